@@ -1,0 +1,60 @@
+#pragma once
+// Persistence: the property bag handed to objects, and the object-level
+// entry points of the stream and XML serialisers.
+
+#include "interfaces/ObjectProtocol.h"
+
+namespace pw {
+
+class IProperties : public virtual Object {
+public:
+    static constexpr const char* kIID = "{8BA3EF08-00DF-45E8-92A2-0DE649A65B00}";
+    // The stored value, or vDefault (missing when not given) when absent.
+    virtual Variant ReadProperty(const QString& name, const Variant& vDefault) = 0;
+    virtual bool WriteProperty(const QString& name, Variant& value) = 0;
+    virtual int32_t Count() = 0;
+    virtual bool Contains(const Variant& nameOrPosition) = 0;
+
+    Variant ReadProperty(const QString& name) { return ReadProperty(name, Variant::missing()); }
+    bool WriteProperty(const QString& name, Variant&& value) { return WriteProperty(name, value); }
+};
+
+class IStreamPersistence : public virtual Object {
+public:
+    static constexpr const char* kIID = "{F9CA8FE1-9D2F-4B89-9625-789C8DDE0C50}";
+    virtual QString ClassName() = 0;
+    virtual void ReadProperties(IProperties& op) = 0;
+    virtual void WriteProperties(IProperties& op) = 0;
+};
+
+class IStreamPersistence2 : public virtual Object {
+public:
+    static constexpr const char* kIID = "{82A9349B-2F9F-4A49-B1EB-AF6098534D1F}";
+    virtual void ReadProperties(IProperties& op, Variant& vAnyArg) = 0;
+    virtual void WriteProperties(IProperties& op, Variant& vAnyArg) = 0;
+    virtual QString ClassName() = 0;
+};
+
+class IXMLPersistence : public virtual Object {
+public:
+    static constexpr const char* kIID = "{91A19621-9C96-4632-9C75-20C672AB0604}";
+    virtual QString Classname() = 0;
+    virtual void ReadProperties(IProperties& op) = 0;
+    virtual void WriteProperties(IProperties& op) = 0;
+};
+
+class IStreamSerializable : public virtual Object {
+public:
+    static constexpr const char* kIID = "{EF772F9E-7288-4853-861A-E9D571683666}";
+    virtual Variant Serialize(bool bToStream) = 0;
+    virtual void Deserialize(const Variant& vFrom) = 0;
+};
+
+class IXmlSerializable : public virtual Object {
+public:
+    static constexpr const char* kIID = "{AAAD9FB1-5DCC-4F54-A36A-408442859794}";
+    virtual QString Serialize() = 0;
+    virtual void Deserialize(const QString& sXML) = 0;
+};
+
+}  // namespace pw

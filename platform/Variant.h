@@ -1,0 +1,260 @@
+#pragma once
+// The tagged value of the system: an Automation-style variant that keeps the
+// kind codes callers compare against, plus arrays with lower bounds that tell
+// "never sized" from "sized and empty".
+//
+// Conversions follow the Automation rules the system relies on, without any
+// locale: "." is the decimal point, dates have one fixed text form
+// ("yyyy-MM-dd HH:mm:ss"), integers round halves to the even neighbour.
+
+#include "platform/Error.h"
+#include "platform/Object.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <variant>
+#include <vector>
+
+namespace pw {
+
+// Kind codes.
+namespace vt {
+enum : uint16_t {
+    Empty = 0,
+    Null = 1,
+    Integer = 2,
+    Long = 3,
+    Single = 4,
+    Double = 5,
+    Currency = 6,
+    Date = 7,
+    String = 8,
+    Object = 9,
+    Error = 10,
+    Boolean = 11,
+    Variant = 12,
+    Unknown = 13,
+    Decimal = 14,
+    Byte = 17,
+    Record = 36,
+    Array = 8192,
+};
+}
+
+// Currency: a 64-bit count of ten-thousandths.
+struct Currency {
+    int64_t scaled = 0;
+    static constexpr int64_t kScale = 10000;
+    double toDouble() const { return static_cast<double>(scaled) / kScale; }
+    friend bool operator==(Currency, Currency) = default;
+};
+
+// Date: days since 30 December 1899; the fraction is the time of day.
+struct Date {
+    double days = 0;
+    friend bool operator==(Date, Date) = default;
+};
+
+// An error value (Automation SCODE). The missing-argument marker is the error
+// value DISP_E_PARAMNOTFOUND.
+struct ErrorCode {
+    int32_t scode = 0;
+    friend bool operator==(ErrorCode, ErrorCode) = default;
+};
+
+// Decimal: a 96-bit unsigned mantissa, a power-of-ten scale (0..28) and a sign.
+struct Decimal {
+    uint32_t hi = 0;
+    uint64_t lo = 0;
+    uint8_t scale = 0;
+    bool negative = false;
+
+    static Decimal fromInt64(int64_t v);
+    // Nearest decimal with at most 15 significant digits; raises 6 when out of range.
+    static Decimal fromDouble(double v);
+    // A decimal number text ("-12.50", "1E3"); nullopt when not one or out of range.
+    static std::optional<Decimal> fromText(const QString& text);
+    double toDouble() const;
+    QString toString() const;
+    friend bool operator==(const Decimal&, const Decimal&) = default;
+};
+
+// A user-defined record. Records are opaque to the system: it only carries
+// them and refuses to persist them.
+struct Record {
+    QString typeName;
+};
+
+class Array;
+
+class Variant {
+public:
+    Variant() = default;
+    Variant(bool v) : type_(vt::Boolean), value_(int64_t{v ? -1 : 0}) {}
+    Variant(uint8_t v) : type_(vt::Byte), value_(int64_t{v}) {}
+    Variant(int16_t v) : type_(vt::Integer), value_(int64_t{v}) {}
+    Variant(int32_t v) : type_(vt::Long), value_(int64_t{v}) {}
+    Variant(float v) : type_(vt::Single), value_(double{v}) {}
+    Variant(double v) : type_(vt::Double), value_(v) {}
+    Variant(Currency v) : type_(vt::Currency), value_(v.scaled) {}
+    Variant(Date v) : type_(vt::Date), value_(v.days) {}
+    Variant(ErrorCode v) : type_(vt::Error), value_(int64_t{v.scode}) {}
+    Variant(const Decimal& v) : type_(vt::Decimal), value_(v) {}
+    Variant(QString v) : type_(vt::String), value_(std::move(v)) {}
+    Variant(const char* utf8) : Variant(QString::fromUtf8(utf8)) {}
+    Variant(const char16_t* text) : Variant(QString::fromUtf16(text)) {}
+    template <class T>
+    Variant(const Ref<T>& obj) : type_(vt::Object), value_(Ref<Object>(obj))
+    {
+    }
+    Variant(std::nullptr_t) : type_(vt::Object), value_(Ref<Object>()) {}
+    Variant(Array array);
+    Variant(std::shared_ptr<const Record> record) : type_(vt::Record), value_(std::move(record)) {}
+
+    // No silent narrowing of 64-bit or unsigned integers.
+    Variant(long) = delete;
+    Variant(long long) = delete;
+    Variant(unsigned) = delete;
+    Variant(unsigned long) = delete;
+    Variant(unsigned long long) = delete;
+
+    static Variant null();
+    static Variant missing();
+    // An object reference of the kind "no dispatch interface" (13).
+    static Variant unknown(Ref<Object> obj);
+    // A sized 1-D byte array with lower bound 0.
+    static Variant fromBytes(const QByteArray& bytes);
+
+    // The raw kind code, arrays with vt::Array added.
+    uint16_t type() const { return type_; }
+    uint16_t baseType() const { return type_ & ~uint16_t(vt::Array); }
+
+    bool isEmpty() const { return type_ == vt::Empty; }
+    bool isNull() const { return type_ == vt::Null; }
+    bool isError() const { return type_ == vt::Error; }
+    bool isMissing() const { return type_ == vt::Error && errorCode().scode == DISP_E_PARAMNOTFOUND; }
+    bool isArray() const { return (type_ & vt::Array) != 0; }
+    bool isObject() const { return type_ == vt::Object || type_ == vt::Unknown; }
+    bool isNothing() const { return isObject() && !std::get<Ref<Object>>(value_); }
+    bool isString() const { return type_ == vt::String; }
+    bool isByteArray() const { return type_ == (vt::Array | vt::Byte); }
+    // Kinds 2..6, 14, 17 and Boolean: values that take part in arithmetic.
+    bool isNumber() const;
+
+    // Conversions. Each raises the Automation error when the value cannot be
+    // converted: 13 type mismatch, 6 overflow, 94 invalid use of Null.
+    bool toBool() const;
+    uint8_t toByte() const;
+    int16_t toInteger() const;
+    int32_t toLong() const;
+    float toSingle() const;
+    double toDouble() const;
+    Currency toCurrency() const;
+    Date toDate() const;
+    Decimal toDecimal() const;
+    QString toString() const;
+    // The held object; Nothing for a Nothing reference. Other kinds raise 13.
+    Ref<Object> toObject() const;
+    // The value converted to the given kind (an array kind only for the same kind).
+    Variant changeType(uint16_t kind) const;
+
+    ErrorCode errorCode() const;
+    const Array& array() const;       // raises 13 when not an array
+    Array& arrayMut();                // copy-on-write access to the held array
+    QByteArray toBytes() const;       // a byte array's bytes; raises 13 for other kinds
+    std::shared_ptr<const Record> record() const;
+
+    // Identity of kind and raw value (used by tests and containers; not the
+    // language's "=" comparison).
+    bool sameAs(const Variant& other) const;
+
+private:
+    friend class Array;
+    uint16_t type_ = vt::Empty;
+    std::variant<std::monostate, int64_t, double, QString, Ref<Object>, Decimal, std::shared_ptr<Array>,
+                 std::shared_ptr<const Record>>
+        value_;
+};
+
+struct ArrayBound {
+    int32_t lower = 0;
+    int32_t count = 0;
+    int32_t upper() const { return lower + count - 1; }
+    friend bool operator==(ArrayBound, ArrayBound) = default;
+};
+
+// An array of one element kind. Elements are stored in the Automation order:
+// the first index varies fastest. Byte arrays keep their bytes in a QByteArray.
+class Array {
+public:
+    // A never-sized array of the given element kind.
+    explicit Array(uint16_t elementType = vt::Variant);
+    // A sized 1-D array; count may be 0 ("sized and empty").
+    static Array sized(uint16_t elementType, int32_t lower, int32_t count);
+    static Array sized(uint16_t elementType, std::vector<ArrayBound> bounds);
+    static Array fromBytes(const QByteArray& bytes);
+    static Array fromList(const std::vector<Variant>& items, uint16_t elementType = vt::Variant);
+
+    uint16_t elementType() const { return elementType_; }
+    bool isSized() const { return !bounds_.empty(); }
+    int dims() const { return static_cast<int>(bounds_.size()); }
+    const std::vector<ArrayBound>& bounds() const { return bounds_; }
+    // Bounds of dimension dim (1-based); raise 9 when never sized or no such dimension.
+    int32_t lbound(int dim = 1) const;
+    int32_t ubound(int dim = 1) const;
+    // Number of elements in all dimensions (0 when never sized).
+    int64_t size() const;
+
+    // Resizes, dropping the content.
+    void redim(std::vector<ArrayBound> bounds);
+    // Resizes the last dimension keeping the content (1-D: the first count elements).
+    void redimPreserve(int32_t count);
+    // Back to never sized.
+    void erase();
+
+    // Element access by 1-D index or by one index per dimension; out of range raises 9.
+    Variant get(int32_t index) const;
+    Variant get(std::span<const int32_t> indexes) const;
+    void set(int32_t index, const Variant& value);
+    void set(std::span<const int32_t> indexes, const Variant& value);
+    // Element access by 0-based position in storage order.
+    Variant at(int64_t position) const;
+    void setAt(int64_t position, const Variant& value);
+
+    // Byte arrays only. setBytes makes the array 1-D, keeping its lower bound.
+    const QByteArray& bytes() const;
+    void setBytes(const QByteArray& bytes);
+
+private:
+    int64_t position(std::span<const int32_t> indexes) const;
+    Variant coerce(const Variant& value) const;
+    void allocate();
+
+    uint16_t elementType_;
+    std::vector<ArrayBound> bounds_;
+    QByteArray bytes_;             // vt::Byte
+    std::vector<Variant> items_;   // every other kind
+};
+
+// Text <-> number and date forms used by the conversions, exposed for the
+// helpers that test texts without converting them.
+namespace text {
+// Lenient number reader: blanks around, sign, digits with "." and an exponent
+// ("E" or "D"), or "&H"/"&O" integers. nullopt when the text is not a number.
+std::optional<double> parseNumber(const QString& text);
+// Date forms "yyyy-MM-dd", "yyyy/MM/dd", each with an optional time
+// "H:mm[:ss]", or a time alone.
+std::optional<Date> parseDate(const QString& text);
+QString formatDate(Date date);
+QString formatDouble(double value, int significantDigits = 15);
+}  // namespace text
+
+// Round half to even, as the integer conversions do.
+double roundHalfEven(double value);
+
+}  // namespace pw

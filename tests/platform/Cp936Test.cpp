@@ -1,0 +1,225 @@
+#include "platform/Cp936.h"
+
+#include <QList>
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <iconv.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace pw;
+
+QString text(const std::u32string& s)
+{
+    return QString::fromUcs4(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::string hex(const QByteArray& bytes)
+{
+    return bytes.toHex(' ').toStdString();
+}
+
+std::string codePoints(const QString& s)
+{
+    std::string out;
+    for (char32_t cp : s.toUcs4()) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "%sU+%04X", out.empty() ? "" : " ", static_cast<unsigned>(cp));
+        out += buf;
+    }
+    return out;
+}
+
+// glibc as the reference codec.
+class Iconv {
+public:
+    Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+    ~Iconv()
+    {
+        if (ok())
+            iconv_close(cd_);
+    }
+    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+    // Empty result when the input cannot be converted as a whole.
+    QByteArray run(QByteArray in)
+    {
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        char out[16];
+        char* inPtr = in.data();
+        size_t inLeft = static_cast<size_t>(in.size());
+        char* outPtr = out;
+        size_t outLeft = sizeof out;
+        if (iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLeft != 0)
+            return {};
+        return QByteArray(out, static_cast<qsizetype>(sizeof out - outLeft));
+    }
+
+private:
+    iconv_t cd_;
+};
+
+QByteArray utf16le(char32_t cp)
+{
+    QByteArray out;
+    for (QChar c : QString::fromUcs4(&cp, 1)) {
+        out.append(static_cast<char>(c.unicode() & 0xFF));
+        out.append(static_cast<char>(c.unicode() >> 8));
+    }
+    return out;
+}
+
+QString fromUtf16le(const QByteArray& bytes)
+{
+    QString out;
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+        out.append(QChar(static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8)));
+    return out;
+}
+
+TEST(Cp936, KnownCodesEncodeAndDecode)
+{
+    const struct {
+        std::u32string text;
+        const char* bytes;
+    } cases[] = {
+        {U"超文本文档", "b3acce c4b1be cec4 b5b5"},
+        {U"€", "80"},
+        {U"A€B", "418042"},
+        {U"\u0080", "81308130"},  // first four-byte code
+        {U"\u0100", "81308b38"},
+        {U"\uFFFF", "8431a439"},  // last BMP four-byte code
+        {U"\uE000", "aaa1"},  // user-defined area: GB18030 two bytes
+        {U"\uFE10", "a6d9"},
+        {U"\uE78D", "84318236"},  // GB18030-2022 codes glibc lacks
+        {U"\uE81E", "82359037"},
+        {U"\uE816", "fe51"},
+        {U"\U00010000", "90308130"},
+        {U"\U0001F600", "9439fc36"},
+        {U"\U00020087", "95329031"},  // glibc writes fe51, GB18030 four bytes
+        {U"\U0010FFFF", "e3329a35"},
+        {U"x\U0001F600\u4E2Dy", "78 9439fc36 d6d0 79"},
+    };
+    for (const auto& c : cases) {
+        const QString s = text(c.text);
+        const QByteArray bytes = QByteArray::fromHex(QByteArray(c.bytes).replace(' ', ""));
+        EXPECT_EQ(hex(cp936::encode(s)), hex(bytes)) << codePoints(s);
+        EXPECT_EQ(codePoints(cp936::decode(bytes)), codePoints(s)) << hex(bytes);
+    }
+}
+
+TEST(Cp936, AgreesWithIconvWhereIconvKnowsTheCode)
+{
+    Iconv toCp936("CP936", "UTF-16LE");
+    Iconv toGb18030("GB18030", "UTF-16LE");
+    Iconv fromCp936("UTF-16LE", "CP936");
+    Iconv fromGb18030("UTF-16LE", "GB18030");
+    ASSERT_TRUE(toCp936.ok() && toGb18030.ok() && fromCp936.ok() && fromGb18030.ok());
+
+    std::vector<std::string> mismatches;
+    for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            continue;
+        const QByteArray in = utf16le(cp);
+        QByteArray expected = toCp936.run(in);
+        if (expected.isEmpty())
+            expected = toGb18030.run(in);
+        // glibc gives six supplementary ideographs GBK codes; KnownCodes pins ours.
+        if (expected.isEmpty() || (cp > 0xFFFF && expected.size() != 4))
+            continue;
+        const QByteArray actual = cp936::encode(QString::fromUcs4(&cp, 1));
+        if (actual != expected)
+            mismatches.push_back("encode " + codePoints(QString::fromUcs4(&cp, 1)) + ": " + hex(actual) + " want " + hex(expected));
+    }
+
+    // Every double byte: CP936's meaning first, else GB18030's.
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            const QByteArray in{static_cast<char>(lead), static_cast<char>(trail)};
+            QString expected = fromUtf16le(fromCp936.run(in));
+            if (expected.isEmpty())
+                expected = fromUtf16le(fromGb18030.run(in));
+            // € belongs to 0x80 in CP936; supplementary answers are glibc's own.
+            if (expected.isEmpty() || expected == u"€" || expected.size() != 1)
+                continue;
+            const QString actual = cp936::decode(in);
+            if (actual != expected)
+                mismatches.push_back("decode " + hex(in) + ": " + codePoints(actual) + " want " + codePoints(expected));
+        }
+    }
+    EXPECT_TRUE(mismatches.empty()) << mismatches.size() << " mismatches, first: " << mismatches.front();
+}
+
+TEST(Cp936, EveryBmpCharacterRoundTrips)
+{
+    QString all;
+    std::vector<std::string> failures;
+    for (char32_t cp = 0; cp <= 0xFFFF; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            continue;
+        const QString s = QString::fromUcs4(&cp, 1);
+        all += s;
+        const QByteArray bytes = cp936::encode(s);
+        if (cp936::decode(bytes) != s || (cp != '?' && bytes.contains('?')))
+            failures.push_back(codePoints(s) + " -> " + hex(bytes));
+    }
+    EXPECT_TRUE(failures.empty()) << failures.size() << " failures, first: " << failures.front();
+    // Concatenated codes must not run into each other.
+    EXPECT_TRUE(cp936::decode(cp936::encode(all)) == all);
+}
+
+TEST(Cp936, LoneSurrogatesBecomeQuestionMarks)
+{
+    const struct {
+        std::u16string text;
+        const char* bytes;
+    } cases[] = {
+        {u"A\xD800" u"B", "A?B"},
+        {u"\xDC00\xD800", "??"},
+        {u"x\xD83D", "x?"},
+        {u"\xDE00y", "?y"},
+    };
+    for (const auto& c : cases) {
+        const QString s = QString::fromUtf16(c.text.data(), static_cast<qsizetype>(c.text.size()));
+        EXPECT_EQ(cp936::encode(s), QByteArray(c.bytes)) << codePoints(s);
+    }
+}
+
+TEST(Cp936, InvalidBytesDecodeToReplacementAndResync)
+{
+    const struct {
+        const char* bytes;
+        std::u32string text;
+    } cases[] = {
+        {"41b3", U"A\uFFFD"},  // double byte cut off at the end
+        {"b32042", U"\uFFFD B"},  // trail byte out of range
+        {"817f", U"\uFFFD\u007F"},
+        {"ff41", U"\uFFFDA"},
+        {"813081", U"\uFFFD0\uFFFD"},  // four-byte code cut off
+        {"81308140", U"\uFFFD0丂"},  // bad fourth byte; 81 40 is a double byte
+        {"8431a53041", U"\uFFFD1\uFFFD0A"},  // past the last BMP code
+        {"85308130", U"\uFFFD0\uFFFD0"},  // between BMP and supplementary leads
+        {"e3329a36", U"\uFFFD2\uFFFD6"},  // past U+10FFFF
+        {"fe", U"\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        const QByteArray bytes = QByteArray::fromHex(c.bytes);
+        // Exact-size heap copy so a sanitizer sees any read past the end.
+        const std::vector<char> exact(bytes.begin(), bytes.end());
+        EXPECT_EQ(codePoints(cp936::decode(exact.data(), static_cast<qsizetype>(exact.size()))), codePoints(text(c.text)))
+            << c.bytes;
+    }
+}
+
+TEST(Cp936, DecodeStopsAtTheGivenSize)
+{
+    const char buffer[] = "\xB3\xAC\x90\x30\x81\x30";
+    EXPECT_EQ(cp936::decode(buffer, 1), QString(QChar(0xFFFD)));
+    EXPECT_EQ(codePoints(cp936::decode(buffer, 5)), "U+8D85 U+FFFD U+0030 U+FFFD");
+    EXPECT_EQ(codePoints(cp936::decode(buffer, 6)), "U+8D85 U+10000");
+    EXPECT_TRUE(cp936::decode(nullptr, 0).isEmpty());
+}
+
+}  // namespace
