@@ -1,15 +1,155 @@
 #include "keelbase/core/Lib.h"
 
+#include "keelbase/core/ArrFuncs.h"
+#include "keelbase/core/DataBaseStatic.h"
+#include "keelbase/core/ErrInfo.h"
+#include "keelbase/core/FlagsOperatorStatic.h"
+#include "keelbase/core/HTTPContext.h"
+#include "keelbase/core/LanguageStatic.h"
+#include "keelbase/core/LibStartup.h"
 #include "keelbase/core/ThreadState.h"
+#include "keelbase/core/UsableStatic.h"
+#include "keelbase/core/VarTypeStatic.h"
+#include "keelbase/core/VersionStatic.h"
+#include "keelbase/core/pLibs.h"
+#include "platform/ClassRegistry.h"
+#include "platform/Dispatch.h"
 
 namespace keelbase {
 
-void Lib::Abount() {}
+namespace {
+template <class T>
+pw::Ref<T> liveObjectOf(const pw::Variant& o)
+{
+    return o.isObject() ? pw::refCast<T>(o.toObject()) : nullptr;
+}
+}  // namespace
+
+QString Lib::MainPath() { return ThreadState::current().mainPath; }
+
+void Lib::LetMainPath(const QString& value) { setMainPath(value); }
+
+pw::Ref<pw::ILibs> Lib::Libs() { return threadLibs(); }
+
+void Lib::Abount() { showLibraryAboutBox(); }
 
 QString Lib::Name() { return QString::fromUtf16(kLibraryTitle); }
 
-pw::Ref<pw::Object> Lib::NewInstance(const QString&) { return {}; }
+pw::Ref<pw::Object> Lib::NewInstance(const QString& sClassName)
+{
+    QString className = sClassName;
+    qsizetype dot = sClassName.lastIndexOf(u'.');
+    if (dot >= 0) {
+        if (sClassName.left(dot).compare(Name(), Qt::CaseInsensitive) != 0) return {};
+        className = sClassName.mid(dot + 1);
+    }
+    return pw::ClassRegistry::create(Name(), className);
+}
 
-pw::Ref<pw::Object> Lib::Convert(pw::Variant&, const QString&) { return {}; }
+pw::Ref<pw::Object> Lib::Convert(pw::Variant& oToConvert, const QString& sClassName)
+{
+    qsizetype dot = sClassName.indexOf(u'.');
+    if (dot < 0) return {};
+    pw::Args args{oToConvert};
+    pw::Variant cast = pw::invoke(*this, u'C' + sClassName.mid(dot + 1), pw::kMethod, args);
+    return cast.isObject() ? cast.toObject() : nullptr;
+}
+
+pw::Ref<ErrInfo> Lib::CErrInfo(const pw::Variant& o) { return liveObjectOf<ErrInfo>(o); }
+pw::Ref<ErrInfos> Lib::CErrInfos(const pw::Variant& o) { return liveObjectOf<ErrInfos>(o); }
+pw::Ref<Result> Lib::CResult(const pw::Variant& o) { return liveObjectOf<Result>(o); }
+bool Lib::IsErrInfo(const pw::Variant& o) { return static_cast<bool>(CErrInfo(o)); }
+bool Lib::IsErrInfos(const pw::Variant& o) { return static_cast<bool>(CErrInfos(o)); }
+bool Lib::IsResult(const pw::Variant& o) { return static_cast<bool>(CResult(o)); }
+
+pw::Ref<ErrInfo> Lib::NewErrInfo(const pw::Variant& sKey, const pw::Variant& lNumber, const pw::Variant& sSource,
+                                  const pw::Variant& sDescription)
+{
+    auto record = pw::makeRef<ErrInfo>();
+    if (!lNumber.isMissing()) {
+        auto text = [](const pw::Variant& v) { return v.isMissing() ? QString() : v.toString(); };
+        record->fInit(text(sKey), lNumber.toLong(), text(sSource), text(sDescription));
+    }
+    return record;
+}
+
+pw::Ref<ErrInfos> Lib::NewErrInfos(const pw::Variant& sKey, const pw::Variant& lNumber, const pw::Variant& sSource,
+                                    const pw::Variant& sDescription)
+{
+    auto list = pw::makeRef<ErrInfos>();
+    if (!lNumber.isMissing()) list->Append(sKey, lNumber, sSource, sDescription);
+    return list;
+}
+
+pw::Ref<Result> Lib::NewResult() { return pw::makeRef<Result>(); }
+
+pw::Ref<ErrInfo> Lib::NullErrInfo()
+{
+    auto record = pw::makeRef<ErrInfo>();
+    record->fInitNull();
+    return record;
+}
+
+pw::Ref<ErrInfos> Lib::NullErrInfos()
+{
+    auto list = pw::makeRef<ErrInfos>();
+    list->fInitNull();
+    return list;
+}
+
+pw::Ref<Result> Lib::NullResult()
+{
+    auto result = pw::makeRef<Result>();
+    result->fInitNull();
+    return result;
+}
+
+pw::Ref<ArrFuncsStatic> Lib::ArrFuncs() { return staticInstance<ArrFuncsStatic>(); }
+pw::Ref<ClassStatic> Lib::Class() { return staticInstance<ClassStatic>(); }
+pw::Ref<DataBaseStatic> Lib::DataBase() { return staticInstance<DataBaseStatic>(); }
+pw::Ref<FlagsOperatorStatic> Lib::FlagsOperator() { return staticInstance<FlagsOperatorStatic>(); }
+pw::Ref<keelbase::HTTPContext> Lib::HTTPContext() { return staticInstance<keelbase::HTTPContext>(); }
+pw::Ref<LanguageStatic> Lib::Language() { return staticInstance<LanguageStatic>(); }
+pw::Ref<UsableStatic> Lib::Useable() { return staticInstance<UsableStatic>(); }
+pw::Ref<VarTypeStatic> Lib::VarType() { return staticInstance<VarTypeStatic>(); }
+pw::Ref<VersionStatic> Lib::Version() { return staticInstance<VersionStatic>(); }
+
+const pw::MemberTable* Lib::memberTable() const
+{
+    using pw::bind::member;
+    // Dispatch names match without regard to case.
+    static const pw::MemberTable table =
+        pw::MemberTable()
+            .get("MainPath", member(&Lib::MainPath))
+            .let("MainPath", member(&Lib::LetMainPath))
+            .get("Libs", member(&Lib::Libs))
+            .method("Abount", member(&Lib::Abount))
+            .get("Name", member(&Lib::Name))
+            .method("NewInstance", member(&Lib::NewInstance))
+            .method("Convert", member(&Lib::Convert))
+            .method("NullInstance", member(&Lib::NullInstance))
+            .method("CErrInfo", member(&Lib::CErrInfo))
+            .method("CErrInfos", member(&Lib::CErrInfos))
+            .method("CResult", member(&Lib::CResult))
+            .method("NewErrInfo", member(&Lib::NewErrInfo))
+            .method("NewErrInfos", member(&Lib::NewErrInfos))
+            .method("NewResult", member(&Lib::NewResult))
+            .method("NullErrInfo", member(&Lib::NullErrInfo))
+            .method("NullErrInfos", member(&Lib::NullErrInfos))
+            .method("NullResult", member(&Lib::NullResult))
+            .method("IsErrInfo", member(&Lib::IsErrInfo))
+            .method("IsErrInfos", member(&Lib::IsErrInfos))
+            .method("IsResult", member(&Lib::IsResult))
+            .get("ArrFuncs", member(&Lib::ArrFuncs))
+            .get("Class", member(&Lib::Class))
+            .get("DataBase", member(&Lib::DataBase))
+            .get("FlagsOperator", member(&Lib::FlagsOperator))
+            .get("HTTPContext", member(&Lib::HTTPContext))
+            .get("Language", member(&Lib::Language))
+            .get("Useable", member(&Lib::Useable))
+            .get("VarType", member(&Lib::VarType))
+            .get("Version", member(&Lib::Version));
+    return &table;
+}
 
 }  // namespace keelbase

@@ -1,21 +1,86 @@
 #pragma once
-// Lib: the door to the core library. Any number of Lib objects on a thread
-// share that thread's state (main path, registry, static objects).
+// Lib: the door to the core library. It constructs, casts and tests the
+// library's classes and hands out the thread's static objects. Any number of
+// Lib objects on a thread share that thread's state (main path, registry,
+// static objects); Lib itself holds nothing.
+//
+// A class's constructor, cast, test and accessor are added here together
+// with the class.
 
 #include "interfaces/Library.h"
 
 namespace keelbase {
 
+class ArrFuncsStatic;
+class ClassStatic;
+class DataBaseStatic;
+class ErrInfo;
+class ErrInfos;
+class FlagsOperatorStatic;
+class HTTPContext;
+class LanguageStatic;
+class Result;
+class UsableStatic;
+class VarTypeStatic;
+class VersionStatic;
+
 class Lib : public virtual pw::ILib {
 public:
-    // ILib
+    // The main path: its first non-empty setting on a thread stores it and
+    // runs the set-up; later settings are ignored.
+    QString MainPath();
+    void LetMainPath(const QString& value);
+    pw::Ref<pw::ILibs> Libs();
     void Abount() override;
     QString Name() override;
+    // Creates this library's persistable classes by short or full name
+    // (case-insensitive); Nothing for any other name.
     pw::Ref<pw::Object> NewInstance(const QString& sClassName) override;
+    // Casts by name: the text after the first "." names the class, whose
+    // "C" member is called by name (438 when there is none).
     pw::Ref<pw::Object> Convert(pw::Variant& oToConvert, const QString& sClassName) override;
-    pw::Ref<pw::Object> NullInstance(const QString& sClassName) override { return {}; }
+    pw::Ref<pw::Object> NullInstance(const QString&) override { return {}; }
+
+    // Casts: the value as the class when it holds a live object of it, else Nothing.
+    pw::Ref<ErrInfo> CErrInfo(const pw::Variant& o);
+    pw::Ref<ErrInfos> CErrInfos(const pw::Variant& o);
+    pw::Ref<Result> CResult(const pw::Variant& o);
+
+    // Constructors.
+    pw::Ref<ErrInfo> NewErrInfo(const pw::Variant& sKey = pw::Variant::missing(),
+                                const pw::Variant& lNumber = pw::Variant::missing(),
+                                const pw::Variant& sSource = pw::Variant::missing(),
+                                const pw::Variant& sDescription = pw::Variant::missing());
+    pw::Ref<ErrInfos> NewErrInfos(const pw::Variant& sKey = pw::Variant::missing(),
+                                  const pw::Variant& lNumber = pw::Variant::missing(),
+                                  const pw::Variant& sSource = pw::Variant::missing(),
+                                  const pw::Variant& sDescription = pw::Variant::missing());
+    pw::Ref<Result> NewResult();
+
+    pw::Ref<ErrInfo> NullErrInfo();
+    pw::Ref<ErrInfos> NullErrInfos();
+    pw::Ref<Result> NullResult();
+
+    // Tests: true when the value holds a live object of the class.
+    bool IsErrInfo(const pw::Variant& o);
+    bool IsErrInfos(const pw::Variant& o);
+    bool IsResult(const pw::Variant& o);
+
+    // The thread's static objects.
+    pw::Ref<ArrFuncsStatic> ArrFuncs();
+    pw::Ref<ClassStatic> Class();
+    pw::Ref<DataBaseStatic> DataBase();
+    pw::Ref<FlagsOperatorStatic> FlagsOperator();
+    pw::Ref<keelbase::HTTPContext> HTTPContext();
+    pw::Ref<LanguageStatic> Language();
+    pw::Ref<UsableStatic> Useable();
+    pw::Ref<VarTypeStatic> VarType();
+    pw::Ref<VersionStatic> Version();
+
     pw::Ref<pw::Object> Host() override { return pw::Ref<pw::Object>(this); }
     pw::Ref<pw::Object> Classes() override { return {}; }
+
+    const pw::MemberTable* memberTable() const override;
 };
 
 }  // namespace keelbase

@@ -1,0 +1,121 @@
+#pragma once
+// The value-class protocol: every value class and keyed list of the library
+// keeps its whole state in one record and gets from this template its text
+// form, hash, equality (identity), Clone, Rebirth and the persistence of a
+// fixed list of named fields.
+//
+//   class ErrInfo : public ValueClass<ErrInfo, ErrInfoRecord> { ... };
+//
+// The derived class provides
+//   static constexpr const char16_t* kClassName = u"ErrInfo";
+//   static const std::vector<Field<Record>>& fields();
+
+#include "interfaces/Persistence.h"
+#include "keelbase/core/ObjectDefaults.h"
+
+#include <functional>
+#include <vector>
+
+namespace keelbase {
+
+// One persisted field of a record: its property name and how it converts.
+template <class R>
+struct Field {
+    QString name;
+    std::function<pw::Variant(const R&)> get;
+    std::function<void(R&, const pw::Variant&)> set;
+    // Written only when writeIf answers true, read only when readIf answers
+    // true on the record as read so far; empty means always.
+    std::function<bool(const R&)> writeIf;
+    std::function<bool(const R&)> readIf;
+};
+
+namespace detail {
+template <class M>
+M fromVariant(const pw::Variant& v)
+{
+    if constexpr (std::is_same_v<M, pw::Variant>) return v;
+    else if constexpr (std::is_same_v<M, QString>) return v.toString();
+    else if constexpr (std::is_same_v<M, int32_t>) return v.toLong();
+    else if constexpr (std::is_same_v<M, bool>) return v.toBool();
+    else if constexpr (std::is_same_v<M, double>) return v.toDouble();
+    else {
+        using T = typename M::element_type;  // Ref<T>: another class fails the read
+        pw::Ref<pw::Object> obj = v.toObject();
+        M cast = pw::refCast<T>(obj);
+        if (obj && !cast) pw::raise(pw::err::kTypeMismatch);
+        return cast;
+    }
+}
+}  // namespace detail
+
+// A field stored in a record member of a plain kind (QString, int32_t, bool,
+// double, Variant or Ref<T>).
+template <class R, class M>
+Field<R> field(QString name, M R::*member)
+{
+    return Field<R>{std::move(name), [member](const R& r) { return pw::Variant(r.*member); },
+                    [member](R& r, const pw::Variant& v) { r.*member = detail::fromVariant<M>(v); }, {}, {}};
+}
+
+template <class Derived, class Record>
+class ValueClass : public virtual pw::IObject,
+                   public virtual pw::ICloneable,
+                   public virtual pw::IStreamPersistence,
+                   public virtual pw::IXMLPersistence {
+public:
+    // "Keelbase." and the class name.
+    QString ToString() override { return libraryText(Derived::kClassName); }
+    int32_t GetHashCode() const { return identityHash(this); }
+    // Reference identity: true when Value holds this very object.
+    bool Equals(pw::Variant& Value) override { return identityEquals(this, Value); }
+    // Takes over r's record; Nothing leaves this object unchanged.
+    void Rebirth(const pw::Ref<Derived>& r)
+    {
+        if (r) record_ = static_cast<const ValueClass&>(*r).record_;
+    }
+    // A new object with a copy of the record. Objects held in the record
+    // are shared with the copy.
+    pw::Ref<pw::Object> Clone() override { return cloned(); }
+    pw::Ref<Derived> cloned() const
+    {
+        pw::Ref<Derived> copy = pw::makeRef<Derived>();
+        static_cast<ValueClass&>(*copy).record_ = record_;
+        return copy;
+    }
+
+    int32_t GetHashcode() override { return GetHashCode(); }
+    QString ClassName() override { return ToString(); }
+    QString Classname() override { return ToString(); }
+
+    // Each field is read under its own guard: a missing or unreadable one
+    // stays at its empty value and reading goes on.
+    void ReadProperties(pw::IProperties& op) override
+    {
+        record_ = Record{};
+        for (const Field<Record>& f : Derived::fields()) {
+            if (f.readIf && !f.readIf(record_)) continue;
+            try {
+                pw::Variant v = op.ReadProperty(f.name);
+                if (!v.isMissing()) f.set(record_, v);
+            } catch (const pw::Error&) {
+            }
+        }
+    }
+    void WriteProperties(pw::IProperties& op) override
+    {
+        for (const Field<Record>& f : Derived::fields()) {
+            if (f.writeIf && !f.writeIf(record_)) continue;
+            try {
+                pw::Variant v = f.get(record_);
+                op.WriteProperty(f.name, v);
+            } catch (const pw::Error&) {
+            }
+        }
+    }
+
+protected:
+    Record record_;
+};
+
+}  // namespace keelbase

@@ -1,0 +1,310 @@
+#include "keelbase/core/modFuncs.h"
+
+#include "keelbase/core/DataBaseStatic.h"
+#include "keelbase/core/ThreadState.h"
+#include "keelbase/core/VarTypeStatic.h"
+#include "platform/Dispatch.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace keelbase::modFuncs {
+
+namespace {
+
+constexpr int32_t kAccess = 0;
+constexpr int32_t kSqlServer = 1;
+
+// The text form of a value; an error value has none.
+QString textOf(const pw::Variant& value)
+{
+    if (value.isError()) pw::raise(pw::err::kTypeMismatch);
+    return value.toString();
+}
+
+QString quoted(QString text) { return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\''; }
+
+bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+// The number a text begins with: blanks are skipped anywhere, reading stops
+// at the first character that cannot continue the number, no number reads
+// as 0. The extent is found here; the platform reader converts it.
+double leadingNumber(const QString& input)
+{
+    QString s;
+    for (QChar c : input)
+        if (!isBlank(c)) s += c;
+    auto at = [&](qsizetype k) { return k < s.size() ? s[k].toUpper().unicode() : char16_t(0); };
+    auto isDigit = [](char16_t c, int radix) {
+        if (c >= u'0' && c <= u'9') return c - u'0' < radix;
+        return radix == 16 && c >= u'A' && c <= u'F';
+    };
+    qsizetype i = 0;
+    int radix = 10;
+    if (at(0) == u'&' && (at(1) == u'H' || at(1) == u'O')) {
+        radix = at(1) == u'H' ? 16 : 8;
+        i = 2;
+    } else if (at(0) == u'+' || at(0) == u'-') {
+        i = 1;
+    }
+    qsizetype digitsFrom = i;
+    while (isDigit(at(i), radix)) ++i;
+    qsizetype digits = i - digitsFrom;
+    if (radix == 10) {
+        if (at(i) == u'.')
+            for (++i; isDigit(at(i), 10); ++i) ++digits;
+        if (digits > 0 && (at(i) == u'E' || at(i) == u'D')) {
+            qsizetype e = i + 1;
+            if (at(e) == u'+' || at(e) == u'-') ++e;
+            if (isDigit(at(e), 10)) {
+                while (isDigit(at(e), 10)) ++e;
+                i = e;
+            }
+        }
+    }
+    if (digits == 0) return 0;
+    // A well-formed number the reader refuses is out of range.
+    std::optional<double> value = pw::text::parseNumber(s.left(i));
+    if (!value) pw::raise(pw::err::kOverflow);
+    return *value;
+}
+
+// An object stands for its default value in value comparisons.
+pw::Variant plainValue(const pw::Variant& value)
+{
+    return value.isObject() ? pw::defaultValue(value.toObject()) : value;
+}
+
+// A comparison an object without a default value cannot take part in is a
+// type mismatch, as for any other value that has no plain form.
+pw::Variant comparableValue(const pw::Variant& value)
+{
+    try {
+        return plainValue(value);
+    } catch (const pw::Error& e) {
+        if (e.number() == pw::err::kMemberNotFound) pw::raise(pw::err::kTypeMismatch);
+        throw;
+    }
+}
+
+bool isScalar(const pw::Variant& v) { return v.isEmpty() || v.isString() || v.isNumber() || v.type() == pw::vt::Date; }
+
+// The language's "=": numbers by value, texts by character codes, Empty as 0
+// or the empty text; a number never equals a text and Null equals nothing.
+bool valuesEqual(const pw::Variant& first, const pw::Variant& second)
+{
+    pw::Variant a = comparableValue(first), b = comparableValue(second);
+    if (a.isNull() || b.isNull()) return false;
+    if (!isScalar(a) || !isScalar(b)) pw::raise(pw::err::kTypeMismatch);
+    if (a.isString() || b.isString()) {
+        if (a.isString() != b.isString() && !a.isEmpty() && !b.isEmpty()) return false;
+        return a.toString() == b.toString();
+    }
+    if (a.type() == pw::vt::Currency && b.type() == pw::vt::Currency) return a.toCurrency() == b.toCurrency();
+    return a.toDouble() == b.toDouble();
+}
+
+template <class T>
+int32_t signOf(T a, T b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// Ordering of two values of the same kind.
+int32_t orderOfSameKind(const pw::Variant& a, const pw::Variant& b)
+{
+    if (a.isString()) return signOf(QString::compare(a.toString(), b.toString()), 0);
+    if (!a.isNumber() && a.type() != pw::vt::Date) pw::raise(pw::err::kTypeMismatch);
+    if (a.type() == pw::vt::Currency) return signOf(a.toCurrency().scaled, b.toCurrency().scaled);
+    return signOf(a.toDouble(), b.toDouble());
+}
+
+}  // namespace
+
+void AssignVariant(pw::Variant& target, pw::Variant& source) { target = source; }
+
+pw::Variant LetVariant(pw::Variant& target, pw::Variant& source)
+{
+    target = plainValue(source);
+    return {};
+}
+
+int32_t DataTypeCategoryOf(int32_t kind)
+{
+    if (kind >= pw::vt::Array) return kCategoryArray;
+    switch (kind) {
+        case pw::vt::String: return kCategoryText;
+        case pw::vt::Integer:
+        case pw::vt::Long:
+        case pw::vt::Single:
+        case pw::vt::Double:
+        case pw::vt::Currency:
+        case pw::vt::Decimal:
+        case pw::vt::Byte: return kCategoryNumber;
+        case pw::vt::Date: return kCategoryDate;
+        case pw::vt::Boolean: return kCategoryBoolean;
+        case pw::vt::Variant:
+        case pw::vt::Record: return kCategoryArray;
+        case pw::vt::Object:
+        case pw::vt::Unknown: return kCategoryObject;
+        default: return kCategoryOther;
+    }
+}
+
+bool FormatSqlLiteral(const pw::Variant& value, int32_t category, bool encode, bool check, QString& databaseLiteral,
+                      QString& filterLiteral)
+{
+    try {
+        QString text = textOf(value);
+        pw::Variant textValue(text);
+        pw::Ref<VarTypeStatic> kinds = staticInstance<VarTypeStatic>();
+        switch (category) {
+            case kCategoryText:
+            case kCategoryText2:
+                if (encode) text = EncodeValue(text);
+                // Both literals double embedded quotes: a quote in the value must
+                // not end the literal and change the filter expression.
+                databaseLiteral = filterLiteral = quoted(text);
+                return true;
+            case kCategoryNumber: {
+                if (text.isEmpty()) {
+                    databaseLiteral = filterLiteral = QStringLiteral("0");
+                    return true;
+                }
+                if (check && !kinds->IsNumericEx(textValue)) return false;
+                databaseLiteral = filterLiteral = pw::text::formatDouble(leadingNumber(text));
+                return true;
+            }
+            case kCategoryDate: {
+                if (text.isEmpty() || text.trimmed().compare(u"null", Qt::CaseInsensitive) == 0) {
+                    databaseLiteral = QStringLiteral(" NULL ");
+                    filterLiteral.clear();
+                    return true;
+                }
+                bool isDate = kinds->IsDate(textValue);
+                if (check && !isDate) return false;
+                // The text goes into the literal as it stands, so it must be a date
+                // even unchecked; anything else could end the literal early.
+                if (!isDate) pw::raise(pw::err::kTypeMismatch);
+                int32_t database = staticInstance<DataBaseStatic>()->Category();
+                if (database == kSqlServer)
+                    databaseLiteral = u'\'' + text + u'\'';
+                else if (database == kAccess)
+                    databaseLiteral = u'#' + text + u'#';
+                filterLiteral = u'#' + text + u'#';
+                return true;
+            }
+            case kCategoryBoolean: {
+                if (check && !kinds->IsBooleanEx(textValue)) return false;
+                bool truth = textValue.toBool();
+                int32_t database = staticInstance<DataBaseStatic>()->Category();
+                if (database == kSqlServer)
+                    databaseLiteral = filterLiteral = truth ? QStringLiteral("1") : QStringLiteral("0");
+                else if (database == kAccess)
+                    databaseLiteral = filterLiteral = truth ? QStringLiteral("True") : QStringLiteral("False");
+                return true;
+            }
+            default: return false;
+        }
+    } catch (const pw::Error&) {
+        databaseLiteral.clear();
+        filterLiteral.clear();
+        return false;
+    }
+}
+
+// Values of fields marked for encryption pass here; stored values are
+// compared as they are, so it writes them unchanged.
+QString EncodeValue(const QString& text) { return text; }
+
+QString QuoteReservedFieldName(const QString& fieldName)
+{
+    static const std::array<QString, 11> kReserved = {
+        QStringLiteral("description"), QStringLiteral("guid"),     QStringLiteral("index"),   QStringLiteral("key"),
+        QStringLiteral("memo"),        QStringLiteral("name"),     QStringLiteral("no"),      QStringLiteral("note"),
+        QStringLiteral("value"),       QStringLiteral("password"), QStringLiteral("position")};
+    QString key = fieldName.trimmed().toLower();
+    if (key.isEmpty()) return {};
+    if (std::find(kReserved.begin(), kReserved.end(), key) != kReserved.end()) return u'[' + fieldName + u']';
+    return fieldName;
+}
+
+// The query classes add their tests here, in the order Condition,
+// ConditionClause, Sort, SortClause, Clause.
+int32_t QueryObjectKind(pw::Variant&) { return -1; }
+
+bool IsArrayWithItems(pw::Variant& value)
+{
+    if (!value.isArray()) return false;
+    const pw::Array& array = value.array();
+    // Counted rather than "upper bound is not -1", which misjudges arrays
+    // whose lower bound is not 0.
+    return array.isSized() && array.bounds().front().count > 0;
+}
+
+int32_t IndexOfInArray(pw::Variant& array, pw::Variant& value, int32_t mode, bool ignoreCase)
+{
+    if (mode != kSearchText && mode != kSearchEqual && mode != kSearchCompare) return -1;
+    const pw::Array& items = array.array();
+    // 64-bit, so an upper bound of the largest index does not wrap
+    for (int64_t i = items.lbound(1), last = items.ubound(1); i <= last; ++i) {
+        pw::Variant element = items.get(static_cast<int32_t>(i));
+        bool match = false;
+        switch (mode) {
+            case kSearchText:
+                match =
+                    !element.isNull() && !value.isNull() &&
+                    textOf(element).compare(textOf(value), ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+                break;
+            case kSearchEqual: match = valuesEqual(element, value); break;
+            case kSearchCompare: match = CompareVariants(element, value) == 0; break;
+        }
+        if (match) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+int32_t CompareVariants(pw::Variant& first, pw::Variant& second)
+{
+    if (first.isNull()) return second.isNull() ? 0 : -1;
+    if (first.isEmpty()) return second.isEmpty() ? 0 : -1;
+    if (second.isEmpty() || second.isNull()) return 1;
+    if (first.isObject()) return 0;
+    if (first.type() != second.type()) return 0;
+    return orderOfSameKind(first, second);
+}
+
+pw::Variant ListColumnValues(pw::Variant& rows, int16_t column, int32_t flags, pw::Variant prefix, pw::Variant suffix)
+{
+    bool skipNull = (flags & kListSkipNull) != 0;
+    bool distinct = (flags & kListDistinct) != 0;
+    std::vector<pw::Variant> listed;
+    try {
+        // An absent pad adds nothing.
+        QString before = prefix.isMissing() ? QString() : textOf(prefix);
+        QString after = suffix.isMissing() ? QString() : textOf(suffix);
+        // Index 0 holds Empty and never counts as a match, so Empty values
+        // are listed every time.
+        pw::Variant seen(pw::Array::fromList({pw::Variant()}));
+        const pw::Array& table = rows.array();
+        for (int64_t row = table.lbound(2), last = table.ubound(2); row <= last; ++row) {
+            const std::array<int32_t, 2> at = {column, static_cast<int32_t>(row)};
+            pw::Variant value = table.get(at);
+            if (skipNull && value.isNull()) continue;
+            if (distinct) {
+                if (IndexOfInArray(seen, value, kSearchCompare, false) > 0) continue;
+                pw::Array& seenItems = seen.arrayMut();
+                seenItems.redimPreserve(static_cast<int32_t>(seenItems.size() + 1));
+                seenItems.set(seenItems.ubound(1), value);
+            }
+            listed.emplace_back(before + (value.isNull() ? QString() : textOf(value)) + after);
+        }
+    } catch (const pw::Error&) {
+        // stop at the first error and answer what was listed
+    }
+    if (listed.empty()) return pw::Variant(pw::Array(pw::vt::Variant));
+    return pw::Variant(pw::Array::fromList(listed));
+}
+
+}  // namespace keelbase::modFuncs
