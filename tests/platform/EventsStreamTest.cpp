@@ -1,0 +1,58 @@
+#include "platform/Events.h"
+#include "platform/SystemStream.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+using namespace pw;
+
+TEST(EventSource, SinksRunInOrderAndAnswerThroughArguments)
+{
+    EventSource source;
+    QStringList calls;
+    source.connect([&](const QString& event, Args& args) {
+        calls << "first " + event;
+        args[0] = Variant(true);  // a Cancel answer
+    });
+    int second = source.connect([&](const QString& event, Args&) { calls << "second " + event; });
+    Args args{Variant(false)};
+    source.raise("Tick", args);
+    EXPECT_EQ(calls, QStringList({"first Tick", "second Tick"}));
+    EXPECT_TRUE(args[0].toBool());
+    source.disconnect(second);
+    source.raise("Tick");
+    EXPECT_EQ(calls.size(), 3);
+}
+
+TEST(EventSource, SinksMayDisconnectDuringARaise)
+{
+    EventSource source;
+    int later = 0, laterCalls = 0, added = 0;
+    source.connect([&](const QString&, Args&) {
+        source.disconnect(later);
+        source.connect([&](const QString&, Args&) { ++added; });
+    });
+    later = source.connect([&](const QString&, Args&) { ++laterCalls; });
+    source.raise("E");
+    EXPECT_EQ(laterCalls, 0);
+    EXPECT_EQ(added, 0);  // connected during the raise: waits for the next one
+    EXPECT_EQ(source.sinkCount(), 2);
+}
+
+TEST(SystemStream, ReadWriteSeek)
+{
+    SystemStream s;
+    s.write("hello");
+    EXPECT_EQ(s.pos(), 5);
+    EXPECT_TRUE(s.seek(1));
+    s.write("EY");
+    EXPECT_EQ(s.bytes(), QByteArray("hEYlo"));
+    EXPECT_EQ(s.pos(), 3);
+    EXPECT_EQ(s.read(10), QByteArray("lo"));
+    EXPECT_EQ(s.read(10), QByteArray());
+    EXPECT_FALSE(s.seek(6));
+    EXPECT_FALSE(s.seek(-1));
+    EXPECT_TRUE(s.seek(5));
+    s.write("!");
+    EXPECT_EQ(s.size(), 6);
+}
