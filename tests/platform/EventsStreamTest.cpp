@@ -12,7 +12,7 @@ TEST(EventSource, SinksRunInOrderAndAnswerThroughArguments)
     QStringList calls;
     source.connect([&](const QString& event, Args& args) {
         calls << "first " + event;
-        args[0] = Variant(true);  // a Cancel answer
+        if (!args.empty()) args[0] = Variant(true);  // a Cancel answer
     });
     int second = source.connect([&](const QString& event, Args&) { calls << "second " + event; });
     Args args{Variant(false)};
