@@ -3,11 +3,14 @@
 #include "platform/Collection.h"
 #include "platform/Dispatch.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 using namespace keelbase;
+using testsupport::errorOf;
 using pw::Variant;
 
 namespace {
@@ -37,15 +40,6 @@ Variant collection(const char* letters)
     return Variant(c);
 }
 
-int32_t errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const pw::Error& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 // An object whose default value is its name: a list must keep the object,
 // never its default value.

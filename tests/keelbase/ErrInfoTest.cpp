@@ -2,24 +2,18 @@
 #include "keelbase/core/ErrInfo.h"
 #include "keelbase/core/UsableStatic.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 using namespace keelbase;
+using testsupport::errorOf;
 using pw::Ref;
 using pw::Variant;
 
 namespace {
-int32_t errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const pw::Error& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 Ref<ErrInfo> record(int32_t number, const QString& key = {}, const QString& source = {})
 {

@@ -1,9 +1,12 @@
 #include "platform/ClassRegistry.h"
 #include "platform/Dispatch.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 using namespace pw;
+using testsupport::errorOf;
 
 namespace {
 class Counter : public virtual Object {
@@ -37,15 +40,6 @@ private:
 
 const ClassRegistration registration{"TestLib", "Counter", [] { return Ref<Object>(makeRef<Counter>()); }};
 
-int32_t errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.number();
-    }
-    return 0;
-}
 }  // namespace
 
 TEST(ClassRegistry, CreatesAClassByNameWithoutRegardToCase)

@@ -1,22 +1,13 @@
 #include "platform/Variant.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 using namespace pw;
-
-namespace {
-int32_t errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.number();
-    }
-    return 0;
-}
-}  // namespace
+using testsupport::errorOf;
 
 TEST(Variant, KindCodes)
 {
