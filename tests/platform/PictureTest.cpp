@@ -1,0 +1,69 @@
+#include "platform/Picture.h"
+
+#include <QBuffer>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+using namespace pw;
+
+namespace {
+QByteArray encoded(const char* format)
+{
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(qRgb(10, 200, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+}  // namespace
+
+TEST(Picture, LoadsTheStoredFormatsRawAndBehindTheHeader)
+{
+    // Qt writes no GIF: a 1 x 1 GIF made by hand.
+    const QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
+                         "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+                         43);
+    const struct {
+        const char* format;
+        QByteArray file;
+        QSize size;
+    } cases[] = {{"BMP", encoded("BMP"), {3, 2}}, {"PNG", encoded("PNG"), {3, 2}}, {"JPG", encoded("JPG"), {3, 2}},
+                 {"GIF", gif, {1, 1}}};
+    for (const auto& [format, file, size] : cases) {
+        ASSERT_FALSE(file.isEmpty()) << format;
+        Ref<Picture> raw = Picture::load(file);
+        ASSERT_TRUE(raw) << format;
+        EXPECT_EQ(raw->image().size(), size);
+        EXPECT_EQ(raw->fileBytes(), file);  // the original bytes are kept
+
+        QByteArray persisted = raw->persistedBytes();
+        EXPECT_EQ(persisted.left(4), QByteArray("\x6C\x74\x00\x00", 4));
+        EXPECT_EQ(qFromLittleEndian<uint32_t>(persisted.constData() + 4), uint32_t(file.size()));
+        Ref<Picture> back = Picture::load(persisted);
+        ASSERT_TRUE(back) << format;
+        EXPECT_EQ(back->fileBytes(), file);
+    }
+}
+
+TEST(Picture, InMemoryPicturesSaveAsBmp)
+{
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    Ref<Picture> picture = Picture::fromImage(image);
+    EXPECT_TRUE(picture->fileBytes().startsWith("BM"));
+    SystemStream stream;
+    picture->Save(stream);
+    EXPECT_EQ(stream.bytes(), picture->persistedBytes());
+    EXPECT_EQ(Picture::load(stream.bytes())->image().size(), QSize(4, 4));
+}
+
+TEST(Picture, UnknownOrDamagedBytesGiveNothing)
+{
+    QByteArray png = encoded("PNG");
+    QByteArray header("\x6C\x74\x00\x00\xFF\xFF\x00\x00", 8);  // claims 65535 bytes
+    const QByteArray cases[] = {QByteArray(), QByteArray("not a picture"), png.left(20), header + png,
+                                QByteArray("\x6C\x74\x00\x00\x00\x00\x00\x00", 8)};
+    for (const QByteArray& bytes : cases) EXPECT_FALSE(Picture::load(bytes)) << bytes.size();
+}
