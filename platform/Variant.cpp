@@ -296,6 +296,13 @@ Variant Variant::null()
 
 Variant Variant::missing() { return Variant(ErrorCode{DISP_E_PARAMNOTFOUND}); }
 
+Variant Variant::booleanFromRaw(int16_t word)
+{
+    Variant v(true);
+    v.value_ = int64_t{word};
+    return v;
+}
+
 Variant Variant::unknown(Ref<Object> obj)
 {
     Variant v(obj);

@@ -125,6 +125,9 @@ public:
 
     static Variant null();
     static Variant missing();
+    // A Boolean holding a raw 16-bit word as stored (true is -1, but stored
+    // data may hold any other non-zero word; it converts to that number).
+    static Variant booleanFromRaw(int16_t word);
     // An object reference of the kind "no dispatch interface" (13).
     static Variant unknown(Ref<Object> obj);
     // A sized 1-D byte array with lower bound 0.

@@ -12,6 +12,7 @@
 #include "keelbase/core/VarTypeStatic.h"
 #include "keelbase/core/VersionStatic.h"
 #include "keelbase/core/pLibs.h"
+#include "keelbase/http/modByteOptFuncs.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Dispatch.h"
 
@@ -30,6 +31,13 @@ QString Lib::MainPath() { return ThreadState::current().mainPath; }
 void Lib::LetMainPath(const QString& value) { setMainPath(value); }
 
 pw::Ref<pw::ILibs> Lib::Libs() { return threadLibs(); }
+
+int32_t Lib::BytInStr(int32_t lStart, const pw::Variant& bData, const QString& sFindWhat,
+                      const pw::Variant& lCompareMethod)
+{
+    int32_t compareMethod = lCompareMethod.isMissing() ? 0 : lCompareMethod.toLong();
+    return modByteOptFuncs::BytInStr(lStart, bData, sFindWhat, compareMethod);
+}
 
 void Lib::Abount() { showLibraryAboutBox(); }
 
@@ -123,6 +131,7 @@ const pw::MemberTable* Lib::memberTable() const
             .get("MainPath", member(&Lib::MainPath))
             .let("MainPath", member(&Lib::LetMainPath))
             .get("Libs", member(&Lib::Libs))
+            .method("BytInStr", member(&Lib::BytInStr))
             .method("Abount", member(&Lib::Abount))
             .get("Name", member(&Lib::Name))
             .method("NewInstance", member(&Lib::NewInstance))

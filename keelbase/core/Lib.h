@@ -31,6 +31,9 @@ public:
     QString MainPath();
     void LetMainPath(const QString& value);
     pw::Ref<pw::ILibs> Libs();
+    // The byte search of modByteOptFuncs; lCompareMethod defaults to 0.
+    int32_t BytInStr(int32_t lStart, const pw::Variant& bData, const QString& sFindWhat,
+                     const pw::Variant& lCompareMethod = pw::Variant::missing());
     void Abount() override;
     QString Name() override;
     // Creates this library's persistable classes by short or full name

@@ -134,6 +134,17 @@ TEST(Variant, TextsReadBackAsNumbersDatesAndBooleans)
         EXPECT_EQ(Variant(Variant(Date{days}).toString()).toDate(), Date{days});
 }
 
+TEST(Variant, BooleansKeepTheirStoredWord)
+{
+    Variant one = Variant::booleanFromRaw(1);
+    EXPECT_EQ(one.type(), vt::Boolean);
+    EXPECT_TRUE(one.toBool());
+    EXPECT_EQ(one.toLong(), 1);
+    EXPECT_EQ(one.toString(), "True");
+    EXPECT_FALSE(Variant::booleanFromRaw(0).toBool());
+    EXPECT_EQ(Variant(true).toLong(), -1);
+}
+
 TEST(Variant, ChangeTypeCoversEveryScalarKind)
 {
     for (Variant seven : {Variant(7), Variant("7")}) {
