@@ -1,0 +1,33 @@
+#pragma once
+// Whole-array zlib compression in place, one zlib call per operation. The
+// object remembers the two lengths of its last call.
+
+#include "platform/Variant.h"
+
+namespace keelbase {
+
+class Compression : public pw::Object {
+public:
+    // Replaces TheData by its zlib stream and answers zlib's status (0 on
+    // success). On a failure the array stays as it was and CompressedSize is
+    // 0, which package writers take for "store this chunk raw".
+    int32_t CompressByteArray(pw::Variant& TheData, int32_t CompressionLevel);
+    // Replaces TheData by what inflating it gives into a buffer sized for
+    // OrigSize (n + n/100 + 12, halves to even) and answers zlib's status.
+    // On success the array has the true length, which may differ from
+    // OrigSize; on a failure it has the buffer's length, zeros past what zlib
+    // wrote. A negative OrigSize answers zlib's buffer error, the array
+    // unchanged; a buffer past 32 bits raises 6.
+    int32_t DecompressByteArray(pw::Variant& TheData, int32_t OrigSize);
+
+    int32_t CompressedSize() const { return compressedSize_; }
+    int32_t OriginalSize() const { return originalSize_; }
+
+    const pw::MemberTable* memberTable() const override;
+
+private:
+    int32_t compressedSize_ = 0;
+    int32_t originalSize_ = 0;
+};
+
+}  // namespace keelbase
