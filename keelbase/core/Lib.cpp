@@ -1,5 +1,7 @@
 #include "keelbase/core/Lib.h"
 
+#include "interfaces/Persistence.h"
+
 #include "keelbase/core/ArrFuncs.h"
 #include "keelbase/core/DataBaseStatic.h"
 #include "keelbase/core/ErrInfo.h"
@@ -13,6 +15,7 @@
 #include "keelbase/core/VersionStatic.h"
 #include "keelbase/core/pLibs.h"
 #include "keelbase/http/modByteOptFuncs.h"
+#include "keelbase/runtime/AsyncInvoke.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Dispatch.h"
 
@@ -51,7 +54,9 @@ pw::Ref<pw::Object> Lib::NewInstance(const QString& sClassName)
         if (sClassName.left(dot).compare(Name(), Qt::CaseInsensitive) != 0) return {};
         className = sClassName.mid(dot + 1);
     }
-    return pw::ClassRegistry::create(Name(), className);
+    // Only classes that can be stored are made by name.
+    pw::Ref<pw::Object> made = pw::ClassRegistry::create(Name(), className);
+    return pw::refCast<pw::IStreamPersistence>(made) ? made : nullptr;
 }
 
 pw::Ref<pw::Object> Lib::Convert(pw::Variant& oToConvert, const QString& sClassName)
@@ -90,6 +95,12 @@ pw::Ref<ErrInfos> Lib::NewErrInfos(const pw::Variant& sKey, const pw::Variant& l
 }
 
 pw::Ref<Result> Lib::NewResult() { return pw::makeRef<Result>(); }
+
+pw::Ref<AsyncInvoke> Lib::NewAsyncTask(const pw::Ref<pw::Invoke>& oCallBack, const pw::Variant& oCondition,
+                                       const pw::Variant& lTimewait, const pw::Variant& lTimeCycCheckCondition)
+{
+    return newAsyncTask(oCallBack, oCondition, lTimewait, lTimeCycCheckCondition);
+}
 
 pw::Ref<ErrInfo> Lib::NullErrInfo()
 {
@@ -140,6 +151,7 @@ const pw::MemberTable* Lib::memberTable() const
             .method("CErrInfo", member(&Lib::CErrInfo))
             .method("CErrInfos", member(&Lib::CErrInfos))
             .method("CResult", member(&Lib::CResult))
+            .method("NewAsyncTask", member(&Lib::NewAsyncTask))
             .method("NewErrInfo", member(&Lib::NewErrInfo))
             .method("NewErrInfos", member(&Lib::NewErrInfos))
             .method("NewResult", member(&Lib::NewResult))

@@ -12,6 +12,7 @@
 namespace keelbase {
 
 class ArrFuncsStatic;
+class AsyncInvoke;
 class ClassStatic;
 class DataBaseStatic;
 class ErrInfo;
@@ -59,6 +60,12 @@ public:
                                   const pw::Variant& sSource = pw::Variant::missing(),
                                   const pw::Variant& sDescription = pw::Variant::missing());
     pw::Ref<Result> NewResult();
+    // A task that runs oCallBack once oCondition (when given) holds; the
+    // waits default to 10 ms.
+    pw::Ref<AsyncInvoke> NewAsyncTask(const pw::Ref<pw::Invoke>& oCallBack,
+                                      const pw::Variant& oCondition = pw::Variant::missing(),
+                                      const pw::Variant& lTimewait = pw::Variant::missing(),
+                                      const pw::Variant& lTimeCycCheckCondition = pw::Variant::missing());
 
     pw::Ref<ErrInfo> NullErrInfo();
     pw::Ref<ErrInfos> NullErrInfos();

@@ -55,7 +55,7 @@ TEST(Lib, NewInstanceCreatesThisLibrarysPersistableClasses)
         }
         EXPECT_TRUE(pw::refCast<ErrInfos>(lib->NewInstance("ErrInfos")));
         EXPECT_TRUE(pw::refCast<Result>(lib->NewInstance("Keelbase.Result")));
-        for (const char* name : {"", "Nope", "Sheetcraft.ErrInfo", "Keelbase.Nope", "."})
+        for (const char* name : {"", "Nope", "Sheetcraft.ErrInfo", "Keelbase.Nope", ".", "Compression", "StopWait"})
             EXPECT_FALSE(lib->NewInstance(name)) << name;
         // The core library is registered on every new thread, so the
         // serialisers find it by name.

@@ -1,0 +1,14 @@
+#include "keelbase/runtime/TimeSpan.h"
+
+#include "platform/Dispatch.h"
+
+namespace keelbase {
+
+const pw::MemberTable* TimeSpan::memberTable() const
+{
+    static const pw::MemberTable table =
+        pw::MemberTable().get("TotalMilliseconds", pw::bind::member(&TimeSpan::TotalMilliseconds));
+    return &table;
+}
+
+}  // namespace keelbase
