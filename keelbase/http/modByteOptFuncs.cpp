@@ -107,7 +107,7 @@ std::optional<QByteArray> fixedBytes(const pw::Variant& value, int32_t code)
         case pw::vt::Double: return littleEndian(std::bit_cast<uint64_t>(value.toDouble()));
         case pw::vt::Currency: return littleEndian(value.toCurrency().scaled);
         case pw::vt::Date: return littleEndian(std::bit_cast<uint64_t>(value.toDate().days));
-        case pw::vt::Boolean: return littleEndian(int16_t(value.toBool() ? -1 : 0));
+        case pw::vt::Boolean: return littleEndian(int16_t(value.toLong()));  // the stored word as it is
         case pw::vt::Byte: return QByteArray(1, char(value.toByte()));
         case pw::vt::Decimal: {
             // As a variant holds it: its kind code fills the reserved word.
@@ -374,8 +374,7 @@ void BytesToVariant(const pw::Variant& source, pw::Variant& value, int32_t typeC
     switch (typeCode) {
         case pw::vt::Byte: value = uint8_t(raw[0]); break;
         case pw::vt::Integer: value = qFromLittleEndian<int16_t>(raw); break;
-        // The platform's Boolean holds only true or false: any non-zero word reads as true.
-        case pw::vt::Boolean: value = qFromLittleEndian<int16_t>(raw) != 0; break;
+        case pw::vt::Boolean: value = pw::Variant::booleanFromRaw(qFromLittleEndian<int16_t>(raw)); break;
         case pw::vt::Long: value = qFromLittleEndian<int32_t>(raw); break;
         case pw::vt::Single: value = std::bit_cast<float>(qFromLittleEndian<uint32_t>(raw)); break;
         case pw::vt::Double: value = std::bit_cast<double>(qFromLittleEndian<uint64_t>(raw)); break;

@@ -1,0 +1,111 @@
+#include "keelbase/storage/QoMemoryStream.h"
+
+#include "keelbase/http/modByteOptFuncs.h"
+#include "keelbase/storage/modCrypt.h"
+#include "keelbase/storage/modFuncsForStorage.h"
+#include "platform/ClassRegistry.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace keelbase {
+
+using pw::Variant;
+
+namespace {
+const pw::ClassRegistration memoryStreamClass{"Keelbase", "QoMemoryStream",
+                                              [] { return pw::Ref<pw::Object>(pw::makeRef<QoMemoryStream>()); }};
+}
+
+void QoMemoryStream::reserveFor(qsizetype size)
+{
+    if (size <= content_.capacity()) return;
+    try {
+        const qsizetype doubled = std::min<qsizetype>(content_.capacity() * 2, std::numeric_limits<int32_t>::max());
+        content_.reserve(std::max(size, doubled));
+    } catch (const std::bad_alloc&) {
+        pw::raise(pw::err::kOutOfMemory);
+    }
+}
+
+QByteArray QoMemoryStream::readHere(int32_t count)
+{
+    QByteArray out = content_.mid(position_, count);
+    position_ += static_cast<int32_t>(out.size());
+    return out;
+}
+
+void QoMemoryStream::writeHere(const QByteArray& bytes)
+{
+    const qsizetype end = qsizetype(position_) + bytes.size();
+    if (end > content_.size()) {
+        reserveFor(end);
+        content_.resize(end, '\0');
+    }
+    std::memcpy(content_.data() + position_, bytes.constData(), size_t(bytes.size()));
+    position_ = static_cast<int32_t>(end);
+}
+
+void QoMemoryStream::insertHere(const QByteArray& bytes)
+{
+    reserveFor(content_.size() + bytes.size());
+    content_.insert(position_, bytes);
+    position_ += static_cast<int32_t>(bytes.size());
+}
+
+void QoMemoryStream::closeNow()
+{
+    open_ = false;
+    content_ = QByteArray();
+    position_ = 0;
+}
+
+void QoMemoryStream::InitFromBytes(const QByteArray& bytes)
+{
+    content_ = bytes;
+    open_ = true;
+}
+
+void QoMemoryStream::InitFromBytes(const Variant& bytes)
+{
+    InitFromBytes(modFuncsForStorage::IsArrayEmpty(bytes) ? QByteArray() : bytes.toBytes());
+}
+
+void QoMemoryStream::cipher(const QString& key, bool encrypt)
+{
+    if (!open_ || content_.isEmpty()) return;
+    const Variant in = Variant::fromBytes(content_);
+    const Variant out = encrypt ? modCrypt::EncryptBytes(in, key) : modCrypt::DecryptBytes(in, key);
+    content_ = modFuncsForStorage::IsArrayEmpty(out) ? QByteArray() : out.toBytes();
+    if (content_.isEmpty()) position_ = 0;
+}
+
+void QoMemoryStream::Decrypt(const QString& sSecretKey) { cipher(sSecretKey, false); }
+
+void QoMemoryStream::Encrypt(const QString& sSecretKey) { cipher(sSecretKey, true); }
+
+int32_t QoMemoryStream::WriteObject(const pw::Ref<pw::Object>& v, const V& lPos)
+{
+    if (!open_ || !v) return 0;
+    const Variant data = modByteOptFuncs::PersistToBytes(Variant(v));
+    if (modFuncsForStorage::IsArrayEmpty(data)) return 0;
+    return WriteBlock(data, lPos, 0, -1);
+}
+
+const pw::MemberTable* QoMemoryStream::memberTable() const
+{
+    using pw::bind::member;
+    using S = QoMemoryStream;
+    static const pw::MemberTable table = [] {
+        pw::MemberTable t;
+        t.method("Decrypt", member(&S::Decrypt)).method("Encrypt", member(&S::Encrypt));
+        addStreamMembers(t);
+        t.method("WriteObject", member(&S::WriteObject)).method("ToIStream", member(&S::ToIStream));
+        return t;
+    }();
+    return &table;
+}
+
+}  // namespace keelbase

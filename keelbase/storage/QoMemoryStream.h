@@ -1,0 +1,57 @@
+#pragma once
+// The stream over a byte array in memory. Created open and empty; it edits
+// (insert, remove, search, replace) as well as reads and writes.
+
+#include "keelbase/storage/QoStream.h"
+
+namespace keelbase {
+
+class QoMemoryStream : public QoStream {
+public:
+    QoMemoryStream() = default;
+
+    // The pass-phrase cipher over the whole content; nothing on a closed or
+    // empty stream. Position is kept.
+    void Decrypt(const QString& sSecretKey);
+    void Encrypt(const QString& sSecretKey);
+    // Writes the persisted bytes of an object that can save itself; 0 when it
+    // gives none.
+    int32_t WriteObject(const pw::Ref<pw::Object>& v, const V& lPos = V::missing());
+    // A system stream holding the content, its pointer after the bytes.
+    pw::Ref<pw::SystemStream> ToIStream() { return contentAsSystemStream(); }
+
+    // Library-internal: the content becomes a copy of the bytes and the
+    // stream is open; Position is kept.
+    void InitFromBytes(const QByteArray& bytes);
+    void InitFromBytes(const V& bytes);
+    // Library-internal: opens without touching content or Position.
+    void MarkOpen() { open_ = true; }
+
+    const pw::MemberTable* memberTable() const override;
+
+protected:
+    bool isOpenNow() override { return open_; }
+    int64_t sizeNow() override { return content_.size(); }
+    int64_t offsetNow() override { return position_; }
+    void seekTo(int32_t position) override { position_ = position; }
+    QByteArray readHere(int32_t count) override;
+    void writeHere(const QByteArray& bytes) override;
+    void insertHere(const QByteArray& bytes) override;
+    void removeRange(int32_t start, int32_t count) override { content_.remove(start, count); }
+    QByteArray wholeContent() override { return content_; }
+    void closeNow() override;
+    bool editable() const override { return true; }
+    bool writesDecimal() const override { return true; }
+
+private:
+    // Keeps spare capacity so that appends grow geometrically; the size of
+    // content_ is always exactly Length.
+    void reserveFor(qsizetype size);
+    void cipher(const QString& key, bool encrypt);
+
+    QByteArray content_;
+    int32_t position_ = 0;
+    bool open_ = true;
+};
+
+}  // namespace keelbase
