@@ -499,7 +499,7 @@ TEST(ValueBytes, BytesToVariantReadsWithinWidthAndSource)
         {"01000000", 3, 0, 4, int32_t(1)},
         {"ffff", 11, 0, 2, true},
         {"0000", 11, 0, 2, false},
-        {"0100", 11, 0, 2, true},  // the platform Boolean keeps no other word
+        {"0100", 11, 0, 2, Variant::booleanFromRaw(1)},  // the stored word is kept
         {"41", 8, 0, 0, QString()},
         {"d6d0cec4", 8, 0, 4, QString::fromUtf8("中文")},
         {"d6d0cec4", 8, 2, 100, QString::fromUtf8("文")},  // stops at the end of the source
