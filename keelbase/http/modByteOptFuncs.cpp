@@ -120,20 +120,6 @@ std::optional<QByteArray> fixedBytes(const pw::Variant& value, int32_t code)
     }
 }
 
-int widthOf(int32_t code)
-{
-    switch (code) {
-        case pw::vt::Byte: return 1;
-        case pw::vt::Integer:
-        case pw::vt::Boolean: return 2;
-        case pw::vt::Long:
-        case pw::vt::Single: return 4;
-        case pw::vt::Double:
-        case pw::vt::Currency:
-        case pw::vt::Date: return 8;
-        default: return 0;
-    }
-}
 
 }  // namespace
 
@@ -353,7 +339,7 @@ bool ValueRangeToBytes(pw::Variant& bytes, int32_t& byteCount, const pw::Variant
 void BytesToVariant(const pw::Variant& source, pw::Variant& value, int32_t typeCode, int32_t position, int32_t length)
 {
     QByteArray src = bytesOf(source);
-    int width = widthOf(typeCode);
+    int width = FixedWidthOf(typeCode);
     bool variable = typeCode == pw::vt::String || typeCode == kByteArray;
     if (width == 0 && !variable) return;
     if (length < 0) pw::raise(pw::err::kSubscriptOutOfRange);
@@ -380,6 +366,21 @@ void BytesToVariant(const pw::Variant& source, pw::Variant& value, int32_t typeC
         case pw::vt::Double: value = std::bit_cast<double>(qFromLittleEndian<uint64_t>(raw)); break;
         case pw::vt::Currency: value = pw::Currency{qFromLittleEndian<int64_t>(raw)}; break;
         case pw::vt::Date: value = pw::Date{std::bit_cast<double>(qFromLittleEndian<uint64_t>(raw))}; break;
+    }
+}
+
+int32_t FixedWidthOf(int32_t code)
+{
+    switch (code) {
+        case pw::vt::Byte: return 1;
+        case pw::vt::Integer:
+        case pw::vt::Boolean: return 2;
+        case pw::vt::Long:
+        case pw::vt::Single: return 4;
+        case pw::vt::Double:
+        case pw::vt::Currency:
+        case pw::vt::Date: return 8;
+        default: return 0;
     }
 }
 

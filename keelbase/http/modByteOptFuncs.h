@@ -101,4 +101,8 @@ bool ValueRangeToBytes(pw::Variant& bytes, int32_t& byteCount, const pw::Variant
 // length raises 9.
 void BytesToVariant(const pw::Variant& source, pw::Variant& value, int32_t typeCode, int32_t position, int32_t length);
 
+// The byte width of a fixed-width kind (Byte, Integer, Boolean, Long, Single,
+// Double, Currency, Date); 0 for the others.
+int32_t FixedWidthOf(int32_t typeCode);
+
 }  // namespace keelbase::modByteOptFuncs

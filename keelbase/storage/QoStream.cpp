@@ -42,21 +42,6 @@ constexpr uint16_t kByteArray = pw::vt::Array | pw::vt::Byte;
 
 int32_t opt(const Variant& v, int32_t fallback) { return v.isMissing() ? fallback : v.toLong(); }
 
-// The width of a fixed-width kind, 0 for the others.
-int32_t widthOf(int32_t type)
-{
-    switch (type) {
-        case pw::vt::Byte: return 1;
-        case pw::vt::Integer:
-        case pw::vt::Boolean: return 2;
-        case pw::vt::Long:
-        case pw::vt::Single: return 4;
-        case pw::vt::Double:
-        case pw::vt::Currency:
-        case pw::vt::Date: return 8;
-        default: return 0;
-    }
-}
 
 QByteArray rawBytes(const Variant& value)
 {
@@ -131,7 +116,7 @@ QByteArray QoStream::readAt(const Window& w)
 
 int32_t QoStream::ReadVariant(int32_t lType, Variant& Out, const Variant& lPos, const Variant& lLen)
 {
-    int32_t count = widthOf(lType);
+    int32_t count = modByteOptFuncs::FixedWidthOf(lType);
     if (count == 0) {
         if (lType != pw::vt::String && lType != kByteArray) return 0;
         count = opt(lLen, -1);
