@@ -36,8 +36,28 @@ Member& MemberTable::entry(const QString& name, int32_t dispId)
 
 MemberTable& MemberTable::method(const QString& name, MemberCall call, int32_t dispId)
 {
-    entry(name, dispId).method = std::move(call);
+    Member& m = entry(name, dispId);
+    bool replaces = static_cast<bool>(m.method);
+    m.method = std::move(call);
+    if (!replaces) {
+        row_.push_back({m.name, m.method});
+        return *this;
+    }
+    for (OrdinalMethod& r : row_)
+        if (r.name.compare(name, Qt::CaseInsensitive) == 0) r.call = m.method;
     return *this;
+}
+
+MemberTable& MemberTable::ordinalOnly(const QString& name, MemberCall call)
+{
+    row_.push_back({name, std::move(call)});
+    return *this;
+}
+
+const OrdinalMethod* MemberTable::byOrdinal(int32_t ordinal) const
+{
+    if (ordinal < 1 || ordinal > ordinalCount()) return nullptr;
+    return &row_[row_.size() - size_t(ordinal)];
 }
 MemberTable& MemberTable::get(const QString& name, MemberCall call, int32_t dispId)
 {

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -34,6 +35,12 @@ struct Member {
     const MemberCall* callFor(int kind) const;
 };
 
+// A method reached by ordinal (see MemberTable::byOrdinal).
+struct OrdinalMethod {
+    QString name;
+    MemberCall call;
+};
+
 class MemberTable {
 public:
     // Adds a member accessor. A name seen before shares its dispatch id; a new
@@ -49,10 +56,29 @@ public:
     int32_t idOfName(const QString& name) const;
     const std::vector<Member>& members() const { return members_; }
 
+    // The methods that delegates and worker threads reach by ordinal, in the
+    // order the class declares them: each method above, and the routines the
+    // class keeps to itself, which only an ordinal reaches (never a name).
+    MemberTable& ordinalOnly(const QString& name, MemberCall call);
+    int32_t ordinalCount() const { return static_cast<int32_t>(row_.size()); }
+    // Ordinal n is the n-th method from the end, so 1 is the last one;
+    // nullptr for 0, a negative ordinal or one past the row.
+    const OrdinalMethod* byOrdinal(int32_t ordinal) const;
+
 private:
     Member& entry(const QString& name, int32_t dispId);
     std::vector<Member> members_;
+    std::vector<OrdinalMethod> row_;
     int32_t nextId_ = 1;
+};
+
+// Raised when a call's arguments do not fit the member: their number (450)
+// or a conversion (13, 6, 94). The number is the same as for any other
+// error; callers that tell argument faults from the member's own errors
+// catch this type first.
+class ArgumentError : public Error {
+public:
+    using Error::Error;
 };
 
 // Late-bound calls. An unknown member, or a kind the member does not answer,
@@ -100,21 +126,35 @@ struct Arg {
 template <class... A, class F>
 Variant callTyped(F&& call, Args& args)
 {
-    if (args.size() > sizeof...(A)) raise(err::kWrongArgumentCount);
+    auto argumentError = [](int32_t number) { return ArgumentError(number, {}, standardErrorText(number)); };
+    if (args.size() > sizeof...(A)) throw argumentError(err::kWrongArgumentCount);
     constexpr bool takesVariant[] = {std::is_same_v<std::remove_cvref_t<A>, Variant>..., true};
     while (args.size() < sizeof...(A)) {
-        if (!takesVariant[args.size()]) raise(err::kWrongArgumentCount);
+        if (!takesVariant[args.size()]) throw argumentError(err::kWrongArgumentCount);
         args.push_back(Variant::missing());
     }
-    return [&]<std::size_t... I>(std::index_sequence<I...>) -> Variant {
-        using R = decltype(call(Arg<A>::from(args[I])...));
-        if constexpr (std::is_void_v<R>) {
-            call(Arg<A>::from(args[I])...);
-            return {};
-        } else {
-            return Variant(call(Arg<A>::from(args[I])...));
+    // Every argument converts before the member runs, so a conversion fault
+    // is told apart from the member's own errors.
+    using Converted = std::tuple<decltype(Arg<A>::from(std::declval<Variant&>()))...>;
+    auto converted = [&]<std::size_t... I>(std::index_sequence<I...>) -> Converted {
+        try {
+            return Converted(Arg<A>::from(args[I])...);
+        } catch (const Error& e) {
+            throw ArgumentError(e.number(), e.source(), e.description());
         }
     }(std::index_sequence_for<A...>{});
+    using R = decltype(std::apply(call, std::move(converted)));
+    // An argument fault of a call inside the member is the member's own error.
+    try {
+        if constexpr (std::is_void_v<R>) {
+            std::apply(call, std::move(converted));
+            return {};
+        } else {
+            return Variant(std::apply(call, std::move(converted)));
+        }
+    } catch (const ArgumentError& e) {
+        throw Error(e.number(), e.source(), e.description());
+    }
 }
 
 template <class C, class R, class... A>

@@ -16,6 +16,9 @@
 #include "keelbase/core/pLibs.h"
 #include "keelbase/http/modByteOptFuncs.h"
 #include "keelbase/runtime/AsyncInvoke.h"
+#include "keelbase/runtime/Delegator.h"
+#include "keelbase/runtime/ErrInfoStatic.h"
+#include "keelbase/runtime/pInvoke.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Dispatch.h"
 
@@ -68,17 +71,17 @@ pw::Ref<pw::Object> Lib::Convert(pw::Variant& oToConvert, const QString& sClassN
     return cast.isObject() ? cast.toObject() : nullptr;
 }
 
-pw::Ref<ErrInfo> Lib::CErrInfo(const pw::Variant& o) { return liveObjectOf<ErrInfo>(o); }
+pw::Ref<keelbase::ErrInfo> Lib::CErrInfo(const pw::Variant& o) { return liveObjectOf<keelbase::ErrInfo>(o); }
 pw::Ref<ErrInfos> Lib::CErrInfos(const pw::Variant& o) { return liveObjectOf<ErrInfos>(o); }
 pw::Ref<Result> Lib::CResult(const pw::Variant& o) { return liveObjectOf<Result>(o); }
 bool Lib::IsErrInfo(const pw::Variant& o) { return static_cast<bool>(CErrInfo(o)); }
 bool Lib::IsErrInfos(const pw::Variant& o) { return static_cast<bool>(CErrInfos(o)); }
 bool Lib::IsResult(const pw::Variant& o) { return static_cast<bool>(CResult(o)); }
 
-pw::Ref<ErrInfo> Lib::NewErrInfo(const pw::Variant& sKey, const pw::Variant& lNumber, const pw::Variant& sSource,
+pw::Ref<keelbase::ErrInfo> Lib::NewErrInfo(const pw::Variant& sKey, const pw::Variant& lNumber, const pw::Variant& sSource,
                                   const pw::Variant& sDescription)
 {
-    auto record = pw::makeRef<ErrInfo>();
+    auto record = pw::makeRef<keelbase::ErrInfo>();
     if (!lNumber.isMissing()) {
         auto text = [](const pw::Variant& v) { return v.isMissing() ? QString() : v.toString(); };
         record->fInit(text(sKey), lNumber.toLong(), text(sSource), text(sDescription));
@@ -96,15 +99,33 @@ pw::Ref<ErrInfos> Lib::NewErrInfos(const pw::Variant& sKey, const pw::Variant& l
 
 pw::Ref<Result> Lib::NewResult() { return pw::makeRef<Result>(); }
 
+
+pw::Ref<pw::Invoke> Lib::NewInvoke(const pw::Ref<pw::Object>& oFuncContainer, int32_t nFuncOrdinal, pw::Variant& Args)
+{
+    return newInvoke(oFuncContainer, nFuncOrdinal, Args);
+}
+
+pw::Ref<pw::Invoke> Lib::NewInvokeEx(const pw::Ref<pw::Object>& oFuncContainer, const QString& sMember,
+                                     int32_t lInvokeKind, pw::Variant& Args)
+{
+    return newInvokeEx(oFuncContainer, sMember, lInvokeKind, Args);
+}
+
+pw::Ref<pw::Invoke> Lib::NewNestingInvoke(const pw::Ref<pw::Invoke>& oTruePart, const pw::Ref<pw::Invoke>& oFalsePart,
+                                          const pw::Ref<pw::Invoke>& oExpression)
+{
+    return newNestingInvoke(oTruePart, oFalsePart, oExpression);
+}
+
 pw::Ref<AsyncInvoke> Lib::NewAsyncTask(const pw::Ref<pw::Invoke>& oCallBack, const pw::Variant& oCondition,
                                        const pw::Variant& lTimewait, const pw::Variant& lTimeCycCheckCondition)
 {
     return newAsyncTask(oCallBack, oCondition, lTimewait, lTimeCycCheckCondition);
 }
 
-pw::Ref<ErrInfo> Lib::NullErrInfo()
+pw::Ref<keelbase::ErrInfo> Lib::NullErrInfo()
 {
-    auto record = pw::makeRef<ErrInfo>();
+    auto record = pw::makeRef<keelbase::ErrInfo>();
     record->fInitNull();
     return record;
 }
@@ -126,6 +147,8 @@ pw::Ref<Result> Lib::NullResult()
 pw::Ref<ArrFuncsStatic> Lib::ArrFuncs() { return staticInstance<ArrFuncsStatic>(); }
 pw::Ref<ClassStatic> Lib::Class() { return staticInstance<ClassStatic>(); }
 pw::Ref<DataBaseStatic> Lib::DataBase() { return staticInstance<DataBaseStatic>(); }
+pw::Ref<DelegatorStatic> Lib::Delegator() { return staticInstance<DelegatorStatic>(); }
+pw::Ref<ErrInfoStatic> Lib::ErrInfo() { return staticInstance<ErrInfoStatic>(); }
 pw::Ref<FlagsOperatorStatic> Lib::FlagsOperator() { return staticInstance<FlagsOperatorStatic>(); }
 pw::Ref<keelbase::HTTPContext> Lib::HTTPContext() { return staticInstance<keelbase::HTTPContext>(); }
 pw::Ref<LanguageStatic> Lib::Language() { return staticInstance<LanguageStatic>(); }
@@ -151,6 +174,9 @@ const pw::MemberTable* Lib::memberTable() const
             .method("CErrInfo", member(&Lib::CErrInfo))
             .method("CErrInfos", member(&Lib::CErrInfos))
             .method("CResult", member(&Lib::CResult))
+            .method("NewInvoke", member(&Lib::NewInvoke))
+            .method("NewInvokeEx", member(&Lib::NewInvokeEx))
+            .method("NewNestingInvoke", member(&Lib::NewNestingInvoke))
             .method("NewAsyncTask", member(&Lib::NewAsyncTask))
             .method("NewErrInfo", member(&Lib::NewErrInfo))
             .method("NewErrInfos", member(&Lib::NewErrInfos))
@@ -164,6 +190,8 @@ const pw::MemberTable* Lib::memberTable() const
             .get("ArrFuncs", member(&Lib::ArrFuncs))
             .get("Class", member(&Lib::Class))
             .get("DataBase", member(&Lib::DataBase))
+            .get("Delegator", member(&Lib::Delegator))
+            .get("ErrInfo", member(&Lib::ErrInfo))
             .get("FlagsOperator", member(&Lib::FlagsOperator))
             .get("HTTPContext", member(&Lib::HTTPContext))
             .get("Language", member(&Lib::Language))

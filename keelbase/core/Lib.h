@@ -12,6 +12,8 @@
 namespace keelbase {
 
 class ArrFuncsStatic;
+class DelegatorStatic;
+class ErrInfoStatic;
 class AsyncInvoke;
 class ClassStatic;
 class DataBaseStatic;
@@ -46,12 +48,12 @@ public:
     pw::Ref<pw::Object> NullInstance(const QString&) override { return {}; }
 
     // Casts: the value as the class when it holds a live object of it, else Nothing.
-    pw::Ref<ErrInfo> CErrInfo(const pw::Variant& o);
+    pw::Ref<keelbase::ErrInfo> CErrInfo(const pw::Variant& o);
     pw::Ref<ErrInfos> CErrInfos(const pw::Variant& o);
     pw::Ref<Result> CResult(const pw::Variant& o);
 
     // Constructors.
-    pw::Ref<ErrInfo> NewErrInfo(const pw::Variant& sKey = pw::Variant::missing(),
+    pw::Ref<keelbase::ErrInfo> NewErrInfo(const pw::Variant& sKey = pw::Variant::missing(),
                                 const pw::Variant& lNumber = pw::Variant::missing(),
                                 const pw::Variant& sSource = pw::Variant::missing(),
                                 const pw::Variant& sDescription = pw::Variant::missing());
@@ -60,6 +62,15 @@ public:
                                   const pw::Variant& sSource = pw::Variant::missing(),
                                   const pw::Variant& sDescription = pw::Variant::missing());
     pw::Ref<Result> NewResult();
+    // Delegates: by ordinal (arguments kept in order), by name (arguments
+    // held last first), and a nesting of three delegates. Nothing for a
+    // Nothing target.
+    pw::Ref<pw::Invoke> NewInvoke(const pw::Ref<pw::Object>& oFuncContainer, int32_t nFuncOrdinal, pw::Variant& Args);
+    pw::Ref<pw::Invoke> NewInvokeEx(const pw::Ref<pw::Object>& oFuncContainer, const QString& sMember,
+                                    int32_t lInvokeKind, pw::Variant& Args);
+    pw::Ref<pw::Invoke> NewNestingInvoke(const pw::Ref<pw::Invoke>& oTruePart,
+                                         const pw::Ref<pw::Invoke>& oFalsePart = nullptr,
+                                         const pw::Ref<pw::Invoke>& oExpression = nullptr);
     // A task that runs oCallBack once oCondition (when given) holds; the
     // waits default to 10 ms.
     pw::Ref<AsyncInvoke> NewAsyncTask(const pw::Ref<pw::Invoke>& oCallBack,
@@ -67,7 +78,7 @@ public:
                                       const pw::Variant& lTimewait = pw::Variant::missing(),
                                       const pw::Variant& lTimeCycCheckCondition = pw::Variant::missing());
 
-    pw::Ref<ErrInfo> NullErrInfo();
+    pw::Ref<keelbase::ErrInfo> NullErrInfo();
     pw::Ref<ErrInfos> NullErrInfos();
     pw::Ref<Result> NullResult();
 
@@ -80,6 +91,8 @@ public:
     pw::Ref<ArrFuncsStatic> ArrFuncs();
     pw::Ref<ClassStatic> Class();
     pw::Ref<DataBaseStatic> DataBase();
+    pw::Ref<DelegatorStatic> Delegator();
+    pw::Ref<ErrInfoStatic> ErrInfo();
     pw::Ref<FlagsOperatorStatic> FlagsOperator();
     pw::Ref<keelbase::HTTPContext> HTTPContext();
     pw::Ref<LanguageStatic> Language();

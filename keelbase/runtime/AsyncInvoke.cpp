@@ -1,5 +1,7 @@
 #include "keelbase/runtime/AsyncInvoke.h"
 
+#include "keelbase/runtime/pInvoke.h"
+
 #include "keelbase/core/ObjectDefaults.h"
 #include "keelbase/runtime/pMemory.h"
 #include "platform/Dispatch.h"
@@ -8,9 +10,6 @@ namespace keelbase {
 
 namespace {
 constexpr int32_t kDefaultWait = 10;
-
-// An argument list with upper bound -1.
-pw::Variant noArguments() { return pw::Variant(pw::Array::sized(pw::vt::Variant, 0, 0)); }
 
 int32_t waitOr10(const pw::Variant& v) { return v.isMissing() ? kDefaultWait : v.toLong(); }
 }  // namespace

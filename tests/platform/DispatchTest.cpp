@@ -101,3 +101,65 @@ TEST(Dispatch, UnknownMembersAndWrongUseRaiseTheirErrors)
     Args none;
     EXPECT_EQ(errorOf([&] { invoke(*counter, 12345, kMethod, none); }), err::kMemberNotFound);
 }
+
+namespace {
+// Public methods A and B, a property, and a routine kept to the class.
+class Rowed : public virtual Object {
+public:
+    QString A() { return "A"; }
+    QString B() { return "B"; }
+    QString Hidden() { return "Hidden"; }
+    const MemberTable* memberTable() const override
+    {
+        static const MemberTable table = MemberTable()
+                                             .method("A", bind::member(&Rowed::A))
+                                             .get("Name", bind::member(&Rowed::A))
+                                             .method("B", bind::member(&Rowed::B))
+                                             .ordinalOnly("Hidden", bind::member(&Rowed::Hidden));
+        return &table;
+    }
+};
+}  // namespace
+
+TEST(Dispatch, OrdinalsCountMethodsFromTheEnd)
+{
+    Rowed rowed;
+    const MemberTable& table = *rowed.memberTable();
+    ASSERT_EQ(table.ordinalCount(), 3);
+    const struct {
+        int32_t ordinal;
+        const char* name;  // nullptr: outside the row
+    } cases[] = {{1, "Hidden"}, {2, "B"}, {3, "A"}, {0, nullptr}, {-1, nullptr}, {4, nullptr}};
+    for (const auto& c : cases) {
+        const OrdinalMethod* m = table.byOrdinal(c.ordinal);
+        if (!c.name) {
+            EXPECT_EQ(m, nullptr) << c.ordinal;
+            continue;
+        }
+        ASSERT_NE(m, nullptr) << c.ordinal;
+        Args none;
+        EXPECT_EQ(m->call(rowed, none).toString(), QString(c.name));
+    }
+    // A routine in the row only is never reached by name.
+    EXPECT_EQ(table.find("Hidden"), nullptr);
+    Args none;
+    EXPECT_EQ(errorOf([&] { invoke(rowed, "Hidden", kMethod, none); }), err::kMemberNotFound);
+}
+
+TEST(Dispatch, ArgumentFaultsAreToldFromTheMembersOwnErrors)
+{
+    Ref<Object> counter = ClassRegistry::create("TestLib.Counter");
+    auto kindOf = [&](Args args) {
+        try {
+            invoke(*counter, "Add", kMethod, args);
+        } catch (const ArgumentError& e) {
+            return std::make_pair(true, e.number());
+        } catch (const Error& e) {
+            return std::make_pair(false, e.number());
+        }
+        return std::make_pair(false, 0);
+    };
+    EXPECT_EQ(kindOf({}), std::make_pair(true, err::kWrongArgumentCount));
+    EXPECT_EQ(kindOf({Variant("x")}), std::make_pair(true, err::kTypeMismatch));
+    EXPECT_EQ(kindOf({Variant(1), Variant("y")}), std::make_pair(false, err::kTypeMismatch));  // raised inside Add
+}

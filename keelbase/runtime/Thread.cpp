@@ -1,0 +1,580 @@
+#include "keelbase/runtime/Thread.h"
+
+#include "platform/ClassRegistry.h"
+#include "platform/Dispatch.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QtDebug>
+
+#include <unistd.h>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace keelbase {
+
+namespace {
+const pw::ClassRegistration threadClass{"Keelbase", "Thread",
+                                        [] { return pw::Ref<pw::Object>(pw::makeRef<Thread>()); }};
+const pw::ClassRegistration launchClass{"Keelbase", "ILaunch",
+                                        [] { return pw::Ref<pw::Object>(pw::makeRef<ILaunch>()); }};
+
+const QString kDefaultLaunchClass = QStringLiteral("Keelbase.ILaunch");
+
+// How a context call ends on the worker when it cannot be served.
+constexpr int32_t RPC_E_CALL_CANCELED = static_cast<int32_t>(0x80010002u);
+constexpr int32_t RPC_E_DISCONNECTED = static_cast<int32_t>(0x80010108u);
+
+int32_t newHandle()
+{
+    static std::atomic<int32_t> next{0x100};
+    int32_t handle;
+    do handle = next.fetch_add(1);
+    while (handle == 0 || handle == -2);
+    return handle;
+}
+
+std::optional<QThread::Priority> qtPriorityOf(int32_t priority)
+{
+    switch (priority) {
+        case THREAD_PRIORITY_IDLE: return QThread::IdlePriority;
+        case THREAD_PRIORITY_LOWEST: return QThread::LowestPriority;
+        case THREAD_PRIORITY_BELOW_NORMAL: return QThread::LowPriority;
+        case THREAD_PRIORITY_NORMAL: return QThread::NormalPriority;
+        case THREAD_PRIORITY_ABOVE_NORMAL: return QThread::HighPriority;
+        case THREAD_PRIORITY_HIGHEST: return QThread::HighestPriority;
+        case THREAD_PRIORITY_TIME_CRITICAL: return QThread::TimeCriticalPriority;
+        default: return std::nullopt;
+    }
+}
+
+int32_t systemPriorityOf(QThread::Priority priority)
+{
+    switch (priority) {
+        case QThread::IdlePriority: return THREAD_PRIORITY_IDLE;
+        case QThread::LowestPriority: return THREAD_PRIORITY_LOWEST;
+        case QThread::LowPriority: return THREAD_PRIORITY_BELOW_NORMAL;
+        case QThread::HighPriority: return THREAD_PRIORITY_ABOVE_NORMAL;
+        case QThread::HighestPriority: return THREAD_PRIORITY_HIGHEST;
+        case QThread::TimeCriticalPriority: return THREAD_PRIORITY_TIME_CRITICAL;
+        default: return THREAD_PRIORITY_NORMAL;  // normal, or inherited from the creator
+    }
+}
+}  // namespace
+
+// What the creating thread and one worker share. The mutex guards the
+// plain fields; the worker reads the rest, which the creating thread set
+// before it started the worker and clears only after the worker ended.
+struct ThreadLink {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int pauseCount = 0;
+    bool cancel = false;       // Terminate was asked
+    bool creatorGone = false;  // the creating thread has ended
+    int32_t workerTid = 0;
+    QObject* relay = nullptr;   // lives on the creating thread; takes posted calls
+    QObject* pauser = nullptr;  // lives on the worker; takes pause requests
+
+    QThread* creator = nullptr;
+    pw::WeakRef<Thread> owner;
+    uint64_t run = 0;
+    pw::Object* callback = nullptr;  // held by the Thread
+    QString functionName;
+    int16_t funcOrdinal = 0;
+    QString launchClass;
+    pw::Args args;  // (thread, copy of the parameter): the member's by-reference arguments
+    std::atomic<bool> contextActive{false};
+
+    // Posts f to the creating thread; false when it has ended.
+    template <class F>
+    bool postToCreator(F&& f)
+    {
+        std::lock_guard lock(mutex);
+        if (creatorGone || !relay) return false;
+        QMetaObject::invokeMethod(relay, std::forward<F>(f), Qt::QueuedConnection);
+        return true;
+    }
+
+    // The worker's pause point: blocks while paused, until resumed, terminated
+    // or left without a creating thread to resume it.
+    void pausePoint()
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return pauseCount == 0 || cancel || creatorGone; });
+    }
+};
+
+namespace {
+// Per creating thread: the object that takes calls posted to it, and the
+// links to tell when the thread ends.
+struct CreatorSide {
+    std::unique_ptr<QObject> relay;
+    std::vector<std::weak_ptr<ThreadLink>> links;
+
+    ~CreatorSide()
+    {
+        std::vector<std::shared_ptr<ThreadLink>> live;
+        for (const std::weak_ptr<ThreadLink>& weak : links)
+            if (std::shared_ptr<ThreadLink> link = weak.lock()) {
+                {
+                    std::lock_guard lock(link->mutex);
+                    link->creatorGone = true;
+                    link->relay = nullptr;
+                }
+                link->changed.notify_all();
+                live.push_back(std::move(link));
+            }
+        // No finish can reach this thread any more: its workers end here.
+        for (const std::shared_ptr<ThreadLink>& link : live)
+            if (pw::Ref<Thread> thread = link->owner.lock()) thread->creatorEnding(link->run);
+    }
+};
+
+CreatorSide& creatorSide()
+{
+    thread_local CreatorSide side;
+    if (!side.relay) side.relay = std::make_unique<QObject>();
+    return side;
+}
+
+struct PendingCall {
+    pw::Args args;
+    pw::Variant result;
+    std::optional<pw::Error> error;
+    bool done = false;       // guarded by the link's mutex
+    bool cancelled = false;  // the same
+};
+
+// The context on the worker: every member of the context object, each
+// forwarding its late-bound call to the creating thread and waiting there.
+class ContextProxy : public virtual pw::Object {
+public:
+    ContextProxy(pw::Ref<pw::Object> target, std::shared_ptr<ThreadLink> link)
+        : target_(std::move(target)), link_(std::move(link))
+    {
+        const pw::MemberTable* source = target_->memberTable();
+        if (!source) return;
+        for (const pw::Member& m : source->members()) {
+            if (m.method) table_.method(m.name, forwarder(m.dispId, pw::kMethod), m.dispId);
+            if (m.get) table_.get(m.name, forwarder(m.dispId, pw::kPropertyGet), m.dispId);
+            if (m.let) table_.let(m.name, forwarder(m.dispId, pw::kPropertyLet), m.dispId);
+            if (m.set) table_.set(m.name, forwarder(m.dispId, pw::kPropertySet), m.dispId);
+        }
+    }
+
+    const pw::MemberTable* memberTable() const override { return &table_; }
+
+private:
+    static pw::MemberCall forwarder(int32_t dispId, int kind)
+    {
+        return [dispId, kind](pw::Object& self, pw::Args& args) {
+            return dynamic_cast<ContextProxy&>(self).forward(dispId, kind, args);
+        };
+    }
+
+    pw::Variant forward(int32_t dispId, int kind, pw::Args& args)
+    {
+        ThreadLink& link = *link_;
+        if (QThread::currentThread() == link.creator) return pw::invoke(*target_, dispId, kind, args);
+        auto call = std::make_shared<PendingCall>();
+        call->args = args;
+        {
+            std::unique_lock lock(link.mutex);
+            // The target outlives the call: a call the worker gave up is never served.
+            if (!link.cancel && !link.creatorGone)
+                QMetaObject::invokeMethod(
+                    link.relay,
+                    [call, link = link_, target = target_.get(), dispId, kind] {
+                        serve(*link, *call, *target, dispId, kind);
+                    },
+                    Qt::QueuedConnection);
+            link.changed.wait(lock, [&] { return call->done || link.cancel || link.creatorGone; });
+            if (!call->done) {
+                call->cancelled = true;
+                if (link.cancel) pw::raise(RPC_E_CALL_CANCELED, {}, QStringLiteral("Call was canceled."));
+                pw::raise(RPC_E_DISCONNECTED, {},
+                          QStringLiteral("The object invoked has disconnected from its clients."));
+            }
+        }
+        args = call->args;
+        if (call->error) throw *call->error;
+        return call->result;
+    }
+
+    // On the creating thread.
+    static void serve(ThreadLink& link, PendingCall& call, pw::Object& target, int32_t dispId, int kind)
+    {
+        {
+            std::lock_guard lock(link.mutex);
+            if (call.cancelled || link.cancel) return;  // the worker ends the call itself
+        }
+        pw::Variant result;
+        std::optional<pw::Error> error;
+        try {
+            result = pw::invoke(target, dispId, kind, call.args);
+        } catch (const pw::Error& e) {
+            error = e;
+        } catch (const std::exception& e) {
+            error = pw::Error(pw::E_FAIL, {}, QString::fromUtf8(e.what()));
+        }
+        {
+            std::lock_guard lock(link.mutex);
+            call.result = std::move(result);
+            call.error = std::move(error);
+            call.done = true;
+        }
+        link.changed.notify_all();
+    }
+
+    pw::Ref<pw::Object> target_;
+    std::shared_ptr<ThreadLink> link_;
+    pw::MemberTable table_;
+};
+}  // namespace
+
+// The worker: creates the launch object, reports its start, runs the
+// member and reports its finish; it touches only the link.
+class WorkerThread : public QThread {
+public:
+    explicit WorkerThread(std::shared_ptr<ThreadLink> link) : link_(std::move(link)) {}
+
+protected:
+    void run() override
+    {
+        ThreadLink& link = *link_;
+        QObject pauser;
+        {
+            std::lock_guard lock(link.mutex);
+            link.workerTid = int32_t(gettid());
+            link.pauser = &pauser;
+        }
+        link.changed.notify_all();
+
+        pw::Ref<pw::Object> launch = pw::ClassRegistry::create(link.launchClass);
+        link.pausePoint();
+        link.postToCreator([owner = link.owner, run = link.run] {
+            if (pw::Ref<Thread> thread = owner.lock()) thread->RaiseStart(run);
+        });
+        runMember(link);
+        launch.reset();
+        {
+            std::lock_guard lock(link.mutex);
+            link.pauser = nullptr;
+        }
+        link.postToCreator([owner = link.owner, run = link.run] {
+            if (pw::Ref<Thread> thread = owner.lock()) thread->RaiseFinish(run);
+        });
+    }
+
+private:
+    static void runMember(ThreadLink& link)
+    {
+        const pw::MemberTable* row = link.callback ? link.callback->memberTable() : nullptr;
+        const pw::OrdinalMethod* method = link.funcOrdinal > 0 && row ? row->byOrdinal(link.funcOrdinal) : nullptr;
+        const QString name = method ? method->name : link.functionName;
+        link.contextActive = true;
+        // The worker must end and report its finish, whatever the member does.
+        try {
+            if (!link.callback) pw::raise(pw::err::kObjectNotSet);
+            // The link's arguments are the worker's own copies, made and
+            // released on the creating thread.
+            if (method)
+                method->call(*link.callback, link.args);
+            else
+                pw::invoke(*link.callback, link.functionName, pw::kMethod, link.args);
+        } catch (const pw::Error& e) {
+            qWarning().noquote() << QStringLiteral("Keelbase.Thread: %1 raised error %2: %3")
+                                        .arg(name)
+                                        .arg(e.number())
+                                        .arg(e.description());
+        } catch (const std::exception& e) {
+            qWarning().noquote()
+                << QStringLiteral("Keelbase.Thread: %1 failed: %2").arg(name, QString::fromUtf8(e.what()));
+        }
+        link.contextActive = false;
+    }
+
+    std::shared_ptr<ThreadLink> link_;
+};
+
+Thread::Thread() = default;
+
+Thread::~Thread()
+{
+    if (worker_) worker_->wait();
+}
+
+int32_t Thread::Create(pw::Ref<pw::Object>& oCallBack, QString& sFunctionName, pw::Variant& vFuncParam,
+                       const pw::Variant& sDummyProgID, const pw::Variant& oContext)
+{
+    return start(oCallBack, sFunctionName, 0, vFuncParam, sDummyProgID, oContext);
+}
+
+int32_t Thread::CreateEx(const pw::Ref<pw::Object>& oCallBack, int16_t intFuncOrdinal, const pw::Variant& vFuncParam,
+                         const pw::Variant& sDummyProgID, const pw::Variant& oContext)
+{
+    return start(oCallBack, {}, intFuncOrdinal, vFuncParam, sDummyProgID, oContext);
+}
+
+int32_t Thread::start(const pw::Ref<pw::Object>& callback, const QString& name, int16_t ordinal,
+                      const pw::Variant& param, const pw::Variant& progId, const pw::Variant& context)
+{
+    if (IsRunning()) return 0;
+    terminateItManually_ = false;
+    isThisRoundOver_ = false;
+
+    // Everything that can fail is checked before anything is kept.
+    const QString launchClass =
+        progId.isMissing() || progId.toString().isEmpty() ? kDefaultLaunchClass : progId.toString();
+    if (!pw::ClassRegistry::contains(launchClass.section(u'.', 0, -2), launchClass.section(u'.', -1)))
+        pw::raise(CO_E_CLASSSTRING, {}, QStringLiteral("Invalid class string"));
+    pw::Ref<pw::Object> contextObject = context.isMissing() ? nullptr : context.toObject();
+
+    auto link = std::make_shared<ThreadLink>();
+    CreatorSide& side = creatorSide();
+    std::erase_if(side.links, [](const std::weak_ptr<ThreadLink>& l) { return l.expired(); });
+    side.links.push_back(link);
+    link->relay = side.relay.get();
+    link->creator = QThread::currentThread();
+    link->owner = pw::WeakRef<Thread>(this);
+    link->run = ++run_;
+    link->callback = callback.get();
+    link->functionName = name;
+    link->funcOrdinal = ordinal;
+    link->launchClass = launchClass;
+    link->args = {pw::Variant(pw::Ref<Thread>(this)), param};
+
+    funcParam_ = param;
+    callBack_ = callback;
+    context_ = contextObject ? pw::Ref<pw::Object>(pw::makeRef<ContextProxy>(contextObject, link)) : nullptr;
+    functionName_ = name;
+    funcOrdinal_ = ordinal;
+    selfRef_ = pw::Ref<Thread>(this);
+    link_ = link;
+
+    worker_ = std::make_unique<WorkerThread>(link);
+    worker_->start();
+    // The worker tells its system id first thing; a worker that could not
+    // be started is not running and never will.
+    int32_t tid = 0;
+    for (;;) {
+        {
+            std::unique_lock lock(link->mutex);
+            if (link->changed.wait_for(lock, std::chrono::milliseconds(10), [&] { return link->workerTid != 0; })) {
+                tid = link->workerTid;
+                break;
+            }
+        }
+        if (!worker_->isRunning()) {
+            std::lock_guard lock(link->mutex);
+            tid = link->workerTid;
+            break;
+        }
+    }
+
+    pw::Ref<Thread> keep(this);
+    if (tid == 0) {
+        resetRecord();
+        selfRef_.reset();
+        raiseEvent(QStringLiteral("OnThreadCreateFailure"), {pw::Variant(keep)});
+        return 0;
+    }
+    const int32_t handle = newHandle();
+    handle_ = handle;
+    id_ = tid;
+    raiseEvent(QStringLiteral("OnThreadCreateSuccess"), {pw::Variant(keep), pw::Variant(handle), pw::Variant(tid)});
+    return handle;
+}
+
+void Thread::RaiseStart(uint64_t run)
+{
+    if (run != run_ || !IsRunning()) return;  // a run that already ended
+    raiseEvent(QStringLiteral("OnThreadStart"),
+               {pw::Variant(pw::Ref<Thread>(this)), pw::Variant(Handle()), pw::Variant(ID())});
+}
+
+void Thread::RaiseFinish(uint64_t run)
+{
+    if (run != run_ || !IsRunning()) return;
+    if (terminating_) {  // Terminate reports this end itself
+        finishArrived_ = true;
+        return;
+    }
+    const int32_t handle = Handle(), id = ID();
+    resetRecord();
+    pw::Ref<Thread> self = std::move(selfRef_);  // the object outlives its notification
+    raiseEvent(QStringLiteral("OnThreadFinish"), {pw::Variant(self), pw::Variant(handle), pw::Variant(id)});
+}
+
+void Thread::creatorEnding(uint64_t run)
+{
+    if (run != run_ || !IsRunning()) return;
+    // Its context calls fail now; a worker that ends within the grace time
+    // is released here, one that does not is left to run (and kept).
+    if (!worker_->wait(QDeadlineTimer(kTerminateGraceMs))) return;
+    pw::Ref<Thread> keep(this);
+    resetRecord();
+    selfRef_.reset();
+}
+
+bool Thread::Terminate(const pw::Variant& lExitCode)
+{
+    const int32_t exitCode = lExitCode.isMissing() ? 0 : lExitCode.toLong();
+    if (!IsRunning()) return false;
+    pw::Ref<Thread> keep(this);
+    terminateItManually_ = true;
+    {
+        std::lock_guard lock(link_->mutex);
+        link_->cancel = true;
+    }
+    link_->changed.notify_all();
+    worker_->requestInterruption();
+
+    terminating_ = true;
+    finishArrived_ = false;
+    const QDeadlineTimer deadline(kTerminateGraceMs);
+    bool ended = false;
+    for (;;) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (finishArrived_ || worker_->wait(QDeadlineTimer(10))) {
+            ended = true;
+            break;
+        }
+        if (deadline.hasExpired()) break;
+    }
+    terminating_ = false;
+    if (!ended) return false;
+
+    const int32_t handle = Handle(), id = ID();
+    resetRecord();
+    pw::Ref<Thread> self = std::move(selfRef_);
+    raiseEvent(QStringLiteral("OnThreadTerminate"),
+               {pw::Variant(self), pw::Variant(handle), pw::Variant(id), pw::Variant(exitCode)});
+    return true;
+}
+
+bool Thread::Suspend()
+{
+    if (!IsRunning()) return false;
+    {
+        std::lock_guard lock(link_->mutex);
+        ++link_->pauseCount;
+        // Whenever the worker processes its events, it meets this request.
+        if (link_->pauser)
+            QMetaObject::invokeMethod(
+                link_->pauser, [link = link_] { link->pausePoint(); }, Qt::QueuedConnection);
+    }
+    isSuspended_ = true;
+    raiseEvent(QStringLiteral("OnThreadSuspend"),
+               {pw::Variant(pw::Ref<Thread>(this)), pw::Variant(Handle()), pw::Variant(ID())});
+    return true;
+}
+
+bool Thread::ResumeIt()
+{
+    if (!IsRunning()) return false;
+    {
+        std::lock_guard lock(link_->mutex);
+        if (link_->pauseCount > 0) --link_->pauseCount;
+    }
+    link_->changed.notify_all();
+    isSuspended_ = false;
+    raiseEvent(QStringLiteral("OnThreadResume"),
+               {pw::Variant(pw::Ref<Thread>(this)), pw::Variant(Handle()), pw::Variant(ID())});
+    return true;
+}
+
+int32_t Thread::Priority()
+{
+    if (!IsRunning()) return kPriorityErrorReturn;
+    return systemPriorityOf(worker_->priority());
+}
+
+void Thread::LetPriority(int32_t value)
+{
+    std::optional<QThread::Priority> priority = qtPriorityOf(value);
+    if (!IsRunning() || !priority) return;
+    const int32_t old = Priority();
+    worker_->setPriority(*priority);
+    pw::Variant id(ID());
+    raiseEvent(QStringLiteral("OnThreadPriorityChange"),
+               {pw::Variant(pw::Ref<Thread>(this)), pw::Variant(Handle()), id, pw::Variant(old), pw::Variant(value)});
+}
+
+pw::Ref<pw::Object> Thread::Context() const
+{
+    if (!context_ || !worker_ || QThread::currentThread() != worker_.get() || !link_->contextActive) return {};
+    return context_;
+}
+
+void Thread::resetRecord()
+{
+    // The worker has ended (or never started): wait for its last steps.
+    if (worker_) worker_->wait();
+    worker_.reset();
+    if (link_) link_->args.clear();
+    link_.reset();
+    handle_ = 0;
+    id_ = 0;
+    functionName_.clear();
+    funcOrdinal_ = 0;
+    context_.reset();
+    funcParam_ = pw::Variant();
+    callBack_.reset();
+    terminateItManually_ = false;
+    isThisRoundOver_ = false;
+    isSuspended_ = false;
+    tagVariant_ = pw::Variant();
+    tag_.clear();
+    tagLong_ = 0;
+}
+
+void Thread::raiseEvent(const QString& event, pw::Args args) { events_.raise(event, args); }
+
+const pw::MemberTable* Thread::memberTable() const
+{
+    using pw::bind::callTyped;
+    using pw::bind::member;
+    static const pw::MemberTable table =
+        pw::MemberTable()
+            .method("Create",
+                    [](pw::Object& self, pw::Args& args) {
+                        auto& thread = dynamic_cast<Thread&>(self);
+                        return callTyped<pw::Ref<pw::Object>, QString, pw::Variant&, pw::Variant, pw::Variant>(
+                            [&](pw::Ref<pw::Object> callBack, QString name, pw::Variant& param,
+                                const pw::Variant& progId, const pw::Variant& context) {
+                                return thread.Create(callBack, name, param, progId, context);
+                            },
+                            args);
+                    })
+            .method("CreateEx", member(&Thread::CreateEx))
+            .method("Terminate", member(&Thread::Terminate))
+            .get("IsSuspended", member(&Thread::IsSuspended))
+            .method("Suspend", member(&Thread::Suspend))
+            .get("Priority", member(&Thread::Priority))
+            .let("Priority", member(&Thread::LetPriority))
+            .method("ResumeIt", member(&Thread::ResumeIt))
+            .get("TerminateItManually", member(&Thread::TerminateItManually))
+            .let("TerminateItManually", member(&Thread::LetTerminateItManually))
+            .get("IsThisRoundOver", member(&Thread::IsThisRoundOver))
+            .let("IsThisRoundOver", member(&Thread::LetIsThisRoundOver))
+            .get("TagVariant", member(&Thread::TagVariant))
+            .let("TagVariant", member(&Thread::LetTagVariant))
+            .set("TagVariant", member(&Thread::SetTagVariant))
+            .get("Tag", member(&Thread::Tag))
+            .let("Tag", member(&Thread::LetTag))
+            .get("TagLong", member(&Thread::TagLong))
+            .let("TagLong", member(&Thread::LetTagLong))
+            .get("Handle", member(&Thread::Handle))
+            .get("PseudoHandle", member(&Thread::PseudoHandle))
+            .get("ID", member(&Thread::ID))
+            .get("IsRunning", member(&Thread::IsRunning))
+            .get("Context", member(&Thread::Context));
+    return &table;
+}
+
+}  // namespace keelbase

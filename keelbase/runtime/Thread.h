@@ -1,0 +1,141 @@
+#pragma once
+// Thread: runs one member of a callback object on a worker QThread, and
+// reports the worker's life through events raised on the creating thread.
+//
+// The Thread's record belongs to the creating thread: the worker only reads
+// it, apart from the two atomic flags. OnThreadStart and OnThreadFinish are
+// posted to the creating thread and raised there when it processes its
+// events. Cancellation and pausing are cooperative: the worker stops only at
+// its pause points (before the member starts and whenever it processes its
+// events, as in StopWait.Wait(0)), and ends when its member returns.
+
+#include "platform/Events.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace keelbase {
+
+struct ThreadLink;
+class WorkerThread;
+
+// The empty launch class, "Keelbase.ILaunch": the worker creates one (or an
+// object of the class the caller names) and holds it while it runs.
+class ILaunch : public virtual pw::Object {};
+
+// The system's numbers of thread priorities.
+enum ThreadPriority : int32_t {
+    THREAD_PRIORITY_IDLE = -15,
+    THREAD_PRIORITY_LOWEST = -2,
+    THREAD_PRIORITY_BELOW_NORMAL = -1,
+    THREAD_PRIORITY_NORMAL = 0,
+    THREAD_PRIORITY_ABOVE_NORMAL = 1,
+    THREAD_PRIORITY_HIGHEST = 2,
+    THREAD_PRIORITY_TIME_CRITICAL = 15,
+};
+
+class Thread : public virtual pw::Object {
+public:
+    // What Priority answers when no worker runs.
+    static constexpr int32_t kPriorityErrorReturn = 0x7FFFFFFF;
+    // The class string of an unknown launch class.
+    static constexpr int32_t CO_E_CLASSSTRING = static_cast<int32_t>(0x800401F3u);
+    // How long Terminate waits for a worker to end.
+    static constexpr int kTerminateGraceMs = 2000;
+
+    Thread();
+    ~Thread() override;
+
+    // Starts a worker that calls sFunctionName(thread, vFuncParam) on
+    // oCallBack. Answers the new Handle, or 0 when a worker already runs
+    // (nothing changes then) or none could be started. An sDummyProgID that
+    // names no registered class raises 0x800401F3 before anything starts.
+    int32_t Create(pw::Ref<pw::Object>& oCallBack, QString& sFunctionName, pw::Variant& vFuncParam,
+                   const pw::Variant& sDummyProgID = pw::Variant::missing(),
+                   const pw::Variant& oContext = pw::Variant::missing());
+    // The same with the member at an ordinal of the callback's row (1 the last).
+    int32_t CreateEx(const pw::Ref<pw::Object>& oCallBack, int16_t intFuncOrdinal,
+                     const pw::Variant& vFuncParam = pw::Variant::missing(),
+                     const pw::Variant& sDummyProgID = pw::Variant::missing(),
+                     const pw::Variant& oContext = pw::Variant::missing());
+    // Asks the worker to end and waits a short while for it, processing this
+    // thread's events. True, with OnThreadTerminate and no OnThreadFinish,
+    // when it ended in that time; False otherwise (its end is then reported
+    // as a normal finish) and when none runs.
+    bool Terminate(const pw::Variant& lExitCode = pw::Variant::missing());
+    bool IsSuspended() const { return isSuspended_; }
+    // A cooperative pause: Suspend adds one to the pause count, ResumeIt
+    // takes one away (never below 0). False when no worker runs.
+    bool Suspend();
+    bool ResumeIt();
+    int32_t Priority();
+    void LetPriority(int32_t value);
+    bool TerminateItManually() const { return terminateItManually_.load(); }
+    void LetTerminateItManually(bool value) { terminateItManually_.store(value); }
+    bool IsThisRoundOver() const { return isThisRoundOver_.load(); }
+    void LetIsThisRoundOver(bool value) { isThisRoundOver_.store(value); }
+    pw::Variant TagVariant() const { return tagVariant_; }
+    void LetTagVariant(const pw::Variant& value) { tagVariant_ = value; }
+    void SetTagVariant(const pw::Variant& value) { tagVariant_ = value; }
+    QString Tag() const { return tag_; }
+    void LetTag(const QString& value) { tag_ = value; }
+    int32_t TagLong() const { return tagLong_; }
+    void LetTagLong(int32_t value) { tagLong_ = value; }
+    // Non-zero for one run, 0 before and after it. ID is the worker's
+    // system thread id.
+    int32_t Handle() const { return handle_.load(); }
+    int32_t ID() const { return id_.load(); }
+    // The stand-for-self handle, the same on every thread.
+    int32_t PseudoHandle() const { return -2; }
+    bool IsRunning() const { return id_.load() != 0; }
+    // On the worker while the member runs: the proxy of the context object,
+    // whose late-bound calls run on the creating thread. Nothing elsewhere.
+    pw::Ref<pw::Object> Context() const;
+
+    // OnThreadCreateSuccess, OnThreadCreateFailure, OnThreadStart,
+    // OnThreadFinish, OnThreadTerminate, OnThreadSuspend, OnThreadResume and
+    // OnThreadPriorityChange are raised through this source.
+    pw::EventSource& events() { return events_; }
+
+    const pw::MemberTable* memberTable() const override;
+
+    // Library-internal, on the creating thread: the worker of the given run
+    // has started or finished; the creating thread is ending.
+    void RaiseStart(uint64_t run);
+    void RaiseFinish(uint64_t run);
+    void creatorEnding(uint64_t run);
+
+private:
+    int32_t start(const pw::Ref<pw::Object>& callback, const QString& name, int16_t ordinal, const pw::Variant& param,
+                  const pw::Variant& progId, const pw::Variant& context);
+    void resetRecord();
+    void raiseEvent(const QString& event, pw::Args args);
+
+    // Atomic because the member may read them on the worker.
+    std::atomic<int32_t> handle_{0};
+    std::atomic<int32_t> id_{0};
+    QString functionName_;
+    int16_t funcOrdinal_ = 0;
+    pw::Ref<pw::Object> context_;  // the proxy
+    pw::Ref<Thread> selfRef_;
+    pw::Variant funcParam_;
+    pw::Ref<pw::Object> callBack_;
+    std::atomic<bool> terminateItManually_{false};
+    std::atomic<bool> isThisRoundOver_{false};
+    bool isSuspended_ = false;
+    pw::Variant tagVariant_;
+    QString tag_;
+    int32_t tagLong_ = 0;
+
+    std::shared_ptr<ThreadLink> link_;
+    std::unique_ptr<WorkerThread> worker_;
+    uint64_t run_ = 0;
+    bool terminating_ = false;
+    bool finishArrived_ = false;
+    pw::EventSource events_;
+};
+
+}  // namespace keelbase

@@ -1,0 +1,472 @@
+#include "keelbase/runtime/Thread.h"
+
+#include "TestSupport.h"
+#include "keelbase/core/ThreadState.h"
+#include "keelbase/core/pLibs.h"
+#include "keelbase/runtime/StopWait.h"
+#include "platform/ClassRegistry.h"
+#include "platform/Dispatch.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <unistd.h>
+#include <atomic>
+
+using namespace keelbase;
+using pw::Variant;
+using testsupport::errorOf;
+
+namespace {
+constexpr int kPatienceMs = 20000;  // generous: the machine may be loaded
+
+// Processes this thread's events until done() holds; false after the patience ran out.
+bool processUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > kPatienceMs) return false;
+        StopWait().Wait(5);
+    }
+    return true;
+}
+
+bool waitUntil(const std::atomic<bool>& flag)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!flag) {
+        if (clock.elapsed() > kPatienceMs) return false;
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// The events a Thread raised, with their arguments and the raising thread.
+struct EventLog {
+    struct Event {
+        QString name;
+        pw::Args args;
+        QThread* on;
+    };
+    std::vector<Event> events;
+    explicit EventLog(Thread& thread)
+    {
+        thread.events().connect([this](const QString& name, pw::Args& args) {
+            // Keep numbers only: holding the sender would keep the Thread alive.
+            pw::Args kept(args.begin() + 1, args.end());
+            events.push_back({name, kept, QThread::currentThread()});
+        });
+    }
+    QStringList names() const
+    {
+        QStringList list;
+        for (const Event& e : events) list << e.name;
+        return list;
+    }
+    bool has(const QString& name) const { return names().contains(name); }
+};
+
+Thread& threadOf(Variant& v) { return dynamic_cast<Thread&>(*v.toObject()); }
+
+// The callback object. Its members run on the worker and record what they saw.
+class Worker : public virtual pw::Object {
+public:
+    std::atomic<bool> entered{false}, go{false}, atPausePoint{false}, passed{false}, release{false};
+    std::atomic<int32_t> tid{0};
+    std::atomic<QThread*> ranOn{nullptr};
+    std::atomic<const pw::Object*> gotThread{nullptr};
+    std::atomic<int32_t> gotParam{0}, contextError{0}, pseudoHandle{0};
+    std::atomic<bool> lastCalled{false}, contextOnWorker{false};
+    QString mainPath;
+    int32_t libCount = -1;
+    std::vector<int32_t> contextResults;
+
+    void Work(Variant& thread, Variant& param)
+    {
+        tid = int32_t(gettid());
+        ranOn = QThread::currentThread();
+        gotThread = thread.toObject().get();
+        gotParam = param.toLong();
+        pseudoHandle = threadOf(thread).PseudoHandle();
+    }
+    void WaitForGo(Variant&, Variant&)
+    {
+        entered = true;
+        waitUntil(go);
+        atPausePoint = true;
+        StopWait().Wait(0);  // a pause point
+        passed = true;
+    }
+    void UntilTerminated(Variant& thread, Variant&)
+    {
+        atPausePoint = true;
+        while (!threadOf(thread).TerminateItManually()) QThread::msleep(1);
+    }
+    void IgnoresTermination(Variant&, Variant&)
+    {
+        atPausePoint = true;
+        waitUntil(release);
+    }
+    void Fail(Variant&, Variant&) { pw::raise(5); }
+    void LooksAround(Variant&, Variant&)
+    {
+        mainPath = ThreadState::current().mainPath;
+        libCount = threadLibs()->Count();
+    }
+    // Adds the parameter to the context's counter three times.
+    void UseContext(Variant& thread, Variant& param)
+    {
+        pw::Ref<pw::Object> context = threadOf(thread).Context();
+        contextOnWorker = static_cast<bool>(context);
+        if (!context) return;
+        for (int i = 0; i < 3; ++i) contextResults.push_back(pw::invoke(context, "Add", pw::kMethod, {param}).toLong());
+        try {
+            pw::invoke(context, "Fails", pw::kMethod);
+        } catch (const pw::Error& e) {
+            contextError = e.number();
+        }
+    }
+    // Calls the context until a call fails.
+    void CallsContextUntilRefused(Variant& thread, Variant&)
+    {
+        pw::Ref<pw::Object> context = threadOf(thread).Context();
+        try {
+            for (;;) {
+                pw::invoke(context, "Add", pw::kMethod, {Variant(1)});
+                atPausePoint = true;
+            }
+        } catch (const pw::Error& e) {
+            contextError = e.number();
+        }
+    }
+    void Last(Variant&, Variant& param)
+    {
+        gotParam = param.toLong();
+        lastCalled = true;
+    }
+
+    const pw::MemberTable* memberTable() const override
+    {
+        using pw::bind::member;
+        static const pw::MemberTable table =
+            pw::MemberTable()
+                .method("Work", member(&Worker::Work))
+                .method("WaitForGo", member(&Worker::WaitForGo))
+                .method("UntilTerminated", member(&Worker::UntilTerminated))
+                .method("IgnoresTermination", member(&Worker::IgnoresTermination))
+                .method("Fail", member(&Worker::Fail))
+                .method("LooksAround", member(&Worker::LooksAround))
+                .method("UseContext", member(&Worker::UseContext))
+                .method("CallsContextUntilRefused", member(&Worker::CallsContextUntilRefused))
+                .method("Last", member(&Worker::Last));
+        return &table;
+    }
+};
+
+// The context object: its members must run on the creating thread.
+class Counter : public virtual pw::Object {
+public:
+    std::atomic<QThread*> ranOn{nullptr};
+    int32_t total = 0;
+    int32_t Add(int32_t step)
+    {
+        ranOn = QThread::currentThread();
+        return total += step;
+    }
+    void Fails() { pw::raise(1001); }
+    const pw::MemberTable* memberTable() const override
+    {
+        static const pw::MemberTable table = pw::MemberTable()
+                                                 .method("Add", pw::bind::member(&Counter::Add))
+                                                 .method("Fails", pw::bind::member(&Counter::Fails));
+        return &table;
+    }
+};
+
+// A launch class of the tests: made on the worker, held until it ends.
+std::atomic<QThread*> launchMadeOn{nullptr};
+std::atomic<int> launchesAlive{0};
+class Launch : public virtual pw::Object {
+public:
+    Launch()
+    {
+        launchMadeOn = QThread::currentThread();
+        ++launchesAlive;
+    }
+    ~Launch() override { --launchesAlive; }
+};
+const pw::ClassRegistration launchClass{"ThreadTest", "Launch",
+                                        [] { return pw::Ref<pw::Object>(pw::makeRef<Launch>()); }};
+
+class ThreadTest : public ::testing::Test {
+protected:
+    int32_t create(const char* member, Variant param = Variant(), Variant progId = Variant::missing(),
+                   Variant context = Variant::missing())
+    {
+        pw::Ref<pw::Object> callBack = worker;
+        QString name = member;
+        return thread->Create(callBack, name, param, progId, context);
+    }
+    bool finished()
+    {
+        return processUntil([&] { return log.has("OnThreadFinish"); });
+    }
+
+    testsupport::ScopedCoreApp app;
+    pw::Ref<Thread> thread = pw::makeRef<Thread>();
+    pw::Ref<Worker> worker = pw::makeRef<Worker>();
+    EventLog log{*thread};
+};
+}  // namespace
+
+TEST_F(ThreadTest, CreateRunsTheMemberOnAWorkerAndReportsItsLife)
+{
+    thread->LetTag("tag");
+    thread->LetTagLong(7);
+    thread->LetTagVariant(Variant("v"));
+    const int32_t handle = create("Work", Variant(5));
+    ASSERT_NE(handle, 0);
+    EXPECT_EQ(thread->Handle(), handle);
+    EXPECT_NE(thread->ID(), 0);
+    EXPECT_EQ(log.names(), QStringList{"OnThreadCreateSuccess"});  // raised inside Create
+    ASSERT_TRUE(finished());
+
+    EXPECT_EQ(log.names(), (QStringList{"OnThreadCreateSuccess", "OnThreadStart", "OnThreadFinish"}));
+    for (const EventLog::Event& e : log.events) {
+        EXPECT_EQ(e.on, QThread::currentThread()) << e.name.toStdString();
+        EXPECT_EQ(e.args.at(0).toLong(), handle) << e.name.toStdString();
+        EXPECT_EQ(e.args.at(1).toLong(), worker->tid.load()) << e.name.toStdString();
+    }
+    EXPECT_NE(worker->ranOn.load(), QThread::currentThread());
+    EXPECT_EQ(worker->gotThread.load(), static_cast<const pw::Object*>(thread.get()));
+    EXPECT_EQ(worker->gotParam.load(), 5);
+
+    EXPECT_FALSE(thread->IsRunning());
+    EXPECT_EQ(thread->Handle(), 0);
+    EXPECT_EQ(thread->ID(), 0);
+    EXPECT_TRUE(thread->Tag().isEmpty());
+    EXPECT_EQ(thread->TagLong(), 0);
+    EXPECT_TRUE(thread->TagVariant().isEmpty());
+
+    // The same Thread runs again.
+    log.events.clear();
+    EXPECT_NE(create("Work", Variant(6)), 0);
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(worker->gotParam.load(), 6);
+}
+
+TEST_F(ThreadTest, CreateExCallsByOrdinalAndASecondCreateWaitsItsTurn)
+{
+    pw::Ref<pw::Object> callBack = worker;
+    ASSERT_NE(thread->CreateEx(callBack, 1, Variant(9)), 0);
+    ASSERT_TRUE(finished());
+    EXPECT_TRUE(worker->lastCalled);
+    EXPECT_EQ(worker->gotParam.load(), 9);
+
+    log.events.clear();
+    const int32_t handle = create("WaitForGo");
+    ASSERT_NE(handle, 0);
+    EXPECT_EQ(create("Work"), 0);
+    EXPECT_EQ(thread->CreateEx(callBack, 1), 0);
+    EXPECT_EQ(log.names(), QStringList{"OnThreadCreateSuccess"});
+    EXPECT_EQ(thread->Handle(), handle);
+    worker->go = true;
+    ASSERT_TRUE(finished());
+}
+
+TEST_F(ThreadTest, SuspendAndResumeCountPauses)
+{
+    EXPECT_FALSE(thread->Suspend());  // no worker
+    EXPECT_FALSE(thread->ResumeIt());
+    EXPECT_TRUE(log.events.empty());
+
+    ASSERT_NE(create("WaitForGo"), 0);
+    ASSERT_TRUE(waitUntil(worker->entered));  // past the pause point before the member
+    EXPECT_TRUE(thread->Suspend());
+    EXPECT_TRUE(thread->IsSuspended());
+    EXPECT_TRUE(thread->Suspend());
+    EXPECT_TRUE(thread->ResumeIt());
+    EXPECT_FALSE(thread->IsSuspended());  // the last call's answer, though one pause is left
+    worker->go = true;
+    ASSERT_TRUE(waitUntil(worker->atPausePoint));
+    StopWait().Wait(200);
+    EXPECT_FALSE(worker->passed);  // paused at Wait(0)
+
+    EXPECT_TRUE(thread->ResumeIt());
+    ASSERT_TRUE(finished());
+    EXPECT_TRUE(worker->passed);
+    EXPECT_EQ(log.names(), (QStringList{"OnThreadCreateSuccess", "OnThreadSuspend", "OnThreadSuspend", "OnThreadResume",
+                                        "OnThreadStart", "OnThreadResume", "OnThreadFinish"}));
+}
+
+TEST_F(ThreadTest, TerminateEndsAWorkerThatChecksTheFlag)
+{
+    EXPECT_FALSE(thread->Terminate(Variant(3)));  // no worker
+    const int32_t handle = create("UntilTerminated");
+    const int32_t id = thread->ID();
+    ASSERT_TRUE(waitUntil(worker->atPausePoint));
+    EXPECT_TRUE(thread->Terminate(Variant(3)));
+
+    ASSERT_TRUE(log.has("OnThreadTerminate"));
+    const EventLog::Event& e = log.events.back();
+    EXPECT_EQ(e.name, "OnThreadTerminate");
+    EXPECT_EQ(e.args.at(0).toLong(), handle);
+    EXPECT_EQ(e.args.at(1).toLong(), id);
+    EXPECT_EQ(e.args.at(2).toLong(), 3);
+    EXPECT_FALSE(thread->IsRunning());
+    EXPECT_FALSE(thread->TerminateItManually());
+    StopWait().Wait(100);
+    EXPECT_FALSE(log.has("OnThreadFinish"));
+}
+
+TEST_F(ThreadTest, TerminateGivesUpOnAWorkerThatNeverChecks)
+{
+    ASSERT_NE(create("IgnoresTermination"), 0);
+    ASSERT_TRUE(waitUntil(worker->atPausePoint));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(thread->Terminate(Variant(1)));
+    EXPECT_GE(clock.elapsed(), Thread::kTerminateGraceMs - 1);
+    EXPECT_LT(clock.elapsed(), kPatienceMs);
+    EXPECT_TRUE(thread->IsRunning());
+    EXPECT_TRUE(thread->TerminateItManually());
+
+    worker->release = true;
+    ASSERT_TRUE(finished());
+    EXPECT_FALSE(log.has("OnThreadTerminate"));
+}
+
+TEST_F(ThreadTest, AFailingMemberStillFinishes)
+{
+    ASSERT_NE(create("Fail"), 0);
+    ASSERT_TRUE(finished());
+    EXPECT_FALSE(thread->IsRunning());
+    log.events.clear();
+    ASSERT_NE(create("NoSuchMember"), 0);
+    ASSERT_TRUE(finished());
+}
+
+TEST_F(ThreadTest, TheLaunchClassIsMadeOnTheWorkerAndHeldWhileItRuns)
+{
+    EXPECT_EQ(errorOf([&] { create("Work", Variant(), Variant("Nowhere.Nothing")); }), Thread::CO_E_CLASSSTRING);
+    EXPECT_FALSE(thread->IsRunning());
+    EXPECT_TRUE(log.events.empty());
+    EXPECT_EQ(worker->tid.load(), 0);
+
+    ASSERT_NE(create("WaitForGo", Variant(), Variant("ThreadTest.Launch")), 0);
+    ASSERT_TRUE(processUntil([&] { return log.has("OnThreadStart"); }));
+    EXPECT_EQ(launchesAlive.load(), 1);
+    worker->go = true;
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(launchesAlive.load(), 0);
+    EXPECT_NE(launchMadeOn.load(), QThread::currentThread());
+    EXPECT_NE(launchMadeOn.load(), nullptr);
+}
+
+TEST_F(ThreadTest, PseudoHandleIsTheSameOnEveryThread)
+{
+    int32_t onFresh = 0;
+    testsupport::onFreshThread([&] { onFresh = Thread().PseudoHandle(); });
+    ASSERT_NE(create("Work"), 0);
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(thread->PseudoHandle(), -2);
+    EXPECT_EQ(onFresh, -2);
+    EXPECT_EQ(worker->pseudoHandle.load(), -2);
+}
+
+TEST_F(ThreadTest, TheWorkerStartsWithFreshLibraryState)
+{
+    // A library descriptor of the test's own.
+    class TestLib : public virtual pw::ILib {
+    public:
+        void Abount() override {}
+        QString Name() override { return "ThreadTestLib"; }
+        pw::Ref<pw::Object> NewInstance(const QString&) override { return {}; }
+        pw::Ref<pw::Object> Convert(Variant&, const QString&) override { return {}; }
+        pw::Ref<pw::Object> NullInstance(const QString&) override { return {}; }
+        pw::Ref<pw::Object> Host() override { return {}; }
+        pw::Ref<pw::Object> Classes() override { return {}; }
+    };
+    int32_t freshCount = -1;
+    testsupport::onFreshThread([&] { freshCount = threadLibs()->Count(); });
+    ThreadState& mine = ThreadState::current();
+    const QString mainPath = mine.mainPath;
+    mine.mainPath = "/somewhere";
+    threadLibs()->Add(pw::makeRef<TestLib>());
+
+    ASSERT_NE(create("LooksAround"), 0);
+    const bool done = finished();
+    mine.mainPath = mainPath;
+    threadLibs()->Remove(Variant("ThreadTestLib"));
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(worker->mainPath.isEmpty());
+    EXPECT_EQ(worker->libCount, freshCount);
+}
+
+TEST_F(ThreadTest, ContextCallsRunOnTheCreatingThread)
+{
+    auto counter = pw::makeRef<Counter>();
+    ASSERT_NE(create("UseContext", Variant(2), Variant(), Variant(counter)), 0);
+    EXPECT_FALSE(thread->Context());  // Nothing off the worker
+    ASSERT_TRUE(finished());          // served while this thread waits in StopWait
+    EXPECT_TRUE(worker->contextOnWorker);
+    EXPECT_EQ(worker->contextResults, (std::vector<int32_t>{2, 4, 6}));
+    EXPECT_EQ(counter->ranOn.load(), QThread::currentThread());
+    EXPECT_EQ(worker->contextError.load(), 1001);  // the member's error reaches the worker
+    EXPECT_FALSE(thread->Context());
+
+    // Without a context the worker sees Nothing.
+    log.events.clear();
+    worker->contextOnWorker = true;
+    ASSERT_NE(create("UseContext", Variant(2)), 0);
+    ASSERT_TRUE(finished());
+    EXPECT_FALSE(worker->contextOnWorker);
+}
+
+TEST_F(ThreadTest, ContextCallsEndWhenTerminationIsRequested)
+{
+    auto counter = pw::makeRef<Counter>();
+    ASSERT_NE(create("CallsContextUntilRefused", Variant(), Variant(), Variant(counter)), 0);
+    ASSERT_TRUE(processUntil([&] { return worker->atPausePoint.load(); }));
+    EXPECT_TRUE(thread->Terminate());
+    EXPECT_EQ(worker->contextError.load(), static_cast<int32_t>(0x80010002u));
+}
+
+TEST_F(ThreadTest, ContextCallsEndWhenTheCreatingThreadEnded)
+{
+    auto counter = pw::makeRef<Counter>();
+    pw::WeakRef<Thread> created;
+    testsupport::onFreshThread([&] {
+        auto own = pw::makeRef<Thread>();
+        created = own;
+        pw::Ref<pw::Object> callBack = worker;
+        QString name = "CallsContextUntilRefused";
+        Variant none;
+        own->Create(callBack, name, none, Variant(), Variant(counter));
+        // Ends without ever serving a call.
+    });
+    EXPECT_EQ(worker->contextError.load(), static_cast<int32_t>(0x80010108u));
+    EXPECT_TRUE(created.expired());  // released when its creator ended
+    EXPECT_EQ(counter->total, 0);
+}
+
+TEST_F(ThreadTest, PriorityMapsTheSystemsNumbers)
+{
+    EXPECT_EQ(thread->Priority(), Thread::kPriorityErrorReturn);
+    thread->LetPriority(THREAD_PRIORITY_HIGHEST);  // no worker: no event
+    EXPECT_TRUE(log.events.empty());
+
+    ASSERT_NE(create("WaitForGo"), 0);
+    EXPECT_EQ(thread->Priority(), THREAD_PRIORITY_NORMAL);
+    thread->LetPriority(THREAD_PRIORITY_HIGHEST);
+    EXPECT_EQ(thread->Priority(), THREAD_PRIORITY_HIGHEST);
+    thread->LetPriority(7);  // not a priority: refused, no event
+    ASSERT_EQ(log.names(), (QStringList{"OnThreadCreateSuccess", "OnThreadPriorityChange"}));
+    const pw::Args& change = log.events.back().args;
+    EXPECT_EQ(change.at(2).toLong(), THREAD_PRIORITY_NORMAL);
+    EXPECT_EQ(change.at(3).toLong(), THREAD_PRIORITY_HIGHEST);
+    worker->go = true;
+    ASSERT_TRUE(finished());
+}
