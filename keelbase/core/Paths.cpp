@@ -1,0 +1,120 @@
+#include "keelbase/core/Paths.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+
+namespace keelbase::paths {
+
+namespace {
+
+bool hasDrive(const QString& path) { return path.size() >= 2 && path[0].isLetter() && path[1] == u':'; }
+
+bool isSeparator(QChar c) { return c == u'/' || c == u'\\'; }
+
+// open() and friends retry on EINTR; a file descriptor that closes itself.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int f) : fd(f) {}
+    ~Fd()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+};
+
+bool writeAll(int fd, const char* data, qint64 size)
+{
+    while (size > 0) {
+        ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool isAbsoluteStored(const QString& stored) { return hasDrive(stored) || (!stored.isEmpty() && isSeparator(stored[0])); }
+
+QString toLocal(const QString& stored)
+{
+    QString local = stored;
+    local.replace(u'\\', u'/');
+    if (hasDrive(local)) {
+        local.remove(0, 2);
+        if (!local.startsWith(u'/')) local.prepend(u'/');
+    }
+    return local;
+}
+
+QString toStored(const QString& local)
+{
+    QString stored = local;
+    stored.replace(u'/', u'\\');
+    return stored;
+}
+
+QString confinedLocal(const QString& folder, const QString& stored)
+{
+    if (folder.isEmpty() || stored.isEmpty() || isAbsoluteStored(stored) || stored.contains(QChar(0))) return {};
+    const QString root = QDir::cleanPath(folder);
+    const QString joined = QDir::cleanPath(root + u'/' + toLocal(stored));
+    const QString prefix = root.endsWith(u'/') ? root : root + u'/';
+    return joined.startsWith(prefix) && joined.size() > prefix.size() ? joined : QString();
+}
+
+std::optional<QByteArray> readRegularFile(const QString& localPath, qint64 maxSize)
+{
+    if (localPath.isEmpty() || localPath.contains(QChar(0))) return std::nullopt;
+    // Non-blocking, so that a FIFO cannot hold the open; the type is checked
+    // on the open file itself.
+    Fd file(::open(QFile::encodeName(localPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (info.st_size < 0 || info.st_size > maxSize) return std::nullopt;
+    QByteArray bytes;
+    bytes.resize(qsizetype(info.st_size));
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::read(file.fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;  // the file shrank meanwhile
+        done += n;
+    }
+    bytes.truncate(qsizetype(done));
+    return bytes;
+}
+
+bool writeFileAtomically(const QString& localPath, const QByteArray& bytes)
+{
+    if (localPath.isEmpty() || localPath.contains(QChar(0)) || localPath.endsWith(u'/')) return false;
+    const QByteArray target = QFile::encodeName(localPath);
+    struct stat old {};
+    const bool replaces = ::stat(target.constData(), &old) == 0;
+    if (replaces && !S_ISREG(old.st_mode)) return false;
+
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : target.left(slash + 1);
+    const QByteArray name = slash < 0 ? target : target.mid(slash + 1);
+    QByteArray temporary = folder + (slash < 0 ? "/." : ".") + name + ".XXXXXX";
+    Fd file(::mkstemp(temporary.data()));
+    if (file.fd < 0) return false;
+    ::fchmod(file.fd, replaces ? (old.st_mode & 07777) : 0644);
+    bool ok = writeAll(file.fd, bytes.constData(), bytes.size()) && ::fsync(file.fd) == 0;
+    ok = ::close(std::exchange(file.fd, -1)) == 0 && ok;
+    if (ok) ok = ::rename(temporary.constData(), target.constData()) == 0;
+    if (!ok) ::unlink(temporary.constData());
+    return ok;
+}
+
+}  // namespace keelbase::paths

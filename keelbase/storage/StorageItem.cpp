@@ -1,0 +1,267 @@
+#include "keelbase/storage/StorageItem.h"
+
+#include "keelbase/core/Paths.h"
+#include "keelbase/storage/QoFileStream.h"
+#include "keelbase/storage/modCrypt.h"
+#include "platform/ClassRegistry.h"
+#include "platform/Cp936.h"
+#include "platform/Dispatch.h"
+
+#include <limits>
+#include <new>
+
+namespace keelbase {
+
+namespace {
+const pw::ClassRegistration storageItemClass{"Keelbase", "StorageItem",
+                                             [] { return pw::Ref<pw::Object>(pw::makeRef<StorageItem>()); }};
+
+QString keyText(const pw::Variant& key) { return key.isMissing() ? QString() : key.toString(); }
+
+[[noreturn]] void raiseText(int32_t number, const QString& description)
+{
+    pw::raise(number, QStringLiteral("Keelbase"), description);
+}
+}  // namespace
+
+QString storageTypeName(int32_t type)
+{
+    switch (type) {
+        case qoStorageItemFile: return QStringLiteral("File");
+        case qoStorageItemByteArray: return QStringLiteral("ByteArray");
+        case qoStorageItemText: return QStringLiteral("Text");
+        case qoStorageItemImage: return QStringLiteral("Image");
+        default: return {};
+    }
+}
+
+QString StorageItem::ItemTypeToString() const
+{
+    const QString name = storageTypeName(record_.Type);
+    return name.isEmpty() ? QStringLiteral("UnKnown") : name;
+}
+
+// ---------------------------------------------------------------- metadata
+
+template <class T>
+void StorageItem::change(T& field, const T& value)
+{
+    if (removed_ || field == value) return;
+    if constexpr (std::is_same_v<T, QString>)
+        if (!storageformat::fitsText(value)) pw::raise(pw::err::kInvalidCall);
+    field = value;
+    record_.LastModifiedDate = storageformat::dateOf(QDateTime::currentDateTime());
+    changed_ = true;
+}
+
+void StorageItem::LetItemData(int32_t v) { change(record_.ItemData, v); }
+void StorageItem::LetCategory(const QString& v) { change(record_.Category, v); }
+void StorageItem::LetMemo(const QString& v) { change(record_.Memo, v); }
+void StorageItem::LetSecretKey(const QString& v) { change(record_.SecretKey, v); }
+
+void StorageItem::fInit(const QString& guid, const QString& key, int32_t type, int32_t itemData, pw::Date createdDate,
+                        pw::Date lastModifiedDate, const QString& category, const QString& memo, int32_t flags,
+                        const QString& crc, const QString& secretKey)
+{
+    record_.guid = guid;
+    record_.Key = key;
+    record_.Type = type;
+    record_.ItemData = itemData;
+    record_.CreatedDate = createdDate;
+    record_.LastModifiedDate = lastModifiedDate;
+    record_.Category = category;
+    record_.Memo = memo;
+    record_.Flags = flags;
+    record_.CRC = crc;
+    record_.SecretKey = secretKey;
+}
+
+void StorageItem::fSetRecord(const qoStorageRecordInfoType& record)
+{
+    record_ = record;
+    storedSecretKey_ = record.SecretKey;
+}
+
+void StorageItem::fReset()
+{
+    record_ = {};
+    storedSecretKey_.clear();
+    removed_ = false;
+    editState_ = qoStorageEditNone;
+    stream_.reset();
+    compression_.reset();
+    crc_.reset();
+    withCrcCheck_ = false;
+    changed_ = false;
+}
+
+void StorageItem::fSetHelpers(const pw::Ref<Compression>& compression, const pw::Ref<CRC>& crc, bool withCrcCheck)
+{
+    compression_ = compression;
+    crc_ = crc;
+    withCrcCheck_ = withCrcCheck;
+}
+
+void StorageItem::fDispose()
+{
+    removed_ = true;
+    stream_.reset();
+}
+
+// ---------------------------------------------------------------- data
+
+std::optional<QByteArray> StorageItem::fReadData(const V& key)
+{
+    if (removed_ || record_.OriginalSize <= 0 || keyText(key) != record_.SecretKey) return std::nullopt;
+    return fReadDecoded(storedSecretKey_);
+}
+
+std::optional<QByteArray> StorageItem::fReadDecoded(const QString& cipherKey)
+{
+    if (removed_ || record_.OriginalSize <= 0 || !stream_) return std::nullopt;
+    try {
+        if (editState_ == qoStorageEditNew) return record_.Type == qoStorageItemFile ? readSourceFile() : readStaged();
+        if (editState_ == qoStorageEditStored) return readChunks(cipherKey);
+    } catch (const std::bad_alloc&) {
+    } catch (const pw::Error&) {
+    }
+    return std::nullopt;
+}
+
+std::optional<QByteArray> StorageItem::readStaged()
+{
+    QByteArray data;
+    if (!stream_->IsOpen() || !storageformat::readRange(*stream_, record_.Start, record_.OriginalSize, data))
+        return std::nullopt;
+    return data;
+}
+
+std::optional<QByteArray> StorageItem::readSourceFile()
+{
+    auto source = pw::refCast<QoFileStream>(stream_);
+    if (!source) return std::nullopt;
+    // A stream of its own: the item's stream only holds the path.
+    auto file = pw::makeRef<QoFileStream>();
+    if (!file->OpenIt(source->Path(), int32_t(qoShareExclusive))) return std::nullopt;
+    QByteArray data;
+    const bool read = storageformat::readRange(*file, record_.Start, record_.OriginalSize, data);
+    file->CloseIt();
+    if (!read) return std::nullopt;
+    return data;
+}
+
+std::optional<QByteArray> StorageItem::readChunks(const QString& cipherKey)
+{
+    if (!stream_->IsOpen() || !compression_ || (withCrcCheck_ && !crc_)) return std::nullopt;
+    const std::vector<qoStorageSectionType>& chunks = record_.CompressedSections.Items;
+    // The chunks must join to the item's length; know that before reading.
+    int64_t joined = 0;
+    for (const qoStorageSectionType& c : chunks) joined += c.OriginalSize;
+    if (joined != record_.OriginalSize) return std::nullopt;
+
+    if (withCrcCheck_) crc_->Clear();
+    QByteArray data;
+    data.reserve(record_.OriginalSize);
+    int64_t at = record_.Start;
+    QByteArray stored;
+    for (const qoStorageSectionType& c : chunks) {
+        if (!storageformat::readRange(*stream_, at, c.CompressedSize, stored)) return std::nullopt;
+        at += c.CompressedSize;
+        V piece = V::fromBytes(stored);
+        if (withCrcCheck_) crc_->AddBytes(piece);
+        if (record_.Flags == qoStorageFlagCompressed) {
+            if (compression_->DecompressByteArray(piece, c.OriginalSize) != 0) return std::nullopt;
+        } else if (record_.Flags == qoStorageFlagEnciphered) {
+            piece = V::fromBytes(modCrypt::rc4(stored, cipherKey));
+        }
+        const QByteArray& plain = piece.array().bytes();
+        if (plain.size() != c.OriginalSize) return std::nullopt;
+        data.append(plain);
+    }
+    // An empty CRC text means none was recorded: nothing to compare.
+    if (withCrcCheck_ && !record_.CRC.isEmpty() && crc_->HexValue() != record_.CRC) return std::nullopt;
+    return data;
+}
+
+StorageItem::V StorageItem::Bytes(const V& sSecretKey)
+{
+    const std::optional<QByteArray> data = fReadData(sSecretKey);
+    return data ? V::fromBytes(*data) : V(pw::Array(pw::vt::Byte));
+}
+
+QString StorageItem::Text(const V& sSecretKey)
+{
+    const std::optional<QByteArray> data = fReadData(sSecretKey);
+    return data ? pw::cp936::decode(*data) : QString();
+}
+
+pw::Ref<pw::Picture> StorageItem::Image(const V& sSecretKey)
+{
+    const std::optional<QByteArray> data = fReadData(sSecretKey);
+    return data ? pw::Picture::load(*data) : nullptr;
+}
+
+pw::Ref<pw::SystemStream> StorageItem::Stream(const V& sSecretKey)
+{
+    const std::optional<QByteArray> data = fReadData(sSecretKey);
+    if (!data || data->isEmpty()) return nullptr;
+    auto stream = pw::makeRef<pw::SystemStream>();
+    stream->write(*data);
+    return stream;
+}
+
+void StorageItem::SaveToFile(const QString& sFile)
+{
+    QByteArray bytes;
+    if (!removed_ && editState_ == qoStorageEditNew && record_.Type == qoStorageItemFile) {
+        // An added file is copied as it is, whatever it is to be stored as.
+        auto source = pw::refCast<QoFileStream>(stream_);
+        const QString path = source ? source->Path() : QString();
+        std::optional<QByteArray> content = paths::readRegularFile(path, std::numeric_limits<int32_t>::max());
+        if (!content) raiseText(pw::err::kFileNotFound, QStringLiteral("Cannot read the source file: ") + path);
+        bytes = std::move(*content);
+    } else if (removed_ || editState_ == qoStorageEditNone) {
+        raiseText(pw::err::kInvalidCall, QStringLiteral("The item has no data: ") + record_.Key);
+    } else if (record_.OriginalSize != 0) {
+        std::optional<QByteArray> data = fReadData(record_.SecretKey);
+        if (!data) raiseText(pw::err::kInvalidCall, QStringLiteral("The item's data cannot be read: ") + record_.Key);
+        bytes = std::move(*data);
+    }
+    if (!paths::writeFileAtomically(sFile, bytes)) raiseText(75, QStringLiteral("Cannot write the file: ") + sFile);
+}
+
+const pw::MemberTable* StorageItem::memberTable() const
+{
+    using pw::bind::member;
+    using S = StorageItem;
+    static const pw::MemberTable table = pw::MemberTable()
+                                             .get("guid", member(&S::guid))
+                                             .get("Key", member(&S::Key))
+                                             .get("ItemType", member(&S::ItemType))
+                                             .method("ItemTypeToString", member(&S::ItemTypeToString))
+                                             .get("ItemData", member(&S::ItemData))
+                                             .let("ItemData", member(&S::LetItemData))
+                                             .get("CreatedDate", member(&S::CreatedDate))
+                                             .get("LastModifiedDate", member(&S::LastModifiedDate))
+                                             .get("FileCreatedDate", member(&S::FileCreatedDate))
+                                             .get("FileLastModifiedDate", member(&S::FileLastModifiedDate))
+                                             .get("FileOriginalPath", member(&S::FileOriginalPath))
+                                             .get("FileMime", member(&S::FileMime))
+                                             .get("FileMemo", member(&S::FileMemo))
+                                             .get("Category", member(&S::Category))
+                                             .let("Category", member(&S::LetCategory))
+                                             .get("Memo", member(&S::Memo))
+                                             .let("Memo", member(&S::LetMemo))
+                                             .get("Flags", member(&S::Flags))
+                                             .get("SecretKey", member(&S::SecretKey))
+                                             .let("SecretKey", member(&S::LetSecretKey))
+                                             .get("EditState", member(&S::EditState))
+                                             .method("SaveToFile", member(&S::SaveToFile))
+                                             .get("Text", member(&S::Text))
+                                             .get("Image", member(&S::Image))
+                                             .get("Bytes", member(&S::Bytes))
+                                             .get("Stream", member(&S::Stream));
+    return &table;
+}
+
+}  // namespace keelbase

@@ -1,0 +1,307 @@
+#include "keelbase/storage/StorageItems.h"
+
+#include "keelbase/core/ObjectDefaults.h"
+#include "keelbase/core/modFuncs.h"
+#include "keelbase/storage/Storage.h"
+#include "platform/ClassRegistry.h"
+#include "platform/Dispatch.h"
+
+#include <cmath>
+#include <optional>
+
+namespace keelbase {
+
+namespace {
+const pw::ClassRegistration storageItemsClass{"Keelbase", "StorageItems",
+                                              [] { return pw::Ref<pw::Object>(pw::makeRef<StorageItems>()); }};
+
+// One pattern element of the wildcard match; each stands for one character
+// except a star.
+struct PatternToken {
+    enum Kind { Star, Any, Digit, Set, Literal } kind;
+    QChar literal;
+    bool negated = false;
+    std::vector<std::pair<QChar, QChar>> ranges;  // inclusive; an empty pair list matches nothing
+
+    bool matches(QChar c) const
+    {
+        switch (kind) {
+            case Any: return true;
+            case Digit: return c >= u'0' && c <= u'9';
+            case Literal: return c == literal;
+            case Set: {
+                bool in = false;
+                for (const auto& [low, high] : ranges) in = in || (c >= low && c <= high);
+                return in != negated;
+            }
+            default: return false;
+        }
+    }
+};
+
+// nullopt for a pattern with an unclosed "[".
+std::optional<std::vector<PatternToken>> tokenize(const QString& pattern)
+{
+    std::vector<PatternToken> tokens;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'*')
+            tokens.push_back({PatternToken::Star, {}});
+        else if (c == u'?')
+            tokens.push_back({PatternToken::Any, {}});
+        else if (c == u'#')
+            tokens.push_back({PatternToken::Digit, {}});
+        else if (c != u'[')
+            tokens.push_back({PatternToken::Literal, c});
+        else {
+            const qsizetype close = pattern.indexOf(u']', i + 1);
+            if (close < 0) return std::nullopt;
+            QStringView list = QStringView(pattern).mid(i + 1, close - i - 1);
+            i = close;
+            // "[]" stands for no character at all.
+            if (list.isEmpty()) continue;
+            PatternToken set{PatternToken::Set, {}};
+            if (list.front() == u'!') {
+                set.negated = true;
+                list = list.mid(1);
+            }
+            for (qsizetype k = 0; k < list.size(); ++k) {
+                if (k + 2 < list.size() && list[k + 1] == u'-') {
+                    // A descending range holds nothing.
+                    if (list[k] <= list[k + 2]) set.ranges.emplace_back(list[k], list[k + 2]);
+                    k += 2;
+                } else {
+                    set.ranges.emplace_back(list[k], list[k]);
+                }
+            }
+            tokens.push_back(std::move(set));
+        }
+    }
+    return tokens;
+}
+
+// Filter's pattern: a text without "*" is looked for anywhere, and one with
+// a "*" is matched as a prefix pattern.
+QString makePattern(const QString& filter)
+{
+    if (!filter.contains(u'*')) return u'*' + filter + u'*';
+    return filter.endsWith(u'*') ? filter : filter + u'*';
+}
+
+// The number a filter text begins with, read by the core's lenient reader
+// (blanks skipped, "&H" and "&O" prefixes, no number is 0). That reader is
+// reached through the number literal it writes; NaN when it refuses.
+double filterNumber(const QString& text)
+{
+    QString literal, unused;
+    if (!modFuncs::FormatSqlLiteral(pw::Variant(text), modFuncs::kCategoryNumber, false, false, literal, unused))
+        return std::nan("");
+    return pw::text::parseNumber(literal).value_or(std::nan(""));
+}
+
+}  // namespace
+
+bool wildcardMatch(const QString& text, const QString& pattern)
+{
+    const std::optional<std::vector<PatternToken>> tokens = tokenize(pattern);
+    if (!tokens) return false;
+    const std::vector<PatternToken>& p = *tokens;
+    // Greedy match that backs up to the last star on a mismatch.
+    size_t at = 0, star = SIZE_MAX;
+    qsizetype t = 0, starText = 0;
+    while (t < text.size()) {
+        if (at < p.size() && p[at].kind == PatternToken::Star) {
+            star = at++;
+            starText = t;
+        } else if (at < p.size() && p[at].matches(text[t])) {
+            ++at;
+            ++t;
+        } else if (star != SIZE_MAX) {
+            at = star + 1;
+            t = ++starText;
+        } else {
+            return false;
+        }
+    }
+    while (at < p.size() && p[at].kind == PatternToken::Star) ++at;
+    return at == p.size();
+}
+
+// ---------------------------------------------------------------- look-ups
+
+StorageItems::V StorageItems::AllKeys()
+{
+    std::vector<V> keys;
+    for (const auto& item : state_.items) keys.emplace_back(item->Key());
+    return toVariantArray(keys, pw::vt::String);
+}
+
+pw::Ref<Storage> StorageItems::Parent() { return state_.IsFiltered ? nullptr : state_.parent.lock(); }
+
+int32_t StorageItems::IndexOf(V& Index)
+{
+    switch (Index.type()) {
+        case pw::vt::String: {
+            const QString key = Index.toString();
+            for (int32_t i = 0; i < Count(); ++i)
+                if (state_.items[size_t(i)]->Key().compare(key, Qt::CaseInsensitive) == 0) return i;
+            return -1;
+        }
+        case pw::vt::Integer:
+        case pw::vt::Long: {
+            const int32_t at = Index.toLong();
+            return at >= 0 && at < Count() ? at : -1;
+        }
+        default: return -1;
+    }
+}
+
+pw::Ref<StorageItem> StorageItems::Item(V& Index)
+{
+    const int32_t at = IndexOf(Index);
+    return at < 0 ? nullptr : state_.items[size_t(at)];
+}
+
+bool StorageItems::Contains(const QString& sKey)
+{
+    V key(sKey);
+    return IndexOf(key) >= 0;
+}
+
+void StorageItems::fSetParent(Storage* storage) { state_.parent = pw::WeakRef<Storage>(storage); }
+
+int32_t StorageItems::fAdd(const pw::Ref<StorageItem>& item)
+{
+    if (!item) return -1;
+    state_.items.push_back(item);
+    return Count() - 1;
+}
+
+// ---------------------------------------------------------------- removal
+
+void StorageItems::Remove(const QString& sKey)
+{
+    V key(sKey);
+    const int32_t at = IndexOf(key);
+    if (at >= 0) RemoveAt(at);
+}
+
+void StorageItems::RemoveAt(int32_t Index)
+{
+    if (Index < 0 || Index >= Count()) return;
+    const pw::Ref<StorageItem> item = state_.items[size_t(Index)];
+    const pw::Ref<Storage> parent = ownedByPackage_ ? state_.parent.lock() : nullptr;
+    if (ownedByPackage_) {
+        item->fDispose();
+        const auto& chunks = item->fGetSections().Items;
+        if (parent && item->ItemType() != qoStorageItemFile && item->fGetEditState() == qoStorageEditNew &&
+            !chunks.empty())
+            parent->RemoveStagedBytes(Index, item->fGetStart(), chunks.front().OriginalSize);
+    }
+    state_.items.erase(state_.items.begin() + Index);
+    if (parent) parent->MarkChanged();
+}
+
+void StorageItems::Clear()
+{
+    state_.items.clear();
+    if (ownedByPackage_)
+        if (const pw::Ref<Storage> parent = state_.parent.lock()) parent->MarkChanged();
+}
+
+void StorageItems::CopyTo(V& DstArray, V& ArrayIndex)
+{
+    if (!DstArray.isArray() || DstArray.array().size() == 0) return;
+    const int32_t first = ArrayIndex.toLong();
+    if (int64_t(first) + Count() - 1 > INT32_MAX) pw::raise(pw::err::kOverflow);
+    for (int32_t i = 0; i < Count(); ++i) DstArray.arrayMut().set(first + i, V(state_.items[size_t(i)]));
+}
+
+// ---------------------------------------------------------------- filter
+
+pw::Ref<StorageItems> StorageItems::Filter(const QString& sFilter, int32_t VIA)
+{
+    auto result = pw::makeRef<StorageItems>();
+    StorageItemsState filtered;
+    filtered.IsFiltered = true;
+    if (!sFilter.isEmpty()) {
+        const QString pattern = makePattern(sFilter);
+        auto matches = [&](const QString& text) { return wildcardMatch(text, pattern); };
+        std::optional<double> number;
+        auto numberIs = [&](int32_t value) {
+            if (!number) number = filterNumber(sFilter);
+            return *number == double(value);
+        };
+        for (const pw::Ref<StorageItem>& item : state_.items) {
+            // In this order; a later test runs only when no earlier one matched.
+            const bool taken =
+                ((VIA & qoStorageViaKey) && matches(item->Key())) ||
+                ((VIA & qoStorageViaCreatedDate) && matches(pw::text::formatDate(item->CreatedDate()))) ||
+                ((VIA & qoStorageViaLastModifiedDate) && matches(pw::text::formatDate(item->LastModifiedDate()))) ||
+                ((VIA & qoStorageViaItemData) && numberIs(item->ItemData())) ||
+                ((VIA & qoStorageViaItemType) && matches(item->ItemTypeToString())) ||
+                ((VIA & qoStorageViaFlags) && numberIs(item->Flags())) ||
+                ((VIA & qoStorageViaMemo) && matches(item->Memo())) ||
+                ((VIA & qoStorageViaCategory) && matches(item->Category()));
+            if (taken) filtered.items.push_back(item);
+        }
+    }
+    result->fSetState(filtered);
+    return result;
+}
+
+// ---------------------------------------------------------------- object protocol
+
+QString StorageItems::ToString() { return libraryText(u"StorageItems"); }
+
+int32_t StorageItems::GetHashCode() const { return identityHash(this); }
+
+bool StorageItems::Equals(V& Value) { return identityEquals(this, Value); }
+
+void StorageItems::Rebirth(pw::Ref<StorageItems>& r)
+{
+    if (r) state_ = r->state_;
+}
+
+pw::Ref<StorageItems> StorageItems::cloned() const
+{
+    auto copy = pw::makeRef<StorageItems>();
+    copy->state_ = state_;
+    return copy;
+}
+
+const pw::MemberTable* StorageItems::memberTable() const
+{
+    using pw::bind::member;
+    using S = StorageItems;
+    static const pw::MemberTable table =
+        pw::MemberTable()
+            .get("AllKeys", member(&S::AllKeys))
+            .get("Parent", member(&S::Parent))
+            .method("Filter", member(&S::Filter))
+            .get("Item", member(&S::Item), pw::DISPID_VALUE)
+            .method("IndexOf", member(&S::IndexOf))
+            .method("Remove", member(&S::Remove))
+            .method("RemoveAt", member(&S::RemoveAt))
+            .method("Clear", member(&S::Clear))
+            .get("Count", member(&S::Count))
+            .method("Contains", member(&S::Contains))
+            .method("CopyTo", member(&S::CopyTo))
+            .method("Insert", member(&S::Insert))
+            .method("GetEnumerator", member(&S::GetEnumerator))
+            .method("NewEnum", member(&S::NewEnum))
+            .method("ToString", member(&S::ToString))
+            .method("GetHashCode", member(&S::GetHashCode))
+            .method("Equals", member(&S::Equals))
+            .method("Rebirth", pw::MemberCall([](pw::Object& self, pw::Args& args) -> pw::Variant {
+                        if (args.size() != 1) pw::raise(pw::err::kWrongArgumentCount);
+                        pw::Ref<S> r = pw::refCast<S>(args[0].toObject());
+                        if (args[0].toObject() && !r) pw::raise(pw::err::kTypeMismatch);
+                        dynamic_cast<S&>(self).Rebirth(r);
+                        return {};
+                    }))
+            .method("Clone", member(&S::cloned));
+    return &table;
+}
+
+}  // namespace keelbase
