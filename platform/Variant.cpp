@@ -239,6 +239,9 @@ std::optional<Date> parseDate(const QString& input)
 
 QString formatDate(Date value)
 {
+    // Days outside the calendar the system knows (or not a number at all)
+    // can come from damaged files; they show as the plain number.
+    if (!(value.days >= -657434.0 && value.days < 2958466.0)) return formatDouble(value.days);
     double whole = std::trunc(value.days);
     int64_t seconds = std::llround(std::fabs(value.days - whole) * 86400.0);
     if (seconds >= 86400) {
@@ -412,7 +415,7 @@ Date Variant::toDate() const
         mismatch();
     default: {
         double days = toDouble();
-        if (days < kMinDate || days > kMaxDate) raise(err::kOverflow);
+        if (!(days >= kMinDate && days <= kMaxDate)) raise(err::kOverflow);  // NaN too
         return Date{days};
     }
     }

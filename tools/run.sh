@@ -6,5 +6,22 @@ bash tools/setup-debian.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPW_BUILD_TESTS=OFF >/dev/null
 cmake --build build
 export QT_QPA_PLATFORM=offscreen
-./build/bin/pwtext encode samples/welcome.txt build/welcome.gbk
-./build/bin/pwtext decode build/welcome.gbk
+bin=build/bin
+
+"$bin/pwtext" encode samples/welcome.txt build/welcome.gbk
+"$bin/pwtext" decode build/welcome.gbk
+
+# A package of the samples: every file stored raw, compressed with a CRC, and
+# enciphered under a secret key; then listed, and one item read back.
+package=build/samples.pgst
+rm -f "$package"
+for file in samples/*; do
+  name="$(basename "$file")"
+  "$bin/pgtool" add "$package" "$name" "$file" --flags 0
+  "$bin/pgtool" add "$package" "zlib\\$name" "$file" --flags 1 --crc
+  "$bin/pgtool" add "$package" "secret\\$name" "$file" --flags 2 --secret sample-key
+done
+echo "pgtool ls $package:"
+"$bin/pgtool" ls "$package"
+"$bin/pgtool" cat "$package" 'secret\welcome.txt' --secret sample-key | cmp - samples/welcome.txt
+echo "pgtool cat gives back samples/welcome.txt byte for byte"

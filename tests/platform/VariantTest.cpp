@@ -109,6 +109,7 @@ TEST(Variant, TextForms)
         {Variant(Date{-1.25}), "1899-12-29 06:00:00"},
         {Variant(Date{0.75}), "18:00:00"},
         {Variant(ErrorCode{5}), "Error 5"},
+        {Variant(Date{8.55357e+23}), "8.55357E+23"},  // no calendar date: the number
     };
     for (const Case& c : cases) EXPECT_EQ(c.value.toString(), QString::fromUtf8(c.text));
 }

@@ -1,0 +1,235 @@
+// pgtool: lists, reads, adds and removes the items of a package file.
+//
+//   pgtool ls PACKAGE [--password P]
+//   pgtool cat PACKAGE KEY [--password P] [--secret S]
+//   pgtool add PACKAGE KEY FILE [--flags 0|1|2] [--secret S] [--chunk N] [--crc] [--password P]
+//   pgtool rm PACKAGE KEY [--password P]
+//
+// Exit status: 0 when done; the open result (2, 3, 4, 6 or 7) when the
+// package cannot be opened; 1 for any other failure. Every failure writes
+// one line to stderr, which never holds a password or secret key.
+
+#include "keelbase/storage/Storage.h"
+
+#include <QFile>
+
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <optional>
+
+namespace {
+
+using keelbase::Storage;
+using pw::Variant;
+
+constexpr int kFailed = 1;
+
+// Ends the command with this status and one line on stderr.
+struct Exit {
+    int status;
+    QString message;
+};
+
+[[noreturn]] void fail(const QString& message, int status = kFailed) { throw Exit{status, message}; }
+
+QString shown(const QString& text) { return u'"' + text + u'"'; }
+
+// Keys and paths come from the user or the package: keep the message on one line.
+QString oneLine(QString text)
+{
+    for (QChar& c : text)
+        if (c.category() == QChar::Other_Control) c = u'?';
+    return text;
+}
+
+struct Shape {
+    const char* name;
+    qsizetype positionals;
+    QStringList options;
+    const char* usage;
+};
+
+const Shape kShapes[] = {
+    {"ls", 1, {"--password"}, "pgtool ls PACKAGE [--password P]"},
+    {"cat", 2, {"--password", "--secret"}, "pgtool cat PACKAGE KEY [--password P] [--secret S]"},
+    {"add",
+     3,
+     {"--flags", "--secret", "--chunk", "--crc", "--password"},
+     "pgtool add PACKAGE KEY FILE [--flags 0|1|2] [--secret S] [--chunk N] [--crc] [--password P]"},
+    {"rm", 2, {"--password"}, "pgtool rm PACKAGE KEY [--password P]"},
+};
+
+struct Args {
+    QString command;
+    QStringList positionals;
+    std::map<QString, QString> options;
+
+    std::optional<QString> option(const char* name) const
+    {
+        const auto it = options.find(QString::fromLatin1(name));
+        return it == options.end() ? std::nullopt : std::optional(it->second);
+    }
+    bool has(const char* name) const { return option(name).has_value(); }
+};
+
+// Option values are never echoed: they may be passwords.
+Args parse(int argc, char** argv)
+{
+    if (argc < 2) fail(QStringLiteral("no command; run pgtool --help"));
+    Args args;
+    args.command = QString::fromUtf8(argv[1]);
+    const Shape* shape = nullptr;
+    for (const Shape& s : kShapes)
+        if (args.command == QLatin1String(s.name)) shape = &s;
+    if (!shape) fail(QStringLiteral("unknown command %1; run pgtool --help").arg(shown(args.command)));
+    for (int i = 2; i < argc; ++i) {
+        const QString word = QString::fromUtf8(argv[i]);
+        if (!word.startsWith(u"--")) {
+            args.positionals << word;
+        } else if (!shape->options.contains(word)) {
+            // Only the name: "--password=P" must not show P.
+            fail(QStringLiteral("%1 takes no option %2").arg(args.command, shown(word.section(u'=', 0, 0))));
+        } else if (word == u"--crc") {
+            args.options[word] = QString();
+        } else if (i + 1 == argc) {
+            fail(QStringLiteral("%1 needs a value").arg(word));
+        } else {
+            args.options[word] = QString::fromUtf8(argv[++i]);
+        }
+    }
+    if (args.positionals.size() != shape->positionals) fail(QStringLiteral("usage: ") + QLatin1String(shape->usage));
+    return args;
+}
+
+int32_t number(const Args& args, const char* name, int32_t fallback, int32_t low, int32_t high)
+{
+    const std::optional<QString> text = args.option(name);
+    if (!text) return fallback;
+    bool ok = false;
+    const int32_t value = text->toInt(&ok);
+    if (!ok || value < low || value > high)
+        fail(QStringLiteral("%1 takes a whole number from %2 to %3").arg(QLatin1String(name)).arg(low).arg(high));
+    return value;
+}
+
+Variant optionalText(const std::optional<QString>& text) { return text ? Variant(*text) : Variant::missing(); }
+
+QString openProblem(int32_t result)
+{
+    switch (result) {
+        case keelbase::kOpenAlreadyOpenOrOlder: return QStringLiteral("its format version is older than version 06");
+        case keelbase::kOpenNewerVersion: return QStringLiteral("its format version is newer than version 06");
+        case keelbase::kOpenNotPackage: return QStringLiteral("it is not a package file");
+        case keelbase::kOpenDirectoryCut: return QStringLiteral("its directory ends before its record is complete");
+        case keelbase::kOpenRefused: return QStringLiteral("the file cannot be opened, or the password differs");
+        default: return QStringLiteral("it cannot be read");
+    }
+}
+
+void writeOut(const QByteArray& bytes)
+{
+    if (!bytes.isEmpty() && std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()))
+        fail(QStringLiteral("cannot write to standard output"));
+}
+
+pw::Ref<keelbase::StorageItem> itemOf(Storage& storage, const QString& key)
+{
+    Variant index(key);
+    pw::Ref<keelbase::StorageItem> item = storage.Items()->Item(index);
+    if (!item) fail(QStringLiteral("no item %1 in the package").arg(shown(key)));
+    return item;
+}
+
+void list(Storage& storage)
+{
+    const pw::Ref<keelbase::StorageItems> items = storage.Items();
+    QByteArray out;
+    for (int32_t i = 0; i < items->Count(); ++i) {
+        const keelbase::qoStorageRecordInfoType& r = items->fItemAt(i)->fGetRecord();
+        const QStringList fields{r.Key,
+                                 QString::number(r.Type),
+                                 QString::number(r.Flags),
+                                 QString::number(r.OriginalSize),
+                                 QString::number(r.CompressedSize),
+                                 QString::number(r.CompressedSections.Count),
+                                 r.CRC};
+        out += fields.join(u'\t').toUtf8() + '\n';
+    }
+    writeOut(out);
+}
+
+void cat(Storage& storage, const Args& args)
+{
+    const QString key = args.positionals[1];
+    const pw::Ref<keelbase::StorageItem> item = itemOf(storage, key);
+    if (item->fGetOriginalSize() == 0) return;
+    const Variant bytes = item->Bytes(optionalText(args.option("--secret")));
+    if (!bytes.array().isSized())
+        fail(QStringLiteral("item %1 gives no data: wrong secret key, CRC mismatch or damaged data").arg(shown(key)));
+    writeOut(bytes.array().bytes());
+}
+
+void add(Storage& storage, const Args& args)
+{
+    const QString key = args.positionals[1], file = args.positionals[2];
+    const int32_t flags = number(args, "--flags", keelbase::qoStorageFlagRaw, 0, 2);
+    const int32_t chunk = number(args, "--chunk", storage.ChunkSize(), 0, std::numeric_limits<int32_t>::max());
+    QFile source(file);
+    if (!source.open(QIODevice::ReadOnly)) fail(QStringLiteral("cannot read %1").arg(shown(file)));
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError) fail(QStringLiteral("cannot read %1").arg(shown(file)));
+    if (storage.Items()->Contains(key)) fail(QStringLiteral("the package already has an item %1").arg(shown(key)));
+    if (!storage.AddByteArray(key, Variant::fromBytes(bytes), Variant::missing(), Variant::missing(),
+                              Variant::missing(), Variant(flags), optionalText(args.option("--secret"))))
+        fail(QStringLiteral("cannot add item %1: the key or secret key is too long, or the package is full")
+                 .arg(shown(key)));
+    storage.LetChunkSize(chunk);
+    if (args.has("--crc")) storage.LetWithCrcCheck(true);
+    storage.Flush();
+}
+
+void remove(Storage& storage, const Args& args)
+{
+    const QString key = args.positionals[1];
+    itemOf(storage, key);
+    storage.Items()->Remove(key);
+    storage.Flush();
+}
+
+int run(int argc, char** argv)
+{
+    if (argc == 2 && (qstrcmp(argv[1], "--help") == 0 || qstrcmp(argv[1], "-h") == 0)) {
+        for (const Shape& shape : kShapes) std::printf("%s\n", shape.usage);
+        return 0;
+    }
+    const Args args = parse(argc, argv);
+    const QString path = args.positionals[0];
+    auto storage = pw::makeRef<Storage>();
+    const int32_t opened = storage->OpenIt(path, optionalText(args.option("--password")));
+    if (opened != keelbase::kOpenOk)
+        fail(QStringLiteral("cannot open %1: %2 (result %3)").arg(shown(path), openProblem(opened)).arg(opened),
+             opened);
+    try {
+        if (args.command == u"ls") list(*storage);
+        if (args.command == u"cat") cat(*storage, args);
+        if (args.command == u"add") add(*storage, args);
+        if (args.command == u"rm") remove(*storage, args);
+    } catch (const pw::Error& e) {
+        fail(QStringLiteral("%1 failed: %2").arg(args.command, e.description()));
+    }
+    storage->CloseIt();
+    return std::fflush(stdout) == 0 ? 0 : (std::fputs("pgtool: cannot write to standard output\n", stderr), kFailed);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return run(argc, argv);
+    } catch (const Exit& e) {
+        std::fprintf(stderr, "pgtool: %s\n", qUtf8Printable(oneLine(e.message)));
+        return e.status;
+    }
+}
