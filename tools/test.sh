@@ -9,7 +9,7 @@ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPW_SANITIZE=ON -DPW
 cmake --build build-test
 export QT_QPA_PLATFORM=offscreen
 
-# libFuzzer (clang) on the package reader, for a bounded time.
-bash tools/fuzz-package.sh 60 2>&1 | tail -n 20
+# libFuzzer (clang) on the hostile-input readers, for a bounded time.
+bash tools/fuzz.sh 45 2>&1 | tail -n 20
 
 cd build-test && ctest --output-on-failure -j "$(nproc)" --timeout 300

@@ -19,6 +19,8 @@
 #include "keelbase/runtime/Delegator.h"
 #include "keelbase/runtime/ErrInfoStatic.h"
 #include "keelbase/runtime/pInvoke.h"
+#include "keelbase/serial/PropBag.h"
+#include "keelbase/serial/StreamSerializerStatic.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Dispatch.h"
 
@@ -57,9 +59,10 @@ pw::Ref<pw::Object> Lib::NewInstance(const QString& sClassName)
         if (sClassName.left(dot).compare(Name(), Qt::CaseInsensitive) != 0) return {};
         className = sClassName.mid(dot + 1);
     }
-    // Only classes that can be stored are made by name.
+    // Only classes that can be stored, and the property bags, are made by name.
     pw::Ref<pw::Object> made = pw::ClassRegistry::create(Name(), className);
-    return pw::refCast<pw::IStreamPersistence>(made) ? made : nullptr;
+    bool storable = pw::refCast<pw::IStreamPersistence>(made) || pw::refCast<pw::IProperties>(made);
+    return storable ? made : nullptr;
 }
 
 pw::Ref<pw::Object> Lib::Convert(pw::Variant& oToConvert, const QString& sClassName)
@@ -77,6 +80,8 @@ pw::Ref<Result> Lib::CResult(const pw::Variant& o) { return liveObjectOf<Result>
 bool Lib::IsErrInfo(const pw::Variant& o) { return static_cast<bool>(CErrInfo(o)); }
 bool Lib::IsErrInfos(const pw::Variant& o) { return static_cast<bool>(CErrInfos(o)); }
 bool Lib::IsResult(const pw::Variant& o) { return static_cast<bool>(CResult(o)); }
+pw::Ref<PropBag> Lib::CPropBag(const pw::Variant& o) { return liveObjectOf<PropBag>(o); }
+bool Lib::IsPropBag(const pw::Variant& o) { return static_cast<bool>(CPropBag(o)); }
 
 pw::Ref<keelbase::ErrInfo> Lib::NewErrInfo(const pw::Variant& sKey, const pw::Variant& lNumber, const pw::Variant& sSource,
                                   const pw::Variant& sDescription)
@@ -98,7 +103,14 @@ pw::Ref<ErrInfos> Lib::NewErrInfos(const pw::Variant& sKey, const pw::Variant& l
 }
 
 pw::Ref<Result> Lib::NewResult() { return pw::makeRef<Result>(); }
+pw::Ref<PropBag> Lib::NewPropBag() { return pw::makeRef<PropBag>(); }
 
+pw::Ref<PropBag2> Lib::NewPropBag2(const pw::Variant& bStorePropName, const pw::Variant& bInUnicode)
+{
+    auto bag = pw::makeRef<PropBag2>();
+    bag->Init(bStorePropName.isMissing() || bStorePropName.toBool(), !bInUnicode.isMissing() && bInUnicode.toBool());
+    return bag;
+}
 
 pw::Ref<pw::Invoke> Lib::NewInvoke(const pw::Ref<pw::Object>& oFuncContainer, int32_t nFuncOrdinal, pw::Variant& Args)
 {
@@ -155,6 +167,7 @@ pw::Ref<LanguageStatic> Lib::Language() { return staticInstance<LanguageStatic>(
 pw::Ref<UsableStatic> Lib::Useable() { return staticInstance<UsableStatic>(); }
 pw::Ref<VarTypeStatic> Lib::VarType() { return staticInstance<VarTypeStatic>(); }
 pw::Ref<VersionStatic> Lib::Version() { return staticInstance<VersionStatic>(); }
+pw::Ref<StreamSerializerStatic> Lib::StreamSerializer() { return staticInstance<StreamSerializerStatic>(); }
 
 const pw::MemberTable* Lib::memberTable() const
 {
@@ -173,6 +186,7 @@ const pw::MemberTable* Lib::memberTable() const
             .method("NullInstance", member(&Lib::NullInstance))
             .method("CErrInfo", member(&Lib::CErrInfo))
             .method("CErrInfos", member(&Lib::CErrInfos))
+            .method("CPropBag", member(&Lib::CPropBag))
             .method("CResult", member(&Lib::CResult))
             .method("NewInvoke", member(&Lib::NewInvoke))
             .method("NewInvokeEx", member(&Lib::NewInvokeEx))
@@ -180,12 +194,15 @@ const pw::MemberTable* Lib::memberTable() const
             .method("NewAsyncTask", member(&Lib::NewAsyncTask))
             .method("NewErrInfo", member(&Lib::NewErrInfo))
             .method("NewErrInfos", member(&Lib::NewErrInfos))
+            .method("NewPropBag", member(&Lib::NewPropBag))
+            .method("NewPropBag2", member(&Lib::NewPropBag2))
             .method("NewResult", member(&Lib::NewResult))
             .method("NullErrInfo", member(&Lib::NullErrInfo))
             .method("NullErrInfos", member(&Lib::NullErrInfos))
             .method("NullResult", member(&Lib::NullResult))
             .method("IsErrInfo", member(&Lib::IsErrInfo))
             .method("IsErrInfos", member(&Lib::IsErrInfos))
+            .method("IsPropBag", member(&Lib::IsPropBag))
             .method("IsResult", member(&Lib::IsResult))
             .get("ArrFuncs", member(&Lib::ArrFuncs))
             .get("Class", member(&Lib::Class))
@@ -195,6 +212,7 @@ const pw::MemberTable* Lib::memberTable() const
             .get("FlagsOperator", member(&Lib::FlagsOperator))
             .get("HTTPContext", member(&Lib::HTTPContext))
             .get("Language", member(&Lib::Language))
+            .get("StreamSerializer", member(&Lib::StreamSerializer))
             .get("Useable", member(&Lib::Useable))
             .get("VarType", member(&Lib::VarType))
             .get("Version", member(&Lib::Version));

@@ -22,7 +22,10 @@ class ErrInfos;
 class FlagsOperatorStatic;
 class HTTPContext;
 class LanguageStatic;
+class PropBag;
+class PropBag2;
 class Result;
+class StreamSerializerStatic;
 class UsableStatic;
 class VarTypeStatic;
 class VersionStatic;
@@ -51,6 +54,7 @@ public:
     pw::Ref<keelbase::ErrInfo> CErrInfo(const pw::Variant& o);
     pw::Ref<ErrInfos> CErrInfos(const pw::Variant& o);
     pw::Ref<Result> CResult(const pw::Variant& o);
+    pw::Ref<PropBag> CPropBag(const pw::Variant& o);
 
     // Constructors.
     pw::Ref<keelbase::ErrInfo> NewErrInfo(const pw::Variant& sKey = pw::Variant::missing(),
@@ -71,6 +75,10 @@ public:
     pw::Ref<pw::Invoke> NewNestingInvoke(const pw::Ref<pw::Invoke>& oTruePart,
                                          const pw::Ref<pw::Invoke>& oFalsePart = nullptr,
                                          const pw::Ref<pw::Invoke>& oExpression = nullptr);
+    pw::Ref<PropBag> NewPropBag();
+    // A bag with its header on; the flags default to true and false.
+    pw::Ref<PropBag2> NewPropBag2(const pw::Variant& bStorePropName = pw::Variant::missing(),
+                                  const pw::Variant& bInUnicode = pw::Variant::missing());
     // A task that runs oCallBack once oCondition (when given) holds; the
     // waits default to 10 ms.
     pw::Ref<AsyncInvoke> NewAsyncTask(const pw::Ref<pw::Invoke>& oCallBack,
@@ -86,6 +94,7 @@ public:
     bool IsErrInfo(const pw::Variant& o);
     bool IsErrInfos(const pw::Variant& o);
     bool IsResult(const pw::Variant& o);
+    bool IsPropBag(const pw::Variant& o);
 
     // The thread's static objects.
     pw::Ref<ArrFuncsStatic> ArrFuncs();
@@ -96,6 +105,7 @@ public:
     pw::Ref<FlagsOperatorStatic> FlagsOperator();
     pw::Ref<keelbase::HTTPContext> HTTPContext();
     pw::Ref<LanguageStatic> Language();
+    pw::Ref<StreamSerializerStatic> StreamSerializer();
     pw::Ref<UsableStatic> Useable();
     pw::Ref<VarTypeStatic> VarType();
     pw::Ref<VersionStatic> Version();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 namespace keelbase::paths {
 
@@ -43,7 +44,10 @@ bool writeAll(int fd, const char* data, qint64 size)
 
 }  // namespace
 
-bool isAbsoluteStored(const QString& stored) { return hasDrive(stored) || (!stored.isEmpty() && isSeparator(stored[0])); }
+bool isAbsoluteStored(const QString& stored)
+{
+    return hasDrive(stored) || (!stored.isEmpty() && isSeparator(stored[0]));
+}
 
 QString toLocal(const QString& stored)
 {

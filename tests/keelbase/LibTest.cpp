@@ -55,6 +55,7 @@ TEST(Lib, NewInstanceCreatesThisLibrarysPersistableClasses)
         }
         EXPECT_TRUE(pw::refCast<ErrInfos>(lib->NewInstance("ErrInfos")));
         EXPECT_TRUE(pw::refCast<Result>(lib->NewInstance("Keelbase.Result")));
+        EXPECT_TRUE(lib->NewInstance("keelbase.propbag"));
         for (const char* name : {"", "Nope", "Sheetcraft.ErrInfo", "Keelbase.Nope", ".", "Compression", "StopWait"})
             EXPECT_FALSE(lib->NewInstance(name)) << name;
         // The core library is registered on every new thread, so the

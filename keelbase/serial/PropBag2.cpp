@@ -1,0 +1,789 @@
+#include "keelbase/serial/PropBag2.h"
+
+#include "keelbase/core/ObjectDefaults.h"
+#include "keelbase/serial/modSerializeFuncs.h"
+#include "keelbase/storage/modFuncsForStorage.h"
+#include "platform/Cp936.h"
+#include "platform/Dispatch.h"
+
+namespace keelbase {
+
+using codec::ByteReader;
+using codec::ByteWriter;
+using pw::Variant;
+namespace vt = pw::vt;
+
+namespace {
+
+QString source() { return QString::fromUtf16(PropBag2::kSource); }
+
+enum : uint8_t {
+    kNullRecord = 1,
+    kNamedRecord = 2,
+    kStreamRecord = 4,
+    kStreamInitRecord = 8,
+    kBagRecord = 16,
+    kOpaqueRecord = 32,
+    kBackReference = 0x40,
+};
+
+// The record an object is written as; id takes the class identifier of
+// the standard-object kinds.
+uint8_t recordTypeOf(const pw::Ref<pw::Object>& o, QUuid& id)
+{
+    if (!o) return kNullRecord;
+    if (pw::refCast<pw::IStreamPersistence>(o) || pw::refCast<pw::IStreamPersistence2>(o)) return kNamedRecord;
+    if (pw::refCast<pw::IPersistStream>(o)) {
+        id = StandardObjects::streamClassOf(*o);
+        if (!id.isNull()) return kStreamRecord;
+    }
+    if (auto init = pw::refCast<IPersistStreamInit>(o)) {
+        id = init->GetClassID();
+        return kStreamInitRecord;
+    }
+    if (auto bag = pw::refCast<IPersistPropertyBag>(o)) {
+        id = bag->GetClassID();
+        return kBagRecord;
+    }
+    return kOpaqueRecord;
+}
+
+QString classNameOf(const pw::Ref<pw::Object>& o)
+{
+    if (auto p = pw::refCast<pw::IStreamPersistence>(o)) return p->ClassName();
+    return pw::refCast<pw::IStreamPersistence2>(o)->ClassName();
+}
+
+bool isArrayCode(uint16_t code) { return (code & 0xF000) == vt::Array; }
+
+// Type codes with a row in the value table.
+bool hasValueRow(uint16_t code)
+{
+    switch (code) {
+        case vt::Empty:
+        case vt::Null:
+        case vt::Error:
+        case vt::String:
+        case vt::Object:
+        case vt::Unknown: return true;
+        default: return codec::hasRawForm(code) || isArrayCode(code);
+    }
+}
+
+[[noreturn]] void refuse() { pw::raise(pw::err::kInvalidCall, source()); }
+[[noreturn]] void tooDeep() { pw::raise(codec::kTooDeep, source(), QStringLiteral("Out of stack space")); }
+[[noreturn]] void refuseRecord()
+{
+    pw::raise(pw::kObjectErrorBase, source(), QStringLiteral("UDT is not persistable!"));
+}
+
+// What the contents cannot carry so that it reads back: these raise
+// instead of writing bytes that would read back empty or not at all.
+void checkArrayShape(const pw::Array& a)
+{
+    const uint16_t e = a.elementType();
+    if (e == vt::Record) refuseRecord();
+    if (e == vt::Unknown || !codec::readableElementType(e)) refuse();
+    if (!a.isSized()) return;
+    if (a.dims() > codec::kMaxDimensions) refuse();
+    if (a.dims() == 1) {
+        if (a.ubound() == -1 && a.size() > 0) refuse();
+        if (!codec::rawElementSize1D(e) && e != vt::String && e != vt::Variant && e != vt::Object) refuse();
+    } else if (e == vt::String || codec::descriptorElementSize(e) == 0) {
+        refuse();
+    }
+}
+
+void checkValue(const Variant& v, int depth)
+{
+    if (depth > codec::kMaxDepth) tooDeep();
+    const uint16_t code = modSerializeFuncs::TypeCodeOf(v);
+    if (code == vt::Record) refuseRecord();
+    if (code == vt::Date && !codec::validDate(v.toDate().days)) refuse();
+    if (!hasValueRow(code) || code == vt::Variant) refuse();
+    if (!v.isArray()) return;
+    const pw::Array& a = v.array();
+    checkArrayShape(a);
+    if (a.elementType() == vt::Variant)
+        for (int64_t i = 0; i < a.size(); ++i) checkValue(a.at(i), depth + 1);
+}
+
+void writeCount(ByteWriter& w, int32_t v)
+{
+    if (v >= 0 && v <= 255) {
+        w.u8(0);
+        w.u8(uint8_t(v));
+    } else if (v >= INT16_MIN && v <= INT16_MAX) {
+        w.u8(1);
+        w.i16(int16_t(v));
+    } else {
+        w.u8(2);
+        w.i32(v);
+    }
+}
+
+void writeTypeField(ByteWriter& w, uint16_t code)
+{
+    if (code <= 36) {
+        w.u8(uint8_t(code));
+    } else {
+        w.u8(0xFF);
+        w.i16(int16_t(code));
+    }
+}
+
+int32_t readCount(ByteReader& r)
+{
+    switch (r.u8()) {
+        case 0: return r.u8();
+        case 1: return r.i16();
+        case 2: return r.i32();
+        default: r.fail();  // no writer makes another tag
+    }
+}
+
+uint16_t readTypeField(ByteReader& r)
+{
+    const uint8_t first = r.u8();
+    return first == 0xFF ? uint16_t(r.i16()) : first;
+}
+
+int32_t checked32(qsizetype size)
+{
+    if (size > INT32_MAX) pw::raise(pw::err::kOverflow, source());
+    return int32_t(size);
+}
+
+}  // namespace
+
+// One write or read of contents: the bag whose values it codes, the object
+// list it shares with child bags, and for reads the allow-list, whether it
+// only walks (skipped payloads: nothing is made, positions are reserved) and
+// where its unit starts (end offsets count from there).
+struct PropBag2::Codec {
+    PropBag2& bag;
+    ObjectList& list;
+    const SerialAllowList* allow = nullptr;
+    bool walkOnly = false;
+    qsizetype unitBase = 0;
+
+    void writeText(ByteWriter& w, const QString& text)
+    {
+        const QByteArray bytes = bag.s_.inUnicode ? codec::utf16Bytes(text) : codec::ansiBytes(text);
+        writeCount(w, checked32(bytes.size()));
+        w.raw(bytes);
+    }
+
+    QString readText(ByteReader& r)
+    {
+        const int32_t n = readCount(r);
+        if (n < 0) r.fail();
+        const QByteArray bytes = r.take(n);
+        return bag.s_.inUnicode ? codec::utf16Text(bytes) : pw::cp936::decode(bytes);
+    }
+
+    pw::Ref<PropBag2> makeChild(int depth)
+    {
+        auto child = pw::makeRef<PropBag2>();
+        const State& s = bag.s_;
+        child->fInitChild(false, s.storePropName, s.inUnicode, s.objectList, s.extraArg);
+        child->fSetLibInfos(s.libInfos);
+        child->s_.allow = s.allow;
+        child->s_.depth = depth + 1;
+        return child;
+    }
+
+    // --- writing
+
+    void writeValue(ByteWriter& w, uint16_t code, const Variant& v, int depth)
+    {
+        if (depth > codec::kMaxDepth) tooDeep();
+        switch (code) {
+            case vt::Empty:
+            case vt::Null:
+            case vt::Error: return;
+            case vt::String: writeText(w, v.toString()); return;
+            case vt::Object:
+            case vt::Unknown: writeObject(w, v.toObject(), depth); return;
+            case vt::Variant: refuse();
+            case vt::Record: refuseRecord();
+            default:
+                if (codec::hasRawForm(code))
+                    codec::writeRaw(w, code, v);
+                else if (isArrayCode(code) && v.isArray())
+                    writeArray(w, v.array(), depth);
+                // Codes without a row (read from contents as Empty) carry no bytes.
+        }
+    }
+
+    void writeArray(ByteWriter& w, const pw::Array& a, int depth)
+    {
+        checkArrayShape(a);
+        const uint16_t e = a.elementType();
+        if (!a.isSized()) {
+            w.i16(0);
+            return;
+        }
+        const int dims = a.dims();
+        w.i16(int16_t(dims));
+        if (dims == 1) {
+            writeCount(w, a.ubound());
+            if (a.ubound() == -1) return;
+            writeCount(w, a.lbound());
+        } else {
+            // The descriptor as a 32-bit process keeps it: no locks, no data
+            // address, the last dimension first.
+            w.i16(int16_t(codec::descriptorFeatures(e)));
+            w.i32(codec::descriptorElementSize(e));
+            w.i32(0);
+            w.i32(0);
+            for (int d = dims - 1; d >= 0; --d) {
+                w.i32(a.bounds()[size_t(d)].count);
+                w.i32(a.bounds()[size_t(d)].lower);
+            }
+        }
+        const int64_t n = a.size();
+        switch (e) {
+            case vt::Byte: w.raw(a.bytes()); break;
+            case vt::String:
+                for (int64_t i = 0; i < n; ++i) writeText(w, a.at(i).toString());
+                break;
+            case vt::Variant:
+                for (int64_t i = 0; i < n; ++i) {
+                    const Variant item = a.at(i);
+                    const uint16_t code = modSerializeFuncs::TypeCodeOf(item);
+                    writeTypeField(w, code);
+                    writeValue(w, code, item, depth + 1);
+                }
+                break;
+            case vt::Object:
+                for (int64_t i = 0; i < n; ++i) writeObject(w, a.at(i).toObject(), depth + 1);
+                break;
+            default:
+                for (int64_t i = 0; i < n; ++i) codec::writeRawElement(w, e, a.at(i));
+        }
+    }
+
+    void writeObject(ByteWriter& w, const pw::Ref<pw::Object>& o, int depth)
+    {
+        if (depth > codec::kMaxDepth) tooDeep();
+        QUuid id;
+        const uint8_t t = recordTypeOf(o, id);
+        if (t == kNullRecord || t == kOpaqueRecord) {
+            w.u8(t);
+            return;
+        }
+        if (auto found = list.positions.find(o.get()); found != list.positions.end()) {
+            if (found->second > INT16_MAX) pw::raise(pw::err::kOverflow, source());
+            w.u8(t | kBackReference);
+            w.i16(int16_t(found->second));
+            return;
+        }
+        w.u8(t);
+        list.positions.emplace(o.get(), int32_t(list.items.size()));
+        list.items.push_back(o);
+        if (t == kNamedRecord)
+            writeText(w, classNameOf(o));
+        else
+            codec::writeClassId(w, id);
+        const qsizetype endOffsetAt = w.size();
+        w.i32(0);
+
+        if (t == kNamedRecord || t == kBagRecord) {
+            pw::Ref<PropBag2> child = makeChild(depth);
+            bag.s_.childBag = child;
+            codec::OnExit dropChild([this] { bag.s_.childBag = nullptr; });
+            if (t == kBagRecord)
+                pw::refCast<IPersistPropertyBag>(o)->Save(bag, false, true);
+            else if (auto p = pw::refCast<pw::IStreamPersistence>(o))
+                p->WriteProperties(*child);
+            else
+                pw::refCast<pw::IStreamPersistence2>(o)->WriteProperties(*child, bag.s_.extraArg);
+            const QByteArray nested = child->encode();
+            writeCount(w, checked32(nested.size()));
+            w.raw(nested);
+        } else {
+            auto stream = pw::makeRef<pw::SystemStream>();
+            if (t == kStreamRecord)
+                pw::refCast<pw::IPersistStream>(o)->Save(*stream);
+            else
+                pw::refCast<IPersistStreamInit>(o)->Save(*stream, false);
+            w.raw(stream->bytes());
+        }
+        w.patchI32(endOffsetAt, checked32(w.size()));
+    }
+
+    // --- reading
+
+    void readEntries(ByteReader& r, std::vector<BagEntry>& out, int depth)
+    {
+        const int32_t n = readCount(r);
+        // Every entry takes at least its type byte.
+        if (n < 0 || n > r.remaining()) r.fail();
+        out.reserve(size_t(n));
+        for (int32_t i = 0; i < n; ++i) {
+            BagEntry e;
+            if (bag.s_.storePropName) e.name = readText(r);
+            e.typeCode = readTypeField(r);
+            e.value = readValue(r, e.typeCode, depth);
+            out.push_back(std::move(e));
+        }
+    }
+
+    Variant readValue(ByteReader& r, uint16_t code, int depth)
+    {
+        if (depth > codec::kMaxDepth) r.fail();
+        switch (code) {
+            case vt::Empty: return {};
+            case vt::Null: return Variant::null();
+            case vt::Error: return Variant::missing();
+            case vt::String: return Variant(readText(r));
+            case vt::Object:
+            case vt::Unknown: {
+                pw::Ref<pw::Object> o = readObject(r, depth);
+                return o ? Variant(o) : Variant(nullptr);
+            }
+            case vt::Variant: r.fail();
+            default:
+                if (codec::hasRawForm(code)) return codec::readRaw(r, code);
+                if (isArrayCode(code)) return readArray(r, code & 0x0FFF, depth);
+                return {};  // a code without a row carries no bytes
+        }
+    }
+
+    void spendByteless(ByteReader& r, int64_t n)
+    {
+        list.bytelessBudget -= n;
+        if (list.bytelessBudget < 0) r.fail();
+    }
+
+    Variant readArray(ByteReader& r, uint16_t e, int depth)
+    {
+        const int16_t dims = r.i16();
+        if (dims < 0 || dims > codec::kMaxDimensions || e == vt::Unknown || !codec::readableElementType(e)) r.fail();
+        if (dims == 0) return Variant(pw::Array(e));
+        std::vector<pw::ArrayBound> bounds(static_cast<size_t>(dims));
+        if (dims == 1) {
+            const int32_t upper = readCount(r);
+            if (upper == -1) return Variant(pw::Array::sized(e, 0, 0));
+            const int32_t lower = readCount(r);
+            const int64_t count = int64_t(upper) - lower + 1;
+            if (count < 0 || count > INT32_MAX) r.fail();
+            bounds[0] = {lower, int32_t(count)};
+        } else {
+            r.i16();  // features
+            const int32_t elementSize = r.i32();
+            r.i32();  // lock count
+            r.i32();  // data address
+            if (elementSize != codec::descriptorElementSize(e)) r.fail();
+            for (int d = dims - 1; d >= 0; --d) {
+                bounds[size_t(d)].count = r.i32();
+                bounds[size_t(d)].lower = r.i32();
+            }
+        }
+        int64_t n = 1;
+        for (const pw::ArrayBound& b : bounds) {
+            if (b.count < 0 || int64_t(b.lower) + b.count - 1 > INT32_MAX) r.fail();
+            n *= b.count;
+            if (n > INT32_MAX) r.fail();
+        }
+        // Every element is paid for by bytes present, or by the budget of
+        // elements that carry none.
+        const bool carried =
+            dims == 1 ? (codec::rawElementSize1D(e) || e == vt::String || e == vt::Variant || e == vt::Object)
+                      : e != vt::String;
+        const int64_t width = e == vt::String || e == vt::Variant || e == vt::Object ? 1
+                              : dims == 1                                            ? codec::rawElementSize1D(e)
+                                                                                     : codec::descriptorElementSize(e);
+        if (!carried)
+            spendByteless(r, n);
+        else
+            r.need(n * width);
+
+        pw::Array a = pw::Array::sized(e, std::move(bounds));
+        if (!carried) return Variant(std::move(a));
+        if (e == vt::Byte && dims == 1) {
+            a.setBytes(r.take(n));
+            return Variant(std::move(a));
+        }
+        for (int64_t i = 0; i < n; ++i) {
+            switch (e) {
+                case vt::String: a.setAt(i, Variant(readText(r))); break;
+                case vt::Variant: {
+                    const uint16_t code = readTypeField(r);
+                    a.setAt(i, readValue(r, code, depth + 1));
+                    break;
+                }
+                case vt::Object: {
+                    pw::Ref<pw::Object> o = readObject(r, depth + 1);
+                    a.setAt(i, o ? Variant(o) : Variant(nullptr));
+                    break;
+                }
+                default: a.setAt(i, codec::readRawElement(r, e));
+            }
+        }
+        return Variant(std::move(a));
+    }
+
+    QString resolveAlias(const QString& name) const
+    {
+        const qsizetype dot = name.indexOf(u'.');
+        if (dot < 0) return name;
+        const QString library = name.left(dot);
+        for (const LibInfo& info : bag.s_.libInfos)
+            if (info.name.compare(library, Qt::CaseInsensitive) == 0) return info.alias + name.mid(dot);
+        return name;
+    }
+
+    pw::Ref<pw::Object> readObject(ByteReader& r, int depth)
+    {
+        if (depth > codec::kMaxDepth) r.fail();
+        const uint8_t t = r.u8();
+        if (t == kNullRecord || t == kOpaqueRecord) return {};
+        if (t & kBackReference) {
+            const uint8_t kind = t & ~kBackReference;
+            if (kind != kNamedRecord && kind != kStreamRecord && kind != kStreamInitRecord && kind != kBagRecord)
+                r.fail();
+            const int16_t at = r.i16();
+            if (at < 0 || size_t(at) >= list.items.size()) r.fail();
+            return list.items[size_t(at)];
+        }
+
+        pw::Ref<pw::Object> o;
+        std::optional<StandardClass> standard;
+        if (t == kNamedRecord) {
+            const QString name = resolveAlias(readText(r));
+            if (!walkOnly) o = modSerializeFuncs::CreateObjectByName(name, allow);
+        } else if (t == kStreamRecord || t == kStreamInitRecord || t == kBagRecord) {
+            const QUuid id = codec::readClassId(r);
+            if (!walkOnly && allow && allow->allowsClassId(id)) standard = StandardObjects::find(id);
+            if (standard && t != kStreamRecord && standard->create) o = standard->create();
+        } else {
+            r.fail();  // no writer makes another record type
+        }
+        const size_t position = list.items.size();
+        list.items.push_back(o);
+
+        const int64_t end = unitBase + int64_t(r.i32());
+        if (end < r.pos() || end > r.end()) r.fail();
+
+        if (t == kStreamRecord) {
+            auto payload = pw::makeRef<pw::SystemStream>(r.take(end - r.pos()));
+            if (standard && standard->load) o = list.items[position] = standard->load(*payload);
+            return o;
+        }
+        if (t == kStreamInitRecord) {
+            auto payload = pw::makeRef<pw::SystemStream>(r.take(end - r.pos()));
+            if (!o) return {};
+            auto init = pw::refCast<IPersistStreamInit>(o);
+            if (!init) pw::raise(pw::err::kTypeMismatch, source());
+            init->Load(*payload);
+            return o;
+        }
+
+        const int32_t length = readCount(r);
+        if (length < 0 || length > end - r.pos()) r.fail();
+        if (r.pos() + length != end) r.fail();
+        // The child reads its contents in place: a unit of its own.
+        pw::Ref<PropBag2> child = makeChild(depth);
+        auto readChild = [&](bool walk) {
+            if (child->decode(r.bytes(), r.pos(), end, allow, walk) != end) r.fail();
+            r.seek(end);
+        };
+        if (!o) {
+            // Walk the skipped payload so that the records inside it keep
+            // their positions and later back-references still match.
+            readChild(true);
+            return {};
+        }
+        bag.s_.childBag = child;
+        codec::OnExit dropChild([this] { bag.s_.childBag = nullptr; });
+        readChild(false);
+        if (t == kBagRecord) {
+            auto persist = pw::refCast<IPersistPropertyBag>(o);
+            if (!persist) pw::raise(pw::err::kTypeMismatch, source());
+            persist->Load(bag, &bag);
+        } else if (auto p = pw::refCast<pw::IStreamPersistence>(o)) {
+            p->ReadProperties(*child);
+        } else if (auto p2 = pw::refCast<pw::IStreamPersistence2>(o)) {
+            p2->ReadProperties(*child, bag.s_.extraArg);
+        }
+        return o;
+    }
+};
+
+// ---------------------------------------------------------------- contents
+
+QByteArray PropBag2::encode()
+{
+    if (s_.withHeader || !s_.objectList) s_.objectList = std::make_shared<ObjectList>();
+    codec::OnExit dropList([this] { s_.objectList.reset(); });
+    Codec c{*this, *s_.objectList};
+    ByteWriter w;
+    if (s_.withHeader) {
+        w.u8(0x51);
+        w.u8(0x6F);
+        w.u8(0x01);
+        w.u8(s_.storePropName ? 1 : 0);
+        w.u8(s_.inUnicode ? 1 : 0);
+    }
+    writeCount(w, Count());
+    for (const BagEntry& e : s_.entries.items) {
+        if (s_.storePropName) c.writeText(w, e.name);
+        writeTypeField(w, e.typeCode);
+        c.writeValue(w, e.typeCode, e.value, s_.depth);
+    }
+    return w.bytes();
+}
+
+qsizetype PropBag2::decode(const QByteArray& bytes, qsizetype begin, qsizetype end, const SerialAllowList* allow,
+                           bool walkOnly)
+{
+    Clear();
+    ByteReader r(bytes, begin, end, source());
+    if (s_.withHeader) {
+        // Contents without the two header letters make an empty bag.
+        if (r.remaining() < 1 || r.u8() != 0x51) return r.pos();
+        if (r.remaining() < 1 || r.u8() != 0x6F) return r.pos();
+        r.u8();
+        s_.storePropName = r.u8() == 1;
+        s_.inUnicode = r.u8() == 1;
+    }
+    if (s_.withHeader || !s_.objectList) s_.objectList = std::make_shared<ObjectList>();
+    codec::OnExit dropList([this] { s_.objectList.reset(); });
+    Codec c{*this, *s_.objectList, allow, walkOnly, begin};
+    std::vector<BagEntry> entries;
+    c.readEntries(r, entries, s_.depth);
+    s_.entries.items = std::move(entries);
+    return r.pos();
+}
+
+Variant PropBag2::Contents() { return Variant::fromBytes(encode()); }
+
+void PropBag2::ReadContents(Variant& bDataTo, int32_t lPosWriteIn)
+{
+    modSerializeFuncs::StreamIntoByteArray(ContentsStream(), bDataTo, lPosWriteIn);
+}
+
+void PropBag2::LetContents(const Variant& Newval, const SerialAllowList* allow)
+{
+    if (Newval.type() != (vt::Array | vt::Byte))
+        modSerializeFuncs::raiseArgumentError(source(), QStringLiteral("Contents(Let)只接受Byte型的数组"),
+                                              QStringLiteral("Newval"));
+    if (modFuncsForStorage::IsArrayEmpty(Newval)) return Clear();
+    const QByteArray bytes = Newval.array().bytes();
+    decode(bytes, 0, bytes.size(), allowFor(allow), false);
+}
+
+pw::Ref<pw::SystemStream> PropBag2::ContentsStream() { return pw::makeRef<pw::SystemStream>(encode()); }
+
+void PropBag2::LetContentsStream(const pw::Ref<pw::SystemStream>& Newval, const SerialAllowList* allow)
+{
+    if (!Newval) return Clear();
+    const qint64 start = Newval->pos();
+    const QByteArray bytes = Newval->bytes();
+    Newval->seek(decode(bytes, start, bytes.size(), allowFor(allow), false));
+}
+
+// ---------------------------------------------------------------- argument lists and single values
+
+Variant PropBag2::fWriteToByteArray(const Variant& v)
+{
+    s_.objectList = std::make_shared<ObjectList>();
+    codec::OnExit dropList([this] { s_.objectList.reset(); });
+    Codec c{*this, *s_.objectList};
+    ByteWriter w;
+    const uint16_t code = modSerializeFuncs::TypeCodeOf(v);
+    writeTypeField(w, code);
+    c.writeValue(w, code, v, s_.depth);
+    return Variant::fromBytes(w.bytes());
+}
+
+Variant PropBag2::fReadFromByteArray(const Variant& bData, const SerialAllowList* allow)
+{
+    if (modFuncsForStorage::IsArrayEmpty(bData)) return {};
+    const QByteArray bytes = bData.toBytes();
+    s_.objectList = std::make_shared<ObjectList>();
+    codec::OnExit dropList([this] { s_.objectList.reset(); });
+    Codec c{*this, *s_.objectList, allowFor(allow)};
+    ByteReader r(bytes, 0, bytes.size(), source());
+    const uint16_t code = readTypeField(r);
+    return c.readValue(r, code, s_.depth);
+}
+
+Variant PropBag2::fArgsToBinary()
+{
+    if (Count() > INT16_MAX) pw::raise(pw::err::kOverflow, source());
+    ByteWriter body;
+    for (const BagEntry& e : s_.entries.items) body.raw(fWriteToByteArray(e.value).toBytes());
+    const qsizetype total = body.size() + 4;
+    if (total > INT16_MAX) pw::raise(pw::err::kOverflow, source());
+    ByteWriter w;
+    w.i16(int16_t(total));
+    w.i16(int16_t(Count()));
+    w.raw(body.bytes());
+    return Variant::fromBytes(w.bytes());
+}
+
+int32_t PropBag2::fArgsReadFromBinary(const Variant& bData, const SerialAllowList* allow)
+{
+    Clear();
+    if (modFuncsForStorage::IsArrayEmpty(bData)) return 0;
+    const QByteArray bytes = bData.toBytes();
+    ByteReader head(bytes, 0, bytes.size(), source());
+    const int16_t length = head.i16();
+    const int16_t count = head.i16();
+    if (length < 4 || length > bytes.size() || count < 0) head.fail();
+    ByteReader r(bytes, 4, length, source());
+    if (count > r.remaining()) r.fail();
+
+    codec::OnExit dropList([this] { s_.objectList.reset(); });
+    std::vector<BagEntry> entries;
+    entries.reserve(size_t(count));
+    int64_t budget = codec::kBytelessBudget;
+    for (int16_t i = 0; i < count; ++i) {
+        // Each argument was written as a unit of its own: its own object
+        // list, end offsets counted from its first byte.
+        s_.objectList = std::make_shared<ObjectList>();
+        s_.objectList->bytelessBudget = budget;
+        Codec c{*this, *s_.objectList, allowFor(allow), false, r.pos()};
+        BagEntry e;
+        e.typeCode = readTypeField(r);
+        e.value = c.readValue(r, e.typeCode, s_.depth);
+        budget = s_.objectList->bytelessBudget;
+        entries.push_back(std::move(e));
+    }
+    s_.entries.items = std::move(entries);
+    return length;
+}
+
+// ---------------------------------------------------------------- entries
+
+void PropBag2::RegisterLibInfo(const QString& sName, const QString& sAliasName)
+{
+    s_.libInfos.push_back({sName, sAliasName});
+}
+
+void PropBag2::Remove(const Variant& Index) { s_.entries.remove(Index, source()); }
+
+Variant PropBag2::ReadProperty(const Variant& Index, const Variant& DefaultValue)
+{
+    if (const BagEntry* e = s_.entries.find(Index)) return e->value;
+    return DefaultValue.isMissing() ? Variant() : DefaultValue;
+}
+
+Variant PropBag2::ReadProperty(const QString& Name, const Variant& vDefault)
+{
+    const BagEntry* e = s_.entries.find(Variant(Name));
+    return e ? e->value : vDefault;
+}
+
+bool PropBag2::WriteProperty(const QString& Name, Variant& Value)
+{
+    QUuid id;
+    if (Value.isObject() && recordTypeOf(Value.toObject(), id) == kOpaqueRecord) refuse();
+    checkValue(Value, s_.depth);
+    BagEntry e{Name, {}, modSerializeFuncs::TypeCodeOf(Value)};
+    e.value = Value;
+    s_.entries.items.push_back(std::move(e));
+    return true;
+}
+
+// ---------------------------------------------------------------- object protocol
+
+QString PropBag2::ToString() { return libraryText(u"PropBag2"); }
+int32_t PropBag2::GetHashCode() const { return identityHash(this); }
+bool PropBag2::Equals(Variant& Value) { return identityEquals(this, Value); }
+
+void PropBag2::Rebirth(const pw::Ref<PropBag2>& r)
+{
+    if (r) s_ = r->s_;
+}
+
+pw::Ref<pw::Object> PropBag2::Clone()
+{
+    auto copy = pw::makeRef<PropBag2>();
+    copy->s_ = s_;
+    return copy;
+}
+
+void PropBag2::Read(const QString& pszPropName, Variant& pVar, IErrorLog*)
+{
+    if (!s_.childBag) pw::raise(pw::err::kObjectNotSet, source());
+    pVar = s_.childBag->ReadProperty(pszPropName, Variant::missing());
+}
+
+void PropBag2::Write(const QString& pszPropName, Variant& pVar)
+{
+    if (!s_.childBag) pw::raise(pw::err::kObjectNotSet, source());
+    s_.childBag->WriteProperty(pszPropName, pVar);
+}
+
+void PropBag2::AddError(const QString& pszPropName, const ExcepInfo& pExcepInfo)
+{
+    events_.raise(QStringLiteral("AddError"),
+                  pw::Args{Variant(pszPropName), Variant(pExcepInfo.scode), Variant(pExcepInfo.description)});
+}
+
+void PropBag2::Init(bool bStorePropName, bool bInUnicode)
+{
+    s_.storePropName = bStorePropName;
+    s_.inUnicode = bInUnicode;
+    s_.withHeader = true;
+}
+
+void PropBag2::fInitChild(bool bHeader, bool bStorePropName, bool bInUnicode, std::shared_ptr<ObjectList> oObjectList,
+                          const Variant& vExtraArg)
+{
+    s_.withHeader = bHeader;
+    s_.storePropName = bStorePropName;
+    s_.inUnicode = bInUnicode;
+    s_.objectList = std::move(oObjectList);
+    s_.extraArg = vExtraArg;
+}
+
+const pw::MemberTable* PropBag2::memberTable() const
+{
+    using pw::bind::member;
+    using B = PropBag2;
+    // Late-bound reads pass no allow-list: they create no objects from data.
+    static const pw::MemberTable table =
+        pw::MemberTable()
+            .method("RegisterLibInfo", member(&B::RegisterLibInfo))
+            .get("StorePropName", member(&B::StorePropName))
+            .get("InUnicode", member(&B::InUnicode))
+            .method("Clear", member(&B::Clear))
+            .method("Remove", member(&B::Remove))
+            .method("RemoveAt", member(&B::RemoveAt))
+            .get("Count", member(&B::Count))
+            .method("IndexOf", member(&B::IndexOf))
+            .method("Contains", member(&B::Contains))
+            .get("Contents", member(&B::Contents))
+            .let("Contents",
+                 [](pw::Object& self, pw::Args& args) {
+                     dynamic_cast<B&>(self).LetContents(args.empty() ? Variant() : args.back());
+                     return Variant();
+                 })
+            .method("ReadContents", member(&B::ReadContents))
+            .get("ContentsStream", member(&B::ContentsStream))
+            .method("fArgsToBinary", member(&B::fArgsToBinary))
+            .method("fArgsReadFromBinary",
+                    [](pw::Object& self, pw::Args& args) {
+                        return Variant(dynamic_cast<B&>(self).fArgsReadFromBinary(args.empty() ? Variant() : args[0]));
+                    })
+            .method("fWriteToByteArray", member(&B::fWriteToByteArray))
+            .method("fReadFromByteArray",
+                    [](pw::Object& self, pw::Args& args) {
+                        return dynamic_cast<B&>(self).fReadFromByteArray(args.empty() ? Variant() : args[0]);
+                    })
+            .method("ReadProperty",
+                    member(static_cast<Variant (B::*)(const Variant&, const Variant&)>(&B::ReadProperty)))
+            .method("WriteProperty", member(static_cast<bool (B::*)(const QString&, Variant&)>(&B::WriteProperty)))
+            .method("ToString", member(&B::ToString))
+            .method("GetHashCode", member(&B::GetHashCode))
+            .method("Equals", member(&B::Equals))
+            .method("Clone", member(&B::Clone));
+    return &table;
+}
+
+}  // namespace keelbase

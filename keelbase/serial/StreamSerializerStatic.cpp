@@ -1,0 +1,229 @@
+#include "keelbase/serial/StreamSerializerStatic.h"
+
+#include "keelbase/core/Paths.h"
+#include "keelbase/core/ThreadState.h"
+#include "keelbase/serial/PropBag.h"
+#include "keelbase/serial/modSerializeFuncs.h"
+#include "keelbase/storage/QoMemoryStream.h"
+#include "keelbase/storage/modFuncsForStorage.h"
+#include "platform/Dispatch.h"
+
+#include <optional>
+
+namespace keelbase {
+
+using pw::Variant;
+
+namespace {
+
+QString source() { return QStringLiteral("Keelbase.StreamSerializer"); }
+
+constexpr int32_t kBadFileName = 52;
+constexpr int32_t kFileAccessError = 75;
+
+// The bytes a reader takes from its source: a Byte array with storage, a
+// stream read whole from its start, or (when files are allowed) an absolute
+// stored path naming a regular file. nullopt for anything else.
+std::optional<QByteArray> sourceBytes(const Variant& vFrom, bool filesToo)
+{
+    if (vFrom.isByteArray()) {
+        if (modFuncsForStorage::IsArrayEmpty(vFrom)) return std::nullopt;
+        return vFrom.array().bytes();
+    }
+    if (vFrom.isObject() && !vFrom.isNothing()) {
+        const pw::Ref<pw::Object> o = vFrom.toObject();
+        if (auto stream = pw::refCast<QoStream>(o)) {
+            const Variant all = stream->ToArray();
+            return modFuncsForStorage::IsArrayEmpty(all) ? QByteArray() : all.toBytes();
+        }
+        if (auto stream = pw::refCast<pw::SystemStream>(o)) return stream->bytes();
+        return std::nullopt;
+    }
+    if (filesToo && vFrom.isString()) {
+        const QString name = vFrom.toString();
+        if (!paths::isAbsoluteStored(name)) return std::nullopt;
+        return paths::readRegularFile(paths::toLocal(name), INT32_MAX);
+    }
+    return std::nullopt;
+}
+
+Variant resultOf(const QByteArray& bytes, const Variant& bToStream)
+{
+    if (bToStream.isMissing() || !bToStream.toBool()) return Variant::fromBytes(bytes);
+    auto stream = pw::makeRef<QoMemoryStream>();
+    stream->InitFromBytes(bytes);
+    return Variant(stream);
+}
+
+// The file name of a writer, when one is given.
+std::optional<QString> fileNameOf(const Variant& sFile)
+{
+    if (!sFile.isString() || sFile.toString().isEmpty()) return std::nullopt;
+    return sFile.toString();
+}
+
+Variant rootValue(const pw::Ref<pw::Object>& o) { return o ? Variant(o) : Variant(nullptr); }
+
+}  // namespace
+
+void StreamSerializerStatic::RegisterLibInfo(const QString& sName, const QString& sAliasName)
+{
+    libInfos_.push_back({sName, sAliasName});
+}
+
+QString StreamSerializerStatic::ToString() { return Name() + u'.' + QString::fromUtf16(kLibraryTitle); }
+
+Variant StreamSerializerStatic::Serialize2(const pw::Ref<pw::Object>& oRoot, const Variant& sFile,
+                                           const Variant& bToStream, const Variant& vSpacialArg)
+{
+    const std::optional<QString> file = fileNameOf(sFile);
+    if (file && !paths::isAbsoluteStored(*file))
+        pw::raise(kBadFileName, source(), QStringLiteral("Bad file name or number: ") + *file);
+    QByteArray bytes;
+    {
+        auto bag = pw::makeRef<PropBag2>();
+        bag->fSetExtraArg(vSpacialArg);
+        bag->WriteProperty(QStringLiteral("0"), rootValue(oRoot));
+        bytes = bag->Contents().toBytes();
+    }
+    Variant result = resultOf(bytes, bToStream);
+    if (file && !paths::writeFileAtomically(paths::toLocal(*file), bytes))
+        pw::raise(kFileAccessError, source(), QStringLiteral("Path/File access error: ") + *file);
+    return result;
+}
+
+pw::Ref<pw::Object> StreamSerializerStatic::Deserialize2(const Variant& vFrom, Variant& oDeserializeTo,
+                                                         const Variant& vSpacialArg, const SerialAllowList* allow)
+{
+    try {
+        if (std::optional<QByteArray> bytes = sourceBytes(vFrom, true)) {
+            auto bag = pw::makeRef<PropBag2>();
+            bag->fSetExtraArg(vSpacialArg);
+            bag->fSetLibInfos(libInfos_);
+            bag->LetContents(Variant::fromBytes(*bytes), allow);
+            if (bag->Count() > 0) {
+                pw::Ref<pw::Object> result = bag->ReadProperty(Variant(int32_t(0)), Variant(nullptr)).toObject();
+                if (!oDeserializeTo.isMissing()) oDeserializeTo = rootValue(result);
+                return result;
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    if (oDeserializeTo.isObject()) oDeserializeTo = Variant(nullptr);
+    return {};
+}
+
+pw::Ref<pw::Object> StreamSerializerStatic::Deserialize2(const Variant& vFrom, const SerialAllowList* allow)
+{
+    Variant none = Variant::missing();
+    return Deserialize2(vFrom, none, Variant::missing(), allow);
+}
+
+Variant StreamSerializerStatic::Serialize(const pw::Ref<pw::Object>& oRoot, const Variant& sFile,
+                                          const Variant& bToStream)
+{
+    try {
+        QByteArray bytes;
+        {
+            auto bag = pw::makeRef<PropBag>();
+            auto side = pw::makeRef<PropBag>();
+            bag->SetfSideBag(side);
+            codec::OnExit unlink([&] { bag->SetfSideBag(nullptr); });
+            if (!oRoot) {
+                bag->WriteProperty(QStringLiteral("{PROGID}"), Variant("N"));
+            } else if (auto root = pw::refCast<pw::IStreamPersistence>(oRoot)) {
+                bag->WriteProperty(QStringLiteral("{PROGID}"), Variant(root->ClassName()));
+                root->WriteProperties(*bag);
+            } else {
+                bag->WriteProperty(QStringLiteral("{PROGID}"), Variant("O"));
+                bag->WriteProperty(QStringLiteral("{OBJECT}"), rootValue(oRoot));
+            }
+            bag->WriteProperty(QStringLiteral("{DATA}"), side->Contents());
+            bytes = bag->Contents().toBytes();
+        }
+        Variant result = resultOf(bytes, bToStream);
+        // A file that was not written gives no result either.
+        if (std::optional<QString> file = fileNameOf(sFile))
+            if (!paths::writeFileAtomically(paths::toLocal(*file), bytes)) return {};
+        return result;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+pw::Ref<pw::Object> StreamSerializerStatic::Deserialize(const Variant& vFrom, Variant& oDeserializeTo,
+                                                        const SerialAllowList* allow)
+{
+    try {
+        if (std::optional<QByteArray> bytes = sourceBytes(vFrom, false)) {
+            auto bag = pw::makeRef<PropBag>();
+            auto side = pw::makeRef<PropBag>();
+            bag->SetfSideBag(side);
+            codec::OnExit unlink([&] { bag->SetfSideBag(nullptr); });
+            bag->LetContents(Variant::fromBytes(*bytes), allow);
+            const QString progId =
+                bag->Count() > 0 ? bag->ReadProperty(Variant("{PROGID}"), Variant(QString())).toString() : QString();
+            if (!progId.isEmpty()) {
+                pw::Ref<pw::Object> result;
+                if (progId != u"N") {
+                    side->LetContents(bag->ReadProperty(Variant("{DATA}")), allow);
+                    if (progId != u"O") {
+                        pw::Ref<pw::Object> given = oDeserializeTo.isObject() ? oDeserializeTo.toObject() : nullptr;
+                        result = given ? given : modSerializeFuncs::CreateObjectByName(progId, allow);
+                        auto persist = pw::refCast<pw::IStreamPersistence>(result);
+                        if (!persist) pw::raise(pw::err::kTypeMismatch, source());
+                        // A given target of another class is handed back unread.
+                        if (!given || persist->ClassName().compare(progId, Qt::CaseInsensitive) == 0)
+                            persist->ReadProperties(*bag);
+                    } else {
+                        result = bag->ReadProperty(Variant("{OBJECT}")).toObject();
+                    }
+                }
+                if (!oDeserializeTo.isMissing()) oDeserializeTo = rootValue(result);
+                return result;
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    if (oDeserializeTo.isObject()) oDeserializeTo = Variant(nullptr);
+    return {};
+}
+
+pw::Ref<pw::Object> StreamSerializerStatic::Deserialize(const Variant& vFrom, const SerialAllowList* allow)
+{
+    Variant none = Variant::missing();
+    return Deserialize(vFrom, none, allow);
+}
+
+const pw::MemberTable* StreamSerializerStatic::memberTable() const
+{
+    using S = StreamSerializerStatic;
+    // Late-bound and remote callers pass no allow-list, so their reads
+    // create no objects from data.
+    static const pw::MemberTable table = [] {
+        auto arg = [](pw::Args& args, size_t i) { return i < args.size() ? args[i] : Variant::missing(); };
+        auto root = [](const Variant& v) { return v.isObject() ? v.toObject() : pw::Ref<pw::Object>(); };
+        pw::MemberTable t;
+        t.method("RegisterLibInfo", pw::bind::member(&S::RegisterLibInfo));
+        t.method("Serialize", [=](pw::Object& self, pw::Args& args) {
+            return dynamic_cast<S&>(self).Serialize(root(arg(args, 0)), arg(args, 1), arg(args, 2));
+        });
+        t.method("Deserialize", [=](pw::Object& self, pw::Args& args) {
+            while (args.size() < 2) args.push_back(Variant::missing());
+            return rootValue(dynamic_cast<S&>(self).Deserialize(args[0], args[1]));
+        });
+        t.method("Serialize2", [=](pw::Object& self, pw::Args& args) {
+            return dynamic_cast<S&>(self).Serialize2(root(arg(args, 0)), arg(args, 1), arg(args, 2), arg(args, 3));
+        });
+        t.method("Deserialize2", [=](pw::Object& self, pw::Args& args) {
+            while (args.size() < 2) args.push_back(Variant::missing());
+            return rootValue(dynamic_cast<S&>(self).Deserialize2(args[0], args[1], arg(args, 2)));
+        });
+        t.get("Name", pw::bind::member(&S::Name));
+        t.method("ToString", pw::bind::member(&S::ToString));
+        return t;
+    }();
+    return &table;
+}
+
+}  // namespace keelbase

@@ -1,0 +1,81 @@
+#include "keelbase/serial/modSerializeFuncs.h"
+
+#include "keelbase/core/pLibs.h"
+#include "keelbase/http/modByteOptFuncs.h"
+#include "keelbase/storage/modFuncsForStorage.h"
+
+#include <cstring>
+
+namespace keelbase::modSerializeFuncs {
+
+uint16_t TypeCodeOf(const pw::Variant& value) { return static_cast<uint16_t>(modByteOptFuncs::TypeCode(value)); }
+
+pw::Variant StreamToByteArray(const pw::Ref<pw::SystemStream>& stream)
+{
+    return modByteOptFuncs::StreamToBytes(stream);
+}
+
+void StreamIntoByteArray(const pw::Ref<pw::SystemStream>& stream, pw::Variant& bytes, int32_t position)
+{
+    if (!stream || position < 0) return;
+    const QByteArray& content = stream->bytes();
+    if (modFuncsForStorage::IsArrayEmpty(bytes)) {
+        if (!bytes.isEmpty() && !bytes.isByteArray()) return;
+        if (int64_t(position) + content.size() > INT32_MAX) return;
+        bytes = pw::Variant::fromBytes(QByteArray(position, '\0') + content);
+        return;
+    }
+    if (!bytes.isByteArray() || bytes.array().dims() != 1) return;
+    const int64_t at = int64_t(position) - bytes.array().lbound();
+    const int64_t size = bytes.array().size();
+    if (at < 0 || at >= size || at + content.size() > size) return;
+    QByteArray data = bytes.array().bytes();
+    std::memcpy(data.data() + at, content.constData(), size_t(content.size()));
+    bytes.arrayMut().setBytes(data);
+}
+
+pw::Ref<pw::ILib> FindLibraryOf(QString& name)
+{
+    pw::Ref<pw::ILibs> libs = threadLibs();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (!libs || libs->Count() == 0 || dot < 0) return {};
+    pw::Ref<pw::ILib> lib = libs->Item(pw::Variant(name.left(dot)));
+    name = name.mid(dot + 1);
+    return lib;
+}
+
+pw::Ref<pw::Object> CreateObjectByName(const QString& name, const SerialAllowList* allow)
+{
+    if (!allow || !allow->allowsClass(name)) return {};
+    try {
+        QString className = name;
+        pw::Ref<pw::ILib> lib = FindLibraryOf(className);
+        if (!lib) return {};
+        pw::Ref<pw::Object> made = lib->NewInstance(className);
+        return made ? made : lib->NewInstance(name);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+void SetVariant(pw::Variant& target, const pw::Variant& value) { target = value; }
+
+void raiseArgumentError(const QString& source, const QString& message, const QString& paramName)
+{
+    pw::raise(kArgumentError, source, message + QStringLiteral("\nParameter name: ") + paramName);
+}
+
+void raiseArgumentOutOfRange(const QString& source, const QString& message, const QString& paramName,
+                             const pw::Variant& actualValue)
+{
+    QString actual;
+    try {
+        actual = actualValue.toString();
+    } catch (const pw::Error&) {
+        actual = QStringLiteral("(kind %1)").arg(actualValue.type());
+    }
+    pw::raise(kArgumentOutOfRange, source,
+              message + QStringLiteral("\nParameter name: ") + paramName + QStringLiteral("\nActual value: ") + actual);
+}
+
+}  // namespace keelbase::modSerializeFuncs

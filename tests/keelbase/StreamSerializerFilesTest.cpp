@@ -1,0 +1,140 @@
+// The serializer's files and the path rules behind them: stored paths,
+// atomic writes, and reads of regular files only.
+
+#include "PropBagTestClasses.h"
+#include "TestSupport.h"
+#include "keelbase/core/Lib.h"
+#include "keelbase/core/Paths.h"
+#include "keelbase/serial/StreamSerializerStatic.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace bagtest;
+using keelbase::SerialAllowList;
+namespace paths = keelbase::paths;
+using pw::Variant;
+
+namespace {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+class StreamSerializerFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+    QString local(const QString& name) const { return dir_.path() + u'/' + name; }
+    QTemporaryDir dir_;
+    pw::Ref<keelbase::StreamSerializerStatic> serializer_ = keelbase::Lib().StreamSerializer();
+    ScopedTestLib lib_;
+    SerialAllowList allow_ = allowAll();
+};
+
+// Runs in the folder for the scope, so that relative names land there.
+class InFolder {
+public:
+    explicit InFolder(const QString& folder) : previous_(QDir::currentPath()) { QDir::setCurrent(folder); }
+    ~InFolder() { QDir::setCurrent(previous_); }
+
+private:
+    QString previous_;
+};
+
+}  // namespace
+
+TEST(StreamSerializerPathsTest, StoredAndLocalForms)
+{
+    struct Case {
+        const char* stored;
+        bool absolute;
+        const char* local;
+    };
+    for (const Case& c : {Case{"Auto\\App.qo", false, "Auto/App.qo"}, Case{"C:\\Files\\a.pg", true, "/Files/a.pg"},
+                          Case{"d:x", true, "/x"}, Case{"/home/u/a", true, "/home/u/a"},
+                          Case{"\\share\\a", true, "/share/a"}, Case{"", false, ""}, Case{"1:", false, "1:"}}) {
+        EXPECT_EQ(paths::isAbsoluteStored(QString::fromUtf8(c.stored)), c.absolute) << c.stored;
+        EXPECT_EQ(paths::toLocal(QString::fromUtf8(c.stored)), QString::fromUtf8(c.local)) << c.stored;
+    }
+    EXPECT_EQ(paths::toStored(QStringLiteral("Auto/App.qo")), QStringLiteral("Auto\\App.qo"));
+}
+
+TEST(StreamSerializerPathsTest, ContentPathsStayInTheirFolder)
+{
+    EXPECT_EQ(paths::confinedLocal(QStringLiteral("/data/root"), QStringLiteral("a\\b.pg")),
+              QStringLiteral("/data/root/a/b.pg"));
+    EXPECT_EQ(paths::confinedLocal(QStringLiteral("/data/root/"), QStringLiteral("a\\..\\b")),
+              QStringLiteral("/data/root/b"));
+    for (const char* escape : {"..\\x", "a\\..\\..\\x", "C:\\x", "\\x", "/x", "", ".", "a\\.."})
+        EXPECT_TRUE(paths::confinedLocal(QStringLiteral("/data/root"), QString::fromUtf8(escape)).isEmpty()) << escape;
+    EXPECT_TRUE(paths::confinedLocal(QStringLiteral("/data/root"), QStringLiteral("..\\rootx\\a")).isEmpty());
+}
+
+TEST_F(StreamSerializerFilesTest, AnAbsolutePathIsWrittenAtomicallyAndReadBack)
+{
+    const QString path = local(QStringLiteral("App.qo"));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old and longer than the new contents, to be replaced whole");
+    old.close();
+
+    const Variant bytes = serializer_->Serialize2(node(QStringLiteral("saved")), Variant(paths::toStored(path)));
+    EXPECT_EQ(fileBytes(path), bytesOf(bytes));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"App.qo"});
+    for (const QString& name : {paths::toStored(path), QStringLiteral("C:") + paths::toStored(path), path}) {
+        auto back = pw::refCast<Node>(serializer_->Deserialize2(Variant(name), &allow_));
+        ASSERT_TRUE(back) << name.toStdString();
+        EXPECT_EQ(back->name, QStringLiteral("saved"));
+    }
+}
+
+TEST_F(StreamSerializerFilesTest, AFailedWriteLeavesTheOldFile)
+{
+    // The temporary name of a 250-character file name is too long to make.
+    const QString path = local(QString(250, u'a'));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    EXPECT_EQ(testsupport::errorOf([&] { serializer_->Serialize2(nullptr, Variant(path)); }), 75);
+    EXPECT_EQ(fileBytes(path), QByteArray("old"));
+    EXPECT_TRUE(serializer_->Serialize(nullptr, Variant(path)).isEmpty());
+    EXPECT_EQ(fileBytes(path), QByteArray("old"));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST_F(StreamSerializerFilesTest, RelativeNamesAreNotFilesForTheSecondPair)
+{
+    InFolder here(dir_.path());
+    EXPECT_EQ(testsupport::errorOf([&] { serializer_->Serialize2(nullptr, Variant(QStringLiteral("rel.qo"))); }), 52);
+    EXPECT_FALSE(QFile::exists(QStringLiteral("rel.qo")));
+    EXPECT_TRUE(serializer_->Serialize2(nullptr, Variant(QString())).isByteArray());
+
+    // The first pair writes to any name it is given.
+    ASSERT_TRUE(QDir().mkdir(QStringLiteral("sub")));
+    const Variant bytes = serializer_->Serialize(node(QStringLiteral("first")), Variant(QStringLiteral("sub\\rel.qo")));
+    EXPECT_EQ(fileBytes(QStringLiteral("sub/rel.qo")), bytesOf(bytes));
+    EXPECT_FALSE(serializer_->Deserialize2(Variant(QStringLiteral("sub\\rel.qo")), &allow_));
+}
+
+TEST_F(StreamSerializerFilesTest, OnlyRegularFilesAreRead)
+{
+    const QString fifo = local(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    EXPECT_FALSE(serializer_->Deserialize2(Variant(fifo), &allow_));
+    EXPECT_FALSE(serializer_->Deserialize2(Variant(dir_.path()), &allow_));
+    EXPECT_FALSE(serializer_->Deserialize2(Variant(local(QStringLiteral("missing.qo"))), &allow_));
+    EXPECT_FALSE(paths::readRegularFile(fifo, 1 << 20));
+    EXPECT_FALSE(paths::writeFileAtomically(dir_.path(), "x"));
+
+    const QString big = local(QStringLiteral("big"));
+    ASSERT_TRUE(paths::writeFileAtomically(big, QByteArray(100, 'x')));
+    EXPECT_FALSE(paths::readRegularFile(big, 99));
+    EXPECT_EQ(paths::readRegularFile(big, 100), QByteArray(100, 'x'));
+}

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Fuzzes the hostile-input readers for a bounded time each: the package
+# reader and the serializers' readers. A clang build of its own in
+# build-fuzz/ (libFuzzer with AddressSanitizer and UBSan), seeded with valid
+# inputs the library writes and the kept inputs in each target's
+# regressions/ folder. Exits non-zero on a crash, leaving the input in
+# build-fuzz/.
+#   tools/fuzz.sh [seconds per target]   (default 60)
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build-fuzz"
+seconds="${1:-60}"
+limits=(-malloc_limit_mb=2048 -rss_limit_mb=2560 -timeout=30 -print_final_stats=1 -artifact_prefix="$build/")
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPW_SANITIZE=ON -DPW_BUILD_TESTS=ON \
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
+ninja -C "$build" package_fuzz package_fuzz_seeds keelbase_fuzz keelbase_fuzz_replay
+export QT_QPA_PLATFORM=offscreen
+
+# Package files.
+corpus="$build/package-corpus"
+"$build/bin/package_fuzz_seeds" "$corpus"
+"$build/bin/package_fuzz" -max_total_time="$seconds" "${limits[@]}" \
+  "$corpus" "$root/tests/keelbase/fuzz_package/regressions"
+
+# Property bags, the stream serializer and remote-call argument blocks.
+corpus="$build/serial-corpus"
+mkdir -p "$corpus"
+PW_FUZZ_SEED_DIR="$corpus" "$build/bin/keelbase_fuzz_replay" --gtest_brief=1 >/dev/null
+"$build/bin/keelbase_fuzz" -max_total_time="$seconds" "${limits[@]}" \
+  "$corpus" "$root/tests/keelbase/fuzz/regressions"
