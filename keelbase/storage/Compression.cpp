@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <limits>
 #include <new>
+#include <optional>
 
 namespace keelbase {
 
@@ -23,15 +24,155 @@ int32_t countOf(const pw::Variant& bytes)
     return modFuncsForStorage::IsArrayEmpty(bytes) ? 0 : int32_t(bytes.array().bytes().size());
 }
 
-// n + n / 100 + 12 for n >= 0, the fraction kept and the sum rounded half to even.
-uLongf capacityFor(int32_t n)
+// n + n / 100 + 12 for n >= 0, the fraction kept and the sum rounded half to
+// even; nothing when that passes 32 bits.
+std::optional<uLongf> capacityOf(int64_t n)
 {
-    const int64_t hundredths = int64_t(n) * 101 + 1200;
+    const int64_t hundredths = n * 101 + 1200;
     int64_t whole = hundredths / 100;
     const int64_t rest = hundredths % 100;
     if (rest > 50 || (rest == 50 && whole % 2 != 0)) ++whole;
-    if (whole > std::numeric_limits<int32_t>::max()) pw::raise(pw::err::kOverflow);
+    if (whole > std::numeric_limits<int32_t>::max()) return std::nullopt;
     return uLongf(whole);
+}
+
+uLongf capacityFor(int32_t n)
+{
+    const std::optional<uLongf> capacity = capacityOf(n);
+    if (!capacity) pw::raise(pw::err::kOverflow);
+    return *capacity;
+}
+
+// compress2 and uncompress set up and free a zlib state on every call (some
+// 270 KiB for deflate). glibc hands that memory back to the system and the
+// next call faults it in again, which costs more than a small chunk's
+// compression. So each thread keeps one state per direction and resets it:
+// zlib documents a reset as equal to End followed by Init, so the bytes are
+// the same.
+class Deflater {
+public:
+    Deflater() = default;
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+    ~Deflater()
+    {
+        if (ready_) deflateEnd(&stream_);
+    }
+
+    // compress2(dest, destLen, source, sourceLen, level), answering as it does.
+    int compress(Bytef* dest, uLongf* destLen, const Bytef* source, uLong sourceLen, int level)
+    {
+        const uLongf capacity = *destLen;
+        *destLen = 0;
+        if (const int status = prepare(level); status != Z_OK) return status;
+        stream_.next_in = const_cast<Bytef*>(source);  // zlib never writes through it
+        stream_.avail_in = uInt(sourceLen);
+        stream_.next_out = dest;
+        stream_.avail_out = uInt(capacity);
+        const int status = deflate(&stream_, Z_FINISH);
+        *destLen = stream_.total_out;
+        // Z_OK means the output is full before the end: compress2's buffer error.
+        return status == Z_STREAM_END ? Z_OK : status == Z_OK ? Z_BUF_ERROR : status;
+    }
+
+private:
+    int prepare(int level)
+    {
+        if (ready_ && level == level_ && deflateReset(&stream_) == Z_OK) return Z_OK;
+        if (ready_) deflateEnd(&stream_);
+        ready_ = false;
+        stream_ = z_stream{};
+        const int status = deflateInit(&stream_, level);
+        if (status != Z_OK) return status;
+        ready_ = true;
+        level_ = level;
+        return Z_OK;
+    }
+
+    z_stream stream_{};
+    bool ready_ = false;
+    int level_ = 0;
+};
+
+class Inflater {
+public:
+    Inflater() = default;
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+    ~Inflater()
+    {
+        if (ready_) inflateEnd(&stream_);
+    }
+
+    // uncompress(dest, destLen, source, sourceLen) for *destLen > 0, answering as it does.
+    int uncompress(Bytef* dest, uLongf* destLen, const Bytef* source, uLong sourceLen)
+    {
+        const uLongf capacity = *destLen;
+        *destLen = 0;
+        if (const int status = prepare(); status != Z_OK) return status;
+        start(source, sourceLen, dest, capacity);
+        int status;
+        do status = inflate(&stream_, Z_NO_FLUSH);
+        while (status == Z_OK);
+        *destLen = stream_.total_out;
+        if (status == Z_STREAM_END) return Z_OK;
+        if (status == Z_NEED_DICT || (status == Z_BUF_ERROR && stream_.avail_out != 0)) return Z_DATA_ERROR;
+        return status;
+    }
+
+    // Whether the stream ends having given exactly outSize (> 0) bytes.
+    bool inflatesTo(const Bytef* source, uLong sourceLen, Bytef* out, uLong outSize)
+    {
+        if (prepare() != Z_OK) return false;
+        start(source, sourceLen, out, outSize);
+        // Once out is full, one spare byte tells a stream ending there from a longer one.
+        Bytef spare = 0;
+        int status;
+        do {
+            status = inflate(&stream_, Z_NO_FLUSH);
+            if (status != Z_STREAM_END && stream_.avail_out == 0 && stream_.total_out == outSize) {
+                stream_.next_out = &spare;
+                stream_.avail_out = 1;
+                if (status == Z_BUF_ERROR) status = Z_OK;
+            }
+        } while (status == Z_OK);
+        return status == Z_STREAM_END && stream_.total_out == outSize;
+    }
+
+private:
+    int prepare()
+    {
+        if (ready_ && inflateReset(&stream_) == Z_OK) return Z_OK;
+        if (ready_) inflateEnd(&stream_);
+        ready_ = false;
+        stream_ = z_stream{};
+        const int status = inflateInit(&stream_);
+        ready_ = status == Z_OK;
+        return status;
+    }
+
+    void start(const Bytef* source, uLong sourceLen, Bytef* out, uLong outSize)
+    {
+        stream_.next_in = const_cast<Bytef*>(source);  // zlib never writes through it
+        stream_.avail_in = uInt(sourceLen);
+        stream_.next_out = out;
+        stream_.avail_out = uInt(outSize);
+    }
+
+    z_stream stream_{};
+    bool ready_ = false;
+};
+
+Deflater& threadDeflater()
+{
+    thread_local Deflater deflater;
+    return deflater;
+}
+
+Inflater& threadInflater()
+{
+    thread_local Inflater inflater;
+    return inflater;
 }
 
 // Sizes come from callers and files: running out of memory is an error, not an abort.
@@ -56,8 +197,8 @@ int32_t Compression::CompressByteArray(pw::Variant& TheData, int32_t Compression
     const QByteArray source = TheData.toBytes();
     uLongf length = capacityFor(originalSize_);
     QByteArray buffer = workBuffer(length);
-    const int status = compress2(reinterpret_cast<Bytef*>(buffer.data()), &length, bytesOf(source),
-                                 uLong(source.size()), CompressionLevel);
+    const int status = threadDeflater().compress(reinterpret_cast<Bytef*>(buffer.data()), &length, bytesOf(source),
+                                                 uLong(source.size()), CompressionLevel);
     if (status != Z_OK) return status;
     // A copy of the exact length: the array may live long, the buffer is about n.
     TheData = pw::Variant::fromBytes(buffer.left(qsizetype(length)));
@@ -78,8 +219,8 @@ int32_t Compression::DecompressByteArray(pw::Variant& TheData, int32_t OrigSize)
     const uLongf capacity = capacityFor(OrigSize);
     uLongf length = capacity;
     QByteArray buffer = workBuffer(capacity);
-    const int status =
-        uncompress(reinterpret_cast<Bytef*>(buffer.data()), &length, bytesOf(source), uLong(source.size()));
+    const int status = threadInflater().uncompress(reinterpret_cast<Bytef*>(buffer.data()), &length, bytesOf(source),
+                                                   uLong(source.size()));
     if (status == Z_OK) {
         buffer.truncate(qsizetype(length));
     } else {
@@ -88,6 +229,17 @@ int32_t Compression::DecompressByteArray(pw::Variant& TheData, int32_t OrigSize)
     }
     TheData = pw::Variant::fromBytes(buffer);
     return status;
+}
+
+bool Compression::fInflateExact(const char* in, qsizetype inSize, char* out, qsizetype outSize)
+{
+    // DecompressByteArray inflates nothing when either side is empty; the
+    // bytes are then read as they are.
+    if (outSize <= 0 || inSize <= 0) return outSize == 0 && inSize == 0;
+    // Where DecompressByteArray raises 6 for its buffer, it fails here too.
+    if (outSize > std::numeric_limits<int32_t>::max() || !capacityOf(outSize)) return false;
+    return threadInflater().inflatesTo(reinterpret_cast<const Bytef*>(in), uLong(inSize), reinterpret_cast<Bytef*>(out),
+                                       uLong(outSize));
 }
 
 const pw::MemberTable* Compression::memberTable() const

@@ -1,6 +1,9 @@
 #pragma once
 // Whole-array zlib compression in place, one zlib call per operation. The
 // object remembers the two lengths of its last call.
+//
+// The results are exactly those of zlib's compress2 and uncompress; the zlib
+// states behind them are kept per thread and reset between calls.
 
 #include "platform/Variant.h"
 
@@ -19,6 +22,11 @@ public:
     // wrote. A negative OrigSize answers zlib's buffer error, the array
     // unchanged; a buffer past 32 bits raises 6.
     int32_t DecompressByteArray(pw::Variant& TheData, int32_t OrigSize);
+
+    // Library-internal: inflates in[0, inSize) into exactly outSize bytes at
+    // out, without a work buffer. True exactly when DecompressByteArray on
+    // those bytes with OrigSize outSize succeeds and gives outSize bytes.
+    static bool fInflateExact(const char* in, qsizetype inSize, char* out, qsizetype outSize);
 
     int32_t CompressedSize() const { return compressedSize_; }
     int32_t OriginalSize() const { return originalSize_; }

@@ -40,9 +40,20 @@ QByteArray QoMemoryStream::readHere(int32_t count)
 void QoMemoryStream::writeHere(const QByteArray& bytes)
 {
     const qsizetype end = qsizetype(position_) + bytes.size();
-    if (end > content_.size()) {
+    if (content_.isEmpty() && position_ == 0) {
+        // The whole content: share the caller's bytes instead of copying them;
+        // they are copied only if either side changes them later.
+        content_ = bytes;
+        position_ = static_cast<int32_t>(end);
+        return;
+    }
+    const qsizetype size = content_.size();
+    if (end > size) {
         reserveFor(end);
-        content_.resize(end, '\0');
+        // resize leaves the new bytes as they were: the copy below overwrites
+        // them, all but a gap before position_, which must read as zeros.
+        content_.resize(end);
+        if (position_ > size) std::memset(content_.data() + size, 0, size_t(position_ - size));
     }
     std::memcpy(content_.data() + position_, bytes.constData(), size_t(bytes.size()));
     position_ = static_cast<int32_t>(end);

@@ -90,11 +90,18 @@ public:
     int32_t length() const { return int32_t(length_); }
     void append(const QByteArray& bytes)
     {
-        length_ += bytes.size();
         // Every offset of the format is a signed 32-bit number.
-        if (length_ > std::numeric_limits<int32_t>::max()) pw::raise(pw::err::kOverflow);
-        pending_ += bytes;
-        if (pending_.size() >= kWriteBlock) drain();
+        if (length_ + bytes.size() > std::numeric_limits<int32_t>::max()) pw::raise(pw::err::kOverflow);
+        // The block buffer never grows past its first size, so it is made
+        // (and its pages faulted in) once; a large piece goes out directly.
+        if (pending_.size() + bytes.size() > kWriteBlock) drain();
+        length_ += bytes.size();
+        if (bytes.size() >= kWriteBlock) {
+            put(bytes, length_ - bytes.size());
+            return;
+        }
+        if (pending_.capacity() < kWriteBlock) pending_.reserve(kWriteBlock);
+        pending_.append(bytes);
     }
     // Makes the new file the package and hands back its stream, still held
     // exclusively. Until the rename the old package is untouched.
@@ -121,10 +128,13 @@ private:
     void drain()
     {
         if (pending_.isEmpty()) return;
-        const int32_t at = int32_t(length_ - pending_.size());
-        if (file_->WriteBlock(Variant::fromBytes(pending_), at) != pending_.size())
+        put(pending_, length_ - pending_.size());
+        pending_.resize(0);  // keeps the buffer
+    }
+    void put(const QByteArray& bytes, int64_t at)
+    {
+        if (file_->WriteBlock(Variant::fromBytes(bytes), int32_t(at)) != bytes.size())
             raiseText(kDeviceError, QStringLiteral("Cannot write a new package"));
-        pending_.clear();
     }
 
     QByteArray temporary_;

@@ -7,6 +7,7 @@
 #include "platform/Cp936.h"
 #include "platform/Dispatch.h"
 
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -15,6 +16,9 @@ namespace keelbase {
 namespace {
 const pw::ClassRegistration storageItemClass{"Keelbase", "StorageItem",
                                              [] { return pw::Ref<pw::Object>(pw::makeRef<StorageItem>()); }};
+
+// Stored chunks are read in runs of about this many bytes.
+constexpr int64_t kReadBlock = 64 << 10;
 
 QString keyText(const pw::Variant& key) { return key.isMissing() ? QString() : key.toString(); }
 
@@ -155,28 +159,52 @@ std::optional<QByteArray> StorageItem::readChunks(const QString& cipherKey)
     if (!stream_->IsOpen() || !compression_ || (withCrcCheck_ && !crc_)) return std::nullopt;
     const std::vector<qoStorageSectionType>& chunks = record_.CompressedSections.Items;
     // The chunks must join to the item's length; know that before reading.
+    // A negative size never reads.
     int64_t joined = 0;
-    for (const qoStorageSectionType& c : chunks) joined += c.OriginalSize;
+    for (const qoStorageSectionType& c : chunks) {
+        if (c.OriginalSize < 0 || c.CompressedSize < 0) return std::nullopt;
+        joined += c.OriginalSize;
+    }
     if (joined != record_.OriginalSize) return std::nullopt;
 
     if (withCrcCheck_) crc_->Clear();
-    QByteArray data;
-    data.reserve(record_.OriginalSize);
+    // Sized once; the chunks fill it exactly, as the check above made sure.
+    QByteArray data(record_.OriginalSize, Qt::Uninitialized);
+    char* out = data.data();
     int64_t at = record_.Start;
-    QByteArray stored;
-    for (const qoStorageSectionType& c : chunks) {
-        if (!storageformat::readRange(*stream_, at, c.CompressedSize, stored)) return std::nullopt;
-        at += c.CompressedSize;
-        V piece = V::fromBytes(stored);
-        if (withCrcCheck_) crc_->AddBytes(piece);
-        if (record_.Flags == qoStorageFlagCompressed) {
-            if (compression_->DecompressByteArray(piece, c.OriginalSize) != 0) return std::nullopt;
-        } else if (record_.Flags == qoStorageFlagEnciphered) {
-            piece = V::fromBytes(modCrypt::rc4(stored, cipherKey));
+    QByteArray block;
+    for (size_t first = 0; first < chunks.size();) {
+        // One read for a run of whole chunks: a stream read per small chunk
+        // costs more than inflating it.
+        size_t end = first;
+        int64_t length = 0;
+        do length += chunks[end++].CompressedSize;
+        while (end < chunks.size() && length + chunks[end].CompressedSize <= kReadBlock);
+        if (length > std::numeric_limits<int32_t>::max() ||
+            !storageformat::readRange(*stream_, at, int32_t(length), block))
+            return std::nullopt;
+        at += length;
+        if (withCrcCheck_) {
+            V run = V::fromBytes(block);  // the checksum runs over the stored bytes in order
+            crc_->AddBytes(run);
         }
-        const QByteArray& plain = piece.array().bytes();
-        if (plain.size() != c.OriginalSize) return std::nullopt;
-        data.append(plain);
+        const char* stored = block.constData();
+        for (; first < end; ++first) {
+            const qoStorageSectionType& c = chunks[first];
+            if (record_.Flags == qoStorageFlagCompressed) {
+                // Inflated straight into place: no buffer of its own, no copy.
+                if (!Compression::fInflateExact(stored, c.CompressedSize, out, c.OriginalSize)) return std::nullopt;
+            } else if (record_.Flags == qoStorageFlagEnciphered) {
+                const QByteArray plain = modCrypt::rc4(QByteArray(stored, c.CompressedSize), cipherKey);
+                if (plain.size() != c.OriginalSize) return std::nullopt;
+                std::memcpy(out, plain.constData(), size_t(plain.size()));
+            } else {
+                if (c.CompressedSize != c.OriginalSize) return std::nullopt;
+                std::memcpy(out, stored, size_t(c.CompressedSize));
+            }
+            stored += c.CompressedSize;
+            out += c.OriginalSize;
+        }
     }
     // An empty CRC text means none was recorded: nothing to compare.
     if (withCrcCheck_ && !record_.CRC.isEmpty() && crc_->HexValue() != record_.CRC) return std::nullopt;
