@@ -21,7 +21,7 @@ struct PatternToken {
     enum Kind { Star, Any, Digit, Set, Literal } kind;
     QChar literal;
     bool negated = false;
-    std::vector<std::pair<QChar, QChar>> ranges;  // inclusive; an empty pair list matches nothing
+    std::vector<std::pair<QChar, QChar>> ranges = {};  // inclusive; an empty pair list matches nothing
 
     bool matches(QChar c) const
     {

@@ -612,7 +612,9 @@ TEST_F(StorageTest, NewSecretKeyReEnciphersStoredItems)
             // Readable under the new key before the flush too.
             EXPECT_EQ(item(*s, "E")->Bytes(u"new"_qs).toBytes(), pattern(3000));
             s->Flush();
-            if (crc) EXPECT_NE(item(*s, "E")->fGetRecord().CRC, oldCrc);
+            if (crc) {
+                EXPECT_NE(item(*s, "E")->fGetRecord().CRC, oldCrc);
+            }
         }
         auto s = open(name);
         EXPECT_EQ(item(*s, "E")->Bytes(u"new"_qs).toBytes(), pattern(3000));

@@ -98,8 +98,8 @@ inline QByteArray record(const Rec& r)
 struct Dir {
     QByteArray password;
     std::vector<Rec> items;
-    std::optional<int16_t> dims;
-    std::optional<int32_t> elements, count;
+    std::optional<int16_t> dims = std::nullopt;
+    std::optional<int32_t> elements = std::nullopt, count = std::nullopt;
 };
 
 inline QByteArray directory(const Dir& d)
