@@ -1,5 +1,7 @@
 #include "keelbase/serial/ValueCodec.h"
 
+#include "keelbase/http/modByteOptFuncs.h"
+
 #include "platform/Cp936.h"
 
 #include <bit>
@@ -107,20 +109,7 @@ int32_t descriptorElementSize(uint16_t elementType)
     }
 }
 
-int32_t rawElementSize1D(uint16_t elementType)
-{
-    switch (elementType) {
-        case pw::vt::Byte: return 1;
-        case pw::vt::Integer:
-        case pw::vt::Boolean: return 2;
-        case pw::vt::Long:
-        case pw::vt::Single: return 4;
-        case pw::vt::Double:
-        case pw::vt::Currency:
-        case pw::vt::Date: return 8;
-        default: return 0;
-    }
-}
+int32_t rawElementSize1D(uint16_t elementType) { return modByteOptFuncs::FixedWidthOf(elementType); }
 
 uint16_t descriptorFeatures(uint16_t elementType)
 {
