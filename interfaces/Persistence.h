@@ -19,19 +19,21 @@ public:
     bool WriteProperty(const QString& name, Variant&& value) { return WriteProperty(name, value); }
 };
 
+// The bag is handed over by reference to the owning pointer: a writer may
+// leave another bag there, and the serialiser goes on with that one.
 class IStreamPersistence : public virtual Object {
 public:
     static constexpr const char* kIID = "{F9CA8FE1-9D2F-4B89-9625-789C8DDE0C50}";
     virtual QString ClassName() = 0;
-    virtual void ReadProperties(IProperties& op) = 0;
-    virtual void WriteProperties(IProperties& op) = 0;
+    virtual void ReadProperties(Ref<IProperties>& op) = 0;
+    virtual void WriteProperties(Ref<IProperties>& op) = 0;
 };
 
 class IStreamPersistence2 : public virtual Object {
 public:
     static constexpr const char* kIID = "{82A9349B-2F9F-4A49-B1EB-AF6098534D1F}";
-    virtual void ReadProperties(IProperties& op, Variant& vAnyArg) = 0;
-    virtual void WriteProperties(IProperties& op, Variant& vAnyArg) = 0;
+    virtual void ReadProperties(Ref<IProperties>& op, Variant& vAnyArg) = 0;
+    virtual void WriteProperties(Ref<IProperties>& op, Variant& vAnyArg) = 0;
     virtual QString ClassName() = 0;
 };
 

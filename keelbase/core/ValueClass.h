@@ -90,9 +90,27 @@ public:
 
     // Each field is read under its own guard: a missing or unreadable one
     // stays at its empty value and reading goes on.
+    // Without a bag every field is missing.
+    void ReadProperties(pw::Ref<pw::IProperties>& op) override
+    {
+        record_ = Record{};
+        if (op) readFields(*op);
+    }
+    void WriteProperties(pw::Ref<pw::IProperties>& op) override
+    {
+        if (op) writeFields(*op);
+    }
+    // IXMLPersistence: the same reader and writer.
     void ReadProperties(pw::IProperties& op) override
     {
         record_ = Record{};
+        readFields(op);
+    }
+    void WriteProperties(pw::IProperties& op) override { writeFields(op); }
+
+protected:
+    void readFields(pw::IProperties& op)
+    {
         for (const Field<Record>& f : Derived::fields()) {
             if (f.readIf && !f.readIf(record_)) continue;
             try {
@@ -102,7 +120,7 @@ public:
             }
         }
     }
-    void WriteProperties(pw::IProperties& op) override
+    void writeFields(pw::IProperties& op)
     {
         for (const Field<Record>& f : Derived::fields()) {
             if (f.writeIf && !f.writeIf(record_)) continue;
@@ -114,7 +132,6 @@ public:
         }
     }
 
-protected:
     Record record_;
 };
 

@@ -179,8 +179,9 @@ struct PropBag::Codec {
             pw::Ref<PropBag> child = makeChild(depth);
             bag.s_.childBag = child;
             codec::OnExit dropChild([this] { bag.s_.childBag = nullptr; });
-            p->WriteProperties(*child);
-            return writeChildContents(w, child, depth);
+            pw::Ref<pw::IProperties> handed = child;
+            p->WriteProperties(handed);
+            return writeChildContents(w, codec::bagLeftBehind<PropBag>(handed, source()), depth);
         }
         const QUuid streamId = pw::refCast<pw::IPersistStream>(o) ? StandardObjects::streamClassOf(*o) : QUuid();
         auto init = pw::refCast<IPersistStreamInit>(o);
@@ -346,7 +347,8 @@ struct PropBag::Codec {
             readChild(r, child);
             bag.s_.childBag = child;
             codec::OnExit dropChild([this] { bag.s_.childBag = nullptr; });
-            p->ReadProperties(*child);
+            pw::Ref<pw::IProperties> handed = child;
+            p->ReadProperties(handed);
         } else if (loaded) {
         } else if (pw::refCast<pw::IPersistStream>(o)) {
             r.fail();  // made by name, but only the registry knows how to load it

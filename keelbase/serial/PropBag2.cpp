@@ -293,13 +293,14 @@ struct PropBag2::Codec {
             pw::Ref<PropBag2> child = makeChild(depth);
             bag.s_.childBag = child;
             codec::OnExit dropChild([this] { bag.s_.childBag = nullptr; });
+            pw::Ref<pw::IProperties> handed = child;
             if (t == kBagRecord)
                 pw::refCast<IPersistPropertyBag>(o)->Save(bag, false, true);
             else if (auto p = pw::refCast<pw::IStreamPersistence>(o))
-                p->WriteProperties(*child);
+                p->WriteProperties(handed);
             else
-                pw::refCast<pw::IStreamPersistence2>(o)->WriteProperties(*child, bag.s_.extraArg);
-            const QByteArray nested = child->encode();
+                pw::refCast<pw::IStreamPersistence2>(o)->WriteProperties(handed, bag.s_.extraArg);
+            const QByteArray nested = codec::bagLeftBehind<PropBag2>(handed, source())->encode();
             writeCount(w, checked32(nested.size()));
             w.raw(nested);
         } else {
@@ -504,9 +505,11 @@ struct PropBag2::Codec {
             if (!persist) pw::raise(pw::err::kTypeMismatch, source());
             persist->Load(bag, &bag);
         } else if (auto p = pw::refCast<pw::IStreamPersistence>(o)) {
-            p->ReadProperties(*child);
+            pw::Ref<pw::IProperties> handed = child;
+            p->ReadProperties(handed);
         } else if (auto p2 = pw::refCast<pw::IStreamPersistence2>(o)) {
-            p2->ReadProperties(*child, bag.s_.extraArg);
+            pw::Ref<pw::IProperties> handed = child;
+            p2->ReadProperties(handed, bag.s_.extraArg);
         }
         return o;
     }

@@ -128,12 +128,14 @@ Variant StreamSerializerStatic::Serialize(const pw::Ref<pw::Object>& oRoot, cons
             auto bag = pw::makeRef<PropBag>();
             auto side = pw::makeRef<PropBag>();
             bag->SetfSideBag(side);
-            codec::OnExit unlink([&] { bag->SetfSideBag(nullptr); });
+            codec::OnExit unlink([first = bag] { first->SetfSideBag(nullptr); });
             if (!oRoot) {
                 bag->WriteProperty(QStringLiteral("{PROGID}"), Variant("N"));
             } else if (auto root = pw::refCast<pw::IStreamPersistence>(oRoot)) {
                 bag->WriteProperty(QStringLiteral("{PROGID}"), Variant(root->ClassName()));
-                root->WriteProperties(*bag);
+                pw::Ref<pw::IProperties> handed = bag;
+                root->WriteProperties(handed);
+                bag = codec::bagLeftBehind<PropBag>(handed, source());
             } else {
                 bag->WriteProperty(QStringLiteral("{PROGID}"), Variant("O"));
                 bag->WriteProperty(QStringLiteral("{OBJECT}"), rootValue(oRoot));
@@ -173,8 +175,10 @@ pw::Ref<pw::Object> StreamSerializerStatic::Deserialize(const Variant& vFrom, Va
                         auto persist = pw::refCast<pw::IStreamPersistence>(result);
                         if (!persist) pw::raise(pw::err::kTypeMismatch, source());
                         // A given target of another class is handed back unread.
-                        if (!given || persist->ClassName().compare(progId, Qt::CaseInsensitive) == 0)
-                            persist->ReadProperties(*bag);
+                        if (!given || persist->ClassName().compare(progId, Qt::CaseInsensitive) == 0) {
+                            pw::Ref<pw::IProperties> handed = bag;
+                            persist->ReadProperties(handed);
+                        }
                     } else {
                         result = bag->ReadProperty(Variant("{OBJECT}")).toObject();
                     }

@@ -3,7 +3,8 @@
 // and writing, the raw scalar forms, element sizes, class identifiers and
 // the limits that keep hostile contents from costing more than they hold.
 
-#include "platform/Variant.h"
+#include "interfaces/Persistence.h"
+#include "platform/Error.h"
 
 #include <QByteArray>
 #include <QString>
@@ -42,6 +43,17 @@ public:
 private:
     F f_;
 };
+
+// The bag a persistence call left in the reference it was handed: the
+// serialiser goes on with it, so it must still be a bag of the same kind.
+template <class Bag>
+pw::Ref<Bag> bagLeftBehind(const pw::Ref<pw::IProperties>& handed, const QString& source)
+{
+    if (!handed) pw::raise(pw::err::kObjectNotSet, source);
+    pw::Ref<Bag> bag = pw::refCast<Bag>(handed);
+    if (!bag) pw::raise(pw::err::kTypeMismatch, source);
+    return bag;
+}
 
 class ByteWriter {
 public:

@@ -1,6 +1,7 @@
 // PropBag2: object records, back-references, child bags, class resolution,
 // allow-lists and standard objects.
 
+#include "MemoryBag.h"
 #include "PropBagTestClasses.h"
 #include "TestSupport.h"
 #include "keelbase/serial/PropBag2.h"
@@ -289,4 +290,23 @@ TEST_F(PropBag2ObjectsTest, ARepeatBeyondPosition32767CannotBeWritten)
     EXPECT_EQ(
         testsupport::errorOf([&] { bag->fWriteToByteArray(Variant(pw::Array::fromList(things, pw::vt::Object))); }),
         pw::err::kOverflow);
+}
+
+TEST_F(PropBag2ObjectsTest, AWriterMayLeaveAnotherBagBehind)
+{
+    auto swapper = pw::makeRef<BagSwapper>();
+    swapper->replacement = [] {
+        auto other = pw::makeRef<PropBag2>();
+        other->fInitChild(false, true, false, nullptr, Variant());
+        return pw::Ref<pw::IProperties>(other);
+    };
+    auto x = objectAt<Node>(read(contentsOf({{"x", Variant(swapper)}}), &allow_), "x");
+    ASSERT_TRUE(x);
+    EXPECT_EQ(x->name, "kept");
+
+    // Nothing, or a bag of another kind, cannot be gone on with.
+    swapper->replacement = [] { return pw::Ref<pw::IProperties>(); };
+    EXPECT_EQ(testsupport::errorOf([&] { contentsOf({{"x", Variant(swapper)}}); }), pw::err::kObjectNotSet);
+    swapper->replacement = [] { return pw::Ref<pw::IProperties>(pw::makeRef<MemoryBag>()); };
+    EXPECT_EQ(testsupport::errorOf([&] { contentsOf({{"x", Variant(swapper)}}); }), pw::err::kTypeMismatch);
 }

@@ -1,6 +1,7 @@
 // PropBag: the first-format ("EMPB") contents, inline object records and
 // the side bag.
 
+#include "MemoryBag.h"
 #include "PropBagTestClasses.h"
 #include "TestSupport.h"
 #include "keelbase/core/Lib.h"
@@ -241,4 +242,18 @@ TEST_F(PropBagTest, DamagedContentsRaiseTheMalformedError)
           "45 4D 50 42 01 00 00 00 0C 00 00 00 00 00"})
         EXPECT_EQ(testsupport::errorOf([&] { read(hex(damaged), &allow_); }), keelbase::codec::kMalformedContents)
             << damaged;
+}
+
+TEST_F(PropBagTest, AWriterMayLeaveAnotherBagBehind)
+{
+    auto swapper = pw::makeRef<BagSwapper>();
+    swapper->replacement = [] { return pw::Ref<pw::IProperties>(pw::makeRef<PropBag>()); };
+    auto x = pw::refCast<Node>(read(contentsOf({{"x", Variant(swapper)}}), &allow_)->ReadProperty(Variant("x")).toObject());
+    ASSERT_TRUE(x);
+    EXPECT_EQ(x->name, "kept");
+
+    swapper->replacement = [] { return pw::Ref<pw::IProperties>(); };
+    EXPECT_EQ(testsupport::errorOf([&] { contentsOf({{"x", Variant(swapper)}}); }), pw::err::kObjectNotSet);
+    swapper->replacement = [] { return pw::Ref<pw::IProperties>(pw::makeRef<MemoryBag>()); };
+    EXPECT_EQ(testsupport::errorOf([&] { contentsOf({{"x", Variant(swapper)}}); }), pw::err::kTypeMismatch);
 }

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -42,22 +43,22 @@ public:
     QString storedAs = QStringLiteral("TestLib.Node");
 
     QString ClassName() override { return storedAs; }
-    void ReadProperties(pw::IProperties& op) override
+    void ReadProperties(pw::Ref<pw::IProperties>& op) override
     {
         ++reads;
-        name = op.ReadProperty(QStringLiteral("Name")).toString();
-        value = op.ReadProperty(QStringLiteral("Value"));
-        pw::Variant c = op.ReadProperty(QStringLiteral("Child"));
+        name = op->ReadProperty(QStringLiteral("Name")).toString();
+        value = op->ReadProperty(QStringLiteral("Value"));
+        pw::Variant c = op->ReadProperty(QStringLiteral("Child"));
         child = c.isObject() ? c.toObject() : nullptr;
-        pw::Variant o = op.ReadProperty(QStringLiteral("Other"));
+        pw::Variant o = op->ReadProperty(QStringLiteral("Other"));
         other = o.isObject() ? o.toObject() : nullptr;
     }
-    void WriteProperties(pw::IProperties& op) override
+    void WriteProperties(pw::Ref<pw::IProperties>& op) override
     {
-        op.WriteProperty(QStringLiteral("Name"), pw::Variant(name));
-        op.WriteProperty(QStringLiteral("Value"), pw::Variant(value));
-        op.WriteProperty(QStringLiteral("Child"), child ? pw::Variant(child) : pw::Variant(nullptr));
-        op.WriteProperty(QStringLiteral("Other"), other ? pw::Variant(other) : pw::Variant(nullptr));
+        op->WriteProperty(QStringLiteral("Name"), pw::Variant(name));
+        op->WriteProperty(QStringLiteral("Value"), pw::Variant(value));
+        op->WriteProperty(QStringLiteral("Child"), child ? pw::Variant(child) : pw::Variant(nullptr));
+        op->WriteProperty(QStringLiteral("Other"), other ? pw::Variant(other) : pw::Variant(nullptr));
     }
 };
 
@@ -76,15 +77,31 @@ public:
     pw::Variant argOnWrite, argOnRead;
 
     QString ClassName() override { return QStringLiteral("TestLib.Node2"); }
-    void ReadProperties(pw::IProperties& op, pw::Variant& vAnyArg) override
+    void ReadProperties(pw::Ref<pw::IProperties>& op, pw::Variant& vAnyArg) override
     {
         argOnRead = vAnyArg;
-        name = op.ReadProperty(QStringLiteral("Name")).toString();
+        name = op->ReadProperty(QStringLiteral("Name")).toString();
     }
-    void WriteProperties(pw::IProperties& op, pw::Variant& vAnyArg) override
+    void WriteProperties(pw::Ref<pw::IProperties>& op, pw::Variant& vAnyArg) override
     {
         argOnWrite = vAnyArg;
-        op.WriteProperty(QStringLiteral("Name"), pw::Variant(name));
+        op->WriteProperty(QStringLiteral("Name"), pw::Variant(name));
+    }
+};
+
+// Stored as a Node, but leaves another bag behind when it writes: what it
+// wrote into the bag it was handed is dropped.
+class BagSwapper : public virtual pw::IStreamPersistence {
+public:
+    std::function<pw::Ref<pw::IProperties>()> replacement;
+
+    QString ClassName() override { return QStringLiteral("TestLib.Node"); }
+    void ReadProperties(pw::Ref<pw::IProperties>&) override {}
+    void WriteProperties(pw::Ref<pw::IProperties>& op) override
+    {
+        op->WriteProperty(QStringLiteral("Name"), pw::Variant(QStringLiteral("dropped")));
+        op = replacement();
+        if (op) op->WriteProperty(QStringLiteral("Name"), pw::Variant(QStringLiteral("kept")));
     }
 };
 

@@ -197,3 +197,21 @@ TEST_F(StreamSerializerTest, LateBoundCallsReachTheSerializer)
     EXPECT_TRUE(pw::invoke(*serializer.toObject(), QStringLiteral("Deserialize2"), pw::kMethod, args).isNothing());
     EXPECT_TRUE(args[1].isNothing());
 }
+
+TEST_F(StreamSerializerTest, TheFirstFormatGoesOnWithTheBagTheRootLeaves)
+{
+    auto swapper = pw::makeRef<BagSwapper>();
+    // What the first bag held is dropped with it, "{PROGID}" included.
+    swapper->replacement = [] {
+        auto fresh = pw::makeRef<keelbase::PropBag>();
+        fresh->WriteProperty(QStringLiteral("{PROGID}"), Variant(QStringLiteral("TestLib.Node")));
+        return pw::Ref<pw::IProperties>(fresh);
+    };
+    auto back = pw::refCast<Node>(serializer_->Deserialize(serializer_->Serialize(swapper), &allow_));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->name, "kept");
+
+    // A root that leaves no bag ends the write: nothing is answered.
+    swapper->replacement = [] { return pw::Ref<pw::IProperties>(); };
+    EXPECT_TRUE(serializer_->Serialize(swapper).isEmpty());
+}
