@@ -54,7 +54,7 @@ void ErrInfo::fInit(const QString& Key, int32_t Number, const QString& Source, c
 const pw::MemberTable* ErrInfo::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table = pw::MemberTable()
+    static const pw::MemberTable table = withProtocol(pw::MemberTable()
                                              .method("Clear", member(&ErrInfo::Clear))
                                              .get("Key", member(&ErrInfo::Key))
                                              .let("Key", member(&ErrInfo::LetKey))
@@ -64,9 +64,7 @@ const pw::MemberTable* ErrInfo::memberTable() const
                                              .let("Source", member(&ErrInfo::LetSource))
                                              .get("Description", member(&ErrInfo::Description))
                                              .let("Description", member(&ErrInfo::LetDescription))
-                                             .method("Raise", member(&ErrInfo::Raise))
-                                             .method("ToString", member(&ErrInfo::ToString))
-                                             .method("Clone", member(&ErrInfo::Clone));
+                                             .method("Raise", member(&ErrInfo::Raise)));
     return &table;
 }
 
@@ -144,7 +142,7 @@ pw::Ref<ErrInfo> ErrInfos::itemOnMiss()
 const pw::MemberTable* ErrInfos::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table =
+    static const pw::MemberTable table = withProtocol(
         pw::MemberTable()
             .get("AllKeys", member(&ErrInfos::AllKeys))
             .get("Keys", member(&ErrInfos::Keys))
@@ -158,7 +156,7 @@ const pw::MemberTable* ErrInfos::memberTable() const
                  pw::DISPID_VALUE)
             .get("Count", member(static_cast<int32_t (ErrInfos::*)()>(&ErrInfos::Count)))
             .method("RemoveAt", member(static_cast<void (ErrInfos::*)(int32_t)>(&ErrInfos::RemoveAt)))
-            .method("Clear", member(static_cast<void (ErrInfos::*)()>(&ErrInfos::Clear)));
+            .method("Clear", member(static_cast<void (ErrInfos::*)()>(&ErrInfos::Clear))));
     return &table;
 }
 
@@ -175,11 +173,11 @@ const std::vector<Field<ResultRecord>>& Result::fields()
 const pw::MemberTable* Result::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table = pw::MemberTable()
+    static const pw::MemberTable table = withProtocol(pw::MemberTable()
                                              .get("ErrorInfos", member(&Result::ErrorInfos))
                                              .get("Value", member(&Result::Value))
                                              .let("Value", member(&Result::LetValue))
-                                             .set("Value", member(&Result::SetValue));
+                                             .set("Value", member(&Result::SetValue)));
     return &table;
 }
 

@@ -9,9 +9,12 @@
 // The derived class provides
 //   static constexpr const char16_t* kClassName = u"ErrInfo";
 //   static const std::vector<Field<Record>>& fields();
+// and builds its member table with withProtocol(...), which adds the
+// protocol's rows after the class's own.
 
 #include "interfaces/Persistence.h"
 #include "keelbase/core/ObjectDefaults.h"
+#include "platform/Dispatch.h"
 
 #include <functional>
 #include <vector>
@@ -29,6 +32,13 @@ struct Field {
     std::function<bool(const R&)> writeIf;
     std::function<bool(const R&)> readIf;
 };
+
+// The stream serializer's first-format pair with this library's objects as
+// the root. Reading fills self in place and creates nested objects only of
+// this library's own value classes.
+pw::Variant serializeToStream(const pw::Ref<pw::Object>& self, const pw::Variant& sFile,
+                              const pw::Variant& bToStream);
+void deserializeFromStream(const pw::Ref<pw::Object>& self, const pw::Variant& vFrom);
 
 namespace detail {
 template <class M>
@@ -62,6 +72,7 @@ template <class Derived, class Record>
 class ValueClass : public virtual pw::IObject,
                    public virtual pw::ICloneable,
                    public virtual pw::IStreamPersistence,
+                   public virtual pw::IStreamSerializable,
                    public virtual pw::IXMLPersistence {
 public:
     // "Keelbase." and the class name.
@@ -82,6 +93,37 @@ public:
         pw::Ref<Derived> copy = pw::makeRef<Derived>();
         static_cast<ValueClass&>(*copy).record_ = record_;
         return copy;
+    }
+
+    // The first-format bytes of this object (a QoMemoryStream over them when
+    // bToStream is true), also written to sFile when one is given; Empty
+    // when writing fails.
+    pw::Variant SerializeToStream(const pw::Variant& sFile = pw::Variant::missing(),
+                                  const pw::Variant& bToStream = pw::Variant::missing())
+    {
+        return serializeToStream(self(), sFile, bToStream);
+    }
+    // Fills this object from a Byte array or a stream written by
+    // SerializeToStream; unreadable input leaves it unchanged.
+    void DeserializeFromStream(const pw::Variant& vFrom) { deserializeFromStream(self(), vFrom); }
+    pw::Variant Serialize(bool bToStream) override
+    {
+        return SerializeToStream(pw::Variant::missing(), pw::Variant(bToStream));
+    }
+    void Deserialize(const pw::Variant& vFrom) override { DeserializeFromStream(vFrom); }
+
+    // The class's own rows followed by the protocol's.
+    static pw::MemberTable withProtocol(pw::MemberTable& own)
+    {
+        using pw::bind::member;
+        using V = ValueClass;
+        return own.method("ToString", member(&V::ToString))
+            .method("GetHashCode", member(&V::GetHashCode))
+            .method("Equals", member(&V::Equals))
+            .method("Rebirth", member(&V::Rebirth))
+            .method("Clone", member(&V::Clone))
+            .method("SerializeToStream", member(&V::SerializeToStream))
+            .method("DeserializeFromStream", member(&V::DeserializeFromStream));
     }
 
     int32_t GetHashcode() override { return GetHashCode(); }
@@ -133,6 +175,9 @@ protected:
     }
 
     Record record_;
+
+private:
+    pw::Ref<pw::Object> self() { return pw::Ref<pw::Object>(static_cast<pw::IObject*>(this)); }
 };
 
 }  // namespace keelbase

@@ -1,12 +1,15 @@
 #include "keelbase/serial/StreamSerializerStatic.h"
 
 #include "keelbase/core/Paths.h"
+#include "keelbase/core/ValueClass.h"
 #include "keelbase/core/ThreadState.h"
 #include "keelbase/serial/PropBag.h"
 #include "keelbase/serial/modSerializeFuncs.h"
 #include "keelbase/storage/QoMemoryStream.h"
 #include "keelbase/storage/modFuncsForStorage.h"
 #include "platform/Dispatch.h"
+
+#include <QtEndian>
 
 #include <optional>
 
@@ -119,6 +122,23 @@ pw::Ref<pw::Object> StreamSerializerStatic::Deserialize2(const Variant& vFrom, c
     return Deserialize2(vFrom, none, Variant::missing(), allow);
 }
 
+namespace {
+// The contents with the entry "{DATA}" (the side bag's contents) appended.
+// The side bag is read only once the entries are encoded: objects inside
+// arrays are written then, and theirs go into the side bag too.
+QByteArray withDataEntry(const QByteArray& contents, const pw::Ref<PropBag>& side)
+{
+    auto tail = pw::makeRef<PropBag>();
+    tail->WriteProperty(QStringLiteral("{DATA}"), side->Contents());
+    const QByteArray dataEntry = tail->Contents().toBytes();
+    // Both are "EMPB", a 32-bit entry count and the entries.
+    constexpr qsizetype kHeader = 8;
+    QByteArray joined = contents.left(kHeader);
+    qToLittleEndian<int32_t>(qFromLittleEndian<int32_t>(contents.constData() + 4) + 1, joined.data() + 4);
+    return joined + contents.mid(kHeader) + dataEntry.mid(kHeader);
+}
+}  // namespace
+
 Variant StreamSerializerStatic::Serialize(const pw::Ref<pw::Object>& oRoot, const Variant& sFile,
                                           const Variant& bToStream)
 {
@@ -140,8 +160,7 @@ Variant StreamSerializerStatic::Serialize(const pw::Ref<pw::Object>& oRoot, cons
                 bag->WriteProperty(QStringLiteral("{PROGID}"), Variant("O"));
                 bag->WriteProperty(QStringLiteral("{OBJECT}"), rootValue(oRoot));
             }
-            bag->WriteProperty(QStringLiteral("{DATA}"), side->Contents());
-            bytes = bag->Contents().toBytes();
+            bytes = withDataEntry(bag->Contents().toBytes(), side);
         }
         Variant result = resultOf(bytes, bToStream);
         // A file that was not written gives no result either.
@@ -162,13 +181,24 @@ pw::Ref<pw::Object> StreamSerializerStatic::Deserialize(const Variant& vFrom, Va
             auto side = pw::makeRef<PropBag>();
             bag->SetfSideBag(side);
             codec::OnExit unlink([&] { bag->SetfSideBag(nullptr); });
+            // Objects inside arrays are made while the contents are read and
+            // look up their own objects in the side bag then: fill it first,
+            // from a read that makes nothing. When that read cannot get
+            // through, the side bag is filled after the contents as before.
+            try {
+                auto probe = pw::makeRef<PropBag>();
+                static const SerialAllowList nothing;
+                probe->LetContents(Variant::fromBytes(*bytes), &nothing);
+                side->LetContents(probe->ReadProperty(Variant("{DATA}")), allow);
+            } catch (const pw::Error&) {
+            }
             bag->LetContents(Variant::fromBytes(*bytes), allow);
             const QString progId =
                 bag->Count() > 0 ? bag->ReadProperty(Variant("{PROGID}"), Variant(QString())).toString() : QString();
             if (!progId.isEmpty()) {
                 pw::Ref<pw::Object> result;
                 if (progId != u"N") {
-                    side->LetContents(bag->ReadProperty(Variant("{DATA}")), allow);
+                    if (side->Count() == 0) side->LetContents(bag->ReadProperty(Variant("{DATA}")), allow);
                     if (progId != u"O") {
                         pw::Ref<pw::Object> given = oDeserializeTo.isObject() ? oDeserializeTo.toObject() : nullptr;
                         result = given ? given : modSerializeFuncs::CreateObjectByName(progId, allow);
@@ -228,6 +258,31 @@ const pw::MemberTable* StreamSerializerStatic::memberTable() const
         return t;
     }();
     return &table;
+}
+
+// ---------------------------------------------------------------- value classes
+
+namespace {
+// What a value class's own stream may create: this library's value classes
+// (the objects their fields hold), nothing else.
+const SerialAllowList& ownValueClasses()
+{
+    static const SerialAllowList list{QStringLiteral("Keelbase.ErrInfo"), QStringLiteral("Keelbase.ErrInfos"),
+                                      QStringLiteral("Keelbase.Result"), QStringLiteral("Keelbase.KeysCollection"),
+                                      QStringLiteral("Keelbase.KeyValuePair")};
+    return list;
+}
+}  // namespace
+
+Variant serializeToStream(const pw::Ref<pw::Object>& self, const Variant& sFile, const Variant& bToStream)
+{
+    return staticInstance<StreamSerializerStatic>()->Serialize(self, sFile, bToStream);
+}
+
+void deserializeFromStream(const pw::Ref<pw::Object>& self, const Variant& vFrom)
+{
+    Variant target(self);
+    staticInstance<StreamSerializerStatic>()->Deserialize(vFrom, target, &ownValueClasses());
 }
 
 }  // namespace keelbase
