@@ -9,7 +9,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <optional>
 #include <vector>
 
 namespace keelbase::modByteOptFuncs {
@@ -96,30 +95,6 @@ QByteArray littleEndian(T v)
     T le = qToLittleEndian(v);
     return QByteArray(reinterpret_cast<const char*>(&le), sizeof le);
 }
-
-// The fixed-width raw bytes of a value; nullopt for kinds without them.
-std::optional<QByteArray> fixedBytes(const pw::Variant& value, int32_t code)
-{
-    switch (code) {
-        case pw::vt::Integer: return littleEndian(value.toInteger());
-        case pw::vt::Long: return littleEndian(value.toLong());
-        case pw::vt::Single: return littleEndian(std::bit_cast<uint32_t>(value.toSingle()));
-        case pw::vt::Double: return littleEndian(std::bit_cast<uint64_t>(value.toDouble()));
-        case pw::vt::Currency: return littleEndian(value.toCurrency().scaled);
-        case pw::vt::Date: return littleEndian(std::bit_cast<uint64_t>(value.toDate().days));
-        case pw::vt::Boolean: return littleEndian(int16_t(value.toLong()));  // the stored word as it is
-        case pw::vt::Byte: return QByteArray(1, char(value.toByte()));
-        case pw::vt::Decimal: {
-            // As a variant holds it: its kind code fills the reserved word.
-            pw::Decimal d = value.toDecimal();
-            QByteArray out = littleEndian(uint16_t(pw::vt::Decimal));
-            out.append(char(d.scale)).append(char(d.negative ? 0x80 : 0));
-            return out + littleEndian(d.hi) + littleEndian(d.lo);
-        }
-        default: return std::nullopt;
-    }
-}
-
 
 }  // namespace
 
@@ -278,7 +253,7 @@ int32_t TypeCode(const pw::Variant& value)
 pw::Variant VariantToBytes(const pw::Variant& value)
 {
     int32_t code = TypeCode(value);
-    if (auto raw = fixedBytes(value, code)) return resultOf(*raw);
+    if (QByteArray raw = RawBytesOf(value, code); !raw.isEmpty()) return resultOf(raw);
     if (code == pw::vt::String) return resultOf(pw::cp936::encode(value.toString()));
     if (code == kByteArray) return value;
     return PersistToBytes(value);
@@ -300,7 +275,7 @@ pw::Variant PersistToBytes(const pw::Variant& value)
         for (QChar c : text) out += littleEndian(uint16_t(c.unicode()));
         return resultOf(out);
     }
-    if (auto raw = fixedBytes(value, code)) return resultOf(*raw);
+    if (QByteArray raw = RawBytesOf(value, code); !raw.isEmpty()) return resultOf(raw);
     return pw::Array(pw::vt::Byte);
 }
 
@@ -314,10 +289,8 @@ bool ValueRangeToBytes(pw::Variant& bytes, int32_t& byteCount, const pw::Variant
 {
     if (position < 0) return false;
     int32_t code = TypeCode(value);
-    QByteArray out;
-    if (auto raw = fixedBytes(value, code)) {
-        out = *raw;
-    } else if (code == pw::vt::String || code == kByteArray) {
+    QByteArray out = RawBytesOf(value, code);
+    if (code == pw::vt::String || code == kByteArray) {
         bool isText = code == pw::vt::String;
         QString text = isText ? value.toString() : QString();
         QByteArray array = isText ? QByteArray() : value.toBytes();
@@ -328,7 +301,7 @@ bool ValueRangeToBytes(pw::Variant& bytes, int32_t& byteCount, const pw::Variant
             if (n < 1 || start + n > size) return false;
             out = isText ? pw::cp936::encode(text.mid(start, n)) : array.mid(start, n);
         }
-    } else {
+    } else if (out.isEmpty()) {
         return false;
     }
     bytes = resultOf(out);
@@ -355,17 +328,53 @@ void BytesToVariant(const pw::Variant& source, pw::Variant& value, int32_t typeC
         value = typeCode == pw::vt::String ? pw::Variant(pw::cp936::decode(part)) : resultOf(part);
         return;
     }
-    uchar raw[8] = {};
+    char raw[8] = {};
     std::memcpy(raw, src.constData() + position, std::min<qint64>(n, width));
+    value = RawBytesToVariant(raw, typeCode);
+}
+
+QByteArray RawBytesOf(const pw::Variant& value, int32_t typeCode)
+{
     switch (typeCode) {
-        case pw::vt::Byte: value = uint8_t(raw[0]); break;
-        case pw::vt::Integer: value = qFromLittleEndian<int16_t>(raw); break;
-        case pw::vt::Boolean: value = pw::Variant::booleanFromRaw(qFromLittleEndian<int16_t>(raw)); break;
-        case pw::vt::Long: value = qFromLittleEndian<int32_t>(raw); break;
-        case pw::vt::Single: value = std::bit_cast<float>(qFromLittleEndian<uint32_t>(raw)); break;
-        case pw::vt::Double: value = std::bit_cast<double>(qFromLittleEndian<uint64_t>(raw)); break;
-        case pw::vt::Currency: value = pw::Currency{qFromLittleEndian<int64_t>(raw)}; break;
-        case pw::vt::Date: value = pw::Date{std::bit_cast<double>(qFromLittleEndian<uint64_t>(raw))}; break;
+        case pw::vt::Integer: return littleEndian(value.toInteger());
+        case pw::vt::Long: return littleEndian(value.toLong());
+        case pw::vt::Single: return littleEndian(std::bit_cast<uint32_t>(value.toSingle()));
+        case pw::vt::Double: return littleEndian(std::bit_cast<uint64_t>(value.toDouble()));
+        case pw::vt::Currency: return littleEndian(value.toCurrency().scaled);
+        case pw::vt::Date: return littleEndian(std::bit_cast<uint64_t>(value.toDate().days));
+        case pw::vt::Boolean: return littleEndian(int16_t(value.toLong()));  // the stored word as it is
+        case pw::vt::Byte: return QByteArray(1, char(value.toByte()));
+        case pw::vt::Decimal: {
+            // As a variant holds it: its kind code fills the reserved word.
+            pw::Decimal d = value.toDecimal();
+            QByteArray out = littleEndian(uint16_t(pw::vt::Decimal));
+            out.append(char(d.scale)).append(char(d.negative ? 0x80 : 0));
+            return out + littleEndian(d.hi) + littleEndian(d.lo);
+        }
+        default: return {};
+    }
+}
+
+pw::Variant RawBytesToVariant(const char* raw, int32_t typeCode)
+{
+    switch (typeCode) {
+        case pw::vt::Byte: return uint8_t(raw[0]);
+        case pw::vt::Integer: return qFromLittleEndian<int16_t>(raw);
+        case pw::vt::Boolean: return pw::Variant::booleanFromRaw(qFromLittleEndian<int16_t>(raw));
+        case pw::vt::Long: return qFromLittleEndian<int32_t>(raw);
+        case pw::vt::Single: return std::bit_cast<float>(qFromLittleEndian<uint32_t>(raw));
+        case pw::vt::Double: return std::bit_cast<double>(qFromLittleEndian<uint64_t>(raw));
+        case pw::vt::Currency: return pw::Currency{qFromLittleEndian<int64_t>(raw)};
+        case pw::vt::Date: return pw::Date{std::bit_cast<double>(qFromLittleEndian<uint64_t>(raw))};
+        case pw::vt::Decimal: {
+            pw::Decimal d;
+            d.scale = uint8_t(raw[2]);
+            d.negative = (uint8_t(raw[3]) & 0x80) != 0;
+            d.hi = qFromLittleEndian<uint32_t>(raw + 4);
+            d.lo = qFromLittleEndian<uint64_t>(raw + 8);
+            return d;
+        }
+        default: return {};
     }
 }
 

@@ -105,4 +105,12 @@ void BytesToVariant(const pw::Variant& source, pw::Variant& value, int32_t typeC
 // Double, Currency, Date); 0 for the others.
 int32_t FixedWidthOf(int32_t typeCode);
 
+// The raw form of a value of a fixed-width kind or Decimal: its
+// little-endian bytes as a variant holds them, a Boolean's word as it is, a
+// Decimal as the 16-byte VARIANT with its kind in the reserved word. No
+// bytes for other kinds.
+QByteArray RawBytesOf(const pw::Variant& value, int32_t typeCode);
+// The value a raw form holds; raw has the kind's width. Empty for other kinds.
+pw::Variant RawBytesToVariant(const char* raw, int32_t typeCode);
+
 }  // namespace keelbase::modByteOptFuncs

@@ -1,10 +1,17 @@
 #include "keelbase/serial/BagEntries.h"
 
+#include "keelbase/core/ObjectDefaults.h"
+#include "keelbase/serial/PropBag.h"
+#include "keelbase/serial/PropBag2.h"
 #include "keelbase/serial/modSerializeFuncs.h"
+#include "keelbase/storage/modFuncsForStorage.h"
+#include "platform/Dispatch.h"
 
 namespace keelbase {
 
-int32_t BagEntries::indexOf(const pw::Variant& Index) const
+using pw::Variant;
+
+int32_t BagEntries::indexOf(const Variant& Index) const
 {
     if (items.empty()) return -1;
     switch (Index.type()) {
@@ -23,13 +30,13 @@ int32_t BagEntries::indexOf(const pw::Variant& Index) const
     }
 }
 
-const BagEntry* BagEntries::find(const pw::Variant& Index) const
+const BagEntry* BagEntries::find(const Variant& Index) const
 {
     const int32_t at = indexOf(Index);
     return at < 0 ? nullptr : &items[size_t(at)];
 }
 
-void BagEntries::remove(const pw::Variant& Index, const QString& source)
+void BagEntries::remove(const Variant& Index, const QString& source)
 {
     const int32_t at = indexOf(Index);
     if (at < 0)
@@ -37,5 +44,146 @@ void BagEntries::remove(const pw::Variant& Index, const QString& source)
                                                    Index);
     items.erase(items.begin() + at);
 }
+
+// ---------------------------------------------------------------- the bags' common members
+
+namespace {
+template <class Bag>
+QString source()
+{
+    return QString::fromUtf16(Bag::kSource);
+}
+}  // namespace
+
+template <class Bag>
+void BagFace<Bag>::Remove(const Variant& Index)
+{
+    state().entries.remove(Index, source<Bag>());
+}
+
+template <class Bag>
+Variant BagFace<Bag>::Contents()
+{
+    return Variant::fromBytes(static_cast<Bag&>(*this).encode());
+}
+
+template <class Bag>
+void BagFace<Bag>::ReadContents(Variant& bDataTo, int32_t lPosWriteIn)
+{
+    modSerializeFuncs::StreamIntoByteArray(ContentsStream(), bDataTo, lPosWriteIn);
+}
+
+template <class Bag>
+void BagFace<Bag>::LetContents(const Variant& Newval, const SerialAllowList* allow)
+{
+    if (Newval.type() != (pw::vt::Array | pw::vt::Byte))
+        modSerializeFuncs::raiseArgumentError(source<Bag>(), QStringLiteral("Contents(Let)只接受Byte型的数组"),
+                                              QStringLiteral("Newval"));
+    if (modFuncsForStorage::IsArrayEmpty(Newval)) return Clear();
+    const QByteArray bytes = Newval.array().bytes();
+    static_cast<Bag&>(*this).decode(bytes, 0, bytes.size(), allowFor(allow));
+}
+
+template <class Bag>
+pw::Ref<pw::SystemStream> BagFace<Bag>::ContentsStream()
+{
+    return pw::makeRef<pw::SystemStream>(static_cast<Bag&>(*this).encode());
+}
+
+template <class Bag>
+void BagFace<Bag>::LetContentsStream(const pw::Ref<pw::SystemStream>& Newval, const SerialAllowList* allow)
+{
+    if (!Newval) return Clear();
+    const qint64 start = Newval->pos();
+    const QByteArray bytes = Newval->bytes();
+    Newval->seek(static_cast<Bag&>(*this).decode(bytes, start, bytes.size(), allowFor(allow)));
+}
+
+template <class Bag>
+int32_t BagFace<Bag>::GetHashCode() const
+{
+    return identityHash(this);
+}
+
+template <class Bag>
+bool BagFace<Bag>::Equals(Variant& Value)
+{
+    return identityEquals(this, Value);
+}
+
+template <class Bag>
+void BagFace<Bag>::Rebirth(const pw::Ref<Bag>& r)
+{
+    if (r) state() = r->s_;
+}
+
+template <class Bag>
+pw::Ref<pw::Object> BagFace<Bag>::Clone()
+{
+    auto copy = pw::makeRef<Bag>();
+    copy->s_ = state();
+    return copy;
+}
+
+template <class Bag>
+void BagFace<Bag>::Read(const QString& pszPropName, Variant& pVar, IErrorLog*)
+{
+    if (!state().childBag) pw::raise(pw::err::kObjectNotSet, source<Bag>());
+    pVar = state().childBag->ReadProperty(pszPropName, Variant::missing());
+}
+
+template <class Bag>
+void BagFace<Bag>::Write(const QString& pszPropName, Variant& pVar)
+{
+    if (!state().childBag) pw::raise(pw::err::kObjectNotSet, source<Bag>());
+    state().childBag->WriteProperty(pszPropName, pVar);
+}
+
+template <class Bag>
+void BagFace<Bag>::AddError(const QString& pszPropName, const ExcepInfo& pExcepInfo)
+{
+    events_.raise(QStringLiteral("AddError"),
+                  pw::Args{Variant(pszPropName), Variant(pExcepInfo.scode), Variant(pExcepInfo.description)});
+}
+
+// Late-bound reads pass no allow-list: they create no objects from data.
+template <class Bag>
+void BagFace<Bag>::addEntryRows(pw::MemberTable& table)
+{
+    using pw::bind::member;
+    using B = BagFace;
+    table.method("Clear", member(&B::Clear))
+        .method("Remove", member(&B::Remove))
+        .method("RemoveAt", member(&B::RemoveAt))
+        .get("Count", member(&B::Count))
+        .method("IndexOf", member(&B::IndexOf))
+        .method("Contains", member(&B::Contains))
+        .get("Contents", member(&B::Contents))
+        .let("Contents",
+             [](pw::Object& self, pw::Args& args) {
+                 dynamic_cast<B&>(self).LetContents(args.empty() ? Variant() : args.back());
+                 return Variant();
+             })
+        .method("ReadContents", member(&B::ReadContents))
+        .get("ContentsStream", member(&B::ContentsStream));
+}
+
+template <class Bag>
+void BagFace<Bag>::addPropertyRows(pw::MemberTable& table)
+{
+    using pw::bind::member;
+    using B = BagFace;
+    table
+        .method("ReadProperty",
+                member(static_cast<Variant (Bag::*)(const Variant&, const Variant&)>(&Bag::ReadProperty)))
+        .method("WriteProperty", member(static_cast<bool (Bag::*)(const QString&, Variant&)>(&Bag::WriteProperty)))
+        .method("ToString", member(&Bag::ToString))
+        .method("GetHashCode", member(&B::GetHashCode))
+        .method("Equals", member(&B::Equals))
+        .method("Clone", member(&B::Clone));
+}
+
+template class BagFace<PropBag>;
+template class BagFace<PropBag2>;
 
 }  // namespace keelbase

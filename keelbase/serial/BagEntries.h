@@ -1,11 +1,19 @@
 #pragma once
 // The entry list both property bags keep: named values in insertion order,
-// found by position (Integer or Long) or by name (letter case ignored).
+// found by position (Integer or Long) or by name (letter case ignored); and
+// the members the two bags have alike over it. Their contents differ and
+// stay with each bag.
 
+#include "interfaces/Persistence.h"
+#include "keelbase/serial/SerialAllowList.h"
+#include "keelbase/serial/StandardObjects.h"
+#include "keelbase/serial/ValueCodec.h"
+#include "platform/Events.h"
 #include "platform/Variant.h"
 
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace keelbase {
@@ -26,6 +34,89 @@ public:
     const BagEntry* find(const pw::Variant& Index) const;
     // Raises the argument-out-of-range error ("Index 参数越界") on a miss.
     void remove(const pw::Variant& Index, const QString& source);
+};
+
+// What both bags keep besides their own settings.
+template <class Bag>
+struct BagState {
+    BagEntries entries;
+    pw::Ref<Bag> childBag;  // what Read and Write reach while an object saves or loads
+    QUuid recordsetClassId = kRecordsetClassId;
+    std::shared_ptr<const SerialAllowList> allow;
+    int depth = 0;  // nesting of this bag's values, for the depth cap
+};
+
+// The members both bags have alike. Bag keeps a State s_ (a BagState) and
+// its kSource, encode() and decode(bytes, begin, end, allow), and befriends
+// this class.
+template <class Bag>
+class BagFace : public virtual pw::IProperties,
+                public virtual pw::IObject,
+                public virtual pw::ICloneable,
+                public virtual IPropertyBag,
+                public virtual IErrorLog {
+public:
+    void Clear() { state().entries.items.clear(); }
+    void Remove(const pw::Variant& Index);
+    void RemoveAt(int32_t Index) { Remove(pw::Variant(Index)); }
+    int32_t Count() override { return state().entries.count(); }
+    int32_t IndexOf(const pw::Variant& Index) { return state().entries.indexOf(Index); }
+    bool Contains(const pw::Variant& sName) override { return IndexOf(sName) >= 0; }
+
+    pw::Variant Contents();
+    // Copies the contents into bDataTo at index lPosWriteIn; an array
+    // without storage is sized to fit. A position outside the array or an
+    // array too short copies nothing.
+    void ReadContents(pw::Variant& bDataTo, int32_t lPosWriteIn);
+    // Replaces the entries by those read from a Byte array. allow: what the
+    // read may create (the bag's own setting when not given).
+    void LetContents(const pw::Variant& Newval, const SerialAllowList* allow = nullptr);
+    pw::Ref<pw::SystemStream> ContentsStream();
+    // Reads from the stream's position on and leaves it after the contents.
+    void LetContentsStream(const pw::Ref<pw::SystemStream>& Newval, const SerialAllowList* allow = nullptr);
+    void SetContentsStream(const pw::Ref<pw::SystemStream>& Newval, const SerialAllowList* allow = nullptr)
+    {
+        LetContentsStream(Newval, allow);
+    }
+
+    int32_t GetHashCode() const;
+    int32_t GetHashcode() override { return GetHashCode(); }
+    bool Equals(pw::Variant& Value) override;
+    void Rebirth(const pw::Ref<Bag>& r);
+    pw::Ref<pw::Object> Clone() override;
+
+    // Raises "AddError" (PropName, ErrNum, ErrDesc).
+    pw::EventSource& events() { return events_; }
+
+    // IPropertyBag and IErrorLog: what standard objects use while they save
+    // into or load from the current child bag.
+    void Read(const QString& pszPropName, pw::Variant& pVar, IErrorLog* pErrorLog) override;
+    void Write(const QString& pszPropName, pw::Variant& pVar) override;
+    void AddError(const QString& pszPropName, const ExcepInfo& pExcepInfo) override;
+
+    // What reads create when no list is passed to them.
+    void fSetAllowList(std::shared_ptr<const SerialAllowList> allow) { state().allow = std::move(allow); }
+
+protected:
+    const SerialAllowList* allowFor(const SerialAllowList* given) const { return given ? given : state().allow.get(); }
+
+    // Makes child the bag Read and Write reach until the answer goes out of scope.
+    [[nodiscard]] auto lendChild(pw::Ref<Bag> child)
+    {
+        state().childBag = std::move(child);
+        return codec::OnExit([this] { state().childBag = nullptr; });
+    }
+
+    // The member table rows both bags have, each run where the bags list it:
+    // Clear to ContentsStream, and ReadProperty to Clone.
+    static void addEntryRows(pw::MemberTable& table);
+    static void addPropertyRows(pw::MemberTable& table);
+
+private:
+    auto& state() { return static_cast<Bag&>(*this).s_; }
+    const auto& state() const { return static_cast<const Bag&>(*this).s_; }
+
+    pw::EventSource events_;
 };
 
 }  // namespace keelbase

@@ -54,8 +54,6 @@ QString classNameOf(const pw::Ref<pw::Object>& o)
     return pw::refCast<pw::IStreamPersistence2>(o)->ClassName();
 }
 
-bool isArrayCode(uint16_t code) { return (code & 0xF000) == vt::Array; }
-
 // Type codes with a row in the value table.
 bool hasValueRow(uint16_t code)
 {
@@ -66,23 +64,18 @@ bool hasValueRow(uint16_t code)
         case vt::String:
         case vt::Object:
         case vt::Unknown: return true;
-        default: return codec::hasRawForm(code) || isArrayCode(code);
+        default: return codec::hasRawForm(code) || codec::isArrayCode(code);
     }
 }
 
 [[noreturn]] void refuse() { pw::raise(pw::err::kInvalidCall, source()); }
-[[noreturn]] void tooDeep() { pw::raise(codec::kTooDeep, source(), QStringLiteral("Out of stack space")); }
-[[noreturn]] void refuseRecord()
-{
-    pw::raise(pw::kObjectErrorBase, source(), QStringLiteral("UDT is not persistable!"));
-}
 
 // What the contents cannot carry so that it reads back: these raise
 // instead of writing bytes that would read back empty or not at all.
 void checkArrayShape(const pw::Array& a)
 {
     const uint16_t e = a.elementType();
-    if (e == vt::Record) refuseRecord();
+    if (e == vt::Record) codec::raiseRecord(source());
     if (e == vt::Unknown || !codec::readableElementType(e)) refuse();
     if (!a.isSized()) return;
     if (a.dims() > codec::kMaxDimensions) refuse();
@@ -96,9 +89,9 @@ void checkArrayShape(const pw::Array& a)
 
 void checkValue(const Variant& v, int depth)
 {
-    if (depth > codec::kMaxDepth) tooDeep();
+    if (depth > codec::kMaxDepth) codec::raiseTooDeep(source());
     const uint16_t code = modSerializeFuncs::TypeCodeOf(v);
-    if (code == vt::Record) refuseRecord();
+    if (code == vt::Record) codec::raiseRecord(source());
     if (code == vt::Date && !codec::validDate(v.toDate().days)) refuse();
     if (!hasValueRow(code) || code == vt::Variant) refuse();
     if (!v.isArray()) return;
@@ -122,16 +115,6 @@ void writeCount(ByteWriter& w, int32_t v)
     }
 }
 
-void writeTypeField(ByteWriter& w, uint16_t code)
-{
-    if (code <= 36) {
-        w.u8(uint8_t(code));
-    } else {
-        w.u8(0xFF);
-        w.i16(int16_t(code));
-    }
-}
-
 int32_t readCount(ByteReader& r)
 {
     switch (r.u8()) {
@@ -140,12 +123,6 @@ int32_t readCount(ByteReader& r)
         case 2: return r.i32();
         default: r.fail();  // no writer makes another tag
     }
-}
-
-uint16_t readTypeField(ByteReader& r)
-{
-    const uint8_t first = r.u8();
-    return first == 0xFF ? uint16_t(r.i16()) : first;
 }
 
 int32_t checked32(qsizetype size)
@@ -174,12 +151,30 @@ struct PropBag2::Codec {
         w.raw(bytes);
     }
 
+    void writeElementText(ByteWriter& w, const QString& text) { writeText(w, text); }
+
+    static void writeTypeField(ByteWriter& w, uint16_t code)
+    {
+        if (code <= 36) {
+            w.u8(uint8_t(code));
+        } else {
+            w.u8(0xFF);
+            w.i16(int16_t(code));
+        }
+    }
+
     QString readText(ByteReader& r)
     {
         const int32_t n = readCount(r);
         if (n < 0) r.fail();
         const QByteArray bytes = r.take(n);
         return bag.s_.inUnicode ? codec::utf16Text(bytes) : pw::cp936::decode(bytes);
+    }
+
+    static uint16_t readTypeField(ByteReader& r)
+    {
+        const uint8_t first = r.u8();
+        return first == 0xFF ? uint16_t(r.i16()) : first;
     }
 
     pw::Ref<PropBag2> makeChild(int depth)
@@ -195,31 +190,9 @@ struct PropBag2::Codec {
 
     // --- writing
 
-    void writeValue(ByteWriter& w, uint16_t code, const Variant& v, int depth)
-    {
-        if (depth > codec::kMaxDepth) tooDeep();
-        switch (code) {
-            case vt::Empty:
-            case vt::Null:
-            case vt::Error: return;
-            case vt::String: writeText(w, v.toString()); return;
-            case vt::Object:
-            case vt::Unknown: writeObject(w, v.toObject(), depth); return;
-            case vt::Variant: refuse();
-            case vt::Record: refuseRecord();
-            default:
-                if (codec::hasRawForm(code))
-                    codec::writeRaw(w, code, v);
-                else if (isArrayCode(code) && v.isArray())
-                    writeArray(w, v.array(), depth);
-                // Codes without a row (read from contents as Empty) carry no bytes.
-        }
-    }
-
     void writeArray(ByteWriter& w, const pw::Array& a, int depth)
     {
         checkArrayShape(a);
-        const uint16_t e = a.elementType();
         if (!a.isSized()) {
             w.i16(0);
             return;
@@ -231,42 +204,14 @@ struct PropBag2::Codec {
             if (a.ubound() == -1) return;
             writeCount(w, a.lbound());
         } else {
-            // The descriptor as a 32-bit process keeps it: no locks, no data
-            // address, the last dimension first.
-            w.i16(int16_t(codec::descriptorFeatures(e)));
-            w.i32(codec::descriptorElementSize(e));
-            w.i32(0);
-            w.i32(0);
-            for (int d = dims - 1; d >= 0; --d) {
-                w.i32(a.bounds()[size_t(d)].count);
-                w.i32(a.bounds()[size_t(d)].lower);
-            }
+            codec::writeDescriptor(w, a);
         }
-        const int64_t n = a.size();
-        switch (e) {
-            case vt::Byte: w.raw(a.bytes()); break;
-            case vt::String:
-                for (int64_t i = 0; i < n; ++i) writeText(w, a.at(i).toString());
-                break;
-            case vt::Variant:
-                for (int64_t i = 0; i < n; ++i) {
-                    const Variant item = a.at(i);
-                    const uint16_t code = modSerializeFuncs::TypeCodeOf(item);
-                    writeTypeField(w, code);
-                    writeValue(w, code, item, depth + 1);
-                }
-                break;
-            case vt::Object:
-                for (int64_t i = 0; i < n; ++i) writeObject(w, a.at(i).toObject(), depth + 1);
-                break;
-            default:
-                for (int64_t i = 0; i < n; ++i) codec::writeRawElement(w, e, a.at(i));
-        }
+        codec::writeElements(*this, w, a, depth);
     }
 
     void writeObject(ByteWriter& w, const pw::Ref<pw::Object>& o, int depth)
     {
-        if (depth > codec::kMaxDepth) tooDeep();
+        if (depth > codec::kMaxDepth) codec::raiseTooDeep(source());
         QUuid id;
         const uint8_t t = recordTypeOf(o, id);
         if (t == kNullRecord || t == kOpaqueRecord) {
@@ -291,8 +236,7 @@ struct PropBag2::Codec {
 
         if (t == kNamedRecord || t == kBagRecord) {
             pw::Ref<PropBag2> child = makeChild(depth);
-            bag.s_.childBag = child;
-            codec::OnExit dropChild([this] { bag.s_.childBag = nullptr; });
+            auto lent = bag.lendChild(child);
             pw::Ref<pw::IProperties> handed = child;
             if (t == kBagRecord)
                 pw::refCast<IPersistPropertyBag>(o)->Save(bag, false, true);
@@ -311,7 +255,7 @@ struct PropBag2::Codec {
                 pw::refCast<IPersistStreamInit>(o)->Save(*stream, false);
             w.raw(stream->bytes());
         }
-        w.patchI32(endOffsetAt, checked32(w.size()));
+        w.patch(endOffsetAt, checked32(w.size()));
     }
 
     // --- reading
@@ -326,29 +270,8 @@ struct PropBag2::Codec {
             BagEntry e;
             if (bag.s_.storePropName) e.name = readText(r);
             e.typeCode = readTypeField(r);
-            e.value = readValue(r, e.typeCode, depth);
+            e.value = codec::readValue(*this, r, e.typeCode, depth);
             out.push_back(std::move(e));
-        }
-    }
-
-    Variant readValue(ByteReader& r, uint16_t code, int depth)
-    {
-        if (depth > codec::kMaxDepth) r.fail();
-        switch (code) {
-            case vt::Empty: return {};
-            case vt::Null: return Variant::null();
-            case vt::Error: return Variant::missing();
-            case vt::String: return Variant(readText(r));
-            case vt::Object:
-            case vt::Unknown: {
-                pw::Ref<pw::Object> o = readObject(r, depth);
-                return o ? Variant(o) : Variant(nullptr);
-            }
-            case vt::Variant: r.fail();
-            default:
-                if (codec::hasRawForm(code)) return codec::readRaw(r, code);
-                if (isArrayCode(code)) return readArray(r, code & 0x0FFF, depth);
-                return {};  // a code without a row carries no bytes
         }
     }
 
@@ -363,31 +286,18 @@ struct PropBag2::Codec {
         const int16_t dims = r.i16();
         if (dims < 0 || dims > codec::kMaxDimensions || e == vt::Unknown || !codec::readableElementType(e)) r.fail();
         if (dims == 0) return Variant(pw::Array(e));
-        std::vector<pw::ArrayBound> bounds(static_cast<size_t>(dims));
+        std::vector<pw::ArrayBound> bounds;
         if (dims == 1) {
             const int32_t upper = readCount(r);
             if (upper == -1) return Variant(pw::Array::sized(e, 0, 0));
             const int32_t lower = readCount(r);
             const int64_t count = int64_t(upper) - lower + 1;
             if (count < 0 || count > INT32_MAX) r.fail();
-            bounds[0] = {lower, int32_t(count)};
+            bounds.push_back({lower, int32_t(count)});
         } else {
-            r.i16();  // features
-            const int32_t elementSize = r.i32();
-            r.i32();  // lock count
-            r.i32();  // data address
-            if (elementSize != codec::descriptorElementSize(e)) r.fail();
-            for (int d = dims - 1; d >= 0; --d) {
-                bounds[size_t(d)].count = r.i32();
-                bounds[size_t(d)].lower = r.i32();
-            }
+            bounds = codec::readDescriptor(r, e, dims);
         }
-        int64_t n = 1;
-        for (const pw::ArrayBound& b : bounds) {
-            if (b.count < 0 || int64_t(b.lower) + b.count - 1 > INT32_MAX) r.fail();
-            n *= b.count;
-            if (n > INT32_MAX) r.fail();
-        }
+        const int64_t n = codec::elementCount(r, bounds);
         // Every element is paid for by bytes present, or by the budget of
         // elements that carry none.
         const bool carried =
@@ -403,27 +313,7 @@ struct PropBag2::Codec {
 
         pw::Array a = pw::Array::sized(e, std::move(bounds));
         if (!carried) return Variant(std::move(a));
-        if (e == vt::Byte && dims == 1) {
-            a.setBytes(r.take(n));
-            return Variant(std::move(a));
-        }
-        for (int64_t i = 0; i < n; ++i) {
-            switch (e) {
-                case vt::String: a.setAt(i, Variant(readText(r))); break;
-                case vt::Variant: {
-                    const uint16_t code = readTypeField(r);
-                    a.setAt(i, readValue(r, code, depth + 1));
-                    break;
-                }
-                case vt::Object: {
-                    pw::Ref<pw::Object> o = readObject(r, depth + 1);
-                    a.setAt(i, o ? Variant(o) : Variant(nullptr));
-                    break;
-                }
-                default: a.setAt(i, codec::readRawElement(r, e));
-            }
-        }
-        return Variant(std::move(a));
+        return codec::readElements(*this, r, std::move(a), depth);
     }
 
     QString resolveAlias(const QString& name) const
@@ -497,8 +387,7 @@ struct PropBag2::Codec {
             readChild(true);
             return {};
         }
-        bag.s_.childBag = child;
-        codec::OnExit dropChild([this] { bag.s_.childBag = nullptr; });
+        auto lent = bag.lendChild(child);
         readChild(false);
         if (t == kBagRecord) {
             auto persist = pw::refCast<IPersistPropertyBag>(o);
@@ -533,8 +422,8 @@ QByteArray PropBag2::encode()
     writeCount(w, Count());
     for (const BagEntry& e : s_.entries.items) {
         if (s_.storePropName) c.writeText(w, e.name);
-        writeTypeField(w, e.typeCode);
-        c.writeValue(w, e.typeCode, e.value, s_.depth);
+        c.writeTypeField(w, e.typeCode);
+        codec::writeValue(c, w, e.typeCode, e.value, s_.depth);
     }
     return w.bytes();
 }
@@ -561,33 +450,6 @@ qsizetype PropBag2::decode(const QByteArray& bytes, qsizetype begin, qsizetype e
     return r.pos();
 }
 
-Variant PropBag2::Contents() { return Variant::fromBytes(encode()); }
-
-void PropBag2::ReadContents(Variant& bDataTo, int32_t lPosWriteIn)
-{
-    modSerializeFuncs::StreamIntoByteArray(ContentsStream(), bDataTo, lPosWriteIn);
-}
-
-void PropBag2::LetContents(const Variant& Newval, const SerialAllowList* allow)
-{
-    if (Newval.type() != (vt::Array | vt::Byte))
-        modSerializeFuncs::raiseArgumentError(source(), QStringLiteral("Contents(Let)只接受Byte型的数组"),
-                                              QStringLiteral("Newval"));
-    if (modFuncsForStorage::IsArrayEmpty(Newval)) return Clear();
-    const QByteArray bytes = Newval.array().bytes();
-    decode(bytes, 0, bytes.size(), allowFor(allow), false);
-}
-
-pw::Ref<pw::SystemStream> PropBag2::ContentsStream() { return pw::makeRef<pw::SystemStream>(encode()); }
-
-void PropBag2::LetContentsStream(const pw::Ref<pw::SystemStream>& Newval, const SerialAllowList* allow)
-{
-    if (!Newval) return Clear();
-    const qint64 start = Newval->pos();
-    const QByteArray bytes = Newval->bytes();
-    Newval->seek(decode(bytes, start, bytes.size(), allowFor(allow), false));
-}
-
 // ---------------------------------------------------------------- argument lists and single values
 
 Variant PropBag2::fWriteToByteArray(const Variant& v)
@@ -597,8 +459,8 @@ Variant PropBag2::fWriteToByteArray(const Variant& v)
     Codec c{*this, *s_.objectList};
     ByteWriter w;
     const uint16_t code = modSerializeFuncs::TypeCodeOf(v);
-    writeTypeField(w, code);
-    c.writeValue(w, code, v, s_.depth);
+    c.writeTypeField(w, code);
+    codec::writeValue(c, w, code, v, s_.depth);
     return Variant::fromBytes(w.bytes());
 }
 
@@ -610,8 +472,8 @@ Variant PropBag2::fReadFromByteArray(const Variant& bData, const SerialAllowList
     codec::OnExit dropList([this] { s_.objectList.reset(); });
     Codec c{*this, *s_.objectList, allowFor(allow)};
     ByteReader r(bytes, 0, bytes.size(), source());
-    const uint16_t code = readTypeField(r);
-    return c.readValue(r, code, s_.depth);
+    const uint16_t code = c.readTypeField(r);
+    return codec::readValue(c, r, code, s_.depth);
 }
 
 Variant PropBag2::fArgsToBinary()
@@ -651,8 +513,8 @@ int32_t PropBag2::fArgsReadFromBinary(const Variant& bData, const SerialAllowLis
         s_.objectList->bytelessBudget = budget;
         Codec c{*this, *s_.objectList, allowFor(allow), false, r.pos()};
         BagEntry e;
-        e.typeCode = readTypeField(r);
-        e.value = c.readValue(r, e.typeCode, s_.depth);
+        e.typeCode = c.readTypeField(r);
+        e.value = codec::readValue(c, r, e.typeCode, s_.depth);
         budget = s_.objectList->bytelessBudget;
         entries.push_back(std::move(e));
     }
@@ -666,8 +528,6 @@ void PropBag2::RegisterLibInfo(const QString& sName, const QString& sAliasName)
 {
     s_.libInfos.push_back({sName, sAliasName});
 }
-
-void PropBag2::Remove(const Variant& Index) { s_.entries.remove(Index, source()); }
 
 Variant PropBag2::ReadProperty(const Variant& Index, const Variant& DefaultValue)
 {
@@ -695,38 +555,6 @@ bool PropBag2::WriteProperty(const QString& Name, Variant& Value)
 // ---------------------------------------------------------------- object protocol
 
 QString PropBag2::ToString() { return libraryText(u"PropBag2"); }
-int32_t PropBag2::GetHashCode() const { return identityHash(this); }
-bool PropBag2::Equals(Variant& Value) { return identityEquals(this, Value); }
-
-void PropBag2::Rebirth(const pw::Ref<PropBag2>& r)
-{
-    if (r) s_ = r->s_;
-}
-
-pw::Ref<pw::Object> PropBag2::Clone()
-{
-    auto copy = pw::makeRef<PropBag2>();
-    copy->s_ = s_;
-    return copy;
-}
-
-void PropBag2::Read(const QString& pszPropName, Variant& pVar, IErrorLog*)
-{
-    if (!s_.childBag) pw::raise(pw::err::kObjectNotSet, source());
-    pVar = s_.childBag->ReadProperty(pszPropName, Variant::missing());
-}
-
-void PropBag2::Write(const QString& pszPropName, Variant& pVar)
-{
-    if (!s_.childBag) pw::raise(pw::err::kObjectNotSet, source());
-    s_.childBag->WriteProperty(pszPropName, pVar);
-}
-
-void PropBag2::AddError(const QString& pszPropName, const ExcepInfo& pExcepInfo)
-{
-    events_.raise(QStringLiteral("AddError"),
-                  pw::Args{Variant(pszPropName), Variant(pExcepInfo.scode), Variant(pExcepInfo.description)});
-}
 
 void PropBag2::Init(bool bStorePropName, bool bInUnicode)
 {
@@ -749,43 +577,24 @@ const pw::MemberTable* PropBag2::memberTable() const
 {
     using pw::bind::member;
     using B = PropBag2;
-    // Late-bound reads pass no allow-list: they create no objects from data.
-    static const pw::MemberTable table =
-        pw::MemberTable()
-            .method("RegisterLibInfo", member(&B::RegisterLibInfo))
+    static const pw::MemberTable table = [] {
+        pw::MemberTable t;
+        t.method("RegisterLibInfo", member(&B::RegisterLibInfo))
             .get("StorePropName", member(&B::StorePropName))
-            .get("InUnicode", member(&B::InUnicode))
-            .method("Clear", member(&B::Clear))
-            .method("Remove", member(&B::Remove))
-            .method("RemoveAt", member(&B::RemoveAt))
-            .get("Count", member(&B::Count))
-            .method("IndexOf", member(&B::IndexOf))
-            .method("Contains", member(&B::Contains))
-            .get("Contents", member(&B::Contents))
-            .let("Contents",
-                 [](pw::Object& self, pw::Args& args) {
-                     dynamic_cast<B&>(self).LetContents(args.empty() ? Variant() : args.back());
-                     return Variant();
-                 })
-            .method("ReadContents", member(&B::ReadContents))
-            .get("ContentsStream", member(&B::ContentsStream))
-            .method("fArgsToBinary", member(&B::fArgsToBinary))
+            .get("InUnicode", member(&B::InUnicode));
+        addEntryRows(t);
+        t.method("fArgsToBinary", member(&B::fArgsToBinary))
             .method("fArgsReadFromBinary",
                     [](pw::Object& self, pw::Args& args) {
                         return Variant(dynamic_cast<B&>(self).fArgsReadFromBinary(args.empty() ? Variant() : args[0]));
                     })
             .method("fWriteToByteArray", member(&B::fWriteToByteArray))
-            .method("fReadFromByteArray",
-                    [](pw::Object& self, pw::Args& args) {
-                        return dynamic_cast<B&>(self).fReadFromByteArray(args.empty() ? Variant() : args[0]);
-                    })
-            .method("ReadProperty",
-                    member(static_cast<Variant (B::*)(const Variant&, const Variant&)>(&B::ReadProperty)))
-            .method("WriteProperty", member(static_cast<bool (B::*)(const QString&, Variant&)>(&B::WriteProperty)))
-            .method("ToString", member(&B::ToString))
-            .method("GetHashCode", member(&B::GetHashCode))
-            .method("Equals", member(&B::Equals))
-            .method("Clone", member(&B::Clone));
+            .method("fReadFromByteArray", [](pw::Object& self, pw::Args& args) {
+                return dynamic_cast<B&>(self).fReadFromByteArray(args.empty() ? Variant() : args[0]);
+            });
+        addPropertyRows(t);
+        return t;
+    }();
     return &table;
 }
 

@@ -11,12 +11,8 @@
 // contents raise kMalformedContents with the bag left empty. Objects are
 // made from data only when the read's allow-list names their class.
 
-#include "interfaces/Persistence.h"
 #include "keelbase/serial/BagEntries.h"
-#include "keelbase/serial/SerialAllowList.h"
-#include "keelbase/serial/StandardObjects.h"
 #include "keelbase/serial/ValueCodec.h"
-#include "platform/Events.h"
 
 #include <memory>
 #include <unordered_map>
@@ -38,39 +34,13 @@ struct LibInfo {
     QString alias;
 };
 
-class PropBag2 : public virtual pw::IProperties,
-                 public virtual pw::IObject,
-                 public virtual pw::ICloneable,
-                 public virtual IPropertyBag,
-                 public virtual IErrorLog {
+class PropBag2 : public BagFace<PropBag2> {
 public:
     static constexpr const char16_t* kSource = u"QoSerializationLib.PropBag2";
 
     void RegisterLibInfo(const QString& sName, const QString& sAliasName);
     bool StorePropName() const { return s_.storePropName; }
     bool InUnicode() const { return s_.inUnicode; }
-    void Clear() { s_.entries.items.clear(); }
-    void Remove(const pw::Variant& Index);
-    void RemoveAt(int32_t Index) { Remove(pw::Variant(Index)); }
-    int32_t Count() override { return s_.entries.count(); }
-    int32_t IndexOf(const pw::Variant& Index) { return s_.entries.indexOf(Index); }
-    bool Contains(const pw::Variant& sName) override { return IndexOf(sName) >= 0; }
-
-    pw::Variant Contents();
-    // Copies the contents into bDataTo at index lPosWriteIn; an array
-    // without storage is sized to fit. A position outside the array or an
-    // array too short copies nothing.
-    void ReadContents(pw::Variant& bDataTo, int32_t lPosWriteIn);
-    // Replaces the entries by those read from a Byte array. allow: what the
-    // read may create (the bag's own setting when not given).
-    void LetContents(const pw::Variant& Newval, const SerialAllowList* allow = nullptr);
-    pw::Ref<pw::SystemStream> ContentsStream();
-    // Reads from the stream's position on and leaves it after the contents.
-    void LetContentsStream(const pw::Ref<pw::SystemStream>& Newval, const SerialAllowList* allow = nullptr);
-    void SetContentsStream(const pw::Ref<pw::SystemStream>& Newval, const SerialAllowList* allow = nullptr)
-    {
-        LetContentsStream(Newval, allow);
-    }
 
     // The argument block of the entry values (remote calls): total length
     // and count as 16-bit integers, then each value with its type field.
@@ -93,20 +63,6 @@ public:
     using pw::IProperties::WriteProperty;
 
     QString ToString() override;
-    int32_t GetHashCode() const;
-    int32_t GetHashcode() override { return GetHashCode(); }
-    bool Equals(pw::Variant& Value) override;
-    void Rebirth(const pw::Ref<PropBag2>& r);
-    pw::Ref<pw::Object> Clone() override;
-
-    // Raises "AddError" (PropName, ErrNum, ErrDesc).
-    pw::EventSource& events() { return events_; }
-
-    // IPropertyBag and IErrorLog: what standard objects use while they save
-    // into or load from the current child bag.
-    void Read(const QString& pszPropName, pw::Variant& pVar, IErrorLog* pErrorLog) override;
-    void Write(const QString& pszPropName, pw::Variant& pVar) override;
-    void AddError(const QString& pszPropName, const ExcepInfo& pExcepInfo) override;
 
     // Library-internal.
     void Init(bool bStorePropName, bool bInUnicode);
@@ -120,36 +76,28 @@ public:
     void fSetLibInfos(const std::vector<LibInfo>& t) { s_.libInfos = t; }
     void LetfStorePropName(bool v) { s_.storePropName = v; }
     void LetfInUnicode(bool v) { s_.inUnicode = v; }
-    // What reads create when no list is passed to them.
-    void fSetAllowList(std::shared_ptr<const SerialAllowList> allow) { s_.allow = std::move(allow); }
 
     const pw::MemberTable* memberTable() const override;
 
 private:
+    friend class BagFace<PropBag2>;
     struct Codec;
-    struct State {
+    struct State : BagState<PropBag2> {
         std::vector<LibInfo> libInfos;
-        BagEntries entries;
-        pw::Ref<PropBag2> childBag;
-        QUuid recordsetClassId = kRecordsetClassId;
         bool withHeader = true;
         bool storePropName = true;
         bool inUnicode = false;
         std::shared_ptr<ObjectList> objectList;
         pw::Variant extraArg;
-        std::shared_ptr<const SerialAllowList> allow;
-        int depth = 0;  // nesting of this bag's values, for the depth cap
     };
 
     QByteArray encode();
     // Reads the contents in [begin, end) of bytes, a unit of their own (end
     // offsets count from begin); answers the position after them.
     qsizetype decode(const QByteArray& bytes, qsizetype begin, qsizetype end, const SerialAllowList* allow,
-                     bool walkOnly);
-    const SerialAllowList* allowFor(const SerialAllowList* given) const { return given ? given : s_.allow.get(); }
+                     bool walkOnly = false);
 
     State s_;
-    pw::EventSource events_;
 };
 
 }  // namespace keelbase

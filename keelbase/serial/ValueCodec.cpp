@@ -5,7 +5,6 @@
 #include "platform/Cp936.h"
 
 #include <bit>
-#include <cstring>
 
 namespace keelbase::codec {
 
@@ -16,9 +15,12 @@ void raiseMalformed(const QString& source)
     pw::raise(kMalformedContents, source, QString::fromLatin1(kMalformedText));
 }
 
-void ByteWriter::put(const void* v, int n) { bytes_.append(static_cast<const char*>(v), n); }
+void raiseTooDeep(const QString& source) { pw::raise(kTooDeep, source, QStringLiteral("Out of stack space")); }
 
-void ByteWriter::patchI32(qsizetype at, int32_t v) { std::memcpy(bytes_.data() + at, &v, 4); }
+void raiseRecord(const QString& source)
+{
+    pw::raise(pw::kObjectErrorBase, source, QStringLiteral("UDT is not persistable!"));
+}
 
 ByteReader::ByteReader(const QByteArray& bytes, qsizetype begin, qsizetype end, QString source)
     : bytes_(bytes), pos_(begin), end_(end), source_(std::move(source))
@@ -31,56 +33,17 @@ void ByteReader::need(qsizetype n) const
     if (n < 0 || n > remaining()) fail();
 }
 
-void ByteReader::get(void* v, int n)
+const char* ByteReader::skip(qsizetype n)
 {
     need(n);
-    std::memcpy(v, bytes_.constData() + pos_, size_t(n));
+    const char* at = bytes_.constData() + pos_;
     pos_ += n;
-}
-
-uint8_t ByteReader::u8()
-{
-    uint8_t v;
-    get(&v, 1);
-    return v;
-}
-int16_t ByteReader::i16()
-{
-    int16_t v;
-    get(&v, 2);
-    return v;
-}
-int32_t ByteReader::i32()
-{
-    int32_t v;
-    get(&v, 4);
-    return v;
-}
-int64_t ByteReader::i64()
-{
-    int64_t v;
-    get(&v, 8);
-    return v;
-}
-float ByteReader::f32()
-{
-    float v;
-    get(&v, 4);
-    return v;
-}
-double ByteReader::f64()
-{
-    double v;
-    get(&v, 8);
-    return v;
+    return at;
 }
 
 QByteArray ByteReader::take(qsizetype n)
 {
-    need(n);
-    QByteArray out(bytes_.constData() + pos_, n);  // a copy of its own, never a view
-    pos_ += n;
-    return out;
+    return QByteArray(skip(n), n);  // a copy of its own, never a view
 }
 
 void ByteReader::seek(qsizetype position)
@@ -144,6 +107,45 @@ bool readableElementType(uint16_t elementType)
     }
 }
 
+void writeDescriptor(ByteWriter& w, const pw::Array& a)
+{
+    const uint16_t e = a.elementType();
+    w.i16(int16_t(descriptorFeatures(e)));
+    w.i32(descriptorElementSize(e));
+    w.i32(0);
+    w.i32(0);
+    for (int d = a.dims() - 1; d >= 0; --d) {
+        w.i32(a.bounds()[size_t(d)].count);
+        w.i32(a.bounds()[size_t(d)].lower);
+    }
+}
+
+std::vector<pw::ArrayBound> readDescriptor(ByteReader& r, uint16_t e, int dims)
+{
+    r.i16();  // features
+    const int32_t elementSize = r.i32();
+    r.i32();  // lock count
+    r.i32();  // data address
+    if (elementSize != descriptorElementSize(e)) r.fail();
+    std::vector<pw::ArrayBound> bounds(static_cast<size_t>(dims));
+    for (int d = dims - 1; d >= 0; --d) {
+        bounds[size_t(d)].count = r.i32();
+        bounds[size_t(d)].lower = r.i32();
+    }
+    return bounds;
+}
+
+int64_t elementCount(ByteReader& r, const std::vector<pw::ArrayBound>& bounds)
+{
+    int64_t n = 1;
+    for (const pw::ArrayBound& b : bounds) {
+        if (b.count < 0 || int64_t(b.lower) + b.count - 1 > INT32_MAX) r.fail();
+        n *= b.count;
+        if (n > INT32_MAX) r.fail();
+    }
+    return n;
+}
+
 bool hasRawForm(uint16_t type)
 {
     switch (type) {
@@ -162,81 +164,39 @@ bool hasRawForm(uint16_t type)
 
 bool validDate(double days) { return days >= -657434.0 && days < 2958466.0; }
 
-namespace {
-void writeDecimal(ByteWriter& w, const pw::Decimal& d, int16_t reserved)
-{
-    w.i16(reserved);
-    w.u8(d.scale);
-    w.u8(d.negative ? 0x80 : 0);
-    w.i32(static_cast<int32_t>(d.hi));
-    w.i64(static_cast<int64_t>(d.lo));
-}
-
-pw::Decimal readDecimal(ByteReader& r)
-{
-    r.i16();
-    pw::Decimal d;
-    d.scale = r.u8();
-    d.negative = (r.u8() & 0x80) != 0;
-    d.hi = static_cast<uint32_t>(r.i32());
-    d.lo = static_cast<uint64_t>(r.i64());
-    if (d.scale > 28) r.fail();
-    return d;
-}
-}  // namespace
-
 void writeRaw(ByteWriter& w, uint16_t type, const pw::Variant& v)
 {
     switch (type) {
-        case pw::vt::Byte: w.u8(v.toByte()); break;
-        case pw::vt::Integer: w.i16(v.toInteger()); break;
-        case pw::vt::Boolean: w.i16(v.toBool() ? -1 : 0); break;
-        case pw::vt::Long: w.i32(v.toLong()); break;
-        case pw::vt::Single: w.f32(v.toSingle()); break;
-        case pw::vt::Double: w.f64(v.toDouble()); break;
-        case pw::vt::Currency: w.i64(v.toCurrency().scaled); break;
-        case pw::vt::Date: {
-            const double days = v.toDate().days;
-            if (!validDate(days)) pw::raise(pw::err::kInvalidCall);
-            w.f64(days);
+        case pw::vt::Boolean: return w.i16(v.toBool() ? -1 : 0);  // True or False, whatever word it holds
+        case pw::vt::Error: return w.i32(v.errorCode().scode);    // array elements only
+        case pw::vt::Date:
+            if (!validDate(v.toDate().days)) pw::raise(pw::err::kInvalidCall);
             break;
-        }
-        case pw::vt::Decimal: writeDecimal(w, v.toDecimal(), pw::vt::Decimal); break;
-        case pw::vt::Error: w.i32(v.errorCode().scode); break;
-        default: pw::raise(pw::err::kInvalidCall);
     }
+    if (!hasRawForm(type)) pw::raise(pw::err::kInvalidCall);
+    w.raw(modByteOptFuncs::RawBytesOf(v, type));
 }
 
 pw::Variant readRaw(ByteReader& r, uint16_t type)
 {
     switch (type) {
-        case pw::vt::Byte: return pw::Variant(r.u8());
-        case pw::vt::Integer: return pw::Variant(r.i16());
         case pw::vt::Boolean: return pw::Variant(r.i16() != 0);
-        case pw::vt::Long: return pw::Variant(r.i32());
-        case pw::vt::Single: return pw::Variant(r.f32());
-        case pw::vt::Double: return pw::Variant(r.f64());
-        case pw::vt::Currency: return pw::Variant(pw::Currency{r.i64()});
-        case pw::vt::Date: {
-            const double days = r.f64();
-            if (!validDate(days)) r.fail();
-            return pw::Variant(pw::Date{days});
-        }
-        case pw::vt::Decimal: return pw::Variant(readDecimal(r));
         case pw::vt::Error: return pw::Variant(pw::ErrorCode{r.i32()});
-        default: r.fail();
     }
+    if (!hasRawForm(type)) r.fail();
+    // A raw form is as wide as the element a descriptor counts.
+    const pw::Variant v = modByteOptFuncs::RawBytesToVariant(r.skip(descriptorElementSize(type)), type);
+    if (type == pw::vt::Date && !validDate(v.toDate().days)) r.fail();
+    if (type == pw::vt::Decimal && v.toDecimal().scale > 28) r.fail();
+    return v;
 }
 
 void writeRawElement(ByteWriter& w, uint16_t type, const pw::Variant& v)
 {
-    if (type == pw::vt::Decimal)
-        writeDecimal(w, v.toDecimal(), 0);
-    else
-        writeRaw(w, type, v);
+    const qsizetype at = w.size();
+    writeRaw(w, type, v);
+    if (type == pw::vt::Decimal) w.patch(at, int16_t(0));
 }
-
-pw::Variant readRawElement(ByteReader& r, uint16_t type) { return readRaw(r, type); }
 
 QByteArray ansiBytes(const QString& text)
 {

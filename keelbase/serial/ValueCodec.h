@@ -1,9 +1,11 @@
 #pragma once
-// The pieces both property bags encode values with: bounded byte reading
-// and writing, the raw scalar forms, element sizes, class identifiers and
-// the limits that keep hostile contents from costing more than they hold.
+// What both property bags encode values with: bounded byte reading and
+// writing, the value table, the raw scalar forms, array descriptors, class
+// identifiers and the limits that keep hostile contents from costing more
+// than they hold.
 
 #include "interfaces/Persistence.h"
+#include "keelbase/serial/modSerializeFuncs.h"
 #include "platform/Error.h"
 
 #include <QByteArray>
@@ -11,7 +13,9 @@
 #include <QUuid>
 
 #include <cstdint>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 namespace keelbase::codec {
 
@@ -30,6 +34,9 @@ inline constexpr int kMaxDepth = 256;
 inline constexpr int64_t kBytelessBudget = 65536;
 
 [[noreturn]] void raiseMalformed(const QString& source);
+[[noreturn]] void raiseTooDeep(const QString& source);
+// Records (user-defined types) are never written.
+[[noreturn]] void raiseRecord(const QString& source);
 
 // Runs f when the scope ends, on success and on error alike.
 template <class F>
@@ -55,21 +62,28 @@ pw::Ref<Bag> bagLeftBehind(const pw::Ref<pw::IProperties>& handed, const QString
     return bag;
 }
 
+// Fields are the host's bytes: little-endian, checked at compile time.
 class ByteWriter {
 public:
     void u8(uint8_t v) { bytes_.append(char(v)); }
-    void i16(int16_t v) { put(&v, 2); }
-    void i32(int32_t v) { put(&v, 4); }
-    void i64(int64_t v) { put(&v, 8); }
-    void f32(float v) { put(&v, 4); }
-    void f64(double v) { put(&v, 8); }
+    void i16(int16_t v) { put(v); }
+    void i32(int32_t v) { put(v); }
     void raw(const QByteArray& b) { bytes_.append(b); }
-    void patchI32(qsizetype at, int32_t v);
+    // Overwrites a field written before.
+    template <class T>
+    void patch(qsizetype at, T v)
+    {
+        std::memcpy(bytes_.data() + at, &v, sizeof v);
+    }
     qsizetype size() const { return bytes_.size(); }
     const QByteArray& bytes() const { return bytes_; }
 
 private:
-    void put(const void* v, int n);  // little-endian host assumed, checked at compile time
+    template <class T>
+    void put(T v)
+    {
+        bytes_.append(reinterpret_cast<const char*>(&v), sizeof v);
+    }
     QByteArray bytes_;
 };
 
@@ -79,13 +93,12 @@ class ByteReader {
 public:
     ByteReader(const QByteArray& bytes, qsizetype begin, qsizetype end, QString source);
 
-    uint8_t u8();
-    int16_t i16();
-    int32_t i32();
-    int64_t i64();
-    float f32();
-    double f64();
+    uint8_t u8() { return get<uint8_t>(); }
+    int16_t i16() { return get<int16_t>(); }
+    int32_t i32() { return get<int32_t>(); }
     QByteArray take(qsizetype n);
+    // Passes over n bytes; answers where they start.
+    const char* skip(qsizetype n);
     void need(qsizetype n) const;
     void seek(qsizetype position);  // within [pos, end]
     qsizetype pos() const { return pos_; }
@@ -96,7 +109,13 @@ public:
     const QString& source() const { return source_; }
 
 private:
-    void get(void* v, int n);
+    template <class T>
+    T get()
+    {
+        T v;
+        std::memcpy(&v, skip(sizeof v), sizeof v);
+        return v;
+    }
     const QByteArray& bytes_;
     qsizetype pos_, end_;
     QString source_;
@@ -111,18 +130,132 @@ int32_t rawElementSize1D(uint16_t elementType);
 uint16_t descriptorFeatures(uint16_t elementType);
 // Element kinds an array read from contents may have.
 bool readableElementType(uint16_t elementType);
+inline bool isArrayCode(uint16_t code) { return (code & 0xF000) == pw::vt::Array; }
+
+// The descriptor after the dimension count, as a 32-bit process keeps it:
+// the features, the element size, no locks, no data address, then the
+// bounds, the last dimension first.
+void writeDescriptor(ByteWriter& w, const pw::Array& a);
+// Reads it for dims dimensions of element kind e (an element size of
+// another kind is malformed); the bounds, first dimension first.
+std::vector<pw::ArrayBound> readDescriptor(ByteReader& r, uint16_t e, int dims);
+// The number of elements the bounds hold; malformed past 32 bits.
+int64_t elementCount(ByteReader& r, const std::vector<pw::ArrayBound>& bounds);
 
 // Scalars with a fixed raw form (17, 2, 11, 3, 4, 5, 6, 7, 14): their bytes,
 // and the value read back. The Decimal form is the 16-byte VARIANT. A Date
-// outside the years 100 to 9999 is refused (5) and malformed when read.
+// outside the years 100 to 9999 is refused (5) and malformed when read. A
+// Boolean is written and read as True or False.
 bool hasRawForm(uint16_t type);
 // The years 100 to 9999.
 bool validDate(double days);
 void writeRaw(ByteWriter& w, uint16_t type, const pw::Variant& v);
+// Also reads array elements.
 pw::Variant readRaw(ByteReader& r, uint16_t type);
-// Array elements: the same, except that a Decimal's reserved word is 0.
+// Array elements: as writeRaw, except that a Decimal's reserved word is 0.
 void writeRawElement(ByteWriter& w, uint16_t type, const pw::Variant& v);
-pw::Variant readRawElement(ByteReader& r, uint16_t type);
+
+// The value table both bags code values by: Empty, Null and Error carry no
+// bytes, scalars their raw form; texts, objects and arrays each bag codes
+// its own way, through its codec c (writeText, writeObject and writeArray,
+// readText, readObject and readArray; c.bag is the bag). A Variant or a
+// record is refused; kinds without a row carry no bytes and read as Empty.
+template <class Codec>
+void writeValue(Codec& c, ByteWriter& w, uint16_t code, const pw::Variant& v, int depth)
+{
+    if (depth > kMaxDepth) raiseTooDeep(QString::fromUtf16(c.bag.kSource));
+    switch (code) {
+        case pw::vt::Empty:
+        case pw::vt::Null:
+        case pw::vt::Error: return;
+        case pw::vt::String: c.writeText(w, v.toString()); return;
+        case pw::vt::Object:
+        case pw::vt::Unknown: c.writeObject(w, v.toObject(), depth); return;
+        case pw::vt::Variant: pw::raise(pw::err::kInvalidCall, QString::fromUtf16(c.bag.kSource));
+        case pw::vt::Record: raiseRecord(QString::fromUtf16(c.bag.kSource));
+        default:
+            if (hasRawForm(code))
+                writeRaw(w, code, v);
+            else if (isArrayCode(code) && v.isArray())
+                c.writeArray(w, v.array(), depth);
+    }
+}
+
+template <class Codec>
+pw::Variant readValue(Codec& c, ByteReader& r, uint16_t code, int depth)
+{
+    if (depth > kMaxDepth) r.fail();
+    switch (code) {
+        case pw::vt::Empty: return {};
+        case pw::vt::Null: return pw::Variant::null();
+        case pw::vt::Error: return pw::Variant::missing();
+        case pw::vt::String: return pw::Variant(c.readText(r));
+        case pw::vt::Object:
+        case pw::vt::Unknown: {
+            pw::Ref<pw::Object> o = c.readObject(r, depth);
+            return o ? pw::Variant(o) : pw::Variant(nullptr);
+        }
+        case pw::vt::Variant: r.fail();
+        default:
+            if (hasRawForm(code)) return readRaw(r, code);
+            if (isArrayCode(code)) return c.readArray(r, code & 0x0FFF, depth);
+            return {};
+    }
+}
+
+// The elements of a sized array in order: a Byte array as its bytes, texts
+// as c.writeElementText writes them, each Variant after the bag's type field
+// (c.writeTypeField, c.readTypeField), objects as records, the rest raw.
+template <class Codec>
+void writeElements(Codec& c, ByteWriter& w, const pw::Array& a, int depth)
+{
+    const uint16_t e = a.elementType();
+    const int64_t n = a.size();
+    if (e == pw::vt::Byte) return w.raw(a.bytes());
+    for (int64_t i = 0; i < n; ++i) {
+        const pw::Variant item = a.at(i);
+        switch (e) {
+            case pw::vt::String: c.writeElementText(w, item.toString()); break;
+            case pw::vt::Variant: {
+                const uint16_t code = modSerializeFuncs::TypeCodeOf(item);
+                c.writeTypeField(w, code);
+                writeValue(c, w, code, item, depth + 1);
+                break;
+            }
+            case pw::vt::Object: c.writeObject(w, item.toObject(), depth + 1); break;
+            default: writeRawElement(w, e, item);
+        }
+    }
+}
+
+// Reads them back into a, sized by the bag.
+template <class Codec>
+pw::Variant readElements(Codec& c, ByteReader& r, pw::Array a, int depth)
+{
+    const uint16_t e = a.elementType();
+    const int64_t n = a.size();
+    if (e == pw::vt::Byte && a.dims() == 1) {
+        a.setBytes(r.take(n));
+        return pw::Variant(std::move(a));
+    }
+    for (int64_t i = 0; i < n; ++i) {
+        switch (e) {
+            case pw::vt::String: a.setAt(i, pw::Variant(c.readText(r))); break;
+            case pw::vt::Variant: {
+                const uint16_t code = c.readTypeField(r);
+                a.setAt(i, readValue(c, r, code, depth + 1));
+                break;
+            }
+            case pw::vt::Object: {
+                pw::Ref<pw::Object> o = c.readObject(r, depth + 1);
+                a.setAt(i, o ? pw::Variant(o) : pw::Variant(nullptr));
+                break;
+            }
+            default: a.setAt(i, readRaw(r, e));
+        }
+    }
+    return pw::Variant(std::move(a));
+}
 
 // ANSI texts: code page 936 widened to GB18030; a lone surrogate is
 // written as U+FFFD.

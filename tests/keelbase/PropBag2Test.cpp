@@ -32,6 +32,13 @@ Variant array2x3()
     return Variant(a);
 }
 
+Variant oneDecimalGrid()
+{
+    pw::Array a = pw::Array::sized(pw::vt::Decimal, {{0, 1}, {0, 1}});
+    a.setAt(0, Variant(pw::Decimal{0, 25, 1, true}));
+    return Variant(a);
+}
+
 }  // namespace
 
 TEST(PropBag2Test, NewBagsWriteTheHeaderAndAZeroCount)
@@ -78,6 +85,12 @@ TEST(PropBag2Test, ValuesHaveTheirPinnedBytes)
         {"2 x 3 Long array", array2x3(),
          "FF 03 20 02 00 80 00 04 00 00 00 00 00 00 00 00 00 00 00 03 00 00 00 FE FF FF FF 02 00 00 00 01 00 00 00"
          "0A 00 00 00 0B 00 00 00 0C 00 00 00 0D 00 00 00 0E 00 00 00 0F 00 00 00"},
+        // A Boolean is written as True or False; a Decimal element's reserved
+        // word is 0 where a lone Decimal's holds its kind.
+        {"Boolean holding another word", Variant::booleanFromRaw(1), "0B FF FF"},
+        {"1 x 1 Decimal array", oneDecimalGrid(),
+         "FF 0E 20 02 00 80 00 10 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00"
+         "00 00 01 80 00 00 00 00 19 00 00 00 00 00 00 00"},
     };
     for (const Case& c : cases) EXPECT_EQ(single(c.value).toHex(' '), hex(c.bytes).toHex(' ')) << c.what;
 }
