@@ -4,6 +4,7 @@
 #include "platform/ClassRegistry.h"
 #include "platform/Dispatch.h"
 
+#include "EventPump.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 using namespace keelbase;
 using pw::Ref;
 using pw::Variant;
+using eventpump::processUntil;
 using testsupport::errorOf;
 
 namespace {
@@ -47,17 +49,6 @@ Ref<Call> answering(bool value)
 
 bool registered(const Ref<AsyncInvoke>& task, int32_t slot) { return libraryMemory()->holds(slot, task.get()); }
 
-bool pumpUntil(const std::function<bool()>& done)
-{
-    auto wait = pw::makeRef<StopWait>();
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 10000) return false;
-        wait->Wait(2);
-    }
-    return true;
-}
 
 class AsyncInvokeTest : public ::testing::Test {
     testsupport::ScopedCoreApp app_;
@@ -233,7 +224,7 @@ TEST_F(AsyncInvokeTest, WithTheDefaultsTheCallbackRunsOnceAfterStartAndTheTaskEn
     task = nullptr;  // the registry keeps it alive
     EXPECT_FALSE(weak.expired());
 
-    ASSERT_TRUE(pumpUntil([&] { return cb->calls > 0; }));
+    ASSERT_TRUE(processUntil([&] { return cb->calls > 0; }));
     EXPECT_GE(clock.elapsed(), 9);
     EXPECT_TRUE(weak.expired());
     EXPECT_TRUE(libraryMemory()->Item(slot).isNothing());
@@ -271,7 +262,7 @@ TEST_F(AsyncInvokeTest, TheConditionIsAskedAfterTheFirstWaitThenAtEachPoll)
     auto task = newAsyncTask(cb, Variant(condition), Variant(100), Variant(10));
     clock.start();
     ASSERT_TRUE(task->Start());
-    ASSERT_TRUE(pumpUntil([&] { return cb->calls > 0; }));
+    ASSERT_TRUE(processUntil([&] { return cb->calls > 0; }));
 
     EXPECT_EQ(cb->calls, 1);
     EXPECT_EQ(askedBeforeCallback, 4u);
@@ -289,7 +280,7 @@ TEST_F(AsyncInvokeTest, AFalseConditionWithoutPollIntervalEndsTheTaskAfterTheFir
     auto task = newAsyncTask(cb, Variant(condition), Variant(20), Variant(0));
     const int32_t slot = task->GetMemoryIndex();
     ASSERT_TRUE(task->Start());
-    ASSERT_TRUE(pumpUntil([&] { return condition->calls > 0; }));
+    ASSERT_TRUE(processUntil([&] { return condition->calls > 0; }));
     EXPECT_EQ(cb->calls, 0);
     EXPECT_FALSE(task->started());
     EXPECT_FALSE(registered(task, slot));
@@ -316,7 +307,7 @@ TEST_F(AsyncInvokeTest, AfterAFirstWaitANegativePollIntervalKeepsPolling)
     auto task = newAsyncTask(pw::makeRef<Call>(), Variant(condition), Variant(5), Variant(-1));
     const int32_t slot = task->GetMemoryIndex();
     ASSERT_TRUE(task->Start());
-    ASSERT_TRUE(pumpUntil([&] { return condition->calls > 0; }));
+    ASSERT_TRUE(processUntil([&] { return condition->calls > 0; }));
     EXPECT_TRUE(task->started());
     EXPECT_TRUE(registered(task, slot));
     task->Abort();
@@ -370,7 +361,7 @@ TEST_F(AsyncInvokeTest, ATaskLivesUntilItsTickReturnsEvenWhenTheTickEndsIt)
     weak = pw::WeakRef<AsyncInvoke>(task);
     ASSERT_TRUE(task->Start());
     task = nullptr;
-    ASSERT_TRUE(pumpUntil([&] { return condition->calls > 0; }));
+    ASSERT_TRUE(processUntil([&] { return condition->calls > 0; }));
     EXPECT_TRUE(aliveAfterAbort);
     EXPECT_TRUE(weak.expired());
 }

@@ -16,30 +16,9 @@ using pw::Variant;
 
 namespace {
 
-class PropBag2ObjectsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        registerStandardThings();
-        Node::reads = 0;
-    }
-    ScopedTestLib lib_;
-    SerialAllowList allow_ = allowAll();
-};
-
-QByteArray contentsOf(std::initializer_list<std::pair<QString, Variant>> entries)
-{
-    auto bag = pw::makeRef<PropBag2>();
-    for (const auto& [name, value] : entries) bag->WriteProperty(name, Variant(value));
-    return bytesOf(bag->Contents());
-}
-
-pw::Ref<PropBag2> read(const QByteArray& contents, const SerialAllowList* allow)
-{
-    auto bag = pw::makeRef<PropBag2>();
-    bag->LetContents(bytesVariant(contents), allow);
-    return bag;
-}
+using PropBag2ObjectsTest = BagTest;
+QByteArray contentsOf(std::initializer_list<std::pair<QString, Variant>> e) { return contentsOfBag<PropBag2>(e); }
+pw::Ref<PropBag2> read(const QByteArray& c, const SerialAllowList* allow) { return readBag<PropBag2>(c, allow); }
 
 template <class T>
 pw::Ref<T> objectAt(const pw::Ref<PropBag2>& bag, const char* name)

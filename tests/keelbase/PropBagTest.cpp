@@ -16,30 +16,9 @@ using pw::Variant;
 
 namespace {
 
-class PropBagTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        registerStandardThings();
-        Node::reads = 0;
-    }
-    ScopedTestLib lib_;
-    SerialAllowList allow_ = allowAll();
-};
-
-QByteArray contentsOf(std::initializer_list<std::pair<QString, Variant>> entries)
-{
-    auto bag = pw::makeRef<PropBag>();
-    for (const auto& [name, value] : entries) bag->WriteProperty(name, Variant(value));
-    return bytesOf(bag->Contents());
-}
-
-pw::Ref<PropBag> read(const QByteArray& contents, const SerialAllowList* allow)
-{
-    auto bag = pw::makeRef<PropBag>();
-    bag->LetContents(bytesVariant(contents), allow);
-    return bag;
-}
+using PropBagTest = BagTest;
+QByteArray contentsOf(std::initializer_list<std::pair<QString, Variant>> e) { return contentsOfBag<PropBag>(e); }
+pw::Ref<PropBag> read(const QByteArray& c, const SerialAllowList* allow) { return readBag<PropBag>(c, allow); }
 
 }  // namespace
 

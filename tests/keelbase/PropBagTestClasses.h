@@ -9,6 +9,7 @@
 #include "keelbase/serial/PropBag2.h"
 #include "keelbase/serial/StandardObjects.h"
 
+#include <gtest/gtest.h>
 #include <QByteArray>
 #include <QString>
 
@@ -207,6 +208,37 @@ inline keelbase::SerialAllowList allowAll()
     return keelbase::SerialAllowList{
         QStringLiteral("TestLib.Node"), QStringLiteral("TestLib.Node2"), QStringLiteral("TestLib.FullOnly"),
         kStreamThingId.toString(),      kInitThingId.toString(),         kBagThingId.toString()};
+}
+
+// The test library registered, the standard things known, read counts at
+// zero; reads may make everything above.
+class BagTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        registerStandardThings();
+        Node::reads = 0;
+    }
+    ScopedTestLib lib_;
+    keelbase::SerialAllowList allow_ = allowAll();
+};
+
+// The contents of a new bag of kind Bag holding the entries.
+template <class Bag>
+QByteArray contentsOfBag(std::initializer_list<std::pair<QString, pw::Variant>> entries)
+{
+    auto bag = pw::makeRef<Bag>();
+    for (const auto& [name, value] : entries) bag->WriteProperty(name, pw::Variant(value));
+    return bytesOf(bag->Contents());
+}
+
+// A new bag of kind Bag read from contents.
+template <class Bag>
+pw::Ref<Bag> readBag(const QByteArray& contents, const keelbase::SerialAllowList* allow)
+{
+    auto bag = pw::makeRef<Bag>();
+    bag->LetContents(bytesVariant(contents), allow);
+    return bag;
 }
 
 }  // namespace bagtest

@@ -18,16 +18,9 @@ using pw::Variant;
 
 namespace {
 
-class StreamSerializerTest : public ::testing::Test {
+class StreamSerializerTest : public BagTest {
 protected:
-    void SetUp() override
-    {
-        registerStandardThings();
-        Node::reads = 0;
-    }
     pw::Ref<StreamSerializerStatic> serializer_ = keelbase::Lib().StreamSerializer();
-    ScopedTestLib lib_;
-    SerialAllowList allow_ = allowAll();
 };
 
 }  // namespace

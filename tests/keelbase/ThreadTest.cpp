@@ -1,5 +1,6 @@
 #include "keelbase/runtime/Thread.h"
 
+#include "EventPump.h"
 #include "TestSupport.h"
 #include "keelbase/core/ThreadState.h"
 #include "keelbase/core/pLibs.h"
@@ -18,19 +19,8 @@ using pw::Variant;
 using testsupport::errorOf;
 
 namespace {
-constexpr int kPatienceMs = 20000;  // generous: the machine may be loaded
-
-// Processes this thread's events until done() holds; false after the patience ran out.
-bool processUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > kPatienceMs) return false;
-        StopWait().Wait(5);
-    }
-    return true;
-}
+using eventpump::kPatienceMs;
+using eventpump::processUntil;
 
 bool waitUntil(const std::atomic<bool>& flag)
 {

@@ -3,6 +3,7 @@
 #include "platform/ClassRegistry.h"
 #include "platform/Dispatch.h"
 
+#include "EventPump.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 using namespace keelbase;
 using pw::Ref;
 using pw::Variant;
+using eventpump::processUntil;
 using testsupport::errorOf;
 
 namespace {
@@ -39,18 +41,6 @@ void onTick(Timer& t, std::function<void()> f)
     });
 }
 
-// Processes the thread's events until done answers true; false after 10 s.
-bool pumpUntil(const std::function<bool()>& done)
-{
-    auto wait = pw::makeRef<StopWait>();
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 10000) return false;
-        wait->Wait(2);
-    }
-    return true;
-}
 
 void onQThread(const std::function<void()>& f)
 {
@@ -220,7 +210,7 @@ TEST_F(TimerTest, SettingTheCurrentValueKeepsTheCountdownAndResetRestartsIt)
         onTick(*first, [&] { order.push_back("first"); });
         onTick(*second, [&] { order.push_back("second"); });
         c.act(*first);
-        ASSERT_TRUE(pumpUntil([&] { return order.size() >= 2; })) << c.what;
+        ASSERT_TRUE(processUntil([&] { return order.size() >= 2; })) << c.what;
         EXPECT_EQ(order.front(), c.firstToTick) << c.what;
     }
 }
@@ -299,7 +289,7 @@ TEST_F(TimerTest, TicksArriveOnTheStartingThreadOnlyWhileItProcessesEvents)
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(ticks, 0);
-    ASSERT_TRUE(pumpUntil([&] { return ticks > 0; }));
+    ASSERT_TRUE(processUntil([&] { return ticks > 0; }));
     EXPECT_EQ(tickedOn, std::this_thread::get_id());
 
     int workerTicks = 0;
@@ -311,7 +301,7 @@ TEST_F(TimerTest, TicksArriveOnTheStartingThreadOnlyWhileItProcessesEvents)
             ++workerTicks;
             workerTickedOn = std::this_thread::get_id();
         });
-        pumpUntil([&] { return workerTicks > 0; });
+        processUntil([&] { return workerTicks > 0; });
     });
     EXPECT_GT(workerTicks, 0);
     EXPECT_EQ(workerTickedOn, worker);
@@ -325,7 +315,7 @@ TEST_F(TimerTest, AnErrorInATickHandlerEndsOnlyThatTick)
         ++ticks;
         pw::raise(5);
     });
-    EXPECT_TRUE(pumpUntil([&] { return ticks >= 2; }));
+    EXPECT_TRUE(processUntil([&] { return ticks >= 2; }));
 }
 
 TEST_F(TimerTest, ClonesStartStoppedAndNeverStopTheOriginal)
