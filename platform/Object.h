@@ -5,9 +5,24 @@
 // are abstract classes that derive virtually from Object too, so an object
 // that implements several interfaces still has exactly one count. A cast
 // between interfaces is a dynamic_cast (see refCast).
+//
+// An object starts with a count of one: the hold of whoever made it. On the
+// heap, makeRef (or Ref::adopt right after new) takes that hold over, and the
+// object ends with its last counted reference. An object that is never
+// adopted (on the stack, a member, one whose constructor raised) keeps that
+// hold, so a counted reference taken to it, even Ref(this) in its own
+// constructor, can never end it; its end checks that no such reference
+// outlives it.
+//
+// Weak references may be copied and locked on any thread: locking and the
+// object's end meet on the weak block's lock, so a lock either takes a count
+// while the object is alive or sees that it ended.
+
+#include "platform/Assert.h"
 
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 namespace pw {
@@ -18,14 +33,37 @@ class MemberTable;
 namespace detail {
 // Shared between an object and its weak references; outlives the object
 // while weak references remain.
-struct WeakBlock {
-    std::atomic<int> weakCount{1};  // the object's own hold counts as one
-    std::atomic<Object*> target{nullptr};
-    void release()
+class WeakBlock {
+public:
+    explicit WeakBlock(const Object* target) : target_(target) {}
+
+    void retain() noexcept { weakCount_.fetch_add(1, std::memory_order_relaxed); }
+    void release() noexcept
     {
-        if (weakCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            delete this;
+        if (weakCount_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
     }
+    // A counted reference to the target if it is still alive.
+    bool tryLockTarget() noexcept;
+    // Called by the target as it ends: later locks answer Nothing.
+    void revoke() noexcept;
+
+private:
+    struct Guard {
+        explicit Guard(std::atomic_flag& f) noexcept : flag(f)
+        {
+            while (flag.test_and_set(std::memory_order_acquire)) flag.wait(true, std::memory_order_relaxed);
+        }
+        ~Guard()
+        {
+            flag.clear(std::memory_order_release);
+            flag.notify_one();
+        }
+        std::atomic_flag& flag;
+    };
+
+    std::atomic<int> weakCount_{1};  // the target's own hold counts as one
+    std::atomic_flag busy_;
+    const Object* target_;  // guarded by busy_
 };
 }  // namespace detail
 
@@ -35,12 +73,19 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
-    void addRef() const noexcept { refCount_.fetch_add(1, std::memory_order_relaxed); }
+    void addRef() const noexcept
+    {
+        [[maybe_unused]] int before = refCount_.fetch_add(1, std::memory_order_relaxed);
+        PW_ASSERT(before > 0, "counted reference taken to an ended object");
+    }
     void release() const noexcept
     {
-        if (refCount_.fetch_sub(1, std::memory_order_acq_rel) == 1)
-            destroy();
+        int before = refCount_.fetch_sub(1, std::memory_order_acq_rel);
+        PW_ASSERT(before > 0, "release of an ended object");
+        if (before == 1) delete this;
     }
+    // The number of counted references, with the maker's hold of an object
+    // that was never adopted.
     int refCount() const noexcept { return refCount_.load(std::memory_order_relaxed); }
 
     // A counted reference only if the object is still alive (used by WeakRef).
@@ -48,7 +93,7 @@ public:
     {
         int n = refCount_.load(std::memory_order_relaxed);
         while (n > 0)
-            if (refCount_.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel))
+            if (refCount_.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
                 return true;
         return false;
     }
@@ -63,11 +108,21 @@ protected:
     virtual ~Object();
 
 private:
-    void destroy() const noexcept;
-
-    mutable std::atomic<int> refCount_{0};
+    mutable std::atomic<int> refCount_{1};
     mutable std::atomic<detail::WeakBlock*> weak_{nullptr};
 };
+
+inline bool detail::WeakBlock::tryLockTarget() noexcept
+{
+    Guard g(busy_);
+    return target_ && target_->tryAddRef();
+}
+
+inline void detail::WeakBlock::revoke() noexcept
+{
+    Guard g(busy_);
+    target_ = nullptr;
+}
 
 // A counted reference. Null is "Nothing".
 template <class T>
@@ -77,7 +132,8 @@ public:
 
     Ref() noexcept = default;
     Ref(std::nullptr_t) noexcept {}
-    Ref(T* p) noexcept : p_(p)
+    // Takes a new counted reference to an object someone already holds.
+    explicit Ref(T* p) noexcept : p_(p)
     {
         if (p_) obj()->addRef();
     }
@@ -85,6 +141,10 @@ public:
     Ref(Ref&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     Ref(const Ref<U>& o) noexcept : Ref(static_cast<T*>(o.get()))
+    {
+    }
+    template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
+    Ref(Ref<U>&& o) noexcept : p_(static_cast<T*>(o.release()))
     {
     }
     ~Ref() { reset(); }
@@ -98,13 +158,16 @@ public:
     {
         if (T* p = std::exchange(p_, nullptr)) static_cast<const Object*>(p)->release();
     }
-    // Takes over a reference that was already counted (see WeakRef::lock).
+    // Takes over a count that is already held: the first hold of a new
+    // object (see makeRef) or one taken by tryAddRef.
     static Ref adopt(T* p) noexcept
     {
         Ref r;
         r.p_ = p;
         return r;
     }
+    // Gives up the count without releasing it (the counterpart of adopt).
+    [[nodiscard]] T* release() noexcept { return std::exchange(p_, nullptr); }
 
     T* get() const noexcept { return p_; }
     T* operator->() const noexcept { return p_; }
@@ -129,10 +192,12 @@ private:
     T* p_ = nullptr;
 };
 
+// The one way to make an object on the heap: the reference takes the new
+// object's first hold.
 template <class T, class... Args>
 Ref<T> makeRef(Args&&... args)
 {
-    return Ref<T>(new T(std::forward<Args>(args)...));
+    return Ref<T>::adopt(new T(std::forward<Args>(args)...));
 }
 
 // The interface cast: Nothing when the object does not implement T.
@@ -154,11 +219,12 @@ class WeakRef {
 public:
     WeakRef() noexcept = default;
     WeakRef(const Ref<T>& r) { assign(r.get()); }
-    WeakRef(T* p) { assign(p); }
+    explicit WeakRef(T* p) { assign(p); }
     WeakRef(const WeakRef& o) noexcept : block_(o.block_), p_(o.p_)
     {
-        if (block_) block_->weakCount.fetch_add(1, std::memory_order_relaxed);
+        if (block_) block_->retain();
     }
+    WeakRef(WeakRef&& o) noexcept : block_(std::exchange(o.block_, nullptr)), p_(std::exchange(o.p_, nullptr)) {}
     WeakRef& operator=(WeakRef o) noexcept
     {
         std::swap(block_, o.block_);
@@ -175,9 +241,7 @@ public:
     }
     Ref<T> lock() const noexcept
     {
-        if (!block_) return {};
-        const Object* o = block_->target.load(std::memory_order_acquire);
-        if (!o || !o->tryAddRef()) return {};
+        if (!block_ || !block_->tryLockTarget()) return {};
         return Ref<T>::adopt(p_);
     }
     bool expired() const noexcept { return lock().isNothing(); }
@@ -189,7 +253,7 @@ private:
         if (!p) return;
         p_ = p;
         block_ = static_cast<const Object*>(p)->weakBlock();
-        block_->weakCount.fetch_add(1, std::memory_order_relaxed);
+        block_->retain();
     }
     detail::WeakBlock* block_ = nullptr;
     T* p_ = nullptr;

@@ -129,7 +129,7 @@ void AsyncInvoke::Rebirth(const pw::Ref<AsyncInvoke>& r)
 
 pw::Ref<pw::Object> AsyncInvoke::Clone()
 {
-    pw::Ref<AsyncInvoke> copy(new AsyncInvoke(Unregistered{}));
+    auto copy = pw::Ref<AsyncInvoke>::adopt(new AsyncInvoke(Unregistered{}));  // the constructor is private
     copy->Rebirth(pw::Ref<AsyncInvoke>(this));
     return copy;
 }

@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "keelbase/core/Enumerators.h"
 #include "keelbase/core/ErrInfo.h"
 #include "keelbase/core/HTTPContext.h"
 #include "keelbase/core/Lib.h"
@@ -41,6 +42,27 @@ TEST(Lib, StateIsSharedOnAThreadAndFreshOnAnother)
         EXPECT_EQ(lib->MainPath(), "");
         EXPECT_EQ(lib->Libs()->Count(), 1);  // only the core library itself
         EXPECT_NE(static_cast<pw::Object*>(lib->VarType().get()), firstVarType.get());
+    });
+}
+
+TEST(Lib, ObjectsOffTheHeapHandOutCountedReferencesToThemselves)
+{
+    // A Lib, an enumerator or a list on the stack gives counted references
+    // to itself; dropping them never frees the stack object.
+    onFreshThread([] {
+        Lib lib;
+        {
+            Ref<pw::Object> host = lib.Host();
+            EXPECT_EQ(host.get(), static_cast<pw::Object*>(&lib));
+        }
+        EXPECT_EQ(lib.Host().get(), static_cast<pw::Object*>(&lib));
+        pArrayEnumerator enumerator;
+        enumerator.Init({Variant(1), Variant(2)}, 2);
+        {
+            Ref<pw::Object> forEach = enumerator.NewEnum();
+        }
+        EXPECT_TRUE(enumerator.MoveNext());
+        EXPECT_EQ(enumerator.Current().toLong(), 1);
     });
 }
 
@@ -168,9 +190,16 @@ TEST(Registry, LookUpsByNameAndPosition)
             Variant index;
             int32_t expected;
         } cases[] = {
-            {Variant("pagewright"), 0}, {Variant("SHEETCRAFT"), 1}, {Variant(0), 0},   {Variant(int16_t(1)), 1},
-            {Variant(2), -1},           {Variant(-1), -1},          {Variant(1.0), -1}, {Variant(uint8_t(1)), -1},
-            {Variant("Nope"), -1},      {Variant(), -1},
+            {Variant("pagewright"), 0},
+            {Variant("SHEETCRAFT"), 1},
+            {Variant(0), 0},
+            {Variant(int16_t(1)), 1},
+            {Variant(2), -1},
+            {Variant(-1), -1},
+            {Variant(1.0), -1},
+            {Variant(uint8_t(1)), -1},
+            {Variant("Nope"), -1},
+            {Variant(), -1},
         };
         for (const Case& c : cases) EXPECT_EQ(libs->IndexOf(c.index), c.expected);
         EXPECT_FALSE(libs->Item(Variant("Nope")));
@@ -244,9 +273,9 @@ TEST(MainPath, ProgramPathsAreCutToTheirFolder)
     struct Case {
         QString value, stored;
     } cases[] = {
-        {dir.path() + "/prog.exe", dir.path()},       // no such file: cut at the last separator
-        {dir.path() + "\\PROG.EXE", dir.path()},      // either separator counts
-        {dir.path() + "/pagewright", dir.path()},     // our program file has no ".exe"
+        {dir.path() + "/prog.exe", dir.path()},          // no such file: cut at the last separator
+        {dir.path() + "\\PROG.EXE", dir.path()},         // either separator counts
+        {dir.path() + "/pagewright", dir.path()},        // our program file has no ".exe"
         {dir.path() + "/myexe", dir.path() + "/myexe"},  // a folder stays itself
         {dir.path() + "/myexe/", dir.path() + "/myexe"},
     };

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace pw;
 
 namespace {
@@ -77,4 +80,136 @@ TEST(Object, WeakReferenceDoesNotKeepItsTargetAlive)
     strong.reset();
     EXPECT_EQ(Probe::live, 0);
     EXPECT_FALSE(weak.lock());
+}
+
+// ---------------------------------------------------------------- first hold
+
+static_assert(!std::is_convertible_v<Probe*, Ref<Probe>>,
+              "a raw pointer never turns into a counted reference by itself");
+
+namespace {
+// Takes counted references to itself while it is being made, as objects
+// that register themselves or hand themselves to helpers do.
+struct SelfTaker : Object {
+    static inline int live = 0;
+    struct Tally {  // a member, so it ends even when the constructor raises
+        Tally() { ++live; }
+        ~Tally() { --live; }
+    } tally;
+    explicit SelfTaker(bool raiseAfterwards)
+    {
+        Ref<SelfTaker> self(this);
+        keep = self;
+        if (raiseAfterwards) pw::raise(5);
+        keep.reset();
+    }
+    Ref<SelfTaker> keep;
+};
+}  // namespace
+
+TEST(Object, ConstructorThatTakesReferencesToItselfEndsOnce)
+{
+    EXPECT_THROW(makeRef<SelfTaker>(true), Error);  // freed once, by the failed new
+    EXPECT_EQ(SelfTaker::live, 0);
+    Ref<SelfTaker> made = makeRef<SelfTaker>(false);
+    EXPECT_EQ(made->refCount(), 1);
+    made.reset();
+    EXPECT_EQ(SelfTaker::live, 0);
+}
+
+TEST(Object, ObjectOffTheHeapOutlivesTheReferencesTakenToIt)
+{
+    Probe onStack;
+    {
+        Ref<Probe> a(&onStack);
+        Ref<IObject> b = a;
+        EXPECT_EQ(onStack.refCount(), 3);
+    }
+    EXPECT_EQ(onStack.refCount(), 1);  // the maker's hold: never freed by a release
+    WeakRef<Probe> weak(&onStack);
+    EXPECT_EQ(weak.lock().get(), &onStack);
+}
+
+TEST(Object, WeakReferenceToAnObjectOffTheHeapEndsWithIt)
+{
+    WeakRef<Probe> weak;
+    {
+        Probe onStack;
+        weak = WeakRef<Probe>(&onStack);
+    }
+    EXPECT_FALSE(weak.lock());
+}
+
+#if defined(PW_INTERNAL_CHECKS) && PW_INTERNAL_CHECKS
+TEST(ObjectDeathTest, ReferenceThatOutlivesItsObjectIsCaught)
+{
+    EXPECT_DEATH(
+        {
+            Ref<Probe> dangling;
+            {
+                Probe onStack;
+                dangling = Ref<Probe>(&onStack);
+            }
+        },
+        "counted references remain");
+}
+
+TEST(ObjectDeathTest, ReleaseOfAnEndedObjectIsCaught)
+{
+    // One release more than the object's holds is a fault of ours, never an
+    // error to report. The object ends in place, so its count stays readable.
+    struct InPlace : Object {
+        static void operator delete(void*) {}
+    };
+    // The sanitizer's own check of calls on ended objects would stop first.
+    auto releaseAgain = [](Object * ended) __attribute__((no_sanitize("vptr"))) { ended->release(); };
+    EXPECT_DEATH(
+        {
+            alignas(InPlace) unsigned char storage[sizeof(InPlace)];
+            Object* ended = new (storage) InPlace;
+            ended->release();  // the maker's hold: 1 -> 0 ends it
+            releaseAgain(ended);
+        },
+        "release of an ended object");
+}
+#endif
+
+// ---------------------------------------------------------------- threads
+
+TEST(Object, WeakLockRacesTheLastReleaseSafely)
+{
+    // One thread drops the last counted reference while another locks a
+    // copy of a weak reference to the same object. The lock either gets the
+    // object alive or Nothing; ThreadSanitizer and AddressSanitizer builds
+    // see no race and no use after free.
+    constexpr int kRounds = 4000;
+    std::atomic<int> round{-1};
+    std::atomic<int> done{0};
+    Ref<Probe> shared[kRounds];
+    WeakRef<Probe> weak[kRounds];
+    for (int i = 0; i < kRounds; ++i) {
+        shared[i] = makeRef<Probe>();
+        weak[i] = WeakRef<Probe>(shared[i]);
+    }
+    int locked = 0;
+    std::thread dropper([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            while (round.load(std::memory_order_acquire) < i) std::this_thread::yield();
+            shared[i].reset();
+            done.store(i + 1, std::memory_order_release);
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        WeakRef<Probe> copy = weak[i];
+        round.store(i, std::memory_order_release);
+        if (Ref<Probe> alive = copy.lock()) {
+            EXPECT_EQ(alive->ToString(), "Probe");
+            ++locked;
+        }
+        while (done.load(std::memory_order_acquire) <= i) std::this_thread::yield();
+        EXPECT_FALSE(weak[i].lock());  // dropped and not locked now: ended
+    }
+    dropper.join();
+    EXPECT_EQ(Probe::live, 0);
+    EXPECT_LE(locked, kRounds);
 }
