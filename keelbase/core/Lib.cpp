@@ -10,17 +10,18 @@
 #include "keelbase/core/LanguageStatic.h"
 #include "keelbase/core/LibStartup.h"
 #include "keelbase/core/ThreadState.h"
+#include "keelbase/core/UpperLayers.h"
 #include "keelbase/core/UsableStatic.h"
 #include "keelbase/core/VarTypeStatic.h"
 #include "keelbase/core/VersionStatic.h"
 #include "keelbase/core/pLibs.h"
-#include "keelbase/http/modByteOptFuncs.h"
 #include "keelbase/runtime/AsyncInvoke.h"
 #include "keelbase/runtime/Delegator.h"
 #include "keelbase/runtime/ErrInfoStatic.h"
 #include "keelbase/runtime/pInvoke.h"
 #include "keelbase/serial/PropBag.h"
 #include "keelbase/serial/StreamSerializerStatic.h"
+#include "keelbase/storage/modByteOptFuncs.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Dispatch.h"
 
@@ -32,6 +33,11 @@ pw::Ref<T> liveObjectOf(const pw::Variant& o)
 {
     return o.isObject() ? pw::refCast<T>(o.toObject()) : nullptr;
 }
+
+const bool kInternalLibRegistered = [] {
+    upperLayers().newInternalLib = []() -> pw::Ref<pw::ILib> { return pw::makeRef<Lib>(); };
+    return true;
+}();
 }  // namespace
 
 QString Lib::MainPath() { return ThreadState::current().mainPath; }
@@ -83,8 +89,8 @@ bool Lib::IsResult(const pw::Variant& o) { return static_cast<bool>(CResult(o));
 pw::Ref<PropBag> Lib::CPropBag(const pw::Variant& o) { return liveObjectOf<PropBag>(o); }
 bool Lib::IsPropBag(const pw::Variant& o) { return static_cast<bool>(CPropBag(o)); }
 
-pw::Ref<keelbase::ErrInfo> Lib::NewErrInfo(const pw::Variant& sKey, const pw::Variant& lNumber, const pw::Variant& sSource,
-                                  const pw::Variant& sDescription)
+pw::Ref<keelbase::ErrInfo> Lib::NewErrInfo(const pw::Variant& sKey, const pw::Variant& lNumber,
+                                           const pw::Variant& sSource, const pw::Variant& sDescription)
 {
     auto record = pw::makeRef<keelbase::ErrInfo>();
     if (!lNumber.isMissing()) {
@@ -95,7 +101,7 @@ pw::Ref<keelbase::ErrInfo> Lib::NewErrInfo(const pw::Variant& sKey, const pw::Va
 }
 
 pw::Ref<ErrInfos> Lib::NewErrInfos(const pw::Variant& sKey, const pw::Variant& lNumber, const pw::Variant& sSource,
-                                    const pw::Variant& sDescription)
+                                   const pw::Variant& sDescription)
 {
     auto list = pw::makeRef<ErrInfos>();
     if (!lNumber.isMissing()) list->Append(sKey, lNumber, sSource, sDescription);
@@ -173,49 +179,48 @@ const pw::MemberTable* Lib::memberTable() const
 {
     using pw::bind::member;
     // Dispatch names match without regard to case.
-    static const pw::MemberTable table =
-        pw::MemberTable()
-            .get("MainPath", member(&Lib::MainPath))
-            .let("MainPath", member(&Lib::LetMainPath))
-            .get("Libs", member(&Lib::Libs))
-            .method("BytInStr", member(&Lib::BytInStr))
-            .method("Abount", member(&Lib::Abount))
-            .get("Name", member(&Lib::Name))
-            .method("NewInstance", member(&Lib::NewInstance))
-            .method("Convert", member(&Lib::Convert))
-            .method("NullInstance", member(&Lib::NullInstance))
-            .method("CErrInfo", member(&Lib::CErrInfo))
-            .method("CErrInfos", member(&Lib::CErrInfos))
-            .method("CPropBag", member(&Lib::CPropBag))
-            .method("CResult", member(&Lib::CResult))
-            .method("NewInvoke", member(&Lib::NewInvoke))
-            .method("NewInvokeEx", member(&Lib::NewInvokeEx))
-            .method("NewNestingInvoke", member(&Lib::NewNestingInvoke))
-            .method("NewAsyncTask", member(&Lib::NewAsyncTask))
-            .method("NewErrInfo", member(&Lib::NewErrInfo))
-            .method("NewErrInfos", member(&Lib::NewErrInfos))
-            .method("NewPropBag", member(&Lib::NewPropBag))
-            .method("NewPropBag2", member(&Lib::NewPropBag2))
-            .method("NewResult", member(&Lib::NewResult))
-            .method("NullErrInfo", member(&Lib::NullErrInfo))
-            .method("NullErrInfos", member(&Lib::NullErrInfos))
-            .method("NullResult", member(&Lib::NullResult))
-            .method("IsErrInfo", member(&Lib::IsErrInfo))
-            .method("IsErrInfos", member(&Lib::IsErrInfos))
-            .method("IsPropBag", member(&Lib::IsPropBag))
-            .method("IsResult", member(&Lib::IsResult))
-            .get("ArrFuncs", member(&Lib::ArrFuncs))
-            .get("Class", member(&Lib::Class))
-            .get("DataBase", member(&Lib::DataBase))
-            .get("Delegator", member(&Lib::Delegator))
-            .get("ErrInfo", member(&Lib::ErrInfo))
-            .get("FlagsOperator", member(&Lib::FlagsOperator))
-            .get("HTTPContext", member(&Lib::HTTPContext))
-            .get("Language", member(&Lib::Language))
-            .get("StreamSerializer", member(&Lib::StreamSerializer))
-            .get("Useable", member(&Lib::Useable))
-            .get("VarType", member(&Lib::VarType))
-            .get("Version", member(&Lib::Version));
+    static const pw::MemberTable table = pw::MemberTable()
+                                             .get("MainPath", member(&Lib::MainPath))
+                                             .let("MainPath", member(&Lib::LetMainPath))
+                                             .get("Libs", member(&Lib::Libs))
+                                             .method("BytInStr", member(&Lib::BytInStr))
+                                             .method("Abount", member(&Lib::Abount))
+                                             .get("Name", member(&Lib::Name))
+                                             .method("NewInstance", member(&Lib::NewInstance))
+                                             .method("Convert", member(&Lib::Convert))
+                                             .method("NullInstance", member(&Lib::NullInstance))
+                                             .method("CErrInfo", member(&Lib::CErrInfo))
+                                             .method("CErrInfos", member(&Lib::CErrInfos))
+                                             .method("CPropBag", member(&Lib::CPropBag))
+                                             .method("CResult", member(&Lib::CResult))
+                                             .method("NewInvoke", member(&Lib::NewInvoke))
+                                             .method("NewInvokeEx", member(&Lib::NewInvokeEx))
+                                             .method("NewNestingInvoke", member(&Lib::NewNestingInvoke))
+                                             .method("NewAsyncTask", member(&Lib::NewAsyncTask))
+                                             .method("NewErrInfo", member(&Lib::NewErrInfo))
+                                             .method("NewErrInfos", member(&Lib::NewErrInfos))
+                                             .method("NewPropBag", member(&Lib::NewPropBag))
+                                             .method("NewPropBag2", member(&Lib::NewPropBag2))
+                                             .method("NewResult", member(&Lib::NewResult))
+                                             .method("NullErrInfo", member(&Lib::NullErrInfo))
+                                             .method("NullErrInfos", member(&Lib::NullErrInfos))
+                                             .method("NullResult", member(&Lib::NullResult))
+                                             .method("IsErrInfo", member(&Lib::IsErrInfo))
+                                             .method("IsErrInfos", member(&Lib::IsErrInfos))
+                                             .method("IsPropBag", member(&Lib::IsPropBag))
+                                             .method("IsResult", member(&Lib::IsResult))
+                                             .get("ArrFuncs", member(&Lib::ArrFuncs))
+                                             .get("Class", member(&Lib::Class))
+                                             .get("DataBase", member(&Lib::DataBase))
+                                             .get("Delegator", member(&Lib::Delegator))
+                                             .get("ErrInfo", member(&Lib::ErrInfo))
+                                             .get("FlagsOperator", member(&Lib::FlagsOperator))
+                                             .get("HTTPContext", member(&Lib::HTTPContext))
+                                             .get("Language", member(&Lib::Language))
+                                             .get("StreamSerializer", member(&Lib::StreamSerializer))
+                                             .get("Useable", member(&Lib::Useable))
+                                             .get("VarType", member(&Lib::VarType))
+                                             .get("Version", member(&Lib::Version));
     return &table;
 }
 

@@ -1,7 +1,7 @@
 #include "keelbase/core/ThreadState.h"
 
-#include "keelbase/core/Lib.h"
 #include "keelbase/core/StaticClass.h"
+#include "keelbase/core/UpperLayers.h"
 
 namespace keelbase {
 
@@ -11,10 +11,17 @@ ThreadState& ThreadState::current()
     return state;
 }
 
-pw::Ref<Lib> internalLib()
+UpperLayers& upperLayers()
+{
+    static UpperLayers entries;
+    return entries;
+}
+
+pw::Ref<pw::ILib> internalLib()
 {
     ThreadState& s = ThreadState::current();
-    if (!s.internalLib) s.internalLib = pw::makeRef<Lib>();
+    PW_ASSERT(upperLayers().newInternalLib, "the facade registers its Lib as the library loads");
+    if (!s.internalLib) s.internalLib = upperLayers().newInternalLib();
     return s.internalLib;
 }
 

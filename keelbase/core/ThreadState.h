@@ -12,22 +12,20 @@
 
 namespace keelbase {
 
-class Lib;
-
 inline constexpr const char16_t* kLibraryTitle = u"Keelbase";
 
 struct ThreadState {
     QString mainPath;
     bool mainPathSet = false;
     pw::Ref<pw::ILibs> libs;
-    pw::Ref<Lib> internalLib;
+    pw::Ref<pw::ILib> internalLib;
     std::unordered_map<std::type_index, pw::Ref<pw::Object>> statics;
 
     static ThreadState& current();
 };
 
 // The thread's internal Lib: the Parent of the static classes.
-pw::Ref<Lib> internalLib();
+pw::Ref<pw::ILib> internalLib();
 
 // The thread's one instance of a static class.
 template <class T>

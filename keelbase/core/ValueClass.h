@@ -14,6 +14,7 @@
 
 #include "interfaces/Persistence.h"
 #include "keelbase/core/ObjectDefaults.h"
+#include "keelbase/core/UpperLayers.h"
 #include "platform/Dispatch.h"
 
 #include <functional>
@@ -36,19 +37,32 @@ struct Field {
 // The stream serializer's first-format pair with this library's objects as
 // the root. Reading fills self in place and creates nested objects only of
 // this library's own value classes.
-pw::Variant serializeToStream(const pw::Ref<pw::Object>& self, const pw::Variant& sFile,
-                              const pw::Variant& bToStream);
-void deserializeFromStream(const pw::Ref<pw::Object>& self, const pw::Variant& vFrom);
+inline pw::Variant serializeToStream(const pw::Ref<pw::Object>& self, const pw::Variant& sFile,
+                                     const pw::Variant& bToStream)
+{
+    PW_ASSERT(upperLayers().serializeToStream, "the serializer registers its entries as the library loads");
+    return upperLayers().serializeToStream(self, sFile, bToStream);
+}
+inline void deserializeFromStream(const pw::Ref<pw::Object>& self, const pw::Variant& vFrom)
+{
+    PW_ASSERT(upperLayers().deserializeFromStream, "the serializer registers its entries as the library loads");
+    upperLayers().deserializeFromStream(self, vFrom);
+}
 
 namespace detail {
 template <class M>
 M fromVariant(const pw::Variant& v)
 {
-    if constexpr (std::is_same_v<M, pw::Variant>) return v;
-    else if constexpr (std::is_same_v<M, QString>) return v.toString();
-    else if constexpr (std::is_same_v<M, int32_t>) return v.toLong();
-    else if constexpr (std::is_same_v<M, bool>) return v.toBool();
-    else if constexpr (std::is_same_v<M, double>) return v.toDouble();
+    if constexpr (std::is_same_v<M, pw::Variant>)
+        return v;
+    else if constexpr (std::is_same_v<M, QString>)
+        return v.toString();
+    else if constexpr (std::is_same_v<M, int32_t>)
+        return v.toLong();
+    else if constexpr (std::is_same_v<M, bool>)
+        return v.toBool();
+    else if constexpr (std::is_same_v<M, double>)
+        return v.toDouble();
     else {
         using T = typename M::element_type;  // Ref<T>: another class fails the read
         pw::Ref<pw::Object> obj = v.toObject();
@@ -64,8 +78,11 @@ M fromVariant(const pw::Variant& v)
 template <class R, class M>
 Field<R> field(QString name, M R::*member)
 {
-    return Field<R>{std::move(name), [member](const R& r) { return pw::Variant(r.*member); },
-                    [member](R& r, const pw::Variant& v) { r.*member = detail::fromVariant<M>(v); }, {}, {}};
+    return Field<R>{std::move(name),
+                    [member](const R& r) { return pw::Variant(r.*member); },
+                    [member](R& r, const pw::Variant& v) { r.*member = detail::fromVariant<M>(v); },
+                    {},
+                    {}};
 }
 
 template <class Derived, class Record>

@@ -1,6 +1,5 @@
 #include "keelbase/core/pLibs.h"
 
-#include "keelbase/core/Lib.h"
 #include "keelbase/core/ThreadState.h"
 #include "platform/Dispatch.h"
 
@@ -18,16 +17,16 @@ bool pLibs::Add(const pw::Ref<pw::ILib>& o)
 int32_t pLibs::IndexOf(const pw::Variant& Index)
 {
     switch (Index.type()) {
-    case pw::vt::String:
-        for (size_t i = 0; i < entries_.size(); ++i)
-            if (entries_[i]->Name().compare(Index.toString(), Qt::CaseInsensitive) == 0) return int32_t(i);
-        return -1;
-    case pw::vt::Integer:
-    case pw::vt::Long: {
-        int32_t at = Index.toLong();
-        return at >= 0 && at < Count() ? at : -1;
-    }
-    default: return -1;
+        case pw::vt::String:
+            for (size_t i = 0; i < entries_.size(); ++i)
+                if (entries_[i]->Name().compare(Index.toString(), Qt::CaseInsensitive) == 0) return int32_t(i);
+            return -1;
+        case pw::vt::Integer:
+        case pw::vt::Long: {
+            int32_t at = Index.toLong();
+            return at >= 0 && at < Count() ? at : -1;
+        }
+        default: return -1;
     }
 }
 

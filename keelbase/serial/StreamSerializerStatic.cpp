@@ -1,8 +1,8 @@
 #include "keelbase/serial/StreamSerializerStatic.h"
 
 #include "keelbase/core/Paths.h"
-#include "keelbase/core/ValueClass.h"
 #include "keelbase/core/ThreadState.h"
+#include "keelbase/core/ValueClass.h"
 #include "keelbase/serial/PropBag.h"
 #include "keelbase/serial/modSerializeFuncs.h"
 #include "keelbase/storage/QoMemoryStream.h"
@@ -272,17 +272,23 @@ const SerialAllowList& ownValueClasses()
                                       QStringLiteral("Keelbase.KeyValuePair")};
     return list;
 }
-}  // namespace
 
-Variant serializeToStream(const pw::Ref<pw::Object>& self, const Variant& sFile, const Variant& bToStream)
+Variant valueClassToStream(const pw::Ref<pw::Object>& self, const Variant& sFile, const Variant& bToStream)
 {
     return staticInstance<StreamSerializerStatic>()->Serialize(self, sFile, bToStream);
 }
 
-void deserializeFromStream(const pw::Ref<pw::Object>& self, const Variant& vFrom)
+void valueClassFromStream(const pw::Ref<pw::Object>& self, const Variant& vFrom)
 {
     Variant target(self);
     staticInstance<StreamSerializerStatic>()->Deserialize(vFrom, target, &ownValueClasses());
 }
+
+const bool kValueStreamsRegistered = [] {
+    upperLayers().serializeToStream = &valueClassToStream;
+    upperLayers().deserializeFromStream = &valueClassFromStream;
+    return true;
+}();
+}  // namespace
 
 }  // namespace keelbase

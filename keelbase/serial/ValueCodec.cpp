@@ -1,6 +1,6 @@
 #include "keelbase/serial/ValueCodec.h"
 
-#include "keelbase/http/modByteOptFuncs.h"
+#include "keelbase/storage/modByteOptFuncs.h"
 
 #include "platform/Cp936.h"
 

@@ -1,7 +1,7 @@
 #include "keelbase/serial/modSerializeFuncs.h"
 
 #include "keelbase/core/pLibs.h"
-#include "keelbase/http/modByteOptFuncs.h"
+#include "keelbase/storage/modByteOptFuncs.h"
 #include "keelbase/storage/modFuncsForStorage.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "keelbase/storage/Storage.h"
 
-#include "keelbase/http/modByteOptFuncs.h"
+#include "keelbase/storage/modByteOptFuncs.h"
 #include "keelbase/storage/MimeTable.h"
 #include "keelbase/storage/modCrypt.h"
 #include "keelbase/storage/modFuncsForStorage.h"

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 #include "keelbase/core/Lib.h"
-#include "keelbase/http/modByteOptFuncs.h"
+#include "keelbase/storage/modByteOptFuncs.h"
 #include "platform/Dispatch.h"
 
 #include <gtest/gtest.h>

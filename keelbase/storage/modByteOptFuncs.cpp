@@ -1,4 +1,4 @@
-#include "keelbase/http/modByteOptFuncs.h"
+#include "keelbase/storage/modByteOptFuncs.h"
 
 #include "platform/Cp936.h"
 

@@ -1,0 +1,48 @@
+# Layers whose headers only their dependents can include.
+#
+# Every header is included by its path from the top of the tree
+# ("keelbase/core/Lib.h"), but no target gets the top of the tree as an
+# include folder. Instead each layer publishes a folder of its own in the
+# build tree that holds links to its headers only; a target sees the headers
+# of the layers it links and of none other. An include that runs upward or in
+# a circle then fails to compile.
+
+# pw_publish_headers(<target> <folder> [EXCLUDE <header>...])
+#   Publishes the headers of <folder> (relative to the top of the tree), less
+#   the excluded file names, as the PUBLIC (INTERFACE for an interface
+#   library) include folder of <target>.
+function(pw_publish_headers target folder)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "EXCLUDE")
+  set(root ${CMAKE_BINARY_DIR}/layers/${target})
+  file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/${folder}
+       ${PROJECT_SOURCE_DIR}/${folder}/*.h)
+  file(REMOVE_RECURSE ${root})
+  foreach(header IN LISTS headers)
+    if(NOT header IN_LIST arg_EXCLUDE)
+      get_filename_component(dir ${root}/${folder}/${header} DIRECTORY)
+      file(MAKE_DIRECTORY ${dir})
+      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder}/${header} ${root}/${folder}/${header} SYMBOLIC)
+    endif()
+  endforeach()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${root})
+  else()
+    target_include_directories(${target} PUBLIC ${root})
+  endif()
+endfunction()
+
+# pw_layer(<target> <folder> [EXCLUDE <file>...] [DEPENDS <target>...])
+#   An object library of the sources of <folder> (less the excluded files)
+#   that sees its own headers and those of DEPENDS.
+function(pw_layer target folder)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "EXCLUDE;DEPENDS")
+  file(GLOB sources CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/${folder}
+       ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+  list(REMOVE_ITEM sources ${arg_EXCLUDE})
+  list(TRANSFORM sources PREPEND ${PROJECT_SOURCE_DIR}/${folder}/)
+  add_library(${target} OBJECT ${sources})
+  set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  pw_publish_headers(${target} ${folder} EXCLUDE ${arg_EXCLUDE})
+  target_link_libraries(${target} PUBLIC ${arg_DEPENDS})
+endfunction()

@@ -1,0 +1,20 @@
+#pragma once
+// What the core layer's own classes need of the layers above it: the facade
+// makes the thread's internal Lib, and the serializer gives the value classes
+// their first-format stream pair. Each of those layers fills its entries as
+// the library loads, so the core neither includes nor links upward.
+
+#include "interfaces/Library.h"
+
+namespace keelbase {
+
+struct UpperLayers {
+    pw::Ref<pw::ILib> (*newInternalLib)() = nullptr;
+    pw::Variant (*serializeToStream)(const pw::Ref<pw::Object>& self, const pw::Variant& sFile,
+                                     const pw::Variant& bToStream) = nullptr;
+    void (*deserializeFromStream)(const pw::Ref<pw::Object>& self, const pw::Variant& vFrom) = nullptr;
+};
+
+UpperLayers& upperLayers();
+
+}  // namespace keelbase

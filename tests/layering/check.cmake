@@ -1,0 +1,31 @@
+# Builds each layering probe and checks the outcome (see CMakeLists.txt).
+function(build_probe target result output)
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${target}
+                  RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  set(${result} ${code} PARENT_SCOPE)
+  set(${output} "${out}" PARENT_SCOPE)
+endfunction()
+
+build_probe(layering_probe_downward code out)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "a downward include failed to build:\n${out}")
+endif()
+
+foreach(probe_header IN ITEMS
+    "layering_probe_core_to_serial|keelbase/serial/PropBag.h"
+    "layering_probe_core_to_facade|keelbase/core/Lib.h"
+    "layering_probe_runtime_to_storage|keelbase/storage/QoStream.h"
+    "layering_probe_platform_to_core|keelbase/core/modFuncs.h")
+  string(REPLACE "|" ";" pair "${probe_header}")
+  list(GET pair 0 probe)
+  list(GET pair 1 header)
+  build_probe(${probe} code out)
+  if(code EQUAL 0)
+    message(FATAL_ERROR "${probe}: an upward include of ${header} compiled")
+  endif()
+  string(FIND "${out}" "${header}: No such file or directory" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${probe} failed, but not on the include of ${header}:\n${out}")
+  endif()
+endforeach()
+message(STATUS "every upward include was refused")

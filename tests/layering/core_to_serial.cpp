@@ -1,0 +1,1 @@
+#include "keelbase/serial/PropBag.h"

@@ -1,0 +1,1 @@
+#include "keelbase/storage/QoStream.h"
