@@ -2,11 +2,12 @@
 // The data interfaces: a database connection and a business object that
 // moves its values to and from record sets, grids and bound forms.
 
+#include "platform/Api.h"
 #include "interfaces/ObjectProtocol.h"
 
 namespace pw {
 
-class IDataBase : public virtual Object {
+class PW_PLATFORM_API IDataBase : public virtual Object {
 public:
     static constexpr const char* kIID = "{D56ABF68-9055-4B72-81C3-83DF33F8EB0F}";
     virtual QString Key() = 0;
@@ -35,7 +36,7 @@ public:
 
 // No class of the system implements IData; the data layer calls it. Only the
 // members that are called are declared.
-class IData : public virtual Object {
+class PW_PLATFORM_API IData : public virtual Object {
 public:
     static constexpr const char* kIID = "{2B284986-4D47-45EA-A1BA-72CD9FD6B5F2}";
     virtual Variant GetValue(int32_t lProp) = 0;

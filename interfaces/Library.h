@@ -2,11 +2,12 @@
 // Class-library descriptors, class metadata, usability, asynchronous life and
 // delegates.
 
+#include "platform/Api.h"
 #include "interfaces/ObjectProtocol.h"
 
 namespace pw {
 
-class ILib : public virtual Object {
+class PW_PLATFORM_API ILib : public virtual Object {
 public:
     static constexpr const char* kIID = "{F89317D4-3B2B-4907-9F94-3DD42E51B208}";
     virtual void Abount() = 0;
@@ -18,7 +19,7 @@ public:
     virtual Ref<Object> Classes() = 0;
 };
 
-class ILibs : public virtual Object {
+class PW_PLATFORM_API ILibs : public virtual Object {
 public:
     static constexpr const char* kIID = "{B070DC54-E9D0-42F8-A5E5-A3C7E599B285}";
     virtual bool Add(const Ref<ILib>& o) = 0;
@@ -30,7 +31,7 @@ public:
     virtual int32_t IndexOf(const Variant& Index) = 0;
 };
 
-class IClass : public virtual Object {
+class PW_PLATFORM_API IClass : public virtual Object {
 public:
     static constexpr const char* kIID = "{D53C455D-35F8-4D59-B8F6-0529EB17F3B5}";
     virtual QString Name() = 0;
@@ -46,7 +47,7 @@ public:
     virtual QString ToString() = 0;
 };
 
-class IUsable : public virtual Object {
+class PW_PLATFORM_API IUsable : public virtual Object {
 public:
     static constexpr const char* kIID = "{7923C739-E20E-41A7-AAFF-881ED7A88C71}";
     // oErrInfos is optional (the missing marker); when given, the implementer
@@ -56,7 +57,7 @@ public:
     virtual bool IsError(Variant& oErrInfos) = 0;
 };
 
-class IObjectInMemory : public virtual Object {
+class PW_PLATFORM_API IObjectInMemory : public virtual Object {
 public:
     static constexpr const char* kIID = "{4017AF34-C719-478E-BDC6-84D5CCBEC405}";
     virtual int32_t Index() = 0;
@@ -66,7 +67,7 @@ public:
 
 // A callable delegate. Its one member, published as "Invoke", is the call
 // operator here (C++ reserves a class's own name for its constructors).
-class Invoke : public virtual Object {
+class PW_PLATFORM_API Invoke : public virtual Object {
 public:
     static constexpr const char* kIID = "{A523AFFE-7EA4-42C5-848B-16398A4DB760}";
     // args: an array of tagged values, by reference.

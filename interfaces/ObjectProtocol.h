@@ -5,6 +5,7 @@
 // the property's name; its let and set accessors are named "Let" and "Set"
 // followed by it. An argument passed by reference is a non-const reference.
 
+#include "platform/Api.h"
 #include "platform/Variant.h"
 
 namespace pw {
@@ -12,7 +13,7 @@ namespace pw {
 class IEnumerator;
 class IComparer;
 
-class IObject : public virtual Object {
+class PW_PLATFORM_API IObject : public virtual Object {
 public:
     static constexpr const char* kIID = "{F648D28D-B800-4A8D-B457-1595E0399FBF}";
     virtual bool Equals(Variant& Value) = 0;
@@ -20,13 +21,13 @@ public:
     virtual QString ToString() = 0;
 };
 
-class ICloneable : public virtual Object {
+class PW_PLATFORM_API ICloneable : public virtual Object {
 public:
     static constexpr const char* kIID = "{BF39238E-11D9-449F-9FF4-F86764399947}";
     virtual Ref<Object> Clone() = 0;
 };
 
-class IEnumerable : public virtual Object {
+class PW_PLATFORM_API IEnumerable : public virtual Object {
 public:
     static constexpr const char* kIID = "{A9F5B0D7-F012-4B2D-9E41-5C98480F18DA}";
     virtual Ref<IEnumerator> GetEnumerator() = 0;
@@ -35,7 +36,7 @@ public:
     virtual Ref<Object> NewEnum() = 0;
 };
 
-class ICollection : public virtual Object {
+class PW_PLATFORM_API ICollection : public virtual Object {
 public:
     static constexpr const char* kIID = "{1B2E2DA0-BD94-40BC-B0EB-75A9AEAA6C6A}";
     virtual Ref<IEnumerator> GetEnumerator() = 0;
@@ -44,7 +45,7 @@ public:
     virtual void CopyTo(Variant& Arr, int32_t Index) = 0;
 };
 
-class IList : public virtual Object {
+class PW_PLATFORM_API IList : public virtual Object {
 public:
     static constexpr const char* kIID = "{4C564CA3-85FF-4DEF-BFD4-BAB53733BBC7}";
     virtual int32_t Count() = 0;
@@ -65,7 +66,7 @@ public:
     virtual void RemoveAt(int32_t Index) = 0;
 };
 
-class IEnumerator : public virtual Object {
+class PW_PLATFORM_API IEnumerator : public virtual Object {
 public:
     static constexpr const char* kIID = "{3DAE72F0-8B3E-4D52-8AEB-5B48A71798FF}";
     virtual Variant Current() = 0;
@@ -73,7 +74,7 @@ public:
     virtual void Reset() = 0;
 };
 
-class IComparer : public virtual Object {
+class PW_PLATFORM_API IComparer : public virtual Object {
 public:
     static constexpr const char* kIID = "{E3A88D52-146C-42C1-B76E-D475CCDA28CD}";
     virtual int32_t Compare(Variant& x, Variant& y) = 0;
@@ -81,7 +82,7 @@ public:
 
 // for (const Variant& v : each(list->GetEnumerator())): the for-each
 // adapter over any enumerator. It resets the enumerator first.
-class each {
+class PW_PLATFORM_API each {
 public:
     explicit each(Ref<IEnumerator> e) : e_(std::move(e)) {}
     struct Sentinel {};

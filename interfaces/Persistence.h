@@ -2,11 +2,12 @@
 // Persistence: the property bag handed to objects, and the object-level
 // entry points of the stream and XML serialisers.
 
+#include "platform/Api.h"
 #include "interfaces/ObjectProtocol.h"
 
 namespace pw {
 
-class IProperties : public virtual Object {
+class PW_PLATFORM_API IProperties : public virtual Object {
 public:
     static constexpr const char* kIID = "{8BA3EF08-00DF-45E8-92A2-0DE649A65B00}";
     // The stored value, or vDefault (missing when not given) when absent.
@@ -21,7 +22,7 @@ public:
 
 // The bag is handed over by reference to the owning pointer: a writer may
 // leave another bag there, and the serialiser goes on with that one.
-class IStreamPersistence : public virtual Object {
+class PW_PLATFORM_API IStreamPersistence : public virtual Object {
 public:
     static constexpr const char* kIID = "{F9CA8FE1-9D2F-4B89-9625-789C8DDE0C50}";
     virtual QString ClassName() = 0;
@@ -29,7 +30,7 @@ public:
     virtual void WriteProperties(Ref<IProperties>& op) = 0;
 };
 
-class IStreamPersistence2 : public virtual Object {
+class PW_PLATFORM_API IStreamPersistence2 : public virtual Object {
 public:
     static constexpr const char* kIID = "{82A9349B-2F9F-4A49-B1EB-AF6098534D1F}";
     virtual void ReadProperties(Ref<IProperties>& op, Variant& vAnyArg) = 0;
@@ -37,7 +38,7 @@ public:
     virtual QString ClassName() = 0;
 };
 
-class IXMLPersistence : public virtual Object {
+class PW_PLATFORM_API IXMLPersistence : public virtual Object {
 public:
     static constexpr const char* kIID = "{91A19621-9C96-4632-9C75-20C672AB0604}";
     virtual QString Classname() = 0;
@@ -45,14 +46,14 @@ public:
     virtual void WriteProperties(IProperties& op) = 0;
 };
 
-class IStreamSerializable : public virtual Object {
+class PW_PLATFORM_API IStreamSerializable : public virtual Object {
 public:
     static constexpr const char* kIID = "{EF772F9E-7288-4853-861A-E9D571683666}";
     virtual Variant Serialize(bool bToStream) = 0;
     virtual void Deserialize(const Variant& vFrom) = 0;
 };
 
-class IXmlSerializable : public virtual Object {
+class PW_PLATFORM_API IXmlSerializable : public virtual Object {
 public:
     static constexpr const char* kIID = "{AAAD9FB1-5DCC-4F54-A36A-408442859794}";
     virtual QString Serialize() = 0;

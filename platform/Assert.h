@@ -1,13 +1,16 @@
 #pragma once
+#include "platform/Api.h"
 // Internal invariants: what must never happen whatever the input (a count
 // below zero, a release on an ended object, a per-thread object used on
 // another thread). Checked in the test and sanitizer builds, where a failure
 // prints where it happened and aborts; compiled out elsewhere. Faults that
 // input or callers can cause are numbered errors (pw::raise), never these.
 
-namespace pw::detail {
+namespace pw {
+namespace detail PW_PLATFORM_API {
 [[noreturn]] void assertionFailed(const char* condition, const char* what, const char* file, int line) noexcept;
-}
+}  // namespace detail
+}  // namespace pw
 
 #if defined(PW_INTERNAL_CHECKS) && PW_INTERNAL_CHECKS
 #define PW_ASSERT(condition, what) \

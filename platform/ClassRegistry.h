@@ -4,6 +4,7 @@
 // loading). Names match without regard to case. Each library registers its
 // classes when it is loaded.
 
+#include "platform/Api.h"
 #include "platform/Object.h"
 
 #include <QSet>
@@ -17,7 +18,7 @@ namespace pw {
 using ClassFactory = std::function<Ref<Object>()>;
 
 // A per-use restriction: only the listed "Library.Class" names may be created.
-class ClassAllowList {
+class PW_PLATFORM_API ClassAllowList {
 public:
     ClassAllowList(std::initializer_list<QString> qualifiedNames);
     bool allows(const QString& library, const QString& className) const;
@@ -26,21 +27,21 @@ private:
     QSet<QString> names_;  // lower case
 };
 
-namespace ClassRegistry {
+namespace ClassRegistry PW_PLATFORM_API {
 // Registers (or replaces) a factory.
-void add(const QString& library, const QString& className, ClassFactory factory);
-void remove(const QString& library, const QString& className);
-bool contains(const QString& library, const QString& className);
+PW_PLATFORM_API void add(const QString& library, const QString& className, ClassFactory factory);
+PW_PLATFORM_API void remove(const QString& library, const QString& className);
+PW_PLATFORM_API bool contains(const QString& library, const QString& className);
 // A new instance, or Nothing when the class is unknown (or not allowed).
-Ref<Object> create(const QString& library, const QString& className, const ClassAllowList* allow = nullptr);
+PW_PLATFORM_API Ref<Object> create(const QString& library, const QString& className, const ClassAllowList* allow = nullptr);
 // "Library.Class": the text is split at its last dot.
-Ref<Object> create(const QString& qualifiedName, const ClassAllowList* allow = nullptr);
+PW_PLATFORM_API Ref<Object> create(const QString& qualifiedName, const ClassAllowList* allow = nullptr);
 // The registered class names of a library, in registration order.
-QStringList classesOf(const QString& library);
+PW_PLATFORM_API QStringList classesOf(const QString& library);
 }  // namespace ClassRegistry
 
 // Registers a class at load time: static const ClassRegistration r{"Lib", "Cls", [] { ... }};
-struct ClassRegistration {
+struct PW_PLATFORM_API ClassRegistration {
     ClassRegistration(const QString& library, const QString& className, ClassFactory factory)
     {
         ClassRegistry::add(library, className, std::move(factory));

@@ -2,21 +2,24 @@
 // Code page 936 ("ANSI" on Simplified Chinese systems), widened to GB18030 so
 // that any text survives a trip through bytes.
 
+#include "platform/Api.h"
 #include <QByteArray>
 #include <QString>
 
-namespace pw::cp936 {
+namespace pw {
+namespace cp936 PW_PLATFORM_API {
 
 // Text -> bytes. Characters of code page 936 keep their CP936 bytes (ASCII,
 // 0x80 for U+20AC, GBK double bytes); any other character is written with its
 // GB18030 code (two bytes in the user-defined GBK areas, otherwise four).
 // Lone surrogates are written as '?'.
-QByteArray encode(const QString& text);
+PW_PLATFORM_API QByteArray encode(const QString& text);
 
 // Bytes -> text: single bytes, double bytes and GB18030 four-byte sequences.
 // An invalid sequence yields U+FFFD for its first byte and decoding resumes
 // at the next byte.
-QString decode(const QByteArray& bytes);
-QString decode(const char* data, qsizetype size);
+PW_PLATFORM_API QString decode(const QByteArray& bytes);
+PW_PLATFORM_API QString decode(const char* data, qsizetype size);
 
-}  // namespace pw::cp936
+}  // namespace cp936
+}  // namespace pw

@@ -3,6 +3,7 @@
 // remote calls and by-name property changes reach an object's members.
 // Nothing else in the system calls by name.
 
+#include "platform/Api.h"
 #include "platform/Variant.h"
 
 #include <QString>
@@ -28,7 +29,7 @@ inline constexpr int32_t DISPID_UNKNOWN = -1;
 using Args = std::vector<Variant>;
 using MemberCall = std::function<Variant(Object& self, Args& args)>;
 
-struct Member {
+struct PW_PLATFORM_API Member {
     QString name;
     int32_t dispId = DISPID_UNKNOWN;
     MemberCall method, get, let, set;
@@ -36,12 +37,12 @@ struct Member {
 };
 
 // A method reached by ordinal (see MemberTable::byOrdinal).
-struct OrdinalMethod {
+struct PW_PLATFORM_API OrdinalMethod {
     QString name;
     MemberCall call;
 };
 
-class MemberTable {
+class PW_PLATFORM_API MemberTable {
 public:
     // Adds a member accessor. A name seen before shares its dispatch id; a new
     // name takes the given id, or the next free one when none is given.
@@ -76,7 +77,7 @@ private:
 // or a conversion (13, 6, 94). The number is the same as for any other
 // error; callers that tell argument faults from the member's own errors
 // catch this type first.
-class ArgumentError : public Error {
+class PW_PLATFORM_API ArgumentError : public Error {
 public:
     using Error::Error;
 };
@@ -84,19 +85,19 @@ public:
 // Late-bound calls. An unknown member, or a kind the member does not answer,
 // raises 438. A property get with no such accessor falls back to the method
 // (and back), as Automation callers expect.
-Variant invoke(Object& target, const QString& name, int kind, Args& args);
-Variant invoke(Object& target, int32_t dispId, int kind, Args& args);
-Variant invoke(const Ref<Object>& target, const QString& name, int kind, Args args = {});
+PW_PLATFORM_API Variant invoke(Object& target, const QString& name, int kind, Args& args);
+PW_PLATFORM_API Variant invoke(Object& target, int32_t dispId, int kind, Args& args);
+PW_PLATFORM_API Variant invoke(const Ref<Object>& target, const QString& name, int kind, Args args = {});
 
 // The value of an object's default member (dispatch id 0); raises 438 when
 // it has none and 91 for Nothing.
-Variant defaultValue(const Ref<Object>& target);
+PW_PLATFORM_API Variant defaultValue(const Ref<Object>& target);
 
 // Adapters from typed member functions to member calls. Arguments convert
 // from Variant by parameter type; a Variant& parameter is bound to the
 // caller's argument itself (by reference). Missing trailing arguments arrive
 // as the missing marker for Variant parameters; for other types they raise 450.
-namespace bind {
+namespace bind PW_PLATFORM_API {
 
 template <class A>
 struct Arg {

@@ -2,6 +2,7 @@
 // Numbered errors: the one exception type of the system, and the published
 // result codes that callers compare against.
 
+#include "platform/Api.h"
 #include <QString>
 #include <cstdint>
 #include <exception>
@@ -20,7 +21,7 @@ inline constexpr int32_t DISP_E_EXCEPTION = static_cast<int32_t>(0x80020009u);
 inline constexpr int32_t DISP_E_PARAMNOTFOUND = static_cast<int32_t>(0x80020004u);
 
 // Run-time error numbers that the value and call layers raise.
-namespace err {
+namespace err PW_PLATFORM_API {
 inline constexpr int32_t kInvalidCall = 5;
 inline constexpr int32_t kOverflow = 6;
 inline constexpr int32_t kOutOfMemory = 7;
@@ -35,7 +36,7 @@ inline constexpr int32_t kMemberNotFound = 438;
 inline constexpr int32_t kWrongArgumentCount = 450;
 }  // namespace err
 
-class Error : public std::exception {
+class PW_PLATFORM_API Error : public std::exception {
 public:
     Error(int32_t number, QString source, QString description);
 
@@ -52,9 +53,9 @@ private:
 };
 
 // The standard text of a run-time error number ("" when it has none).
-QString standardErrorText(int32_t number);
+PW_PLATFORM_API QString standardErrorText(int32_t number);
 
 // Raises a numbered error; an empty description takes the standard text.
-[[noreturn]] void raise(int32_t number, const QString& source = {}, const QString& description = {});
+[[noreturn]] PW_PLATFORM_API void raise(int32_t number, const QString& source = {}, const QString& description = {});
 
 }  // namespace pw

@@ -4,6 +4,7 @@
 // with the event's name and its arguments (by reference, so a sink can
 // answer through them, as with a Cancel argument).
 
+#include "platform/Api.h"
 #include "platform/Dispatch.h"
 
 #include <functional>
@@ -11,7 +12,7 @@
 
 namespace pw {
 
-class EventSource {
+class PW_PLATFORM_API EventSource {
 public:
     using Sink = std::function<void(const QString& event, Args& args)>;
 

@@ -18,6 +18,7 @@
 // object's end meet on the weak block's lock, so a lock either takes a count
 // while the object is alive or sees that it ended.
 
+#include "platform/Api.h"
 #include "platform/Assert.h"
 
 #include <atomic>
@@ -33,7 +34,7 @@ class MemberTable;
 namespace detail {
 // Shared between an object and its weak references; outlives the object
 // while weak references remain.
-class WeakBlock {
+class PW_PLATFORM_API WeakBlock {
 public:
     explicit WeakBlock(const Object* target) : target_(target) {}
 
@@ -67,7 +68,7 @@ private:
 };
 }  // namespace detail
 
-class Object {
+class PW_PLATFORM_API Object {
 public:
     Object() = default;
     Object(const Object&) = delete;

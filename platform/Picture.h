@@ -5,6 +5,7 @@
 // little-endian length, then the file bytes), and saves itself in that
 // header form. A picture made in memory saves as BMP.
 
+#include "platform/Api.h"
 #include "platform/SystemStream.h"
 
 #include <QByteArray>
@@ -12,7 +13,7 @@
 
 namespace pw {
 
-class Picture : public virtual IPersistStream {
+class PW_PLATFORM_API Picture : public virtual IPersistStream {
 public:
     // Nothing when the bytes are empty or hold no picture the loader knows.
     static Ref<Picture> load(const QByteArray& bytes);

@@ -3,13 +3,14 @@
 // give a platform stream object (memory streams' ToIStream, package items'
 // Stream), and what objects that save themselves write into.
 
+#include "platform/Api.h"
 #include "platform/Object.h"
 
 #include <QByteArray>
 
 namespace pw {
 
-class SystemStream : public virtual Object {
+class PW_PLATFORM_API SystemStream : public virtual Object {
 public:
     SystemStream() = default;
     explicit SystemStream(QByteArray bytes) : bytes_(std::move(bytes)) {}
@@ -31,7 +32,7 @@ private:
 };
 
 // An object that can save itself into a stream (pictures, record sets).
-class IPersistStream : public virtual Object {
+class PW_PLATFORM_API IPersistStream : public virtual Object {
 public:
     virtual void Save(SystemStream& stream) = 0;
 };

@@ -7,6 +7,7 @@
 // locale: "." is the decimal point, dates have one fixed text form
 // ("yyyy-MM-dd HH:mm:ss"), integers round halves to the even neighbour.
 
+#include "platform/Api.h"
 #include "platform/Error.h"
 #include "platform/Object.h"
 
@@ -23,7 +24,7 @@
 namespace pw {
 
 // Kind codes.
-namespace vt {
+namespace vt PW_PLATFORM_API {
 enum : uint16_t {
     Empty = 0,
     Null = 1,
@@ -47,7 +48,7 @@ enum : uint16_t {
 }
 
 // Currency: a 64-bit count of ten-thousandths.
-struct Currency {
+struct PW_PLATFORM_API Currency {
     int64_t scaled = 0;
     static constexpr int64_t kScale = 10000;
     double toDouble() const { return static_cast<double>(scaled) / kScale; }
@@ -55,20 +56,20 @@ struct Currency {
 };
 
 // Date: days since 30 December 1899; the fraction is the time of day.
-struct Date {
+struct PW_PLATFORM_API Date {
     double days = 0;
     friend bool operator==(Date, Date) = default;
 };
 
 // An error value (Automation SCODE). The missing-argument marker is the error
 // value DISP_E_PARAMNOTFOUND.
-struct ErrorCode {
+struct PW_PLATFORM_API ErrorCode {
     int32_t scode = 0;
     friend bool operator==(ErrorCode, ErrorCode) = default;
 };
 
 // Decimal: a 96-bit unsigned mantissa, a power-of-ten scale (0..28) and a sign.
-struct Decimal {
+struct PW_PLATFORM_API Decimal {
     uint32_t hi = 0;
     uint64_t lo = 0;
     uint8_t scale = 0;
@@ -86,13 +87,13 @@ struct Decimal {
 
 // A user-defined record. Records are opaque to the system: it only carries
 // them and refuses to persist them.
-struct Record {
+struct PW_PLATFORM_API Record {
     QString typeName;
 };
 
 class Array;
 
-class Variant {
+class PW_PLATFORM_API Variant {
 public:
     Variant() = default;
     Variant(bool v) : type_(vt::Boolean), value_(int64_t{v ? -1 : 0}) {}
@@ -184,7 +185,7 @@ private:
         value_;
 };
 
-struct ArrayBound {
+struct PW_PLATFORM_API ArrayBound {
     int32_t lower = 0;
     int32_t count = 0;
     int32_t upper() const { return lower + count - 1; }
@@ -193,7 +194,7 @@ struct ArrayBound {
 
 // An array of one element kind. Elements are stored in the Automation order:
 // the first index varies fastest. Byte arrays keep their bytes in a QByteArray.
-class Array {
+class PW_PLATFORM_API Array {
 public:
     // A never-sized array of the given element kind.
     explicit Array(uint16_t elementType = vt::Variant);
@@ -246,18 +247,18 @@ private:
 
 // Text <-> number and date forms used by the conversions, exposed for the
 // helpers that test texts without converting them.
-namespace text {
+namespace text PW_PLATFORM_API {
 // Lenient number reader: blanks around, sign, digits with "." and an exponent
 // ("E" or "D"), or "&H"/"&O" integers. nullopt when the text is not a number.
-std::optional<double> parseNumber(const QString& text);
+PW_PLATFORM_API std::optional<double> parseNumber(const QString& text);
 // Date forms "yyyy-MM-dd", "yyyy/MM/dd", each with an optional time
 // "H:mm[:ss]", or a time alone.
-std::optional<Date> parseDate(const QString& text);
-QString formatDate(Date date);
-QString formatDouble(double value, int significantDigits = 15);
+PW_PLATFORM_API std::optional<Date> parseDate(const QString& text);
+PW_PLATFORM_API QString formatDate(Date date);
+PW_PLATFORM_API QString formatDouble(double value, int significantDigits = 15);
 }  // namespace text
 
 // Round half to even, as the integer conversions do.
-double roundHalfEven(double value);
+PW_PLATFORM_API double roundHalfEven(double value);
 
 }  // namespace pw

@@ -7,12 +7,13 @@
 // Bad positions answer False and change nothing. An array that does not match
 // its count, or is not a 0-based one-dimensional array, raises 9.
 
+#include "keelbase/core/Api.h"
 #include "keelbase/core/StaticClass.h"
 
 namespace keelbase {
 
 // The library-internal face.
-class pArrFuncs : public virtual pw::Object {
+class KEELBASE_API pArrFuncs : public virtual pw::Object {
 public:
     bool MoveElementTo(pw::Variant& ar, int32_t lOldPos, int32_t lNewPos);
     bool SwitchElement(pw::Variant& ar, int32_t IndexA, int32_t IndexB);
@@ -33,7 +34,7 @@ public:
 };
 
 // The public face, reached through Lib.ArrFuncs.
-class ArrFuncsStatic : public StaticClass, public pArrFuncs {
+class KEELBASE_API ArrFuncsStatic : public StaticClass, public pArrFuncs {
 public:
     ArrFuncsStatic() : StaticClass("ArrFuncs") {}
 };

@@ -2,13 +2,14 @@
 // The thread's database settings (reached through staticInstance). The
 // category decides how dates and Booleans are written into database text.
 
+#include "keelbase/core/Api.h"
 #include "keelbase/core/StaticClass.h"
 
 #include <cstdint>
 
 namespace keelbase {
 
-class DataBaseStatic : public StaticClass {
+class KEELBASE_API DataBaseStatic : public StaticClass {
 public:
     DataBaseStatic() : StaticClass(QStringLiteral("IDataBase")) {}
 

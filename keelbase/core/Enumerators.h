@@ -3,13 +3,14 @@
 // plain arrays. Both work on their own copy of the element array, so later
 // changes to a list do not reach an enumerator made before them.
 
+#include "keelbase/core/Api.h"
 #include "interfaces/ObjectProtocol.h"
 
 #include <vector>
 
 namespace keelbase {
 
-class pListEnumerator : public virtual pw::IEnumerator, public virtual pw::ICloneable, public virtual pw::IObject {
+class KEELBASE_API pListEnumerator : public virtual pw::IEnumerator, public virtual pw::ICloneable, public virtual pw::IObject {
 public:
     // A window of count elements from start; one that reaches past the end
     // yields nothing at all. Raises 6 when the window leaves the 32-bit range.
@@ -32,7 +33,7 @@ private:
     bool finished_ = false;
 };
 
-class pArrayEnumerator : public virtual pw::IEnumerator, public virtual pw::ICloneable, public virtual pw::IObject {
+class KEELBASE_API pArrayEnumerator : public virtual pw::IEnumerator, public virtual pw::ICloneable, public virtual pw::IObject {
 public:
     void Init(std::vector<pw::Variant> items, int32_t count);
     void InitAt(std::vector<pw::Variant> items, int32_t count, int32_t position);

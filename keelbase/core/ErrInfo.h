@@ -2,11 +2,12 @@
 // Errors reported as data: one error record, a keyed list of them, and a
 // value paired with its errors.
 
+#include "keelbase/core/Api.h"
 #include "keelbase/core/KeyedList.h"
 
 namespace keelbase {
 
-struct ErrInfoRecord {
+struct KEELBASE_API ErrInfoRecord {
     QString Key;
     int32_t Number = 0;
     QString Source;
@@ -14,7 +15,7 @@ struct ErrInfoRecord {
     bool IsNull = false;
 };
 
-class ErrInfo : public ValueClass<ErrInfo, ErrInfoRecord> {
+class KEELBASE_API ErrInfo : public ValueClass<ErrInfo, ErrInfoRecord> {
 public:
     static constexpr const char16_t* kClassName = u"ErrInfo";
     static const std::vector<Field<ErrInfoRecord>>& fields();
@@ -47,11 +48,11 @@ public:
 // The look-up selector of ErrInfos.
 enum qoGetVIAEnum : int32_t { qoViaIndex = 0, qoViaKey = 1, qoViaNumber = 2, qoViaSource = 3 };
 
-struct ErrInfosRecord : KeyedListRecord {
+struct KEELBASE_API ErrInfosRecord : KeyedListRecord {
     bool IsNull = false;
 };
 
-class ErrInfos : public KeyedList<ErrInfos, ErrInfo, ErrInfosRecord> {
+class KEELBASE_API ErrInfos : public KeyedList<ErrInfos, ErrInfo, ErrInfosRecord> {
 public:
     static constexpr const char16_t* kClassName = u"ErrInfos";
     static const std::vector<Field<ErrInfosRecord>>& fields();
@@ -84,13 +85,13 @@ public:
     const pw::MemberTable* memberTable() const override;
 };
 
-struct ResultRecord {
+struct KEELBASE_API ResultRecord {
     pw::Ref<ErrInfos> ErrorInfos;
     pw::Variant Value;
     bool IsNull = false;
 };
 
-class Result : public ValueClass<Result, ResultRecord> {
+class KEELBASE_API Result : public ValueClass<Result, ResultRecord> {
 public:
     static constexpr const char16_t* kClassName = u"Result";
     static const std::vector<Field<ResultRecord>>& fields();

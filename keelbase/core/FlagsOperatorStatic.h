@@ -8,11 +8,12 @@
 // 0 raises 9, one with an upper bound above 32767 raises 6. A never-sized
 // list counts as empty.
 
+#include "keelbase/core/Api.h"
 #include "keelbase/core/StaticClass.h"
 
 namespace keelbase {
 
-class FlagsOperatorStatic : public StaticClass {
+class KEELBASE_API FlagsOperatorStatic : public StaticClass {
 public:
     FlagsOperatorStatic() : StaticClass("FlagsOperator") {}
 

@@ -1,11 +1,12 @@
 #pragma once
 // The thread's HTTP context (reached through staticInstance).
 
+#include "keelbase/core/Api.h"
 #include "platform/Object.h"
 
 namespace keelbase {
 
-class HTTPContext : public virtual pw::Object {
+class KEELBASE_API HTTPContext : public virtual pw::Object {
 public:
     // Whether the HTTP transport uses the socket pool; the library set-up
     // makes the socket control available only then.

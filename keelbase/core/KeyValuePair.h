@@ -1,16 +1,17 @@
 #pragma once
 // The key-value pair that keyed lists keep their items in.
 
+#include "keelbase/core/Api.h"
 #include "keelbase/core/ValueClass.h"
 
 namespace keelbase {
 
-struct KeyValuePairRecord {
+struct KEELBASE_API KeyValuePairRecord {
     pw::Variant Key;
     pw::Variant Value;
 };
 
-class KeyValuePair : public ValueClass<KeyValuePair, KeyValuePairRecord> {
+class KEELBASE_API KeyValuePair : public ValueClass<KeyValuePair, KeyValuePairRecord> {
 public:
     static constexpr const char16_t* kClassName = u"KeyValuePair";
     static const std::vector<Field<KeyValuePairRecord>>& fields();

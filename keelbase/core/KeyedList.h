@@ -8,13 +8,14 @@
 //       static pw::Variant keyOf(MyItem& item);   // the pair key of an item
 //   };
 
+#include "keelbase/core/Api.h"
 #include "keelbase/core/Enumerators.h"
 #include "keelbase/core/KeyValuePair.h"
 #include "keelbase/core/KeysCollection.h"
 
 namespace keelbase {
 
-struct KeyedListRecord {
+struct KEELBASE_API KeyedListRecord {
     std::vector<pw::Ref<KeyValuePair>> Items;
     int32_t readCount = 0;  // the "Count" read back, deciding whether "Items" follows
 };

@@ -1,16 +1,17 @@
 #pragma once
 // The read-only list of keys that a keyed list hands out from Keys.
 
+#include "keelbase/core/Api.h"
 #include "keelbase/core/ValueClass.h"
 
 namespace keelbase {
 
-struct KeysCollectionRecord {
+struct KEELBASE_API KeysCollectionRecord {
     std::vector<pw::Variant> Items;
     int32_t Count = 0;
 };
 
-class KeysCollection : public ValueClass<KeysCollection, KeysCollectionRecord>,
+class KEELBASE_API KeysCollection : public ValueClass<KeysCollection, KeysCollectionRecord>,
                        public virtual pw::ICollection,
                        public virtual pw::IEnumerable {
 public:

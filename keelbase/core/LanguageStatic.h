@@ -3,11 +3,12 @@
 // (0 simplified Chinese, 1 traditional Chinese, 2 English, 3 Japanese,
 // 4 Korean). Any value is stored as given.
 
+#include "keelbase/core/Api.h"
 #include "keelbase/core/StaticClass.h"
 
 namespace keelbase {
 
-class LanguageStatic : public StaticClass {
+class KEELBASE_API LanguageStatic : public StaticClass {
 public:
     LanguageStatic() : StaticClass(QStringLiteral("Language")) {}
 

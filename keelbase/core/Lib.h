@@ -7,6 +7,7 @@
 // A class's constructor, cast, test and accessor are added here together
 // with the class.
 
+#include "keelbase/core/Api.h"
 #include "interfaces/Library.h"
 
 namespace keelbase {
@@ -30,7 +31,7 @@ class UsableStatic;
 class VarTypeStatic;
 class VersionStatic;
 
-class Lib : public virtual pw::ILib {
+class KEELBASE_API Lib : public virtual pw::ILib {
 public:
     // The main path: its first non-empty setting on a thread stores it and
     // runs the set-up; later settings are ignored.

@@ -2,6 +2,7 @@
 // The default object answers of the library's classes: identity equality, an
 // identity hash and the text form "Keelbase." and the class name.
 
+#include "keelbase/core/Api.h"
 #include "keelbase/core/ThreadState.h"
 
 namespace keelbase {
@@ -22,8 +23,8 @@ inline QString libraryText(const char16_t* className)
 }
 
 // Variant arrays <-> element lists. An empty list becomes a never-sized array.
-pw::Variant toVariantArray(const std::vector<pw::Variant>& items, uint16_t elementType = pw::vt::Variant);
+KEELBASE_API pw::Variant toVariantArray(const std::vector<pw::Variant>& items, uint16_t elementType = pw::vt::Variant);
 // The elements of a 1-D array in order; anything else raises 13.
-std::vector<pw::Variant> fromVariantArray(const pw::Variant& array);
+KEELBASE_API std::vector<pw::Variant> fromVariantArray(const pw::Variant& array);
 
 }  // namespace keelbase

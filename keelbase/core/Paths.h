@@ -4,32 +4,35 @@
 // letter and colon or with a separator. Local paths are this system's.
 // Paths from content are confined to the folder they belong to.
 
+#include "keelbase/core/Api.h"
 #include <QByteArray>
 #include <QString>
 
 #include <optional>
 
-namespace keelbase::paths {
+namespace keelbase {
+namespace paths KEELBASE_API {
 
-bool isAbsoluteStored(const QString& stored);
+KEELBASE_API bool isAbsoluteStored(const QString& stored);
 
 // Separators become "/"; a drive prefix ("C:") is dropped, so an absolute
 // stored path stays absolute from the root.
-QString toLocal(const QString& stored);
+KEELBASE_API QString toLocal(const QString& stored);
 // Separators become "\".
-QString toStored(const QString& local);
+KEELBASE_API QString toStored(const QString& local);
 
 // The local path of a relative stored path inside folder; empty when the
 // stored path is absolute or would leave the folder.
-QString confinedLocal(const QString& folder, const QString& stored);
+KEELBASE_API QString confinedLocal(const QString& folder, const QString& stored);
 
 // The whole content of a regular file (symbolic links followed); nullopt
 // for anything else (missing, a folder, a FIFO, a device), for an unreadable
 // file and for one larger than maxSize.
-std::optional<QByteArray> readRegularFile(const QString& localPath, qint64 maxSize);
+KEELBASE_API std::optional<QByteArray> readRegularFile(const QString& localPath, qint64 maxSize);
 
 // Writes a temporary file in the same folder, flushes it to disk and renames
 // it over the target. False on any failure; the old file is then untouched.
-bool writeFileAtomically(const QString& localPath, const QByteArray& bytes);
+KEELBASE_API bool writeFileAtomically(const QString& localPath, const QByteArray& bytes);
 
-}  // namespace keelbase::paths
+}  // namespace paths
+}  // namespace keelbase

@@ -3,11 +3,12 @@
 // their class metadata answers are fixed (short name, the thread's Lib as
 // Parent, "Keelbase." and the name as text form, Nothing or False elsewhere).
 
+#include "keelbase/core/Api.h"
 #include "interfaces/Library.h"
 
 namespace keelbase {
 
-class StaticClass : public virtual pw::IClass {
+class KEELBASE_API StaticClass : public virtual pw::IClass {
 public:
     explicit StaticClass(QString name) : name_(std::move(name)) {}
 

@@ -3,6 +3,7 @@
 // uses the library gets its own main path, registry and static objects, made
 // on first use and ended with the thread. Nothing here takes a lock.
 
+#include "keelbase/core/Api.h"
 #include "interfaces/Library.h"
 
 #include <QString>
@@ -14,7 +15,7 @@ namespace keelbase {
 
 inline constexpr const char16_t* kLibraryTitle = u"Keelbase";
 
-struct ThreadState {
+struct KEELBASE_API ThreadState {
     QString mainPath;
     bool mainPathSet = false;
     pw::Ref<pw::ILibs> libs;
@@ -25,7 +26,7 @@ struct ThreadState {
 };
 
 // The thread's internal Lib: the Parent of the static classes.
-pw::Ref<pw::ILib> internalLib();
+KEELBASE_API pw::Ref<pw::ILib> internalLib();
 
 // The thread's one instance of a static class.
 template <class T>

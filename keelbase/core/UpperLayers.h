@@ -4,17 +4,18 @@
 // their first-format stream pair. Each of those layers fills its entries as
 // the library loads, so the core neither includes nor links upward.
 
+#include "keelbase/core/Api.h"
 #include "interfaces/Library.h"
 
 namespace keelbase {
 
-struct UpperLayers {
+struct KEELBASE_API UpperLayers {
     pw::Ref<pw::ILib> (*newInternalLib)() = nullptr;
     pw::Variant (*serializeToStream)(const pw::Ref<pw::Object>& self, const pw::Variant& sFile,
                                      const pw::Variant& bToStream) = nullptr;
     void (*deserializeFromStream)(const pw::Ref<pw::Object>& self, const pw::Variant& vFrom) = nullptr;
 };
 
-UpperLayers& upperLayers();
+KEELBASE_API UpperLayers& upperLayers();
 
 }  // namespace keelbase

@@ -2,11 +2,12 @@
 // Tests whether a tagged value holds a usable object, the null instance of
 // its class, or an object in error.
 
+#include "keelbase/core/Api.h"
 #include "keelbase/core/StaticClass.h"
 
 namespace keelbase {
 
-class UsableStatic : public StaticClass {
+class KEELBASE_API UsableStatic : public StaticClass {
 public:
     UsableStatic() : StaticClass("Usable") {}
 

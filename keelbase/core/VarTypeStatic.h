@@ -2,11 +2,12 @@
 // Kind tests on tagged values. Holds no state; one instance per thread,
 // handed out by Lib.VarType. No member raises, whatever the value.
 
+#include "keelbase/core/Api.h"
 #include "keelbase/core/StaticClass.h"
 
 namespace keelbase {
 
-class VarTypeStatic : public StaticClass {
+class KEELBASE_API VarTypeStatic : public StaticClass {
 public:
     VarTypeStatic() : StaticClass("VarType") {}
 

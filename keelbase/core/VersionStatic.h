@@ -1,6 +1,7 @@
 #pragma once
 // Fixed texts about the library, and its about box.
 
+#include "keelbase/core/Api.h"
 #include "keelbase/core/StaticClass.h"
 
 namespace keelbase {
@@ -8,7 +9,7 @@ namespace keelbase {
 // Name and ToString here answer the library's own texts; the class metadata
 // answers ("Version", "Keelbase.Version") stay reachable through IClass.
 // They are const so that they hide, not override, the IClass members.
-class VersionStatic : public StaticClass {
+class KEELBASE_API VersionStatic : public StaticClass {
 public:
     VersionStatic() : StaticClass(QStringLiteral("Version")) {}
 
@@ -27,6 +28,6 @@ public:
 
 // The about box of Lib.Abount: the library's title, the maker's two lines
 // and the version "V1.0.0.1".
-void showLibraryAboutBox();
+KEELBASE_API void showLibraryAboutBox();
 
 }  // namespace keelbase

@@ -1,6 +1,7 @@
 #pragma once
 // The about box: three text lines and an OK button, shown modally.
 
+#include "keelbase/core/Api.h"
 #include "platform/Error.h"
 
 #include <QDialog>
@@ -10,7 +11,7 @@ class QPushButton;
 
 namespace keelbase {
 
-class frmAbout : public QDialog {
+class KEELBASE_API frmAbout : public QDialog {
     Q_OBJECT
 public:
     explicit frmAbout(QWidget* parent = nullptr);
@@ -30,6 +31,6 @@ private:
 inline constexpr int32_t kAboutBoxUnavailable = pw::kObjectErrorBase + 13660;
 
 // Makes a new about box, shows it modally and returns when it is closed.
-void showAboutBox(const QString& name, const QString& copyright, const QString& version);
+KEELBASE_API void showAboutBox(const QString& name, const QString& copyright, const QString& version);
 
 }  // namespace keelbase

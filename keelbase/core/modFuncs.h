@@ -3,6 +3,7 @@
 // references, array searches and the SQL text of values for the query
 // builder. Library-internal; no state of its own.
 
+#include "keelbase/core/Api.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 
@@ -10,15 +11,16 @@
 
 #include <cstdint>
 
-namespace keelbase::modFuncs {
+namespace keelbase {
+namespace modFuncs KEELBASE_API {
 
 // The target takes the source as it is: an object by counted reference,
 // anything else (texts and arrays included) as a copy.
-void AssignVariant(pw::Variant& target, pw::Variant& source);
+KEELBASE_API void AssignVariant(pw::Variant& target, pw::Variant& source);
 
 // Plain value assignment: an object source gives its default value (raising
 // 438 when it has none, 91 for Nothing). Answers Empty.
-pw::Variant LetVariant(pw::Variant& target, pw::Variant& source);
+KEELBASE_API pw::Variant LetVariant(pw::Variant& target, pw::Variant& source);
 
 // Back references are weak, so this locks one: Nothing when it is empty or
 // its target has ended.
@@ -38,23 +40,23 @@ inline constexpr int32_t kCategoryArray = 5;
 inline constexpr int32_t kCategoryObject = 6;
 inline constexpr int32_t kCategoryOther = 7;
 
-int32_t DataTypeCategoryOf(int32_t kind);
+KEELBASE_API int32_t DataTypeCategoryOf(int32_t kind);
 
 // Writes the database literal and the record-set filter literal of a value.
 // False when the category has no literal or check refuses the text (outputs
 // untouched), or when the value cannot be written (outputs emptied).
-bool FormatSqlLiteral(const pw::Variant& value, int32_t category, bool encode, bool check, QString& databaseLiteral,
+KEELBASE_API bool FormatSqlLiteral(const pw::Variant& value, int32_t category, bool encode, bool check, QString& databaseLiteral,
                       QString& filterLiteral);
 
-QString EncodeValue(const QString& text);
+KEELBASE_API QString EncodeValue(const QString& text);
 
 // A field name that is a reserved word, in brackets; the empty text for blanks.
-QString QuoteReservedFieldName(const QString& fieldName);
+KEELBASE_API QString QuoteReservedFieldName(const QString& fieldName);
 
 // 0 Condition, 1 ConditionClause, 2 Sort, 3 SortClause, 4 Clause, -1 anything else.
-int32_t QueryObjectKind(pw::Variant& value);
+KEELBASE_API int32_t QueryObjectKind(pw::Variant& value);
 
-bool IsArrayWithItems(pw::Variant& value);
+KEELBASE_API bool IsArrayWithItems(pw::Variant& value);
 
 // Search modes of IndexOfInArray.
 inline constexpr int32_t kSearchText = 0;
@@ -63,11 +65,11 @@ inline constexpr int32_t kSearchCompare = 5;
 
 // Index of the first matching element of the first dimension, or -1. A value
 // that is not a sized array raises (13, 9), as do values that cannot be compared.
-int32_t IndexOfInArray(pw::Variant& array, pw::Variant& value, int32_t mode, bool ignoreCase);
+KEELBASE_API int32_t IndexOfInArray(pw::Variant& array, pw::Variant& value, int32_t mode, bool ignoreCase);
 
 // -1, 0 or 1. Values of different kinds compare as equal; Null and Empty
 // sort first.
-int32_t CompareVariants(pw::Variant& first, pw::Variant& second);
+KEELBASE_API int32_t CompareVariants(pw::Variant& first, pw::Variant& second);
 
 // Listing flags of ListColumnValues.
 inline constexpr int32_t kListSkipNull = 1;
@@ -75,6 +77,7 @@ inline constexpr int32_t kListDistinct = 2;
 
 // The texts prefix + value + suffix of one column of rows (field, record),
 // 0-based; a never-sized array when nothing was listed.
-pw::Variant ListColumnValues(pw::Variant& rows, int16_t column, int32_t flags, pw::Variant prefix, pw::Variant suffix);
+KEELBASE_API pw::Variant ListColumnValues(pw::Variant& rows, int16_t column, int32_t flags, pw::Variant prefix, pw::Variant suffix);
 
-}  // namespace keelbase::modFuncs
+}  // namespace modFuncs
+}  // namespace keelbase

@@ -2,13 +2,14 @@
 // The thread's registry of class-library descriptors, and the class look-up
 // over it.
 
+#include "keelbase/core/Api.h"
 #include "keelbase/core/StaticClass.h"
 
 #include <vector>
 
 namespace keelbase {
 
-class pLibs : public virtual pw::ILibs {
+class KEELBASE_API pLibs : public virtual pw::ILibs {
 public:
     bool Add(const pw::Ref<pw::ILib>& o) override;
     pw::Ref<pw::ILib> Item(const pw::Variant& Index) override;
@@ -26,9 +27,9 @@ private:
 
 // The thread's registry; on a new thread it holds the core library's own
 // descriptor, so that objects of this library can be read back by name.
-pw::Ref<pw::ILibs> threadLibs();
+KEELBASE_API pw::Ref<pw::ILibs> threadLibs();
 
-class ClassStatic : public StaticClass {
+class KEELBASE_API ClassStatic : public StaticClass {
 public:
     ClassStatic() : StaticClass("Class") {}
 

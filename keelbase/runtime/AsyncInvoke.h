@@ -5,6 +5,7 @@
 // registry from its creation until it has run or is aborted, so a client may
 // drop it right after Start.
 
+#include "keelbase/core/Api.h"
 #include "interfaces/Library.h"
 #include "keelbase/runtime/Timer.h"
 
@@ -12,7 +13,7 @@ namespace keelbase {
 
 class pMemory;
 
-class AsyncInvoke : public virtual pw::IObjectInMemory, public virtual pw::IObject, public virtual pw::ICloneable {
+class KEELBASE_API AsyncInvoke : public virtual pw::IObjectInMemory, public virtual pw::IObject, public virtual pw::ICloneable {
 public:
     // Registers the new task in the thread's registry.
     AsyncInvoke();
@@ -70,7 +71,7 @@ private:
 
 // Lib.NewAsyncTask: a new task with its delegates and waits. Missing waits
 // are 10 ms; a missing condition is Nothing.
-pw::Ref<AsyncInvoke> newAsyncTask(const pw::Ref<pw::Invoke>& oCallBack,
+KEELBASE_API pw::Ref<AsyncInvoke> newAsyncTask(const pw::Ref<pw::Invoke>& oCallBack,
                                   const pw::Variant& oCondition = pw::Variant::missing(),
                                   const pw::Variant& lTimewait = pw::Variant::missing(),
                                   const pw::Variant& lTimeCycCheckCondition = pw::Variant::missing());

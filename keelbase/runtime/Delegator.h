@@ -5,20 +5,21 @@
 // code addresses, we hand out tokens: an opaque non-zero number that names
 // one method of one class, and calls nothing on any other class.
 
+#include "keelbase/core/Api.h"
 #include "keelbase/core/StaticClass.h"
 #include "platform/Dispatch.h"
 
 namespace keelbase {
 
-namespace modThreadingEx {
+namespace modThreadingEx KEELBASE_API {
 // The token of the ordinal-th method from the end of the object's row; 0 for
 // Nothing, an object without a row, or an ordinal outside it.
-int32_t GetMethodAddress(const pw::Ref<pw::Object>& object, int32_t ordinal);
+KEELBASE_API int32_t GetMethodAddress(const pw::Ref<pw::Object>& object, int32_t ordinal);
 // The method a token names, when the object is of the token's class.
-const pw::OrdinalMethod* methodOf(const pw::Object& object, int32_t token);
+KEELBASE_API const pw::OrdinalMethod* methodOf(const pw::Object& object, int32_t token);
 }  // namespace modThreadingEx
 
-namespace modDelegate {
+namespace modDelegate KEELBASE_API {
 // The most arguments one call takes.
 inline constexpr int32_t kMaxArguments = 12079;
 
@@ -26,7 +27,7 @@ inline constexpr int32_t kMaxArguments = 12079;
 // texts, numbers, dates, Booleans, bytes, objects and the plain values
 // Empty, Null and error values are copied; arrays and the kinds 13, 14 and
 // above 17 arrive as Empty. A non-array or never-sized list gives none.
-pw::Args ArgumentCopies(pw::Variant& args);
+KEELBASE_API pw::Args ArgumentCopies(pw::Variant& args);
 
 // Calls the method that lAddress names on the object held by vObject, with
 // copies of args. Answers 0 when the method returns and its error number
@@ -34,11 +35,11 @@ pw::Args ArgumentCopies(pw::Variant& args);
 // (Nothing, a number, a text), the token is not one of the object's class,
 // or there are more than kMaxArguments arguments. Errors while copying the
 // arguments reach the caller.
-int32_t CallMethodByAddress(const pw::Variant& vObject, int32_t lAddress, pw::Variant& args);
+KEELBASE_API int32_t CallMethodByAddress(const pw::Variant& vObject, int32_t lAddress, pw::Variant& args);
 }  // namespace modDelegate
 
 // Lib.Delegator: the address look-up and the call for clients.
-class DelegatorStatic : public StaticClass {
+class KEELBASE_API DelegatorStatic : public StaticClass {
 public:
     DelegatorStatic() : StaticClass("Delegator") {}
 

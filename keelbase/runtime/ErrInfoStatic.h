@@ -3,12 +3,13 @@
 // through which code inside a late-bound call reports an error without
 // raising it (see modDispInvoke).
 
+#include "keelbase/core/Api.h"
 #include "keelbase/core/ErrInfo.h"
 #include "keelbase/core/StaticClass.h"
 
 namespace keelbase {
 
-class ErrInfoStatic : public StaticClass {
+class KEELBASE_API ErrInfoStatic : public StaticClass {
 public:
     ErrInfoStatic();
 

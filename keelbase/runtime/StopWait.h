@@ -2,12 +2,13 @@
 // StopWait: waits a given time while the calling thread keeps processing its
 // events, so timer ticks, sockets and windows of the thread run meanwhile.
 
+#include "keelbase/core/Api.h"
 #include "interfaces/ObjectProtocol.h"
 #include "keelbase/runtime/TimeSpan.h"
 
 namespace keelbase {
 
-class StopWait : public virtual pw::IObject {
+class KEELBASE_API StopWait : public virtual pw::IObject {
 public:
     // Waits lMiliSec milliseconds; 0 or less processes the pending events
     // once. A wait beyond +-214748 ms raises the overflow error 6. Always False.

@@ -9,6 +9,7 @@
 // its pause points (before the member starts and whenever it processes its
 // events, as in StopWait.Wait(0)), and ends when its member returns.
 
+#include "keelbase/core/Api.h"
 #include "platform/Events.h"
 
 #include <QString>
@@ -24,7 +25,7 @@ class WorkerThread;
 
 // The empty launch class, "Keelbase.ILaunch": the worker creates one (or an
 // object of the class the caller names) and holds it while it runs.
-class ILaunch : public virtual pw::Object {};
+class KEELBASE_API ILaunch : public virtual pw::Object {};
 
 // The system's numbers of thread priorities.
 enum ThreadPriority : int32_t {
@@ -37,7 +38,7 @@ enum ThreadPriority : int32_t {
     THREAD_PRIORITY_TIME_CRITICAL = 15,
 };
 
-class Thread : public virtual pw::Object {
+class KEELBASE_API Thread : public virtual pw::Object {
 public:
     // What Priority answers when no worker runs.
     static constexpr int32_t kPriorityErrorReturn = 0x7FFFFFFF;

@@ -2,11 +2,12 @@
 // A length of time, kept as its total milliseconds in fixed point with four
 // decimals (the currency form), as the waits read it.
 
+#include "keelbase/core/Api.h"
 #include "platform/Variant.h"
 
 namespace keelbase {
 
-class TimeSpan : public virtual pw::Object {
+class KEELBASE_API TimeSpan : public virtual pw::Object {
 public:
     explicit TimeSpan(pw::Currency totalMilliseconds = {}) : totalMilliseconds_(totalMilliseconds) {}
 

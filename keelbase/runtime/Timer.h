@@ -3,6 +3,7 @@
 // arrive on the event loop of the thread that started the timer, only while
 // that thread processes events (its loop or a StopWait).
 
+#include "keelbase/core/Api.h"
 #include "interfaces/ObjectProtocol.h"
 #include "platform/Events.h"
 
@@ -15,14 +16,14 @@ class Timer;
 enum EErrorTimer : int32_t { eeBaseTimer = 13650, eeTooManyTimers = 13651, eeCantCreateTimer = 13652 };
 
 // A timer listener: the tick calls its member "Timer" by name with the timer.
-class ITimerEventListener : public virtual pw::Object {
+class KEELBASE_API ITimerEventListener : public virtual pw::Object {
 public:
     static constexpr const char* kIID = "{D93AE446-BB1B-4A94-9F38-63B1AF00ADF8}";
     virtual void Timer(const pw::Ref<keelbase::Timer>& oTimer) = 0;
     const pw::MemberTable* memberTable() const override;
 };
 
-class Timer : public virtual pw::IObject, public virtual pw::ICloneable {
+class KEELBASE_API Timer : public virtual pw::IObject, public virtual pw::ICloneable {
 public:
     ~Timer() override;
 
@@ -73,17 +74,17 @@ private:
 };
 
 // The thread's table of running timers (slots 1 to 100).
-namespace modTimer {
+namespace modTimer KEELBASE_API {
 inline constexpr int32_t kSlotCount = 100;
 // Longest interval the event loop takes; a negative Interval runs with it.
 inline constexpr int32_t kLongestInterval = 2147483647;
 
-bool StartTimer(Timer& timer);
-bool StopTimer(Timer& timer);
+KEELBASE_API bool StartTimer(Timer& timer);
+KEELBASE_API bool StopTimer(Timer& timer);
 // The slot of a system timer id, or -1.
-int32_t IndexOfTimerID(int32_t id);
+KEELBASE_API int32_t IndexOfTimerID(int32_t id);
 // A tick of the system timer id; ids not in the table are ignored.
-void TimerProc(int32_t id);
+KEELBASE_API void TimerProc(int32_t id);
 }  // namespace modTimer
 
 }  // namespace keelbase

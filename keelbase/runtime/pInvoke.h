@@ -6,6 +6,7 @@
 // A delegate never keeps its target alive: it holds a weak reference, so
 // once the target has ended, Invoke calls nothing and answers Empty.
 
+#include "keelbase/core/Api.h"
 #include "interfaces/Library.h"
 #include "keelbase/core/ObjectDefaults.h"
 
@@ -13,9 +14,9 @@ namespace keelbase {
 
 // An empty argument list (upper bound -1): Invoke with it runs a pInvoke
 // with the arguments stored when it was made.
-pw::Variant noArguments();
+KEELBASE_API pw::Variant noArguments();
 
-struct pInvokeRecord {
+struct KEELBASE_API pInvokeRecord {
     bool WasOnHook = false;
     // Stands where the hooked-object wrapper of the target goes; like the
     // wrapper it never keeps the target alive.
@@ -26,7 +27,7 @@ struct pInvokeRecord {
     pw::Variant Args;  // by-name delegates keep them last first
 };
 
-class pInvoke : public virtual pw::Invoke, public virtual pw::IObject, public virtual pw::ICloneable {
+class KEELBASE_API pInvoke : public virtual pw::Invoke, public virtual pw::IObject, public virtual pw::ICloneable {
 public:
     static constexpr const char16_t* kClassName = u"pInvoke";
 
@@ -62,13 +63,13 @@ private:
     pInvokeRecord record_;
 };
 
-struct pInvokeNestingRecord {
+struct KEELBASE_API pInvokeNestingRecord {
     pw::Ref<pw::Invoke> TruePart;
     pw::Ref<pw::Invoke> FalsePart;
     pw::Ref<pw::Invoke> Expression;
 };
 
-class pInvokeNesting : public virtual pw::Invoke, public virtual pw::IObject, public virtual pw::ICloneable {
+class KEELBASE_API pInvokeNesting : public virtual pw::Invoke, public virtual pw::IObject, public virtual pw::ICloneable {
 public:
     static constexpr const char16_t* kClassName = u"pInvokeNesting";
 
@@ -98,10 +99,10 @@ private:
 // Nothing target and copy Args from index 0 to its upper bound (an upper
 // bound below 0, a never-sized array, Empty or the missing marker: no
 // arguments). NewInvoke keeps the order, NewInvokeEx stores them last first.
-pw::Ref<pw::Invoke> newInvoke(const pw::Ref<pw::Object>& oFuncContainer, int32_t nFuncOrdinal, pw::Variant& Args);
-pw::Ref<pw::Invoke> newInvokeEx(const pw::Ref<pw::Object>& oFuncContainer, const QString& sMember, int32_t lInvokeKind,
+KEELBASE_API pw::Ref<pw::Invoke> newInvoke(const pw::Ref<pw::Object>& oFuncContainer, int32_t nFuncOrdinal, pw::Variant& Args);
+KEELBASE_API pw::Ref<pw::Invoke> newInvokeEx(const pw::Ref<pw::Object>& oFuncContainer, const QString& sMember, int32_t lInvokeKind,
                                 pw::Variant& Args);
-pw::Ref<pw::Invoke> newNestingInvoke(const pw::Ref<pw::Invoke>& oTruePart, const pw::Ref<pw::Invoke>& oFalsePart = {},
+KEELBASE_API pw::Ref<pw::Invoke> newNestingInvoke(const pw::Ref<pw::Invoke>& oTruePart, const pw::Ref<pw::Invoke>& oFalsePart = {},
                                      const pw::Ref<pw::Invoke>& oExpression = {});
 
 }  // namespace keelbase

@@ -5,13 +5,14 @@
 // without clients. Each thread has one registry that the library uses
 // (libraryMemory); clients may make their own.
 
+#include "keelbase/core/Api.h"
 #include "interfaces/Library.h"
 
 #include <vector>
 
 namespace keelbase {
 
-class pMemory : public virtual pw::Object {
+class KEELBASE_API pMemory : public virtual pw::Object {
 public:
     // The slot taken, lowest free index first; -1 for Nothing. The index is
     // not written into o: the caller keeps it.
@@ -61,6 +62,6 @@ private:
 };
 
 // The thread's registry used by the library, made on first use.
-pw::Ref<pMemory> libraryMemory();
+KEELBASE_API pw::Ref<pMemory> libraryMemory();
 
 }  // namespace keelbase

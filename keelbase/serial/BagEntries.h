@@ -4,6 +4,7 @@
 // the members the two bags have alike over it. Their contents differ and
 // stay with each bag.
 
+#include "keelbase/core/Api.h"
 #include "interfaces/Persistence.h"
 #include "keelbase/serial/SerialAllowList.h"
 #include "keelbase/serial/StandardObjects.h"
@@ -18,13 +19,13 @@
 
 namespace keelbase {
 
-struct BagEntry {
+struct KEELBASE_API BagEntry {
     QString name;
     pw::Variant value;
     uint16_t typeCode = 0;  // as stored; the first-format bag works it out when writing
 };
 
-class BagEntries {
+class KEELBASE_API BagEntries {
 public:
     std::vector<BagEntry> items;
 
@@ -50,7 +51,7 @@ struct BagState {
 // its kSource, encode() and decode(bytes, begin, end, allow), and befriends
 // this class.
 template <class Bag>
-class BagFace : public virtual pw::IProperties,
+class KEELBASE_API BagFace : public virtual pw::IProperties,
                 public virtual pw::IObject,
                 public virtual pw::ICloneable,
                 public virtual IPropertyBag,

@@ -6,6 +6,7 @@
 // "{Obj}" key. The core library's own classes and the HTTP multipart values
 // use it.
 
+#include "keelbase/core/Api.h"
 #include "keelbase/serial/BagEntries.h"
 
 #include <unordered_map>
@@ -13,7 +14,7 @@
 
 namespace keelbase {
 
-class PropBag : public BagFace<PropBag> {
+class KEELBASE_API PropBag : public BagFace<PropBag> {
 public:
     static constexpr const char16_t* kSource = u"QoSerializationLib.PropBag";
 

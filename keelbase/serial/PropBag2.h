@@ -11,6 +11,7 @@
 // contents raise kMalformedContents with the bag left empty. Objects are
 // made from data only when the read's allow-list names their class.
 
+#include "keelbase/core/Api.h"
 #include "keelbase/serial/BagEntries.h"
 #include "keelbase/serial/ValueCodec.h"
 
@@ -22,19 +23,19 @@ namespace keelbase {
 
 // The objects met in one top-level write or read, in pre-order; child bags
 // share it. Writing finds repeats by identity through the map.
-struct ObjectList {
+struct KEELBASE_API ObjectList {
     std::vector<pw::Ref<pw::Object>> items;
     std::unordered_map<const pw::Object*, int32_t> positions;
     // Elements without bytes of their own that this read may still make.
     int64_t bytelessBudget = codec::kBytelessBudget;
 };
 
-struct LibInfo {
+struct KEELBASE_API LibInfo {
     QString name;
     QString alias;
 };
 
-class PropBag2 : public BagFace<PropBag2> {
+class KEELBASE_API PropBag2 : public BagFace<PropBag2> {
 public:
     static constexpr const char16_t* kSource = u"QoSerializationLib.PropBag2";
 

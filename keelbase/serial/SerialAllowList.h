@@ -3,6 +3,7 @@
 // letter case ignored) and standard-object class identifiers. Each use of a
 // reader passes its own list; with none, nothing is created from data.
 
+#include "keelbase/core/Api.h"
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -11,7 +12,7 @@
 
 namespace keelbase {
 
-class SerialAllowList {
+class KEELBASE_API SerialAllowList {
 public:
     SerialAllowList() = default;
     // Class names, or class identifiers written in braces.

@@ -5,6 +5,7 @@
 // reading only through the registry below, which our own classes fill when
 // their library loads.
 
+#include "keelbase/core/Api.h"
 #include "platform/SystemStream.h"
 #include "platform/Variant.h"
 
@@ -16,17 +17,17 @@
 
 namespace keelbase {
 
-struct ExcepInfo {
+struct KEELBASE_API ExcepInfo {
     int32_t scode = 0;
     QString description;
 };
 
-class IErrorLog : public virtual pw::Object {
+class KEELBASE_API IErrorLog : public virtual pw::Object {
 public:
     virtual void AddError(const QString& pszPropName, const ExcepInfo& pExcepInfo) = 0;
 };
 
-class IPropertyBag : public virtual pw::Object {
+class KEELBASE_API IPropertyBag : public virtual pw::Object {
 public:
     // A property never written reads as the missing marker, with success.
     virtual void Read(const QString& pszPropName, pw::Variant& pVar, IErrorLog* pErrorLog) = 0;
@@ -34,7 +35,7 @@ public:
 };
 
 // Saving to a stream is pw::IPersistStream; these two add their own loading.
-class IPersistStreamInit : public virtual pw::Object {
+class KEELBASE_API IPersistStreamInit : public virtual pw::Object {
 public:
     virtual QUuid GetClassID() = 0;
     virtual void InitNew() = 0;
@@ -43,7 +44,7 @@ public:
     virtual void Save(pw::SystemStream& pStm, bool fClearDirty) = 0;
 };
 
-class IPersistPropertyBag : public virtual pw::Object {
+class KEELBASE_API IPersistPropertyBag : public virtual pw::Object {
 public:
     virtual QUuid GetClassID() = 0;
     virtual void InitNew() = 0;
@@ -55,7 +56,7 @@ inline const QUuid kPictureClassId{"{0BE35204-8F91-11CE-9DE3-00AA004BB851}"};
 // The database layer's record set; not registered until that layer exists.
 inline const QUuid kRecordsetClassId{"{00000535-0000-0010-8000-00AA006D2EA4}"};
 
-struct StandardClass {
+struct KEELBASE_API StandardClass {
     QUuid id;
     // pw::IPersistStream classes: the platform interface knows neither its
     // class identifier nor how to load, so the registry supplies both. The
@@ -67,17 +68,17 @@ struct StandardClass {
     std::function<pw::Ref<pw::Object>()> create;
 };
 
-namespace StandardObjects {
+namespace StandardObjects KEELBASE_API {
 // Registers (or replaces) a class; process-wide.
-void add(StandardClass entry);
-void remove(const QUuid& id);
-std::optional<StandardClass> find(const QUuid& id);
+KEELBASE_API void add(StandardClass entry);
+KEELBASE_API void remove(const QUuid& id);
+KEELBASE_API std::optional<StandardClass> find(const QUuid& id);
 // The identifier of a registered stream class that o is an instance of;
 // a null identifier when there is none.
-QUuid streamClassOf(const pw::Object& o);
+KEELBASE_API QUuid streamClassOf(const pw::Object& o);
 }  // namespace StandardObjects
 
-struct StandardObjectRegistration {
+struct KEELBASE_API StandardObjectRegistration {
     explicit StandardObjectRegistration(StandardClass entry) { StandardObjects::add(std::move(entry)); }
 };
 

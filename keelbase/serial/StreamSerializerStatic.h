@@ -9,12 +9,13 @@
 // Readers never raise: anything unreadable gives Nothing. They create
 // objects only of the classes the caller's allow-list names.
 
+#include "keelbase/core/Api.h"
 #include "keelbase/core/StaticClass.h"
 #include "keelbase/serial/PropBag2.h"
 
 namespace keelbase {
 
-class StreamSerializerStatic : public StaticClass {
+class KEELBASE_API StreamSerializerStatic : public StaticClass {
 public:
     StreamSerializerStatic() : StaticClass("StreamSerializer") {}
 

@@ -4,6 +4,7 @@
 // identifiers and the limits that keep hostile contents from costing more
 // than they hold.
 
+#include "keelbase/core/Api.h"
 #include "interfaces/Persistence.h"
 #include "keelbase/serial/modSerializeFuncs.h"
 #include "platform/Error.h"
@@ -17,7 +18,8 @@
 #include <utility>
 #include <vector>
 
-namespace keelbase::codec {
+namespace keelbase {
+namespace codec KEELBASE_API {
 
 // Contents that are cut short or damaged raise this error (with the
 // source of the bag that reads them) and leave the bag empty.
@@ -33,10 +35,10 @@ inline constexpr int kMaxDepth = 256;
 // one-dimensional arrays of kinds without a raw form) per top-level read.
 inline constexpr int64_t kBytelessBudget = 65536;
 
-[[noreturn]] void raiseMalformed(const QString& source);
-[[noreturn]] void raiseTooDeep(const QString& source);
+[[noreturn]] KEELBASE_API void raiseMalformed(const QString& source);
+[[noreturn]] KEELBASE_API void raiseTooDeep(const QString& source);
 // Records (user-defined types) are never written.
-[[noreturn]] void raiseRecord(const QString& source);
+[[noreturn]] KEELBASE_API void raiseRecord(const QString& source);
 
 // Runs f when the scope ends, on success and on error alike.
 template <class F>
@@ -63,7 +65,7 @@ pw::Ref<Bag> bagLeftBehind(const pw::Ref<pw::IProperties>& handed, const QString
 }
 
 // Fields are the host's bytes: little-endian, checked at compile time.
-class ByteWriter {
+class KEELBASE_API ByteWriter {
 public:
     void u8(uint8_t v) { bytes_.append(char(v)); }
     void i16(int16_t v) { put(v); }
@@ -89,7 +91,7 @@ private:
 
 // Reads within [begin, end) of a byte array; running past the end raises
 // the malformed-contents error.
-class ByteReader {
+class KEELBASE_API ByteReader {
 public:
     ByteReader(const QByteArray& bytes, qsizetype begin, qsizetype end, QString source);
 
@@ -123,37 +125,37 @@ private:
 
 // The element size a 32-bit array descriptor keeps for an element kind;
 // 0 for kinds that have none.
-int32_t descriptorElementSize(uint16_t elementType);
+KEELBASE_API int32_t descriptorElementSize(uint16_t elementType);
 // Element kinds whose one-dimensional arrays carry raw element bytes.
-int32_t rawElementSize1D(uint16_t elementType);
+KEELBASE_API int32_t rawElementSize1D(uint16_t elementType);
 // The descriptor's features word for an element kind.
-uint16_t descriptorFeatures(uint16_t elementType);
+KEELBASE_API uint16_t descriptorFeatures(uint16_t elementType);
 // Element kinds an array read from contents may have.
-bool readableElementType(uint16_t elementType);
+KEELBASE_API bool readableElementType(uint16_t elementType);
 inline bool isArrayCode(uint16_t code) { return (code & 0xF000) == pw::vt::Array; }
 
 // The descriptor after the dimension count, as a 32-bit process keeps it:
 // the features, the element size, no locks, no data address, then the
 // bounds, the last dimension first.
-void writeDescriptor(ByteWriter& w, const pw::Array& a);
+KEELBASE_API void writeDescriptor(ByteWriter& w, const pw::Array& a);
 // Reads it for dims dimensions of element kind e (an element size of
 // another kind is malformed); the bounds, first dimension first.
-std::vector<pw::ArrayBound> readDescriptor(ByteReader& r, uint16_t e, int dims);
+KEELBASE_API std::vector<pw::ArrayBound> readDescriptor(ByteReader& r, uint16_t e, int dims);
 // The number of elements the bounds hold; malformed past 32 bits.
-int64_t elementCount(ByteReader& r, const std::vector<pw::ArrayBound>& bounds);
+KEELBASE_API int64_t elementCount(ByteReader& r, const std::vector<pw::ArrayBound>& bounds);
 
 // Scalars with a fixed raw form (17, 2, 11, 3, 4, 5, 6, 7, 14): their bytes,
 // and the value read back. The Decimal form is the 16-byte VARIANT. A Date
 // outside the years 100 to 9999 is refused (5) and malformed when read. A
 // Boolean is written and read as True or False.
-bool hasRawForm(uint16_t type);
+KEELBASE_API bool hasRawForm(uint16_t type);
 // The years 100 to 9999.
-bool validDate(double days);
-void writeRaw(ByteWriter& w, uint16_t type, const pw::Variant& v);
+KEELBASE_API bool validDate(double days);
+KEELBASE_API void writeRaw(ByteWriter& w, uint16_t type, const pw::Variant& v);
 // Also reads array elements.
-pw::Variant readRaw(ByteReader& r, uint16_t type);
+KEELBASE_API pw::Variant readRaw(ByteReader& r, uint16_t type);
 // Array elements: as writeRaw, except that a Decimal's reserved word is 0.
-void writeRawElement(ByteWriter& w, uint16_t type, const pw::Variant& v);
+KEELBASE_API void writeRawElement(ByteWriter& w, uint16_t type, const pw::Variant& v);
 
 // The value table both bags code values by: Empty, Null and Error carry no
 // bytes, scalars their raw form; texts, objects and arrays each bag codes
@@ -259,13 +261,14 @@ pw::Variant readElements(Codec& c, ByteReader& r, pw::Array a, int depth)
 
 // ANSI texts: code page 936 widened to GB18030; a lone surrogate is
 // written as U+FFFD.
-QByteArray ansiBytes(const QString& text);
-QString utf16Text(const QByteArray& bytes);  // an odd last byte is dropped
-QByteArray utf16Bytes(const QString& text);
+KEELBASE_API QByteArray ansiBytes(const QString& text);
+KEELBASE_API QString utf16Text(const QByteArray& bytes);  // an odd last byte is dropped
+KEELBASE_API QByteArray utf16Bytes(const QString& text);
 
 // The 16 bytes of a class identifier as the platform's class-stream writer
 // puts them (three little-endian fields, then eight bytes).
-void writeClassId(ByteWriter& w, const QUuid& id);
-QUuid readClassId(ByteReader& r);
+KEELBASE_API void writeClassId(ByteWriter& w, const QUuid& id);
+KEELBASE_API QUuid readClassId(ByteReader& r);
 
-}  // namespace keelbase::codec
+}  // namespace codec
+}  // namespace keelbase

@@ -1,42 +1,45 @@
 #pragma once
 // Helpers shared by the property bags and the serializers.
 
+#include "keelbase/core/Api.h"
 #include "interfaces/Library.h"
 #include "keelbase/serial/SerialAllowList.h"
 #include "platform/SystemStream.h"
 
-namespace keelbase::modSerializeFuncs {
+namespace keelbase {
+namespace modSerializeFuncs KEELBASE_API {
 
 // The type code both bags store: 9 for any object (Nothing included),
 // otherwise the value's kind (arrays 0x2000 plus the element kind).
-uint16_t TypeCodeOf(const pw::Variant& value);
+KEELBASE_API uint16_t TypeCodeOf(const pw::Variant& value);
 
 // The stream's whole content as a byte array from index 0; never sized for
 // Nothing or an empty stream.
-pw::Variant StreamToByteArray(const pw::Ref<pw::SystemStream>& stream);
+KEELBASE_API pw::Variant StreamToByteArray(const pw::Ref<pw::SystemStream>& stream);
 // Copies the stream's content into bytes at index position. An array
 // without storage (or Empty) is sized 0 to position + length - 1; a
 // position outside the array, or an array too short for the content,
 // copies nothing. Nothing is reported.
-void StreamIntoByteArray(const pw::Ref<pw::SystemStream>& stream, pw::Variant& bytes, int32_t position);
+KEELBASE_API void StreamIntoByteArray(const pw::Ref<pw::SystemStream>& stream, pw::Variant& bytes, int32_t position);
 
 // The object of a stored "Library.Class" name, made by the registered
 // library (letter case ignored) with the class part, then the whole name.
 // Nothing when the name is not on the allow-list (no list: never), when no
 // library is registered or the name has no dot, and on any failure.
-pw::Ref<pw::Object> CreateObjectByName(const QString& name, const SerialAllowList* allow = nullptr);
+KEELBASE_API pw::Ref<pw::Object> CreateObjectByName(const QString& name, const SerialAllowList* allow = nullptr);
 // The registered library named by the text before the last dot; name keeps
 // the class part. Nothing when the registry is empty or there is no dot.
-pw::Ref<pw::ILib> FindLibraryOf(QString& name);
-void SetVariant(pw::Variant& target, const pw::Variant& value);
+KEELBASE_API pw::Ref<pw::ILib> FindLibraryOf(QString& name);
+KEELBASE_API void SetVariant(pw::Variant& target, const pw::Variant& value);
 
 // The argument errors of the bags: 5 for a refused argument, 9 for an index
 // out of range. The description is the message, then the parameter name
 // (and the value given) on lines of their own.
 inline constexpr int32_t kArgumentError = pw::err::kInvalidCall;
 inline constexpr int32_t kArgumentOutOfRange = pw::err::kSubscriptOutOfRange;
-[[noreturn]] void raiseArgumentError(const QString& source, const QString& message, const QString& paramName);
-[[noreturn]] void raiseArgumentOutOfRange(const QString& source, const QString& message, const QString& paramName,
+[[noreturn]] KEELBASE_API void raiseArgumentError(const QString& source, const QString& message, const QString& paramName);
+[[noreturn]] KEELBASE_API void raiseArgumentOutOfRange(const QString& source, const QString& message, const QString& paramName,
                                           const pw::Variant& actualValue);
 
-}  // namespace keelbase::modSerializeFuncs
+}  // namespace modSerializeFuncs
+}  // namespace keelbase

@@ -3,13 +3,14 @@
 // piece. The register is kept raw: it starts at 0 and only Clear sets it to
 // 0xFFFFFFFF, so bytes fed before any Clear get a checksum seeded with 0.
 
+#include "keelbase/core/Api.h"
 #include "platform/Variant.h"
 
 #include <cstdint>
 
 namespace keelbase {
 
-class CRC : public pw::Object {
+class KEELBASE_API CRC : public pw::Object {
 public:
     // Feeds every byte; answers Value, or Empty (register untouched) for a
     // never-sized array. The array is not changed.

@@ -5,11 +5,12 @@
 // The results are exactly those of zlib's compress2 and uncompress; the zlib
 // states behind them are kept per thread and reset between calls.
 
+#include "keelbase/core/Api.h"
 #include "platform/Variant.h"
 
 namespace keelbase {
 
-class Compression : public pw::Object {
+class KEELBASE_API Compression : public pw::Object {
 public:
     // Replaces TheData by its zlib stream and answers zlib's status (0 on
     // success). On a failure the array stays as it was and CompressedSize is

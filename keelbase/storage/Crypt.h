@@ -1,11 +1,12 @@
 #pragma once
 // The pass-phrase cipher for clients (see modCrypt).
 
+#include "keelbase/core/Api.h"
 #include "keelbase/storage/modCrypt.h"
 
 namespace keelbase {
 
-class Crypt : public pw::Object {
+class KEELBASE_API Crypt : public pw::Object {
 public:
     // `data` is not changed. Left out, the algorithms are MD5 and RC4, the
     // only ones there are; others raise 5.

@@ -3,6 +3,7 @@
 // search, replace or remove) at the file's own offset, and coordinates with
 // other openers of the file only through its share mode.
 
+#include "keelbase/core/Api.h"
 #include "keelbase/storage/QoStream.h"
 
 #include <QUrl>
@@ -19,7 +20,7 @@ enum qoFileShareEnum : int32_t {
     qoShareDenyNone = 3,
 };
 
-class QoFileStream : public QoStream {
+class KEELBASE_API QoFileStream : public QoStream {
 public:
     QoFileStream() = default;
     ~QoFileStream() override;
@@ -71,6 +72,6 @@ private:
 
 // The open file behind a handle of this thread, for record input and output
 // at the file's current offset; -1 for a number that is not open.
-int fileDescriptorOf(int16_t handle);
+KEELBASE_API int fileDescriptorOf(int16_t handle);
 
 }  // namespace keelbase

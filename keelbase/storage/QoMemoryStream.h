@@ -2,11 +2,12 @@
 // The stream over a byte array in memory. Created open and empty; it edits
 // (insert, remove, search, replace) as well as reads and writes.
 
+#include "keelbase/core/Api.h"
 #include "keelbase/storage/QoStream.h"
 
 namespace keelbase {
 
-class QoMemoryStream : public QoStream {
+class KEELBASE_API QoMemoryStream : public QoStream {
 public:
     QoMemoryStream() = default;
 

@@ -11,6 +11,7 @@
 // Refusals are zero results (0, -1 from Instr, False, "", an empty array);
 // position arithmetic that leaves the signed 32-bit range raises 6.
 
+#include "keelbase/core/Api.h"
 #include "platform/Dispatch.h"
 #include "platform/SystemStream.h"
 #include "platform/Variant.h"
@@ -26,7 +27,7 @@ namespace keelbase {
 enum qoSeekOriginEnum : int32_t { qoSeekBegin = 0, qoSeekCurrent = 1, qoSeekEnd = 2 };
 enum qoCompareMethodEnum : int32_t { qoBinaryCompare = 0, qoTextCompare = 1 };
 
-class QoStream : public virtual pw::Object {
+class KEELBASE_API QoStream : public virtual pw::Object {
 public:
     using V = pw::Variant;
 
@@ -168,11 +169,11 @@ private:
                           bool insert);
 };
 
-namespace streamdetail {
+namespace streamdetail KEELBASE_API {
 // A never-sized byte array: the "empty byte array" result.
-pw::Variant emptyBytes();
+KEELBASE_API pw::Variant emptyBytes();
 // The integer, raising 6 when it leaves the signed 32-bit range.
-int32_t checked(int64_t value);
+KEELBASE_API int32_t checked(int64_t value);
 }  // namespace streamdetail
 
 }  // namespace keelbase

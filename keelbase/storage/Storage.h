@@ -13,6 +13,7 @@
 //   s.AddByteArray(u"Page"_qs, bytes, ...);  s.Flush();  s.CloseIt();
 //   s.Items()->Item(key)->Bytes(secretKey);
 
+#include "keelbase/core/Api.h"
 #include "keelbase/storage/CRC.h"
 #include "keelbase/storage/Compression.h"
 #include "keelbase/storage/QoFileStream.h"
@@ -22,7 +23,7 @@
 
 namespace keelbase {
 
-class Storage : public virtual pw::Object {
+class KEELBASE_API Storage : public virtual pw::Object {
 public:
     using V = pw::Variant;
 

@@ -11,6 +11,7 @@
 // (docs/SECURITY.md). Decoding trusts nothing: every count and length is
 // checked against the bytes present before it is used.
 
+#include "keelbase/core/Api.h"
 #include "keelbase/storage/QoStream.h"
 #include "platform/Variant.h"
 
@@ -53,19 +54,19 @@ enum qoStorageOpenResultEnum : int32_t {
 };
 
 // One chunk: its length before encoding and as stored.
-struct qoStorageSectionType {
+struct KEELBASE_API qoStorageSectionType {
     int32_t OriginalSize = 0;
     int32_t CompressedSize = 0;
     friend bool operator==(const qoStorageSectionType&, const qoStorageSectionType&) = default;
 };
 
-struct qoStorageSectionsType {
+struct KEELBASE_API qoStorageSectionsType {
     std::vector<qoStorageSectionType> Items;
     int32_t Count = 0;
     friend bool operator==(const qoStorageSectionsType&, const qoStorageSectionsType&) = default;
 };
 
-struct qoStorageRecordInfoType {
+struct KEELBASE_API qoStorageRecordInfoType {
     QString guid;
     QString Key;
     int32_t Type = 0;
@@ -89,14 +90,14 @@ struct qoStorageRecordInfoType {
     friend bool operator==(const qoStorageRecordInfoType&, const qoStorageRecordInfoType&) = default;
 };
 
-struct qoStorageRecordsInfoType {
+struct KEELBASE_API qoStorageRecordsInfoType {
     QString password;
     std::vector<qoStorageRecordInfoType> Items;
     int32_t Count = 0;
     friend bool operator==(const qoStorageRecordsInfoType&, const qoStorageRecordsInfoType&) = default;
 };
 
-namespace storageformat {
+namespace storageformat KEELBASE_API {
 
 inline constexpr char kSignature[] = "01B12627A51C494E822915F185A1F850";
 inline constexpr char kVersion[] = "06";
@@ -113,7 +114,7 @@ inline constexpr int64_t kMaxInflateSlack = 1032;
 // It is a setting, not a secret, and is never logged.
 inline constexpr char16_t kPackagePassPhrase[] = u"KeepOutX";
 
-struct Trailer {
+struct KEELBASE_API Trailer {
     QByteArray signature;  // 32 bytes as stored
     QByteArray version;    // 2 bytes as stored
     int32_t itemCount = 0;
@@ -124,38 +125,38 @@ struct Trailer {
 };
 
 // Whether a text fits a directory text field (its code-page-936 bytes).
-bool fitsText(const QString& text);
+KEELBASE_API bool fitsText(const QString& text);
 
 // The 54 plain trailer bytes; decodeTrailer takes exactly 54 plain bytes.
-QByteArray encodeTrailer(const Trailer& trailer);
-Trailer decodeTrailer(const QByteArray& plain);
+KEELBASE_API QByteArray encodeTrailer(const Trailer& trailer);
+KEELBASE_API Trailer decodeTrailer(const QByteArray& plain);
 // Signature compared without regard to case; the version as the number its
 // text begins with (0 when it has none).
-bool hasSignature(const Trailer& trailer);
-int32_t versionNumber(const Trailer& trailer);
+KEELBASE_API bool hasSignature(const Trailer& trailer);
+KEELBASE_API int32_t versionNumber(const Trailer& trailer);
 
 // The directory record as bytes. A text that does not fit raises 5.
-QByteArray encodeDirectory(const qoStorageRecordsInfoType& directory);
+KEELBASE_API QByteArray encodeDirectory(const qoStorageRecordsInfoType& directory);
 // Decodes a directory block: kOpenOk, kOpenDirectoryCut when a field runs
 // past the block, kOpenNotPackage for any other inconsistency (an array of
 // two or more dimensions, a negative count, Count differing from the number
 // of elements). `out` is complete only for kOpenOk.
-int32_t decodeDirectory(const QByteArray& block, qoStorageRecordsInfoType& out);
+KEELBASE_API int32_t decodeDirectory(const QByteArray& block, qoStorageRecordsInfoType& out);
 // Whether a decoded record's sizes and chunk table are sound for a data
 // area of dataLength bytes: nothing negative, chunks inside the area and
 // adding up to CompressedSize, each chunk's OriginalSize possible for its
 // stored length under the record's Flags.
-bool recordIsSound(const qoStorageRecordInfoType& record, int32_t dataLength);
+KEELBASE_API bool recordIsSound(const qoStorageRecordInfoType& record, int32_t dataLength);
 
 // The format's block cipher (enciphering and deciphering are one operation).
-QByteArray cipherBlock(const QByteArray& bytes);
+KEELBASE_API QByteArray cipherBlock(const QByteArray& bytes);
 
 // Exactly length bytes at position of a stream (nothing for length 0);
 // false when the range is not wholly inside the stream or reading fails.
-bool readRange(QoStream& stream, int64_t position, int32_t length, QByteArray& out);
+KEELBASE_API bool readRange(QoStream& stream, int64_t position, int32_t length, QByteArray& out);
 
 // A local date and time as a date value, to the second.
-pw::Date dateOf(const QDateTime& moment);
+KEELBASE_API pw::Date dateOf(const QDateTime& moment);
 
 }  // namespace storageformat
 }  // namespace keelbase

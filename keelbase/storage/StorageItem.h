@@ -8,6 +8,7 @@
 // since the last flush reads its bytes unchanged from the staging buffer or
 // from its source file. Any fault reads as "no data", never as part of it.
 
+#include "keelbase/core/Api.h"
 #include "keelbase/storage/CRC.h"
 #include "keelbase/storage/Compression.h"
 #include "keelbase/storage/StorageFormat.h"
@@ -15,7 +16,7 @@
 
 namespace keelbase {
 
-class StorageItem : public virtual pw::Object {
+class KEELBASE_API StorageItem : public virtual pw::Object {
 public:
     using V = pw::Variant;
 
@@ -115,6 +116,6 @@ private:
 };
 
 // "File", "ByteArray", "Text", "Image" for 0 to 3; "" otherwise.
-QString storageTypeName(int32_t type);
+KEELBASE_API QString storageTypeName(int32_t type);
 
 }  // namespace keelbase

@@ -7,6 +7,7 @@
 // A filtered list, a clone and a list reborn from another hold the same item
 // objects but only ever drop their own entries.
 
+#include "keelbase/core/Api.h"
 #include "interfaces/ObjectProtocol.h"
 #include "keelbase/storage/StorageItem.h"
 
@@ -29,14 +30,14 @@ enum qoStorageViaEnum : int32_t {
 };
 
 // The state that Clone, Rebirth and Filter copy or set as a whole.
-struct StorageItemsState {
+struct KEELBASE_API StorageItemsState {
     bool IsFiltered = false;
     std::vector<pw::Ref<StorageItem>> items;
     pw::WeakRef<Storage> parent;
     int32_t Count() const { return static_cast<int32_t>(items.size()); }
 };
 
-class StorageItems : public virtual pw::IObject, public virtual pw::ICloneable {
+class KEELBASE_API StorageItems : public virtual pw::IObject, public virtual pw::ICloneable {
 public:
     using V = pw::Variant;
 
@@ -97,6 +98,6 @@ private:
 // run, "?" any one character, "#" one decimal digit, "[list]" one character
 // of the list (with ranges "a-z"), "[!list]" one character not in it; any
 // other character matches itself.
-bool wildcardMatch(const QString& text, const QString& pattern);
+KEELBASE_API bool wildcardMatch(const QString& text, const QString& pattern);
 
 }  // namespace keelbase

@@ -14,6 +14,7 @@
 //   only the ASCII capitals A-Z. No code page is consulted.
 // - Texts become bytes in code page 936.
 
+#include "keelbase/core/Api.h"
 #include "platform/SystemStream.h"
 #include "platform/Variant.h"
 
@@ -21,26 +22,27 @@
 
 #include <cstdint>
 
-namespace keelbase::modByteOptFuncs {
+namespace keelbase {
+namespace modByteOptFuncs KEELBASE_API {
 
 // --- Search and compare
 
 // b + 0x20 for 'A'..'Z', b otherwise.
-uint8_t LowerAscii(uint8_t b);
+KEELBASE_API uint8_t LowerAscii(uint8_t b);
 
 // Position of the text's bytes at or after start, or -1. Mode 0 or 1; any
 // other mode gives -1. A negative start raises 5 (mode 0) or 9 (mode 1).
-int32_t BytInStr(int32_t start, const pw::Variant& data, const QString& findWhat, int32_t compareMode);
+KEELBASE_API int32_t BytInStr(int32_t start, const pw::Variant& data, const QString& findWhat, int32_t compareMode);
 // The same search for a byte needle; every mode but 0 is case-insensitive.
 // An empty needle gives -1.
-int32_t FindBytes(int32_t start, const pw::Variant& haystack, const pw::Variant& needle, int32_t compareMode);
+KEELBASE_API int32_t FindBytes(int32_t start, const pw::Variant& haystack, const pw::Variant& needle, int32_t compareMode);
 // Whether data[start..start+length-1] equals the front of other. Start -1
 // aligns with the end of data, length -1 takes all of other; both -1 compare
 // whole arrays. A length larger than other raises 9.
-bool BytesEqualAt(const pw::Variant& data, const pw::Variant& other, int32_t compareMode, int32_t start,
+KEELBASE_API bool BytesEqualAt(const pw::Variant& data, const pw::Variant& other, int32_t compareMode, int32_t start,
                   int32_t length);
 // Index of the last byte, -1 when empty.
-int32_t UpperIndex(const pw::Variant& data);
+KEELBASE_API int32_t UpperIndex(const pw::Variant& data);
 
 // --- Positional changes
 
@@ -48,69 +50,70 @@ int32_t UpperIndex(const pw::Variant& data);
 // any tail) and copies the first count bytes of source to position. A count
 // below 1, a source shorter than count or a negative position raise 9 with
 // the target unchanged.
-void WriteBytesAt(pw::Variant& target, int32_t position, const pw::Variant& source, int32_t count);
+KEELBASE_API void WriteBytesAt(pw::Variant& target, int32_t position, const pw::Variant& source, int32_t count);
 // As WriteBytesAt with the bytes of ValueRangeToBytes; the number of bytes
 // written, 0 (target unchanged) when the value gives none.
-int32_t WriteValueAt(pw::Variant& target, const pw::Variant& value, int32_t position, int32_t start, int32_t count);
-int32_t AppendValue(pw::Variant& target, const pw::Variant& value, int32_t start, int32_t count);
-void AppendString(pw::Variant& target, const QString& text);
-void AppendBytes(pw::Variant& target, const pw::Variant& source);
+KEELBASE_API int32_t WriteValueAt(pw::Variant& target, const pw::Variant& value, int32_t position, int32_t start, int32_t count);
+KEELBASE_API int32_t AppendValue(pw::Variant& target, const pw::Variant& value, int32_t start, int32_t count);
+KEELBASE_API void AppendString(pw::Variant& target, const QString& text);
+KEELBASE_API void AppendBytes(pw::Variant& target, const pw::Variant& source);
 // Inserts count bytes of source from sourceStart at position, an index of
 // the target; raises 9 for an empty target or a range outside either array.
-void InsertBytes(pw::Variant& target, int32_t position, const pw::Variant& source, int32_t sourceStart, int32_t count);
+KEELBASE_API void InsertBytes(pw::Variant& target, int32_t position, const pw::Variant& source, int32_t sourceStart, int32_t count);
 // Inserts the bytes of ValueRangeToBytes at position; 0 without change when
 // position is not an index of the target or the value gives no bytes.
-int32_t InsertValueAt(pw::Variant& target, int32_t position, const pw::Variant& value, int32_t start, int32_t count);
+KEELBASE_API int32_t InsertValueAt(pw::Variant& target, int32_t position, const pw::Variant& value, int32_t start, int32_t count);
 // Cuts count bytes at start. A range outside the target changes nothing.
-void CutBytes(pw::Variant& target, int32_t start, int32_t count);
+KEELBASE_API void CutBytes(pw::Variant& target, int32_t start, int32_t count);
 // CutBytes for a range within a non-empty target; always false.
-bool RemoveBytes(pw::Variant& target, int32_t start, int32_t count);
+KEELBASE_API bool RemoveBytes(pw::Variant& target, int32_t start, int32_t count);
 // A copy of data with the range replaced by the bytes of value; the unchanged
 // copy when the range is not within data.
-pw::Variant ReplaceRange(const pw::Variant& data, int32_t start, int32_t length, const pw::Variant& value);
+KEELBASE_API pw::Variant ReplaceRange(const pw::Variant& data, int32_t start, int32_t length, const pw::Variant& value);
 // A copy of data with the occurrences of findValue's bytes that lie within
 // start..start+length-1 (length -1: to the end) replaced by replaceValue's,
 // at most times of them (-1: all), left to right, never overlapping.
-pw::Variant ReplaceBytes(const pw::Variant& data, const pw::Variant& findValue, const pw::Variant& replaceValue,
+KEELBASE_API pw::Variant ReplaceBytes(const pw::Variant& data, const pw::Variant& findValue, const pw::Variant& replaceValue,
                          int32_t start, int32_t length, int32_t times, int32_t compareMode);
 
 // --- Value bytes
 
 // 9 for any object reference, else the value's kind code.
-int32_t TypeCode(const pw::Variant& value);
+KEELBASE_API int32_t TypeCode(const pw::Variant& value);
 // The raw little-endian bytes of a value by its kind; texts in code page 936,
 // byte arrays as they are, anything else PersistToBytes.
-pw::Variant VariantToBytes(const pw::Variant& value);
+KEELBASE_API pw::Variant VariantToBytes(const pw::Variant& value);
 // The bytes a value writes into a stream: an object's own stream persistence,
 // a text as a 4-byte byte count and UTF-16LE, numbers raw. Never sized when
 // nothing is written (Empty, Null, arrays, objects that cannot save).
-pw::Variant PersistToBytes(const pw::Variant& value);
+KEELBASE_API pw::Variant PersistToBytes(const pw::Variant& value);
 // The whole content of a stream, whatever its position; never sized for
 // Nothing or an empty stream.
-pw::Variant StreamToBytes(const pw::Ref<pw::SystemStream>& stream);
+KEELBASE_API pw::Variant StreamToBytes(const pw::Ref<pw::SystemStream>& stream);
 // The bytes of a value, for texts and byte arrays only the characters or
 // bytes start..start+count-1 (count -1: to the end). False, outputs
 // untouched, for a negative position, a range outside the value or a kind
 // with no raw bytes; true with no bytes for an empty text or array.
-bool ValueRangeToBytes(pw::Variant& bytes, int32_t& byteCount, const pw::Variant& value, int32_t position,
+KEELBASE_API bool ValueRangeToBytes(pw::Variant& bytes, int32_t& byteCount, const pw::Variant& value, int32_t position,
                        int32_t start, int32_t count);
 // Reads a value of kind typeCode from length bytes at position. Fixed-width
 // kinds read at most their width and only bytes present, the missing high
 // bytes being 0; texts and byte arrays stop at the end of the source. Other
 // kinds leave value as it was. A position outside the source or a negative
 // length raises 9.
-void BytesToVariant(const pw::Variant& source, pw::Variant& value, int32_t typeCode, int32_t position, int32_t length);
+KEELBASE_API void BytesToVariant(const pw::Variant& source, pw::Variant& value, int32_t typeCode, int32_t position, int32_t length);
 
 // The byte width of a fixed-width kind (Byte, Integer, Boolean, Long, Single,
 // Double, Currency, Date); 0 for the others.
-int32_t FixedWidthOf(int32_t typeCode);
+KEELBASE_API int32_t FixedWidthOf(int32_t typeCode);
 
 // The raw form of a value of a fixed-width kind or Decimal: its
 // little-endian bytes as a variant holds them, a Boolean's word as it is, a
 // Decimal as the 16-byte VARIANT with its kind in the reserved word. No
 // bytes for other kinds.
-QByteArray RawBytesOf(const pw::Variant& value, int32_t typeCode);
+KEELBASE_API QByteArray RawBytesOf(const pw::Variant& value, int32_t typeCode);
 // The value a raw form holds; raw has the kind's width. Empty for other kinds.
-pw::Variant RawBytesToVariant(const char* raw, int32_t typeCode);
+KEELBASE_API pw::Variant RawBytesToVariant(const char* raw, int32_t typeCode);
 
-}  // namespace keelbase::modByteOptFuncs
+}  // namespace modByteOptFuncs
+}  // namespace keelbase

@@ -1,14 +1,17 @@
 #pragma once
 // Emptiness tests of arrays: the library's check before any array is measured.
 
+#include "keelbase/core/Api.h"
 #include "platform/Variant.h"
 
-namespace keelbase::modFuncsForStorage {
+namespace keelbase {
+namespace modFuncsForStorage KEELBASE_API {
 
 // True when `array` has no dimension (never sized or erased) or holds no
 // array at all. A sized array counts as not empty, even with no element.
-bool IsArrayEmpty(const pw::Variant& array);
+KEELBASE_API bool IsArrayEmpty(const pw::Variant& array);
 // The same test for a list of texts.
-bool IsStringArrayEmpty(const pw::Variant& array);
+KEELBASE_API bool IsStringArrayEmpty(const pw::Variant& array);
 
-}  // namespace keelbase::modFuncsForStorage
+}  // namespace modFuncsForStorage
+}  // namespace keelbase
