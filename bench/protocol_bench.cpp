@@ -2,7 +2,7 @@
 // late-bound calls by name and by id, interface casts, and copies of values.
 
 #include "keelbase/core/KeyValuePair.h"
-#include "platform/Dispatch.h"
+#include "platform/Binding.h"
 
 #include <QMetaMethod>
 #include <QObject>

@@ -21,8 +21,8 @@
 #include "keelbase/runtime/pInvoke.h"
 #include "keelbase/serial/PropBag.h"
 #include "keelbase/serial/StreamSerializerStatic.h"
+#include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
-#include "platform/Dispatch.h"
 
 namespace keelbase {
 

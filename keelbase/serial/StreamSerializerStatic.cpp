@@ -1,13 +1,13 @@
 #include "keelbase/serial/StreamSerializerStatic.h"
 
 #include "keelbase/core/Paths.h"
-#include "keelbase/core/ValueClass.h"
 #include "keelbase/core/ThreadState.h"
+#include "keelbase/core/ValueClass.h"
 #include "keelbase/serial/PropBag.h"
 #include "keelbase/serial/modSerializeFuncs.h"
 #include "keelbase/storage/QoMemoryStream.h"
 #include "keelbase/storage/modFuncsForStorage.h"
-#include "platform/Dispatch.h"
+#include "platform/Binding.h"
 
 #include <QtEndian>
 
