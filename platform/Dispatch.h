@@ -1,17 +1,16 @@
 #pragma once
 // Member tables: the names and dispatch ids by which late-bound callers,
 // remote calls and by-name property changes reach an object's members.
-// Nothing else in the system calls by name.
+// Nothing else in the system calls by name. The classes that build tables
+// bind their typed members with platform/Binding.h.
 
 #include "platform/Api.h"
 #include "platform/Variant.h"
 
 #include <QString>
 
+#include <cstdint>
 #include <functional>
-#include <initializer_list>
-#include <tuple>
-#include <type_traits>
 #include <vector>
 
 namespace pw {
@@ -51,7 +50,8 @@ public:
     MemberTable& let(const QString& name, MemberCall call, int32_t dispId = DISPID_UNKNOWN);
     MemberTable& set(const QString& name, MemberCall call, int32_t dispId = DISPID_UNKNOWN);
 
-    // Case-insensitive; nullptr on a miss.
+    // Case-insensitive; nullptr on a miss. Both look-ups only read, so a
+    // table built once serves every thread.
     const Member* find(const QString& name) const;
     const Member* find(int32_t dispId) const;
     int32_t idOfName(const QString& name) const;
@@ -67,8 +67,18 @@ public:
     const OrdinalMethod* byOrdinal(int32_t ordinal) const;
 
 private:
+    // Open addressing over members_, kept up to date while the table is
+    // built; at most half full. Names are keyed by the hash of their
+    // case-folded form, dispatch ids by themselves.
+    struct Slot {
+        uint32_t key = 0;
+        int32_t index = -1;  // into members_; -1 is a free slot
+    };
     Member& entry(const QString& name, int32_t dispId);
+    int32_t indexOf(const QString& name) const;  // -1 on a miss
+    void place(int32_t index);
     std::vector<Member> members_;
+    std::vector<Slot> byName_, byId_;
     std::vector<OrdinalMethod> row_;
     int32_t nextId_ = 1;
 };
@@ -92,91 +102,5 @@ PW_PLATFORM_API Variant invoke(const Ref<Object>& target, const QString& name, i
 // The value of an object's default member (dispatch id 0); raises 438 when
 // it has none and 91 for Nothing.
 PW_PLATFORM_API Variant defaultValue(const Ref<Object>& target);
-
-// Adapters from typed member functions to member calls. Arguments convert
-// from Variant by parameter type; a Variant& parameter is bound to the
-// caller's argument itself (by reference). Missing trailing arguments arrive
-// as the missing marker for Variant parameters; for other types they raise 450.
-namespace bind PW_PLATFORM_API {
-
-template <class A>
-struct Arg {
-    using T = std::remove_cvref_t<A>;
-    static decltype(auto) from(Variant& v)
-    {
-        if constexpr (std::is_same_v<A, Variant&>) return (v);
-        else if constexpr (std::is_same_v<T, Variant>) return Variant(v);
-        else if constexpr (std::is_same_v<T, bool>) return v.toBool();
-        else if constexpr (std::is_same_v<T, uint8_t>) return v.toByte();
-        else if constexpr (std::is_same_v<T, int16_t>) return v.toInteger();
-        else if constexpr (std::is_same_v<T, int32_t>) return v.toLong();
-        else if constexpr (std::is_same_v<T, float>) return v.toSingle();
-        else if constexpr (std::is_same_v<T, double>) return v.toDouble();
-        else if constexpr (std::is_same_v<T, QString>) return v.toString();
-        else {
-            // Ref<I>: the held object cast to I; another object raises 13.
-            using I = typename T::element_type;
-            Ref<Object> obj = v.toObject();
-            Ref<I> cast = refCast<I>(obj);
-            if (obj && !cast) raise(err::kTypeMismatch);
-            return cast;
-        }
-    }
-};
-
-template <class... A, class F>
-Variant callTyped(F&& call, Args& args)
-{
-    auto argumentError = [](int32_t number) { return ArgumentError(number, {}, standardErrorText(number)); };
-    if (args.size() > sizeof...(A)) throw argumentError(err::kWrongArgumentCount);
-    constexpr bool takesVariant[] = {std::is_same_v<std::remove_cvref_t<A>, Variant>..., true};
-    while (args.size() < sizeof...(A)) {
-        if (!takesVariant[args.size()]) throw argumentError(err::kWrongArgumentCount);
-        args.push_back(Variant::missing());
-    }
-    // Every argument converts before the member runs, so a conversion fault
-    // is told apart from the member's own errors.
-    using Converted = std::tuple<decltype(Arg<A>::from(std::declval<Variant&>()))...>;
-    auto converted = [&]<std::size_t... I>(std::index_sequence<I...>) -> Converted {
-        try {
-            return Converted(Arg<A>::from(args[I])...);
-        } catch (const Error& e) {
-            throw ArgumentError(e.number(), e.source(), e.description());
-        }
-    }(std::index_sequence_for<A...>{});
-    using R = decltype(std::apply(call, std::move(converted)));
-    // An argument fault of a call inside the member is the member's own error.
-    try {
-        if constexpr (std::is_void_v<R>) {
-            std::apply(call, std::move(converted));
-            return {};
-        } else {
-            return Variant(std::apply(call, std::move(converted)));
-        }
-    } catch (const ArgumentError& e) {
-        throw Error(e.number(), e.source(), e.description());
-    }
-}
-
-template <class C, class R, class... A>
-MemberCall member(R (C::*fn)(A...))
-{
-    return [fn](Object& self, Args& args) -> Variant {
-        C& target = dynamic_cast<C&>(self);
-        return callTyped<A...>([&](auto&&... a) -> R { return (target.*fn)(std::forward<decltype(a)>(a)...); },
-                               args);
-    };
-}
-template <class C, class R, class... A>
-MemberCall member(R (C::*fn)(A...) const)
-{
-    return [fn](Object& self, Args& args) -> Variant {
-        const C& target = dynamic_cast<const C&>(self);
-        return callTyped<A...>([&](auto&&... a) -> R { return (target.*fn)(std::forward<decltype(a)>(a)...); },
-                               args);
-    };
-}
-
-}  // namespace bind
 
 }  // namespace pw

@@ -1,7 +1,8 @@
 #include "keelbase/core/ErrInfo.h"
 
+#include "keelbase/core/ValueClassTable.h"
+#include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
-#include "platform/Dispatch.h"
 
 #include <cmath>
 #include <optional>

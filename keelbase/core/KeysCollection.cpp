@@ -1,8 +1,9 @@
 #include "keelbase/core/KeysCollection.h"
 
 #include "keelbase/core/Enumerators.h"
+#include "keelbase/core/ValueClassTable.h"
+#include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
-#include "platform/Dispatch.h"
 
 namespace keelbase {
 

@@ -22,8 +22,8 @@
 #include "keelbase/serial/PropBag.h"
 #include "keelbase/serial/StreamSerializerStatic.h"
 #include "keelbase/storage/modByteOptFuncs.h"
+#include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
-#include "platform/Dispatch.h"
 
 namespace keelbase {
 

@@ -9,8 +9,8 @@
 // The derived class provides
 //   static constexpr const char16_t* kClassName = u"ErrInfo";
 //   static const std::vector<Field<Record>>& fields();
-// and builds its member table with withProtocol(...), which adds the
-// protocol's rows after the class's own.
+// and builds its member table with withProtocol(...) from ValueClassTable.h,
+// which adds the protocol's rows after the class's own.
 
 #include "interfaces/Persistence.h"
 #include "keelbase/core/ObjectDefaults.h"
@@ -129,19 +129,9 @@ public:
     }
     void Deserialize(const pw::Variant& vFrom) override { DeserializeFromStream(vFrom); }
 
-    // The class's own rows followed by the protocol's.
-    static pw::MemberTable withProtocol(pw::MemberTable& own)
-    {
-        using pw::bind::member;
-        using V = ValueClass;
-        return own.method("ToString", member(&V::ToString))
-            .method("GetHashCode", member(&V::GetHashCode))
-            .method("Equals", member(&V::Equals))
-            .method("Rebirth", member(&V::Rebirth))
-            .method("Clone", member(&V::Clone))
-            .method("SerializeToStream", member(&V::SerializeToStream))
-            .method("DeserializeFromStream", member(&V::DeserializeFromStream));
-    }
+    // The class's own rows followed by the protocol's (ValueClassTable.h,
+    // included by the class's .cpp that builds its table).
+    static pw::MemberTable withProtocol(pw::MemberTable& own);
 
     int32_t GetHashcode() override { return GetHashCode(); }
     QString ClassName() override { return ToString(); }

@@ -4,7 +4,7 @@
 
 #include "keelbase/core/ObjectDefaults.h"
 #include "keelbase/runtime/pMemory.h"
-#include "platform/Dispatch.h"
+#include "platform/Binding.h"
 
 namespace keelbase {
 

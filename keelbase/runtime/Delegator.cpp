@@ -1,6 +1,6 @@
 #include "keelbase/runtime/Delegator.h"
 
-#include "platform/Dispatch.h"
+#include "platform/Binding.h"
 
 #include <mutex>
 #include <utility>

@@ -1,8 +1,8 @@
 #include "keelbase/runtime/StopWait.h"
 
 #include "keelbase/core/ObjectDefaults.h"
+#include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
-#include "platform/Dispatch.h"
 
 #include <QAbstractEventDispatcher>
 #include <QDeadlineTimer>

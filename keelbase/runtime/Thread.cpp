@@ -1,7 +1,7 @@
 #include "keelbase/runtime/Thread.h"
 
+#include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
-#include "platform/Dispatch.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 #include "keelbase/runtime/TimeSpan.h"
 
-#include "platform/Dispatch.h"
+#include "platform/Binding.h"
 
 namespace keelbase {
 

@@ -2,6 +2,7 @@
 
 #include "keelbase/core/ObjectDefaults.h"
 #include "keelbase/core/modFuncs.h"
+#include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
 
 #include <QAbstractEventDispatcher>

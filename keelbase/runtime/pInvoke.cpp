@@ -2,7 +2,7 @@
 
 #include "keelbase/runtime/Delegator.h"
 #include "keelbase/runtime/DispInvoke.h"
-#include "platform/Dispatch.h"
+#include "platform/Binding.h"
 
 namespace keelbase {
 

@@ -1,8 +1,8 @@
 #include "keelbase/runtime/pMemory.h"
 
 #include "keelbase/core/ThreadState.h"
+#include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
-#include "platform/Dispatch.h"
 
 namespace keelbase {
 

@@ -5,7 +5,7 @@
 #include "keelbase/serial/PropBag2.h"
 #include "keelbase/serial/modSerializeFuncs.h"
 #include "keelbase/storage/modFuncsForStorage.h"
-#include "platform/Dispatch.h"
+#include "platform/Binding.h"
 
 namespace keelbase {
 

@@ -3,8 +3,8 @@
 #include "keelbase/core/ObjectDefaults.h"
 #include "keelbase/serial/modSerializeFuncs.h"
 #include "keelbase/storage/modFuncsForStorage.h"
+#include "platform/Binding.h"
 #include "platform/Cp936.h"
-#include "platform/Dispatch.h"
 
 namespace keelbase {
 

@@ -7,7 +7,7 @@
 #include "keelbase/serial/modSerializeFuncs.h"
 #include "keelbase/storage/QoMemoryStream.h"
 #include "keelbase/storage/modFuncsForStorage.h"
-#include "platform/Dispatch.h"
+#include "platform/Binding.h"
 
 #include <QtEndian>
 

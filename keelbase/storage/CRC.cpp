@@ -1,8 +1,8 @@
 #include "keelbase/storage/CRC.h"
 
 #include "keelbase/storage/modFuncsForStorage.h"
+#include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
-#include "platform/Dispatch.h"
 
 #include <zlib.h>
 

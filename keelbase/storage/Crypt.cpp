@@ -1,7 +1,7 @@
 #include "keelbase/storage/Crypt.h"
 
+#include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
-#include "platform/Dispatch.h"
 
 namespace keelbase {
 

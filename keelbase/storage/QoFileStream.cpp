@@ -1,6 +1,7 @@
 #include "keelbase/storage/QoFileStream.h"
 
 #include "keelbase/storage/modSysFuncs.h"
+#include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
 
 #include <QDesktopServices>

@@ -3,6 +3,7 @@
 #include "keelbase/storage/modByteOptFuncs.h"
 #include "keelbase/storage/modCrypt.h"
 #include "keelbase/storage/modFuncsForStorage.h"
+#include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
 
 #include <algorithm>

@@ -5,9 +5,9 @@
 #include "keelbase/storage/modCrypt.h"
 #include "keelbase/storage/modFuncsForStorage.h"
 #include "keelbase/storage/modSysFuncs.h"
+#include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Cp936.h"
-#include "platform/Dispatch.h"
 
 #include <QDir>
 #include <QFile>

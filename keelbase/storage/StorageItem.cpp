@@ -3,9 +3,9 @@
 #include "keelbase/core/Paths.h"
 #include "keelbase/storage/QoFileStream.h"
 #include "keelbase/storage/modCrypt.h"
+#include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Cp936.h"
-#include "platform/Dispatch.h"
 
 #include <cstring>
 #include <limits>

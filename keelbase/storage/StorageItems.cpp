@@ -3,8 +3,8 @@
 #include "keelbase/core/ObjectDefaults.h"
 #include "keelbase/core/modFuncs.h"
 #include "keelbase/storage/Storage.h"
+#include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
-#include "platform/Dispatch.h"
 
 #include <cmath>
 #include <optional>

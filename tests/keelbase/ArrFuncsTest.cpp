@@ -1,7 +1,7 @@
 #include "keelbase/core/ArrFuncs.h"
 #include "keelbase/core/ThreadState.h"
+#include "platform/Binding.h"
 #include "platform/Collection.h"
-#include "platform/Dispatch.h"
 
 #include "TestSupport.h"
 

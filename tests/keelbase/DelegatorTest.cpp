@@ -2,7 +2,7 @@
 #include "keelbase/runtime/pInvoke.h"
 
 #include "TestSupport.h"
-#include "platform/Dispatch.h"
+#include "platform/Binding.h"
 
 #include <memory>
 

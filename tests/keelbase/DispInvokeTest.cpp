@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 #include "keelbase/core/ThreadState.h"
+#include "platform/Binding.h"
 
 using namespace keelbase;
 using namespace keelbase::modDispInvoke;

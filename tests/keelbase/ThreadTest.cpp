@@ -5,8 +5,8 @@
 #include "keelbase/core/ThreadState.h"
 #include "keelbase/core/pLibs.h"
 #include "keelbase/runtime/StopWait.h"
+#include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
-#include "platform/Dispatch.h"
 
 #include <QElapsedTimer>
 #include <QThread>

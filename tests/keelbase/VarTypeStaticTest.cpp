@@ -1,7 +1,7 @@
 #include "keelbase/core/ThreadState.h"
 #include "keelbase/core/VarTypeStatic.h"
 
-#include "platform/Dispatch.h"
+#include "platform/Binding.h"
 
 #include <gtest/gtest.h>
 
