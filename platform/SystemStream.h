@@ -13,7 +13,12 @@ namespace pw {
 class PW_PLATFORM_API SystemStream : public virtual Object {
 public:
     SystemStream() = default;
-    explicit SystemStream(QByteArray bytes) : bytes_(std::move(bytes)) {}
+    explicit SystemStream(QByteArray bytes) : bytes_(std::move(bytes)), end_(bytes_.size()) {}
+    // The stream of bytes[begin, end), sharing bytes instead of copying
+    // them, so that a reader can hand out the rest of a large buffer for
+    // each object it reads. Writing, or asking for bytes(), gives the stream
+    // a copy of its own.
+    SystemStream(QByteArray bytes, qint64 begin, qint64 end);
 
     // Reads up to size bytes from the position on; the position moves past them.
     QByteArray read(qint64 size);
@@ -23,11 +28,16 @@ public:
     // Positions outside 0..size() are refused.
     bool seek(qint64 position);
     qint64 pos() const { return pos_; }
-    qint64 size() const { return bytes_.size(); }
-    const QByteArray& bytes() const { return bytes_; }
+    qint64 size() const { return end_ - begin_; }
+    const QByteArray& bytes() const;
 
 private:
-    QByteArray bytes_;
+    // Makes bytes_ hold exactly the stream's bytes.
+    void own() const;
+
+    mutable QByteArray bytes_;
+    mutable qint64 begin_ = 0;
+    mutable qint64 end_ = 0;
     qint64 pos_ = 0;
 };
 

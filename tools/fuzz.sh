@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fuzzes the hostile-input readers for a bounded time each: the package
-# reader and the serializers' readers. A clang build of its own in
+# reader, and the serializers' readers with byte-array decompression. A clang build of its own in
 # build-fuzz/ (libFuzzer with AddressSanitizer and UBSan), seeded with valid
 # inputs the library writes and the kept inputs in each target's
 # regressions/ folder. Exits non-zero on a crash, leaving the input in
@@ -24,7 +24,8 @@ corpus="$build/package-corpus"
 "$build/bin/package_fuzz" -max_total_time="$seconds" "${limits[@]}" \
   "$corpus" "$root/tests/keelbase/fuzz_package/regressions"
 
-# Property bags, the stream serializer and remote-call argument blocks.
+# Property bags, the stream serializer, remote-call argument blocks and
+# byte-array decompression.
 corpus="$build/serial-corpus"
 mkdir -p "$corpus"
 PW_FUZZ_SEED_DIR="$corpus" "$build/bin/keelbase_fuzz_replay" --gtest_brief=1 >/dev/null

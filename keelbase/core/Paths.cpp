@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 namespace keelbase::paths {
@@ -42,6 +43,37 @@ bool writeAll(int fd, const char* data, qint64 size)
     return true;
 }
 
+// Whether the clean path lies below the clean folder (not the folder itself).
+bool isInside(const QString& path, const QString& folder)
+{
+    const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+    return path.startsWith(prefix) && path.size() > prefix.size();
+}
+
+// The clean path with every symbolic link resolved as far as the path
+// exists, the part that does not exist yet appended as it is. Nothing when
+// an existing part cannot be resolved: a dangling link (which a write would
+// follow out of the folder), a loop, or a folder that may not be searched.
+std::optional<QString> resolved(const QString& path)
+{
+    QString head = path;
+    QString rest;
+    for (;;) {
+        const QByteArray name = QFile::encodeName(head);
+        if (char* real = ::realpath(name.constData(), nullptr)) {
+            const QString done = QFile::decodeName(real);
+            std::free(real);
+            return QDir::cleanPath(done + rest);
+        }
+        struct stat info {};
+        if (::lstat(name.constData(), &info) == 0 || (errno != ENOENT && errno != ENOTDIR)) return std::nullopt;
+        if (head == u"/" || head == u".") return std::nullopt;
+        const qsizetype slash = head.lastIndexOf(u'/');
+        rest.prepend(slash < 0 ? u'/' + head : head.mid(slash));
+        head = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : head.left(slash);
+    }
+}
+
 }  // namespace
 
 bool isAbsoluteStored(const QString& stored)
@@ -72,8 +104,11 @@ QString confinedLocal(const QString& folder, const QString& stored)
     if (folder.isEmpty() || stored.isEmpty() || isAbsoluteStored(stored) || stored.contains(QChar(0))) return {};
     const QString root = QDir::cleanPath(folder);
     const QString joined = QDir::cleanPath(root + u'/' + toLocal(stored));
-    const QString prefix = root.endsWith(u'/') ? root : root + u'/';
-    return joined.startsWith(prefix) && joined.size() > prefix.size() ? joined : QString();
+    if (!isInside(joined, root)) return {};
+    // Symbolic links inside the folder may point out of it.
+    const std::optional<QString> realRoot = resolved(root);
+    const std::optional<QString> realJoined = resolved(joined);
+    return realRoot && realJoined && isInside(*realJoined, *realRoot) ? joined : QString();
 }
 
 std::optional<QByteArray> readRegularFile(const QString& localPath, qint64 maxSize)

@@ -22,7 +22,9 @@ KEELBASE_API QString toLocal(const QString& stored);
 KEELBASE_API QString toStored(const QString& local);
 
 // The local path of a relative stored path inside folder; empty when the
-// stored path is absolute or would leave the folder.
+// stored path is absolute or would leave the folder, also by following the
+// symbolic links that exist on the way (a dangling link or one that cannot
+// be resolved is refused). Links made later are not seen.
 KEELBASE_API QString confinedLocal(const QString& folder, const QString& stored);
 
 // The whole content of a regular file (symbolic links followed); nullopt

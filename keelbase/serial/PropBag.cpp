@@ -198,11 +198,12 @@ struct PropBag::Codec {
 
     // Loads from the rest of the contents: no length says where the
     // object's own stream data ends, so it moves the reader on by what the
-    // loader took.
+    // loader took. The stream shares the contents rather than copying the
+    // rest for every object.
     template <class Load>
     void loadFromRest(ByteReader& r, Load load)
     {
-        auto stream = pw::makeRef<pw::SystemStream>(r.bytes().mid(r.pos(), r.remaining()));
+        auto stream = pw::makeRef<pw::SystemStream>(r.bytes(), r.pos(), r.end());
         load(*stream);
         r.seek(r.pos() + stream->pos());
     }

@@ -110,7 +110,7 @@ pw::Ref<pw::Object> StreamSerializerStatic::Deserialize2(const Variant& vFrom, V
                 return result;
             }
         }
-    } catch (const std::exception&) {
+    } catch (const pw::Error&) {
     }
     if (oDeserializeTo.isObject()) oDeserializeTo = Variant(nullptr);
     return {};
@@ -167,7 +167,7 @@ Variant StreamSerializerStatic::Serialize(const pw::Ref<pw::Object>& oRoot, cons
         if (std::optional<QString> file = fileNameOf(sFile))
             if (!paths::writeFileAtomically(paths::toLocal(*file), bytes)) return {};
         return result;
-    } catch (const std::exception&) {
+    } catch (const pw::Error&) {
         return {};
     }
 }
@@ -217,7 +217,7 @@ pw::Ref<pw::Object> StreamSerializerStatic::Deserialize(const Variant& vFrom, Va
                 return result;
             }
         }
-    } catch (const std::exception&) {
+    } catch (const pw::Error&) {
     }
     if (oDeserializeTo.isObject()) oDeserializeTo = Variant(nullptr);
     return {};

@@ -6,8 +6,10 @@
 // "{PROGID}", "{OBJECT}" and "{DATA}". One instance per thread
 // (Lib.StreamSerializer), holding that thread's library alias table.
 //
-// Readers never raise: anything unreadable gives Nothing. They create
-// objects only of the classes the caller's allow-list names.
+// Readers raise no numbered error: anything unreadable gives Nothing. Other
+// failures (out of memory, a broken invariant) are not data faults and go
+// to the caller. Readers create objects only of the classes the caller's
+// allow-list names.
 
 #include "keelbase/core/Api.h"
 #include "keelbase/core/StaticClass.h"
@@ -23,7 +25,8 @@ public:
 
     // The PropBag contents as a Byte array, or a QoMemoryStream over them
     // when bToStream is true. sFile, when a non-empty text, is written too
-    // (atomically, through the path module). Empty on any failure.
+    // (atomically, through the path module). Empty when the file is not
+    // written or writing raises a numbered error.
     pw::Variant Serialize(const pw::Ref<pw::Object>& oRoot, const pw::Variant& sFile = pw::Variant::missing(),
                           const pw::Variant& bToStream = pw::Variant::missing());
     // From a Byte array or a stream (read whole). A target holding an object

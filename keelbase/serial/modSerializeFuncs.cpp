@@ -53,7 +53,7 @@ pw::Ref<pw::Object> CreateObjectByName(const QString& name, const SerialAllowLis
         if (!lib) return {};
         pw::Ref<pw::Object> made = lib->NewInstance(className);
         return made ? made : lib->NewInstance(name);
-    } catch (const std::exception&) {
+    } catch (const pw::Error&) {
         return {};
     }
 }

@@ -25,7 +25,8 @@ KEELBASE_API void StreamIntoByteArray(const pw::Ref<pw::SystemStream>& stream, p
 // The object of a stored "Library.Class" name, made by the registered
 // library (letter case ignored) with the class part, then the whole name.
 // Nothing when the name is not on the allow-list (no list: never), when no
-// library is registered or the name has no dot, and on any failure.
+// library is registered or the name has no dot, and when making it raises
+// a numbered error.
 KEELBASE_API pw::Ref<pw::Object> CreateObjectByName(const QString& name, const SerialAllowList* allow = nullptr);
 // The registered library named by the text before the last dot; name keeps
 // the class part. Nothing when the registry is empty or there is no dot.

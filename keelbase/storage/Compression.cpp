@@ -1,5 +1,6 @@
 #include "keelbase/storage/Compression.h"
 
+#include "keelbase/storage/StorageFormat.h"
 #include "keelbase/storage/modFuncsForStorage.h"
 #include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
@@ -41,6 +42,22 @@ uLongf capacityFor(int32_t n)
     const std::optional<uLongf> capacity = capacityOf(n);
     if (!capacity) pw::raise(pw::err::kOverflow);
     return *capacity;
+}
+
+// The most a zlib stream of n bytes can inflate to, as the package reader
+// bounds its chunks.
+int64_t inflatedBound(int64_t n) { return n * storageformat::kMaxInflateRatio + storageformat::kMaxInflateSlack; }
+
+// Gives the buffer size bytes, those past its old size unset. Sizes come
+// from callers and files: running out of memory is an error, not an abort.
+void resizeBuffer(QByteArray& buffer, qsizetype size)
+{
+    try {
+        buffer.reserve(size);  // exactly: resize alone may round the allocation up
+        buffer.resize(size);
+    } catch (const std::bad_alloc&) {
+        pw::raise(pw::err::kOutOfMemory);
+    }
 }
 
 // compress2 and uncompress set up and free a zlib state on every call (some
@@ -104,17 +121,28 @@ public:
         if (ready_) inflateEnd(&stream_);
     }
 
-    // uncompress(dest, destLen, source, sourceLen) for *destLen > 0, answering as it does.
-    int uncompress(Bytef* dest, uLongf* destLen, const Bytef* source, uLong sourceLen)
+    // uncompress(out, limit, source, sourceLen) for limit > 0, answering as
+    // it does; out holds what zlib wrote. The buffer grows as output arrives
+    // instead of taking all of limit at once.
+    int uncompress(QByteArray& out, qsizetype limit, const Bytef* source, uLong sourceLen)
     {
-        const uLongf capacity = *destLen;
-        *destLen = 0;
+        out.clear();
         if (const int status = prepare(); status != Z_OK) return status;
-        start(source, sourceLen, dest, capacity);
+        resizeBuffer(out, std::min(limit, kFirstBuffer));
+        start(source, sourceLen, reinterpret_cast<Bytef*>(out.data()), uLong(out.size()));
         int status;
-        do status = inflate(&stream_, Z_NO_FLUSH);
-        while (status == Z_OK);
-        *destLen = stream_.total_out;
+        do {
+            status = inflate(&stream_, Z_NO_FLUSH);
+            // Out of room while there is more: what a larger buffer would have gone on with.
+            if (status == Z_BUF_ERROR && stream_.avail_out == 0 && out.size() < limit) {
+                const qsizetype written = qsizetype(stream_.total_out);
+                resizeBuffer(out, std::min(limit, out.size() * 2));
+                stream_.next_out = reinterpret_cast<Bytef*>(out.data()) + written;
+                stream_.avail_out = uInt(out.size() - written);
+                status = Z_OK;
+            }
+        } while (status == Z_OK);
+        out.truncate(qsizetype(stream_.total_out));
         if (status == Z_STREAM_END) return Z_OK;
         if (status == Z_NEED_DICT || (status == Z_BUF_ERROR && stream_.avail_out != 0)) return Z_DATA_ERROR;
         return status;
@@ -140,6 +168,8 @@ public:
     }
 
 private:
+    static constexpr qsizetype kFirstBuffer = 64 * 1024;
+
     int prepare()
     {
         if (ready_ && inflateReset(&stream_) == Z_OK) return Z_OK;
@@ -175,16 +205,6 @@ Inflater& threadInflater()
     return inflater;
 }
 
-// Sizes come from callers and files: running out of memory is an error, not an abort.
-QByteArray workBuffer(uLongf size)
-{
-    try {
-        return QByteArray(qsizetype(size), Qt::Uninitialized);
-    } catch (const std::bad_alloc&) {
-        pw::raise(pw::err::kOutOfMemory);
-    }
-}
-
 const Bytef* bytesOf(const QByteArray& a) { return reinterpret_cast<const Bytef*>(a.constData()); }
 }  // namespace
 
@@ -196,7 +216,8 @@ int32_t Compression::CompressByteArray(pw::Variant& TheData, int32_t Compression
 
     const QByteArray source = TheData.toBytes();
     uLongf length = capacityFor(originalSize_);
-    QByteArray buffer = workBuffer(length);
+    QByteArray buffer;
+    resizeBuffer(buffer, qsizetype(length));
     const int status = threadDeflater().compress(reinterpret_cast<Bytef*>(buffer.data()), &length, bytesOf(source),
                                                  uLong(source.size()), CompressionLevel);
     if (status != Z_OK) return status;
@@ -216,16 +237,18 @@ int32_t Compression::DecompressByteArray(pw::Variant& TheData, int32_t OrigSize)
     if (OrigSize < 0) return Z_BUF_ERROR;
 
     const QByteArray source = TheData.toBytes();
-    const uLongf capacity = capacityFor(OrigSize);
-    uLongf length = capacity;
-    QByteArray buffer = workBuffer(capacity);
-    const int status = threadInflater().uncompress(reinterpret_cast<Bytef*>(buffer.data()), &length, bytesOf(source),
-                                                   uLong(source.size()));
+    // OrigSize comes from the caller or a file: never more room than the
+    // input can inflate to.
+    const qsizetype room = qsizetype(std::min<int64_t>(capacityFor(OrigSize), inflatedBound(source.size())));
+    QByteArray buffer;
+    const int status = threadInflater().uncompress(buffer, room, bytesOf(source), uLong(source.size()));
     if (status == Z_OK) {
-        buffer.truncate(qsizetype(length));
+        buffer.squeeze();  // the array may live long
     } else {
-        // zlib reports how much it wrote; the rest must not leak old memory.
-        std::fill(buffer.begin() + qsizetype(std::min(length, capacity)), buffer.end(), '\0');
+        // A failure answers the whole buffer: zeros past what zlib wrote.
+        const qsizetype written = buffer.size();
+        resizeBuffer(buffer, room);
+        std::fill(buffer.begin() + written, buffer.end(), '\0');
     }
     TheData = pw::Variant::fromBytes(buffer);
     return status;

@@ -2,8 +2,9 @@
 // Whole-array zlib compression in place, one zlib call per operation. The
 // object remembers the two lengths of its last call.
 //
-// The results are exactly those of zlib's compress2 and uncompress; the zlib
-// states behind them are kept per thread and reset between calls.
+// The results are those of zlib's compress2 and uncompress (a decompression
+// buffer no larger than its input can inflate to); the zlib states behind
+// them are kept per thread and reset between calls.
 
 #include "keelbase/core/Api.h"
 #include "platform/Variant.h"
@@ -18,6 +19,8 @@ public:
     int32_t CompressByteArray(pw::Variant& TheData, int32_t CompressionLevel);
     // Replaces TheData by what inflating it gives into a buffer sized for
     // OrigSize (n + n/100 + 12, halves to even) and answers zlib's status.
+    // The buffer is never larger than the input can inflate to (the package
+    // reader's bound for a chunk), and grows only as output arrives.
     // On success the array has the true length, which may differ from
     // OrigSize; on a failure it has the buffer's length, zeros past what zlib
     // wrote. A negative OrigSize answers zlib's buffer error, the array

@@ -1,7 +1,9 @@
 #include "keelbase/storage/Compression.h"
 
+#include "keelbase/storage/StorageFormat.h"
 #include "platform/Dispatch.h"
 
+#include "AllocationWatch.h"
 #include "TestSupport.h"
 
 #include <zlib.h>
@@ -122,6 +124,51 @@ TEST(Compression, FailedInflateZeroesWhatZlibDidNotWrite)
     pw::Variant garbage = pw::Variant::fromBytes("not a zlib stream");
     EXPECT_EQ(pw::makeRef<Compression>()->DecompressByteArray(garbage, 20), Z_DATA_ERROR);
     EXPECT_EQ(garbage.toBytes(), QByteArray(32, '\0'));
+}
+
+TEST(Compression, AHostileOrigSizeTakesNoMoreRoomThanTheInputCanInflateTo)
+{
+    // The largest OrigSize whose buffer (2^31 - 1 bytes) still fits 32 bits.
+    constexpr int32_t kHostile = 2126221421;
+    namespace fmt = keelbase::storageformat;
+    const QByteArray long100k = QByteArray(100000, 'a');
+    const QByteArray whole = packed(sample(5000));
+    struct Case {
+        const char* name;
+        QByteArray input;
+        int status;
+        QByteArray inflated;  // on success
+    } cases[] = {
+        {"not a zlib stream", QByteArray(100, 'x'), Z_DATA_ERROR, {}},
+        {"cut short", whole.left(whole.size() / 2), Z_DATA_ERROR, {}},
+        {"a small stream", whole, Z_OK, sample(5000)},
+        {"a stream that grows the buffer", packed(long100k), Z_OK, long100k},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype bound = c.input.size() * fmt::kMaxInflateRatio + fmt::kMaxInflateSlack;
+        pw::Variant data = pw::Variant::fromBytes(c.input);
+        int status = 0;
+        size_t largest = 0;
+        {
+            testsupport::AllocationWatch watch;
+            status = pw::makeRef<Compression>()->DecompressByteArray(data, kHostile);
+            largest = watch.largest();
+        }
+        if (testsupport::AllocationWatch::available()) {
+            constexpr size_t kArrayHeader = 64;
+            EXPECT_LE(largest, size_t(bound) + kArrayHeader);
+        }
+        EXPECT_EQ(status, c.status);
+        const QByteArray out = data.toBytes();
+        if (status == Z_OK) {
+            EXPECT_EQ(out, c.inflated);
+        } else {
+            // The failure's buffer is as large as the input could inflate to, zeros past what zlib wrote.
+            ASSERT_EQ(out.size(), bound);
+            EXPECT_EQ(out.mid(out.size() - 1000), QByteArray(1000, '\0'));
+        }
+    }
 }
 
 TEST(Compression, BadSizesAndLevels)

@@ -1,6 +1,7 @@
 // PropBag: the first-format ("EMPB") contents, inline object records and
 // the side bag.
 
+#include "AllocationWatch.h"
 #include "MemoryBag.h"
 #include "PropBagTestClasses.h"
 #include "TestSupport.h"
@@ -146,6 +147,33 @@ TEST_F(PropBagTest, StandardObjectsRoundTripAsORecords)
     EXPECT_EQ(back->ReadProperty(Variant("after")).toDouble(), 1.0);
 }
 
+TEST_F(PropBagTest, StandardObjectsAreReadInPlace)
+{
+    // No length says where a standard object's stream data ends, so its
+    // loader reads from the rest of the contents: what reading takes must
+    // grow with the contents, not with their square.
+    if (!testsupport::AllocationWatch::available()) GTEST_SKIP() << "needs the sanitizer's allocation hooks";
+    auto s = pw::makeRef<StreamThing>();
+    s->data = "stream data";
+    auto i = pw::makeRef<InitThing>();
+    i->data = "init data";
+    for (const Variant& thing : {Variant(s), Variant(i)}) {
+        auto allocatedReading = [&](int n) {
+            auto bag = pw::makeRef<PropBag>();
+            for (int k = 0; k < n; ++k) bag->WriteProperty(QString::number(k), Variant(thing));
+            bag->WriteProperty(QStringLiteral("after"), Variant(1.0));
+            const QByteArray contents = bytesOf(bag->Contents());
+            testsupport::AllocationWatch watch;
+            auto back = read(contents, &allow_);
+            EXPECT_EQ(back->Count(), n + 1);
+            EXPECT_EQ(back->ReadProperty(Variant("after")).toDouble(), 1.0);
+            return watch.total();
+        };
+        const size_t once = allocatedReading(1000);
+        EXPECT_LT(allocatedReading(2000), 3 * once);
+    }
+}
+
 TEST_F(PropBagTest, UnknownClassesReadAsNothingOrFailWhenTheyCannotBeSkipped)
 {
     auto n = node(QStringLiteral("n"), Variant(pw::Array::fromList({Variant(u"x")})));
@@ -227,7 +255,8 @@ TEST_F(PropBagTest, AWriterMayLeaveAnotherBagBehind)
 {
     auto swapper = pw::makeRef<BagSwapper>();
     swapper->replacement = [] { return pw::Ref<pw::IProperties>(pw::makeRef<PropBag>()); };
-    auto x = pw::refCast<Node>(read(contentsOf({{"x", Variant(swapper)}}), &allow_)->ReadProperty(Variant("x")).toObject());
+    auto x =
+        pw::refCast<Node>(read(contentsOf({{"x", Variant(swapper)}}), &allow_)->ReadProperty(Variant("x")).toObject());
     ASSERT_TRUE(x);
     EXPECT_EQ(x->name, "kept");
 

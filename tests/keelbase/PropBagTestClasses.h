@@ -115,6 +115,19 @@ public:
 // No persistence at all.
 class Plain : public virtual pw::Object {};
 
+// Stored as a Node; making or reading one runs fault, which may throw.
+class Failing : public Node {
+public:
+    inline static std::function<void()> fault;
+    inline static bool whenMade = false;
+
+    QString ClassName() override { return QStringLiteral("TestLib.Failing"); }
+    void ReadProperties(pw::Ref<pw::IProperties>&) override
+    {
+        if (fault && !whenMade) fault();
+    }
+};
+
 class TestLib : public virtual pw::ILib {
 public:
     void Abount() override {}
@@ -125,6 +138,10 @@ public:
         if (n == u"node") return make<Node>();
         if (n == u"node2") return make<Node2>();
         if (n == u"testlib.fullonly") return make<FullOnly>();
+        if (n == u"failing") {
+            if (Failing::fault && Failing::whenMade) Failing::fault();
+            return make<Failing>();
+        }
         return {};
     }
     pw::Ref<pw::Object> Convert(pw::Variant&, const QString&) override { return {}; }

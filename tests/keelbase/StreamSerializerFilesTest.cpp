@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace bagtest;
 using keelbase::SerialAllowList;
@@ -74,6 +75,55 @@ TEST(StreamSerializerPathsTest, ContentPathsStayInTheirFolder)
     for (const char* escape : {"..\\x", "a\\..\\..\\x", "C:\\x", "\\x", "/x", "", ".", "a\\.."})
         EXPECT_TRUE(paths::confinedLocal(QStringLiteral("/data/root"), QString::fromUtf8(escape)).isEmpty()) << escape;
     EXPECT_TRUE(paths::confinedLocal(QStringLiteral("/data/root"), QStringLiteral("..\\rootx\\a")).isEmpty());
+}
+
+TEST(StreamSerializerPathsTest, LinksThatLeadOutOfTheFolderAreRefused)
+{
+    QTemporaryDir top;
+    ASSERT_TRUE(top.isValid());
+    const QString t = top.path();
+    ASSERT_TRUE(QDir(t).mkpath(QStringLiteral("root/sub")) && QDir(t).mkpath(QStringLiteral("outside")));
+    QFile secret(t + QStringLiteral("/outside/secret"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.close();
+    const struct {
+        const char* target;
+        const char* link;
+    } links[] = {
+        {"../outside/secret", "root/fileLink"},
+        {"../outside", "root/dirLink"},
+        {"chain2", "root/chain1"},
+        {"../outside", "root/chain2"},
+        {"../outside/missing", "root/dangling"},
+        {"sub", "root/inner"},
+        {".", "root/self"},
+        {"root", "rootLink"},
+    };
+    for (const auto& l : links)
+        ASSERT_EQ(::symlink(l.target, QFile::encodeName(t + u'/' + QString::fromUtf8(l.link)).constData()), 0)
+            << l.link;
+
+    struct Case {
+        const char* folder;
+        const char* stored;
+        const char* local;  // nullptr: refused
+    } cases[] = {
+        {"root", "fileLink", nullptr},
+        {"root", "dirLink\\secret", nullptr},
+        {"root", "dirLink\\new.pg", nullptr},
+        {"root", "chain1\\new.pg", nullptr},
+        {"root", "dangling", nullptr},
+        {"root", "self", nullptr},
+        {"rootLink", "dirLink\\new.pg", nullptr},
+        {"root", "inner", "root/inner"},
+        {"root", "inner\\new\\a.pg", "root/inner/new/a.pg"},
+        {"root", "sub\\..\\inner\\a.pg", "root/inner/a.pg"},
+        {"rootLink", "sub\\a.pg", "rootLink/sub/a.pg"},
+    };
+    for (const Case& c : cases) {
+        const QString got = paths::confinedLocal(t + u'/' + QString::fromUtf8(c.folder), QString::fromUtf8(c.stored));
+        EXPECT_EQ(got, c.local ? t + u'/' + QString::fromUtf8(c.local) : QString()) << c.folder << " " << c.stored;
+    }
 }
 
 TEST_F(StreamSerializerFilesTest, AnAbsolutePathIsWrittenAtomicallyAndReadBack)

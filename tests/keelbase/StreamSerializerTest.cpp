@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 using namespace bagtest;
 using keelbase::SerialAllowList;
 using keelbase::StreamSerializerStatic;
@@ -207,4 +210,60 @@ TEST_F(StreamSerializerTest, TheFirstFormatGoesOnWithTheBagTheRootLeaves)
     // A root that leaves no bag ends the write: nothing is answered.
     swapper->replacement = [] { return pw::Ref<pw::IProperties>(); };
     EXPECT_TRUE(serializer_->Serialize(swapper).isEmpty());
+}
+
+TEST_F(StreamSerializerTest, OnlyNumberedErrorsReadAsNothing)
+{
+    // Damaged or refused data raises numbered errors, which a read answers
+    // with Nothing; running out of memory or a broken invariant is no fault
+    // of the data and reaches the caller as it was thrown.
+    const SerialAllowList allow{QStringLiteral("TestLib.Node"), QStringLiteral("TestLib.Failing")};
+    auto failing = pw::makeRef<Failing>();
+    auto holder = node(QStringLiteral("holder"));
+    holder->child = failing;
+    struct Fault {
+        const char* name;
+        std::function<void()> raise;
+        const char* reachesCaller;
+    } faults[] = {
+        {"out of memory", [] { throw std::bad_alloc(); }, "bad_alloc"},
+        {"a broken invariant", [] { throw std::logic_error("broken"); }, "logic_error"},
+        {"malformed contents", [] { pw::raise(keelbase::codec::kMalformedContents); }, "nothing"},
+        {"no such class", [] { pw::raise(pw::err::kCannotCreateObject); }, "nothing"},
+    };
+    struct Reader {
+        const char* name;
+        std::function<void(const pw::Ref<pw::Object>&)> read;
+    } readers[] = {
+        {"Deserialize",
+         [&](const pw::Ref<pw::Object>& root) { serializer_->Deserialize(serializer_->Serialize(root), &allow); }},
+        {"Deserialize2",
+         [&](const pw::Ref<pw::Object>& root) { serializer_->Deserialize2(serializer_->Serialize2(root), &allow); }},
+    };
+    auto thrown = [](const std::function<void()>& read) -> std::string {
+        try {
+            read();
+        } catch (const std::bad_alloc&) {
+            return "bad_alloc";
+        } catch (const std::logic_error&) {
+            return "logic_error";
+        } catch (const pw::Error& e) {
+            return "error " + std::to_string(e.number());
+        }
+        return "nothing";
+    };
+    keelbase::codec::OnExit reset([] {
+        Failing::fault = nullptr;
+        Failing::whenMade = false;
+    });
+    for (const Fault& f : faults)
+        for (bool whenMade : {false, true})
+            for (const pw::Ref<pw::Object>& root : {pw::Ref<pw::Object>(failing), pw::Ref<pw::Object>(holder)})
+                for (const Reader& r : readers) {
+                    SCOPED_TRACE(std::string(f.name) + (whenMade ? " when made, " : " when read, ") +
+                                 (root == pw::Ref<pw::Object>(failing) ? "the root, " : "a child, ") + r.name);
+                    Failing::fault = f.raise;
+                    Failing::whenMade = whenMade;
+                    EXPECT_EQ(thrown([&] { r.read(root); }), f.reachesCaller);
+                }
 }

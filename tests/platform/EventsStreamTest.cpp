@@ -1,8 +1,8 @@
 #include "platform/Events.h"
 #include "platform/SystemStream.h"
 
-#include <QStringList>
 #include <gtest/gtest.h>
+#include <QStringList>
 
 using namespace pw;
 
@@ -55,4 +55,24 @@ TEST(SystemStream, ReadWriteSeek)
     EXPECT_TRUE(s.seek(5));
     s.write("!");
     EXPECT_EQ(s.size(), 6);
+}
+
+TEST(SystemStream, AWindowIsAStreamOfItsBytesOnly)
+{
+    const QByteArray shared("0123456789");
+    SystemStream s(shared, 2, 7);
+    EXPECT_EQ(s.size(), 5);
+    EXPECT_EQ(s.read(3), QByteArray("234"));
+    EXPECT_EQ(s.read(10), QByteArray("56"));
+    EXPECT_FALSE(s.seek(6));
+    EXPECT_TRUE(s.seek(1));
+    EXPECT_EQ(s.bytes(), QByteArray("23456"));
+    EXPECT_EQ(s.read(1), QByteArray("3"));
+
+    SystemStream written(shared, 4, 6);
+    EXPECT_TRUE(written.seek(1));
+    written.write("xyz");
+    EXPECT_EQ(written.bytes(), QByteArray("4xyz"));
+    EXPECT_EQ(written.size(), 4);
+    EXPECT_EQ(shared, QByteArray("0123456789"));
 }

@@ -5,6 +5,12 @@
 #include "keelbase/serial/PropBag.h"
 #include "keelbase/serial/PropBag2.h"
 #include "keelbase/serial/StreamSerializerStatic.h"
+#include "keelbase/storage/Compression.h"
+#include "keelbase/storage/StorageFormat.h"
+
+#include <QtEndian>
+
+#include <cstdlib>
 
 namespace fuzzinput {
 
@@ -32,6 +38,17 @@ void breakCycles()
 
 QByteArray tagged(char selector, const Variant& bytes) { return selector + bytesOf(bytes); }
 
+// A 32-bit OrigSize, then a zlib stream. However large OrigSize is, the
+// result is never larger than the stream can inflate to.
+void decompress(const QByteArray& bytes)
+{
+    if (bytes.size() < 4) return;
+    Variant data = Variant::fromBytes(bytes.mid(4));
+    pw::makeRef<keelbase::Compression>()->DecompressByteArray(data, qFromLittleEndian<int32_t>(bytes.constData()));
+    namespace fmt = keelbase::storageformat;
+    if (data.toBytes().size() > (bytes.size() - 4) * fmt::kMaxInflateRatio + fmt::kMaxInflateSlack) std::abort();
+}
+
 }  // namespace
 
 void setUp()
@@ -51,7 +68,7 @@ void run(const uint8_t* data, size_t size)
     pw::Ref<keelbase::StreamSerializerStatic> serializer = keelbase::Lib().StreamSerializer();
     std::vector<Variant> results;
     try {
-        switch (data[0] % 4) {
+        switch (data[0] % 5) {
             case 0: {
                 pw::Ref<pw::Object> root = serializer->Deserialize2(input, &allow);
                 results.push_back(Variant(root));
@@ -71,11 +88,13 @@ void run(const uint8_t* data, size_t size)
                 bag->fArgsToBinary();
                 break;
             }
-            default: {
+            case 3: {
                 auto bag = pw::makeRef<keelbase::PropBag2>();
                 results.push_back(bag->fReadFromByteArray(input, &allow));
                 bag->fWriteToByteArray(results.back());
+                break;
             }
+            default: decompress(input.toBytes());
         }
     } catch (const pw::Error&) {
     }
@@ -124,6 +143,9 @@ std::vector<QByteArray> seeds()
         args->WriteProperty(QString(), Variant(v));
     out.push_back(tagged(2, args->fArgsToBinary()));
     out.push_back(tagged(3, args->fWriteToByteArray(Variant(pw::Array::fromList({Variant(root), Variant(true)})))));
+    Variant packed = Variant::fromBytes(QByteArray("compressed page data ").repeated(40));
+    pw::makeRef<keelbase::Compression>()->CompressByteArray(packed, -1);
+    out.push_back(QByteArray("\x04\x48\x03\x00\x00", 5) + bytesOf(packed));  // OrigSize 840
 
     root->other = nullptr;
     bag->caption = {};

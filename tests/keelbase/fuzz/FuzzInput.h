@@ -1,6 +1,7 @@
 #pragma once
-// One fuzz input for the serializers' readers, and the seed inputs. The
-// first byte chooses the reader; the rest is its data. Readers get an
+// One fuzz input for the serializers' readers and the decompression of a
+// byte array, and the seed inputs. The first byte chooses the reader; the
+// rest is its data. Readers get an
 // allow-list of the test classes, so object records really make objects and
 // run their ReadProperties.
 
