@@ -6,9 +6,12 @@
 #include <QRegularExpression>
 #include <QTime>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace pw {
 
@@ -23,11 +26,12 @@ double roundHalfEven(double value)
     return std::fmod(floor, 2.0) == 0 ? floor : floor + 1;
 }
 
-// ---------------------------------------------------------------- Decimal
+// ---------------------------------------------------------------- number texts
 
 namespace {
 using u128 = unsigned __int128;
 constexpr int kMaxDecimalScale = 28;
+constexpr int kMaxDecimalDigits = 29;
 const u128 kMaxMantissa = (u128(1) << 96) - 1;
 
 u128 mantissaOf(const Decimal& d) { return (u128(d.hi) << 64) | d.lo; }
@@ -41,7 +45,175 @@ Decimal makeDecimal(u128 mantissa, int scale, bool negative)
     d.negative = negative && mantissa != 0;
     return d;
 }
+
+u128 pow10(int n)  // n <= 38
+{
+    u128 p = 1;
+    while (n-- > 0) p *= 10;
+    return p;
+}
+
+// m / 10^drop, rounded once on the whole dropped part, halves to even.
+// sticky: non-zero digits below m's last one were left out.
+u128 roundedDown(u128 m, int64_t drop, bool sticky = false)
+{
+    if (drop <= 0) return m;
+    if (drop > 38) return 0;  // m < 2^128 < 10^39 / 2
+    u128 p = pow10(int(drop)), q = m / p, rest = m % p, half = p / 2;
+    if (rest > half || (rest == half && (sticky || (q & 1)))) ++q;
+    return q;
+}
+
+// A number text taken apart: (negative ? -1 : 1) * digits * 10^exponent,
+// with no leading zeros in digits (none at all for zero).
+struct NumberText {
+    bool negative = false;
+    std::string digits;
+    int64_t exponent = 0;
+    // Digits before the decimal point.
+    int64_t width() const { return int64_t(digits.size()) + exponent; }
+};
+
+bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+std::optional<int32_t> parseRadix(QStringView digits, int radix, int maxDigits)
+{
+    if (digits.isEmpty() || digits.size() > maxDigits) return std::nullopt;
+    uint64_t value = 0;
+    for (QChar c : digits) {
+        int d = c.isDigit() && c.unicode() <= '9'              ? c.unicode() - '0'
+                : (c.toUpper() >= u'A' && c.toUpper() <= u'F') ? c.toUpper().unicode() - 'A' + 10
+                                                               : 99;
+        if (d >= radix) return std::nullopt;
+        value = value * radix + d;
+    }
+    if (value > 0xFFFFFFFFu) return std::nullopt;
+    return static_cast<int32_t>(static_cast<uint32_t>(value));
+}
+
+// The one reader of number texts: blanks around, sign, digits with "." and an
+// exponent ("E" or "D"), or "&H"/"&O" integers. Any text, however long its
+// digits or exponent, takes one pass.
+std::optional<NumberText> scanNumber(const QString& input)
+{
+    qsizetype b = 0, e = input.size();
+    while (b < e && isBlank(input[b])) ++b;
+    while (e > b && isBlank(input[e - 1])) --e;
+    QStringView s = QStringView(input).mid(b, e - b);
+    NumberText n;
+    if (s.size() > 2 && s[0] == u'&') {
+        QChar r = s[1].toUpper();
+        std::optional<int32_t> v = r == u'H'   ? parseRadix(s.mid(2), 16, 8)
+                                   : r == u'O' ? parseRadix(s.mid(2), 8, 11)
+                                               : std::nullopt;
+        if (!v) return std::nullopt;
+        n.negative = *v < 0;
+        if (*v != 0) n.digits = std::to_string(std::abs(int64_t(*v)));
+        return n;
+    }
+    auto at = [&](qsizetype k) { return k < s.size() ? s[k].unicode() : char16_t(0); };
+    qsizetype i = 0;
+    if (at(i) == u'+' || at(i) == u'-') n.negative = at(i++) == u'-';
+    int64_t mantissaDigits = 0, fractionDigits = 0;
+    bool point = false;
+    for (;; ++i) {
+        char16_t c = at(i);
+        if (c == u'.' && !point) {
+            point = true;
+            continue;
+        }
+        if (!isDigit(c)) break;
+        ++mantissaDigits;
+        if (point) ++fractionDigits;
+        if (c != u'0' || !n.digits.empty()) n.digits += char(c);
+    }
+    if (mantissaDigits == 0) return std::nullopt;
+    int64_t exponent = 0;
+    char16_t x = at(i);
+    if (x == u'E' || x == u'e' || x == u'D' || x == u'd') {
+        ++i;
+        bool negative = false;
+        if (at(i) == u'+' || at(i) == u'-') negative = at(i++) == u'-';
+        if (!isDigit(at(i))) return std::nullopt;
+        // Saturates far past every kind's range instead of overflowing.
+        constexpr int64_t kCap = 1'000'000'000'000'000;
+        for (; isDigit(at(i)); ++i) exponent = std::min(exponent * 10 + (at(i) - u'0'), kCap);
+        if (negative) exponent = -exponent;
+    }
+    if (i != s.size()) return std::nullopt;
+    n.exponent = exponent - fractionDigits;
+    return n;
+}
+
+// nullopt past the double's range; a value too small for it is 0.
+std::optional<double> doubleOf(const NumberText& n)
+{
+    double value = 0;
+    if (!n.digits.empty()) {
+        if (n.width() > 310) return std::nullopt;
+        if (n.width() >= -330) {
+            std::string ascii = n.digits + 'e' + std::to_string(n.exponent);
+            auto [ptr, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+            // out of range leaves value 0; that is right only for the small side
+            if (ec == std::errc::result_out_of_range && n.width() > 0) return std::nullopt;
+        }
+    }
+    return n.negative ? -value : value;
+}
+
+// The magnitude times 10^scale, rounded once (halves to even); nullopt when
+// that has more than 30 digits, past the range of every kind that asks.
+std::optional<u128> scaledMagnitude(const NumberText& n, int scale)
+{
+    if (n.digits.empty()) return u128(0);
+    // 38 leading digits fit; the rest can only break a tie.
+    const size_t taken = std::min<size_t>(n.digits.size(), 38);
+    u128 m = 0;
+    for (size_t k = 0; k < taken; ++k) m = m * 10 + u128(n.digits[k] - '0');
+    const bool sticky = n.digits.find_first_not_of('0', taken) != std::string::npos;
+    const int64_t shift = n.exponent + int64_t(n.digits.size() - taken) + scale;
+    if (shift < 0) return roundedDown(m, -shift, sticky);
+    if (int64_t(taken) + shift > 30) return std::nullopt;
+    return m * pow10(int(shift));
+}
+
+std::optional<Decimal> decimalOf(const NumberText& n)
+{
+    // The text's own scale, as far as the whole digits leave room for it.
+    int64_t scale = std::clamp<int64_t>(-n.exponent, 0, kMaxDecimalScale);
+    if (!n.digits.empty()) scale = std::min(scale, kMaxDecimalDigits - n.width());
+    if (scale < 0) return std::nullopt;
+    // A second pass, one place fewer, only when 29 digits came out past the maximum.
+    for (;; --scale) {
+        std::optional<u128> m = scaledMagnitude(n, int(scale));
+        if (m && *m <= kMaxMantissa) return makeDecimal(*m, int(scale), n.negative);
+        if (scale == 0) return std::nullopt;
+    }
+}
+
+// A count of ten-thousandths; raises 6 past the Currency range.
+Currency currencyOf(std::optional<u128> magnitude, bool negative)
+{
+    if (!magnitude || *magnitude > u128(INT64_MAX) + (negative ? 1 : 0)) raise(err::kOverflow);
+    if (negative && *magnitude != 0) return Currency{-static_cast<int64_t>(*magnitude - 1) - 1};
+    return Currency{static_cast<int64_t>(*magnitude)};
+}
+
+[[noreturn]] void mismatch() { raise(err::kTypeMismatch); }
+
+// The number a text holds: 13 when it holds none, 6 past the double's range.
+double numberOf(const QString& text)
+{
+    std::optional<NumberText> n = scanNumber(text);
+    if (!n) mismatch();
+    std::optional<double> v = doubleOf(*n);
+    if (!v) raise(err::kOverflow);
+    return *v;
+}
 }  // namespace
+
+// ---------------------------------------------------------------- Decimal
 
 Decimal Decimal::fromInt64(int64_t v)
 {
@@ -59,55 +231,9 @@ Decimal Decimal::fromDouble(double v)
 
 std::optional<Decimal> Decimal::fromText(const QString& text)
 {
-    QString s = text.trimmed();
-    int i = 0;
-    bool negative = false;
-    if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
-    u128 mantissa = 0;
-    int scale = 0, digits = 0, dropped = 0;
-    bool seenPoint = false, any = false;
-    for (; i < s.size(); ++i) {
-        QChar c = s[i];
-        if (c == u'.' && !seenPoint) {
-            seenPoint = true;
-            continue;
-        }
-        if (!c.isDigit() || c.unicode() > '9') break;
-        any = true;
-        if (digits == 0 && c == u'0') {
-            if (seenPoint) ++scale;
-            continue;
-        }
-        if (digits < 29 && mantissa * 10 + (c.unicode() - '0') <= kMaxMantissa) {
-            mantissa = mantissa * 10 + (c.unicode() - '0');
-            ++digits;
-            if (seenPoint) ++scale;
-        } else if (!seenPoint) {
-            ++dropped;  // too many integer digits: keep the magnitude
-        }
-    }
-    if (!any) return std::nullopt;
-    int exponent = 0;
-    if (i < s.size() && (s[i] == u'E' || s[i] == u'e')) {
-        bool ok = false;
-        exponent = s.mid(i + 1).toInt(&ok);
-        if (!ok) return std::nullopt;
-        i = s.size();
-    }
-    if (i != s.size()) return std::nullopt;
-    scale -= exponent + dropped;
-    while (scale < 0) {
-        if (mantissa * 10 > kMaxMantissa) return std::nullopt;
-        mantissa *= 10;
-        ++scale;
-    }
-    while (scale > kMaxDecimalScale) {
-        u128 rest = mantissa % 10;
-        mantissa /= 10;
-        if (rest > 5 || (rest == 5 && (mantissa & 1))) ++mantissa;
-        --scale;
-    }
-    return makeDecimal(mantissa, scale, negative);
+    std::optional<NumberText> n = scanNumber(text);
+    if (!n) return std::nullopt;
+    return decimalOf(*n);
 }
 
 double Decimal::toDouble() const
@@ -138,66 +264,11 @@ QString Decimal::toString() const
 
 namespace text {
 
-namespace {
-bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
-
-std::optional<double> parseRadix(const QString& digits, int radix, int maxDigits)
+std::optional<double> parseNumber(const QString& text)
 {
-    if (digits.isEmpty() || digits.size() > maxDigits) return std::nullopt;
-    uint64_t value = 0;
-    for (QChar c : digits) {
-        int d = c.isDigit() && c.unicode() <= '9' ? c.unicode() - '0'
-                : (c.toUpper() >= u'A' && c.toUpper() <= u'F') ? c.toUpper().unicode() - 'A' + 10
-                                                               : 99;
-        if (d >= radix) return std::nullopt;
-        value = value * radix + d;
-    }
-    if (value > 0xFFFFFFFFu) return std::nullopt;
-    return static_cast<double>(static_cast<int32_t>(static_cast<uint32_t>(value)));
-}
-}  // namespace
-
-std::optional<double> parseNumber(const QString& input)
-{
-    qsizetype b = 0, e = input.size();
-    while (b < e && isBlank(input[b])) ++b;
-    while (e > b && isBlank(input[e - 1])) --e;
-    QString s = input.mid(b, e - b);
-    if (s.size() > 2 && s[0] == u'&') {
-        QChar r = s[1].toUpper();
-        if (r == u'H') return parseRadix(s.mid(2), 16, 8);
-        if (r == u'O') return parseRadix(s.mid(2), 8, 11);
-        return std::nullopt;
-    }
-    // sign, digits, optional fraction, optional exponent; at least one digit
-    std::string ascii;
-    ascii.reserve(size_t(s.size()));
-    int i = 0, mantissaDigits = 0;
-    auto at = [&](int k) { return k < s.size() ? s[k].unicode() : char16_t(0); };
-    if (at(i) == u'+' || at(i) == u'-') ascii += char(at(i++));
-    while (at(i) >= u'0' && at(i) <= u'9') ascii += char(at(i++)), ++mantissaDigits;
-    if (at(i) == u'.') {
-        ascii += '.';
-        ++i;
-        while (at(i) >= u'0' && at(i) <= u'9') ascii += char(at(i++)), ++mantissaDigits;
-    }
-    if (mantissaDigits == 0) return std::nullopt;
-    char16_t x = at(i);
-    if (x == u'E' || x == u'e' || x == u'D' || x == u'd') {
-        ascii += 'e';
-        ++i;
-        if (at(i) == u'+' || at(i) == u'-') ascii += char(at(i++));
-        int expDigits = 0;
-        while (at(i) >= u'0' && at(i) <= u'9') ascii += char(at(i++)), ++expDigits;
-        if (expDigits == 0) return std::nullopt;
-    }
-    if (i != s.size()) return std::nullopt;
-    const char* first = ascii.data();
-    if (*first == '+') ++first;  // from_chars takes no plus sign
-    double value = 0;
-    auto [ptr, ec] = std::from_chars(first, ascii.data() + ascii.size(), value);
-    if (ec != std::errc() || ptr != ascii.data() + ascii.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
+    std::optional<NumberText> n = scanNumber(text);
+    if (!n) return std::nullopt;
+    return doubleOf(*n);
 }
 
 namespace {
@@ -263,8 +334,8 @@ QString formatDouble(double value, int significantDigits)
 {
     if (value == 0) return QStringLiteral("0");
     char buffer[64];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general,
-                                   significantDigits);
+    auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, significantDigits);
     if (ec != std::errc()) return {};
     QString s = QString::fromLatin1(buffer, end - buffer);
     return s.replace(u'e', u'E');
@@ -274,11 +345,20 @@ QString formatDouble(double value, int significantDigits)
 
 // ---------------------------------------------------------------- Variant
 
-namespace {
-constexpr double kMinDate = -657434.0;  // 0100-01-01
-constexpr double kMaxDate = 2958465.99999;  // 9999-12-31 23:59:59
+namespace detail {
+// A variant's array, shared by copies until one of them changes it. While
+// an edit runs (editing > 0) the store is not shared: copies copy it.
+struct ArrayStore {
+    explicit ArrayStore(Array a) : array(std::move(a)) {}
+    std::atomic<int> refs{1};
+    int editing = 0;
+    Array array;
+};
+}  // namespace detail
 
-[[noreturn]] void mismatch() { raise(err::kTypeMismatch); }
+namespace {
+constexpr double kMinDate = -657434.0;      // 0100-01-01
+constexpr double kMaxDate = 2958465.99999;  // 9999-12-31 23:59:59
 
 template <class T>
 T checkedIntegral(double v)
@@ -288,7 +368,142 @@ T checkedIntegral(double v)
         raise(err::kOverflow);
     return static_cast<T>(r);
 }
+
+detail::ArrayStore* shareOrCopy(detail::ArrayStore* store)
+{
+    if (store->editing > 0) return new detail::ArrayStore(store->array);
+    store->refs.fetch_add(1, std::memory_order_relaxed);
+    return store;
+}
+
+void release(detail::ArrayStore* store) noexcept
+{
+    if (store && store->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete store;
+}
+
+// An object converts through its default member, which may answer an object
+// again; the chain is capped so that one answering itself cannot exhaust the
+// stack. One count per thread serves every conversion.
+constexpr int kMaxDefaultDepth = 16;
+thread_local int defaultDepth = 0;
+
+template <class T>
+T throughDefault(const Variant& v, T (Variant::*convert)() const)
+{
+    if (defaultDepth >= kMaxDefaultDepth) mismatch();
+    ++defaultDepth;
+    struct Leave {
+        ~Leave() { --defaultDepth; }
+    } leave;
+    return (defaultValue(v.toObject()).*convert)();
+}
 }  // namespace
+
+void Variant::copyFrom(const Variant& other)
+{
+    switch (storageOf(type_)) {
+        case Storage::String: new (&string_) QString(other.string_); break;
+        case Storage::Object: new (&object_) Ref<Object>(other.object_); break;
+        case Storage::Array: array_ = shareOrCopy(other.array_); break;
+        case Storage::Record: new (&record_) std::shared_ptr<const Record>(other.record_); break;
+        default: copyTrivial(other);
+    }
+}
+
+// A move hands the array over as it is, even while an edit runs on it: the
+// edit goes on in the variant it moved to.
+void Variant::moveFrom(Variant& other) noexcept
+{
+    switch (storageOf(type_)) {
+        case Storage::String: new (&string_) QString(std::move(other.string_)); break;
+        case Storage::Object: new (&object_) Ref<Object>(std::move(other.object_)); break;
+        case Storage::Array: array_ = std::exchange(other.array_, nullptr); break;
+        case Storage::Record: new (&record_) std::shared_ptr<const Record>(std::move(other.record_)); break;
+        default: copyTrivial(other); return;
+    }
+    other.destroy();
+    other.type_ = vt::Empty;
+    other.int_ = 0;
+}
+
+void Variant::destroy() noexcept
+{
+    switch (storageOf(type_)) {
+        case Storage::String: string_.~QString(); break;
+        case Storage::Object: object_.~Ref(); break;
+        case Storage::Array: release(array_); break;
+        case Storage::Record: record_.~shared_ptr(); break;
+        default: break;
+    }
+}
+
+Variant& Variant::operator=(const Variant& other)
+{
+    if (this != &other) *this = Variant(other);
+    return *this;
+}
+
+Variant& Variant::operator=(Variant&& other) noexcept
+{
+    if (this == &other) return *this;
+    // other may live inside what this variant lets go of (an element of its array)
+    Variant taken(std::move(other));
+    destroy();
+    type_ = taken.type_;
+    if (isTrivial(storageOf(type_)))
+        copyTrivial(taken);
+    else
+        moveFrom(taken);
+    return *this;
+}
+
+void Variant::expect(Storage s) const
+{
+    if (storageOf(type_) != s) qFatal("pw::Variant: kind %d read as another kind's storage", int(type_));
+}
+int64_t Variant::intValue() const
+{
+    expect(Storage::Int);
+    return int_;
+}
+double Variant::doubleValue() const
+{
+    expect(Storage::Double);
+    return double_;
+}
+const QString& Variant::stringValue() const
+{
+    expect(Storage::String);
+    return string_;
+}
+const Decimal& Variant::decimalValue() const
+{
+    expect(Storage::Decimal);
+    return decimal_;
+}
+
+Variant::ArrayEdit::ArrayEdit(Variant& owner)
+{
+    if (!owner.isArray()) mismatch();
+    detail::ArrayStore*& held = owner.array_;
+    // A store being edited is this variant's alone already (an edit inside an edit).
+    if (held->editing == 0 && held->refs.load(std::memory_order_acquire) > 1) {
+        auto* own = new detail::ArrayStore(held->array);
+        release(std::exchange(held, own));
+    }
+    store_ = held;
+    // Our own hold keeps the array alive should the owner be assigned meanwhile.
+    store_->refs.fetch_add(1, std::memory_order_relaxed);
+    ++store_->editing;
+}
+
+Variant::ArrayEdit::~ArrayEdit()
+{
+    --store_->editing;
+    release(store_);
+}
+
+Array& Variant::ArrayEdit::array() const { return store_->array; }
 
 Variant Variant::null()
 {
@@ -302,7 +517,7 @@ Variant Variant::missing() { return Variant(ErrorCode{DISP_E_PARAMNOTFOUND}); }
 Variant Variant::booleanFromRaw(int16_t word)
 {
     Variant v(true);
-    v.value_ = int64_t{word};
+    v.int_ = word;
     return v;
 }
 
@@ -316,54 +531,63 @@ Variant Variant::unknown(Ref<Object> obj)
 Variant Variant::fromBytes(const QByteArray& bytes) { return Variant(Array::fromBytes(bytes)); }
 
 Variant::Variant(Array array)
-    : type_(uint16_t(vt::Array | array.elementType())), value_(std::make_shared<Array>(std::move(array)))
+    : array_(new detail::ArrayStore(std::move(array))), type_(uint16_t(vt::Array | array_->array.elementType()))
 {
 }
 
 bool Variant::isNumber() const
 {
     switch (type_) {
-    case vt::Integer: case vt::Long: case vt::Single: case vt::Double: case vt::Currency:
-    case vt::Decimal: case vt::Byte: case vt::Boolean:
-        return true;
-    default:
-        return false;
+        case vt::Integer:
+        case vt::Long:
+        case vt::Single:
+        case vt::Double:
+        case vt::Currency:
+        case vt::Decimal:
+        case vt::Byte:
+        case vt::Boolean: return true;
+        default: return false;
     }
 }
 
 double Variant::toDouble() const
 {
     switch (type_) {
-    case vt::Empty: return 0;
-    case vt::Null: raise(err::kInvalidUseOfNull);
-    case vt::Boolean: case vt::Byte: case vt::Integer: case vt::Long:
-        return static_cast<double>(std::get<int64_t>(value_));
-    case vt::Currency: return Currency{std::get<int64_t>(value_)}.toDouble();
-    case vt::Single: case vt::Double: case vt::Date: return std::get<double>(value_);
-    case vt::Decimal: return std::get<Decimal>(value_).toDouble();
-    case vt::String:
-        if (auto v = text::parseNumber(std::get<QString>(value_))) return *v;
-        mismatch();
-    case vt::Object: case vt::Unknown: return defaultValue(toObject()).toDouble();
-    default: mismatch();
+        case vt::Empty: return 0;
+        case vt::Null: raise(err::kInvalidUseOfNull);
+        case vt::Boolean:
+        case vt::Byte:
+        case vt::Integer:
+        case vt::Long: return static_cast<double>(intValue());
+        case vt::Currency: return Currency{intValue()}.toDouble();
+        case vt::Single:
+        case vt::Double:
+        case vt::Date: return doubleValue();
+        case vt::Decimal: return decimalValue().toDouble();
+        case vt::String: return numberOf(stringValue());
+        case vt::Object:
+        case vt::Unknown: return throughDefault(*this, &Variant::toDouble);
+        default: mismatch();
     }
 }
 
 int32_t Variant::toLong() const
 {
     switch (type_) {
-    case vt::Boolean: case vt::Byte: case vt::Integer: case vt::Long:
-        return static_cast<int32_t>(std::get<int64_t>(value_));
-    case vt::Currency: {
-        // exact: round the scaled count to whole units, halves to even
-        int64_t scaled = std::get<int64_t>(value_);
-        int64_t q = scaled / Currency::kScale, r = scaled % Currency::kScale;
-        if (r > 5000 || (r == 5000 && (q & 1))) ++q;
-        if (r < -5000 || (r == -5000 && (q & 1))) --q;
-        if (q < INT32_MIN || q > INT32_MAX) raise(err::kOverflow);
-        return static_cast<int32_t>(q);
-    }
-    default: return checkedIntegral<int32_t>(toDouble());
+        case vt::Boolean:
+        case vt::Byte:
+        case vt::Integer:
+        case vt::Long: return static_cast<int32_t>(intValue());
+        case vt::Currency: {
+            // exact: round the scaled count to whole units, halves to even
+            int64_t scaled = intValue();
+            int64_t q = scaled / Currency::kScale, r = scaled % Currency::kScale;
+            if (r > 5000 || (r == 5000 && (q & 1))) ++q;
+            if (r < -5000 || (r == -5000 && (q & 1))) --q;
+            if (q < INT32_MIN || q > INT32_MAX) raise(err::kOverflow);
+            return static_cast<int32_t>(q);
+        }
+        default: return checkedIntegral<int32_t>(toDouble());
     }
 }
 
@@ -380,160 +604,154 @@ float Variant::toSingle() const
 Currency Variant::toCurrency() const
 {
     switch (type_) {
-    case vt::Currency: return Currency{std::get<int64_t>(value_)};
-    case vt::Boolean: case vt::Byte: case vt::Integer: case vt::Long:
-        return Currency{std::get<int64_t>(value_) * Currency::kScale};
-    case vt::String: case vt::Decimal: {
+        case vt::Currency: return Currency{intValue()};
+        case vt::Boolean:
+        case vt::Byte:
+        case vt::Integer:
+        case vt::Long: return Currency{intValue() * Currency::kScale};
         // exact decimal digits: "0.00015" must not pass through a double
-        Decimal d = toDecimal();
-        u128 m = mantissaOf(d);
-        int scale = d.scale;
-        for (; scale < 4; ++scale) m *= 10;
-        for (; scale > 4; --scale) {
-            u128 rest = m % 10;
-            m /= 10;
-            if (rest > 5 || (rest == 5 && (m & 1))) ++m;
+        case vt::String: {
+            std::optional<NumberText> n = scanNumber(stringValue());
+            if (!n) mismatch();
+            return currencyOf(scaledMagnitude(*n, 4), n->negative);
         }
-        if (m > u128(INT64_MAX)) raise(err::kOverflow);
-        int64_t scaled = static_cast<int64_t>(m);
-        return Currency{d.negative ? -scaled : scaled};
-    }
-    default: {
-        double scaled = roundHalfEven(toDouble() * Currency::kScale);
-        if (!(std::fabs(scaled) < 9.2233720368547758e18)) raise(err::kOverflow);
-        return Currency{static_cast<int64_t>(scaled)};
-    }
+        case vt::Decimal: {
+            const Decimal& d = decimalValue();
+            u128 m = mantissaOf(d);
+            return currencyOf(d.scale > 4 ? roundedDown(m, d.scale - 4) : m * pow10(4 - d.scale), d.negative);
+        }
+        default: {
+            double scaled = roundHalfEven(toDouble() * Currency::kScale);
+            if (!(std::fabs(scaled) < 9.2233720368547758e18)) raise(err::kOverflow);
+            return Currency{static_cast<int64_t>(scaled)};
+        }
     }
 }
 
 Date Variant::toDate() const
 {
     switch (type_) {
-    case vt::Date: return Date{std::get<double>(value_)};
-    case vt::String:
-        if (auto d = text::parseDate(std::get<QString>(value_))) return *d;
-        mismatch();
-    default: {
-        double days = toDouble();
-        if (!(days >= kMinDate && days <= kMaxDate)) raise(err::kOverflow);  // NaN too
-        return Date{days};
-    }
+        case vt::Date: return Date{doubleValue()};
+        case vt::String:
+            if (auto d = text::parseDate(stringValue())) return *d;
+            mismatch();
+        default: {
+            double days = toDouble();
+            if (!(days >= kMinDate && days <= kMaxDate)) raise(err::kOverflow);  // NaN too
+            return Date{days};
+        }
     }
 }
 
 Decimal Variant::toDecimal() const
 {
     switch (type_) {
-    case vt::Decimal: return std::get<Decimal>(value_);
-    case vt::Boolean: case vt::Byte: case vt::Integer: case vt::Long:
-        return Decimal::fromInt64(std::get<int64_t>(value_));
-    case vt::Currency: {
-        Decimal d = Decimal::fromInt64(std::get<int64_t>(value_));
-        d.scale = 4;
-        return d;
-    }
-    case vt::String:
-        if (auto d = Decimal::fromText(std::get<QString>(value_))) return *d;
-        if (text::parseNumber(std::get<QString>(value_))) raise(err::kOverflow);
-        mismatch();
-    default: return Decimal::fromDouble(toDouble());
+        case vt::Decimal: return decimalValue();
+        case vt::Boolean:
+        case vt::Byte:
+        case vt::Integer:
+        case vt::Long: return Decimal::fromInt64(intValue());
+        case vt::Currency: {
+            Decimal d = Decimal::fromInt64(intValue());
+            d.scale = 4;
+            return d;
+        }
+        case vt::String: {
+            std::optional<NumberText> n = scanNumber(stringValue());
+            if (!n) mismatch();
+            if (std::optional<Decimal> d = decimalOf(*n)) return *d;
+            raise(err::kOverflow);
+        }
+        default: return Decimal::fromDouble(toDouble());
     }
 }
 
 bool Variant::toBool() const
 {
     switch (type_) {
-    case vt::Empty: return false;
-    case vt::Null: raise(err::kInvalidUseOfNull);
-    case vt::String: {
-        QString s = std::get<QString>(value_).trimmed();
-        if (s.compare(u"True", Qt::CaseInsensitive) == 0) return true;
-        if (s.compare(u"False", Qt::CaseInsensitive) == 0) return false;
-        if (auto v = text::parseNumber(s)) return *v != 0;
-        mismatch();
-    }
-    case vt::Object: case vt::Unknown: return defaultValue(toObject()).toBool();
-    case vt::Decimal: return std::get<Decimal>(value_).lo != 0 || std::get<Decimal>(value_).hi != 0;
-    default:
-        if (isNumber() || type_ == vt::Date) return toDouble() != 0;
-        mismatch();
+        case vt::Empty: return false;
+        case vt::Null: raise(err::kInvalidUseOfNull);
+        case vt::String: {
+            QString s = stringValue().trimmed();
+            if (s.compare(u"True", Qt::CaseInsensitive) == 0) return true;
+            if (s.compare(u"False", Qt::CaseInsensitive) == 0) return false;
+            return numberOf(s) != 0;
+        }
+        case vt::Object:
+        case vt::Unknown: return throughDefault(*this, &Variant::toBool);
+        case vt::Decimal: return mantissaOf(decimalValue()) != 0;
+        default:
+            if (isNumber() || type_ == vt::Date) return toDouble() != 0;
+            mismatch();
     }
 }
 
 QString Variant::toString() const
 {
     switch (type_) {
-    case vt::Empty: return {};
-    case vt::Null: raise(err::kInvalidUseOfNull);
-    case vt::Boolean: return std::get<int64_t>(value_) ? QStringLiteral("True") : QStringLiteral("False");
-    case vt::Byte: case vt::Integer: case vt::Long: return QString::number(std::get<int64_t>(value_));
-    case vt::Single: return text::formatDouble(std::get<double>(value_), 7);
-    case vt::Double: return text::formatDouble(std::get<double>(value_), 15);
-    case vt::Currency: {
-        Decimal d = toDecimal();
-        return d.toString();
-    }
-    case vt::Decimal: return std::get<Decimal>(value_).toString();
-    case vt::Date: return text::formatDate(Date{std::get<double>(value_)});
-    case vt::String: return std::get<QString>(value_);
-    case vt::Error: return QStringLiteral("Error %1").arg(errorCode().scode);
-    case vt::Object: case vt::Unknown: return defaultValue(toObject()).toString();
-    default: mismatch();
+        case vt::Empty: return {};
+        case vt::Null: raise(err::kInvalidUseOfNull);
+        case vt::Boolean: return intValue() ? QStringLiteral("True") : QStringLiteral("False");
+        case vt::Byte:
+        case vt::Integer:
+        case vt::Long: return QString::number(intValue());
+        case vt::Single: return text::formatDouble(doubleValue(), 7);
+        case vt::Double: return text::formatDouble(doubleValue(), 15);
+        case vt::Currency: return toDecimal().toString();
+        case vt::Decimal: return decimalValue().toString();
+        case vt::Date: return text::formatDate(Date{doubleValue()});
+        case vt::String: return stringValue();
+        case vt::Error: return QStringLiteral("Error %1").arg(errorCode().scode);
+        case vt::Object:
+        case vt::Unknown: return throughDefault(*this, &Variant::toString);
+        default: mismatch();
     }
 }
 
 Ref<Object> Variant::toObject() const
 {
     if (!isObject()) mismatch();
-    return std::get<Ref<Object>>(value_);
+    return object_;
 }
 
 ErrorCode Variant::errorCode() const
 {
     if (type_ != vt::Error) mismatch();
-    return ErrorCode{static_cast<int32_t>(std::get<int64_t>(value_))};
+    return ErrorCode{static_cast<int32_t>(int_)};
 }
 
 std::shared_ptr<const Record> Variant::record() const
 {
     if (type_ != vt::Record) mismatch();
-    return std::get<std::shared_ptr<const Record>>(value_);
+    return record_;
 }
 
 Variant Variant::changeType(uint16_t kind) const
 {
     if (kind == type_ || kind == vt::Variant) return *this;
     switch (kind) {
-    case vt::Empty: return {};
-    case vt::Null: return null();
-    case vt::Boolean: return Variant(toBool());
-    case vt::Byte: return Variant(toByte());
-    case vt::Integer: return Variant(toInteger());
-    case vt::Long: return Variant(toLong());
-    case vt::Single: return Variant(toSingle());
-    case vt::Double: return Variant(toDouble());
-    case vt::Currency: return Variant(toCurrency());
-    case vt::Date: return Variant(toDate());
-    case vt::Decimal: return Variant(toDecimal());
-    case vt::String: return Variant(toString());
-    case vt::Object: return Variant(toObject());
-    case vt::Unknown: return unknown(toObject());
-    default: mismatch();
+        case vt::Empty: return {};
+        case vt::Null: return null();
+        case vt::Boolean: return Variant(toBool());
+        case vt::Byte: return Variant(toByte());
+        case vt::Integer: return Variant(toInteger());
+        case vt::Long: return Variant(toLong());
+        case vt::Single: return Variant(toSingle());
+        case vt::Double: return Variant(toDouble());
+        case vt::Currency: return Variant(toCurrency());
+        case vt::Date: return Variant(toDate());
+        case vt::Decimal: return Variant(toDecimal());
+        case vt::String: return Variant(toString());
+        case vt::Object: return Variant(toObject());
+        case vt::Unknown: return unknown(toObject());
+        default: mismatch();
     }
 }
 
 const Array& Variant::array() const
 {
     if (!isArray()) mismatch();
-    return *std::get<std::shared_ptr<Array>>(value_);
-}
-
-Array& Variant::arrayMut()
-{
-    if (!isArray()) mismatch();
-    auto& held = std::get<std::shared_ptr<Array>>(value_);
-    if (held.use_count() > 1) held = std::make_shared<Array>(*held);
-    return *held;
+    return array_->array;
 }
 
 QByteArray Variant::toBytes() const
@@ -545,16 +763,24 @@ QByteArray Variant::toBytes() const
 bool Variant::sameAs(const Variant& other) const
 {
     if (type_ != other.type_) return false;
-    if (isArray()) {
-        const Array &a = array(), &b = other.array();
-        if (a.bounds() != b.bounds()) return false;
-        if (a.elementType() == vt::Byte) return a.bytes() == b.bytes();
-        for (int64_t i = 0; i < a.size(); ++i)
-            if (!a.at(i).sameAs(b.at(i))) return false;
-        return true;
+    switch (storageOf(type_)) {
+        case Storage::None: return true;
+        case Storage::Int: return int_ == other.int_;
+        case Storage::Double: return double_ == other.double_;
+        case Storage::Decimal: return decimal_ == other.decimal_;
+        case Storage::String: return string_ == other.string_;
+        case Storage::Object: return object_ == other.object_;
+        case Storage::Record: return record_ == other.record_;
+        case Storage::Array: {
+            const Array &a = array(), &b = other.array();
+            if (a.bounds() != b.bounds()) return false;
+            if (a.elementType() == vt::Byte) return a.bytes() == b.bytes();
+            for (int64_t i = 0; i < a.size(); ++i)
+                if (!a.at(i).sameAs(b.at(i))) return false;
+            return true;
+        }
     }
-    if (type_ == vt::Record) return record() == other.record();
-    return value_ == other.value_;
+    return false;
 }
 
 // ---------------------------------------------------------------- Array
@@ -624,10 +850,11 @@ void Array::allocate()
     }
     Variant zero;
     switch (elementType_) {
-    case vt::Variant: case vt::Record: break;
-    case vt::Object: zero = Variant(nullptr); break;
-    case vt::Error: zero = Variant(ErrorCode{0}); break;
-    default: zero = Variant().changeType(elementType_);
+        case vt::Variant:
+        case vt::Record: break;
+        case vt::Object: zero = Variant(nullptr); break;
+        case vt::Error: zero = Variant(ErrorCode{0}); break;
+        default: zero = Variant().changeType(elementType_);
     }
     items_.assign(size_t(n), zero);
 }
@@ -655,8 +882,10 @@ void Array::redimPreserve(int32_t count)
         return b;
     }());
     int64_t keep = std::min(size(), grown.size());
-    if (elementType_ == vt::Byte) std::copy_n(bytes_.constData(), keep, grown.bytes_.data());
-    else std::copy_n(items_.begin(), keep, grown.items_.begin());
+    if (elementType_ == vt::Byte)
+        std::copy_n(bytes_.constData(), keep, grown.bytes_.data());
+    else
+        std::copy_n(items_.begin(), keep, grown.items_.begin());
     *this = std::move(grown);
 }
 
@@ -695,17 +924,19 @@ Variant Array::at(int64_t position) const
 void Array::setAt(int64_t position, const Variant& value)
 {
     if (position < 0 || position >= size()) raise(err::kSubscriptOutOfRange);
-    if (elementType_ == vt::Byte) bytes_[qsizetype(position)] = static_cast<char>(value.toByte());
-    else items_[size_t(position)] = coerce(value);
+    if (elementType_ == vt::Byte)
+        bytes_[qsizetype(position)] = static_cast<char>(value.toByte());
+    else
+        items_[size_t(position)] = coerce(value);
 }
 
 Variant Array::coerce(const Variant& value) const
 {
     switch (elementType_) {
-    case vt::Variant: return value;
-    case vt::Object: return Variant(value.toObject());
-    case vt::Record: value.record(); return value;
-    default: return value.changeType(elementType_);
+        case vt::Variant: return value;
+        case vt::Object: return Variant(value.toObject());
+        case vt::Record: value.record(); return value;
+        default: return value.changeType(elementType_);
     }
 }
 

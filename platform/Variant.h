@@ -18,7 +18,7 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <variant>
+#include <type_traits>
 #include <vector>
 
 namespace pw {
@@ -78,7 +78,9 @@ struct PW_PLATFORM_API Decimal {
     static Decimal fromInt64(int64_t v);
     // Nearest decimal with at most 15 significant digits; raises 6 when out of range.
     static Decimal fromDouble(double v);
-    // A decimal number text ("-12.50", "1E3"); nullopt when not one or out of range.
+    // A number text as text::parseNumber reads it ("-12.50", "1E3"), rounded
+    // once to 28 places at most (halves to even); nullopt when not one or out
+    // of range.
     static std::optional<Decimal> fromText(const QString& text);
     double toDouble() const;
     QString toString() const;
@@ -92,30 +94,35 @@ struct PW_PLATFORM_API Record {
 };
 
 class Array;
+namespace detail {
+struct ArrayStore;
+template <class T>
+concept NotText = !std::is_same_v<std::remove_cv_t<T>, char> && !std::is_same_v<std::remove_cv_t<T>, char16_t>;
+}  // namespace detail
 
 class PW_PLATFORM_API Variant {
 public:
-    Variant() = default;
-    Variant(bool v) : type_(vt::Boolean), value_(int64_t{v ? -1 : 0}) {}
-    Variant(uint8_t v) : type_(vt::Byte), value_(int64_t{v}) {}
-    Variant(int16_t v) : type_(vt::Integer), value_(int64_t{v}) {}
-    Variant(int32_t v) : type_(vt::Long), value_(int64_t{v}) {}
-    Variant(float v) : type_(vt::Single), value_(double{v}) {}
-    Variant(double v) : type_(vt::Double), value_(v) {}
-    Variant(Currency v) : type_(vt::Currency), value_(v.scaled) {}
-    Variant(Date v) : type_(vt::Date), value_(v.days) {}
-    Variant(ErrorCode v) : type_(vt::Error), value_(int64_t{v.scode}) {}
-    Variant(const Decimal& v) : type_(vt::Decimal), value_(v) {}
-    Variant(QString v) : type_(vt::String), value_(std::move(v)) {}
+    Variant() noexcept : int_(0) {}
+    Variant(bool v) noexcept : int_(v ? -1 : 0), type_(vt::Boolean) {}
+    Variant(uint8_t v) noexcept : int_(v), type_(vt::Byte) {}
+    Variant(int16_t v) noexcept : int_(v), type_(vt::Integer) {}
+    Variant(int32_t v) noexcept : int_(v), type_(vt::Long) {}
+    Variant(float v) noexcept : double_(v), type_(vt::Single) {}
+    Variant(double v) noexcept : double_(v), type_(vt::Double) {}
+    Variant(Currency v) noexcept : int_(v.scaled), type_(vt::Currency) {}
+    Variant(Date v) noexcept : double_(v.days), type_(vt::Date) {}
+    Variant(ErrorCode v) noexcept : int_(v.scode), type_(vt::Error) {}
+    Variant(const Decimal& v) noexcept : decimal_(v), type_(vt::Decimal) {}
+    Variant(QString v) noexcept : string_(std::move(v)), type_(vt::String) {}
     Variant(const char* utf8) : Variant(QString::fromUtf8(utf8)) {}
     Variant(const char16_t* text) : Variant(QString::fromUtf16(text)) {}
     template <class T>
-    Variant(const Ref<T>& obj) : type_(vt::Object), value_(Ref<Object>(obj))
+    Variant(const Ref<T>& obj) noexcept : object_(obj), type_(vt::Object)
     {
     }
-    Variant(std::nullptr_t) : type_(vt::Object), value_(Ref<Object>()) {}
+    Variant(std::nullptr_t) noexcept : object_(), type_(vt::Object) {}
     Variant(Array array);
-    Variant(std::shared_ptr<const Record> record) : type_(vt::Record), value_(std::move(record)) {}
+    Variant(std::shared_ptr<const Record> record) noexcept : record_(std::move(record)), type_(vt::Record) {}
 
     // No silent narrowing of 64-bit or unsigned integers.
     Variant(long) = delete;
@@ -123,6 +130,31 @@ public:
     Variant(unsigned) = delete;
     Variant(unsigned long) = delete;
     Variant(unsigned long long) = delete;
+    // Nor a pointer turned into a Boolean: only texts come as pointers, and an
+    // object comes as its Ref.
+    template <detail::NotText T>
+    Variant(T*) = delete;
+
+    Variant(const Variant& other) : type_(other.type_)
+    {
+        if (isTrivial(storageOf(type_)))
+            copyTrivial(other);
+        else
+            copyFrom(other);
+    }
+    Variant(Variant&& other) noexcept : type_(other.type_)
+    {
+        if (isTrivial(storageOf(type_)))
+            copyTrivial(other);
+        else
+            moveFrom(other);
+    }
+    Variant& operator=(const Variant& other);
+    Variant& operator=(Variant&& other) noexcept;
+    ~Variant()
+    {
+        if (!isTrivial(storageOf(type_))) destroy();
+    }
 
     static Variant null();
     static Variant missing();
@@ -141,10 +173,10 @@ public:
     bool isEmpty() const { return type_ == vt::Empty; }
     bool isNull() const { return type_ == vt::Null; }
     bool isError() const { return type_ == vt::Error; }
-    bool isMissing() const { return type_ == vt::Error && errorCode().scode == DISP_E_PARAMNOTFOUND; }
+    bool isMissing() const { return type_ == vt::Error && int_ == DISP_E_PARAMNOTFOUND; }
     bool isArray() const { return (type_ & vt::Array) != 0; }
     bool isObject() const { return type_ == vt::Object || type_ == vt::Unknown; }
-    bool isNothing() const { return isObject() && !std::get<Ref<Object>>(value_); }
+    bool isNothing() const { return isObject() && !object_; }
     bool isString() const { return type_ == vt::String; }
     bool isByteArray() const { return type_ == (vt::Array | vt::Byte); }
     // Kinds 2..6, 14, 17 and Boolean: values that take part in arithmetic.
@@ -168,22 +200,100 @@ public:
     Variant changeType(uint16_t kind) const;
 
     ErrorCode errorCode() const;
-    const Array& array() const;       // raises 13 when not an array
-    Array& arrayMut();                // copy-on-write access to the held array
-    QByteArray toBytes() const;       // a byte array's bytes; raises 13 for other kinds
+    const Array& array() const;  // raises 13 when not an array
+    QByteArray toBytes() const;  // a byte array's bytes; raises 13 for other kinds
     std::shared_ptr<const Record> record() const;
+
+    // Changes the held array in place: edit(Array&) runs on this variant's
+    // own copy (raises 13 when not an array) and answers what edit answers.
+    // The array is reachable only inside edit, and a copy of this variant
+    // taken meanwhile is a copy of its own, so no write ever reaches another
+    // variant.
+    template <class F>
+    auto editArray(F&& edit)
+    {
+        ArrayEdit scope(*this);
+        return std::forward<F>(edit)(scope.array());
+    }
 
     // Identity of kind and raw value (used by tests and containers; not the
     // language's "=" comparison).
     bool sameAs(const Variant& other) const;
 
 private:
-    friend class Array;
+    // What the kind code keeps in the union.
+    enum class Storage : uint8_t { None, Int, Double, Decimal, String, Object, Array, Record };
+    static constexpr Storage storageOf(uint16_t type) noexcept
+    {
+        if (type & vt::Array) return Storage::Array;
+        switch (type) {
+            case vt::Boolean:
+            case vt::Byte:
+            case vt::Integer:
+            case vt::Long:
+            case vt::Currency:
+            case vt::Error: return Storage::Int;
+            case vt::Single:
+            case vt::Double:
+            case vt::Date: return Storage::Double;
+            case vt::Decimal: return Storage::Decimal;
+            case vt::String: return Storage::String;
+            case vt::Object:
+            case vt::Unknown: return Storage::Object;
+            case vt::Record: return Storage::Record;
+            default: return Storage::None;
+        }
+    }
+    static constexpr bool isTrivial(Storage s) noexcept { return s <= Storage::Decimal; }
+    void copyTrivial(const Variant& other) noexcept
+    {
+        switch (storageOf(type_)) {
+            case Storage::Int: int_ = other.int_; break;
+            case Storage::Double: double_ = other.double_; break;
+            case Storage::Decimal: new (&decimal_) Decimal(other.decimal_); break;
+            default: int_ = 0;
+        }
+    }
+    void copyFrom(const Variant& other);
+    void moveFrom(Variant& other) noexcept;
+    void destroy() noexcept;
+
+    // Each storage's accessor; asking one for another kind's storage is a
+    // fault of this class, never of its callers.
+    void expect(Storage s) const;
+    int64_t intValue() const;
+    double doubleValue() const;
+    const QString& stringValue() const;
+    const Decimal& decimalValue() const;
+
+    // The scope of editArray: this variant's array unshared and marked as
+    // not to be shared until the scope ends.
+    class ArrayEdit {
+    public:
+        explicit ArrayEdit(Variant& owner);
+        ~ArrayEdit();
+        ArrayEdit(const ArrayEdit&) = delete;
+        ArrayEdit& operator=(const ArrayEdit&) = delete;
+        Array& array() const;
+
+    private:
+        detail::ArrayStore* store_;
+    };
+
+    union {
+        int64_t int_;
+        double double_;
+        Decimal decimal_;
+        QString string_;
+        Ref<Object> object_;
+        detail::ArrayStore* array_;
+        std::shared_ptr<const Record> record_;
+    };
+    // The one kind tag: it alone tells which member of the union is alive.
     uint16_t type_ = vt::Empty;
-    std::variant<std::monostate, int64_t, double, QString, Ref<Object>, Decimal, std::shared_ptr<Array>,
-                 std::shared_ptr<const Record>>
-        value_;
 };
+
+static_assert(sizeof(Variant) == 32);
 
 struct PW_PLATFORM_API ArrayBound {
     int32_t lower = 0;
@@ -241,15 +351,16 @@ private:
 
     uint16_t elementType_;
     std::vector<ArrayBound> bounds_;
-    QByteArray bytes_;             // vt::Byte
-    std::vector<Variant> items_;   // every other kind
+    QByteArray bytes_;            // vt::Byte
+    std::vector<Variant> items_;  // every other kind
 };
 
 // Text <-> number and date forms used by the conversions, exposed for the
 // helpers that test texts without converting them.
 namespace text PW_PLATFORM_API {
 // Lenient number reader: blanks around, sign, digits with "." and an exponent
-// ("E" or "D"), or "&H"/"&O" integers. nullopt when the text is not a number.
+// ("E" or "D"), or "&H"/"&O" integers. nullopt when the text is not a number
+// or is past the double's range; a value too small for a double reads as 0.
 PW_PLATFORM_API std::optional<double> parseNumber(const QString& text);
 // Date forms "yyyy-MM-dd", "yyyy/MM/dd", each with an optional time
 // "H:mm[:ss]", or a time alone.

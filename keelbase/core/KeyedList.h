@@ -124,7 +124,9 @@ public:
         if (!DstArray.isArray() || DstArray.array().size() == 0) return;
         int32_t first = ArrayIndex.toLong();
         if (int64_t(first) + Count() - 1 > INT32_MAX) pw::raise(pw::err::kOverflow);
-        for (int32_t i = 0; i < Count(); ++i) DstArray.arrayMut().set(first + i, pw::Variant(items()[size_t(i)]));
+        DstArray.editArray([&](pw::Array& dst) {
+            for (int32_t i = 0; i < Count(); ++i) dst.set(first + i, pw::Variant(items()[size_t(i)]));
+        });
     }
     // Inserts before Index for 0 <= Index < Count; appending is Add's job.
     void Insert(int32_t Index, const pw::Ref<ItemT>& o)

@@ -5,6 +5,8 @@
 #include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
 
+#include <algorithm>
+
 namespace keelbase {
 
 namespace {
@@ -52,11 +54,15 @@ pw::Ref<pw::IEnumerator> KeysCollection::GetEnumerator()
 
 void KeysCollection::CopyTo(pw::Variant& Arr, int32_t Index)
 {
-    for (int32_t i = 0; i < record_.Count && size_t(i) < record_.Items.size(); ++i) {
-        int64_t at = int64_t(Index) + i;
-        if (at > INT32_MAX) pw::raise(pw::err::kOverflow);
-        Arr.arrayMut().set(static_cast<int32_t>(at), record_.Items[size_t(i)]);
-    }
+    const auto count = std::min<int64_t>(record_.Count, int64_t(record_.Items.size()));
+    if (count <= 0) return;  // nothing to copy: Arr is not looked at
+    Arr.editArray([&](pw::Array& dst) {
+        for (int32_t i = 0; i < count; ++i) {
+            int64_t at = int64_t(Index) + i;
+            if (at > INT32_MAX) pw::raise(pw::err::kOverflow);
+            dst.set(static_cast<int32_t>(at), record_.Items[size_t(i)]);
+        }
+    });
 }
 
 const pw::MemberTable* KeysCollection::memberTable() const

@@ -294,9 +294,10 @@ pw::Variant ListColumnValues(pw::Variant& rows, int16_t column, int32_t flags, p
             if (skipNull && value.isNull()) continue;
             if (distinct) {
                 if (IndexOfInArray(seen, value, kSearchCompare, false) > 0) continue;
-                pw::Array& seenItems = seen.arrayMut();
-                seenItems.redimPreserve(static_cast<int32_t>(seenItems.size() + 1));
-                seenItems.set(seenItems.ubound(1), value);
+                seen.editArray([&](pw::Array& seenItems) {
+                    seenItems.redimPreserve(static_cast<int32_t>(seenItems.size() + 1));
+                    seenItems.set(seenItems.ubound(1), value);
+                });
             }
             listed.emplace_back(before + (value.isNull() ? QString() : textOf(value)) + after);
         }

@@ -116,7 +116,9 @@ pw::Variant InvokeMember(pw::Ref<pw::Object>& oObject, const pw::Variant& vMembe
     InvokeDispatch(*oObject, dispid, lInvokeKind, parameters, result);
     // The list is the block: by-reference arguments reach the caller.
     if (withItems && args.array().elementType() == pw::vt::Variant)
-        for (int32_t i = 0; i < count; ++i) args.arrayMut().set(i, parameters.args[size_t(i)]);
+        args.editArray([&](pw::Array& list) {
+            for (int32_t i = 0; i < count; ++i) list.set(i, parameters.args[size_t(i)]);
+        });
     return result;
 }
 

@@ -31,7 +31,7 @@ void StreamIntoByteArray(const pw::Ref<pw::SystemStream>& stream, pw::Variant& b
     if (at < 0 || at >= size || at + content.size() > size) return;
     QByteArray data = bytes.array().bytes();
     std::memcpy(data.data() + at, content.constData(), size_t(content.size()));
-    bytes.arrayMut().setBytes(data);
+    bytes.editArray([&](pw::Array& held) { held.setBytes(data); });
 }
 
 pw::Ref<pw::ILib> FindLibraryOf(QString& name)

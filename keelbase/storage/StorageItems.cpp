@@ -214,7 +214,9 @@ void StorageItems::CopyTo(V& DstArray, V& ArrayIndex)
     if (!DstArray.isArray() || DstArray.array().size() == 0) return;
     const int32_t first = ArrayIndex.toLong();
     if (int64_t(first) + Count() - 1 > INT32_MAX) pw::raise(pw::err::kOverflow);
-    for (int32_t i = 0; i < Count(); ++i) DstArray.arrayMut().set(first + i, V(state_.items[size_t(i)]));
+    DstArray.editArray([&](pw::Array& dst) {
+        for (int32_t i = 0; i < Count(); ++i) dst.set(first + i, V(state_.items[size_t(i)]));
+    });
 }
 
 // ---------------------------------------------------------------- filter

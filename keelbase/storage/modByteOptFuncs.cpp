@@ -42,7 +42,7 @@ void store(pw::Variant& target, const QByteArray& bytes)
     if (bytes.isEmpty())
         target = pw::Array(pw::vt::Byte);
     else if (target.isByteArray())
-        target.arrayMut().setBytes(bytes);
+        target.editArray([&](pw::Array& held) { held.setBytes(bytes); });
     else
         target = pw::Variant::fromBytes(bytes);
 }

@@ -126,7 +126,9 @@ TEST_F(ModFuncsSql, FormatSqlLiteralByCategory)
         {"2.5e3 m", 1, 1, false, true, "2500", "2500"},
         {Variant(int16_t(-7)), 1, 0, true, true, "-7", "-7"},
         {Variant(0.1), 1, 0, true, true, "0.1", "0.1"},
-        {"1e400", 1, 0, false, false, "", ""},  // overflow
+        {"1e400", 1, 0, false, false, "", ""},            // overflow
+        {"1e-99999999999", 1, 0, false, true, "0", "0"},  // too small: 0
+        {"1e99999999999", 1, 0, false, false, "", ""},
         // date
         {" NULL", 2, 0, true, true, " NULL ", ""},
         {"", 2, 1, true, true, " NULL ", ""},
@@ -367,7 +369,7 @@ TEST(ModFuncs, AssignVariantKeepsReferencesAndCopiesValues)
 
     Variant array = list({1, 2});
     modFuncs::AssignVariant(target, array);
-    target.arrayMut().set(0, Variant(9));
+    target.editArray([](pw::Array& held) { held.set(0, Variant(9)); });
     EXPECT_EQ(array.array().get(0).toLong(), 1);
     EXPECT_EQ(object->refCount(), 2);  // the old target let go
 

@@ -15,9 +15,9 @@ TEST(StorageHelpers, ArrayEmptinessFollowsSizing)
 {
     pw::Variant bytes = pw::Array(pw::vt::Byte);
     EXPECT_TRUE(modFuncsForStorage::IsArrayEmpty(bytes));
-    bytes.arrayMut().redim({pw::ArrayBound{0, 1}});
+    bytes.editArray([](pw::Array& held) { held.redim({pw::ArrayBound{0, 1}}); });
     EXPECT_FALSE(modFuncsForStorage::IsArrayEmpty(bytes));
-    bytes.arrayMut().erase();
+    bytes.editArray([](pw::Array& held) { held.erase(); });
     EXPECT_TRUE(modFuncsForStorage::IsArrayEmpty(bytes));
 
     // Sized with no element still has a dimension.

@@ -1,3 +1,4 @@
+#include "platform/Dispatch.h"
 #include "platform/Variant.h"
 
 #include "TestSupport.h"
@@ -5,9 +6,57 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <type_traits>
 
 using namespace pw;
 using testsupport::errorOf;
+
+namespace {
+class Plain : public virtual Object {};
+
+// A pointer never turns into a Boolean; texts still come as pointers and
+// objects as their Ref.
+static_assert(!std::is_constructible_v<Variant, Plain*>);
+static_assert(!std::is_constructible_v<Variant, const Object*>);
+static_assert(!std::is_constructible_v<Variant, int*>);
+static_assert(!std::is_constructible_v<Variant, void*>);
+static_assert(!std::is_constructible_v<Variant, void (*)()>);
+static_assert(std::is_constructible_v<Variant, const char*>);
+static_assert(std::is_constructible_v<Variant, char*>);
+static_assert(std::is_constructible_v<Variant, const char16_t*>);
+static_assert(std::is_constructible_v<Variant, std::nullptr_t>);
+static_assert(std::is_constructible_v<Variant, Ref<Plain>>);
+
+// An object whose default member answers what it holds, or itself.
+class Link : public virtual Object {
+public:
+    explicit Link(Variant next = {}) : next_(std::move(next)) {}
+    const MemberTable* memberTable() const override
+    {
+        static const MemberTable table = MemberTable().get(
+            "Value",
+            [](Object& self, Args&) {
+                const Variant& next = dynamic_cast<Link&>(self).next_;
+                return next.isEmpty() ? Variant(Ref<Object>(&self)) : next;
+            },
+            DISPID_VALUE);
+        return &table;
+    }
+
+private:
+    Variant next_;
+};
+
+// What a conversion gives: its text form, or the error it raises.
+QString outcome(const std::function<QString()>& convert)
+{
+    try {
+        return convert();
+    } catch (const Error& e) {
+        return QStringLiteral("error %1").arg(e.number());
+    }
+}
+}  // namespace
 
 TEST(Variant, KindCodes)
 {
@@ -199,7 +248,7 @@ TEST(Array, BoundsElementsAndCopies)
     // Copies of a held array are independent (copy on write).
     Variant first(a);
     Variant second = first;
-    second.arrayMut().set(1, Variant(9));
+    second.editArray([](Array& held) { held.set(1, Variant(9)); });
     EXPECT_EQ(first.array().get(1).toLong(), 0);
     EXPECT_EQ(second.array().get(1).toLong(), 9);
 
@@ -242,4 +291,185 @@ TEST(Array, ObjectArraysHoldObjectsOnly)
     Array objects = Array::sized(vt::Object, 0, 1);
     EXPECT_TRUE(objects.get(0).isNothing());
     EXPECT_EQ(errorOf([&] { objects.set(0, Variant(1)); }), err::kTypeMismatch);
+}
+
+TEST(Variant, NumberTextsWithAnyExponentConvertOrOverflowAtOnce)
+{
+    struct Case {
+        const char* text;
+        const char* currency;
+        const char* decimal;
+        const char* number;
+    } cases[] = {
+        {"1E-2147483648", "0", "0", "0"},
+        {"1E-2147483647", "0", "0", "0"},
+        {"0E2147483647", "0", "0", "0"},
+        {"-0E-99999999999", "0", "0", "0"},
+        {"1E-99999999999999999999999", "0", "0", "0"},
+        {"1E-400", "0", "0", "0"},  // too small for a double: 0
+        {"123456789012345678901234567890123E2147483647", "error 6", "error 6", "error 6"},
+        {"1E2147483648", "error 6", "error 6", "error 6"},
+        {"-1E99999999999999999999999", "error 6", "error 6", "error 6"},
+        {"1E400", "error 6", "error 6", "error 6"},
+        {"1E28", "error 6", "10000000000000000000000000000", "1E+28"},
+        {"1E29", "error 6", "error 6", "1E+29"},
+        {"0.001E3", "1", "1", "1"},
+        {"2D2", "200", "200", "200"},
+        {"&HFFFFFFFF", "-1", "-1", "-1"},
+        {"922337203685477.5807", "922337203685477.5807", "922337203685477.5807", "922337203685478"},
+        {"-922337203685477.5808", "-922337203685477.5808", "-922337203685477.5808", "-922337203685478"},
+        {"922337203685477.5808", "error 6", "922337203685477.5808", "922337203685478"},
+        {"1E", "error 13", "error 13", "error 13"},
+        {"1E+-2", "error 13", "error 13", "error 13"},
+    };
+    for (const Case& c : cases) {
+        Variant v(c.text);
+        EXPECT_EQ(outcome([&] { return Variant(v.toCurrency()).toString(); }), QString::fromUtf8(c.currency)) << c.text;
+        EXPECT_EQ(outcome([&] { return Variant(v.toDecimal()).toString(); }), QString::fromUtf8(c.decimal)) << c.text;
+        EXPECT_EQ(outcome([&] { return Variant(v.toDouble()).toString(); }), QString::fromUtf8(c.number)) << c.text;
+    }
+}
+
+TEST(Variant, DecimalDigitsRoundOnceHalvesToEven)
+{
+    struct Case {
+        Variant value;
+        const char* decimal;   // toDecimal, 28 decimal places at most
+        const char* currency;  // toCurrency, 4 decimal places
+    } cases[] = {
+        // the dropped part "49" is below a half, however it is taken apart
+        {"0.000000000000000000000000000149", "0.0000000000000000000000000001", "0"},
+        {"0.000149", "0.000149", "0.0001"},
+        {Variant(Decimal::fromText("0.000149").value()), "0.000149", "0.0001"},
+        {"0.00000000000000000000000000025", "0.0000000000000000000000000002", "0"},
+        {"0.00000000000000000000000000035", "0.0000000000000000000000000004", "0"},
+        // a tie far below 28 places: the digits past them still count
+        {"0.00005000000000000000000000000001", "0.00005", "0.0001"},
+        {"0.00005", "0.00005", "0"},
+        {"-0.00015", "-0.00015", "-0.0002"},
+        // rounding up that carries into a 30th digit gives up one place
+        {"9.99999999999999999999999999999", "10", "10"},
+        {"7922816251426433759354395033.55", "7922816251426433759354395034", "error 6"},
+        {"79228162514264337593543950335.4", "79228162514264337593543950335", "error 6"},
+        {"79228162514264337593543950335.5", "error 6", "error 6"},
+        {"12.50", "12.5", "12.5"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(outcome([&] { return Variant(c.value.toDecimal()).toString(); }), QString::fromUtf8(c.decimal))
+            << c.value.toString().toStdString();
+        EXPECT_EQ(outcome([&] { return Variant(c.value.toCurrency()).toString(); }), QString::fromUtf8(c.currency))
+            << c.value.toString().toStdString();
+    }
+    // The scale a text gives is kept, as far as 28 places.
+    EXPECT_EQ(Variant("12.50").toDecimal().scale, 2);
+    EXPECT_EQ(Variant("0E-99").toDecimal().scale, 28);
+}
+
+TEST(Variant, ConversionsThroughDefaultMembersAreCapped)
+{
+    // A short chain of default members converts as before.
+    Variant chain(makeRef<Link>(Variant(makeRef<Link>(Variant(5)))));
+    EXPECT_EQ(chain.toLong(), 5);
+    EXPECT_EQ(chain.toString(), "5");
+
+    // One that answers itself raises 13 instead of exhausting the stack.
+    Variant self(makeRef<Link>());
+    const std::function<void()> conversions[] = {
+        [&] { self.toBool(); },
+        [&] { self.toByte(); },
+        [&] { self.toInteger(); },
+        [&] { self.toLong(); },
+        [&] { self.toSingle(); },
+        [&] { self.toDouble(); },
+        [&] { self.toCurrency(); },
+        [&] { self.toDate(); },
+        [&] { self.toDecimal(); },
+        [&] { self.toString(); },
+        [&] { self.changeType(vt::String); },
+    };
+    int i = 0;
+    for (const auto& convert : conversions) EXPECT_EQ(errorOf(convert), err::kTypeMismatch) << "conversion " << i++;
+    EXPECT_EQ(chain.toLong(), 5);  // the cap is counted per conversion, not used up
+}
+
+TEST(Variant, CopiesMovesAndAssignmentsKeepEveryKind)
+{
+    const Ref<Plain> object = makeRef<Plain>();
+    const Variant values[] = {
+        Variant(),
+        Variant::null(),
+        Variant::booleanFromRaw(7),
+        Variant(int16_t(-2)),
+        Variant(-70000),
+        Variant(2.5f),
+        Variant(-0.25),
+        Variant(Currency{-15}),
+        Variant(Date{45000.5}),
+        Variant(ErrorCode{5}),
+        Variant(Decimal::fromText("-123.456").value()),
+        Variant(QString(100, u'x')),
+        Variant(object),
+        Variant::unknown(object),
+        Variant(std::make_shared<const Record>()),
+        Variant(Array::fromList({Variant(1), Variant("a")})),
+        Variant::fromBytes(QByteArray("abc")),
+    };
+    for (const Variant& to : values) {
+        for (const Variant& from : values) {
+            Variant target = to;
+            target = from;
+            EXPECT_TRUE(target.sameAs(from)) << to.type() << " <- " << from.type();
+            Variant moved(std::move(target));
+            EXPECT_TRUE(moved.sameAs(from));
+            target = to;
+            target = std::move(moved);
+            EXPECT_TRUE(target.sameAs(from));
+            const Variant& same = target;
+            target = same;
+            EXPECT_TRUE(target.sameAs(from));
+        }
+    }
+    EXPECT_EQ(Variant::booleanFromRaw(7).toLong(), 7);
+    EXPECT_FALSE(Variant(1).sameAs(Variant(int16_t(1))));
+    EXPECT_FALSE(Variant(Ref<Object>(object)).sameAs(Variant::unknown(object)));
+}
+
+TEST(Array, EditsNeverReachAnotherVariant)
+{
+    Variant a(Array::sized(vt::Long, 0, 2));
+    Variant b = a;
+    a.editArray([](Array& held) { held.set(0, Variant(1)); });
+    EXPECT_EQ(a.array().get(0).toLong(), 1);
+    EXPECT_EQ(b.array().get(0).toLong(), 0);
+
+    // A copy taken while the edit runs is a copy of its own.
+    Variant during;
+    a.editArray([&](Array& held) {
+        during = a;
+        held.set(1, Variant(2));
+    });
+    EXPECT_EQ(a.array().get(1).toLong(), 2);
+    EXPECT_EQ(during.array().get(1).toLong(), 0);
+    during.editArray([](Array& held) { held.set(0, Variant(3)); });
+    EXPECT_EQ(a.array().get(0).toLong(), 1);
+
+    // A list put into itself holds the list as it was, not itself.
+    Variant list(Array::sized(vt::Variant, 0, 2));
+    list.editArray([&](Array& held) {
+        held.set(0, list);
+        held.set(1, Variant("x"));
+    });
+    EXPECT_TRUE(list.array().get(0).array().get(1).isEmpty());
+    EXPECT_EQ(list.array().get(1).toString(), "x");
+
+    // The owner assigned while the edit runs: the edit ends on the old array.
+    Variant replaced(Array::sized(vt::Long, 0, 1));
+    replaced.editArray([&](Array& held) {
+        replaced = Variant(5);
+        held.set(0, Variant(9));
+    });
+    EXPECT_EQ(replaced.toLong(), 5);
+
+    EXPECT_EQ(a.editArray([](Array& held) { return held.get(1).toLong(); }), 2);
+    EXPECT_EQ(errorOf([] { Variant(1).editArray([](Array&) {}); }), err::kTypeMismatch);
 }
