@@ -6,11 +6,9 @@
 // prints where it happened and aborts; compiled out elsewhere. Faults that
 // input or callers can cause are numbered errors (pw::raise), never these.
 
-namespace pw {
-namespace detail PW_PLATFORM_API {
-[[noreturn]] void assertionFailed(const char* condition, const char* what, const char* file, int line) noexcept;
-}  // namespace detail
-}  // namespace pw
+namespace pw::detail {
+[[noreturn]] PW_PLATFORM_API void assertionFailed(const char* condition, const char* what, const char* file, int line) noexcept;
+}  // namespace pw::detail
 
 #if defined(PW_INTERNAL_CHECKS) && PW_INTERNAL_CHECKS
 #define PW_ASSERT(condition, what) \

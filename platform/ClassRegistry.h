@@ -27,7 +27,7 @@ private:
     QSet<QString> names_;  // lower case
 };
 
-namespace ClassRegistry PW_PLATFORM_API {
+namespace ClassRegistry {
 // Registers (or replaces) a factory.
 PW_PLATFORM_API void add(const QString& library, const QString& className, ClassFactory factory);
 PW_PLATFORM_API void remove(const QString& library, const QString& className);

@@ -6,8 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
-namespace pw {
-namespace cp936 PW_PLATFORM_API {
+namespace pw::cp936 {
 
 // Text -> bytes. Characters of code page 936 keep their CP936 bytes (ASCII,
 // 0x80 for U+20AC, GBK double bytes); any other character is written with its
@@ -21,5 +20,4 @@ PW_PLATFORM_API QByteArray encode(const QString& text);
 PW_PLATFORM_API QString decode(const QByteArray& bytes);
 PW_PLATFORM_API QString decode(const char* data, qsizetype size);
 
-}  // namespace cp936
-}  // namespace pw
+}  // namespace pw::cp936

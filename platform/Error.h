@@ -21,7 +21,7 @@ inline constexpr int32_t DISP_E_EXCEPTION = static_cast<int32_t>(0x80020009u);
 inline constexpr int32_t DISP_E_PARAMNOTFOUND = static_cast<int32_t>(0x80020004u);
 
 // Run-time error numbers that the value and call layers raise.
-namespace err PW_PLATFORM_API {
+namespace err {
 inline constexpr int32_t kInvalidCall = 5;
 inline constexpr int32_t kOverflow = 6;
 inline constexpr int32_t kOutOfMemory = 7;

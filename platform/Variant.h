@@ -24,7 +24,7 @@
 namespace pw {
 
 // Kind codes.
-namespace vt PW_PLATFORM_API {
+namespace vt {
 enum : uint16_t {
     Empty = 0,
     Null = 1,
@@ -357,7 +357,7 @@ private:
 
 // Text <-> number and date forms used by the conversions, exposed for the
 // helpers that test texts without converting them.
-namespace text PW_PLATFORM_API {
+namespace text {
 // Lenient number reader: blanks around, sign, digits with "." and an exponent
 // ("E" or "D"), or "&H"/"&O" integers. nullopt when the text is not a number
 // or is past the double's range; a value too small for a double reads as 0.

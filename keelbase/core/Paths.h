@@ -10,8 +10,7 @@
 
 #include <optional>
 
-namespace keelbase {
-namespace paths KEELBASE_API {
+namespace keelbase::paths {
 
 KEELBASE_API bool isAbsoluteStored(const QString& stored);
 
@@ -36,5 +35,4 @@ KEELBASE_API std::optional<QByteArray> readRegularFile(const QString& localPath,
 // it over the target. False on any failure; the old file is then untouched.
 KEELBASE_API bool writeFileAtomically(const QString& localPath, const QByteArray& bytes);
 
-}  // namespace paths
-}  // namespace keelbase
+}  // namespace keelbase::paths

@@ -11,8 +11,7 @@
 
 #include <cstdint>
 
-namespace keelbase {
-namespace modFuncs KEELBASE_API {
+namespace keelbase::modFuncs {
 
 // The target takes the source as it is: an object by counted reference,
 // anything else (texts and arrays included) as a copy.
@@ -79,5 +78,4 @@ inline constexpr int32_t kListDistinct = 2;
 // 0-based; a never-sized array when nothing was listed.
 KEELBASE_API pw::Variant ListColumnValues(pw::Variant& rows, int16_t column, int32_t flags, pw::Variant prefix, pw::Variant suffix);
 
-}  // namespace modFuncs
-}  // namespace keelbase
+}  // namespace keelbase::modFuncs

@@ -11,7 +11,7 @@
 
 namespace keelbase {
 
-namespace modThreadingEx KEELBASE_API {
+namespace modThreadingEx {
 // The token of the ordinal-th method from the end of the object's row; 0 for
 // Nothing, an object without a row, or an ordinal outside it.
 KEELBASE_API int32_t GetMethodAddress(const pw::Ref<pw::Object>& object, int32_t ordinal);
@@ -19,7 +19,7 @@ KEELBASE_API int32_t GetMethodAddress(const pw::Ref<pw::Object>& object, int32_t
 KEELBASE_API const pw::OrdinalMethod* methodOf(const pw::Object& object, int32_t token);
 }  // namespace modThreadingEx
 
-namespace modDelegate KEELBASE_API {
+namespace modDelegate {
 // The most arguments one call takes.
 inline constexpr int32_t kMaxArguments = 12079;
 

@@ -10,8 +10,7 @@
 
 #include <vector>
 
-namespace keelbase {
-namespace modDispInvoke KEELBASE_API {
+namespace keelbase::modDispInvoke {
 
 // The dispatch id of the property-put argument.
 inline constexpr int32_t DISPID_PROPERTYPUT = -3;
@@ -48,5 +47,4 @@ KEELBASE_API pw::Variant InvokeMember(pw::Ref<pw::Object>& oObject, const pw::Va
 // description; an unknown dispatch id or kind raises 0x80020003.
 KEELBASE_API void InvokeDispatch(pw::Object& obj, int32_t dispid, int32_t lInvokeKind, DispParams& parameters, pw::Variant& result);
 
-}  // namespace modDispInvoke
-}  // namespace keelbase
+}  // namespace keelbase::modDispInvoke

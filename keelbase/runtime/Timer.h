@@ -74,7 +74,7 @@ private:
 };
 
 // The thread's table of running timers (slots 1 to 100).
-namespace modTimer KEELBASE_API {
+namespace modTimer {
 inline constexpr int32_t kSlotCount = 100;
 // Longest interval the event loop takes; a negative Interval runs with it.
 inline constexpr int32_t kLongestInterval = 2147483647;

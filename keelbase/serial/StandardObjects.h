@@ -68,7 +68,7 @@ struct KEELBASE_API StandardClass {
     std::function<pw::Ref<pw::Object>()> create;
 };
 
-namespace StandardObjects KEELBASE_API {
+namespace StandardObjects {
 // Registers (or replaces) a class; process-wide.
 KEELBASE_API void add(StandardClass entry);
 KEELBASE_API void remove(const QUuid& id);

@@ -18,8 +18,7 @@
 #include <utility>
 #include <vector>
 
-namespace keelbase {
-namespace codec KEELBASE_API {
+namespace keelbase::codec {
 
 // Contents that are cut short or damaged raise this error (with the
 // source of the bag that reads them) and leave the bag empty.
@@ -270,5 +269,4 @@ KEELBASE_API QByteArray utf16Bytes(const QString& text);
 KEELBASE_API void writeClassId(ByteWriter& w, const QUuid& id);
 KEELBASE_API QUuid readClassId(ByteReader& r);
 
-}  // namespace codec
-}  // namespace keelbase
+}  // namespace keelbase::codec

@@ -6,8 +6,7 @@
 #include "keelbase/serial/SerialAllowList.h"
 #include "platform/SystemStream.h"
 
-namespace keelbase {
-namespace modSerializeFuncs KEELBASE_API {
+namespace keelbase::modSerializeFuncs {
 
 // The type code both bags store: 9 for any object (Nothing included),
 // otherwise the value's kind (arrays 0x2000 plus the element kind).
@@ -42,5 +41,4 @@ inline constexpr int32_t kArgumentOutOfRange = pw::err::kSubscriptOutOfRange;
 [[noreturn]] KEELBASE_API void raiseArgumentOutOfRange(const QString& source, const QString& message, const QString& paramName,
                                           const pw::Variant& actualValue);
 
-}  // namespace modSerializeFuncs
-}  // namespace keelbase
+}  // namespace keelbase::modSerializeFuncs

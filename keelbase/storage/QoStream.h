@@ -170,7 +170,7 @@ private:
                           bool insert);
 };
 
-namespace streamdetail KEELBASE_API {
+namespace streamdetail {
 // A never-sized byte array: the "empty byte array" result.
 KEELBASE_API pw::Variant emptyBytes();
 // The integer, raising 6 when it leaves the signed 32-bit range.

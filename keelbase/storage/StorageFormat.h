@@ -97,7 +97,7 @@ struct KEELBASE_API qoStorageRecordsInfoType {
     friend bool operator==(const qoStorageRecordsInfoType&, const qoStorageRecordsInfoType&) = default;
 };
 
-namespace storageformat KEELBASE_API {
+namespace storageformat {
 
 inline constexpr char kSignature[] = "01B12627A51C494E822915F185A1F850";
 inline constexpr char kVersion[] = "06";

@@ -22,8 +22,7 @@
 
 #include <cstdint>
 
-namespace keelbase {
-namespace modByteOptFuncs KEELBASE_API {
+namespace keelbase::modByteOptFuncs {
 
 // --- Search and compare
 
@@ -115,5 +114,4 @@ KEELBASE_API QByteArray RawBytesOf(const pw::Variant& value, int32_t typeCode);
 // The value a raw form holds; raw has the kind's width. Empty for other kinds.
 KEELBASE_API pw::Variant RawBytesToVariant(const char* raw, int32_t typeCode);
 
-}  // namespace modByteOptFuncs
-}  // namespace keelbase
+}  // namespace keelbase::modByteOptFuncs

@@ -12,7 +12,7 @@ namespace keelbase {
 enum qoHashAlgorithmEnum : int32_t { CALG_MD5 = 0x8003 };
 enum qoCipherAlgorithmEnum : int32_t { CALG_RC4 = 0x6801 };
 
-namespace modCrypt KEELBASE_API {
+namespace modCrypt {
 
 // The key stream under passPhrase applied to bytes, from the stream's start.
 // Enciphering and deciphering are the same operation. The key is the MD5 of

@@ -4,8 +4,7 @@
 #include "keelbase/core/Api.h"
 #include "platform/Variant.h"
 
-namespace keelbase {
-namespace modFuncsForStorage KEELBASE_API {
+namespace keelbase::modFuncsForStorage {
 
 // True when `array` has no dimension (never sized or erased) or holds no
 // array at all. A sized array counts as not empty, even with no element.
@@ -13,5 +12,4 @@ KEELBASE_API bool IsArrayEmpty(const pw::Variant& array);
 // The same test for a list of texts.
 KEELBASE_API bool IsStringArrayEmpty(const pw::Variant& array);
 
-}  // namespace modFuncsForStorage
-}  // namespace keelbase
+}  // namespace keelbase::modFuncsForStorage

@@ -5,8 +5,7 @@
 #include <QString>
 #include <QUuid>
 
-namespace keelbase {
-namespace modSysFuncs KEELBASE_API {
+namespace keelbase::modSysFuncs {
 
 // True when `path` names an existing entry that is not a folder. The path is
 // taken literally (no wildcards); a path that cannot exist answers False.
@@ -17,5 +16,4 @@ KEELBASE_API QString NewGuidString();
 // upper-case hexadecimal, every field zero-padded to its width.
 KEELBASE_API QString guidString(const QUuid& guid);
 
-}  // namespace modSysFuncs
-}  // namespace keelbase
+}  // namespace keelbase::modSysFuncs

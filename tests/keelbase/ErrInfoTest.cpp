@@ -259,7 +259,7 @@ TEST(ErrInfos, CopyTo)
     EXPECT_EQ(errorOf([&] { list->CopyTo(target, missing); }), pw::err::kTypeMismatch);
     Variant far(INT32_MAX - 1);
     EXPECT_EQ(errorOf([&] { list->CopyTo(target, far); }), pw::err::kOverflow);
-    Variant never(pw::Array(pw::vt::Variant)), zero(0);
+    Variant never{pw::Array(pw::vt::Variant)}, zero(0);
     list->CopyTo(never, zero);  // nothing to copy into: nothing happens
     EXPECT_FALSE(never.array().isSized());
 }

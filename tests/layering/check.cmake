@@ -23,8 +23,10 @@ foreach(probe_header IN ITEMS
   if(code EQUAL 0)
     message(FATAL_ERROR "${probe}: an upward include of ${header} compiled")
   endif()
-  string(FIND "${out}" "${header}: No such file or directory" at)
-  if(at EQUAL -1)
+  # GCC and clang word a missing header differently.
+  string(FIND "${out}" "${header}: No such file or directory" gcc_at)
+  string(FIND "${out}" "'${header}' file not found" clang_at)
+  if(gcc_at EQUAL -1 AND clang_at EQUAL -1)
     message(FATAL_ERROR "${probe} failed, but not on the include of ${header}:\n${out}")
   endif()
 endforeach()
