@@ -459,7 +459,7 @@ Variant& Variant::operator=(Variant&& other) noexcept
 
 void Variant::expect(Storage s) const
 {
-    if (storageOf(type_) != s) qFatal("pw::Variant: kind %d read as another kind's storage", int(type_));
+    PW_ASSERT(storageOf(type_) == s, "a variant's storage read as another kind's");
 }
 int64_t Variant::intValue() const
 {
