@@ -58,6 +58,20 @@ bool AsyncInvoke::Start()
 void AsyncInvoke::tick()
 {
     pw::Ref<AsyncInvoke> keep(this);  // giving the slot back may drop the last reference
+    bool goesOn = false;
+    try {
+        goesOn = step();
+    } catch (...) {
+        // A raising delegate ends the task as well: polling on would only raise
+        // again. The error goes on to whoever ticked, the timer host or Start.
+        finish();
+        throw;
+    }
+    if (!goesOn) finish();
+}
+
+bool AsyncInvoke::step()
+{
     bool holds = true;
     if (condition_) {
         pw::Variant args = noArguments();
@@ -68,18 +82,18 @@ void AsyncInvoke::tick()
             pw::Variant args = noArguments();
             (*callBack_)(args);
         }
-        finish();
-        return;
+        return false;
     }
-    if (polling_ || !timer_) return;  // no timer left: the condition aborted the task
+    if (!timer_) return false;  // the condition aborted the task
+    if (polling_) return true;
     // A running timer takes a negative poll interval (it then never fires
     // early); the tick run within Start has none running, so the task ends.
     if (pollInterval_ > 0 || (pollInterval_ < 0 && timer_->Enabled())) {
         polling_ = true;
         timer_->LetInterval(pollInterval_);
-        return;
+        return true;
     }
-    finish();
+    return false;
 }
 
 void AsyncInvoke::finish()

@@ -3,17 +3,20 @@
 // first wait or as soon as a condition delegate answers True, asked at a
 // poll interval. A task keeps itself alive in the thread's live-object
 // registry from its creation until it has run or is aborted, so a client may
-// drop it right after Start.
+// drop it right after Start. A delegate that raises ends its task too; the
+// error goes on to the timer host (or to the caller of Start).
 
-#include "keelbase/core/Api.h"
 #include "interfaces/Library.h"
+#include "keelbase/core/Api.h"
 #include "keelbase/runtime/Timer.h"
 
 namespace keelbase {
 
 class pMemory;
 
-class KEELBASE_API AsyncInvoke : public virtual pw::IObjectInMemory, public virtual pw::IObject, public virtual pw::ICloneable {
+class KEELBASE_API AsyncInvoke : public virtual pw::IObjectInMemory,
+                                 public virtual pw::IObject,
+                                 public virtual pw::ICloneable {
 public:
     // Registers the new task in the thread's registry.
     AsyncInvoke();
@@ -54,6 +57,8 @@ private:
     explicit AsyncInvoke(Unregistered) {}
 
     void tick();
+    // One tick's work; false when the task is done.
+    bool step();
     void finish();
     void stopTimer();
     void giveSlotBack();
@@ -72,8 +77,8 @@ private:
 // Lib.NewAsyncTask: a new task with its delegates and waits. Missing waits
 // are 10 ms; a missing condition is Nothing.
 KEELBASE_API pw::Ref<AsyncInvoke> newAsyncTask(const pw::Ref<pw::Invoke>& oCallBack,
-                                  const pw::Variant& oCondition = pw::Variant::missing(),
-                                  const pw::Variant& lTimewait = pw::Variant::missing(),
-                                  const pw::Variant& lTimeCycCheckCondition = pw::Variant::missing());
+                                               const pw::Variant& oCondition = pw::Variant::missing(),
+                                               const pw::Variant& lTimewait = pw::Variant::missing(),
+                                               const pw::Variant& lTimeCycCheckCondition = pw::Variant::missing());
 
 }  // namespace keelbase

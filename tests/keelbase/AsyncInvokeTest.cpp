@@ -11,13 +11,14 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
 using namespace keelbase;
+using eventpump::processUntil;
 using pw::Ref;
 using pw::Variant;
-using eventpump::processUntil;
 using testsupport::errorOf;
 
 namespace {
@@ -49,6 +50,32 @@ Ref<Call> answering(bool value)
 
 bool registered(const Ref<AsyncInvoke>& task, int32_t slot) { return libraryMemory()->holds(slot, task.get()); }
 
+// The taken slots of the thread's registry.
+int32_t takenSlots()
+{
+    Ref<pMemory> m = libraryMemory();
+    int32_t n = 0;
+    for (int32_t i = 0; i < m->capacity(); ++i) n += m->Item(i).isNothing() ? 0 : 1;
+    return n;
+}
+
+// Counts the warnings this process writes while it lives.
+class WarningCount {
+public:
+    WarningCount() : previous_(qInstallMessageHandler(&WarningCount::handle)) { count_ = 0; }
+    ~WarningCount() { qInstallMessageHandler(previous_); }
+    WarningCount(const WarningCount&) = delete;
+    WarningCount& operator=(const WarningCount&) = delete;
+    int count() const { return count_; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext&, const QString&)
+    {
+        if (type == QtWarningMsg) ++count_;
+    }
+    QtMessageHandler previous_;
+    inline static std::atomic<int> count_{0};
+};
 
 class AsyncInvokeTest : public ::testing::Test {
     testsupport::ScopedCoreApp app_;
@@ -431,11 +458,58 @@ TEST_F(AsyncInvokeTest, ErrorsOfTheDelegatesReachTheCaller)
 {
     auto notABoolean = pw::makeRef<Call>([] { return Variant("abc"); });
     auto task = newAsyncTask(pw::makeRef<Call>(), Variant(notABoolean), Variant(0), Variant(0));
+    const int32_t slot = task->GetMemoryIndex();
     EXPECT_EQ(errorOf([&] { task->Start(); }), pw::err::kTypeMismatch);
-    task->Abort();
+    EXPECT_FALSE(task->started());  // the error ended the task
+    EXPECT_FALSE(registered(task, slot));
 
     EXPECT_EQ(errorOf([] { newAsyncTask(pw::makeRef<Call>(), Variant(pw::makeRef<Target>())); }),
               pw::err::kTypeMismatch);
+}
+
+TEST_F(AsyncInvokeTest, ARaisingDelegateEndsItsTaskOnceAndTheLoopGoesOn)
+{
+    struct Case {
+        const char* what;
+        std::function<Variant(int call)> condition;  // empty: no condition
+        int callbackCalls;
+        int conditionCalls;
+    };
+    const Case cases[] = {
+        {"raising callback of a one-shot task", {}, 1, 0},
+        {"condition raising while polling",
+         [](int call) {
+             if (call > 1) pw::raise(pw::err::kTypeMismatch);
+             return Variant(false);
+         },
+         0, 2},
+    };
+    for (const Case& c : cases) {
+        const int32_t slotsBefore = takenSlots();
+        WarningCount warnings;
+        auto cb = pw::makeRef<Call>([] {
+            pw::raise(5);
+            return Variant();
+        });
+        Ref<Call> condition;
+        if (c.condition) condition = pw::makeRef<Call>([&] { return c.condition(condition->calls); });
+        auto task = newAsyncTask(cb, condition ? Variant(condition) : kMissing, Variant(1), Variant(1));
+        pw::WeakRef<AsyncInvoke> weak(task);
+        ASSERT_TRUE(task->Start()) << c.what;
+        task = nullptr;
+        ASSERT_TRUE(processUntil([&] { return warnings.count() > 0; })) << c.what;
+
+        // A later task still runs, and the raising one never ticks again
+        // before it.
+        auto later = pw::makeRef<Call>();
+        newAsyncTask(later, kMissing, Variant(20))->Start();
+        ASSERT_TRUE(processUntil([&] { return later->calls > 0; })) << c.what;
+        EXPECT_EQ(cb->calls, c.callbackCalls) << c.what;
+        EXPECT_EQ(condition ? condition->calls : 0, c.conditionCalls) << c.what;
+        EXPECT_EQ(warnings.count(), 1) << c.what;  // reported by the timer host
+        EXPECT_TRUE(weak.expired()) << c.what;
+        EXPECT_EQ(takenSlots(), slotsBefore) << c.what;
+    }
 }
 
 TEST_F(AsyncInvokeTest, AWorkerEndingWithAWaitingTaskEndsIt)
