@@ -4,6 +4,8 @@
 #include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
 
+#include <algorithm>
+
 namespace keelbase {
 
 namespace {
@@ -39,6 +41,10 @@ void pMemory::Giveback(int32_t lIndex)
     // reach this registry again.
     pw::Ref<pw::IObjectInMemory> object = std::move(slot.object);
     slot = Slot{};
+    // Free blocks at the end go, all but the first: taken slots keep their numbers.
+    auto isFree = [](const Slot& s) { return !s.used; };
+    while (capacity() > kGrowth && std::all_of(slots_.end() - kGrowth, slots_.end(), isFree))
+        slots_.resize(slots_.size() - kGrowth);
     if (object) object->LetIndex(-1);
 }
 

@@ -5,8 +5,8 @@
 // without clients. Each thread has one registry that the library uses
 // (libraryMemory); clients may make their own.
 
-#include "keelbase/core/Api.h"
 #include "interfaces/Library.h"
+#include "keelbase/core/Api.h"
 
 #include <vector>
 
@@ -19,7 +19,8 @@ public:
     int32_t Register(pw::Ref<pw::IObjectInMemory>& o, const pw::Variant& vVariantTag = pw::Variant::missing(),
                      const pw::Variant& sKey = pw::Variant::missing());
     // Frees the slot and sets its object's Index to -1; -1 and free slots do
-    // nothing, an index beyond the lists raises 9.
+    // nothing, an index beyond the lists raises 9. The lists grow by 5 slots
+    // and lose free blocks of 5 at their end again, down to one block.
     void Giveback(int32_t lIndex);
 
     // The Host of the slot's object; Nothing for a negative index or a free slot.

@@ -144,6 +144,26 @@ TEST(pMemoryTest, RegisterTakesTheLowestFreeSlotAndGrowsByFive)
     EXPECT_EQ(m->capacity(), 10);
 }
 
+TEST(pMemoryTest, FreeBlocksAtTheEndGoWhileTakenSlotsKeepTheirNumbers)
+{
+    auto m = pw::makeRef<pMemory>();
+    std::vector<Ref<Entry>> entries;
+    for (int32_t i = 0; i < 12; ++i) {
+        entries.push_back(pw::makeRef<Entry>());
+        registerIn(*m, entries.back());
+    }
+    EXPECT_EQ(m->capacity(), 15);
+    for (int32_t i = 11; i >= 0; --i)
+        if (i != 6) m->Giveback(i);
+    EXPECT_EQ(m->capacity(), 10);
+    EXPECT_TRUE(m->holds(6, entries[6].get()));
+    EXPECT_EQ(registerIn(*m, pw::makeRef<Entry>()), 0);
+
+    m->Giveback(6);
+    m->Giveback(0);
+    EXPECT_EQ(m->capacity(), 5);  // one block stays
+}
+
 TEST(pMemoryTest, TheRegistryKeepsItsObjectsAliveUntilGiveback)
 {
     auto m = pw::makeRef<pMemory>();
@@ -510,6 +530,23 @@ TEST_F(AsyncInvokeTest, ARaisingDelegateEndsItsTaskOnceAndTheLoopGoesOn)
         EXPECT_TRUE(weak.expired()) << c.what;
         EXPECT_EQ(takenSlots(), slotsBefore) << c.what;
     }
+}
+
+TEST_F(AsyncInvokeTest, ThousandTasksStartedAndFinishedLeaveTheRegistryAtItsStartingSize)
+{
+    auto resident = newAsyncTask(pw::makeRef<Call>());  // keeps its slot throughout
+    const int32_t residentSlot = resident->GetMemoryIndex();
+    const int32_t startingSize = libraryMemory()->capacity();
+
+    auto cb = pw::makeRef<Call>();
+    std::vector<Ref<AsyncInvoke>> tasks;
+    for (int i = 0; i < 1000; ++i) tasks.push_back(newAsyncTask(cb, kMissing, Variant(0), Variant(0)));
+    EXPECT_GT(libraryMemory()->capacity(), 1000);
+    for (const Ref<AsyncInvoke>& task : tasks) EXPECT_TRUE(task->Start());
+    EXPECT_EQ(cb->calls, 1000);
+    EXPECT_EQ(libraryMemory()->capacity(), startingSize);
+    EXPECT_TRUE(registered(resident, residentSlot));
+    resident->Abort();
 }
 
 TEST_F(AsyncInvokeTest, AWorkerEndingWithAWaitingTaskEndsIt)
