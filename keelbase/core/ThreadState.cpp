@@ -3,10 +3,44 @@
 #include "keelbase/core/StaticClass.h"
 #include "keelbase/core/UpperLayers.h"
 
+#include <utility>
+
 namespace keelbase {
+
+namespace {
+// Trivially destructible, so still readable after the state itself ended.
+thread_local bool stateEnded = false;
+}  // namespace
+
+ThreadState::~ThreadState()
+{
+    teardown();
+    stateEnded = true;
+}
+
+void ThreadState::teardown()
+{
+    // An object ending here may reach this state again (a registry entry
+    // giving itself back, a static made anew); what it leaves is released
+    // in the next round.
+    for (;;) {
+        auto held = std::exchange(statics, {});
+        pw::Ref<pw::ILibs> heldLibs = std::exchange(libs, {});
+        pw::Ref<pw::ILib> heldLib = std::exchange(internalLib, {});
+        if (held.empty() && !heldLibs && !heldLib) break;
+        held.clear();
+        heldLibs.reset();
+        heldLib.reset();
+    }
+    mainPath.clear();
+    mainPathSet = false;
+    // A table ends here unless an object still keeps it.
+    std::exchange(tables, {}).clear();
+}
 
 ThreadState& ThreadState::current()
 {
+    PW_ASSERT(!stateEnded, "the thread's state is used after the thread ended it");
     thread_local ThreadState state;
     return state;
 }

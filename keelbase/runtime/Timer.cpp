@@ -1,6 +1,7 @@
 #include "keelbase/runtime/Timer.h"
 
 #include "keelbase/core/ObjectDefaults.h"
+#include "keelbase/core/ThreadState.h"
 #include "keelbase/core/modFuncs.h"
 #include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace keelbase {
 
@@ -35,33 +38,49 @@ protected:
 
 struct Slot {
     pw::WeakRef<Timer> timer;  // never counts: a timer leaves its slot when it ends
-    int32_t id = 0;
+    int32_t id = 0;            // 0: free; with no timer: a system timer left to kill
 };
+}  // namespace
 
+// Shared by the thread's state and its running timers, so that a timer that
+// stops or ends on another thread, or after its thread's state ended, can
+// still leave its slot; the lock orders that with the owning thread's uses.
 struct TimerTable {
+    std::mutex mutex;
     std::array<Slot, modTimer::kSlotCount + 1> entries;  // slot 0 unused: slots count from 1
     int32_t lastFound = 0;
-    std::unique_ptr<TimerHost> host;
-    ~TimerTable();
+    const std::thread::id owner = std::this_thread::get_id();
+    std::unique_ptr<TimerHost> host;  // used on the owning thread only
 };
 
-// Trivially destructible, so still readable while the thread's other state
-// ends after the table (timers released by the live-object registry).
-thread_local bool tableEnded = false;
+namespace {
+// The thread's state keeps this: the system timers end with it, on their own
+// thread, while timers elsewhere may keep the table.
+struct ThreadTimers {
+    std::shared_ptr<TimerTable> table = std::make_shared<TimerTable>();
+    ~ThreadTimers() { table->host.reset(); }
+};
 
-TimerTable::~TimerTable() { tableEnded = true; }
+TimerTable& table() { return *threadTable<ThreadTimers>()->table; }
 
-TimerTable* table()
-{
-    if (tableEnded) return nullptr;
-    thread_local TimerTable t;
-    return &t;
-}
-
+// On the owning thread, with the table locked.
 void freeSlot(TimerTable& t, Slot& slot)
 {
     if (slot.id != 0 && t.host) t.host->killTimer(slot.id);
     slot = Slot{};
+}
+
+int32_t indexOf(TimerTable& t, int32_t id)
+{
+    if (id == 0) return -1;
+    if (t.lastFound >= 1 && t.entries[size_t(t.lastFound)].id == id) return t.lastFound;
+    for (int32_t i = 1; i <= modTimer::kSlotCount; ++i) {
+        if (t.entries[size_t(i)].id == id) {
+            t.lastFound = i;
+            return i;
+        }
+    }
+    return -1;
 }
 }  // namespace
 
@@ -71,64 +90,71 @@ namespace modTimer {
 
 bool StartTimer(Timer& timer)
 {
-    TimerTable* t = table();
-    if (!t) return false;
+    std::shared_ptr<TimerTable> owner = threadTable<ThreadTimers>()->table;
+    TimerTable& t = *owner;
+    std::lock_guard lock(t.mutex);
     Slot* slot = nullptr;
     for (int32_t i = 1; i <= kSlotCount && !slot; ++i) {
-        Slot& s = t->entries[size_t(i)];
-        // A timer that ended on another thread leaves its slot behind here.
-        if (!s.timer.isEmpty() && s.timer.expired()) freeSlot(*t, s);
-        if (s.timer.isEmpty()) slot = &s;
+        Slot& s = t.entries[size_t(i)];
+        // A timer that stopped or ended on another thread left its slot here.
+        if (s.id != 0 && s.timer.isEmpty()) freeSlot(t, s);
+        if (s.id == 0) slot = &s;
     }
     if (!slot) return false;
-    if (t->lastFound == 0) t->lastFound = 1;
+    if (t.lastFound == 0) t.lastFound = 1;
     if (!QAbstractEventDispatcher::instance()) return false;  // a thread without an event loop
-    if (!t->host) t->host = std::make_unique<TimerHost>();
+    if (!t.host) t.host = std::make_unique<TimerHost>();
     // The event loop takes no negative interval; such a timer runs, but never early.
     int32_t interval = timer.Interval() < 0 ? kLongestInterval : timer.Interval();
-    int id = t->host->startTimer(interval, Qt::PreciseTimer);
+    int id = t.host->startTimer(interval, Qt::PreciseTimer);
     if (id == 0) return false;
     slot->timer = pw::WeakRef<Timer>(&timer);
     slot->id = id;
     timer.LetTimerID(id);
+    timer.table() = std::move(owner);
     return true;
 }
 
 bool StopTimer(Timer& timer)
 {
-    if (timer.TimerID() == 0) return false;
-    int32_t index = IndexOfTimerID(timer.TimerID());
-    if (index < 0) return false;
-    TimerTable* t = table();
-    freeSlot(*t, t->entries[size_t(index)]);
+    const std::shared_ptr<TimerTable> owner = std::exchange(timer.table(), nullptr);
+    const int32_t id = timer.TimerID();
     timer.LetTimerID(0);
+    if (!owner || id == 0) return false;
+    TimerTable& t = *owner;
+    std::lock_guard lock(t.mutex);
+    int32_t index = indexOf(t, id);
+    if (index < 0) return false;
+    Slot& slot = t.entries[size_t(index)];
+    // Another thread cannot end the owner's system timer: it only empties the slot.
+    if (std::this_thread::get_id() == t.owner)
+        freeSlot(t, slot);
+    else
+        slot.timer.reset();
     return true;
 }
 
 int32_t IndexOfTimerID(int32_t id)
 {
-    TimerTable* t = table();
-    if (!t) return -1;
-    if (t->lastFound >= 1 && t->entries[size_t(t->lastFound)].id == id) return t->lastFound;
-    for (int32_t i = 1; i <= kSlotCount; ++i) {
-        if (t->entries[size_t(i)].id == id) {
-            t->lastFound = i;
-            return i;
-        }
-    }
-    return -1;
+    TimerTable& t = table();
+    std::lock_guard lock(t.mutex);
+    return indexOf(t, id);
 }
 
 void TimerProc(int32_t id)
 {
-    int32_t index = IndexOfTimerID(id);
-    if (index < 0) return;
-    TimerTable* t = table();
-    Slot& slot = t->entries[size_t(index)];
-    pw::Ref<Timer> timer = modFuncs::ObjectFromPointer(slot.timer);
-    if (!timer) {
-        freeSlot(*t, slot);
-        return;
+    pw::Ref<Timer> timer;
+    {
+        TimerTable& t = table();
+        std::lock_guard lock(t.mutex);
+        int32_t index = indexOf(t, id);
+        if (index < 0) return;
+        Slot& slot = t.entries[size_t(index)];
+        timer = modFuncs::ObjectFromPointer(slot.timer);
+        if (!timer) {
+            freeSlot(t, slot);
+            return;
+        }
     }
     timer->RaiseTimer();
 }

@@ -3,15 +3,17 @@
 // arrive on the event loop of the thread that started the timer, only while
 // that thread processes events (its loop or a StopWait).
 
-#include "keelbase/core/Api.h"
 #include "interfaces/ObjectProtocol.h"
+#include "keelbase/core/Api.h"
 #include "platform/Events.h"
 
+#include <memory>
 #include <vector>
 
 namespace keelbase {
 
 class Timer;
+struct TimerTable;
 
 enum EErrorTimer : int32_t { eeBaseTimer = 13650, eeTooManyTimers = 13651, eeCantCreateTimer = 13652 };
 
@@ -56,6 +58,8 @@ public:
     void RaiseTimer();
     int32_t TimerID() const { return timerId_; }
     void LetTimerID(int32_t id) { timerId_ = id; }
+    // The table of the thread that started it, while it runs.
+    std::shared_ptr<TimerTable>& table() { return table_; }
     [[noreturn]] void RaiseError(int32_t number);
     // No published member fills the listener list; the library's own code
     // does through this.
@@ -69,11 +73,15 @@ private:
     int32_t interval_ = 0;
     bool enabled_ = false;
     int32_t timerId_ = 0;
+    std::shared_ptr<TimerTable> table_;
     std::vector<pw::Ref<pw::Object>> listeners_;
     pw::EventSource events_;
 };
 
-// The thread's table of running timers (slots 1 to 100).
+// The thread's table of running timers (slots 1 to 100). A timer belongs to
+// the table of the thread that started it; stopped on another thread, it
+// only leaves its slot there, and the owning thread ends the system timer
+// at its next tick or start.
 namespace modTimer {
 inline constexpr int32_t kSlotCount = 100;
 // Longest interval the event loop takes; a negative Interval runs with it.

@@ -1,5 +1,6 @@
 #include "keelbase/storage/QoFileStream.h"
 
+#include "keelbase/core/ThreadState.h"
 #include "keelbase/storage/modSysFuncs.h"
 #include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
@@ -14,38 +15,47 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <mutex>
 #include <vector>
 
 namespace keelbase {
 
 using pw::Variant;
 
+// The open files of one thread by handle number; -1 marks a free number.
+// Number 0 is never handed out: it means "closed". A stream keeps the table
+// of the thread that opened it and frees its number there, so a stream that
+// ends on another thread leaves no stale number behind; sharing keeps the
+// table for as long as a stream needs it, after its thread's state ended
+// too, and the table's own lock orders the opener's and the closer's uses.
+struct OpenFileTable {
+    std::mutex mutex;
+    std::vector<int> files{-1};
+};
+
 namespace {
 
 const pw::ClassRegistration fileStreamClass{"Keelbase", "QoFileStream",
                                             [] { return pw::Ref<pw::Object>(pw::makeRef<QoFileStream>()); }};
 
-// The open files of this thread by handle number; -1 marks a free number.
-// Number 0 is never handed out: it means "closed".
-thread_local std::vector<int> openFiles{-1};
-
-int16_t takeHandle(int fd)
+int16_t takeHandle(OpenFileTable& table, int fd)
 {
-    for (size_t i = 1; i < openFiles.size(); ++i)
-        if (openFiles[i] < 0) {
-            openFiles[i] = fd;
+    std::lock_guard lock(table.mutex);
+    std::vector<int>& files = table.files;
+    for (size_t i = 1; i < files.size(); ++i)
+        if (files[i] < 0) {
+            files[i] = fd;
             return static_cast<int16_t>(i);
         }
-    if (openFiles.size() > size_t(INT16_MAX)) return 0;
-    openFiles.push_back(fd);
-    return static_cast<int16_t>(openFiles.size() - 1);
+    if (files.size() > size_t(INT16_MAX)) return 0;
+    files.push_back(fd);
+    return static_cast<int16_t>(files.size() - 1);
 }
 
-void freeHandle(int16_t handle, int fd)
+void freeHandle(OpenFileTable& table, int16_t handle)
 {
-    // A stream ended on another thread must not free that thread's number.
-    if (handle > 0 && size_t(handle) < openFiles.size() && openFiles[size_t(handle)] == fd)
-        openFiles[size_t(handle)] = -1;
+    std::lock_guard lock(table.mutex);
+    table.files[size_t(handle)] = -1;
 }
 
 // The runtime's file errors for a failed system call.
@@ -137,7 +147,9 @@ QoFileStream::DocumentOpener& documentOpener()
 
 int fileDescriptorOf(int16_t handle)
 {
-    return handle > 0 && size_t(handle) < openFiles.size() ? openFiles[size_t(handle)] : -1;
+    const std::shared_ptr<OpenFileTable> table = threadTable<OpenFileTable>();
+    std::lock_guard lock(table->mutex);
+    return handle > 0 && size_t(handle) < table->files.size() ? table->files[size_t(handle)] : -1;
 }
 
 QoFileStream::~QoFileStream() { CloseIt(); }
@@ -161,14 +173,17 @@ bool QoFileStream::OpenIt(const V& sFile, const V& Share)
     if (fd < 0) return false;
 
     struct stat entry {};
-    const int16_t handle =
-        ::fstat(fd, &entry) == 0 && S_ISREG(entry.st_mode) && lockForShare(fd, share, readOnly) ? takeHandle(fd) : 0;
+    std::shared_ptr<OpenFileTable> table = threadTable<OpenFileTable>();
+    const int16_t handle = ::fstat(fd, &entry) == 0 && S_ISREG(entry.st_mode) && lockForShare(fd, share, readOnly)
+                               ? takeHandle(*table, fd)
+                               : 0;
     if (handle == 0) {
         ::close(fd);
         return false;
     }
     fd_ = fd;
     handle_ = handle;
+    table_ = std::move(table);
     path_ = path;
     return true;
 }
@@ -176,7 +191,8 @@ bool QoFileStream::OpenIt(const V& sFile, const V& Share)
 void QoFileStream::CloseIt()
 {
     if (fd_ < 0) return;
-    freeHandle(handle_, fd_);
+    freeHandle(*table_, handle_);
+    table_.reset();
     ::close(fd_);
     fd_ = -1;
     handle_ = 0;

@@ -9,8 +9,11 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 namespace keelbase {
+
+struct OpenFileTable;
 
 // Share modes: what other openers of the file may do.
 enum qoFileShareEnum : int32_t {
@@ -67,6 +70,7 @@ protected:
 private:
     int fd_ = -1;
     int16_t handle_ = 0;
+    std::shared_ptr<OpenFileTable> table_;  // the opening thread's, while open
     QString path_;
 };
 

@@ -198,6 +198,42 @@ TEST_F(FileStream, HandlesAreSmallNumbersPerOpenFile)
     testsupport::onFreshThread([&] { EXPECT_EQ(fileDescriptorOf(first), -1); });
 }
 
+TEST_F(FileStream, EndedOnAnotherThreadFreesItsNumberInTheOpenersTable)
+{
+    // Each way a stream can end away from its opener.
+    struct Case {
+        const char* name;
+        void (*end)(pw::Ref<QoFileStream>& s);
+    };
+    const Case cases[] = {
+        {"CloseIt", [](pw::Ref<QoFileStream>& s) { s->CloseIt(); }},
+        {"last release", [](pw::Ref<QoFileStream>& s) { s.reset(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = pw::makeRef<QoFileStream>();
+        ASSERT_TRUE(s->OpenIt(path("moved.bin")));
+        const int16_t number = s->Handle();
+        testsupport::onFreshThread([&] { c.end(s); });
+        // No stale entry that could later name a reused descriptor.
+        EXPECT_EQ(fileDescriptorOf(number), -1);
+    }
+
+    // A stream outlives the thread that opened it; closing it here leaves
+    // this thread's own stream under the same number alone.
+    auto mine = pw::makeRef<QoFileStream>();
+    ASSERT_TRUE(mine->OpenIt(path("mine.bin")));
+    pw::Ref<QoFileStream> foreign;
+    testsupport::onFreshThread([&] {
+        foreign = pw::makeRef<QoFileStream>();
+        EXPECT_TRUE(foreign->OpenIt(path("foreign.bin")));
+    });
+    ASSERT_EQ(foreign->Handle(), mine->Handle());
+    const int fd = fileDescriptorOf(mine->Handle());
+    foreign.reset();
+    EXPECT_EQ(fileDescriptorOf(mine->Handle()), fd);
+}
+
 TEST_F(FileStream, UnsupportedMembersAnswerZeroAndChangeNothing)
 {
     const QByteArray content = hex("61626361");

@@ -16,9 +16,9 @@
 #include <vector>
 
 using namespace keelbase;
+using eventpump::processUntil;
 using pw::Ref;
 using pw::Variant;
-using eventpump::processUntil;
 using testsupport::errorOf;
 
 namespace {
@@ -40,7 +40,6 @@ void onTick(Timer& t, std::function<void()> f)
         if (name == "Timer") f();
     });
 }
-
 
 void onQThread(const std::function<void()>& f)
 {
@@ -228,6 +227,38 @@ TEST_F(TimerTest, ATickQueuedBeforeTheTimerStoppedRaisesNoEvent)
     EXPECT_EQ(modTimer::IndexOfTimerID(id), -1);
     modTimer::TimerProc(id);
     EXPECT_EQ(ticks, 1);
+}
+
+TEST_F(TimerTest, StoppedOnAnotherThreadItLeavesItsOwnersSlotAndTicksNoMore)
+{
+    struct Case {
+        const char* name;
+        void (*act)(Ref<Timer>& t);
+        int32_t error;  // a thread without an event loop cannot run it
+    };
+    const Case cases[] = {
+        {"Enabled = False", [](Ref<Timer>& t) { t->LetEnabled(false); }, 0},
+        {"new Interval", [](Ref<Timer>& t) { t->LetInterval(kNeverDue + 1); }, kCantCreate},
+        {"Reset", [](Ref<Timer>& t) { t->Reset(); }, kCantCreate},
+        {"last release", [](Ref<Timer>& t) { t.reset(); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Ref<Timer> t = runningTimer();
+        int ticks = 0;
+        onTick(*t, [&] { ++ticks; });
+        const int32_t id = t->TimerID();
+        int32_t error = -1;
+        testsupport::onFreshThread([&] { error = errorOf([&] { c.act(t); }); });
+        EXPECT_EQ(error, c.error);
+        if (t) {
+            EXPECT_EQ(t->TimerID(), 0);
+        }
+        // The owner's next tick of that system timer ends it unraised.
+        modTimer::TimerProc(id);
+        EXPECT_EQ(ticks, 0);
+        EXPECT_EQ(modTimer::IndexOfTimerID(id), -1);
+    }
 }
 
 TEST_F(TimerTest, TickRaisesTheEventFirstThenCallsEachListenerByName)
