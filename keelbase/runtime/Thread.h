@@ -7,7 +7,9 @@
 // posted to the creating thread and raised there when it processes its
 // events. Cancellation and pausing are cooperative: the worker stops only at
 // its pause points (before the member starts and whenever it processes its
-// events, as in StopWait.Wait(0)), and ends when its member returns.
+// events, as in StopWait.Wait(0)), and ends when its member returns. An error
+// that escapes an event handler or the worker's code is reported as a
+// warning and reaches no caller.
 
 #include "keelbase/core/Api.h"
 #include "platform/Events.h"
@@ -52,7 +54,8 @@ public:
 
     // Starts a worker that calls sFunctionName(thread, vFuncParam) on
     // oCallBack. Answers the new Handle, or 0 when a worker already runs
-    // (nothing changes then) or none could be started. An sDummyProgID that
+    // (nothing changes then) or none could be started, as when the launch
+    // object cannot be made. An sDummyProgID that
     // names no registered class raises 0x800401F3 before anything starts.
     int32_t Create(pw::Ref<pw::Object>& oCallBack, QString& sFunctionName, pw::Variant& vFuncParam,
                    const pw::Variant& sDummyProgID = pw::Variant::missing(),
@@ -65,7 +68,8 @@ public:
     // Asks the worker to end and waits a short while for it, processing this
     // thread's events. True, with OnThreadTerminate and no OnThreadFinish,
     // when it ended in that time; False otherwise (its end is then reported
-    // as a normal finish) and when none runs.
+    // as a normal finish) and when none runs, or when called again (from a
+    // handler) while a Terminate waits: the waiting call reports the end.
     bool Terminate(const pw::Variant& lExitCode = pw::Variant::missing());
     bool IsSuspended() const { return isSuspended_; }
     // A cooperative pause: Suspend adds one to the pause count, ResumeIt
