@@ -427,6 +427,7 @@ void Thread::creatorEnding(uint64_t run)
 
 bool Thread::Terminate(const pw::Variant& lExitCode)
 {
+    refuseOnWorker();
     const int32_t exitCode = lExitCode.isMissing() ? 0 : lExitCode.toLong();
     // A handler run while a Terminate waits may call again: the waiting call
     // reports the end.
@@ -467,6 +468,7 @@ bool Thread::Terminate(const pw::Variant& lExitCode)
 
 bool Thread::Suspend()
 {
+    refuseOnWorker();
     if (!IsRunning()) return false;
     {
         std::lock_guard lock(link_->mutex);
@@ -482,6 +484,7 @@ bool Thread::Suspend()
 
 bool Thread::ResumeIt()
 {
+    refuseOnWorker();
     if (!IsRunning()) return false;
     {
         std::lock_guard lock(link_->mutex);
@@ -502,6 +505,7 @@ int32_t Thread::Priority()
 
 void Thread::LetPriority(int32_t value)
 {
+    refuseOnWorker();
     std::optional<QThread::Priority> priority = qtPriorityOf(value);
     if (!IsRunning() || !priority) return;
     const int32_t old = Priority();
@@ -515,6 +519,12 @@ pw::Ref<pw::Object> Thread::Context() const
 {
     if (!context_ || !worker_ || QThread::currentThread() != worker_.get() || !link_->contextActive) return {};
     return context_;
+}
+
+void Thread::refuseOnWorker() const
+{
+    // worker_ changes only while no worker of this Thread runs.
+    if (worker_ && QThread::currentThread() == worker_.get()) pw::raise(pw::err::kInvalidCall);
 }
 
 void Thread::resetRecord()

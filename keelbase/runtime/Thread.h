@@ -73,7 +73,9 @@ public:
     bool Terminate(const pw::Variant& lExitCode = pw::Variant::missing());
     bool IsSuspended() const { return isSuspended_; }
     // A cooperative pause: Suspend adds one to the pause count, ResumeIt
-    // takes one away (never below 0). False when no worker runs.
+    // takes one away (never below 0). False when no worker runs. Suspend,
+    // ResumeIt, Terminate, the Priority let and the tag setters raise 5 when
+    // called from the worker itself.
     bool Suspend();
     bool ResumeIt();
     int32_t Priority();
@@ -83,12 +85,24 @@ public:
     bool IsThisRoundOver() const { return isThisRoundOver_.load(); }
     void LetIsThisRoundOver(bool value) { isThisRoundOver_.store(value); }
     pw::Variant TagVariant() const { return tagVariant_; }
-    void LetTagVariant(const pw::Variant& value) { tagVariant_ = value; }
-    void SetTagVariant(const pw::Variant& value) { tagVariant_ = value; }
+    void LetTagVariant(const pw::Variant& value)
+    {
+        refuseOnWorker();
+        tagVariant_ = value;
+    }
+    void SetTagVariant(const pw::Variant& value) { LetTagVariant(value); }
     QString Tag() const { return tag_; }
-    void LetTag(const QString& value) { tag_ = value; }
+    void LetTag(const QString& value)
+    {
+        refuseOnWorker();
+        tag_ = value;
+    }
     int32_t TagLong() const { return tagLong_; }
-    void LetTagLong(int32_t value) { tagLong_ = value; }
+    void LetTagLong(int32_t value)
+    {
+        refuseOnWorker();
+        tagLong_ = value;
+    }
     // Non-zero for one run, 0 before and after it. ID is the worker's
     // system thread id.
     int32_t Handle() const { return handle_.load(); }
@@ -117,6 +131,9 @@ private:
     int32_t start(const pw::Ref<pw::Object>& callback, const QString& name, int16_t ordinal, const pw::Variant& param,
                   const pw::Variant& progId, const pw::Variant& context);
     void resetRecord();
+    // Raises 5 (invalid procedure call) on this Thread's own worker, which
+    // must not pause, re-prioritise or end itself, nor write the record.
+    void refuseOnWorker() const;
     void raiseEvent(const QString& event, pw::Args args);
 
     // Atomic because the member may read them on the worker.

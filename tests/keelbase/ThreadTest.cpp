@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 using namespace keelbase;
@@ -114,6 +115,7 @@ public:
     QString mainPath;
     int32_t libCount = -1;
     std::vector<int32_t> contextResults;
+    std::vector<int32_t> ownCallErrors;
 
     void Work(Variant& thread, Variant& param)
     {
@@ -173,6 +175,22 @@ public:
             contextError = e.number();
         }
     }
+    // Calls what only the creating thread may call, each in turn.
+    void TouchesItsThread(Variant& thread, Variant&)
+    {
+        Thread& t = threadOf(thread);
+        const std::function<void()> calls[] = {
+            [&] { t.Suspend(); },
+            [&] { t.ResumeIt(); },
+            [&] { t.LetPriority(THREAD_PRIORITY_HIGHEST); },
+            [&] { t.Terminate(); },
+            [&] { t.LetTag("x"); },
+            [&] { t.LetTagLong(1); },
+            [&] { t.LetTagVariant(Variant(1)); },
+            [&] { t.SetTagVariant(Variant(1)); },
+        };
+        for (const std::function<void()>& call : calls) ownCallErrors.push_back(errorOf(call));
+    }
     void Last(Variant&, Variant& param)
     {
         gotParam = param.toLong();
@@ -192,6 +210,7 @@ public:
                 .method("LooksAround", member(&Worker::LooksAround))
                 .method("UseContext", member(&Worker::UseContext))
                 .method("CallsContextUntilRefused", member(&Worker::CallsContextUntilRefused))
+                .method("TouchesItsThread", member(&Worker::TouchesItsThread))
                 .method("Last", member(&Worker::Last));
         return &table;
     }
@@ -587,6 +606,14 @@ TEST_F(ThreadTest, ContextCallsEndWhenTheCreatingThreadEnded)
     EXPECT_EQ(worker->contextError.load(), static_cast<int32_t>(0x80010108u));
     EXPECT_TRUE(created.expired());  // released when its creator ended
     EXPECT_EQ(counter->total, 0);
+}
+
+TEST_F(ThreadTest, TheWorkerCannotPauseEndOrTagItsOwnThread)
+{
+    ASSERT_NE(create("TouchesItsThread"), 0);
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(worker->ownCallErrors, std::vector<int32_t>(8, pw::err::kInvalidCall));
+    EXPECT_EQ(log.names(), (QStringList{"OnThreadCreateSuccess", "OnThreadStart", "OnThreadFinish"}));
 }
 
 TEST_F(ThreadTest, PriorityMapsTheSystemsNumbers)
