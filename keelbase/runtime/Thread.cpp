@@ -1,5 +1,6 @@
 #include "keelbase/runtime/Thread.h"
 
+#include "keelbase/runtime/Reported.h"
 #include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
 
@@ -64,6 +65,15 @@ int32_t systemPriorityOf(QThread::Priority priority)
         default: return THREAD_PRIORITY_NORMAL;  // normal, or inherited from the creator
     }
 }
+
+// Every call queued to a thread's event loop runs reported.
+template <class F>
+void postCall(QObject* to, F&& f)
+{
+    QMetaObject::invokeMethod(
+        to, [f = std::forward<F>(f)]() mutable { runReported(QStringLiteral("Keelbase.Thread: a queued call"), f); },
+        Qt::QueuedConnection);
+}
 }  // namespace
 
 // What the creating thread and one worker share. The mutex guards the
@@ -95,7 +105,7 @@ struct ThreadLink {
     {
         std::lock_guard lock(mutex);
         if (creatorGone || !relay) return false;
-        QMetaObject::invokeMethod(relay, std::forward<F>(f), Qt::QueuedConnection);
+        postCall(relay, std::forward<F>(f));
         return true;
     }
 
@@ -186,12 +196,9 @@ private:
             std::unique_lock lock(link.mutex);
             // The target outlives the call: a call the worker gave up is never served.
             if (!link.cancel && !link.creatorGone)
-                QMetaObject::invokeMethod(
-                    link.relay,
-                    [call, link = link_, target = target_.get(), dispId, kind] {
-                        serve(*link, *call, *target, dispId, kind);
-                    },
-                    Qt::QueuedConnection);
+                postCall(link.relay, [call, link = link_, target = target_.get(), dispId, kind] {
+                    serve(*link, *call, *target, dispId, kind);
+                });
             link.changed.wait(lock, [&] { return call->done || link.cancel || link.creatorGone; });
             if (!call->done) {
                 call->cancelled = true;
@@ -246,6 +253,12 @@ protected:
     void run() override
     {
         ThreadLink& link = *link_;
+        // A launch class that raises makes a failed start: the worker ends
+        // without telling its id, and Create reports the failure.
+        pw::Ref<pw::Object> launch;
+        if (!runReported(QStringLiteral("Keelbase.Thread: the launch class ") + link.launchClass,
+                         [&] { launch = pw::ClassRegistry::create(link.launchClass); }))
+            return;
         QObject pauser;
         {
             std::lock_guard lock(link.mutex);
@@ -254,7 +267,6 @@ protected:
         }
         link.changed.notify_all();
 
-        pw::Ref<pw::Object> launch = pw::ClassRegistry::create(link.launchClass);
         link.pausePoint();
         link.postToCreator([owner = link.owner, run = link.run] {
             if (pw::Ref<Thread> thread = owner.lock()) thread->RaiseStart(run);
@@ -278,7 +290,7 @@ private:
         const QString name = method ? method->name : link.functionName;
         link.contextActive = true;
         // The worker must end and report its finish, whatever the member does.
-        try {
+        runReported(QStringLiteral("Keelbase.Thread: ") + name, [&] {
             if (!link.callback) pw::raise(pw::err::kObjectNotSet);
             // The link's arguments are the worker's own copies, made and
             // released on the creating thread.
@@ -286,15 +298,7 @@ private:
                 method->call(*link.callback, link.args);
             else
                 pw::invoke(*link.callback, link.functionName, pw::kMethod, link.args);
-        } catch (const pw::Error& e) {
-            qWarning().noquote() << QStringLiteral("Keelbase.Thread: %1 raised error %2: %3")
-                                        .arg(name)
-                                        .arg(e.number())
-                                        .arg(e.description());
-        } catch (const std::exception& e) {
-            qWarning().noquote()
-                << QStringLiteral("Keelbase.Thread: %1 failed: %2").arg(name, QString::fromUtf8(e.what()));
-        }
+        });
         link.contextActive = false;
     }
 
@@ -423,8 +427,11 @@ void Thread::creatorEnding(uint64_t run)
 
 bool Thread::Terminate(const pw::Variant& lExitCode)
 {
+    refuseOnWorker();
     const int32_t exitCode = lExitCode.isMissing() ? 0 : lExitCode.toLong();
-    if (!IsRunning()) return false;
+    // A handler run while a Terminate waits may call again: the waiting call
+    // reports the end.
+    if (!IsRunning() || terminating_) return false;
     pw::Ref<Thread> keep(this);
     terminateItManually_ = true;
     {
@@ -437,9 +444,11 @@ bool Thread::Terminate(const pw::Variant& lExitCode)
     terminating_ = true;
     finishArrived_ = false;
     const QDeadlineTimer deadline(kTerminateGraceMs);
+    const uint64_t run = run_;
     bool ended = false;
     for (;;) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (run != run_ || !IsRunning()) break;  // the events processed ended this run
         if (finishArrived_ || worker_->wait(QDeadlineTimer(10))) {
             ended = true;
             break;
@@ -459,14 +468,13 @@ bool Thread::Terminate(const pw::Variant& lExitCode)
 
 bool Thread::Suspend()
 {
+    refuseOnWorker();
     if (!IsRunning()) return false;
     {
         std::lock_guard lock(link_->mutex);
         ++link_->pauseCount;
         // Whenever the worker processes its events, it meets this request.
-        if (link_->pauser)
-            QMetaObject::invokeMethod(
-                link_->pauser, [link = link_] { link->pausePoint(); }, Qt::QueuedConnection);
+        if (link_->pauser) postCall(link_->pauser, [link = link_] { link->pausePoint(); });
     }
     isSuspended_ = true;
     raiseEvent(QStringLiteral("OnThreadSuspend"),
@@ -476,6 +484,7 @@ bool Thread::Suspend()
 
 bool Thread::ResumeIt()
 {
+    refuseOnWorker();
     if (!IsRunning()) return false;
     {
         std::lock_guard lock(link_->mutex);
@@ -496,6 +505,7 @@ int32_t Thread::Priority()
 
 void Thread::LetPriority(int32_t value)
 {
+    refuseOnWorker();
     std::optional<QThread::Priority> priority = qtPriorityOf(value);
     if (!IsRunning() || !priority) return;
     const int32_t old = Priority();
@@ -509,6 +519,12 @@ pw::Ref<pw::Object> Thread::Context() const
 {
     if (!context_ || !worker_ || QThread::currentThread() != worker_.get() || !link_->contextActive) return {};
     return context_;
+}
+
+void Thread::refuseOnWorker() const
+{
+    // worker_ changes only while no worker of this Thread runs.
+    if (worker_ && QThread::currentThread() == worker_.get()) pw::raise(pw::err::kInvalidCall);
 }
 
 void Thread::resetRecord()
@@ -533,7 +549,11 @@ void Thread::resetRecord()
     tagLong_ = 0;
 }
 
-void Thread::raiseEvent(const QString& event, pw::Args args) { events_.raise(event, args); }
+void Thread::raiseEvent(const QString& event, pw::Args args)
+{
+    // A handler's error does not reach the raiser, which may be the event loop.
+    runReported(QStringLiteral("Keelbase.Thread: a handler of ") + event, [&] { events_.raise(event, args); });
+}
 
 const pw::MemberTable* Thread::memberTable() const
 {

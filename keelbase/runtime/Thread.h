@@ -7,7 +7,9 @@
 // posted to the creating thread and raised there when it processes its
 // events. Cancellation and pausing are cooperative: the worker stops only at
 // its pause points (before the member starts and whenever it processes its
-// events, as in StopWait.Wait(0)), and ends when its member returns.
+// events, as in StopWait.Wait(0)), and ends when its member returns. An error
+// that escapes an event handler or the worker's code is reported as a
+// warning and reaches no caller.
 
 #include "keelbase/core/Api.h"
 #include "platform/Events.h"
@@ -52,7 +54,8 @@ public:
 
     // Starts a worker that calls sFunctionName(thread, vFuncParam) on
     // oCallBack. Answers the new Handle, or 0 when a worker already runs
-    // (nothing changes then) or none could be started. An sDummyProgID that
+    // (nothing changes then) or none could be started, as when the launch
+    // object cannot be made. An sDummyProgID that
     // names no registered class raises 0x800401F3 before anything starts.
     int32_t Create(pw::Ref<pw::Object>& oCallBack, QString& sFunctionName, pw::Variant& vFuncParam,
                    const pw::Variant& sDummyProgID = pw::Variant::missing(),
@@ -65,11 +68,14 @@ public:
     // Asks the worker to end and waits a short while for it, processing this
     // thread's events. True, with OnThreadTerminate and no OnThreadFinish,
     // when it ended in that time; False otherwise (its end is then reported
-    // as a normal finish) and when none runs.
+    // as a normal finish) and when none runs, or when called again (from a
+    // handler) while a Terminate waits: the waiting call reports the end.
     bool Terminate(const pw::Variant& lExitCode = pw::Variant::missing());
     bool IsSuspended() const { return isSuspended_; }
     // A cooperative pause: Suspend adds one to the pause count, ResumeIt
-    // takes one away (never below 0). False when no worker runs.
+    // takes one away (never below 0). False when no worker runs. Suspend,
+    // ResumeIt, Terminate, the Priority let and the tag setters raise 5 when
+    // called from the worker itself.
     bool Suspend();
     bool ResumeIt();
     int32_t Priority();
@@ -79,12 +85,24 @@ public:
     bool IsThisRoundOver() const { return isThisRoundOver_.load(); }
     void LetIsThisRoundOver(bool value) { isThisRoundOver_.store(value); }
     pw::Variant TagVariant() const { return tagVariant_; }
-    void LetTagVariant(const pw::Variant& value) { tagVariant_ = value; }
-    void SetTagVariant(const pw::Variant& value) { tagVariant_ = value; }
+    void LetTagVariant(const pw::Variant& value)
+    {
+        refuseOnWorker();
+        tagVariant_ = value;
+    }
+    void SetTagVariant(const pw::Variant& value) { LetTagVariant(value); }
     QString Tag() const { return tag_; }
-    void LetTag(const QString& value) { tag_ = value; }
+    void LetTag(const QString& value)
+    {
+        refuseOnWorker();
+        tag_ = value;
+    }
     int32_t TagLong() const { return tagLong_; }
-    void LetTagLong(int32_t value) { tagLong_ = value; }
+    void LetTagLong(int32_t value)
+    {
+        refuseOnWorker();
+        tagLong_ = value;
+    }
     // Non-zero for one run, 0 before and after it. ID is the worker's
     // system thread id.
     int32_t Handle() const { return handle_.load(); }
@@ -113,6 +131,9 @@ private:
     int32_t start(const pw::Ref<pw::Object>& callback, const QString& name, int16_t ordinal, const pw::Variant& param,
                   const pw::Variant& progId, const pw::Variant& context);
     void resetRecord();
+    // Raises 5 (invalid procedure call) on this Thread's own worker, which
+    // must not pause, re-prioritise or end itself, nor write the record.
+    void refuseOnWorker() const;
     void raiseEvent(const QString& event, pw::Args args);
 
     // Atomic because the member may read them on the worker.

@@ -3,6 +3,7 @@
 #include "keelbase/core/ObjectDefaults.h"
 #include "keelbase/core/ThreadState.h"
 #include "keelbase/core/modFuncs.h"
+#include "keelbase/runtime/Reported.h"
 #include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
 
@@ -27,12 +28,7 @@ class TimerHost : public QObject {
 protected:
     void timerEvent(QTimerEvent* event) override
     {
-        // An error must not unwind through the event loop; it ends this tick only.
-        try {
-            modTimer::TimerProc(event->timerId());
-        } catch (const std::exception& e) {
-            qWarning("Keelbase.Timer: a tick raised an error: %s", e.what());
-        }
+        runReported(QStringLiteral("Keelbase.Timer: a tick"), [&] { modTimer::TimerProc(event->timerId()); });
     }
 };
 

@@ -9,10 +9,14 @@
 #include "platform/ClassRegistry.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
+#include <functional>
+#include <mutex>
 
 using namespace keelbase;
 using pw::Variant;
@@ -32,6 +36,45 @@ bool waitUntil(const std::atomic<bool>& flag)
     }
     return true;
 }
+
+// True once the system thread with the given id has ended.
+bool systemThreadGone(int32_t tid)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (QFileInfo::exists(QStringLiteral("/proc/self/task/%1").arg(tid))) {
+        if (clock.elapsed() > kPatienceMs) return false;
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// The warnings of every thread while it lives.
+class WarningLog {
+public:
+    WarningLog()
+    {
+        std::lock_guard lock(mutex_);
+        lines_.clear();
+        previous_ = qInstallMessageHandler(&WarningLog::take);
+    }
+    ~WarningLog() { qInstallMessageHandler(previous_); }
+    bool has(const QString& part) const
+    {
+        std::lock_guard lock(mutex_);
+        return std::any_of(lines_.begin(), lines_.end(), [&](const QString& line) { return line.contains(part); });
+    }
+
+private:
+    static void take(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        std::lock_guard lock(mutex_);
+        if (type == QtWarningMsg) lines_ << text;
+    }
+    QtMessageHandler previous_ = nullptr;
+    inline static std::mutex mutex_;
+    inline static QStringList lines_;
+};
 
 // The events a Thread raised, with their arguments and the raising thread.
 struct EventLog {
@@ -72,6 +115,7 @@ public:
     QString mainPath;
     int32_t libCount = -1;
     std::vector<int32_t> contextResults;
+    std::vector<int32_t> ownCallErrors;
 
     void Work(Variant& thread, Variant& param)
     {
@@ -131,6 +175,22 @@ public:
             contextError = e.number();
         }
     }
+    // Calls what only the creating thread may call, each in turn.
+    void TouchesItsThread(Variant& thread, Variant&)
+    {
+        Thread& t = threadOf(thread);
+        const std::function<void()> calls[] = {
+            [&] { t.Suspend(); },
+            [&] { t.ResumeIt(); },
+            [&] { t.LetPriority(THREAD_PRIORITY_HIGHEST); },
+            [&] { t.Terminate(); },
+            [&] { t.LetTag("x"); },
+            [&] { t.LetTagLong(1); },
+            [&] { t.LetTagVariant(Variant(1)); },
+            [&] { t.SetTagVariant(Variant(1)); },
+        };
+        for (const std::function<void()>& call : calls) ownCallErrors.push_back(errorOf(call));
+    }
     void Last(Variant&, Variant& param)
     {
         gotParam = param.toLong();
@@ -150,6 +210,7 @@ public:
                 .method("LooksAround", member(&Worker::LooksAround))
                 .method("UseContext", member(&Worker::UseContext))
                 .method("CallsContextUntilRefused", member(&Worker::CallsContextUntilRefused))
+                .method("TouchesItsThread", member(&Worker::TouchesItsThread))
                 .method("Last", member(&Worker::Last));
         return &table;
     }
@@ -189,6 +250,12 @@ public:
 };
 const pw::ClassRegistration launchClass{"ThreadTest", "Launch",
                                         [] { return pw::Ref<pw::Object>(pw::makeRef<Launch>()); }};
+class FailingLaunch : public virtual pw::Object {
+public:
+    FailingLaunch() { pw::raise(1002, {}, QStringLiteral("no launch")); }
+};
+const pw::ClassRegistration failingLaunchClass{"ThreadTest", "FailingLaunch",
+                                               [] { return pw::Ref<pw::Object>(pw::makeRef<FailingLaunch>()); }};
 
 class ThreadTest : public ::testing::Test {
 protected:
@@ -311,6 +378,42 @@ TEST_F(ThreadTest, TerminateEndsAWorkerThatChecksTheFlag)
     EXPECT_FALSE(log.has("OnThreadFinish"));
 }
 
+TEST_F(ThreadTest, TerminateCalledAgainWhileItWaitsAnswersAtOnce)
+{
+    // A start handler, run while Terminate waits, lets the worker end and
+    // calls Terminate again: at once, or once the worker has gone and its
+    // finish notice waits in the queue.
+    bool finishQueuedFirst = false;
+    bool nestedAnswer = true;
+    thread->events().connect([&](const QString& name, pw::Args&) {
+        if (name != "OnThreadStart") return;
+        const int32_t id = thread->ID();
+        worker->release = true;
+        if (finishQueuedFirst) {
+            ASSERT_TRUE(systemThreadGone(id));
+        }
+        nestedAnswer = thread->Terminate(Variant(8));
+    });
+    for (const bool queuedFirst : {false, true}) {
+        SCOPED_TRACE(queuedFirst);
+        finishQueuedFirst = queuedFirst;
+        nestedAnswer = true;
+        log.events.clear();
+        worker->atPausePoint = false;
+        worker->release = false;
+        const int32_t handle = create("IgnoresTermination");
+        ASSERT_NE(handle, 0);
+        ASSERT_TRUE(waitUntil(worker->atPausePoint));  // its start notice is queued
+        EXPECT_TRUE(thread->Terminate(Variant(3)));
+        EXPECT_FALSE(nestedAnswer);
+        EXPECT_FALSE(thread->IsRunning());
+        StopWait().Wait(100);
+        ASSERT_EQ(log.names(), (QStringList{"OnThreadCreateSuccess", "OnThreadStart", "OnThreadTerminate"}));
+        EXPECT_EQ(log.events.back().args.at(0).toLong(), handle);
+        EXPECT_EQ(log.events.back().args.at(2).toLong(), 3);
+    }
+}
+
 TEST_F(ThreadTest, TerminateGivesUpOnAWorkerThatNeverChecks)
 {
     ASSERT_NE(create("IgnoresTermination"), 0);
@@ -353,6 +456,69 @@ TEST_F(ThreadTest, TheLaunchClassIsMadeOnTheWorkerAndHeldWhileItRuns)
     EXPECT_EQ(launchesAlive.load(), 0);
     EXPECT_NE(launchMadeOn.load(), QThread::currentThread());
     EXPECT_NE(launchMadeOn.load(), nullptr);
+}
+
+TEST_F(ThreadTest, ALaunchClassThatRaisesMakesAFailedStart)
+{
+    WarningLog warnings;
+    pw::WeakRef<Thread> weak(thread);
+    EXPECT_EQ(create("Work", Variant(), Variant("ThreadTest.FailingLaunch")), 0);
+    EXPECT_EQ(log.names(), QStringList{"OnThreadCreateFailure"});
+    EXPECT_FALSE(thread->IsRunning());
+    EXPECT_EQ(worker->tid.load(), 0);  // the member never ran
+    EXPECT_TRUE(warnings.has("ThreadTest.FailingLaunch"));
+    EXPECT_TRUE(warnings.has("no launch"));
+
+    log.events.clear();
+    ASSERT_NE(create("Work"), 0);  // the same Thread starts again
+    ASSERT_TRUE(finished());
+    thread.reset();
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(ThreadTest, AHandlersErrorIsReportedAndTheThreadStillEnds)
+{
+    struct Case {
+        const char* raisingEvent;
+        const char* member;
+        bool terminate;  // Terminate waits while the start notice is handled
+    };
+    const Case cases[] = {
+        {"OnThreadStart", "Work", false},
+        {"OnThreadFinish", "Work", false},
+        {"OnThreadSuspend", "Work", false},
+        {"OnThreadStart", "UntilTerminated", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.raisingEvent) + " " + c.member);
+        WarningLog warnings;
+        auto own = pw::makeRef<Thread>();
+        pw::WeakRef<Thread> weak(own);
+        auto callee = pw::makeRef<Worker>();
+        EventLog events(*own);
+        const QString raising = c.raisingEvent;
+        own->events().connect([raising](const QString& name, pw::Args&) {
+            if (name == raising) pw::raise(1003, {}, QStringLiteral("handler failed"));
+        });
+        pw::Ref<pw::Object> callBack = callee;
+        QString name = c.member;
+        Variant none;
+        ASSERT_NE(own->Create(callBack, name, none), 0);
+        if (c.terminate) {
+            ASSERT_TRUE(waitUntil(callee->atPausePoint));  // its start notice is queued
+            EXPECT_TRUE(own->Terminate());
+        } else {
+            EXPECT_TRUE(own->Suspend());
+            EXPECT_TRUE(own->ResumeIt());
+            ASSERT_TRUE(processUntil([&] { return events.has("OnThreadFinish"); }));
+        }
+        EXPECT_TRUE(events.has(raising));
+        EXPECT_FALSE(own->IsRunning());
+        EXPECT_TRUE(warnings.has("a handler of " + raising));
+        EXPECT_TRUE(warnings.has("handler failed"));
+        own.reset();
+        EXPECT_TRUE(weak.expired());  // no reference of its own left behind
+    }
 }
 
 TEST_F(ThreadTest, PseudoHandleIsTheSameOnEveryThread)
@@ -440,6 +606,14 @@ TEST_F(ThreadTest, ContextCallsEndWhenTheCreatingThreadEnded)
     EXPECT_EQ(worker->contextError.load(), static_cast<int32_t>(0x80010108u));
     EXPECT_TRUE(created.expired());  // released when its creator ended
     EXPECT_EQ(counter->total, 0);
+}
+
+TEST_F(ThreadTest, TheWorkerCannotPauseEndOrTagItsOwnThread)
+{
+    ASSERT_NE(create("TouchesItsThread"), 0);
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(worker->ownCallErrors, std::vector<int32_t>(8, pw::err::kInvalidCall));
+    EXPECT_EQ(log.names(), (QStringList{"OnThreadCreateSuccess", "OnThreadStart", "OnThreadFinish"}));
 }
 
 TEST_F(ThreadTest, PriorityMapsTheSystemsNumbers)
