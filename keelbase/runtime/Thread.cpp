@@ -1,5 +1,6 @@
 #include "keelbase/runtime/Thread.h"
 
+#include "keelbase/core/ThreadState.h"
 #include "keelbase/runtime/Reported.h"
 #include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
@@ -257,8 +258,10 @@ protected:
         // without telling its id, and Create reports the failure.
         pw::Ref<pw::Object> launch;
         if (!runReported(QStringLiteral("Keelbase.Thread: the launch class ") + link.launchClass,
-                         [&] { launch = pw::ClassRegistry::create(link.launchClass); }))
+                         [&] { launch = pw::ClassRegistry::create(link.launchClass); })) {
+            ThreadState::current().teardown();
             return;
+        }
         QObject pauser;
         {
             std::lock_guard lock(link.mutex);
@@ -277,6 +280,9 @@ protected:
             std::lock_guard lock(link.mutex);
             link.pauser = nullptr;
         }
+        // The worker's module state (registry, statics, timers, open files)
+        // ends here, on its own thread, before the creator hears of the end.
+        ThreadState::current().teardown();
         link.postToCreator([owner = link.owner, run = link.run] {
             if (pw::Ref<Thread> thread = owner.lock()) thread->RaiseFinish(run);
         });

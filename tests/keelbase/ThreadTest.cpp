@@ -17,6 +17,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 using namespace keelbase;
 using pw::Variant;
@@ -191,6 +192,17 @@ public:
         };
         for (const std::function<void()>& call : calls) ownCallErrors.push_back(errorOf(call));
     }
+    // Leaves an object in the worker's module state; it ends slowly, so a
+    // finish reported before the state ends is seen as such.
+    struct Marker : pw::Object {
+        ~Marker() override
+        {
+            QThread::msleep(200);
+            ended = true;
+        }
+        static inline std::atomic<bool> ended{false};
+    };
+    void HoldsState(Variant&, Variant&) { staticInstance<Marker>(); }
     void Last(Variant&, Variant& param)
     {
         gotParam = param.toLong();
@@ -211,6 +223,7 @@ public:
                 .method("UseContext", member(&Worker::UseContext))
                 .method("CallsContextUntilRefused", member(&Worker::CallsContextUntilRefused))
                 .method("TouchesItsThread", member(&Worker::TouchesItsThread))
+                .method("HoldsState", member(&Worker::HoldsState))
                 .method("Last", member(&Worker::Last));
         return &table;
     }
@@ -559,6 +572,18 @@ TEST_F(ThreadTest, TheWorkerStartsWithFreshLibraryState)
     ASSERT_TRUE(done);
     EXPECT_TRUE(worker->mainPath.isEmpty());
     EXPECT_EQ(worker->libCount, freshCount);
+}
+
+TEST_F(ThreadTest, TheWorkersStateEndsBeforeItsFinishIsReported)
+{
+    std::optional<bool> endedAtFinish;
+    thread->events().connect([&](const QString& name, pw::Args&) {
+        if (name == "OnThreadFinish") endedAtFinish = Worker::Marker::ended.load();
+    });
+    ASSERT_NE(create("HoldsState"), 0);
+    ASSERT_TRUE(finished());
+    ASSERT_TRUE(endedAtFinish.has_value());
+    EXPECT_TRUE(*endedAtFinish);
 }
 
 TEST_F(ThreadTest, ContextCallsRunOnTheCreatingThread)
