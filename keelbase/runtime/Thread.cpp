@@ -2,6 +2,7 @@
 
 #include "keelbase/core/ThreadState.h"
 #include "keelbase/runtime/Reported.h"
+#include "platform/Assert.h"
 #include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
 
@@ -13,6 +14,7 @@
 #include <unistd.h>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -67,13 +69,42 @@ int32_t systemPriorityOf(QThread::Priority priority)
     }
 }
 
-// Every call queued to a thread's event loop runs reported.
+// A call queued to a thread's event loop. The queue owns it and deletes it
+// on the receiving thread: QMetaObject::invokeMethod shares the call with
+// the poster, which may then free it on its own thread after it ran.
+class PostedCall : public QEvent {
+public:
+    explicit PostedCall(std::function<void()> call) : QEvent(kind()), call(std::move(call)) {}
+    static QEvent::Type kind()
+    {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+    std::function<void()> call;
+    // Held while a call is posted and taken before one is run: Qt's queue
+    // orders the two, but a thread sanitizer cannot see inside Qt.
+    static inline std::mutex handover;
+};
+
+// Takes posted calls; each runs reported.
+class CallTaker : public QObject {
+public:
+    bool event(QEvent* e) override
+    {
+        PostedCall::handover.lock();  // after the poster let go of it
+        PostedCall::handover.unlock();
+        if (e->type() != PostedCall::kind()) return QObject::event(e);
+        runReported(QStringLiteral("Keelbase.Thread: a queued call"), static_cast<PostedCall*>(e)->call);
+        return true;
+    }
+};
+
 template <class F>
 void postCall(QObject* to, F&& f)
 {
-    QMetaObject::invokeMethod(
-        to, [f = std::forward<F>(f)]() mutable { runReported(QStringLiteral("Keelbase.Thread: a queued call"), f); },
-        Qt::QueuedConnection);
+    auto* call = new PostedCall(std::forward<F>(f));
+    std::lock_guard lock(PostedCall::handover);
+    QCoreApplication::postEvent(to, call);
 }
 }  // namespace
 
@@ -86,6 +117,7 @@ struct ThreadLink {
     int pauseCount = 0;
     bool cancel = false;       // Terminate was asked
     bool creatorGone = false;  // the creating thread has ended
+    bool running = false;      // the worker's system thread runs; see WorkerThread::run
     int32_t workerTid = 0;
     QObject* relay = nullptr;   // lives on the creating thread; takes posted calls
     QObject* pauser = nullptr;  // lives on the worker; takes pause requests
@@ -123,7 +155,7 @@ namespace {
 // Per creating thread: the object that takes calls posted to it, and the
 // links to tell when the thread ends.
 struct CreatorSide {
-    std::unique_ptr<QObject> relay;
+    std::unique_ptr<CallTaker> relay;
     std::vector<std::weak_ptr<ThreadLink>> links;
 
     ~CreatorSide()
@@ -148,7 +180,7 @@ struct CreatorSide {
 CreatorSide& creatorSide()
 {
     thread_local CreatorSide side;
-    if (!side.relay) side.relay = std::make_unique<QObject>();
+    if (!side.relay) side.relay = std::make_unique<CallTaker>();
     return side;
 }
 
@@ -254,6 +286,7 @@ protected:
     void run() override
     {
         ThreadLink& link = *link_;
+        markRunning(link_);
         // A launch class that raises makes a failed start: the worker ends
         // without telling its id, and Create reports the failure.
         pw::Ref<pw::Object> launch;
@@ -262,7 +295,7 @@ protected:
             ThreadState::current().teardown();
             return;
         }
-        QObject pauser;
+        CallTaker pauser;
         {
             std::lock_guard lock(link.mutex);
             link.workerTid = int32_t(gettid());
@@ -289,6 +322,32 @@ protected:
     }
 
 private:
+    // Sets the link's running flag, and clears it from a thread-local
+    // destructor: those run as the system thread exits, after QThread's own
+    // last steps. QThread::wait orders them too, but inside Qt, where a
+    // thread sanitizer cannot see; the creating thread frees the QThread and
+    // the link only once it saw the flag cleared.
+    static void markRunning(std::shared_ptr<ThreadLink> link)
+    {
+        struct EndMark {
+            explicit EndMark(std::shared_ptr<ThreadLink> link) : link(std::move(link)) {}
+            EndMark(const EndMark&) = delete;
+            std::shared_ptr<ThreadLink> link;
+            ~EndMark()
+            {
+                std::lock_guard lock(link->mutex);
+                link->running = false;
+                link->changed.notify_all();  // under the lock: the link may go once it is seen
+            }
+        };
+        {
+            std::lock_guard lock(link->mutex);
+            link->running = true;
+        }
+        thread_local std::optional<EndMark> endMark;
+        endMark.emplace(std::move(link));
+    }
+
     static void runMember(ThreadLink& link)
     {
         const pw::MemberTable* row = link.callback ? link.callback->memberTable() : nullptr;
@@ -315,7 +374,7 @@ Thread::Thread() = default;
 
 Thread::~Thread()
 {
-    if (worker_) worker_->wait();
+    if (worker_ && !awaitWorkerEnd()) (void)worker_.release();  // a QThread must not die running
 }
 
 int32_t Thread::Create(pw::Ref<pw::Object>& oCallBack, QString& sFunctionName, pw::Variant& vFuncParam,
@@ -521,6 +580,34 @@ void Thread::LetPriority(int32_t value)
                {pw::Variant(pw::Ref<Thread>(this)), pw::Variant(Handle()), id, pw::Variant(old), pw::Variant(value)});
 }
 
+pw::Variant Thread::TagVariant() const
+{
+    std::lock_guard lock(tagMutex_);
+    return tagVariant_;
+}
+
+void Thread::LetTagVariant(const pw::Variant& value)
+{
+    refuseOnWorker();
+    pw::Variant old = value;  // the old value ends outside the lock
+    std::lock_guard lock(tagMutex_);
+    std::swap(tagVariant_, old);
+}
+
+QString Thread::Tag() const
+{
+    std::lock_guard lock(tagMutex_);
+    return tag_;
+}
+
+void Thread::LetTag(const QString& value)
+{
+    refuseOnWorker();
+    QString old = value;
+    std::lock_guard lock(tagMutex_);
+    std::swap(tag_, old);
+}
+
 pw::Ref<pw::Object> Thread::Context() const
 {
     if (!context_ || !worker_ || QThread::currentThread() != worker_.get() || !link_->contextActive) return {};
@@ -533,10 +620,24 @@ void Thread::refuseOnWorker() const
     if (worker_ && QThread::currentThread() == worker_.get()) pw::raise(pw::err::kInvalidCall);
 }
 
+bool Thread::awaitWorkerEnd()
+{
+    // Called once the worker has ended or is about to (its finish arrived),
+    // so both waits are short; the bound keeps a stuck worker from hanging
+    // its creator. A worker that never started never set the flag.
+    if (!worker_->wait(QDeadlineTimer(kTerminateGraceMs))) return false;
+    std::unique_lock lock(link_->mutex);
+    return link_->changed.wait_for(lock, std::chrono::milliseconds(kTerminateGraceMs), [&] { return !link_->running; });
+}
+
 void Thread::resetRecord()
 {
     // The worker has ended (or never started): wait for its last steps.
-    if (worker_) worker_->wait();
+    if (worker_) {
+        const bool ended = awaitWorkerEnd();
+        PW_ASSERT(ended, "a worker still runs when its record is reset");
+        if (!ended) (void)worker_.release();  // leaked rather than freed while it runs
+    }
     worker_.reset();
     if (link_) link_->args.clear();
     link_.reset();
@@ -550,9 +651,12 @@ void Thread::resetRecord()
     terminateItManually_ = false;
     isThisRoundOver_ = false;
     isSuspended_ = false;
-    tagVariant_ = pw::Variant();
-    tag_.clear();
     tagLong_ = 0;
+    pw::Variant oldVariant;
+    QString oldTag;
+    std::lock_guard lock(tagMutex_);
+    std::swap(tagVariant_, oldVariant);
+    std::swap(tag_, oldTag);
 }
 
 void Thread::raiseEvent(const QString& event, pw::Args args)

@@ -3,13 +3,14 @@
 // reports the worker's life through events raised on the creating thread.
 //
 // The Thread's record belongs to the creating thread: the worker only reads
-// it, apart from the two atomic flags. OnThreadStart and OnThreadFinish are
-// posted to the creating thread and raised there when it processes its
-// events. Cancellation and pausing are cooperative: the worker stops only at
-// its pause points (before the member starts and whenever it processes its
-// events, as in StopWait.Wait(0)), and ends when its member returns. An error
-// that escapes an event handler or the worker's code is reported as a
-// warning and reaches no caller.
+// it, apart from the two atomic flags; what it may read while the creating
+// thread writes it is atomic or guarded by tagMutex_. OnThreadStart and
+// OnThreadFinish are posted to the creating thread and raised there when it
+// processes its events. Cancellation and pausing are cooperative: the
+// worker stops only at its pause points (before the member starts and
+// whenever it processes its events, as in StopWait.Wait(0)), and ends when
+// its member returns. An error that escapes an event handler or the worker's
+// code is reported as a warning and reaches no caller.
 
 #include "keelbase/core/Api.h"
 #include "platform/Events.h"
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace keelbase {
 
@@ -71,7 +73,7 @@ public:
     // as a normal finish) and when none runs, or when called again (from a
     // handler) while a Terminate waits: the waiting call reports the end.
     bool Terminate(const pw::Variant& lExitCode = pw::Variant::missing());
-    bool IsSuspended() const { return isSuspended_; }
+    bool IsSuspended() const { return isSuspended_.load(); }
     // A cooperative pause: Suspend adds one to the pause count, ResumeIt
     // takes one away (never below 0). False when no worker runs. Suspend,
     // ResumeIt, Terminate, the Priority let and the tag setters raise 5 when
@@ -84,24 +86,16 @@ public:
     void LetTerminateItManually(bool value) { terminateItManually_.store(value); }
     bool IsThisRoundOver() const { return isThisRoundOver_.load(); }
     void LetIsThisRoundOver(bool value) { isThisRoundOver_.store(value); }
-    pw::Variant TagVariant() const { return tagVariant_; }
-    void LetTagVariant(const pw::Variant& value)
-    {
-        refuseOnWorker();
-        tagVariant_ = value;
-    }
+    pw::Variant TagVariant() const;
+    void LetTagVariant(const pw::Variant& value);
     void SetTagVariant(const pw::Variant& value) { LetTagVariant(value); }
-    QString Tag() const { return tag_; }
-    void LetTag(const QString& value)
-    {
-        refuseOnWorker();
-        tag_ = value;
-    }
-    int32_t TagLong() const { return tagLong_; }
+    QString Tag() const;
+    void LetTag(const QString& value);
+    int32_t TagLong() const { return tagLong_.load(); }
     void LetTagLong(int32_t value)
     {
         refuseOnWorker();
-        tagLong_ = value;
+        tagLong_.store(value);
     }
     // Non-zero for one run, 0 before and after it. ID is the worker's
     // system thread id.
@@ -131,6 +125,8 @@ private:
     int32_t start(const pw::Ref<pw::Object>& callback, const QString& name, int16_t ordinal, const pw::Variant& param,
                   const pw::Variant& progId, const pw::Variant& context);
     void resetRecord();
+    // Waits, bounded, for the worker's last step; false if it is still running.
+    bool awaitWorkerEnd();
     // Raises 5 (invalid procedure call) on this Thread's own worker, which
     // must not pause, re-prioritise or end itself, nor write the record.
     void refuseOnWorker() const;
@@ -147,10 +143,11 @@ private:
     pw::Ref<pw::Object> callBack_;
     std::atomic<bool> terminateItManually_{false};
     std::atomic<bool> isThisRoundOver_{false};
-    bool isSuspended_ = false;
+    std::atomic<bool> isSuspended_{false};
+    std::atomic<int32_t> tagLong_{0};
+    mutable std::mutex tagMutex_;  // guards the two tags below
     pw::Variant tagVariant_;
     QString tag_;
-    int32_t tagLong_ = 0;
 
     std::shared_ptr<ThreadLink> link_;
     std::unique_ptr<WorkerThread> worker_;

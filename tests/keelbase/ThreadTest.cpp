@@ -203,6 +203,26 @@ public:
         static inline std::atomic<bool> ended{false};
     };
     void HoldsState(Variant&, Variant&) { staticInstance<Marker>(); }
+    // Reads the tags and the pause flag until released; counts reads that
+    // are none of the values the creator sets.
+    std::atomic<int32_t> reads{0}, strayReads{0}, suspendedReads{0};
+    void ReadsTags(Variant& thread, Variant&)
+    {
+        Thread& t = threadOf(thread);
+        entered = true;
+        while (!release) {
+            const QString tag = t.Tag();
+            const Variant tagVariant = t.TagVariant();
+            const int32_t tagLong = t.TagLong();
+            const bool suspended = t.IsSuspended();
+            const bool known = (tag == "a" || tag == "a longer tag") && (tagLong == 1 || tagLong == 2) &&
+                               (tagVariant.type() == Variant(1).type() ? tagVariant.toLong() == 1
+                                                                       : tagVariant.toString() == "a longer variant");
+            if (!known) ++strayReads;
+            if (suspended) ++suspendedReads;
+            ++reads;
+        }
+    }
     void Last(Variant&, Variant& param)
     {
         gotParam = param.toLong();
@@ -224,6 +244,7 @@ public:
                 .method("CallsContextUntilRefused", member(&Worker::CallsContextUntilRefused))
                 .method("TouchesItsThread", member(&Worker::TouchesItsThread))
                 .method("HoldsState", member(&Worker::HoldsState))
+                .method("ReadsTags", member(&Worker::ReadsTags))
                 .method("Last", member(&Worker::Last));
         return &table;
     }
@@ -658,4 +679,55 @@ TEST_F(ThreadTest, PriorityMapsTheSystemsNumbers)
     EXPECT_EQ(change.at(3).toLong(), THREAD_PRIORITY_HIGHEST);
     worker->go = true;
     ASSERT_TRUE(finished());
+}
+
+TEST_F(ThreadTest, TheWorkerReadsTagsWhileTheCreatorSetsThem)
+{
+    thread->LetTag("a");
+    thread->LetTagLong(1);
+    thread->LetTagVariant(Variant(1));
+    ASSERT_NE(create("ReadsTags"), 0);
+    ASSERT_TRUE(waitUntil(worker->entered));
+    for (int i = 0; i < 2000; ++i) {
+        const bool odd = i % 2 != 0;
+        thread->LetTag(odd ? "a" : "a longer tag");
+        thread->LetTagLong(odd ? 1 : 2);
+        thread->SetTagVariant(odd ? Variant(1) : Variant("a longer variant"));
+        EXPECT_TRUE(odd ? thread->ResumeIt() : thread->Suspend());
+    }
+    worker->release = true;
+    ASSERT_TRUE(finished());
+    EXPECT_GT(worker->reads.load(), 0);
+    EXPECT_EQ(worker->strayReads.load(), 0);
+}
+
+TEST_F(ThreadTest, ARunIsFreedOnlyAfterItsWorkersLastStep)
+{
+    // Each way a run ends frees the worker and what it shares with it; a
+    // thread sanitizer checks that this comes after the worker's last step.
+    enum class End { Finish, Terminate, FailedLaunch };
+    for (int round = 0; round < 10; ++round)
+        for (const End end : {End::Finish, End::Terminate, End::FailedLaunch}) {
+            SCOPED_TRACE(int(end));
+            auto own = pw::makeRef<Thread>();
+            pw::WeakRef<Thread> weak(own);
+            auto callee = pw::makeRef<Worker>();
+            EventLog events(*own);
+            pw::Ref<pw::Object> callBack = callee;
+            QString name = end == End::Terminate ? "UntilTerminated" : "Work";
+            Variant none;
+            const Variant progId = end == End::FailedLaunch ? Variant("ThreadTest.FailingLaunch") : Variant();
+            const int32_t handle = own->Create(callBack, name, none, progId);
+            if (end == End::FailedLaunch) {
+                EXPECT_EQ(handle, 0);
+            } else if (end == End::Terminate) {
+                ASSERT_TRUE(waitUntil(callee->atPausePoint));
+                EXPECT_TRUE(own->Terminate());
+            } else {
+                ASSERT_TRUE(processUntil([&] { return events.has("OnThreadFinish"); }));
+            }
+            EXPECT_FALSE(own->IsRunning());
+            own.reset();
+            EXPECT_TRUE(weak.expired());
+        }
 }
