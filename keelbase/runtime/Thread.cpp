@@ -129,8 +129,19 @@ struct ThreadLink {
     QString functionName;
     int16_t funcOrdinal = 0;
     QString launchClass;
-    pw::Args args;  // (thread, copy of the parameter): the member's by-reference arguments
+    int32_t handle = 0;
+    pw::Args args;                // (worker handle, copy of the parameter): the member's by-reference arguments
+    pw::Ref<pw::Object> context;  // the proxy; set before the worker starts, cleared after it ended
+    QThread* worker = nullptr;    // the same
     std::atomic<bool> contextActive{false};
+    std::atomic<bool> progressPosted{false};
+
+    // The proxy, on the worker while its member runs; nothing elsewhere.
+    pw::Ref<pw::Object> contextHere() const
+    {
+        if (!context || QThread::currentThread() != worker || !contextActive) return {};
+        return context;
+    }
 
     // Posts f to the creating thread; false when it has ended.
     template <class F>
@@ -177,9 +188,11 @@ struct CreatorSide {
     }
 };
 
+// Kept with the thread's module state, so a worker that created workers of
+// its own tells them, and waits for them, before its own finish is reported.
 CreatorSide& creatorSide()
 {
-    thread_local CreatorSide side;
+    CreatorSide& side = *threadTable<CreatorSide>();
     if (!side.relay) side.relay = std::make_unique<CallTaker>();
     return side;
 }
@@ -393,8 +406,8 @@ int32_t Thread::start(const pw::Ref<pw::Object>& callback, const QString& name, 
                       const pw::Variant& param, const pw::Variant& progId, const pw::Variant& context)
 {
     if (IsRunning()) return 0;
-    terminateItManually_ = false;
-    isThisRoundOver_ = false;
+    shared_->terminateItManually = false;
+    shared_->isThisRoundOver = false;
 
     // Everything that can fail is checked before anything is kept.
     const QString launchClass =
@@ -415,17 +428,20 @@ int32_t Thread::start(const pw::Ref<pw::Object>& callback, const QString& name, 
     link->functionName = name;
     link->funcOrdinal = ordinal;
     link->launchClass = launchClass;
-    link->args = {pw::Variant(pw::Ref<Thread>(this)), param};
+    // Numbered before the worker starts, so the worker's handle knows it.
+    link->handle = newHandle();
+    link->args = {pw::Variant(pw::makeRef<WorkerHandle>(shared_, link, link->handle, param)), param};
+    if (contextObject) link->context = pw::makeRef<ContextProxy>(contextObject, link);
 
     funcParam_ = param;
     callBack_ = callback;
-    context_ = contextObject ? pw::Ref<pw::Object>(pw::makeRef<ContextProxy>(contextObject, link)) : nullptr;
     functionName_ = name;
     funcOrdinal_ = ordinal;
     selfRef_ = pw::Ref<Thread>(this);
     link_ = link;
 
     worker_ = std::make_unique<WorkerThread>(link);
+    link->worker = worker_.get();
     worker_->start();
     // The worker tells its system id first thing; a worker that could not
     // be started is not running and never will.
@@ -452,7 +468,7 @@ int32_t Thread::start(const pw::Ref<pw::Object>& callback, const QString& name, 
         raiseEvent(QStringLiteral("OnThreadCreateFailure"), {pw::Variant(keep)});
         return 0;
     }
-    const int32_t handle = newHandle();
+    const int32_t handle = link->handle;
     handle_ = handle;
     id_ = tid;
     raiseEvent(QStringLiteral("OnThreadCreateSuccess"), {pw::Variant(keep), pw::Variant(handle), pw::Variant(tid)});
@@ -464,6 +480,14 @@ void Thread::RaiseStart(uint64_t run)
     if (run != run_ || !IsRunning()) return;  // a run that already ended
     raiseEvent(QStringLiteral("OnThreadStart"),
                {pw::Variant(pw::Ref<Thread>(this)), pw::Variant(Handle()), pw::Variant(ID())});
+}
+
+void Thread::RaiseProgress(uint64_t run)
+{
+    if (run != run_ || !IsRunning()) return;
+    link_->progressPosted = false;  // before the read: a later change posts again
+    raiseEvent(QStringLiteral("OnThreadProgress"),
+               {pw::Variant(pw::Ref<Thread>(this)), pw::Variant(Handle()), pw::Variant(ID()), pw::Variant(Progress())});
 }
 
 void Thread::RaiseFinish(uint64_t run)
@@ -498,7 +522,7 @@ bool Thread::Terminate(const pw::Variant& lExitCode)
     // reports the end.
     if (!IsRunning() || terminating_) return false;
     pw::Ref<Thread> keep(this);
-    terminateItManually_ = true;
+    shared_->terminateItManually = true;
     {
         std::lock_guard lock(link_->mutex);
         link_->cancel = true;
@@ -541,7 +565,7 @@ bool Thread::Suspend()
         // Whenever the worker processes its events, it meets this request.
         if (link_->pauser) postCall(link_->pauser, [link = link_] { link->pausePoint(); });
     }
-    isSuspended_ = true;
+    shared_->isSuspended = true;
     raiseEvent(QStringLiteral("OnThreadSuspend"),
                {pw::Variant(pw::Ref<Thread>(this)), pw::Variant(Handle()), pw::Variant(ID())});
     return true;
@@ -556,7 +580,7 @@ bool Thread::ResumeIt()
         if (link_->pauseCount > 0) --link_->pauseCount;
     }
     link_->changed.notify_all();
-    isSuspended_ = false;
+    shared_->isSuspended = false;
     raiseEvent(QStringLiteral("OnThreadResume"),
                {pw::Variant(pw::Ref<Thread>(this)), pw::Variant(Handle()), pw::Variant(ID())});
     return true;
@@ -580,39 +604,45 @@ void Thread::LetPriority(int32_t value)
                {pw::Variant(pw::Ref<Thread>(this)), pw::Variant(Handle()), id, pw::Variant(old), pw::Variant(value)});
 }
 
-pw::Variant Thread::TagVariant() const
+pw::Variant ThreadShared::TagVariant() const
 {
-    std::lock_guard lock(tagMutex_);
-    return tagVariant_;
+    std::lock_guard lock(tagMutex);
+    return tagVariant;
+}
+
+void ThreadShared::LetTagVariant(const pw::Variant& value)
+{
+    pw::Variant old = value;  // the old value ends outside the lock
+    std::lock_guard lock(tagMutex);
+    std::swap(tagVariant, old);
+}
+
+QString ThreadShared::Tag() const
+{
+    std::lock_guard lock(tagMutex);
+    return tag;
+}
+
+void ThreadShared::LetTag(const QString& value)
+{
+    QString old = value;
+    std::lock_guard lock(tagMutex);
+    std::swap(tag, old);
 }
 
 void Thread::LetTagVariant(const pw::Variant& value)
 {
     refuseOnWorker();
-    pw::Variant old = value;  // the old value ends outside the lock
-    std::lock_guard lock(tagMutex_);
-    std::swap(tagVariant_, old);
-}
-
-QString Thread::Tag() const
-{
-    std::lock_guard lock(tagMutex_);
-    return tag_;
+    shared_->LetTagVariant(value);
 }
 
 void Thread::LetTag(const QString& value)
 {
     refuseOnWorker();
-    QString old = value;
-    std::lock_guard lock(tagMutex_);
-    std::swap(tag_, old);
+    shared_->LetTag(value);
 }
 
-pw::Ref<pw::Object> Thread::Context() const
-{
-    if (!context_ || !worker_ || QThread::currentThread() != worker_.get() || !link_->contextActive) return {};
-    return context_;
-}
+pw::Ref<pw::Object> Thread::Context() const { return link_ ? link_->contextHere() : nullptr; }
 
 void Thread::refuseOnWorker() const
 {
@@ -639,24 +669,26 @@ void Thread::resetRecord()
         if (!ended) (void)worker_.release();  // leaked rather than freed while it runs
     }
     worker_.reset();
-    if (link_) link_->args.clear();
+    if (link_) {
+        // The proxy holds the link: this ends the pair. A handle the member
+        // kept still holds the link, which then offers no context.
+        link_->args.clear();
+        link_->context.reset();
+    }
     link_.reset();
     handle_ = 0;
     id_ = 0;
     functionName_.clear();
     funcOrdinal_ = 0;
-    context_.reset();
     funcParam_ = pw::Variant();
     callBack_.reset();
-    terminateItManually_ = false;
-    isThisRoundOver_ = false;
-    isSuspended_ = false;
-    tagLong_ = 0;
-    pw::Variant oldVariant;
-    QString oldTag;
-    std::lock_guard lock(tagMutex_);
-    std::swap(tagVariant_, oldVariant);
-    std::swap(tag_, oldTag);
+    shared_->terminateItManually = false;
+    shared_->isThisRoundOver = false;
+    shared_->isSuspended = false;
+    shared_->tagLong = 0;
+    shared_->progress = 0;
+    shared_->LetTagVariant(pw::Variant());
+    shared_->LetTag(QString());
 }
 
 void Thread::raiseEvent(const QString& event, pw::Args args)
@@ -703,7 +735,69 @@ const pw::MemberTable* Thread::memberTable() const
             .get("PseudoHandle", member(&Thread::PseudoHandle))
             .get("ID", member(&Thread::ID))
             .get("IsRunning", member(&Thread::IsRunning))
-            .get("Context", member(&Thread::Context));
+            .get("Context", member(&Thread::Context))
+            .get("Progress", member(&Thread::Progress));
+    return &table;
+}
+
+WorkerHandle::WorkerHandle(std::shared_ptr<ThreadShared> shared, std::shared_ptr<ThreadLink> link, int32_t handle,
+                           pw::Variant param)
+    : shared_(std::move(shared)), link_(std::move(link)), handle_(handle), param_(std::move(param))
+{
+}
+
+WorkerHandle::~WorkerHandle() = default;
+
+int32_t WorkerHandle::ID() const
+{
+    std::lock_guard lock(link_->mutex);
+    return link_->workerTid;
+}
+
+bool WorkerHandle::CancelRequested() const
+{
+    std::lock_guard lock(link_->mutex);
+    return link_->cancel || link_->creatorGone;
+}
+
+bool WorkerHandle::PausePoint()
+{
+    link_->pausePoint();
+    return !CancelRequested();
+}
+
+void WorkerHandle::LetProgress(int32_t value)
+{
+    shared_->progress = value;
+    if (link_->progressPosted.exchange(true)) return;  // a notice is on its way and reads the latest value
+    link_->postToCreator([owner = link_->owner, run = link_->run] {
+        if (pw::Ref<Thread> thread = owner.lock()) thread->RaiseProgress(run);
+    });
+}
+
+pw::Ref<pw::Object> WorkerHandle::Context() const { return link_->contextHere(); }
+
+const pw::MemberTable* WorkerHandle::memberTable() const
+{
+    using pw::bind::member;
+    static const pw::MemberTable table = pw::MemberTable()
+                                             .get("Handle", member(&WorkerHandle::Handle))
+                                             .get("ID", member(&WorkerHandle::ID))
+                                             .get("PseudoHandle", member(&WorkerHandle::PseudoHandle))
+                                             .get("Param", member(&WorkerHandle::Param))
+                                             .get("TagVariant", member(&WorkerHandle::TagVariant))
+                                             .get("Tag", member(&WorkerHandle::Tag))
+                                             .get("TagLong", member(&WorkerHandle::TagLong))
+                                             .get("IsSuspended", member(&WorkerHandle::IsSuspended))
+                                             .get("TerminateItManually", member(&WorkerHandle::TerminateItManually))
+                                             .let("TerminateItManually", member(&WorkerHandle::LetTerminateItManually))
+                                             .get("IsThisRoundOver", member(&WorkerHandle::IsThisRoundOver))
+                                             .let("IsThisRoundOver", member(&WorkerHandle::LetIsThisRoundOver))
+                                             .get("CancelRequested", member(&WorkerHandle::CancelRequested))
+                                             .method("PausePoint", member(&WorkerHandle::PausePoint))
+                                             .get("Progress", member(&WorkerHandle::Progress))
+                                             .let("Progress", member(&WorkerHandle::LetProgress))
+                                             .get("Context", member(&WorkerHandle::Context));
     return &table;
 }
 

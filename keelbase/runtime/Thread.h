@@ -2,12 +2,13 @@
 // Thread: runs one member of a callback object on a worker QThread, and
 // reports the worker's life through events raised on the creating thread.
 //
-// The Thread's record belongs to the creating thread: the worker only reads
-// it, apart from the two atomic flags; what it may read while the creating
-// thread writes it is atomic or guarded by tagMutex_. OnThreadStart and
-// OnThreadFinish are posted to the creating thread and raised there when it
-// processes its events. Cancellation and pausing are cooperative: the
-// worker stops only at its pause points (before the member starts and
+// The Thread belongs to the creating thread. The member on the worker gets
+// a WorkerHandle in its place: the few things a worker may read or tell
+// (flags, tags, cancel, pause, progress, the context), each safe across the
+// two threads. OnThreadStart, OnThreadProgress and OnThreadFinish are posted
+// to the creating thread and raised there when it processes its events.
+// Cancellation and pausing are cooperative: the worker stops only at its
+// pause points (before the member starts, at WorkerHandle::PausePoint and
 // whenever it processes its events, as in StopWait.Wait(0)), and ends when
 // its member returns. An error that escapes an event handler or the worker's
 // code is reported as a warning and reaches no caller.
@@ -26,6 +27,71 @@ namespace keelbase {
 
 struct ThreadLink;
 class WorkerThread;
+
+// What a Thread and its worker share across runs: the flags and tags, each
+// read and written safely from either side.
+struct KEELBASE_API ThreadShared {
+    std::atomic<bool> terminateItManually{false};
+    std::atomic<bool> isThisRoundOver{false};
+    std::atomic<bool> isSuspended{false};
+    std::atomic<int32_t> tagLong{0};
+    std::atomic<int32_t> progress{0};
+    mutable std::mutex tagMutex;  // guards the two tags below
+    pw::Variant tagVariant;
+    QString tag;
+
+    pw::Variant TagVariant() const;
+    QString Tag() const;
+    void LetTagVariant(const pw::Variant& value);
+    void LetTag(const QString& value);
+};
+
+// The worker's view of its Thread: the first argument of the member it
+// runs. Every member is safe on any thread; it holds no per-thread state,
+// so it may be kept, passed on and released anywhere.
+class KEELBASE_API WorkerHandle : public virtual pw::Object {
+public:
+    WorkerHandle(std::shared_ptr<ThreadShared> shared, std::shared_ptr<ThreadLink> link, int32_t handle,
+                 pw::Variant param);
+    ~WorkerHandle() override;
+
+    int32_t Handle() const { return handle_; }
+    int32_t ID() const;
+    int32_t PseudoHandle() const { return -2; }
+    // The parameter as it was when the run started, whatever the member
+    // does with its own by-reference copy.
+    pw::Variant Param() const { return param_; }
+    pw::Variant TagVariant() const { return shared_->TagVariant(); }
+    QString Tag() const { return shared_->Tag(); }
+    int32_t TagLong() const { return shared_->tagLong.load(); }
+    bool IsSuspended() const { return shared_->isSuspended.load(); }
+    bool TerminateItManually() const { return shared_->terminateItManually.load(); }
+    void LetTerminateItManually(bool value) { shared_->terminateItManually.store(value); }
+    bool IsThisRoundOver() const { return shared_->isThisRoundOver.load(); }
+    void LetIsThisRoundOver(bool value) { shared_->isThisRoundOver.store(value); }
+    // True once Terminate was asked or the creating thread has ended: the
+    // member should return soon.
+    bool CancelRequested() const;
+    // Blocks while the Thread is suspended; answers whether the member
+    // should go on (false once cancelled).
+    bool PausePoint();
+    // The member's progress, in units of its own; the creating thread reads
+    // it as Thread::Progress and hears of changes through OnThreadProgress
+    // (raised once for any number of changes made in between).
+    int32_t Progress() const { return shared_->progress.load(); }
+    void LetProgress(int32_t value);
+    // On the worker while the member runs: the proxy of the context object,
+    // whose late-bound calls run on the creating thread. Nothing otherwise.
+    pw::Ref<pw::Object> Context() const;
+
+    const pw::MemberTable* memberTable() const override;
+
+private:
+    std::shared_ptr<ThreadShared> shared_;
+    std::shared_ptr<ThreadLink> link_;
+    const int32_t handle_;
+    const pw::Variant param_;
+};
 
 // The empty launch class, "Keelbase.ILaunch": the worker creates one (or an
 // object of the class the caller names) and holds it while it runs.
@@ -54,7 +120,7 @@ public:
     Thread();
     ~Thread() override;
 
-    // Starts a worker that calls sFunctionName(thread, vFuncParam) on
+    // Starts a worker that calls sFunctionName(worker handle, vFuncParam) on
     // oCallBack. Answers the new Handle, or 0 when a worker already runs
     // (nothing changes then) or none could be started, as when the launch
     // object cannot be made. An sDummyProgID that
@@ -73,7 +139,7 @@ public:
     // as a normal finish) and when none runs, or when called again (from a
     // handler) while a Terminate waits: the waiting call reports the end.
     bool Terminate(const pw::Variant& lExitCode = pw::Variant::missing());
-    bool IsSuspended() const { return isSuspended_.load(); }
+    bool IsSuspended() const { return shared_->isSuspended.load(); }
     // A cooperative pause: Suspend adds one to the pause count, ResumeIt
     // takes one away (never below 0). False when no worker runs. Suspend,
     // ResumeIt, Terminate, the Priority let and the tag setters raise 5 when
@@ -82,21 +148,23 @@ public:
     bool ResumeIt();
     int32_t Priority();
     void LetPriority(int32_t value);
-    bool TerminateItManually() const { return terminateItManually_.load(); }
-    void LetTerminateItManually(bool value) { terminateItManually_.store(value); }
-    bool IsThisRoundOver() const { return isThisRoundOver_.load(); }
-    void LetIsThisRoundOver(bool value) { isThisRoundOver_.store(value); }
-    pw::Variant TagVariant() const;
+    bool TerminateItManually() const { return shared_->terminateItManually.load(); }
+    void LetTerminateItManually(bool value) { shared_->terminateItManually.store(value); }
+    bool IsThisRoundOver() const { return shared_->isThisRoundOver.load(); }
+    void LetIsThisRoundOver(bool value) { shared_->isThisRoundOver.store(value); }
+    pw::Variant TagVariant() const { return shared_->TagVariant(); }
     void LetTagVariant(const pw::Variant& value);
     void SetTagVariant(const pw::Variant& value) { LetTagVariant(value); }
-    QString Tag() const;
+    QString Tag() const { return shared_->Tag(); }
     void LetTag(const QString& value);
-    int32_t TagLong() const { return tagLong_.load(); }
+    int32_t TagLong() const { return shared_->tagLong.load(); }
     void LetTagLong(int32_t value)
     {
         refuseOnWorker();
-        tagLong_.store(value);
+        shared_->tagLong.store(value);
     }
+    // The last progress the worker told through its handle; 0 between runs.
+    int32_t Progress() const { return shared_->progress.load(); }
     // Non-zero for one run, 0 before and after it. ID is the worker's
     // system thread id.
     int32_t Handle() const { return handle_.load(); }
@@ -104,20 +172,23 @@ public:
     // The stand-for-self handle, the same on every thread.
     int32_t PseudoHandle() const { return -2; }
     bool IsRunning() const { return id_.load() != 0; }
-    // On the worker while the member runs: the proxy of the context object,
-    // whose late-bound calls run on the creating thread. Nothing elsewhere.
+    // On the worker while the member runs: the proxy of the context object
+    // (as WorkerHandle::Context). Nothing elsewhere.
     pw::Ref<pw::Object> Context() const;
 
     // OnThreadCreateSuccess, OnThreadCreateFailure, OnThreadStart,
-    // OnThreadFinish, OnThreadTerminate, OnThreadSuspend, OnThreadResume and
-    // OnThreadPriorityChange are raised through this source.
+    // OnThreadFinish, OnThreadTerminate, OnThreadSuspend, OnThreadResume,
+    // OnThreadPriorityChange and, last, OnThreadProgress(oSender,
+    // lThreadHandle, lThreadID, lProgress) are raised through this source.
     pw::EventSource& events() { return events_; }
 
     const pw::MemberTable* memberTable() const override;
 
     // Library-internal, on the creating thread: the worker of the given run
-    // has started or finished; the creating thread is ending.
+    // has started, told its progress or finished; the creating thread is
+    // ending.
     void RaiseStart(uint64_t run);
+    void RaiseProgress(uint64_t run);
     void RaiseFinish(uint64_t run);
     void creatorEnding(uint64_t run);
 
@@ -137,17 +208,10 @@ private:
     std::atomic<int32_t> id_{0};
     QString functionName_;
     int16_t funcOrdinal_ = 0;
-    pw::Ref<pw::Object> context_;  // the proxy
     pw::Ref<Thread> selfRef_;
     pw::Variant funcParam_;
     pw::Ref<pw::Object> callBack_;
-    std::atomic<bool> terminateItManually_{false};
-    std::atomic<bool> isThisRoundOver_{false};
-    std::atomic<bool> isSuspended_{false};
-    std::atomic<int32_t> tagLong_{0};
-    mutable std::mutex tagMutex_;  // guards the two tags below
-    pw::Variant tagVariant_;
-    QString tag_;
+    const std::shared_ptr<ThreadShared> shared_ = std::make_shared<ThreadShared>();
 
     std::shared_ptr<ThreadLink> link_;
     std::unique_ptr<WorkerThread> worker_;

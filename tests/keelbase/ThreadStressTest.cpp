@@ -53,11 +53,14 @@ class Busy : public virtual pw::Object {
 public:
     void Run(Variant& thread, Variant& rounds)
     {
-        auto& self = dynamic_cast<Thread&>(*thread.toObject());
+        auto& self = dynamic_cast<WorkerHandle&>(*thread.toObject());
         Ref<Timer> timer = tickingTimer();
         Ref<AsyncInvoke> task = pollingTask();
         auto wait = pw::makeRef<StopWait>();
-        for (int32_t i = 0; i < rounds.toLong() && !self.TerminateItManually(); ++i) wait->Wait(1);
+        for (int32_t i = 0; i < rounds.toLong() && self.PausePoint(); ++i) {
+            self.LetProgress(i);
+            wait->Wait(1);
+        }
     }
     const pw::MemberTable* memberTable() const override
     {

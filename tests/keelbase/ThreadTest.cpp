@@ -102,7 +102,7 @@ struct EventLog {
     bool has(const QString& name) const { return names().contains(name); }
 };
 
-Thread& threadOf(Variant& v) { return dynamic_cast<Thread&>(*v.toObject()); }
+WorkerHandle& handleOf(Variant& v) { return dynamic_cast<WorkerHandle&>(*v.toObject()); }
 
 // The callback object. Its members run on the worker and record what they saw.
 class Worker : public virtual pw::Object {
@@ -110,8 +110,7 @@ public:
     std::atomic<bool> entered{false}, go{false}, atPausePoint{false}, passed{false}, release{false};
     std::atomic<int32_t> tid{0};
     std::atomic<QThread*> ranOn{nullptr};
-    std::atomic<const pw::Object*> gotThread{nullptr};
-    std::atomic<int32_t> gotParam{0}, contextError{0}, pseudoHandle{0};
+    std::atomic<int32_t> gotHandle{0}, gotParam{0}, paramCopy{0}, contextError{0}, pseudoHandle{0};
     std::atomic<bool> lastCalled{false}, contextOnWorker{false};
     QString mainPath;
     int32_t libCount = -1;
@@ -122,9 +121,11 @@ public:
     {
         tid = int32_t(gettid());
         ranOn = QThread::currentThread();
-        gotThread = thread.toObject().get();
+        gotHandle = handleOf(thread).Handle();
         gotParam = param.toLong();
-        pseudoHandle = threadOf(thread).PseudoHandle();
+        param = Variant(99);  // the member's own copy; the handle keeps the start value
+        paramCopy = handleOf(thread).Param().toLong();
+        pseudoHandle = handleOf(thread).PseudoHandle();
     }
     void WaitForGo(Variant&, Variant&)
     {
@@ -137,7 +138,7 @@ public:
     void UntilTerminated(Variant& thread, Variant&)
     {
         atPausePoint = true;
-        while (!threadOf(thread).TerminateItManually()) QThread::msleep(1);
+        while (!handleOf(thread).TerminateItManually()) QThread::msleep(1);
     }
     void IgnoresTermination(Variant&, Variant&)
     {
@@ -153,7 +154,7 @@ public:
     // Adds the parameter to the context's counter three times.
     void UseContext(Variant& thread, Variant& param)
     {
-        pw::Ref<pw::Object> context = threadOf(thread).Context();
+        pw::Ref<pw::Object> context = handleOf(thread).Context();
         contextOnWorker = static_cast<bool>(context);
         if (!context) return;
         for (int i = 0; i < 3; ++i) contextResults.push_back(pw::invoke(context, "Add", pw::kMethod, {param}).toLong());
@@ -166,7 +167,7 @@ public:
     // Calls the context until a call fails.
     void CallsContextUntilRefused(Variant& thread, Variant&)
     {
-        pw::Ref<pw::Object> context = threadOf(thread).Context();
+        pw::Ref<pw::Object> context = handleOf(thread).Context();
         try {
             for (;;) {
                 pw::invoke(context, "Add", pw::kMethod, {Variant(1)});
@@ -176,10 +177,11 @@ public:
             contextError = e.number();
         }
     }
-    // Calls what only the creating thread may call, each in turn.
-    void TouchesItsThread(Variant& thread, Variant&)
+    // Calls what only the creating thread may call, each in turn, on the
+    // Thread it was handed as its parameter.
+    void TouchesItsThread(Variant&, Variant& param)
     {
-        Thread& t = threadOf(thread);
+        Thread& t = dynamic_cast<Thread&>(*param.toObject());
         const std::function<void()> calls[] = {
             [&] { t.Suspend(); },
             [&] { t.ResumeIt(); },
@@ -208,7 +210,7 @@ public:
     std::atomic<int32_t> reads{0}, strayReads{0}, suspendedReads{0};
     void ReadsTags(Variant& thread, Variant&)
     {
-        Thread& t = threadOf(thread);
+        WorkerHandle& t = handleOf(thread);
         entered = true;
         while (!release) {
             const QString tag = t.Tag();
@@ -222,6 +224,46 @@ public:
             if (suspended) ++suspendedReads;
             ++reads;
         }
+    }
+    // Tells its progress a hundred times.
+    void Reports(Variant& thread, Variant&)
+    {
+        for (int32_t i = 1; i <= 100; ++i) handleOf(thread).LetProgress(i);
+    }
+    // Goes round its pause points until told to end.
+    std::atomic<int32_t> loops{0};
+    std::atomic<bool> cancelSeen{false};
+    void PausesCooperatively(Variant& thread, Variant&)
+    {
+        WorkerHandle& self = handleOf(thread);
+        entered = true;
+        while (self.PausePoint()) {
+            ++loops;
+            QThread::msleep(1);
+        }
+        cancelSeen = self.CancelRequested();
+    }
+    // Starts a worker of its own and returns while that one still runs.
+    pw::Ref<Thread> inner;
+    pw::Ref<Worker> innerWorker;
+    void StartsAnInnerWorker(Variant&, Variant&)
+    {
+        inner = pw::makeRef<Thread>();
+        innerWorker = pw::makeRef<Worker>();
+        pw::Ref<pw::Object> callBack = innerWorker;
+        QString name = "EndsSlowlyWhenCancelled";
+        Variant none;
+        inner->Create(callBack, name, none);
+        waitUntil(innerWorker->entered);
+        inner.reset();  // kept alive by its own run
+    }
+    std::atomic<bool> endedAfterCancel{false};
+    void EndsSlowlyWhenCancelled(Variant& thread, Variant&)
+    {
+        entered = true;
+        while (handleOf(thread).PausePoint()) QThread::msleep(1);
+        QThread::msleep(100);
+        endedAfterCancel = true;
     }
     void Last(Variant&, Variant& param)
     {
@@ -245,6 +287,10 @@ public:
                 .method("TouchesItsThread", member(&Worker::TouchesItsThread))
                 .method("HoldsState", member(&Worker::HoldsState))
                 .method("ReadsTags", member(&Worker::ReadsTags))
+                .method("Reports", member(&Worker::Reports))
+                .method("StartsAnInnerWorker", member(&Worker::StartsAnInnerWorker))
+                .method("EndsSlowlyWhenCancelled", member(&Worker::EndsSlowlyWhenCancelled))
+                .method("PausesCooperatively", member(&Worker::PausesCooperatively))
                 .method("Last", member(&Worker::Last));
         return &table;
     }
@@ -331,8 +377,9 @@ TEST_F(ThreadTest, CreateRunsTheMemberOnAWorkerAndReportsItsLife)
         EXPECT_EQ(e.args.at(1).toLong(), worker->tid.load()) << e.name.toStdString();
     }
     EXPECT_NE(worker->ranOn.load(), QThread::currentThread());
-    EXPECT_EQ(worker->gotThread.load(), static_cast<const pw::Object*>(thread.get()));
+    EXPECT_EQ(worker->gotHandle.load(), handle);
     EXPECT_EQ(worker->gotParam.load(), 5);
+    EXPECT_EQ(worker->paramCopy.load(), 5);
 
     EXPECT_FALSE(thread->IsRunning());
     EXPECT_EQ(thread->Handle(), 0);
@@ -656,7 +703,7 @@ TEST_F(ThreadTest, ContextCallsEndWhenTheCreatingThreadEnded)
 
 TEST_F(ThreadTest, TheWorkerCannotPauseEndOrTagItsOwnThread)
 {
-    ASSERT_NE(create("TouchesItsThread"), 0);
+    ASSERT_NE(create("TouchesItsThread", Variant(pw::Ref<Thread>(thread))), 0);
     ASSERT_TRUE(finished());
     EXPECT_EQ(worker->ownCallErrors, std::vector<int32_t>(8, pw::err::kInvalidCall));
     EXPECT_EQ(log.names(), (QStringList{"OnThreadCreateSuccess", "OnThreadStart", "OnThreadFinish"}));
@@ -730,4 +777,49 @@ TEST_F(ThreadTest, ARunIsFreedOnlyAfterItsWorkersLastStep)
             own.reset();
             EXPECT_TRUE(weak.expired());
         }
+}
+
+TEST_F(ThreadTest, ProgressReachesTheCreatorCoalescedAndInOrder)
+{
+    const int32_t handle = create("Reports");
+    ASSERT_NE(handle, 0);
+    ASSERT_TRUE(finished());
+    QStringList names = log.names();
+    names.removeAll("OnThreadProgress");
+    EXPECT_EQ(names, (QStringList{"OnThreadCreateSuccess", "OnThreadStart", "OnThreadFinish"}));
+    std::vector<int32_t> seen;
+    for (const EventLog::Event& e : log.events)
+        if (e.name == "OnThreadProgress") {
+            EXPECT_EQ(e.args.at(0).toLong(), handle);
+            seen.push_back(e.args.at(2).toLong());
+        }
+    ASSERT_FALSE(seen.empty());
+    EXPECT_LE(seen.size(), 100u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.back(), 100);  // the last notice reads the last value
+    EXPECT_EQ(log.names().lastIndexOf("OnThreadProgress"), log.names().indexOf("OnThreadFinish") - 1);
+    EXPECT_EQ(thread->Progress(), 0);  // reset with the record
+}
+
+TEST_F(ThreadTest, PausePointsHoldTheWorkerWhileSuspendedAndAnswerFalseOnTerminate)
+{
+    ASSERT_NE(create("PausesCooperatively"), 0);
+    ASSERT_TRUE(waitUntil(worker->entered));
+    ASSERT_TRUE(thread->Suspend());
+    const int32_t atSuspend = worker->loops;
+    QThread::msleep(50);
+    EXPECT_LE(worker->loops - atSuspend, 1);  // at most the round already past its pause point
+    ASSERT_TRUE(thread->ResumeIt());
+    ASSERT_TRUE(processUntil([&] { return worker->loops > atSuspend + 1; }));
+    EXPECT_TRUE(thread->Terminate(Variant(3)));
+    EXPECT_TRUE(worker->cancelSeen);
+    EXPECT_TRUE(log.has("OnThreadTerminate"));
+}
+
+TEST_F(ThreadTest, AWorkersOwnWorkersEndBeforeItsFinishIsReported)
+{
+    ASSERT_NE(create("StartsAnInnerWorker"), 0);
+    ASSERT_TRUE(finished());
+    ASSERT_TRUE(worker->innerWorker);
+    EXPECT_TRUE(worker->innerWorker->endedAfterCancel);
 }
