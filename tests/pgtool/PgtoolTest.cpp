@@ -6,7 +6,9 @@
 #include "keelbase/storage/StorageFormat.h"
 #include "platform/Cp936.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
+#include <QDir>
 #include <QProcess>
 
 #include <random>
@@ -21,14 +23,37 @@ struct Outcome {
     QByteArray out, err;
 };
 
+Outcome finish(QProcess& process)
+{
+    process.closeWriteChannel();
+    // A bound only so that a tool that hangs fails the test instead of the run.
+    if (!process.waitForFinished(120'000)) {
+        process.kill();
+        process.waitForFinished(-1);
+        ADD_FAILURE() << "pgtool did not end";
+    }
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
 Outcome pgtool(const QStringList& args)
 {
     QProcess process;
     process.start(QStringLiteral(PGTOOL_PATH), args);
-    process.closeWriteChannel();
-    process.waitForFinished(-1);
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    return finish(process);
+}
+
+// Runs a shell line in folder, with the tool as "$PGTOOL": the shell can
+// hand the tool arguments whose bytes are not UTF-8.
+Outcome shell(const QString& folder, const QString& line)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("PGTOOL", QStringLiteral(PGTOOL_PATH));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(folder);
+    process.start("/bin/sh", {"-c", line});
+    return finish(process);
 }
 
 // A failure as the tool promises it: the status, one line on stderr, nothing on stdout.
@@ -169,12 +194,82 @@ TEST_F(PgtoolTest, KeysAreCodePage936InsideThePackage)
     EXPECT_FALSE(directory.contains(key.toUtf8()));
 }
 
-TEST_F(PgtoolTest, ListingAMissingPathLeavesNoFile)
+TEST_F(PgtoolTest, AMissingPackageIsNoSuchFileAndIsNotCreated)
 {
-    expectSuccess(pgtool({"ls", path("none.pgst")}));
-    expectFailure(pgtool({"cat", path("none.pgst"), "A"}), 1);
-    expectFailure(pgtool({"rm", path("none.pgst"), "A"}), 1);
+    for (const QStringList& args : {QStringList{"ls", path("none.pgst")}, QStringList{"cat", path("none.pgst"), "A"},
+                                    QStringList{"rm", path("none.pgst"), "A"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const Outcome run = pgtool(args);
+        expectFailure(run, 1);
+        EXPECT_TRUE(run.err.contains("no such file")) << run.err.toStdString();
+    }
     EXPECT_EQ(pkgtest::namesIn(dir_.path()), QStringList());
+}
+
+// A name whose bytes are not UTF-8 would decode to another name: the tool
+// would list or create a different file. It refuses such an argument.
+TEST_F(PgtoolTest, ArgumentsThatAreNotUtf8AreRefused)
+{
+    packageWithPage();
+    const QString bad = "\"$(printf 'bad\\377\\376.pgst')\"";
+    EXPECT_EQ(shell(dir_.path(), "cp p.pgst " + bad).status, 0);
+    const QStringList before = QDir(dir_.path()).entryList(QDir::Files);
+    const QString cases[] = {
+        "\"$PGTOOL\" ls " + bad,
+        "\"$PGTOOL\" cat " + bad + " Page",
+        "\"$PGTOOL\" add " + bad + " New page.txt",
+        "\"$PGTOOL\" add \"$(printf 'new\\377.pgst')\" New page.txt",
+        "\"$PGTOOL\" add p.pgst \"$(printf 'K\\377')\" page.txt",
+        "\"$PGTOOL\" add p.pgst K \"$(printf 'page\\377.txt')\"",
+    };
+    const QByteArray package = readAll(path("p.pgst"));
+    for (const QString& line : cases) {
+        SCOPED_TRACE(line.toStdString());
+        const Outcome run = shell(dir_.path(), line);
+        expectFailure(run, 1);
+        EXPECT_TRUE(run.err.contains("is not valid UTF-8")) << run.err.toStdString();
+        EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), before);
+        EXPECT_EQ(readAll(path("p.pgst")), package);
+    }
+}
+
+// add reads only a regular file that a package can hold, and refuses the
+// rest before it reads anything or creates the package.
+TEST_F(PgtoolTest, AddTakesOnlyARegularFileThatFits)
+{
+    const QString fifo = path("fifo"), folder = path("folder"), huge = path("huge");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);  // and no writer
+    ASSERT_TRUE(QDir().mkdir(folder));
+    QFile sparse(huge);
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(sparse.resize(qint64(1) << 31));  // one byte past what 32-bit offsets reach
+    sparse.close();
+    const struct {
+        QString source;
+        const char* message;
+    } cases[] = {
+        {fifo, "is not a regular file"},
+        {folder, "is not a regular file"},
+        {huge, "is larger than a package can hold"},
+        {"/dev/zero", "is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source.toStdString());
+        const Outcome run = pgtool({"add", path("p.pgst"), "K", c.source});
+        expectFailure(run, 1);
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+        EXPECT_FALSE(QFile::exists(path("p.pgst")));
+    }
+}
+
+TEST_F(PgtoolTest, ListingEscapesControlCharactersInKeys)
+{
+    const QString package = path("p.pgst");
+    const QString key = QStringLiteral("a\nb\tc\x1b[31md\u202Ee\\f");
+    expectSuccess(pgtool({"add", package, key, file("x", "x")}));
+    const Outcome listed = pgtool({"ls", package});
+    expectSuccess(listed, "a\\x0Ab\\x09c\\x1B[31md\\u202Ee\\f\t1\t0\t1\t1\t1\t\n");
+    expectSuccess(pgtool({"cat", package, key}), "x");
 }
 
 TEST_F(PgtoolTest, PasswordOnAddProtectsANewPackage)

@@ -7,12 +7,17 @@
 //
 // Exit status: 0 when done; the open result (2, 3, 4, 6 or 7) when the
 // package cannot be opened; 1 for any other failure. Every failure writes
-// one line to stderr, which never holds a password or secret key.
+// one line to stderr, which never holds a password or secret key. Only
+// `add` creates a package; the others refuse a missing one.
 
 #include "keelbase/storage/Storage.h"
 
-#include <QFile>
+#include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <map>
@@ -41,6 +46,26 @@ QString oneLine(QString text)
     for (QChar& c : text)
         if (c.category() == QChar::Other_Control) c = u'?';
     return text;
+}
+
+// Text from the package shown on a terminal: control and formatting
+// characters (line breaks, tabs, escape sequences, direction overrides)
+// are written as \xHH or \uHHHH, so one key is always one line.
+QString escaped(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control)
+            out += QStringLiteral("\\x") + QString::number(c.unicode(), 16).toUpper().rightJustified(2, u'0');
+        else if (category == QChar::Other_Format || category == QChar::Separator_Line ||
+                 category == QChar::Separator_Paragraph)
+            out += QStringLiteral("\\u") + QString::number(c.unicode(), 16).toUpper().rightJustified(4, u'0');
+        else
+            out += c;
+    }
+    return out;
 }
 
 struct Shape {
@@ -73,18 +98,28 @@ struct Args {
     bool has(const char* name) const { return option(name).has_value(); }
 };
 
+// An argument as text. Bytes that are not UTF-8 would decode to another
+// name (replacement characters), so another file would be read or made.
+QString argument(const char* bytes, int position)
+{
+    const QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() != QByteArrayView(bytes))
+        fail(QStringLiteral("argument %1 is not valid UTF-8; use a name the system shows as text").arg(position));
+    return text;
+}
+
 // Option values are never echoed: they may be passwords.
 Args parse(int argc, char** argv)
 {
     if (argc < 2) fail(QStringLiteral("no command; run pgtool --help"));
     Args args;
-    args.command = QString::fromUtf8(argv[1]);
+    args.command = argument(argv[1], 1);
     const Shape* shape = nullptr;
     for (const Shape& s : kShapes)
         if (args.command == QLatin1String(s.name)) shape = &s;
     if (!shape) fail(QStringLiteral("unknown command %1; run pgtool --help").arg(shown(args.command)));
     for (int i = 2; i < argc; ++i) {
-        const QString word = QString::fromUtf8(argv[i]);
+        const QString word = argument(argv[i], i);
         if (!word.startsWith(u"--")) {
             args.positionals << word;
         } else if (!shape->options.contains(word)) {
@@ -154,7 +189,9 @@ void list(Storage& storage)
                                  QString::number(r.CompressedSize),
                                  QString::number(r.CompressedSections.Count),
                                  r.CRC};
-        out += fields.join(u'\t').toUtf8() + '\n';
+        QStringList shownFields;
+        for (const QString& field : fields) shownFields << escaped(field);
+        out += shownFields.join(u'\t').toUtf8() + '\n';
     }
     writeOut(out);
 }
@@ -170,15 +207,47 @@ void cat(Storage& storage, const Args& args)
     writeOut(bytes.array().bytes());
 }
 
-void add(Storage& storage, const Args& args)
+// The most a package can hold: its offsets are 32-bit.
+constexpr int64_t kPackageRoom = std::numeric_limits<int32_t>::max();
+
+// Reads the regular file behind path in bounded pieces. A FIFO, device or
+// directory is refused before anything is read (opening without blocking,
+// so a FIFO with no writer cannot hang the tool), and so is a file larger
+// than room, or one that grows past it while being read.
+QByteArray readSource(const QString& path, int64_t room)
 {
-    const QString key = args.positionals[1], file = args.positionals[2];
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) fail(QStringLiteral("cannot read %1").arg(shown(path)));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        fail(QStringLiteral("%1 is not a regular file").arg(shown(path)));
+    const auto tooLarge = [&] {
+        fail(QStringLiteral("%1 is larger than a package can hold (%2 bytes)").arg(shown(path)).arg(room));
+    };
+    if (info.st_size > room) tooLarge();
+    QByteArray bytes;
+    bytes.reserve(qsizetype(info.st_size));
+    char piece[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd, piece, sizeof piece);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) fail(QStringLiteral("cannot read %1").arg(shown(path)));
+        if (got == 0) break;
+        if (bytes.size() + got > room) tooLarge();
+        bytes.append(piece, qsizetype(got));
+    }
+    return bytes;
+}
+
+void add(Storage& storage, const Args& args, const QByteArray& bytes)
+{
+    const QString key = args.positionals[1];
     const int32_t flags = number(args, "--flags", keelbase::qoStorageFlagRaw, 0, 2);
     const int32_t chunk = number(args, "--chunk", storage.ChunkSize(), 0, std::numeric_limits<int32_t>::max());
-    QFile source(file);
-    if (!source.open(QIODevice::ReadOnly)) fail(QStringLiteral("cannot read %1").arg(shown(file)));
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError) fail(QStringLiteral("cannot read %1").arg(shown(file)));
     if (storage.Items()->Contains(key)) fail(QStringLiteral("the package already has an item %1").arg(shown(key)));
     if (!storage.AddByteArray(key, Variant::fromBytes(bytes), Variant::missing(), Variant::missing(),
                               Variant::missing(), Variant(flags), optionalText(args.option("--secret"))))
@@ -205,6 +274,13 @@ int run(int argc, char** argv)
     }
     const Args args = parse(argc, argv);
     const QString path = args.positionals[0];
+    const QFileInfo package(path);
+    if (args.command != u"add" && !package.exists())
+        fail(QStringLiteral("cannot open %1: no such file").arg(shown(path)));
+    // The source is read before the package is touched, so a refused or
+    // interrupted add leaves no new package behind.
+    QByteArray source;
+    if (args.command == u"add") source = readSource(args.positionals[2], kPackageRoom - package.size());
     auto storage = pw::makeRef<Storage>();
     const int32_t opened = storage->OpenIt(path, optionalText(args.option("--password")));
     if (opened != keelbase::kOpenOk)
@@ -213,7 +289,7 @@ int run(int argc, char** argv)
     try {
         if (args.command == u"ls") list(*storage);
         if (args.command == u"cat") cat(*storage, args);
-        if (args.command == u"add") add(*storage, args);
+        if (args.command == u"add") add(*storage, args, source);
         if (args.command == u"rm") remove(*storage, args);
     } catch (const pw::Error& e) {
         fail(QStringLiteral("%1 failed: %2").arg(args.command, e.description()));
