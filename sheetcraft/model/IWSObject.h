@@ -187,7 +187,7 @@ private:
     WsObjectRecord rec_;
 };
 
-// Raises 5 for a text that would break a "|"-joined record.
-SHEETCRAFT_API void refuseFieldSeparator(const QString& text);
+// Raises 5 for a text that would break a "|"-joined record (library-internal).
+void refuseFieldSeparator(const QString& text);
 
 }  // namespace sheetcraft

@@ -6,6 +6,8 @@
 #include "sheetcraft/model/IDataStorage.h"
 
 #include <gtest/gtest.h>
+#include "keelbase/serial/SerialAllowList.h"
+
 #include <QTemporaryDir>
 
 using namespace sheetcraft;
@@ -148,6 +150,20 @@ TEST(WsObjects, StoredCountsSizeNothing)
     }
 }
 
+TEST(WsObjects, AnItemTheReaderMayNotMakeFailsTheWholeRead)
+{
+    // Read as Nothing and dropped, the child would be missing from the page
+    // the next save writes.
+    auto holder = pw::makeRef<WsObjects>();
+    holder->Add(object(QStringLiteral("child")));
+    const QByteArray bytes = serialized(pw::Ref<pw::Object>(holder));
+    ASSERT_TRUE(deserialized<WsObjects>(bytes));
+    keelbase::SerialAllowList withoutObjects{QStringLiteral("Sheetcraft.WsObjects")};
+    pw::Variant none = pw::Variant::missing();
+    EXPECT_FALSE(
+        serializer()->Deserialize2(pw::Variant::fromBytes(bytes), none, pw::Variant::missing(), &withoutObjects));
+}
+
 TEST(Url, SourceTypesWithoutALocationHoldNoValue)
 {
     auto u = url(qoSrcFile, QStringLiteral("a.jpg"));
@@ -235,6 +251,12 @@ TEST(Url, StorageModeKeepsItemKeysAndUsesThePackageFolder)
     EXPECT_EQ(readUrl(qoSrcFile, "..\\a.jpg", provider)->value(), QStringLiteral("..\\a.jpg"));
     // Absolute values are not made relative outside File mode.
     EXPECT_EQ(storedValue(url(qoSrcFile, "/books/one/img/a.jpg"), provider), QStringLiteral("/books/one/img/a.jpg"));
+
+    // With no store open a package-relative value cannot be resolved: the
+    // read fails rather than guess a folder.
+    provider->useOpenedStorage(nullptr);
+    EXPECT_EQ(testsupport::errorOf([&] { readUrl(qoSrcFile, "img\\a.jpg", provider); }), pw::err::kObjectNotSet);
+    EXPECT_EQ(readUrl(qoSrcFile, "7", provider)->value(), QStringLiteral("7"));
 
     auto urlMode = pw::makeRef<DataProvider>();
     urlMode->SetRemoteFileGetPool(nullptr);
