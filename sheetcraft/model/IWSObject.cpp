@@ -9,8 +9,6 @@
 #include "sheetcraft/model/WsObjects.h"
 #include "sheetcraft/model/pPropChanges.h"
 
-#include "keelbase/core/ThreadState.h"
-#include "keelbase/serial/StreamSerializerStatic.h"
 #include "keelbase/storage/modSysFuncs.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Error.h"
