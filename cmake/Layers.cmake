@@ -7,22 +7,24 @@
 # of the layers it links and of none other. An include that runs upward or in
 # a circle then fails to compile.
 
-# pw_publish_headers(<target> <folder> [EXCLUDE <header>...])
-#   Publishes the headers of <folder> (relative to the top of the tree), less
-#   the excluded file names, as the PUBLIC (INTERFACE for an interface
+# pw_publish_headers(<target> <folder>... [EXCLUDE <header>...])
+#   Publishes the headers of each <folder> (relative to the top of the tree),
+#   less the excluded file names, as the PUBLIC (INTERFACE for an interface
 #   library) include folder of <target>.
-function(pw_publish_headers target folder)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "EXCLUDE")
+function(pw_publish_headers target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "EXCLUDE")
   set(root ${CMAKE_BINARY_DIR}/layers/${target})
-  file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/${folder}
-       ${PROJECT_SOURCE_DIR}/${folder}/*.h)
   file(REMOVE_RECURSE ${root})
-  foreach(header IN LISTS headers)
-    if(NOT header IN_LIST arg_EXCLUDE)
-      get_filename_component(dir ${root}/${folder}/${header} DIRECTORY)
-      file(MAKE_DIRECTORY ${dir})
-      file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder}/${header} ${root}/${folder}/${header} SYMBOLIC)
-    endif()
+  foreach(folder IN LISTS arg_UNPARSED_ARGUMENTS)
+    file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/${folder}
+         ${PROJECT_SOURCE_DIR}/${folder}/*.h)
+    foreach(header IN LISTS headers)
+      if(NOT header IN_LIST arg_EXCLUDE)
+        get_filename_component(dir ${root}/${folder}/${header} DIRECTORY)
+        file(MAKE_DIRECTORY ${dir})
+        file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder}/${header} ${root}/${folder}/${header} SYMBOLIC)
+      endif()
+    endforeach()
   endforeach()
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "INTERFACE_LIBRARY")

@@ -27,9 +27,44 @@ QString quoted(QString text) { return u'\'' + text.replace(u'\'', QStringLiteral
 
 bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
-// The number a text begins with: blanks are skipped anywhere, reading stops
-// at the first character that cannot continue the number, no number reads
-// as 0. The extent is found here; the platform reader converts it.
+// An object stands for its default value in value comparisons.
+pw::Variant plainValue(const pw::Variant& value)
+{
+    return value.isObject() ? pw::defaultValue(value.toObject()) : value;
+}
+
+// A comparison an object without a default value cannot take part in is a
+// type mismatch, as for any other value that has no plain form.
+pw::Variant comparableValue(const pw::Variant& value)
+{
+    try {
+        return plainValue(value);
+    } catch (const pw::Error& e) {
+        if (e.number() == pw::err::kMemberNotFound) pw::raise(pw::err::kTypeMismatch);
+        throw;
+    }
+}
+
+bool isScalar(const pw::Variant& v) { return v.isEmpty() || v.isString() || v.isNumber() || v.type() == pw::vt::Date; }
+
+template <class T>
+int32_t signOf(T a, T b)
+{
+    return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// Ordering of two values of the same kind.
+int32_t orderOfSameKind(const pw::Variant& a, const pw::Variant& b)
+{
+    if (a.isString()) return signOf(QString::compare(a.toString(), b.toString()), 0);
+    if (!a.isNumber() && a.type() != pw::vt::Date) pw::raise(pw::err::kTypeMismatch);
+    if (a.type() == pw::vt::Currency) return signOf(a.toCurrency().scaled, b.toCurrency().scaled);
+    return signOf(a.toDouble(), b.toDouble());
+}
+
+}  // namespace
+
+// The extent is found here; the platform reader converts it.
 double leadingNumber(const QString& input)
 {
     QString s;
@@ -70,28 +105,6 @@ double leadingNumber(const QString& input)
     return *value;
 }
 
-// An object stands for its default value in value comparisons.
-pw::Variant plainValue(const pw::Variant& value)
-{
-    return value.isObject() ? pw::defaultValue(value.toObject()) : value;
-}
-
-// A comparison an object without a default value cannot take part in is a
-// type mismatch, as for any other value that has no plain form.
-pw::Variant comparableValue(const pw::Variant& value)
-{
-    try {
-        return plainValue(value);
-    } catch (const pw::Error& e) {
-        if (e.number() == pw::err::kMemberNotFound) pw::raise(pw::err::kTypeMismatch);
-        throw;
-    }
-}
-
-bool isScalar(const pw::Variant& v) { return v.isEmpty() || v.isString() || v.isNumber() || v.type() == pw::vt::Date; }
-
-// The language's "=": numbers by value, texts by character codes, Empty as 0
-// or the empty text; a number never equals a text and Null equals nothing.
 bool valuesEqual(const pw::Variant& first, const pw::Variant& second)
 {
     pw::Variant a = comparableValue(first), b = comparableValue(second);
@@ -104,23 +117,6 @@ bool valuesEqual(const pw::Variant& first, const pw::Variant& second)
     if (a.type() == pw::vt::Currency && b.type() == pw::vt::Currency) return a.toCurrency() == b.toCurrency();
     return a.toDouble() == b.toDouble();
 }
-
-template <class T>
-int32_t signOf(T a, T b)
-{
-    return a < b ? -1 : (b < a ? 1 : 0);
-}
-
-// Ordering of two values of the same kind.
-int32_t orderOfSameKind(const pw::Variant& a, const pw::Variant& b)
-{
-    if (a.isString()) return signOf(QString::compare(a.toString(), b.toString()), 0);
-    if (!a.isNumber() && a.type() != pw::vt::Date) pw::raise(pw::err::kTypeMismatch);
-    if (a.type() == pw::vt::Currency) return signOf(a.toCurrency().scaled, b.toCurrency().scaled);
-    return signOf(a.toDouble(), b.toDouble());
-}
-
-}  // namespace
 
 void AssignVariant(pw::Variant& target, pw::Variant& source) { target = source; }
 

@@ -44,10 +44,19 @@ KEELBASE_API int32_t DataTypeCategoryOf(int32_t kind);
 // Writes the database literal and the record-set filter literal of a value.
 // False when the category has no literal or check refuses the text (outputs
 // untouched), or when the value cannot be written (outputs emptied).
-KEELBASE_API bool FormatSqlLiteral(const pw::Variant& value, int32_t category, bool encode, bool check, QString& databaseLiteral,
-                      QString& filterLiteral);
+KEELBASE_API bool FormatSqlLiteral(const pw::Variant& value, int32_t category, bool encode, bool check,
+                                   QString& databaseLiteral, QString& filterLiteral);
 
 KEELBASE_API QString EncodeValue(const QString& text);
+
+// The number a text begins with: blanks are skipped anywhere, reading stops
+// at the first character that cannot continue the number, no number reads
+// as 0. Raises 6 for a number past the double's range.
+KEELBASE_API double leadingNumber(const QString& input);
+
+// The language's "=": numbers by value, texts by character codes, Empty as 0
+// or the empty text; a number never equals a text and Null equals nothing.
+KEELBASE_API bool valuesEqual(const pw::Variant& first, const pw::Variant& second);
 
 // A field name that is a reserved word, in brackets; the empty text for blanks.
 KEELBASE_API QString QuoteReservedFieldName(const QString& fieldName);
@@ -76,6 +85,7 @@ inline constexpr int32_t kListDistinct = 2;
 
 // The texts prefix + value + suffix of one column of rows (field, record),
 // 0-based; a never-sized array when nothing was listed.
-KEELBASE_API pw::Variant ListColumnValues(pw::Variant& rows, int16_t column, int32_t flags, pw::Variant prefix, pw::Variant suffix);
+KEELBASE_API pw::Variant ListColumnValues(pw::Variant& rows, int16_t column, int32_t flags, pw::Variant prefix,
+                                          pw::Variant suffix);
 
 }  // namespace keelbase::modFuncs

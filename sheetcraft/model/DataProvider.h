@@ -1,0 +1,53 @@
+#pragma once
+// Where a page's resources come from: files under a data root (File mode),
+// the remote file store through a fetch pool (Url mode) or the items of an
+// open package store (Storage mode). Paths are local paths: the root is
+// DefaultPath with "/" added unless it ends in a separator, and every
+// derived path is empty while DefaultPath is.
+
+#include "platform/Object.h"
+#include "sheetcraft/Api.h"
+#include "sheetcraft/model/Enums.h"
+
+#include <QString>
+
+namespace sheetcraft {
+
+class IDataStorage;
+
+class SHEETCRAFT_API DataProvider : public virtual pw::Object {
+public:
+    DataProvider();
+    ~DataProvider() override;
+
+    int32_t Mode() { return mode_; }
+    pw::Ref<IDataStorage> Storage();
+    // Exactly as passed to LoadPath.
+    QString DefaultPath() { return defaultPath_; }
+    QString Autopath();   // root + "Auto/"
+    QString UsersPath();  // root + "Users/"
+    QString Path();       // root + "Auto/App.qo"
+    // The fetch pool; the remote fetching defines its class, so it is held
+    // as an object here.
+    pw::Ref<pw::Object> RemoteFileGetPool() { return pool_; }
+    // Closes any open store and switches to File mode; the pool stays.
+    void LoadPath(const QString& sPath);
+
+    // Library-internal: keeps the pool and switches to Url mode, leaving
+    // the store and the root as they are.
+    void SetRemoteFileGetPool(const pw::Ref<pw::Object>& pool);
+    // Library-internal: takes an opened store, closing the old one, and
+    // switches to Storage mode.
+    void useOpenedStorage(const pw::Ref<IDataStorage>& opened);
+
+private:
+    void closeStorage();
+    QString root();
+
+    int32_t mode_ = qoDataPvFile;
+    QString defaultPath_;
+    pw::Ref<IDataStorage> storage_;
+    pw::Ref<pw::Object> pool_;
+};
+
+}  // namespace sheetcraft

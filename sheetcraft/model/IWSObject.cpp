@@ -1,0 +1,251 @@
+#include "sheetcraft/model/IWSObject.h"
+
+#include "sheetcraft/model/Enums.h"
+#include "sheetcraft/model/Global.h"
+#include "sheetcraft/model/PersistFields.h"
+#include "sheetcraft/model/SuperLink.h"
+#include "sheetcraft/model/Url.h"
+#include "sheetcraft/model/WsObjectMembers.h"
+#include "sheetcraft/model/WsObjects.h"
+#include "sheetcraft/model/pPropChanges.h"
+
+#include "keelbase/storage/modSysFuncs.h"
+#include "platform/ClassRegistry.h"
+#include "platform/Error.h"
+
+#include <QStringList>
+
+namespace sheetcraft {
+
+namespace {
+const pw::ClassRegistration iwsObjectClass{"Sheetcraft", "IWSObject",
+                                           [] { return pw::Ref<pw::Object>(pw::makeRef<WsObjectCore>()); }};
+
+// Positions of the fields of record "0".
+enum Field {
+    kGuid,
+    kName,
+    kType,
+    kBackColor,
+    kBackTransparency,
+    kBorderColor,
+    kBorderTransparency,
+    kBorderWidth,
+    kBorderStyle,
+    kLeft,
+    kTop,
+    kWidth,
+    kHeight,
+    kTemplete,
+    kLockMode,
+    kTagLockMode,
+    kHasUrl,
+    kHasLink,
+    kChildCount,
+};
+}  // namespace
+
+void refuseFieldSeparator(const QString& text)
+{
+    if (text.contains(u'|')) pw::raise(pw::err::kInvalidCall, QStringLiteral("Sheetcraft"));
+}
+
+WsObjectCore::WsObjectCore()
+{
+    modMain::RegisterLibrary();
+    rec_.guid = keelbase::modSysFuncs::NewGuidString();
+}
+
+WsObjectCore::~WsObjectCore() = default;
+
+void WsObjectCore::LetGUID(const QString& value)
+{
+    refuseFieldSeparator(value);
+    rec_.guid = value;
+}
+
+void WsObjectCore::LetName(const QString& value)
+{
+    refuseFieldSeparator(value);
+    rec_.name = value;
+}
+
+void WsObjectCore::LetTemplete(const QString& value)
+{
+    refuseFieldSeparator(value);
+    rec_.templete = value;
+}
+
+pw::Ref<sheetcraft::Url> WsObjectCore::Url()
+{
+    if (!rec_.url) rec_.url = pw::makeRef<sheetcraft::Url>();
+    return rec_.url;
+}
+
+void WsObjectCore::SetUrl(const pw::Ref<sheetcraft::Url>& value) { rec_.url = value; }
+
+void WsObjectCore::SetSuperLink(const pw::Ref<sheetcraft::SuperLink>& value) { rec_.superLink = value; }
+
+void WsObjectCore::SetChildren(const pw::Ref<WsObjects>& list) { rec_.children = list; }
+
+pw::Ref<sheetcraft::SuperLink> WsObjectCore::SuperLink()
+{
+    if (!rec_.superLink) rec_.superLink = pw::makeRef<sheetcraft::SuperLink>();
+    return rec_.superLink;
+}
+
+pw::Ref<WsObjects> WsObjectCore::Children()
+{
+    if (!rec_.children) rec_.children = pw::makeRef<WsObjects>();
+    return rec_.children;
+}
+
+pw::Ref<IWSObject> WsObjectCore::Clone(bool bShallow)
+{
+    if (!bShallow) return deepClone<IWSObject>(*this);
+    auto copy = pw::makeRef<WsObjectCore>();
+    copy->rec_ = rec_;
+    copy->rec_.children = Children()->Clone(true);
+    copy->rec_.superLink = SuperLink()->Clone(true);
+    copy->rec_.superLink->SetUrl(copy->rec_.superLink->Url()->Clone(true));
+    copy->rec_.url = Url()->Clone(true);
+    return copy;
+}
+
+void WsObjectCore::Rebirth(const pw::Ref<IWSObject>& r)
+{
+    if (!r) return;
+    // The record is the bare class's own; kinds pass their inner object.
+    pw::Ref<WsObjectCore> bare = pw::refCast<WsObjectCore>(r);
+    if (!bare) pw::raise(pw::err::kTypeMismatch, QStringLiteral("IWSObject.Rebirth"));
+    // Made first, so that the two objects share them.
+    bare->Url();
+    bare->SuperLink();
+    bare->Children();
+    rec_ = bare->rec_;
+}
+
+void WsObjectCore::Rebirth2(const pw::Ref<IWSObject>& r, int32_t lParts)
+{
+    if (!r) return;
+    iwsObjectStatic()->Rebirth(pw::Ref<IWSObject>(this), r, lParts);
+    // Unlike the copy between kinds, the bare object's style takes the
+    // transparencies too.
+    if (lParts & qoWOCPartStyle) {
+        rec_.backTransparency = r->BackTransparency();
+        rec_.borderTransparency = r->BorderTransparency();
+    }
+}
+
+void WsObjectCore::SetRect(int32_t lLeft, int32_t lTop, int32_t lWidth, int32_t lHeight)
+{
+    rec_.left = lLeft;
+    rec_.top = lTop;
+    rec_.width = lWidth;
+    rec_.height = lHeight;
+}
+
+pw::Ref<pPropChanges> WsObjectCore::CompareChanges(const pw::Ref<IWSObject>& oWsObj, bool bOnlyFormat)
+{
+    pw::Ref<WsObjectCore> other = pw::refCast<WsObjectCore>(oWsObj);
+    if (!other) pw::raise(pw::err::kTypeMismatch, QStringLiteral("IWSObject.CompareChanges"));
+    auto set = pw::makeRef<pPropChanges>();
+    set->SetWsObj(pw::Ref<IWSObject>(this));
+    using modUnDoReDoFuncs::AddPropChange;
+    if (!bOnlyFormat) {
+        AddPropChange(set, QStringLiteral("Name"), 0, Name(), other->Name());
+        AddPropChange(set, QStringLiteral("Url"), 4, pw::Variant(Url()), pw::Variant(other->Url()));
+        AddPropChange(set, QStringLiteral("SuperLink"), 4, pw::Variant(SuperLink()), pw::Variant(other->SuperLink()));
+    }
+    AddPropChange(set, QStringLiteral("BackColor"), 1, BackColor(), other->BackColor());
+    AddPropChange(set, QStringLiteral("BackTransparency"), 1, BackTransparency(), other->BackTransparency());
+    AddPropChange(set, QStringLiteral("BorderColor"), 1, BorderColor(), other->BorderColor());
+    AddPropChange(set, QStringLiteral("BorderTransparency"), 1, BorderTransparency(), other->BorderTransparency());
+    AddPropChange(set, QStringLiteral("BorderWidth"), 1, BorderWidth(), other->BorderWidth());
+    AddPropChange(set, QStringLiteral("BorderStyle"), 1, BorderStyle(), other->BorderStyle());
+    return set;
+}
+
+bool WsObjectCore::ApplyChanges(const pw::Ref<pPropChanges>& tPcs)
+{
+    return modUnDoReDoFuncs::ApplyPropChanges(pw::Ref<pw::Object>(this), tPcs);
+}
+
+bool WsObjectCore::CancelApplyChanges(const pw::Ref<pPropChanges>& tPcs)
+{
+    return modUnDoReDoFuncs::CancelPropChanges(pw::Ref<pw::Object>(this), tPcs);
+}
+
+QString WsObjectCore::ClassName() { return QStringLiteral("Sheetcraft.IWSObject"); }
+
+void WsObjectCore::WriteProperties(pw::Ref<pw::IProperties>& op)
+{
+    const bool hasUrl = !Url()->IsEmpty();
+    const bool hasLink = !SuperLink()->IsEmpty();
+    const int32_t childCount = Children()->Count();
+    const QStringList fields{
+        rec_.guid,
+        rec_.name,
+        QString::number(rec_.type),
+        QString::number(rec_.backColor),
+        QString::number(rec_.backTransparency),
+        QString::number(rec_.borderColor),
+        QString::number(rec_.borderTransparency),
+        QString::number(rec_.borderWidth),
+        QString::number(rec_.borderStyle),
+        QString::number(rec_.left),
+        QString::number(rec_.top),
+        QString::number(rec_.width),
+        QString::number(rec_.height),
+        rec_.templete,
+        QString::number(rec_.lockMode),
+        QString::number(rec_.tagLockMode),
+        flagText(hasUrl),
+        flagText(hasLink),
+        QString::number(childCount),
+    };
+    op->WriteProperty(QStringLiteral("0"), pw::Variant(fields.join(u'|')));
+    int32_t number = 0;
+    if (hasUrl) op->WriteProperty(QString::number(++number), pw::Variant(rec_.url));
+    if (hasLink) op->WriteProperty(QString::number(++number), pw::Variant(rec_.superLink));
+    if (childCount > 0) op->WriteProperty(QString::number(++number), pw::Variant(rec_.children));
+}
+
+void WsObjectCore::ReadProperties(pw::Ref<pw::IProperties>& op)
+{
+    const RecordFields f(op, QStringLiteral("0"));
+    f.text(kGuid, rec_.guid);
+    f.text(kName, rec_.name);
+    f.lenient(kType, rec_.type);
+    f.lenient(kBackColor, rec_.backColor);
+    f.lenientByte(kBackTransparency, rec_.backTransparency);
+    f.lenient(kBorderColor, rec_.borderColor);
+    f.lenientByte(kBorderTransparency, rec_.borderTransparency);
+    f.lenient(kBorderWidth, rec_.borderWidth);
+    f.strict(kBorderStyle, rec_.borderStyle);
+    f.lenient(kLeft, rec_.left);
+    f.lenient(kTop, rec_.top);
+    f.lenient(kWidth, rec_.width);
+    f.lenient(kHeight, rec_.height);
+    f.text(kTemplete, rec_.templete);
+    f.strict(kLockMode, rec_.lockMode);
+    f.strict(kTagLockMode, rec_.tagLockMode);
+    bool hasUrl = false, hasLink = false;
+    int32_t childCount = 0;
+    f.flag(kHasUrl, hasUrl);
+    f.flag(kHasLink, hasLink);
+    f.lenient(kChildCount, childCount);
+
+    int32_t number = 0;
+    if (hasUrl) readObject(op, QString::number(++number), rec_.url);
+    if (hasLink) readObject(op, QString::number(++number), rec_.superLink);
+    if (childCount > 0) readObject(op, QString::number(++number), rec_.children);
+}
+
+const pw::MemberTable* WsObjectCore::memberTable() const
+{
+    static const pw::MemberTable table = iwsObjectMembers<WsObjectCore>();
+    return &table;
+}
+
+}  // namespace sheetcraft

@@ -1,0 +1,193 @@
+#pragma once
+// The common record of every object that stands on a page, and the one
+// interface through which pages, lists, change sets and the designer treat
+// objects of every kind alike.
+//
+// Texts that go into the "|"-joined record "0" are not escaped there, so
+// the setters of GUID, Name and Templete refuse a text holding "|" (error 5)
+// and keep their value.
+
+#include "interfaces/Persistence.h"
+#include "platform/Variant.h"
+#include "sheetcraft/Api.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace sheetcraft {
+
+class Url;
+class SuperLink;
+class WsObjects;
+class pPropChanges;
+class IWsObjectEvents;
+
+class SHEETCRAFT_API IWSObject : public virtual pw::Object {
+public:
+    virtual QString GUID() = 0;
+    virtual void LetGUID(const QString& value) = 0;
+    virtual QString Name() = 0;
+    virtual void LetName(const QString& value) = 0;
+    virtual pw::Ref<IWSObject> Clone(bool bShallow) = 0;
+    virtual int32_t GetType() = 0;
+    virtual int32_t BackColor() = 0;
+    virtual void LetBackColor(int32_t value) = 0;
+    virtual uint8_t BackTransparency() = 0;
+    virtual void LetBackTransparency(uint8_t value) = 0;
+    virtual int32_t BorderColor() = 0;
+    virtual void LetBorderColor(int32_t value) = 0;
+    virtual uint8_t BorderTransparency() = 0;
+    virtual void LetBorderTransparency(uint8_t value) = 0;
+    virtual int32_t BorderWidth() = 0;
+    virtual void LetBorderWidth(int32_t value) = 0;
+    virtual int32_t BorderStyle() = 0;
+    virtual void LetBorderStyle(int32_t value) = 0;
+    virtual int32_t Left() = 0;
+    virtual void LetLeft(int32_t value) = 0;
+    virtual int32_t Top() = 0;
+    virtual void LetTop(int32_t value) = 0;
+    virtual int32_t Width() = 0;
+    virtual void LetWidth(int32_t value) = 0;
+    virtual int32_t Height() = 0;
+    virtual void LetHeight(int32_t value) = 0;
+    // Made on first use; let and set both store the reference.
+    virtual pw::Ref<sheetcraft::Url> Url() = 0;
+    virtual void SetUrl(const pw::Ref<sheetcraft::Url>& value) = 0;
+    virtual pw::Ref<sheetcraft::SuperLink> SuperLink() = 0;
+    virtual void SetSuperLink(const pw::Ref<sheetcraft::SuperLink>& value) = 0;
+    virtual pw::Ref<WsObjects> Children() = 0;
+    virtual QString Templete() = 0;
+    virtual void LetTemplete(const QString& value) = 0;
+    virtual int32_t LockMode() = 0;
+    virtual void LetLockMode(int32_t value) = 0;
+    virtual int32_t TagLockMode() = 0;
+    virtual void LetTagLockMode(int32_t value) = 0;
+    virtual void Rebirth(const pw::Ref<IWSObject>& r) = 0;
+    virtual void Rebirth2(const pw::Ref<IWSObject>& r, int32_t lParts) = 0;
+    virtual void SetRect(int32_t lLeft, int32_t lTop, int32_t lWidth, int32_t lHeight) = 0;
+    virtual pw::Ref<pPropChanges> CompareChanges(const pw::Ref<IWSObject>& oWsObj, bool bOnlyFormat) = 0;
+    virtual bool ApplyChanges(const pw::Ref<pPropChanges>& tPcs) = 0;
+    virtual bool CancelApplyChanges(const pw::Ref<pPropChanges>& tPcs) = 0;
+    virtual bool IsContainer() = 0;
+    virtual int32_t TypeAccept() = 0;
+    virtual pw::Ref<IWsObjectEvents> Events() = 0;
+    virtual pw::Ref<pw::Object> Object() = 0;
+};
+
+// The hooks through which the designer loads, draws and edits an object;
+// the kinds implement them. Designer, layer, grid and node arrive as objects.
+class SHEETCRAFT_API IWsObjectEvents : public virtual pw::Object {
+public:
+    virtual void DrawOnUI(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy, int32_t lEditMode) = 0;
+    virtual void BeforeLoad(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLyParent) = 0;
+    virtual void AfterLoad(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy) = 0;
+    virtual void PlAfterLoad(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy,
+                             const pw::Ref<pw::Object>& oPl) = 0;
+    virtual void PlFetchData(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy,
+                             const pw::Ref<pw::Object>& property) = 0;
+    virtual void PlFetchDataDescription(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy,
+                                        const pw::Ref<pw::Object>& property, const pw::Variant& value,
+                                        pw::Variant& OutDescription) = 0;
+    virtual void PlPropertyValidate(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy,
+                                    const pw::Ref<pw::Object>& property, const pw::Variant& oldValue,
+                                    const pw::Variant& newValue, bool& Cancel) = 0;
+    virtual void PlPropertyChanged(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy,
+                                   const pw::Ref<pw::Object>& property) = 0;
+    virtual void PlButtonClick(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy,
+                               const pw::Ref<pw::Object>& property) = 0;
+};
+
+// The common record, in its stored order.
+struct WsObjectRecord {
+    QString guid;
+    QString name;
+    int32_t type = 0;
+    int32_t backColor = -1;
+    uint8_t backTransparency = 0;
+    int32_t borderColor = 0xFF0000;
+    uint8_t borderTransparency = 255;
+    int32_t borderWidth = 0;
+    int32_t borderStyle = 0;
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    pw::Ref<sheetcraft::Url> url;
+    pw::Ref<sheetcraft::SuperLink> superLink;
+    pw::Ref<WsObjects> children;
+    QString templete;
+    int32_t lockMode = 0;
+    int32_t tagLockMode = 7;
+};
+
+// The bare creatable class, stored and created as "Sheetcraft.IWSObject".
+class SHEETCRAFT_API WsObjectCore : public virtual IWSObject, public virtual pw::IStreamPersistence {
+public:
+    WsObjectCore();
+    ~WsObjectCore() override;
+
+    QString GUID() override { return rec_.guid; }
+    void LetGUID(const QString& value) override;
+    QString Name() override { return rec_.name; }
+    void LetName(const QString& value) override;
+    pw::Ref<IWSObject> Clone(bool bShallow) override;
+    int32_t GetType() override { return rec_.type; }
+    int32_t BackColor() override { return rec_.backColor; }
+    void LetBackColor(int32_t value) override { rec_.backColor = value; }
+    uint8_t BackTransparency() override { return rec_.backTransparency; }
+    void LetBackTransparency(uint8_t value) override { rec_.backTransparency = value; }
+    int32_t BorderColor() override { return rec_.borderColor; }
+    void LetBorderColor(int32_t value) override { rec_.borderColor = value; }
+    uint8_t BorderTransparency() override { return rec_.borderTransparency; }
+    void LetBorderTransparency(uint8_t value) override { rec_.borderTransparency = value; }
+    int32_t BorderWidth() override { return rec_.borderWidth; }
+    void LetBorderWidth(int32_t value) override { rec_.borderWidth = value; }
+    int32_t BorderStyle() override { return rec_.borderStyle; }
+    void LetBorderStyle(int32_t value) override { rec_.borderStyle = value; }
+    int32_t Left() override { return rec_.left; }
+    void LetLeft(int32_t value) override { rec_.left = value; }
+    int32_t Top() override { return rec_.top; }
+    void LetTop(int32_t value) override { rec_.top = value; }
+    int32_t Width() override { return rec_.width; }
+    void LetWidth(int32_t value) override { rec_.width = value; }
+    int32_t Height() override { return rec_.height; }
+    void LetHeight(int32_t value) override { rec_.height = value; }
+    pw::Ref<sheetcraft::Url> Url() override;
+    void SetUrl(const pw::Ref<sheetcraft::Url>& value) override;
+    pw::Ref<sheetcraft::SuperLink> SuperLink() override;
+    void SetSuperLink(const pw::Ref<sheetcraft::SuperLink>& value) override;
+    pw::Ref<WsObjects> Children() override;
+    QString Templete() override { return rec_.templete; }
+    void LetTemplete(const QString& value) override;
+    int32_t LockMode() override { return rec_.lockMode; }
+    void LetLockMode(int32_t value) override { rec_.lockMode = value; }
+    int32_t TagLockMode() override { return rec_.tagLockMode; }
+    void LetTagLockMode(int32_t value) override { rec_.tagLockMode = value; }
+    void Rebirth(const pw::Ref<IWSObject>& r) override;
+    void Rebirth2(const pw::Ref<IWSObject>& r, int32_t lParts) override;
+    void SetRect(int32_t lLeft, int32_t lTop, int32_t lWidth, int32_t lHeight) override;
+    // Only with another bare object (a kind passes its inner one); else 13.
+    pw::Ref<pPropChanges> CompareChanges(const pw::Ref<IWSObject>& oWsObj, bool bOnlyFormat) override;
+    bool ApplyChanges(const pw::Ref<pPropChanges>& tPcs) override;
+    bool CancelApplyChanges(const pw::Ref<pPropChanges>& tPcs) override;
+    bool IsContainer() override { return false; }
+    int32_t TypeAccept() override { return 0; }
+    pw::Ref<IWsObjectEvents> Events() override { return {}; }
+    pw::Ref<pw::Object> Object() override { return pw::Ref<pw::Object>(this); }
+
+    // Library-internal.
+    void SetType(int32_t code) { rec_.type = code; }
+    void SetChildren(const pw::Ref<WsObjects>& list);
+
+    QString ClassName() override;
+    void ReadProperties(pw::Ref<pw::IProperties>& op) override;
+    void WriteProperties(pw::Ref<pw::IProperties>& op) override;
+
+    const pw::MemberTable* memberTable() const override;
+
+private:
+    WsObjectRecord rec_;
+};
+
+// Raises 5 for a text that would break a "|"-joined record (library-internal).
+void refuseFieldSeparator(const QString& text);
+
+}  // namespace sheetcraft

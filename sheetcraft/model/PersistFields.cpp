@@ -1,0 +1,67 @@
+#include "sheetcraft/model/PersistFields.h"
+
+#include "keelbase/core/modFuncs.h"
+
+namespace sheetcraft {
+
+RecordFields::RecordFields(pw::Ref<pw::IProperties>& op, const QString& name)
+{
+    try {
+        const pw::Variant v = op->ReadProperty(name);
+        if (!v.isMissing()) fields_ = v.toString().split(u'|');
+    } catch (const pw::Error&) {
+    }
+}
+
+void RecordFields::text(int at, QString& field) const
+{
+    if (has(at)) field = fields_[at];
+}
+
+void RecordFields::lenient(int at, int32_t& field) const
+{
+    if (!has(at)) return;
+    try {
+        field = pw::Variant(keelbase::modFuncs::leadingNumber(fields_[at])).toLong();
+    } catch (const pw::Error&) {
+    }
+}
+
+void RecordFields::lenientByte(int at, uint8_t& field) const
+{
+    int32_t value = -1;
+    lenient(at, value);
+    if (has(at) && value >= 0 && value <= 255) field = static_cast<uint8_t>(value);
+}
+
+void RecordFields::strict(int at, int32_t& field) const
+{
+    if (!has(at)) return;
+    try {
+        field = pw::Variant(fields_[at]).toLong();
+    } catch (const pw::Error&) {
+    }
+}
+
+void RecordFields::flag(int at, bool& field) const
+{
+    if (!has(at)) return;
+    const std::optional<double> number = pw::text::parseNumber(fields_[at]);
+    field = number && *number != 0;
+}
+
+pw::Ref<pw::Object> serializedCopy(pw::Object& self, const pw::Variant& arg)
+{
+    try {
+        auto serializer = keelbase::staticInstance<keelbase::StreamSerializerStatic>();
+        const pw::Variant bytes =
+            serializer->Serialize2(pw::Ref<pw::Object>(&self), pw::Variant::missing(), pw::Variant::missing(), arg);
+        if (!bytes.isByteArray()) return {};
+        pw::Variant none = pw::Variant::missing();
+        return serializer->Deserialize2(bytes, none, arg, &pageAllowList());
+    } catch (const pw::Error&) {
+        return {};
+    }
+}
+
+}  // namespace sheetcraft

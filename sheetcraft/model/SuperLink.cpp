@@ -1,0 +1,87 @@
+#include "sheetcraft/model/SuperLink.h"
+
+#include "sheetcraft/model/Enums.h"
+#include "sheetcraft/model/PersistFields.h"
+#include "sheetcraft/model/Url.h"
+
+#include "platform/Binding.h"
+#include "platform/ClassRegistry.h"
+
+namespace sheetcraft {
+
+namespace {
+const pw::ClassRegistration superLinkClass{"Sheetcraft", "SuperLink",
+                                           [] { return pw::Ref<pw::Object>(pw::makeRef<SuperLink>()); }};
+}  // namespace
+
+SuperLink::SuperLink() : url_(pw::makeRef<sheetcraft::Url>())
+{
+    modMain::RegisterLibrary();
+    url_->Init(qoSrcFile, QString());
+}
+
+SuperLink::~SuperLink() = default;
+
+pw::Ref<sheetcraft::Url> SuperLink::Url()
+{
+    if (!url_) url_ = pw::makeRef<sheetcraft::Url>();
+    return url_;
+}
+
+bool SuperLink::Equals(const pw::Ref<SuperLink>& B) { return B && B->action_ == action_ && Url()->Equals(B->Url()); }
+
+void SuperLink::Rebirth(const pw::Ref<SuperLink>& r)
+{
+    if (r) Init(r->action_, r->url_);
+}
+
+pw::Ref<SuperLink> SuperLink::Clone(bool bShallow)
+{
+    if (!bShallow) return deepClone<SuperLink>(*this);
+    auto copy = pw::makeRef<SuperLink>();
+    copy->Rebirth(pw::Ref<SuperLink>(this));
+    return copy;
+}
+
+void SuperLink::Init(int32_t lAction, const pw::Ref<sheetcraft::Url>& oUrl)
+{
+    action_ = lAction;
+    url_ = oUrl;
+}
+
+bool SuperLink::IsEmpty() { return action_ == qoSLANone && Url()->IsEmpty(); }
+
+QString SuperLink::ClassName() { return QStringLiteral("Sheetcraft.SuperLink"); }
+
+void SuperLink::WriteProperties(pw::Ref<pw::IProperties>& op)
+{
+    op->WriteProperty(QStringLiteral("0"), pw::Variant(action_));
+    op->WriteProperty(QStringLiteral("1"), pw::Variant(Url()));
+}
+
+void SuperLink::ReadProperties(pw::Ref<pw::IProperties>& op)
+{
+    try {
+        action_ = op->ReadProperty(QStringLiteral("0"), pw::Variant(int32_t(0))).toLong();
+    } catch (const pw::Error&) {
+    }
+    url_ = pw::makeRef<sheetcraft::Url>();
+    readObject(op, QStringLiteral("1"), url_);
+}
+
+const pw::MemberTable* SuperLink::memberTable() const
+{
+    using pw::bind::member;
+    static const pw::MemberTable table = pw::MemberTable()
+                                             .get("Action", member(&SuperLink::Action))
+                                             .let("Action", member(&SuperLink::LetAction))
+                                             .get("Url", member(&SuperLink::Url))
+                                             .let("Url", member(&SuperLink::SetUrl))
+                                             .set("Url", member(&SuperLink::SetUrl))
+                                             .method("Equals", member(&SuperLink::Equals))
+                                             .method("Rebirth", member(&SuperLink::Rebirth))
+                                             .method("Clone", member(&SuperLink::Clone));
+    return &table;
+}
+
+}  // namespace sheetcraft

@@ -1,0 +1,17 @@
+#include "sheetcraft/model/UIStatic.h"
+
+#include "sheetcraft/model/DataProvider.h"
+
+namespace sheetcraft {
+
+UIStatic::UIStatic() : dataProvider_(pw::makeRef<sheetcraft::DataProvider>()) {}
+
+UIStatic::~UIStatic() = default;
+
+pw::Ref<UIStatic> uiStatic()
+{
+    static const pw::Ref<UIStatic> instance = pw::makeRef<UIStatic>();
+    return instance;
+}
+
+}  // namespace sheetcraft
