@@ -12,7 +12,7 @@
 
 namespace paintwell {
 
-class PAINTWELL_API ValueObject : public pw::Object {
+class PAINTWELL_API ValueObject : public virtual pw::Object {
 protected:
     ~ValueObject() override = default;
 };

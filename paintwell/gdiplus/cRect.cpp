@@ -5,6 +5,7 @@
 #include "platform/WindowGeometry.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace paintwell {
 
@@ -292,8 +293,13 @@ pw::Ref<cRectF> cRect::ToF() const
 
 pw::Ref<cRect> cRectF::ToL() const
 {
-    // The Variant conversion rounds halves to even and raises 6 out of range.
-    auto toLong = [](float v) { return pw::Variant(v).toLong(); };
+    auto toLong = [](float v) {
+        const double rounded = pw::roundHalfEven(v);
+        // Written so that a NaN fails too.
+        if (!(rounded >= std::numeric_limits<int32_t>::min() && rounded <= std::numeric_limits<int32_t>::max()))
+            pw::raise(pw::err::kOverflow, "Paintwell.cRectF");
+        return static_cast<int32_t>(rounded);
+    };
     const int32_t left = toLong(left_), top = toLong(top_), width = toLong(width_), height = toLong(height_);
     auto rect = pw::makeRef<cRect>();
     rect->Create(left, top, width, height);

@@ -15,8 +15,7 @@ template <class Self, class T, class Rec>
 pw::Ref<Self> SizeValue<Self, T, Rec>::Add(const pw::Ref<Self>& sz) const
 {
     auto sum = pw::makeRef<Self>();
-    sum->Create(width_, height_);
-    if (sz) sum->Create(wrapAdd(width_, sz->width_), wrapAdd(height_, sz->height_));
+    sum->Create(sz ? wrapAdd(width_, sz->width_) : width_, sz ? wrapAdd(height_, sz->height_) : height_);
     return sum;
 }
 
@@ -24,8 +23,7 @@ template <class Self, class T, class Rec>
 pw::Ref<Self> SizeValue<Self, T, Rec>::Subtract(const pw::Ref<Self>& sz) const
 {
     auto difference = pw::makeRef<Self>();
-    difference->Create(width_, height_);
-    if (sz) difference->Create(wrapSub(width_, sz->width_), wrapSub(height_, sz->height_));
+    difference->Create(sz ? wrapSub(width_, sz->width_) : width_, sz ? wrapSub(height_, sz->height_) : height_);
     return difference;
 }
 

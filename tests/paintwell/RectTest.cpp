@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 
 using namespace paintwell;
 using pw::makeRef;
@@ -234,10 +235,16 @@ TEST(RectValues, RecordFormsAndPrecisionChanges)
 
 TEST(RectValues, ToLRaisesOverflowForAFieldPast32Bits)
 {
-    for (float outside : {3e9f, -3e9f, 2147483648.0f}) {
+    for (float outside : {3e9f, -3e9f, 2147483648.0f, std::numeric_limits<float>::quiet_NaN()}) {
         auto f = makeRef<cRectF>();
         f->Create(0, 0, outside, 1);
-        EXPECT_EQ(errorOf([&] { f->ToL(); }), pw::err::kOverflow) << outside;
+        try {
+            f->ToL();
+            ADD_FAILURE() << outside << " converted";
+        } catch (const pw::Error& e) {
+            EXPECT_EQ(e.number(), pw::err::kOverflow) << outside;
+            EXPECT_EQ(e.source(), "Paintwell.cRectF");
+        }
     }
 }
 
