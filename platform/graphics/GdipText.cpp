@@ -1,0 +1,280 @@
+#include "platform/graphics/GdipText.h"
+
+#include "platform/graphics/GdipCommon.h"
+#include "platform/graphics/GdipDraw.h"
+#include "platform/graphics/GdipGraphics.h"
+#include "platform/graphics/TextLayout.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QPainter>
+
+namespace pw::gdip {
+
+using gfx::Kind;
+
+namespace {
+template <class T, class F>
+Status withEntry(Handle h, Kind kind, F&& f)
+{
+    PW_GDIP_STARTED();
+    auto e = table().get<T>(h, kind);
+    if (!e) return Status::InvalidParameter;
+    return f(*e);
+}
+
+Handle addFamily(const QString& name, const QString& qtFamily)
+{
+    auto f = std::make_shared<FontFamily>();
+    f->name = name;
+    f->qtFamily = qtFamily;
+    return table().add(Kind::FontFamily, std::move(f));
+}
+
+qreal unitPixels(Unit unit)
+{
+    switch (unit) {
+        case Unit::Point: return 96.0 / 72.0;
+        case Unit::Inch: return 96.0;
+        case Unit::Document: return 96.0 / 300.0;
+        case Unit::Millimeter: return 96.0 / 25.4;
+        default: return 1.0;
+    }
+}
+}  // namespace
+
+QFont Font::qtFont() const
+{
+    QFont f(family ? family->qtFamily : QString());
+    f.setPixelSize(std::max(1, qRound(emSize * unitPixels(unit))));
+    f.setBold(style & 1);
+    f.setItalic(style & 2);
+    f.setUnderline(style & 4);
+    f.setStrikeOut(style & 8);
+    return f;
+}
+
+QString resolveFamily(const QString& name)
+{
+    static const struct {
+        const char16_t* face;
+        const char* family;
+    } kFaces[] = {
+        {u"宋体", "Noto Serif CJK SC"},    {u"SimSun", "Noto Serif CJK SC"},  {u"新宋体", "Noto Serif CJK SC"},
+        {u"NSimSun", "Noto Serif CJK SC"}, {u"仿宋", "Noto Serif CJK SC"},    {u"FangSong", "Noto Serif CJK SC"},
+        {u"楷体", "Noto Serif CJK SC"},    {u"KaiTi", "Noto Serif CJK SC"},   {u"黑体", "Noto Sans CJK SC"},
+        {u"SimHei", "Noto Sans CJK SC"},   {u"微软雅黑", "Noto Sans CJK SC"}, {u"Microsoft YaHei", "Noto Sans CJK SC"},
+    };
+    const QString wanted = name.trimmed();
+    QString target = wanted;
+    for (const auto& f : kFaces)
+        if (wanted.compare(QString::fromUtf16(f.face), Qt::CaseInsensitive) == 0) target = QLatin1String(f.family);
+    for (const QString& family : QFontDatabase::families())
+        if (family.compare(target, Qt::CaseInsensitive) == 0) return family;
+    return {};
+}
+
+Status createFontFamilyFromName(const QString& name, Handle, Handle& family)
+{
+    PW_GDIP_STARTED();
+    family = 0;
+    const QString qtFamily = resolveFamily(name);
+    if (qtFamily.isEmpty()) return Status::FontFamilyNotFound;
+    family = addFamily(name, qtFamily);
+    return Status::Ok;
+}
+
+Status getGenericFontFamilySansSerif(Handle& family)
+{
+    PW_GDIP_STARTED();
+    const QString qtFamily = QFontInfo(QFont(QStringLiteral("sans-serif"))).family();
+    family = addFamily(qtFamily, qtFamily);
+    return Status::Ok;
+}
+
+Status getFamilyName(Handle h, QString& name)
+{
+    return withEntry<FontFamily>(h, Kind::FontFamily, [&](FontFamily& f) {
+        name = f.name;
+        return Status::Ok;
+    });
+}
+
+Status cloneFontFamily(Handle h, Handle& clone)
+{
+    clone = 0;
+    return withEntry<FontFamily>(h, Kind::FontFamily, [&](FontFamily& f) {
+        clone = addFamily(f.name, f.qtFamily);
+        return Status::Ok;
+    });
+}
+
+Status deleteFontFamily(Handle h)
+{
+    PW_GDIP_STARTED();
+    return table().remove(h, Kind::FontFamily) ? Status::Ok : Status::InvalidParameter;
+}
+
+Status createFont(Handle familyHandle, float emSize, int32_t style, Unit unit, Handle& font)
+{
+    PW_GDIP_STARTED();
+    font = 0;
+    auto family = table().get<FontFamily>(familyHandle, Kind::FontFamily);
+    if (!family || !(emSize > 0) || unit == Unit::Display || int32_t(unit) < 0 || int32_t(unit) > 6 || style < 0 ||
+        style > 15)
+        return Status::InvalidParameter;
+    auto f = std::make_shared<Font>();
+    f->family = std::move(family);
+    f->emSize = emSize;
+    f->style = style;
+    f->unit = unit;
+    font = table().add(Kind::Font, std::move(f));
+    return Status::Ok;
+}
+
+Status getFontSize(Handle h, float& size)
+{
+    return withEntry<Font>(h, Kind::Font, [&](Font& f) {
+        size = f.emSize;
+        return Status::Ok;
+    });
+}
+
+Status getFontStyle(Handle h, int32_t& style)
+{
+    return withEntry<Font>(h, Kind::Font, [&](Font& f) {
+        style = f.style;
+        return Status::Ok;
+    });
+}
+
+Status getFontUnit(Handle h, Unit& unit)
+{
+    return withEntry<Font>(h, Kind::Font, [&](Font& f) {
+        unit = f.unit;
+        return Status::Ok;
+    });
+}
+
+Status getFamily(Handle h, Handle& family)
+{
+    family = 0;
+    return withEntry<Font>(h, Kind::Font, [&](Font& f) {
+        family = addFamily(f.family->name, f.family->qtFamily);
+        return Status::Ok;
+    });
+}
+
+Status cloneFont(Handle h, Handle& clone)
+{
+    clone = 0;
+    return withEntry<Font>(h, Kind::Font, [&](Font& f) {
+        clone = table().add(Kind::Font, std::make_shared<Font>(f));
+        return Status::Ok;
+    });
+}
+
+Status deleteFont(Handle h)
+{
+    PW_GDIP_STARTED();
+    return table().remove(h, Kind::Font) ? Status::Ok : Status::InvalidParameter;
+}
+
+Status createStringFormat(uint32_t flags, int32_t language, Handle& format)
+{
+    PW_GDIP_STARTED();
+    auto f = std::make_shared<StringFormat>();
+    f->flags = flags;
+    f->language = language;
+    format = table().add(Kind::StringFormat, std::move(f));
+    return Status::Ok;
+}
+
+Status setStringFormatAlign(Handle h, int32_t alignment)
+{
+    return withEntry<StringFormat>(h, Kind::StringFormat, [&](StringFormat& f) {
+        if (alignment < 0 || alignment > 2) return Status::InvalidParameter;
+        f.alignment = alignment;
+        return Status::Ok;
+    });
+}
+
+Status getStringFormatAlign(Handle h, int32_t& alignment)
+{
+    return withEntry<StringFormat>(h, Kind::StringFormat, [&](StringFormat& f) {
+        alignment = f.alignment;
+        return Status::Ok;
+    });
+}
+
+Status setStringFormatLineAlign(Handle h, int32_t alignment)
+{
+    return withEntry<StringFormat>(h, Kind::StringFormat, [&](StringFormat& f) {
+        if (alignment < 0 || alignment > 2) return Status::InvalidParameter;
+        f.lineAlignment = alignment;
+        return Status::Ok;
+    });
+}
+
+Status getStringFormatLineAlign(Handle h, int32_t& alignment)
+{
+    return withEntry<StringFormat>(h, Kind::StringFormat, [&](StringFormat& f) {
+        alignment = f.lineAlignment;
+        return Status::Ok;
+    });
+}
+
+Status setStringFormatFlags(Handle h, uint32_t flags)
+{
+    return withEntry<StringFormat>(h, Kind::StringFormat, [&](StringFormat& f) {
+        f.flags = flags;
+        return Status::Ok;
+    });
+}
+
+Status getStringFormatFlags(Handle h, uint32_t& flags)
+{
+    return withEntry<StringFormat>(h, Kind::StringFormat, [&](StringFormat& f) {
+        flags = f.flags;
+        return Status::Ok;
+    });
+}
+
+Status cloneStringFormat(Handle h, Handle& clone)
+{
+    clone = 0;
+    return withEntry<StringFormat>(h, Kind::StringFormat, [&](StringFormat& f) {
+        clone = table().add(Kind::StringFormat, std::make_shared<StringFormat>(f));
+        return Status::Ok;
+    });
+}
+
+Status deleteStringFormat(Handle h)
+{
+    PW_GDIP_STARTED();
+    return table().remove(h, Kind::StringFormat) ? Status::Ok : Status::InvalidParameter;
+}
+
+Status drawString(Handle graphics, const QString& text, int32_t length, Handle fontHandle, const RectF& layoutRect,
+                  Handle formatHandle, Handle brushHandle)
+{
+    PW_GDIP_STARTED();
+    auto g = findGraphics(graphics);
+    auto font = table().get<Font>(fontHandle, Kind::Font);
+    auto brush = table().get<Brush>(brushHandle, Kind::Brush);
+    auto format = formatHandle ? table().get<StringFormat>(formatHandle, Kind::StringFormat) : nullptr;
+    if (!g || !font || !brush || (formatHandle && !format) || length < -1 || length > text.size())
+        return Status::InvalidParameter;
+    gfx::TextOptions options;
+    if (format) options = {format->alignment, format->lineAlignment, format->flags};
+    Status status;
+    QPainter* p = g->begin(status);
+    if (!p) return status;
+    p->setPen(QColor::fromRgba(brush->colour));
+    const QRectF box(layoutRect.X, layoutRect.Y, layoutRect.Width, layoutRect.Height);
+    const QRectF covered = gfx::drawText(*p, length < 0 ? text : text.left(length), font->qtFont(), box, options);
+    g->drawn(g->deviceTransform().mapRect(covered));
+    return Status::Ok;
+}
+
+}  // namespace pw::gdip
