@@ -376,9 +376,10 @@ Status cloneBitmapArea(int x, int y, int width, int height, int32_t format, Hand
         if (width <= 0 || height <= 0 || !QRect(QPoint(), image.surface->size()).contains(area))
             return Status::InvalidParameter;
         if (qt == QImage::Format_Invalid) return Status::NotImplemented;
+        // Indexed copies only of indexed images: nothing here picks a palette.
+        if (isIndexed(format) && !isIndexed(image.pixelFormat)) return Status::InvalidParameter;
         QImage pixels = image.surface->image().copy(area);
         if (pixels.format() != qt) pixels = pixels.convertToFormat(qt);
-        if (isIndexed(format) && !isIndexed(image.pixelFormat)) return Status::InvalidParameter;
         clone = addImage(newBitmap(std::move(pixels), format));
         return Status::Ok;
     });
