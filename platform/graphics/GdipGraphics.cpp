@@ -405,7 +405,10 @@ Status isVisiblePoint(Handle h, float x, float y, bool& visible)
 {
     return withGraphics(h, [&](Graphics& g) {
         const QPointF p = g.deviceTransform().map(QPointF(x, y));
-        visible = visibleDevice(g).contains(p) && g.clip.contains(p);
+        const QRectF v = visibleDevice(g);
+        // Half-open, as pixels are: the right and bottom edges are outside.
+        visible =
+            p.x() >= v.left() && p.x() < v.right() && p.y() >= v.top() && p.y() < v.bottom() && g.clip.contains(p);
         return Status::Ok;
     });
 }
