@@ -54,6 +54,8 @@ QFont Font::qtFont() const
     return f;
 }
 
+std::shared_ptr<Font> findFont(Handle h) { return table().get<Font>(h, Kind::Font); }
+
 QString resolveFamily(const QString& name)
 {
     static const struct {

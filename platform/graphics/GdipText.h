@@ -38,6 +38,8 @@ public:
     int32_t lineAlignment = 0;
 };
 
+PW_PLATFORM_API std::shared_ptr<Font> findFont(Handle h);
+
 // The installed family a face name draws with; empty when none.
 PW_PLATFORM_API QString resolveFamily(const QString& name);
 
