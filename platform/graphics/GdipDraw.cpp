@@ -47,7 +47,7 @@ Status drawWith(Handle graphics, Handle tool, Kind kind, const QRectF& worldBoun
     auto t = table().get<Tool>(tool, kind);
     if (!g || !t) return Status::InvalidParameter;
     Status status;
-    QPainter* p = g->begin(status);
+    QPainter* p = g->beginShape(status);
     if (!p) return status;
     draw(*p, *t);
     g->drawn(g->deviceTransform().mapRect(worldBounds));

@@ -2,8 +2,11 @@
 
 #include "platform/graphics/GdipCommon.h"
 #include "platform/graphics/GdipImage.h"
+#include "platform/graphics/GdipMatrix.h"
 
 #include <QPainter>
+
+#include <functional>
 
 namespace pw::gdip {
 
@@ -94,6 +97,15 @@ QPainter* Graphics::begin(Status& status)
     p->setRenderHint(QPainter::SmoothPixmapTransform, interpolationMode != 5 && interpolationMode != 1);
     p->setBrushOrigin(originX, originY);
     p->setOpacity(1);
+    return p;
+}
+
+QPainter* Graphics::beginShape(Status& status)
+{
+    QPainter* p = begin(status);
+    const bool halfOffset = pixelOffsetMode == 2 || pixelOffsetMode == 4;
+    if (p && p->testRenderHint(QPainter::Antialiasing) && !halfOffset)
+        p->setTransform(deviceTransform() * QTransform::fromTranslate(0.5, 0.5));
     return p;
 }
 
@@ -277,6 +289,95 @@ Status getNearestColor(Handle h, ARGB&)
 {
     // Every surface is 32-bit: the nearest colour is the colour itself.
     return withGraphics(h, [&](Graphics&) { return Status::Ok; });
+}
+
+namespace {
+Status withWorld(Handle h, const std::function<Status(QTransform&)>& f)
+{
+    return withGraphics(h, [&](Graphics& g) { return f(g.world); });
+}
+
+Status applyWorld(Handle h, const QTransform& op, MatrixOrder order)
+{
+    return withWorld(h, [&](QTransform& world) {
+        if (order != MatrixOrder::Prepend && order != MatrixOrder::Append) return Status::InvalidParameter;
+        world = order == MatrixOrder::Prepend ? op * world : world * op;
+        return Status::Ok;
+    });
+}
+
+std::shared_ptr<Matrix> findMatrix(Handle h) { return table().get<Matrix>(h, Kind::Matrix); }
+}  // namespace
+
+Status setWorldTransform(Handle h, Handle matrix)
+{
+    return withWorld(h, [&](QTransform& world) {
+        auto m = findMatrix(matrix);
+        if (!m) return Status::InvalidParameter;
+        world = m->m;
+        return Status::Ok;
+    });
+}
+
+Status getWorldTransform(Handle h, Handle matrix)
+{
+    return withWorld(h, [&](QTransform& world) {
+        auto m = findMatrix(matrix);
+        if (!m) return Status::InvalidParameter;
+        m->m = world;
+        return Status::Ok;
+    });
+}
+
+Status resetWorldTransform(Handle h)
+{
+    return withWorld(h, [&](QTransform& world) {
+        world.reset();
+        return Status::Ok;
+    });
+}
+
+Status multiplyWorldTransform(Handle h, Handle matrix, MatrixOrder order)
+{
+    PW_GDIP_STARTED();
+    auto m = findMatrix(matrix);
+    if (!m) return Status::InvalidParameter;
+    return applyWorld(h, m->m, order);
+}
+
+Status translateWorldTransform(Handle h, float dx, float dy, MatrixOrder order)
+{
+    return applyWorld(h, QTransform::fromTranslate(dx, dy), order);
+}
+
+Status scaleWorldTransform(Handle h, float sx, float sy, MatrixOrder order)
+{
+    return applyWorld(h, QTransform::fromScale(sx, sy), order);
+}
+
+Status rotateWorldTransform(Handle h, float angle, MatrixOrder order)
+{
+    return applyWorld(h, QTransform().rotate(angle), order);
+}
+
+Status transformPoints(Handle h, int32_t to, int32_t from, std::span<PointF> points)
+{
+    return withGraphics(h, [&](Graphics& g) {
+        if (to < 0 || to > 2 || from < 0 || from > 2 || points.empty()) return Status::InvalidParameter;
+        // Each space to device, then device to the target space.
+        const QTransform page =
+            QTransform::fromScale(g.pageScale * unitSize(g.pageUnit), g.pageScale * unitSize(g.pageUnit));
+        const QTransform toDevice[3] = {g.world * page, page, QTransform()};
+        bool invertible = false;
+        const QTransform fromDevice = toDevice[to].inverted(&invertible);
+        if (!invertible) return Status::InvalidParameter;
+        const QTransform t = toDevice[from] * fromDevice;
+        for (PointF& p : points) {
+            const QPointF q = t.map(QPointF(p.X, p.Y));
+            p = {float(q.x()), float(q.y())};
+        }
+        return Status::Ok;
+    });
 }
 
 Status setClipGraphics(Handle h, Handle source, CombineMode mode)

@@ -7,8 +7,13 @@
 //
 // Page units convert at 96 DPI into the device transform: device = world ×
 // page scale × unit size. The world transform is identity until the drawing
-// layer sets it. Pixel centres are where Qt puts them; the pixel offset mode
-// is kept and reported, not applied.
+// layer sets it.
+//
+// Pixel offset: Qt puts a pixel's centre at +0.5. Anti-aliased shapes under
+// the modes Default, HighSpeed and None are drawn half a pixel further on,
+// so that their coordinates name pixel centres as in GDI+ (a 1-pixel line
+// at an integer coordinate covers one row); Half and HighQuality draw as Qt
+// does. Aliased shapes, images and text are never shifted.
 
 #include "platform/Api.h"
 #include "platform/graphics/Clip.h"
@@ -16,6 +21,8 @@
 #include "platform/graphics/GdipTypes.h"
 
 #include <QTransform>
+
+#include <span>
 
 #include <vector>
 
@@ -54,6 +61,8 @@ public:
     // Begins a drawing call: the painter with this graphics' state applied,
     // or null (status set) when there is nothing to draw on.
     QPainter* begin(Status& status);
+    // Begins a shape's drawing call: begin() plus the pixel offset.
+    QPainter* beginShape(Status& status);
     // Ends a drawing call that touched a device-space area.
     void drawn(const QRectF& deviceArea);
 };
@@ -93,6 +102,17 @@ PW_PLATFORM_API Status getPageScale(Handle g, float& scale);
 PW_PLATFORM_API Status getDpiX(Handle g, float& dpi);
 PW_PLATFORM_API Status getDpiY(Handle g, float& dpi);
 PW_PLATFORM_API Status getNearestColor(Handle g, ARGB& colour);
+
+// The world transform (matrices: GdipMatrix.h).
+PW_PLATFORM_API Status setWorldTransform(Handle g, Handle matrix);
+PW_PLATFORM_API Status getWorldTransform(Handle g, Handle matrix);
+PW_PLATFORM_API Status resetWorldTransform(Handle g);
+PW_PLATFORM_API Status multiplyWorldTransform(Handle g, Handle matrix, MatrixOrder order);
+PW_PLATFORM_API Status translateWorldTransform(Handle g, float dx, float dy, MatrixOrder order);
+PW_PLATFORM_API Status scaleWorldTransform(Handle g, float sx, float sy, MatrixOrder order);
+PW_PLATFORM_API Status rotateWorldTransform(Handle g, float angle, MatrixOrder order);
+// Coordinate spaces: 0 world, 1 page, 2 device.
+PW_PLATFORM_API Status transformPoints(Handle g, int32_t to, int32_t from, std::span<PointF> points);
 
 // Clip. Rectangles are in world units.
 PW_PLATFORM_API Status setClipGraphics(Handle g, Handle source, CombineMode mode);

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/GdipCommon.h"
+#include "platform/graphics/GdipGraphics.h"
 #include "platform/graphics/GifWriter.h"
 
 #include <QBuffer>
@@ -9,6 +10,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QSaveFile>
+#include <QtEndian>
 
 #include <cstring>
 
@@ -121,6 +124,8 @@ QImage normalised(const QImage& frame, int32_t& format)
     }
 }
 
+constexpr qint64 kMaxDecodedBytes = qint64(1) << 30;
+
 Status decode(QIODevice& device, std::shared_ptr<Image>& out)
 {
     QImageReader reader(&device);
@@ -129,9 +134,13 @@ Status decode(QIODevice& device, std::shared_ptr<Image>& out)
     if (raw.isNull()) return Status::UnknownImageFormat;
     auto image = std::make_shared<Image>();
     const int count = std::max(1, reader.imageCount());
+    qint64 decoded = 0;
     for (int i = 0; i < count; ++i) {
         QImage frame;
         if (!reader.read(&frame) || frame.isNull()) break;
+        // Every frame is kept decoded: a file of many large frames must not take all memory.
+        decoded += frame.sizeInBytes();
+        if (decoded > kMaxDecodedBytes) return Status::OutOfMemory;
         image->frames.push_back(frame);
         if (i + 1 < count && !reader.supportsAnimation() && !reader.jumpToNextImage()) break;
     }
@@ -309,6 +318,131 @@ Status createHBITMAPFromBitmap(Handle bitmap, Handle& gdiBitmap, ARGB background
             }
         }
         gdiBitmap = gdi::createBitmapOn(std::make_shared<gfx::Surface>(std::move(pixels)));
+        return Status::Ok;
+    });
+}
+
+// BITMAPINFO, as createBitmapFromGdiDib reads it (little-endian):
+//
+//   OFFSET SIZE DESCRIPTION                                  CHECKED
+//        0    4 biSize: header size, at least 40             ≥ 40 and ≤ the bytes given
+//        4    4 biWidth                                      1 … 65535
+//        8    4 biHeight: > 0 bottom-up rows, < 0 top-down   |h| 1 … 65535
+//       12    2 biPlanes                                     not read
+//       14    2 biBitCount: 1, 4, 8, 24 or 32                else NotImplemented
+//       16    4 biCompression: 0 (BI_RGB) only               else NotImplemented
+//       20   12 biSizeImage, resolutions                     not read
+//       32    4 biClrUsed: colours in the table, 0 = 2^bits  ≤ 2^bits
+//       36    4 biClrImportant                               not read
+//   biSize    4 × colours: B, G, R, 0 for 1, 4, 8 bits        within the bytes given
+//
+// Rows are padded to 4 bytes; bits must hold every row.
+Status createBitmapFromGdiDib(std::span<const uint8_t> info, std::span<const uint8_t> bits, Handle& bitmap)
+{
+    PW_GDIP_STARTED();
+    bitmap = 0;
+    if (info.size() < 40) return Status::InvalidParameter;
+    const uint8_t* p = info.data();
+    const uint32_t headerSize = qFromLittleEndian<uint32_t>(p);
+    const int32_t width = qFromLittleEndian<int32_t>(p + 4), rawHeight = qFromLittleEndian<int32_t>(p + 8);
+    const int bitCount = qFromLittleEndian<uint16_t>(p + 14);
+    const uint32_t compression = qFromLittleEndian<uint32_t>(p + 16), used = qFromLittleEndian<uint32_t>(p + 32);
+    if (headerSize < 40 || headerSize > info.size() || width < 1 || width > 65535 || rawHeight == 0 ||
+        rawHeight < -65535 || rawHeight > 65535)
+        return Status::InvalidParameter;
+    const int32_t formats[33] = {0,
+                                 pf::k1bppIndexed,
+                                 0,
+                                 0,
+                                 pf::k4bppIndexed,
+                                 0,
+                                 0,
+                                 0,
+                                 pf::k8bppIndexed,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 pf::k24bppRGB,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 pf::k32bppRGB};
+    if (bitCount > 32 || !formats[bitCount] || compression != 0) return Status::NotImplemented;
+    const int height = std::abs(rawHeight);
+    const qint64 stride = (qint64(width) * bitCount + 31) / 32 * 4;
+    if (qint64(bits.size()) < stride * height) return Status::InvalidParameter;
+    QVector<QRgb> colours;
+    if (bitCount <= 8) {
+        const uint32_t count = used ? used : 1u << bitCount;
+        if (count > (1u << bitCount) || headerSize + qint64(count) * 4 > qint64(info.size()))
+            return Status::InvalidParameter;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t* q = p + headerSize + 4 * i;
+            colours.push_back(qRgb(q[2], q[1], q[0]));
+        }
+    }
+    // Bottom-up rows come last row first: a negative stride over the same span.
+    const int32_t signedStride = rawHeight > 0 ? -int32_t(stride) : int32_t(stride);
+    if (Status s = createBitmapFromScan0(width, height, signedStride, formats[bitCount],
+                                         bits.first(size_t(stride * height)), bitmap);
+        s != Status::Ok)
+        return s;
+    if (!colours.isEmpty()) {
+        QImage& pixels = findImage(bitmap)->surface->pixels();
+        while (colours.size() < pixels.colorCount()) colours.push_back(0xFF000000);
+        pixels.setColorTable(colours);
+    }
+    return Status::Ok;
+}
+
+Status createBitmapFromGraphics(int width, int height, Handle graphics, Handle& bitmap)
+{
+    PW_GDIP_STARTED();
+    bitmap = 0;
+    if (!findGraphics(graphics)) return Status::InvalidParameter;
+    return createBitmapFromScan0(width, height, 0, pf::k32bppPARGB, {}, bitmap);
+}
+
+Status createBitmapFromHICON(Handle iconHandle, Handle& bitmap)
+{
+    PW_GDIP_STARTED();
+    bitmap = 0;
+    auto icon = gdi::icon(iconHandle);
+    if (!icon) return Status::InvalidParameter;
+    return createBitmapFromImage(icon->image, pf::k32bppARGB, bitmap);
+}
+
+Status createHICONFromBitmap(Handle bitmap, Handle& icon)
+{
+    icon = 0;
+    return withImage(bitmap, [&](Image& image) {
+        icon = gdi::createIcon(image.surface->image());
+        return icon ? Status::Ok : Status::OutOfMemory;
+    });
+}
+
+Status bitmapSetResolution(Handle bitmap, float dpiX, float dpiY)
+{
+    return withImage(bitmap, [&](Image& image) {
+        if (!(dpiX > 0) || !(dpiY > 0)) return Status::InvalidParameter;
+        image.dpiX = dpiX;
+        image.dpiY = dpiY;
         return Status::Ok;
     });
 }
@@ -621,8 +755,9 @@ Status saveImageToFile(Handle h, const QString& fileName, const QUuid& encoder, 
         if (fileName.isEmpty()) return Status::InvalidParameter;
         QByteArray bytes;
         if (Status s = encode(image, encoder, parameters, bytes); s != Status::Ok) return s;
-        QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        // Written whole or not at all.
+        QSaveFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
             return Status::Win32Error;
         return Status::Ok;
     });

@@ -9,11 +9,13 @@
 //
 // Decoding (QImageReader) reads BMP, JPEG, GIF with every frame, PNG, ICO
 // and TIFF: a missing file answers FileNotFound (10), data no decoder reads
-// UnknownImageFormat (13). Decoded images without alpha become 24bppRGB,
-// with alpha 32bppARGB; indexed ones keep their palette. No decoder gives
-// property items. Encoding: BMP, JPEG (EncoderQuality 0–100; outside it the
-// save answers 2 and writes nothing), PNG, TIFF (quality ignored) and GIF
-// (GifWriter.h).
+// UnknownImageFormat (13), frames past 1 GiB of decoded pixels OutOfMemory
+// (3). Decoded images without alpha become 24bppRGB, with alpha 32bppARGB;
+// indexed ones keep their palette (as 8bppIndexed, or 1bppIndexed for
+// 1-bit files). No decoder gives property items. Encoding: BMP, JPEG
+// (EncoderQuality 0–100; outside it the save answers 2 and writes nothing),
+// PNG, TIFF (quality ignored) and GIF (GifWriter.h); a file is written whole
+// or not at all.
 
 #include "platform/Api.h"
 #include "platform/Object.h"
@@ -72,6 +74,15 @@ PW_PLATFORM_API Status createBitmapOnGdiBitmap(Handle gdiBitmap, Handle& bitmap)
 // A copy of a GDI bitmap (palette ignored: GDI bitmaps are 32-bit).
 PW_PLATFORM_API Status createBitmapFromHBITMAP(Handle gdiBitmap, Handle palette, Handle& bitmap);
 PW_PLATFORM_API Status createHBITMAPFromBitmap(Handle bitmap, Handle& gdiBitmap, ARGB background);
+// A device-independent bitmap as GDI hands it over: the BITMAPINFO bytes
+// (header and colour table) and the pixel rows. See the layout in the source.
+PW_PLATFORM_API Status createBitmapFromGdiDib(std::span<const uint8_t> info, std::span<const uint8_t> bits,
+                                              Handle& bitmap);
+// A 32bppPARGB bitmap for drawing that will end on the graphics' device.
+PW_PLATFORM_API Status createBitmapFromGraphics(int width, int height, Handle graphics, Handle& bitmap);
+PW_PLATFORM_API Status createBitmapFromHICON(Handle icon, Handle& bitmap);
+PW_PLATFORM_API Status createHICONFromBitmap(Handle bitmap, Handle& icon);
+PW_PLATFORM_API Status bitmapSetResolution(Handle bitmap, float dpiX, float dpiY);
 PW_PLATFORM_API Status loadImageFromFile(const QString& fileName, Handle& image);
 PW_PLATFORM_API Status loadImageFromStream(const Ref<SystemStream>& stream, Handle& image);
 PW_PLATFORM_API Status loadImageFromBytes(const QByteArray& bytes, Handle& image);

@@ -86,13 +86,21 @@ Status createFontFamilyFromName(const QString& name, Handle, Handle& family)
     return Status::Ok;
 }
 
-Status getGenericFontFamilySansSerif(Handle& family)
+namespace {
+Status genericFamily(const char* fontconfigName, Handle& family)
 {
     PW_GDIP_STARTED();
-    const QString qtFamily = QFontInfo(QFont(QStringLiteral("sans-serif"))).family();
+    const QString qtFamily = QFontInfo(QFont(QLatin1String(fontconfigName))).family();
     family = addFamily(qtFamily, qtFamily);
     return Status::Ok;
 }
+}  // namespace
+
+Status getGenericFontFamilySansSerif(Handle& family) { return genericFamily("sans-serif", family); }
+
+Status getGenericFontFamilySerif(Handle& family) { return genericFamily("serif", family); }
+
+Status getGenericFontFamilyMonospace(Handle& family) { return genericFamily("monospace", family); }
 
 Status getFamilyName(Handle h, QString& name)
 {
@@ -191,6 +199,10 @@ Status createStringFormat(uint32_t flags, int32_t language, Handle& format)
     format = table().add(Kind::StringFormat, std::move(f));
     return Status::Ok;
 }
+
+Status stringFormatGetGenericDefault(Handle& format) { return createStringFormat(0, 0, format); }
+
+Status stringFormatGetGenericTypographic(Handle& format) { return createStringFormat(0x6004, 0, format); }
 
 Status setStringFormatAlign(Handle h, int32_t alignment)
 {

@@ -45,6 +45,8 @@ PW_PLATFORM_API QString resolveFamily(const QString& name);
 
 PW_PLATFORM_API Status createFontFamilyFromName(const QString& name, Handle collection, Handle& family);
 PW_PLATFORM_API Status getGenericFontFamilySansSerif(Handle& family);
+PW_PLATFORM_API Status getGenericFontFamilySerif(Handle& family);
+PW_PLATFORM_API Status getGenericFontFamilyMonospace(Handle& family);
 PW_PLATFORM_API Status getFamilyName(Handle family, QString& name);
 PW_PLATFORM_API Status cloneFontFamily(Handle family, Handle& clone);
 PW_PLATFORM_API Status deleteFontFamily(Handle family);
@@ -58,6 +60,10 @@ PW_PLATFORM_API Status cloneFont(Handle font, Handle& clone);
 PW_PLATFORM_API Status deleteFont(Handle font);
 
 PW_PLATFORM_API Status createStringFormat(uint32_t flags, int32_t language, Handle& format);
+// New formats with GDI+'s generic settings: default (no flags) and
+// typographic (NoFitBlackBox | LineLimit | NoClip).
+PW_PLATFORM_API Status stringFormatGetGenericDefault(Handle& format);
+PW_PLATFORM_API Status stringFormatGetGenericTypographic(Handle& format);
 PW_PLATFORM_API Status setStringFormatAlign(Handle format, int32_t alignment);
 PW_PLATFORM_API Status getStringFormatAlign(Handle format, int32_t& alignment);
 PW_PLATFORM_API Status setStringFormatLineAlign(Handle format, int32_t alignment);

@@ -118,6 +118,26 @@ TEST_F(GdipTest, ShapesDrawWhereTheirGeometrySays)
     EXPECT_EQ(c.pixel(0, 0), 0x80FF0000u);
 }
 
+TEST_F(GdipTest, AntiAliasedShapesNamePixelCentresUnlessTheOffsetIsHalf)
+{
+    Canvas c(20, 20);
+    Tools red(kRed);
+    ASSERT_EQ(gdip::setSmoothingMode(c.graphics, 4), Status::Ok);
+    ASSERT_EQ(gdip::drawLine(c.graphics, red.pen, 2, 5, 15, 5), Status::Ok);
+    EXPECT_EQ(c.pixel(8, 5), kRed) << "one crisp row";
+    EXPECT_EQ(c.pixel(8, 4), kWhite);
+    EXPECT_EQ(c.pixel(8, 6), kWhite);
+    ASSERT_EQ(gdip::fillRectangle(c.graphics, red.brush, 0, 10, 6, 6), Status::Ok);
+    EXPECT_EQ(c.pixel(3, 12), kRed);
+    EXPECT_NE(c.pixel(0, 12), kRed) << "half covered";
+    EXPECT_NE(c.pixel(0, 12), kWhite);
+    ASSERT_EQ(gdip::setPixelOffsetMode(c.graphics, 4), Status::Ok);
+    ASSERT_EQ(gdip::fillRectangle(c.graphics, red.brush, 10, 10, 6, 6), Status::Ok);
+    EXPECT_EQ(c.pixel(10, 12), kRed);
+    EXPECT_EQ(c.pixel(15, 12), kRed);
+    EXPECT_EQ(c.pixel(16, 12), kWhite);
+}
+
 TEST_F(GdipTest, ImagesDrawScaledAndFromASourceRectangle)
 {
     Canvas c;
@@ -137,6 +157,17 @@ TEST_F(GdipTest, ImagesDrawScaledAndFromASourceRectangle)
     EXPECT_EQ(c.pixel(2, 30), kWhite);
     EXPECT_EQ(gdip::drawImageRectRect(c.graphics, picture, 0, 0, 1, 1, 0, 0, 1, 1, gdip::Unit::Point),
               Status::NotImplemented);
+    // 24-bit images are drawn on too.
+    Handle rgb24 = 0, on24 = 0;
+    ASSERT_EQ(gdip::cloneBitmapArea(0, 0, 10, 10, gdip::pf::k24bppRGB, picture, rgb24), Status::Ok);
+    ASSERT_EQ(gdip::getImageGraphicsContext(rgb24, on24), Status::Ok);
+    Tools red(kRed);
+    ASSERT_EQ(gdip::fillRectangle(on24, red.brush, 0, 0, 2, 2), Status::Ok);
+    gdip::ARGB drawn = 0;
+    gdip::bitmapGetPixel(rgb24, 1, 1, drawn);
+    EXPECT_EQ(drawn, kRed);
+    gdip::deleteGraphics(on24);
+    gdip::disposeImage(rgb24);
     // An image drawn onto itself reads its pixels before the painter begins.
     Handle onPicture = 0;
     ASSERT_EQ(gdip::getImageGraphicsContext(picture, onPicture), Status::Ok);

@@ -296,3 +296,35 @@ TEST_F(GdipTest, MatricesComposeInTheOrderAsked)
     EXPECT_EQ(gdip::createMatrix3({0, 0, 10, 20}, std::span(corners.data(), 2), m), Status::InvalidParameter);
     EXPECT_EQ(gdip::createMatrix3({0, 0, 0, 20}, corners, m), Status::InvalidParameter);
 }
+
+TEST_F(GdipTest, TheWorldTransformComesBeforeThePageTransform)
+{
+    Canvas c;
+    ASSERT_EQ(gdip::setPageScale(c.graphics, 2), Status::Ok);
+    ASSERT_EQ(gdip::translateWorldTransform(c.graphics, 10, 5, gdip::MatrixOrder::Prepend), Status::Ok);
+    std::array<gdip::PointF, 1> p{{{1, 1}}};
+    ASSERT_EQ(gdip::transformPoints(c.graphics, 2, 0, p), Status::Ok);  // world to device
+    expectPoint(p[0], 22, 12);
+    ASSERT_EQ(gdip::transformPoints(c.graphics, 1, 2, p), Status::Ok);  // device to page
+    expectPoint(p[0], 11, 6);
+    EXPECT_EQ(gdip::transformPoints(c.graphics, 3, 0, p), Status::InvalidParameter);
+    c.fill(0xFFFF0000, 0, 0, 1, 1);  // world (0,0)–(1,1): device (20,10)–(22,12)
+    EXPECT_EQ(c.pixel(21, 11), 0xFFFF0000u);
+    EXPECT_EQ(c.pixel(19, 11), 0u);
+    EXPECT_EQ(c.pixel(22, 11), 0u);
+
+    Handle m = 0;
+    ASSERT_EQ(gdip::createMatrix(m), Status::Ok);
+    ASSERT_EQ(gdip::getWorldTransform(c.graphics, m), Status::Ok);
+    std::array<float, 6> e{};
+    gdip::getMatrixElements(m, e);
+    EXPECT_EQ(e, (std::array<float, 6>{1, 0, 0, 1, 10, 5}));
+    ASSERT_EQ(gdip::resetWorldTransform(c.graphics), Status::Ok);
+    gdip::scaleMatrix(m, 3, 3, gdip::MatrixOrder::Append);
+    ASSERT_EQ(gdip::setWorldTransform(c.graphics, m), Status::Ok);
+    p = {{{1, 1}}};
+    gdip::transformPoints(c.graphics, 2, 0, p);
+    expectPoint(p[0], 66, 36);
+    EXPECT_EQ(gdip::setWorldTransform(c.graphics, c.image), Status::InvalidParameter);
+    gdip::deleteMatrix(m);
+}

@@ -3,12 +3,14 @@
 
 #include "GdipTestSupport.h"
 
+#include "platform/graphics/Gdi.h"
 #include "platform/graphics/GdipImage.h"
 #include "platform/graphics/GifWriter.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <array>
 #include <cstring>
@@ -409,4 +411,95 @@ TEST_F(GdipTest, ClonedAreasAndThumbnails)
     EXPECT_EQ(pixel(clone, 4, 0), pixel(h, 0, 0));
     gdip::disposeImage(clone);
     gdip::disposeImage(h);
+}
+
+namespace {
+// A BITMAPINFOHEADER with its colour table.
+QByteArray dibInfo(int32_t width, int32_t height, uint16_t bits, uint32_t compression, std::vector<QRgb> colours,
+                   uint32_t used = 0)
+{
+    QByteArray info(40, '\0');
+    char* p = info.data();
+    qToLittleEndian<uint32_t>(40, p);
+    qToLittleEndian<int32_t>(width, p + 4);
+    qToLittleEndian<int32_t>(height, p + 8);
+    qToLittleEndian<uint16_t>(1, p + 12);
+    qToLittleEndian<uint16_t>(bits, p + 14);
+    qToLittleEndian<uint32_t>(compression, p + 16);
+    qToLittleEndian<uint32_t>(used, p + 32);
+    for (QRgb c : colours) {
+        const char quad[4] = {char(qBlue(c)), char(qGreen(c)), char(qRed(c)), 0};
+        info.append(quad, 4);
+    }
+    return info;
+}
+
+std::span<const uint8_t> bytesOf(const QByteArray& a)
+{
+    return {reinterpret_cast<const uint8_t*>(a.constData()), size_t(a.size())};
+}
+}  // namespace
+
+TEST_F(GdipTest, DeviceIndependentBitmapsAreReadFromTheirHeaderAndRows)
+{
+    // 8 bits, bottom-up, two colours used: rows of 3 bytes padded to 4.
+    const QByteArray info8 = dibInfo(3, 2, 8, 0, {0xFF112233, 0xFF445566}, 2);
+    const QByteArray rows8("\x00\x01\x00\x00\x01\x01\x01\x00", 8);  // bottom row first
+    Handle h = 0;
+    ASSERT_EQ(gdip::createBitmapFromGdiDib(bytesOf(info8), bytesOf(rows8), h), Status::Ok);
+    int32_t format = 0;
+    gdip::getImagePixelFormat(h, format);
+    EXPECT_EQ(format, pf::k8bppIndexed);
+    EXPECT_EQ(pixel(h, 0, 0), 0xFF445566u);  // top row: the second in memory
+    EXPECT_EQ(pixel(h, 0, 1), 0xFF112233u);
+    EXPECT_EQ(pixel(h, 1, 1), 0xFF445566u);
+    gdip::disposeImage(h);
+
+    // 24 bits, top-down.
+    const QByteArray info24 = dibInfo(1, -2, 24, 0, {});
+    const QByteArray rows24("\x01\x02\x03\x00\x04\x05\x06\x00", 8);
+    ASSERT_EQ(gdip::createBitmapFromGdiDib(bytesOf(info24), bytesOf(rows24), h), Status::Ok);
+    EXPECT_EQ(pixel(h, 0, 0), 0xFF030201u);
+    EXPECT_EQ(pixel(h, 0, 1), 0xFF060504u);
+    gdip::disposeImage(h);
+
+    const struct {
+        const char* what;
+        QByteArray info;
+        QByteArray rows;
+        Status status;
+    } bad[] = {
+        {"short header", info24.left(39), rows24, Status::InvalidParameter},
+        {"rows cut short", info24, rows24.left(7), Status::InvalidParameter},
+        {"colour table cut short", dibInfo(3, 2, 8, 0, {0xFF000000}, 2), rows8, Status::InvalidParameter},
+        {"more colours than bits", dibInfo(3, 2, 1, 0, {0, 0, 0}, 3), rows8, Status::InvalidParameter},
+        {"no width", dibInfo(0, 2, 24, 0, {}), rows24, Status::InvalidParameter},
+        {"no height", dibInfo(1, 0, 24, 0, {}), rows24, Status::InvalidParameter},
+        {"16 bits", dibInfo(1, 1, 16, 0, {}), rows24, Status::NotImplemented},
+        {"run-length coded", dibInfo(1, 1, 8, 1, {0}), rows24, Status::NotImplemented},
+    };
+    for (const auto& b : bad) {
+        EXPECT_EQ(gdip::createBitmapFromGdiDib(bytesOf(b.info), bytesOf(b.rows), h), b.status) << b.what;
+        EXPECT_EQ(h, 0u) << b.what;
+    }
+}
+
+TEST_F(GdipTest, BitmapsToAndFromIconsAndTheirResolution)
+{
+    Handle picture = makePicture(), icon = 0, back = 0;
+    ASSERT_EQ(gdip::createHICONFromBitmap(picture, icon), Status::Ok);
+    ASSERT_EQ(gdip::createBitmapFromHICON(icon, back), Status::Ok);
+    EXPECT_EQ(pixel(back, 6, 4), pixel(picture, 6, 4));
+    float dpi = 0;
+    ASSERT_EQ(gdip::getImageHorizontalResolution(back, dpi), Status::Ok);
+    EXPECT_FLOAT_EQ(dpi, 96);
+    ASSERT_EQ(gdip::bitmapSetResolution(back, 300, 150), Status::Ok);
+    gdip::getImageVerticalResolution(back, dpi);
+    EXPECT_FLOAT_EQ(dpi, 150);
+    EXPECT_EQ(gdip::bitmapSetResolution(back, 0, 150), Status::InvalidParameter);
+    Handle none = 0;
+    EXPECT_EQ(gdip::createBitmapFromHICON(picture, none), Status::InvalidParameter) << "not an icon";
+    gdi::destroyIcon(icon);
+    gdip::disposeImage(back);
+    gdip::disposeImage(picture);
 }

@@ -7,6 +7,7 @@
 #include "platform/graphics/GdipDraw.h"
 #include "platform/graphics/GdipGraphics.h"
 #include "platform/graphics/GdipImage.h"
+#include "platform/graphics/ScreenInfo.h"
 
 #include <QPainter>
 
@@ -216,4 +217,53 @@ TEST_F(GdipTest, GdiRecordsCreateSelectGetAndDelete)
     EXPECT_TRUE(gdi::deleteObject(bitmap));
     EXPECT_TRUE(gdi::deleteDC(dc));
     EXPECT_FALSE(gdi::deleteDC(dc));
+}
+
+TEST_F(GdipTest, BitmapsConvertToAndFromGdiBitmapsByCopy)
+{
+    Handle gdiBitmap = gdi::createBitmap(3, 3);
+    gdi::bitmapSurface(gdiBitmap)->pixels().setPixel(1, 1, 0xFF336699);
+    Handle image = 0;
+    ASSERT_EQ(gdip::createBitmapFromHBITMAP(gdiBitmap, 0, image), Status::Ok);
+    EXPECT_EQ(pixel(image, 1, 1), 0xFF336699u);
+    gdi::bitmapSurface(gdiBitmap)->pixels().setPixel(1, 1, 0xFF000000);
+    EXPECT_EQ(pixel(image, 1, 1), 0xFF336699u) << "a copy";
+    int32_t format = 0;
+    gdip::getImagePixelFormat(image, format);
+    EXPECT_EQ(format, gdip::pf::k32bppRGB);
+
+    // Back to GDI: alpha blended over the background colour.
+    Handle argb = 0, back = 0;
+    ASSERT_EQ(gdip::createBitmapFromScan0(2, 1, 0, gdip::pf::k32bppARGB, {}, argb), Status::Ok);
+    gdip::bitmapSetPixel(argb, 0, 0, 0x80FF0000);
+    ASSERT_EQ(gdip::createHBITMAPFromBitmap(argb, back, 0xFF0000FF), Status::Ok);
+    const QRgb blended = gdi::bitmapSurface(back)->image().pixel(0, 0);
+    EXPECT_NEAR(qRed(blended), 128, 1);
+    EXPECT_NEAR(qBlue(blended), 127, 1);
+    EXPECT_EQ(gdi::bitmapSurface(back)->image().pixel(1, 0), 0xFF0000FFu);
+    Handle none = 0;
+    EXPECT_EQ(gdip::createBitmapFromHBITMAP(argb, 0, none), Status::InvalidParameter) << "not a GDI bitmap";
+    gdi::deleteObject(back);
+    gdip::disposeImage(argb);
+    gdip::disposeImage(image);
+    gdi::deleteObject(gdiBitmap);
+}
+
+TEST(GraphicsScreenInfo, AnswersFromTheInstalledProvider)
+{
+    QRect r;
+    EXPECT_FALSE(gfx::windowRect(5, r));
+    EXPECT_EQ(gfx::cursorPos(), QPoint());
+    gfx::setScreenInfo({[] { return QPoint(12, 34); },
+                        [](gdi::WindowId id, QRect& out) {
+                            out = QRect(100, 200, 300, 400);
+                            return id == 5;
+                        },
+                        {}});
+    EXPECT_EQ(gfx::cursorPos(), QPoint(12, 34));
+    ASSERT_TRUE(gfx::windowRect(5, r));
+    EXPECT_EQ(r, QRect(100, 200, 300, 400));
+    EXPECT_FALSE(gfx::windowRect(6, r));
+    EXPECT_FALSE(gfx::clientRect(5, r));
+    gfx::setScreenInfo({});
 }
