@@ -106,21 +106,35 @@ QVector<QRgb> defaultPalette(int32_t format)
     return halftoneColours();
 }
 
+// The pixel depth a BMP file declares where the decoded image does not
+// tell it (4-bit palettes, 32 bits without alpha); 0 when not known. After
+// "BM" and 12 more bytes of file header comes the DIB header: its size
+// (4 bytes) at offset 14, the bit count (2 bytes, little-endian) at 28, or
+// at 24 in the 12-byte core header.
+int fileBits(const QUuid& raw, const QByteArray& head)
+{
+    if (raw != guid::kFormatBMP || head.size() < 30) return 0;
+    const bool core = qFromLittleEndian<uint32_t>(head.constData() + 14) == 12;
+    return qFromLittleEndian<uint16_t>(head.constData() + (core ? 24 : 28));
+}
+
 // A decoded frame in the layer's formats: indexed kept, else 32bppARGB
-// with alpha or 24bppRGB without.
-QImage normalised(const QImage& frame, int32_t& format)
+// with alpha or 24bppRGB without (32bppRGB for a 32-bit file).
+QImage normalised(const QImage& frame, int bits, int32_t& format)
 {
     switch (frame.format()) {
         case QImage::Format_Mono:
         case QImage::Format_MonoLSB: format = pf::k1bppIndexed; return frame.convertToFormat(QImage::Format_Mono);
-        case QImage::Format_Indexed8: format = pf::k8bppIndexed; return frame;
+        case QImage::Format_Indexed8:
+            format = bits == 4 && frame.colorCount() <= 16 ? pf::k4bppIndexed : pf::k8bppIndexed;
+            return frame;
         default:
             if (frame.hasAlphaChannel()) {
                 format = pf::k32bppARGB;
                 return frame.convertToFormat(QImage::Format_ARGB32);
             }
-            format = pf::k24bppRGB;
-            return frame.convertToFormat(QImage::Format_BGR888);
+            format = bits == 32 ? pf::k32bppRGB : pf::k24bppRGB;
+            return frame.convertToFormat(bits == 32 ? QImage::Format_RGB32 : QImage::Format_BGR888);
     }
 }
 
@@ -128,6 +142,7 @@ constexpr qint64 kMaxDecodedBytes = qint64(1) << 30;
 
 Status decode(QIODevice& device, std::shared_ptr<Image>& out)
 {
+    const QByteArray head = device.peek(32);
     QImageReader reader(&device);
     reader.setAutoTransform(false);
     const QUuid raw = rawFormatOf(reader.format().toLower());
@@ -145,7 +160,7 @@ Status decode(QIODevice& device, std::shared_ptr<Image>& out)
         if (i + 1 < count && !reader.supportsAnimation() && !reader.jumpToNextImage()) break;
     }
     if (image->frames.empty()) return Status::UnknownImageFormat;
-    for (QImage& frame : image->frames) frame = normalised(frame, image->pixelFormat);
+    for (QImage& frame : image->frames) frame = normalised(frame, fileBits(raw, head), image->pixelFormat);
     const QImage& first = image->frames.front();
     image->rawFormat = raw;
     image->frameDimension = raw == guid::kFormatGIF ? guid::kFrameDimensionTime : guid::kFrameDimensionPage;

@@ -10,9 +10,9 @@
 // Decoding (QImageReader) reads BMP, JPEG, GIF with every frame, PNG, ICO
 // and TIFF: a missing file answers FileNotFound (10), data no decoder reads
 // UnknownImageFormat (13), frames past 1 GiB of decoded pixels OutOfMemory
-// (3). Decoded images without alpha become 24bppRGB, with alpha 32bppARGB;
-// indexed ones keep their palette (as 8bppIndexed, or 1bppIndexed for
-// 1-bit files). No decoder gives property items. Encoding: BMP, JPEG
+// (3). Decoded images with alpha become 32bppARGB, without 24bppRGB (a
+// 32-bit BMP 32bppRGB); indexed ones keep their palette, as 1bppIndexed,
+// 4bppIndexed (4-bit BMP files) or 8bppIndexed. No decoder gives property items. Encoding: BMP, JPEG
 // (EncoderQuality 0–100; outside it the save answers 2 and writes nothing),
 // PNG, TIFF (quality ignored) and GIF (GifWriter.h); a file is written whole
 // or not at all.

@@ -503,3 +503,58 @@ TEST_F(GdipTest, BitmapsToAndFromIconsAndTheirResolution)
     gdip::disposeImage(back);
     gdip::disposeImage(picture);
 }
+
+TEST_F(GdipTest, DecodedImagesReportThePixelFormatOfTheirFile)
+{
+    auto encodedAs = [](const QImage& image, const char* format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(image.save(&buffer, format));
+        return bytes;
+    };
+    // A BMP file around a device-independent bitmap.
+    auto bmp = [](const QByteArray& info, const QByteArray& rows) {
+        QByteArray file("BM", 2);
+        file.append(12, '\0');
+        qToLittleEndian<uint32_t>(uint32_t(14 + info.size() + rows.size()), file.data() + 2);
+        qToLittleEndian<uint32_t>(uint32_t(14 + info.size()), file.data() + 10);
+        return file + info + rows;
+    };
+    QImage sixteen(4, 4, QImage::Format_Indexed8);
+    QVector<QRgb> colours;
+    for (int i = 0; i < 16; ++i) colours.push_back(qRgb(i * 16, 0, 0));
+    sixteen.setColorTable(colours);
+    sixteen.fill(3);
+    QImage opaque(2, 2, QImage::Format_RGB32);
+    opaque.fill(Qt::green);
+    QImage translucent(2, 2, QImage::Format_ARGB32);
+    translucent.fill(qRgba(0, 0, 255, 100));
+    QImage mono(8, 1, QImage::Format_Mono);
+    mono.fill(1);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        int32_t format;
+    } cases[] = {
+        {"8-bit PNG", encodedAs(sixteen, "PNG"), pf::k8bppIndexed},
+        {"4-bit BMP", bmp(dibInfo(2, 1, 4, 0, {0xFF000000, 0xFFFFFFFF}, 2), QByteArray("\x10\0\0\0", 4)),
+         pf::k4bppIndexed},
+        {"8-bit BMP", bmp(dibInfo(2, 1, 8, 0, {0xFF000000, 0xFFFFFFFF}, 2), QByteArray("\x01\0\0\0", 4)),
+         pf::k8bppIndexed},
+        {"32-bit BMP", bmp(dibInfo(1, 1, 32, 0, {}), QByteArray("\x01\x02\x03\0", 4)), pf::k32bppRGB},
+        {"24-bit PNG", encodedAs(opaque, "PNG"), pf::k24bppRGB},
+        {"JPEG", encodedAs(opaque, "JPEG"), pf::k24bppRGB},
+        {"PNG with alpha", encodedAs(translucent, "PNG"), pf::k32bppARGB},
+        {"1-bit PNG", encodedAs(mono, "PNG"), pf::k1bppIndexed},
+    };
+    for (const auto& c : cases) {
+        Handle h = 0;
+        ASSERT_EQ(gdip::loadImageFromBytes(c.bytes, h), Status::Ok) << c.what;
+        int32_t format = 0;
+        gdip::getImagePixelFormat(h, format);
+        EXPECT_EQ(format, c.format) << c.what;
+        EXPECT_EQ(gdip::findImage(h)->surface->image().format(), gdip::qtFormatOf(format)) << c.what;
+        gdip::disposeImage(h);
+    }
+}
