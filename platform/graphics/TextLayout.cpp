@@ -6,6 +6,8 @@
 namespace pw::gfx {
 
 namespace {
+constexpr qreal kUnbounded = 1e6;
+
 // Lays the text out in the box; the lines are placed in box coordinates.
 QRectF layOut(QTextLayout& layout, const QRectF& box, const TextOptions& options)
 {
@@ -15,17 +17,18 @@ QRectF layOut(QTextLayout& layout, const QRectF& box, const TextOptions& options
     layout.setTextOption(option);
     layout.beginLayout();
     qreal y = 0;
-    qreal widest = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        if (wrap) line.setLineWidth(box.width());
+        // Laying the line out now gives its height; unwrapped lines break
+        // only at line separators.
+        line.setLineWidth(wrap ? box.width() : kUnbounded);
         line.setPosition(QPointF(0, y));
         y += line.height();
-        widest = std::max(widest, line.naturalTextWidth());
     }
     layout.endLayout();
-    // Horizontal alignment per line, vertical for the block.
-    const qreal width = box.width() > 0 ? box.width() : widest;
-    const qreal height = box.height() > 0 ? box.height() : y;
+    // Horizontal alignment per line, vertical for the block. An unbounded
+    // side aligns on the box's edge: centred text centres on it.
+    const qreal width = std::max<qreal>(box.width(), 0);
+    const qreal height = std::max<qreal>(box.height(), 0);
     const qreal top = options.lineAlignment == 1 ? (height - y) / 2 : options.lineAlignment == 2 ? height - y : 0;
     QRectF covered;
     for (int i = 0; i < layout.lineCount(); ++i) {

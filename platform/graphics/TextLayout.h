@@ -29,8 +29,9 @@ constexpr uint32_t kNoWrap = 0x1000;
 constexpr uint32_t kNoClip = 0x4000;
 }  // namespace textflag
 
-// Lays out and draws text in the box (a box of width or height 0 is not
-// limited that way) with the painter's pen as the ink. Answers the area
+// Lays out and draws text in the box with the painter's pen as the ink. A
+// box of width or height 0 is not limited that way, and text aligns on its
+// edge there (centred text centres on it). Answers the area
 // covered by the text, in the painter's coordinates.
 PW_PLATFORM_API QRectF drawText(QPainter& painter, const QString& text, const QFont& font, const QRectF& box,
                                 const TextOptions& options);

@@ -264,6 +264,18 @@ TEST_F(GdipTest, DrawStringCentresItsLinesInTheBoxAndKeepsInside)
     EXPECT_TRUE(QRect(40, 20, 120, 60).contains(inked));
     EXPECT_NEAR(inked.center().x(), 100, 4);
     EXPECT_NEAR(inked.center().y(), 50, 6);
+    // A box without width or height: centred on its corner, and not clipped.
+    Canvas point(200, 100);
+    ASSERT_EQ(
+        gdip::drawString(point.graphics, QStringLiteral("文字 text"), -1, font, {100, 50, 0, 0}, format, ink.brush),
+        Status::Ok);
+    QRect around;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (isInk(point.pixel(x, y))) around |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(around.isEmpty());
+    EXPECT_NEAR(around.center().x(), 100, 4);
+    EXPECT_NEAR(around.center().y(), 50, 6);
     EXPECT_EQ(gdip::drawString(c.graphics, QStringLiteral("x"), 2, font, box, format, ink.brush),
               Status::InvalidParameter)
         << "a length past the text";

@@ -4,6 +4,8 @@
 
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/GdipDraw.h"
+#include "platform/graphics/GdipGraphics.h"
+#include "platform/graphics/GdipImage.h"
 
 #include <set>
 #include <thread>
@@ -75,6 +77,32 @@ TEST_F(GdipTest, ThreadsShareTheTable)
         all.insert(list.begin(), list.end());
     }
     EXPECT_EQ(all.size(), 8u * 500u);
+}
+
+TEST_F(GdipTest, WorkerThreadsDrawOnTheirOwnSurfaces)
+{
+    std::vector<std::thread> threads;
+    std::vector<int> right(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) {
+                gfx::Handle image = 0, graphics = 0, brush = 0;
+                gdip::createBitmapFromScan0(16, 16, 0, gdip::pf::k32bppARGB, {}, image);
+                gdip::getImageGraphicsContext(image, graphics);
+                const gdip::ARGB colour = 0xFF000000u | uint32_t(t * 1000 + i);
+                gdip::createSolidFill(colour, brush);
+                gdip::fillRectangle(graphics, brush, 0, 0, 16, 16);
+                gdip::ARGB read = 0;
+                gdip::bitmapGetPixel(image, 8, 8, read);
+                right[t] += read == colour;
+                gdip::deleteBrush(brush);
+                gdip::deleteGraphics(graphics);
+                gdip::disposeImage(image);
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(right, std::vector<int>(4, 50));
 }
 
 TEST(GdipStartup, CallsAnswerNotInitializedUntilStartedAndAfterTheLastShutdown)
