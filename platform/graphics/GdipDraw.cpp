@@ -80,6 +80,20 @@ QRectF boundsOf(std::span<const RectF> rects)
     return r;
 }
 
+// Whether any pixel is less than opaque: an image whose format has alpha
+// but whose pixels are all opaque blits as an opaque one, which is faster.
+bool hasTranslucentPixels(const QImage& image)
+{
+    if (!image.hasAlphaChannel()) return false;
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(row[x]) != 255) return true;
+    }
+    return false;
+}
+
 // Pixels of an image for drawing: read before the target's painter
 // begins, since both may be the one surface.
 QImage pixelsOf(Image& image) { return image.surface->image(); }
@@ -336,8 +350,8 @@ Status createCachedBitmap(Handle image, Handle graphics, Handle& cached)
     if (!g || !i) return Status::InvalidParameter;
     const QImage source = pixelsOf(*i);
     auto c = std::make_shared<CachedBitmap>();
-    c->pixels =
-        source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    c->pixels = source.convertToFormat(hasTranslucentPixels(source) ? QImage::Format_ARGB32_Premultiplied
+                                                                    : QImage::Format_RGB32);
     cached = table().add(Kind::CachedBitmap, std::move(c));
     return Status::Ok;
 }

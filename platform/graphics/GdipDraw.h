@@ -29,7 +29,8 @@ public:
 };
 
 // A copy of an image in the format that blits fastest onto 32-bit
-// surfaces (premultiplied ARGB, or RGB32 when it has no alpha), made once.
+// surfaces, made once: RGB32 when every pixel is opaque, else
+// premultiplied ARGB.
 class PW_PLATFORM_API CachedBitmap : public gfx::Entry {
 public:
     QImage pixels;

@@ -191,6 +191,19 @@ TEST_F(GdipTest, CachedBitmapsAreMadeOnceAndHonourTranslationsOnly)
     ASSERT_EQ(gdip::drawCachedBitmap(c.graphics, cached, 3, 4), Status::Ok);
     EXPECT_EQ(c.pixel(3, 4), first);
     EXPECT_EQ(c.pixel(2, 4), kWhite);
+    // Translucent pixels blend.
+    Handle translucent = 0, cachedTranslucent = 0;
+    QImage half(2, 2, QImage::Format_ARGB32);
+    half.fill(qRgba(255, 0, 0, 128));
+    ASSERT_EQ(gdip::createBitmapFromImage(half, gdip::pf::k32bppARGB, translucent), Status::Ok);
+    ASSERT_EQ(gdip::createCachedBitmap(translucent, c.graphics, cachedTranslucent), Status::Ok);
+    ASSERT_EQ(gdip::drawCachedBitmap(c.graphics, cachedTranslucent, 20, 20), Status::Ok);
+    const QRgb blended = c.pixel(21, 21);
+    EXPECT_EQ(qRed(blended), 255);
+    EXPECT_NEAR(qGreen(blended), 127, 1);
+    EXPECT_NEAR(qBlue(blended), 127, 1);
+    gdip::deleteCachedBitmap(cachedTranslucent);
+    gdip::disposeImage(translucent);
     ASSERT_EQ(gdip::setPageScale(c.graphics, 2), Status::Ok);
     EXPECT_EQ(gdip::drawCachedBitmap(c.graphics, cached, 0, 0), Status::WrongState);
     EXPECT_EQ(gdip::deleteCachedBitmap(cached), Status::Ok);
