@@ -72,11 +72,9 @@ gfx::SurfacePtr Graphics::surface() const
     return gdi::dcSurface(dc);
 }
 
-QTransform Graphics::deviceTransform() const
-{
-    const qreal s = pageScale * unitSize(pageUnit);
-    return world * QTransform::fromScale(s, s);
-}
+qreal Graphics::pagePixels() const { return pageScale * unitSize(pageUnit); }
+
+QTransform Graphics::deviceTransform() const { return world * QTransform::fromScale(pagePixels(), pagePixels()); }
 
 QPainter* Graphics::begin(Status& status)
 {

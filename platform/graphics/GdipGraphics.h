@@ -56,6 +56,8 @@ public:
     std::vector<Handle> lentDcs;
 
     gfx::SurfacePtr surface() const;
+    // Device pixels per world unit of the page transform.
+    qreal pagePixels() const;
     // World to device.
     QTransform deviceTransform() const;
     // Begins a drawing call: the painter with this graphics' state applied,

@@ -7,7 +7,10 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QPainter>
+
+#include <cmath>
 
 namespace pw::gdip {
 
@@ -43,10 +46,12 @@ qreal unitPixels(Unit unit)
 }
 }  // namespace
 
-QFont Font::qtFont() const
+qreal Font::pixelSize(qreal pagePixels) const { return emSize * (unit == Unit::World ? pagePixels : unitPixels(unit)); }
+
+QFont Font::qtFont(qreal pagePixels) const
 {
     QFont f(family ? family->qtFamily : QString());
-    f.setPixelSize(std::max(1, qRound(emSize * unitPixels(unit))));
+    f.setPixelSize(std::max(1, qRound(pixelSize(pagePixels))));
     f.setBold(style & 1);
     f.setItalic(style & 2);
     f.setUnderline(style & 4);
@@ -139,6 +144,61 @@ Status createFont(Handle familyHandle, float emSize, int32_t style, Unit unit, H
     f->style = style;
     f->unit = unit;
     font = table().add(Kind::Font, std::move(f));
+    return Status::Ok;
+}
+
+Status createFontFromLogfont(const gdi::LogFont& logFont, Handle& font)
+{
+    PW_GDIP_STARTED();
+    font = 0;
+    auto family = std::make_shared<FontFamily>();
+    family->name = logFont.faceName;
+    family->qtFamily = resolveFamily(logFont.faceName);
+    if (family->qtFamily.isEmpty()) family->qtFamily = QFontInfo(QFont(QStringLiteral("sans-serif"))).family();
+    auto f = std::make_shared<Font>();
+    f->family = std::move(family);
+    f->unit = Unit::World;
+    f->style = (logFont.weight >= 600 ? 1 : 0) | (logFont.italic ? 2 : 0) | (logFont.underline ? 4 : 0) |
+               (logFont.strikeOut ? 8 : 0);
+    if (logFont.height < 0) {
+        f->emSize = float(-qint64(logFont.height));
+    } else {
+        // A cell height: the em is the cell less its internal leading.
+        const qreal cell = logFont.height ? logFont.height : 12;
+        QFont probe(f->family->qtFamily);
+        probe.setPixelSize(100);
+        const QFontMetricsF metrics(probe);
+        f->emSize = float(cell * 100 / std::max<qreal>(1, metrics.ascent() + metrics.descent()));
+    }
+    font = table().add(Kind::Font, std::move(f));
+    return Status::Ok;
+}
+
+Status createFontFromDC(Handle dc, Handle& font)
+{
+    PW_GDIP_STARTED();
+    font = 0;
+    auto d = gdi::dc(dc);
+    gdi::LogFont logFont;
+    if (!d || !gdi::getObject(d->font, logFont)) return Status::InvalidParameter;
+    return createFontFromLogfont(logFont, font);
+}
+
+Status getLogFont(Handle fontHandle, Handle graphics, gdi::LogFont& logFont)
+{
+    PW_GDIP_STARTED();
+    auto f = findFont(fontHandle);
+    auto g = findGraphics(graphics);
+    if (!f || !g) return Status::InvalidParameter;
+    const qreal worldScale = std::sqrt(std::abs(g->world.determinant()));
+    logFont = gdi::LogFont();
+    logFont.height = -int32_t(std::lround(f->pixelSize(g->pagePixels()) * (worldScale > 0 ? worldScale : 1)));
+    logFont.weight = f->style & 1 ? 700 : 400;
+    logFont.italic = f->style & 2 ? 1 : 0;
+    logFont.underline = f->style & 4 ? 1 : 0;
+    logFont.strikeOut = f->style & 8 ? 1 : 0;
+    logFont.charSet = 1;  // DEFAULT_CHARSET
+    logFont.faceName = f->family->name.left(31);
     return Status::Ok;
 }
 
@@ -285,9 +345,13 @@ Status drawString(Handle graphics, const QString& text, int32_t length, Handle f
     QPainter* p = g->begin(status);
     if (!p) return status;
     p->setPen(QColor::fromRgba(brush->colour));
-    const QRectF box(layoutRect.X, layoutRect.Y, layoutRect.Width, layoutRect.Height);
-    const QRectF covered = gfx::drawText(*p, length < 0 ? text : text.left(length), font->qtFont(), box, options);
-    g->drawn(g->deviceTransform().mapRect(covered));
+    // Text is laid out in page pixels, so that a font keeps its pixel size
+    // whatever the page unit; the world transform still applies.
+    const qreal k = g->pagePixels();
+    p->setTransform(QTransform::fromScale(1 / k, 1 / k) * g->deviceTransform());
+    const QRectF box(layoutRect.X * k, layoutRect.Y * k, layoutRect.Width * k, layoutRect.Height * k);
+    const QRectF covered = gfx::drawText(*p, length < 0 ? text : text.left(length), font->qtFont(k), box, options);
+    g->drawn(p->transform().mapRect(covered));
     return Status::Ok;
 }
 

@@ -7,6 +7,7 @@
 // (14). Text needs a QGuiApplication (the fonts come from the platform).
 
 #include "platform/Api.h"
+#include "platform/graphics/Gdi.h"
 #include "platform/graphics/GdipTypes.h"
 
 #include <QFont>
@@ -26,8 +27,11 @@ public:
     float emSize = 0;
     int32_t style = 0;  // bold 1, italic 2, underline 4, strikeout 8
     Unit unit = Unit::Point;
-    // The font at its size in world units (points at 96 DPI).
-    QFont qtFont() const;
+    // The em size in pixels before the world transform: a World font
+    // scales with the page transform (pagePixels per unit), the others
+    // have their own size at 96 DPI.
+    qreal pixelSize(qreal pagePixels) const;
+    QFont qtFont(qreal pagePixels) const;
 };
 
 class PW_PLATFORM_API StringFormat : public gfx::Entry {
@@ -52,6 +56,15 @@ PW_PLATFORM_API Status cloneFontFamily(Handle family, Handle& clone);
 PW_PLATFORM_API Status deleteFontFamily(Handle family);
 
 PW_PLATFORM_API Status createFont(Handle family, float emSize, int32_t style, Unit unit, Handle& font);
+// Fonts from and to GDI's logical font records. A negative height is the
+// em size in pixels, a positive one the cell height; the font's unit is
+// World. A face that is not installed falls back to the sans-serif family,
+// as GDI's font mapper always finds a face.
+PW_PLATFORM_API Status createFontFromLogfont(const gdi::LogFont& logFont, Handle& font);
+PW_PLATFORM_API Status createFontFromDC(Handle dc, Handle& font);
+// The record of a font as drawn on the graphics (its em size in device
+// pixels, as a negative height).
+PW_PLATFORM_API Status getLogFont(Handle font, Handle graphics, gdi::LogFont& logFont);
 PW_PLATFORM_API Status getFontSize(Handle font, float& size);
 PW_PLATFORM_API Status getFontStyle(Handle font, int32_t& style);
 PW_PLATFORM_API Status getFontUnit(Handle font, Unit& unit);

@@ -3,6 +3,7 @@
 
 #include "GdipTestSupport.h"
 
+#include "platform/graphics/Gdi.h"
 #include "platform/graphics/GdipDraw.h"
 #include "platform/graphics/GdipGraphics.h"
 #include "platform/graphics/GdipImage.h"
@@ -231,8 +232,8 @@ TEST_F(GdipTest, FontFamiliesFontsAndFormats)
     EXPECT_FALSE(name.isEmpty());
 
     ASSERT_EQ(gdip::createFont(family, 9, 1, gdip::Unit::Point, font), Status::Ok);
-    EXPECT_EQ(gdip::findFont(font)->qtFont().pixelSize(), 12);
-    EXPECT_TRUE(gdip::findFont(font)->qtFont().bold());
+    EXPECT_EQ(gdip::findFont(font)->qtFont(1).pixelSize(), 12);
+    EXPECT_TRUE(gdip::findFont(font)->qtFont(1).bold());
     Handle bad = 0;
     EXPECT_EQ(gdip::createFont(family, 0, 0, gdip::Unit::Point, bad), Status::InvalidParameter);
     EXPECT_EQ(gdip::createFont(family, 9, 0, gdip::Unit::Display, bad), Status::InvalidParameter);
@@ -382,4 +383,79 @@ TEST_F(GdipTest, TheMainRoadPictureSavesAndReloadsWithEveryPart)
     gdip::deleteCachedBitmap(cached);
     gdip::disposeImage(tile);
     gdip::disposeImage(bitmap);
+}
+
+TEST_F(GdipTest, FontsFromAndToLogicalFontRecords)
+{
+    GuiApp app;
+    Canvas c;
+    gdi::LogFont record;
+    record.height = -16;
+    record.weight = 700;
+    record.italic = 1;
+    record.faceName = QStringLiteral("宋体");
+    Handle font = 0;
+    ASSERT_EQ(gdip::createFontFromLogfont(record, font), Status::Ok);
+    float size = 0;
+    int32_t style = 0;
+    gdip::Unit unit{};
+    gdip::getFontSize(font, size);
+    gdip::getFontStyle(font, style);
+    gdip::getFontUnit(font, unit);
+    EXPECT_FLOAT_EQ(size, 16);
+    EXPECT_EQ(style, 3);
+    EXPECT_EQ(unit, gdip::Unit::World);
+    gdi::LogFont back;
+    ASSERT_EQ(gdip::getLogFont(font, c.graphics, back), Status::Ok);
+    EXPECT_EQ(back.height, -16);
+    EXPECT_EQ(back.weight, 700);
+    EXPECT_EQ(back.italic, 1);
+    EXPECT_EQ(back.faceName, QStringLiteral("宋体"));
+    // A World font grows with the page scale; a font in points does not.
+    ASSERT_EQ(gdip::setPageScale(c.graphics, 2), Status::Ok);
+    ASSERT_EQ(gdip::getLogFont(font, c.graphics, back), Status::Ok);
+    EXPECT_EQ(back.height, -32);
+    Handle family = 0, points = 0;
+    ASSERT_EQ(gdip::createFontFamilyFromName(QStringLiteral("宋体"), 0, family), Status::Ok);
+    ASSERT_EQ(gdip::createFont(family, 9, 0, gdip::Unit::Point, points), Status::Ok);
+    ASSERT_EQ(gdip::getLogFont(points, c.graphics, back), Status::Ok);
+    EXPECT_EQ(back.height, -12);
+
+    // A face that is not installed still makes a font; a DC's default font is 宋体 at 12 pixels.
+    record.faceName = QStringLiteral("No Such Face 42");
+    Handle fallback = 0, fromDc = 0;
+    ASSERT_EQ(gdip::createFontFromLogfont(record, fallback), Status::Ok);
+    Handle dc = gdi::createCompatibleDC();
+    ASSERT_EQ(gdip::createFontFromDC(dc, fromDc), Status::Ok);
+    gdip::getFontSize(fromDc, size);
+    EXPECT_FLOAT_EQ(size, 12);
+    EXPECT_EQ(gdip::findFont(fromDc)->family->qtFamily, QStringLiteral("Noto Serif CJK SC"));
+    Handle none = 0;
+    EXPECT_EQ(gdip::createFontFromDC(font, none), Status::InvalidParameter);
+    gdi::deleteDC(dc);
+    for (Handle f : {font, points, fallback, fromDc}) gdip::deleteFont(f);
+    gdip::deleteFontFamily(family);
+}
+
+TEST_F(GdipTest, TextKeepsItsPixelSizeWhateverThePageUnit)
+{
+    GuiApp app;
+    Canvas c(200, 100);
+    Tools ink(kBlack);
+    Handle family = 0, font = 0;
+    ASSERT_EQ(gdip::createFontFamilyFromName(QStringLiteral("宋体"), 0, family), Status::Ok);
+    ASSERT_EQ(gdip::createFont(family, 16, 0, gdip::Unit::Pixel, font), Status::Ok);
+    ASSERT_EQ(gdip::setPageUnit(c.graphics, gdip::Unit::Inch), Status::Ok);
+    ASSERT_EQ(gdip::drawString(c.graphics, QStringLiteral("文字"), -1, font, {0.5f, 0.25f, 1, 0.5f}, 0, ink.brush),
+              Status::Ok);
+    QRect inked;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (isInk(c.pixel(x, y))) inked |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(inked.isEmpty());
+    EXPECT_TRUE(QRect(48, 24, 96, 48).contains(inked));
+    EXPECT_LE(inked.height(), 18);
+    EXPECT_GE(inked.height(), 10);
+    gdip::deleteFont(font);
+    gdip::deleteFontFamily(family);
 }

@@ -168,7 +168,13 @@ TEST_F(GdipTest, JpegQualityIsCheckedAndUsed)
         EXPECT_EQ(gdip::saveImageToStream(picture, stream, kJpeg, bad), Status::InvalidParameter);
         EXPECT_EQ(stream.size(), 0);
     }
-    // TIFF has no quality: the parameter is ignored.
+    gdip::disposeImage(picture);
+}
+
+TEST_F(GdipTest, TiffIgnoresTheQualityParameter)
+{
+    Handle picture = makePicture();
+    const auto q101 = quality(101);
     EXPECT_FALSE(saved(picture, kTiff, &q101).isEmpty());
     gdip::disposeImage(picture);
 }
