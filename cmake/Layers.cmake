@@ -8,15 +8,15 @@
 # a circle then fails to compile.
 
 # pw_publish_headers(<target> <folder>... [EXCLUDE <header>...])
-#   Publishes the headers of each <folder> (relative to the top of the tree),
-#   less the excluded file names, as the PUBLIC (INTERFACE for an interface
-#   library) include folder of <target>.
+#   Publishes the headers of each <folder> and its subfolders (relative to the
+#   top of the tree), less the excluded file names, as the PUBLIC (INTERFACE
+#   for an interface library) include folder of <target>.
 function(pw_publish_headers target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "EXCLUDE")
   set(root ${CMAKE_BINARY_DIR}/layers/${target})
   file(REMOVE_RECURSE ${root})
   foreach(folder IN LISTS arg_UNPARSED_ARGUMENTS)
-    file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/${folder}
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/${folder}
          ${PROJECT_SOURCE_DIR}/${folder}/*.h)
     foreach(header IN LISTS headers)
       if(NOT header IN_LIST arg_EXCLUDE)

@@ -1,0 +1,219 @@
+#include "platform/graphics/Gdi.h"
+
+#include <map>
+#include <mutex>
+
+namespace pw::gdi {
+
+using gfx::HandleTable;
+using gfx::Kind;
+
+namespace {
+HandleTable& table() { return HandleTable::instance(); }
+
+std::shared_ptr<Bitmap> findBitmap(Handle h) { return table().get<Bitmap>(h, Kind::GdiBitmap); }
+}  // namespace
+
+LogFont defaultUiFont()
+{
+    LogFont f;
+    f.height = -12;  // 9 points at 96 DPI, as a character height
+    f.weight = 400;
+    f.charSet = 134;  // GB2312
+    f.faceName = QStringLiteral("宋体");
+    return f;
+}
+
+gfx::SurfacePtr Dc::surface() const
+{
+    if (lentSurface) return lentSurface;
+    auto b = findBitmap(bitmap);
+    return b ? b->surface : nullptr;
+}
+
+Handle createBitmap(int width, int height)
+{
+    if (width < 1 || height < 1) return 0;
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull()) return 0;
+    image.fill(0);
+    return createBitmapOn(std::make_shared<gfx::Surface>(std::move(image)));
+}
+
+Handle createBitmapOn(gfx::SurfacePtr surface)
+{
+    if (!surface) return 0;
+    return table().add(Kind::GdiBitmap, std::make_shared<Bitmap>(std::move(surface)));
+}
+
+gfx::SurfacePtr bitmapSurface(Handle bitmap)
+{
+    auto b = findBitmap(bitmap);
+    return b ? b->surface : nullptr;
+}
+
+Handle createCompatibleDC(Handle)
+{
+    Handle stock = createBitmap(1, 1);
+    auto d = std::make_shared<Dc>();
+    d->stockBitmap = stock;
+    d->ownFont = d->font = createFontIndirect(defaultUiFont());
+    Handle h = table().add(Kind::Dc, d);
+    d->bitmap = stock;
+    findBitmap(stock)->selectedInto = h;
+    return h;
+}
+
+Handle createDcOn(gfx::SurfacePtr surface)
+{
+    if (!surface) return 0;
+    auto d = std::make_shared<Dc>();
+    d->lentSurface = std::move(surface);
+    d->ownFont = d->font = createFontIndirect(defaultUiFont());
+    return table().add(Kind::Dc, d);
+}
+
+std::shared_ptr<Dc> dc(Handle h) { return table().get<Dc>(h, Kind::Dc); }
+
+gfx::SurfacePtr dcSurface(Handle h)
+{
+    auto d = dc(h);
+    return d ? d->surface() : nullptr;
+}
+
+Handle selectObject(Handle dcHandle, Handle object)
+{
+    auto d = dc(dcHandle);
+    if (!d) return 0;
+    Kind kind;
+    if (!table().kindOf(object, kind)) return 0;
+    if (kind == Kind::GdiBitmap) {
+        if (d->lentSurface) return 0;
+        auto b = findBitmap(object);
+        if (!b || (b->selectedInto && b->selectedInto != dcHandle)) return 0;
+        Handle old = d->bitmap;
+        if (auto ob = findBitmap(old)) ob->selectedInto = 0;
+        b->selectedInto = dcHandle;
+        d->bitmap = object;
+        return old;
+    }
+    if (kind == Kind::GdiFont) {
+        Handle old = d->font;
+        d->font = object;
+        return old;
+    }
+    return 0;
+}
+
+bool deleteDC(Handle h)
+{
+    auto d = dc(h);
+    if (!d || !table().remove(h, Kind::Dc)) return false;
+    if (auto b = findBitmap(d->bitmap); b && b->selectedInto == h) b->selectedInto = 0;
+    if (d->stockBitmap) table().remove(d->stockBitmap, Kind::GdiBitmap);
+    table().remove(d->ownFont, Kind::GdiFont);
+    return true;
+}
+
+bool deleteObject(Handle object)
+{
+    Kind kind;
+    if (!table().kindOf(object, kind)) return false;
+    switch (kind) {
+        case Kind::GdiBitmap:
+            if (auto b = findBitmap(object); !b || b->selectedInto) return false;
+            return table().remove(object, kind);
+        case Kind::GdiFont:
+        case Kind::Palette:
+        case Kind::Region: return table().remove(object, kind);
+        default: return false;
+    }
+}
+
+bool getObject(Handle bitmap, BitmapInfo& info)
+{
+    auto b = findBitmap(bitmap);
+    if (!b) return false;
+    const QSize size = b->surface->size();
+    info.width = size.width();
+    info.height = size.height();
+    info.widthBytes = size.width() * 4;
+    info.planes = 1;
+    info.bitsPixel = 32;
+    return true;
+}
+
+bool getObject(Handle font, LogFont& logFont)
+{
+    auto f = table().get<Font>(font, Kind::GdiFont);
+    if (!f) return false;
+    logFont = f->logFont;
+    return true;
+}
+
+Handle createFontIndirect(const LogFont& logFont)
+{
+    LogFont f = logFont;
+    f.faceName.truncate(31);
+    return table().add(Kind::GdiFont, std::make_shared<Font>(std::move(f)));
+}
+
+Handle createRectRgn(int left, int top, int right, int bottom)
+{
+    return createRegion(QRegion(
+        QRect(QPoint(qMin(left, right), qMin(top, bottom)), QPoint(qMax(left, right) - 1, qMax(top, bottom) - 1))));
+}
+
+Handle createRegion(const QRegion& r) { return table().add(Kind::Region, std::make_shared<Region>(r)); }
+
+std::shared_ptr<Region> region(Handle h) { return table().get<Region>(h, Kind::Region); }
+
+Handle createPalette(const QVector<QRgb>& entries)
+{
+    if (entries.isEmpty() || entries.size() > 256) return 0;
+    return table().add(Kind::Palette, std::make_shared<Palette>(entries));
+}
+
+std::shared_ptr<Palette> palette(Handle h) { return table().get<Palette>(h, Kind::Palette); }
+
+Handle createIcon(const QImage& image)
+{
+    if (image.isNull()) return 0;
+    return table().add(Kind::Icon, std::make_shared<Icon>(image.convertToFormat(QImage::Format_ARGB32)));
+}
+
+std::shared_ptr<Icon> icon(Handle h) { return table().get<Icon>(h, Kind::Icon); }
+
+bool destroyIcon(Handle h) { return table().remove(h, Kind::Icon); }
+
+namespace {
+std::mutex windowMutex;
+std::map<WindowId, Window>& windows()
+{
+    static std::map<WindowId, Window> map;
+    return map;
+}
+}  // namespace
+
+void registerWindow(WindowId id, Window window)
+{
+    std::lock_guard lock(windowMutex);
+    windows()[id] = std::move(window);
+}
+
+void unregisterWindow(WindowId id)
+{
+    std::lock_guard lock(windowMutex);
+    windows().erase(id);
+}
+
+bool findWindow(WindowId id, Window& window)
+{
+    std::lock_guard lock(windowMutex);
+    auto it = windows().find(id);
+    if (it == windows().end()) return false;
+    window = it->second;
+    return true;
+}
+
+}  // namespace pw::gdi

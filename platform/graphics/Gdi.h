@@ -1,0 +1,144 @@
+#pragma once
+// The GDI records GDI+ exchanges, as bare entries of the handle table:
+// bitmaps (a surface), device contexts (a surface plus GDI state), icons,
+// palettes, regions and logical fonts; and the window registry. GDI calls
+// answer as GDI does (0 or false on failure) and do not depend on GDI+
+// start-up.
+//
+// A DC names a surface: the bitmap selected into it, or, for a DC lent by a
+// graphics (GetHDC), the graphics' surface. A new DC's font is the system's
+// UI face "宋体" at 9 points (12 pixels at 96 DPI), GB2312 character set.
+
+#include "platform/Api.h"
+#include "platform/graphics/HandleTable.h"
+#include "platform/graphics/Surface.h"
+
+#include <QImage>
+#include <QRegion>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+namespace pw::gdi {
+
+using gfx::Handle;
+
+// The fields of LOGFONTA/LOGFONTW; the face name as text (at most 31
+// characters, as the records hold).
+struct LogFont {
+    int32_t height = 0;
+    int32_t width = 0;
+    int32_t escapement = 0;
+    int32_t orientation = 0;
+    int32_t weight = 0;
+    uint8_t italic = 0;
+    uint8_t underline = 0;
+    uint8_t strikeOut = 0;
+    uint8_t charSet = 0;
+    uint8_t outPrecision = 0;
+    uint8_t clipPrecision = 0;
+    uint8_t quality = 0;
+    uint8_t pitchAndFamily = 0;
+    QString faceName;
+    bool operator==(const LogFont&) const = default;
+};
+
+// The font of a new DC.
+PW_PLATFORM_API LogFont defaultUiFont();
+
+// What GetObject answers for a bitmap (the BITMAP record).
+struct BitmapInfo {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t widthBytes = 0;
+    uint16_t planes = 1;
+    uint16_t bitsPixel = 32;
+};
+
+class PW_PLATFORM_API Bitmap : public gfx::Entry {
+public:
+    explicit Bitmap(gfx::SurfacePtr s) : surface(std::move(s)) {}
+    gfx::SurfacePtr surface;
+    Handle selectedInto = 0;  // the DC it is selected into, if any
+};
+
+// The GDI state of a DC; the GDI drawing layer adds to it.
+class PW_PLATFORM_API Dc : public gfx::Entry {
+public:
+    gfx::SurfacePtr surface() const;
+    Handle bitmap = 0;            // selected bitmap (0 for a lent DC)
+    gfx::SurfacePtr lentSurface;  // the graphics' surface of a lent DC
+    Handle font = 0;              // selected font
+    Handle ownFont = 0;           // the default font record the DC starts with
+    Handle stockBitmap = 0;       // the 1 × 1 bitmap a memory DC starts with
+};
+
+class PW_PLATFORM_API Icon : public gfx::Entry {
+public:
+    explicit Icon(QImage i) : image(std::move(i)) {}
+    QImage image;
+};
+
+class PW_PLATFORM_API Palette : public gfx::Entry {
+public:
+    explicit Palette(QVector<QRgb> e) : entries(std::move(e)) {}
+    QVector<QRgb> entries;
+};
+
+class PW_PLATFORM_API Region : public gfx::Entry {
+public:
+    explicit Region(QRegion r) : region(std::move(r)) {}
+    QRegion region;
+};
+
+class PW_PLATFORM_API Font : public gfx::Entry {
+public:
+    explicit Font(LogFont l) : logFont(std::move(l)) {}
+    LogFont logFont;
+};
+
+// A 32-bit bitmap (B,G,R,A, every byte 0) of that size; 0 when a side is
+// below 1 or the memory is not there.
+PW_PLATFORM_API Handle createBitmap(int width, int height);
+// A bitmap over an existing surface (shared, not copied).
+PW_PLATFORM_API Handle createBitmapOn(gfx::SurfacePtr surface);
+PW_PLATFORM_API gfx::SurfacePtr bitmapSurface(Handle bitmap);
+// A memory DC with a 1 × 1 bitmap selected; the argument is not used.
+PW_PLATFORM_API Handle createCompatibleDC(Handle dc = 0);
+// A DC over a surface that is not a bitmap (a graphics' surface, a window).
+PW_PLATFORM_API Handle createDcOn(gfx::SurfacePtr surface);
+PW_PLATFORM_API std::shared_ptr<Dc> dc(Handle h);
+PW_PLATFORM_API gfx::SurfacePtr dcSurface(Handle h);
+// Selects a bitmap or font; answers the one it replaces, 0 on failure
+// (a bitmap already selected into another DC is refused).
+PW_PLATFORM_API Handle selectObject(Handle dc, Handle object);
+PW_PLATFORM_API bool deleteDC(Handle dc);
+// Frees a bitmap, font, palette or region; a bitmap still selected into
+// a DC is refused.
+PW_PLATFORM_API bool deleteObject(Handle object);
+PW_PLATFORM_API bool getObject(Handle bitmap, BitmapInfo& info);
+PW_PLATFORM_API bool getObject(Handle font, LogFont& logFont);
+PW_PLATFORM_API Handle createFontIndirect(const LogFont& logFont);
+PW_PLATFORM_API Handle createRectRgn(int left, int top, int right, int bottom);
+PW_PLATFORM_API Handle createRegion(const QRegion& region);
+PW_PLATFORM_API std::shared_ptr<Region> region(Handle h);
+PW_PLATFORM_API Handle createPalette(const QVector<QRgb>& entries);
+PW_PLATFORM_API std::shared_ptr<Palette> palette(Handle h);
+PW_PLATFORM_API Handle createIcon(const QImage& image);
+PW_PLATFORM_API std::shared_ptr<Icon> icon(Handle h);
+PW_PLATFORM_API bool destroyIcon(Handle h);
+
+// The window registry: window handle → backing surface and the callback
+// that invalidates an area of it. The host-window layer fills it.
+using WindowId = uint64_t;
+struct Window {
+    gfx::SurfacePtr surface;
+    std::function<void(const QRect&)> invalidate;
+};
+PW_PLATFORM_API void registerWindow(WindowId id, Window window);
+PW_PLATFORM_API void unregisterWindow(WindowId id);
+// False when the window is not registered.
+PW_PLATFORM_API bool findWindow(WindowId id, Window& window);
+
+}  // namespace pw::gdi

@@ -1,0 +1,82 @@
+#pragma once
+// GDI+ brushes, pens, cached bitmaps and the drawing calls of the main road.
+// Shapes and images go through the surface's painter with the graphics'
+// state (GdipGraphics.h). Every call with a list takes it as a span: an
+// empty list answers InvalidParameter (2).
+
+#include "platform/Api.h"
+#include "platform/graphics/GdipTypes.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <span>
+
+namespace pw::gdip {
+
+class PW_PLATFORM_API Brush : public gfx::Entry {
+public:
+    ARGB colour = 0;
+};
+
+class PW_PLATFORM_API Pen : public gfx::Entry {
+public:
+    ARGB colour = 0;
+    float width = 1;
+    Unit unit = Unit::World;
+    int32_t dashStyle = 0;             // solid
+    int32_t startCap = 0, endCap = 0;  // flat
+};
+
+// A copy of an image in the format that blits fastest onto 32-bit
+// surfaces, made once: RGB32 when every pixel is opaque, else
+// premultiplied ARGB.
+class PW_PLATFORM_API CachedBitmap : public gfx::Entry {
+public:
+    QImage pixels;
+};
+
+PW_PLATFORM_API Status createSolidFill(ARGB colour, Handle& brush);
+PW_PLATFORM_API Status getSolidFillColor(Handle brush, ARGB& colour);
+PW_PLATFORM_API Status setSolidFillColor(Handle brush, ARGB colour);
+PW_PLATFORM_API Status getBrushType(Handle brush, int32_t& type);
+PW_PLATFORM_API Status cloneBrush(Handle brush, Handle& clone);
+PW_PLATFORM_API Status deleteBrush(Handle brush);
+
+PW_PLATFORM_API Status createPen1(ARGB colour, float width, Unit unit, Handle& pen);
+PW_PLATFORM_API Status createPen2(Handle brush, float width, Unit unit, Handle& pen);
+PW_PLATFORM_API Status getPenWidth(Handle pen, float& width);
+PW_PLATFORM_API Status setPenWidth(Handle pen, float width);
+PW_PLATFORM_API Status getPenColor(Handle pen, ARGB& colour);
+PW_PLATFORM_API Status setPenColor(Handle pen, ARGB colour);
+PW_PLATFORM_API Status setPenDashStyle(Handle pen, int32_t style);
+PW_PLATFORM_API Status setPenStartCap(Handle pen, int32_t cap);
+PW_PLATFORM_API Status setPenEndCap(Handle pen, int32_t cap);
+PW_PLATFORM_API Status clonePen(Handle pen, Handle& clone);
+PW_PLATFORM_API Status deletePen(Handle pen);
+
+// Clear ignores clip-free composition: it replaces every pixel in the clip.
+PW_PLATFORM_API Status graphicsClear(Handle graphics, ARGB colour);
+PW_PLATFORM_API Status drawLine(Handle graphics, Handle pen, float x1, float y1, float x2, float y2);
+PW_PLATFORM_API Status drawRectangle(Handle graphics, Handle pen, float x, float y, float width, float height);
+PW_PLATFORM_API Status drawRectangles(Handle graphics, Handle pen, std::span<const RectF> rects);
+PW_PLATFORM_API Status fillRectangle(Handle graphics, Handle brush, float x, float y, float width, float height);
+PW_PLATFORM_API Status fillRectangles(Handle graphics, Handle brush, std::span<const RectF> rects);
+PW_PLATFORM_API Status drawEllipse(Handle graphics, Handle pen, float x, float y, float width, float height);
+PW_PLATFORM_API Status fillEllipse(Handle graphics, Handle brush, float x, float y, float width, float height);
+// An image at its own pixel size (resolution is not applied).
+PW_PLATFORM_API Status drawImage(Handle graphics, Handle image, float x, float y);
+PW_PLATFORM_API Status drawImageRect(Handle graphics, Handle image, float x, float y, float width, float height);
+// Only pixel source units are read (others answer NotImplemented); image
+// attributes are not there yet: a non-zero handle answers NotImplemented.
+PW_PLATFORM_API Status drawImageRectRect(Handle graphics, Handle image, float dstX, float dstY, float dstWidth,
+                                         float dstHeight, float srcX, float srcY, float srcWidth, float srcHeight,
+                                         Unit srcUnit, Handle imageAttributes = 0);
+
+PW_PLATFORM_API Status createCachedBitmap(Handle image, Handle graphics, Handle& cached);
+PW_PLATFORM_API Status deleteCachedBitmap(Handle cached);
+// Honours the translation of the graphics' transform only: any other
+// transform answers WrongState (8).
+PW_PLATFORM_API Status drawCachedBitmap(Handle graphics, Handle cached, int x, int y);
+
+}  // namespace pw::gdip

@@ -1,0 +1,133 @@
+#pragma once
+// GDI+ graphics over the shared surface (Surface.h). A graphics draws on an
+// image, on a DC (whose surface it finds at each call, so a bitmap selected
+// later is drawn on) or on a registered window (whose invalidate callback
+// hears of every area drawn). It keeps its own state and applies it at each
+// drawing call; its clip is its own (Clip.h), in device space.
+//
+// Page units convert at 96 DPI into the device transform: device = world ×
+// page scale × unit size. The world transform is identity until the drawing
+// layer sets it.
+//
+// Pixel offset: Qt puts a pixel's centre at +0.5. Anti-aliased shapes under
+// the modes Default, HighSpeed and None are drawn half a pixel further on,
+// so that their coordinates name pixel centres as in GDI+ (a 1-pixel line
+// at an integer coordinate covers one row); Half and HighQuality draw as Qt
+// does. Aliased shapes, images and text are never shifted.
+
+#include "platform/Api.h"
+#include "platform/graphics/Clip.h"
+#include "platform/graphics/Gdi.h"
+#include "platform/graphics/GdipTypes.h"
+
+#include <QTransform>
+
+#include <span>
+
+#include <vector>
+
+class QPainter;
+
+namespace pw::gdip {
+
+class Image;
+
+class PW_PLATFORM_API Graphics : public gfx::Entry {
+public:
+    ~Graphics() override;
+
+    std::shared_ptr<Image> image;  // drawing on an image
+    Handle dc = 0;                 // drawing on a DC
+    gdi::WindowId window = 0;      // drawing on a window
+    bool onWindow = false;
+
+    int32_t compositingMode = 0;     // SourceOver
+    int32_t compositingQuality = 0;  // Default
+    int32_t interpolationMode = 0;   // Default
+    int32_t smoothingMode = 0;       // Default
+    int32_t pixelOffsetMode = 0;     // Default
+    int32_t textRenderingHint = 0;   // SystemDefault
+    uint32_t textContrast = 4;
+    int32_t originX = 0, originY = 0;
+    Unit pageUnit = Unit::Display;
+    float pageScale = 1;
+    QTransform world;
+    gfx::Clip clip;
+    std::vector<Handle> lentDcs;
+
+    gfx::SurfacePtr surface() const;
+    // Device pixels per world unit of the page transform.
+    qreal pagePixels() const;
+    // World to device.
+    QTransform deviceTransform() const;
+    // Begins a drawing call: the painter with this graphics' state applied,
+    // or null (status set) when there is nothing to draw on.
+    QPainter* begin(Status& status);
+    // Begins a shape's drawing call: begin() plus the pixel offset.
+    QPainter* beginShape(Status& status);
+    // Ends a drawing call that touched a device-space area.
+    void drawn(const QRectF& deviceArea);
+};
+
+PW_PLATFORM_API std::shared_ptr<Graphics> findGraphics(Handle h);
+
+PW_PLATFORM_API Status getImageGraphicsContext(Handle image, Handle& graphics);
+PW_PLATFORM_API Status createFromHDC(Handle dc, Handle& graphics);
+PW_PLATFORM_API Status createFromHWND(gdi::WindowId window, Handle& graphics);
+PW_PLATFORM_API Status deleteGraphics(Handle graphics);
+// Lends a DC on the graphics' surface; the graphics stays usable.
+PW_PLATFORM_API Status getDC(Handle graphics, Handle& dc);
+PW_PLATFORM_API Status releaseDC(Handle graphics, Handle dc);
+PW_PLATFORM_API Status flush(Handle graphics, int32_t intention);
+
+// Settings; each getter answers what its setter stored.
+PW_PLATFORM_API Status setCompositingMode(Handle g, int32_t mode);
+PW_PLATFORM_API Status getCompositingMode(Handle g, int32_t& mode);
+PW_PLATFORM_API Status setCompositingQuality(Handle g, int32_t quality);
+PW_PLATFORM_API Status getCompositingQuality(Handle g, int32_t& quality);
+PW_PLATFORM_API Status setInterpolationMode(Handle g, int32_t mode);
+PW_PLATFORM_API Status getInterpolationMode(Handle g, int32_t& mode);
+PW_PLATFORM_API Status setSmoothingMode(Handle g, int32_t mode);
+PW_PLATFORM_API Status getSmoothingMode(Handle g, int32_t& mode);
+PW_PLATFORM_API Status setPixelOffsetMode(Handle g, int32_t mode);
+PW_PLATFORM_API Status getPixelOffsetMode(Handle g, int32_t& mode);
+PW_PLATFORM_API Status setTextRenderingHint(Handle g, int32_t hint);
+PW_PLATFORM_API Status getTextRenderingHint(Handle g, int32_t& hint);
+PW_PLATFORM_API Status setTextContrast(Handle g, uint32_t contrast);
+PW_PLATFORM_API Status getTextContrast(Handle g, uint32_t& contrast);
+PW_PLATFORM_API Status setRenderingOrigin(Handle g, int32_t x, int32_t y);
+PW_PLATFORM_API Status getRenderingOrigin(Handle g, int32_t& x, int32_t& y);
+PW_PLATFORM_API Status setPageUnit(Handle g, Unit unit);
+PW_PLATFORM_API Status getPageUnit(Handle g, Unit& unit);
+PW_PLATFORM_API Status setPageScale(Handle g, float scale);
+PW_PLATFORM_API Status getPageScale(Handle g, float& scale);
+PW_PLATFORM_API Status getDpiX(Handle g, float& dpi);
+PW_PLATFORM_API Status getDpiY(Handle g, float& dpi);
+PW_PLATFORM_API Status getNearestColor(Handle g, ARGB& colour);
+
+// The world transform (matrices: GdipMatrix.h).
+PW_PLATFORM_API Status setWorldTransform(Handle g, Handle matrix);
+PW_PLATFORM_API Status getWorldTransform(Handle g, Handle matrix);
+PW_PLATFORM_API Status resetWorldTransform(Handle g);
+PW_PLATFORM_API Status multiplyWorldTransform(Handle g, Handle matrix, MatrixOrder order);
+PW_PLATFORM_API Status translateWorldTransform(Handle g, float dx, float dy, MatrixOrder order);
+PW_PLATFORM_API Status scaleWorldTransform(Handle g, float sx, float sy, MatrixOrder order);
+PW_PLATFORM_API Status rotateWorldTransform(Handle g, float angle, MatrixOrder order);
+// Coordinate spaces: 0 world, 1 page, 2 device.
+PW_PLATFORM_API Status transformPoints(Handle g, int32_t to, int32_t from, std::span<PointF> points);
+
+// Clip. Rectangles are in world units.
+PW_PLATFORM_API Status setClipGraphics(Handle g, Handle source, CombineMode mode);
+PW_PLATFORM_API Status setClipRect(Handle g, float x, float y, float width, float height, CombineMode mode);
+PW_PLATFORM_API Status setClipRectI(Handle g, int x, int y, int width, int height, CombineMode mode);
+PW_PLATFORM_API Status setClipHrgn(Handle g, Handle region, CombineMode mode);
+PW_PLATFORM_API Status resetClip(Handle g);
+PW_PLATFORM_API Status translateClip(Handle g, float dx, float dy);
+PW_PLATFORM_API Status getClipBounds(Handle g, RectF& bounds);
+PW_PLATFORM_API Status getVisibleClipBounds(Handle g, RectF& bounds);
+PW_PLATFORM_API Status isClipEmpty(Handle g, bool& empty);
+PW_PLATFORM_API Status isVisibleClipEmpty(Handle g, bool& empty);
+PW_PLATFORM_API Status isVisiblePoint(Handle g, float x, float y, bool& visible);
+PW_PLATFORM_API Status isVisibleRect(Handle g, float x, float y, float width, float height, bool& visible);
+
+}  // namespace pw::gdip

@@ -1,0 +1,871 @@
+#include "platform/graphics/GdipImage.h"
+
+#include "platform/graphics/Gdi.h"
+#include "platform/graphics/GdipCommon.h"
+#include "platform/graphics/GdipGraphics.h"
+#include "platform/graphics/GifWriter.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <cstring>
+
+namespace pw::gdip {
+
+using gfx::Kind;
+
+namespace guid {
+const QUuid kFormatUndefined("{B96B3CA9-0728-11D3-9D7B-0000F81EF32E}");
+const QUuid kFormatMemoryBMP("{B96B3CAA-0728-11D3-9D7B-0000F81EF32E}");
+const QUuid kFormatBMP("{B96B3CAB-0728-11D3-9D7B-0000F81EF32E}");
+const QUuid kFormatEMF("{B96B3CAC-0728-11D3-9D7B-0000F81EF32E}");
+const QUuid kFormatWMF("{B96B3CAD-0728-11D3-9D7B-0000F81EF32E}");
+const QUuid kFormatJPEG("{B96B3CAE-0728-11D3-9D7B-0000F81EF32E}");
+const QUuid kFormatPNG("{B96B3CAF-0728-11D3-9D7B-0000F81EF32E}");
+const QUuid kFormatGIF("{B96B3CB0-0728-11D3-9D7B-0000F81EF32E}");
+const QUuid kFormatTIFF("{B96B3CB1-0728-11D3-9D7B-0000F81EF32E}");
+const QUuid kFormatEXIF("{B96B3CB2-0728-11D3-9D7B-0000F81EF32E}");
+const QUuid kFormatIcon("{B96B3CB5-0728-11D3-9D7B-0000F81EF32E}");
+const QUuid kFrameDimensionTime("{6AEDBD6D-3FB5-418A-83A6-7F45229DC872}");
+const QUuid kFrameDimensionPage("{7462DC86-6180-4C7E-8E3F-EE7333A7A483}");
+const QUuid kEncoderQuality("{1D5BE4B5-FA4A-452D-9CDC-5DB35105E7EB}");
+}  // namespace guid
+
+namespace {
+
+// The codecs: GDI+'s built-in set, in the order it reports them. The Qt
+// format name is what reads or writes it here (empty: decoding only by
+// sniffing, or none).
+struct Codec {
+    const char* clsid;
+    const char* description;
+    const char* extensions;
+    const char* mime;
+    const QUuid* format;
+    const char* qtFormat;
+    bool encoder;
+};
+constexpr uint32_t kFlagEncoder = 1, kFlagDecoder = 2, kFlagBitmap = 4, kFlagVector = 8, kFlagBuiltin = 0x10000;
+const Codec kCodecs[] = {
+    {"{557CF400-1A04-11D3-9A73-0000F81EF32E}", "BMP", "*.BMP;*.DIB;*.RLE", "image/bmp", &guid::kFormatBMP, "bmp", true},
+    {"{557CF401-1A04-11D3-9A73-0000F81EF32E}", "JPEG", "*.JPG;*.JPEG;*.JPE;*.JFIF", "image/jpeg", &guid::kFormatJPEG,
+     "jpeg", true},
+    {"{557CF402-1A04-11D3-9A73-0000F81EF32E}", "GIF", "*.GIF", "image/gif", &guid::kFormatGIF, "gif", true},
+    {"{557CF403-1A04-11D3-9A73-0000F81EF32E}", "EMF", "*.EMF", "image/x-emf", &guid::kFormatEMF, "", false},
+    {"{557CF404-1A04-11D3-9A73-0000F81EF32E}", "WMF", "*.WMF", "image/x-wmf", &guid::kFormatWMF, "", false},
+    {"{557CF405-1A04-11D3-9A73-0000F81EF32E}", "TIFF", "*.TIF;*.TIFF", "image/tiff", &guid::kFormatTIFF, "tiff", true},
+    {"{557CF406-1A04-11D3-9A73-0000F81EF32E}", "PNG", "*.PNG", "image/png", &guid::kFormatPNG, "png", true},
+    {"{557CF407-1A04-11D3-9A73-0000F81EF32E}", "ICO", "*.ICO", "image/x-icon", &guid::kFormatIcon, "ico", false},
+};
+
+ImageCodecInfo infoOf(const Codec& c)
+{
+    ImageCodecInfo info;
+    info.Clsid = QUuid(c.clsid);
+    info.FormatID = *c.format;
+    info.CodecName = QStringLiteral("Built-in %1 Codec").arg(QLatin1String(c.description));
+    info.FormatDescription = QLatin1String(c.description);
+    info.FilenameExtension = QLatin1String(c.extensions);
+    info.MimeType = QLatin1String(c.mime);
+    info.Flags = kFlagDecoder | kFlagBuiltin | (c.encoder ? kFlagEncoder : 0) |
+                 (c.format == &guid::kFormatEMF || c.format == &guid::kFormatWMF ? kFlagVector : kFlagBitmap);
+    return info;
+}
+
+QUuid rawFormatOf(const QByteArray& qtFormat)
+{
+    for (const Codec& c : kCodecs)
+        if (*c.qtFormat && qtFormat == c.qtFormat) return *c.format;
+    if (qtFormat == "jpg") return guid::kFormatJPEG;
+    if (qtFormat == "tif") return guid::kFormatTIFF;
+    return {};
+}
+
+bool isIndexed(int32_t format)
+{
+    return format == pf::k1bppIndexed || format == pf::k4bppIndexed || format == pf::k8bppIndexed;
+}
+
+const QVector<QRgb>& classicColours()
+{
+    static const QVector<QRgb> colours = {0xFF000000, 0xFF800000, 0xFF008000, 0xFF808000, 0xFF000080, 0xFF800080,
+                                          0xFF008080, 0xFF808080, 0xFFC0C0C0, 0xFFFF0000, 0xFF00FF00, 0xFFFFFF00,
+                                          0xFF0000FF, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF};
+    return colours;
+}
+
+QVector<QRgb> defaultPalette(int32_t format)
+{
+    if (format == pf::k1bppIndexed) return {0xFF000000, 0xFFFFFFFF};
+    if (format == pf::k4bppIndexed) return classicColours();
+    return halftoneColours();
+}
+
+// The pixel depth a BMP file declares where the decoded image does not
+// tell it (4-bit palettes, 32 bits without alpha); 0 when not known. After
+// "BM" and 12 more bytes of file header comes the DIB header: its size
+// (4 bytes) at offset 14, the bit count (2 bytes, little-endian) at 28, or
+// at 24 in the 12-byte core header.
+int fileBits(const QUuid& raw, const QByteArray& head)
+{
+    if (raw != guid::kFormatBMP || head.size() < 30) return 0;
+    const bool core = qFromLittleEndian<uint32_t>(head.constData() + 14) == 12;
+    return qFromLittleEndian<uint16_t>(head.constData() + (core ? 24 : 28));
+}
+
+// A decoded frame in the layer's formats: indexed kept, else 32bppARGB
+// with alpha or 24bppRGB without (32bppRGB for a 32-bit file).
+QImage normalised(const QImage& frame, int bits, int32_t& format)
+{
+    switch (frame.format()) {
+        case QImage::Format_Mono:
+        case QImage::Format_MonoLSB: format = pf::k1bppIndexed; return frame.convertToFormat(QImage::Format_Mono);
+        case QImage::Format_Indexed8:
+            format = bits == 4 && frame.colorCount() <= 16 ? pf::k4bppIndexed : pf::k8bppIndexed;
+            return frame;
+        default:
+            if (frame.hasAlphaChannel()) {
+                format = pf::k32bppARGB;
+                return frame.convertToFormat(QImage::Format_ARGB32);
+            }
+            format = bits == 32 ? pf::k32bppRGB : pf::k24bppRGB;
+            return frame.convertToFormat(bits == 32 ? QImage::Format_RGB32 : QImage::Format_BGR888);
+    }
+}
+
+constexpr qint64 kMaxDecodedBytes = qint64(1) << 30;
+
+Status decode(QIODevice& device, std::shared_ptr<Image>& out)
+{
+    const QByteArray head = device.peek(32);
+    QImageReader reader(&device);
+    reader.setAutoTransform(false);
+    const QUuid raw = rawFormatOf(reader.format().toLower());
+    if (raw.isNull()) return Status::UnknownImageFormat;
+    auto image = std::make_shared<Image>();
+    const int count = std::max(1, reader.imageCount());
+    qint64 decoded = 0;
+    for (int i = 0; i < count; ++i) {
+        QImage frame;
+        if (!reader.read(&frame) || frame.isNull()) break;
+        // Every frame is kept decoded: a file of many large frames must not take all memory.
+        decoded += frame.sizeInBytes();
+        if (decoded > kMaxDecodedBytes) return Status::OutOfMemory;
+        image->frames.push_back(frame);
+        if (i + 1 < count && !reader.supportsAnimation() && !reader.jumpToNextImage()) break;
+    }
+    if (image->frames.empty()) return Status::UnknownImageFormat;
+    for (QImage& frame : image->frames) frame = normalised(frame, fileBits(raw, head), image->pixelFormat);
+    const QImage& first = image->frames.front();
+    image->rawFormat = raw;
+    image->frameDimension = raw == guid::kFormatGIF ? guid::kFrameDimensionTime : guid::kFrameDimensionPage;
+    if (first.dotsPerMeterX() > 0) image->dpiX = float(first.dotsPerMeterX() * 0.0254);
+    if (first.dotsPerMeterY() > 0) image->dpiY = float(first.dotsPerMeterY() * 0.0254);
+    image->surface = std::make_shared<gfx::Surface>(first);
+    if (image->frames.size() == 1) image->frames.clear();  // the surface holds the one frame
+    out = std::move(image);
+    return Status::Ok;
+}
+
+Handle addImage(std::shared_ptr<Image> image) { return table().add(Kind::Image, std::move(image)); }
+
+std::shared_ptr<Image> newBitmap(QImage pixels, int32_t format)
+{
+    auto image = std::make_shared<Image>();
+    image->pixelFormat = format;
+    image->rawFormat = guid::kFormatMemoryBMP;
+    image->frameDimension = guid::kFrameDimensionPage;
+    image->surface = std::make_shared<gfx::Surface>(std::move(pixels));
+    return image;
+}
+
+Status encode(const Image& image, const QUuid& encoder, const EncoderParameters* parameters, QByteArray& out)
+{
+    const Codec* codec = nullptr;
+    for (const Codec& c : kCodecs)
+        if (c.encoder && QUuid(c.clsid) == encoder) codec = &c;
+    if (!codec) return Status::FileNotFound;  // what GDI+ answers for an unknown encoder
+    int quality = -1;
+    if (parameters) {
+        for (const EncoderParameter& p : *parameters) {
+            if (p.Guid != guid::kEncoderQuality || codec->format != &guid::kFormatJPEG) continue;
+            if (p.Values.size() != 1 || p.Values[0] > 100) return Status::InvalidParameter;
+            quality = int(p.Values[0]);
+        }
+    }
+    const QImage pixels = image.surface->image();
+    if (codec->format == &guid::kFormatGIF) {
+        out = gfx::writeGif({pixels});
+        return out.isEmpty() ? Status::GenericError : Status::Ok;
+    }
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, codec->qtFormat);
+    writer.setQuality(quality);
+    QImage toWrite = pixels;
+    if (toWrite.format() == QImage::Format_BGR888) toWrite = toWrite.convertToFormat(QImage::Format_RGB32);
+    return writer.write(toWrite) ? Status::Ok : Status::GenericError;
+}
+
+template <class F>
+Status withImage(Handle h, F&& f)
+{
+    PW_GDIP_STARTED();
+    auto image = findImage(h);
+    if (!image) return Status::InvalidParameter;
+    return f(*image);
+}
+
+}  // namespace
+
+std::shared_ptr<Image> findImage(Handle h) { return table().get<Image>(h, Kind::Image); }
+
+QImage::Format qtFormatOf(int32_t format)
+{
+    switch (format) {
+        case pf::k1bppIndexed: return QImage::Format_Mono;
+        case pf::k4bppIndexed:
+        case pf::k8bppIndexed: return QImage::Format_Indexed8;
+        case pf::k24bppRGB: return QImage::Format_BGR888;
+        case pf::k32bppRGB: return QImage::Format_RGB32;
+        case pf::k32bppARGB: return QImage::Format_ARGB32;
+        case pf::k32bppPARGB: return QImage::Format_ARGB32_Premultiplied;
+        default: return QImage::Format_Invalid;
+    }
+}
+
+QVector<QRgb> halftoneColours()
+{
+    QVector<QRgb> colours = classicColours();
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+            for (int b = 0; b < 6; ++b) colours.push_back(qRgb(r * 0x33, g * 0x33, b * 0x33));
+    while (colours.size() < 256) colours.push_back(0xFF000000);
+    return colours;
+}
+
+Status createBitmapFromScan0(int width, int height, int stride, int32_t format, std::span<const uint8_t> data,
+                             Handle& bitmap)
+{
+    PW_GDIP_STARTED();
+    bitmap = 0;
+    const QImage::Format qt = qtFormatOf(format);
+    if (width <= 0 || height <= 0) return Status::InvalidParameter;
+    if (qt == QImage::Format_Invalid) return Status::NotImplemented;
+    QImage pixels(width, height, qt);
+    if (pixels.isNull()) return Status::OutOfMemory;
+    if (isIndexed(format)) pixels.setColorTable(defaultPalette(format));
+    const int bits = format == pf::k4bppIndexed ? 4 : (format >> 8) & 0xFF;
+    const qint64 rowBytes = (qint64(width) * bits + 7) / 8;
+    if (data.empty()) {
+        pixels.fill(0);
+    } else {
+        const qint64 span = std::abs(qint64(stride));
+        if (stride % 4 != 0 || span < rowBytes || qint64(data.size()) < span * height) return Status::InvalidParameter;
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* row = data.data() + (stride > 0 ? y : height - 1 - y) * span;
+            if (format == pf::k4bppIndexed) {
+                for (int x = 0; x < width; ++x) pixels.scanLine(y)[x] = (row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
+            } else {
+                std::memcpy(pixels.scanLine(y), row, size_t(rowBytes));
+            }
+        }
+    }
+    bitmap = addImage(newBitmap(std::move(pixels), format));
+    return Status::Ok;
+}
+
+Status createBitmapFromImage(const QImage& source, int32_t format, Handle& bitmap)
+{
+    PW_GDIP_STARTED();
+    bitmap = 0;
+    const QImage::Format qt = qtFormatOf(format);
+    if (source.isNull()) return Status::InvalidParameter;
+    if (qt == QImage::Format_Invalid) return Status::NotImplemented;
+    bitmap = addImage(newBitmap(source.convertToFormat(qt), format));
+    return Status::Ok;
+}
+
+Status createBitmapOnGdiBitmap(Handle gdiBitmap, Handle& bitmap)
+{
+    PW_GDIP_STARTED();
+    bitmap = 0;
+    auto surface = gdi::bitmapSurface(gdiBitmap);
+    if (!surface) return Status::InvalidParameter;
+    auto image = std::make_shared<Image>();
+    image->pixelFormat = pf::k32bppRGB;
+    image->rawFormat = guid::kFormatMemoryBMP;
+    image->frameDimension = guid::kFrameDimensionPage;
+    image->surface = std::move(surface);
+    bitmap = addImage(std::move(image));
+    return Status::Ok;
+}
+
+Status createBitmapFromHBITMAP(Handle gdiBitmap, Handle, Handle& bitmap)
+{
+    PW_GDIP_STARTED();
+    bitmap = 0;
+    auto surface = gdi::bitmapSurface(gdiBitmap);
+    if (!surface) return Status::InvalidParameter;
+    bitmap = addImage(newBitmap(surface->image().copy(), pf::k32bppRGB));
+    return Status::Ok;
+}
+
+Status createHBITMAPFromBitmap(Handle bitmap, Handle& gdiBitmap, ARGB background)
+{
+    gdiBitmap = 0;
+    return withImage(bitmap, [&](Image& image) {
+        QImage pixels(image.surface->size(), QImage::Format_RGB32);
+        pixels.fill(QColor::fromRgba(background | 0xFF000000u));
+        const QImage source = image.surface->image().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < pixels.height(); ++y) {
+            auto* d = reinterpret_cast<QRgb*>(pixels.scanLine(y));
+            auto* s = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+            for (int x = 0; x < pixels.width(); ++x) {
+                const int a = qAlpha(s[x]);
+                d[x] = qRgb(qRed(s[x]) + qRed(d[x]) * (255 - a) / 255, qGreen(s[x]) + qGreen(d[x]) * (255 - a) / 255,
+                            qBlue(s[x]) + qBlue(d[x]) * (255 - a) / 255);
+            }
+        }
+        gdiBitmap = gdi::createBitmapOn(std::make_shared<gfx::Surface>(std::move(pixels)));
+        return Status::Ok;
+    });
+}
+
+// BITMAPINFO, as createBitmapFromGdiDib reads it (little-endian):
+//
+//   OFFSET SIZE DESCRIPTION                                  CHECKED
+//        0    4 biSize: header size, at least 40             ≥ 40 and ≤ the bytes given
+//        4    4 biWidth                                      1 … 65535
+//        8    4 biHeight: > 0 bottom-up rows, < 0 top-down   |h| 1 … 65535
+//       12    2 biPlanes                                     not read
+//       14    2 biBitCount: 1, 4, 8, 24 or 32                else NotImplemented
+//       16    4 biCompression: 0 (BI_RGB) only               else NotImplemented
+//       20   12 biSizeImage, resolutions                     not read
+//       32    4 biClrUsed: colours in the table, 0 = 2^bits  ≤ 2^bits
+//       36    4 biClrImportant                               not read
+//   biSize    4 × colours: B, G, R, 0 for 1, 4, 8 bits        within the bytes given
+//
+// Rows are padded to 4 bytes; bits must hold every row.
+Status createBitmapFromGdiDib(std::span<const uint8_t> info, std::span<const uint8_t> bits, Handle& bitmap)
+{
+    PW_GDIP_STARTED();
+    bitmap = 0;
+    if (info.size() < 40) return Status::InvalidParameter;
+    const uint8_t* p = info.data();
+    const uint32_t headerSize = qFromLittleEndian<uint32_t>(p);
+    const int32_t width = qFromLittleEndian<int32_t>(p + 4), rawHeight = qFromLittleEndian<int32_t>(p + 8);
+    const int bitCount = qFromLittleEndian<uint16_t>(p + 14);
+    const uint32_t compression = qFromLittleEndian<uint32_t>(p + 16), used = qFromLittleEndian<uint32_t>(p + 32);
+    if (headerSize < 40 || headerSize > info.size() || width < 1 || width > 65535 || rawHeight == 0 ||
+        rawHeight < -65535 || rawHeight > 65535)
+        return Status::InvalidParameter;
+    const int32_t formats[33] = {0,
+                                 pf::k1bppIndexed,
+                                 0,
+                                 0,
+                                 pf::k4bppIndexed,
+                                 0,
+                                 0,
+                                 0,
+                                 pf::k8bppIndexed,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 pf::k24bppRGB,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 0,
+                                 pf::k32bppRGB};
+    if (bitCount > 32 || !formats[bitCount] || compression != 0) return Status::NotImplemented;
+    const int height = std::abs(rawHeight);
+    const qint64 stride = (qint64(width) * bitCount + 31) / 32 * 4;
+    if (qint64(bits.size()) < stride * height) return Status::InvalidParameter;
+    QVector<QRgb> colours;
+    if (bitCount <= 8) {
+        const uint32_t count = used ? used : 1u << bitCount;
+        if (count > (1u << bitCount) || headerSize + qint64(count) * 4 > qint64(info.size()))
+            return Status::InvalidParameter;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t* q = p + headerSize + 4 * i;
+            colours.push_back(qRgb(q[2], q[1], q[0]));
+        }
+    }
+    // Bottom-up rows come last row first: a negative stride over the same span.
+    const int32_t signedStride = rawHeight > 0 ? -int32_t(stride) : int32_t(stride);
+    if (Status s = createBitmapFromScan0(width, height, signedStride, formats[bitCount],
+                                         bits.first(size_t(stride * height)), bitmap);
+        s != Status::Ok)
+        return s;
+    if (!colours.isEmpty()) {
+        QImage& pixels = findImage(bitmap)->surface->pixels();
+        while (colours.size() < pixels.colorCount()) colours.push_back(0xFF000000);
+        pixels.setColorTable(colours);
+    }
+    return Status::Ok;
+}
+
+Status createBitmapFromGraphics(int width, int height, Handle graphics, Handle& bitmap)
+{
+    PW_GDIP_STARTED();
+    bitmap = 0;
+    if (!findGraphics(graphics)) return Status::InvalidParameter;
+    return createBitmapFromScan0(width, height, 0, pf::k32bppPARGB, {}, bitmap);
+}
+
+Status createBitmapFromHICON(Handle iconHandle, Handle& bitmap)
+{
+    PW_GDIP_STARTED();
+    bitmap = 0;
+    auto icon = gdi::icon(iconHandle);
+    if (!icon) return Status::InvalidParameter;
+    return createBitmapFromImage(icon->image, pf::k32bppARGB, bitmap);
+}
+
+Status createHICONFromBitmap(Handle bitmap, Handle& icon)
+{
+    icon = 0;
+    return withImage(bitmap, [&](Image& image) {
+        icon = gdi::createIcon(image.surface->image());
+        return icon ? Status::Ok : Status::OutOfMemory;
+    });
+}
+
+Status bitmapSetResolution(Handle bitmap, float dpiX, float dpiY)
+{
+    return withImage(bitmap, [&](Image& image) {
+        if (!(dpiX > 0) || !(dpiY > 0)) return Status::InvalidParameter;
+        image.dpiX = dpiX;
+        image.dpiY = dpiY;
+        return Status::Ok;
+    });
+}
+
+Status loadImageFromFile(const QString& fileName, Handle& handle)
+{
+    PW_GDIP_STARTED();
+    handle = 0;
+    QFile file(fileName);
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))
+        return Status::FileNotFound;
+    std::shared_ptr<Image> image;
+    if (Status s = decode(file, image); s != Status::Ok) return s;
+    handle = addImage(std::move(image));
+    return Status::Ok;
+}
+
+Status loadImageFromStream(const Ref<SystemStream>& stream, Handle& handle)
+{
+    PW_GDIP_STARTED();
+    handle = 0;
+    if (!stream) return Status::InvalidParameter;
+    QByteArray bytes = stream->bytes().mid(stream->pos());
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    std::shared_ptr<Image> image;
+    if (Status s = decode(buffer, image); s != Status::Ok) return s;
+    image->source = stream;
+    handle = addImage(std::move(image));
+    return Status::Ok;
+}
+
+Status loadImageFromBytes(const QByteArray& bytes, Handle& handle)
+{
+    PW_GDIP_STARTED();
+    handle = 0;
+    if (bytes.isEmpty()) return Status::InvalidParameter;
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    std::shared_ptr<Image> image;
+    if (Status s = decode(buffer, image); s != Status::Ok) return s;
+    handle = addImage(std::move(image));
+    return Status::Ok;
+}
+
+Status cloneImage(Handle h, Handle& clone)
+{
+    clone = 0;
+    return withImage(h, [&](Image& image) {
+        auto copy = std::make_shared<Image>(image);
+        copy->lock.reset();
+        copy->surface = std::make_shared<gfx::Surface>(image.surface->image().copy());
+        clone = addImage(std::move(copy));
+        return Status::Ok;
+    });
+}
+
+Status cloneBitmapArea(int x, int y, int width, int height, int32_t format, Handle source, Handle& clone)
+{
+    clone = 0;
+    return withImage(source, [&](Image& image) {
+        const QRect area(x, y, width, height);
+        const QImage::Format qt = qtFormatOf(format);
+        if (width <= 0 || height <= 0 || !QRect(QPoint(), image.surface->size()).contains(area))
+            return Status::InvalidParameter;
+        if (qt == QImage::Format_Invalid) return Status::NotImplemented;
+        // Indexed copies only of indexed images: nothing here picks a palette.
+        if (isIndexed(format) && !isIndexed(image.pixelFormat)) return Status::InvalidParameter;
+        QImage pixels = image.surface->image().copy(area);
+        if (pixels.format() != qt) pixels = pixels.convertToFormat(qt);
+        clone = addImage(newBitmap(std::move(pixels), format));
+        return Status::Ok;
+    });
+}
+
+Status getImageThumbnail(Handle h, uint32_t width, uint32_t height, Handle& thumb, const AbortCallback&)
+{
+    thumb = 0;
+    return withImage(h, [&](Image& image) {
+        if (width == 0 && height == 0) width = height = 120;
+        if (width == 0 || height == 0 || width > 65535 || height > 65535) return Status::InvalidParameter;
+        QImage pixels = image.surface->image()
+                            .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                            .scaled(int(width), int(height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        thumb = addImage(newBitmap(std::move(pixels), pf::k32bppPARGB));
+        return Status::Ok;
+    });
+}
+
+Status disposeImage(Handle h)
+{
+    PW_GDIP_STARTED();
+    return table().remove(h, Kind::Image) ? Status::Ok : Status::InvalidParameter;
+}
+
+Status getImageWidth(Handle h, uint32_t& width)
+{
+    return withImage(h, [&](Image& image) {
+        width = uint32_t(image.surface->size().width());
+        return Status::Ok;
+    });
+}
+
+Status getImageHeight(Handle h, uint32_t& height)
+{
+    return withImage(h, [&](Image& image) {
+        height = uint32_t(image.surface->size().height());
+        return Status::Ok;
+    });
+}
+
+Status getImageBounds(Handle h, RectF& bounds, Unit& unit)
+{
+    return withImage(h, [&](Image& image) {
+        bounds = {0, 0, float(image.surface->size().width()), float(image.surface->size().height())};
+        unit = Unit::Pixel;
+        return Status::Ok;
+    });
+}
+
+Status getImageDimension(Handle h, float& width, float& height)
+{
+    return withImage(h, [&](Image& image) {
+        width = float(image.surface->size().width());
+        height = float(image.surface->size().height());
+        return Status::Ok;
+    });
+}
+
+Status getImageHorizontalResolution(Handle h, float& dpi)
+{
+    return withImage(h, [&](Image& image) {
+        dpi = image.dpiX;
+        return Status::Ok;
+    });
+}
+
+Status getImageVerticalResolution(Handle h, float& dpi)
+{
+    return withImage(h, [&](Image& image) {
+        dpi = image.dpiY;
+        return Status::Ok;
+    });
+}
+
+Status getImagePixelFormat(Handle h, int32_t& format)
+{
+    return withImage(h, [&](Image& image) {
+        format = image.pixelFormat;
+        return Status::Ok;
+    });
+}
+
+Status getImageRawFormat(Handle h, QUuid& format)
+{
+    return withImage(h, [&](Image& image) {
+        format = image.rawFormat;
+        return Status::Ok;
+    });
+}
+
+Status getImageType(Handle h, int32_t& type)
+{
+    return withImage(h, [&](Image&) {
+        type = 1;  // bitmap: the layer reads no metafiles
+        return Status::Ok;
+    });
+}
+
+Status imageGetFrameDimensionsCount(Handle h, uint32_t& count)
+{
+    return withImage(h, [&](Image&) {
+        count = 1;
+        return Status::Ok;
+    });
+}
+
+Status imageGetFrameDimensionsList(Handle h, std::span<QUuid> dimensions)
+{
+    return withImage(h, [&](Image& image) {
+        if (dimensions.size() != 1) return Status::InvalidParameter;
+        dimensions[0] = image.frameDimension;
+        return Status::Ok;
+    });
+}
+
+Status imageGetFrameCount(Handle h, const QUuid& dimension, uint32_t& count)
+{
+    return withImage(h, [&](Image& image) {
+        if (dimension != image.frameDimension) return Status::InvalidParameter;
+        count = uint32_t(std::max<size_t>(1, image.frames.size()));
+        return Status::Ok;
+    });
+}
+
+Status imageSelectActiveFrame(Handle h, const QUuid& dimension, uint32_t index)
+{
+    return withImage(h, [&](Image& image) {
+        if (!dimension.isNull() && dimension != image.frameDimension) return Status::InvalidParameter;
+        if (index >= std::max<size_t>(1, image.frames.size())) return Status::InvalidParameter;
+        if (image.lock) return Status::WrongState;
+        if (!image.frames.empty() && index != image.activeFrame) image.surface->replace(image.frames[index]);
+        image.activeFrame = index;
+        return Status::Ok;
+    });
+}
+
+Status getImagePaletteSize(Handle h, int32_t& size)
+{
+    return withImage(h, [&](Image& image) {
+        size = int32_t(8 + 4 * image.surface->image().colorTable().size());
+        return Status::Ok;
+    });
+}
+
+Status getImagePalette(Handle h, ColorPalette& palette, int32_t size)
+{
+    return withImage(h, [&](Image& image) {
+        const QVector<QRgb> colours = image.surface->image().colorTable();
+        if (size < int32_t(8 + 4 * colours.size()) || size > 1032) return Status::InvalidParameter;
+        palette.Flags = 0;
+        palette.Entries.assign(colours.begin(), colours.end());
+        for (QRgb c : colours)
+            if (qAlpha(c) != 255) palette.Flags |= palflag::kHasAlpha;
+        return Status::Ok;
+    });
+}
+
+Status setImagePalette(Handle h, const ColorPalette& palette)
+{
+    return withImage(h, [&](Image& image) {
+        const int limit = image.pixelFormat == pf::k1bppIndexed ? 2 : image.pixelFormat == pf::k4bppIndexed ? 16 : 256;
+        if (!isIndexed(image.pixelFormat) || palette.Entries.empty() || int(palette.Entries.size()) > limit)
+            return Status::InvalidParameter;
+        QVector<QRgb> colours(palette.Entries.begin(), palette.Entries.end());
+        QImage& pixels = image.surface->pixels();
+        // Pixels keep their indexes; a shorter palette is padded with black.
+        while (colours.size() < pixels.colorCount()) colours.push_back(0xFF000000);
+        pixels.setColorTable(colours);
+        return Status::Ok;
+    });
+}
+
+Status getPropertyCount(Handle h, uint32_t& count)
+{
+    return withImage(h, [&](Image&) {
+        count = 0;
+        return Status::Ok;
+    });
+}
+
+Status getPropertyIdList(Handle h, std::span<uint32_t> ids)
+{
+    return withImage(h, [&](Image&) { return ids.empty() ? Status::Ok : Status::InvalidParameter; });
+}
+
+Status getPropertyItemSize(Handle h, uint32_t, uint32_t& size)
+{
+    size = 0;
+    return withImage(h, [&](Image&) { return Status::PropertyNotFound; });
+}
+
+Status getPropertySize(Handle h, uint32_t& totalSize, uint32_t& count)
+{
+    return withImage(h, [&](Image&) {
+        totalSize = count = 0;
+        return Status::Ok;
+    });
+}
+
+Status removePropertyItem(Handle h, uint32_t)
+{
+    return withImage(h, [&](Image&) { return Status::PropertyNotFound; });
+}
+
+Status imageRotateFlip(Handle h, int32_t type)
+{
+    return withImage(h, [&](Image& image) {
+        if (type < 0 || type > 7) return Status::InvalidParameter;
+        if (image.lock) return Status::WrongState;
+        QImage pixels = image.surface->image();
+        if (type & 4) pixels = pixels.mirrored(true, false);
+        if (type & 3) pixels = pixels.transformed(QTransform().rotate(90.0 * (type & 3)));
+        image.surface->replace(std::move(pixels));
+        return Status::Ok;
+    });
+}
+
+Status getImageEncoders(std::vector<ImageCodecInfo>& encoders)
+{
+    PW_GDIP_STARTED();
+    encoders.clear();
+    for (const Codec& c : kCodecs)
+        if (c.encoder) encoders.push_back(infoOf(c));
+    return Status::Ok;
+}
+
+Status getImageDecoders(std::vector<ImageCodecInfo>& decoders)
+{
+    PW_GDIP_STARTED();
+    decoders.clear();
+    for (const Codec& c : kCodecs) decoders.push_back(infoOf(c));
+    return Status::Ok;
+}
+
+Status saveImageToFile(Handle h, const QString& fileName, const QUuid& encoder, const EncoderParameters* parameters)
+{
+    return withImage(h, [&](Image& image) {
+        if (fileName.isEmpty()) return Status::InvalidParameter;
+        QByteArray bytes;
+        if (Status s = encode(image, encoder, parameters, bytes); s != Status::Ok) return s;
+        // Written whole or not at all.
+        QSaveFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            return Status::Win32Error;
+        return Status::Ok;
+    });
+}
+
+Status saveImageToStream(Handle h, SystemStream& stream, const QUuid& encoder, const EncoderParameters* parameters)
+{
+    return withImage(h, [&](Image& image) {
+        QByteArray bytes;
+        if (Status s = encode(image, encoder, parameters, bytes); s != Status::Ok) return s;
+        stream.write(bytes);
+        return Status::Ok;
+    });
+}
+
+Status bitmapGetPixel(Handle h, int x, int y, ARGB& colour)
+{
+    return withImage(h, [&](Image& image) {
+        const QImage& pixels = image.surface->image();
+        if (!pixels.valid(x, y)) return Status::InvalidParameter;
+        const QRgb c = pixels.pixel(x, y);
+        colour = image.pixelFormat == pf::k32bppPARGB ? qUnpremultiply(c) : c;
+        return Status::Ok;
+    });
+}
+
+Status bitmapSetPixel(Handle h, int x, int y, ARGB colour)
+{
+    return withImage(h, [&](Image& image) {
+        QImage& pixels = image.surface->pixels();
+        if (!pixels.valid(x, y) || isIndexed(image.pixelFormat)) return Status::InvalidParameter;
+        if (image.lock) return Status::WrongState;
+        if (pixels.format() == QImage::Format_ARGB32 || pixels.format() == QImage::Format_RGB32)
+            reinterpret_cast<QRgb*>(pixels.scanLine(y))[x] =
+                pixels.format() == QImage::Format_RGB32 ? colour | 0xFF000000u : colour;
+        else
+            pixels.setPixel(x, y, image.pixelFormat == pf::k32bppPARGB ? qPremultiply(colour) : colour);
+        return Status::Ok;
+    });
+}
+
+Status bitmapLockBits(Handle h, const Rect* rect, uint32_t flags, int32_t format, BitmapData& data)
+{
+    return withImage(h, [&](Image& image) {
+        const QImage::Format qt = qtFormatOf(format);
+        QImage& pixels = image.surface->pixels();
+        const QRect area = rect ? QRect(rect->X, rect->Y, rect->Width, rect->Height) : pixels.rect();
+        if (area.isEmpty() || !pixels.rect().contains(area) || (flags & (lock::kRead | lock::kWrite)) == 0)
+            return Status::InvalidParameter;
+        if (qt == QImage::Format_Invalid || format == pf::k4bppIndexed || (flags & lock::kUserInputBuf))
+            return Status::NotImplemented;
+        if (isIndexed(format) && format != image.pixelFormat) return Status::InvalidParameter;
+        if (image.lock) return Status::WrongState;
+        QImage buffer = pixels.copy(area);
+        if (buffer.format() != qt) buffer = buffer.convertToFormat(qt);
+        image.lock = Image::Lock{area, std::move(buffer), flags};
+        QImage& b = image.lock->buffer;
+        data.Width = uint32_t(b.width());
+        data.Height = uint32_t(b.height());
+        data.Stride = int32_t(b.bytesPerLine());
+        data.PixelFormat = format;
+        data.Scan0 = b.bits();
+        data.Reserved = 1;
+        return Status::Ok;
+    });
+}
+
+Status bitmapUnlockBits(Handle h, BitmapData& data)
+{
+    return withImage(h, [&](Image& image) {
+        if (!image.lock) return Status::WrongState;
+        if (data.Scan0 != image.lock->buffer.bits()) return Status::InvalidParameter;
+        Image::Lock lock = std::move(*image.lock);
+        image.lock.reset();
+        data.Scan0 = nullptr;
+        if (!(lock.flags & lock::kWrite)) return Status::Ok;
+        QImage& pixels = image.surface->pixels();
+        QImage back =
+            lock.buffer.format() == pixels.format() ? lock.buffer : lock.buffer.convertToFormat(pixels.format());
+        if (pixels.depth() >= 8) {
+            const int bytes = pixels.depth() / 8;
+            for (int y = 0; y < back.height(); ++y)
+                std::memcpy(pixels.scanLine(lock.area.y() + y) + lock.area.x() * bytes, back.constScanLine(y),
+                            size_t(back.width()) * bytes);
+        } else {
+            for (int y = 0; y < back.height(); ++y)
+                for (int x = 0; x < back.width(); ++x)
+                    pixels.setPixel(lock.area.x() + x, lock.area.y() + y, uint(back.pixelIndex(x, y)));
+        }
+        return Status::Ok;
+    });
+}
+
+Handle createHalftonePalette() { return gdi::createPalette(halftoneColours()); }
+
+}  // namespace pw::gdip

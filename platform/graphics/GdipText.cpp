@@ -1,0 +1,358 @@
+#include "platform/graphics/GdipText.h"
+
+#include "platform/graphics/GdipCommon.h"
+#include "platform/graphics/GdipDraw.h"
+#include "platform/graphics/GdipGraphics.h"
+#include "platform/graphics/TextLayout.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace pw::gdip {
+
+using gfx::Kind;
+
+namespace {
+template <class T, class F>
+Status withEntry(Handle h, Kind kind, F&& f)
+{
+    PW_GDIP_STARTED();
+    auto e = table().get<T>(h, kind);
+    if (!e) return Status::InvalidParameter;
+    return f(*e);
+}
+
+Handle addFamily(const QString& name, const QString& qtFamily)
+{
+    auto f = std::make_shared<FontFamily>();
+    f->name = name;
+    f->qtFamily = qtFamily;
+    return table().add(Kind::FontFamily, std::move(f));
+}
+
+qreal unitPixels(Unit unit)
+{
+    switch (unit) {
+        case Unit::Point: return 96.0 / 72.0;
+        case Unit::Inch: return 96.0;
+        case Unit::Document: return 96.0 / 300.0;
+        case Unit::Millimeter: return 96.0 / 25.4;
+        default: return 1.0;
+    }
+}
+}  // namespace
+
+qreal Font::pixelSize(qreal pagePixels) const { return emSize * (unit == Unit::World ? pagePixels : unitPixels(unit)); }
+
+QFont Font::qtFont(qreal pagePixels) const
+{
+    QFont f(family ? family->qtFamily : QString());
+    f.setPixelSize(std::max(1, qRound(pixelSize(pagePixels))));
+    f.setBold(style & 1);
+    f.setItalic(style & 2);
+    f.setUnderline(style & 4);
+    f.setStrikeOut(style & 8);
+    return f;
+}
+
+std::shared_ptr<Font> findFont(Handle h) { return table().get<Font>(h, Kind::Font); }
+
+QString resolveFamily(const QString& name)
+{
+    static const struct {
+        const char16_t* face;
+        const char* family;
+    } kFaces[] = {
+        {u"宋体", "Noto Serif CJK SC"},    {u"SimSun", "Noto Serif CJK SC"},  {u"新宋体", "Noto Serif CJK SC"},
+        {u"NSimSun", "Noto Serif CJK SC"}, {u"仿宋", "Noto Serif CJK SC"},    {u"FangSong", "Noto Serif CJK SC"},
+        {u"楷体", "Noto Serif CJK SC"},    {u"KaiTi", "Noto Serif CJK SC"},   {u"黑体", "Noto Sans CJK SC"},
+        {u"SimHei", "Noto Sans CJK SC"},   {u"微软雅黑", "Noto Sans CJK SC"}, {u"Microsoft YaHei", "Noto Sans CJK SC"},
+    };
+    const QString wanted = name.trimmed();
+    QString target = wanted;
+    for (const auto& f : kFaces)
+        if (wanted.compare(QString::fromUtf16(f.face), Qt::CaseInsensitive) == 0) target = QLatin1String(f.family);
+    for (const QString& family : QFontDatabase::families())
+        if (family.compare(target, Qt::CaseInsensitive) == 0) return family;
+    return {};
+}
+
+Status createFontFamilyFromName(const QString& name, Handle, Handle& family)
+{
+    PW_GDIP_STARTED();
+    family = 0;
+    const QString qtFamily = resolveFamily(name);
+    if (qtFamily.isEmpty()) return Status::FontFamilyNotFound;
+    family = addFamily(name, qtFamily);
+    return Status::Ok;
+}
+
+namespace {
+Status genericFamily(const char* fontconfigName, Handle& family)
+{
+    PW_GDIP_STARTED();
+    const QString qtFamily = QFontInfo(QFont(QLatin1String(fontconfigName))).family();
+    family = addFamily(qtFamily, qtFamily);
+    return Status::Ok;
+}
+}  // namespace
+
+Status getGenericFontFamilySansSerif(Handle& family) { return genericFamily("sans-serif", family); }
+
+Status getGenericFontFamilySerif(Handle& family) { return genericFamily("serif", family); }
+
+Status getGenericFontFamilyMonospace(Handle& family) { return genericFamily("monospace", family); }
+
+Status getFamilyName(Handle h, QString& name)
+{
+    return withEntry<FontFamily>(h, Kind::FontFamily, [&](FontFamily& f) {
+        name = f.name;
+        return Status::Ok;
+    });
+}
+
+Status cloneFontFamily(Handle h, Handle& clone)
+{
+    clone = 0;
+    return withEntry<FontFamily>(h, Kind::FontFamily, [&](FontFamily& f) {
+        clone = addFamily(f.name, f.qtFamily);
+        return Status::Ok;
+    });
+}
+
+Status deleteFontFamily(Handle h)
+{
+    PW_GDIP_STARTED();
+    return table().remove(h, Kind::FontFamily) ? Status::Ok : Status::InvalidParameter;
+}
+
+Status createFont(Handle familyHandle, float emSize, int32_t style, Unit unit, Handle& font)
+{
+    PW_GDIP_STARTED();
+    font = 0;
+    auto family = table().get<FontFamily>(familyHandle, Kind::FontFamily);
+    if (!family || !(emSize > 0) || unit == Unit::Display || int32_t(unit) < 0 || int32_t(unit) > 6 || style < 0 ||
+        style > 15)
+        return Status::InvalidParameter;
+    auto f = std::make_shared<Font>();
+    f->family = std::move(family);
+    f->emSize = emSize;
+    f->style = style;
+    f->unit = unit;
+    font = table().add(Kind::Font, std::move(f));
+    return Status::Ok;
+}
+
+Status createFontFromLogfont(const gdi::LogFont& logFont, Handle& font)
+{
+    PW_GDIP_STARTED();
+    font = 0;
+    auto family = std::make_shared<FontFamily>();
+    family->name = logFont.faceName;
+    family->qtFamily = resolveFamily(logFont.faceName);
+    if (family->qtFamily.isEmpty()) family->qtFamily = QFontInfo(QFont(QStringLiteral("sans-serif"))).family();
+    auto f = std::make_shared<Font>();
+    f->family = std::move(family);
+    f->unit = Unit::World;
+    f->style = (logFont.weight >= 600 ? 1 : 0) | (logFont.italic ? 2 : 0) | (logFont.underline ? 4 : 0) |
+               (logFont.strikeOut ? 8 : 0);
+    if (logFont.height < 0) {
+        f->emSize = float(-qint64(logFont.height));
+    } else {
+        // A cell height: the em is the cell less its internal leading.
+        const qreal cell = logFont.height ? logFont.height : 12;
+        QFont probe(f->family->qtFamily);
+        probe.setPixelSize(100);
+        const QFontMetricsF metrics(probe);
+        f->emSize = float(cell * 100 / std::max<qreal>(1, metrics.ascent() + metrics.descent()));
+    }
+    font = table().add(Kind::Font, std::move(f));
+    return Status::Ok;
+}
+
+Status createFontFromDC(Handle dc, Handle& font)
+{
+    PW_GDIP_STARTED();
+    font = 0;
+    auto d = gdi::dc(dc);
+    gdi::LogFont logFont;
+    if (!d || !gdi::getObject(d->font, logFont)) return Status::InvalidParameter;
+    return createFontFromLogfont(logFont, font);
+}
+
+Status getLogFont(Handle fontHandle, Handle graphics, gdi::LogFont& logFont)
+{
+    PW_GDIP_STARTED();
+    auto f = findFont(fontHandle);
+    auto g = findGraphics(graphics);
+    if (!f || !g) return Status::InvalidParameter;
+    const qreal worldScale = std::sqrt(std::abs(g->world.determinant()));
+    logFont = gdi::LogFont();
+    logFont.height = -int32_t(std::lround(f->pixelSize(g->pagePixels()) * (worldScale > 0 ? worldScale : 1)));
+    logFont.weight = f->style & 1 ? 700 : 400;
+    logFont.italic = f->style & 2 ? 1 : 0;
+    logFont.underline = f->style & 4 ? 1 : 0;
+    logFont.strikeOut = f->style & 8 ? 1 : 0;
+    logFont.charSet = 1;  // DEFAULT_CHARSET
+    logFont.faceName = f->family->name.left(31);
+    return Status::Ok;
+}
+
+Status getFontSize(Handle h, float& size)
+{
+    return withEntry<Font>(h, Kind::Font, [&](Font& f) {
+        size = f.emSize;
+        return Status::Ok;
+    });
+}
+
+Status getFontStyle(Handle h, int32_t& style)
+{
+    return withEntry<Font>(h, Kind::Font, [&](Font& f) {
+        style = f.style;
+        return Status::Ok;
+    });
+}
+
+Status getFontUnit(Handle h, Unit& unit)
+{
+    return withEntry<Font>(h, Kind::Font, [&](Font& f) {
+        unit = f.unit;
+        return Status::Ok;
+    });
+}
+
+Status getFamily(Handle h, Handle& family)
+{
+    family = 0;
+    return withEntry<Font>(h, Kind::Font, [&](Font& f) {
+        family = addFamily(f.family->name, f.family->qtFamily);
+        return Status::Ok;
+    });
+}
+
+Status cloneFont(Handle h, Handle& clone)
+{
+    clone = 0;
+    return withEntry<Font>(h, Kind::Font, [&](Font& f) {
+        clone = table().add(Kind::Font, std::make_shared<Font>(f));
+        return Status::Ok;
+    });
+}
+
+Status deleteFont(Handle h)
+{
+    PW_GDIP_STARTED();
+    return table().remove(h, Kind::Font) ? Status::Ok : Status::InvalidParameter;
+}
+
+Status createStringFormat(uint32_t flags, int32_t language, Handle& format)
+{
+    PW_GDIP_STARTED();
+    auto f = std::make_shared<StringFormat>();
+    f->flags = flags;
+    f->language = language;
+    format = table().add(Kind::StringFormat, std::move(f));
+    return Status::Ok;
+}
+
+Status stringFormatGetGenericDefault(Handle& format) { return createStringFormat(0, 0, format); }
+
+Status stringFormatGetGenericTypographic(Handle& format) { return createStringFormat(0x6004, 0, format); }
+
+Status setStringFormatAlign(Handle h, int32_t alignment)
+{
+    return withEntry<StringFormat>(h, Kind::StringFormat, [&](StringFormat& f) {
+        if (alignment < 0 || alignment > 2) return Status::InvalidParameter;
+        f.alignment = alignment;
+        return Status::Ok;
+    });
+}
+
+Status getStringFormatAlign(Handle h, int32_t& alignment)
+{
+    return withEntry<StringFormat>(h, Kind::StringFormat, [&](StringFormat& f) {
+        alignment = f.alignment;
+        return Status::Ok;
+    });
+}
+
+Status setStringFormatLineAlign(Handle h, int32_t alignment)
+{
+    return withEntry<StringFormat>(h, Kind::StringFormat, [&](StringFormat& f) {
+        if (alignment < 0 || alignment > 2) return Status::InvalidParameter;
+        f.lineAlignment = alignment;
+        return Status::Ok;
+    });
+}
+
+Status getStringFormatLineAlign(Handle h, int32_t& alignment)
+{
+    return withEntry<StringFormat>(h, Kind::StringFormat, [&](StringFormat& f) {
+        alignment = f.lineAlignment;
+        return Status::Ok;
+    });
+}
+
+Status setStringFormatFlags(Handle h, uint32_t flags)
+{
+    return withEntry<StringFormat>(h, Kind::StringFormat, [&](StringFormat& f) {
+        f.flags = flags;
+        return Status::Ok;
+    });
+}
+
+Status getStringFormatFlags(Handle h, uint32_t& flags)
+{
+    return withEntry<StringFormat>(h, Kind::StringFormat, [&](StringFormat& f) {
+        flags = f.flags;
+        return Status::Ok;
+    });
+}
+
+Status cloneStringFormat(Handle h, Handle& clone)
+{
+    clone = 0;
+    return withEntry<StringFormat>(h, Kind::StringFormat, [&](StringFormat& f) {
+        clone = table().add(Kind::StringFormat, std::make_shared<StringFormat>(f));
+        return Status::Ok;
+    });
+}
+
+Status deleteStringFormat(Handle h)
+{
+    PW_GDIP_STARTED();
+    return table().remove(h, Kind::StringFormat) ? Status::Ok : Status::InvalidParameter;
+}
+
+Status drawString(Handle graphics, const QString& text, int32_t length, Handle fontHandle, const RectF& layoutRect,
+                  Handle formatHandle, Handle brushHandle)
+{
+    PW_GDIP_STARTED();
+    auto g = findGraphics(graphics);
+    auto font = table().get<Font>(fontHandle, Kind::Font);
+    auto brush = table().get<Brush>(brushHandle, Kind::Brush);
+    auto format = formatHandle ? table().get<StringFormat>(formatHandle, Kind::StringFormat) : nullptr;
+    if (!g || !font || !brush || (formatHandle && !format) || length < -1 || length > text.size())
+        return Status::InvalidParameter;
+    gfx::TextOptions options;
+    if (format) options = {format->alignment, format->lineAlignment, format->flags};
+    Status status;
+    QPainter* p = g->begin(status);
+    if (!p) return status;
+    p->setPen(QColor::fromRgba(brush->colour));
+    // Text is laid out in page pixels, so that a font keeps its pixel size
+    // whatever the page unit; the world transform still applies.
+    const qreal k = g->pagePixels();
+    p->setTransform(QTransform::fromScale(1 / k, 1 / k) * g->deviceTransform());
+    const QRectF box(layoutRect.X * k, layoutRect.Y * k, layoutRect.Width * k, layoutRect.Height * k);
+    const QRectF covered = gfx::drawText(*p, length < 0 ? text : text.left(length), font->qtFont(k), box, options);
+    g->drawn(p->transform().mapRect(covered));
+    return Status::Ok;
+}
+
+}  // namespace pw::gdip

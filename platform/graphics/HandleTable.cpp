@@ -1,0 +1,88 @@
+#include "platform/graphics/HandleTable.h"
+
+#include "platform/Assert.h"
+
+#include <mutex>
+#include <unordered_map>
+
+namespace pw::gfx {
+
+Entry::~Entry() = default;
+
+struct HandleTable::Data {
+    struct Slot {
+        Kind kind;
+        std::shared_ptr<Entry> entry;
+    };
+    mutable std::mutex mutex;
+    std::unordered_map<Handle, Slot> live;
+    // The next id; every id below it was given out once. Freed ids are
+    // simply absent from live, so the table does not grow with them.
+    Handle next = 1;
+};
+
+HandleTable::HandleTable() : d_(std::make_unique<Data>()) {}
+HandleTable::~HandleTable() = default;
+
+HandleTable& HandleTable::instance()
+{
+    // Never destroyed: objects ended by other static destructors may still
+    // free their handles at process exit.
+    static HandleTable* table = new HandleTable;
+    return *table;
+}
+
+Handle HandleTable::add(Kind kind, std::shared_ptr<Entry> entry)
+{
+    PW_ASSERT(entry, "a handle names an object");
+    std::lock_guard lock(d_->mutex);
+    PW_ASSERT(d_->next != 0, "graphics handle ids ran out");
+    Handle h = d_->next++;
+    d_->live.emplace(h, Data::Slot{kind, std::move(entry)});
+    return h;
+}
+
+std::shared_ptr<Entry> HandleTable::find(Handle h, Kind kind) const
+{
+    std::lock_guard lock(d_->mutex);
+    auto it = d_->live.find(h);
+    if (it == d_->live.end() || it->second.kind != kind) return nullptr;
+    return it->second.entry;
+}
+
+bool HandleTable::remove(Handle h, Kind kind)
+{
+    std::shared_ptr<Entry> ending;  // ends outside the lock: its end may free handles
+    {
+        std::lock_guard lock(d_->mutex);
+        auto it = d_->live.find(h);
+        if (it == d_->live.end() || it->second.kind != kind) return false;
+        ending = std::move(it->second.entry);
+        d_->live.erase(it);
+    }
+    return true;
+}
+
+Liveness HandleTable::liveness(Handle h) const
+{
+    std::lock_guard lock(d_->mutex);
+    if (d_->live.count(h)) return Liveness::Live;
+    return h != 0 && h < d_->next ? Liveness::Freed : Liveness::Unknown;
+}
+
+bool HandleTable::kindOf(Handle h, Kind& kind) const
+{
+    std::lock_guard lock(d_->mutex);
+    auto it = d_->live.find(h);
+    if (it == d_->live.end()) return false;
+    kind = it->second.kind;
+    return true;
+}
+
+size_t HandleTable::liveCount() const
+{
+    std::lock_guard lock(d_->mutex);
+    return d_->live.size();
+}
+
+}  // namespace pw::gfx

@@ -1,0 +1,18 @@
+#pragma once
+// GDI+ start-up: process-wide and counted. While the count is 0 every GDI+
+// call answers GdiplusNotInitialized (18); GDI calls do not depend on it.
+
+#include "platform/Api.h"
+#include "platform/graphics/GpStatus.h"
+
+#include <cstdint>
+
+namespace pw::gdip {
+
+// Each successful start-up hands out a token for its shutdown.
+PW_PLATFORM_API Status startup(uint32_t& token);
+// Ends one start-up; a token not handed out, or given twice, does nothing.
+PW_PLATFORM_API void shutdown(uint32_t token);
+PW_PLATFORM_API bool isStarted();
+
+}  // namespace pw::gdip

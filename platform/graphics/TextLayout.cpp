@@ -1,0 +1,64 @@
+#include "platform/graphics/TextLayout.h"
+
+#include <QPainter>
+#include <QTextLayout>
+
+namespace pw::gfx {
+
+namespace {
+constexpr qreal kUnbounded = 1e6;
+
+// Lays the text out in the box; the lines are placed in box coordinates.
+QRectF layOut(QTextLayout& layout, const QRectF& box, const TextOptions& options)
+{
+    QTextOption option;
+    const bool wrap = box.width() > 0 && !(options.flags & textflag::kNoWrap);
+    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        // Laying the line out now gives its height; unwrapped lines break
+        // only at line separators.
+        line.setLineWidth(wrap ? box.width() : kUnbounded);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    // Horizontal alignment per line, vertical for the block. An unbounded
+    // side aligns on the box's edge: centred text centres on it.
+    const qreal width = std::max<qreal>(box.width(), 0);
+    const qreal height = std::max<qreal>(box.height(), 0);
+    const qreal top = options.lineAlignment == 1 ? (height - y) / 2 : options.lineAlignment == 2 ? height - y : 0;
+    QRectF covered;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        QTextLine line = layout.lineAt(i);
+        const qreal free = width - line.naturalTextWidth();
+        const qreal x = options.alignment == 1 ? free / 2 : options.alignment == 2 ? free : 0;
+        line.setPosition(QPointF(x, line.position().y() + top));
+        covered |= QRectF(x, line.position().y(), line.naturalTextWidth(), line.height());
+    }
+    return covered;
+}
+}  // namespace
+
+QRectF drawText(QPainter& painter, const QString& text, const QFont& font, const QRectF& box,
+                const TextOptions& options)
+{
+    QTextLayout layout(text, font, painter.device());
+    const QRectF covered = layOut(layout, box, options).translated(box.topLeft());
+    const bool clip = !(options.flags & textflag::kNoClip) && box.width() > 0 && box.height() > 0;
+    painter.save();
+    if (clip) painter.setClipRect(box, Qt::IntersectClip);
+    layout.draw(&painter, box.topLeft());
+    painter.restore();
+    return clip ? covered & box : covered;
+}
+
+QRectF measureText(const QString& text, const QFont& font, const QRectF& box, const TextOptions& options)
+{
+    QTextLayout layout(text, font);
+    return layOut(layout, box, options).translated(box.topLeft());
+}
+
+}  // namespace pw::gfx

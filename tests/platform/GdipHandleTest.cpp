@@ -1,0 +1,132 @@
+// The handle table and GDI+ start-up.
+
+#include "GdipTestSupport.h"
+
+#include "platform/graphics/Gdi.h"
+#include "platform/graphics/GdipDraw.h"
+#include "platform/graphics/GdipGraphics.h"
+#include "platform/graphics/GdipImage.h"
+
+#include <set>
+#include <thread>
+
+using namespace pw;
+using gdip::Status;
+
+TEST_F(GdipTest, WrongKindAndFreedHandlesAnswerInvalidParameter)
+{
+    gfx::Handle brush = 0;
+    ASSERT_EQ(gdip::createSolidFill(0xFF102030, brush), Status::Ok);
+    float width = 0;
+    EXPECT_EQ(gdip::getPenWidth(brush, width), Status::InvalidParameter);
+    EXPECT_EQ(gdip::deletePen(brush), Status::InvalidParameter);
+    EXPECT_EQ(gfx::HandleTable::instance().liveness(brush), gfx::Liveness::Live);
+
+    ASSERT_EQ(gdip::deleteBrush(brush), Status::Ok);
+    gdip::ARGB colour = 0;
+    EXPECT_EQ(gdip::getSolidFillColor(brush, colour), Status::InvalidParameter);
+    EXPECT_EQ(gdip::deleteBrush(brush), Status::InvalidParameter);
+    EXPECT_EQ(gfx::HandleTable::instance().liveness(brush), gfx::Liveness::Freed);
+    EXPECT_EQ(gdip::getSolidFillColor(0, colour), Status::InvalidParameter);
+    EXPECT_EQ(gdip::getSolidFillColor(0xFFFFFFF0u, colour), Status::InvalidParameter);
+    // GDI calls refuse other kinds the GDI way.
+    EXPECT_FALSE(gdi::deleteDC(brush));
+    EXPECT_EQ(gdi::selectObject(brush, brush), 0u);
+}
+
+TEST_F(GdipTest, HandlesAreNeverGivenOutTwice)
+{
+    std::set<gfx::Handle> seen;
+    for (int i = 0; i < 200; ++i) {
+        gfx::Handle brush = 0, pen = 0;
+        ASSERT_EQ(gdip::createSolidFill(0, brush), Status::Ok);
+        ASSERT_EQ(gdip::createPen1(0, 1, gdip::Unit::World, pen), Status::Ok);
+        EXPECT_TRUE(seen.insert(brush).second);
+        EXPECT_TRUE(seen.insert(pen).second);
+        gdip::deleteBrush(brush);
+        gdip::deletePen(pen);
+    }
+    // A freed handle stays refused: a new object never answers to it.
+    gfx::Handle fresh = 0;
+    ASSERT_EQ(gdip::createSolidFill(0xFF0000FF, fresh), Status::Ok);
+    gdip::ARGB colour = 0;
+    for (gfx::Handle old : seen) EXPECT_EQ(gdip::getSolidFillColor(old, colour), Status::InvalidParameter);
+    gdip::deleteBrush(fresh);
+}
+
+TEST_F(GdipTest, ThreadsShareTheTable)
+{
+    std::vector<std::thread> threads;
+    std::vector<std::vector<gfx::Handle>> made(8);
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 500; ++i) {
+                gfx::Handle brush = 0;
+                gdip::createSolidFill(gdip::ARGB(i), brush);
+                gdip::ARGB colour = 0;
+                gdip::getSolidFillColor(brush, colour);
+                if (colour == gdip::ARGB(i)) made[t].push_back(brush);
+                gdip::deleteBrush(brush);
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    std::set<gfx::Handle> all;
+    for (const auto& list : made) {
+        EXPECT_EQ(list.size(), 500u);
+        all.insert(list.begin(), list.end());
+    }
+    EXPECT_EQ(all.size(), 8u * 500u);
+}
+
+TEST_F(GdipTest, WorkerThreadsDrawOnTheirOwnSurfaces)
+{
+    std::vector<std::thread> threads;
+    std::vector<int> right(4, 0);
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) {
+                gfx::Handle image = 0, graphics = 0, brush = 0;
+                gdip::createBitmapFromScan0(16, 16, 0, gdip::pf::k32bppARGB, {}, image);
+                gdip::getImageGraphicsContext(image, graphics);
+                const gdip::ARGB colour = 0xFF000000u | uint32_t(t * 1000 + i);
+                gdip::createSolidFill(colour, brush);
+                gdip::fillRectangle(graphics, brush, 0, 0, 16, 16);
+                gdip::ARGB read = 0;
+                gdip::bitmapGetPixel(image, 8, 8, read);
+                right[t] += read == colour;
+                gdip::deleteBrush(brush);
+                gdip::deleteGraphics(graphics);
+                gdip::disposeImage(image);
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(right, std::vector<int>(4, 50));
+}
+
+TEST(GdipStartup, CallsAnswerNotInitializedUntilStartedAndAfterTheLastShutdown)
+{
+    gfx::Handle brush = 0;
+    EXPECT_EQ(gdip::createSolidFill(0, brush), Status::GdiplusNotInitialized);
+    uint32_t first = 0, second = 0;
+    ASSERT_EQ(gdip::startup(first), Status::Ok);
+    ASSERT_EQ(gdip::startup(second), Status::Ok);
+    EXPECT_NE(first, second);
+    gdip::shutdown(first);
+    gdip::shutdown(first);  // twice: nothing more
+    ASSERT_EQ(gdip::createSolidFill(0, brush), Status::Ok);
+    gdip::shutdown(second);
+    gdip::shutdown(12345);  // never handed out
+    gdip::ARGB colour = 0;
+    EXPECT_EQ(gdip::getSolidFillColor(brush, colour), Status::GdiplusNotInitialized);
+    EXPECT_EQ(gdip::deleteBrush(brush), Status::GdiplusNotInitialized);
+    // GDI does not depend on it.
+    gfx::Handle bitmap = gdi::createBitmap(4, 4);
+    EXPECT_NE(bitmap, 0u);
+    EXPECT_TRUE(gdi::deleteObject(bitmap));
+    uint32_t again = 0;
+    gdip::startup(again);
+    EXPECT_EQ(gdip::deleteBrush(brush), Status::Ok);
+    gdip::shutdown(again);
+}

@@ -1,0 +1,566 @@
+// GDI+ images: decoding, encoding, the codec table, pixel formats, frames,
+// palettes and raw pixel access.
+
+#include "GdipTestSupport.h"
+
+#include "platform/graphics/Gdi.h"
+#include "platform/graphics/GdipImage.h"
+#include "platform/graphics/GifWriter.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <array>
+#include <cstring>
+
+using namespace pw;
+using gdip::Status;
+using gfx::Handle;
+namespace pf = gdip::pf;
+
+namespace {
+const QUuid kBmp("{557CF400-1A04-11D3-9A73-0000F81EF32E}"), kJpeg("{557CF401-1A04-11D3-9A73-0000F81EF32E}"),
+    kGif("{557CF402-1A04-11D3-9A73-0000F81EF32E}"), kTiff("{557CF405-1A04-11D3-9A73-0000F81EF32E}"),
+    kPng("{557CF406-1A04-11D3-9A73-0000F81EF32E}");
+
+// A small opaque test picture: a colour ramp.
+Handle makePicture(int width = 7, int height = 5)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb(x * 30, y * 40, 100));
+    Handle h = 0;
+    EXPECT_EQ(gdip::createBitmapFromImage(image, pf::k32bppARGB, h), Status::Ok);
+    return h;
+}
+
+QByteArray saved(Handle image, const QUuid& encoder, const gdip::EncoderParameters* parameters = nullptr)
+{
+    auto stream = makeRef<SystemStream>();
+    EXPECT_EQ(gdip::saveImageToStream(image, *stream, encoder, parameters), Status::Ok);
+    return stream->bytes();
+}
+
+gdip::EncoderParameters quality(uint32_t q) { return {{gdip::guid::kEncoderQuality, 4, {q}}}; }
+
+QSize sizeOf(Handle image)
+{
+    uint32_t w = 0, h = 0;
+    gdip::getImageWidth(image, w);
+    gdip::getImageHeight(image, h);
+    return QSize(int(w), int(h));
+}
+
+gdip::ARGB pixel(Handle image, int x, int y)
+{
+    gdip::ARGB c = 0;
+    EXPECT_EQ(gdip::bitmapGetPixel(image, x, y, c), Status::Ok);
+    return c;
+}
+}  // namespace
+
+TEST_F(GdipTest, EveryEncoderWritesWhatLoadsBackFromAFileAStreamAndBytes)
+{
+    const struct {
+        QUuid encoder;
+        QUuid format;
+        const char* qtFormat;
+    } cases[] = {
+        {kBmp, gdip::guid::kFormatBMP, "bmp"},    {kJpeg, gdip::guid::kFormatJPEG, "jpeg"},
+        {kGif, gdip::guid::kFormatGIF, "gif"},    {kPng, gdip::guid::kFormatPNG, "png"},
+        {kTiff, gdip::guid::kFormatTIFF, "tiff"},
+    };
+    QTemporaryDir dir;
+    Handle picture = makePicture();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.qtFormat);
+        const QByteArray bytes = saved(picture, c.encoder);
+        QBuffer buffer;
+        buffer.setData(bytes);
+        EXPECT_EQ(QImageReader(&buffer).format(), c.qtFormat);
+
+        const QString path = dir.filePath(QStringLiteral("picture.") + QLatin1String(c.qtFormat));
+        ASSERT_EQ(gdip::saveImageToFile(picture, path, c.encoder, nullptr), Status::Ok);
+        Handle fromFile = 0, fromStream = 0, fromBytes = 0;
+        ASSERT_EQ(gdip::loadImageFromFile(path, fromFile), Status::Ok);
+        auto stream = makeRef<SystemStream>(QByteArray("junk") + bytes);
+        stream->seek(4);  // read from the stream's position
+        ASSERT_EQ(gdip::loadImageFromStream(stream, fromStream), Status::Ok);
+        EXPECT_EQ(gdip::findImage(fromStream)->source, stream) << "the stream lives as long as the image";
+        ASSERT_EQ(gdip::loadImageFromBytes(bytes, fromBytes), Status::Ok);
+        for (Handle h : {fromFile, fromStream, fromBytes}) {
+            EXPECT_EQ(sizeOf(h), QSize(7, 5));
+            QUuid raw;
+            EXPECT_EQ(gdip::getImageRawFormat(h, raw), Status::Ok);
+            EXPECT_EQ(raw, c.format);
+            gdip::disposeImage(h);
+        }
+    }
+    gdip::disposeImage(picture);
+}
+
+TEST_F(GdipTest, LosslessFormatsKeepEveryPixel)
+{
+    Handle picture = makePicture();
+    for (const QUuid& encoder : {kBmp, kPng, kTiff, kGif}) {
+        Handle back = 0;
+        ASSERT_EQ(gdip::loadImageFromBytes(saved(picture, encoder), back), Status::Ok);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+                EXPECT_EQ(pixel(back, x, y), pixel(picture, x, y)) << encoder.toString().toStdString();
+        gdip::disposeImage(back);
+    }
+    gdip::disposeImage(picture);
+}
+
+TEST_F(GdipTest, LoadingFailuresHaveTheirOwnStatus)
+{
+    QTemporaryDir dir;
+    Handle image = 123;
+    EXPECT_EQ(gdip::loadImageFromFile(dir.filePath("missing.png"), image), Status::FileNotFound);
+    EXPECT_EQ(image, 0u);
+    EXPECT_EQ(gdip::loadImageFromFile(dir.path(), image), Status::FileNotFound) << "a folder";
+    EXPECT_EQ(gdip::loadImageFromBytes(QByteArray("not a picture at all"), image), Status::UnknownImageFormat);
+    EXPECT_EQ(gdip::loadImageFromBytes(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), image),
+              Status::UnknownImageFormat)
+        << "cut short";
+    EXPECT_EQ(gdip::loadImageFromBytes(QByteArray(), image), Status::InvalidParameter);
+    EXPECT_EQ(gdip::loadImageFromStream(nullptr, image), Status::InvalidParameter);
+    Handle picture = makePicture();
+    EXPECT_EQ(gdip::saveImageToFile(picture, dir.filePath("no/such/folder/x.png"), kPng, nullptr), Status::Win32Error);
+    EXPECT_EQ(
+        gdip::saveImageToFile(picture, dir.filePath("x.emf"), QUuid("{557CF403-1A04-11D3-9A73-0000F81EF32E}"), nullptr),
+        Status::FileNotFound)
+        << "EMF decodes only";
+    gdip::disposeImage(picture);
+}
+
+TEST_F(GdipTest, IconsDecode)
+{
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(qRgba(1, 2, 3, 255));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(icon.save(&buffer, "ICO"));
+    Handle image = 0;
+    ASSERT_EQ(gdip::loadImageFromBytes(bytes, image), Status::Ok);
+    QUuid raw;
+    gdip::getImageRawFormat(image, raw);
+    EXPECT_EQ(raw, gdip::guid::kFormatIcon);
+    EXPECT_EQ(pixel(image, 3, 3), 0xFF010203u);
+    gdip::disposeImage(image);
+}
+
+TEST_F(GdipTest, JpegQualityIsCheckedAndUsed)
+{
+    QTemporaryDir dir;
+    Handle picture = makePicture(64, 64);
+    const auto q80 = quality(80), q20 = quality(20), q101 = quality(101), qNegative = quality(uint32_t(-1));
+    EXPECT_NE(saved(picture, kJpeg, &q80), saved(picture, kJpeg, &q20));
+    for (const auto* bad : {&q101, &qNegative}) {
+        const QString path = dir.filePath("bad.jpg");
+        EXPECT_EQ(gdip::saveImageToFile(picture, path, kJpeg, bad), Status::InvalidParameter);
+        EXPECT_FALSE(QFile::exists(path)) << "nothing written";
+        SystemStream stream;
+        EXPECT_EQ(gdip::saveImageToStream(picture, stream, kJpeg, bad), Status::InvalidParameter);
+        EXPECT_EQ(stream.size(), 0);
+    }
+    gdip::disposeImage(picture);
+}
+
+TEST_F(GdipTest, TiffIgnoresTheQualityParameter)
+{
+    Handle picture = makePicture();
+    const auto q101 = quality(101);
+    EXPECT_FALSE(saved(picture, kTiff, &q101).isEmpty());
+    gdip::disposeImage(picture);
+}
+
+TEST_F(GdipTest, CodecTableListsGdiplusCodecsInItsOrder)
+{
+    std::vector<gdip::ImageCodecInfo> encoders, decoders;
+    ASSERT_EQ(gdip::getImageEncoders(encoders), Status::Ok);
+    ASSERT_EQ(gdip::getImageDecoders(decoders), Status::Ok);
+    const struct {
+        int last;
+        const char* mime;
+        const char* extensions;
+    } expectedEncoders[] = {
+        {0, "image/bmp", "*.BMP;*.DIB;*.RLE"},
+        {1, "image/jpeg", "*.JPG;*.JPEG;*.JPE;*.JFIF"},
+        {2, "image/gif", "*.GIF"},
+        {5, "image/tiff", "*.TIF;*.TIFF"},
+        {6, "image/png", "*.PNG"},
+    };
+    ASSERT_EQ(encoders.size(), std::size(expectedEncoders));
+    for (size_t i = 0; i < encoders.size(); ++i) {
+        EXPECT_EQ(encoders[i].Clsid,
+                  QUuid(QStringLiteral("{557CF40%1-1A04-11D3-9A73-0000F81EF32E}").arg(expectedEncoders[i].last)));
+        EXPECT_EQ(encoders[i].MimeType, QLatin1String(expectedEncoders[i].mime));
+        EXPECT_EQ(encoders[i].FilenameExtension, QLatin1String(expectedEncoders[i].extensions));
+    }
+    ASSERT_EQ(decoders.size(), 8u);
+    for (size_t i = 0; i < decoders.size(); ++i)
+        EXPECT_EQ(decoders[i].Clsid, QUuid(QStringLiteral("{557CF40%1-1A04-11D3-9A73-0000F81EF32E}").arg(i)));
+    EXPECT_EQ(decoders[7].FormatID, gdip::guid::kFormatIcon);
+}
+
+TEST_F(GdipTest, AnimatedGifsKeepEveryFrame)
+{
+    std::vector<QImage> frames;
+    for (QRgb c : {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu}) {
+        QImage f(6, 4, QImage::Format_ARGB32);
+        f.fill(c);
+        frames.push_back(f);
+    }
+    Handle image = 0;
+    ASSERT_EQ(gdip::loadImageFromBytes(gfx::writeGif(frames), image), Status::Ok);
+    uint32_t dimensions = 0, count = 0;
+    ASSERT_EQ(gdip::imageGetFrameDimensionsCount(image, dimensions), Status::Ok);
+    ASSERT_EQ(dimensions, 1u);
+    std::array<QUuid, 1> list;
+    ASSERT_EQ(gdip::imageGetFrameDimensionsList(image, list), Status::Ok);
+    EXPECT_EQ(list[0], gdip::guid::kFrameDimensionTime);
+    ASSERT_EQ(gdip::imageGetFrameCount(image, gdip::guid::kFrameDimensionTime, count), Status::Ok);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(gdip::imageGetFrameCount(image, gdip::guid::kFrameDimensionPage, count), Status::InvalidParameter);
+    for (uint32_t i = 0; i < 3; ++i) {
+        ASSERT_EQ(gdip::imageSelectActiveFrame(image, i == 1 ? QUuid() : gdip::guid::kFrameDimensionTime, i),
+                  Status::Ok);
+        EXPECT_EQ(pixel(image, 2, 2), frames[i].pixel(0, 0)) << i;
+    }
+    EXPECT_EQ(gdip::imageSelectActiveFrame(image, QUuid(), 3), Status::InvalidParameter);
+    EXPECT_EQ(gdip::imageSelectActiveFrame(image, gdip::guid::kFrameDimensionPage, 0), Status::InvalidParameter);
+    gdip::disposeImage(image);
+}
+
+TEST_F(GdipTest, GifKeepsUpTo256ColoursExactlyAndMakesTransparentPixelsTheTransparentIndex)
+{
+    QImage exact(16, 16, QImage::Format_ARGB32);
+    for (int i = 0; i < 256; ++i) exact.setPixel(i % 16, i / 16, qRgb(i, 255 - i, (i * 7) % 256));
+    exact.setPixel(0, 0, 0x00123456);  // transparent: one of the 256
+    Handle back = 0;
+    ASSERT_EQ(gdip::loadImageFromBytes(gfx::writeGif({exact}), back), Status::Ok);
+    EXPECT_EQ(pixel(back, 0, 0) >> 24, 0u);
+    for (int i = 1; i < 256; ++i) EXPECT_EQ(pixel(back, i % 16, i / 16), exact.pixel(i % 16, i / 16)) << i;
+    gdip::disposeImage(back);
+
+    // More colours: quantised to the nearest cube level of each channel.
+    QImage many(32, 32, QImage::Format_ARGB32);
+    for (int i = 0; i < 1024; ++i) many.setPixel(i % 32, i / 32, qRgb(i % 256, (i * 3) % 256, (i / 4) % 256));
+    many.setPixel(5, 5, 0);
+    ASSERT_EQ(gdip::loadImageFromBytes(gfx::writeGif({many}), back), Status::Ok);
+    EXPECT_EQ(pixel(back, 5, 5) >> 24, 0u);
+    for (int i = 0; i < 1024; ++i) {
+        if (i == 5 * 32 + 5) continue;
+        const QRgb a = many.pixel(i % 32, i / 32), b = pixel(back, i % 32, i / 32);
+        EXPECT_LE(std::abs(qRed(a) - qRed(b)), 26);
+        EXPECT_LE(std::abs(qGreen(a) - qGreen(b)), 22);
+        EXPECT_LE(std::abs(qBlue(a) - qBlue(b)), 26);
+    }
+    gdip::disposeImage(back);
+}
+
+TEST_F(GdipTest, PixelFormatsMapOntoQImageFormatsOfTheSameLayout)
+{
+    const struct {
+        int32_t format;
+        QImage::Format qt;
+    } cases[] = {
+        {pf::k1bppIndexed, QImage::Format_Mono},
+        {pf::k4bppIndexed, QImage::Format_Indexed8},
+        {pf::k8bppIndexed, QImage::Format_Indexed8},
+        {pf::k24bppRGB, QImage::Format_BGR888},
+        {pf::k32bppRGB, QImage::Format_RGB32},
+        {pf::k32bppARGB, QImage::Format_ARGB32},
+        {pf::k32bppPARGB, QImage::Format_ARGB32_Premultiplied},
+    };
+    for (const auto& c : cases) {
+        Handle h = 0;
+        ASSERT_EQ(gdip::createBitmapFromScan0(3, 2, 0, c.format, {}, h), Status::Ok);
+        int32_t format = 0;
+        gdip::getImagePixelFormat(h, format);
+        EXPECT_EQ(format, c.format);
+        EXPECT_EQ(gdip::findImage(h)->surface->image().format(), c.qt);
+        gdip::disposeImage(h);
+    }
+    Handle h = 7;
+    EXPECT_EQ(gdip::createBitmapFromScan0(3, 2, 0, 0x00021005 /* 16bppRGB555 */, {}, h), Status::NotImplemented);
+    EXPECT_EQ(gdip::createBitmapFromScan0(0, 2, 0, pf::k32bppARGB, {}, h), Status::InvalidParameter);
+    EXPECT_EQ(h, 0u);
+}
+
+TEST_F(GdipTest, StraightArgbPixelsAreKeptExactly)
+{
+    Handle h = 0;
+    ASSERT_EQ(gdip::createBitmapFromScan0(4, 4, 0, pf::k32bppARGB, {}, h), Status::Ok);
+    for (gdip::ARGB c : {0x80123456u, 0x01FFFFFFu, 0x00ABCDEFu}) {
+        ASSERT_EQ(gdip::bitmapSetPixel(h, 1, 2, c), Status::Ok);
+        EXPECT_EQ(pixel(h, 1, 2), c);
+    }
+    gdip::ARGB c = 0;
+    EXPECT_EQ(gdip::bitmapGetPixel(h, 4, 0, c), Status::InvalidParameter);
+    EXPECT_EQ(gdip::bitmapGetPixel(h, -1, 0, c), Status::InvalidParameter);
+    EXPECT_EQ(gdip::bitmapSetPixel(h, 0, 4, c), Status::InvalidParameter);
+    gdip::disposeImage(h);
+}
+
+TEST_F(GdipTest, BitmapsFromDataCheckTheirSpans)
+{
+    // 3 × 2 at 24 bits: rows of 9 bytes padded to a stride of 12.
+    std::vector<uint8_t> data(24, 0);
+    data[0] = 0x11, data[1] = 0x22, data[2] = 0x33;                 // (0,0) B,G,R
+    data[12 + 6] = 0x44, data[12 + 7] = 0x55, data[12 + 8] = 0x66;  // (2,1)
+    Handle h = 0;
+    ASSERT_EQ(gdip::createBitmapFromScan0(3, 2, 12, pf::k24bppRGB, data, h), Status::Ok);
+    EXPECT_EQ(pixel(h, 0, 0), 0xFF332211u);
+    EXPECT_EQ(pixel(h, 2, 1), 0xFF665544u);
+    gdip::disposeImage(h);
+    // Bottom-up rows.
+    ASSERT_EQ(gdip::createBitmapFromScan0(3, 2, -12, pf::k24bppRGB, data, h), Status::Ok);
+    EXPECT_EQ(pixel(h, 0, 1), 0xFF332211u);
+    gdip::disposeImage(h);
+    const struct {
+        int stride;
+        size_t size;
+    } bad[] = {{12, 23}, {10, 24}, {8, 24}, {0, 24}};
+    for (const auto& b : bad) {
+        EXPECT_EQ(gdip::createBitmapFromScan0(3, 2, b.stride, pf::k24bppRGB, std::span(data.data(), b.size), h),
+                  Status::InvalidParameter)
+            << b.stride << " " << b.size;
+        EXPECT_EQ(h, 0u);
+    }
+}
+
+TEST_F(GdipTest, LockBitsCopiesTheAreaOutAndBackInTheAskedFormat)
+{
+    Handle h = makePicture();
+    gdip::BitmapData data;
+    const gdip::Rect area{1, 2, 3, 2};
+    ASSERT_EQ(gdip::bitmapLockBits(h, &area, gdip::lock::kRead | gdip::lock::kWrite, pf::k24bppRGB, data), Status::Ok);
+    EXPECT_EQ(data.Width, 3u);
+    EXPECT_EQ(data.Height, 2u);
+    EXPECT_EQ(data.PixelFormat, pf::k24bppRGB);
+    EXPECT_GE(data.Stride, 9);
+    ASSERT_NE(data.Scan0, nullptr);
+    EXPECT_EQ(data.Scan0[2], uint8_t(qRed(pixel(h, 1, 2))));  // R of (1,2)
+    gdip::BitmapData second;
+    EXPECT_EQ(gdip::bitmapLockBits(h, nullptr, gdip::lock::kRead, pf::k32bppARGB, second), Status::WrongState);
+    for (uint32_t y = 0; y < data.Height; ++y)
+        for (int i = 0; i < 9; ++i) data.Scan0[y * data.Stride + i] ^= 0xFF;
+    const gdip::ARGB before = pixel(h, 2, 3), outside = pixel(h, 0, 2);
+    ASSERT_EQ(gdip::bitmapUnlockBits(h, data), Status::Ok);
+    EXPECT_EQ(pixel(h, 2, 3), before ^ 0x00FFFFFFu);
+    EXPECT_EQ(pixel(h, 0, 2), outside);
+    EXPECT_EQ(gdip::bitmapUnlockBits(h, data), Status::WrongState);
+
+    const gdip::Rect outsideArea{5, 0, 3, 1};
+    EXPECT_EQ(gdip::bitmapLockBits(h, &outsideArea, gdip::lock::kRead, pf::k32bppARGB, data), Status::InvalidParameter);
+    // Read-only locks write nothing back.
+    ASSERT_EQ(gdip::bitmapLockBits(h, nullptr, gdip::lock::kRead, pf::k32bppARGB, data), Status::Ok);
+    EXPECT_EQ(data.Width, 7u);
+    std::memset(data.Scan0, 0, 4);
+    ASSERT_EQ(gdip::bitmapUnlockBits(h, data), Status::Ok);
+    EXPECT_NE(pixel(h, 0, 0), 0u);
+    gdip::disposeImage(h);
+}
+
+TEST_F(GdipTest, PalettesOfIndexedBitmaps)
+{
+    Handle h = 0;
+    ASSERT_EQ(gdip::createBitmapFromScan0(4, 4, 0, pf::k8bppIndexed, {}, h), Status::Ok);
+    int32_t size = 0;
+    ASSERT_EQ(gdip::getImagePaletteSize(h, size), Status::Ok);
+    EXPECT_EQ(size, 1032);
+    gdip::ColorPalette palette;
+    EXPECT_EQ(gdip::getImagePalette(h, palette, 1031), Status::InvalidParameter);
+    EXPECT_EQ(gdip::getImagePalette(h, palette, 1033), Status::InvalidParameter);
+    ASSERT_EQ(gdip::getImagePalette(h, palette, 1032), Status::Ok);
+    ASSERT_EQ(palette.Entries.size(), 256u);
+    palette.Entries[0] = 0x00FFFFFF;
+    ASSERT_EQ(gdip::setImagePalette(h, palette), Status::Ok);
+    gdip::ColorPalette back;
+    ASSERT_EQ(gdip::getImagePalette(h, back, 1032), Status::Ok);
+    EXPECT_EQ(back.Entries[0], 0x00FFFFFFu);
+    EXPECT_TRUE(back.Flags & gdip::palflag::kHasAlpha);
+    EXPECT_EQ(pixel(h, 0, 0), 0x00FFFFFFu);
+    EXPECT_EQ(gdip::bitmapSetPixel(h, 0, 0, 0xFF000000), Status::InvalidParameter);
+    gdip::disposeImage(h);
+
+    Handle rgb = makePicture();
+    ASSERT_EQ(gdip::getImagePaletteSize(rgb, size), Status::Ok);
+    EXPECT_EQ(size, 8);
+    EXPECT_EQ(gdip::setImagePalette(rgb, palette), Status::InvalidParameter);
+    gdip::disposeImage(rgb);
+}
+
+TEST_F(GdipTest, ClonedAreasAndThumbnails)
+{
+    Handle h = makePicture();
+    Handle clone = 0;
+    ASSERT_EQ(gdip::cloneBitmapArea(1, 2, 3, 2, pf::k24bppRGB, h, clone), Status::Ok);
+    EXPECT_EQ(sizeOf(clone), QSize(3, 2));
+    EXPECT_EQ(pixel(clone, 0, 0), pixel(h, 1, 2));
+    gdip::disposeImage(clone);
+    EXPECT_EQ(gdip::cloneBitmapArea(5, 0, 3, 1, pf::k24bppRGB, h, clone), Status::InvalidParameter);
+    EXPECT_EQ(gdip::cloneBitmapArea(0, 0, 0, 1, pf::k24bppRGB, h, clone), Status::InvalidParameter);
+    Handle thumb = 0;
+    ASSERT_EQ(gdip::getImageThumbnail(h, 0, 0, thumb), Status::Ok);
+    EXPECT_EQ(sizeOf(thumb), QSize(120, 120));
+    gdip::disposeImage(thumb);
+    ASSERT_EQ(gdip::cloneImage(h, clone), Status::Ok);
+    ASSERT_EQ(gdip::imageRotateFlip(clone, 1), Status::Ok);  // 90° clockwise
+    EXPECT_EQ(sizeOf(clone), QSize(5, 7));
+    EXPECT_EQ(pixel(clone, 4, 0), pixel(h, 0, 0));
+    gdip::disposeImage(clone);
+    gdip::disposeImage(h);
+}
+
+namespace {
+// A BITMAPINFOHEADER with its colour table.
+QByteArray dibInfo(int32_t width, int32_t height, uint16_t bits, uint32_t compression, std::vector<QRgb> colours,
+                   uint32_t used = 0)
+{
+    QByteArray info(40, '\0');
+    char* p = info.data();
+    qToLittleEndian<uint32_t>(40, p);
+    qToLittleEndian<int32_t>(width, p + 4);
+    qToLittleEndian<int32_t>(height, p + 8);
+    qToLittleEndian<uint16_t>(1, p + 12);
+    qToLittleEndian<uint16_t>(bits, p + 14);
+    qToLittleEndian<uint32_t>(compression, p + 16);
+    qToLittleEndian<uint32_t>(used, p + 32);
+    for (QRgb c : colours) {
+        const char quad[4] = {char(qBlue(c)), char(qGreen(c)), char(qRed(c)), 0};
+        info.append(quad, 4);
+    }
+    return info;
+}
+
+std::span<const uint8_t> bytesOf(const QByteArray& a)
+{
+    return {reinterpret_cast<const uint8_t*>(a.constData()), size_t(a.size())};
+}
+}  // namespace
+
+TEST_F(GdipTest, DeviceIndependentBitmapsAreReadFromTheirHeaderAndRows)
+{
+    // 8 bits, bottom-up, two colours used: rows of 3 bytes padded to 4.
+    const QByteArray info8 = dibInfo(3, 2, 8, 0, {0xFF112233, 0xFF445566}, 2);
+    const QByteArray rows8("\x00\x01\x00\x00\x01\x01\x01\x00", 8);  // bottom row first
+    Handle h = 0;
+    ASSERT_EQ(gdip::createBitmapFromGdiDib(bytesOf(info8), bytesOf(rows8), h), Status::Ok);
+    int32_t format = 0;
+    gdip::getImagePixelFormat(h, format);
+    EXPECT_EQ(format, pf::k8bppIndexed);
+    EXPECT_EQ(pixel(h, 0, 0), 0xFF445566u);  // top row: the second in memory
+    EXPECT_EQ(pixel(h, 0, 1), 0xFF112233u);
+    EXPECT_EQ(pixel(h, 1, 1), 0xFF445566u);
+    gdip::disposeImage(h);
+
+    // 24 bits, top-down.
+    const QByteArray info24 = dibInfo(1, -2, 24, 0, {});
+    const QByteArray rows24("\x01\x02\x03\x00\x04\x05\x06\x00", 8);
+    ASSERT_EQ(gdip::createBitmapFromGdiDib(bytesOf(info24), bytesOf(rows24), h), Status::Ok);
+    EXPECT_EQ(pixel(h, 0, 0), 0xFF030201u);
+    EXPECT_EQ(pixel(h, 0, 1), 0xFF060504u);
+    gdip::disposeImage(h);
+
+    const struct {
+        const char* what;
+        QByteArray info;
+        QByteArray rows;
+        Status status;
+    } bad[] = {
+        {"short header", info24.left(39), rows24, Status::InvalidParameter},
+        {"rows cut short", info24, rows24.left(7), Status::InvalidParameter},
+        {"colour table cut short", dibInfo(3, 2, 8, 0, {0xFF000000}, 2), rows8, Status::InvalidParameter},
+        {"more colours than bits", dibInfo(3, 2, 1, 0, {0, 0, 0}, 3), rows8, Status::InvalidParameter},
+        {"no width", dibInfo(0, 2, 24, 0, {}), rows24, Status::InvalidParameter},
+        {"no height", dibInfo(1, 0, 24, 0, {}), rows24, Status::InvalidParameter},
+        {"16 bits", dibInfo(1, 1, 16, 0, {}), rows24, Status::NotImplemented},
+        {"run-length coded", dibInfo(1, 1, 8, 1, {0}), rows24, Status::NotImplemented},
+    };
+    for (const auto& b : bad) {
+        EXPECT_EQ(gdip::createBitmapFromGdiDib(bytesOf(b.info), bytesOf(b.rows), h), b.status) << b.what;
+        EXPECT_EQ(h, 0u) << b.what;
+    }
+}
+
+TEST_F(GdipTest, BitmapsToAndFromIconsAndTheirResolution)
+{
+    Handle picture = makePicture(), icon = 0, back = 0;
+    ASSERT_EQ(gdip::createHICONFromBitmap(picture, icon), Status::Ok);
+    ASSERT_EQ(gdip::createBitmapFromHICON(icon, back), Status::Ok);
+    EXPECT_EQ(pixel(back, 6, 4), pixel(picture, 6, 4));
+    float dpi = 0;
+    ASSERT_EQ(gdip::getImageHorizontalResolution(back, dpi), Status::Ok);
+    EXPECT_FLOAT_EQ(dpi, 96);
+    ASSERT_EQ(gdip::bitmapSetResolution(back, 300, 150), Status::Ok);
+    gdip::getImageVerticalResolution(back, dpi);
+    EXPECT_FLOAT_EQ(dpi, 150);
+    EXPECT_EQ(gdip::bitmapSetResolution(back, 0, 150), Status::InvalidParameter);
+    Handle none = 0;
+    EXPECT_EQ(gdip::createBitmapFromHICON(picture, none), Status::InvalidParameter) << "not an icon";
+    gdi::destroyIcon(icon);
+    gdip::disposeImage(back);
+    gdip::disposeImage(picture);
+}
+
+TEST_F(GdipTest, DecodedImagesReportThePixelFormatOfTheirFile)
+{
+    auto encodedAs = [](const QImage& image, const char* format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(image.save(&buffer, format));
+        return bytes;
+    };
+    // A BMP file around a device-independent bitmap.
+    auto bmp = [](const QByteArray& info, const QByteArray& rows) {
+        QByteArray file("BM", 2);
+        file.append(12, '\0');
+        qToLittleEndian<uint32_t>(uint32_t(14 + info.size() + rows.size()), file.data() + 2);
+        qToLittleEndian<uint32_t>(uint32_t(14 + info.size()), file.data() + 10);
+        return file + info + rows;
+    };
+    QImage sixteen(4, 4, QImage::Format_Indexed8);
+    QVector<QRgb> colours;
+    for (int i = 0; i < 16; ++i) colours.push_back(qRgb(i * 16, 0, 0));
+    sixteen.setColorTable(colours);
+    sixteen.fill(3);
+    QImage opaque(2, 2, QImage::Format_RGB32);
+    opaque.fill(Qt::green);
+    QImage translucent(2, 2, QImage::Format_ARGB32);
+    translucent.fill(qRgba(0, 0, 255, 100));
+    QImage mono(8, 1, QImage::Format_Mono);
+    mono.fill(1);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        int32_t format;
+    } cases[] = {
+        {"8-bit PNG", encodedAs(sixteen, "PNG"), pf::k8bppIndexed},
+        {"4-bit BMP", bmp(dibInfo(2, 1, 4, 0, {0xFF000000, 0xFFFFFFFF}, 2), QByteArray("\x10\0\0\0", 4)),
+         pf::k4bppIndexed},
+        {"8-bit BMP", bmp(dibInfo(2, 1, 8, 0, {0xFF000000, 0xFFFFFFFF}, 2), QByteArray("\x01\0\0\0", 4)),
+         pf::k8bppIndexed},
+        {"32-bit BMP", bmp(dibInfo(1, 1, 32, 0, {}), QByteArray("\x01\x02\x03\0", 4)), pf::k32bppRGB},
+        {"24-bit PNG", encodedAs(opaque, "PNG"), pf::k24bppRGB},
+        {"JPEG", encodedAs(opaque, "JPEG"), pf::k24bppRGB},
+        {"PNG with alpha", encodedAs(translucent, "PNG"), pf::k32bppARGB},
+        {"1-bit PNG", encodedAs(mono, "PNG"), pf::k1bppIndexed},
+    };
+    for (const auto& c : cases) {
+        Handle h = 0;
+        ASSERT_EQ(gdip::loadImageFromBytes(c.bytes, h), Status::Ok) << c.what;
+        int32_t format = 0;
+        gdip::getImagePixelFormat(h, format);
+        EXPECT_EQ(format, c.format) << c.what;
+        EXPECT_EQ(gdip::findImage(h)->surface->image().format(), gdip::qtFormatOf(format)) << c.what;
+        gdip::disposeImage(h);
+    }
+}

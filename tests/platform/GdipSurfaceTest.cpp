@@ -1,0 +1,249 @@
+// The shared surface: GDI+ graphics on images, DCs and windows draw into
+// one image through one painter, and raw reads see what was drawn.
+
+#include "GdipTestSupport.h"
+
+#include "platform/graphics/Gdi.h"
+#include "platform/graphics/GdipDraw.h"
+#include "platform/graphics/GdipGraphics.h"
+#include "platform/graphics/GdipImage.h"
+
+#include <QPainter>
+
+using namespace pw;
+using gdip::Status;
+using gfx::Handle;
+
+namespace {
+constexpr gdip::ARGB kRed = 0xFFFF0000, kBlue = 0xFF0000FF;
+
+void fill(Handle graphics, gdip::ARGB colour, float x, float y, float w, float h)
+{
+    Handle brush = 0;
+    ASSERT_EQ(gdip::createSolidFill(colour, brush), Status::Ok);
+    EXPECT_EQ(gdip::fillRectangle(graphics, brush, x, y, w, h), Status::Ok);
+    gdip::deleteBrush(brush);
+}
+
+gdip::ARGB pixel(Handle image, int x, int y)
+{
+    gdip::ARGB c = 0;
+    EXPECT_EQ(gdip::bitmapGetPixel(image, x, y, c), Status::Ok);
+    return c;
+}
+
+// A memory DC over a GDI bitmap, and a GDI+ bitmap sharing its pixels.
+struct DcAndImage {
+    Handle bitmap = gdi::createBitmap(20, 20);
+    Handle dc = gdi::createCompatibleDC();
+    Handle stock = gdi::selectObject(dc, bitmap);
+    Handle image = 0;
+    DcAndImage() { gdip::createBitmapOnGdiBitmap(bitmap, image); }
+    ~DcAndImage()
+    {
+        gdip::disposeImage(image);
+        gdi::selectObject(dc, stock);
+        gdi::deleteDC(dc);
+        gdi::deleteObject(bitmap);
+    }
+};
+}  // namespace
+
+TEST_F(GdipTest, GraphicsOnAnImageAndOnADcOverItDrawIntoTheSamePixelsInEitherOrder)
+{
+    for (bool imageFirst : {true, false}) {
+        DcAndImage s;
+        Handle onImage = 0, onDc = 0;
+        ASSERT_EQ(gdip::getImageGraphicsContext(s.image, onImage), Status::Ok);
+        ASSERT_EQ(gdip::createFromHDC(s.dc, onDc), Status::Ok);
+        const Handle first = imageFirst ? onImage : onDc, second = imageFirst ? onDc : onImage;
+        fill(first, kRed, 0, 0, 10, 10);
+        fill(second, kBlue, 5, 5, 10, 10);
+        fill(first, kRed, 15, 15, 5, 5);
+        EXPECT_EQ(pixel(s.image, 2, 2), kRed) << imageFirst;
+        EXPECT_EQ(pixel(s.image, 7, 7), kBlue) << imageFirst;
+        EXPECT_EQ(pixel(s.image, 17, 17), kRed) << imageFirst;
+        EXPECT_EQ(gdi::bitmapSurface(s.bitmap)->image().pixel(12, 12), kBlue) << imageFirst;
+        gdip::deleteGraphics(onImage);
+        gdip::deleteGraphics(onDc);
+    }
+}
+
+TEST_F(GdipTest, ARawReadBetweenTwoDrawsSeesTheFirst)
+{
+    Handle image = 0, graphics = 0;
+    ASSERT_EQ(gdip::createBitmapFromScan0(8, 8, 0, gdip::pf::k32bppARGB, {}, image), Status::Ok);
+    ASSERT_EQ(gdip::getImageGraphicsContext(image, graphics), Status::Ok);
+    fill(graphics, kRed, 0, 0, 4, 4);
+    EXPECT_EQ(pixel(image, 1, 1), kRed);
+    EXPECT_EQ(pixel(image, 6, 6), 0u);
+    fill(graphics, kBlue, 4, 4, 4, 4);
+    EXPECT_EQ(pixel(image, 1, 1), kRed);
+    EXPECT_EQ(pixel(image, 6, 6), kBlue);
+    // A write through the raw accessor is seen by the next draw's blending.
+    ASSERT_EQ(gdip::bitmapSetPixel(image, 0, 7, 0xFF00FF00), Status::Ok);
+    fill(graphics, 0x00FFFFFF, 0, 7, 1, 1);  // fully transparent: changes nothing
+    EXPECT_EQ(pixel(image, 0, 7), 0xFF00FF00u);
+    gdip::deleteGraphics(graphics);
+    gdip::disposeImage(image);
+}
+
+TEST_F(GdipTest, HalfTransparentRedOnAClearedDcSurfaceIsRedOverOpaqueBlack)
+{
+    DcAndImage s;
+    Handle graphics = 0;
+    ASSERT_EQ(gdip::createFromHDC(s.dc, graphics), Status::Ok);
+    fill(graphics, 0x80FF0000, 0, 0, 20, 20);
+    gdip::deleteGraphics(graphics);
+    const QImage& pixels = gdi::bitmapSurface(s.bitmap)->image();
+    const uint8_t* bgra = pixels.constScanLine(3) + 3 * 4;
+    EXPECT_EQ(bgra[0], 0);
+    EXPECT_EQ(bgra[1], 0);
+    EXPECT_NEAR(bgra[2], 0x80, 1);
+    EXPECT_EQ(bgra[3], 0xFF);  // drawn pixels end opaque
+}
+
+TEST_F(GdipTest, AGraphicsOnAWindowDrawsIntoItsSurfaceAndInvalidatesTheArea)
+{
+    QImage backing(40, 30, QImage::Format_RGB32);
+    backing.fill(Qt::white);
+    auto surface = std::make_shared<gfx::Surface>(backing);
+    std::vector<QRect> invalidated;
+    gdi::registerWindow(77, {surface, [&](const QRect& r) { invalidated.push_back(r); }});
+    Handle graphics = 0;
+    ASSERT_EQ(gdip::createFromHWND(77, graphics), Status::Ok);
+    fill(graphics, kRed, 10, 12, 5, 4);
+    ASSERT_EQ(invalidated.size(), 1u);
+    EXPECT_TRUE(invalidated[0].contains(QRect(10, 12, 5, 4)));
+    EXPECT_FALSE(invalidated[0].contains(QPoint(30, 25)));
+    EXPECT_EQ(surface->image().pixel(11, 13), kRed);
+    EXPECT_EQ(surface->image().pixel(30, 25), 0xFFFFFFFFu);
+    gdip::deleteGraphics(graphics);
+    gdi::unregisterWindow(77);
+    Handle none = 0;
+    EXPECT_EQ(gdip::createFromHWND(77, none), Status::OutOfMemory);
+}
+
+TEST_F(GdipTest, GetDcLendsADcOnTheGraphicsSurfaceAndTheGraphicsStaysUsable)
+{
+    Handle image = 0, graphics = 0, dc = 0;
+    ASSERT_EQ(gdip::createBitmapFromScan0(8, 8, 0, gdip::pf::k32bppRGB, {}, image), Status::Ok);
+    ASSERT_EQ(gdip::getImageGraphicsContext(image, graphics), Status::Ok);
+    ASSERT_EQ(gdip::getDC(graphics, dc), Status::Ok);
+    EXPECT_EQ(gdi::dcSurface(dc), gdip::findImage(image)->surface);
+    fill(graphics, kRed, 0, 0, 8, 8);
+    // What GDI does on the lent DC lands in the image too.
+    gdi::dcSurface(dc)->pixels().setPixel(1, 1, kBlue);
+    EXPECT_EQ(pixel(image, 1, 1), kBlue);
+    EXPECT_EQ(pixel(image, 2, 2), kRed);
+    EXPECT_EQ(gdip::releaseDC(graphics, dc), Status::Ok);
+    EXPECT_EQ(gdip::releaseDC(graphics, dc), Status::InvalidParameter);
+    EXPECT_EQ(gdi::dc(dc), nullptr);
+    // A DC still lent when the graphics ends goes with it.
+    ASSERT_EQ(gdip::getDC(graphics, dc), Status::Ok);
+    gdip::deleteGraphics(graphics);
+    EXPECT_EQ(gdi::dc(dc), nullptr);
+    gdip::disposeImage(image);
+}
+
+TEST_F(GdipTest, AGraphicsOnADcDrawsOnTheBitmapSelectedAtEachCall)
+{
+    DcAndImage s;
+    Handle graphics = 0;
+    ASSERT_EQ(gdip::createFromHDC(s.dc, graphics), Status::Ok);
+    fill(graphics, kRed, 0, 0, 20, 20);
+    Handle other = gdi::createBitmap(20, 20);
+    EXPECT_EQ(gdi::selectObject(s.dc, other), s.bitmap);
+    fill(graphics, kBlue, 0, 0, 20, 20);
+    EXPECT_EQ(pixel(s.image, 5, 5), kRed);
+    EXPECT_EQ(gdi::bitmapSurface(other)->image().pixel(5, 5), kBlue);
+    gdi::selectObject(s.dc, s.bitmap);
+    gdip::deleteGraphics(graphics);
+    gdi::deleteObject(other);
+}
+
+TEST_F(GdipTest, GdiRecordsCreateSelectGetAndDelete)
+{
+    Handle dc = gdi::createCompatibleDC();
+    Handle bitmap = gdi::createBitmap(7, 3);
+    gdi::BitmapInfo info;
+    ASSERT_TRUE(gdi::getObject(bitmap, info));
+    EXPECT_EQ(info.width, 7);
+    EXPECT_EQ(info.height, 3);
+    EXPECT_EQ(info.widthBytes, 28);
+    EXPECT_EQ(info.bitsPixel, 32);
+    Handle stock = gdi::selectObject(dc, bitmap);
+    EXPECT_NE(stock, 0u);
+    EXPECT_FALSE(gdi::deleteObject(bitmap)) << "selected into a DC";
+    Handle otherDc = gdi::createCompatibleDC();
+    EXPECT_EQ(gdi::selectObject(otherDc, bitmap), 0u) << "one DC at a time";
+    gdi::deleteDC(otherDc);
+
+    // A new DC's font is the UI face at 9 points.
+    auto d = gdi::dc(dc);
+    gdi::LogFont font;
+    ASSERT_TRUE(gdi::getObject(d->font, font));
+    EXPECT_EQ(font.faceName, QStringLiteral("宋体"));
+    EXPECT_EQ(font.height, -12);
+    gdi::LogFont bold = font;
+    bold.weight = 700;
+    bold.faceName = QString(40, QLatin1Char('x'));
+    Handle boldFont = gdi::createFontIndirect(bold);
+    const Handle original = d->font;
+    Handle oldFont = gdi::selectObject(dc, boldFont);
+    EXPECT_EQ(oldFont, original);
+    EXPECT_EQ(gdi::dc(dc)->font, boldFont);
+    gdi::LogFont back;
+    ASSERT_TRUE(gdi::getObject(boldFont, back));
+    EXPECT_EQ(back.weight, 700);
+    EXPECT_EQ(back.faceName.size(), 31);
+    gdi::selectObject(dc, oldFont);
+
+    Handle region = gdi::createRectRgn(1, 2, 5, 6);
+    EXPECT_EQ(gdi::region(region)->region, QRegion(1, 2, 4, 4));
+    Handle palette = gdip::createHalftonePalette();
+    Handle palette2 = gdip::createHalftonePalette();
+    EXPECT_NE(palette, palette2);
+    EXPECT_EQ(gdi::palette(palette)->entries.size(), 256);
+    QImage iconImage(16, 16, QImage::Format_ARGB32);
+    iconImage.fill(Qt::transparent);
+    Handle icon = gdi::createIcon(iconImage);
+    EXPECT_FALSE(gdi::deleteObject(icon)) << "icons have their own call";
+    EXPECT_TRUE(gdi::destroyIcon(icon));
+
+    for (Handle h : {region, palette, palette2, boldFont}) EXPECT_TRUE(gdi::deleteObject(h));
+    EXPECT_EQ(gdi::selectObject(dc, stock), bitmap);
+    EXPECT_TRUE(gdi::deleteObject(bitmap));
+    EXPECT_TRUE(gdi::deleteDC(dc));
+    EXPECT_FALSE(gdi::deleteDC(dc));
+}
+
+TEST_F(GdipTest, BitmapsConvertToAndFromGdiBitmapsByCopy)
+{
+    Handle gdiBitmap = gdi::createBitmap(3, 3);
+    gdi::bitmapSurface(gdiBitmap)->pixels().setPixel(1, 1, 0xFF336699);
+    Handle image = 0;
+    ASSERT_EQ(gdip::createBitmapFromHBITMAP(gdiBitmap, 0, image), Status::Ok);
+    EXPECT_EQ(pixel(image, 1, 1), 0xFF336699u);
+    gdi::bitmapSurface(gdiBitmap)->pixels().setPixel(1, 1, 0xFF000000);
+    EXPECT_EQ(pixel(image, 1, 1), 0xFF336699u) << "a copy";
+    int32_t format = 0;
+    gdip::getImagePixelFormat(image, format);
+    EXPECT_EQ(format, gdip::pf::k32bppRGB);
+
+    // Back to GDI: alpha blended over the background colour.
+    Handle argb = 0, back = 0;
+    ASSERT_EQ(gdip::createBitmapFromScan0(2, 1, 0, gdip::pf::k32bppARGB, {}, argb), Status::Ok);
+    gdip::bitmapSetPixel(argb, 0, 0, 0x80FF0000);
+    ASSERT_EQ(gdip::createHBITMAPFromBitmap(argb, back, 0xFF0000FF), Status::Ok);
+    const QRgb blended = gdi::bitmapSurface(back)->image().pixel(0, 0);
+    EXPECT_NEAR(qRed(blended), 128, 1);
+    EXPECT_NEAR(qBlue(blended), 127, 1);
+    EXPECT_EQ(gdi::bitmapSurface(back)->image().pixel(1, 0), 0xFF0000FFu);
+    Handle none = 0;
+    EXPECT_EQ(gdip::createBitmapFromHBITMAP(argb, 0, none), Status::InvalidParameter) << "not a GDI bitmap";
+    gdi::deleteObject(back);
+    gdip::disposeImage(argb);
+    gdip::disposeImage(image);
+    gdi::deleteObject(gdiBitmap);
+}
