@@ -118,11 +118,14 @@ protected:
     virtual int64_t sizeNow() { return 0; }
     virtual int64_t offsetNow() { return 0; }
     virtual void seekTo(int32_t position) {}
-    // Reads count bytes (all present) at the current position and moves past them.
-    virtual QByteArray readHere(int32_t count) { return {}; }
+    // Reads up to count bytes at the current position into out and moves
+    // past them; answers how many it read (fewer only if the content shrank).
+    virtual int32_t readHere(char* out, int32_t count) { return 0; }
     // Writes at the current position, zero-filling any gap before it, and moves past.
-    virtual void writeHere(const QByteArray& bytes) {}
-    virtual void insertHere(const QByteArray& bytes) {}
+    virtual void writeHere(const char* data, int32_t count) {}
+    // The same for whole arrays: a stream may keep the caller's shared bytes.
+    virtual void writeHere(const QByteArray& bytes) { writeHere(bytes.constData(), int32_t(bytes.size())); }
+    virtual void insertHere(const char* data, int32_t count) {}
     virtual void removeRange(int32_t start, int32_t count) {}
     // The whole content; called only on an open, non-empty stream.
     virtual QByteArray wholeContent() { return {}; }
@@ -152,13 +155,16 @@ private:
     // The read window of count bytes at lPos (-1: Position; count -1: the rest).
     std::optional<Window> readWindow(int32_t lPos, int32_t count);
     QByteArray readAt(const Window& w);
-    int32_t writeBytes(const QByteArray& bytes, int32_t lPos);
-    int32_t insertBytes(const QByteArray& bytes, int32_t lPos);
-    int32_t putBytes(const QByteArray& bytes, const V& lPos, bool insert)
-    {
-        int32_t at = lPos.isMissing() ? -1 : lPos.toLong();
-        return insert ? insertBytes(bytes, at) : writeBytes(bytes, at);
-    }
+    // A fixed-width value read straight into Out, without a byte array.
+    int32_t readFixed(int32_t typeCode, V& Out, const V& lPos);
+    // Moves to where count bytes at lPos are written or inserted; false
+    // when refused.
+    bool startWrite(qsizetype count, int32_t lPos);
+    bool startInsert(qsizetype count, int32_t lPos);
+    int32_t putBytes(const QByteArray& bytes, const V& lPos, bool insert);
+    // A value's little-endian bytes written or inserted from the stack.
+    template <class T>
+    int32_t putFixed(T value, const V& lPos, bool insert);
     // The bytes of the characters or bytes lStart..lStart+lCount-1 of a
     // text or byte array; nullopt when the range is refused.
     std::optional<QByteArray> rangeBytes(const V& value, const V& lStart, const V& lCount);
