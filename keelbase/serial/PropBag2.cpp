@@ -6,6 +6,8 @@
 #include "platform/Binding.h"
 #include "platform/Cp936.h"
 
+#include <QtEndian>
+
 namespace keelbase {
 
 using codec::ByteReader;
@@ -101,18 +103,34 @@ void checkValue(const Variant& v, int depth)
         for (int64_t i = 0; i < a.size(); ++i) checkValue(a.at(i), depth + 1);
 }
 
+// A count: tag 0 and a byte, tag 1 and 16 bits, or tag 2 and 32 bits.
+struct CountField {
+    char bytes[5];
+    int size;
+};
+
+CountField countField(int32_t v)
+{
+    CountField f{};
+    if (v >= 0 && v <= 255) {
+        f.bytes[1] = char(v);
+        f.size = 2;
+    } else if (v >= INT16_MIN && v <= INT16_MAX) {
+        f.bytes[0] = 1;
+        qToLittleEndian(int16_t(v), f.bytes + 1);
+        f.size = 3;
+    } else {
+        f.bytes[0] = 2;
+        qToLittleEndian(v, f.bytes + 1);
+        f.size = 5;
+    }
+    return f;
+}
+
 void writeCount(ByteWriter& w, int32_t v)
 {
-    if (v >= 0 && v <= 255) {
-        w.u8(0);
-        w.u8(uint8_t(v));
-    } else if (v >= INT16_MIN && v <= INT16_MAX) {
-        w.u8(1);
-        w.i16(int16_t(v));
-    } else {
-        w.u8(2);
-        w.i32(v);
-    }
+    const CountField f = countField(v);
+    w.raw(f.bytes, f.size);
 }
 
 int32_t readCount(ByteReader& r)
@@ -144,14 +162,22 @@ struct PropBag2::Codec {
     bool walkOnly = false;
     qsizetype unitBase = 0;
 
-    void writeText(ByteWriter& w, const QString& text)
+    void writeText(ByteWriter& w, QStringView text)
     {
-        const QByteArray bytes = bag.s_.inUnicode ? codec::utf16Bytes(text) : codec::ansiBytes(text);
-        writeCount(w, checked32(bytes.size()));
-        w.raw(bytes);
+        if (bag.s_.inUnicode) {
+            writeCount(w, checked32(text.size() * 2));
+            return w.utf16(text);
+        }
+        // The byte count comes first: its field is written for the fewest
+        // bytes the text can take, one per unit, and widened when more came.
+        const qsizetype at = w.size();
+        const CountField least = countField(checked32(text.size()));
+        w.raw(least.bytes, least.size);
+        const CountField count = countField(checked32(w.ansi(text)));
+        w.replace(at, least.size, count.bytes, count.size);
     }
 
-    void writeElementText(ByteWriter& w, const QString& text) { writeText(w, text); }
+    void writeElementText(ByteWriter& w, QStringView text) { writeText(w, text); }
 
     static void writeTypeField(ByteWriter& w, uint16_t code)
     {
@@ -167,8 +193,8 @@ struct PropBag2::Codec {
     {
         const int32_t n = readCount(r);
         if (n < 0) r.fail();
-        const QByteArray bytes = r.take(n);
-        return bag.s_.inUnicode ? codec::utf16Text(bytes) : pw::cp936::decode(bytes);
+        const char* bytes = r.skip(n);
+        return bag.s_.inUnicode ? codec::utf16Text(bytes, n) : pw::cp936::decode(bytes, n);
     }
 
     static uint16_t readTypeField(ByteReader& r)
@@ -420,7 +446,7 @@ QByteArray PropBag2::encode()
         w.u8(s_.inUnicode ? 1 : 0);
     }
     writeCount(w, Count());
-    for (const BagEntry& e : s_.entries.items) {
+    for (const BagEntry& e : s_.entries.items()) {
         if (s_.storePropName) c.writeText(w, e.name);
         c.writeTypeField(w, e.typeCode);
         codec::writeValue(c, w, e.typeCode, e.value, s_.depth);
@@ -446,7 +472,7 @@ qsizetype PropBag2::decode(const QByteArray& bytes, qsizetype begin, qsizetype e
     Codec c{*this, *s_.objectList, allow, walkOnly, begin};
     std::vector<BagEntry> entries;
     c.readEntries(r, entries, s_.depth);
-    s_.entries.items = std::move(entries);
+    s_.entries.assign(std::move(entries));
     return r.pos();
 }
 
@@ -480,7 +506,7 @@ Variant PropBag2::fArgsToBinary()
 {
     if (Count() > INT16_MAX) pw::raise(pw::err::kOverflow, source());
     ByteWriter body;
-    for (const BagEntry& e : s_.entries.items) body.raw(fWriteToByteArray(e.value).toBytes());
+    for (const BagEntry& e : s_.entries.items()) body.raw(fWriteToByteArray(e.value).toBytes());
     const qsizetype total = body.size() + 4;
     if (total > INT16_MAX) pw::raise(pw::err::kOverflow, source());
     ByteWriter w;
@@ -518,7 +544,7 @@ int32_t PropBag2::fArgsReadFromBinary(const Variant& bData, const SerialAllowLis
         budget = s_.objectList->bytelessBudget;
         entries.push_back(std::move(e));
     }
-    s_.entries.items = std::move(entries);
+    s_.entries.assign(std::move(entries));
     return length;
 }
 
@@ -537,8 +563,8 @@ Variant PropBag2::ReadProperty(const Variant& Index, const Variant& DefaultValue
 
 Variant PropBag2::ReadProperty(const QString& Name, const Variant& vDefault)
 {
-    const BagEntry* e = s_.entries.find(Variant(Name));
-    return e ? e->value : vDefault;
+    const int32_t at = s_.entries.indexOfName(Name);
+    return at < 0 ? vDefault : s_.entries.items()[size_t(at)].value;
 }
 
 bool PropBag2::WriteProperty(const QString& Name, Variant& Value)
@@ -548,7 +574,7 @@ bool PropBag2::WriteProperty(const QString& Name, Variant& Value)
     checkValue(Value, s_.depth);
     BagEntry e{Name, {}, modSerializeFuncs::TypeCodeOf(Value)};
     e.value = Value;
-    s_.entries.items.push_back(std::move(e));
+    s_.entries.append(std::move(e));
     return true;
 }
 

@@ -4,8 +4,8 @@
 // identifiers and the limits that keep hostile contents from costing more
 // than they hold.
 
-#include "keelbase/core/Api.h"
 #include "interfaces/Persistence.h"
+#include "keelbase/core/Api.h"
 #include "keelbase/serial/modSerializeFuncs.h"
 #include "platform/Error.h"
 
@@ -70,6 +70,17 @@ public:
     void i16(int16_t v) { put(v); }
     void i32(int32_t v) { put(v); }
     void raw(const QByteArray& b) { bytes_.append(b); }
+    void raw(const char* data, qsizetype n) { bytes_.append(data, n); }
+    // A text's bytes, encoded in place: UTF-16, or ANSI (code page 936
+    // widened to GB18030, a lone surrogate written as U+FFFD). ansi answers
+    // the byte count.
+    void utf16(QStringView text) { raw(reinterpret_cast<const char*>(text.utf16()), text.size() * 2); }
+    qsizetype ansi(QStringView text);
+    // Replaces n bytes at at with other bytes, moving what follows.
+    void replace(qsizetype at, qsizetype n, const char* data, qsizetype size)
+    {
+        bytes_.replace(at, n, QByteArrayView(data, size));
+    }
     // Overwrites a field written before.
     template <class T>
     void patch(qsizetype at, T v)
@@ -258,11 +269,8 @@ pw::Variant readElements(Codec& c, ByteReader& r, pw::Array a, int depth)
     return pw::Variant(std::move(a));
 }
 
-// ANSI texts: code page 936 widened to GB18030; a lone surrogate is
-// written as U+FFFD.
-KEELBASE_API QByteArray ansiBytes(const QString& text);
-KEELBASE_API QString utf16Text(const QByteArray& bytes);  // an odd last byte is dropped
-KEELBASE_API QByteArray utf16Bytes(const QString& text);
+// The text of n bytes of UTF-16; an odd last byte is dropped.
+KEELBASE_API QString utf16Text(const char* data, qsizetype n);
 
 // The 16 bytes of a class identifier as the platform's class-stream writer
 // puts them (three little-endian fields, then eight bytes).
