@@ -22,13 +22,6 @@ namespace streamdetail {
 
 Variant emptyBytes() { return Variant(pw::Array(pw::vt::Byte)); }
 
-int32_t checked(int64_t value)
-{
-    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-        pw::raise(pw::err::kOverflow);
-    return static_cast<int32_t>(value);
-}
-
 }  // namespace streamdetail
 
 using streamdetail::checked;
@@ -55,12 +48,6 @@ QByteArray rawBytes(const Variant& value)
 }  // namespace
 
 // ---------------------------------------------------------------- state
-
-bool QoStream::IsOpen() { return isOpenNow(); }
-
-int32_t QoStream::Length() { return isOpenNow() ? checked(sizeNow()) : 0; }
-
-int32_t QoStream::Position() { return isOpenNow() ? checked(offsetNow()) : 0; }
 
 void QoStream::CloseStream() { closeNow(); }
 
@@ -119,24 +106,34 @@ QByteArray QoStream::readAt(const Window& w)
     return out;
 }
 
-int32_t QoStream::readFixed(int32_t typeCode, Variant& Out, const Variant& lPos)
+template <class T, class Make>
+int32_t QoStream::readFixed(Variant& Out, const Variant& lPos, Make make)
 {
-    const int32_t width = bytes::FixedWidthOf(typeCode);
-    std::optional<Window> w = readWindow(opt(lPos, -1), width);
+    std::optional<Window> w = readWindow(opt(lPos, -1), sizeof(T));
     if (!w) return 0;
     seekTo(w->start);
     // Bytes missing from a file that shrank meanwhile read as zeros.
-    char raw[8] = {};
-    const int32_t read = readHere(raw, width);
-    if (read == 0) return 0;
-    Out = bytes::RawBytesToVariant(raw, typeCode);
+    char raw[sizeof(T)] = {};
+    const int32_t read = readHere(raw, sizeof(T));
+    if (read > 0) Out = make(qFromLittleEndian<T>(raw));
     return read;
 }
 
 int32_t QoStream::ReadVariant(int32_t lType, Variant& Out, const Variant& lPos, const Variant& lLen)
 {
-    if (bytes::FixedWidthOf(lType) > 0) return readFixed(lType, Out, lPos);
-    if (lType != pw::vt::String && lType != kByteArray) return 0;
+    switch (lType) {
+        case pw::vt::Byte: return ReadByte(Out, lPos);
+        case pw::vt::Integer: return ReadInteger(Out, lPos);
+        case pw::vt::Boolean: return ReadBoolean(Out, lPos);
+        case pw::vt::Single: return ReadSingle(Out, lPos);
+        case pw::vt::Date: return ReadDate(Out, lPos);
+        case pw::vt::Double: return ReadDouble(Out, lPos);
+        case pw::vt::Currency: return ReadCurrency(Out, lPos);
+        case pw::vt::Long: return ReadLong(Out, lPos);
+        case pw::vt::String:
+        case kByteArray: break;
+        default: return 0;
+    }
     std::optional<Window> w = readWindow(opt(lPos, -1), opt(lLen, -1));
     if (!w) return 0;
     const QByteArray read = readAt(*w);
@@ -145,14 +142,39 @@ int32_t QoStream::ReadVariant(int32_t lType, Variant& Out, const Variant& lPos, 
     return static_cast<int32_t>(read.size());
 }
 
-int32_t QoStream::ReadByte(Variant& Out, const Variant& lPos) { return readFixed(pw::vt::Byte, Out, lPos); }
-int32_t QoStream::ReadInteger(Variant& Out, const Variant& lPos) { return readFixed(pw::vt::Integer, Out, lPos); }
-int32_t QoStream::ReadBoolean(Variant& Out, const Variant& lPos) { return readFixed(pw::vt::Boolean, Out, lPos); }
-int32_t QoStream::ReadSingle(Variant& Out, const Variant& lPos) { return readFixed(pw::vt::Single, Out, lPos); }
-int32_t QoStream::ReadDate(Variant& Out, const Variant& lPos) { return readFixed(pw::vt::Date, Out, lPos); }
-int32_t QoStream::ReadDouble(Variant& Out, const Variant& lPos) { return readFixed(pw::vt::Double, Out, lPos); }
-int32_t QoStream::ReadCurrency(Variant& Out, const Variant& lPos) { return readFixed(pw::vt::Currency, Out, lPos); }
-int32_t QoStream::ReadLong(Variant& Out, const Variant& lPos) { return readFixed(pw::vt::Long, Out, lPos); }
+int32_t QoStream::ReadByte(Variant& Out, const Variant& lPos)
+{
+    return readFixed<uint8_t>(Out, lPos, [](uint8_t v) { return Variant(v); });
+}
+int32_t QoStream::ReadInteger(Variant& Out, const Variant& lPos)
+{
+    return readFixed<int16_t>(Out, lPos, [](int16_t v) { return Variant(v); });
+}
+int32_t QoStream::ReadBoolean(Variant& Out, const Variant& lPos)
+{
+    // The stored word as it is.
+    return readFixed<int16_t>(Out, lPos, [](int16_t v) { return Variant::booleanFromRaw(v); });
+}
+int32_t QoStream::ReadSingle(Variant& Out, const Variant& lPos)
+{
+    return readFixed<uint32_t>(Out, lPos, [](uint32_t v) { return Variant(std::bit_cast<float>(v)); });
+}
+int32_t QoStream::ReadDate(Variant& Out, const Variant& lPos)
+{
+    return readFixed<uint64_t>(Out, lPos, [](uint64_t v) { return Variant(pw::Date{std::bit_cast<double>(v)}); });
+}
+int32_t QoStream::ReadDouble(Variant& Out, const Variant& lPos)
+{
+    return readFixed<uint64_t>(Out, lPos, [](uint64_t v) { return Variant(std::bit_cast<double>(v)); });
+}
+int32_t QoStream::ReadCurrency(Variant& Out, const Variant& lPos)
+{
+    return readFixed<int64_t>(Out, lPos, [](int64_t v) { return Variant(pw::Currency{v}); });
+}
+int32_t QoStream::ReadLong(Variant& Out, const Variant& lPos)
+{
+    return readFixed<int32_t>(Out, lPos, [](int32_t v) { return Variant(v); });
+}
 int32_t QoStream::ReadString(Variant& Out, const Variant& lPos, const Variant& lLen)
 {
     return ReadVariant(pw::vt::String, Out, lPos, lLen);

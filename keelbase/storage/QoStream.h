@@ -25,6 +25,17 @@
 
 namespace keelbase {
 
+namespace streamdetail {
+// A never-sized byte array: the "empty byte array" result.
+KEELBASE_API pw::Variant emptyBytes();
+// The integer, raising 6 when it leaves the signed 32-bit range.
+inline int32_t checked(int64_t value)
+{
+    if (value < INT32_MIN || value > INT32_MAX) pw::raise(pw::err::kOverflow);
+    return static_cast<int32_t>(value);
+}
+}  // namespace streamdetail
+
 enum qoSeekOriginEnum : int32_t { qoSeekBegin = 0, qoSeekCurrent = 1, qoSeekEnd = 2 };
 enum qoCompareMethodEnum : int32_t { qoBinaryCompare = 0, qoTextCompare = 1 };
 
@@ -34,7 +45,8 @@ public:
 
     QoStream() = default;
 
-    bool IsOpen();
+    // Inline: the typed reads and writes ask them for every value.
+    bool IsOpen() { return isOpenNow(); }
     bool CanRead() { return IsOpen(); }
     bool CanWrite() { return IsOpen(); }
     void CloseStream();
@@ -97,8 +109,8 @@ public:
     bool MoveTo(const V& lPos = V::missing());
     int32_t SeekPosition(int32_t Offset, int32_t Loc);
     bool IsOutOfRange();
-    int32_t Length();
-    int32_t Position();
+    int32_t Length() { return isOpenNow() ? streamdetail::checked(sizeNow()) : 0; }
+    int32_t Position() { return isOpenNow() ? streamdetail::checked(offsetNow()) : 0; }
     void LetPosition(int32_t v) { MoveTo(v); }
 
     int32_t ReadChunk(V& bOutChunk, const V& lLimitMin = V::missing(), const V& lLimitMax = V::missing(),
@@ -155,8 +167,10 @@ private:
     // The read window of count bytes at lPos (-1: Position; count -1: the rest).
     std::optional<Window> readWindow(int32_t lPos, int32_t count);
     QByteArray readAt(const Window& w);
-    // A fixed-width value read straight into Out, without a byte array.
-    int32_t readFixed(int32_t typeCode, V& Out, const V& lPos);
+    // A value's little-endian bytes read onto the stack and made into Out;
+    // the byte count read, 0 (Out unchanged) when the window refuses them.
+    template <class T, class Make>
+    int32_t readFixed(V& Out, const V& lPos, Make make);
     // Moves to where count bytes at lPos are written or inserted; false
     // when refused.
     bool startWrite(qsizetype count, int32_t lPos);
@@ -175,12 +189,5 @@ private:
     int32_t copyFromBytes(const V& bChunk, const V& lPos, const V& lStartPos, const V& lLength, const V& lChunkSize,
                           bool insert);
 };
-
-namespace streamdetail {
-// A never-sized byte array: the "empty byte array" result.
-KEELBASE_API pw::Variant emptyBytes();
-// The integer, raising 6 when it leaves the signed 32-bit range.
-KEELBASE_API int32_t checked(int64_t value);
-}  // namespace streamdetail
 
 }  // namespace keelbase
