@@ -193,8 +193,8 @@ char* putPacked(char* out, uint32_t packed)
     return out;
 }
 
-// Texts are encoded this many units at a time into room for their longest
-// bytes, so the spare room stays small for long texts.
+// Appended texts are encoded this many units at a time into room for their
+// longest bytes, so the spare room stays small for long texts.
 constexpr qsizetype kEncodeBlock = 4096;
 
 }  // namespace
@@ -208,35 +208,40 @@ QByteArray encode(const QString& text)
 
 void encodeAppend(QByteArray& out, QStringView text, char16_t loneSurrogate)
 {
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype stop = std::min(text.size(), i + kEncodeBlock);
+        // A pair stays within one block.
+        if (stop < text.size() && text[stop - 1].isHighSurrogate()) ++stop;
+        const qsizetype start = out.size();
+        out.resize(start + (stop - i) * 4);
+        char* const end = encodeTo(out.data() + start, text.sliced(i, stop - i), loneSurrogate);
+        out.truncate(end - out.constData());
+        i = stop;
+    }
+}
+
+char* encodeTo(char* out, QStringView text, char16_t loneSurrogate)
+{
     const Tables& t = tables();
     const char16_t* units = text.utf16();
     const qsizetype size = text.size();
-    qsizetype i = 0;
-    while (i < size) {
-        // A unit takes at most four bytes; a pair that ends past the block
-        // takes four for its two.
-        const qsizetype stop = std::min(size, i + kEncodeBlock);
-        const qsizetype start = out.size();
-        out.resize(start + (stop - i) * 4);
-        char* const first = out.data();
-        char* p = first + start;
-        while (i < stop) {
-            char16_t unit = units[i++];
-            if (unit < 0x80) {
-                *p++ = static_cast<char>(unit);
-                continue;
-            }
-            if (QChar::isHighSurrogate(unit) && i < size && QChar::isLowSurrogate(units[i])) {
-                const char32_t cp = QChar::surrogateToUcs4(unit, units[i++]);
-                p = putPacked(p, fourByteCode(kSupplementaryBase + (cp - 0x10000)));
-                continue;
-            }
-            if (QChar::isSurrogate(unit)) unit = loneSurrogate;
-            const uint32_t packed = unit < 0x80 ? unit : t.encoded[unit];
-            p = putPacked(p, packed != 0 ? packed : '?');
+    for (qsizetype i = 0; i < size;) {
+        char16_t unit = units[i++];
+        if (unit < 0x80) {
+            *out++ = static_cast<char>(unit);
+            continue;
         }
-        out.truncate(p - first);
+        if (QChar::isHighSurrogate(unit) && i < size && QChar::isLowSurrogate(units[i])) {
+            const char32_t cp = QChar::surrogateToUcs4(unit, units[i++]);
+            out = putPacked(out, fourByteCode(kSupplementaryBase + (cp - 0x10000)));
+            continue;
+        }
+        if (QChar::isSurrogate(unit)) unit = loneSurrogate;
+        const uint32_t packed = unit < 0x80 ? unit : t.encoded[unit];
+        out = putPacked(out, packed != 0 ? packed : '?');
     }
+    return out;
 }
 
 QString decode(const char* data, qsizetype size)

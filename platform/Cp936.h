@@ -17,6 +17,9 @@ PW_PLATFORM_API QByteArray encode(const QString& text);
 // Appends the bytes of text to out as encode makes them, except that lone
 // surrogates are written as the code of loneSurrogate.
 PW_PLATFORM_API void encodeAppend(QByteArray& out, QStringView text, char16_t loneSurrogate = u'?');
+// The same bytes written to out, which has room for four bytes per unit of
+// text; answers the end of them.
+PW_PLATFORM_API char* encodeTo(char* out, QStringView text, char16_t loneSurrogate = u'?');
 
 // Bytes -> text: single bytes, double bytes and GB18030 four-byte sequences.
 // An invalid sequence yields U+FFFD for its first byte and decoding resumes

@@ -89,9 +89,9 @@ int32_t BagNameIndex::find(const std::vector<BagEntry>& items, QStringView name)
     }
 }
 
-void BagEntries::append(BagEntry entry)
+void BagEntries::append(const QString& name, const Variant& value, uint16_t typeCode)
 {
-    items_.push_back(std::move(entry));
+    items_.emplace_back(name, value, typeCode);
     if (names_.built()) names_.add(items_, count() - 1);
 }
 

@@ -20,6 +20,9 @@
 namespace keelbase {
 
 struct KEELBASE_API BagEntry {
+    BagEntry() = default;
+    BagEntry(const QString& n, const pw::Variant& v, uint16_t code) : name(n), value(v), typeCode(code) {}
+
     QString name;
     pw::Variant value;
     uint16_t typeCode = 0;  // as stored; the first-format bag works it out when writing
@@ -52,7 +55,7 @@ class KEELBASE_API BagEntries {
 public:
     const std::vector<BagEntry>& items() const { return items_; }
     int32_t count() const { return static_cast<int32_t>(items_.size()); }
-    void append(BagEntry entry);
+    void append(const QString& name, const pw::Variant& value, uint16_t typeCode);
     void assign(std::vector<BagEntry> entries);
     void clear();
 

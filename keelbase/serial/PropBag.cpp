@@ -330,14 +330,13 @@ bool PropBag::WriteProperty(const QString& Name, Variant& Value)
 {
     if (Value.isObject() && !Value.isNothing() && !persistable(Value.toObject())) refuse();
     checkValue(Value, s_.depth);
-    BagEntry e{Name, Value, 0};
     if (Value.isObject() && s_.sideBag) {
-        const QString key = QStringLiteral("{Obj}%1").arg(s_.sideBag->objectNumber(Value.toObject()));
-        if (!s_.sideBag->Contains(Variant(key))) s_.sideBag->WriteProperty(key, Value);
-        e.value = Variant(key);
+        const Variant key(QStringLiteral("{Obj}%1").arg(s_.sideBag->objectNumber(Value.toObject())));
+        if (!s_.sideBag->Contains(key)) s_.sideBag->WriteProperty(key.toString(), Value);
+        s_.entries.append(Name, key, modSerializeFuncs::TypeCodeOf(key));
+    } else {
+        s_.entries.append(Name, Value, modSerializeFuncs::TypeCodeOf(Value));
     }
-    e.typeCode = modSerializeFuncs::TypeCodeOf(e.value);
-    s_.entries.append(std::move(e));
     return true;
 }
 

@@ -104,33 +104,38 @@ void checkValue(const Variant& v, int depth)
 }
 
 // A count: tag 0 and a byte, tag 1 and 16 bits, or tag 2 and 32 bits.
-struct CountField {
-    char bytes[5];
-    int size;
-};
-
-CountField countField(int32_t v)
-{
-    CountField f{};
-    if (v >= 0 && v <= 255) {
-        f.bytes[1] = char(v);
-        f.size = 2;
-    } else if (v >= INT16_MIN && v <= INT16_MAX) {
-        f.bytes[0] = 1;
-        qToLittleEndian(int16_t(v), f.bytes + 1);
-        f.size = 3;
-    } else {
-        f.bytes[0] = 2;
-        qToLittleEndian(v, f.bytes + 1);
-        f.size = 5;
-    }
-    return f;
-}
+int countTag(int32_t v) { return v >= 0 && v <= 255 ? 0 : v >= INT16_MIN && v <= INT16_MAX ? 1 : 2; }
 
 void writeCount(ByteWriter& w, int32_t v)
 {
-    const CountField f = countField(v);
-    w.raw(f.bytes, f.size);
+    const int tag = countTag(v);
+    w.u8(uint8_t(tag));
+    if (tag == 0)
+        w.u8(uint8_t(v));
+    else if (tag == 1)
+        w.i16(int16_t(v));
+    else
+        w.i32(v);
+}
+
+// Sets the count written at at, for the value was, to v, widening its field
+// when v needs a larger tag.
+void rewriteCount(ByteWriter& w, qsizetype at, int32_t was, int32_t v)
+{
+    const int tag = countTag(v);
+    if (tag == countTag(was)) {
+        if (tag == 0)
+            w.patch(at + 1, uint8_t(v));
+        else if (tag == 1)
+            w.patch(at + 1, int16_t(v));
+        else
+            w.patch(at + 1, v);
+        return;
+    }
+    char field[5] = {char(tag)};
+    qToLittleEndian(v, field + 1);
+    const int widths[] = {2, 3, 5};
+    w.replace(at, widths[countTag(was)], field, widths[tag]);
 }
 
 int32_t readCount(ByteReader& r)
@@ -171,10 +176,9 @@ struct PropBag2::Codec {
         // The byte count comes first: its field is written for the fewest
         // bytes the text can take, one per unit, and widened when more came.
         const qsizetype at = w.size();
-        const CountField least = countField(checked32(text.size()));
-        w.raw(least.bytes, least.size);
-        const CountField count = countField(checked32(w.ansi(text)));
-        w.replace(at, least.size, count.bytes, count.size);
+        const int32_t least = checked32(text.size());
+        writeCount(w, least);
+        rewriteCount(w, at, least, checked32(w.ansi(text)));
     }
 
     void writeElementText(ByteWriter& w, QStringView text) { writeText(w, text); }
@@ -572,9 +576,7 @@ bool PropBag2::WriteProperty(const QString& Name, Variant& Value)
     QUuid id;
     if (Value.isObject() && recordTypeOf(Value.toObject(), id) == kOpaqueRecord) refuse();
     checkValue(Value, s_.depth);
-    BagEntry e{Name, {}, modSerializeFuncs::TypeCodeOf(Value)};
-    e.value = Value;
-    s_.entries.append(std::move(e));
+    s_.entries.append(Name, Value, modSerializeFuncs::TypeCodeOf(Value));
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/Cp936.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace keelbase::codec {
@@ -199,11 +200,32 @@ void writeRawElement(ByteWriter& w, uint16_t type, const pw::Variant& v)
     if (type == pw::vt::Decimal) w.patch(at, int16_t(0));
 }
 
+void ByteWriter::grow(qsizetype need) { bytes_.resize(std::max({need, 2 * size_, qsizetype(256)})); }
+
 qsizetype ByteWriter::ansi(QStringView text)
 {
-    const qsizetype before = bytes_.size();
+    // Short texts straight into the room ahead (four bytes per unit at
+    // most); long ones a block at a time, so the room stays small.
+    if (text.size() <= 1024) {
+        char* const start = room(text.size() * 4);
+        const qsizetype n = pw::cp936::encodeTo(start, text, u'\uFFFD') - start;
+        size_ += n;
+        return n;
+    }
+    bytes_.truncate(size_);
     pw::cp936::encodeAppend(bytes_, text, u'\uFFFD');
-    return bytes_.size() - before;
+    const qsizetype n = bytes_.size() - size_;
+    size_ = bytes_.size();
+    return n;
+}
+
+void ByteWriter::replace(qsizetype at, qsizetype n, const char* data, qsizetype size)
+{
+    if (size > n) room(size - n);
+    char* base = bytes_.data();
+    std::memmove(base + at + size, base + at + n, size_t(size_ - at - n));
+    std::memcpy(base + at, data, size_t(size));
+    size_ += size - n;
 }
 
 QString utf16Text(const char* data, qsizetype n)

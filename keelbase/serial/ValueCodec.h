@@ -64,39 +64,54 @@ pw::Ref<Bag> bagLeftBehind(const pw::Ref<pw::IProperties>& handed, const QString
 }
 
 // Fields are the host's bytes: little-endian, checked at compile time.
+// The buffer runs ahead of the bytes written, so a field is one copy.
 class KEELBASE_API ByteWriter {
 public:
-    void u8(uint8_t v) { bytes_.append(char(v)); }
+    void u8(uint8_t v) { put(v); }
     void i16(int16_t v) { put(v); }
     void i32(int32_t v) { put(v); }
-    void raw(const QByteArray& b) { bytes_.append(b); }
-    void raw(const char* data, qsizetype n) { bytes_.append(data, n); }
+    void raw(const QByteArray& b) { raw(b.constData(), b.size()); }
+    void raw(const char* data, qsizetype n)
+    {
+        if (n == 0) return;  // an empty text may have no data at all
+        std::memcpy(room(n), data, size_t(n));
+        size_ += n;
+    }
     // A text's bytes, encoded in place: UTF-16, or ANSI (code page 936
     // widened to GB18030, a lone surrogate written as U+FFFD). ansi answers
     // the byte count.
     void utf16(QStringView text) { raw(reinterpret_cast<const char*>(text.utf16()), text.size() * 2); }
     qsizetype ansi(QStringView text);
-    // Replaces n bytes at at with other bytes, moving what follows.
-    void replace(qsizetype at, qsizetype n, const char* data, qsizetype size)
-    {
-        bytes_.replace(at, n, QByteArrayView(data, size));
-    }
     // Overwrites a field written before.
     template <class T>
     void patch(qsizetype at, T v)
     {
         std::memcpy(bytes_.data() + at, &v, sizeof v);
     }
-    qsizetype size() const { return bytes_.size(); }
-    const QByteArray& bytes() const { return bytes_; }
+    // Replaces n bytes at at with size bytes, moving what follows.
+    void replace(qsizetype at, qsizetype n, const char* data, qsizetype size);
+    qsizetype size() const { return size_; }
+    const QByteArray& bytes()
+    {
+        bytes_.truncate(size_);
+        return bytes_;
+    }
 
 private:
+    char* room(qsizetype n)
+    {
+        if (size_ + n > bytes_.size()) grow(size_ + n);
+        return bytes_.data() + size_;
+    }
+    void grow(qsizetype need);
     template <class T>
     void put(T v)
     {
-        bytes_.append(reinterpret_cast<const char*>(&v), sizeof v);
+        std::memcpy(room(sizeof v), &v, sizeof v);
+        size_ += sizeof v;
     }
     QByteArray bytes_;
+    qsizetype size_ = 0;
 };
 
 // Reads within [begin, end) of a byte array; running past the end raises
