@@ -1,9 +1,10 @@
 #include "platform/Cp936.h"
 
+#include <iconv.h>
 #include <QtGlobal>
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <iconv.h>
 #include <memory>
 
 namespace pw::cp936 {
@@ -26,22 +27,39 @@ struct Fallback {
     uint32_t packed;  // bytes, big-endian
 };
 constexpr Fallback kFallbacks[] = {
-    {0xE78D, 0x84318236}, {0xE78E, 0x84318237}, {0xE78F, 0x84318238}, {0xE790, 0x84318239},
-    {0xE791, 0x84318330}, {0xE792, 0x84318331}, {0xE793, 0x84318332}, {0xE794, 0x84318333},
-    {0xE795, 0x84318334}, {0xE796, 0x84318335}, {0xE81E, 0x82359037}, {0xE826, 0x82359038},
-    {0xE82B, 0x82359039}, {0xE82C, 0x82359130}, {0xE832, 0x82359131}, {0xE843, 0x82359132},
-    {0xE854, 0x82359133}, {0xE864, 0x82359134},
+    {0xE78D, 0x84318236},
+    {0xE78E, 0x84318237},
+    {0xE78F, 0x84318238},
+    {0xE790, 0x84318239},
+    {0xE791, 0x84318330},
+    {0xE792, 0x84318331},
+    {0xE793, 0x84318332},
+    {0xE794, 0x84318333},
+    {0xE795, 0x84318334},
+    {0xE796, 0x84318335},
+    {0xE81E, 0x82359037},
+    {0xE826, 0x82359038},
+    {0xE82B, 0x82359039},
+    {0xE82C, 0x82359130},
+    {0xE832, 0x82359131},
+    {0xE843, 0x82359132},
+    {0xE854, 0x82359133},
+    {0xE864, 0x82359134},
     // glibc gives these GBK codes to Extension B ideographs, which GB18030
     // itself encodes in four bytes.
-    {0xE816, 0xFE51}, {0xE817, 0xFE52}, {0xE818, 0xFE53}, {0xE831, 0xFE6C},
-    {0xE83B, 0xFE76}, {0xE855, 0xFE91},
+    {0xE816, 0xFE51},
+    {0xE817, 0xFE52},
+    {0xE818, 0xFE53},
+    {0xE831, 0xFE6C},
+    {0xE83B, 0xFE76},
+    {0xE855, 0xFE91},
 };
 
 struct Tables {
     // BMP code point -> bytes packed big-endian; 0 = no code. One-byte values
     // are <= 0xFF, two-byte values <= 0xFFFF, four-byte values have lead >= 0x81.
     std::array<uint32_t, 0x10000> encoded{};
-    std::array<char16_t, 0x10000> doubleByte{};  // (lead << 8 | trail) -> char, 0 = invalid
+    std::array<char16_t, 0x10000> doubleByte{};          // (lead << 8 | trail) -> char, 0 = invalid
     std::array<char16_t, kBmpFourByteSlots> fourByte{};  // linear index -> char, 0 = invalid
 };
 
@@ -66,8 +84,7 @@ public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
     ~Converter()
     {
-        if (valid())
-            iconv_close(cd_);
+        if (valid()) iconv_close(cd_);
     }
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
@@ -82,8 +99,7 @@ public:
         char* inPtr = reinterpret_cast<char*>(const_cast<unsigned char*>(in));
         char* outPtr = reinterpret_cast<char*>(out);
         size_t outLeft = outSize;
-        if (iconv(cd_, &inPtr, &inSize, &outPtr, &outLeft) == static_cast<size_t>(-1) || inSize != 0)
-            return -1;
+        if (iconv(cd_, &inPtr, &inSize, &outPtr, &outLeft) == static_cast<size_t>(-1) || inSize != 0) return -1;
         return static_cast<int>(outSize - outLeft);
     }
 
@@ -94,8 +110,7 @@ private:
 uint32_t pack(const unsigned char* bytes, int size)
 {
     uint32_t value = 0;
-    for (int i = 0; i < size; ++i)
-        value = value << 8 | bytes[i];
+    for (int i = 0; i < size; ++i) value = value << 8 | bytes[i];
     return value;
 }
 
@@ -104,12 +119,10 @@ void assign(Tables& t, char16_t codePoint, uint32_t packed)
 {
     if (packed >= 0x81000000) {
         const uint32_t linear = linearIndex(packed >> 24, packed >> 16 & 0xFF, packed >> 8 & 0xFF, packed & 0xFF);
-        if (linear >= kBmpFourByteSlots || t.fourByte[linear] != 0)
-            return;
+        if (linear >= kBmpFourByteSlots || t.fourByte[linear] != 0) return;
         t.fourByte[linear] = codePoint;
     } else if (packed >= 0x8140 && packed <= 0xFFFF) {
-        if (t.doubleByte[packed] != 0)
-            return;
+        if (t.doubleByte[packed] != 0) return;
         t.doubleByte[packed] = codePoint;
     } else {
         return;
@@ -134,19 +147,16 @@ std::unique_ptr<Tables> buildTables()
     for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
         for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
             const unsigned char in[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
-            if (trail == 0x7F || fromCp936.run(in, 2, out, sizeof out) != 2)
-                continue;
+            if (trail == 0x7F || fromCp936.run(in, 2, out, sizeof out) != 2) continue;
             const char16_t unit = static_cast<char16_t>(out[0] | out[1] << 8);
-            if (!QChar::isSurrogate(unit))
-                t->doubleByte[lead << 8 | trail] = unit;
+            if (!QChar::isSurrogate(unit)) t->doubleByte[lead << 8 | trail] = unit;
         }
     }
 
     // Code page 936 first: GB18030 codes are only taken by characters it lacks,
     // and only where they do not collide with a CP936 code.
     for (uint32_t cp = 0x80; cp <= 0xFFFF; ++cp) {
-        if (QChar::isSurrogate(cp) || cp == kEuro)
-            continue;
+        if (QChar::isSurrogate(cp) || cp == kEuro) continue;
         const unsigned char in[2] = {static_cast<unsigned char>(cp & 0xFF), static_cast<unsigned char>(cp >> 8)};
         if (toCp936.run(in, 2, out, sizeof out) == 2) {
             const uint32_t code = pack(out, 2);
@@ -157,13 +167,11 @@ std::unique_ptr<Tables> buildTables()
             }
         }
         const int size = toGb18030.run(in, 2, out, sizeof out);
-        if (size == 2 || size == 4)
-            assign(*t, static_cast<char16_t>(cp), pack(out, size));
+        if (size == 2 || size == 4) assign(*t, static_cast<char16_t>(cp), pack(out, size));
     }
 
     for (const Fallback& f : kFallbacks) {
-        if (t->encoded[f.codePoint] == 0)
-            assign(*t, f.codePoint, f.packed);
+        if (t->encoded[f.codePoint] == 0) assign(*t, f.codePoint, f.packed);
     }
     return t;
 }
@@ -174,38 +182,64 @@ const Tables& tables()
     return *instance;
 }
 
-void appendPacked(QByteArray& out, uint32_t packed)
+char* putPacked(char* out, uint32_t packed)
 {
     if (packed > 0xFFFF) {
-        out.append(static_cast<char>(packed >> 24));
-        out.append(static_cast<char>(packed >> 16));
+        *out++ = static_cast<char>(packed >> 24);
+        *out++ = static_cast<char>(packed >> 16);
     }
-    if (packed > 0xFF)
-        out.append(static_cast<char>(packed >> 8));
-    out.append(static_cast<char>(packed));
+    if (packed > 0xFF) *out++ = static_cast<char>(packed >> 8);
+    *out++ = static_cast<char>(packed);
+    return out;
 }
+
+// Appended texts are encoded this many units at a time into room for their
+// longest bytes, so the spare room stays small for long texts.
+constexpr qsizetype kEncodeBlock = 4096;
 
 }  // namespace
 
 QByteArray encode(const QString& text)
 {
-    const Tables& t = tables();
     QByteArray out;
-    out.reserve(text.size() * 2);
+    encodeAppend(out, text);
+    return out;
+}
+
+void encodeAppend(QByteArray& out, QStringView text, char16_t loneSurrogate)
+{
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype stop = std::min(text.size(), i + kEncodeBlock);
+        // A pair stays within one block.
+        if (stop < text.size() && text[stop - 1].isHighSurrogate()) ++stop;
+        const qsizetype start = out.size();
+        out.resize(start + (stop - i) * 4);
+        char* const end = encodeTo(out.data() + start, text.sliced(i, stop - i), loneSurrogate);
+        out.truncate(end - out.constData());
+        i = stop;
+    }
+}
+
+char* encodeTo(char* out, QStringView text, char16_t loneSurrogate)
+{
+    const Tables& t = tables();
+    const char16_t* units = text.utf16();
     const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char16_t unit = text.at(i).unicode();
+    for (qsizetype i = 0; i < size;) {
+        char16_t unit = units[i++];
         if (unit < 0x80) {
-            out.append(static_cast<char>(unit));
-        } else if (QChar::isHighSurrogate(unit) && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
-            const char32_t cp = QChar::surrogateToUcs4(unit, text.at(i + 1).unicode());
-            appendPacked(out, fourByteCode(kSupplementaryBase + (cp - 0x10000)));
-            ++i;
-        } else if (const uint32_t packed = t.encoded[unit]; packed != 0) {
-            appendPacked(out, packed);
-        } else {
-            out.append('?');
+            *out++ = static_cast<char>(unit);
+            continue;
         }
+        if (QChar::isHighSurrogate(unit) && i < size && QChar::isLowSurrogate(units[i])) {
+            const char32_t cp = QChar::surrogateToUcs4(unit, units[i++]);
+            out = putPacked(out, fourByteCode(kSupplementaryBase + (cp - 0x10000)));
+            continue;
+        }
+        if (QChar::isSurrogate(unit)) unit = loneSurrogate;
+        const uint32_t packed = unit < 0x80 ? unit : t.encoded[unit];
+        out = putPacked(out, packed != 0 ? packed : '?');
     }
     return out;
 }
@@ -214,18 +248,20 @@ QString decode(const char* data, qsizetype size)
 {
     const Tables& t = tables();
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-    QString out;
-    out.reserve(size);
+    // Every unit comes from at least one byte.
+    QString out(size, Qt::Uninitialized);
+    char16_t* const first = reinterpret_cast<char16_t*>(out.data());
+    char16_t* p = first;
     qsizetype i = 0;
     while (i < size) {
         const uint32_t b1 = bytes[i];
         if (b1 < 0x80) {
-            out.append(QChar(static_cast<char16_t>(b1)));
+            *p++ = static_cast<char16_t>(b1);
             ++i;
             continue;
         }
         if (b1 == 0x80) {
-            out.append(QChar(kEuro));
+            *p++ = kEuro;
             ++i;
             continue;
         }
@@ -233,7 +269,7 @@ QString decode(const char* data, qsizetype size)
             const uint32_t b2 = bytes[i + 1];
             if (b2 >= 0x40) {
                 if (const char16_t unit = t.doubleByte[b1 << 8 | b2]; unit != 0) {
-                    out.append(QChar(unit));
+                    *p++ = unit;
                     i += 2;
                     continue;
                 }
@@ -244,29 +280,27 @@ QString decode(const char* data, qsizetype size)
                     const uint32_t linear = linearIndex(b1, b2, b3, b4);
                     if (linear < kBmpFourByteSlots) {
                         if (const char16_t unit = t.fourByte[linear]; unit != 0) {
-                            out.append(QChar(unit));
+                            *p++ = unit;
                             i += 4;
                             continue;
                         }
                     } else if (linear >= kSupplementaryBase && linear - kSupplementaryBase <= 0xFFFFF) {
                         const char32_t cp = 0x10000 + (linear - kSupplementaryBase);
-                        out.append(QChar(QChar::highSurrogate(cp)));
-                        out.append(QChar(QChar::lowSurrogate(cp)));
+                        *p++ = QChar::highSurrogate(cp);
+                        *p++ = QChar::lowSurrogate(cp);
                         i += 4;
                         continue;
                     }
                 }
             }
         }
-        out.append(QChar(kReplacement));
+        *p++ = kReplacement;
         ++i;
     }
+    out.truncate(p - first);
     return out;
 }
 
-QString decode(const QByteArray& bytes)
-{
-    return decode(bytes.constData(), bytes.size());
-}
+QString decode(const QByteArray& bytes) { return decode(bytes.constData(), bytes.size()); }
 
 }  // namespace pw::cp936

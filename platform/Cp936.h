@@ -2,9 +2,10 @@
 // Code page 936 ("ANSI" on Simplified Chinese systems), widened to GB18030 so
 // that any text survives a trip through bytes.
 
-#include "platform/Api.h"
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
+#include "platform/Api.h"
 
 namespace pw::cp936 {
 
@@ -13,6 +14,12 @@ namespace pw::cp936 {
 // GB18030 code (two bytes in the user-defined GBK areas, otherwise four).
 // Lone surrogates are written as '?'.
 PW_PLATFORM_API QByteArray encode(const QString& text);
+// Appends the bytes of text to out as encode makes them, except that lone
+// surrogates are written as the code of loneSurrogate.
+PW_PLATFORM_API void encodeAppend(QByteArray& out, QStringView text, char16_t loneSurrogate = u'?');
+// The same bytes written to out, which has room for four bytes per unit of
+// text; answers the end of them.
+PW_PLATFORM_API char* encodeTo(char* out, QStringView text, char16_t loneSurrogate = u'?');
 
 // Bytes -> text: single bytes, double bytes and GB18030 four-byte sequences.
 // An invalid sequence yields U+FFFD for its first byte and decoding resumes

@@ -7,25 +7,123 @@
 #include "keelbase/storage/modFuncsForStorage.h"
 #include "platform/Binding.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace keelbase {
 
 using pw::Variant;
 
+namespace {
+
+// Equal for names that compare equal without regard to case: the hash runs
+// over case-folded code points, as the comparison folds them.
+uint32_t foldedHash(QStringView name)
+{
+    uint64_t h = 0xcbf29ce484222325u;
+    const qsizetype size = name.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t c = name[i].unicode();
+        if (c < 0x80) {
+            if (c - u'A' < 26u) c += 0x20;
+        } else {
+            if (QChar::isHighSurrogate(c) && i + 1 < size && name[i + 1].isLowSurrogate())
+                c = QChar::surrogateToUcs4(char16_t(c), name[++i].unicode());
+            c = QChar::toCaseFolded(c);
+        }
+        h = (h ^ c) * 0x100000001b3u;
+    }
+    return uint32_t(h ^ (h >> 32));
+}
+
+bool sameName(const QString& a, QStringView b) { return QStringView(a).compare(b, Qt::CaseInsensitive) == 0; }
+
+}  // namespace
+
+void BagNameIndex::build(const std::vector<BagEntry>& items)
+{
+    size_t size = 16;
+    while (size < items.size() * 2) size *= 2;
+    slots_.assign(size, Slot{});
+    used_ = 0;
+    for (size_t i = 0; i < items.size(); ++i) add(items, static_cast<int32_t>(i));
+}
+
+void BagNameIndex::add(const std::vector<BagEntry>& items, int32_t at)
+{
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    const QString& name = items[size_t(at)].name;
+    const uint32_t hash = foldedHash(name);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        Slot& slot = slots_[i];
+        if (slot.at < 0) {
+            slot = Slot{at, hash};
+            ++used_;
+            return;
+        }
+        if (slot.hash == hash && sameName(items[size_t(slot.at)].name, name)) return;
+    }
+}
+
+void BagNameIndex::grow()
+{
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(std::max<size_t>(16, slots_.size() * 2)));
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+        if (s.at < 0) continue;
+        size_t i = s.hash & mask;
+        while (slots_[i].at >= 0) i = (i + 1) & mask;
+        slots_[i] = s;
+    }
+}
+
+int32_t BagNameIndex::find(const std::vector<BagEntry>& items, QStringView name) const
+{
+    const uint32_t hash = foldedHash(name);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.at < 0) return -1;
+        if (slot.hash == hash && sameName(items[size_t(slot.at)].name, name)) return slot.at;
+    }
+}
+
+void BagEntries::append(const QString& name, const Variant& value, uint16_t typeCode)
+{
+    items_.emplace_back(name, value, typeCode);
+    if (names_.built()) names_.add(items_, count() - 1);
+}
+
+void BagEntries::assign(std::vector<BagEntry> entries)
+{
+    items_ = std::move(entries);
+    names_.drop();
+}
+
+void BagEntries::clear()
+{
+    items_.clear();
+    names_.drop();
+}
+
+int32_t BagEntries::indexOfName(QStringView name) const
+{
+    if (items_.empty()) return -1;
+    if (!names_.built()) names_.build(items_);
+    return names_.find(items_, name);
+}
+
 int32_t BagEntries::indexOf(const Variant& Index) const
 {
-    if (items.empty()) return -1;
+    if (items_.empty()) return -1;
     switch (Index.type()) {
         case pw::vt::Integer:
         case pw::vt::Long: {
             const int32_t at = Index.toLong();
             return at >= 0 && at < count() ? at : -1;
         }
-        case pw::vt::String: {
-            const QString name = Index.toString();
-            for (size_t i = 0; i < items.size(); ++i)
-                if (items[i].name.compare(name, Qt::CaseInsensitive) == 0) return static_cast<int32_t>(i);
-            return -1;
-        }
+        case pw::vt::String: return indexOfName(Index.toString());
         default: return -1;
     }
 }
@@ -33,7 +131,7 @@ int32_t BagEntries::indexOf(const Variant& Index) const
 const BagEntry* BagEntries::find(const Variant& Index) const
 {
     const int32_t at = indexOf(Index);
-    return at < 0 ? nullptr : &items[size_t(at)];
+    return at < 0 ? nullptr : &items_[size_t(at)];
 }
 
 void BagEntries::remove(const Variant& Index, const QString& source)
@@ -42,7 +140,8 @@ void BagEntries::remove(const Variant& Index, const QString& source)
     if (at < 0)
         modSerializeFuncs::raiseArgumentOutOfRange(source, QStringLiteral("Index 参数越界"), QStringLiteral("Index"),
                                                    Index);
-    items.erase(items.begin() + at);
+    items_.erase(items_.begin() + at);
+    names_.drop();  // the positions after it moved
 }
 
 // ---------------------------------------------------------------- the bags' common members

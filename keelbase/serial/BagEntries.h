@@ -4,8 +4,8 @@
 // the members the two bags have alike over it. Their contents differ and
 // stay with each bag.
 
-#include "keelbase/core/Api.h"
 #include "interfaces/Persistence.h"
+#include "keelbase/core/Api.h"
 #include "keelbase/serial/SerialAllowList.h"
 #include "keelbase/serial/StandardObjects.h"
 #include "keelbase/serial/ValueCodec.h"
@@ -20,21 +20,58 @@
 namespace keelbase {
 
 struct KEELBASE_API BagEntry {
+    BagEntry() = default;
+    BagEntry(const QString& n, const pw::Variant& v, uint16_t code) : name(n), value(v), typeCode(code) {}
+
     QString name;
     pw::Variant value;
     uint16_t typeCode = 0;  // as stored; the first-format bag works it out when writing
 };
 
+// The position of the first entry of each name, letter case ignored: an
+// open table of entry positions keyed by a hash of the case-folded name.
+class KEELBASE_API BagNameIndex {
+public:
+    bool built() const { return !slots_.empty(); }
+    void build(const std::vector<BagEntry>& items);
+    // Takes in items[at], the newest entry; a name met before keeps its first.
+    void add(const std::vector<BagEntry>& items, int32_t at);
+    void drop() { slots_.clear(); }
+    // -1 when no entry has the name.
+    int32_t find(const std::vector<BagEntry>& items, QStringView name) const;
+
+private:
+    struct Slot {
+        int32_t at = -1;  // -1: free
+        uint32_t hash = 0;
+    };
+    void grow();
+
+    std::vector<Slot> slots_;  // a power of two in size, at most half used
+    size_t used_ = 0;
+};
+
 class KEELBASE_API BagEntries {
 public:
-    std::vector<BagEntry> items;
+    const std::vector<BagEntry>& items() const { return items_; }
+    int32_t count() const { return static_cast<int32_t>(items_.size()); }
+    void append(const QString& name, const pw::Variant& value, uint16_t typeCode);
+    void assign(std::vector<BagEntry> entries);
+    void clear();
 
-    int32_t count() const { return static_cast<int32_t>(items.size()); }
     // -1 when nothing is found, and for an index of any other kind.
     int32_t indexOf(const pw::Variant& Index) const;
+    // The first entry of the name, letter case ignored; -1 when none.
+    int32_t indexOfName(QStringView name) const;
     const BagEntry* find(const pw::Variant& Index) const;
     // Raises the argument-out-of-range error ("Index 参数越界") on a miss.
     void remove(const pw::Variant& Index, const QString& source);
+
+private:
+    std::vector<BagEntry> items_;
+    // Made at the first look-up by name, so that writing and reading by
+    // position never pay for it, and kept up to date from then on.
+    mutable BagNameIndex names_;
 };
 
 // What both bags keep besides their own settings.
@@ -52,12 +89,12 @@ struct BagState {
 // this class.
 template <class Bag>
 class KEELBASE_API BagFace : public virtual pw::IProperties,
-                public virtual pw::IObject,
-                public virtual pw::ICloneable,
-                public virtual IPropertyBag,
-                public virtual IErrorLog {
+                             public virtual pw::IObject,
+                             public virtual pw::ICloneable,
+                             public virtual IPropertyBag,
+                             public virtual IErrorLog {
 public:
-    void Clear() { state().entries.items.clear(); }
+    void Clear() { state().entries.clear(); }
     void Remove(const pw::Variant& Index);
     void RemoveAt(int32_t Index) { Remove(pw::Variant(Index)); }
     int32_t Count() override { return state().entries.count(); }

@@ -82,16 +82,17 @@ struct PropBag::Codec {
 
     // --- writing
 
-    static void writeText(ByteWriter& w, const QString& text)
+    static void writeText(ByteWriter& w, QStringView text)
     {
         w.i32(int32_t(text.size() * 2));
-        w.raw(codec::utf16Bytes(text));
+        w.utf16(text);
     }
 
     // Texts in arrays end at their first NUL.
-    static void writeElementText(ByteWriter& w, const QString& text)
+    static void writeElementText(ByteWriter& w, QStringView text)
     {
-        writeText(w, text.left(text.indexOf(QChar(0)) < 0 ? text.size() : text.indexOf(QChar(0))));
+        const qsizetype nul = text.indexOf(QChar(0));
+        writeText(w, nul < 0 ? text : text.left(nul));
     }
 
     static void writeTypeField(ByteWriter& w, uint16_t code) { w.i16(int16_t(code)); }
@@ -155,7 +156,7 @@ struct PropBag::Codec {
     static QString readText(ByteReader& r)
     {
         const int32_t n = r.i32();
-        return n <= 0 ? QString() : codec::utf16Text(r.take(n));
+        return n <= 0 ? QString() : codec::utf16Text(r.skip(n), n);
     }
 
     static uint16_t readTypeField(ByteReader& r) { return uint16_t(r.i16()); }
@@ -267,7 +268,7 @@ QByteArray PropBag::encode()
     ByteWriter w;
     w.raw(QByteArrayLiteral("EMPB"));
     w.i32(Count());
-    for (const BagEntry& e : s_.entries.items) {
+    for (const BagEntry& e : s_.entries.items()) {
         const uint16_t code = modSerializeFuncs::TypeCodeOf(e.value);
         c.writeTypeField(w, code);
         c.writeText(w, e.name);
@@ -294,7 +295,7 @@ qsizetype PropBag::decode(const QByteArray& bytes, qsizetype begin, qsizetype en
         e.value = codec::readValue(c, r, e.typeCode, s_.depth);
         entries.push_back(std::move(e));
     }
-    s_.entries.items = std::move(entries);
+    s_.entries.assign(std::move(entries));
     return r.pos();
 }
 
@@ -329,14 +330,13 @@ bool PropBag::WriteProperty(const QString& Name, Variant& Value)
 {
     if (Value.isObject() && !Value.isNothing() && !persistable(Value.toObject())) refuse();
     checkValue(Value, s_.depth);
-    BagEntry e{Name, Value, 0};
     if (Value.isObject() && s_.sideBag) {
-        const QString key = QStringLiteral("{Obj}%1").arg(s_.sideBag->objectNumber(Value.toObject()));
-        if (!s_.sideBag->Contains(Variant(key))) s_.sideBag->WriteProperty(key, Value);
-        e.value = Variant(key);
+        const Variant key(QStringLiteral("{Obj}%1").arg(s_.sideBag->objectNumber(Value.toObject())));
+        if (!s_.sideBag->Contains(key)) s_.sideBag->WriteProperty(key.toString(), Value);
+        s_.entries.append(Name, key, modSerializeFuncs::TypeCodeOf(key));
+    } else {
+        s_.entries.append(Name, Value, modSerializeFuncs::TypeCodeOf(Value));
     }
-    e.typeCode = modSerializeFuncs::TypeCodeOf(e.value);
-    s_.entries.items.push_back(std::move(e));
     return true;
 }
 

@@ -6,6 +6,8 @@
 #include "platform/Binding.h"
 #include "platform/Cp936.h"
 
+#include <QtEndian>
+
 namespace keelbase {
 
 using codec::ByteReader;
@@ -101,18 +103,39 @@ void checkValue(const Variant& v, int depth)
         for (int64_t i = 0; i < a.size(); ++i) checkValue(a.at(i), depth + 1);
 }
 
+// A count: tag 0 and a byte, tag 1 and 16 bits, or tag 2 and 32 bits.
+int countTag(int32_t v) { return v >= 0 && v <= 255 ? 0 : v >= INT16_MIN && v <= INT16_MAX ? 1 : 2; }
+
 void writeCount(ByteWriter& w, int32_t v)
 {
-    if (v >= 0 && v <= 255) {
-        w.u8(0);
+    const int tag = countTag(v);
+    w.u8(uint8_t(tag));
+    if (tag == 0)
         w.u8(uint8_t(v));
-    } else if (v >= INT16_MIN && v <= INT16_MAX) {
-        w.u8(1);
+    else if (tag == 1)
         w.i16(int16_t(v));
-    } else {
-        w.u8(2);
+    else
         w.i32(v);
+}
+
+// Sets the count written at at, for the value was, to v, widening its field
+// when v needs a larger tag.
+void rewriteCount(ByteWriter& w, qsizetype at, int32_t was, int32_t v)
+{
+    const int tag = countTag(v);
+    if (tag == countTag(was)) {
+        if (tag == 0)
+            w.patch(at + 1, uint8_t(v));
+        else if (tag == 1)
+            w.patch(at + 1, int16_t(v));
+        else
+            w.patch(at + 1, v);
+        return;
     }
+    char field[5] = {char(tag)};
+    qToLittleEndian(v, field + 1);
+    const int widths[] = {2, 3, 5};
+    w.replace(at, widths[countTag(was)], field, widths[tag]);
 }
 
 int32_t readCount(ByteReader& r)
@@ -144,14 +167,21 @@ struct PropBag2::Codec {
     bool walkOnly = false;
     qsizetype unitBase = 0;
 
-    void writeText(ByteWriter& w, const QString& text)
+    void writeText(ByteWriter& w, QStringView text)
     {
-        const QByteArray bytes = bag.s_.inUnicode ? codec::utf16Bytes(text) : codec::ansiBytes(text);
-        writeCount(w, checked32(bytes.size()));
-        w.raw(bytes);
+        if (bag.s_.inUnicode) {
+            writeCount(w, checked32(text.size() * 2));
+            return w.utf16(text);
+        }
+        // The byte count comes first: its field is written for the fewest
+        // bytes the text can take, one per unit, and widened when more came.
+        const qsizetype at = w.size();
+        const int32_t least = checked32(text.size());
+        writeCount(w, least);
+        rewriteCount(w, at, least, checked32(w.ansi(text)));
     }
 
-    void writeElementText(ByteWriter& w, const QString& text) { writeText(w, text); }
+    void writeElementText(ByteWriter& w, QStringView text) { writeText(w, text); }
 
     static void writeTypeField(ByteWriter& w, uint16_t code)
     {
@@ -167,8 +197,8 @@ struct PropBag2::Codec {
     {
         const int32_t n = readCount(r);
         if (n < 0) r.fail();
-        const QByteArray bytes = r.take(n);
-        return bag.s_.inUnicode ? codec::utf16Text(bytes) : pw::cp936::decode(bytes);
+        const char* bytes = r.skip(n);
+        return bag.s_.inUnicode ? codec::utf16Text(bytes, n) : pw::cp936::decode(bytes, n);
     }
 
     static uint16_t readTypeField(ByteReader& r)
@@ -420,7 +450,7 @@ QByteArray PropBag2::encode()
         w.u8(s_.inUnicode ? 1 : 0);
     }
     writeCount(w, Count());
-    for (const BagEntry& e : s_.entries.items) {
+    for (const BagEntry& e : s_.entries.items()) {
         if (s_.storePropName) c.writeText(w, e.name);
         c.writeTypeField(w, e.typeCode);
         codec::writeValue(c, w, e.typeCode, e.value, s_.depth);
@@ -446,7 +476,7 @@ qsizetype PropBag2::decode(const QByteArray& bytes, qsizetype begin, qsizetype e
     Codec c{*this, *s_.objectList, allow, walkOnly, begin};
     std::vector<BagEntry> entries;
     c.readEntries(r, entries, s_.depth);
-    s_.entries.items = std::move(entries);
+    s_.entries.assign(std::move(entries));
     return r.pos();
 }
 
@@ -480,7 +510,7 @@ Variant PropBag2::fArgsToBinary()
 {
     if (Count() > INT16_MAX) pw::raise(pw::err::kOverflow, source());
     ByteWriter body;
-    for (const BagEntry& e : s_.entries.items) body.raw(fWriteToByteArray(e.value).toBytes());
+    for (const BagEntry& e : s_.entries.items()) body.raw(fWriteToByteArray(e.value).toBytes());
     const qsizetype total = body.size() + 4;
     if (total > INT16_MAX) pw::raise(pw::err::kOverflow, source());
     ByteWriter w;
@@ -518,7 +548,7 @@ int32_t PropBag2::fArgsReadFromBinary(const Variant& bData, const SerialAllowLis
         budget = s_.objectList->bytelessBudget;
         entries.push_back(std::move(e));
     }
-    s_.entries.items = std::move(entries);
+    s_.entries.assign(std::move(entries));
     return length;
 }
 
@@ -537,8 +567,8 @@ Variant PropBag2::ReadProperty(const Variant& Index, const Variant& DefaultValue
 
 Variant PropBag2::ReadProperty(const QString& Name, const Variant& vDefault)
 {
-    const BagEntry* e = s_.entries.find(Variant(Name));
-    return e ? e->value : vDefault;
+    const int32_t at = s_.entries.indexOfName(Name);
+    return at < 0 ? vDefault : s_.entries.items()[size_t(at)].value;
 }
 
 bool PropBag2::WriteProperty(const QString& Name, Variant& Value)
@@ -546,9 +576,7 @@ bool PropBag2::WriteProperty(const QString& Name, Variant& Value)
     QUuid id;
     if (Value.isObject() && recordTypeOf(Value.toObject(), id) == kOpaqueRecord) refuse();
     checkValue(Value, s_.depth);
-    BagEntry e{Name, {}, modSerializeFuncs::TypeCodeOf(Value)};
-    e.value = Value;
-    s_.entries.items.push_back(std::move(e));
+    s_.entries.append(Name, Value, modSerializeFuncs::TypeCodeOf(Value));
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/Cp936.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace keelbase::codec {
@@ -174,7 +175,8 @@ void writeRaw(ByteWriter& w, uint16_t type, const pw::Variant& v)
             break;
     }
     if (!hasRawForm(type)) pw::raise(pw::err::kInvalidCall);
-    w.raw(modByteOptFuncs::RawBytesOf(v, type));
+    char raw[16];
+    w.raw(raw, modByteOptFuncs::RawBytesInto(v, type, raw));
 }
 
 pw::Variant readRaw(ByteReader& r, uint16_t type)
@@ -198,27 +200,40 @@ void writeRawElement(ByteWriter& w, uint16_t type, const pw::Variant& v)
     if (type == pw::vt::Decimal) w.patch(at, int16_t(0));
 }
 
-QByteArray ansiBytes(const QString& text)
+void ByteWriter::grow(qsizetype need) { bytes_.resize(std::max({need, 2 * size_, qsizetype(256)})); }
+
+qsizetype ByteWriter::ansi(QStringView text)
 {
-    QString clean = text;
-    for (qsizetype i = 0; i < clean.size(); ++i) {
-        QChar c = clean[i];
-        if (c.isHighSurrogate() && i + 1 < clean.size() && clean[i + 1].isLowSurrogate())
-            ++i;
-        else if (c.isSurrogate())
-            clean[i] = QChar(0xFFFD);
+    // Short texts straight into the room ahead (four bytes per unit at
+    // most); long ones a block at a time, so the room stays small.
+    if (text.size() <= 1024) {
+        char* const start = room(text.size() * 4);
+        const qsizetype n = pw::cp936::encodeTo(start, text, u'\uFFFD') - start;
+        size_ += n;
+        return n;
     }
-    return pw::cp936::encode(clean);
+    bytes_.truncate(size_);
+    pw::cp936::encodeAppend(bytes_, text, u'\uFFFD');
+    const qsizetype n = bytes_.size() - size_;
+    size_ = bytes_.size();
+    return n;
 }
 
-QString utf16Text(const QByteArray& bytes)
+void ByteWriter::replace(qsizetype at, qsizetype n, const char* data, qsizetype size)
 {
-    return QString(reinterpret_cast<const QChar*>(bytes.constData()), bytes.size() / 2);
+    if (size > n) room(size - n);
+    char* base = bytes_.data();
+    std::memmove(base + at + size, base + at + n, size_t(size_ - at - n));
+    std::memcpy(base + at, data, size_t(size));
+    size_ += size - n;
 }
 
-QByteArray utf16Bytes(const QString& text)
+QString utf16Text(const char* data, qsizetype n)
 {
-    return QByteArray(reinterpret_cast<const char*>(text.constData()), text.size() * 2);
+    // The bytes need not be aligned for char16_t.
+    QString text(n / 2, Qt::Uninitialized);
+    std::memcpy(text.data(), data, size_t(text.size()) * 2);
+    return text;
 }
 
 void writeClassId(ByteWriter& w, const QUuid& id)
@@ -226,7 +241,7 @@ void writeClassId(ByteWriter& w, const QUuid& id)
     w.i32(static_cast<int32_t>(id.data1));
     w.i16(static_cast<int16_t>(id.data2));
     w.i16(static_cast<int16_t>(id.data3));
-    w.raw(QByteArray(reinterpret_cast<const char*>(id.data4), 8));
+    w.raw(reinterpret_cast<const char*>(id.data4), 8);
 }
 
 QUuid readClassId(ByteReader& r)
@@ -234,8 +249,7 @@ QUuid readClassId(ByteReader& r)
     uint32_t d1 = static_cast<uint32_t>(r.i32());
     uint16_t d2 = static_cast<uint16_t>(r.i16());
     uint16_t d3 = static_cast<uint16_t>(r.i16());
-    QByteArray d4 = r.take(8);
-    const auto* b = reinterpret_cast<const uchar*>(d4.constData());
+    const auto* b = reinterpret_cast<const uchar*>(r.skip(8));
     return QUuid(d1, d2, d3, b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7]);
 }
 

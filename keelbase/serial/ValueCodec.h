@@ -4,8 +4,8 @@
 // identifiers and the limits that keep hostile contents from costing more
 // than they hold.
 
-#include "keelbase/core/Api.h"
 #include "interfaces/Persistence.h"
+#include "keelbase/core/Api.h"
 #include "keelbase/serial/modSerializeFuncs.h"
 #include "platform/Error.h"
 
@@ -64,28 +64,54 @@ pw::Ref<Bag> bagLeftBehind(const pw::Ref<pw::IProperties>& handed, const QString
 }
 
 // Fields are the host's bytes: little-endian, checked at compile time.
+// The buffer runs ahead of the bytes written, so a field is one copy.
 class KEELBASE_API ByteWriter {
 public:
-    void u8(uint8_t v) { bytes_.append(char(v)); }
+    void u8(uint8_t v) { put(v); }
     void i16(int16_t v) { put(v); }
     void i32(int32_t v) { put(v); }
-    void raw(const QByteArray& b) { bytes_.append(b); }
+    void raw(const QByteArray& b) { raw(b.constData(), b.size()); }
+    void raw(const char* data, qsizetype n)
+    {
+        if (n == 0) return;  // an empty text may have no data at all
+        std::memcpy(room(n), data, size_t(n));
+        size_ += n;
+    }
+    // A text's bytes, encoded in place: UTF-16, or ANSI (code page 936
+    // widened to GB18030, a lone surrogate written as U+FFFD). ansi answers
+    // the byte count.
+    void utf16(QStringView text) { raw(reinterpret_cast<const char*>(text.utf16()), text.size() * 2); }
+    qsizetype ansi(QStringView text);
     // Overwrites a field written before.
     template <class T>
     void patch(qsizetype at, T v)
     {
         std::memcpy(bytes_.data() + at, &v, sizeof v);
     }
-    qsizetype size() const { return bytes_.size(); }
-    const QByteArray& bytes() const { return bytes_; }
+    // Replaces n bytes at at with size bytes, moving what follows.
+    void replace(qsizetype at, qsizetype n, const char* data, qsizetype size);
+    qsizetype size() const { return size_; }
+    const QByteArray& bytes()
+    {
+        bytes_.truncate(size_);
+        return bytes_;
+    }
 
 private:
+    char* room(qsizetype n)
+    {
+        if (size_ + n > bytes_.size()) grow(size_ + n);
+        return bytes_.data() + size_;
+    }
+    void grow(qsizetype need);
     template <class T>
     void put(T v)
     {
-        bytes_.append(reinterpret_cast<const char*>(&v), sizeof v);
+        std::memcpy(room(sizeof v), &v, sizeof v);
+        size_ += sizeof v;
     }
     QByteArray bytes_;
+    qsizetype size_ = 0;
 };
 
 // Reads within [begin, end) of a byte array; running past the end raises
@@ -258,11 +284,8 @@ pw::Variant readElements(Codec& c, ByteReader& r, pw::Array a, int depth)
     return pw::Variant(std::move(a));
 }
 
-// ANSI texts: code page 936 widened to GB18030; a lone surrogate is
-// written as U+FFFD.
-KEELBASE_API QByteArray ansiBytes(const QString& text);
-KEELBASE_API QString utf16Text(const QByteArray& bytes);  // an odd last byte is dropped
-KEELBASE_API QByteArray utf16Bytes(const QString& text);
+// The text of n bytes of UTF-16; an odd last byte is dropped.
+KEELBASE_API QString utf16Text(const char* data, qsizetype n);
 
 // The 16 bytes of a class identifier as the platform's class-stream writer
 // puts them (three little-endian fields, then eight bytes).

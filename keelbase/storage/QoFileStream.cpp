@@ -220,29 +220,27 @@ void QoFileStream::seekTo(int32_t position)
     if (::lseek(fd_, position, SEEK_SET) < 0) raiseFileError(errno);
 }
 
-QByteArray QoFileStream::readHere(int32_t count)
+int32_t QoFileStream::readHere(char* out, int32_t count)
 {
-    QByteArray out(count, Qt::Uninitialized);
-    qsizetype done = 0;
+    int32_t done = 0;
     while (done < count) {
-        const ssize_t n = ::read(fd_, out.data() + done, size_t(count - done));
+        const ssize_t n = ::read(fd_, out + done, size_t(count - done));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) raiseFileError(errno);
         if (n == 0) break;  // the file shrank under us
-        done += n;
+        done += int32_t(n);
     }
-    out.truncate(done);
-    return out;
+    return done;
 }
 
-void QoFileStream::writeHere(const QByteArray& bytes)
+void QoFileStream::writeHere(const char* data, int32_t count)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd_, bytes.constData() + done, size_t(bytes.size() - done));
+    int32_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(fd_, data + done, size_t(count - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) raiseFileError(n < 0 ? errno : EIO);
-        done += n;
+        done += int32_t(n);
     }
 }
 
@@ -250,7 +248,9 @@ QByteArray QoFileStream::wholeContent()
 {
     const int32_t size = streamdetail::checked(sizeNow());
     if (::lseek(fd_, 0, SEEK_SET) < 0) raiseFileError(errno);
-    return readHere(size);
+    QByteArray out(size, Qt::Uninitialized);
+    out.truncate(readHere(out.data(), size));
+    return out;
 }
 
 void QoFileStream::Launch()

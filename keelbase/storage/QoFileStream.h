@@ -61,8 +61,9 @@ protected:
     int64_t sizeNow() override;
     int64_t offsetNow() override;
     void seekTo(int32_t position) override;
-    QByteArray readHere(int32_t count) override;
-    void writeHere(const QByteArray& bytes) override;
+    int32_t readHere(char* out, int32_t count) override;
+    using QoStream::writeHere;
+    void writeHere(const char* data, int32_t count) override;
     QByteArray wholeContent() override;
     void closeNow() override { CloseIt(); }
     bool clipsTextRange() const override { return true; }

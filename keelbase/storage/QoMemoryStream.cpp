@@ -31,23 +31,29 @@ void QoMemoryStream::reserveFor(qsizetype size)
     }
 }
 
-QByteArray QoMemoryStream::readHere(int32_t count)
+int32_t QoMemoryStream::readHere(char* out, int32_t count)
 {
-    QByteArray out = content_.mid(position_, count);
-    position_ += static_cast<int32_t>(out.size());
-    return out;
+    count = static_cast<int32_t>(std::clamp<qsizetype>(content_.size() - position_, 0, count));
+    std::memcpy(out, content_.constData() + position_, size_t(count));
+    position_ += count;
+    return count;
 }
 
 void QoMemoryStream::writeHere(const QByteArray& bytes)
 {
-    const qsizetype end = qsizetype(position_) + bytes.size();
     if (content_.isEmpty() && position_ == 0) {
         // The whole content: share the caller's bytes instead of copying them;
         // they are copied only if either side changes them later.
         content_ = bytes;
-        position_ = static_cast<int32_t>(end);
+        position_ = static_cast<int32_t>(bytes.size());
         return;
     }
+    writeHere(bytes.constData(), static_cast<int32_t>(bytes.size()));
+}
+
+void QoMemoryStream::writeHere(const char* data, int32_t count)
+{
+    const qsizetype end = qsizetype(position_) + count;
     const qsizetype size = content_.size();
     if (end > size) {
         reserveFor(end);
@@ -56,15 +62,15 @@ void QoMemoryStream::writeHere(const QByteArray& bytes)
         content_.resize(end);
         if (position_ > size) std::memset(content_.data() + size, 0, size_t(position_ - size));
     }
-    std::memcpy(content_.data() + position_, bytes.constData(), size_t(bytes.size()));
+    std::memcpy(content_.data() + position_, data, size_t(count));
     position_ = static_cast<int32_t>(end);
 }
 
-void QoMemoryStream::insertHere(const QByteArray& bytes)
+void QoMemoryStream::insertHere(const char* data, int32_t count)
 {
-    reserveFor(content_.size() + bytes.size());
-    content_.insert(position_, bytes);
-    position_ += static_cast<int32_t>(bytes.size());
+    reserveFor(content_.size() + count);
+    content_.insert(position_, data, count);
+    position_ += count;
 }
 
 void QoMemoryStream::closeNow()

@@ -35,9 +35,10 @@ protected:
     int64_t sizeNow() override { return content_.size(); }
     int64_t offsetNow() override { return position_; }
     void seekTo(int32_t position) override { position_ = position; }
-    QByteArray readHere(int32_t count) override;
+    int32_t readHere(char* out, int32_t count) override;
+    void writeHere(const char* data, int32_t count) override;
     void writeHere(const QByteArray& bytes) override;
-    void insertHere(const QByteArray& bytes) override;
+    void insertHere(const char* data, int32_t count) override;
     void removeRange(int32_t start, int32_t count) override { content_.remove(start, count); }
     QByteArray wholeContent() override { return content_; }
     void closeNow() override;

@@ -1,13 +1,16 @@
 #include "keelbase/storage/QoStream.h"
 
-#include "keelbase/storage/modByteOptFuncs.h"
 #include "keelbase/storage/QoMemoryStream.h"
+#include "keelbase/storage/modByteOptFuncs.h"
 #include "keelbase/storage/modFuncsForStorage.h"
 #include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Cp936.h"
 
+#include <QtEndian>
+
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 namespace keelbase {
@@ -18,13 +21,6 @@ using pw::Variant;
 namespace streamdetail {
 
 Variant emptyBytes() { return Variant(pw::Array(pw::vt::Byte)); }
-
-int32_t checked(int64_t value)
-{
-    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-        pw::raise(pw::err::kOverflow);
-    return static_cast<int32_t>(value);
-}
 
 }  // namespace streamdetail
 
@@ -43,7 +39,6 @@ constexpr uint16_t kByteArray = pw::vt::Array | pw::vt::Byte;
 
 int32_t opt(const Variant& v, int32_t fallback) { return v.isMissing() ? fallback : v.toLong(); }
 
-
 QByteArray rawBytes(const Variant& value)
 {
     Variant b = bytes::VariantToBytes(value);
@@ -53,12 +48,6 @@ QByteArray rawBytes(const Variant& value)
 }  // namespace
 
 // ---------------------------------------------------------------- state
-
-bool QoStream::IsOpen() { return isOpenNow(); }
-
-int32_t QoStream::Length() { return isOpenNow() ? checked(sizeNow()) : 0; }
-
-int32_t QoStream::Position() { return isOpenNow() ? checked(offsetNow()) : 0; }
 
 void QoStream::CloseStream() { closeNow(); }
 
@@ -112,17 +101,40 @@ std::optional<QoStream::Window> QoStream::readWindow(int32_t lPos, int32_t count
 QByteArray QoStream::readAt(const Window& w)
 {
     seekTo(w.start);
-    return readHere(w.count);
+    QByteArray out(w.count, Qt::Uninitialized);
+    out.truncate(readHere(out.data(), w.count));
+    return out;
+}
+
+template <class T, class Make>
+int32_t QoStream::readFixed(Variant& Out, const Variant& lPos, Make make)
+{
+    std::optional<Window> w = readWindow(opt(lPos, -1), sizeof(T));
+    if (!w) return 0;
+    seekTo(w->start);
+    // Bytes missing from a file that shrank meanwhile read as zeros.
+    char raw[sizeof(T)] = {};
+    const int32_t read = readHere(raw, sizeof(T));
+    if (read > 0) Out = make(qFromLittleEndian<T>(raw));
+    return read;
 }
 
 int32_t QoStream::ReadVariant(int32_t lType, Variant& Out, const Variant& lPos, const Variant& lLen)
 {
-    int32_t count = modByteOptFuncs::FixedWidthOf(lType);
-    if (count == 0) {
-        if (lType != pw::vt::String && lType != kByteArray) return 0;
-        count = opt(lLen, -1);
+    switch (lType) {
+        case pw::vt::Byte: return ReadByte(Out, lPos);
+        case pw::vt::Integer: return ReadInteger(Out, lPos);
+        case pw::vt::Boolean: return ReadBoolean(Out, lPos);
+        case pw::vt::Single: return ReadSingle(Out, lPos);
+        case pw::vt::Date: return ReadDate(Out, lPos);
+        case pw::vt::Double: return ReadDouble(Out, lPos);
+        case pw::vt::Currency: return ReadCurrency(Out, lPos);
+        case pw::vt::Long: return ReadLong(Out, lPos);
+        case pw::vt::String:
+        case kByteArray: break;
+        default: return 0;
     }
-    std::optional<Window> w = readWindow(opt(lPos, -1), count);
+    std::optional<Window> w = readWindow(opt(lPos, -1), opt(lLen, -1));
     if (!w) return 0;
     const QByteArray read = readAt(*w);
     if (read.isEmpty()) return 0;
@@ -130,14 +142,39 @@ int32_t QoStream::ReadVariant(int32_t lType, Variant& Out, const Variant& lPos, 
     return static_cast<int32_t>(read.size());
 }
 
-int32_t QoStream::ReadByte(Variant& Out, const Variant& lPos) { return ReadVariant(pw::vt::Byte, Out, lPos); }
-int32_t QoStream::ReadInteger(Variant& Out, const Variant& lPos) { return ReadVariant(pw::vt::Integer, Out, lPos); }
-int32_t QoStream::ReadBoolean(Variant& Out, const Variant& lPos) { return ReadVariant(pw::vt::Boolean, Out, lPos); }
-int32_t QoStream::ReadSingle(Variant& Out, const Variant& lPos) { return ReadVariant(pw::vt::Single, Out, lPos); }
-int32_t QoStream::ReadDate(Variant& Out, const Variant& lPos) { return ReadVariant(pw::vt::Date, Out, lPos); }
-int32_t QoStream::ReadDouble(Variant& Out, const Variant& lPos) { return ReadVariant(pw::vt::Double, Out, lPos); }
-int32_t QoStream::ReadCurrency(Variant& Out, const Variant& lPos) { return ReadVariant(pw::vt::Currency, Out, lPos); }
-int32_t QoStream::ReadLong(Variant& Out, const Variant& lPos) { return ReadVariant(pw::vt::Long, Out, lPos); }
+int32_t QoStream::ReadByte(Variant& Out, const Variant& lPos)
+{
+    return readFixed<uint8_t>(Out, lPos, [](uint8_t v) { return Variant(v); });
+}
+int32_t QoStream::ReadInteger(Variant& Out, const Variant& lPos)
+{
+    return readFixed<int16_t>(Out, lPos, [](int16_t v) { return Variant(v); });
+}
+int32_t QoStream::ReadBoolean(Variant& Out, const Variant& lPos)
+{
+    // The stored word as it is.
+    return readFixed<int16_t>(Out, lPos, [](int16_t v) { return Variant::booleanFromRaw(v); });
+}
+int32_t QoStream::ReadSingle(Variant& Out, const Variant& lPos)
+{
+    return readFixed<uint32_t>(Out, lPos, [](uint32_t v) { return Variant(std::bit_cast<float>(v)); });
+}
+int32_t QoStream::ReadDate(Variant& Out, const Variant& lPos)
+{
+    return readFixed<uint64_t>(Out, lPos, [](uint64_t v) { return Variant(pw::Date{std::bit_cast<double>(v)}); });
+}
+int32_t QoStream::ReadDouble(Variant& Out, const Variant& lPos)
+{
+    return readFixed<uint64_t>(Out, lPos, [](uint64_t v) { return Variant(std::bit_cast<double>(v)); });
+}
+int32_t QoStream::ReadCurrency(Variant& Out, const Variant& lPos)
+{
+    return readFixed<int64_t>(Out, lPos, [](int64_t v) { return Variant(pw::Currency{v}); });
+}
+int32_t QoStream::ReadLong(Variant& Out, const Variant& lPos)
+{
+    return readFixed<int32_t>(Out, lPos, [](int32_t v) { return Variant(v); });
+}
 int32_t QoStream::ReadString(Variant& Out, const Variant& lPos, const Variant& lLen)
 {
     return ReadVariant(pw::vt::String, Out, lPos, lLen);
@@ -157,7 +194,8 @@ QString QoStream::ReadLine()
     QByteArray line;
     int32_t at = start;
     while (at < length) {
-        const QByteArray block = readHere(std::min(kLineBlock, length - at));
+        char buffer[kLineBlock];
+        const QByteArray block = QByteArray::fromRawData(buffer, readHere(buffer, std::min(kLineBlock, length - at)));
         if (block.isEmpty()) break;
         const auto end = std::find_if(block.begin(), block.end(), [](char c) { return c == '\r' || c == '\n'; });
         const int32_t endIndex = static_cast<int32_t>(end - block.begin());
@@ -169,8 +207,12 @@ QString QoStream::ReadLine()
         int32_t next = at + endIndex + 1;
         if (*end == '\r' && next < length) {
             // The byte after a CR may lie in the next block.
-            const QByteArray after = endIndex + 1 < block.size() ? block.mid(endIndex + 1, 1) : readHere(1);
-            if (after == "\n") ++next;
+            char after = 0;
+            if (endIndex + 1 < block.size())
+                after = block[endIndex + 1];
+            else
+                readHere(&after, 1);
+            if (after == '\n') ++next;
         }
         seekTo(next);
         return pw::cp936::decode(line);
@@ -261,29 +303,50 @@ bool QoStream::Remove(int32_t lStart, int32_t lCount)
 
 // ---------------------------------------------------------------- writing and inserting
 
-int32_t QoStream::writeBytes(const QByteArray& data, int32_t lPos)
+bool QoStream::startWrite(qsizetype count, int32_t lPos)
 {
-    if (!IsOpen() || data.isEmpty()) return 0;
+    if (!IsOpen() || count == 0) return false;
     const int32_t at = lPos == -1 ? Position() : lPos;
-    if (at < 0) return 0;
-    const int32_t count = checked(data.size());
+    if (at < 0) return false;
     checked(int64_t(at) + count);
     seekTo(at);
-    writeHere(data);
-    return count;
+    return true;
 }
 
-int32_t QoStream::insertBytes(const QByteArray& data, int32_t lPos)
+bool QoStream::startInsert(qsizetype count, int32_t lPos)
 {
-    if (!editable() || !IsOpen() || data.isEmpty()) return 0;
+    if (!editable() || !IsOpen() || count == 0) return false;
     const int32_t length = Length();
     const int32_t at = lPos == -1 ? Position() : lPos;
-    if (at < 0 || at > length - 1) return 0;
-    const int32_t count = checked(data.size());
+    if (at < 0 || at > length - 1) return false;
     checked(int64_t(length) + count);
     seekTo(at);
-    insertHere(data);
-    return count;
+    return true;
+}
+
+int32_t QoStream::putBytes(const QByteArray& data, const Variant& lPos, bool insert)
+{
+    const int32_t at = opt(lPos, -1);
+    if (insert ? !startInsert(data.size(), at) : !startWrite(data.size(), at)) return 0;
+    if (insert)
+        insertHere(data.constData(), int32_t(data.size()));
+    else
+        writeHere(data);
+    return int32_t(data.size());
+}
+
+template <class T>
+int32_t QoStream::putFixed(T value, const Variant& lPos, bool insert)
+{
+    char raw[sizeof(T)];
+    qToLittleEndian(value, raw);
+    const int32_t at = opt(lPos, -1);
+    if (insert ? !startInsert(sizeof(T), at) : !startWrite(sizeof(T), at)) return 0;
+    if (insert)
+        insertHere(raw, sizeof(T));
+    else
+        writeHere(raw, sizeof(T));
+    return sizeof(T);
 }
 
 int32_t QoStream::putValue(const Variant& value, const Variant& lPos, bool insert)
@@ -317,14 +380,23 @@ int32_t QoStream::putRange(const Variant& value, const Variant& lPos, const Vari
     return data ? putBytes(*data, lPos, insert) : 0;
 }
 
-int32_t QoStream::InsertByte(uint8_t v, const Variant& lPos) { return putValue(Variant(v), lPos, true); }
-int32_t QoStream::InsertInteger(int16_t v, const Variant& lPos) { return putValue(Variant(v), lPos, true); }
-int32_t QoStream::InsertBoolean(bool v, const Variant& lPos) { return putValue(Variant(v), lPos, true); }
-int32_t QoStream::InsertSingle(float v, const Variant& lPos) { return putValue(Variant(v), lPos, true); }
-int32_t QoStream::InsertDate(pw::Date v, const Variant& lPos) { return putValue(Variant(v), lPos, true); }
-int32_t QoStream::InsertDouble(double v, const Variant& lPos) { return putValue(Variant(v), lPos, true); }
-int32_t QoStream::InsertCurrency(pw::Currency v, const Variant& lPos) { return putValue(Variant(v), lPos, true); }
-int32_t QoStream::InsertLong(int32_t v, const Variant& lPos) { return putValue(Variant(v), lPos, true); }
+int32_t QoStream::InsertByte(uint8_t v, const Variant& lPos) { return putFixed(v, lPos, true); }
+int32_t QoStream::InsertInteger(int16_t v, const Variant& lPos) { return putFixed(v, lPos, true); }
+int32_t QoStream::InsertBoolean(bool v, const Variant& lPos) { return putFixed(int16_t(v ? -1 : 0), lPos, true); }
+int32_t QoStream::InsertSingle(float v, const Variant& lPos)
+{
+    return putFixed(std::bit_cast<uint32_t>(v), lPos, true);
+}
+int32_t QoStream::InsertDate(pw::Date v, const Variant& lPos)
+{
+    return putFixed(std::bit_cast<uint64_t>(v.days), lPos, true);
+}
+int32_t QoStream::InsertDouble(double v, const Variant& lPos)
+{
+    return putFixed(std::bit_cast<uint64_t>(v), lPos, true);
+}
+int32_t QoStream::InsertCurrency(pw::Currency v, const Variant& lPos) { return putFixed(v.scaled, lPos, true); }
+int32_t QoStream::InsertLong(int32_t v, const Variant& lPos) { return putFixed(v, lPos, true); }
 int32_t QoStream::InsertString(const QString& s, const Variant& lPos, const Variant& lStart, const Variant& lCount)
 {
     return putRange(Variant(s), lPos, lStart, lCount, true);
@@ -335,14 +407,24 @@ int32_t QoStream::InsertBlock(const Variant& b, const Variant& lPos, const Varia
     return putRange(b, lPos, lStart, lCount, true);
 }
 
-int32_t QoStream::WriteByte(uint8_t v, const Variant& lPos) { return putValue(Variant(v), lPos, false); }
-int32_t QoStream::WriteInteger(int16_t v, const Variant& lPos) { return putValue(Variant(v), lPos, false); }
-int32_t QoStream::WriteBoolean(bool v, const Variant& lPos) { return putValue(Variant(v), lPos, false); }
-int32_t QoStream::WriteSingle(float v, const Variant& lPos) { return putValue(Variant(v), lPos, false); }
-int32_t QoStream::WriteDate(pw::Date v, const Variant& lPos) { return putValue(Variant(v), lPos, false); }
-int32_t QoStream::WriteDouble(double v, const Variant& lPos) { return putValue(Variant(v), lPos, false); }
-int32_t QoStream::WriteCurrency(pw::Currency v, const Variant& lPos) { return putValue(Variant(v), lPos, false); }
-int32_t QoStream::WriteLong(int32_t v, const Variant& lPos) { return putValue(Variant(v), lPos, false); }
+// True is the word FF FF.
+int32_t QoStream::WriteByte(uint8_t v, const Variant& lPos) { return putFixed(v, lPos, false); }
+int32_t QoStream::WriteInteger(int16_t v, const Variant& lPos) { return putFixed(v, lPos, false); }
+int32_t QoStream::WriteBoolean(bool v, const Variant& lPos) { return putFixed(int16_t(v ? -1 : 0), lPos, false); }
+int32_t QoStream::WriteSingle(float v, const Variant& lPos)
+{
+    return putFixed(std::bit_cast<uint32_t>(v), lPos, false);
+}
+int32_t QoStream::WriteDate(pw::Date v, const Variant& lPos)
+{
+    return putFixed(std::bit_cast<uint64_t>(v.days), lPos, false);
+}
+int32_t QoStream::WriteDouble(double v, const Variant& lPos)
+{
+    return putFixed(std::bit_cast<uint64_t>(v), lPos, false);
+}
+int32_t QoStream::WriteCurrency(pw::Currency v, const Variant& lPos) { return putFixed(v.scaled, lPos, false); }
+int32_t QoStream::WriteLong(int32_t v, const Variant& lPos) { return putFixed(v, lPos, false); }
 int32_t QoStream::WriteString(const QString& s, const Variant& lPos, const Variant& lStart, const Variant& lCount)
 {
     return putRange(Variant(s), lPos, lStart, lCount, false);
@@ -396,8 +478,7 @@ int32_t QoStream::copyFrom(const pw::Ref<QoStream>& source, const Variant& lPos,
     Variant chunk;
     const Variant chunkSize(opt(lChunkSize, kDefaultChunkSize));
     while (source->ReadChunk(chunk, first, last, chunkSize) > 0) {
-        const QByteArray data = chunk.toBytes();
-        total += insert ? insertBytes(data, -1) : writeBytes(data, -1);
+        total += putBytes(chunk.toBytes(), Variant::missing(), insert);
     }
     return checked(total);
 }

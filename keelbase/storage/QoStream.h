@@ -25,6 +25,17 @@
 
 namespace keelbase {
 
+namespace streamdetail {
+// A never-sized byte array: the "empty byte array" result.
+KEELBASE_API pw::Variant emptyBytes();
+// The integer, raising 6 when it leaves the signed 32-bit range.
+inline int32_t checked(int64_t value)
+{
+    if (value < INT32_MIN || value > INT32_MAX) pw::raise(pw::err::kOverflow);
+    return static_cast<int32_t>(value);
+}
+}  // namespace streamdetail
+
 enum qoSeekOriginEnum : int32_t { qoSeekBegin = 0, qoSeekCurrent = 1, qoSeekEnd = 2 };
 enum qoCompareMethodEnum : int32_t { qoBinaryCompare = 0, qoTextCompare = 1 };
 
@@ -34,7 +45,8 @@ public:
 
     QoStream() = default;
 
-    bool IsOpen();
+    // Inline: the typed reads and writes ask them for every value.
+    bool IsOpen() { return isOpenNow(); }
     bool CanRead() { return IsOpen(); }
     bool CanWrite() { return IsOpen(); }
     void CloseStream();
@@ -97,8 +109,8 @@ public:
     bool MoveTo(const V& lPos = V::missing());
     int32_t SeekPosition(int32_t Offset, int32_t Loc);
     bool IsOutOfRange();
-    int32_t Length();
-    int32_t Position();
+    int32_t Length() { return isOpenNow() ? streamdetail::checked(sizeNow()) : 0; }
+    int32_t Position() { return isOpenNow() ? streamdetail::checked(offsetNow()) : 0; }
     void LetPosition(int32_t v) { MoveTo(v); }
 
     int32_t ReadChunk(V& bOutChunk, const V& lLimitMin = V::missing(), const V& lLimitMax = V::missing(),
@@ -118,11 +130,14 @@ protected:
     virtual int64_t sizeNow() { return 0; }
     virtual int64_t offsetNow() { return 0; }
     virtual void seekTo(int32_t position) {}
-    // Reads count bytes (all present) at the current position and moves past them.
-    virtual QByteArray readHere(int32_t count) { return {}; }
+    // Reads up to count bytes at the current position into out and moves
+    // past them; answers how many it read (fewer only if the content shrank).
+    virtual int32_t readHere(char* out, int32_t count) { return 0; }
     // Writes at the current position, zero-filling any gap before it, and moves past.
-    virtual void writeHere(const QByteArray& bytes) {}
-    virtual void insertHere(const QByteArray& bytes) {}
+    virtual void writeHere(const char* data, int32_t count) {}
+    // The same for whole arrays: a stream may keep the caller's shared bytes.
+    virtual void writeHere(const QByteArray& bytes) { writeHere(bytes.constData(), int32_t(bytes.size())); }
+    virtual void insertHere(const char* data, int32_t count) {}
     virtual void removeRange(int32_t start, int32_t count) {}
     // The whole content; called only on an open, non-empty stream.
     virtual QByteArray wholeContent() { return {}; }
@@ -152,13 +167,18 @@ private:
     // The read window of count bytes at lPos (-1: Position; count -1: the rest).
     std::optional<Window> readWindow(int32_t lPos, int32_t count);
     QByteArray readAt(const Window& w);
-    int32_t writeBytes(const QByteArray& bytes, int32_t lPos);
-    int32_t insertBytes(const QByteArray& bytes, int32_t lPos);
-    int32_t putBytes(const QByteArray& bytes, const V& lPos, bool insert)
-    {
-        int32_t at = lPos.isMissing() ? -1 : lPos.toLong();
-        return insert ? insertBytes(bytes, at) : writeBytes(bytes, at);
-    }
+    // A value's little-endian bytes read onto the stack and made into Out;
+    // the byte count read, 0 (Out unchanged) when the window refuses them.
+    template <class T, class Make>
+    int32_t readFixed(V& Out, const V& lPos, Make make);
+    // Moves to where count bytes at lPos are written or inserted; false
+    // when refused.
+    bool startWrite(qsizetype count, int32_t lPos);
+    bool startInsert(qsizetype count, int32_t lPos);
+    int32_t putBytes(const QByteArray& bytes, const V& lPos, bool insert);
+    // A value's little-endian bytes written or inserted from the stack.
+    template <class T>
+    int32_t putFixed(T value, const V& lPos, bool insert);
     // The bytes of the characters or bytes lStart..lStart+lCount-1 of a
     // text or byte array; nullopt when the range is refused.
     std::optional<QByteArray> rangeBytes(const V& value, const V& lStart, const V& lCount);
@@ -169,12 +189,5 @@ private:
     int32_t copyFromBytes(const V& bChunk, const V& lPos, const V& lStartPos, const V& lLength, const V& lChunkSize,
                           bool insert);
 };
-
-namespace streamdetail {
-// A never-sized byte array: the "empty byte array" result.
-KEELBASE_API pw::Variant emptyBytes();
-// The integer, raising 6 when it leaves the signed 32-bit range.
-KEELBASE_API int32_t checked(int64_t value);
-}  // namespace streamdetail
 
 }  // namespace keelbase

@@ -335,23 +335,41 @@ void BytesToVariant(const pw::Variant& source, pw::Variant& value, int32_t typeC
 
 QByteArray RawBytesOf(const pw::Variant& value, int32_t typeCode)
 {
+    char raw[16];
+    return QByteArray(raw, RawBytesInto(value, typeCode, raw));
+}
+
+namespace {
+template <class T>
+int32_t putLittleEndian(T v, char* out)
+{
+    qToLittleEndian(v, out);
+    return sizeof v;
+}
+}  // namespace
+
+int32_t RawBytesInto(const pw::Variant& value, int32_t typeCode, char* out)
+{
     switch (typeCode) {
-        case pw::vt::Integer: return littleEndian(value.toInteger());
-        case pw::vt::Long: return littleEndian(value.toLong());
-        case pw::vt::Single: return littleEndian(std::bit_cast<uint32_t>(value.toSingle()));
-        case pw::vt::Double: return littleEndian(std::bit_cast<uint64_t>(value.toDouble()));
-        case pw::vt::Currency: return littleEndian(value.toCurrency().scaled);
-        case pw::vt::Date: return littleEndian(std::bit_cast<uint64_t>(value.toDate().days));
-        case pw::vt::Boolean: return littleEndian(int16_t(value.toLong()));  // the stored word as it is
-        case pw::vt::Byte: return QByteArray(1, char(value.toByte()));
+        case pw::vt::Integer: return putLittleEndian(value.toInteger(), out);
+        case pw::vt::Long: return putLittleEndian(value.toLong(), out);
+        case pw::vt::Single: return putLittleEndian(std::bit_cast<uint32_t>(value.toSingle()), out);
+        case pw::vt::Double: return putLittleEndian(std::bit_cast<uint64_t>(value.toDouble()), out);
+        case pw::vt::Currency: return putLittleEndian(value.toCurrency().scaled, out);
+        case pw::vt::Date: return putLittleEndian(std::bit_cast<uint64_t>(value.toDate().days), out);
+        case pw::vt::Boolean: return putLittleEndian(int16_t(value.toLong()), out);  // the stored word as it is
+        case pw::vt::Byte: return putLittleEndian(value.toByte(), out);
         case pw::vt::Decimal: {
             // As a variant holds it: its kind code fills the reserved word.
-            pw::Decimal d = value.toDecimal();
-            QByteArray out = littleEndian(uint16_t(pw::vt::Decimal));
-            out.append(char(d.scale)).append(char(d.negative ? 0x80 : 0));
-            return out + littleEndian(d.hi) + littleEndian(d.lo);
+            const pw::Decimal d = value.toDecimal();
+            putLittleEndian(uint16_t(pw::vt::Decimal), out);
+            out[2] = char(d.scale);
+            out[3] = char(d.negative ? 0x80 : 0);
+            putLittleEndian(d.hi, out + 4);
+            putLittleEndian(d.lo, out + 8);
+            return 16;
         }
-        default: return {};
+        default: return 0;
     }
 }
 

@@ -34,12 +34,13 @@ KEELBASE_API uint8_t LowerAscii(uint8_t b);
 KEELBASE_API int32_t BytInStr(int32_t start, const pw::Variant& data, const QString& findWhat, int32_t compareMode);
 // The same search for a byte needle; every mode but 0 is case-insensitive.
 // An empty needle gives -1.
-KEELBASE_API int32_t FindBytes(int32_t start, const pw::Variant& haystack, const pw::Variant& needle, int32_t compareMode);
+KEELBASE_API int32_t FindBytes(int32_t start, const pw::Variant& haystack, const pw::Variant& needle,
+                               int32_t compareMode);
 // Whether data[start..start+length-1] equals the front of other. Start -1
 // aligns with the end of data, length -1 takes all of other; both -1 compare
 // whole arrays. A length larger than other raises 9.
 KEELBASE_API bool BytesEqualAt(const pw::Variant& data, const pw::Variant& other, int32_t compareMode, int32_t start,
-                  int32_t length);
+                               int32_t length);
 // Index of the last byte, -1 when empty.
 KEELBASE_API int32_t UpperIndex(const pw::Variant& data);
 
@@ -52,16 +53,19 @@ KEELBASE_API int32_t UpperIndex(const pw::Variant& data);
 KEELBASE_API void WriteBytesAt(pw::Variant& target, int32_t position, const pw::Variant& source, int32_t count);
 // As WriteBytesAt with the bytes of ValueRangeToBytes; the number of bytes
 // written, 0 (target unchanged) when the value gives none.
-KEELBASE_API int32_t WriteValueAt(pw::Variant& target, const pw::Variant& value, int32_t position, int32_t start, int32_t count);
+KEELBASE_API int32_t WriteValueAt(pw::Variant& target, const pw::Variant& value, int32_t position, int32_t start,
+                                  int32_t count);
 KEELBASE_API int32_t AppendValue(pw::Variant& target, const pw::Variant& value, int32_t start, int32_t count);
 KEELBASE_API void AppendString(pw::Variant& target, const QString& text);
 KEELBASE_API void AppendBytes(pw::Variant& target, const pw::Variant& source);
 // Inserts count bytes of source from sourceStart at position, an index of
 // the target; raises 9 for an empty target or a range outside either array.
-KEELBASE_API void InsertBytes(pw::Variant& target, int32_t position, const pw::Variant& source, int32_t sourceStart, int32_t count);
+KEELBASE_API void InsertBytes(pw::Variant& target, int32_t position, const pw::Variant& source, int32_t sourceStart,
+                              int32_t count);
 // Inserts the bytes of ValueRangeToBytes at position; 0 without change when
 // position is not an index of the target or the value gives no bytes.
-KEELBASE_API int32_t InsertValueAt(pw::Variant& target, int32_t position, const pw::Variant& value, int32_t start, int32_t count);
+KEELBASE_API int32_t InsertValueAt(pw::Variant& target, int32_t position, const pw::Variant& value, int32_t start,
+                                   int32_t count);
 // Cuts count bytes at start. A range outside the target changes nothing.
 KEELBASE_API void CutBytes(pw::Variant& target, int32_t start, int32_t count);
 // CutBytes for a range within a non-empty target; always false.
@@ -72,8 +76,9 @@ KEELBASE_API pw::Variant ReplaceRange(const pw::Variant& data, int32_t start, in
 // A copy of data with the occurrences of findValue's bytes that lie within
 // start..start+length-1 (length -1: to the end) replaced by replaceValue's,
 // at most times of them (-1: all), left to right, never overlapping.
-KEELBASE_API pw::Variant ReplaceBytes(const pw::Variant& data, const pw::Variant& findValue, const pw::Variant& replaceValue,
-                         int32_t start, int32_t length, int32_t times, int32_t compareMode);
+KEELBASE_API pw::Variant ReplaceBytes(const pw::Variant& data, const pw::Variant& findValue,
+                                      const pw::Variant& replaceValue, int32_t start, int32_t length, int32_t times,
+                                      int32_t compareMode);
 
 // --- Value bytes
 
@@ -94,13 +99,14 @@ KEELBASE_API pw::Variant StreamToBytes(const pw::Ref<pw::SystemStream>& stream);
 // untouched, for a negative position, a range outside the value or a kind
 // with no raw bytes; true with no bytes for an empty text or array.
 KEELBASE_API bool ValueRangeToBytes(pw::Variant& bytes, int32_t& byteCount, const pw::Variant& value, int32_t position,
-                       int32_t start, int32_t count);
+                                    int32_t start, int32_t count);
 // Reads a value of kind typeCode from length bytes at position. Fixed-width
 // kinds read at most their width and only bytes present, the missing high
 // bytes being 0; texts and byte arrays stop at the end of the source. Other
 // kinds leave value as it was. A position outside the source or a negative
 // length raises 9.
-KEELBASE_API void BytesToVariant(const pw::Variant& source, pw::Variant& value, int32_t typeCode, int32_t position, int32_t length);
+KEELBASE_API void BytesToVariant(const pw::Variant& source, pw::Variant& value, int32_t typeCode, int32_t position,
+                                 int32_t length);
 
 // The byte width of a fixed-width kind (Byte, Integer, Boolean, Long, Single,
 // Double, Currency, Date); 0 for the others.
@@ -111,6 +117,9 @@ KEELBASE_API int32_t FixedWidthOf(int32_t typeCode);
 // Decimal as the 16-byte VARIANT with its kind in the reserved word. No
 // bytes for other kinds.
 KEELBASE_API QByteArray RawBytesOf(const pw::Variant& value, int32_t typeCode);
+// The same form written to out (room for 16 bytes); answers its width, 0
+// for other kinds.
+KEELBASE_API int32_t RawBytesInto(const pw::Variant& value, int32_t typeCode, char* out);
 // The value a raw form holds; raw has the kind's width. Empty for other kinds.
 KEELBASE_API pw::Variant RawBytesToVariant(const char* raw, int32_t typeCode);
 

@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "keelbase/core/Lib.h"
 #include "keelbase/serial/PropBag2.h"
+#include "platform/Cp936.h"
 #include "platform/Dispatch.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +106,33 @@ TEST(PropBag2Test, CountFieldsTakeTheirShortestTag)
                           Case{32767, "08 01 FF 7F"}, Case{32768, "08 02 00 80 00 00"}}) {
         const QByteArray b = single(Variant(QString(c.length, u'a')));
         EXPECT_EQ(b.left(b.size() - c.length), hex(c.prefix)) << c.length;
+    }
+}
+
+TEST(PropBag2Test, TextCountFieldsCountTheEncodedBytes)
+{
+    // The count field's tag follows the bytes, which may be up to four per
+    // unit; encoding runs in blocks, so pairs and lone surrogates sit at a
+    // block's end too.
+    const QString han = u"中"_qs, pair = QString::fromUcs4(U"\U0001F600"), lone(QChar(0xDC00));
+    const QString texts[] = {
+        han.repeated(127) + u'a',  // 255 bytes: the short tag still fits
+        han.repeated(128),         // 256 bytes from 128 units
+        han.repeated(20000),       // 40,000 bytes from 20,000 units
+        QString(4095, u'a') + pair + u'b',
+        QString(4095, u'a') + lone + pair,
+        pair.repeated(3000) + lone,
+    };
+    for (const QString& text : texts) {
+        QString replaced = text;
+        replaced.replace(lone, QString(QChar(0xFFFD)));
+        const QByteArray ansi = pw::cp936::encode(replaced);
+        const int32_t n = int32_t(ansi.size());
+        QByteArray count = n <= 255     ? hex("00") + char(n)
+                           : n <= 32767 ? hex("01") + char(n & 0xFF) + char(n >> 8)
+                                        : hex("02") + char(n & 0xFF) + char(n >> 8) + char(n >> 16) + char(n >> 24);
+        EXPECT_EQ(single(Variant(text)), hex("08") + count + ansi) << text.size();
+        EXPECT_EQ(backFrom(single(Variant(text))).toString(), replaced);
     }
 }
 
@@ -242,6 +270,55 @@ TEST(PropBag2Test, LookupIsByPositionOrByNameIgnoringCase)
     EXPECT_EQ(b->IndexOf(Variant(uint8_t(0))), -1);
     EXPECT_TRUE(b->Contains(Variant("GAMMA")));
     EXPECT_FALSE(b->Contains(Variant(int32_t(-1))));
+}
+
+TEST(PropBag2Test, NameLookupsFollowEveryChangeOfTheEntries)
+{
+    auto b = bag();
+    auto write = [](const pw::Ref<PropBag2>& to, const QString& name) {
+        to->WriteProperty(name, Variant(int32_t(to->Count())));
+    };
+    auto at = [](const pw::Ref<PropBag2>& in, const QString& name) { return in->IndexOf(Variant(name)); };
+    write(b, u"Alpha"_qs);
+    write(b, u"beta"_qs);
+    EXPECT_EQ(at(b, u"ALPHA"_qs), 0);
+    write(b, u"alpha"_qs);  // after a look-up: the first entry of a name still wins
+    write(b, u"Gamma"_qs);
+    EXPECT_EQ(at(b, u"aLpHa"_qs), 0);
+    EXPECT_EQ(at(b, u"gamma"_qs), 3);
+    b->Remove(Variant(u"ALPHA"_qs));  // the later entry of the name moves up and is found
+    EXPECT_EQ(at(b, u"alpha"_qs), 1);
+    EXPECT_EQ(at(b, u"GAMMA"_qs), 2);
+    EXPECT_EQ(at(b, u"delta"_qs), -1);
+
+    // Case beyond ASCII, as the text comparison folds it: Latin, Greek with
+    // its final sigma, and a letter outside the Basic Multilingual Plane.
+    const std::pair<QString, QString> folds[] = {
+        {u"ÄRGER"_qs, u"ärger"_qs},
+        {u"ΣΊΣΥΦΟΣ"_qs, u"σίσυφος"_qs},
+        {QString::fromUcs4(U"\U00010400x"), QString::fromUcs4(U"\U00010428X")},
+    };
+    for (const auto& [written, sought] : folds) {
+        write(b, written);
+        EXPECT_EQ(at(b, sought), b->Count() - 1) << sought.toStdString();
+    }
+
+    // Enough names to grow the index several times; each still found.
+    for (int i = 0; i < 1000; ++i) write(b, QStringLiteral("n%1").arg(i));
+    for (int i = 0; i < 1000; i += 97) EXPECT_EQ(at(b, QStringLiteral("N%1").arg(i)), 6 + i);
+
+    auto copy = pw::refCast<PropBag2>(b->Clone());
+    write(copy, u"copied"_qs);
+    EXPECT_EQ(at(copy, u"COPIED"_qs), b->Count());
+    EXPECT_EQ(at(b, u"copied"_qs), -1);
+
+    auto other = bag();
+    write(other, u"Zeta"_qs);
+    b->LetContents(other->Contents());
+    EXPECT_EQ(at(b, u"zeta"_qs), 0);
+    EXPECT_EQ(at(b, u"alpha"_qs), -1);
+    b->Clear();
+    EXPECT_EQ(at(b, u"zeta"_qs), -1);
 }
 
 TEST(PropBag2Test, WithoutStoredNamesEntriesAreFoundByPositionOnly)

@@ -1,6 +1,7 @@
 // The stream rules both stream classes share, run against each of them, and
 // the null stream.
 
+#include "AllocationWatch.h"
 #include "StreamTestSupport.h"
 
 #include "platform/ClassRegistry.h"
@@ -105,6 +106,44 @@ TYPED_TEST(StreamRules, TypedReadsUseTheirWidth)
     EXPECT_EQ(s->ReadBlock(out, 6), 2);  // -1: the rest
     EXPECT_EQ(out.toBytes(), hex("803F"));
     EXPECT_EQ(s->Position(), 8);
+}
+
+TYPED_TEST(StreamRules, TypedValuesTakeNoHeapBlocks)
+{
+    // Typed reads and writes copy between the value and the content directly.
+    if (!testsupport::AllocationWatch::available()) GTEST_SKIP() << "needs the sanitizer's allocation hooks";
+    auto s = this->make(QByteArray(64, '\x55'));
+    s->WriteLong(0, 0);  // a stream over the caller's bytes takes its own copy at its first write
+    const QByteArray written = hex("AB FEFF FFFF 04030201 0000C03F 00000000000000C0 000000000000F83F 1027000000000000");
+    V values[8];
+    size_t allocated = 0;
+    {
+        testsupport::AllocationWatch watch;
+        s->MoveTo(0);
+        s->WriteByte(0xAB);
+        s->WriteInteger(-2);
+        s->WriteBoolean(true);
+        s->WriteLong(0x01020304);
+        s->WriteSingle(1.5f);
+        s->WriteDouble(-2.0);
+        s->WriteDate(pw::Date{1.5});
+        s->WriteCurrency(pw::Currency{10000});
+        s->MoveTo(0);
+        s->ReadByte(values[0]);
+        s->ReadInteger(values[1]);
+        s->ReadBoolean(values[2]);
+        s->ReadLong(values[3]);
+        s->ReadSingle(values[4]);
+        s->ReadDouble(values[5]);
+        s->ReadDate(values[6]);
+        s->ReadCurrency(values[7]);
+        allocated = watch.total();
+    }
+    EXPECT_EQ(allocated, 0u);
+    EXPECT_EQ(contentOf(*s).left(written.size()), written);
+    const V expected[] = {V(uint8_t(0xAB)), V(int16_t(-2)), V(true),          V(int32_t(0x01020304)),
+                          V(1.5f),          V(-2.0),        V(pw::Date{1.5}), V(pw::Currency{10000})};
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(values[i].sameAs(expected[i])) << i;
 }
 
 TYPED_TEST(StreamRules, ReadsOutsideTheirWindowChangeNothing)
