@@ -254,6 +254,21 @@ TEST_F(XmlSerializerTest, GraphsKeepSharingAndCyclesAndWriteTheSameTextTwice)
     EXPECT_EQ(readA->node("Next")->node("Next"), readA);
 }
 
+TEST_F(XmlSerializerTest, CallsMadeFromInsideAnObjectRunOnTheirOwn)
+{
+    auto outer = xnode({{"A", Variant(xnode({{"Name", Variant("shared")}}))}});
+    outer->onWrite = [](pw::IProperties& op) {
+        const QString inner = serializer()->Serialize(xnode({{"Name", Variant("inner")}}));
+        auto back = pw::refCast<XNode>(serializer()->Deserialize(inner, &xAllow()));
+        op.WriteProperty(QStringLiteral("Name"), Variant(back->value("Name")));
+    };
+    const QString text = serializer()->Serialize(outer);
+    EXPECT_TRUE(
+        text.contains(u"<Object id=\"id1\" classname=\"XTest.XNode\"><s name=\"Name\" "
+                      u"xml:space=\"preserve\">inner</s><io name=\"A\">id2</io></Object><Object id=\"id2\""));
+    EXPECT_EQ(text.count(u"<Object "), 2);
+}
+
 TEST_F(XmlSerializerTest, TargetsOfDeserialize)
 {
     const QString text = serializer()->Serialize(xnode({{"Name", Variant("n")}}));
