@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes the hostile-input readers for a bounded time each: the package
-# reader, and the serializers' readers with byte-array decompression. A clang build of its own in
+# reader, the serializers' readers with byte-array decompression, and the
+# XML serializer's reader. A clang build of its own in
 # build-fuzz/ (libFuzzer with AddressSanitizer and UBSan), seeded with valid
 # inputs the library writes and the kept inputs in each target's
 # regressions/ folder. Exits non-zero on a crash, leaving the input in
@@ -15,7 +16,7 @@ limits=(-malloc_limit_mb=2048 -rss_limit_mb=2560 -timeout=30 -print_final_stats=
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPW_SANITIZE=ON -DPW_BUILD_TESTS=ON \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
-ninja -C "$build" package_fuzz package_fuzz_seeds keelbase_fuzz keelbase_fuzz_replay
+ninja -C "$build" package_fuzz package_fuzz_seeds keelbase_fuzz keelbase_fuzz_replay xml_fuzz xml_fuzz_replay
 export QT_QPA_PLATFORM=offscreen
 
 # Package files.
@@ -31,3 +32,11 @@ mkdir -p "$corpus"
 PW_FUZZ_SEED_DIR="$corpus" "$build/bin/keelbase_fuzz_replay" --gtest_brief=1 >/dev/null
 "$build/bin/keelbase_fuzz" -max_total_time="$seconds" "${limits[@]}" \
   "$corpus" "$root/tests/keelbase/fuzz/regressions"
+
+# XML documents: Deserialize to a new root or into a target, and the
+# property store read directly.
+corpus="$build/xml-corpus"
+mkdir -p "$corpus"
+PW_FUZZ_SEED_DIR="$corpus" "$build/bin/xml_fuzz_replay" --gtest_brief=1 >/dev/null
+"$build/bin/xml_fuzz" -max_total_time="$seconds" "${limits[@]}" \
+  "$corpus" "$root/tests/keelbase/fuzz/xml-regressions"

@@ -21,6 +21,7 @@
 #include "keelbase/runtime/pInvoke.h"
 #include "keelbase/serial/PropBag.h"
 #include "keelbase/serial/StreamSerializerStatic.h"
+#include "keelbase/serial/XmlSerializerStatic.h"
 #include "keelbase/storage/modByteOptFuncs.h"
 #include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
@@ -174,6 +175,7 @@ pw::Ref<UsableStatic> Lib::Useable() { return staticInstance<UsableStatic>(); }
 pw::Ref<VarTypeStatic> Lib::VarType() { return staticInstance<VarTypeStatic>(); }
 pw::Ref<VersionStatic> Lib::Version() { return staticInstance<VersionStatic>(); }
 pw::Ref<StreamSerializerStatic> Lib::StreamSerializer() { return staticInstance<StreamSerializerStatic>(); }
+pw::Ref<XmlSerializerStatic> Lib::XmlSerializer() { return staticInstance<XmlSerializerStatic>(); }
 
 const pw::MemberTable* Lib::memberTable() const
 {
@@ -220,7 +222,8 @@ const pw::MemberTable* Lib::memberTable() const
                                              .get("StreamSerializer", member(&Lib::StreamSerializer))
                                              .get("Useable", member(&Lib::Useable))
                                              .get("VarType", member(&Lib::VarType))
-                                             .get("Version", member(&Lib::Version));
+                                             .get("Version", member(&Lib::Version))
+                                             .get("XmlSerializer", member(&Lib::XmlSerializer));
     return &table;
 }
 

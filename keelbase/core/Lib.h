@@ -30,6 +30,7 @@ class StreamSerializerStatic;
 class UsableStatic;
 class VarTypeStatic;
 class VersionStatic;
+class XmlSerializerStatic;
 
 class KEELBASE_API Lib : public virtual pw::ILib {
 public:
@@ -59,9 +60,9 @@ public:
 
     // Constructors.
     pw::Ref<keelbase::ErrInfo> NewErrInfo(const pw::Variant& sKey = pw::Variant::missing(),
-                                const pw::Variant& lNumber = pw::Variant::missing(),
-                                const pw::Variant& sSource = pw::Variant::missing(),
-                                const pw::Variant& sDescription = pw::Variant::missing());
+                                          const pw::Variant& lNumber = pw::Variant::missing(),
+                                          const pw::Variant& sSource = pw::Variant::missing(),
+                                          const pw::Variant& sDescription = pw::Variant::missing());
     pw::Ref<ErrInfos> NewErrInfos(const pw::Variant& sKey = pw::Variant::missing(),
                                   const pw::Variant& lNumber = pw::Variant::missing(),
                                   const pw::Variant& sSource = pw::Variant::missing(),
@@ -110,6 +111,7 @@ public:
     pw::Ref<UsableStatic> Useable();
     pw::Ref<VarTypeStatic> VarType();
     pw::Ref<VersionStatic> Version();
+    pw::Ref<XmlSerializerStatic> XmlSerializer();
 
     pw::Ref<pw::Object> Host() override { return pw::Ref<pw::Object>(this); }
     pw::Ref<pw::Object> Classes() override { return {}; }

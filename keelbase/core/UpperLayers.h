@@ -1,8 +1,9 @@
 #pragma once
 // What the core layer's own classes need of the layers above it: the facade
-// makes the thread's internal Lib, and the serializer gives the value classes
-// their first-format stream pair. Each of those layers fills its entries as
-// the library loads, so the core neither includes nor links upward.
+// makes the thread's internal Lib, and the serializers give the value classes
+// their first-format stream pair and their XML pair. Each of those layers
+// fills its entries as the library loads, so the core neither includes nor
+// links upward.
 
 #include "keelbase/core/Api.h"
 #include "interfaces/Library.h"
@@ -14,6 +15,8 @@ struct KEELBASE_API UpperLayers {
     pw::Variant (*serializeToStream)(const pw::Ref<pw::Object>& self, const pw::Variant& sFile,
                                      const pw::Variant& bToStream) = nullptr;
     void (*deserializeFromStream)(const pw::Ref<pw::Object>& self, const pw::Variant& vFrom) = nullptr;
+    QString (*serializeToXml)(const pw::Ref<pw::Object>& self) = nullptr;
+    void (*deserializeFromXml)(const pw::Ref<pw::Object>& self, const QString& sXML) = nullptr;
 };
 
 KEELBASE_API UpperLayers& upperLayers();

@@ -48,6 +48,18 @@ inline void deserializeFromStream(const pw::Ref<pw::Object>& self, const pw::Var
     PW_ASSERT(upperLayers().deserializeFromStream, "the serializer registers its entries as the library loads");
     upperLayers().deserializeFromStream(self, vFrom);
 }
+// The XML serializer's text of the object, and the reading of such a text
+// into it (nested objects only of this library's value classes).
+inline QString serializeToXml(const pw::Ref<pw::Object>& self)
+{
+    PW_ASSERT(upperLayers().serializeToXml, "the serializer registers its entries as the library loads");
+    return upperLayers().serializeToXml(self);
+}
+inline void deserializeFromXml(const pw::Ref<pw::Object>& self, const QString& sXML)
+{
+    PW_ASSERT(upperLayers().deserializeFromXml, "the serializer registers its entries as the library loads");
+    upperLayers().deserializeFromXml(self, sXML);
+}
 
 namespace detail {
 template <class M>
@@ -90,7 +102,8 @@ class ValueClass : public virtual pw::IObject,
                    public virtual pw::ICloneable,
                    public virtual pw::IStreamPersistence,
                    public virtual pw::IStreamSerializable,
-                   public virtual pw::IXMLPersistence {
+                   public virtual pw::IXMLPersistence,
+                   public virtual pw::IXmlSerializable {
 public:
     // "Keelbase." and the class name.
     QString ToString() override { return libraryText(Derived::kClassName); }
@@ -123,6 +136,11 @@ public:
     // Fills this object from a Byte array or a stream written by
     // SerializeToStream; unreadable input leaves it unchanged.
     void DeserializeFromStream(const pw::Variant& vFrom) { deserializeFromStream(self(), vFrom); }
+    // The object as the XML serializer's text, and read from such a text
+    // (errors of the reading pass to the caller).
+    QString Serialize() override { return serializeToXml(self()); }
+    void Deserialize(const QString& sXML) override { deserializeFromXml(self(), sXML); }
+
     pw::Variant Serialize(bool bToStream) override
     {
         return SerializeToStream(pw::Variant::missing(), pw::Variant(bToStream));

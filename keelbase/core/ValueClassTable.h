@@ -19,6 +19,8 @@ pw::MemberTable ValueClass<Derived, Record>::withProtocol(pw::MemberTable& own)
         .method("Equals", member<Derived>(&V::Equals))
         .method("Rebirth", member<Derived>(&V::Rebirth))
         .method("Clone", member<Derived>(&V::Clone))
+        .method("Serialize", member<Derived>(static_cast<QString (V::*)()>(&V::Serialize)))
+        .method("Deserialize", member<Derived>(static_cast<void (V::*)(const QString&)>(&V::Deserialize)))
         .method("SerializeToStream", member<Derived>(&V::SerializeToStream))
         .method("DeserializeFromStream", member<Derived>(&V::DeserializeFromStream));
 }

@@ -263,16 +263,6 @@ const pw::MemberTable* StreamSerializerStatic::memberTable() const
 // ---------------------------------------------------------------- value classes
 
 namespace {
-// What a value class's own stream may create: this library's value classes
-// (the objects their fields hold), nothing else.
-const SerialAllowList& ownValueClasses()
-{
-    static const SerialAllowList list{QStringLiteral("Keelbase.ErrInfo"), QStringLiteral("Keelbase.ErrInfos"),
-                                      QStringLiteral("Keelbase.Result"), QStringLiteral("Keelbase.KeysCollection"),
-                                      QStringLiteral("Keelbase.KeyValuePair")};
-    return list;
-}
-
 Variant valueClassToStream(const pw::Ref<pw::Object>& self, const Variant& sFile, const Variant& bToStream)
 {
     return staticInstance<StreamSerializerStatic>()->Serialize(self, sFile, bToStream);
@@ -281,7 +271,7 @@ Variant valueClassToStream(const pw::Ref<pw::Object>& self, const Variant& sFile
 void valueClassFromStream(const pw::Ref<pw::Object>& self, const Variant& vFrom)
 {
     Variant target(self);
-    staticInstance<StreamSerializerStatic>()->Deserialize(vFrom, target, &ownValueClasses());
+    staticInstance<StreamSerializerStatic>()->Deserialize(vFrom, target, &modSerializeFuncs::coreValueClasses());
 }
 
 const bool kValueStreamsRegistered = [] {

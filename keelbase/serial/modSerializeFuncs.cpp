@@ -44,6 +44,14 @@ pw::Ref<pw::ILib> FindLibraryOf(QString& name)
     return lib;
 }
 
+const SerialAllowList& coreValueClasses()
+{
+    static const SerialAllowList list{QStringLiteral("Keelbase.ErrInfo"), QStringLiteral("Keelbase.ErrInfos"),
+                                      QStringLiteral("Keelbase.Result"), QStringLiteral("Keelbase.KeysCollection"),
+                                      QStringLiteral("Keelbase.KeyValuePair")};
+    return list;
+}
+
 pw::Ref<pw::Object> CreateObjectByName(const QString& name, const SerialAllowList* allow)
 {
     if (!allow || !allow->allowsClass(name)) return {};

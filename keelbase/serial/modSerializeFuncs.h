@@ -21,6 +21,10 @@ KEELBASE_API pw::Variant StreamToByteArray(const pw::Ref<pw::SystemStream>& stre
 // copies nothing. Nothing is reported.
 KEELBASE_API void StreamIntoByteArray(const pw::Ref<pw::SystemStream>& stream, pw::Variant& bytes, int32_t position);
 
+// What the library's own value classes may create when they read
+// themselves: the value classes and keyed lists of this library.
+KEELBASE_API const SerialAllowList& coreValueClasses();
+
 // The object of a stored "Library.Class" name, made by the registered
 // library (letter case ignored) with the class part, then the whole name.
 // Nothing when the name is not on the allow-list (no list: never), when no
@@ -37,8 +41,9 @@ KEELBASE_API void SetVariant(pw::Variant& target, const pw::Variant& value);
 // (and the value given) on lines of their own.
 inline constexpr int32_t kArgumentError = pw::err::kInvalidCall;
 inline constexpr int32_t kArgumentOutOfRange = pw::err::kSubscriptOutOfRange;
-[[noreturn]] KEELBASE_API void raiseArgumentError(const QString& source, const QString& message, const QString& paramName);
-[[noreturn]] KEELBASE_API void raiseArgumentOutOfRange(const QString& source, const QString& message, const QString& paramName,
-                                          const pw::Variant& actualValue);
+[[noreturn]] KEELBASE_API void raiseArgumentError(const QString& source, const QString& message,
+                                                  const QString& paramName);
+[[noreturn]] KEELBASE_API void raiseArgumentOutOfRange(const QString& source, const QString& message,
+                                                       const QString& paramName, const pw::Variant& actualValue);
 
 }  // namespace keelbase::modSerializeFuncs
