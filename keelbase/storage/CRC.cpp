@@ -4,7 +4,7 @@
 #include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 namespace keelbase {
 
@@ -17,8 +17,9 @@ pw::Variant CRC::AddBytes(pw::Variant& bytArray)
     if (!bytArray.isEmpty() && !bytArray.isByteArray()) pw::raise(pw::err::kTypeMismatch);
     if (modFuncsForStorage::IsArrayEmpty(bytArray)) return {};
     const QByteArray& bytes = bytArray.array().bytes();
-    // zlib's crc32 complements on the way in and out; undo both to run the raw register.
-    register_ = ~uint32_t(crc32_z(~register_, reinterpret_cast<const Bytef*>(bytes.constData()), size_t(bytes.size())));
+    // libdeflate's CRC-32 (carry-less multiply where the CPU has it) complements
+    // on the way in and out, as zlib's does; undo both to run the raw register.
+    register_ = ~libdeflate_crc32(~register_, bytes.constData(), size_t(bytes.size()));
     return Value();
 }
 

@@ -1,10 +1,12 @@
 #pragma once
-// Whole-array zlib compression in place, one zlib call per operation. The
+// Whole-array zlib compression in place, one call per operation. The
 // object remembers the two lengths of its last call.
 //
-// The results are those of zlib's compress2 and uncompress (a decompression
-// buffer no larger than its input can inflate to); the zlib states behind
-// them are kept per thread and reset between calls.
+// The streams are libdeflate's (valid zlib streams any zlib reader inflates);
+// the statuses, sizes and buffers are those of zlib's compress2 and
+// uncompress (a decompression buffer no larger than its input can inflate
+// to). zlib answers whatever libdeflate refuses, so every failure is
+// zlib's. Both keep their state per thread.
 
 #include "keelbase/core/Api.h"
 #include "platform/Variant.h"
@@ -31,6 +33,9 @@ public:
     // out, without a work buffer. True exactly when DecompressByteArray on
     // those bytes with OrigSize outSize succeeds and gives outSize bytes.
     static bool fInflateExact(const char* in, qsizetype inSize, char* out, qsizetype outSize);
+    // Library-internal: CompressByteArray at the default level on raw bytes,
+    // into out (reused). False, out empty, when it fails.
+    static bool fDeflate(const char* in, qsizetype size, QByteArray& out);
 
     int32_t CompressedSize() const { return compressedSize_; }
     int32_t OriginalSize() const { return originalSize_; }

@@ -1,7 +1,8 @@
 #include "keelbase/storage/Storage.h"
 
-#include "keelbase/storage/modByteOptFuncs.h"
+#include "keelbase/storage/ChunkPool.h"
 #include "keelbase/storage/MimeTable.h"
+#include "keelbase/storage/modByteOptFuncs.h"
 #include "keelbase/storage/modCrypt.h"
 #include "keelbase/storage/modFuncsForStorage.h"
 #include "keelbase/storage/modSysFuncs.h"
@@ -29,7 +30,6 @@ namespace {
 const pw::ClassRegistration storageClass{"Keelbase", "Storage",
                                          [] { return pw::Ref<pw::Object>(pw::makeRef<Storage>()); }};
 
-constexpr int32_t kZlibDefaultLevel = -1;
 constexpr int32_t kFileAccessError = 75;
 constexpr int32_t kDeviceError = 57;
 // The writer hands the file stream blocks of about this size.
@@ -146,11 +146,13 @@ private:
 
 // Cuts an item's data into chunks, encodes each by the record's Flags and
 // appends them to the new package, filling in the record's chunk table,
-// sizes and (with CRC checking) its CRC text.
+// sizes and (with CRC checking) its CRC text. A large zlib item is read in
+// batches whose chunks are compressed on the chunk pool; they are appended
+// in order, so the bytes are those of one thread.
 class ChunkWriter {
 public:
-    ChunkWriter(PackageWriter& out, Compression& compression, CRC& crc, bool withCrc, int32_t chunkSize)
-        : out_(out), compression_(compression), crc_(crc), withCrc_(withCrc), chunkSize_(chunkSize)
+    ChunkWriter(PackageWriter& out, CRC& crc, bool withCrc, int32_t chunkSize)
+        : out_(out), crc_(crc), withCrc_(withCrc), chunkSize_(chunkSize)
     {
     }
 
@@ -159,43 +161,67 @@ public:
         r.CompressedSize = 0;
         r.CompressedSections = {};
         if (withCrc_) crc_.Clear();
+        const int64_t chunk = chunkSize_ == 0 ? std::max(size, 1) : chunkSize_;
+        const bool parallel = r.Flags == qoStorageFlagCompressed && size >= kParallelItem && chunk < size;
+        const int64_t batch = parallel ? std::max<int64_t>(1, kBatch / chunk) * chunk : chunk;
         QByteArray piece;
         for (int64_t done = 0; done < size;) {
-            const int32_t length = chunkSize_ == 0 ? size : int32_t(std::min<int64_t>(chunkSize_, size - done));
+            const int32_t length = int32_t(std::min<int64_t>(batch, size - done));
             if (!fmt::readRange(source, start + done, length, piece))
                 raiseText(kDeviceError, QStringLiteral("Cannot read the data of item ") + r.Key);
             done += length;
-            const QByteArray stored = encode(r, piece);
-            out_.append(stored);  // refuses a package past 32-bit offsets, so the sum below fits
-            r.CompressedSections.Items.push_back({length, int32_t(stored.size())});
-            r.CompressedSize += int32_t(stored.size());
-            if (withCrc_) feedCrc(crc_, stored);
+            const size_t count = size_t((length + chunk - 1) / chunk);
+            if (stored_.size() < count) stored_.resize(count);
+            auto encodeOne = [&](size_t k) {
+                const int64_t at = int64_t(k) * chunk;
+                return encode(r, piece, at, std::min<int64_t>(chunk, length - at), stored_[k]);
+            };
+            // Never store a chunk raw under the compressed flag: give up instead.
+            if (!chunkpool::forEach(count, parallel, encodeOne))
+                raiseText(pw::err::kInvalidCall, QStringLiteral("Cannot compress item ") + r.Key);
+            for (size_t k = 0; k < count; ++k) {
+                const QByteArray& stored = stored_[k];
+                out_.append(stored);  // refuses a package past 32-bit offsets, so the sum below fits
+                const int32_t original = int32_t(std::min<int64_t>(chunk, length - int64_t(k) * chunk));
+                r.CompressedSections.Items.push_back({original, int32_t(stored.size())});
+                r.CompressedSize += int32_t(stored.size());
+                if (withCrc_) feedCrc(crc_, stored);
+            }
         }
         r.CompressedSections.Count = int32_t(r.CompressedSections.Items.size());
         if (withCrc_) r.CRC = crc_.HexValue();
     }
 
 private:
-    QByteArray encode(const qoStorageRecordInfoType& r, const QByteArray& piece)
+    // Items from this size up are coded on the chunk pool, a batch of about
+    // kBatch bytes at a time; smaller ones stay on the calling thread.
+    static constexpr int32_t kParallelItem = 256 << 10;
+    static constexpr int64_t kBatch = 8 << 20;
+
+    // Runs on pool threads for zlib items: bytes in, bytes out, nothing else.
+    static bool encode(const qoStorageRecordInfoType& r, const QByteArray& piece, int64_t at, int64_t length,
+                       QByteArray& stored)
     {
-        if (r.Flags == qoStorageFlagEnciphered) return modCrypt::rc4(piece, r.SecretKey);
-        if (r.Flags != qoStorageFlagCompressed) return piece;
-        Variant data = Variant::fromBytes(piece);
-        // Never store a chunk raw under the compressed flag: give up instead.
-        if (compression_.CompressByteArray(data, kZlibDefaultLevel) != 0 || compression_.CompressedSize() == 0)
-            raiseText(pw::err::kInvalidCall, QStringLiteral("Cannot compress item ") + r.Key);
-        return data.toBytes();
+        if (r.Flags == qoStorageFlagCompressed)
+            return Compression::fDeflate(piece.constData() + at, qsizetype(length), stored);
+        const QByteArray plain =
+            at == 0 && length == piece.size() ? piece : QByteArray(piece.constData() + at, qsizetype(length));
+        stored = r.Flags == qoStorageFlagEnciphered ? modCrypt::rc4(plain, r.SecretKey) : plain;
+        return true;
     }
 
     PackageWriter& out_;
-    Compression& compression_;
     CRC& crc_;
     bool withCrc_;
     int32_t chunkSize_;
+    std::vector<QByteArray> stored_;  // a batch's chunks, their buffers reused
 };
 
-// The result of reading an existing package's trailer and directory.
-int32_t readPackage(QoFileStream& stream, const QString& password, qoStorageRecordsInfoType& directory, bool& withCrc)
+// The result of reading an existing package's trailer and directory. Only
+// the trailer and the directory decide it: an item's own record is checked
+// when the item is read, so one damaged item leaves the others readable.
+int32_t readPackage(QoFileStream& stream, const QString& password, qoStorageRecordsInfoType& directory, bool& withCrc,
+                    int32_t& dataLength)
 {
     try {
         const int64_t length = stream.Length();
@@ -215,12 +241,10 @@ int32_t readPackage(QoFileStream& stream, const QString& password, qoStorageReco
         qoStorageRecordsInfoType decoded;
         if (const int32_t result = fmt::decodeDirectory(fmt::cipherBlock(bytes), decoded); result != kOpenOk)
             return result;
-        if (decoded.Count != trailer.itemCount) return kOpenNotPackage;
         if (decoded.password != password) return kOpenRefused;
-        for (const qoStorageRecordInfoType& r : decoded.Items)
-            if (!fmt::recordIsSound(r, dataEnd)) return kOpenNotPackage;
         directory = std::move(decoded);
         withCrc = trailer.crcFlag == 1;
+        dataLength = dataEnd;
         return kOpenOk;
     } catch (const pw::Error& e) {
         // A file past the format's 32-bit offsets is no package; else it cannot be read.
@@ -295,8 +319,9 @@ int32_t Storage::OpenIt2(const QString& sFile, const V& sPassword, const V& lSha
 
     qoStorageRecordsInfoType directory;
     bool withCrc = false;
+    int32_t dataLength = 0;
     if (existed) {
-        if (const int32_t result = readPackage(*stream, password, directory, withCrc); result != kOpenOk) {
+        if (const int32_t result = readPackage(*stream, password, directory, withCrc, dataLength); result != kOpenOk) {
             stream->CloseIt();
             return result;
         }
@@ -307,7 +332,7 @@ int32_t Storage::OpenIt2(const QString& sFile, const V& sPassword, const V& lSha
         item->fSetRecord(r);
         item->fSetHelpers(compression_, crc_, withCrc);
         item->fSetEditState(qoStorageEditStored);
-        item->fSetStream(stream);
+        item->fSetStream(stream, dataLength);
         items_->fAdd(item);
     }
     stream_ = stream;
@@ -533,7 +558,7 @@ void Storage::Flush()
     checkSources();
 
     PackageWriter out(path_);
-    ChunkWriter chunks(out, *compression_, *crc_, withCrcCheck_, chunkSize_);
+    ChunkWriter chunks(out, *crc_, withCrcCheck_, chunkSize_);
     const std::vector<pw::Ref<StorageItem>>& items = items_->fGetState().items;
     qoStorageRecordsInfoType directory;
     directory.password = password_;
@@ -566,7 +591,9 @@ void Storage::Flush()
             chunks.write(r, *plain, 0, r.OriginalSize);
         } else {
             // Stored chunks are copied as they are; an item without a CRC
-            // text gets one when CRC checking is on.
+            // text gets one when CRC checking is on. A damaged record is
+            // never copied: the new package would carry its damage on.
+            if (!item->fStoredRecordIsSound()) raiseText(kDeviceError, QStringLiteral("Cannot read item ") + r.Key);
             const bool addCrc = withCrcCheck_ && r.CRC.isEmpty();
             if (addCrc) crc_->Clear();
             const pw::Ref<QoStream> from = item->fGetStream();
@@ -613,7 +640,7 @@ void Storage::Flush()
         item.fReset();
         item.fSetRecord(directory.Items[i]);
         item.fSetEditState(qoStorageEditStored);
-        item.fSetStream(stream_);
+        item.fSetStream(stream_, dataEnd);
         item.fSetHelpers(compression_, crc_, withCrcCheck_);
     }
 }

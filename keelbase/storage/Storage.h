@@ -46,7 +46,9 @@ public:
     void Letpassword(const QString& v);
 
     // qoStorageOpenResultEnum. A missing file is created empty and opens as a
-    // new package; bad files give 2, 3, 4, 6 or 7 and change nothing.
+    // new package; bad files give 2, 3, 4, 6 or 7 and change nothing. Only
+    // the trailer and the directory decide: an item whose record does not
+    // fit the data area opens and reads as no data.
     int32_t OpenIt2(const QString& sFile, const V& sPassword = V::missing(), const V& lShare = V::missing());
     int32_t OpenIt(const QString& sFile, const V& sPassword = V::missing()) { return OpenIt2(sFile, sPassword); }
     // Drops unwritten changes. A file that opening created and that was

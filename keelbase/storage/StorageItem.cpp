@@ -1,6 +1,7 @@
 #include "keelbase/storage/StorageItem.h"
 
 #include "keelbase/core/Paths.h"
+#include "keelbase/storage/ChunkPool.h"
 #include "keelbase/storage/QoFileStream.h"
 #include "keelbase/storage/modCrypt.h"
 #include "platform/Binding.h"
@@ -17,8 +18,12 @@ namespace {
 const pw::ClassRegistration storageItemClass{"Keelbase", "StorageItem",
                                              [] { return pw::Ref<pw::Object>(pw::makeRef<StorageItem>()); }};
 
-// Stored chunks are read in runs of about this many bytes.
+// Stored chunks are read in runs of about this many bytes; a zlib item
+// from kParallelItem bytes up in runs of kParallelRun, inflated on the
+// chunk pool.
 constexpr int64_t kReadBlock = 64 << 10;
+constexpr int32_t kParallelItem = 256 << 10;
+constexpr int64_t kParallelRun = 8 << 20;
 
 QString keyText(const pw::Variant& key) { return key.isMissing() ? QString() : key.toString(); }
 
@@ -93,6 +98,7 @@ void StorageItem::fReset()
     removed_ = false;
     editState_ = qoStorageEditNone;
     stream_.reset();
+    dataLength_ = 0;
     compression_.reset();
     crc_.reset();
     withCrcCheck_ = false;
@@ -157,29 +163,34 @@ std::optional<QByteArray> StorageItem::readSourceFile()
 std::optional<QByteArray> StorageItem::readChunks(const QString& cipherKey)
 {
     if (!stream_->IsOpen() || !compression_ || (withCrcCheck_ && !crc_)) return std::nullopt;
+    // The record comes from the file: its chunks must lie in the data area
+    // and join to the item's length before anything is read.
+    if (!fStoredRecordIsSound()) return std::nullopt;
     const std::vector<qoStorageSectionType>& chunks = record_.CompressedSections.Items;
-    // The chunks must join to the item's length; know that before reading.
-    // A negative size never reads.
     int64_t joined = 0;
-    for (const qoStorageSectionType& c : chunks) {
-        if (c.OriginalSize < 0 || c.CompressedSize < 0) return std::nullopt;
-        joined += c.OriginalSize;
-    }
+    for (const qoStorageSectionType& c : chunks) joined += c.OriginalSize;
     if (joined != record_.OriginalSize) return std::nullopt;
 
     if (withCrcCheck_) crc_->Clear();
+    // A large zlib item is read in long runs whose chunks inflate on the
+    // chunk pool, each into its own place.
+    const bool parallel =
+        record_.Flags == qoStorageFlagCompressed && record_.OriginalSize >= kParallelItem && chunks.size() > 1;
+    const int64_t runLimit = parallel ? kParallelRun : kReadBlock;
     // Sized once; the chunks fill it exactly, as the check above made sure.
     QByteArray data(record_.OriginalSize, Qt::Uninitialized);
-    char* out = data.data();
+    char* const base = data.data();  // taken once: pool threads only write through it
+    int64_t filled = 0;
     int64_t at = record_.Start;
     QByteArray block;
+    std::vector<std::pair<int64_t, int64_t>> places;  // a run's chunks: where stored, where inflated
     for (size_t first = 0; first < chunks.size();) {
         // One read for a run of whole chunks: a stream read per small chunk
         // costs more than inflating it.
         size_t end = first;
         int64_t length = 0;
         do length += chunks[end++].CompressedSize;
-        while (end < chunks.size() && length + chunks[end].CompressedSize <= kReadBlock);
+        while (end < chunks.size() && length + chunks[end].CompressedSize <= runLimit);
         if (length > std::numeric_limits<int32_t>::max() ||
             !storageformat::readRange(*stream_, at, int32_t(length), block))
             return std::nullopt;
@@ -188,23 +199,31 @@ std::optional<QByteArray> StorageItem::readChunks(const QString& cipherKey)
             V run = V::fromBytes(block);  // the checksum runs over the stored bytes in order
             crc_->AddBytes(run);
         }
-        const char* stored = block.constData();
-        for (; first < end; ++first) {
-            const qoStorageSectionType& c = chunks[first];
-            if (record_.Flags == qoStorageFlagCompressed) {
-                // Inflated straight into place: no buffer of its own, no copy.
-                if (!Compression::fInflateExact(stored, c.CompressedSize, out, c.OriginalSize)) return std::nullopt;
-            } else if (record_.Flags == qoStorageFlagEnciphered) {
-                const QByteArray plain = modCrypt::rc4(QByteArray(stored, c.CompressedSize), cipherKey);
-                if (plain.size() != c.OriginalSize) return std::nullopt;
-                std::memcpy(out, plain.constData(), size_t(plain.size()));
-            } else {
-                if (c.CompressedSize != c.OriginalSize) return std::nullopt;
-                std::memcpy(out, stored, size_t(c.CompressedSize));
-            }
-            stored += c.CompressedSize;
-            out += c.OriginalSize;
+        places.clear();
+        const size_t runFirst = first;
+        for (int64_t stored = 0; first < end; ++first) {
+            places.emplace_back(stored, filled);
+            stored += chunks[first].CompressedSize;
+            filled += chunks[first].OriginalSize;
         }
+        auto decodeOne = [&](size_t k) {
+            const qoStorageSectionType& c = chunks[runFirst + k];
+            const char* stored = block.constData() + places[k].first;
+            char* place = base + places[k].second;
+            // Inflated straight into place: no buffer of its own, no copy.
+            if (record_.Flags == qoStorageFlagCompressed)
+                return Compression::fInflateExact(stored, c.CompressedSize, place, c.OriginalSize);
+            if (record_.Flags == qoStorageFlagEnciphered) {
+                const QByteArray plain = modCrypt::rc4(QByteArray(stored, c.CompressedSize), cipherKey);
+                if (plain.size() != c.OriginalSize) return false;
+                std::memcpy(place, plain.constData(), size_t(plain.size()));
+                return true;
+            }
+            if (c.CompressedSize != c.OriginalSize) return false;
+            std::memcpy(place, stored, size_t(c.CompressedSize));
+            return true;
+        };
+        if (!chunkpool::forEach(places.size(), parallel, decodeOne)) return std::nullopt;
     }
     // An empty CRC text means none was recorded: nothing to compare.
     if (withCrcCheck_ && !record_.CRC.isEmpty() && crc_->HexValue() != record_.CRC) return std::nullopt;

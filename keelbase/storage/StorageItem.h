@@ -81,6 +81,16 @@ public:
     void fSetEditState(int32_t v) { editState_ = v; }
     pw::Ref<QoStream> fGetStream() const { return stream_; }
     void fSetStream(const pw::Ref<QoStream>& v) { stream_ = v; }
+    // A stored item's stream, and the length of its package's data area,
+    // which its chunks must lie in.
+    void fSetStream(const pw::Ref<QoStream>& v, int32_t dataLength)
+    {
+        stream_ = v;
+        dataLength_ = dataLength;
+    }
+    // Whether the record's sizes and chunk table fit the data area
+    // (storageformat::recordIsSound); a stored item that fails reads as no data.
+    bool fStoredRecordIsSound() const { return storageformat::recordIsSound(record_, dataLength_); }
     bool fGetIsChanged() const { return editState_ == qoStorageEditNew || changed_; }
     void fSetIsChanged(bool v) { changed_ = v; }
     void fDispose();
@@ -109,6 +119,7 @@ private:
     bool removed_ = false;
     int32_t editState_ = qoStorageEditNone;
     pw::Ref<QoStream> stream_;
+    int32_t dataLength_ = 0;
     pw::Ref<Compression> compression_;
     pw::Ref<CRC> crc_;
     bool withCrcCheck_ = false;

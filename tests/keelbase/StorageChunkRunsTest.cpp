@@ -126,3 +126,43 @@ TEST_F(StorageChunkRuns, DamageInALaterRunIsFound)
             }
         }
 }
+
+// A large zlib item is coded on several threads: each stored chunk is what
+// compressing its piece alone on this thread gives, in order, and several
+// batches of them read back whole.
+TEST_F(StorageChunkRuns, LargeZlibItemsAreCodedAsOneThreadWouldBe)
+{
+    const QByteArray bytes = mixed(9 * 1024 * 1024 + 333);
+    int serial = 0;
+    for (int32_t chunkSize : {1024, 65536, 3 * 1024 * 1024}) {
+        SCOPED_TRACE(chunkSize);
+        const QString name = QStringLiteral("p%1.pgst").arg(++serial);
+        qoStorageRecordInfoType r;
+        {
+            auto s = open(name);
+            s->LetChunkSize(chunkSize);
+            s->LetWithCrcCheck(true);
+            s->AddByteArray(u"small"_qs, V::fromBytes(bytes.left(5000)), 0, {}, {}, qoStorageFlagCompressed);
+            s->AddByteArray(u"K"_qs, V::fromBytes(bytes), 0, {}, {}, qoStorageFlagCompressed);
+            s->Flush();
+            r = item(*s, "K")->fGetRecord();
+        }
+        const QByteArray file = readAll(path(name));
+        auto compression = pw::makeRef<Compression>();
+        qsizetype stored = r.Start, plain = 0;
+        int mismatches = 0;
+        for (const qoStorageSectionType& c : r.CompressedSections.Items) {
+            V piece = V::fromBytes(bytes.mid(plain, c.OriginalSize));
+            ASSERT_EQ(compression->CompressByteArray(piece, -1), 0);
+            if (piece.toBytes() != file.mid(stored, c.CompressedSize)) ++mismatches;
+            stored += c.CompressedSize;
+            plain += c.OriginalSize;
+        }
+        EXPECT_EQ(mismatches, 0);
+        EXPECT_EQ(plain, bytes.size());
+        EXPECT_EQ(r.CompressedSections.Count, (bytes.size() + chunkSize - 1) / chunkSize);
+        auto s = open(name);
+        EXPECT_EQ(item(*s, "K")->Bytes().toBytes(), bytes);
+        EXPECT_EQ(item(*s, "small")->Bytes().toBytes(), bytes.left(5000));
+    }
+}

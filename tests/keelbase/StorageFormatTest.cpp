@@ -222,30 +222,15 @@ TEST_F(PackageFile, HostilePackagesAreRefused)
         {"D negative", withPackage([](auto& p) { p.d = -1; }), kOpenNotPackage},
         {"D past E + 1", withPackage([&](auto& p) { p.d = int32_t(good.size()) - 50; }), kOpenNotPackage},
         {"empty directory block", withPackage([&](auto& p) { p.d = int32_t(good.size()) - 54; }), kOpenNotPackage},
-        {"item count differs", withPackage([](auto& p) { p.itemCount = 2; }), kOpenNotPackage},
         {"Count differs from elements", withDir([](auto& d) { d.count = 2; }), kOpenNotPackage},
         {"two-dimensional Items", withDir([](auto& d) { d.dims = 2; }), kOpenNotPackage},
         {"negative element count", withDir([](auto& d) { d.elements = -1; }), kOpenNotPackage},
         {"element count past the block", withDir([](auto& d) { d.elements = d.count = 1000000; }), kOpenDirectoryCut},
         {"huge element count", withDir([](auto& d) { d.elements = d.count = INT32_MAX; }), kOpenDirectoryCut},
         {"text past the block", plainDirectory(pkgtest::Out().i16(-1).raw("abc").b), kOpenDirectoryCut},
-        {"chunk past the data area", withRecord([](Rec& r) { r.start = 1; }), kOpenNotPackage},
-        {"negative Start", withRecord([](Rec& r) { r.start = -1; }), kOpenNotPackage},
-        {"sizes do not add up", withRecord([](Rec& r) { r.comp = 4; }), kOpenNotPackage},
-        {"raw chunk sizes differ", withRecord([](Rec& r) { r.chunks[0].orig = 6; }), kOpenNotPackage},
-        {"negative OriginalSize", withRecord([](Rec& r) { r.orig = -5; }), kOpenNotPackage},
-        {"negative chunk size", withRecord([](Rec& r) {
-             r.chunks = {{-1, -1}, {6, 6}};
-         }),
-         kOpenNotPackage},
         {"two-dimensional chunk table", withRecord([](Rec& r) { r.chunkDims = 2; }), kOpenNotPackage},
         {"chunk Count differs", withRecord([](Rec& r) { r.chunkCount = 3; }), kOpenNotPackage},
         {"chunk elements past the block", withRecord([](Rec& r) { r.chunkElements = 5000; }), kOpenDirectoryCut},
-        {"huge zlib OriginalSize", withRecord([](Rec& r) {
-             r.flags = qoStorageFlagCompressed;
-             r.orig = r.chunks[0].orig = 2000000000;
-         }),
-         kOpenNotPackage},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,6 +243,81 @@ TEST_F(PackageFile, HostilePackagesAreRefused)
     put(good);
     auto s = pw::makeRef<Storage>();
     EXPECT_EQ(s->OpenIt(path()), kOpenOk);
+}
+
+// A record that does not fit the data area damages its own item only: the
+// package opens, the other items read, and that item reads as no data.
+TEST_F(PackageFile, DamagedRecordsOpenAndReadAsNoData)
+{
+    const QByteArray data = "hello";
+    Rec good = rawRecord(data);
+    good.key = "Good";
+    struct Case {
+        const char* name;
+        void (*change)(Rec&);
+    } cases[] = {
+        {"chunk past the data area", [](Rec& r) { r.start = 1; }},
+        {"chunk table far out of range", [](Rec& r) { r.start = 2000000000; }},
+        {"negative Start", [](Rec& r) { r.start = -1; }},
+        {"sizes do not add up", [](Rec& r) { r.comp = 4; }},
+        {"raw chunk sizes differ", [](Rec& r) { r.chunks[0].orig = 6; }},
+        {"negative OriginalSize", [](Rec& r) { r.orig = -5; }},
+        {"negative chunk size",
+         [](Rec& r) {
+             r.chunks = {{-1, -1}, {6, 6}};
+         }},
+        {"huge zlib OriginalSize",
+         [](Rec& r) {
+             r.flags = qoStorageFlagCompressed;
+             r.orig = r.chunks[0].orig = 2000000000;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rec damaged = rawRecord(data);
+        damaged.key = "Damaged";
+        c.change(damaged);
+        pkgtest::Package p;
+        p.data = data;
+        p.directory = pkgtest::directory({{}, {damaged, good}});
+        p.itemCount = 2;
+        put(pkgtest::build(p));
+        auto s = pw::makeRef<Storage>();
+        ASSERT_EQ(s->OpenIt(path()), kOpenOk);
+        ASSERT_EQ(s->Items()->Count(), 2);
+        pw::Ref<StorageItem> bad = s->Items()->fItemAt(0);
+        EXPECT_FALSE(bad->Bytes().array().isSized());
+        EXPECT_TRUE(bad->Text().isEmpty());
+        EXPECT_FALSE(bad->Stream());
+        EXPECT_EQ(s->Items()->fItemAt(1)->Bytes().toBytes(), data);
+        // Its damage is not copied into a new package.
+        s->Items()->fItemAt(1)->LetMemo(u"changed"_qs);
+        EXPECT_NE(testsupport::errorOf([&] { s->Flush(); }), 0);
+        EXPECT_EQ(pkgtest::readAll(path()), pkgtest::build(p));
+    }
+}
+
+// The trailer's item count only guards the directory's end: the items are
+// the directory's records, whatever count the trailer gives.
+TEST_F(PackageFile, TrailerCountDifferingFromTheDirectoryOpensItsItems)
+{
+    Rec second = rawRecord("lo");
+    second.key = "B";
+    second.start = 3;
+    Rec first = rawRecord("hel");
+    for (int32_t count : {0, 1, 3, -7}) {
+        SCOPED_TRACE(count);
+        pkgtest::Package p;
+        p.data = "hello";
+        p.directory = pkgtest::directory({{}, {first, second}});
+        p.itemCount = count;
+        put(pkgtest::build(p));
+        auto s = pw::makeRef<Storage>();
+        ASSERT_EQ(s->OpenIt(path()), kOpenOk);
+        ASSERT_EQ(s->Items()->Count(), 2);
+        EXPECT_EQ(s->Items()->fItemAt(0)->Bytes().toBytes(), QByteArray("hel"));
+        EXPECT_EQ(s->Items()->fItemAt(1)->Bytes().toBytes(), QByteArray("lo"));
+    }
 }
 
 TEST_F(PackageFile, TextLengthPastTheBlockIsACutDirectory)

@@ -3,6 +3,7 @@
 
 #include "StorageTestSupport.h"
 
+#include "keelbase/storage/Compression.h"
 #include "keelbase/storage/StorageFormat.h"
 #include "platform/Cp936.h"
 
@@ -80,17 +81,15 @@ QByteArray randomBytes(qsizetype size)
     return bytes;
 }
 
-// How the format stores one chunk, made here with zlib and the cipher.
+// How the format stores one chunk, made here with the compression object
+// (whose streams zlib inflates) and the cipher.
 QByteArray storedChunk(const QByteArray& piece, int flags, const QString& secret)
 {
     if (flags == keelbase::qoStorageFlagEnciphered) return keelbase::modCrypt::rc4(piece, secret);
     if (flags != keelbase::qoStorageFlagCompressed) return piece;
-    uLongf size = compressBound(uLong(piece.size()));
-    QByteArray packed(qsizetype(size), Qt::Uninitialized);
-    compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(piece.constData()),
-              uLong(piece.size()), Z_DEFAULT_COMPRESSION);
-    packed.resize(qsizetype(size));
-    return packed;
+    pw::Variant packed = pw::Variant::fromBytes(piece);
+    EXPECT_EQ(pw::makeRef<keelbase::Compression>()->CompressByteArray(packed, Z_DEFAULT_COMPRESSION), Z_OK);
+    return packed.toBytes();
 }
 
 struct Added {

@@ -1,0 +1,131 @@
+#include "keelbase/storage/ChunkPool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace keelbase::chunkpool {
+
+namespace {
+
+// One forEach call: its threads take indices until none are left.
+class Job {
+public:
+    Job(size_t count, const std::function<bool(size_t)>& task) : count_(count), task_(task) {}
+
+    bool exhausted() const { return next_.load() >= count_; }
+
+    void work()
+    {
+        for (size_t i; (i = next_.fetch_add(1)) < count_;) {
+            if (!failed_.load(std::memory_order_relaxed) && !task_(i)) failed_.store(true);
+            if (done_.fetch_add(1) + 1 == count_) {
+                const std::lock_guard lock(mutex_);
+                finished_.notify_all();
+            }
+        }
+    }
+
+    // Whether every call answered true, once all have returned. The task
+    // is the caller's: no thread calls it after this returns.
+    bool wait()
+    {
+        std::unique_lock lock(mutex_);
+        finished_.wait(lock, [&] { return done_.load() == count_; });
+        return !failed_.load();
+    }
+
+private:
+    const size_t count_;
+    const std::function<bool(size_t)>& task_;
+    std::atomic<size_t> next_{0}, done_{0};
+    std::atomic<bool> failed_{false};
+    std::mutex mutex_;
+    std::condition_variable finished_;
+};
+
+class Pool {
+public:
+    static Pool& instance()
+    {
+        static Pool pool;
+        return pool;
+    }
+
+    ~Pool()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+
+    bool run(size_t count, const std::function<bool(size_t)>& task)
+    {
+        auto job = std::make_shared<Job>(count, task);
+        {
+            const std::lock_guard lock(mutex_);
+            if (threads_.empty()) start();
+            jobs_.push_back(job);
+        }
+        wake_.notify_all();
+        job->work();
+        const bool ok = job->wait();
+        const std::lock_guard lock(mutex_);
+        jobs_.erase(std::remove(jobs_.begin(), jobs_.end(), job), jobs_.end());
+        return ok;
+    }
+
+private:
+    Pool() = default;
+
+    void start()
+    {
+        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+        for (unsigned i = 1; i < cores; ++i) threads_.emplace_back([this] { serve(); });
+    }
+
+    void serve()
+    {
+        for (;;) {
+            std::shared_ptr<Job> job;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] {
+                    while (!jobs_.empty() && jobs_.front()->exhausted()) jobs_.pop_front();
+                    return stop_ || !jobs_.empty();
+                });
+                if (stop_) return;
+                job = jobs_.front();
+            }
+            job->work();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::shared_ptr<Job>> jobs_;
+    std::vector<std::thread> threads_;
+    bool stop_ = false;
+};
+
+}  // namespace
+
+bool forEach(size_t count, bool parallel, const std::function<bool(size_t)>& task)
+{
+    if (!parallel || count < 2) {
+        for (size_t i = 0; i < count; ++i)
+            if (!task(i)) return false;
+        return true;
+    }
+    return Pool::instance().run(count, task);
+}
+
+}  // namespace keelbase::chunkpool
