@@ -44,6 +44,9 @@ public:
 
     // Library-internal: stores the path without opening it.
     void SetPath(const QString& path) { path_ = path; }
+    // Library-internal: the open file behind this stream, -1 when closed,
+    // whichever thread asks (Handle is a number in the opener's table).
+    int fDescriptor() const { return fd_; }
 
     // Asked before an executable or a script is opened; the program sets its
     // "ask first" dialog here. Unset, such files are refused. Answers the

@@ -108,7 +108,7 @@ public:
     pw::Ref<QoFileStream> commit(const QString& packagePath)
     {
         drain();
-        if (::fsync(fileDescriptorOf(file_->Handle())) != 0)
+        if (::fsync(file_->fDescriptor()) != 0)
             raiseText(kDeviceError, QStringLiteral("Cannot write ") + packagePath);
         const QByteArray target = QFile::encodeName(packagePath);
         if (::rename(temporary_.constData(), target.constData()) != 0)
@@ -375,7 +375,7 @@ void Storage::removeIfUnflushedEmpty()
     // Only the very file that opening made, and only while still empty.
     struct stat held {
     }, named{};
-    const int fd = fileDescriptorOf(stream_->Handle());
+    const int fd = stream_->fDescriptor();
     if (fd < 0 || ::fstat(fd, &held) != 0 || held.st_size != 0) return;
     const QByteArray name = QFile::encodeName(path_);
     if (::stat(name.constData(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)

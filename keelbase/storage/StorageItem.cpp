@@ -24,6 +24,8 @@ const pw::ClassRegistration storageItemClass{"Keelbase", "StorageItem",
 constexpr int64_t kReadBlock = 64 << 10;
 constexpr int32_t kParallelItem = 256 << 10;
 constexpr int64_t kParallelRun = 8 << 20;
+// A piecewise read decodes at most this much at a time (or one chunk).
+constexpr int64_t kPieceRun = 8 << 20;
 
 QString keyText(const pw::Variant& key) { return key.isMissing() ? QString() : key.toString(); }
 
@@ -160,74 +162,146 @@ std::optional<QByteArray> StorageItem::readSourceFile()
     return data;
 }
 
-std::optional<QByteArray> StorageItem::readChunks(const QString& cipherKey)
+bool StorageItem::storedChunksReadable() const
 {
-    if (!stream_->IsOpen() || !compression_ || (withCrcCheck_ && !crc_)) return std::nullopt;
+    if (!stream_->IsOpen() || !compression_ || (withCrcCheck_ && !crc_)) return false;
     // The record comes from the file: its chunks must lie in the data area
     // and join to the item's length before anything is read.
-    if (!fStoredRecordIsSound()) return std::nullopt;
-    const std::vector<qoStorageSectionType>& chunks = record_.CompressedSections.Items;
+    if (!fStoredRecordIsSound()) return false;
     int64_t joined = 0;
-    for (const qoStorageSectionType& c : chunks) joined += c.OriginalSize;
-    if (joined != record_.OriginalSize) return std::nullopt;
+    for (const qoStorageSectionType& c : record_.CompressedSections.Items) joined += c.OriginalSize;
+    return joined == record_.OriginalSize;
+}
 
-    if (withCrcCheck_) crc_->Clear();
-    // A large zlib item is read in long runs whose chunks inflate on the
-    // chunk pool, each into its own place.
-    const bool parallel =
-        record_.Flags == qoStorageFlagCompressed && record_.OriginalSize >= kParallelItem && chunks.size() > 1;
-    const int64_t runLimit = parallel ? kParallelRun : kReadBlock;
-    // Sized once; the chunks fill it exactly, as the check above made sure.
-    QByteArray data(record_.OriginalSize, Qt::Uninitialized);
-    char* const base = data.data();  // taken once: pool threads only write through it
-    int64_t filled = 0;
+bool StorageItem::readsInParallel() const
+{
+    return record_.Flags == qoStorageFlagCompressed && record_.OriginalSize >= kParallelItem &&
+           record_.CompressedSections.Items.size() > 1;
+}
+
+bool StorageItem::forEachStoredRun(int64_t originalLimit, const RunVisitor& visit)
+{
+    // One read for a run of whole chunks: a stream read per small chunk
+    // costs more than inflating it.
+    const std::vector<qoStorageSectionType>& chunks = record_.CompressedSections.Items;
+    const int64_t storedLimit = readsInParallel() ? kParallelRun : kReadBlock;
     int64_t at = record_.Start;
     QByteArray block;
-    std::vector<std::pair<int64_t, int64_t>> places;  // a run's chunks: where stored, where inflated
     for (size_t first = 0; first < chunks.size();) {
-        // One read for a run of whole chunks: a stream read per small chunk
-        // costs more than inflating it.
         size_t end = first;
-        int64_t length = 0;
-        do length += chunks[end++].CompressedSize;
-        while (end < chunks.size() && length + chunks[end].CompressedSize <= runLimit);
-        if (length > std::numeric_limits<int32_t>::max() ||
-            !storageformat::readRange(*stream_, at, int32_t(length), block))
-            return std::nullopt;
-        at += length;
-        if (withCrcCheck_) {
+        int64_t stored = 0, original = 0;
+        do {
+            stored += chunks[end].CompressedSize;
+            original += chunks[end].OriginalSize;
+            ++end;
+        } while (end < chunks.size() && stored + chunks[end].CompressedSize <= storedLimit &&
+                 original + chunks[end].OriginalSize <= originalLimit);
+        if (stored > std::numeric_limits<int32_t>::max() ||
+            !storageformat::readRange(*stream_, at, int32_t(stored), block))
+            return false;
+        at += stored;
+        if (!visit(block, first, end, original)) return false;
+        first = end;
+    }
+    return true;
+}
+
+bool StorageItem::storedCrcMatches()
+{
+    // An empty CRC text means none was recorded: nothing to compare.
+    if (!withCrcCheck_ || record_.CRC.isEmpty()) return true;
+    crc_->Clear();
+    const bool read =
+        forEachStoredRun(std::numeric_limits<int64_t>::max(), [&](const QByteArray& block, size_t, size_t, int64_t) {
             V run = V::fromBytes(block);  // the checksum runs over the stored bytes in order
             crc_->AddBytes(run);
-        }
-        places.clear();
-        const size_t runFirst = first;
-        for (int64_t stored = 0; first < end; ++first) {
-            places.emplace_back(stored, filled);
-            stored += chunks[first].CompressedSize;
-            filled += chunks[first].OriginalSize;
-        }
-        auto decodeOne = [&](size_t k) {
-            const qoStorageSectionType& c = chunks[runFirst + k];
-            const char* stored = block.constData() + places[k].first;
-            char* place = base + places[k].second;
-            // Inflated straight into place: no buffer of its own, no copy.
-            if (record_.Flags == qoStorageFlagCompressed)
-                return Compression::fInflateExact(stored, c.CompressedSize, place, c.OriginalSize);
-            if (record_.Flags == qoStorageFlagEnciphered) {
-                const QByteArray plain = modCrypt::rc4(QByteArray(stored, c.CompressedSize), cipherKey);
-                if (plain.size() != c.OriginalSize) return false;
-                std::memcpy(place, plain.constData(), size_t(plain.size()));
-                return true;
-            }
-            if (c.CompressedSize != c.OriginalSize) return false;
-            std::memcpy(place, stored, size_t(c.CompressedSize));
             return true;
-        };
-        if (!chunkpool::forEach(places.size(), parallel, decodeOne)) return std::nullopt;
-    }
-    // An empty CRC text means none was recorded: nothing to compare.
-    if (withCrcCheck_ && !record_.CRC.isEmpty() && crc_->HexValue() != record_.CRC) return std::nullopt;
+        });
+    return read && crc_->HexValue() == record_.CRC;
+}
+
+bool StorageItem::decodeRuns(const QString& cipherKey, bool checkCrc, int64_t originalLimit,
+                             const std::function<char*(int64_t size)>& placeFor,
+                             const std::function<bool(const char*, int64_t)>& decoded)
+{
+    const std::vector<qoStorageSectionType>& chunks = record_.CompressedSections.Items;
+    const bool parallel = readsInParallel();
+    checkCrc = checkCrc && withCrcCheck_ && !record_.CRC.isEmpty();
+    if (checkCrc) crc_->Clear();
+    std::vector<std::pair<int64_t, int64_t>> places;  // a run's chunks: where stored, where decoded
+    const bool read =
+        forEachStoredRun(originalLimit, [&](const QByteArray& block, size_t first, size_t end, int64_t original) {
+            if (checkCrc) {
+                V run = V::fromBytes(block);
+                crc_->AddBytes(run);
+            }
+            char* const base = placeFor(original);  // taken once: pool threads only write through it
+            places.clear();
+            for (int64_t stored = 0, filled = 0; first + places.size() < end;) {
+                const qoStorageSectionType& c = chunks[first + places.size()];
+                places.emplace_back(stored, filled);
+                stored += c.CompressedSize;
+                filled += c.OriginalSize;
+            }
+            auto decodeOne = [&](size_t k) {
+                const qoStorageSectionType& c = chunks[first + k];
+                const char* stored = block.constData() + places[k].first;
+                char* place = base + places[k].second;
+                // Inflated straight into place: no buffer of its own, no copy.
+                if (record_.Flags == qoStorageFlagCompressed)
+                    return Compression::fInflateExact(stored, c.CompressedSize, place, c.OriginalSize);
+                if (record_.Flags == qoStorageFlagEnciphered) {
+                    const QByteArray plain = modCrypt::rc4(QByteArray(stored, c.CompressedSize), cipherKey);
+                    if (plain.size() != c.OriginalSize) return false;
+                    std::memcpy(place, plain.constData(), size_t(plain.size()));
+                    return true;
+                }
+                if (c.CompressedSize != c.OriginalSize) return false;
+                std::memcpy(place, stored, size_t(c.CompressedSize));
+                return true;
+            };
+            if (!chunkpool::forEach(places.size(), parallel, decodeOne)) return false;
+            return !decoded || decoded(base, original);
+        });
+    return read && (!checkCrc || crc_->HexValue() == record_.CRC);
+}
+
+std::optional<QByteArray> StorageItem::readChunks(const QString& cipherKey)
+{
+    if (!storedChunksReadable()) return std::nullopt;
+    // Sized once; the runs fill it exactly, as the check above made sure.
+    QByteArray data(record_.OriginalSize, Qt::Uninitialized);
+    int64_t filled = 0;
+    const auto placeFor = [&](int64_t size) {
+        char* place = data.data() + filled;
+        filled += size;
+        return place;
+    };
+    if (!decodeRuns(cipherKey, true, std::numeric_limits<int64_t>::max(), placeFor, {})) return std::nullopt;
     return data;
+}
+
+bool StorageItem::fReadPieces(const V& sSecretKey, const std::function<bool(const char*, int64_t)>& piece)
+{
+    if (removed_ || record_.OriginalSize <= 0 || !stream_ || keyText(sSecretKey) != record_.SecretKey) return false;
+    try {
+        if (editState_ != qoStorageEditStored) {
+            const std::optional<QByteArray> data = fReadDecoded(storedSecretKey_);
+            return data && piece(data->constData(), data->size());
+        }
+        // The checksum is known only at the end: it is checked before the
+        // first piece goes out. Then one run's decoded bytes at a time.
+        if (!storedChunksReadable() || !storedCrcMatches()) return false;
+        QByteArray run;
+        const auto placeFor = [&](int64_t size) {
+            run.resize(qsizetype(size));
+            return run.data();
+        };
+        return decodeRuns(storedSecretKey_, false, kPieceRun, placeFor, piece);
+    } catch (const std::bad_alloc&) {
+    } catch (const pw::Error&) {
+    }
+    return false;
 }
 
 StorageItem::V StorageItem::Bytes(const V& sSecretKey)

@@ -14,6 +14,9 @@
 #include "keelbase/storage/StorageFormat.h"
 #include "platform/Picture.h"
 
+#include <functional>
+#include <optional>
+
 namespace keelbase {
 
 class KEELBASE_API StorageItem : public virtual pw::Object {
@@ -101,6 +104,12 @@ public:
     // The data, read and decoded with cipherKey, without the caller's key
     // check; nullopt for no data. The package re-enciphers with it.
     std::optional<QByteArray> fReadDecoded(const QString& cipherKey);
+    // The data for a reader giving sSecretKey, handed to piece in order, a
+    // run of chunks at a time, so memory stays near one run however large
+    // the item. False for no data (nothing handed over when the record or
+    // the checksum is bad; a chunk found damaged later, or a piece that
+    // answers false, ends the read there).
+    bool fReadPieces(const V& sSecretKey, const std::function<bool(const char*, int64_t)>& piece);
 
     const pw::MemberTable* memberTable() const override;
 
@@ -110,6 +119,18 @@ private:
     std::optional<QByteArray> readStaged();
     std::optional<QByteArray> readSourceFile();
     std::optional<QByteArray> readChunks(const QString& cipherKey);
+    bool storedChunksReadable() const;
+    bool readsInParallel() const;
+    // Walks the stored chunks in runs of whole chunks, one read a run:
+    // visit gets a run's stored bytes, its chunks [first, end) and their
+    // decoded size.
+    using RunVisitor = std::function<bool(const QByteArray& block, size_t first, size_t end, int64_t original)>;
+    bool forEachStoredRun(int64_t originalLimit, const RunVisitor& visit);
+    bool storedCrcMatches();
+    // Decodes each run into placeFor(its decoded size), then tells decoded.
+    bool decodeRuns(const QString& cipherKey, bool checkCrc, int64_t originalLimit,
+                    const std::function<char*(int64_t size)>& placeFor,
+                    const std::function<bool(const char*, int64_t)>& decoded);
     // Applies a metadata change unless the item is removed or nothing changes.
     template <class T>
     void change(T& field, const T& value);

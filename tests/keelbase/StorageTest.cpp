@@ -695,3 +695,14 @@ TEST_F(StorageTest, LateBoundMembers)
     EXPECT_EQ(pw::invoke(t, u"Text"_qs, pw::kPropertyGet).toString(), u"text"_qs);
     EXPECT_EQ(pw::invoke(s, u"Version"_qs, pw::kPropertyGet).toString(), u"06"_qs);
 }
+
+// A package object may move between threads: the file it opened is found
+// through its own stream, not through the closing thread's open files.
+TEST_F(StorageTest, AnEmptyPackageOpenedOnOneThreadAndClosedOnAnotherIsRemoved)
+{
+    auto storage = pw::makeRef<Storage>();
+    testsupport::onFreshThread([&] { EXPECT_EQ(storage->OpenIt(path()), kOpenOk); });
+    ASSERT_TRUE(QFileInfo::exists(path()));
+    storage->CloseIt();
+    EXPECT_FALSE(QFileInfo::exists(path()));
+}

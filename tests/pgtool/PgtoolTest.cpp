@@ -7,7 +7,11 @@
 #include "keelbase/storage/StorageFormat.h"
 #include "platform/Cp936.h"
 
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 #include <QDir>
 #include <QProcess>
@@ -117,6 +121,47 @@ QByteArray listLine(const Added& a, bool crc)
                              QString::number(chunks),
                              crc ? QString::number(sum, 16).toUpper() : QString()};
     return fields.join(u'\t').toUtf8() + '\n';
+}
+
+// pgtool run with its output read here as it comes (counted and checked to
+// be zeros, never kept), for its exit status and peak resident size.
+struct Streamed {
+    int status = -1;
+    int64_t bytes = 0;
+    bool allZero = true;
+    long peakKiB = 0;
+};
+
+Streamed runStreamed(const QStringList& args)
+{
+    std::vector<QByteArray> words{QByteArrayLiteral(PGTOOL_PATH)};
+    for (const QString& a : args) words.push_back(a.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    int out[2];
+    EXPECT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    pid_t pid = 0;
+    Streamed run;
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    static char piece[1 << 16];
+    for (ssize_t got; (got = ::read(out[0], piece, sizeof piece)) > 0;) {
+        run.bytes += got;
+        run.allZero = run.allZero && std::all_of(piece, piece + got, [](char c) { return c == 0; });
+    }
+    ::close(out[0]);
+    int status = 0;
+    rusage usage{};
+    EXPECT_EQ(::wait4(pid, &status, 0, &usage), pid);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.peakKiB = usage.ru_maxrss;
+    return run;
 }
 
 class PgtoolTest : public ::testing::Test {
@@ -398,6 +443,38 @@ TEST_F(PgtoolTest, OtherFailuresExitWithOne)
         EXPECT_EQ(readAll(package), before);
     }
     EXPECT_EQ(pkgtest::namesIn(dir_.path()), QStringList({"p.pgst", "page.txt"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A legal package of about 1 MiB whose one zlib item holds 1 GiB of zeros
+// in 1 MiB chunks: cat writes it a run at a time, so its memory stays far
+// below the item's size (compared with listing the same package).
+TEST_F(PgtoolTest, CatOfAHugeItemKeepsMemoryNearOneRun)
+{
+    constexpr int32_t kChunk = 1 << 20, kChunks = 1024;
+    const QByteArray chunk = storedChunk(QByteArray(kChunk, '\0'), keelbase::qoStorageFlagCompressed, {});
+    pkgtest::Rec r;
+    r.key = "Zeros";
+    r.flags = keelbase::qoStorageFlagCompressed;
+    QByteArray data;
+    for (int i = 0; i < kChunks; ++i) {
+        data += chunk;
+        r.chunks.push_back({kChunk, int32_t(chunk.size())});
+    }
+    r.orig = kChunk * kChunks;
+    r.comp = int32_t(data.size());
+    const QString package = file("zeros.pgst", pkgtest::onePackage(r, data));
+
+    const Streamed listed = runStreamed({"ls", package});
+    ASSERT_EQ(listed.status, 0);
+    const Streamed cat = runStreamed({"cat", package, "Zeros"});
+    ASSERT_EQ(cat.status, 0);
+    EXPECT_EQ(cat.bytes, int64_t(kChunk) * kChunks);
+    EXPECT_TRUE(cat.allZero);
+    EXPECT_LT(cat.peakKiB - listed.peakKiB, 64 * 1024) << "cat " << cat.peakKiB << " KiB, ls " << listed.peakKiB;
 }
 
 }  // namespace

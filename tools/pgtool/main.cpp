@@ -196,15 +196,21 @@ void list(Storage& storage)
     writeOut(out);
 }
 
+// Written a run of chunks at a time: memory stays near one run whatever
+// the item's size.
 void cat(Storage& storage, const Args& args)
 {
     const QString key = args.positionals[1];
     const pw::Ref<keelbase::StorageItem> item = itemOf(storage, key);
     if (item->fGetOriginalSize() == 0) return;
-    const Variant bytes = item->Bytes(optionalText(args.option("--secret")));
-    if (!bytes.array().isSized())
+    bool written = true;
+    const bool read = item->fReadPieces(optionalText(args.option("--secret")), [&](const char* data, int64_t size) {
+        written = std::fwrite(data, 1, size_t(size), stdout) == size_t(size);
+        return written;
+    });
+    if (!written) fail(QStringLiteral("cannot write to standard output"));
+    if (!read)
         fail(QStringLiteral("item %1 gives no data: wrong secret key, CRC mismatch or damaged data").arg(shown(key)));
-    writeOut(bytes.array().bytes());
 }
 
 // The most a package can hold: its offsets are 32-bit.
