@@ -8,13 +8,13 @@
 # a circle then fails to compile.
 
 # pw_publish_headers(<target> <folder> [EXCLUDE <header>...])
-#   Publishes the headers of <folder> (relative to the top of the tree), less
+#   Publishes the headers of <folder> and its subfolders (relative to the top of the tree), less
 #   the excluded file names, as the PUBLIC (INTERFACE for an interface
 #   library) include folder of <target>.
 function(pw_publish_headers target folder)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "EXCLUDE")
   set(root ${CMAKE_BINARY_DIR}/layers/${target})
-  file(GLOB headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/${folder}
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/${folder}
        ${PROJECT_SOURCE_DIR}/${folder}/*.h)
   file(REMOVE_RECURSE ${root})
   foreach(header IN LISTS headers)
