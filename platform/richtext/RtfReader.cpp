@@ -411,6 +411,8 @@ private:
         flushText();
         if (state_.dest == Dest::FontTable) endFontName();
         if (state_.opensPicture) endPicture();
+        // A last paragraph without \par takes the properties in force at the end.
+        if (stack_.size() == 1 && !pendingPar_) cursor_.setBlockFormat(blockFormat(state_.para));
         state_ = stack_.back();
         stack_.pop_back();
     }
@@ -420,7 +422,6 @@ private:
         // Only blanks may follow the document's group.
         for (; pos_ < in_.size(); ++pos_)
             if (!QChar::isSpace(uchar(in_[pos_])) && in_[pos_] != '\0') throw Malformed{};
-        if (!pendingPar_) cursor_.setBlockFormat(blockFormat(state_.para));
     }
 
     // Text.

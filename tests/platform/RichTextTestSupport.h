@@ -11,18 +11,25 @@
 #include <QTextDocument>
 #include <QTextTable>
 
+#include <memory>
+
 namespace richtexttest {
 
-// Fonts need a GUI application; one lives until the test program ends and
-// is never deleted, as Qt's own clean-up at exit would run after its plugins.
-inline void ensureGuiApp()
-{
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* app = nullptr;
-    if (!QCoreApplication::instance()) app = new QGuiApplication(argc, argv);
-}
+// Fonts need a GUI application: one for the test, unless the process
+// already has one. Ending it with the test lets Qt free its font database.
+class ScopedGuiApp {
+public:
+    ScopedGuiApp()
+    {
+        if (!QCoreApplication::instance()) app_ = std::make_unique<QGuiApplication>(argc_, argv_);
+    }
+
+private:
+    int argc_ = 1;
+    char name_[5] = "test";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QGuiApplication> app_;
+};
 
 inline QString px(double v) { return QString::number(v, 'g', 4); }
 

@@ -87,7 +87,7 @@ std::vector<Fixture> fixtures()
 
 class RtfReaderTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { richtexttest::ensureGuiApp(); }
+    richtexttest::ScopedGuiApp app_;
 };
 
 }  // namespace

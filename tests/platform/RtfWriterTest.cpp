@@ -17,7 +17,7 @@ namespace {
 
 class RtfWriterTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { richtexttest::ensureGuiApp(); }
+    richtexttest::ScopedGuiApp app_;
 };
 
 // Every run names its font, so a document reads back with the same formats.
