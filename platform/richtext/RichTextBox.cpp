@@ -6,6 +6,8 @@
 #include "platform/richtext/RtfWriter.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QTextBlock>
@@ -13,6 +15,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <functional>
 
 namespace pw {
 
@@ -69,6 +72,20 @@ void RichTextBox::LetTextRTF(const QString& rtf)
     }
 }
 
+void RichTextBox::LoadFile(const QString& localPath)
+{
+    doc_->clear();
+    const QFileInfo info(localPath);
+    if (localPath.isEmpty() || !info.exists()) raise(err::kFileNotFound, kSource);
+    if (!info.isFile()) raise(err::kPathFileAccess, kSource);
+    if (info.size() > kMaxFileBytes) raise(err::kOutOfMemory, kSource);
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly)) raise(err::kPathFileAccess, kSource);
+    const QByteArray bytes = file.read(kMaxFileBytes + 1);
+    if (bytes.size() > kMaxFileBytes) raise(err::kOutOfMemory, kSource);
+    if (rtf::read(bytes, *doc_) != rtf::ReadResult::Ok) raise(err::kInvalidFileFormat, kSource);
+}
+
 QString RichTextBox::TextRTF() const { return QString::fromLatin1(rtf::write(*doc_)); }
 
 QString RichTextBox::Text() const { return doc_->toPlainText().replace(u'\n', QStringLiteral("\r\n")); }
@@ -121,16 +138,34 @@ int32_t renderRichText(RichTextBox& box, QPainter& painter, QSize surface, int32
     return box.formatRange(painter, rc, page) > 0 ? 0 : 1;
 }
 
-int32_t drawRichText(QPainter& painter, QSize surface, const QString& rtf, float left, float top, float width,
-                     float height)
+namespace {
+
+// Sets the box's content, then renders it: an error numbered 1 or more means
+// the content was refused.
+int32_t setAndRender(const std::function<void(RichTextBox&)>& set, QPainter& painter, QSize surface, float left,
+                     float top, float width, float height)
 {
     RichTextBox box;
     try {
-        box.LetTextRTF(rtf);
+        set(box);
     } catch (const Error& e) {
         if (e.number() >= 1) return 1;
     }
     return renderRichText(box, painter, surface, rounded(left), rounded(top), rounded(width), rounded(height));
+}
+
+}  // namespace
+
+int32_t drawRichText(QPainter& painter, QSize surface, const QString& rtf, float left, float top, float width,
+                     float height)
+{
+    return setAndRender([&](RichTextBox& box) { box.LetTextRTF(rtf); }, painter, surface, left, top, width, height);
+}
+
+int32_t drawRichTextFromFile(QPainter& painter, QSize surface, const QString& localPath, float left, float top,
+                             float width, float height)
+{
+    return setAndRender([&](RichTextBox& box) { box.LoadFile(localPath); }, painter, surface, left, top, width, height);
 }
 
 }  // namespace pw

@@ -34,6 +34,14 @@ public:
     // The plain text, paragraphs joined by CR LF.
     QString Text() const;
 
+    // Loads an RTF file. The path is a local path already resolved by the
+    // caller: the stored-path rules and confinement live above this layer.
+    // Raises 53 when the file is missing, 75 when it cannot be read (a
+    // folder, no permission), 7 when it is larger than kMaxFileBytes, and 321
+    // when it is not RTF or is malformed; the box is then empty.
+    void LoadFile(const QString& localPath);
+    static constexpr qint64 kMaxFileBytes = 64 << 20;
+
     // Lays the content out at the width of rc and draws the lines that fit
     // in its height (the first line always), clipped to rc and to the page.
     // Answers the document position after the last line drawn: 0 when
@@ -55,5 +63,10 @@ PW_PLATFORM_API int32_t renderRichText(RichTextBox& box, QPainter& painter, QSiz
 // pixels, halves to even. 1 when the text is refused.
 PW_PLATFORM_API int32_t drawRichText(QPainter& painter, QSize surface, const QString& rtf, float left, float top,
                                      float width, float height);
+
+// The same with the content loaded from an RTF file by a resolved local path;
+// 1 when the file is missing, unreadable or refused.
+PW_PLATFORM_API int32_t drawRichTextFromFile(QPainter& painter, QSize surface, const QString& localPath, float left,
+                                             float top, float width, float height);
 
 }  // namespace pw

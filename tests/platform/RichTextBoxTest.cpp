@@ -7,7 +7,9 @@
 #include "platform/richtext/RichTextBox.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFile>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -175,4 +177,49 @@ TEST_F(RichTextBoxTest, RefusedTextRaisesInvalidFileFormatAndEmptiesTheBox)
     EXPECT_EQ(box.Text(), u"a\r\nb"_qs);
     box.LetTextRTF(box.TextRTF());
     EXPECT_EQ(box.Text(), u"a\r\nb"_qs);
+}
+
+TEST_F(RichTextBoxTest, LoadsAFileByItsLocalPathAndFailsClearly)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto writeFile = [&](const char* name, const QByteArray& bytes) {
+        QFile f(folder.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    const QString good = writeFile("good.rtf", "{\\rtf1\\ansi\\ansicpg936 \\'c4\\'e3\\'ba\\'c3\\par}");
+    RichTextBox box;
+    box.LoadFile(good);
+    EXPECT_EQ(box.Text(), u"你好"_qs);
+
+    const struct {
+        const char* name;
+        QString path;
+        int32_t error;
+    } failures[] = {
+        {"missing", folder.filePath(u"missing.rtf"_qs), pw::err::kFileNotFound},
+        {"empty path", QString(), pw::err::kFileNotFound},
+        {"a folder", folder.path(), pw::err::kPathFileAccess},
+        {"not RTF", writeFile("plain.rtf", "just text"), pw::err::kInvalidFileFormat},
+        {"malformed", writeFile("cut.rtf", "{\\rtf1 cut{"), pw::err::kInvalidFileFormat},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.name);
+        box.LoadFile(good);
+        EXPECT_EQ(testsupport::errorOf([&] { box.LoadFile(f.path); }), f.error);
+        EXPECT_TRUE(box.Text().isEmpty());
+        image_.fill(Qt::white);
+        QPainter painter(&image_);
+        EXPECT_EQ(pw::drawRichTextFromFile(painter, kSurface, f.path, 0, 0, 100, 100), 1);
+        painter.end();
+        EXPECT_TRUE(ink().isEmpty());
+    }
+
+    QPainter painter(&image_);
+    EXPECT_EQ(pw::drawRichTextFromFile(painter, kSurface, good, 5, 5, 100, 100), 0);
+    painter.end();
+    EXPECT_TRUE(QRect(5, 5, 100, 100).contains(ink()));
+    EXPECT_FALSE(ink().isEmpty());
 }
