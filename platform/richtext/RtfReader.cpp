@@ -30,6 +30,7 @@ constexpr int kMaxControlWordLetters = 32;
 constexpr int kMaxParameterDigits = 10;
 constexpr int kMaxTwips = 31680;  // 22 inches, the widest page a word processor offers
 constexpr int kMaxTabStops = 64;
+constexpr int kMaxFonts = 1024;
 constexpr int kDefaultHalfPoints = 24;
 
 enum class Dest : uint8_t { Text, FontTable, ColorTable, StyleSheet, Picture, Skip };
@@ -898,8 +899,9 @@ private:
             case Kw::SkipDest: state_.dest = Dest::Skip; break;
             case Kw::F:
                 if (state_.dest == Dest::FontTable) {
-                    currentFontIndex_ = value;
-                    fonts_[value] = Font{};
+                    // Each face is looked up when laid out: past the bound, fonts fall back to the default.
+                    currentFontIndex_ = fonts_.size() < kMaxFonts || fonts_.contains(value) ? value : -1;
+                    if (currentFontIndex_ >= 0) fonts_[value] = Font{};
                 } else {
                     c.font = value;
                 }
@@ -1065,13 +1067,23 @@ ReadResult read(const QByteArray& rtf, QTextDocument& document)
     installFontSubstitutions();
     document.clear();
     if (!startsRtf(rtf)) return ReadResult::NotRtf;
-    try {
-        Reader(rtf, rtf.indexOf('{'), document).run();
-    } catch (const Malformed&) {
-        document.clear();
-        return ReadResult::Malformed;
+    // One edit for the layout to follow, and no undo history: like loading HTML.
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
+    ReadResult result = ReadResult::Ok;
+    {
+        QTextCursor edit(&document);
+        edit.beginEditBlock();
+        try {
+            Reader(rtf, rtf.indexOf('{'), document).run();
+        } catch (const Malformed&) {
+            result = ReadResult::Malformed;
+        }
+        edit.endEditBlock();
     }
-    return ReadResult::Ok;
+    if (result != ReadResult::Ok) document.clear();
+    document.setUndoRedoEnabled(undo);
+    return result;
 }
 
 ReadResult read(const QString& rtf, QTextDocument& document) { return read(pw::cp936::encode(rtf), document); }

@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <unordered_map>
 
 namespace pw::rtf {
 
@@ -39,7 +40,11 @@ struct Run {
 
 class Writer {
 public:
-    explicit Writer(const QTextDocument& doc) : doc_(doc) { fonts_.append(kDefaultFont); }
+    explicit Writer(const QTextDocument& doc) : doc_(doc)
+    {
+        fonts_.append(kDefaultFont);
+        fontIndexes_.emplace(kDefaultFont, 0);
+    }
 
     QByteArray run()
     {
@@ -85,19 +90,17 @@ private:
     {
         const QStringList families = f.fontFamilies().toStringList();
         if (families.isEmpty() || families.first().isEmpty()) return 0;
-        const qsizetype at = fonts_.indexOf(families.first());
-        if (at >= 0) return int(at);
-        fonts_.append(families.first());
-        return int(fonts_.size() - 1);
+        const auto [it, added] = fontIndexes_.try_emplace(families.first(), int(fonts_.size()));
+        if (added) fonts_.append(families.first());
+        return it->second;
     }
 
     int colorIndex(const QColor& c)
     {
-        const QColor rgb = c.toRgb();
-        const qsizetype at = colors_.indexOf(rgb);
-        if (at >= 0) return int(at + 1);
-        colors_.append(rgb);
-        return int(colors_.size());
+        const QRgb rgb = c.rgb();
+        const auto [it, added] = colorIndexes_.try_emplace(rgb, int(colors_.size() + 1));
+        if (added) colors_.append(c.toRgb());
+        return it->second;
     }
 
     Run runOf(const QTextCharFormat& f)
@@ -335,7 +338,9 @@ private:
 
     const QTextDocument& doc_;
     QStringList fonts_;
+    std::unordered_map<QString, int> fontIndexes_;
     QList<QColor> colors_;
+    std::unordered_map<QRgb, int> colorIndexes_;
     QByteArray body_;
     Run run_;
     bool started_ = false;
