@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes the hostile-input readers for a bounded time each: the package
-# reader, and the serializers' readers with byte-array decompression. A clang build of its own in
+# reader, the serializers' readers with byte-array decompression, and the RTF
+# reader with its writer and layout. A clang build of its own in
 # build-fuzz/ (libFuzzer with AddressSanitizer and UBSan), seeded with valid
 # inputs the library writes and the kept inputs in each target's
 # regressions/ folder. Exits non-zero on a crash, leaving the input in
@@ -15,7 +16,7 @@ limits=(-malloc_limit_mb=2048 -rss_limit_mb=2560 -timeout=30 -print_final_stats=
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPW_SANITIZE=ON -DPW_BUILD_TESTS=ON \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
-ninja -C "$build" package_fuzz package_fuzz_seeds keelbase_fuzz keelbase_fuzz_replay
+ninja -C "$build" package_fuzz package_fuzz_seeds keelbase_fuzz keelbase_fuzz_replay rtf_fuzz rtf_fuzz_replay
 export QT_QPA_PLATFORM=offscreen
 
 # Package files.
@@ -31,3 +32,10 @@ mkdir -p "$corpus"
 PW_FUZZ_SEED_DIR="$corpus" "$build/bin/keelbase_fuzz_replay" --gtest_brief=1 >/dev/null
 "$build/bin/keelbase_fuzz" -max_total_time="$seconds" "${limits[@]}" \
   "$corpus" "$root/tests/keelbase/fuzz/regressions"
+
+# Rich text: RTF into documents, written back and laid out.
+corpus="$build/rtf-corpus"
+mkdir -p "$corpus"
+PW_FUZZ_SEED_DIR="$corpus" "$build/bin/rtf_fuzz_replay" --gtest_brief=1 --gtest_filter='*Seeds*' >/dev/null
+LSAN_OPTIONS="suppressions=$root/tests/platform/fuzz_rtf/lsan.supp" "$build/bin/rtf_fuzz" -max_total_time="$seconds" -max_len=65536 "${limits[@]}" \
+  "$corpus" "$root/tests/platform/fuzz_rtf/regressions"
