@@ -8,6 +8,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
+#include <QFontInfo>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -222,4 +223,13 @@ TEST_F(RichTextBoxTest, LoadsAFileByItsLocalPathAndFailsClearly)
     painter.end();
     EXPECT_TRUE(QRect(5, 5, 100, 100).contains(ink()));
     EXPECT_FALSE(ink().isEmpty());
+}
+
+TEST_F(RichTextBoxTest, ChineseFaceNamesResolveToAnInstalledCjkFace)
+{
+    RichTextBox box;
+    for (const QString& name : {u"宋体"_qs, u"SimSun"_qs, u"黑体"_qs, u"Microsoft YaHei"_qs}) {
+        const QString resolved = QFontInfo(QFont(name)).family();
+        EXPECT_TRUE(resolved.contains(u"CJK"_qs)) << name.toStdString() << " -> " << resolved.toStdString();
+    }
 }
