@@ -628,8 +628,8 @@ private:
     {
         flushText();
         if (!state_.para.inTable) return addChar(u'\t');
-        pendingPar_ = false;
-        enterTableContext();
+        // A \par just before \cell leaves an empty last paragraph in the cell.
+        beginContent();
         cursor_.setBlockFormat(blockFormat(state_.para));
         cellEnded_ = true;
     }

@@ -77,9 +77,9 @@ std::vector<Fixture> fixtures()
          "\\pard\\plain\\s1 Title\\par\\pard\\plain\\s0 Body {\\cs10 em}\\par}",
          u"Title\nBody em"_qs, u"<c>Title{b,16pt} | Body em{i}"_qs},
         {"a simple table",
-         "{\\rtf1\\ansi Before\\par\\trowd\\trgaph108\\cellx1440\\cellx2880\\pard\\intbl A\\cell B\\cell\\row"
-         "\\trowd\\cellx1440\\cellx2880\\pard\\intbl C\\cell\\cell\\row\\pard After\\par}",
-         u"Before\nA\nB\nC\n\nAfter"_qs, u"Before | (0,0)A | (0,1)B | (1,0)C | (1,1) | After"_qs},
+         "{\\rtf1\\ansi Before\\par\\trowd\\trgaph108\\cellx1440\\cellx2880\\pard\\intbl A\\cell B\\par\\cell"
+         "\\row\\trowd\\cellx1440\\cellx2880\\pard\\intbl C\\cell\\cell\\row\\pard After\\par}",
+         u"Before\nA\nB\n\nC\n\nAfter"_qs, u"Before | (0,0)A | (0,1)B | (0,1) | (1,0)C | (1,1) | After"_qs},
         {"a document that ends without a paragraph mark keeps its last paragraph", "{\\rtf1 one\\par two\\par\\par}",
          u"one\ntwo\n"_qs, u"one | two | "_qs},
     };
