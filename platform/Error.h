@@ -2,11 +2,11 @@
 // Numbered errors: the one exception type of the system, and the published
 // result codes that callers compare against.
 
-#include "platform/Api.h"
 #include <QString>
 #include <cstdint>
 #include <exception>
 #include <string>
+#include "platform/Api.h"
 
 namespace pw {
 
@@ -29,8 +29,10 @@ inline constexpr int32_t kSubscriptOutOfRange = 9;
 inline constexpr int32_t kDivisionByZero = 11;
 inline constexpr int32_t kTypeMismatch = 13;
 inline constexpr int32_t kFileNotFound = 53;
+inline constexpr int32_t kPathFileAccess = 75;
 inline constexpr int32_t kObjectNotSet = 91;
 inline constexpr int32_t kInvalidUseOfNull = 94;
+inline constexpr int32_t kInvalidFileFormat = 321;
 inline constexpr int32_t kCannotCreateObject = 429;
 inline constexpr int32_t kMemberNotFound = 438;
 inline constexpr int32_t kWrongArgumentCount = 450;

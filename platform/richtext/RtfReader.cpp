@@ -1,0 +1,1091 @@
+#include "platform/richtext/RtfReader.h"
+
+#include "platform/Cp936.h"
+
+#include <QBuffer>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QImageReader>
+#include <QStringDecoder>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextTable>
+#include <QUrl>
+
+#include <limits>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace pw::rtf {
+
+namespace {
+
+// Thrown inside the reader only; read() answers Malformed.
+struct Malformed {};
+
+constexpr int kMaxControlWordLetters = 32;
+constexpr int kMaxParameterDigits = 10;
+constexpr int kMaxTwips = 31680;  // 22 inches, the widest page a word processor offers
+constexpr int kMaxTabStops = 64;
+constexpr int kMaxFonts = 1024;
+constexpr int kDefaultHalfPoints = 24;
+
+enum class Dest : uint8_t { Text, FontTable, ColorTable, StyleSheet, Picture, Skip };
+
+struct CharProps {
+    int font = -1;  // -1: the document's default font
+    int halfPoints = kDefaultHalfPoints;
+    bool bold = false;
+    bool italic = false;
+    bool strike = false;
+    bool hidden = false;
+    QTextCharFormat::UnderlineStyle underline = QTextCharFormat::NoUnderline;
+    int color = 0;  // colour-table indexes; 0 is "auto"
+    int highlight = 0;
+    QTextCharFormat::VerticalAlignment vertical = QTextCharFormat::AlignNormal;
+    bool operator==(const CharProps&) const = default;
+};
+
+struct ParaProps {
+    Qt::Alignment align = Qt::AlignLeft;
+    int left = 0;  // twips
+    int right = 0;
+    int first = 0;
+    int before = 0;
+    int after = 0;
+    int lineSpacing = 0;  // \sl: > 0 at least, < 0 exactly, 0 single
+    bool lineMultiple = false;
+    QList<QTextOption::Tab> tabs;
+    QTextOption::TabType nextTabType = QTextOption::LeftTab;
+    bool inTable = false;
+    bool operator==(const ParaProps&) const = default;
+};
+
+struct State {
+    CharProps chr;
+    ParaProps para;
+    Dest dest = Dest::Text;
+    int uc = 1;
+    int styleIndex = -1;  // inside the stylesheet: the style being defined
+    bool charStyle = false;
+    bool opensPicture = false;  // this group started the picture
+};
+
+struct Font {
+    QByteArray nameBytes;
+    QString name;
+    int codePage = 0;  // 0: the document's code page
+    bool named = false;
+};
+
+struct Style {
+    CharProps chr;
+    ParaProps para;
+};
+
+struct PictureData {
+    enum Kind { None, Png, Jpeg, Other } kind = None;
+    int goalWidth = 0;  // twips
+    int goalHeight = 0;
+    int scaleX = 100;  // percent
+    int scaleY = 100;
+    QByteArray bytes;
+    int highNibble = -1;
+};
+
+enum class Kw {
+    Rtf,
+    Ansicpg,
+    Pc,
+    Pca,
+    Mac,
+    Deff,
+    Uc,
+    U,
+    Fonttbl,
+    Colortbl,
+    Stylesheet,
+    Pict,
+    Shppict,
+    SkipDest,
+    F,
+    Fcharset,
+    Cpg,
+    Red,
+    Green,
+    Blue,
+    Plain,
+    B,
+    I,
+    Ul,
+    UlDot,
+    UlDash,
+    UlWave,
+    UlNone,
+    Strike,
+    Fs,
+    Cf,
+    Highlight,
+    Super,
+    Sub,
+    NoSuperSub,
+    V,
+    S,
+    Cs,
+    Pard,
+    Ql,
+    Qr,
+    Qc,
+    Qj,
+    Li,
+    Ri,
+    Fi,
+    Sb,
+    Sa,
+    Sl,
+    Slmult,
+    Tx,
+    Tqr,
+    Tqc,
+    Tqdec,
+    Intbl,
+    Par,
+    Line,
+    Tab,
+    Cell,
+    Row,
+    Trowd,
+    Cellx,
+    NestCell,
+    NestRow,
+    Char,  // a symbol word: the character is in the table's second column
+    Pngblip,
+    Jpegblip,
+    OtherBlip,
+    Picwgoal,
+    Pichgoal,
+    Picscalex,
+    Picscaley,
+    Bin,
+};
+
+struct KwEntry {
+    Kw kw;
+    char16_t ch = 0;
+};
+
+const std::unordered_map<std::string_view, KwEntry>& keywords()
+{
+    static const std::unordered_map<std::string_view, KwEntry> table = {
+        {"rtf", {Kw::Rtf}},
+        {"ansicpg", {Kw::Ansicpg}},
+        {"pc", {Kw::Pc}},
+        {"pca", {Kw::Pca}},
+        {"mac", {Kw::Mac}},
+        {"deff", {Kw::Deff}},
+        {"uc", {Kw::Uc}},
+        {"u", {Kw::U}},
+        {"fonttbl", {Kw::Fonttbl}},
+        {"colortbl", {Kw::Colortbl}},
+        {"stylesheet", {Kw::Stylesheet}},
+        {"pict", {Kw::Pict}},
+        {"shppict", {Kw::Shppict}},
+        // Destinations whose text is not part of the document.
+        {"nonshppict", {Kw::SkipDest}},
+        {"object", {Kw::SkipDest}},
+        {"info", {Kw::SkipDest}},
+        {"header", {Kw::SkipDest}},
+        {"headerl", {Kw::SkipDest}},
+        {"headerr", {Kw::SkipDest}},
+        {"headerf", {Kw::SkipDest}},
+        {"footer", {Kw::SkipDest}},
+        {"footerl", {Kw::SkipDest}},
+        {"footerr", {Kw::SkipDest}},
+        {"footerf", {Kw::SkipDest}},
+        {"footnote", {Kw::SkipDest}},
+        {"annotation", {Kw::SkipDest}},
+        {"fldinst", {Kw::SkipDest}},
+        {"pn", {Kw::SkipDest}},
+        {"upr", {Kw::SkipDest}},
+        {"xe", {Kw::SkipDest}},
+        {"tc", {Kw::SkipDest}},
+        {"txe", {Kw::SkipDest}},
+        {"rxe", {Kw::SkipDest}},
+        {"template", {Kw::SkipDest}},
+        {"bkmkstart", {Kw::SkipDest}},
+        {"bkmkend", {Kw::SkipDest}},
+        {"private", {Kw::SkipDest}},
+        {"listtable", {Kw::SkipDest}},
+        {"listoverridetable", {Kw::SkipDest}},
+        {"revtbl", {Kw::SkipDest}},
+        {"rsidtbl", {Kw::SkipDest}},
+        {"filetbl", {Kw::SkipDest}},
+        {"themedata", {Kw::SkipDest}},
+        {"latentstyles", {Kw::SkipDest}},
+        {"datastore", {Kw::SkipDest}},
+        {"colorschememapping", {Kw::SkipDest}},
+        {"f", {Kw::F}},
+        {"fcharset", {Kw::Fcharset}},
+        {"cpg", {Kw::Cpg}},
+        {"red", {Kw::Red}},
+        {"green", {Kw::Green}},
+        {"blue", {Kw::Blue}},
+        {"plain", {Kw::Plain}},
+        {"b", {Kw::B}},
+        {"i", {Kw::I}},
+        {"ul", {Kw::Ul}},
+        {"ulw", {Kw::Ul}},
+        {"uldb", {Kw::Ul}},
+        {"ulth", {Kw::Ul}},
+        {"uld", {Kw::UlDot}},
+        {"uldash", {Kw::UlDash}},
+        {"ulwave", {Kw::UlWave}},
+        {"ulnone", {Kw::UlNone}},
+        {"strike", {Kw::Strike}},
+        {"striked", {Kw::Strike}},
+        {"fs", {Kw::Fs}},
+        {"cf", {Kw::Cf}},
+        {"highlight", {Kw::Highlight}},
+        {"cb", {Kw::Highlight}},
+        {"chcbpat", {Kw::Highlight}},
+        {"super", {Kw::Super}},
+        {"sub", {Kw::Sub}},
+        {"nosupersub", {Kw::NoSuperSub}},
+        {"v", {Kw::V}},
+        {"s", {Kw::S}},
+        {"cs", {Kw::Cs}},
+        {"pard", {Kw::Pard}},
+        {"ql", {Kw::Ql}},
+        {"qr", {Kw::Qr}},
+        {"qc", {Kw::Qc}},
+        {"qj", {Kw::Qj}},
+        {"qd", {Kw::Qj}},
+        {"li", {Kw::Li}},
+        {"ri", {Kw::Ri}},
+        {"fi", {Kw::Fi}},
+        {"sb", {Kw::Sb}},
+        {"sa", {Kw::Sa}},
+        {"sl", {Kw::Sl}},
+        {"slmult", {Kw::Slmult}},
+        {"tx", {Kw::Tx}},
+        {"tqr", {Kw::Tqr}},
+        {"tqc", {Kw::Tqc}},
+        {"tqdec", {Kw::Tqdec}},
+        {"intbl", {Kw::Intbl}},
+        {"par", {Kw::Par}},
+        {"sect", {Kw::Par}},
+        {"page", {Kw::Par}},
+        {"line", {Kw::Line}},
+        {"tab", {Kw::Tab}},
+        {"cell", {Kw::Cell}},
+        {"row", {Kw::Row}},
+        {"trowd", {Kw::Trowd}},
+        {"cellx", {Kw::Cellx}},
+        {"nestcell", {Kw::NestCell}},
+        {"nestrow", {Kw::NestRow}},
+        {"emdash", {Kw::Char, 0x2014}},
+        {"endash", {Kw::Char, 0x2013}},
+        {"bullet", {Kw::Char, 0x2022}},
+        {"lquote", {Kw::Char, 0x2018}},
+        {"rquote", {Kw::Char, 0x2019}},
+        {"ldblquote", {Kw::Char, 0x201C}},
+        {"rdblquote", {Kw::Char, 0x201D}},
+        {"emspace", {Kw::Char, 0x2003}},
+        {"enspace", {Kw::Char, 0x2002}},
+        {"qmspace", {Kw::Char, 0x2005}},
+        {"zwj", {Kw::Char, 0x200D}},
+        {"zwnj", {Kw::Char, 0x200C}},
+        {"ltrmark", {Kw::Char, 0x200E}},
+        {"rtlmark", {Kw::Char, 0x200F}},
+        {"pngblip", {Kw::Pngblip}},
+        {"jpegblip", {Kw::Jpegblip}},
+        {"emfblip", {Kw::OtherBlip}},
+        {"wmetafile", {Kw::OtherBlip}},
+        {"dibitmap", {Kw::OtherBlip}},
+        {"wbitmap", {Kw::OtherBlip}},
+        {"macpict", {Kw::OtherBlip}},
+        {"pmmetafile", {Kw::OtherBlip}},
+        {"picwgoal", {Kw::Picwgoal}},
+        {"pichgoal", {Kw::Pichgoal}},
+        {"picscalex", {Kw::Picscalex}},
+        {"picscaley", {Kw::Picscaley}},
+        {"bin", {Kw::Bin}},
+    };
+    return table;
+}
+
+// Windows font charsets and the code pages their bytes are in; 0 and
+// anything unknown fall back to the document's code page.
+int codePageOfCharset(int charset)
+{
+    switch (charset) {
+        case 0: return 1252;
+        case 77: return 10000;
+        case 128: return 932;
+        case 129: return 949;
+        case 134: return 936;
+        case 136: return 950;
+        case 161: return 1253;
+        case 162: return 1254;
+        case 163: return 1258;
+        case 177: return 1255;
+        case 178: return 1256;
+        case 186: return 1257;
+        case 204: return 1251;
+        case 222: return 874;
+        case 238: return 1250;
+        case 255: return 437;
+        default: return 0;
+    }
+}
+
+QByteArray codecName(int codePage)
+{
+    switch (codePage) {
+        case 932: return "Shift_JIS";
+        case 950: return "Big5";
+        case 437: return "IBM437";
+        case 850: return "IBM850";
+        case 10000: return "macintosh";
+        case 65001: return "UTF-8";
+        default: return "windows-" + QByteArray::number(codePage);
+    }
+}
+
+int clampTwips(int v) { return qBound(-kMaxTwips, v, kMaxTwips); }
+
+bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+int hexValue(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+class Reader {
+public:
+    Reader(const QByteArray& in, qsizetype start, QTextDocument& document)
+        : in_(in), doc_(document), cursor_(&document), pos_(start)
+    {
+    }
+
+    // pos_ is at the document's opening brace.
+    void run()
+    {
+        ++pos_;
+        open();
+        while (pos_ < in_.size()) {
+            const char c = in_[pos_];
+            if (c == '{') {
+                ++pos_;
+                skip_ = 0;
+                open();
+            } else if (c == '}') {
+                ++pos_;
+                skip_ = 0;
+                close();
+                if (stack_.empty()) return finish();
+            } else if (c == '\\') {
+                ++pos_;
+                control();
+            } else if (uchar(c) < 0x20 && c != '\t') {
+                ++pos_;
+            } else {
+                textRun();
+            }
+        }
+        throw Malformed{};  // a group was never closed
+    }
+
+private:
+    // Groups.
+    void open()
+    {
+        if (int(stack_.size()) >= kMaxGroupDepth) throw Malformed{};
+        flushText();
+        stack_.push_back(state_);
+        state_.opensPicture = false;
+    }
+
+    void close()
+    {
+        flushText();
+        if (state_.dest == Dest::FontTable) endFontName();
+        if (state_.opensPicture) endPicture();
+        // A last paragraph without \par takes the properties in force at the end.
+        if (stack_.size() == 1 && !pendingPar_) cursor_.setBlockFormat(blockFormat(state_.para));
+        state_ = stack_.back();
+        stack_.pop_back();
+    }
+
+    void finish()
+    {
+        // Only blanks may follow the document's group.
+        for (; pos_ < in_.size(); ++pos_)
+            if (!QChar::isSpace(uchar(in_[pos_])) && in_[pos_] != '\0') throw Malformed{};
+    }
+
+    // Text.
+    void textRun()
+    {
+        qsizetype end = pos_;
+        while (end < in_.size()) {
+            const char c = in_[end];
+            if (c == '{' || c == '}' || c == '\\' || (uchar(c) < 0x20 && c != '\t')) break;
+            ++end;
+        }
+        if (skip_ > 0) {
+            const qsizetype skipped = qMin<qsizetype>(skip_, end - pos_);
+            skip_ -= int(skipped);
+            pos_ += skipped;
+            if (pos_ == end) return;
+        }
+        const char* run = in_.constData() + pos_;
+        const qsizetype size = end - pos_;
+        pos_ = end;
+        switch (state_.dest) {
+            case Dest::Text:
+                if (!state_.chr.hidden) addBytes(run, size);
+                break;
+            case Dest::FontTable:
+                for (qsizetype i = 0; i < size; ++i) {
+                    if (run[i] == ';') {
+                        endFontName();
+                    } else if (Font* f = currentFont()) {
+                        if (!f->named) f->nameBytes.append(run[i]);
+                    }
+                }
+                break;
+            case Dest::ColorTable:
+                for (qsizetype i = 0; i < size; ++i)
+                    if (run[i] == ';') {
+                        colors_.push_back(colorSet_ ? QColor(red_, green_, blue_) : QColor());
+                        red_ = green_ = blue_ = 0;
+                        colorSet_ = false;
+                    }
+                break;
+            case Dest::StyleSheet:
+                if (std::string_view(run, size_t(size)).find(';') != std::string_view::npos) endStyle();
+                break;
+            case Dest::Picture:
+                for (qsizetype i = 0; i < size; ++i) pictureHex(run[i]);
+                break;
+            case Dest::Skip: break;
+        }
+    }
+
+    void addBytes(const char* data, qsizetype size)
+    {
+        const int cp = codePage();
+        if (cp != bytesCodePage_) {
+            flushBytes();
+            bytesCodePage_ = cp;
+        }
+        bytes_.append(data, size);
+    }
+
+    void addChar(char16_t ch)
+    {
+        if (state_.dest != Dest::Text || state_.chr.hidden) return;
+        flushBytes();
+        text_.append(QChar(ch));
+    }
+
+    void flushBytes()
+    {
+        if (bytes_.isEmpty()) return;
+        text_ += decode(bytes_, bytesCodePage_);
+        bytes_.clear();
+    }
+
+    QString decode(const QByteArray& bytes, int codePage)
+    {
+        bool ascii = true;
+        for (char c : bytes)
+            if (uchar(c) >= 0x80) {
+                ascii = false;
+                break;
+            }
+        if (ascii) return QString::fromLatin1(bytes);
+        if (codePage == 936) return pw::cp936::decode(bytes);
+        auto it = decoders_.find(codePage);
+        if (it == decoders_.end())
+            it = decoders_.emplace(codePage, QStringDecoder(codecName(codePage).constData())).first;
+        if (!it->second.isValid()) return QString::fromLatin1(bytes);
+        QString text = it->second.decode(bytes);
+        it->second.resetState();
+        return text;
+    }
+
+    void flushText()
+    {
+        flushBytes();
+        if (text_.isEmpty()) return;
+        // Breaks come only from control words: decoded control characters are dropped.
+        text_.removeIf([](QChar ch) {
+            return (ch.unicode() < 0x20 && ch != u'\t') || ch == QChar::ParagraphSeparator ||
+                   ch == QChar::ObjectReplacementCharacter;
+        });
+        if (!text_.isEmpty()) {
+            beginContent();
+            cursor_.insertText(text_, charFormat(state_.chr));
+        }
+        text_.clear();
+    }
+
+    // Paragraphs and tables. A \par ends its paragraph, but the next block is
+    // made only when more content follows, so the final \par that writers
+    // put before the closing brace adds no empty paragraph.
+    void beginContent()
+    {
+        enterTableContext();
+        if (pendingPar_) {
+            cursor_.insertBlock();
+            pendingPar_ = false;
+        }
+    }
+
+    void enterTableContext()
+    {
+        if (state_.para.inTable) {
+            if (!table_) {
+                openTable();
+            } else if (rowEnded_) {
+                nextRow();
+            } else if (cellEnded_) {
+                nextCell();
+            }
+        } else if (table_) {
+            table_ = nullptr;
+            rowEnded_ = cellEnded_ = false;
+            cursor_.movePosition(QTextCursor::End);
+            pendingPar_ = false;
+        }
+    }
+
+    void endParagraph()
+    {
+        flushText();
+        beginContent();
+        cursor_.setBlockFormat(blockFormat(state_.para));
+        pendingPar_ = true;
+    }
+
+    QList<QTextLength> columnWidths() const
+    {
+        QList<QTextLength> widths;
+        int left = 0;
+        for (int right : rowCells_) {
+            widths.append(QTextLength(QTextLength::FixedLength, qMax(1, right - left) / double(kTwipsPerPixel)));
+            left = right;
+        }
+        return widths;
+    }
+
+    void openTable()
+    {
+        // The table goes after the current block, which Qt keeps before every table.
+        pendingPar_ = false;
+        QTextTableFormat format;
+        format.setBorder(0);
+        format.setCellPadding(0);
+        format.setCellSpacing(0);
+        const int columns = qMax(1, int(rowCells_.size()));
+        if (!rowCells_.empty()) format.setColumnWidthConstraints(columnWidths());
+        table_ = cursor_.insertTable(1, columns, format);
+        row_ = cell_ = 0;
+        rowEnded_ = cellEnded_ = false;
+    }
+
+    void checkCells(int rows, int columns) const
+    {
+        if (qint64(rows) * columns > kMaxTableCells) throw Malformed{};
+    }
+
+    void nextRow()
+    {
+        checkCells(table_->rows() + 1, table_->columns());
+        table_->appendRows(1);
+        ++row_;
+        cell_ = 0;
+        rowEnded_ = cellEnded_ = false;
+        cursor_ = table_->cellAt(row_, 0).firstCursorPosition();
+    }
+
+    void nextCell()
+    {
+        cellEnded_ = false;
+        if (cell_ + 1 >= table_->columns()) {
+            if (table_->columns() >= kMaxTableColumns) return;  // the rest of the row stays in its last cell
+            checkCells(table_->rows(), table_->columns() + 1);
+            table_->appendColumns(1);
+        }
+        ++cell_;
+        cursor_ = table_->cellAt(row_, cell_).firstCursorPosition();
+    }
+
+    void endCell()
+    {
+        flushText();
+        if (!state_.para.inTable) return addChar(u'\t');
+        // A \par just before \cell leaves an empty last paragraph in the cell.
+        beginContent();
+        cursor_.setBlockFormat(blockFormat(state_.para));
+        cellEnded_ = true;
+    }
+
+    void endRow()
+    {
+        flushText();
+        if (!table_) return;
+        pendingPar_ = false;
+        rowEnded_ = true;
+        cellEnded_ = false;
+    }
+
+    // Formats.
+    QColor color(int index) const
+    {
+        return index > 0 && index < int(colors_.size()) ? colors_[size_t(index)] : QColor();
+    }
+
+    const Font* fontOf(int index) const
+    {
+        auto it = fonts_.constFind(index < 0 ? defaultFont_ : index);
+        return it == fonts_.constEnd() ? nullptr : &*it;
+    }
+
+    Font* currentFont()
+    {
+        auto it = fonts_.find(currentFontIndex_);
+        return it == fonts_.end() ? nullptr : &*it;
+    }
+
+    int codePage() const
+    {
+        const Font* font = fontOf(state_.chr.font);
+        return font && font->codePage ? font->codePage : ansiCodePage_;
+    }
+
+    QTextCharFormat charFormat(const CharProps& p)
+    {
+        if (charCacheValid_ && p == cachedChar_) return cachedCharFormat_;
+        QTextCharFormat f;
+        if (const Font* font = fontOf(p.font); font && !font->name.isEmpty())
+            f.setFontFamilies(QStringList{font->name});
+        f.setFontPointSize(p.halfPoints / 2.0);
+        if (p.bold) f.setFontWeight(QFont::Bold);
+        if (p.italic) f.setFontItalic(true);
+        if (p.underline != QTextCharFormat::NoUnderline) f.setUnderlineStyle(p.underline);
+        if (p.strike) f.setFontStrikeOut(true);
+        if (const QColor c = color(p.color); c.isValid()) f.setForeground(c);
+        if (const QColor c = color(p.highlight); c.isValid()) f.setBackground(c);
+        if (p.vertical != QTextCharFormat::AlignNormal) f.setVerticalAlignment(p.vertical);
+        cachedChar_ = p;
+        cachedCharFormat_ = f;
+        charCacheValid_ = true;
+        return f;
+    }
+
+    static QTextBlockFormat blockFormat(const ParaProps& p)
+    {
+        QTextBlockFormat f;
+        f.setAlignment(p.align);
+        const double px = kTwipsPerPixel;
+        if (p.left) f.setLeftMargin(p.left / px);
+        if (p.right) f.setRightMargin(p.right / px);
+        if (p.first) f.setTextIndent(p.first / px);
+        if (p.before) f.setTopMargin(p.before / px);
+        if (p.after) f.setBottomMargin(p.after / px);
+        if (p.lineSpacing && p.lineMultiple) {
+            f.setLineHeight(qAbs(p.lineSpacing) * 100.0 / 240, QTextBlockFormat::ProportionalHeight);
+        } else if (p.lineSpacing > 0) {
+            f.setLineHeight(p.lineSpacing / px, QTextBlockFormat::MinimumHeight);
+        } else if (p.lineSpacing < 0) {
+            f.setLineHeight(-p.lineSpacing / px, QTextBlockFormat::FixedHeight);
+        }
+        if (!p.tabs.isEmpty()) f.setTabPositions(p.tabs);
+        return f;
+    }
+
+    // Font table, colour table, stylesheet.
+    void endFontName()
+    {
+        Font* f = currentFont();
+        if (!f || f->named) return;
+        QByteArray bytes = f->nameBytes.trimmed();
+        f->name = decode(bytes, f->codePage ? f->codePage : ansiCodePage_);
+        f->named = true;
+    }
+
+    void endStyle()
+    {
+        if (state_.styleIndex < 0) return;
+        (state_.charStyle ? charStyles_ : paraStyles_)[state_.styleIndex] = Style{state_.chr, state_.para};
+        state_.styleIndex = -1;
+    }
+
+    // Pictures.
+    void pictureHex(char c)
+    {
+        if (QChar::isSpace(uchar(c))) return;
+        if (!isHex(c)) throw Malformed{};
+        if (picture_.highNibble < 0) {
+            picture_.highNibble = hexValue(c);
+        } else {
+            picture_.bytes.append(char(picture_.highNibble << 4 | hexValue(c)));
+            picture_.highNibble = -1;
+        }
+    }
+
+    void endPicture()
+    {
+        PictureData p = std::move(picture_);
+        picture_ = {};
+        if (p.kind != PictureData::Png && p.kind != PictureData::Jpeg) return;
+        if (p.highNibble >= 0) throw Malformed{};
+        QBuffer buffer(&p.bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, p.kind == PictureData::Png ? "png" : "jpeg");
+        const QImage image = reader.read();
+        if (image.isNull()) throw Malformed{};
+        const auto extent = [](int goal, int own, int scale) {
+            const double px = (goal > 0 ? goal / double(kTwipsPerPixel) : own) * scale / 100.0;
+            return qBound(1.0, px, double(kMaxPictureExtent));
+        };
+        QTextImageFormat format;
+        const QString name = QStringLiteral("rtfpict:%1").arg(++pictures_);
+        doc_.addResource(QTextDocument::ImageResource, QUrl(name), image);
+        format.setName(name);
+        format.setWidth(extent(p.goalWidth, image.width(), p.scaleX));
+        format.setHeight(extent(p.goalHeight, image.height(), p.scaleY));
+        // The group that opened the picture is still current; its text state applies.
+        beginContent();
+        cursor_.insertImage(format);
+    }
+
+    // Control words and symbols.
+    void control()
+    {
+        if (pos_ >= in_.size()) throw Malformed{};
+        const char c = in_[pos_];
+        if (!isLetter(c)) return symbol(c);
+        const qsizetype start = pos_;
+        while (pos_ < in_.size() && isLetter(in_[pos_])) ++pos_;
+        if (pos_ - start > kMaxControlWordLetters) throw Malformed{};
+        const std::string_view name(in_.constData() + start, size_t(pos_ - start));
+        bool hasParam = false;
+        qint64 value = 0;
+        const bool negative = pos_ + 1 < in_.size() && in_[pos_] == '-' && isDigit(in_[pos_ + 1]);
+        if (negative) ++pos_;
+        const qsizetype digits = pos_;
+        while (pos_ < in_.size() && isDigit(in_[pos_])) {
+            if (pos_ - digits >= kMaxParameterDigits) throw Malformed{};
+            value = value * 10 + (in_[pos_] - '0');
+            hasParam = true;
+            ++pos_;
+        }
+        if (negative) value = -value;
+        if (value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min())
+            throw Malformed{};
+        if (pos_ < in_.size() && in_[pos_] == ' ') ++pos_;
+        word(name, hasParam, int(value));
+    }
+
+    void symbol(char c)
+    {
+        ++pos_;
+        if (c == '\'') {
+            if (pos_ + 2 > in_.size() || !isHex(in_[pos_]) || !isHex(in_[pos_ + 1])) throw Malformed{};
+            const char byte = char(hexValue(in_[pos_]) << 4 | hexValue(in_[pos_ + 1]));
+            pos_ += 2;
+            if (skip_ > 0) {
+                --skip_;
+                return;
+            }
+            if (state_.dest == Dest::Text && !state_.chr.hidden) addBytes(&byte, 1);
+            if (state_.dest == Dest::FontTable)
+                if (Font* f = currentFont(); f && !f->named) f->nameBytes.append(byte);
+            return;
+        }
+        if (skip_ > 0) {
+            --skip_;
+            return;
+        }
+        switch (c) {
+            case '*': ignorable_ = true; break;
+            case '\\':
+            case '{':
+            case '}':
+                if (state_.dest == Dest::Text && !state_.chr.hidden) addBytes(&c, 1);
+                break;
+            case '~': addChar(0x00A0); break;
+            case '-': addChar(0x00AD); break;
+            case '_': addChar(0x2011); break;
+            case '\r':
+            case '\n':
+                if (state_.dest == Dest::Text) endParagraph();
+                break;
+            default: break;
+        }
+    }
+
+    void word(std::string_view name, bool hasParam, int value)
+    {
+        const bool starred = ignorable_;
+        ignorable_ = false;
+        const auto& table = keywords();
+        const auto it = table.find(name);
+        if (it != table.end() && it->second.kw == Kw::Bin) {
+            // Binary data: bounded by the bytes present, skipped or kept whole.
+            if (value < 0 || value > in_.size() - pos_) throw Malformed{};
+            if (state_.dest == Dest::Picture && skip_ == 0) picture_.bytes.append(in_.constData() + pos_, value);
+            pos_ += value;
+            if (skip_ > 0) --skip_;
+            return;
+        }
+        if (skip_ > 0) {
+            --skip_;
+            return;
+        }
+        if (state_.dest == Dest::Skip) return;
+        if (it == table.end()) {
+            if (starred) state_.dest = Dest::Skip;
+            return;
+        }
+        const Kw kw = it->second.kw;
+        if (starred && kw != Kw::Shppict && !(kw == Kw::Cs && state_.dest == Dest::StyleSheet)) {
+            state_.dest = Dest::Skip;
+            return;
+        }
+        apply(kw, it->second.ch, hasParam, value);
+    }
+
+    void apply(Kw kw, char16_t ch, bool hasParam, int value)
+    {
+        CharProps& c = state_.chr;
+        ParaProps& p = state_.para;
+        const bool on = !hasParam || value != 0;
+        const bool text = state_.dest == Dest::Text;
+        // Formatting changes end the run that came before them; characters join it.
+        if (kw != Kw::U && kw != Kw::Char && kw != Kw::Tab && kw != Kw::Line) flushText();
+        switch (kw) {
+            case Kw::Rtf: break;
+            case Kw::Ansicpg:
+                if (value > 0) ansiCodePage_ = value;
+                break;
+            case Kw::Pc: ansiCodePage_ = 437; break;
+            case Kw::Pca: ansiCodePage_ = 850; break;
+            case Kw::Mac: ansiCodePage_ = 10000; break;
+            case Kw::Deff: defaultFont_ = value; break;
+            case Kw::Uc: state_.uc = qBound(0, value, 16); break;
+            case Kw::U:
+                if (value >= -32768 && value <= 65535) addChar(char16_t(value < 0 ? value + 65536 : value));
+                skip_ = state_.uc;
+                break;
+            case Kw::Fonttbl: state_.dest = Dest::FontTable; break;
+            case Kw::Colortbl: state_.dest = Dest::ColorTable; break;
+            case Kw::Stylesheet: state_.dest = Dest::StyleSheet; break;
+            case Kw::Pict:
+                if (state_.dest != Dest::Text) {
+                    state_.dest = Dest::Skip;
+                    break;
+                }
+                state_.dest = Dest::Picture;
+                state_.opensPicture = true;
+                picture_ = {};
+                break;
+            case Kw::Shppict: break;
+            case Kw::SkipDest: state_.dest = Dest::Skip; break;
+            case Kw::F:
+                if (state_.dest == Dest::FontTable) {
+                    // Each face is looked up when laid out: past the bound, fonts fall back to the default.
+                    currentFontIndex_ = fonts_.size() < kMaxFonts || fonts_.contains(value) ? value : -1;
+                    if (currentFontIndex_ >= 0) fonts_[value] = Font{};
+                } else {
+                    c.font = value;
+                }
+                break;
+            case Kw::Fcharset:
+                if (Font* f = currentFont(); f && state_.dest == Dest::FontTable && !f->codePage)
+                    f->codePage = codePageOfCharset(value);
+                break;
+            case Kw::Cpg:
+                if (Font* f = currentFont(); f && state_.dest == Dest::FontTable && value > 0) f->codePage = value;
+                break;
+            case Kw::Red: red_ = qBound(0, value, 255), colorSet_ = true; break;
+            case Kw::Green: green_ = qBound(0, value, 255), colorSet_ = true; break;
+            case Kw::Blue: blue_ = qBound(0, value, 255), colorSet_ = true; break;
+            case Kw::Plain: c = CharProps{}; break;
+            case Kw::B: c.bold = on; break;
+            case Kw::I: c.italic = on; break;
+            case Kw::Ul: c.underline = on ? QTextCharFormat::SingleUnderline : QTextCharFormat::NoUnderline; break;
+            case Kw::UlDot: c.underline = on ? QTextCharFormat::DotLine : QTextCharFormat::NoUnderline; break;
+            case Kw::UlDash: c.underline = on ? QTextCharFormat::DashUnderline : QTextCharFormat::NoUnderline; break;
+            case Kw::UlWave: c.underline = on ? QTextCharFormat::WaveUnderline : QTextCharFormat::NoUnderline; break;
+            case Kw::UlNone: c.underline = QTextCharFormat::NoUnderline; break;
+            case Kw::Strike: c.strike = on; break;
+            case Kw::Fs: c.halfPoints = hasParam ? qBound(2, value, 3276) : kDefaultHalfPoints; break;
+            case Kw::Cf: c.color = value; break;
+            case Kw::Highlight: c.highlight = value; break;
+            case Kw::Super: c.vertical = QTextCharFormat::AlignSuperScript; break;
+            case Kw::Sub: c.vertical = QTextCharFormat::AlignSubScript; break;
+            case Kw::NoSuperSub: c.vertical = QTextCharFormat::AlignNormal; break;
+            case Kw::V: c.hidden = on; break;
+            case Kw::S:
+            case Kw::Cs:
+                if (state_.dest == Dest::StyleSheet) {
+                    state_.styleIndex = value;
+                    state_.charStyle = kw == Kw::Cs;
+                } else if (kw == Kw::S) {
+                    if (auto s = paraStyles_.constFind(value); s != paraStyles_.constEnd()) {
+                        const bool inTable = p.inTable;
+                        p = s->para;
+                        p.inTable = inTable;
+                        c = s->chr;
+                    }
+                } else if (auto s = charStyles_.constFind(value); s != charStyles_.constEnd()) {
+                    c = s->chr;
+                }
+                break;
+            case Kw::Pard: p = ParaProps{}; break;
+            case Kw::Ql: p.align = Qt::AlignLeft; break;
+            case Kw::Qr: p.align = Qt::AlignRight; break;
+            case Kw::Qc: p.align = Qt::AlignHCenter; break;
+            case Kw::Qj: p.align = Qt::AlignJustify; break;
+            case Kw::Li: p.left = clampTwips(value); break;
+            case Kw::Ri: p.right = clampTwips(value); break;
+            case Kw::Fi: p.first = clampTwips(value); break;
+            case Kw::Sb: p.before = qBound(0, value, kMaxTwips); break;
+            case Kw::Sa: p.after = qBound(0, value, kMaxTwips); break;
+            case Kw::Sl: p.lineSpacing = clampTwips(value); break;
+            case Kw::Slmult: p.lineMultiple = on; break;
+            case Kw::Tqr: p.nextTabType = QTextOption::RightTab; break;
+            case Kw::Tqc: p.nextTabType = QTextOption::CenterTab; break;
+            case Kw::Tqdec: p.nextTabType = QTextOption::DelimiterTab; break;
+            case Kw::Tx:
+                if (p.tabs.size() < kMaxTabStops)
+                    p.tabs.append(QTextOption::Tab(qBound(0, value, kMaxTwips) / double(kTwipsPerPixel), p.nextTabType,
+                                                   p.nextTabType == QTextOption::DelimiterTab ? QChar('.') : QChar()));
+                p.nextTabType = QTextOption::LeftTab;
+                break;
+            case Kw::Intbl: p.inTable = true; break;
+            case Kw::Trowd: rowCells_.clear(); break;
+            case Kw::Cellx:
+                if (int(rowCells_.size()) < kMaxTableColumns) rowCells_.push_back(qBound(0, value, kMaxTwips));
+                break;
+            case Kw::Par:
+                if (text) endParagraph();
+                break;
+            case Kw::Line:
+            case Kw::NestRow: addChar(QChar::LineSeparator); break;
+            case Kw::Tab:
+            case Kw::NestCell: addChar(u'\t'); break;
+            case Kw::Char: addChar(ch); break;
+            case Kw::Cell:
+                if (text) endCell();
+                break;
+            case Kw::Row:
+                if (text) endRow();
+                break;
+            case Kw::Pngblip: picture_.kind = PictureData::Png; break;
+            case Kw::Jpegblip: picture_.kind = PictureData::Jpeg; break;
+            case Kw::OtherBlip: picture_.kind = PictureData::Other; break;
+            case Kw::Picwgoal: picture_.goalWidth = qBound(0, value, kMaxTwips); break;
+            case Kw::Pichgoal: picture_.goalHeight = qBound(0, value, kMaxTwips); break;
+            case Kw::Picscalex: picture_.scaleX = qBound(1, value, 1000); break;
+            case Kw::Picscaley: picture_.scaleY = qBound(1, value, 1000); break;
+            case Kw::Bin: break;  // handled before the destination checks
+        }
+    }
+
+    const QByteArray& in_;
+    QTextDocument& doc_;
+    QTextCursor cursor_;
+    qsizetype pos_ = 0;
+
+    State state_;
+    std::vector<State> stack_;
+    int skip_ = 0;  // \uc fallback characters still to skip
+    bool ignorable_ = false;
+
+    int ansiCodePage_ = 936;
+    int defaultFont_ = 0;
+    QHash<int, Font> fonts_;
+    int currentFontIndex_ = -1;
+    std::vector<QColor> colors_;
+    int red_ = 0, green_ = 0, blue_ = 0;
+    bool colorSet_ = false;
+    QHash<int, Style> paraStyles_;
+    QHash<int, Style> charStyles_;
+    PictureData picture_;
+    int pictures_ = 0;
+
+    QByteArray bytes_;  // text bytes not yet decoded, all in bytesCodePage_
+    int bytesCodePage_ = 936;
+    QString text_;  // decoded text not yet inserted
+    std::unordered_map<int, QStringDecoder> decoders_;
+
+    CharProps cachedChar_;
+    QTextCharFormat cachedCharFormat_;
+    bool charCacheValid_ = false;
+
+    bool pendingPar_ = false;
+    QTextTable* table_ = nullptr;
+    std::vector<int> rowCells_;
+    int row_ = 0;
+    int cell_ = 0;
+    bool rowEnded_ = false;
+    bool cellEnded_ = false;
+};
+
+bool startsRtf(const QByteArray& in)
+{
+    qsizetype at = 0;
+    while (at < in.size() && QChar::isSpace(uchar(in[at]))) ++at;
+    return in.mid(at, 5) == "{\\rtf";
+}
+
+}  // namespace
+
+void installFontSubstitutions()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const QStringList serif{QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC")};
+        const QStringList sans{QStringLiteral("Noto Sans CJK SC")};
+        for (const char* name :
+             {"宋体", "新宋体", "仿宋", "仿宋_GB2312", "楷体", "楷体_GB2312", "SimSun", "NSimSun", "FangSong", "KaiTi"})
+            QFont::insertSubstitutions(QString::fromUtf8(name), serif);
+        for (const char* name : {"黑体", "微软雅黑", "幼圆", "SimHei", "Microsoft YaHei", "YouYuan"})
+            QFont::insertSubstitutions(QString::fromUtf8(name), sans);
+    });
+}
+
+ReadResult read(const QByteArray& rtf, QTextDocument& document)
+{
+    installFontSubstitutions();
+    document.clear();
+    if (!startsRtf(rtf)) return ReadResult::NotRtf;
+    // One edit for the layout to follow, and no undo history: like loading HTML.
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
+    ReadResult result = ReadResult::Ok;
+    {
+        QTextCursor edit(&document);
+        edit.beginEditBlock();
+        try {
+            Reader(rtf, rtf.indexOf('{'), document).run();
+        } catch (const Malformed&) {
+            result = ReadResult::Malformed;
+        }
+        edit.endEditBlock();
+    }
+    if (result != ReadResult::Ok) document.clear();
+    document.setUndoRedoEnabled(undo);
+    return result;
+}
+
+ReadResult read(const QString& rtf, QTextDocument& document) { return read(pw::cp936::encode(rtf), document); }
+
+}  // namespace pw::rtf
