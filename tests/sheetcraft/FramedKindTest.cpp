@@ -3,9 +3,13 @@
 #include "sheetcraft/kinds/Button.h"
 #include "sheetcraft/kinds/Combination.h"
 #include "sheetcraft/kinds/HotArea.h"
+#include "sheetcraft/kinds/Picture.h"
 #include "sheetcraft/kinds/Text.h"
 #include "sheetcraft/model/Enums.h"
+#include "sheetcraft/model/Global.h"
 #include "sheetcraft/model/pPropChanges.h"
+
+#include "keelbase/serial/SerialAllowList.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +45,12 @@ pw::Ref<WsObjects> listOf(std::initializer_list<pw::Ref<IWSObject>> items)
     auto list = pw::makeRef<WsObjects>();
     for (const auto& o : items) list->Add(o);
     return list;
+}
+
+template <class T>
+bool isA(const pw::Ref<pw::Object>& o)
+{
+    return bool(pw::refCast<T>(o));
 }
 
 }  // namespace
@@ -248,4 +258,46 @@ TEST(OldLayouts, TextsOfOtherKindCodesBecomeThoseKinds)
         EXPECT_EQ(o->Children()->Item(0)->Name(), QStringLiteral("child"));
     }
     EXPECT_TRUE(pw::refCast<Button>(back->Item(0))->IsChildrenAggregated());
+}
+
+TEST(Kinds, MadeByEveryNameTheLibraryAccepts)
+{
+    Global global;
+    struct Case {
+        const char* name;
+        bool (*is)(const pw::Ref<pw::Object>&);
+    };
+    const Case kinds[] = {
+        {"Text", isA<Text>},       {"Button", isA<Button>},   {"Combination", isA<Combination>},
+        {"HotArea", isA<HotArea>}, {"Picture", isA<Picture>},
+    };
+    for (const Case& c : kinds) {
+        const QString name = QString::fromLatin1(c.name);
+        for (const QString& spelled : {name, "Sheetcraft." + name, "Sheetwork." + name}) {
+            SCOPED_TRACE(qPrintable(spelled));
+            EXPECT_TRUE(c.is(global.NewInstance(spelled)));
+            EXPECT_EQ(pageAllowList().allowsClass(spelled), spelled.contains(u'.'));
+        }
+        EXPECT_FALSE(global.NewInstance(name.toLower()));
+    }
+}
+
+TEST(Kinds, RaiseTheirEventsByName)
+{
+    auto text = pw::makeRef<Text>();
+    auto picture = pw::makeRef<Picture>();
+    auto button = pw::makeRef<Button>();
+    for (KindEvents* kind : std::initializer_list<KindEvents*>{text.get(), picture.get(), button.get()}) {
+        QStringList heard;
+        kind->events().connect([&](const QString& event, pw::Args& args) {
+            EXPECT_TRUE(args.empty());
+            heard << event;
+        });
+        kind->RaiseClick();
+        kind->RaiseMouseEnter();
+        kind->RaiseMouseLeave();
+        EXPECT_EQ(heard, QStringList({"Click", "MouseEnter", "MouseLeave"}));
+    }
+    EXPECT_TRUE(text->Events() == pw::Ref<IWsObjectEvents>(text));
+    EXPECT_TRUE(picture->Events() == pw::Ref<IWsObjectEvents>(picture));
 }
