@@ -21,6 +21,11 @@ struct ClassNames {
     std::initializer_list<const char*> accepted;
 };
 const ClassNames kClassNames[] = {
+    {"Text", {"Text", "Sheetcraft.Text", "Sheetwork.Text"}},
+    {"Button", {"Button", "Sheetcraft.Button", "Sheetwork.Button"}},
+    {"Combination", {"Combination", "Sheetcraft.Combination", "Sheetwork.Combination"}},
+    {"HotArea", {"HotArea", "Sheetcraft.HotArea", "Sheetwork.HotArea"}},
+    {"Picture", {"Picture", "Sheetcraft.Picture", "Sheetwork.Picture"}},
     {"Page", {"Page", "Sheetcraft.Page", "Sheetwork.Page"}},
     {"Url", {"Url", "Sheetcraft.Url", "Sheetwork.Url"}},
     {"SuperLink", {"SuperLink", "Sheetcraft.SuperLink", "Sheetwork.SuperLink"}},

@@ -1,5 +1,7 @@
 #include "sheetcraft/model/Page.h"
 
+#include "sheetcraft/kinds/Picture.h"
+
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/IWSObject.h"
 #include "sheetcraft/model/PersistFields.h"
@@ -17,6 +19,13 @@ const pw::ClassRegistration pageClass{"Sheetcraft", "Page", [] { return pw::Ref<
 enum Field { kGuid, kWidth, kHeight, kBackColor, kIsHighQuality };
 
 // A stored boolean, or the default when absent or not convertible.
+pw::Ref<IWSObject> newBackground(int32_t width, int32_t height)
+{
+    auto picture = pw::makeRef<Picture>();
+    picture->SetRect(0, 0, width, height);
+    return picture;
+}
+
 bool readFlag(pw::Ref<pw::IProperties>& op, const QString& name, bool absent)
 {
     try {
@@ -42,6 +51,7 @@ Page::Page()
 {
     modMain::RegisterLibrary();
     rec_.dataProvider = uiStatic()->DataProvider();
+    rec_.image = pw::makeRef<Picture>();
 }
 
 Page::~Page() = default;
@@ -65,6 +75,7 @@ void Page::Init(const QString& sGUID, const QString& sCaption, int32_t lWidth, i
     rec_.width = lWidth;
     rec_.height = lHeight;
     rec_.backColor = lBackColor;
+    rec_.image = newBackground(lWidth, lHeight);
 }
 
 void Page::Rebirth(const pw::Ref<Page>& r)
@@ -110,9 +121,11 @@ void Page::ReadProperties(pw::Ref<pw::IProperties>& op)
     f.flag(kIsHighQuality, rec_.isHighQuality);
     rec_.caption = readText(op, QStringLiteral("1"), QString());
     rec_.memo = readText(op, QStringLiteral("2"), QString());
-    // Without "3" the page has no background picture.
+    // The designer draws every page on its background picture: a page
+    // stored without one gets a new one of its size.
     rec_.image = nullptr;
     readObject(op, QStringLiteral("3"), rec_.image);
+    if (!rec_.image) rec_.image = newBackground(rec_.width, rec_.height);
     readObject(op, QStringLiteral("4"), rec_.children);
     rec_.passWord = readText(op, QStringLiteral("5"), QString());
     rec_.version = readText(op, QStringLiteral("6"), QStringLiteral("1.0.0.0"));

@@ -20,7 +20,7 @@ namespace sheetcraft {
 struct PageRecord {
     QString guid;
     QString caption;
-    // The background picture: a Picture once that kind lands.
+    // The background picture, a Picture.
     pw::Ref<IWSObject> image;
     int32_t width = 0, height = 0;
     int32_t backColor = 0;
@@ -82,7 +82,7 @@ public:
     // page's provider on both sides.
     pw::Ref<Page> Clone(bool bShallow);
 
-    // Library-internal.
+    // Library-internal. Makes a new background picture of the page's size.
     void Init(const QString& sGUID, const QString& sCaption, int32_t lWidth, int32_t lHeight, int32_t lBackColor);
     bool CanAutoPaint() { return rec_.canAutoPaint; }
 

@@ -50,6 +50,47 @@ void RecordFields::flag(int at, bool& field) const
     field = number && *number != 0;
 }
 
+void RecordFields::truth(int at, bool& field) const
+{
+    if (!has(at)) return;
+    try {
+        field = pw::Variant(fields_[at]).toBool();
+    } catch (const pw::Error&) {
+    }
+}
+
+void RecordFields::single(int at, float& field) const
+{
+    if (!has(at)) return;
+    try {
+        field = pw::Variant(keelbase::modFuncs::leadingNumber(fields_[at])).toSingle();
+    } catch (const pw::Error&) {
+    }
+}
+
+void readText(pw::Ref<pw::IProperties>& op, const QString& name, QString& field)
+{
+    try {
+        const pw::Variant v = op->ReadProperty(name);
+        if (!v.isMissing()) field = v.toString();
+    } catch (const pw::Error&) {
+    }
+}
+
+int16_t readVersion(pw::Ref<pw::IProperties>& op)
+{
+    try {
+        return op->ReadProperty(QStringLiteral("Version"), pw::Variant(int16_t(0))).toInteger();
+    } catch (const pw::Error&) {
+        return 0;
+    }
+}
+
+void writeVersion(pw::Ref<pw::IProperties>& op)
+{
+    op->WriteProperty(QStringLiteral("Version"), pw::Variant(int16_t(1)));
+}
+
 pw::Ref<pw::Object> serializedCopy(pw::Object& self, const pw::Variant& arg)
 {
     try {

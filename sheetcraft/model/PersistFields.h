@@ -23,6 +23,8 @@ inline QString flagText(bool value) { return value ? QStringLiteral("1") : QStri
 class RecordFields {
 public:
     RecordFields(pw::Ref<pw::IProperties>& op, const QString& name);
+    // Fields already split.
+    explicit RecordFields(QStringList fields) : fields_(std::move(fields)) {}
 
     void text(int at, QString& field) const;
     // The leading number of the text (0 when none), rounded half to even.
@@ -33,6 +35,10 @@ public:
     void strict(int at, int32_t& field) const;
     // "0" false, any other number true; anything else false.
     void flag(int at, bool& field) const;
+    // A truth value (a number, "True", "False"); anything else keeps the field.
+    void truth(int at, bool& field) const;
+    // The leading number of the text (0 when none) as a single.
+    void single(int at, float& field) const;
 
 private:
     bool has(int at) const { return at < fields_.size(); }
@@ -49,6 +55,14 @@ void readObject(pw::Ref<pw::IProperties>& op, const QString& name, pw::Ref<T>& f
     } catch (const pw::Error&) {
     }
 }
+
+// The stored text of that name; absent or not convertible keeps the field.
+void readText(pw::Ref<pw::IProperties>& op, const QString& name, QString& field);
+// The stored layout number "Version" as a 16-bit integer, 0 when absent or
+// not convertible.
+int16_t readVersion(pw::Ref<pw::IProperties>& op);
+// Writes "Version" as the 16-bit integer 1, the current layout.
+void writeVersion(pw::Ref<pw::IProperties>& op);
 
 // Written and read back through the serializer, with arg as the special
 // argument on both sides; Nothing when either step fails.

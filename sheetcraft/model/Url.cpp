@@ -18,17 +18,6 @@ namespace sheetcraft {
 namespace {
 const pw::ClassRegistration urlClass{"Sheetcraft", "Url", [] { return pw::Ref<pw::Object>(pw::makeRef<Url>()); }};
 
-// A drive, a scheme or a leading separator.
-bool isAbsolute(const QString& value) { return value.contains(u':') || keelbase::paths::isAbsoluteStored(value); }
-
-// The provider handed to a reader or writer, else the process-wide one.
-pw::Ref<DataProvider> providerOf(const pw::Variant& vAnyArg)
-{
-    if (vAnyArg.isObject())
-        if (auto given = pw::refCast<DataProvider>(vAnyArg.toObject())) return given;
-    return uiStatic()->DataProvider();
-}
-
 // The value joined to its folder, or the stored text itself when it would
 // leave the folder.
 QString joinedOrStored(const QString& folder, const QString& stored)
@@ -38,9 +27,21 @@ QString joinedOrStored(const QString& folder, const QString& stored)
 }
 }  // namespace
 
+pw::Ref<DataProvider> providerOf(const pw::Variant& vAnyArg)
+{
+    if (vAnyArg.isObject())
+        if (auto given = pw::refCast<DataProvider>(vAnyArg.toObject())) return given;
+    return uiStatic()->DataProvider();
+}
+
+bool isAbsoluteLocation(const QString& value)
+{
+    return value.contains(u':') || keelbase::paths::isAbsoluteStored(value);
+}
+
 QString storedLocation(const QString& value, int32_t sourceType, DataProvider& provider)
 {
-    if (value.isEmpty() || !isAbsolute(value) || provider.Mode() != qoDataPvFile) return value;
+    if (value.isEmpty() || !isAbsoluteLocation(value) || provider.Mode() != qoDataPvFile) return value;
     QString folder;
     if (sourceType == qoSrcFile) folder = provider.UsersPath();
     if (sourceType == qoSrcAutoFile) folder = provider.Autopath();
@@ -50,7 +51,7 @@ QString storedLocation(const QString& value, int32_t sourceType, DataProvider& p
 
 QString liveLocation(const QString& stored, int32_t sourceType, DataProvider& provider)
 {
-    if (stored.isEmpty() || isAbsolute(stored)) return stored;
+    if (stored.isEmpty() || isAbsoluteLocation(stored)) return stored;
     if (provider.Mode() == qoDataPvFile) {
         if (sourceType == qoSrcAutoFile) return joinedOrStored(provider.Autopath(), stored);
         if (sourceType == qoSrcFile) return joinedOrStored(provider.UsersPath(), stored);

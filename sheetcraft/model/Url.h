@@ -53,6 +53,12 @@ private:
     QString value_;
 };
 
+// The provider handed to a reader or writer, else the process-wide one
+// (library-internal).
+pw::Ref<DataProvider> providerOf(const pw::Variant& vAnyArg);
+// Absolute: a drive, a scheme or a leading separator (library-internal).
+bool isAbsoluteLocation(const QString& value);
+
 // The stored form of a live value and back, for the provider given
 // (library-internal).
 QString storedLocation(const QString& value, int32_t sourceType, DataProvider& provider);

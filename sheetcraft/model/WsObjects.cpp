@@ -13,8 +13,6 @@ const pw::ClassRegistration wsObjectsClass{"Sheetcraft", "WsObjects",
                                            [] { return pw::Ref<pw::Object>(pw::makeRef<WsObjects>()); }};
 }  // namespace
 
-pw::Ref<IWSObject> convertOldLayout(const pw::Ref<IWSObject>& read) { return read; }
-
 WsObjects::WsObjects() { modMain::RegisterLibrary(); }
 
 WsObjects::~WsObjects() = default;

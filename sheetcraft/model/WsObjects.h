@@ -41,8 +41,9 @@ private:
     std::vector<pw::Ref<IWSObject>> items_;
 };
 
-// The step every object read into a list passes: it turns old layouts into
-// the classes that replaced them. Until those classes land it changes nothing.
+// The step every object read into a list passes: a text stored with the
+// kind code of a button, group or hot area becomes that kind, taking the
+// text's object base. Defined with the kinds (kinds/OldLayouts.cpp).
 pw::Ref<IWSObject> convertOldLayout(const pw::Ref<IWSObject>& read);
 
 }  // namespace sheetcraft

@@ -1,5 +1,9 @@
 #include "SheetcraftTestSupport.h"
 
+#include "sheetcraft/kinds/Button.h"
+#include "sheetcraft/kinds/HotArea.h"
+#include "sheetcraft/kinds/Picture.h"
+#include "sheetcraft/kinds/Text.h"
 #include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/Page.h"
 
@@ -36,7 +40,11 @@ TEST(ByName, EveryPropertyIsSetAndReadUnderItsNameInAnyCase)
     auto list = pw::makeRef<WsObjects>();
     list->Add(object());
     auto page = pw::makeRef<Page>();
+    auto picture = pw::makeRef<Picture>();
+    picture->SetImage(pw::Picture::fromImage(QImage(8, 8, QImage::Format_RGB32)));
     const pw::Ref<pw::Object> obj = o, ur = u, li = link, ls = list, pg = page;
+    const pw::Ref<pw::Object> tx = pw::makeRef<Text>(), bt = pw::makeRef<Button>(), ha = pw::makeRef<HotArea>(),
+                              pc = picture;
     const Property properties[] = {
         {obj, "GUID", pw::Variant("{N}")},
         {obj, "Name", pw::Variant("n")},
@@ -76,6 +84,34 @@ TEST(ByName, EveryPropertyIsSetAndReadUnderItsNameInAnyCase)
         {pg, "SmallImage", pw::Variant(object())},
         {pg, "LargeImage", pw::Variant(object())},
         {pg, "DataProvider", pw::Variant(pw::makeRef<DataProvider>())},
+        // every name the kinds' change sets record
+        {tx, "Text", pw::Variant("t")},
+        {tx, "IsRichText", pw::Variant(true)},
+        {tx, "fontname", pw::Variant("Times")},
+        {tx, "Size", pw::Variant(10.5f)},
+        {tx, "Style", pw::Variant(int32_t(3))},
+        {tx, "ForeColor", pw::Variant(int32_t(255))},
+        {tx, "Alignment", pw::Variant(int32_t(1))},
+        {tx, "LineAlignment", pw::Variant(int32_t(2))},
+        {tx, "IsTag", pw::Variant(true)},
+        {tx, "BackColor", pw::Variant(int32_t(4))},
+        {bt, "IsChildrenAggregated", pw::Variant(false)},
+        {bt, "Name", pw::Variant("b")},
+        {ha, "Name", pw::Variant("h")},
+        {ha, "SuperLink", pw::Variant(pw::makeRef<SuperLink>())},
+        {ha, "BorderStyle", pw::Variant(int32_t(3))},
+        {pc, "Name", pw::Variant("p")},
+        {pc, "IsChanged", pw::Variant(true)},
+        {pc, "Url", pw::Variant(url(qoSrcFile, "/p.jpg"))},
+        {pc, "Image", pw::Variant(pw::Picture::fromImage(QImage(9, 9, QImage::Format_RGB32)))},
+        {pc, "ClearMask", pw::Variant(false)},
+        {pc, "BackColor", pw::Variant(int32_t(1))},
+        {pc, "BorderColor", pw::Variant(int32_t(2))},
+        {pc, "BorderWidth", pw::Variant(int32_t(3))},
+        {pc, "BorderStyle", pw::Variant(int32_t(4))},
+        {pc, "SourceX", pw::Variant(int32_t(5))},
+        {pc, "SourceY", pw::Variant(int32_t(6))},
+        {pc, "LayoutMode", pw::Variant(int32_t(0))},
     };
     for (const Property& p : properties) {
         const QString name = QString::fromLatin1(p.name);

@@ -1,5 +1,6 @@
 #include "SheetcraftTestSupport.h"
 
+#include "sheetcraft/kinds/Picture.h"
 #include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/IDataStorage.h"
 #include "sheetcraft/model/Page.h"
@@ -51,7 +52,11 @@ TEST(Page, ReadsItsRecordWithItsDefaults)
         EXPECT_EQ(page->Version(), QStringLiteral("1.0.0.0"));
         EXPECT_TRUE(page->CanEdit());
         EXPECT_TRUE(page->CanAutoPaint());
-        EXPECT_FALSE(page->Image());
+        // A page stored without a background picture gets one of its size.
+        auto background = pw::refCast<Picture>(page->Image());
+        ASSERT_TRUE(background);
+        EXPECT_EQ(background->Width(), page->Width());
+        EXPECT_EQ(background->Height(), page->Height());
         EXPECT_EQ(page->Caption(), QString());
     }
     EXPECT_EQ(pw::makeRef<Page>()->Version(), QStringLiteral("1.0.0.1"));
@@ -84,6 +89,45 @@ TEST(Page, WritesItsNumberedRecordsAndReadsThemBack)
 
     EXPECT_EQ(testsupport::errorOf([&] { page->LetGUID(QStringLiteral("{P}|1")); }), pw::err::kInvalidCall);
     EXPECT_EQ(page->GUID(), QStringLiteral("{P}"));
+}
+
+TEST(Page, BackgroundPictures)
+{
+    auto page = pw::makeRef<Page>();
+    page->Init(QStringLiteral("{P}"), {}, 800, 600, 0);
+    auto background = pw::refCast<Picture>(page->Image());
+    ASSERT_TRUE(background);
+    EXPECT_EQ(background->Left() + background->Top(), 0);
+    EXPECT_EQ(background->Width(), 800);
+    EXPECT_EQ(background->Height(), 600);
+
+    background->LetName(QStringLiteral("back"));
+    background->LetClearMask(false);
+    background->SetUrl(url(qoSrcFile, "/pics/back.jpg"));
+    auto copy = roundTrip(page);
+    ASSERT_TRUE(copy);
+    auto read = pw::refCast<Picture>(copy->Image());
+    ASSERT_TRUE(read);
+    for (const char* record : {"0", "3", "4", "5", "6"})
+        EXPECT_EQ(textOf(writtenWith(read), record), textOf(writtenWith(background), record));
+    EXPECT_EQ(read->Url()->value(), QStringLiteral("/pics/back.jpg"));
+
+    // The designer draws every page on its background: a page stored
+    // without one, or with an empty one, gets one of its size.
+    for (const pw::Variant& stored : {pw::Variant::missing(), pw::Variant(nullptr)}) {
+        auto b = written(page);
+        b->entries.removeIf([](const auto& entry) { return entry.first == QStringLiteral("3"); });
+        pw::Variant v = stored;
+        if (!stored.isMissing()) b->WriteProperty(QStringLiteral("3"), v);
+        auto other = pw::makeRef<Page>();
+        auto op = props(b);
+        other->ReadProperties(op);
+        auto made = pw::refCast<Picture>(other->Image());
+        ASSERT_TRUE(made);
+        EXPECT_FALSE(made == background);
+        EXPECT_EQ(made->Width(), 800);
+        EXPECT_EQ(made->Height(), 600);
+    }
 }
 
 TEST(Page, ClonesShareOrCopyAndDeepClonesUseThePageProvider)

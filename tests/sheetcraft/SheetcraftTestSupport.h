@@ -30,6 +30,25 @@ pw::Ref<MemoryBag> written(const pw::Ref<T>& o)
     return b;
 }
 
+// The same for the readers and writers that take the extra argument.
+template <class T>
+pw::Ref<MemoryBag> writtenWith(const pw::Ref<T>& o, const pw::Variant& arg = pw::Variant::missing())
+{
+    auto b = bag();
+    auto op = props(b);
+    pw::Variant extra = arg;
+    o->WriteProperties(op, extra);
+    return b;
+}
+
+template <class T>
+void readWith(const pw::Ref<T>& o, const pw::Ref<MemoryBag>& b, const pw::Variant& arg = pw::Variant::missing())
+{
+    auto op = props(b);
+    pw::Variant extra = arg;
+    o->ReadProperties(op, extra);
+}
+
 inline QString textOf(const pw::Ref<MemoryBag>& b, const char* name)
 {
     return b->ReadProperty(QString::fromLatin1(name), pw::Variant::missing()).toString();

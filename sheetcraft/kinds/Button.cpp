@@ -1,0 +1,70 @@
+#include "sheetcraft/kinds/Button.h"
+
+#include "sheetcraft/model/Enums.h"
+#include "sheetcraft/model/PersistFields.h"
+#include "sheetcraft/model/WsObjectMembers.h"
+#include "sheetcraft/model/pPropChanges.h"
+
+#include "platform/ClassRegistry.h"
+
+namespace sheetcraft {
+
+namespace {
+const pw::ClassRegistration buttonClass{"Sheetcraft", "Button",
+                                        [] { return pw::Ref<pw::Object>(pw::makeRef<Button>()); }};
+}  // namespace
+
+Button::Button() : FramedKind(qoIWSButton) {}
+
+Button::~Button() = default;
+
+int32_t Button::TypeAccept() { return qoIWSText | qoIWSPicture; }
+
+void Button::Rebirth(const pw::Ref<Button>& r)
+{
+    if (!r) return;
+    isChildrenAggregated_ = r->isChildrenAggregated_;
+    SetWsObject(r->WsObject());
+}
+
+pw::Ref<IWSObject> Button::Clone(bool bShallow)
+{
+    if (!bShallow) return deepClone<IWSObject>(*this);
+    auto copy = pw::makeRef<Button>();
+    copy->isChildrenAggregated_ = isChildrenAggregated_;
+    copy->takeBaseCopyOf(*this);
+    return copy;
+}
+
+void Button::Rebirth2(const pw::Ref<IWSObject>& r, int32_t lParts)
+{
+    if (!r) return;
+    auto other = pw::refCast<Button>(r);
+    if (rebirthParts(r, lParts, bool(other)) && (lParts & qoWOCPartStyle))
+        isChildrenAggregated_ = other->isChildrenAggregated_;
+}
+
+pw::Ref<pPropChanges> Button::CompareChanges(const pw::Ref<IWSObject>& oWsObj, bool bOnlyFormat)
+{
+    auto other = pw::refCast<Button>(oWsObj);
+    if (!other) pw::raise(pw::err::kTypeMismatch, QStringLiteral("Button.CompareChanges"));
+    auto set = pw::makeRef<pPropChanges>();
+    set->SetWsObj(pw::Ref<IWSObject>(this));
+    set->Add2(WsObject()->CompareChanges(other->WsObject(), bOnlyFormat));
+    modUnDoReDoFuncs::AddPropChange(set, QStringLiteral("IsChildrenAggregated"), 2, isChildrenAggregated_,
+                                    other->isChildrenAggregated_);
+    return set;
+}
+
+QString Button::ClassName() { return QStringLiteral("Sheetcraft.Button"); }
+
+const pw::MemberTable* Button::memberTable() const
+{
+    using pw::bind::member;
+    static const pw::MemberTable table = iwsObjectMembers<Button>()
+                                             .get("IsChildrenAggregated", member(&Button::IsChildrenAggregated))
+                                             .let("IsChildrenAggregated", member(&Button::LetIsChildrenAggregated));
+    return &table;
+}
+
+}  // namespace sheetcraft

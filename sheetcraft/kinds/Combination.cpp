@@ -1,0 +1,56 @@
+#include "sheetcraft/kinds/Combination.h"
+
+#include "sheetcraft/model/Enums.h"
+#include "sheetcraft/model/PersistFields.h"
+#include "sheetcraft/model/WsObjectMembers.h"
+#include "sheetcraft/model/pPropChanges.h"
+
+#include "platform/ClassRegistry.h"
+
+namespace sheetcraft {
+
+namespace {
+const pw::ClassRegistration combinationClass{"Sheetcraft", "Combination",
+                                             [] { return pw::Ref<pw::Object>(pw::makeRef<Combination>()); }};
+}  // namespace
+
+Combination::Combination() : FramedKind(qoIWCombination) {}
+
+Combination::~Combination() = default;
+
+int32_t Combination::TypeAccept() { return qoIWAll; }
+
+void Combination::Rebirth(const pw::Ref<Combination>& r)
+{
+    if (r) SetWsObject(r->WsObject());
+}
+
+pw::Ref<IWSObject> Combination::Clone(bool bShallow)
+{
+    if (!bShallow) return deepClone<IWSObject>(*this);
+    auto copy = pw::makeRef<Combination>();
+    copy->takeBaseCopyOf(*this);
+    return copy;
+}
+
+void Combination::Rebirth2(const pw::Ref<IWSObject>& r, int32_t lParts)
+{
+    if (r) rebirthParts(r, lParts, bool(pw::refCast<Combination>(r)));
+}
+
+pw::Ref<pPropChanges> Combination::CompareChanges(const pw::Ref<IWSObject>&, bool)
+{
+    auto set = pw::makeRef<pPropChanges>();
+    set->SetWsObj(pw::Ref<IWSObject>(this));
+    return set;
+}
+
+QString Combination::ClassName() { return QStringLiteral("Sheetcraft.Combination"); }
+
+const pw::MemberTable* Combination::memberTable() const
+{
+    static const pw::MemberTable table = iwsObjectMembers<Combination>();
+    return &table;
+}
+
+}  // namespace sheetcraft

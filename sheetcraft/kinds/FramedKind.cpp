@@ -1,0 +1,64 @@
+#include "sheetcraft/kinds/FramedKind.h"
+
+#include "sheetcraft/model/Enums.h"
+#include "sheetcraft/model/PersistFields.h"
+#include "sheetcraft/model/pPropChanges.h"
+
+namespace sheetcraft {
+
+namespace {
+constexpr int32_t kDotStyle = 2;
+}  // namespace
+
+FramedKind::FramedKind(int32_t kindCode) : WsObjectKind(kindCode)
+{
+    LetBackColor(-1);
+    LetBorderColor(0);
+    LetBorderWidth(1);
+    LetBorderStyle(kDotStyle);
+}
+
+void FramedKind::WriteProperties(pw::Ref<pw::IProperties>& op)
+{
+    op->WriteProperty(QStringLiteral("0"), pw::Variant(WsObject()));
+    writeVersion(op);
+}
+
+void FramedKind::ReadProperties(pw::Ref<pw::IProperties>& op)
+{
+    if (readVersion(op) != 1) return;
+    pw::Ref<WsObjectCore> base = WsObject();
+    readObject(op, QStringLiteral("0"), base);
+    SetWsObject(base);
+}
+
+bool FramedKind::rebirthParts(const pw::Ref<IWSObject>& r, int32_t lParts, bool sameClass)
+{
+    if (!sameClass || r->GetType() != GetType()) {
+        iwsObjectStatic()->Rebirth(pw::Ref<IWSObject>(this), r, lParts);
+        return false;
+    }
+    if (lParts & qoWOCPartSize) {
+        LetWidth(r->Width());
+        LetHeight(r->Height());
+    }
+    if (lParts & qoWOCPartPosition) {
+        LetLeft(r->Left());
+        LetTop(r->Top());
+    }
+    if (lParts & qoWOCPartStyle) {
+        LetBackColor(r->BackColor());
+        LetBorderColor(r->BorderColor());
+        LetBorderWidth(r->BorderWidth());
+        LetBorderStyle(r->BorderStyle());
+    }
+    if (lParts & qoWOCPartSuperLink) SuperLink()->Rebirth(r->SuperLink());
+    return true;
+}
+
+void FramedKind::takeBaseCopyOf(FramedKind& from)
+{
+    SetWsObject(pw::refCast<WsObjectCore>(from.WsObject()->Clone(true)));
+}
+
+}  // namespace sheetcraft

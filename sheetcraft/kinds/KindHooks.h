@@ -1,0 +1,47 @@
+#pragma once
+// The designer's hooks of the kinds (loading, drawing, property-grid rows)
+// arrive with the work that draws the kinds on layers; until then every
+// hook leaves its arguments alone.
+
+#include "platform/Events.h"
+#include "sheetcraft/Api.h"
+#include "sheetcraft/model/IWSObject.h"
+
+namespace sheetcraft {
+
+class SHEETCRAFT_API KindHooks : public virtual IWsObjectEvents {
+public:
+    void DrawOnUI(const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>&, int32_t) override {}
+    void BeforeLoad(const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>&) override {}
+    void AfterLoad(const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>&) override {}
+    void PlAfterLoad(const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>&) override {}
+    void PlFetchData(const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>&) override {}
+    void PlFetchDataDescription(const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>&,
+                                const pw::Variant&, pw::Variant&) override
+    {
+    }
+    void PlPropertyValidate(const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>&,
+                            const pw::Variant&, const pw::Variant&, bool&) override
+    {
+    }
+    void PlPropertyChanged(const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>&) override
+    {
+    }
+    void PlButtonClick(const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>&) override {}
+};
+
+// The three events of the kinds that raise them, raised by name.
+class SHEETCRAFT_API KindEvents {
+public:
+    pw::EventSource& events() { return events_; }
+
+    // Library-internal: the designer raises them.
+    void RaiseClick() { events_.raise(QStringLiteral("Click")); }
+    void RaiseMouseEnter() { events_.raise(QStringLiteral("MouseEnter")); }
+    void RaiseMouseLeave() { events_.raise(QStringLiteral("MouseLeave")); }
+
+private:
+    pw::EventSource events_;
+};
+
+}  // namespace sheetcraft
