@@ -1,6 +1,7 @@
 #include "platform/Dispatch.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace pw {
 
@@ -8,11 +9,11 @@ const MemberCall* Member::callFor(int kind) const
 {
     const MemberCall* call = nullptr;
     switch (kind) {
-    case kMethod: call = &method; break;
-    case kPropertyGet: call = &get; break;
-    case kPropertyLet: call = &let; break;
-    case kPropertySet: call = &set; break;
-    default: return nullptr;
+        case kMethod: call = &method; break;
+        case kPropertyGet: call = &get; break;
+        case kPropertyLet: call = &let; break;
+        case kPropertySet: call = &set; break;
+        default: return nullptr;
     }
     if (*call) return call;
     // Automation lets a caller reach a method as a property get and back.
@@ -165,25 +166,188 @@ int32_t MemberTable::idOfName(const QString& name) const
     return m ? m->dispId : DISPID_UNKNOWN;
 }
 
+DispatchHook::~DispatchHook() = default;
+
 namespace {
-Variant call(Object& target, const Member* member, int kind, Args& args)
+
+// This thread's hooks. The filter holds one bit per hashed identity, so an
+// object without a hook costs one bit test; the map is read only on a hit.
+// An entry keeps a weak reference, so a stale entry of an object that ended
+// (its address maybe reused) is never taken for a hook.
+struct HookSlot {
+    WeakRef<Object> alive;
+    std::shared_ptr<DispatchHook> hook;
+    bool answering = false;
+};
+
+struct HookTable {
+    std::unordered_map<const Object*, std::shared_ptr<HookSlot>> entries;
+    std::vector<uint64_t> filter;
+
+    ~HookTable();
+    void rebuildFilter();
+};
+
+thread_local const uint64_t* filterBits = nullptr;  // nullptr: no hook on this thread
+thread_local unsigned filterShift = 0;
+
+HookTable& hookTable()
 {
-    const MemberCall* fn = member ? member->callFor(kind) : nullptr;
-    if (!fn) raise(err::kMemberNotFound);
-    return (*fn)(target, args);
+    thread_local HookTable table;
+    return table;
+}
+
+HookTable::~HookTable() { filterBits = nullptr; }
+
+uint64_t identityHash(const Object* o) { return uint64_t(reinterpret_cast<uintptr_t>(o)) * 0x9E3779B97F4A7C15ull; }
+
+void HookTable::rebuildFilter()
+{
+    if (entries.empty()) {
+        filter.clear();
+        filterBits = nullptr;
+        return;
+    }
+    // At least 16 bits per hook: few objects share a bit with a hooked one.
+    unsigned bits = 6;
+    while ((size_t(1) << bits) < entries.size() * 16) ++bits;
+    filter.assign(size_t(1) << (bits - 6), 0);
+    filterShift = 64 - bits;
+    for (const auto& [o, slot] : entries) {
+        const uint64_t h = identityHash(o) >> filterShift;
+        filter[h >> 6] |= uint64_t(1) << (h & 63);
+    }
+    filterBits = filter.data();
+}
+
+// The hook that answers calls on the object now, if any.
+std::shared_ptr<HookSlot> activeHook(const Object& target)
+{
+    if (!filterBits) return nullptr;
+    const uint64_t h = identityHash(&target) >> filterShift;
+    if (!(filterBits[h >> 6] >> (h & 63) & 1)) return nullptr;
+    HookTable& table = hookTable();
+    auto it = table.entries.find(&target);
+    if (it == table.entries.end()) return nullptr;
+    std::shared_ptr<HookSlot> slot = it->second;
+    if (slot->alive.expired()) {
+        table.entries.erase(it);
+        table.rebuildFilter();
+        return nullptr;
+    }
+    return slot->answering ? nullptr : slot;
+}
+
+// Calls on the object go straight to it while its hook answers.
+class Answering {
+public:
+    explicit Answering(std::shared_ptr<HookSlot> slot) : slot_(std::move(slot)) { slot_->answering = true; }
+    ~Answering() { slot_->answering = false; }
+    Answering(const Answering&) = delete;
+    Answering& operator=(const Answering&) = delete;
+
+private:
+    std::shared_ptr<HookSlot> slot_;
+};
+
+const MemberCall* ownCall(Object& target, int32_t dispId, int kind)
+{
+    const MemberTable* table = target.memberTable();
+    const Member* member = table ? table->find(dispId) : nullptr;
+    return member ? member->callFor(kind) : nullptr;
+}
+
+}  // namespace
+
+int32_t dispatch::idOfOwnName(Object& target, const QString& name, int32_t& dispId)
+{
+    const MemberTable* table = target.memberTable();
+    dispId = table ? table->idOfName(name) : DISPID_UNKNOWN;
+    return dispId == DISPID_UNKNOWN ? DISP_E_MEMBERNOTFOUND : 0;
+}
+
+int32_t dispatch::callOwn(Object& target, int32_t dispId, int kind, Args& args, Variant* result)
+{
+    const MemberCall* fn = ownCall(target, dispId, kind);
+    if (!fn) return DISP_E_MEMBERNOTFOUND;
+    // The member takes its arguments first to last.
+    Args natural(args.rbegin(), args.rend());
+    Variant answer = (*fn)(target, natural);
+    std::move(natural.rbegin(), natural.rend(), args.begin());
+    if (result) *result = std::move(answer);
+    return 0;
+}
+
+int32_t dispatch::idOfName(Object& target, const QString& name, int32_t& dispId)
+{
+    std::shared_ptr<HookSlot> slot = activeHook(target);
+    if (!slot) return idOfOwnName(target, name, dispId);
+    Answering bracket(slot);
+    return slot->hook->idOfName(target, name, dispId);
+}
+
+int32_t dispatch::call(Object& target, int32_t dispId, int kind, Args& args, Variant* result)
+{
+    std::shared_ptr<HookSlot> slot = activeHook(target);
+    if (!slot) return callOwn(target, dispId, kind, args, result);
+    Answering bracket(slot);
+    return slot->hook->call(target, dispId, kind, args, result);
+}
+
+bool dispatch::installHook(Object& target, std::shared_ptr<DispatchHook> hook)
+{
+    PW_ASSERT(hook, "installing no hook");
+    HookTable& table = hookTable();
+    std::shared_ptr<HookSlot>& slot = table.entries[&target];
+    if (slot && !slot->alive.expired()) return false;
+    slot = std::make_shared<HookSlot>();
+    slot->alive = WeakRef<Object>(&target);
+    slot->hook = std::move(hook);
+    table.rebuildFilter();
+    return true;
+}
+
+void dispatch::removeHook(const Object& target)
+{
+    HookTable& table = hookTable();
+    if (table.entries.erase(&target)) table.rebuildFilter();
+}
+
+std::shared_ptr<DispatchHook> dispatch::hookOf(const Object& target)
+{
+    HookTable& table = hookTable();
+    auto it = table.entries.find(&target);
+    if (it == table.entries.end() || it->second->alive.expired()) return nullptr;
+    return it->second->hook;
+}
+
+namespace {
+// A call by natural order through a hook: the hook sees dispatch order.
+Variant hookedCall(Object& target, int32_t dispId, int kind, Args& args)
+{
+    Args reversed(args.rbegin(), args.rend());
+    Variant result;
+    const int32_t status = dispatch::call(target, dispId, kind, reversed, &result);
+    std::move(reversed.rbegin(), reversed.rend(), args.begin());
+    if (status == DISP_E_MEMBERNOTFOUND) raise(err::kMemberNotFound);
+    if (status != 0) raise(status);
+    return result;
 }
 }  // namespace
 
 Variant invoke(Object& target, const QString& name, int kind, Args& args)
 {
-    const MemberTable* table = target.memberTable();
-    return call(target, table ? table->find(name) : nullptr, kind, args);
+    int32_t dispId = DISPID_UNKNOWN;
+    if (dispatch::idOfName(target, name, dispId) != 0) raise(err::kMemberNotFound);
+    return invoke(target, dispId, kind, args);
 }
 
 Variant invoke(Object& target, int32_t dispId, int kind, Args& args)
 {
-    const MemberTable* table = target.memberTable();
-    return call(target, table ? table->find(dispId) : nullptr, kind, args);
+    if (activeHook(target)) return hookedCall(target, dispId, kind, args);
+    const MemberCall* fn = ownCall(target, dispId, kind);
+    if (!fn) raise(err::kMemberNotFound);
+    return (*fn)(target, args);
 }
 
 Variant invoke(const Ref<Object>& target, const QString& name, int kind, Args args)

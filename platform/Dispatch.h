@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace pw {
@@ -92,12 +93,45 @@ public:
     using Error::Error;
 };
 
-// Late-bound calls. An unknown member, or a kind the member does not answer,
-// raises 438. A property get with no such accessor falls back to the method
-// (and back), as Automation callers expect.
+// Late-bound calls through the dispatch entry, with the arguments first to
+// last. An unknown member, or a kind the member does not answer, raises 438. A property get with no such accessor falls
+// back to the method (and back), as Automation callers expect.
 PW_PLATFORM_API Variant invoke(Object& target, const QString& name, int kind, Args& args);
 PW_PLATFORM_API Variant invoke(Object& target, int32_t dispId, int kind, Args& args);
 PW_PLATFORM_API Variant invoke(const Ref<Object>& target, const QString& name, int kind, Args args = {});
+
+// The dispatch entry. Every late-bound call passes it: a name becomes a
+// dispatch id, then the id is called with an invoke kind, the arguments in
+// dispatch order (the last argument first; what the callee writes into one
+// reaches the caller) and an optional result slot. Both steps answer a
+// status: 0, or a failure code such as DISP_E_MEMBERNOTFOUND; an error the
+// member raises passes through. An object may carry one hook, which sees
+// both steps first and answers them or hands them on to the object's own
+// members (idOfOwnName, callOwn). Hooks are per thread: one is seen only on
+// the thread that installed it.
+class PW_PLATFORM_API DispatchHook {
+public:
+    virtual ~DispatchHook();
+    virtual int32_t idOfName(Object& target, const QString& name, int32_t& dispId) = 0;
+    virtual int32_t call(Object& target, int32_t dispId, int kind, Args& args, Variant* result) = 0;
+};
+
+namespace dispatch {
+PW_PLATFORM_API int32_t idOfName(Object& target, const QString& name, int32_t& dispId);
+PW_PLATFORM_API int32_t call(Object& target, int32_t dispId, int kind, Args& args, Variant* result);
+
+// The object's own member table, past any hook.
+PW_PLATFORM_API int32_t idOfOwnName(Object& target, const QString& name, int32_t& dispId);
+PW_PLATFORM_API int32_t callOwn(Object& target, int32_t dispId, int kind, Args& args, Variant* result);
+
+// Installs the object's hook on this thread; false when it has one. While
+// the hook answers a call on the object, calls on that object go straight
+// to its own members, so a hook's handlers can use the object freely.
+PW_PLATFORM_API bool installHook(Object& target, std::shared_ptr<DispatchHook> hook);
+PW_PLATFORM_API void removeHook(const Object& target);
+// The object's hook on this thread, or nullptr.
+PW_PLATFORM_API std::shared_ptr<DispatchHook> hookOf(const Object& target);
+}  // namespace dispatch
 
 // The value of an object's default member (dispatch id 0); raises 438 when
 // it has none and 91 for Nothing.

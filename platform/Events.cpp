@@ -6,7 +6,13 @@ namespace pw {
 
 int EventSource::connect(Sink sink)
 {
-    sinks_.push_back({nextCookie_, std::make_shared<Sink>(std::move(sink))});
+    return connect(
+        SinkWithId([sink = std::move(sink)](const QString& event, int32_t, Args& args) { sink(event, args); }));
+}
+
+int EventSource::connect(SinkWithId sink)
+{
+    sinks_.push_back({nextCookie_, std::make_shared<SinkWithId>(std::move(sink))});
     return nextCookie_++;
 }
 
@@ -19,9 +25,11 @@ void EventSource::raise(const QString& event, Args& args)
 {
     // A snapshot: sinks connected during the call wait for the next event.
     std::vector<Entry> snapshot = sinks_;
+    const int32_t dispId = events_ ? events_->idOfName(event) : DISPID_UNKNOWN;
     for (const Entry& e : snapshot) {
-        bool stillConnected = std::any_of(sinks_.begin(), sinks_.end(), [&](const Entry& s) { return s.cookie == e.cookie; });
-        if (stillConnected) (*e.sink)(event, args);
+        bool stillConnected =
+            std::any_of(sinks_.begin(), sinks_.end(), [&](const Entry& s) { return s.cookie == e.cookie; });
+        if (stillConnected) (*e.sink)(event, dispId, args);
     }
 }
 

@@ -18,6 +18,7 @@
 #include "keelbase/runtime/AsyncInvoke.h"
 #include "keelbase/runtime/Delegator.h"
 #include "keelbase/runtime/ErrInfoStatic.h"
+#include "keelbase/runtime/HookedObject.h"
 #include "keelbase/runtime/pInvoke.h"
 #include "keelbase/serial/PropBag.h"
 #include "keelbase/serial/StreamSerializerStatic.h"
@@ -110,6 +111,11 @@ pw::Ref<ErrInfos> Lib::NewErrInfos(const pw::Variant& sKey, const pw::Variant& l
 }
 
 pw::Ref<Result> Lib::NewResult() { return pw::makeRef<Result>(); }
+pw::Ref<keelbase::HookedObject> Lib::NewHookedObject(const pw::Ref<pw::Object>& o)
+{
+    return keelbase::HookedObject::GetOrCreateHookedObject(o);
+}
+
 pw::Ref<PropBag> Lib::NewPropBag() { return pw::makeRef<PropBag>(); }
 
 pw::Ref<PropBag2> Lib::NewPropBag2(const pw::Variant& bStorePropName, const pw::Variant& bInUnicode)
@@ -170,6 +176,7 @@ pw::Ref<DelegatorStatic> Lib::Delegator() { return staticInstance<DelegatorStati
 pw::Ref<ErrInfoStatic> Lib::ErrInfo() { return staticInstance<ErrInfoStatic>(); }
 pw::Ref<FlagsOperatorStatic> Lib::FlagsOperator() { return staticInstance<FlagsOperatorStatic>(); }
 pw::Ref<keelbase::HTTPContext> Lib::HTTPContext() { return staticInstance<keelbase::HTTPContext>(); }
+pw::Ref<HookedObjectStatic> Lib::HookedObject() { return staticInstance<HookedObjectStatic>(); }
 pw::Ref<LanguageStatic> Lib::Language() { return staticInstance<LanguageStatic>(); }
 pw::Ref<UsableStatic> Lib::Useable() { return staticInstance<UsableStatic>(); }
 pw::Ref<VarTypeStatic> Lib::VarType() { return staticInstance<VarTypeStatic>(); }
@@ -201,6 +208,7 @@ const pw::MemberTable* Lib::memberTable() const
                                              .method("NewAsyncTask", member(&Lib::NewAsyncTask))
                                              .method("NewErrInfo", member(&Lib::NewErrInfo))
                                              .method("NewErrInfos", member(&Lib::NewErrInfos))
+                                             .method("NewHookedObject", member(&Lib::NewHookedObject))
                                              .method("NewPropBag", member(&Lib::NewPropBag))
                                              .method("NewPropBag2", member(&Lib::NewPropBag2))
                                              .method("NewResult", member(&Lib::NewResult))
@@ -218,6 +226,7 @@ const pw::MemberTable* Lib::memberTable() const
                                              .get("ErrInfo", member(&Lib::ErrInfo))
                                              .get("FlagsOperator", member(&Lib::FlagsOperator))
                                              .get("HTTPContext", member(&Lib::HTTPContext))
+                                             .get("HookedObject", member(&Lib::HookedObject))
                                              .get("Language", member(&Lib::Language))
                                              .get("StreamSerializer", member(&Lib::StreamSerializer))
                                              .get("Useable", member(&Lib::Useable))

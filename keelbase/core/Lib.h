@@ -7,8 +7,8 @@
 // A class's constructor, cast, test and accessor are added here together
 // with the class.
 
-#include "keelbase/core/Api.h"
 #include "interfaces/Library.h"
+#include "keelbase/core/Api.h"
 
 namespace keelbase {
 
@@ -22,6 +22,8 @@ class ErrInfo;
 class ErrInfos;
 class FlagsOperatorStatic;
 class HTTPContext;
+class HookedObject;
+class HookedObjectStatic;
 class LanguageStatic;
 class PropBag;
 class PropBag2;
@@ -68,6 +70,8 @@ public:
                                   const pw::Variant& sSource = pw::Variant::missing(),
                                   const pw::Variant& sDescription = pw::Variant::missing());
     pw::Ref<Result> NewResult();
+    // The thread's wrapper of o, made and hooked on first use; Nothing for Nothing.
+    pw::Ref<keelbase::HookedObject> NewHookedObject(const pw::Ref<pw::Object>& o);
     // Delegates: by ordinal (arguments kept in order), by name (arguments
     // held last first), and a nesting of three delegates. Nothing for a
     // Nothing target.
@@ -106,6 +110,7 @@ public:
     pw::Ref<ErrInfoStatic> ErrInfo();
     pw::Ref<FlagsOperatorStatic> FlagsOperator();
     pw::Ref<keelbase::HTTPContext> HTTPContext();
+    pw::Ref<HookedObjectStatic> HookedObject();
     pw::Ref<LanguageStatic> Language();
     pw::Ref<StreamSerializerStatic> StreamSerializer();
     pw::Ref<UsableStatic> Useable();

@@ -55,33 +55,25 @@ bool isPut(int32_t flags)
     return (flags & (kDispatchPut | kDispatchPutRef)) && !(flags & (kDispatchMethod | kDispatchGet));
 }
 
-// The call by the member table; answers the failing status, 0 on success.
+// The call through the dispatch entry; answers the failing status, 0 on
+// success.
 int32_t callMember(pw::Object& obj, int32_t dispid, int32_t flags, DispParams& parameters, pw::Variant& result,
                    std::optional<pw::Error>& exception)
 {
-    const pw::MemberTable* table = obj.memberTable();
-    const pw::Member* member = table ? table->find(dispid) : nullptr;
-    const pw::MemberCall* call = member ? member->callFor(memberKindOf(flags)) : nullptr;
-    if (!call) return DISP_E_MEMBERNOTFOUND;
     const std::vector<int32_t>& named = parameters.namedArgs;
     if (isPut(flags)) {
         if (named.size() != 1 || named.front() != DISPID_PROPERTYPUT) return DISP_E_PARAMNOTFOUND;
     } else if (!named.empty()) {
         return DISP_E_NONAMEDARGS;
     }
-    // The member takes its arguments first to last.
-    pw::Args natural(parameters.args.rbegin(), parameters.args.rend());
     try {
-        result = (*call)(obj, natural);
+        return pw::dispatch::call(obj, dispid, memberKindOf(flags), parameters.args, &result);
     } catch (const pw::ArgumentError& e) {
         return statusOfArgumentFault(e.number());
     } catch (const pw::Error& e) {
         exception = e;
         return DISP_E_EXCEPTION;
     }
-    // By-reference arguments: what the member wrote goes back to the block.
-    std::copy(natural.rbegin(), natural.rend(), parameters.args.begin());
-    return 0;
 }
 }  // namespace
 
@@ -90,8 +82,8 @@ int32_t GetDispID(pw::Object& obj, const pw::Variant& vMember)
     pw::Variant member = vMember;
     if (staticInstance<VarTypeStatic>()->IsNumericEx(member)) return member.toLong();
     if (!member.isString()) return pw::DISPID_UNKNOWN;
-    const pw::MemberTable* table = obj.memberTable();
-    return table ? table->idOfName(member.toString()) : pw::DISPID_UNKNOWN;
+    int32_t dispid = pw::DISPID_UNKNOWN;
+    return pw::dispatch::idOfName(obj, member.toString(), dispid) == 0 ? dispid : pw::DISPID_UNKNOWN;
 }
 
 pw::Variant InvokeMember(pw::Ref<pw::Object>& oObject, const pw::Variant& vMember, int32_t lInvokeKind,

@@ -34,9 +34,21 @@ pw::Variant storedCopy(pw::Variant& Args, bool reversed)
     return copyOfList(Args, reversed);
 }
 
-struct ReHook {
-    std::function<void()> reHook;
-    ~ReHook() { reHook(); }
+// The target's hook is off for the delegate's own call and back on after
+// it, however the call ends.
+class OffHook {
+public:
+    explicit OffHook(const pw::Ref<HookedObject>& wrapper) : wrapper_(wrapper), was_(wrapper && wrapper->UnHook()) {}
+    ~OffHook()
+    {
+        if (was_) wrapper_->ReHook();
+    }
+    OffHook(const OffHook&) = delete;
+    OffHook& operator=(const OffHook&) = delete;
+
+private:
+    const pw::Ref<HookedObject>& wrapper_;
+    bool was_;
 };
 }  // namespace
 
@@ -46,8 +58,20 @@ pw::Variant noArguments() { return pw::Variant(pw::Array::sized(pw::vt::Variant,
 
 void pInvoke::initTarget(const pw::Ref<pw::Object>& target)
 {
-    record_.Wrapper = pw::WeakRef<pw::Object>(target);
     record_.WasOnHook = false;
+    record_.Wrapper = HookedObject::find(target.get());
+    if (!record_.Wrapper)
+        record_.Wrapper = HookedObject::GetOrCreateHookedObject(target);
+    else if (record_.Wrapper->IsOnHook())
+        record_.WasOnHook = true;
+    else
+        record_.Wrapper->ReHook();
+}
+
+pInvoke::~pInvoke()
+{
+    if (record_.WasOnHook) return;
+    if (pw::Ref<pw::Object> o = target()) HookedObject::RemoveEntry(o.get());
 }
 
 void pInvoke::InitByOrdinal(const pw::Ref<pw::Object>& oFuncContainer, int32_t nFuncOrdinal, pw::Variant& Args)
@@ -69,12 +93,11 @@ void pInvoke::InitByName(const pw::Ref<pw::Object>& oFuncContainer, const QStrin
 pw::Variant pInvoke::operator()(pw::Variant& args)
 {
     if (record_.MemberName.isEmpty()) {
-        pw::Ref<pw::Object> target = record_.Wrapper.lock();
+        pw::Ref<pw::Object> target = this->target();
         if (!target) return {};
         const int32_t token = modThreadingEx::GetMethodAddress(target, record_.Ordinal);
         if (token == 0) return {};
-        unHook();
-        ReHook guard{[this] { reHook(); }};
+        OffHook off(record_.Wrapper);
         if (upperBoundOf(args) == -1) {
             modDelegate::CallMethodByAddress(pw::Variant(target), token, record_.Args);
         } else {
@@ -85,10 +108,9 @@ pw::Variant pInvoke::operator()(pw::Variant& args)
     }
     // By name nothing escapes: the answer is what was obtained, Empty on error.
     try {
-        pw::Ref<pw::Object> target = record_.Wrapper.lock();
+        pw::Ref<pw::Object> target = this->target();
         if (!target) return {};
-        unHook();
-        ReHook guard{[this] { reHook(); }};
+        OffHook off(record_.Wrapper);
         if (upperBoundOf(args) == -1)
             return modDispInvoke::InvokeMember(target, record_.MemberName, record_.CallKind, record_.Args);
         pw::Variant list = copyOfList(args, true);  // the late-bound call takes them last first

@@ -3,12 +3,15 @@
 // with stored or given arguments; pInvokeNesting asks a condition delegate
 // and then runs one of two delegates. Clients see both only as pw::Invoke.
 //
-// A delegate never keeps its target alive: it holds a weak reference, so
-// once the target has ended, Invoke calls nothing and answers Empty.
+// A delegate never keeps its target alive: it holds the target's hooked-
+// object wrapper, which holds the target weakly, so once the target has
+// ended, Invoke calls nothing and answers Empty. Its own calls go past the
+// hook, and at its end it takes down a hook it set up itself.
 
-#include "keelbase/core/Api.h"
 #include "interfaces/Library.h"
+#include "keelbase/core/Api.h"
 #include "keelbase/core/ObjectDefaults.h"
+#include "keelbase/runtime/HookedObject.h"
 
 namespace keelbase {
 
@@ -18,9 +21,8 @@ KEELBASE_API pw::Variant noArguments();
 
 struct KEELBASE_API pInvokeRecord {
     bool WasOnHook = false;
-    // Stands where the hooked-object wrapper of the target goes; like the
-    // wrapper it never keeps the target alive.
-    pw::WeakRef<pw::Object> Wrapper;
+    // Nothing for a Nothing target or one that carries another hook.
+    pw::Ref<HookedObject> Wrapper;
     int32_t Ordinal = 0;
     QString MemberName;  // empty for by-ordinal delegates
     int32_t CallKind = 0;
@@ -30,6 +32,7 @@ struct KEELBASE_API pInvokeRecord {
 class KEELBASE_API pInvoke : public virtual pw::Invoke, public virtual pw::IObject, public virtual pw::ICloneable {
 public:
     static constexpr const char16_t* kClassName = u"pInvoke";
+    ~pInvoke() override;
 
     // Given arguments (upper bound 0 or more) replace the stored ones for
     // this call; both come in their natural order. By ordinal, errors
@@ -55,10 +58,7 @@ public:
 
 private:
     void initTarget(const pw::Ref<pw::Object>& target);
-    // The hook of the target: taken off for the call, put back after it.
-    // Without hooked objects there is none to take off.
-    void unHook() {}
-    void reHook() {}
+    pw::Ref<pw::Object> target() const { return record_.Wrapper ? record_.Wrapper->GetObject() : nullptr; }
 
     pInvokeRecord record_;
 };
@@ -69,7 +69,9 @@ struct KEELBASE_API pInvokeNestingRecord {
     pw::Ref<pw::Invoke> Expression;
 };
 
-class KEELBASE_API pInvokeNesting : public virtual pw::Invoke, public virtual pw::IObject, public virtual pw::ICloneable {
+class KEELBASE_API pInvokeNesting : public virtual pw::Invoke,
+                                    public virtual pw::IObject,
+                                    public virtual pw::ICloneable {
 public:
     static constexpr const char16_t* kClassName = u"pInvokeNesting";
 
@@ -99,10 +101,12 @@ private:
 // Nothing target and copy Args from index 0 to its upper bound (an upper
 // bound below 0, a never-sized array, Empty or the missing marker: no
 // arguments). NewInvoke keeps the order, NewInvokeEx stores them last first.
-KEELBASE_API pw::Ref<pw::Invoke> newInvoke(const pw::Ref<pw::Object>& oFuncContainer, int32_t nFuncOrdinal, pw::Variant& Args);
-KEELBASE_API pw::Ref<pw::Invoke> newInvokeEx(const pw::Ref<pw::Object>& oFuncContainer, const QString& sMember, int32_t lInvokeKind,
-                                pw::Variant& Args);
-KEELBASE_API pw::Ref<pw::Invoke> newNestingInvoke(const pw::Ref<pw::Invoke>& oTruePart, const pw::Ref<pw::Invoke>& oFalsePart = {},
-                                     const pw::Ref<pw::Invoke>& oExpression = {});
+KEELBASE_API pw::Ref<pw::Invoke> newInvoke(const pw::Ref<pw::Object>& oFuncContainer, int32_t nFuncOrdinal,
+                                           pw::Variant& Args);
+KEELBASE_API pw::Ref<pw::Invoke> newInvokeEx(const pw::Ref<pw::Object>& oFuncContainer, const QString& sMember,
+                                             int32_t lInvokeKind, pw::Variant& Args);
+KEELBASE_API pw::Ref<pw::Invoke> newNestingInvoke(const pw::Ref<pw::Invoke>& oTruePart,
+                                                  const pw::Ref<pw::Invoke>& oFalsePart = {},
+                                                  const pw::Ref<pw::Invoke>& oExpression = {});
 
 }  // namespace keelbase

@@ -1,0 +1,335 @@
+#include "keelbase/runtime/HookedObject.h"
+
+#include "keelbase/core/ThreadState.h"
+#include "keelbase/core/modFuncs.h"
+#include "platform/Binding.h"
+#include "platform/ClassRegistry.h"
+
+#include <algorithm>
+#include <optional>
+#include <unordered_map>
+
+namespace keelbase {
+
+namespace {
+const pw::ClassRegistration hookedObjectClass{"Keelbase", "HookedObject",
+                                              [] { return pw::Ref<pw::Object>(pw::makeRef<HookedObject>()); }};
+const pw::ClassRegistration listenerClass{"Keelbase", "IHookedObjectEventListener", [] {
+                                              return pw::Ref<pw::Object>(pw::makeRef<IHookedObjectEventListener>());
+                                          }};
+const pw::ClassRegistration staticClass{"Keelbase", "HookedObjectStatic",
+                                        [] { return pw::Ref<pw::Object>(pw::makeRef<HookedObjectStatic>()); }};
+
+// The thread's wrappers by object identity; it owns them.
+struct HookedTable {
+    std::unordered_map<const pw::Object*, pw::Ref<HookedObject>> entries;
+};
+
+const pw::MemberTable& eventTable()
+{
+    static const pw::MemberTable table = pw::MemberTable()
+                                             .method("BeforeTerminate", {})
+                                             .method("BeforeInvoke", {})
+                                             .method("AfterInvoke", {})
+                                             .method("DynamicInvoke", {});
+    return table;
+}
+
+pw::Variant listOf(const pw::Args& items)
+{
+    return items.empty() ? pw::Variant() : pw::Variant(pw::Array::fromList(items));
+}
+
+// A one-dimensional list of exactly n elements, read first to last.
+std::optional<pw::Args> elementsOf(const pw::Variant& list, size_t n)
+{
+    if (!list.isArray() || !list.array().isSized() || list.array().dims() != 1) return std::nullopt;
+    const pw::Array& a = list.array();
+    if (a.bounds().front().count != int32_t(n)) return std::nullopt;
+    pw::Args items;
+    for (int32_t i = a.lbound(); i <= a.ubound(); ++i) items.push_back(a.get(i));
+    return items;
+}
+}  // namespace
+
+// The wrapper's step in the dispatch entry. It holds the wrapper weakly: the
+// platform's hook table must not keep the thread's wrappers.
+class HookedObject::Hook : public pw::DispatchHook {
+public:
+    explicit Hook(HookedObject* wrapper) : wrapper_(wrapper) {}
+    int32_t idOfName(pw::Object& target, const QString& name, int32_t& dispId) override
+    {
+        pw::Ref<HookedObject> w = wrapper_.lock();
+        return w ? w->idOfName(target, name, dispId) : pw::dispatch::idOfOwnName(target, name, dispId);
+    }
+    int32_t call(pw::Object& target, int32_t dispId, int kind, pw::Args& args, pw::Variant* result) override
+    {
+        pw::Ref<HookedObject> w = wrapper_.lock();
+        return w ? w->call(target, dispId, kind, args, result)
+                 : pw::dispatch::callOwn(target, dispId, kind, args, result);
+    }
+
+private:
+    pw::WeakRef<HookedObject> wrapper_;
+};
+
+// InCall for the length of a handler; cleared however the handler ends.
+class HookedObject::InCallScope {
+public:
+    explicit InCallScope(HookedObject& w) : w_(w) { w_.inCall_ = true; }
+    ~InCallScope()
+    {
+        w_.inCall_ = false;
+        w_.memberName_.clear();
+    }
+    InCallScope(const InCallScope&) = delete;
+    InCallScope& operator=(const InCallScope&) = delete;
+
+private:
+    HookedObject& w_;
+};
+
+void IHookedObjectEventListener::BeforeTerminate(const pw::Ref<HookedObject>&) {}
+void IHookedObjectEventListener::BeforeInvoke(const pw::Ref<HookedObject>&, int32_t, const QString&, int32_t,
+                                              pw::Variant&, pw::Variant&, pw::Variant&)
+{
+}
+void IHookedObjectEventListener::AfterInvoke(const pw::Ref<HookedObject>&, int32_t, const QString&, int32_t,
+                                             pw::Variant&, pw::Variant&, pw::Variant&)
+{
+}
+void IHookedObjectEventListener::DynamicInvoke(const pw::Ref<HookedObject>&, int32_t, const QString&, int32_t,
+                                               pw::Variant&, pw::Variant&, pw::Variant&)
+{
+}
+
+const pw::MemberTable* IHookedObjectEventListener::memberTable() const
+{
+    using pw::bind::member;
+    using L = IHookedObjectEventListener;
+    static const pw::MemberTable table = pw::MemberTable()
+                                             .method("BeforeTerminate", member(&L::BeforeTerminate))
+                                             .method("BeforeInvoke", member(&L::BeforeInvoke))
+                                             .method("AfterInvoke", member(&L::AfterInvoke))
+                                             .method("DynamicInvoke", member(&L::DynamicInvoke));
+    return &table;
+}
+
+HookedObject::HookedObject() : events_(&eventTable()) {}
+
+HookedObject::~HookedObject()
+{
+    if (pw::Ref<pw::Object> o = object_.lock(); o && onHook_) pw::dispatch::removeHook(*o);
+}
+
+void HookedObject::AddEventListener(const pw::Ref<IHookedObjectEventListener>& oListener)
+{
+    if (oListener) listeners_.push_back(oListener);
+}
+
+void HookedObject::RemoveEventListener(const pw::Ref<IHookedObjectEventListener>& oListener)
+{
+    if (!oListener) return;
+    auto it = std::find(listeners_.begin(), listeners_.end(), oListener);
+    if (it != listeners_.end()) listeners_.erase(it);
+}
+
+pw::Variant HookedObject::TagVariant()
+{
+    pw::Variant v;
+    modFuncs::AssignVariant(v, tagVariant_);
+    return v;
+}
+
+void HookedObject::LetTagVariant(pw::Variant& v) { modFuncs::AssignVariant(tagVariant_, v); }
+
+int32_t HookedObject::RefCount() const
+{
+    pw::Ref<pw::Object> o = object_.lock();
+    // Less the count this look just took.
+    return o && onHook_ ? o->refCount() - 1 : -1;
+}
+
+pw::Ref<pw::Object> HookedObject::GetObject() const { return object_.lock(); }
+
+pw::Ref<pw::Object> HookedObject::GetUnknown() const { return onHook_ ? object_.lock() : nullptr; }
+
+bool HookedObject::IsOnHook() const { return onHook_ && !object_.expired(); }
+
+bool HookedObject::UnHook()
+{
+    pw::Ref<pw::Object> o = object_.lock();
+    if (!o || !onHook_ || inCall_) return false;
+    pw::dispatch::removeHook(*o);
+    onHook_ = false;
+    return true;
+}
+
+void HookedObject::ReHook()
+{
+    pw::Ref<pw::Object> o = object_.lock();
+    if (!o || onHook_ || inCall_ || removed_) return;
+    onHook_ = pw::dispatch::installHook(*o, hook_);
+}
+
+int32_t HookedObject::idOfName(pw::Object& target, const QString& name, int32_t& dispId)
+{
+    memberName_ = name;
+    if ((mode_ & qoDIMInvokeHookOriginal) && pw::dispatch::idOfOwnName(target, name, dispId) == 0) return 0;
+    dispId = (mode_ & qoDIMInvokeHookDynamic) ? 1 : pw::DISPID_UNKNOWN;
+    return dispId == 1 ? 0 : pw::DISP_E_MEMBERNOTFOUND;
+}
+
+void HookedObject::announce(const QString& event, pw::Args& args)
+{
+    events_.raise(event, args);
+    const std::vector<pw::Ref<IHookedObjectEventListener>> listeners = listeners_;
+    const pw::Ref<HookedObject> self(this);
+    for (const auto& l : listeners) {
+        if (event == QLatin1String("BeforeInvoke"))
+            l->BeforeInvoke(self, args[1].toLong(), args[2].toString(), args[3].toLong(), args[4], args[5], args[6]);
+        else if (event == QLatin1String("AfterInvoke"))
+            l->AfterInvoke(self, args[1].toLong(), args[2].toString(), args[3].toLong(), args[4], args[5], args[6]);
+        else if (event == QLatin1String("DynamicInvoke"))
+            l->DynamicInvoke(self, args[1].toLong(), args[2].toString(), args[3].toLong(), args[4], args[5], args[6]);
+        else
+            l->BeforeTerminate(self);
+    }
+}
+
+int32_t HookedObject::call(pw::Object& target, int32_t dispId, int kind, pw::Args& args, pw::Variant* result)
+{
+    // args is the caller's list, last argument first; handlers see it first
+    // to last when NeedReverseInvokeArgs, and it is in its own order again
+    // when the call returns.
+    const pw::Ref<HookedObject> self(this);
+    const QString name = memberName_;
+    InCallScope scope(*this);
+    const int32_t count = static_cast<int32_t>(args.size());
+    auto handlerOrder = [&](const pw::Args& list) {
+        return needReverse_ ? pw::Args(list.rbegin(), list.rend()) : list;
+    };
+
+    if (dispId == 1) {
+        pw::Args event{pw::Variant(self),
+                       pw::Variant(int32_t(kind)),
+                       pw::Variant(name),
+                       pw::Variant(count),
+                       pw::Variant(pw::Array::fromList(handlerOrder(args))),
+                       pw::Variant(),
+                       pw::Variant(int32_t(0))};
+        announce(QStringLiteral("DynamicInvoke"), event);
+        // What the handlers wrote reaches the caller's arguments.
+        if (std::optional<pw::Args> written = elementsOf(event[4], args.size())) args = handlerOrder(*written);
+        if (result) *result = event[5];
+        return event[6].toLong();
+    }
+
+    pw::Args before{pw::Variant(self),          pw::Variant(int32_t(kind)), pw::Variant(name),      pw::Variant(count),
+                    listOf(handlerOrder(args)), pw::Variant(false),         pw::Variant(int32_t(0))};
+    announce(QStringLiteral("BeforeInvoke"), before);
+    if (const int32_t cancelled = before[6].toLong()) return cancelled;
+    if (result && before[5].toBool())
+        if (std::optional<pw::Args> replaced = elementsOf(before[4], args.size()); replaced && count > 0)
+            args = handlerOrder(*replaced);
+    const int32_t status = pw::dispatch::callOwn(target, dispId, kind, args, result);
+    pw::Args after{pw::Variant(self),
+                   pw::Variant(int32_t(kind)),
+                   pw::Variant(name),
+                   pw::Variant(count),
+                   pw::Variant(pw::Array::fromList(args)),
+                   result ? *result : pw::Variant(),
+                   pw::Variant(false)};
+    announce(QStringLiteral("AfterInvoke"), after);
+    if (result && after[6].toBool()) *result = after[5];
+    return status;
+}
+
+pw::Ref<HookedObject> HookedObject::find(const pw::Object* o)
+{
+    if (!o) return {};
+    HookedTable& table = *threadTable<HookedTable>();
+    auto it = table.entries.find(o);
+    if (it == table.entries.end()) return {};
+    // An entry of an object that ended is no entry: its address may be reused.
+    if (it->second->object_.expired()) {
+        table.entries.erase(it);
+        return {};
+    }
+    return it->second;
+}
+
+pw::Ref<HookedObject> HookedObject::GetOrCreateHookedObject(const pw::Ref<pw::Object>& o)
+{
+    if (!o) return {};
+    if (pw::Ref<HookedObject> existing = find(o.get())) return existing;
+    if (pw::dispatch::hookOf(*o)) return {};  // one hook per object
+    auto wrapper = pw::makeRef<HookedObject>();
+    wrapper->object_ = pw::WeakRef<pw::Object>(o);
+    wrapper->hook_ = std::make_shared<Hook>(wrapper.get());
+    wrapper->onHook_ = pw::dispatch::installHook(*o, wrapper->hook_);
+    threadTable<HookedTable>()->entries[o.get()] = wrapper;
+    return wrapper;
+}
+
+void HookedObject::RemoveEntry(const pw::Object* o)
+{
+    pw::Ref<HookedObject> wrapper = find(o);
+    if (!wrapper) return;
+    wrapper->UnHook();
+    wrapper->removed_ = true;
+    threadTable<HookedTable>()->entries.erase(o);
+}
+
+const pw::MemberTable* HookedObject::memberTable() const
+{
+    using pw::bind::member;
+    using H = HookedObject;
+    static const pw::MemberTable table = pw::MemberTable()
+                                             .method("AddEventListener", member(&H::AddEventListener))
+                                             .method("RemoveEventListener", member(&H::RemoveEventListener))
+                                             .get("Tag", member(&H::Tag))
+                                             .let("Tag", member(&H::LetTag))
+                                             .get("TagLong", member(&H::TagLong))
+                                             .let("TagLong", member(&H::LetTagLong))
+                                             .get("TagVariant", member(&H::TagVariant))
+                                             .let("TagVariant", member(&H::LetTagVariant))
+                                             .set("TagVariant", member(&H::LetTagVariant))
+                                             .get("RefCount", member(&H::RefCount))
+                                             .get("NeedReverseInvokeArgs", member(&H::NeedReverseInvokeArgs))
+                                             .let("NeedReverseInvokeArgs", member(&H::LetNeedReverseInvokeArgs))
+                                             .method("GetObject", member(&H::GetObject))
+                                             .method("GetDispatch", member(&H::GetDispatch))
+                                             .method("GetUnknown", member(&H::GetUnknown))
+                                             .get("InvokeHookMode", member(&H::InvokeHookMode))
+                                             .let("InvokeHookMode", member(&H::LetInvokeHookMode))
+                                             .get("IsOnHook", member(&H::IsOnHook))
+                                             .method("UnHook", member(&H::UnHook))
+                                             .method("ReHook", member(&H::ReHook));
+    return &table;
+}
+
+bool HookedObjectStatic::IsHooked(const pw::Ref<pw::Object>& o) { return HookedObject::find(o.get()) != nullptr; }
+
+pw::Ref<HookedObject> HookedObjectStatic::NewHookedObject(const pw::Ref<pw::Object>& o)
+{
+    return HookedObject::GetOrCreateHookedObject(o);
+}
+
+pw::Ref<HookedObject> HookedObjectStatic::GetHookedObject(const pw::Ref<pw::Object>& o)
+{
+    return HookedObject::find(o.get());
+}
+
+const pw::MemberTable* HookedObjectStatic::memberTable() const
+{
+    using pw::bind::member;
+    using S = HookedObjectStatic;
+    static const pw::MemberTable table = pw::MemberTable()
+                                             .method("IsHooked", member(&S::IsHooked))
+                                             .method("NewHookedObject", member(&S::NewHookedObject))
+                                             .method("GetHookedObject", member(&S::GetHookedObject));
+    return &table;
+}
+
+}  // namespace keelbase

@@ -1,0 +1,117 @@
+#pragma once
+// Hooked objects: a wrapper that sees every late-bound call made on one live
+// object on its thread, announces calls of the object's members before and
+// after, answers names the object lacks, and passes each announcement to
+// its event handlers and then to its listeners. The wrapper is the object's
+// hook in the dispatch entry; it holds the object weakly, and the thread's
+// table holds the wrapper, one per object and thread.
+
+#include "keelbase/core/Api.h"
+#include "keelbase/core/StaticClass.h"
+#include "platform/Connectable.h"
+
+#include <vector>
+
+namespace keelbase {
+
+class HookedObject;
+
+enum qoDispInvokeHookModeEnum : int32_t { qoDIMInvokeHookOriginal = 1, qoDIMInvokeHookDynamic = 2 };
+
+// A listener; each member does nothing unless a listener overrides it. The
+// by-reference arguments are shared with the event's handlers and the
+// listeners before.
+class KEELBASE_API IHookedObjectEventListener : public virtual pw::Object {
+public:
+    virtual void BeforeTerminate(const pw::Ref<HookedObject>& oSender);
+    virtual void BeforeInvoke(const pw::Ref<HookedObject>& oSender, int32_t lInvokeKind, const QString& Name,
+                              int32_t ParamsCount, pw::Variant& params, pw::Variant& ParamsDefined,
+                              pw::Variant& InvokeResult);
+    virtual void AfterInvoke(const pw::Ref<HookedObject>& oSender, int32_t lInvokeKind, const QString& Name,
+                             int32_t ParamsCount, pw::Variant& params, pw::Variant& Result, pw::Variant& ResultDefined);
+    virtual void DynamicInvoke(const pw::Ref<HookedObject>& oSender, int32_t lInvokeKind, const QString& Name,
+                               int32_t ParamsCount, pw::Variant& params, pw::Variant& Result,
+                               pw::Variant& InvokeResult);
+
+    const pw::MemberTable* memberTable() const override;
+};
+
+class KEELBASE_API HookedObject : public virtual pw::IConnectable {
+public:
+    HookedObject();
+    ~HookedObject() override;
+
+    void AddEventListener(const pw::Ref<IHookedObjectEventListener>& oListener);
+    void RemoveEventListener(const pw::Ref<IHookedObjectEventListener>& oListener);
+    QString Tag() const { return tag_; }
+    void LetTag(const QString& v) { tag_ = v; }
+    int32_t TagLong() const { return tagLong_; }
+    void LetTagLong(int32_t v) { tagLong_ = v; }
+    pw::Variant TagVariant();
+    void LetTagVariant(pw::Variant& v);
+    // The object's own count while on hook, -1 off hook.
+    int32_t RefCount() const;
+    bool NeedReverseInvokeArgs() const { return needReverse_; }
+    void LetNeedReverseInvokeArgs(bool v) { needReverse_ = v; }
+    pw::Ref<pw::Object> GetObject() const;
+    pw::Ref<pw::Object> GetDispatch() const { return GetObject(); }
+    pw::Ref<pw::Object> GetUnknown() const;
+    int32_t InvokeHookMode() const { return mode_; }
+    void LetInvokeHookMode(int32_t v) { mode_ = v; }
+    bool IsOnHook() const;
+    // Switch the interposition off and on; neither works while a handler
+    // runs, after the object ended or after the entry was removed.
+    bool UnHook();
+    void ReHook();
+
+    bool InCall() const { return inCall_; }
+    pw::EventSource& eventSource() override { return events_; }
+    const pw::MemberTable* memberTable() const override;
+
+    // The thread's wrapper of o, made and hooked on first use; Nothing for
+    // Nothing or an object that carries another hook.
+    static pw::Ref<HookedObject> GetOrCreateHookedObject(const pw::Ref<pw::Object>& o);
+    // The wrapper of o on this thread, or Nothing.
+    static pw::Ref<HookedObject> find(const pw::Object* o);
+    // Switches the hook off and drops the thread's entry; the wrapper still
+    // answers the object while it lives but can no longer be re-hooked.
+    static void RemoveEntry(const pw::Object* o);
+
+private:
+    class Hook;
+    friend class Hook;
+    class InCallScope;
+
+    int32_t idOfName(pw::Object& target, const QString& name, int32_t& dispId);
+    int32_t call(pw::Object& target, int32_t dispId, int kind, pw::Args& args, pw::Variant* result);
+    void announce(const QString& event, pw::Args& args);
+
+    pw::WeakRef<pw::Object> object_;
+    std::shared_ptr<Hook> hook_;
+    bool onHook_ = false;
+    bool removed_ = false;
+    bool inCall_ = false;
+    bool needReverse_ = true;
+    int32_t mode_ = qoDIMInvokeHookOriginal | qoDIMInvokeHookDynamic;
+    QString memberName_;
+    QString tag_;
+    int32_t tagLong_ = 0;
+    pw::Variant tagVariant_;
+    std::vector<pw::Ref<IHookedObjectEventListener>> listeners_;
+    pw::EventSource events_;
+};
+
+// Lib.HookedObject: the static access point.
+class KEELBASE_API HookedObjectStatic : public StaticClass {
+public:
+    HookedObjectStatic() : StaticClass("HookedObject") {}
+
+    bool IsHooked(const pw::Ref<pw::Object>& o);
+    pw::Ref<HookedObject> NewHookedObject(const pw::Ref<pw::Object>& o);
+    pw::Ref<HookedObject> GetHookedObject(const pw::Ref<pw::Object>& o);
+    pw::Ref<HookedObject> fNewHookedObject(const pw::Ref<pw::Object>& o) { return NewHookedObject(o); }
+
+    const pw::MemberTable* memberTable() const override;
+};
+
+}  // namespace keelbase

@@ -1,0 +1,371 @@
+#include "keelbase/runtime/HookedObject.h"
+
+#include "TestSupport.h"
+#include "keelbase/core/Lib.h"
+#include "keelbase/runtime/DispHook.h"
+#include "keelbase/runtime/DispInvoke.h"
+#include "keelbase/runtime/pInvoke.h"
+#include "platform/Binding.h"
+
+#include <functional>
+
+using namespace keelbase;
+using pw::Variant;
+using testsupport::errorOf;
+
+namespace {
+QString text(const Variant& v)
+{
+    if (!v.isArray()) return v.isEmpty() ? "-" : v.toString();
+    QStringList items;
+    if (v.array().isSized())
+        for (int32_t i = v.array().lbound(); i <= v.array().ubound(); ++i) items << v.array().get(i).toString();
+    return "[" + items.join(',') + "]";
+}
+
+QString text(const pw::Args& args)
+{
+    QStringList items;
+    for (const Variant& a : args) items << a.toString();
+    return items.join(',');
+}
+
+class Target : public virtual pw::Object {
+public:
+    explicit Target(QStringList& log, bool* ended = nullptr) : log_(log), ended_(ended) {}
+    ~Target() override
+    {
+        if (ended_) *ended_ = true;
+    }
+    QString Join(const Variant& a, const Variant& b, const Variant& c)
+    {
+        log_ << "Join(" + a.toString() + b.toString() + c.toString() + ")";
+        return a.toString() + b.toString() + c.toString();
+    }
+    QString One()
+    {
+        log_ << "One";
+        return "own one";
+    }
+    int32_t Five()
+    {
+        log_ << "Five";
+        return 5;
+    }
+    const pw::MemberTable* memberTable() const override
+    {
+        using pw::bind::member;
+        static const pw::MemberTable table = pw::MemberTable()
+                                                 .method("One", member(&Target::One), 1)
+                                                 .method("Join", member(&Target::Join), 10)
+                                                 .method("Five", member(&Target::Five), 11);
+        return &table;
+    }
+
+private:
+    QStringList& log_;
+    bool* ended_;
+};
+
+// Records every announcement into the shared log and runs an optional action.
+class Recorder : public IHookedObjectEventListener {
+public:
+    Recorder(QStringList& log, QString name) : log_(log), name_(std::move(name)) {}
+    std::function<void(const QString& event, Variant& params, Variant& x, Variant& y)> action;
+
+    void BeforeTerminate(const pw::Ref<HookedObject>&) override { log_ << name_ + " BeforeTerminate"; }
+    void BeforeInvoke(const pw::Ref<HookedObject>&, int32_t kind, const QString& Name, int32_t n, Variant& params,
+                      Variant& ParamsDefined, Variant& InvokeResult) override
+    {
+        record("BeforeInvoke", kind, Name, n, params, ParamsDefined, InvokeResult);
+    }
+    void AfterInvoke(const pw::Ref<HookedObject>&, int32_t kind, const QString& Name, int32_t n, Variant& params,
+                     Variant& Result, Variant& ResultDefined) override
+    {
+        record("AfterInvoke", kind, Name, n, params, Result, ResultDefined);
+    }
+    void DynamicInvoke(const pw::Ref<HookedObject>&, int32_t kind, const QString& Name, int32_t n, Variant& params,
+                       Variant& Result, Variant& InvokeResult) override
+    {
+        record("DynamicInvoke", kind, Name, n, params, Result, InvokeResult);
+    }
+
+private:
+    void record(const QString& event, int32_t kind, const QString& name, int32_t n, Variant& params, Variant& x,
+                Variant& y)
+    {
+        log_ << QString("%1 %2 %3 '%4' %5 %6").arg(name_, event).arg(kind).arg(name).arg(n).arg(text(params));
+        if (action) action(event, params, x, y);
+    }
+    QStringList& log_;
+    QString name_;
+};
+
+struct Fixture {
+    QStringList log;
+    pw::Ref<pw::Object> target{pw::makeRef<Target>(log)};
+    pw::Ref<HookedObject> wrapper = HookedObject::GetOrCreateHookedObject(target);
+    pw::Ref<Recorder> listener = pw::makeRef<Recorder>(log, "L");
+    Fixture() { wrapper->AddEventListener(listener); }
+
+    // A late-bound call by name, arguments first to last.
+    Variant call(const QString& name, pw::Args args = {}) { return pw::invoke(*target, name, pw::kMethod, args); }
+};
+}  // namespace
+
+TEST(HookedObjectTest, OneWrapperPerObjectKeepsItsState)
+{
+    Fixture f;
+    ASSERT_TRUE(f.wrapper);
+    f.wrapper->LetTag("t");
+    f.wrapper->LetInvokeHookMode(1);
+    f.wrapper->LetNeedReverseInvokeArgs(false);
+    auto lib = pw::makeRef<Lib>();
+    pw::Ref<HookedObject> again = lib->NewHookedObject(f.target);
+    EXPECT_EQ(again, f.wrapper);
+    EXPECT_EQ(again->Tag(), "t");
+    EXPECT_EQ(again->InvokeHookMode(), 1);
+    EXPECT_FALSE(again->NeedReverseInvokeArgs());
+    EXPECT_FALSE(lib->NewHookedObject(nullptr));
+    EXPECT_EQ(lib->HookedObject()->GetHookedObject(f.target), f.wrapper);
+    EXPECT_FALSE(lib->HookedObject()->GetHookedObject(pw::Ref<pw::Object>(pw::makeRef<Target>(f.log))));
+
+    // One hook per object, whichever flavour came first.
+    EXPECT_FALSE(modDispHook::HookDispatch(f.target, nullptr, true, ""));
+    pw::Ref<pw::Object> proxied(pw::makeRef<Target>(f.log));
+    ASSERT_TRUE(modDispHook::HookDispatch(proxied, nullptr, true, ""));
+    EXPECT_FALSE(lib->NewHookedObject(proxied));
+}
+
+TEST(HookedObjectTest, ModesDecideWhoAnswersAName)
+{
+    const struct {
+        int32_t mode;
+        const char* name;
+        int32_t error;  // of the call
+        const char* logged;
+    } cases[] = {
+        {3, "Five", 0, "L BeforeInvoke 1 'Five' 0 -;Five;L AfterInvoke 1 'Five' 0 []"},
+        {3, "Nope", 0, "L DynamicInvoke 1 'Nope' 0 []"},
+        {1, "Five", 0, "L BeforeInvoke 1 'Five' 0 -;Five;L AfterInvoke 1 'Five' 0 []"},
+        {1, "Nope", pw::err::kMemberNotFound, ""},
+        {2, "Five", 0, "L DynamicInvoke 1 'Five' 0 []"},
+        {0, "Five", pw::err::kMemberNotFound, ""},
+        // An own member with dispatch id 1 is a dynamic call.
+        {3, "One", 0, "L DynamicInvoke 1 'One' 0 []"},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.wrapper->LetInvokeHookMode(c.mode);
+        EXPECT_EQ(errorOf([&] { f.call(c.name); }), c.error) << c.mode << c.name;
+        EXPECT_EQ(f.log.join(';'), QString(c.logged)) << c.mode << c.name;
+    }
+
+    // A dynamic call with no look-up before it has no name.
+    Fixture f;
+    pw::Args none;
+    Variant result;
+    EXPECT_EQ(pw::dispatch::call(*f.target, 1, pw::kMethod, none, &result), 0);
+    EXPECT_EQ(f.log, QStringList{"L DynamicInvoke 1 '' 0 []"});
+}
+
+TEST(HookedObjectTest, HandlersSeeTheArgumentsInTheirOrderAndTheMemberInTheCallers)
+{
+    const struct {
+        bool reverse;
+        const char* logged;
+    } cases[] = {
+        {true,
+         "L BeforeInvoke 1 'Join' 3 [a,b,c];Join(abc);L AfterInvoke 1 'Join' 3 [c,b,a];"
+         "L DynamicInvoke 1 'Nope' 3 [a,b,c]"},
+        {false,
+         "L BeforeInvoke 1 'Join' 3 [c,b,a];Join(abc);L AfterInvoke 1 'Join' 3 [c,b,a];"
+         "L DynamicInvoke 1 'Nope' 3 [c,b,a]"},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.wrapper->LetNeedReverseInvokeArgs(c.reverse);
+        pw::Args args{Variant("a"), Variant("b"), Variant("c")};
+        EXPECT_EQ(f.call("Join", args).toString(), "abc");
+        f.call("Nope", args);
+        EXPECT_EQ(f.log.join(';'), QString(c.logged));
+    }
+}
+
+TEST(HookedObjectTest, BeforeInvokeCancelsOrReplacesAndAfterInvokeReplacesTheResult)
+{
+    const struct {
+        bool withResultSlot;
+        int replacedCount;  // elements a BeforeInvoke handler puts into params, -1 none
+        bool resultDefined;
+        const char* member;  // what Join received, "" when it did not run
+        const char* result;
+    } cases[] = {
+        {true, 3, false, "Join(xyz)", "xyz"},      {true, 2, false, "Join(abc)", "abc"},  // the wrong count is ignored
+        {false, 3, false, "Join(abc)", "-"},  // no result slot: arguments stay
+        {true, -1, true, "Join(abc)", "replaced"}, {false, -1, true, "Join(abc)", "-"},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.listener->action = [&](const QString& event, Variant& params, Variant& x, Variant& y) {
+            if (event == "BeforeInvoke" && c.replacedCount >= 0) {
+                pw::Args items{Variant("x"), Variant("y"), Variant("z")};
+                items.resize(size_t(c.replacedCount));
+                params = Variant(pw::Array::fromList(items));
+                x = Variant(true);
+            }
+            if (event == "AfterInvoke" && c.resultDefined) {
+                x = Variant("replaced");
+                y = Variant(true);
+            }
+        };
+        pw::Args args{Variant("c"), Variant("b"), Variant("a")};  // dispatch order
+        Variant result;
+        EXPECT_EQ(pw::dispatch::call(*f.target, 10, pw::kMethod, args, c.withResultSlot ? &result : nullptr), 0);
+        EXPECT_TRUE(f.log.contains(c.member)) << f.log.join(';').toStdString();
+        EXPECT_EQ(text(result), QString(c.result));
+    }
+
+    Fixture f;
+    f.listener->action = [](const QString& event, Variant&, Variant&, Variant& invokeResult) {
+        if (event == "BeforeInvoke") invokeResult = Variant(pw::DISP_E_EXCEPTION);
+    };
+    pw::Args none;
+    Variant result;
+    EXPECT_EQ(pw::dispatch::call(*f.target, 11, pw::kMethod, none, &result), pw::DISP_E_EXCEPTION);
+    EXPECT_EQ(f.log, QStringList{"L BeforeInvoke 1 '' 0 -"});
+}
+
+TEST(HookedObjectTest, DynamicInvokeWritesThroughAndAnswersTheCall)
+{
+    Fixture f;
+    f.listener->action = [](const QString&, Variant& params, Variant& result, Variant& invokeResult) {
+        params.editArray([](pw::Array& a) { a.set(0, Variant("first written")); });
+        result = Variant("answer");
+        invokeResult = Variant(int32_t(0x80020005));
+    };
+    pw::Args args{Variant("c"), Variant("b"), Variant("a")};  // dispatch order
+    Variant result;
+    EXPECT_EQ(pw::dispatch::call(*f.target, 1, pw::kMethod, args, &result), int32_t(0x80020005));
+    EXPECT_EQ(result.toString(), "answer");
+    EXPECT_EQ(text(args), "c,b,first written");
+    EXPECT_FALSE(f.wrapper->InCall());
+}
+
+TEST(HookedObjectTest, HandlersRunBeforeListenersAndTheirOwnCallsRaiseNothing)
+{
+    Fixture f;
+    auto second = pw::makeRef<Recorder>(f.log, "M");
+    f.wrapper->AddEventListener(second);
+    f.wrapper->AddEventListener(second);
+    f.wrapper->eventSource().connect([&](const QString& event, int32_t dispId, pw::Args& args) {
+        f.log << QString("handler %1 %2").arg(event).arg(dispId);
+        if (event == "BeforeInvoke") {
+            EXPECT_TRUE(f.wrapper->InCall());
+            EXPECT_FALSE(f.wrapper->UnHook());
+            // The object answers its handler directly.
+            EXPECT_EQ(f.call("Five").toLong(), 5);
+            args[6] = Variant(int32_t(0));
+        }
+    });
+    f.call("Nope");
+    f.wrapper->RemoveEventListener(second);
+    f.call("Nope");
+    EXPECT_EQ(f.log,
+              (QStringList{"handler DynamicInvoke 4", "L DynamicInvoke 1 'Nope' 0 []", "M DynamicInvoke 1 'Nope' 0 []",
+                           "M DynamicInvoke 1 'Nope' 0 []", "handler DynamicInvoke 4", "L DynamicInvoke 1 'Nope' 0 []",
+                           "M DynamicInvoke 1 'Nope' 0 []"}));
+    f.log.clear();
+    f.call("Five");
+    EXPECT_EQ(f.log.mid(0, 2), (QStringList{"handler BeforeInvoke 2", "Five"}));
+    EXPECT_TRUE(f.wrapper->IsOnHook());
+}
+
+TEST(HookedObjectTest, RefCountFollowsTheClientsAndUnHookSwitchesTheHookOff)
+{
+    Fixture f;
+    pw::Ref<HookedObjectStatic> statics = pw::makeRef<Lib>()->HookedObject();
+    EXPECT_EQ(f.wrapper->RefCount(), 1);
+    {
+        pw::Ref<pw::Object> held = f.wrapper->GetObject();
+        EXPECT_EQ(f.wrapper->RefCount(), 2);
+    }
+    EXPECT_TRUE(f.wrapper->UnHook());
+    EXPECT_FALSE(f.wrapper->UnHook());
+    EXPECT_EQ(f.wrapper->RefCount(), -1);
+    EXPECT_FALSE(f.wrapper->IsOnHook());
+    EXPECT_TRUE(statics->IsHooked(f.target));
+    f.call("Five");
+    EXPECT_EQ(f.log, QStringList{"Five"});
+    f.wrapper->ReHook();
+    EXPECT_EQ(f.wrapper->RefCount(), 1);
+    EXPECT_TRUE(f.wrapper->IsOnHook());
+    f.call("Five");
+    EXPECT_EQ(f.log.size(), 4);
+
+    // The end of the object leaves an inert wrapper and no entry.
+    f.target.reset();
+    EXPECT_FALSE(f.wrapper->IsOnHook());
+    EXPECT_FALSE(f.wrapper->GetObject());
+    EXPECT_FALSE(f.wrapper->UnHook());
+    f.wrapper->ReHook();
+    EXPECT_FALSE(f.wrapper->IsOnHook());
+}
+
+TEST(HookedObjectTest, AHandlerThatRaisesLeavesTheWrapperSound)
+{
+    Fixture f;
+    bool raise = true;
+    f.listener->action = [&](const QString& event, Variant&, Variant&, Variant&) {
+        if (raise && event == "BeforeInvoke") throw pw::Error(1234, "Handler", "raised");
+    };
+    pw::Ref<pw::Object> target = f.target;
+    Variant args(pw::Array::fromList({Variant("c"), Variant("b"), Variant("a")}));
+    try {
+        modDispInvoke::InvokeMember(target, Variant("Join"), pw::kMethod, args);
+        ADD_FAILURE() << "no error";
+    } catch (const pw::Error& e) {
+        EXPECT_EQ(e.number(), 1234);
+        EXPECT_EQ(e.source(), "Handler");
+        EXPECT_EQ(e.description(), "raised");
+    }
+    EXPECT_FALSE(f.wrapper->InCall());
+    EXPECT_TRUE(f.wrapper->IsOnHook());
+    EXPECT_EQ(text(args), "[c,b,a]");
+    raise = false;
+    EXPECT_EQ(modDispInvoke::InvokeMember(target, Variant("Join"), pw::kMethod, args).toString(), "abc");
+}
+
+TEST(HookedObjectTest, DelegatesCallPastTheHookAndTakeDownOnlyTheirOwn)
+{
+    QStringList log;
+    bool ended = false;
+    pw::Ref<pw::Object> target(pw::makeRef<Target>(log, &ended));
+    pw::Ref<HookedObjectStatic> statics = pw::makeRef<Lib>()->HookedObject();
+    auto lib = pw::makeRef<Lib>();
+    Variant none = noArguments();
+    {
+        Variant args;
+        pw::Ref<pw::Invoke> delegate = lib->NewInvokeEx(target, "Five", pw::kMethod, args);
+        EXPECT_TRUE(statics->IsHooked(target));
+        pw::Ref<Recorder> listener = pw::makeRef<Recorder>(log, "L");
+        statics->GetHookedObject(target)->AddEventListener(listener);
+        EXPECT_EQ((*delegate)(none).toLong(), 5);
+        EXPECT_EQ(log, QStringList{"Five"});
+        EXPECT_TRUE(statics->GetHookedObject(target)->IsOnHook());
+    }
+    EXPECT_FALSE(statics->IsHooked(target));
+
+    pw::Ref<HookedObject> own = statics->NewHookedObject(target);
+    {
+        Variant args;
+        pw::Ref<pw::Invoke> delegate = lib->NewInvokeEx(target, "Five", pw::kMethod, args);
+    }
+    EXPECT_TRUE(own->IsOnHook());
+
+    Variant args;
+    pw::Ref<pw::Invoke> delegate = lib->NewInvokeEx(target, "Five", pw::kMethod, args);
+    target.reset();
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE((*delegate)(none).isEmpty());
+}

@@ -1,0 +1,132 @@
+#include "platform/Binding.h"
+#include "platform/Events.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace pw;
+using testsupport::errorOf;
+
+namespace {
+QString listText(const Args& args)
+{
+    QStringList items;
+    for (const Variant& a : args) items << a.toString();
+    return items.join(',');
+}
+
+class Pair : public virtual Object {
+public:
+    QString Join(const Variant& a, const Variant& b) { return a.toString() + b.toString(); }
+    void Swap(Variant& a, Variant& b) { std::swap(a, b); }
+    const MemberTable* memberTable() const override
+    {
+        static const MemberTable table =
+            MemberTable().method("Join", bind::member(&Pair::Join), 1).method("Swap", bind::member(&Pair::Swap), 2);
+        return &table;
+    }
+};
+
+// Answers "Echo" (id 50) itself and hands every other name and call on.
+class LoggingHook : public DispatchHook {
+public:
+    QStringList log;
+    int32_t idOfName(Object& target, const QString& name, int32_t& dispId) override
+    {
+        log << "name " + name;
+        if (name == "Echo") {
+            dispId = 50;
+            return 0;
+        }
+        return dispatch::idOfOwnName(target, name, dispId);
+    }
+    int32_t call(Object& target, int32_t dispId, int kind, Args& args, Variant* result) override
+    {
+        QStringList seen;
+        for (const Variant& a : args) seen << a.toString();
+        log << QString("call %1 [%2]").arg(dispId).arg(seen.join(','));
+        // Inside the hook the object answers for itself.
+        Args inner{Variant("x"), Variant("y")};
+        log << "inner " + invoke(target, "Join", kMethod, inner).toString();
+        if (dispId != 50) return dispatch::callOwn(target, dispId, kind, args, result);
+        args.front() = Variant("written");
+        if (result) *result = Variant(seen.join('|'));
+        return 0;
+    }
+};
+}  // namespace
+
+TEST(DispatchHook, AHookAnswersFirstAndHandsOnToTheMembers)
+{
+    auto pair = makeRef<Pair>();
+    auto hook = std::make_shared<LoggingHook>();
+    ASSERT_TRUE(dispatch::installHook(*pair, hook));
+    EXPECT_FALSE(dispatch::installHook(*pair, std::make_shared<LoggingHook>()));  // one hook per object
+    EXPECT_EQ(dispatch::hookOf(*pair), hook);
+
+    // A name the object lacks; the hook sees dispatch order, its write
+    // lands at the argument written and the caller's list keeps its order.
+    Args args{Variant("a"), Variant("b"), Variant("c")};
+    EXPECT_EQ(invoke(*pair, "Echo", kMethod, args).toString(), "c|b|a");
+    EXPECT_EQ(listText(args), "a,b,written");
+
+    // An own member through the hook, by the entry in dispatch order.
+    Args block{Variant("2"), Variant("1")};
+    Variant result;
+    int32_t id = 0;
+    EXPECT_EQ(dispatch::idOfName(*pair, "Swap", id), 0);
+    EXPECT_EQ(dispatch::call(*pair, id, kMethod, block, &result), 0);
+    EXPECT_EQ(listText(block), "1,2");
+    EXPECT_EQ(dispatch::call(*pair, 1, kMethod, block, nullptr), 0);  // no result slot
+    EXPECT_EQ(dispatch::call(*pair, 99, kMethod, block, &result), DISP_E_MEMBERNOTFOUND);
+
+    EXPECT_EQ(hook->log, (QStringList{"name Echo", "call 50 [c,b,a]", "inner xy", "name Swap", "call 2 [2,1]",
+                                      "inner xy", "call 1 [1,2]", "inner xy", "call 99 [1,2]", "inner xy"}));
+
+    dispatch::removeHook(*pair);
+    EXPECT_FALSE(dispatch::hookOf(*pair));
+    EXPECT_EQ(errorOf([&] { invoke(*pair, "Echo", kMethod, args); }), err::kMemberNotFound);
+    EXPECT_EQ(hook->log.size(), 10);
+}
+
+TEST(DispatchHook, AHookIsSeenOnlyOnItsThreadAndNeverOutlivesItsObject)
+{
+    auto pair = makeRef<Pair>();
+    auto hook = std::make_shared<LoggingHook>();
+    dispatch::installHook(*pair, hook);
+    std::thread([&] {
+        EXPECT_FALSE(dispatch::hookOf(*pair));
+        Args none;
+        EXPECT_EQ(errorOf([&] { invoke(*pair, "Echo", kMethod, none); }), err::kMemberNotFound);
+    }).join();
+    EXPECT_TRUE(hook->log.isEmpty());
+
+    // An entry left by an object that ended is no hook: another object may
+    // take its place.
+    pair.reset();
+    auto next = makeRef<Pair>();
+    EXPECT_FALSE(dispatch::hookOf(*next));
+    EXPECT_TRUE(dispatch::installHook(*next, std::make_shared<LoggingHook>()));
+}
+
+TEST(EventSource, EachEventCarriesItsDispatchIdAndSinksShareTheArguments)
+{
+    static const MemberTable events = MemberTable().method("Changed", {}, 7).method("Closed", {});
+    EventSource source(&events);
+    QStringList seen;
+    source.connect([&](const QString& name, int32_t dispId, Args& args) {
+        seen << QString("%1 %2 %3").arg(name).arg(dispId).arg(args.empty() ? "-" : args[0].toString());
+        if (!args.empty()) args[0] = Variant("set by the first");
+    });
+    source.connect(
+        [&](const QString& name, Args& args) { seen << name + " " + (args.empty() ? "-" : args[0].toString()); });
+    Args args{Variant("a")};
+    source.raise("Changed", args);
+    source.raise("closed");
+    source.raise("Unknown");
+    EXPECT_EQ(seen.join('|'), "Changed 7 a|Changed set by the first|closed 1 -|closed -|Unknown -1 -|Unknown -");
+    EXPECT_EQ(args[0].toString(), "set by the first");
+}
