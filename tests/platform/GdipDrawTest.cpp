@@ -2,6 +2,7 @@
 // picture end to end.
 
 #include "GdipTestSupport.h"
+#include "GuiApp.h"
 
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/GdipDraw.h"
@@ -20,21 +21,6 @@ using gfx::Handle;
 
 namespace {
 constexpr gdip::ARGB kBlack = 0xFF000000, kWhite = 0xFFFFFFFF, kRed = 0xFFFF0000;
-
-// Text needs the platform's fonts: a GUI application for the test's scope.
-class GuiApp {
-public:
-    GuiApp()
-    {
-        if (!QCoreApplication::instance()) app_ = std::make_unique<QGuiApplication>(argc_, argv_);
-    }
-
-private:
-    int argc_ = 1;
-    char name_[5] = "test";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QGuiApplication> app_;
-};
 
 struct Canvas {
     Handle image = 0, graphics = 0;
@@ -215,7 +201,7 @@ TEST_F(GdipTest, CachedBitmapsAreMadeOnceAndHonourTranslationsOnly)
 
 TEST_F(GdipTest, FontFamiliesFontsAndFormats)
 {
-    GuiApp app;
+    testsupport::ScopedGuiApp app;
     Handle family = 0, font = 0, format = 0;
     ASSERT_EQ(gdip::createFontFamilyFromName(QStringLiteral("宋体"), 0, family), Status::Ok);
     QString name;
@@ -259,7 +245,7 @@ TEST_F(GdipTest, FontFamiliesFontsAndFormats)
 
 TEST_F(GdipTest, DrawStringCentresItsLinesInTheBoxAndKeepsInside)
 {
-    GuiApp app;
+    testsupport::ScopedGuiApp app;
     Canvas c(200, 100);
     Tools ink(kBlack);
     Handle family = 0, font = 0, format = 0;
@@ -302,7 +288,7 @@ TEST_F(GdipTest, DrawStringCentresItsLinesInTheBoxAndKeepsInside)
 
 TEST_F(GdipTest, TheMainRoadPictureSavesAndReloadsWithEveryPart)
 {
-    GuiApp app;
+    testsupport::ScopedGuiApp app;
     Handle bitmap = 0, graphics = 0;
     ASSERT_EQ(gdip::createBitmapFromScan0(1024, 768, 0, gdip::pf::k32bppARGB, {}, bitmap), Status::Ok);
     ASSERT_EQ(gdip::getImageGraphicsContext(bitmap, graphics), Status::Ok);
@@ -387,7 +373,7 @@ TEST_F(GdipTest, TheMainRoadPictureSavesAndReloadsWithEveryPart)
 
 TEST_F(GdipTest, FontsFromAndToLogicalFontRecords)
 {
-    GuiApp app;
+    testsupport::ScopedGuiApp app;
     Canvas c;
     gdi::LogFont record;
     record.height = -16;
@@ -439,7 +425,7 @@ TEST_F(GdipTest, FontsFromAndToLogicalFontRecords)
 
 TEST_F(GdipTest, TextKeepsItsPixelSizeWhateverThePageUnit)
 {
-    GuiApp app;
+    testsupport::ScopedGuiApp app;
     Canvas c(200, 100);
     Tools ink(kBlack);
     Handle family = 0, font = 0;

@@ -2,6 +2,7 @@
 // Helpers for the rich-text tests: a GUI application for fonts, a compact
 // description of a document's blocks and format runs, and a small picture.
 
+#include "GuiApp.h"
 #include "TestSupport.h"
 
 #include <QBuffer>
@@ -15,21 +16,7 @@
 
 namespace richtexttest {
 
-// Fonts need a GUI application: one for the test, unless the process
-// already has one. Ending it with the test lets Qt free its font database.
-class ScopedGuiApp {
-public:
-    ScopedGuiApp()
-    {
-        if (!QCoreApplication::instance()) app_ = std::make_unique<QGuiApplication>(argc_, argv_);
-    }
-
-private:
-    int argc_ = 1;
-    char name_[5] = "test";
-    char* argv_[2] = {name_, nullptr};
-    std::unique_ptr<QGuiApplication> app_;
-};
+using testsupport::ScopedGuiApp;
 
 inline QString px(double v) { return QString::number(v, 'g', 4); }
 
