@@ -433,10 +433,7 @@ int32_t Thread::start(const pw::Ref<pw::Object>& callback, const QString& name, 
     link->args = {pw::Variant(pw::makeRef<WorkerHandle>(shared_, link, link->handle, param)), param};
     if (contextObject) link->context = pw::makeRef<ContextProxy>(contextObject, link);
 
-    funcParam_ = param;
     callBack_ = callback;
-    functionName_ = name;
-    funcOrdinal_ = ordinal;
     selfRef_ = pw::Ref<Thread>(this);
     link_ = link;
 
@@ -678,9 +675,6 @@ void Thread::resetRecord()
     link_.reset();
     handle_ = 0;
     id_ = 0;
-    functionName_.clear();
-    funcOrdinal_ = 0;
-    funcParam_ = pw::Variant();
     callBack_.reset();
     shared_->terminateItManually = false;
     shared_->isThisRoundOver = false;

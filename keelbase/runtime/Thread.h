@@ -206,10 +206,7 @@ private:
     // Atomic because the member may read them on the worker.
     std::atomic<int32_t> handle_{0};
     std::atomic<int32_t> id_{0};
-    QString functionName_;
-    int16_t funcOrdinal_ = 0;
     pw::Ref<Thread> selfRef_;
-    pw::Variant funcParam_;
     pw::Ref<pw::Object> callBack_;
     const std::shared_ptr<ThreadShared> shared_ = std::make_shared<ThreadShared>();
 

@@ -4,6 +4,8 @@
 #include "platform/graphics/GdipTypes.h"
 #include "platform/graphics/Startup.h"
 
+#include <memory>
+
 #define PW_GDIP_STARTED()                                                               \
     do {                                                                                \
         if (!::pw::gdip::isStarted()) return ::pw::gdip::Status::GdiplusNotInitialized; \
@@ -12,5 +14,33 @@
 namespace pw::gdip {
 
 inline gfx::HandleTable& table() { return gfx::HandleTable::instance(); }
+
+// Runs f on the live entry of kind behind h; 2 for another kind or a freed
+// handle.
+template <class T, class F>
+Status withEntry(Handle h, gfx::Kind kind, F&& f)
+{
+    PW_GDIP_STARTED();
+    auto e = table().get<T>(h, kind);
+    if (!e) return Status::InvalidParameter;
+    return f(*e);
+}
+
+// A new handle on a copy of the entry behind h; clone is 0 on failure.
+template <class T>
+Status cloneEntry(Handle h, gfx::Kind kind, Handle& clone)
+{
+    clone = 0;
+    return withEntry<T>(h, kind, [&](T& e) {
+        clone = table().add(kind, std::make_shared<T>(e));
+        return Status::Ok;
+    });
+}
+
+inline Status removeEntry(Handle h, gfx::Kind kind)
+{
+    PW_GDIP_STARTED();
+    return table().remove(h, kind) ? Status::Ok : Status::InvalidParameter;
+}
 
 }  // namespace pw::gdip

@@ -11,15 +11,6 @@ namespace pw::gdip {
 using gfx::Kind;
 
 namespace {
-template <class T>
-Status withEntry(Handle h, Kind kind, const std::function<Status(T&)>& f)
-{
-    PW_GDIP_STARTED();
-    auto e = table().get<T>(h, kind);
-    if (!e) return Status::InvalidParameter;
-    return f(*e);
-}
-
 QColor colourOf(ARGB c) { return QColor::fromRgba(c); }
 
 QPen qtPen(const Pen& pen)
@@ -132,20 +123,9 @@ Status getBrushType(Handle h, int32_t& type)
     });
 }
 
-Status cloneBrush(Handle h, Handle& clone)
-{
-    clone = 0;
-    return withEntry<Brush>(h, Kind::Brush, [&](Brush& b) {
-        clone = table().add(Kind::Brush, std::make_shared<Brush>(b));
-        return Status::Ok;
-    });
-}
+Status cloneBrush(Handle h, Handle& clone) { return cloneEntry<Brush>(h, Kind::Brush, clone); }
 
-Status deleteBrush(Handle h)
-{
-    PW_GDIP_STARTED();
-    return table().remove(h, Kind::Brush) ? Status::Ok : Status::InvalidParameter;
-}
+Status deleteBrush(Handle h) { return removeEntry(h, Kind::Brush); }
 
 Status createPen1(ARGB colour, float width, Unit unit, Handle& pen)
 {
@@ -226,20 +206,9 @@ Status setPenEndCap(Handle h, int32_t cap)
     });
 }
 
-Status clonePen(Handle h, Handle& clone)
-{
-    clone = 0;
-    return withEntry<Pen>(h, Kind::Pen, [&](Pen& p) {
-        clone = table().add(Kind::Pen, std::make_shared<Pen>(p));
-        return Status::Ok;
-    });
-}
+Status clonePen(Handle h, Handle& clone) { return cloneEntry<Pen>(h, Kind::Pen, clone); }
 
-Status deletePen(Handle h)
-{
-    PW_GDIP_STARTED();
-    return table().remove(h, Kind::Pen) ? Status::Ok : Status::InvalidParameter;
-}
+Status deletePen(Handle h) { return removeEntry(h, Kind::Pen); }
 
 Status graphicsClear(Handle graphics, ARGB colour)
 {

@@ -158,11 +158,7 @@ Status createFromHWND(gdi::WindowId window, Handle& graphics)
     return Status::Ok;
 }
 
-Status deleteGraphics(Handle h)
-{
-    PW_GDIP_STARTED();
-    return table().remove(h, Kind::Graphics) ? Status::Ok : Status::InvalidParameter;
-}
+Status deleteGraphics(Handle h) { return removeEntry(h, Kind::Graphics); }
 
 Status getDC(Handle h, Handle& dc)
 {

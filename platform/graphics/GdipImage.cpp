@@ -548,11 +548,7 @@ Status getImageThumbnail(Handle h, uint32_t width, uint32_t height, Handle& thum
     });
 }
 
-Status disposeImage(Handle h)
-{
-    PW_GDIP_STARTED();
-    return table().remove(h, Kind::Image) ? Status::Ok : Status::InvalidParameter;
-}
+Status disposeImage(Handle h) { return removeEntry(h, Kind::Image); }
 
 Status getImageWidth(Handle h, uint32_t& width)
 {

@@ -62,11 +62,7 @@ Status cloneMatrix(Handle h, Handle& clone)
     });
 }
 
-Status deleteMatrix(Handle h)
-{
-    PW_GDIP_STARTED();
-    return table().remove(h, Kind::Matrix) ? Status::Ok : Status::InvalidParameter;
-}
+Status deleteMatrix(Handle h) { return removeEntry(h, Kind::Matrix); }
 
 Status setMatrixElements(Handle h, float m11, float m12, float m21, float m22, float dx, float dy)
 {

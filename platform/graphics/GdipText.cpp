@@ -17,15 +17,6 @@ namespace pw::gdip {
 using gfx::Kind;
 
 namespace {
-template <class T, class F>
-Status withEntry(Handle h, Kind kind, F&& f)
-{
-    PW_GDIP_STARTED();
-    auto e = table().get<T>(h, kind);
-    if (!e) return Status::InvalidParameter;
-    return f(*e);
-}
-
 Handle addFamily(const QString& name, const QString& qtFamily)
 {
     auto f = std::make_shared<FontFamily>();
@@ -124,11 +115,7 @@ Status cloneFontFamily(Handle h, Handle& clone)
     });
 }
 
-Status deleteFontFamily(Handle h)
-{
-    PW_GDIP_STARTED();
-    return table().remove(h, Kind::FontFamily) ? Status::Ok : Status::InvalidParameter;
-}
+Status deleteFontFamily(Handle h) { return removeEntry(h, Kind::FontFamily); }
 
 Status createFont(Handle familyHandle, float emSize, int32_t style, Unit unit, Handle& font)
 {
@@ -235,20 +222,9 @@ Status getFamily(Handle h, Handle& family)
     });
 }
 
-Status cloneFont(Handle h, Handle& clone)
-{
-    clone = 0;
-    return withEntry<Font>(h, Kind::Font, [&](Font& f) {
-        clone = table().add(Kind::Font, std::make_shared<Font>(f));
-        return Status::Ok;
-    });
-}
+Status cloneFont(Handle h, Handle& clone) { return cloneEntry<Font>(h, Kind::Font, clone); }
 
-Status deleteFont(Handle h)
-{
-    PW_GDIP_STARTED();
-    return table().remove(h, Kind::Font) ? Status::Ok : Status::InvalidParameter;
-}
+Status deleteFont(Handle h) { return removeEntry(h, Kind::Font); }
 
 Status createStringFormat(uint32_t flags, int32_t language, Handle& format)
 {
@@ -314,20 +290,9 @@ Status getStringFormatFlags(Handle h, uint32_t& flags)
     });
 }
 
-Status cloneStringFormat(Handle h, Handle& clone)
-{
-    clone = 0;
-    return withEntry<StringFormat>(h, Kind::StringFormat, [&](StringFormat& f) {
-        clone = table().add(Kind::StringFormat, std::make_shared<StringFormat>(f));
-        return Status::Ok;
-    });
-}
+Status cloneStringFormat(Handle h, Handle& clone) { return cloneEntry<StringFormat>(h, Kind::StringFormat, clone); }
 
-Status deleteStringFormat(Handle h)
-{
-    PW_GDIP_STARTED();
-    return table().remove(h, Kind::StringFormat) ? Status::Ok : Status::InvalidParameter;
-}
+Status deleteStringFormat(Handle h) { return removeEntry(h, Kind::StringFormat); }
 
 Status drawString(Handle graphics, const QString& text, int32_t length, Handle fontHandle, const RectF& layoutRect,
                   Handle formatHandle, Handle brushHandle)
