@@ -38,21 +38,8 @@ bool FramedKind::rebirthParts(const pw::Ref<IWSObject>& r, int32_t lParts, bool 
         iwsObjectStatic()->Rebirth(pw::Ref<IWSObject>(this), r, lParts);
         return false;
     }
-    if (lParts & qoWOCPartSize) {
-        LetWidth(r->Width());
-        LetHeight(r->Height());
-    }
-    if (lParts & qoWOCPartPosition) {
-        LetLeft(r->Left());
-        LetTop(r->Top());
-    }
-    if (lParts & qoWOCPartStyle) {
-        LetBackColor(r->BackColor());
-        LetBorderColor(r->BorderColor());
-        LetBorderWidth(r->BorderWidth());
-        LetBorderStyle(r->BorderStyle());
-    }
-    if (lParts & qoWOCPartSuperLink) SuperLink()->Rebirth(r->SuperLink());
+    // The common parts; these kinds copy no content.
+    iwsObjectStatic()->Rebirth(pw::Ref<IWSObject>(this), r, lParts & ~qoWOCPartContent);
     return true;
 }
 

@@ -89,19 +89,9 @@ void Text::Rebirth2(const pw::Ref<IWSObject>& r, int32_t lParts)
         iwsObjectStatic()->Rebirth(pw::Ref<IWSObject>(this), r, lParts);
         return;
     }
-    if (lParts & qoWOCPartSize) {
-        LetWidth(r->Width());
-        LetHeight(r->Height());
-    }
-    if (lParts & qoWOCPartPosition) {
-        LetLeft(r->Left());
-        LetTop(r->Top());
-    }
+    // The common parts, then the text's own style and content.
+    iwsObjectStatic()->Rebirth(pw::Ref<IWSObject>(this), r, lParts & ~qoWOCPartContent);
     if (lParts & qoWOCPartStyle) {
-        LetBackColor(r->BackColor());
-        LetBorderColor(r->BorderColor());
-        LetBorderWidth(r->BorderWidth());
-        LetBorderStyle(r->BorderStyle());
         rec_.fontname = other->rec_.fontname;
         rec_.size = other->rec_.size;
         rec_.style = other->rec_.style;
@@ -115,7 +105,6 @@ void Text::Rebirth2(const pw::Ref<IWSObject>& r, int32_t lParts)
         rec_.text = other->rec_.text;
         rec_.isRichText = other->rec_.isRichText;
     }
-    if (lParts & qoWOCPartSuperLink) SuperLink()->Rebirth(r->SuperLink());
 }
 
 pw::Ref<pPropChanges> Text::CompareChanges(const pw::Ref<IWSObject>& oWsObj, bool bOnlyFormat)
