@@ -5,6 +5,8 @@
 
 #include <QUuid>
 
+#include <cmath>
+
 namespace paintwell::mGDIPlus {
 
 QString GUIDToText(const Clsid& guid)
@@ -19,14 +21,23 @@ Clsid GUIDFromText(const QString& text)
     // Only the braced form parses; QUuid alone would also take it bare.
     constexpr qsizetype kBracedLength = 38;
     if (text.size() != kBracedLength || !text.startsWith(u'{') || !text.endsWith(u'}')) return {};
-    const QUuid uuid = QUuid::fromString(text);
-    if (uuid.isNull()) return {};
+    return ClsidFromUuid(QUuid::fromString(text));
+}
+
+Clsid ClsidFromUuid(const QUuid& uuid)
+{
     Clsid guid;
     guid.Data1 = uuid.data1;
     guid.Data2 = uuid.data2;
     guid.Data3 = uuid.data3;
     std::copy(std::begin(uuid.data4), std::end(uuid.data4), guid.Data4.begin());
     return guid;
+}
+
+QUuid UuidFromClsid(const Clsid& guid)
+{
+    const auto& d = guid.Data4;
+    return QUuid(guid.Data1, guid.Data2, guid.Data3, d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7]);
 }
 
 namespace {
@@ -64,6 +75,20 @@ std::optional<std::vector<RECTF>> RectFArrayToRecords(const pw::Array& objects)
 std::optional<std::vector<RECT>> RectArrayToRecords(const pw::Array& objects)
 {
     return recordsOf<cRect, RECT>(objects);
+}
+
+int32_t RoundToLong(float value)
+{
+    const double r = std::floor(double(value) + 0.5);
+    if (!(r >= double(INT32_MIN))) return INT32_MIN;
+    return r > double(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(r);
+}
+
+std::optional<size_t> CheckedCount(const pw::Variant& lCount, size_t n)
+{
+    const int32_t count = lCount.isMissing() ? 1 : lCount.toLong();
+    if (count < 1 || static_cast<size_t>(count) > n) return std::nullopt;
+    return static_cast<size_t>(count);
 }
 
 }  // namespace paintwell::mGDIPlus

@@ -1,0 +1,38 @@
+#include "paintwell/gdiplus/ModuleState.h"
+
+#include "paintwell/gdiplus/mGDIPlus.h"
+#include "platform/graphics/Startup.h"
+
+namespace paintwell {
+
+ModuleState& ModuleState::thisThread()
+{
+    thread_local ModuleState state;
+    return state;
+}
+
+LiveObjectTracker& LiveObjectTracker::thisThread() { return ModuleState::thisThread().tracker; }
+
+namespace mGDIPlus {
+
+bool StartGdiPlus()
+{
+    uint32_t& token = ModuleState::thisThread().gdiPlusToken;
+    if (token != 0) return true;
+    uint32_t started = 0;
+    if (pw::gdip::startup(started) != pw::gdip::Status::Ok) return false;
+    token = started;
+    return true;
+}
+
+void StopGdiPlus()
+{
+    uint32_t& token = ModuleState::thisThread().gdiPlusToken;
+    if (token == 0) return;
+    pw::gdip::shutdown(token);
+    token = 0;
+}
+
+}  // namespace mGDIPlus
+
+}  // namespace paintwell

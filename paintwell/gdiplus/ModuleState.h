@@ -1,0 +1,22 @@
+#pragma once
+// The library's module state, one copy per thread: the GDI+ start-up token
+// this thread holds and the live-object tracker. The shared helper objects
+// of the global factory belong here too. Nothing is locked: each thread
+// sees only its own copy.
+
+#include "paintwell/Api.h"
+#include "paintwell/gdiplus/LiveObjectTracker.h"
+
+#include <cstdint>
+
+namespace paintwell {
+
+struct PAINTWELL_API ModuleState {
+    // The token of this thread's start-up; 0 when it has none.
+    uint32_t gdiPlusToken = 0;
+    LiveObjectTracker tracker;
+
+    static ModuleState& thisThread();
+};
+
+}  // namespace paintwell
