@@ -15,6 +15,8 @@ struct PAINTWELL_API ModuleState {
     // The token of this thread's start-up; 0 when it has none.
     uint32_t gdiPlusToken = 0;
     LiveObjectTracker tracker;
+    // Members that hold wrappers go below the tracker: members end in
+    // reverse order, so those wrappers dispose while the tracker still lives.
 
     static ModuleState& thisThread();
 };
