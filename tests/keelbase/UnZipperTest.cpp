@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <functional>
 
@@ -24,15 +25,16 @@ namespace {
 class Recorder : public IUnZipperEventListener {
 public:
     Recorder(QStringList& log, QString tag = {}) : log_(log), tag_(std::move(tag)) {}
-    std::function<void(UnZipper&)> onProgress;
+    std::function<void(UnZipper&)> onProgress, onArchiveInfo;
 
     void OnOpen(Ref<UnZipper>&, bool ok, const QString& m) override
     {
         add(QStringLiteral("Open(%1,%2)").arg(ok).arg(m));
     }
-    void OnArchiveInfo(Ref<UnZipper>&, bool pw, int32_t n, int32_t size, const QString& c) override
+    void OnArchiveInfo(Ref<UnZipper>& z, bool pw, int32_t n, int32_t size, const QString& c) override
     {
         add(QStringLiteral("Info(%1,%2,%3,%4)").arg(pw).arg(n).arg(size).arg(c));
+        if (onArchiveInfo) onArchiveInfo(*z);
     }
     void OnStop(Ref<UnZipper>&) override { add(QStringLiteral("Stop")); }
     void OnError(Ref<UnZipper>&, const QString& m) override { add(QStringLiteral("Error(%1)").arg(m)); }
@@ -479,4 +481,18 @@ TEST_F(UnZipperTest, IsCreatableByNameAndReachableLateBound)
     EXPECT_TRUE(pw::invoke(*o, "CheckPast", pw::kMethod, byRef).toBool());
     EXPECT_EQ(byRef[2].toLong(), 3);
     EXPECT_EQ(byRef[3].toLong(), 1005);
+}
+
+TEST_F(UnZipperTest, PendingEventsRunOncePerEntrySoAQueuedStopEndsTheExtraction)
+{
+    testsupport::ScopedCoreApp app;
+    const QString archive = write("three.rar", rarbuild::rar4(kThree));
+    UnZipper z;
+    auto recorder = pw::makeRef<Recorder>(log);
+    // Queued after the test walk: only the extraction's own event processing can run it.
+    recorder->onArchiveInfo = [](UnZipper& u) { QTimer::singleShot(0, [&u] { u.StopProcessing(); }); };
+    z.AddEventListener(recorder);
+    QString message;
+    EXPECT_EQ(extract(z, archive, dir.filePath("out"), message), 0);
+    EXPECT_EQ(log, QStringList({"Open(1,)", "Info(0,3,1005,)", "Stop", "Finish(0,)"}));
 }
