@@ -92,7 +92,26 @@ TEST(ClassLoader, CoreLibraryCreatesItsClassesFromTheLoadedCopy)
     EXPECT_TRUE(classes.contains("ErrInfo"));
 }
 
-TEST(ClassLoader, FilesWithoutClassesAndNonLibrariesGiveNothing)
+TEST(ClassLoader, EveryLibraryOfOursAnswersItsOwnClasses)
+{
+    struct Case {
+        QString library, className, firstClass;
+    };
+    const Case cases[] = {
+        {QStringLiteral(PW_PAGE_LIBRARY), "url", "Url"},
+        {QStringLiteral(PW_GRAPHICS_LIBRARY), "CPOINT", "cPoint"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library.toStdString());
+        EXPECT_TRUE(ClassLoader().Load(c.library, c.className));
+        QStringList classes;
+        EXPECT_TRUE(modCreateObj::ListCoClasses(c.library, classes));
+        EXPECT_TRUE(classes.contains(c.firstClass));
+        EXPECT_FALSE(classes.contains("ErrInfo"));  // the linked core library's classes are its own
+    }
+}
+
+TEST(ClassLoader, FilesWithoutTheirOwnEntryAndNonLibrariesGiveNothing)
 {
     ScopedFile text{inLibraryFolder(uniqueName("not-a-library"))};
     {
@@ -100,18 +119,14 @@ TEST(ClassLoader, FilesWithoutClassesAndNonLibrariesGiveNothing)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("not a library\n");
     }
-    QStringList classes{"stale"};
-    EXPECT_TRUE(modCreateObj::ListCoClasses(kEmpty, classes));
-    EXPECT_TRUE(classes.isEmpty());
-
+    // The plug-in without an entry links the core library: its entry is not the plug-in's.
     for (const QString& library :
          {kEmpty, QStringLiteral("no-such-library.so"), text.path, QFileInfo(text.path).fileName(), QString()}) {
-        EXPECT_FALSE(ClassLoader().Load(library, "Probe")) << library.toStdString();
-        if (library != kEmpty) {
-            classes = {"stale"};
-            EXPECT_FALSE(modCreateObj::ListCoClasses(library, classes)) << library.toStdString();
-            EXPECT_TRUE(classes.isEmpty());
-        }
+        for (const char* className : {"Probe", "ErrInfo"})
+            EXPECT_FALSE(ClassLoader().Load(library, className)) << library.toStdString() << className;
+        QStringList classes{"stale"};
+        EXPECT_FALSE(modCreateObj::ListCoClasses(library, classes)) << library.toStdString();
+        EXPECT_TRUE(classes.isEmpty());
     }
 }
 
