@@ -12,10 +12,7 @@ struct Entry {
     ClassFactory factory;
 };
 
-QString keyOf(const QString& library, const QString& className)
-{
-    return (library + u'.' + className).toLower();
-}
+QString keyOf(const QString& library, const QString& className) { return (library + u'.' + className).toLower(); }
 
 // Registration happens while libraries load, creation from any thread.
 struct Registry {
@@ -46,10 +43,7 @@ void ClassRegistry::add(const QString& library, const QString& className, ClassF
     std::lock_guard lock(r.mutex);
     QString key = keyOf(library, className);
     for (Entry& e : r.entries)
-        if (e.key == key) {
-            e.factory = std::move(factory);
-            return;
-        }
+        if (e.key == key) return;
     r.entries.push_back({library, className, key, std::move(factory)});
 }
 
@@ -81,7 +75,10 @@ Ref<Object> ClassRegistry::create(const QString& library, const QString& classNa
         std::lock_guard lock(r.mutex);
         QString key = keyOf(library, className);
         for (const Entry& e : r.entries)
-            if (e.key == key) factory = e.factory;
+            if (e.key == key) {
+                factory = e.factory;
+                break;
+            }
     }
     return factory ? factory() : Ref<Object>();  // outside the lock: factories may register
 }

@@ -28,12 +28,14 @@ private:
 };
 
 namespace ClassRegistry {
-// Registers (or replaces) a factory.
+// Registers a factory. A name registered again keeps its first factory, so a
+// library loaded later cannot take over a class another one registered.
 PW_PLATFORM_API void add(const QString& library, const QString& className, ClassFactory factory);
 PW_PLATFORM_API void remove(const QString& library, const QString& className);
 PW_PLATFORM_API bool contains(const QString& library, const QString& className);
 // A new instance, or Nothing when the class is unknown (or not allowed).
-PW_PLATFORM_API Ref<Object> create(const QString& library, const QString& className, const ClassAllowList* allow = nullptr);
+PW_PLATFORM_API Ref<Object> create(const QString& library, const QString& className,
+                                   const ClassAllowList* allow = nullptr);
 // "Library.Class": the text is split at its last dot.
 PW_PLATFORM_API Ref<Object> create(const QString& qualifiedName, const ClassAllowList* allow = nullptr);
 // The registered class names of a library, in registration order.
@@ -48,4 +50,15 @@ struct PW_PLATFORM_API ClassRegistration {
     }
 };
 
+// Every library of ours exports one C-linkage entry of this name: it makes
+// sure the library's classes are in the registry and answers the library name
+// they are registered under. The class loader calls nothing else of a file.
+inline constexpr const char kClassEntrySymbol[] = "pagewright_register_classes";
+
 }  // namespace pw
+
+// Defines a library's class entry. The library's ClassRegistration objects
+// run while it loads (before dlopen returns), in order; the entry is the one
+// fixed point a loader asks after that, and may be called any number of times.
+#define PW_CLASS_ENTRY(libraryName) \
+    extern "C" __attribute__((visibility("default"))) const char* pagewright_register_classes() { return libraryName; }

@@ -16,6 +16,7 @@
 #include "keelbase/core/VersionStatic.h"
 #include "keelbase/core/pLibs.h"
 #include "keelbase/runtime/AsyncInvoke.h"
+#include "keelbase/runtime/ClassLoader.h"
 #include "keelbase/runtime/Delegator.h"
 #include "keelbase/runtime/ErrInfoStatic.h"
 #include "keelbase/runtime/HookedObject.h"
@@ -28,6 +29,9 @@
 #include "platform/ClassRegistry.h"
 
 namespace keelbase {
+
+// The library's class entry (its classes register as it loads).
+PW_CLASS_ENTRY("Keelbase")
 
 namespace {
 template <class T>
@@ -171,6 +175,7 @@ pw::Ref<Result> Lib::NullResult()
 
 pw::Ref<ArrFuncsStatic> Lib::ArrFuncs() { return staticInstance<ArrFuncsStatic>(); }
 pw::Ref<ClassStatic> Lib::Class() { return staticInstance<ClassStatic>(); }
+pw::Ref<keelbase::ClassLoader> Lib::ClassLoader() { return staticInstance<keelbase::ClassLoader>(); }
 pw::Ref<DataBaseStatic> Lib::DataBase() { return staticInstance<DataBaseStatic>(); }
 pw::Ref<DelegatorStatic> Lib::Delegator() { return staticInstance<DelegatorStatic>(); }
 pw::Ref<ErrInfoStatic> Lib::ErrInfo() { return staticInstance<ErrInfoStatic>(); }
@@ -221,6 +226,7 @@ const pw::MemberTable* Lib::memberTable() const
                                              .method("IsResult", member(&Lib::IsResult))
                                              .get("ArrFuncs", member(&Lib::ArrFuncs))
                                              .get("Class", member(&Lib::Class))
+                                             .get("ClassLoader", member(&Lib::ClassLoader))
                                              .get("DataBase", member(&Lib::DataBase))
                                              .get("Delegator", member(&Lib::Delegator))
                                              .get("ErrInfo", member(&Lib::ErrInfo))

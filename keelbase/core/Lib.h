@@ -16,6 +16,7 @@ class ArrFuncsStatic;
 class DelegatorStatic;
 class ErrInfoStatic;
 class AsyncInvoke;
+class ClassLoader;
 class ClassStatic;
 class DataBaseStatic;
 class ErrInfo;
@@ -105,6 +106,7 @@ public:
     // The thread's static objects.
     pw::Ref<ArrFuncsStatic> ArrFuncs();
     pw::Ref<ClassStatic> Class();
+    pw::Ref<keelbase::ClassLoader> ClassLoader();
     pw::Ref<DataBaseStatic> DataBase();
     pw::Ref<DelegatorStatic> Delegator();
     pw::Ref<ErrInfoStatic> ErrInfo();

@@ -17,6 +17,9 @@ const pw::ClassRegistration sizeStaticClass = registration<cSizeStatic>("cSizeSt
 const pw::ClassRegistration sizeFStaticClass = registration<cSizeFStatic>("cSizeFStatic");
 }  // namespace
 
+// The library's class entry (its classes register as it loads).
+PW_CLASS_ENTRY("Paintwell")
+
 #define POINT_STATIC(result)                                                 \
     template <class Self, class T, class Rec, class SizeRec, class PointObj> \
     result PointStaticValue<Self, T, Rec, SizeRec, PointObj>

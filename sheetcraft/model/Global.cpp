@@ -9,6 +9,9 @@
 
 namespace sheetcraft {
 
+// The library's class entry (its classes register as it loads).
+PW_CLASS_ENTRY("Sheetcraft")
+
 namespace {
 
 constexpr const char16_t* kLibraryName = u"Sheetcraft";

@@ -1,0 +1,127 @@
+#pragma once
+// Writes small RAR archives with stored (uncompressed) entries, byte by byte
+// from the public block formats, for the extraction tests and the fuzz seeds.
+
+#include <QByteArray>
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace rarbuild {
+
+inline uint32_t crc(const QByteArray& b)
+{
+    return uint32_t(::crc32(0, reinterpret_cast<const Bytef*>(b.constData()), uInt(b.size())));
+}
+
+inline void put(QByteArray& b, uint64_t v, int size)
+{
+    for (int i = 0; i < size; ++i) b.append(char((v >> (8 * i)) & 0xFF));
+}
+
+struct Entry {
+    QByteArray name;  // as stored: code page 936 bytes in RAR4 without the Unicode flag, UTF-8 in RAR5
+    QByteArray data;
+    enum Kind { File, Folder, Link } kind = File;
+    bool encrypted = false;
+    int64_t declaredSize = -1;  // RAR4: an unpacked size other than the data's (headers-only tests)
+};
+
+// A RAR4 block: HEAD_CRC (low 16 bits of the CRC-32 of the rest), then body
+// = HEAD_TYPE, HEAD_FLAGS, HEAD_SIZE and the type's fields.
+inline QByteArray rar4Block(uint8_t type, uint16_t flags, const QByteArray& fields)
+{
+    QByteArray body;
+    put(body, type, 1);
+    put(body, flags, 2);
+    put(body, uint64_t(7 + fields.size()), 2);
+    body += fields;
+    QByteArray block;
+    put(block, crc(body) & 0xFFFF, 2);
+    return block + body;
+}
+
+// Main header fields: 2 + 4 reserved bytes. Flags: 0x0001 volume, 0x0080 encrypted headers.
+inline QByteArray rar4Main(uint16_t flags = 0) { return rar4Block(0x73, flags, QByteArray(6, '\0')); }
+
+// File header (0x74) with HEAD_FLAGS 0x8000 (data follows): PACK_SIZE,
+// UNP_SIZE, HOST_OS (2 Windows, 3 Unix), FILE_CRC, FTIME (DOS), UNP_VER,
+// METHOD (0x30 store), NAME_SIZE, ATTR, the name; then the data.
+inline QByteArray rar4File(const Entry& e)
+{
+    uint16_t flags = 0x8000;
+    if (e.encrypted) flags |= 0x0004;
+    if (e.kind == Entry::Folder) flags |= 0x00E0;
+    QByteArray f;
+    put(f, uint64_t(e.data.size()), 4);
+    put(f, uint64_t(e.declaredSize >= 0 ? e.declaredSize : e.data.size()), 4);
+    put(f, e.kind == Entry::Link ? 3 : 2, 1);
+    put(f, crc(e.data), 4);
+    put(f, 0x58210000, 4);  // 2024-01-01 00:00
+    put(f, 29, 1);
+    put(f, 0x30, 1);
+    put(f, uint64_t(e.name.size()), 2);
+    put(f, e.kind == Entry::Link ? 0xA1FF : e.kind == Entry::Folder ? 0x10 : 0x20, 4);
+    f += e.name;
+    return rar4Block(0x74, flags, f) + e.data;
+}
+
+inline QByteArray rar4End() { return rar4Block(0x7B, 0x4000, {}); }
+
+inline QByteArray rar4(const std::vector<Entry>& entries, uint16_t mainFlags = 0)
+{
+    QByteArray b = QByteArray::fromHex("526172211a0700") + rar4Main(mainFlags);
+    for (const Entry& e : entries) b += rar4File(e);
+    return b + rar4End();
+}
+
+inline void vint(QByteArray& b, uint64_t v)
+{
+    do {
+        b.append(char((v & 0x7F) | (v > 0x7F ? 0x80 : 0)));
+        v >>= 7;
+    } while (v);
+}
+
+// A RAR5 header: CRC-32 of what follows it, header size (vint), then the
+// data: type, flags and the type's fields.
+inline QByteArray rar5Header(const QByteArray& data)
+{
+    QByteArray sized;
+    vint(sized, uint64_t(data.size()));
+    sized += data;
+    QByteArray h;
+    put(h, crc(sized), 4);
+    return h + sized;
+}
+
+// Main (type 1) with archive flags (0x01 volume), files (type 2, flag 0x02:
+// data area: data size, file flags 0x04 CRC present or 0x01 folder, unpacked
+// size, attributes, CRC, compression 0 = store, host OS 0 Windows, name
+// length, name with "/" separators), and the end of archive (type 5).
+inline QByteArray rar5(const std::vector<Entry>& entries, uint64_t archiveFlags = 0)
+{
+    QByteArray b = QByteArray::fromHex("526172211a070100");
+    QByteArray main;
+    vint(main, 1), vint(main, 0), vint(main, archiveFlags);
+    b += rar5Header(main);
+    for (const Entry& e : entries) {
+        QByteArray f;
+        vint(f, 2), vint(f, 0x02), vint(f, uint64_t(e.data.size()));
+        vint(f, e.kind == Entry::Folder ? 0x01 : 0x04);
+        vint(f, uint64_t(e.data.size()));
+        vint(f, e.kind == Entry::Folder ? 0x10 : 0x20);
+        if (e.kind != Entry::Folder) put(f, crc(e.data), 4);
+        const QByteArray name = QByteArray(e.name).replace('\\', '/');
+        vint(f, 0), vint(f, 0), vint(f, uint64_t(name.size()));
+        f += name;
+        b += rar5Header(f) + e.data;
+    }
+    QByteArray end;
+    vint(end, 5), vint(end, 0), vint(end, 0);
+    return b + rar5Header(end);
+}
+
+}  // namespace rarbuild
