@@ -12,6 +12,10 @@
 //   RECT        16  Left, Top, Right, Bottom   int32
 //   RECTF       16  Left, Top, Right, Bottom   float
 //   Clsid       16  Data1 uint32, Data2 uint16, Data3 uint16, Data4 8 bytes
+//   ColorPalette 1032  flags uint32, Count uint32, Entries 256 × ARGB int32
+//   BitmapData   Width, Height int32, stride int32, PixelFormat int32,
+//                Scan0 (a real pointer to the locked rows, valid until the
+//                unlock; never an integer), Reserved int32
 //
 // RECT and RECTF are read in two forms, named member by member: origin-size
 // (left, top, width, height; the GDI+ Rect layout) or edge form (left, top,
@@ -95,8 +99,23 @@ struct PAINTWELL_API Clsid {
     std::array<uint8_t, 8> Data4{};
 };
 
+struct PAINTWELL_API ColorPalette {
+    PAINTWELL_RECORD(ColorPalette)
+    uint32_t flags = 0;
+    uint32_t Count = 0;
+    std::array<int32_t, 256> Entries{};
+};
+
+struct PAINTWELL_API BitmapData {
+    PAINTWELL_RECORD(BitmapData)
+    int32_t Width = 0, Height = 0, stride = 0, PixelFormat = 0;
+    uint8_t* Scan0 = nullptr;
+    int32_t Reserved = 0;
+};
+
 static_assert(sizeof(POINT) == 8 && sizeof(PointF) == 8 && sizeof(size) == 8 && sizeof(SIZEF) == 8);
 static_assert(sizeof(RECT) == 16 && sizeof(RECTF) == 16 && sizeof(Clsid) == 16);
+static_assert(sizeof(ColorPalette) == 1032);
 
 #undef PAINTWELL_RECORD
 

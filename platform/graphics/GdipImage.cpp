@@ -33,7 +33,7 @@ const QUuid kFormatEXIF("{B96B3CB2-0728-11D3-9D7B-0000F81EF32E}");
 const QUuid kFormatIcon("{B96B3CB5-0728-11D3-9D7B-0000F81EF32E}");
 const QUuid kFrameDimensionTime("{6AEDBD6D-3FB5-418A-83A6-7F45229DC872}");
 const QUuid kFrameDimensionPage("{7462DC86-6180-4C7E-8E3F-EE7333A7A483}");
-const QUuid kEncoderQuality("{1D5BE4B5-FA4A-452D-9CDC-5DB35105E7EB}");
+const QUuid kEncoderQuality("{1D5BE4B5-FA4A-452D-9CDD-5DB35105E7EB}");
 }  // namespace guid
 
 namespace {
