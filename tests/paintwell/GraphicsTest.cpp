@@ -334,6 +334,9 @@ TEST_F(WrapperTest, TheMainRoadDrawingMembersCheckTheirObjectsAndDraw)
     EXPECT_EQ(c.g->FillEllipse({}, 0, 0, 5, 5), qoInvalidParameter);
     EXPECT_EQ(c.g->DrawCachedBitmapV({}, 0, 0), qoInvalidParameter);
     EXPECT_EQ(c.g->DrawStringRectF("x", {}, {}, {}, {}), qoInvalidParameter);
+    auto box = makeRef<cRectF>();
+    box->Create(0, 0, 40, 40);
+    EXPECT_EQ(c.g->DrawStringRectF("x", {}, solid(kRed)->Brush(), {}, box), qoInvalidParameter) << "no font";
     EXPECT_EQ(c.pixel(0, 0), kWhite);
 
     auto red = solid(kRed);
