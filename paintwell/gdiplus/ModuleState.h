@@ -23,6 +23,8 @@ struct PAINTWELL_API ModuleState {
     // The token of this thread's start-up; 0 when it has none.
     uint32_t gdiPlusToken = 0;
     LiveObjectTracker tracker;
+    // Members that hold wrappers go below the tracker: members end in
+    // reverse order, so those wrappers dispose while the tracker still lives.
     // The global factory's shared helper objects, each made on first request.
     struct SharedObjects {
         pw::Ref<cRectStatic> rect;

@@ -224,3 +224,24 @@ TEST_F(WrapperTest, MatrixIsTrackedAndReachableByName)
     EXPECT_EQ(pw::invoke(obj, "Native", pw::kPropertyGet).toLong(), 0);
     EXPECT_EQ(MemoryMgrGetCount(), 0);
 }
+
+TEST_F(WrapperTest, TrackerKeepsTheOrderOfTheMatricesLeft)
+{
+    LetMemoryMgrOnOff(true);
+    cMatrix a, b, c;
+    a.Create();
+    b.Create();
+    c.Create();
+    b.Dispose();
+    const auto entries = LiveObjectTracker::thisThread().entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].handle, a.handle());
+    EXPECT_EQ(entries[1].handle, c.handle());
+
+    MemoryMgrDisposeAll();
+    a.Dispose();
+    EXPECT_EQ(a.Native(), 0);
+    EXPECT_EQ(a.GetLastStatus(), qoOk) << "forgotten without a call, status kept";
+    Ref<cMatrix> copy = c.Clone();
+    EXPECT_EQ(copy->GetLastStatus(), qoInvalidParameter) << "the freed handle is refused, never reused";
+}

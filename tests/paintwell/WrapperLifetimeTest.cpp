@@ -4,6 +4,11 @@
 
 #include "paintwell/gdiplus/ModuleState.h"
 #include "paintwell/gdiplus/NativeWrapper.h"
+#include "paintwell/gdiplus/cBitmap.h"
+#include "paintwell/gdiplus/cImage.h"
+#include "paintwell/gdiplus/cMatrix.h"
+#include "platform/ClassRegistry.h"
+#include "platform/Dispatch.h"
 #include "platform/graphics/GdipDraw.h"
 #include "platform/graphics/GdipMatrix.h"
 #include "platform/graphics/GdipText.h"
@@ -12,6 +17,7 @@
 #include "GuiApp.h"
 #include "WrapperTestSupport.h"
 
+#include <functional>
 #include <thread>
 
 using namespace paintwell;
@@ -342,4 +348,31 @@ TEST_F(WrapperTest, EachThreadHasItsOwnTracker)
         EXPECT_EQ(MemoryMgrGetCount(), 0);
     }).join();
     EXPECT_EQ(MemoryMgrGetCount(), 1);
+}
+
+TEST_F(WrapperTest, EveryWrapperClassStartsEmptyAndClonesEmptyWithStatus2)
+{
+    struct Case {
+        const char* name;
+        std::function<Ref<StatusKeeper>()> make;
+        std::function<Ref<StatusKeeper>(StatusKeeper&)> clone;
+    };
+    const Case cases[] = {
+        {"cMatrix", [] { return Ref<StatusKeeper>(makeRef<cMatrix>()); },
+         [](StatusKeeper& w) { return Ref<StatusKeeper>(dynamic_cast<cMatrix&>(w).Clone()); }},
+        {"cImage", [] { return Ref<StatusKeeper>(makeRef<cImage>()); },
+         [](StatusKeeper& w) { return Ref<StatusKeeper>(dynamic_cast<cImage&>(w).Clone()); }},
+        {"cBitmap", [] { return Ref<StatusKeeper>(makeRef<cBitmap>()); },
+         [](StatusKeeper& w) { return Ref<StatusKeeper>(dynamic_cast<cBitmap&>(w).Clone()); }},
+    };
+    for (const Case& c : cases) {
+        Ref<StatusKeeper> w = c.make();
+        EXPECT_EQ(w->GetLastStatus(), qoGdiplusNotInitialized) << c.name;
+        EXPECT_FALSE(w->IsAvailable()) << c.name;
+        Ref<StatusKeeper> copy = c.clone(*w);
+        ASSERT_TRUE(copy) << c.name;
+        EXPECT_EQ(copy->GetLastStatus(), qoInvalidParameter) << c.name;
+        EXPECT_EQ(pw::invoke(Ref<pw::Object>(copy), "Native", pw::kPropertyGet).toLong(), 0) << c.name;
+        EXPECT_TRUE(pw::ClassRegistry::create(QStringLiteral("Paintwell.") + QLatin1String(c.name))) << c.name;
+    }
 }
