@@ -683,7 +683,7 @@ const pw::MemberTable* cGraphics::memberTable() const
             .method("IsVisibleRect", member(&cGraphics::IsVisibleRect))
             .method("IsVisibleRectN", member(&cGraphics::IsVisibleRectN))
             .method("IsVisibleClipEmpty", member(&cGraphics::IsVisibleClipEmpty))
-            .get("Native", member<cGraphics>(&NativeWrapper::Native))
+            .get("Native", member<cGraphics>(&NativeWrapper::Native), pw::DISPID_VALUE)
             .method("ReleaseHDC", member(&cGraphics::ReleaseHDC))
             .method("ResetClip", member(&cGraphics::ResetClip))
             .method("SetClipGraphics", member(&cGraphics::SetClipGraphics))

@@ -8,7 +8,8 @@
 //
 // The graphics keeps the list of the cached bitmaps made for it (its
 // BitmapCache, keyed by image handle, in the order they were made); it
-// frees and detaches them all when its own handle goes.
+// frees and detaches them all when its own handle goes. Native is the
+// default member.
 
 #include "paintwell/Api.h"
 #include "paintwell/gdiplus/NativeWrapper.h"

@@ -9,11 +9,14 @@
 #include "paintwell/gdiplus/cFont.h"
 #include "paintwell/gdiplus/cPen.h"
 #include "paintwell/gdiplus/cStringFormat.h"
+#include "platform/ClassRegistry.h"
+#include "platform/Dispatch.h"
 #include "platform/graphics/GdipText.h"
 
 #include "GuiApp.h"
 
 #include <functional>
+#include <typeinfo>
 
 using namespace paintwell;
 using pw::makeRef;
@@ -29,26 +32,22 @@ Ref<cColor> colour(uint32_t argb)
 }
 }  // namespace
 
-TEST_F(WrapperTest, EveryNewToolHoldsNothingWithStatus18)
+TEST_F(WrapperTest, EveryNewToolHoldsNothingAndClonesEmptyWithStatus2)
 {
-    const std::pair<const char*, std::function<Ref<pw::Object>()>> makers[] = {
-        {"cBrush", [] { return makeRef<cBrush>(); }},
-        {"cPen", [] { return makeRef<cPen>(); }},
-        {"cFont", [] { return makeRef<cFont>(); }},
-        {"cFontFamily", [] { return makeRef<cFontFamily>(); }},
-        {"cStringFormat", [] { return makeRef<cStringFormat>(); }},
-    };
-    for (const auto& [name, make] : makers) {
-        auto w = pw::refCast<NativeWrapper>(make());
+    for (const char* name : {"cBrush", "cSolidBrush", "cPen", "cFont", "cFontFamily", "cStringFormat"}) {
+        const Ref<pw::Object> made = pw::ClassRegistry::create(QStringLiteral("Paintwell.") + QLatin1String(name));
+        auto w = pw::refCast<StatusKeeper>(made);
         ASSERT_TRUE(w) << name;
         EXPECT_EQ(w->GetLastStatus(), qoGdiplusNotInitialized) << name;
         EXPECT_FALSE(w->IsAvailable()) << name;
-        EXPECT_EQ(w->Native(), 0) << name;
+        EXPECT_EQ(pw::invoke(made, "Native", pw::kPropertyGet).toLong(), 0) << name;
+        auto copy = pw::refCast<StatusKeeper>(pw::invoke(made, "Clone", pw::kMethod).toObject());
+        ASSERT_TRUE(copy) << name;
+        EXPECT_EQ(typeid(*copy), typeid(*w)) << name;
+        EXPECT_EQ(copy->GetLastStatus(), qoInvalidParameter) << name;
+        EXPECT_EQ(pw::invoke(Ref<pw::Object>(copy), "Native", pw::kPropertyGet).toLong(), 0) << name;
     }
     auto solid = makeRef<cSolidBrush>();
-    EXPECT_EQ(solid->GetLastStatus(), qoGdiplusNotInitialized);
-    EXPECT_FALSE(solid->IsAvailable());
-    EXPECT_EQ(solid->Native(), 0);
     ASSERT_TRUE(solid->Brush());
     EXPECT_EQ(solid->Brush()->GetLastStatus(), qoGdiplusNotInitialized);
 }

@@ -165,6 +165,10 @@ TEST_F(WrapperTest, TheGlobalAndTheGraphicsAnswerLateBoundCalls)
         const Ref<pw::Object> g =
             pw::invoke(global, "NewcGraphicsFromImageN", pw::kMethod, {int32_t(image)}).toObject();
         ASSERT_TRUE(g);
+        pw::Args none;
+        EXPECT_EQ(pw::invoke(*g, pw::DISPID_VALUE, pw::kPropertyGet, none).toLong(),
+                  pw::refCast<cGraphics>(g)->Native())
+            << "Native is the default member";
         EXPECT_EQ(pw::invoke(g, "SetRenderingOrigin", pw::kMethod, {int32_t(5), int32_t(6)}).toLong(), qoOk);
         pw::Args origin{pw::Variant(int32_t(0)), pw::Variant(int32_t(0))};
         EXPECT_EQ(pw::invoke(*g, "GetRenderingOrigin", pw::kMethod, origin).toLong(), qoOk);
