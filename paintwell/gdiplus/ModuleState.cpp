@@ -1,5 +1,8 @@
 #include "paintwell/gdiplus/ModuleState.h"
 
+#include "paintwell/gdiplus/cColor.h"
+#include "paintwell/gdiplus/cPointStatic.h"
+#include "paintwell/gdiplus/cRectStatic.h"
 #include "paintwell/gdiplus/mGDIPlus.h"
 #include "platform/graphics/Startup.h"
 

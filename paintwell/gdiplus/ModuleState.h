@@ -11,12 +11,30 @@
 
 namespace paintwell {
 
+class cColor;
+class cPointFStatic;
+class cPointStatic;
+class cRectFStatic;
+class cRectStatic;
+class cSizeFStatic;
+class cSizeStatic;
+
 struct PAINTWELL_API ModuleState {
     // The token of this thread's start-up; 0 when it has none.
     uint32_t gdiPlusToken = 0;
     LiveObjectTracker tracker;
     // Members that hold wrappers go below the tracker: members end in
     // reverse order, so those wrappers dispose while the tracker still lives.
+    // The global factory's shared helper objects, each made on first request.
+    struct SharedObjects {
+        pw::Ref<cRectStatic> rect;
+        pw::Ref<cRectFStatic> rectF;
+        pw::Ref<cPointStatic> point;
+        pw::Ref<cPointFStatic> pointF;
+        pw::Ref<cSizeStatic> size;
+        pw::Ref<cSizeFStatic> sizeF;
+        pw::Ref<cColor> color;
+    } shared;
 
     static ModuleState& thisThread();
 };

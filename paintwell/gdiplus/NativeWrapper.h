@@ -167,6 +167,7 @@ protected:
     ~CompositeWrapper() override = default;  // the inner wrapper disposes as it ends
 
     const pw::Ref<Inner>& inner() const { return inner_; }
+    void setInner(pw::Ref<Inner> inner) { inner_ = std::move(inner); }
 
 private:
     pw::Ref<Inner> inner_;

@@ -1,0 +1,172 @@
+#pragma once
+// The library's application object: GDI+ start-up and shut-down, a factory
+// for every class of the library, the thread's shared helper objects, the
+// switches of the live-object tracker and a GUID parser. It keeps no state
+// of its own. A factory makes a new object, calls the creator it names with
+// its own arguments and returns the object whatever the creator answered:
+// the caller learns of a failure from the object's status.
+
+#include "paintwell/Api.h"
+#include "paintwell/gdiplus/Records.h"
+#include "paintwell/gdiplus/ValueObject.h"
+#include "platform/SystemStream.h"
+
+#include <QString>
+
+namespace paintwell {
+
+class cBitmap;
+class cCachedBitmap;
+class cColor;
+class cFont;
+class cFontFamily;
+class cGraphics;
+class IImage;
+class cImage;
+class cMatrix;
+class cPen;
+class cPoint;
+class cPointF;
+class cPointFStatic;
+class cPointStatic;
+class cRect;
+class cRectF;
+class cRectFStatic;
+class cRectStatic;
+class cSize;
+class cSizeF;
+class cSizeFStatic;
+class cSizeStatic;
+class cSolidBrush;
+class cStringFormat;
+
+class PAINTWELL_API cGDIPlusGlobal : public virtual pw::Object {
+public:
+    // True when this thread has GDI+ started (a second call starts nothing).
+    bool GDIPlusInitialize();
+    // Ends this thread's start-up; without one, nothing. Live wrappers stay.
+    void GDIPlusTerminate();
+
+    pw::Ref<cCachedBitmap> NewcCachedBitmap(const pw::Ref<cGraphics>& oGr, const pw::Ref<cImage>& oImg);
+
+    pw::Ref<cBitmap> NewcBitmapFromImage(const pw::Ref<cImage>& oImg);
+    pw::Ref<cBitmap> NewcBitmapFromBITMAPINFO(const pw::Variant& gdiBitmapInfo, const pw::Variant& gdiBitmapData);
+    pw::Ref<cBitmap> NewcBitmapFromFile(const QString& FileName,
+                                        const pw::Variant& useEmbeddedColorManagement = pw::Variant::missing());
+    pw::Ref<cBitmap> NewcBitmapFromStream(const pw::Ref<pw::SystemStream>& oStream,
+                                          const pw::Variant& useEmbeddedColorManagement = pw::Variant::missing());
+    pw::Ref<cBitmap> NewcBitmapFromBytes(const pw::Variant& bData,
+                                         const pw::Variant& useEmbeddedColorManagement = pw::Variant::missing());
+    pw::Ref<cBitmap> NewcBitmapFromGrpaphics(int32_t Width, int32_t Height, const pw::Ref<cGraphics>& target);
+    // Passes the graphics' handle; given no graphics, a bitmap holding nothing with status 2.
+    pw::Ref<cBitmap> NewcBitmapFromGrpaphicsN(int32_t Width, int32_t Height, const pw::Ref<cGraphics>& targetGraphics);
+    pw::Ref<cBitmap> NewcBitmapFromHBITMAP(int32_t hbm, int32_t hPal);
+    pw::Ref<cBitmap> NewcBitmapFromHICON(int32_t hicon);
+    pw::Ref<cBitmap> NewcBitmapFromResource(int32_t hInstance, const QString& bitmapName);
+    pw::Ref<cBitmap> NewcBitmapFromSizeFormat(int32_t Width, int32_t Height,
+                                              const pw::Variant& format = pw::Variant::missing());
+    pw::Ref<cBitmap> NewcBitmapFromSizeFormatData(int32_t Width, int32_t Height, int32_t stride,
+                                                  const pw::Variant& Scan0,
+                                                  const pw::Variant& format = pw::Variant::missing());
+
+    pw::Ref<paintwell::cColor> NewcColorFromARGB(uint8_t Alpha, uint8_t Red, uint8_t Green, uint8_t Blue);
+    pw::Ref<paintwell::cColor> NewcColorFromARGBColor(int32_t Argb);
+    pw::Ref<paintwell::cColor> NewcColorFromRGB(uint8_t Red, uint8_t Green, uint8_t Blue);
+    pw::Ref<paintwell::cColor> NewcColorFromRGBColor(int32_t lRgb, const pw::Variant& bAlpha = pw::Variant::missing());
+    // The colour inside a Variant, made by calling its creator by name.
+    pw::Variant NewcColorFromOLEColor(int32_t lClr, const pw::Variant& Alpha = pw::Variant::missing());
+
+    pw::Ref<cFont> NewcFont(const QString& familyName, float emSize, int32_t style,
+                            const pw::Variant& unit = pw::Variant::missing(),
+                            const pw::Variant& fontCollection = pw::Variant::missing());
+    pw::Ref<cFontFamily> NewcFontFamily(const QString& name,
+                                        const pw::Variant& fontCollection = pw::Variant::missing());
+
+    pw::Ref<cGraphics> NewcGraphicsFromHDC(int32_t lhdc);
+    pw::Ref<cGraphics> NewcGraphicsFromHDCDevice(int32_t lhdc, int32_t hDevice);
+    pw::Ref<cGraphics> NewcGraphicsFromHWnd(int32_t lhWnd);
+    pw::Ref<cGraphics> NewcGraphicsFromImage(const pw::Ref<cImage>& Image);
+    pw::Ref<cGraphics> NewcGraphicsFromImageN(int32_t Image);
+
+    pw::Ref<cImage> NewcImageFromFile(const QString& FileName,
+                                      const pw::Variant& useEmbeddedColorManagement = pw::Variant::missing());
+    // A cImage when bUsePlus is true; the GDI picture class is not there
+    // yet, so otherwise nothing.
+    pw::Ref<IImage> NewImageFromFile(const QString& FileName, bool bUsePlus);
+    pw::Ref<IImage> NewImageFromBytes(const pw::Variant& bData, bool bUsePlus);
+    pw::Ref<cImage> NewcImageFromStream(const pw::Ref<pw::SystemStream>& oStream,
+                                        const pw::Variant& useEmbeddedColorManagement = pw::Variant::missing());
+    pw::Ref<cImage> NewcImageFromBytes(const pw::Variant& bData,
+                                       const pw::Variant& useEmbeddedColorManagement = pw::Variant::missing());
+
+    pw::Ref<cMatrix> NewcMatrix();
+    pw::Ref<cMatrix> NewcMatrix2(float m11, float m12, float m21, float m22, float dx, float dy);
+    pw::Ref<cMatrix> NewcMatrixRectPointF(const pw::Ref<paintwell::cRectF>& RECT,
+                                          const pw::Ref<paintwell::cPointF>& Pt);
+    pw::Ref<cMatrix> NewcMatrixRectPoint(const pw::Ref<paintwell::cRect>& RECT, const pw::Ref<paintwell::cPoint>& Pt);
+    pw::Ref<cMatrix> NewcMatrixRectPointFN(const RECTF& RECT, const pw::Variant& Pt);
+    pw::Ref<cMatrix> NewcMatrixRectPointN(const RECT& RECT, const pw::Variant& Pt);
+
+    pw::Ref<cPen> NewcPenFromColor(const pw::Ref<paintwell::cColor>& Color,
+                                   const pw::Variant& Width = pw::Variant::missing());
+    pw::Ref<cPen> NewcPenFromColorN(int32_t Color, const pw::Variant& Width = pw::Variant::missing());
+
+    // Both coordinates are required here.
+    pw::Ref<paintwell::cPoint> NewcPoint(int32_t X, int32_t Y);
+    pw::Ref<paintwell::cPoint> NewcPointFromCursorPos(const pw::Variant& lhWnd = pw::Variant::missing());
+    pw::Ref<paintwell::cPoint> NewcPointFromPoint(const pw::Ref<paintwell::cPoint>& Pt);
+    pw::Ref<paintwell::cPoint> NewcPointFromSize(const pw::Ref<paintwell::cSize>& sz);
+    pw::Ref<paintwell::cPoint> NewcPointFromType(const POINT& Pt);
+    pw::Ref<paintwell::cPointF> NewcPointF(const pw::Variant& X = pw::Variant::missing(),
+                                           const pw::Variant& Y = pw::Variant::missing());
+    pw::Ref<paintwell::cPointF> NewcPointFFromPoint(const pw::Ref<paintwell::cPointF>& Pt);
+    pw::Ref<paintwell::cPointF> NewcPointFFromSize(const pw::Ref<paintwell::cSizeF>& sz);
+    pw::Ref<paintwell::cPointF> NewcPointFFromType(const PointF& Pt);
+
+    pw::Ref<paintwell::cRect> NewcRect(int32_t Left, int32_t Top, int32_t Width, int32_t Height);
+    pw::Ref<paintwell::cRect> NewcRectFromPointSize(const pw::Ref<paintwell::cPoint>& Pt,
+                                                    const pw::Ref<paintwell::cSize>& sz);
+    pw::Ref<paintwell::cRect> NewcRectFromType(const RECT& uR);
+    pw::Ref<paintwell::cRect> NewcRectFromGDIType(const RECT& uR);
+    pw::Ref<paintwell::cRect> NewcRectFromClient(int32_t lhWnd);
+    pw::Ref<paintwell::cRect> NewcRectFromWindow(int32_t lhWnd);
+    pw::Ref<paintwell::cRectF> NewcRectF(float Left, float Top, float Width, float Height);
+    pw::Ref<paintwell::cRectF> NewcRectFFromPointSize(const pw::Ref<paintwell::cPointF>& Pt,
+                                                      const pw::Ref<paintwell::cSizeF>& sz);
+    pw::Ref<paintwell::cRectF> NewcRectFFromType(const RECTF& uR);
+    pw::Ref<paintwell::cRectF> NewcRectFFromGDIType(const RECTF& uR);
+
+    pw::Ref<paintwell::cSize> NewcSize(int32_t Width, int32_t Height);
+    pw::Ref<paintwell::cSize> NewcSizeFromSize(const pw::Ref<paintwell::cSize>& sz);
+    pw::Ref<paintwell::cSize> NewcSizeFromType(const size& sz);
+    // Integers, made singles.
+    pw::Ref<paintwell::cSizeF> NewcSizeF(int32_t Width, int32_t Height);
+    pw::Ref<paintwell::cSizeF> NewcSizeFFromSize(const pw::Ref<paintwell::cSizeF>& sz);
+    pw::Ref<paintwell::cSizeF> NewcSizeFFromType(const SIZEF& sz);
+
+    pw::Ref<cStringFormat> NewcStringFormat(const pw::Variant& FormatFlags = pw::Variant::missing(),
+                                            const pw::Variant& language = pw::Variant::missing());
+
+    pw::Ref<cSolidBrush> NewcSolidBrush(const pw::Ref<paintwell::cColor>& Color);
+    pw::Ref<cSolidBrush> NewcSolidBrushN(int32_t Color);
+
+    // The thread's shared helper objects: made on first call, the same after.
+    pw::Ref<cRectStatic> cRect();
+    pw::Ref<cRectFStatic> cRectF();
+    pw::Ref<cPointStatic> cPoint();
+    pw::Ref<cPointFStatic> cPointF();
+    pw::Ref<cSizeStatic> cSize();
+    pw::Ref<cSizeFStatic> cSizeF();
+    pw::Ref<paintwell::cColor> cColor();
+
+    bool MemoryMgrOnOff() const;
+    void LetMemoryMgrOnOff(bool value);
+    int32_t MemoryMgrGetCount() const;
+    void MemoryMgrDisposeAll();
+    // 16 zero bytes for a text that is no GUID.
+    Clsid GUIDFromString(const QString& sGuid) const;
+
+    const pw::MemberTable* memberTable() const override;
+};
+
+}  // namespace paintwell

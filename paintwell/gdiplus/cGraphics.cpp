@@ -1,0 +1,717 @@
+#include "paintwell/gdiplus/cGraphics.h"
+
+#include "paintwell/gdiplus/ValueBinding.h"
+#include "paintwell/gdiplus/cBrush.h"
+#include "paintwell/gdiplus/cCachedBitmap.h"
+#include "paintwell/gdiplus/cColor.h"
+#include "paintwell/gdiplus/cFont.h"
+#include "paintwell/gdiplus/cImage.h"
+#include "paintwell/gdiplus/cPen.h"
+#include "paintwell/gdiplus/cPoint.h"
+#include "paintwell/gdiplus/cRect.h"
+#include "paintwell/gdiplus/cStringFormat.h"
+#include "platform/ClassRegistry.h"
+#include "platform/graphics/GdipDraw.h"
+#include "platform/graphics/GdipGraphics.h"
+#include "platform/graphics/GdipImage.h"
+#include "platform/graphics/GdipText.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace paintwell {
+
+namespace gdip = pw::gdip;
+using gdip::CombineMode;
+
+const NativeClass cGraphics::kClass{kind::Graphics, &gdip::deleteGraphics};
+
+namespace {
+const pw::ClassRegistration graphicsClass{kLibraryName, "cGraphics",
+                                          [] { return pw::Ref<pw::Object>(pw::makeRef<cGraphics>()); }};
+
+bool ok(gdip::Status s) { return s == gdip::Status::Ok; }
+CombineMode modeOf(const pw::Variant& uMode) { return CombineMode(optionalArg<int32_t>(uMode, 0)); }
+template <class W>
+NativeHandle handleOf(const pw::Ref<W>& w)
+{
+    return w ? w->handle() : 0;
+}
+// Integer bounds are the smallest integer rectangle holding the bounds.
+RECT integerBounds(const RECTF& r)
+{
+    const double left = std::floor(r.Left), top = std::floor(r.Top);
+    return {int32_t(left), int32_t(top), int32_t(std::ceil(double(r.Left) + r.Right) - left),
+            int32_t(std::ceil(double(r.Top) + r.Bottom) - top)};
+}
+}  // namespace
+
+cGraphics::~cGraphics() { Dispose(); }
+
+int32_t cGraphics::created(NativeHandle handle, gdip::Status s) { return adopt(handle, s); }
+
+void cGraphics::Dispose()
+{
+    // A cached bitmap never outlives the handle of its graphics, even when
+    // the tracker has freed that handle already.
+    fReleaseCachedBitmaps();
+    NativeWrapper::Dispose();
+}
+
+int32_t cGraphics::CreateFromHDC(int32_t lhdc)
+{
+    Dispose();
+    NativeHandle h = 0;
+    const gdip::Status s = gdip::createFromHDC(NativeHandle(lhdc), h);
+    return created(h, s);
+}
+
+int32_t cGraphics::CreateFromHDCDevice(int32_t lhdc, int32_t) { return CreateFromHDC(lhdc); }
+
+int32_t cGraphics::CreateFromHWnd(int32_t lhWnd)
+{
+    Dispose();
+    NativeHandle h = 0;
+    const gdip::Status s = gdip::createFromHWND(pw::gdi::WindowId(uint32_t(lhWnd)), h);
+    return created(h, s);
+}
+
+int32_t cGraphics::CreateFromImage(const pw::Ref<cImage>& Image)
+{
+    Dispose();
+    if (!Image) return created(0, gdip::Status::InvalidParameter);
+    NativeHandle h = 0;
+    const gdip::Status s = gdip::getImageGraphicsContext(Image->handle(), h);
+    return created(h, s);
+}
+
+int32_t cGraphics::CreateFromImageN(int32_t Image)
+{
+    Dispose();
+    NativeHandle h = 0;
+    const gdip::Status s = gdip::getImageGraphicsContext(NativeHandle(Image), h);
+    return created(h, s);
+}
+
+// Settings.
+
+namespace {
+template <class T, class Get>
+T getting(cGraphics& g, Get get, T failed, int32_t& status)
+{
+    T value{};
+    const gdip::Status s = get(g.handle(), value);
+    status = int32_t(s);
+    return ok(s) ? value : failed;
+}
+}  // namespace
+
+#define PAINTWELL_GRAPHICS_SETTING(Name, call, failed)           \
+    int32_t cGraphics::Get##Name()                               \
+    {                                                            \
+        int32_t value = 0;                                       \
+        const gdip::Status s = gdip::get##call(handle(), value); \
+        keep(s);                                                 \
+        return ok(s) ? value : failed;                           \
+    }                                                            \
+    int32_t cGraphics::Set##Name(int32_t v) { return keep(gdip::set##call(handle(), v)); }
+
+PAINTWELL_GRAPHICS_SETTING(CompositingMode, CompositingMode, 0)
+PAINTWELL_GRAPHICS_SETTING(CompositingQuality, CompositingQuality, 0)
+PAINTWELL_GRAPHICS_SETTING(InterpolationMode, InterpolationMode, -1)
+PAINTWELL_GRAPHICS_SETTING(PixelOffsetMode, PixelOffsetMode, -1)
+PAINTWELL_GRAPHICS_SETTING(SmoothingMode, SmoothingMode, -1)
+PAINTWELL_GRAPHICS_SETTING(TextRenderingHint, TextRenderingHint, 0)
+#undef PAINTWELL_GRAPHICS_SETTING
+
+int32_t cGraphics::GetTextContrast()
+{
+    uint32_t value = 0;
+    const gdip::Status s = gdip::getTextContrast(handle(), value);
+    keep(s);
+    return ok(s) ? int32_t(value) : 0;
+}
+
+int32_t cGraphics::SetTextContrast(int32_t lContrast)
+{
+    // A negative contrast is no contrast the layer knows: it refuses it.
+    return keep(gdip::setTextContrast(handle(), lContrast < 0 ? UINT32_MAX : uint32_t(lContrast)));
+}
+
+int32_t cGraphics::GetPageUnit()
+{
+    gdip::Unit unit{};
+    const gdip::Status s = gdip::getPageUnit(handle(), unit);
+    keep(s);
+    return ok(s) ? int32_t(unit) : 0;
+}
+
+int32_t cGraphics::SetPageUnit(int32_t uUnit) { return keep(gdip::setPageUnit(handle(), gdip::Unit(uUnit))); }
+
+float cGraphics::GetPageScale()
+{
+    float scale = 0;
+    const gdip::Status s = gdip::getPageScale(handle(), scale);
+    keep(s);
+    return ok(s) ? scale : 0;
+}
+
+int32_t cGraphics::SetPageScale(float sScale) { return keep(gdip::setPageScale(handle(), sScale)); }
+
+int32_t cGraphics::GetRenderingOrigin(int32_t& X, int32_t& Y)
+{
+    int32_t x = 0, y = 0;
+    const gdip::Status s = gdip::getRenderingOrigin(handle(), x, y);
+    if (ok(s)) {
+        X = x;
+        Y = y;
+    }
+    return keep(s);
+}
+
+int32_t cGraphics::SetRenderingOrigin(int32_t X, int32_t Y) { return keep(gdip::setRenderingOrigin(handle(), X, Y)); }
+
+float cGraphics::GetDpiX()
+{
+    float dpi = 0;
+    const gdip::Status s = gdip::getDpiX(handle(), dpi);
+    keep(s);
+    return ok(s) ? dpi : 0;
+}
+
+float cGraphics::GetDpiY()
+{
+    float dpi = 0;
+    const gdip::Status s = gdip::getDpiY(handle(), dpi);
+    keep(s);
+    return ok(s) ? dpi : 0;
+}
+
+int32_t cGraphics::GetHDC()
+{
+    NativeHandle dc = 0;
+    const gdip::Status s = gdip::getDC(handle(), dc);
+    keep(s);
+    return ok(s) ? int32_t(dc) : 0;
+}
+
+void cGraphics::ReleaseHDC(int32_t hdc) { keep(gdip::releaseDC(handle(), NativeHandle(hdc))); }
+
+int32_t cGraphics::GetHalftonePalette() { return int32_t(gdip::createHalftonePalette()); }
+
+int32_t cGraphics::GetNearestColor(pw::Ref<cColor>& ColorReturn)
+{
+    gdip::ARGB colour = ColorReturn ? uint32_t(ColorReturn->GetValue()) : 0;
+    const gdip::Status s = gdip::getNearestColor(handle(), colour);
+    if (ok(s)) {
+        if (!ColorReturn) ColorReturn = pw::makeRef<cColor>();
+        ColorReturn->SetValue(int32_t(colour));
+    }
+    return keep(s);
+}
+
+int32_t cGraphics::GetNearestColorN(int32_t& ColorReturn)
+{
+    gdip::ARGB colour = uint32_t(ColorReturn);
+    const gdip::Status s = gdip::getNearestColor(handle(), colour);
+    if (ok(s)) ColorReturn = int32_t(colour);
+    return keep(s);
+}
+
+void cGraphics::Flush(const pw::Variant& intention) { gdip::flush(handle(), optionalArg<int32_t>(intention, 0)); }
+
+// Setting the clip.
+
+int32_t cGraphics::SetClipGraphics(const pw::Ref<cGraphics>& g, const pw::Variant& uMode)
+{
+    if (!g) return keep(qoInvalidParameter);
+    return keep(gdip::setClipGraphics(handle(), g->handle(), modeOf(uMode)));
+}
+
+int32_t cGraphics::SetClipRect(const pw::Ref<cRect>& RECT, const pw::Variant& uMode)
+{
+    if (!RECT) return keep(qoInvalidParameter);
+    return keep(gdip::setClipRectI(handle(), RECT->Left(), RECT->Top(), RECT->Width(), RECT->Height(), modeOf(uMode)));
+}
+
+int32_t cGraphics::SetClipRectN(const paintwell::RECT& RECT, const pw::Variant& uMode)
+{
+    return keep(gdip::setClipRectI(handle(), RECT.Left, RECT.Top, wrapSub(RECT.Right, RECT.Left),
+                                   wrapSub(RECT.Bottom, RECT.Top), modeOf(uMode)));
+}
+
+int32_t cGraphics::SetClipRectF(const pw::Ref<cRectF>& RECT, const pw::Variant& uMode)
+{
+    if (!RECT) return keep(qoInvalidParameter);
+    return keep(gdip::setClipRect(handle(), RECT->Left(), RECT->Top(), RECT->Width(), RECT->Height(), modeOf(uMode)));
+}
+
+int32_t cGraphics::SetClipRectFN(const RECTF& RECT, const pw::Variant& uMode)
+{
+    return keep(gdip::setClipRect(handle(), RECT.Left, RECT.Top, RECT.Right - RECT.Left, RECT.Bottom - RECT.Top,
+                                  modeOf(uMode)));
+}
+
+int32_t cGraphics::SetClipHRGN(int32_t hRgn, const pw::Variant& uMode)
+{
+    return keep(gdip::setClipHrgn(handle(), NativeHandle(hRgn), modeOf(uMode)));
+}
+
+int32_t cGraphics::ExcludeClipSizeF(float X, float Y, float Width, float Height)
+{
+    return keep(gdip::setClipRect(handle(), X, Y, Width, Height, CombineMode::Exclude));
+}
+
+int32_t cGraphics::ExcludeClipSize(int32_t X, int32_t Y, int32_t Width, int32_t Height)
+{
+    return keep(gdip::setClipRectI(handle(), X, Y, Width, Height, CombineMode::Exclude));
+}
+
+int32_t cGraphics::ExcludeClipRectF(const pw::Ref<cRectF>& RECT)
+{
+    if (!RECT) return keep(qoInvalidParameter);
+    return ExcludeClipSizeF(RECT->Left(), RECT->Top(), RECT->Width(), RECT->Height());
+}
+
+int32_t cGraphics::ExcludeClipRectFN(const RECTF& RECT)
+{
+    return ExcludeClipSizeF(RECT.Left, RECT.Top, RECT.Right - RECT.Left, RECT.Bottom - RECT.Top);
+}
+
+int32_t cGraphics::ExcludeClipRect(const pw::Ref<cRect>& RECT)
+{
+    if (!RECT) return keep(qoInvalidParameter);
+    return ExcludeClipSize(RECT->Left(), RECT->Top(), RECT->Width(), RECT->Height());
+}
+
+int32_t cGraphics::ExcludeClipRectN(const paintwell::RECT& RECT)
+{
+    return ExcludeClipSize(RECT.Left, RECT.Top, wrapSub(RECT.Right, RECT.Left), wrapSub(RECT.Bottom, RECT.Top));
+}
+
+int32_t cGraphics::IntersectClipSizeF(float X, float Y, float Width, float Height)
+{
+    return keep(gdip::setClipRect(handle(), X, Y, Width, Height, CombineMode::Intersect));
+}
+
+int32_t cGraphics::IntersectClipSize(int32_t X, int32_t Y, int32_t Width, int32_t Height)
+{
+    return keep(gdip::setClipRectI(handle(), X, Y, Width, Height, CombineMode::Intersect));
+}
+
+int32_t cGraphics::IntersectClipRectF(const pw::Ref<cRectF>& RECT)
+{
+    if (!RECT) return keep(qoInvalidParameter);
+    return IntersectClipSizeF(RECT->Left(), RECT->Top(), RECT->Width(), RECT->Height());
+}
+
+int32_t cGraphics::IntersectClipRectFN(const RECTF& RECT)
+{
+    return IntersectClipSizeF(RECT.Left, RECT.Top, RECT.Right - RECT.Left, RECT.Bottom - RECT.Top);
+}
+
+int32_t cGraphics::IntersectClipRect(const pw::Ref<cRect>& RECT)
+{
+    if (!RECT) return keep(qoInvalidParameter);
+    return IntersectClipSize(RECT->Left(), RECT->Top(), RECT->Width(), RECT->Height());
+}
+
+int32_t cGraphics::IntersectClipRectN(const paintwell::RECT& RECT)
+{
+    return IntersectClipSize(RECT.Left, RECT.Top, wrapSub(RECT.Right, RECT.Left), wrapSub(RECT.Bottom, RECT.Top));
+}
+
+int32_t cGraphics::ResetClip() { return keep(gdip::resetClip(handle())); }
+
+int32_t cGraphics::TranslateClipF(float dx, float dy) { return keep(gdip::translateClip(handle(), dx, dy)); }
+
+int32_t cGraphics::TranslateClip(int32_t dx, int32_t dy)
+{
+    return keep(gdip::translateClip(handle(), float(dx), float(dy)));
+}
+
+// Clip queries.
+
+int32_t cGraphics::clipBounds(RECTF& r, bool visibleOnly)
+{
+    gdip::RectF b;
+    const gdip::Status s = visibleOnly ? gdip::getVisibleClipBounds(handle(), b) : gdip::getClipBounds(handle(), b);
+    if (ok(s)) r = {b.X, b.Y, b.Width, b.Height};
+    return keep(s);
+}
+
+namespace {
+// The object forms: on success into the caller's object, or a new one.
+template <class Obj, class Rec, class Convert>
+int32_t boundsInto(pw::Ref<Obj>& target, int32_t status, const RECTF& bounds, Convert convert)
+{
+    if (status != qoOk) return status;
+    if (!target) target = pw::makeRef<Obj>();
+    target->CreateFromType(convert(bounds));
+    return status;
+}
+RECTF same(const RECTF& r) { return r; }
+}  // namespace
+
+int32_t cGraphics::GetClipBoundsRectF(pw::Ref<cRectF>& rectReturn)
+{
+    RECTF b;
+    return boundsInto<cRectF, RECTF>(rectReturn, clipBounds(b, false), b, same);
+}
+
+int32_t cGraphics::GetClipBoundsRectFN(RECTF& rectReturn) { return clipBounds(rectReturn, false); }
+
+int32_t cGraphics::GetClipBoundsRect(pw::Ref<cRect>& rectReturn)
+{
+    RECTF b;
+    return boundsInto<cRect, paintwell::RECT>(rectReturn, clipBounds(b, false), b, integerBounds);
+}
+
+int32_t cGraphics::GetClipBoundsRectN(paintwell::RECT& rectReturn)
+{
+    RECTF b;
+    const int32_t s = clipBounds(b, false);
+    if (s == qoOk) rectReturn = integerBounds(b);
+    return s;
+}
+
+int32_t cGraphics::GetVisibleClipBoundsRectF(pw::Ref<cRectF>& rectReturn)
+{
+    RECTF b;
+    return boundsInto<cRectF, RECTF>(rectReturn, clipBounds(b, true), b, same);
+}
+
+int32_t cGraphics::GetVisibleClipBoundsRectFN(RECTF& rectReturn) { return clipBounds(rectReturn, true); }
+
+int32_t cGraphics::GetVisibleClipBoundsRect(pw::Ref<cRect>& rectReturn)
+{
+    RECTF b;
+    return boundsInto<cRect, paintwell::RECT>(rectReturn, clipBounds(b, true), b, integerBounds);
+}
+
+int32_t cGraphics::GetVisibleClipBoundsRectN(paintwell::RECT& rectReturn)
+{
+    RECTF b;
+    const int32_t s = clipBounds(b, true);
+    if (s == qoOk) rectReturn = integerBounds(b);
+    return s;
+}
+
+bool cGraphics::IsClipEmpty()
+{
+    bool empty = false;
+    return keep(gdip::isClipEmpty(handle(), empty)) == qoOk && empty;
+}
+
+bool cGraphics::IsVisibleClipEmpty()
+{
+    bool empty = false;
+    return keep(gdip::isVisibleClipEmpty(handle(), empty)) == qoOk && empty;
+}
+
+bool cGraphics::IsVisibleF(float X, float Y)
+{
+    bool visible = false;
+    return keep(gdip::isVisiblePoint(handle(), X, Y, visible)) == qoOk && visible;
+}
+
+bool cGraphics::IsVisible(int32_t X, int32_t Y) { return IsVisibleF(float(X), float(Y)); }
+
+bool cGraphics::IsVisiblePointF(const pw::Ref<cPointF>& Pt) { return Pt && IsVisibleF(Pt->X(), Pt->Y()); }
+
+bool cGraphics::IsVisiblePointFN(const PointF& Pt) { return IsVisibleF(Pt.X, Pt.Y); }
+
+bool cGraphics::IsVisiblePoint(const pw::Ref<cPoint>& Pt) { return Pt && IsVisible(Pt->X(), Pt->Y()); }
+
+bool cGraphics::IsVisiblePointN(const POINT& Pt) { return IsVisible(Pt.X, Pt.Y); }
+
+bool cGraphics::visibleRect(float x, float y, float w, float h)
+{
+    bool visible = false;
+    return keep(gdip::isVisibleRect(handle(), x, y, w, h, visible)) == qoOk && visible;
+}
+
+bool cGraphics::IsVisibleSizeF(float X, float Y, float Width, float Height) { return visibleRect(X, Y, Width, Height); }
+
+bool cGraphics::IsVisibleSize(int32_t X, int32_t Y, int32_t Width, int32_t Height)
+{
+    return visibleRect(float(X), float(Y), float(Width), float(Height));
+}
+
+bool cGraphics::IsVisibleRectF(const pw::Ref<cRectF>& RECT)
+{
+    return RECT && IsVisibleSizeF(RECT->Left(), RECT->Top(), RECT->Width(), RECT->Height());
+}
+
+bool cGraphics::IsVisibleRectFN(const RECTF& RECT)
+{
+    return IsVisibleSizeF(RECT.Left, RECT.Top, RECT.Right - RECT.Left, RECT.Bottom - RECT.Top);
+}
+
+bool cGraphics::IsVisibleRect(const pw::Ref<cRect>& RECT)
+{
+    return RECT && IsVisibleSize(RECT->Left(), RECT->Top(), RECT->Width(), RECT->Height());
+}
+
+bool cGraphics::IsVisibleRectN(const paintwell::RECT& RECT)
+{
+    return IsVisibleSize(RECT.Left, RECT.Top, wrapSub(RECT.Right, RECT.Left), wrapSub(RECT.Bottom, RECT.Top));
+}
+
+// Drawing.
+
+int32_t cGraphics::Clear(const pw::Variant& Color)
+{
+    const auto colour = Color.isMissing() ? pw::Ref<cColor>() : pw::refCast<cColor>(Color.toObject());
+    return ClearN(colour ? colour->GetValue() : 0);
+}
+
+int32_t cGraphics::ClearN(int32_t Color) { return keep(gdip::graphicsClear(handle(), uint32_t(Color))); }
+
+int32_t cGraphics::DrawLine(const pw::Ref<cPen>& pen, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
+{
+    if (!pen) return keep(qoInvalidParameter);
+    return keep(gdip::drawLine(handle(), pen->handle(), float(X1), float(Y1), float(X2), float(Y2)));
+}
+
+int32_t cGraphics::DrawEllipse(const pw::Ref<cPen>& pen, int32_t X, int32_t Y, int32_t Width, int32_t Height)
+{
+    if (!pen) return keep(qoInvalidParameter);
+    return keep(gdip::drawEllipse(handle(), pen->handle(), float(X), float(Y), float(Width), float(Height)));
+}
+
+int32_t cGraphics::FillEllipse(const pw::Ref<cBrush>& Brush, int32_t X, int32_t Y, int32_t Width, int32_t Height)
+{
+    if (!Brush) return keep(qoInvalidParameter);
+    return keep(gdip::fillEllipse(handle(), Brush->handle(), float(X), float(Y), float(Width), float(Height)));
+}
+
+int32_t cGraphics::DrawRectangle(const pw::Ref<cPen>& pen, int32_t X, int32_t Y, int32_t Width, int32_t Height)
+{
+    if (!pen) return keep(qoInvalidParameter);
+    return keep(gdip::drawRectangle(handle(), pen->handle(), float(X), float(Y), float(Width), float(Height)));
+}
+
+int32_t cGraphics::DrawRectangleRect(const pw::Ref<cPen>& pen, const pw::Ref<cRect>& RECT)
+{
+    if (!RECT) return keep(qoInvalidParameter);
+    return DrawRectangle(pen, RECT->Left(), RECT->Top(), RECT->Width(), RECT->Height());
+}
+
+int32_t cGraphics::FillRectangle(const pw::Ref<cBrush>& Brush, int32_t X, int32_t Y, int32_t Width, int32_t Height)
+{
+    if (!Brush) return keep(qoInvalidParameter);
+    return keep(gdip::fillRectangle(handle(), Brush->handle(), float(X), float(Y), float(Width), float(Height)));
+}
+
+int32_t cGraphics::FillRectangleRect(const pw::Ref<cBrush>& Brush, const pw::Ref<cRect>& RECT)
+{
+    if (!RECT) return keep(qoInvalidParameter);
+    return FillRectangle(Brush, RECT->Left(), RECT->Top(), RECT->Width(), RECT->Height());
+}
+
+int32_t cGraphics::DrawImageRectv(const pw::Ref<cImage>& Image, const pw::Variant& X, const pw::Variant& Y,
+                                  const pw::Variant& Width, const pw::Variant& Height)
+{
+    if (!Image) return keep(qoInvalidParameter);
+    int32_t w = optionalArg<int32_t>(Width, -1), h = optionalArg<int32_t>(Height, -1);
+    if (w == -1) w = int32_t(Image->GetWidth());
+    if (h == -1) h = int32_t(Image->GetHeight());
+    return keep(gdip::drawImageRect(handle(), Image->handle(), float(optionalArg<int32_t>(X, 0)),
+                                    float(optionalArg<int32_t>(Y, 0)), float(w), float(h)));
+}
+
+int32_t cGraphics::DrawImageRectRectv(const pw::Ref<cImage>& Image, int32_t dstX, int32_t dstY, int32_t dstWidth,
+                                      int32_t dstHeight, int32_t srcx, int32_t srcy, int32_t srcwidth,
+                                      int32_t srcheight, const pw::Variant& srcUnit, const pw::Variant&,
+                                      const pw::Variant&, const pw::Variant&)
+{
+    if (!Image) return keep(qoInvalidParameter);
+    return keep(gdip::drawImageRectRect(handle(), Image->handle(), float(dstX), float(dstY), float(dstWidth),
+                                        float(dstHeight), float(srcx), float(srcy), float(srcwidth), float(srcheight),
+                                        gdip::Unit(optionalArg<int32_t>(srcUnit, 2))));
+}
+
+int32_t cGraphics::DrawStringRectF(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cBrush>& Brush,
+                                   const pw::Ref<cStringFormat>& StringFormat, const pw::Ref<cRectF>& layoutRect,
+                                   const pw::Variant& lLength)
+{
+    if (!layoutRect) return keep(qoInvalidParameter);
+    const gdip::RectF box{layoutRect->Left(), layoutRect->Top(), layoutRect->Width(), layoutRect->Height()};
+    return keep(gdip::drawString(handle(), sText, optionalArg<int32_t>(lLength, -1), handleOf(font), box,
+                                 handleOf(StringFormat), handleOf(Brush)));
+}
+
+// Cached bitmaps.
+
+pw::Ref<cCachedBitmap> cGraphics::CacheBitmap(const pw::Ref<cImage>& oImg)
+{
+    if (oImg) {
+        const auto found =
+            std::find_if(cache_.begin(), cache_.end(), [&](const CacheEntry& e) { return e.image == oImg->Native(); });
+        if (found != cache_.end()) return pw::Ref<cCachedBitmap>(found->cached);
+    }
+    auto made = pw::makeRef<cCachedBitmap>();
+    made->Create(pw::Ref<cGraphics>(this), oImg);
+    return made;
+}
+
+int32_t cGraphics::DrawCachedBitmapV(const pw::Ref<cCachedBitmap>& oCachedBitmap, int32_t X, int32_t Y)
+{
+    if (!oCachedBitmap) return keep(qoInvalidParameter);
+    return keep(gdip::drawCachedBitmap(handle(), oCachedBitmap->handle(), X, Y));
+}
+
+void cGraphics::fRegisterCachedBitmap(cCachedBitmap* cached, int32_t imageNative)
+{
+    cache_.push_back({cached, imageNative});
+}
+
+void cGraphics::fUnregisterCachedBitmap(const cCachedBitmap* cached)
+{
+    const auto found =
+        std::find_if(cache_.begin(), cache_.end(), [&](const CacheEntry& e) { return e.cached == cached; });
+    if (found != cache_.end()) cache_.erase(found);
+}
+
+void cGraphics::fReleaseCachedBitmaps()
+{
+    for (const CacheEntry& e : std::exchange(cache_, {})) e.cached->fDetach();
+}
+
+std::vector<cCachedBitmap*> cGraphics::fCachedBitmaps() const
+{
+    std::vector<cCachedBitmap*> list;
+    for (const CacheEntry& e : cache_) list.push_back(e.cached);
+    return list;
+}
+
+const pw::MemberTable* cGraphics::memberTable() const
+{
+    using pw::bind::member;
+    // The by-reference numbers of the two members that write them back.
+    const pw::MemberCall renderingOrigin = [](pw::Object& self, pw::Args& args) {
+        auto& g = pw::bind::objectAs<cGraphics>(self);
+        return pw::bind::callTyped<pw::Variant&, pw::Variant&>(
+            [&](pw::Variant& X, pw::Variant& Y) {
+                int32_t x = X.isMissing() ? 0 : X.toLong(), y = Y.isMissing() ? 0 : Y.toLong();
+                const int32_t s = g.GetRenderingOrigin(x, y);
+                if (s == qoOk) {
+                    X = pw::Variant(x);
+                    Y = pw::Variant(y);
+                }
+                return s;
+            },
+            args);
+    };
+    const pw::MemberCall nearestColorN = [](pw::Object& self, pw::Args& args) {
+        auto& g = pw::bind::objectAs<cGraphics>(self);
+        return pw::bind::callTyped<pw::Variant&>(
+            [&](pw::Variant& colour) {
+                int32_t c = colour.toLong();
+                const int32_t s = g.GetNearestColorN(c);
+                if (s == qoOk) colour = pw::Variant(c);
+                return s;
+            },
+            args);
+    };
+    static const pw::MemberTable table =
+        pw::MemberTable()
+            .method("CacheBitmap", member(&cGraphics::CacheBitmap))
+            .method("Clear", member(&cGraphics::Clear))
+            .method("ClearN", member(&cGraphics::ClearN))
+            .method("DrawEllipse", member(&cGraphics::DrawEllipse))
+            .method("DrawCachedBitmapV", member(&cGraphics::DrawCachedBitmapV))
+            .method("DrawImageRectv", member(&cGraphics::DrawImageRectv))
+            .method("DrawImageRectRectv", member(&cGraphics::DrawImageRectRectv))
+            .method("DrawLine", member(&cGraphics::DrawLine))
+            .method("DrawRectangle", member(&cGraphics::DrawRectangle))
+            .method("DrawRectangleRect", member(&cGraphics::DrawRectangleRect))
+            .method("DrawStringRectF", member(&cGraphics::DrawStringRectF))
+            .method("ExcludeClipSizeF", member(&cGraphics::ExcludeClipSizeF))
+            .method("ExcludeClipSize", member(&cGraphics::ExcludeClipSize))
+            .method("ExcludeClipRectF", member(&cGraphics::ExcludeClipRectF))
+            .method("ExcludeClipRectFN", member(&cGraphics::ExcludeClipRectFN))
+            .method("ExcludeClipRect", member(&cGraphics::ExcludeClipRect))
+            .method("ExcludeClipRectN", member(&cGraphics::ExcludeClipRectN))
+            .method("FillEllipse", member(&cGraphics::FillEllipse))
+            .method("FillRectangle", member(&cGraphics::FillRectangle))
+            .method("FillRectangleRect", member(&cGraphics::FillRectangleRect))
+            .method("Flush", member(&cGraphics::Flush))
+            .method("GetClipBoundsRectF", member(&cGraphics::GetClipBoundsRectF))
+            .method("GetClipBoundsRectFN", member(&cGraphics::GetClipBoundsRectFN))
+            .method("GetClipBoundsRect", member(&cGraphics::GetClipBoundsRect))
+            .method("GetClipBoundsRectN", member(&cGraphics::GetClipBoundsRectN))
+            .method("GetCompositingMode", member(&cGraphics::GetCompositingMode))
+            .method("GetCompositingQuality", member(&cGraphics::GetCompositingQuality))
+            .method("GetDpiX", member(&cGraphics::GetDpiX))
+            .method("GetDpiY", member(&cGraphics::GetDpiY))
+            .method("GetHalftonePalette", member(&cGraphics::GetHalftonePalette))
+            .method("GetHDC", member(&cGraphics::GetHDC))
+            .method("GetInterpolationMode", member(&cGraphics::GetInterpolationMode))
+            .method("GetLastStatus", member<cGraphics>(&NativeWrapper::GetLastStatus))
+            .method("GetNearestColor", member(&cGraphics::GetNearestColor))
+            .method("GetNearestColorN", nearestColorN)
+            .method("GetPageScale", member(&cGraphics::GetPageScale))
+            .method("GetPageUnit", member(&cGraphics::GetPageUnit))
+            .method("GetPixelOffsetMode", member(&cGraphics::GetPixelOffsetMode))
+            .method("GetRenderingOrigin", renderingOrigin)
+            .method("GetSmoothingMode", member(&cGraphics::GetSmoothingMode))
+            .method("GetTextContrast", member(&cGraphics::GetTextContrast))
+            .method("GetTextRenderingHint", member(&cGraphics::GetTextRenderingHint))
+            .method("GetVisibleClipBoundsRectF", member(&cGraphics::GetVisibleClipBoundsRectF))
+            .method("GetVisibleClipBoundsRectFN", member(&cGraphics::GetVisibleClipBoundsRectFN))
+            .method("GetVisibleClipBoundsRect", member(&cGraphics::GetVisibleClipBoundsRect))
+            .method("GetVisibleClipBoundsRectN", member(&cGraphics::GetVisibleClipBoundsRectN))
+            .method("IntersectClipSizeF", member(&cGraphics::IntersectClipSizeF))
+            .method("IntersectClipSize", member(&cGraphics::IntersectClipSize))
+            .method("IntersectClipRectF", member(&cGraphics::IntersectClipRectF))
+            .method("IntersectClipRectFN", member(&cGraphics::IntersectClipRectFN))
+            .method("IntersectClipRect", member(&cGraphics::IntersectClipRect))
+            .method("IntersectClipRectN", member(&cGraphics::IntersectClipRectN))
+            .method("IsClipEmpty", member(&cGraphics::IsClipEmpty))
+            .method("IsVisibleF", member(&cGraphics::IsVisibleF))
+            .method("IsVisible", member(&cGraphics::IsVisible))
+            .method("IsVisiblePointF", member(&cGraphics::IsVisiblePointF))
+            .method("IsVisiblePointFN", member(&cGraphics::IsVisiblePointFN))
+            .method("IsVisiblePoint", member(&cGraphics::IsVisiblePoint))
+            .method("IsVisiblePointN", member(&cGraphics::IsVisiblePointN))
+            .method("IsVisibleSizeF", member(&cGraphics::IsVisibleSizeF))
+            .method("IsVisibleSize", member(&cGraphics::IsVisibleSize))
+            .method("IsVisibleRectF", member(&cGraphics::IsVisibleRectF))
+            .method("IsVisibleRectFN", member(&cGraphics::IsVisibleRectFN))
+            .method("IsVisibleRect", member(&cGraphics::IsVisibleRect))
+            .method("IsVisibleRectN", member(&cGraphics::IsVisibleRectN))
+            .method("IsVisibleClipEmpty", member(&cGraphics::IsVisibleClipEmpty))
+            .get("Native", member<cGraphics>(&NativeWrapper::Native), pw::DISPID_VALUE)
+            .method("ReleaseHDC", member(&cGraphics::ReleaseHDC))
+            .method("ResetClip", member(&cGraphics::ResetClip))
+            .method("SetClipGraphics", member(&cGraphics::SetClipGraphics))
+            .method("SetClipRect", member(&cGraphics::SetClipRect))
+            .method("SetClipRectN", member(&cGraphics::SetClipRectN))
+            .method("SetClipRectF", member(&cGraphics::SetClipRectF))
+            .method("SetClipRectFN", member(&cGraphics::SetClipRectFN))
+            .method("SetClipHRGN", member(&cGraphics::SetClipHRGN))
+            .method("SetCompositingMode", member(&cGraphics::SetCompositingMode))
+            .method("SetCompositingQuality", member(&cGraphics::SetCompositingQuality))
+            .method("SetInterpolationMode", member(&cGraphics::SetInterpolationMode))
+            .method("SetPageScale", member(&cGraphics::SetPageScale))
+            .method("SetPageUnit", member(&cGraphics::SetPageUnit))
+            .method("SetPixelOffsetMode", member(&cGraphics::SetPixelOffsetMode))
+            .method("SetRenderingOrigin", member(&cGraphics::SetRenderingOrigin))
+            .method("SetSmoothingMode", member(&cGraphics::SetSmoothingMode))
+            .method("SetTextContrast", member(&cGraphics::SetTextContrast))
+            .method("SetTextRenderingHint", member(&cGraphics::SetTextRenderingHint))
+            .method("TranslateClipF", member(&cGraphics::TranslateClipF))
+            .method("TranslateClip", member(&cGraphics::TranslateClip))
+            .method("CreateFromHDC", member(&cGraphics::CreateFromHDC))
+            .method("CreateFromHDCDevice", member(&cGraphics::CreateFromHDCDevice))
+            .method("CreateFromHWnd", member(&cGraphics::CreateFromHWnd))
+            .method("CreateFromImage", member(&cGraphics::CreateFromImage))
+            .method("CreateFromImageN", member(&cGraphics::CreateFromImageN))
+            .method("Dispose", member<cGraphics>(&cGraphics::Dispose))
+            .method("IsAvailable", member<cGraphics>(&NativeWrapper::IsAvailable));
+    return &table;
+}
+
+}  // namespace paintwell

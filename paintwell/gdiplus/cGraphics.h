@@ -1,0 +1,196 @@
+#pragma once
+// A drawing surface: a GDI+ graphics on a DC, a window or an image, with
+// its settings, its clip and the drawing members the layer library replays.
+// Every member keeps the status of its call and answers it; a missing
+// object argument gives 2 without a call. Rectangle records given to the
+// clip and visibility members are read in edge form (left, top, right,
+// bottom); those that receive clip bounds are filled in origin-size form.
+//
+// The graphics keeps the list of the cached bitmaps made for it (its
+// BitmapCache, keyed by image handle, in the order they were made); it
+// frees and detaches them all when its own handle goes. Native is the
+// default member.
+
+#include "paintwell/Api.h"
+#include "paintwell/gdiplus/NativeWrapper.h"
+#include "paintwell/gdiplus/Records.h"
+#include "platform/Variant.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace paintwell {
+
+class cBrush;
+class cCachedBitmap;
+class cColor;
+class cFont;
+class cImage;
+class cPen;
+class cPoint;
+class cPointF;
+class cRect;
+class cRectF;
+class cStringFormat;
+
+class PAINTWELL_API cGraphics : public NativeWrapper {
+public:
+    cGraphics() : NativeWrapper(kClass) {}
+    ~cGraphics() override;
+
+    // The cached bitmap registered for the image, or a new one.
+    pw::Ref<cCachedBitmap> CacheBitmap(const pw::Ref<cImage>& oImg);
+
+    // Without a colour: transparent black.
+    int32_t Clear(const pw::Variant& Color = pw::Variant::missing());
+    int32_t ClearN(int32_t Color);
+    int32_t DrawEllipse(const pw::Ref<cPen>& pen, int32_t X, int32_t Y, int32_t Width, int32_t Height);
+    int32_t DrawCachedBitmapV(const pw::Ref<cCachedBitmap>& oCachedBitmap, int32_t X, int32_t Y);
+    // A width or height of exactly −1 is the image's own.
+    int32_t DrawImageRectv(const pw::Ref<cImage>& Image, const pw::Variant& X = pw::Variant::missing(),
+                           const pw::Variant& Y = pw::Variant::missing(),
+                           const pw::Variant& Width = pw::Variant::missing(),
+                           const pw::Variant& Height = pw::Variant::missing());
+    // Image attributes are not there yet and the abort callback is never
+    // called: both are accepted and ignored.
+    int32_t DrawImageRectRectv(const pw::Ref<cImage>& Image, int32_t dstX, int32_t dstY, int32_t dstWidth,
+                               int32_t dstHeight, int32_t srcx, int32_t srcy, int32_t srcwidth, int32_t srcheight,
+                               const pw::Variant& srcUnit = pw::Variant::missing(),
+                               const pw::Variant& imageAttributes = pw::Variant::missing(),
+                               const pw::Variant& callback = pw::Variant::missing(),
+                               const pw::Variant& callbackData = pw::Variant::missing());
+    int32_t DrawLine(const pw::Ref<cPen>& pen, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+    int32_t DrawRectangle(const pw::Ref<cPen>& pen, int32_t X, int32_t Y, int32_t Width, int32_t Height);
+    // A missing rectangle gives 2 before the pen is looked at.
+    int32_t DrawRectangleRect(const pw::Ref<cPen>& pen, const pw::Ref<cRect>& RECT);
+    // lLength −1: the whole text. A missing font or brush reaches the layer
+    // as handle 0 (2); a missing format is the default format.
+    int32_t DrawStringRectF(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cBrush>& Brush,
+                            const pw::Ref<cStringFormat>& StringFormat, const pw::Ref<cRectF>& layoutRect,
+                            const pw::Variant& lLength = pw::Variant::missing());
+
+    int32_t ExcludeClipSizeF(float X, float Y, float Width, float Height);
+    int32_t ExcludeClipSize(int32_t X, int32_t Y, int32_t Width, int32_t Height);
+    int32_t ExcludeClipRectF(const pw::Ref<cRectF>& RECT);
+    int32_t ExcludeClipRectFN(const RECTF& RECT);
+    int32_t ExcludeClipRect(const pw::Ref<cRect>& RECT);
+    int32_t ExcludeClipRectN(const paintwell::RECT& RECT);
+
+    int32_t FillEllipse(const pw::Ref<cBrush>& Brush, int32_t X, int32_t Y, int32_t Width, int32_t Height);
+    int32_t FillRectangle(const pw::Ref<cBrush>& Brush, int32_t X, int32_t Y, int32_t Width, int32_t Height);
+    int32_t FillRectangleRect(const pw::Ref<cBrush>& Brush, const pw::Ref<cRect>& RECT);
+
+    // The status is neither kept nor answered.
+    void Flush(const pw::Variant& intention = pw::Variant::missing());
+    // On success the bounds go into rectReturn (a new object when it is
+    // nothing); on failure it is left alone.
+    int32_t GetClipBoundsRectF(pw::Ref<cRectF>& rectReturn);
+    int32_t GetClipBoundsRectFN(RECTF& rectReturn);
+    int32_t GetClipBoundsRect(pw::Ref<cRect>& rectReturn);
+    int32_t GetClipBoundsRectN(paintwell::RECT& rectReturn);
+    int32_t GetCompositingMode();
+    int32_t GetCompositingQuality();
+    float GetDpiX();
+    float GetDpiY();
+    // A new palette on every call, which the caller deletes; the status is
+    // not touched.
+    int32_t GetHalftonePalette();
+    int32_t GetHDC();
+    int32_t GetInterpolationMode();
+    // On our 32-bit surfaces the nearest colour is the colour itself; the
+    // object form asks about the colour it is given (a new one, black
+    // transparent, when it is nothing).
+    int32_t GetNearestColor(pw::Ref<cColor>& ColorReturn);
+    int32_t GetNearestColorN(int32_t& ColorReturn);
+    float GetPageScale();
+    int32_t GetPageUnit();
+    int32_t GetPixelOffsetMode();
+    int32_t GetRenderingOrigin(int32_t& X, int32_t& Y);
+    int32_t GetSmoothingMode();
+    int32_t GetTextContrast();
+    int32_t GetTextRenderingHint();
+    int32_t GetVisibleClipBoundsRectF(pw::Ref<cRectF>& rectReturn);
+    int32_t GetVisibleClipBoundsRectFN(RECTF& rectReturn);
+    int32_t GetVisibleClipBoundsRect(pw::Ref<cRect>& rectReturn);
+    int32_t GetVisibleClipBoundsRectN(paintwell::RECT& rectReturn);
+
+    int32_t IntersectClipSizeF(float X, float Y, float Width, float Height);
+    int32_t IntersectClipSize(int32_t X, int32_t Y, int32_t Width, int32_t Height);
+    int32_t IntersectClipRectF(const pw::Ref<cRectF>& RECT);
+    int32_t IntersectClipRectFN(const RECTF& RECT);
+    int32_t IntersectClipRect(const pw::Ref<cRect>& RECT);
+    int32_t IntersectClipRectN(const paintwell::RECT& RECT);
+
+    bool IsClipEmpty();
+    bool IsVisibleF(float X, float Y);
+    bool IsVisible(int32_t X, int32_t Y);
+    // A missing point or rectangle: false, status untouched.
+    bool IsVisiblePointF(const pw::Ref<cPointF>& Pt);
+    bool IsVisiblePointFN(const PointF& Pt);
+    bool IsVisiblePoint(const pw::Ref<cPoint>& Pt);
+    bool IsVisiblePointN(const POINT& Pt);
+    bool IsVisibleSizeF(float X, float Y, float Width, float Height);
+    bool IsVisibleSize(int32_t X, int32_t Y, int32_t Width, int32_t Height);
+    bool IsVisibleRectF(const pw::Ref<cRectF>& RECT);
+    bool IsVisibleRectFN(const RECTF& RECT);
+    bool IsVisibleRect(const pw::Ref<cRect>& RECT);
+    bool IsVisibleRectN(const paintwell::RECT& RECT);
+    bool IsVisibleClipEmpty();
+
+    // The status is kept, not answered.
+    void ReleaseHDC(int32_t hdc);
+    int32_t ResetClip();
+    int32_t SetClipGraphics(const pw::Ref<cGraphics>& g, const pw::Variant& uMode = pw::Variant::missing());
+    int32_t SetClipRect(const pw::Ref<cRect>& RECT, const pw::Variant& uMode = pw::Variant::missing());
+    int32_t SetClipRectN(const paintwell::RECT& RECT, const pw::Variant& uMode = pw::Variant::missing());
+    int32_t SetClipRectF(const pw::Ref<cRectF>& RECT, const pw::Variant& uMode = pw::Variant::missing());
+    int32_t SetClipRectFN(const RECTF& RECT, const pw::Variant& uMode = pw::Variant::missing());
+    int32_t SetClipHRGN(int32_t hRgn, const pw::Variant& uMode = pw::Variant::missing());
+    int32_t SetCompositingMode(int32_t uMode);
+    int32_t SetCompositingQuality(int32_t uQuality);
+    int32_t SetInterpolationMode(int32_t uMode);
+    int32_t SetPageScale(float sScale);
+    int32_t SetPageUnit(int32_t uUnit);
+    int32_t SetPixelOffsetMode(int32_t uMode);
+    int32_t SetRenderingOrigin(int32_t X, int32_t Y);
+    int32_t SetSmoothingMode(int32_t uMode);
+    int32_t SetTextContrast(int32_t lContrast);
+    int32_t SetTextRenderingHint(int32_t Hint);
+    int32_t TranslateClipF(float dx, float dy);
+    int32_t TranslateClip(int32_t dx, int32_t dy);
+
+    // Each creator releases the graphics held (and its cached bitmaps) first.
+    int32_t CreateFromHDC(int32_t lhdc);
+    // The device handle is not used: every DC has its own surface.
+    int32_t CreateFromHDCDevice(int32_t lhdc, int32_t hDevice);
+    int32_t CreateFromHWnd(int32_t lhWnd);
+    int32_t CreateFromImage(const pw::Ref<cImage>& Image);
+    int32_t CreateFromImageN(int32_t Image);
+    // Frees and detaches the cached bitmaps, then the graphics.
+    void Dispose() override;
+
+    // The BitmapCache, for cCachedBitmap.
+    void fRegisterCachedBitmap(cCachedBitmap* cached, int32_t imageNative);
+    void fUnregisterCachedBitmap(const cCachedBitmap* cached);
+    void fReleaseCachedBitmaps();
+    // The cached bitmaps in the order they were registered.
+    std::vector<cCachedBitmap*> fCachedBitmaps() const;
+
+    const pw::MemberTable* memberTable() const override;
+
+private:
+    static const NativeClass kClass;
+    int32_t created(NativeHandle handle, pw::gdip::Status s);
+    int32_t clipRect(float x, float y, float w, float h, int32_t mode);
+    int32_t clipBounds(RECTF& r, bool visibleOnly);
+    bool visibleRect(float x, float y, float w, float h);
+
+    struct CacheEntry {
+        cCachedBitmap* cached;  // not owned: it takes itself out as it ends
+        int32_t image;
+    };
+    std::vector<CacheEntry> cache_;
+};
+
+}  // namespace paintwell
