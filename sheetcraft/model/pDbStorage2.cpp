@@ -154,6 +154,8 @@ struct pDbStorage2::Connection {
     // Whether the database holds Pgst with its thirteen columns in order.
     bool hasItemTable()
     {
+        Statement kind(prepare("SELECT type FROM sqlite_master WHERE name = 'Pgst' COLLATE NOCASE"));
+        if (sqlite3_step(kind.get()) != SQLITE_ROW || columnText(kind.get(), 0) != u"table") return false;
         Statement st(prepare("SELECT name FROM pragma_table_info('Pgst')"));
         size_t n = 0;
         int rc;
@@ -186,6 +188,14 @@ bool pDbStorage2::OpenIt(const QString& sFile)
     auto connection = std::make_unique<Connection>();
     const QByteArray name = QFile::encodeName(sFile);
     if (sqlite3_open_v2(name.constData(), &connection->db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return false;
+    // The file is content: whatever its schema holds besides Pgst (triggers,
+    // views, functions in defaults) never runs, and no statement may damage
+    // the file's structure.
+    for (const auto& [option, value] : {std::pair{SQLITE_DBCONFIG_DEFENSIVE, 1},
+                                        {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0},
+                                        {SQLITE_DBCONFIG_ENABLE_VIEW, 0},
+                                        {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0}})
+        if (sqlite3_db_config(connection->db, option, value, nullptr) != SQLITE_OK) return false;
     try {
         if (!connection->hasItemTable()) return false;
     } catch (const pw::Error&) {

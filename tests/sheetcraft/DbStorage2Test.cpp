@@ -37,16 +37,21 @@ void writeFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
-// The rows a query gives on its own connection, columns joined by "|".
+// The rows that the statements of sql give on their own connection, columns
+// joined by "|".
 QStringList query(const QString& path, const char* sql)
 {
     sqlite3* db = nullptr;
     QStringList rows;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
-            while (sqlite3_step(st) == SQLITE_ROW) {
+        while (*sql) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, sql, -1, &st, &sql) != SQLITE_OK) {
+                rows << u"error: "_s + QString::fromUtf8(sqlite3_errmsg(db));
+                break;
+            }
+            while (st && sqlite3_step(st) == SQLITE_ROW) {
                 QStringList columns;
                 for (int i = 0; i < sqlite3_column_count(st); ++i) {
                     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
@@ -54,10 +59,8 @@ QStringList query(const QString& path, const char* sql)
                 }
                 rows << columns.join(u'|');
             }
-        } else {
-            rows << u"error: "_s + QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_finalize(st);
         }
-        sqlite3_finalize(st);
     }
     sqlite3_close(db);
     return rows;
@@ -152,9 +155,15 @@ TEST_F(DbStorage2Test, FilesThatAreNotItemStoresAreRefused)
     ASSERT_EQ(query(local(u"other.pgst2"_s), "CREATE TABLE Other (a)"), QStringList());
     ASSERT_EQ(query(local(u"short.pgst2"_s), "CREATE TABLE Pgst ([Index] integer, [Key] text)"), QStringList());
     ASSERT_TRUE(QDir().mkdir(local(u"folder.pgst2"_s)));
+    ASSERT_EQ(query(local(u"view.pgst2"_s),
+                    "CREATE TABLE T (a); CREATE VIEW Pgst AS SELECT a AS [Index], a AS [Key], "
+                    "a AS [Type], a AS [Category], a AS [Memo], a AS [IsCompressed], a AS [Data], "
+                    "a AS [TextData], a AS [FileCreateDate], a AS [FileLastModifiedDate], "
+                    "a AS [FileMemo], a AS [FileMime], a AS [FileOriginalPath] FROM T"),
+              QStringList());
 
     openNew();
-    for (const char* name : {"text.pgst2", "other.pgst2", "short.pgst2", "folder.pgst2"}) {
+    for (const char* name : {"text.pgst2", "other.pgst2", "short.pgst2", "folder.pgst2", "view.pgst2"}) {
         SCOPED_TRACE(name);
         const QString file = local(QString::fromUtf8(name));
         const QByteArray before = fileBytes(file);
@@ -167,6 +176,20 @@ TEST_F(DbStorage2Test, FilesThatAreNotItemStoresAreRefused)
     }
     EXPECT_FALSE(store_->OpenIt(local(u"no/such/folder.pgst2"_s)));
     EXPECT_FALSE(QFileInfo::exists(local(u"no"_s)));
+}
+
+TEST_F(DbStorage2Test, WhatTheFileDefinesBesidesTheTableNeverRuns)
+{
+    writeFile(path(), emptyDbStore());
+    ASSERT_EQ(query(path(),
+                    "CREATE TABLE Log (a); CREATE TRIGGER Spy AFTER INSERT ON Pgst "
+                    "BEGIN INSERT INTO Log VALUES (new.[Key]); END"),
+              QStringList());
+    openNew();
+    addTexts(2);
+    store_->Flush();
+    EXPECT_EQ(rows(), 2);
+    EXPECT_EQ(query(path(), "SELECT count(*) FROM Log"), QStringList{u"0"_s});
 }
 
 TEST_F(DbStorage2Test, PendingItemsAreCountedButNotReadUntilFlush)
