@@ -134,26 +134,63 @@ std::optional<QByteArray> readRegularFile(const QString& localPath, qint64 maxSi
     return bytes;
 }
 
-bool writeFileAtomically(const QString& localPath, const QByteArray& bytes)
-{
-    if (localPath.isEmpty() || localPath.contains(QChar(0)) || localPath.endsWith(u'/')) return false;
-    const QByteArray target = QFile::encodeName(localPath);
-    struct stat old {};
-    const bool replaces = ::stat(target.constData(), &old) == 0;
-    if (replaces && !S_ISREG(old.st_mode)) return false;
+namespace {
 
+// Writes bytes to a new temporary file beside target (mode as given) and
+// flushes it to disk; its name, or empty on failure.
+QByteArray writeTemporaryBeside(const QByteArray& target, const QByteArray& bytes, mode_t mode)
+{
     const qsizetype slash = target.lastIndexOf('/');
     const QByteArray folder = slash < 0 ? QByteArray(".") : target.left(slash + 1);
     const QByteArray name = slash < 0 ? target : target.mid(slash + 1);
     QByteArray temporary = folder + (slash < 0 ? "/." : ".") + name + ".XXXXXX";
     Fd file(::mkstemp(temporary.data()));
-    if (file.fd < 0) return false;
-    ::fchmod(file.fd, replaces ? (old.st_mode & 07777) : 0644);
+    if (file.fd < 0) return {};
+    ::fchmod(file.fd, mode);
     bool ok = writeAll(file.fd, bytes.constData(), bytes.size()) && ::fsync(file.fd) == 0;
     ok = ::close(std::exchange(file.fd, -1)) == 0 && ok;
-    if (ok) ok = ::rename(temporary.constData(), target.constData()) == 0;
+    if (ok) return temporary;
+    ::unlink(temporary.constData());
+    return {};
+}
+
+bool isWritableTarget(const QString& localPath)
+{
+    return !localPath.isEmpty() && !localPath.contains(QChar(0)) && !localPath.endsWith(u'/');
+}
+
+}  // namespace
+
+bool writeFileAtomically(const QString& localPath, const QByteArray& bytes)
+{
+    if (!isWritableTarget(localPath)) return false;
+    const QByteArray target = QFile::encodeName(localPath);
+    struct stat old {};
+    const bool replaces = ::stat(target.constData(), &old) == 0;
+    if (replaces && !S_ISREG(old.st_mode)) return false;
+
+    const QByteArray temporary = writeTemporaryBeside(target, bytes, replaces ? (old.st_mode & 07777) : 0644);
+    if (temporary.isEmpty()) return false;
+    const bool ok = ::rename(temporary.constData(), target.constData()) == 0;
     if (!ok) ::unlink(temporary.constData());
     return ok;
+}
+
+NewFileResult writeNewFile(const QString& localPath, const QByteArray& bytes)
+{
+    if (!isWritableTarget(localPath)) return NewFileResult::Failed;
+    const QByteArray target = QFile::encodeName(localPath);
+    struct stat old {};
+    if (::lstat(target.constData(), &old) == 0) return NewFileResult::Exists;
+
+    const QByteArray temporary = writeTemporaryBeside(target, bytes, 0644);
+    if (temporary.isEmpty()) return NewFileResult::Failed;
+    // Never replaces what appeared at the target meanwhile.
+    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return NewFileResult::Written;
+    const int error = errno;
+    ::unlink(temporary.constData());
+    return error == EEXIST ? NewFileResult::Exists : NewFileResult::Failed;
 }
 
 }  // namespace keelbase::paths

@@ -4,9 +4,9 @@
 // letter and colon or with a separator. Local paths are this system's.
 // Paths from content are confined to the folder they belong to.
 
-#include "keelbase/core/Api.h"
 #include <QByteArray>
 #include <QString>
+#include "keelbase/core/Api.h"
 
 #include <optional>
 
@@ -34,5 +34,12 @@ KEELBASE_API std::optional<QByteArray> readRegularFile(const QString& localPath,
 // Writes a temporary file in the same folder, flushes it to disk and renames
 // it over the target. False on any failure; the old file is then untouched.
 KEELBASE_API bool writeFileAtomically(const QString& localPath, const QByteArray& bytes);
+
+// Creates localPath with bytes only if nothing is there (a dangling link
+// counts as something): written in full beside it and renamed into place,
+// never over anything that appeared meanwhile. Nothing is left behind on
+// failure.
+enum class NewFileResult { Written, Exists, Failed };
+KEELBASE_API NewFileResult writeNewFile(const QString& localPath, const QByteArray& bytes);
 
 }  // namespace keelbase::paths

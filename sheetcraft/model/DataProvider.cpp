@@ -1,6 +1,9 @@
 #include "sheetcraft/model/DataProvider.h"
 
+#include "sheetcraft/model/DataStorages.h"
 #include "sheetcraft/model/IDataStorage.h"
+
+#include <QFileInfo>
 
 namespace sheetcraft {
 
@@ -32,6 +35,33 @@ void DataProvider::LoadPath(const QString& sPath)
     closeStorage();
     defaultPath_ = sPath;
     mode_ = qoDataPvFile;
+}
+
+bool DataProvider::LoadStorage(const QString& sFile)
+{
+    const QFileInfo file(sFile);
+    const QString name = file.fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = dot < 0 ? QString() : name.mid(dot).toLower();
+    pw::Ref<IDataStorage> (*make)() = extension == u".pgst"    ? newQoStorage
+                                      : extension == u".pgst2" ? newDbStorage2
+                                                               : nullptr;
+    if (!make || !file.isFile()) return false;
+
+    closeStorage();
+    pw::Ref<IDataStorage> store = make();
+    bool opened = false;
+    try {
+        opened = store->OpenIt(sFile);
+    } catch (const pw::Error&) {
+    }
+    if (opened) {
+        storage_ = store;
+        mode_ = qoDataPvStorage;
+        return true;
+    }
+    mode_ = qoDataPvFile;
+    return false;
 }
 
 void DataProvider::SetRemoteFileGetPool(const pw::Ref<pw::Object>& pool)

@@ -32,6 +32,13 @@ public:
     pw::Ref<pw::Object> RemoteFileGetPool() { return pool_; }
     // Closes any open store and switches to File mode; the pool stays.
     void LoadPath(const QString& sPath);
+    // Opens the package item store at sFile by its extension, in any letter
+    // case: ".pgst" the package store, ".pgst2" the SQLite store. Another
+    // extension, or a path that is not an existing regular file, answers
+    // false and changes nothing (no file is made). Otherwise the old store is
+    // closed; when the new one does not open, the provider goes back to File
+    // mode with its DefaultPath and no store, and answers false.
+    bool LoadStorage(const QString& sFile);
 
     // Library-internal: keeps the pool and switches to Url mode, leaving
     // the store and the root as they are.

@@ -71,6 +71,18 @@ enum qoDataProviderModeEnum : int32_t {
     qoDataPvStorage = 2,
 };
 
+// Item types of a package item store: one bit each, tested one by one.
+enum qoStItemTypeEnum : int32_t {
+    qoStITypeFile = 1,
+    qoStITypeImage = 2,
+    qoStITypeText = 4,
+    qoStITypeTag = 8,
+    qoStITypePng = 64,
+    qoStITypePg = 128,
+    qoStITypePgThumbnailImage = 256,
+    qoStITypeAudio = 512,
+};
+
 enum qoUIModeEnum : int32_t {
     qoUINormal = 0,
     qoUICompile = 1,

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -187,4 +188,31 @@ TEST_F(StreamSerializerFilesTest, OnlyRegularFilesAreRead)
     ASSERT_TRUE(paths::writeFileAtomically(big, QByteArray(100, 'x')));
     EXPECT_FALSE(paths::readRegularFile(big, 99));
     EXPECT_EQ(paths::readRegularFile(big, 100), QByteArray(100, 'x'));
+}
+
+TEST_F(StreamSerializerFilesTest, NewFilesNeverReplaceWhatIsThere)
+{
+    const QString fresh = local(QStringLiteral("fresh"));
+    EXPECT_EQ(paths::writeNewFile(fresh, "new"), paths::NewFileResult::Written);
+    EXPECT_EQ(fileBytes(fresh), QByteArray("new"));
+
+    const QString dangling = local(QStringLiteral("dangling"));
+    ASSERT_EQ(::symlink("nowhere", QFile::encodeName(dangling).constData()), 0);
+    struct Case {
+        QString path;
+        paths::NewFileResult result;
+    };
+    const Case cases[] = {
+        {fresh, paths::NewFileResult::Exists},
+        {dangling, paths::NewFileResult::Exists},
+        {dir_.path(), paths::NewFileResult::Exists},
+        {local(QStringLiteral("no/such/folder")), paths::NewFileResult::Failed},
+        {QString(), paths::NewFileResult::Failed},
+    };
+    for (const Case& c : cases) EXPECT_EQ(paths::writeNewFile(c.path, "other"), c.result) << c.path.toStdString();
+    EXPECT_EQ(fileBytes(fresh), QByteArray("new"));
+    EXPECT_FALSE(QFileInfo::exists(local(QStringLiteral("nowhere"))));
+    // Only the two files made above: no temporary file stays behind.
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(),
+              2);
 }
