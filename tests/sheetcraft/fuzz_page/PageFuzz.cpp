@@ -4,8 +4,10 @@
 #include "PageFixtures.h"
 #include "StorageTestSupport.h"
 
+#include "keelbase/core/pLibs.h"
 #include "keelbase/storage/Storage.h"
 #include "keelbase/storage/StorageFormat.h"
+#include "sheetcraft/model/Global.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,6 +18,42 @@ namespace {
 
 using sheetcraft::modCreator::PageFileProblem;
 using sheetcraft::modCreator::PageFileRead;
+
+// Hostile data can tie the objects of a read that fails halfway into a
+// cycle, which counted references never free (a read that succeeds refuses
+// one). The harness's own "Sheetcraft" entry, found before the library's,
+// makes every object through the library and remembers it, so that each
+// input's lists can be emptied afterwards.
+std::vector<pw::WeakRef<pw::Object>> made;
+
+class RecordingLibrary : public sheetcraft::Global {
+public:
+    pw::Ref<pw::Object> NewInstance(const QString& sClassName) override
+    {
+        pw::Ref<pw::Object> o = Global::NewInstance(sClassName);
+        if (o) made.emplace_back(o);
+        return o;
+    }
+};
+
+void setUp()
+{
+    thread_local bool done = false;
+    if (done) return;
+    done = true;
+    keelbase::threadLibs()->Add(pw::makeRef<RecordingLibrary>());
+    sheetcraft::modMain::RegisterLibrary();
+}
+
+void breakCycles()
+{
+    for (const pw::WeakRef<pw::Object>& weak : made) {
+        const pw::Ref<pw::Object> o = weak.lock();
+        if (auto list = pw::refCast<sheetcraft::WsObjects>(o)) list->Clear();
+        if (auto page = pw::refCast<sheetcraft::Page>(o)) page->Children()->Clear();
+    }
+    made.clear();
+}
 
 // One folder for the process; the files in it are rewritten per input.
 const QTemporaryDir& folder()
@@ -56,6 +94,7 @@ int32_t dumped(const PageFileRead& read)
 
 Outcome run(const uint8_t* data, size_t size)
 {
+    setUp();
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
     const pagefix::ScopedRoot root(rootPath());
     Outcome outcome{};
@@ -71,11 +110,13 @@ Outcome run(const uint8_t* data, size_t size)
     const PageFileRead asItem = sheetcraft::modCreator::readPageFile(built, true);
     outcome.asItem = asItem.problem;
     outcome.objects += dumped(asItem);
+    breakCycles();
     return outcome;
 }
 
 std::vector<QByteArray> seeds()
 {
+    setUp();
     const pagefix::ScopedRoot root(rootPath());
     std::vector<QByteArray> out;
     for (const QString& path : pagefix::writeFixtures(folder().path())) {
