@@ -265,3 +265,26 @@ TEST(TempFolder, PrivateToTheUserAndEmptyWhenItCannotBeMade)
         EXPECT_EQ(modMain::GetTempFolder(), QString());
     }
 }
+
+TEST(Global, LateBoundCallersReachItsMembers)
+{
+    auto global = pw::makeRef<Global>();
+    auto text = pw::makeRef<Text>();
+    const pw::Variant cast = pw::invoke(pw::Ref<pw::Object>(global), QStringLiteral("Convert"), pw::kMethod,
+                                        {pw::Variant(text), QStringLiteral("Sheetwork.Text")});
+    EXPECT_TRUE(cast.toObject().get() == text.get());
+    EXPECT_EQ(errorOf([&] {
+                  pw::invoke(pw::Ref<pw::Object>(global), QStringLiteral("Convert"), pw::kMethod,
+                             {pw::Variant(text), QStringLiteral("Nope")});
+              }),
+              pw::err::kMemberNotFound);
+    const pw::Variant made =
+        pw::invoke(pw::Ref<pw::Object>(global), QStringLiteral("NewInstance"), pw::kMethod, {QStringLiteral("Url")});
+    EXPECT_TRUE(pw::refCast<Url>(made.toObject()));
+    // The provider is optional.
+    const pw::Variant none = pw::invoke(pw::Ref<pw::Object>(global), QStringLiteral("NewPageFromFile"), pw::kMethod,
+                                        {QStringLiteral("/no/such/page.pg"), pw::Variant(false)});
+    EXPECT_TRUE(none.isNothing());
+    const pw::Variant ui = pw::invoke(pw::Ref<pw::Object>(global), QStringLiteral("UI"), pw::kMethod);
+    EXPECT_TRUE(ui.toObject().get() == uiStatic().get());
+}
