@@ -588,7 +588,8 @@ TEST_F(PgtoolPageTest, DumpEscapesTextsAndNeverShowsThePassword)
 {
     auto page = pagefix::smallPage();
     page->LetPassWord(QStringLiteral("S3cr3tPw"));
-    page->LetCaption(QStringLiteral("two\nlines \"quoted\" \\ \u202E"));
+    page->LetCaption(QStringLiteral("two\nlines \"quoted\" \\ \u202E %1"));
+    page->Children()->Item(0)->LetName(QStringLiteral("%1%2"));
     const QString file = path(QStringLiteral("locked.pg"));
     sheetcraft::modCreator::writePageFile(file, page);
     const Outcome run = pgtool({"dump", file, "--root", root()});
@@ -597,8 +598,10 @@ TEST_F(PgtoolPageTest, DumpEscapesTextsAndNeverShowsThePassword)
     const QList<QByteArray> lines = run.out.split('\n');
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_TRUE(lines[0].endsWith(" password=set")) << lines[0].toStdString();
-    EXPECT_TRUE(lines[0].contains("caption=\"two\\x0Alines \\\"quoted\\\" \\\\ \\u202E\"")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains("caption=\"two\\x0Alines \\\"quoted\\\" \\\\ \\u202E %1\" size=320x240"))
+        << lines[0].toStdString();
     EXPECT_EQ(run.out.count('\n'), 8);
+    EXPECT_TRUE(lines[2].contains(" name=\"%1%2\" rect=10,10,200,30 ")) << lines[2].toStdString();
 }
 
 TEST_F(PgtoolPageTest, BadFilesExitWithTheirCodeAndOneLine)

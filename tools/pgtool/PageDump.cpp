@@ -22,6 +22,32 @@ QString colour(int32_t value) { return QStringLiteral("0x") + hex(uint32_t(value
 
 QString flag(bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); }
 
+QString number(double value) { return QString::number(value); }
+
+// " key=value" pairs joined as they come: texts from the page never pass
+// through a format string, so a "%1" in a name stays as it is.
+class Line {
+public:
+    explicit Line(QString start) : text_(std::move(start)) {}
+    Line& add(const char* key, const QString& value)
+    {
+        text_ += u' ' + QLatin1String(key) + u'=' + value;
+        return *this;
+    }
+    Line& add(const char* key, int32_t value) { return add(key, QString::number(value)); }
+    QString text() const { return text_ + u'\n'; }
+
+private:
+    QString text_;
+};
+
+QString numbers(std::initializer_list<int32_t> values)
+{
+    QStringList parts;
+    for (int32_t v : values) parts << QString::number(v);
+    return parts.join(u',');
+}
+
 QString location(const pw::Ref<sheetcraft::Url>& url)
 {
     return url ? QString::number(url->SourceType()) + u':' + quoted(url->value()) : QStringLiteral("none");
@@ -35,29 +61,32 @@ QString className(const pw::Ref<IWSObject>& o)
     return QStringLiteral("?");
 }
 
-QString kindFields(const pw::Ref<IWSObject>& o)
+void addKindFields(Line& line, const pw::Ref<IWSObject>& o)
 {
-    if (auto text = pw::refCast<sheetcraft::Text>(o))
-        return QStringLiteral(" rich=%1 text=%2 font=%3 size=%4 style=%5 fore=%6 align=%7 lineAlign=%8 tag=%9")
-            .arg(flag(text->IsRichText()), quoted(text->GetText()), quoted(text->fontname()),
-                 QString::number(double(text->Size())), QString::number(text->style()), colour(text->ForeColor()),
-                 QString::number(text->Alignment()), QString::number(text->LineAlignment()), flag(text->IsTag()));
-    if (auto picture = pw::refCast<sheetcraft::Picture>(o)) {
+    if (auto text = pw::refCast<sheetcraft::Text>(o)) {
+        line.add("rich", flag(text->IsRichText()))
+            .add("text", quoted(text->GetText()))
+            .add("font", quoted(text->fontname()))
+            .add("size", number(double(text->Size())))
+            .add("style", text->style())
+            .add("fore", colour(text->ForeColor()))
+            .add("align", text->Alignment())
+            .add("lineAlign", text->LineAlignment())
+            .add("tag", flag(text->IsTag()));
+    } else if (auto picture = pw::refCast<sheetcraft::Picture>(o)) {
         const pw::Ref<pw::Picture> image = picture->Image();
-        const QString held = image && !image->image().isNull()
-                                 ? QStringLiteral("%1x%2").arg(image->image().width()).arg(image->image().height())
-                                 : QStringLiteral("none");
-        return QStringLiteral(" image=%1 layout=%2 mask=%3 sourceRect=%4,%5,%6,%7")
-            .arg(held, QString::number(picture->LayoutMode()), flag(picture->ClearMask()))
-            .arg(picture->SourceX())
-            .arg(picture->SourceY())
-            .arg(picture->SourceWidth())
-            .arg(picture->SourceHeight());
+        line.add("image", image && !image->image().isNull()
+                              ? numbers({image->image().width(), image->image().height()}).replace(u',', u'x')
+                              : QStringLiteral("none"))
+            .add("layout", picture->LayoutMode())
+            .add("mask", flag(picture->ClearMask()))
+            .add("sourceRect",
+                 numbers({picture->SourceX(), picture->SourceY(), picture->SourceWidth(), picture->SourceHeight()}));
+    } else if (auto button = pw::refCast<sheetcraft::Button>(o)) {
+        line.add("aggregated", flag(button->IsChildrenAggregated()));
+    } else if (pw::refCast<sheetcraft::Combination>(o)) {
+        line.add("template", quoted(o->Templete()));
     }
-    if (auto button = pw::refCast<sheetcraft::Button>(o))
-        return QStringLiteral(" aggregated=") + flag(button->IsChildrenAggregated());
-    if (pw::refCast<sheetcraft::Combination>(o)) return QStringLiteral(" template=") + quoted(o->Templete());
-    return {};
 }
 
 // A page read from a file may share an object or hold a cycle: each object
@@ -66,29 +95,27 @@ using Shown = QSet<const void*>;
 
 void objectLines(QString& out, Shown& shown, const pw::Ref<IWSObject>& o, int depth, const QString& label)
 {
+    Line line(QString(depth * 2, u' ') + label);
+    line.add("guid", quoted(o->GUID()));
     if (shown.contains(o.get())) {
-        out += QString(depth * 2, u' ') + label + QStringLiteral(" guid=%1 shown above\n").arg(quoted(o->GUID()));
+        out += line.text().chopped(1) + QStringLiteral(" shown above\n");
         return;
     }
     shown.insert(o.get());
     const pw::Ref<sheetcraft::SuperLink> link = o->SuperLink();
-    out += QString(depth * 2, u' ') + label +
-           QStringLiteral(" guid=%1 name=%2 rect=%3,%4,%5,%6 back=%7 backAlpha=%8 border=%9")
-               .arg(quoted(o->GUID()), quoted(o->Name()))
-               .arg(o->Left())
-               .arg(o->Top())
-               .arg(o->Width())
-               .arg(o->Height())
-               .arg(colour(o->BackColor()))
-               .arg(o->BackTransparency())
-               .arg(colour(o->BorderColor())) +
-           QStringLiteral(" borderAlpha=%1 borderWidth=%2 borderStyle=%3 link=%4:%5 location=%6")
-               .arg(o->BorderTransparency())
-               .arg(o->BorderWidth())
-               .arg(o->BorderStyle())
-               .arg(link ? link->Action() : 0)
-               .arg(link ? quoted(link->Url()->value()) : quoted({}), location(o->Url())) +
-           kindFields(o) + u'\n';
+    line.add("name", quoted(o->Name()))
+        .add("rect", numbers({o->Left(), o->Top(), o->Width(), o->Height()}))
+        .add("back", colour(o->BackColor()))
+        .add("backAlpha", o->BackTransparency())
+        .add("border", colour(o->BorderColor()))
+        .add("borderAlpha", o->BorderTransparency())
+        .add("borderWidth", o->BorderWidth())
+        .add("borderStyle", o->BorderStyle())
+        .add("link",
+             QString::number(link ? link->Action() : 0) + u':' + quoted(link ? link->Url()->value() : QString()))
+        .add("location", location(o->Url()));
+    addKindFields(line, o);
+    out += line.text();
     const pw::Ref<sheetcraft::WsObjects> children = o->Children();
     for (int32_t i = 0; children && i < children->Count(); ++i)
         if (const pw::Ref<IWSObject> child = children->Item(i))
@@ -117,14 +144,17 @@ QString quoted(const QString& text)
 
 QString pageDump(const pw::Ref<sheetcraft::Page>& page)
 {
-    QString out = QStringLiteral("page guid=%1 caption=%2 size=%3x%4 back=%5 quality=%6 edit=%7 version=%8 memo=%9")
-                      .arg(quoted(page->GUID()), quoted(page->Caption()))
-                      .arg(page->Width())
-                      .arg(page->Height())
-                      .arg(colour(page->BackColor()), flag(page->IsHighQuality()), flag(page->CanEdit()),
-                           quoted(page->Version()), quoted(page->Memo())) +
-                  QStringLiteral(" password=") +
-                  (page->PassWord().isEmpty() ? QStringLiteral("none") : QStringLiteral("set")) + u'\n';
+    QString out = Line(QStringLiteral("page"))
+                      .add("guid", quoted(page->GUID()))
+                      .add("caption", quoted(page->Caption()))
+                      .add("size", numbers({page->Width(), page->Height()}).replace(u',', u'x'))
+                      .add("back", colour(page->BackColor()))
+                      .add("quality", flag(page->IsHighQuality()))
+                      .add("edit", flag(page->CanEdit()))
+                      .add("version", quoted(page->Version()))
+                      .add("memo", quoted(page->Memo()))
+                      .add("password", page->PassWord().isEmpty() ? QStringLiteral("none") : QStringLiteral("set"))
+                      .text();
     Shown shown;
     if (const pw::Ref<IWSObject> background = page->Image())
         objectLines(out, shown, background, 1, QStringLiteral("background"));
