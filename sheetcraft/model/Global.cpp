@@ -1,9 +1,30 @@
 #include "sheetcraft/model/Global.h"
 
+#include "sheetcraft/kinds/Button.h"
+#include "sheetcraft/kinds/Combination.h"
+#include "sheetcraft/kinds/HotArea.h"
+#include "sheetcraft/kinds/Picture.h"
+#include "sheetcraft/kinds/Text.h"
+#include "sheetcraft/model/DataStorages.h"
+#include "sheetcraft/model/Page.h"
+#include "sheetcraft/model/SuperLink.h"
+#include "sheetcraft/model/UIStatic.h"
+#include "sheetcraft/model/Url.h"
+#include "sheetcraft/model/WsObjects.h"
+#include "sheetcraft/model/modCreator.h"
+
 #include "keelbase/core/ThreadState.h"
 #include "keelbase/core/pLibs.h"
 #include "keelbase/serial/SerialAllowList.h"
+#include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
+#include "platform/Error.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <typeindex>
 
@@ -36,7 +57,66 @@ const ClassNames kClassNames[] = {
     {"IWSObject", {"IWSObject", "Sheetcraft.IWSObject"}},
 };
 
+template <class T>
+pw::Ref<T> castTo(const pw::Variant& o)
+{
+    if (o.isNothing()) return {};
+    pw::Ref<T> cast = o.isObject() ? pw::refCast<T>(o.toObject()) : nullptr;
+    if (!cast) pw::raise(pw::err::kTypeMismatch, QStringLiteral("Sheetcraft.Global"));
+    return cast;
+}
+
+// Convert's table: the class name after "C" and the cast.
+struct Cast {
+    const char* name;
+    pw::Ref<pw::Object> (*cast)(Global&, const pw::Variant&);
+};
+template <auto member>
+pw::Ref<pw::Object> asObject(Global& g, const pw::Variant& o)
+{
+    return pw::Ref<pw::Object>((g.*member)(o));
+}
+const Cast kCasts[] = {
+    {"HotArea", asObject<&Global::CHotArea>},         {"Button", asObject<&Global::CButton>},
+    {"Combination", asObject<&Global::CCombination>}, {"Text", asObject<&Global::CText>},
+    {"Picture", asObject<&Global::CPicture>},         {"Page", asObject<&Global::CPage>},
+    {"WsObjects", asObject<&Global::CWsObjects>},     {"Url", asObject<&Global::CUrl>},
+    {"SuperLink", asObject<&Global::CSuperLink>},     {"IWSObject", asObject<&Global::CIWSObject>},
+};
+
+// A folder only this user can enter: a real folder (no link), owned by the
+// user, with no rights for others. A missing one is made when asked.
+bool isPrivateFolder(const QString& path, bool make)
+{
+    const QByteArray local = QFile::encodeName(path);
+    if (make) ::mkdir(local.constData(), 0700);
+    struct stat info {};
+    if (::lstat(local.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) return false;
+    return (info.st_mode & 077) == 0 || ::chmod(local.constData(), 0700) == 0;
+}
+
 }  // namespace
+
+pw::Ref<HotArea> Global::CHotArea(const pw::Variant& o) { return castTo<HotArea>(o); }
+pw::Ref<Button> Global::CButton(const pw::Variant& o) { return castTo<Button>(o); }
+pw::Ref<Combination> Global::CCombination(const pw::Variant& o) { return castTo<Combination>(o); }
+pw::Ref<Text> Global::CText(const pw::Variant& o) { return castTo<sheetcraft::Text>(o); }
+pw::Ref<Picture> Global::CPicture(const pw::Variant& o) { return castTo<sheetcraft::Picture>(o); }
+pw::Ref<Page> Global::CPage(const pw::Variant& o) { return castTo<sheetcraft::Page>(o); }
+pw::Ref<WsObjects> Global::CWsObjects(const pw::Variant& o) { return castTo<sheetcraft::WsObjects>(o); }
+pw::Ref<Url> Global::CUrl(const pw::Variant& o) { return castTo<sheetcraft::Url>(o); }
+pw::Ref<SuperLink> Global::CSuperLink(const pw::Variant& o) { return castTo<sheetcraft::SuperLink>(o); }
+pw::Ref<IWSObject> Global::CIWSObject(const pw::Variant& o) { return castTo<IWSObject>(o); }
+
+pw::Ref<pw::Object> Global::Convert(pw::Variant& oToConvert, const QString& sClassName)
+{
+    const qsizetype dot = sClassName.indexOf(u'.');
+    const QString name = dot < 0 ? sClassName : sClassName.mid(dot + 1);
+    // Reached by name, as a late-bound call would be: letter case is ignored.
+    for (const Cast& c : kCasts)
+        if (name.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0) return c.cast(*this, oToConvert);
+    pw::raise(pw::err::kMemberNotFound, QStringLiteral("Sheetcraft.Global"));
+}
 
 QString Global::Name() { return QString::fromUtf16(kLibraryName); }
 
@@ -47,6 +127,62 @@ pw::Ref<pw::Object> Global::NewInstance(const QString& sClassName)
             if (sClassName == QLatin1String(name))
                 return pw::ClassRegistry::create(Name(), QString::fromLatin1(c.registered));
     return {};
+}
+
+pw::Ref<IDataStorage> Global::NewQoDataStorage() { return newQoStorage(); }
+
+pw::Ref<IDataStorage> Global::NewDbStorage() { return newDbStorage2(); }
+
+pw::Ref<SuperLink> Global::NewSuperLink(int32_t lAction, const QString& sUrl)
+{
+    return modCreator::NewSuperLink(lAction, sUrl);
+}
+
+pw::Ref<Url> Global::NewUrl(int32_t lSourceType, const QString& sUrl) { return modCreator::NewUrl(lSourceType, sUrl); }
+
+pw::Ref<UIStatic> Global::UI() { return uiStatic(); }
+
+pw::Ref<Page> Global::NewPage(const QString& sGUID, const QString& sCaption, int32_t lWidth, int32_t lHeight,
+                              int32_t lBackColor)
+{
+    return modCreator::NewPage(sGUID, sCaption, lWidth, lHeight, lBackColor);
+}
+
+pw::Ref<Page> Global::NewPageFromFile(const QString& sFile, bool bWithSmallImage, const pw::Variant& oDataProvider)
+{
+    return modCreator::ReadPageFile(sFile, bWithSmallImage, oDataProvider);
+}
+
+const pw::MemberTable* Global::memberTable() const
+{
+    using pw::bind::member;
+    // The published order; members of classes still to come join in place.
+    static const pw::MemberTable table = pw::MemberTable()
+                                             .method("CHotArea", member(&Global::CHotArea))
+                                             .method("CButton", member(&Global::CButton))
+                                             .method("CCombination", member(&Global::CCombination))
+                                             .method("CText", member(&Global::CText))
+                                             .method("CPicture", member(&Global::CPicture))
+                                             .method("CPage", member(&Global::CPage))
+                                             .method("CWsObjects", member(&Global::CWsObjects))
+                                             .method("CUrl", member(&Global::CUrl))
+                                             .method("CSuperLink", member(&Global::CSuperLink))
+                                             .method("CIWSObject", member(&Global::CIWSObject))
+                                             .method("Convert", member(&Global::Convert))
+                                             .method("NullInstance", member(&Global::NullInstance))
+                                             .method("NewInstance", member(&Global::NewInstance))
+                                             .method("NewQoDataStorage", member(&Global::NewQoDataStorage))
+                                             .get("Name", member(&Global::Name))
+                                             .method("NewSuperLink", member(&Global::NewSuperLink))
+                                             .method("NewUrl", member(&Global::NewUrl))
+                                             .method("UI", member(&Global::UI))
+                                             .method("NewPage", member(&Global::NewPage))
+                                             .method("NewPageFromFile", member(&Global::NewPageFromFile))
+                                             .method("NewDbStorage", member(&Global::NewDbStorage))
+                                             .method("Abount", member(&Global::Abount))
+                                             .method("Host", member(&Global::Host))
+                                             .method("Classes", member(&Global::Classes));
+    return &table;
 }
 
 namespace modMain {
@@ -60,6 +196,19 @@ void RegisterLibrary()
     auto descriptor = pw::makeRef<Global>();
     slot = descriptor;
     keelbase::threadLibs()->Add(descriptor);
+}
+
+QString GetTempFolder()
+{
+    // The core library's own folder when its set-up made one only this user
+    // enters; else one of the user's own under the system's temporary folder.
+    const QString mainPath = keelbase::ThreadState::current().mainPath;
+    if (!mainPath.isEmpty()) {
+        const QString made = QDir(mainPath).filePath(QStringLiteral("Temporary"));
+        if (isPrivateFolder(made, false)) return made + u'/';
+    }
+    const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("pagewright-%1").arg(::getuid()));
+    return isPrivateFolder(own, true) ? own + u'/' : QString();
 }
 
 }  // namespace modMain

@@ -1,14 +1,19 @@
 #pragma once
-// The page library's entry in the core library's registry (Lib.Libs): the
-// descriptor named "Sheetcraft" that makes the library's classes by their
-// stored names, and the allow-list of stored class names that every read
-// of page data passes.
+// The page library's global object: the factory every client reaches
+// without creating it, and the library's entry in the core library's
+// registry (Lib.Libs), named "Sheetcraft".
 //
-// The core registry is per thread. A thread registers the descriptor on its
-// first use of the library (the first object made, or the allow-list asked
-// for); RegisterLibrary does it for a caller that reads page data before.
+// Global holds no state; any number of them behave alike. The core
+// registry is per thread: a thread registers one descriptor on its first
+// use of the library (the first object made, or the allow-list asked for);
+// RegisterLibrary does it for a caller that reads page data before.
+//
+// NewInstance takes exact, case-sensitive names from one table, and the
+// allow-list of stored class names is made from the same table, so a page
+// can only ever create what NewInstance creates.
 
 #include "interfaces/Library.h"
+#include "platform/Variant.h"
 #include "sheetcraft/Api.h"
 
 namespace keelbase {
@@ -17,22 +22,67 @@ class SerialAllowList;
 
 namespace sheetcraft {
 
+class Button;
+class Combination;
+class HotArea;
+class IDataStorage;
+class IWSObject;
+class Page;
+class Picture;
+class SuperLink;
+class Text;
+class UIStatic;
+class Url;
+class WsObjects;
+
 class SHEETCRAFT_API Global : public virtual pw::ILib {
 public:
-    void Abount() override {}
-    QString Name() override;
-    // Exact, case-sensitive names: "Url", "Sheetcraft.Url", "Sheetwork.Url",
-    // ...; Nothing for any other.
+    // The casts: Nothing gives Nothing, anything else not of the class
+    // raises 13.
+    pw::Ref<HotArea> CHotArea(const pw::Variant& o);
+    pw::Ref<Button> CButton(const pw::Variant& o);
+    pw::Ref<Combination> CCombination(const pw::Variant& o);
+    pw::Ref<sheetcraft::Text> CText(const pw::Variant& o);
+    pw::Ref<sheetcraft::Picture> CPicture(const pw::Variant& o);
+    pw::Ref<sheetcraft::Page> CPage(const pw::Variant& o);
+    pw::Ref<sheetcraft::WsObjects> CWsObjects(const pw::Variant& o);
+    pw::Ref<sheetcraft::Url> CUrl(const pw::Variant& o);
+    pw::Ref<sheetcraft::SuperLink> CSuperLink(const pw::Variant& o);
+    pw::Ref<IWSObject> CIWSObject(const pw::Variant& o);
+    // The cast named by what follows the first "." (or the whole name);
+    // 438 when there is no such cast.
+    pw::Ref<pw::Object> Convert(pw::Variant& oToConvert, const QString& sClassName) override;
+    pw::Ref<pw::Object> NullInstance(const QString&) override { return {}; }
     pw::Ref<pw::Object> NewInstance(const QString& sClassName) override;
-    pw::Ref<pw::Object> Convert(pw::Variant& oToConvert, const QString& sClassName) override { return {}; }
-    pw::Ref<pw::Object> NullInstance(const QString& sClassName) override { return {}; }
-    pw::Ref<pw::Object> Host() override { return {}; }
+    // A package item store (".pgst"), not yet opened.
+    pw::Ref<IDataStorage> NewQoDataStorage();
+    QString Name() override;
+    // A link with that action whose Url is (File, sUrl).
+    pw::Ref<sheetcraft::SuperLink> NewSuperLink(int32_t lAction, const QString& sUrl);
+    pw::Ref<sheetcraft::Url> NewUrl(int32_t lSourceType, const QString& sUrl);
+    // The process-wide settings object.
+    pw::Ref<UIStatic> UI();
+    pw::Ref<sheetcraft::Page> NewPage(const QString& sGUID, const QString& sCaption, int32_t lWidth, int32_t lHeight,
+                                      int32_t lBackColor);
+    // Nothing when the file does not read as a page.
+    pw::Ref<sheetcraft::Page> NewPageFromFile(const QString& sFile, bool bWithSmallImage,
+                                              const pw::Variant& oDataProvider = pw::Variant::missing());
+    // An SQLite item store (".pgst2"), not yet opened.
+    pw::Ref<IDataStorage> NewDbStorage();
+
+    void Abount() override {}
+    pw::Ref<pw::Object> Host() override { return pw::Ref<pw::Object>(this); }
     pw::Ref<pw::Object> Classes() override { return {}; }
+
+    const pw::MemberTable* memberTable() const override;
 };
 
 namespace modMain {
 // Registers the descriptor on this thread unless it already is.
 SHEETCRAFT_API void RegisterLibrary();
+// The user's private temporary folder (mode 0700, owned by the user), with
+// a trailing "/"; empty when none can be had.
+SHEETCRAFT_API QString GetTempFolder();
 }  // namespace modMain
 
 // Every stored name of the library's classes; registers the library too.

@@ -37,7 +37,7 @@ private:
     bool isInDebugMode_ = false;
 };
 
-// The one instance of the process (library-internal until Global.UI lands).
+// The one instance of the process, as Global.UI gives it.
 SHEETCRAFT_API pw::Ref<UIStatic> uiStatic();
 
 }  // namespace sheetcraft

@@ -1,9 +1,11 @@
 // pgtool as a user meets it: the built program run on packages in a
 // temporary folder, its output, exit status and the files it leaves.
 
+#include "PageFixtures.h"
 #include "StorageTestSupport.h"
 
 #include "keelbase/storage/Compression.h"
+#include "keelbase/storage/Storage.h"
 #include "keelbase/storage/StorageFormat.h"
 #include "platform/Cp936.h"
 
@@ -478,3 +480,190 @@ TEST_F(PgtoolTest, CatOfAHugeItemKeepsMemoryNearOneRun)
 }
 
 }  // namespace
+
+// ---- page files: dump and resave
+
+namespace {
+
+class PgtoolPageTest : public PgtoolTest {
+protected:
+    QString root() const { return path(QStringLiteral("root")); }
+
+    // The package items (key, bytes) of a file, in order.
+    std::vector<std::pair<QString, QByteArray>> itemsOf(const QString& file)
+    {
+        std::vector<std::pair<QString, QByteArray>> items;
+        auto s = pw::makeRef<keelbase::Storage>();
+        if (s->OpenIt(file) != keelbase::kOpenOk) return items;
+        for (int32_t i = 0; i < s->Items()->Count(); ++i)
+            items.emplace_back(s->Items()->fItemAt(i)->Key(), s->Items()->fItemAt(i)->Bytes().toBytes());
+        s->CloseIt();
+        return items;
+    }
+
+    QString package(const QString& name, const std::vector<std::pair<QString, QByteArray>>& items,
+                    const QString& password = {})
+    {
+        auto s = pw::makeRef<keelbase::Storage>();
+        EXPECT_EQ(s->OpenIt(path(name)), keelbase::kOpenOk);
+        for (const auto& [key, bytes] : items) EXPECT_TRUE(s->AddByteArray(key, pw::Variant::fromBytes(bytes)));
+        if (!password.isEmpty()) s->Letpassword(password);
+        s->Flush();
+        s->CloseIt();
+        return path(name);
+    }
+
+    pagefix::ScopedRoot root_{root()};
+};
+
+}  // namespace
+
+TEST_F(PgtoolPageTest, ResaveOfEveryFixtureReadsBackEqual)
+{
+    const QStringList pages = pagefix::writeFixtures(dir_.path());
+    for (const QString& page : pages) {
+        SCOPED_TRACE(page.toStdString());
+        const QString out = page + QStringLiteral(".out");
+        expectSuccess(pgtool({"resave", page, out, "--root", root()}));
+        const auto source = itemsOf(page);
+        const auto written = itemsOf(out);
+        // The same items, and "Page" and "Img" byte for byte.
+        ASSERT_EQ(written.size(), source.size());
+        for (size_t i = 0; i < source.size(); ++i) {
+            EXPECT_EQ(written[i].first, source[i].first);
+            EXPECT_EQ(written[i].second, source[i].second) << source[i].first.toStdString();
+        }
+        const pw::Ref<sheetcraft::Page> original = sheetcraft::modCreator::ReadPageFile(page, false);
+        const pw::Ref<sheetcraft::Page> back = sheetcraft::modCreator::ReadPageFile(out, false);
+        ASSERT_TRUE(original && back);
+        EXPECT_EQ(pagefix::serialized(back), pagefix::serialized(original));
+        // Resaving over the file itself.
+        expectSuccess(pgtool({"resave", out, out, "--root", root()}));
+        EXPECT_EQ(itemsOf(out), written);
+    }
+}
+
+TEST_F(PgtoolPageTest, DumpPrintsTheDocumentedLines)
+{
+    const QString page = path(QStringLiteral("small.pg"));
+    sheetcraft::modCreator::writePageFile(page, pagefix::smallPage());
+    const QString users = root() + QStringLiteral("/Users/");
+    const QString expected =
+        QStringLiteral(
+            "page guid=\"{5A11-PAGE}\" caption=\"Small\" size=320x240 back=0x00FFFFFF quality=1 edit=1 "
+            "version=\"1.0.0.1\" memo=\"\" password=none\n"
+            "  background guid=\"{O-background}\" name=\"\" rect=0,0,320,240 back=0xFFFFFFFF backAlpha=0 "
+            "border=0x00FF0000 borderAlpha=0 borderWidth=0 borderStyle=0 link=0:\"\" location=0:\"\" image=none "
+            "layout=1 mask=1 sourceRect=0,0,0,0\n"
+            "  Text guid=\"{T-title}\" name=\"title\" rect=10,10,200,30 back=0xFFFFFFFF backAlpha=0 "
+            "border=0x00FF0000 borderAlpha=255 borderWidth=0 borderStyle=0 link=0:\"\" location=0:\"\" rich=0 "
+            "text=\"Hello\" font=\"Arial\" size=12 style=0 fore=0x00000000 align=0 lineAlign=0 tag=0\n"
+            "  Picture guid=\"{O-photo}\" name=\"photo\" rect=10,50,64,48 back=0xFFFFFFFF backAlpha=0 "
+            "border=0x00FF0000 borderAlpha=0 borderWidth=0 borderStyle=0 link=0:\"\" location=3:\"%1img/a.png\" "
+            "image=none layout=1 mask=1 sourceRect=0,0,0,0\n"
+            "  Button guid=\"{O-go}\" name=\"go\" rect=10,120,80,30 back=0xFFFFFFFF backAlpha=0 "
+            "border=0x00000000 borderAlpha=255 borderWidth=1 borderStyle=2 link=0:\"\" location=0:\"\" "
+            "aggregated=1\n"
+            "    Text guid=\"{T-caption}\" name=\"caption\" rect=0,0,80,30 back=0xFFFFFFFF backAlpha=0 "
+            "border=0x00FF0000 borderAlpha=255 borderWidth=0 borderStyle=0 link=0:\"\" location=0:\"\" rich=0 "
+            "text=\"Go\" font=\"Arial\" size=12 style=0 fore=0x00000000 align=0 lineAlign=0 tag=0\n"
+            "  Combination guid=\"{O-group}\" name=\"group\" rect=100,120,50,50 back=0xFFFFFFFF backAlpha=0 "
+            "border=0x00000000 borderAlpha=255 borderWidth=1 borderStyle=2 link=0:\"\" location=0:\"\" "
+            "template=\"tpl\"\n"
+            "  HotArea guid=\"{O-hot}\" name=\"hot\" rect=200,120,40,40 back=0xFFFFFFFF backAlpha=0 "
+            "border=0x00000000 borderAlpha=255 borderWidth=1 borderStyle=2 link=4:\"%1next.pg\" "
+            "location=0:\"\"\n")
+            .arg(users);
+    const Outcome run = pgtool({"dump", page, "--root", root()});
+    expectSuccess(run, expected.toUtf8());
+
+    // Another root moves every relative path with it.
+    const QString other = path(QStringLiteral("elsewhere"));
+    QString moved = expected;
+    moved.replace(users, other + QStringLiteral("/Users/"));
+    expectSuccess(pgtool({"dump", page, "--root", other}), moved.toUtf8());
+}
+
+TEST_F(PgtoolPageTest, DumpEscapesTextsAndNeverShowsThePassword)
+{
+    auto page = pagefix::smallPage();
+    page->LetPassWord(QStringLiteral("S3cr3tPw"));
+    page->LetCaption(QStringLiteral("two\nlines \"quoted\" \\ \u202E %1"));
+    page->Children()->Item(0)->LetName(QStringLiteral("%1%2"));
+    const QString file = path(QStringLiteral("locked.pg"));
+    sheetcraft::modCreator::writePageFile(file, page);
+    const Outcome run = pgtool({"dump", file, "--root", root()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_FALSE(run.out.contains("S3cr3tPw"));
+    const QList<QByteArray> lines = run.out.split('\n');
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines[0].endsWith(" password=set")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains("caption=\"two\\x0Alines \\\"quoted\\\" \\\\ \\u202E %1\" size=320x240"))
+        << lines[0].toStdString();
+    EXPECT_EQ(run.out.count('\n'), 8);
+    EXPECT_TRUE(lines[2].contains(" name=\"%1%2\" rect=10,10,200,30 ")) << lines[2].toStdString();
+}
+
+TEST_F(PgtoolPageTest, BadFilesExitWithTheirCodeAndOneLine)
+{
+    const QByteArray pageBytes = pagefix::serialized(pagefix::smallPage());
+    auto versioned = [&](const QString& name, const QByteArray& version) {
+        pkgtest::Package p;
+        p.directory = pkgtest::directory({});
+        p.version = version;
+        return file(name, pkgtest::build(p));
+    };
+    pkgtest::Package cut;
+    cut.directory = pkgtest::Out().text("pw").b.left(2) + QByteArray("p");
+    ASSERT_TRUE(QDir().mkdir(path(QStringLiteral("folder.pg"))));
+    const struct Case {
+        const char* what;
+        QString file;
+        int status;
+        const char* says;
+    } cases[] = {
+        {"missing", path(QStringLiteral("missing.pg")), 1, "no such file"},
+        {"folder", path(QStringLiteral("folder.pg")), 1, "not a regular file"},
+        {"older", versioned(QStringLiteral("old.pg"), "05"), 2, "(result 2)"},
+        {"newer", versioned(QStringLiteral("new.pg"), "07"), 3, "(result 3)"},
+        {"text", file(QStringLiteral("text.pg"), "plain text that is no package at all"), 4, "not a package file"},
+        {"cut", file(QStringLiteral("cut.pg"), pkgtest::build(cut)), 6, "(result 6)"},
+        {"password", package(QStringLiteral("pw.pg"), {{"Page", pageBytes}}, QStringLiteral("S3cr3t")), 7,
+         "password differs"},
+        {"no Page", package(QStringLiteral("nopage.pg"), {{"Img", "x"}}), 1, "no item \"Page\""},
+        {"empty Page", package(QStringLiteral("empty.pg"), {{"Page", {}}}), 1, "empty, damaged"},
+        {"not a bag", package(QStringLiteral("junk.pg"), {{"Page", "junk bytes"}}), 1, "empty, damaged"},
+        {"Text root",
+         package(QStringLiteral("textroot.pg"),
+                 {{"Page", pagefix::serialized(pagefix::text(QStringLiteral("t"), QStringLiteral("x"), 0, 0, 1, 1))}}),
+         1, "holds no page"},
+    };
+    const QString existing = file(QStringLiteral("existing.out"), "keep me");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray before = readAll(c.file);
+        const Outcome dumped = pgtool({"dump", c.file, "--root", root()});
+        expectFailure(dumped, c.status);
+        EXPECT_TRUE(dumped.err.contains(c.says)) << dumped.err.toStdString();
+        const QString out = path(QStringLiteral("new.out"));
+        expectFailure(pgtool({"resave", c.file, out}), c.status);
+        EXPECT_FALSE(QFileInfo::exists(out));
+        expectFailure(pgtool({"resave", c.file, existing}), c.status);
+        EXPECT_EQ(readAll(existing), QByteArray("keep me"));
+        EXPECT_EQ(readAll(c.file), before);
+    }
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("missing.pg"))));
+
+    // Arguments.
+    const QString good = path(QStringLiteral("good.pg"));
+    sheetcraft::modCreator::writePageFile(good, pagefix::smallPage());
+    for (const QStringList& args :
+         {QStringList{"dump"}, QStringList{"dump", good, "extra"}, QStringList{"resave", good},
+          QStringList{"dump", good, "--root"}, QStringList{"dump", good, "--password", "x"}})
+        expectFailure(pgtool(args), 1);
+    // An OUT that cannot be written: a folder stays a folder.
+    const QString folderOut = path(QStringLiteral("folder.pg"));
+    const Outcome refused = pgtool({"resave", good, folderOut});
+    expectFailure(refused, 1);
+    EXPECT_TRUE(QFileInfo(folderOut).isDir());
+}

@@ -1,16 +1,27 @@
-// pgtool: lists, reads, adds and removes the items of a package file.
+// pgtool: lists, reads, adds and removes the items of a package file, and
+// prints or rewrites a page file.
 //
 //   pgtool ls PACKAGE [--password P]
 //   pgtool cat PACKAGE KEY [--password P] [--secret S]
 //   pgtool add PACKAGE KEY FILE [--flags 0|1|2] [--secret S] [--chunk N] [--crc] [--password P]
 //   pgtool rm PACKAGE KEY [--password P]
+//   pgtool dump PAGEFILE [--root DIR]
+//   pgtool resave PAGEFILE OUT [--root DIR]
 //
 // Exit status: 0 when done; the open result (2, 3, 4, 6 or 7) when the
 // package cannot be opened; 1 for any other failure. Every failure writes
 // one line to stderr, which never holds a password or secret key. Only
 // `add` creates a package; the others refuse a missing one.
 
+#include "PageDump.h"
+
 #include "keelbase/storage/Storage.h"
+#include "sheetcraft/model/DataProvider.h"
+#include "sheetcraft/model/UIStatic.h"
+#include "sheetcraft/model/modCreator.h"
+
+#include <QCoreApplication>
+#include <QDir>
 
 #include <QFileInfo>
 
@@ -83,6 +94,8 @@ const Shape kShapes[] = {
      {"--flags", "--secret", "--chunk", "--crc", "--password"},
      "pgtool add PACKAGE KEY FILE [--flags 0|1|2] [--secret S] [--chunk N] [--crc] [--password P]"},
     {"rm", 2, {"--password"}, "pgtool rm PACKAGE KEY [--password P]"},
+    {"dump", 1, {"--root"}, "pgtool dump PAGEFILE [--root DIR]"},
+    {"resave", 2, {"--root"}, "pgtool resave PAGEFILE OUT [--root DIR]"},
 };
 
 struct Args {
@@ -272,6 +285,61 @@ void remove(Storage& storage, const Args& args)
     storage.Flush();
 }
 
+// The data root: "Files" beside the program when that folder is writable,
+// else the user's data folder.
+QString defaultDataRoot()
+{
+    const QFileInfo beside(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Files")));
+    if (beside.isDir() && beside.isWritable()) return beside.filePath();
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty()) data = QDir::home().filePath(QStringLiteral(".local/share"));
+    return QDir(data).filePath(QStringLiteral("pagewright"));
+}
+
+QString readProblem(const sheetcraft::modCreator::PageFileRead& read)
+{
+    using sheetcraft::modCreator::PageFileProblem;
+    switch (read.problem) {
+        case PageFileProblem::NotAFile: return QStringLiteral("it is not a regular file");
+        case PageFileProblem::PackageRefused: return openProblem(read.openResult);
+        case PageFileProblem::NoPageItem: return QStringLiteral("the package has no item \"Page\"");
+        case PageFileProblem::NotAPropertyBag:
+            return QStringLiteral("its item \"Page\" is empty, damaged or names a class pages cannot hold");
+        case PageFileProblem::NotAPage: return QStringLiteral("its item \"Page\" holds no page");
+        case PageFileProblem::None: break;
+    }
+    return QStringLiteral("it cannot be read");
+}
+
+// dump and resave: the page reader with the process-wide provider rooted at
+// --root, so relative paths read and write against the same folder.
+int pageCommand(const Args& args, int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString path = args.positionals[0];
+    sheetcraft::uiStatic()->DataProvider()->LoadPath(args.option("--root").value_or(defaultDataRoot()));
+    const sheetcraft::modCreator::PageFileRead read = sheetcraft::modCreator::readPageFile(path, true);
+    if (!read.page) {
+        const int status =
+            read.problem == sheetcraft::modCreator::PageFileProblem::PackageRefused ? read.openResult : kFailed;
+        const QString why = read.problem == sheetcraft::modCreator::PageFileProblem::PackageRefused
+                                ? QStringLiteral("%1 (result %2)").arg(readProblem(read)).arg(read.openResult)
+                                : readProblem(read);
+        fail(QStringLiteral("cannot read %1 as a page: %2").arg(shown(path), why), status);
+    }
+    if (args.command == u"dump") {
+        writeOut(pgtool::pageDump(read.page).toUtf8());
+    } else {
+        const QString out = args.positionals[1];
+        try {
+            sheetcraft::modCreator::writePageFile(out, read.page, read.thumbnail);
+        } catch (const pw::Error& e) {
+            fail(QStringLiteral("cannot write %1: %2").arg(shown(out), e.description()));
+        }
+    }
+    return std::fflush(stdout) == 0 ? 0 : (std::fputs("pgtool: cannot write to standard output\n", stderr), kFailed);
+}
+
 int run(int argc, char** argv)
 {
     if (argc == 2 && (qstrcmp(argv[1], "--help") == 0 || qstrcmp(argv[1], "-h") == 0)) {
@@ -280,6 +348,10 @@ int run(int argc, char** argv)
     }
     const Args args = parse(argc, argv);
     const QString path = args.positionals[0];
+    if (args.command == u"dump" || args.command == u"resave") {
+        if (!QFileInfo::exists(path)) fail(QStringLiteral("cannot open %1: no such file").arg(shown(path)));
+        return pageCommand(args, argc, argv);
+    }
     const QFileInfo package(path);
     if (args.command != u"add" && !package.exists())
         fail(QStringLiteral("cannot open %1: no such file").arg(shown(path)));

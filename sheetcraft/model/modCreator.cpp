@@ -1,0 +1,359 @@
+#include "sheetcraft/model/modCreator.h"
+
+#include "sheetcraft/kinds/Button.h"
+#include "sheetcraft/kinds/HotArea.h"
+#include "sheetcraft/kinds/Picture.h"
+#include "sheetcraft/kinds/Text.h"
+#include "sheetcraft/model/DataProvider.h"
+#include "sheetcraft/model/Global.h"
+#include "sheetcraft/model/Page.h"
+#include "sheetcraft/model/SuperLink.h"
+#include "sheetcraft/model/UIStatic.h"
+#include "sheetcraft/model/Url.h"
+#include "sheetcraft/model/WsObjects.h"
+
+#include "keelbase/core/Paths.h"
+#include "keelbase/core/ThreadState.h"
+#include "keelbase/serial/StreamSerializerStatic.h"
+#include "keelbase/storage/Storage.h"
+#include "keelbase/storage/StorageFormat.h"
+#include "keelbase/storage/modSysFuncs.h"
+#include "platform/Assert.h"
+#include "platform/Cp936.h"
+#include "platform/Error.h"
+#include "platform/Picture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QStringDecoder>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sheetcraft::modCreator {
+
+namespace {
+
+using pw::Variant;
+
+// The page GUID of the blank page that new page files are made from.
+constexpr const char16_t* kTemplateGuid = u"{37D2A9C6-CA37-4C26-8C3C-90B064C7ED56}";
+constexpr const char16_t* kPageVersion = u"1.0.0.1";
+// Text and picture files read whole are bounded; larger ones read as missing.
+constexpr qint64 kMaxReadSize = qint64(256) << 20;
+
+bool isRegularFile(const QString& path)
+{
+    struct stat info {};
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+pw::Ref<keelbase::StorageItem> itemOf(keelbase::Storage& storage, const char16_t* key)
+{
+    Variant index{QString::fromUtf16(key)};
+    return storage.Items()->Item(index);
+}
+
+pw::Ref<DataProvider> chosenProvider(const Variant& given)
+{
+    if (given.isObject())
+        if (pw::Ref<DataProvider> provider = pw::refCast<DataProvider>(given.toObject())) return provider;
+    return uiStatic()->DataProvider();
+}
+
+QByteArray utf16le(const QString& text)
+{
+    QByteArray bytes;
+    bytes.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        bytes += char(c.unicode() & 0xFF);
+        bytes += char(c.unicode() >> 8);
+    }
+    return bytes;
+}
+
+QString decoded(QStringDecoder::Encoding encoding, QByteArrayView bytes)
+{
+    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
+    return decoder(bytes);
+}
+
+// A byte-order mark decides; else valid UTF-8; else code page 936.
+QString textOfFile(const QByteArray& bytes)
+{
+    const QByteArrayView view(bytes);
+    if (view.startsWith("\xEF\xBB\xBF")) return decoded(QStringDecoder::Utf8, view.sliced(3));
+    if (view.startsWith("\xFF\xFE")) return decoded(QStringDecoder::Utf16LE, view.sliced(2));
+    if (view.startsWith("\xFE\xFF")) return decoded(QStringDecoder::Utf16BE, view.sliced(2));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8(view);
+    return utf8.hasError() ? pw::cp936::decode(bytes) : text;
+}
+
+[[noreturn]] void writeFailed(const QString& why)
+{
+    pw::raise(pw::err::kPathFileAccess, QStringLiteral("Sheetcraft.SavePageFile"), why);
+}
+
+// A name in folder that nothing holds now, for the new package.
+QString unusedNameBeside(const QFileInfo& target)
+{
+    for (;;) {
+        const QString name = QStringLiteral(".%1.%2.tmp")
+                                 .arg(target.fileName())
+                                 .arg(QRandomGenerator::global()->generate64(), 16, 16, QChar(u'0'));
+        const QString path = QDir(target.absolutePath()).filePath(name);
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) return path;
+    }
+}
+
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// The objects of a page form a tree. A file can make two lists share an
+// object or close a cycle, which counted references never free and no walk
+// of the tree ends: such a page is refused and its lists emptied.
+bool keepOnlyATree(Page& page)
+{
+    QSet<const void*> seen;
+    std::vector<pw::Ref<WsObjects>> lists{page.Children()};
+    std::vector<pw::Ref<IWSObject>> pending;
+    if (const pw::Ref<IWSObject> background = page.Image()) pending.push_back(background);
+    for (int32_t i = 0; i < page.Children()->Count(); ++i) pending.push_back(page.Children()->Item(i));
+    bool tree = true;
+    while (!pending.empty()) {
+        const pw::Ref<IWSObject> o = pending.back();
+        pending.pop_back();
+        if (!o) continue;
+        if (seen.contains(o.get())) {
+            tree = false;
+            continue;
+        }
+        seen.insert(o.get());
+        const pw::Ref<WsObjects> children = o->Children();
+        if (!children) continue;
+        lists.push_back(children);
+        for (int32_t i = 0; i < children->Count(); ++i) pending.push_back(children->Item(i));
+    }
+    if (!tree)
+        for (const pw::Ref<WsObjects>& list : lists) list->Clear();
+    return tree;
+}
+
+}  // namespace
+
+PageFileRead readPageFile(const QString& sFile, bool bWithSmallImage, const Variant& oDataProvider)
+{
+    PageFileRead read;
+    // Opening a missing path would make a package there.
+    if (!isRegularFile(sFile)) {
+        read.problem = PageFileProblem::NotAFile;
+        return read;
+    }
+    try {
+        auto storage = pw::makeRef<keelbase::Storage>();
+        read.openResult = storage->OpenIt2(sFile, Variant(QString()), Variant(int32_t(3)));
+        if (read.openResult != keelbase::kOpenOk) {
+            read.problem = PageFileProblem::PackageRefused;
+            return read;
+        }
+        struct Closer {
+            keelbase::Storage& storage;
+            ~Closer() { storage.CloseIt(); }
+        } closer{*storage};
+
+        const pw::Ref<keelbase::StorageItem> item = itemOf(*storage, u"Page");
+        if (!item) {
+            read.problem = PageFileProblem::NoPageItem;
+            return read;
+        }
+        const pw::Ref<DataProvider> provider = chosenProvider(oDataProvider);
+        Variant none = Variant::missing();
+        const pw::Ref<pw::Object> root = keelbase::staticInstance<keelbase::StreamSerializerStatic>()->Deserialize2(
+            item->Bytes(), none, Variant(provider), &pageAllowList());
+        if (!root) {
+            read.problem = PageFileProblem::NotAPropertyBag;
+            return read;
+        }
+        const pw::Ref<Page> page = pw::refCast<Page>(root);
+        if (!page) {
+            read.problem = PageFileProblem::NotAPage;
+            return read;
+        }
+        if (!keepOnlyATree(*page)) {
+            read.problem = PageFileProblem::NotAPropertyBag;
+            return read;
+        }
+        page->SetDataProvider(provider);
+        if (page->GUID().compare(QString::fromUtf16(kTemplateGuid), Qt::CaseInsensitive) == 0)
+            page->LetGUID(keelbase::modSysFuncs::NewGuidString());
+        if (bWithSmallImage) {
+            if (const pw::Ref<keelbase::StorageItem> img = itemOf(*storage, u"Img")) {
+                const Variant bytes = img->Bytes();
+                read.thumbnail = bytes.isByteArray() ? bytes.toBytes() : QByteArray();
+                if (!read.thumbnail->isEmpty())
+                    if (pw::Ref<pw::Picture> picture = pw::Picture::load(*read.thumbnail)) page->SetSmallImage(picture);
+            }
+        }
+        page->LetUrl(sFile);
+        read.page = page;
+    } catch (const pw::Error&) {
+        // A field the page refuses (a GUID with "|", say) is damaged content too.
+        read.page = nullptr;
+        read.problem = PageFileProblem::NotAPropertyBag;
+    }
+    return read;
+}
+
+pw::Ref<Page> ReadPageFile(const QString& sFile, bool bWithSmallImage, const Variant& oDataProvider)
+{
+    return readPageFile(sFile, bWithSmallImage, oDataProvider).page;
+}
+
+void writePageFile(const QString& sFile, const pw::Ref<Page>& page, const std::optional<QByteArray>& thumbnail)
+{
+    PW_ASSERT(page, "a page to write");
+    page->LetVersion(QString::fromUtf16(kPageVersion));
+    const Variant bytes =
+        keelbase::staticInstance<keelbase::StreamSerializerStatic>()->Serialize2(pw::Ref<pw::Object>(page));
+    if (!bytes.isByteArray()) writeFailed(QStringLiteral("the page cannot be serialized"));
+
+    const QFileInfo target(sFile);
+    const QString temporary = unusedNameBeside(target);
+    auto storage = pw::makeRef<keelbase::Storage>();
+    const Variant none = Variant(QString());
+    const auto add = [&](const pw::Ref<keelbase::StorageItem>& added) {
+        if (!added) writeFailed(QStringLiteral("an item cannot be added to the page file"));
+    };
+    try {
+        if (storage->OpenIt(temporary, none) != keelbase::kOpenOk)
+            writeFailed(QStringLiteral("cannot create a file in the target's folder"));
+        add(storage->AddText(QStringLiteral("Version"), page->Version(), Variant(int32_t(0)), none, none,
+                             Variant(int32_t(keelbase::qoStorageFlagCompressed)), none));
+        add(storage->AddByteArray(QStringLiteral("GUID"), Variant::fromBytes(utf16le(page->GUID())),
+                                  Variant(int32_t(0)), none, none, Variant(int32_t(keelbase::qoStorageFlagCompressed)),
+                                  none));
+        if (thumbnail)
+            add(storage->AddByteArray(QStringLiteral("Img"), Variant::fromBytes(*thumbnail), Variant(int32_t(0)), none,
+                                      none, Variant(int32_t(keelbase::qoStorageFlagRaw)), none));
+        add(storage->AddByteArray(QStringLiteral("Page"), bytes, Variant(int32_t(0)), none, none,
+                                  Variant(int32_t(keelbase::qoStorageFlagCompressed)), none));
+        storage->Flush();
+        storage->CloseIt();
+        if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(sFile).constData()) != 0)
+            writeFailed(QStringLiteral("cannot replace the target file"));
+    } catch (const pw::Error& e) {
+        storage->CloseIt();
+        QFile::remove(temporary);
+        if (e.number() == pw::err::kPathFileAccess) throw;
+        writeFailed(e.description());
+    }
+    syncFolder(target.absolutePath());
+}
+
+pw::Ref<Page> NewPage(const QString& sGUID, const QString& sCaption, int32_t lWidth, int32_t lHeight,
+                      int32_t lBackColor)
+{
+    auto page = pw::makeRef<Page>();
+    page->Init(sGUID, sCaption, lWidth, lHeight, lBackColor);
+    return page;
+}
+
+pw::Ref<Url> NewUrl(int32_t lSourceType, const QString& sValue)
+{
+    auto url = pw::makeRef<Url>();
+    url->Init(lSourceType, sValue);
+    return url;
+}
+
+pw::Ref<SuperLink> NewSuperLink(int32_t lAction, const QString& sUrl)
+{
+    auto link = pw::makeRef<SuperLink>();
+    link->Init(lAction, NewUrl(qoSrcFile, sUrl));
+    return link;
+}
+
+pw::Ref<Text> NewTextFromString(const QString& sText, bool bIsRich, int32_t lWidth, int32_t lHeight)
+{
+    auto text = pw::makeRef<Text>();
+    text->LetText(sText);
+    text->LetIsRichText(bIsRich);
+    text->Url()->LetSourceType(qoSrcUnknown);
+    text->SetRect(0, 0, lWidth, lHeight);
+    return text;
+}
+
+pw::Ref<Text> NewTextFromFile(const QString& sFile, int32_t lWidth, int32_t lHeight)
+{
+    auto text = pw::makeRef<Text>();
+    if (!isRegularFile(sFile)) return text;
+    if (sFile.endsWith(QStringLiteral(".rtf"), Qt::CaseInsensitive)) {
+        text->LetText(sFile);
+        text->LetIsRichText(true);
+        text->Url()->LetSourceType(qoSrcFile);
+    } else {
+        const std::optional<QByteArray> bytes = keelbase::paths::readRegularFile(sFile, kMaxReadSize);
+        if (!bytes) return text;
+        text->LetText(textOfFile(*bytes));
+        text->Url()->LetSourceType(qoSrcUnknown);
+    }
+    text->SetRect(0, 0, lWidth, lHeight);
+    return text;
+}
+
+pw::Ref<Picture> NewPictureFromImage(const pw::Ref<pw::Picture>& oPicture)
+{
+    auto picture = pw::makeRef<Picture>();
+    if (!oPicture) return picture;
+    picture->SetImage(oPicture);
+    if (!oPicture->image().isNull()) picture->SetRect(0, 0, oPicture->image().width(), oPicture->image().height());
+    picture->Url()->LetSourceType(qoSrcClipboard);
+    return picture;
+}
+
+bool loadsThroughGdiPlus(const QString& sFile) { return sFile.right(4).compare(u".png", Qt::CaseInsensitive) == 0; }
+
+pw::Ref<Picture> NewPictureFromFile(const QString& sFile)
+{
+    auto picture = pw::makeRef<Picture>();
+    if (!isRegularFile(sFile)) return picture;
+    QSize size;
+    if (loadsThroughGdiPlus(sFile)) {
+        // The image reader, which tells the format by content as GDI+ does.
+        QImageReader reader(sFile);
+        size = reader.size();
+        if (!size.isValid()) size = reader.read().size();
+    } else if (const std::optional<QByteArray> bytes = keelbase::paths::readRegularFile(sFile, kMaxReadSize)) {
+        // The standard picture loader, as the clipboard and page files use it.
+        if (const pw::Ref<pw::Picture> loaded = pw::Picture::load(*bytes)) size = loaded->image().size();
+    }
+    picture->Url()->SetValue(qoSrcFile, sFile);
+    picture->SetRect(0, 0, std::max(size.width(), 0), std::max(size.height(), 0));
+    return picture;
+}
+
+pw::Ref<HotArea> NewHotArea(int32_t lWidth, int32_t lHeight)
+{
+    auto area = pw::makeRef<HotArea>();
+    area->SetRect(0, 0, lWidth, lHeight);
+    return area;
+}
+
+pw::Ref<Button> NewButton(int32_t lWidth, int32_t lHeight)
+{
+    auto button = pw::makeRef<Button>();
+    button->SetRect(0, 0, lWidth, lHeight);
+    return button;
+}
+
+}  // namespace sheetcraft::modCreator

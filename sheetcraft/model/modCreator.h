@@ -1,0 +1,104 @@
+#pragma once
+// The constructors behind Global and the designer's insert commands, and
+// the page-file reader and writer.
+//
+// A page file (".pg") is a package file (keelbase/storage/Storage.h) with
+// these items; keys match without regard to case:
+//
+//   key        added as      package flags      content
+//   "Version"  text          1 zlib chunks      "1.0.0.1", stored in code page 936
+//   "GUID"     byte array    1 zlib chunks      the page GUID text (braces kept), UTF-16LE, no terminator
+//   "Img"      byte array    0 raw chunks       the thumbnail, a JPEG (optional; may be empty)
+//   "Page"     byte array    1 zlib chunks      the Page graph as StreamSerializer.Serialize2 writes it
+//
+// Every item has item data 0, no category, no memo and no secret key. The
+// reader uses only "Page" and, when asked, "Img"; the bytes of "Page" go
+// straight to the serializer (the package's own zlib chunks are the only
+// compression). Only classes on pageAllowList() are created from it.
+
+#include "platform/Variant.h"
+#include "sheetcraft/Api.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace pw {
+class Picture;
+}
+
+namespace sheetcraft {
+
+class Button;
+class HotArea;
+class Page;
+class Picture;
+class SuperLink;
+class Text;
+class Url;
+
+namespace modCreator {
+
+// Why the reader gave no page.
+enum class PageFileProblem {
+    None,
+    NotAFile,        // the path names no existing regular file; nothing was opened
+    PackageRefused,  // the package did not open: see openResult (2, 3, 4, 6 or 7)
+    NoPageItem,      // the package has no item "Page"
+    // "Page" is empty, damaged or names a class outside the allow-list, or
+    // its objects do not form a tree (one object in two places)
+    NotAPropertyBag,
+    NotAPage,  // "Page" holds another root than a Page
+};
+
+struct PageFileRead {
+    pw::Ref<sheetcraft::Page> page;
+    PageFileProblem problem = PageFileProblem::None;
+    int32_t openResult = 0;
+    // The raw bytes of "Img" when the package has that item and it was asked for.
+    std::optional<QByteArray> thumbnail;
+};
+
+// The reader with its reason; never raises a numbered error.
+SHEETCRAFT_API PageFileRead readPageFile(const QString& sFile, bool bWithSmallImage,
+                                         const pw::Variant& oDataProvider = pw::Variant::missing());
+// The page, or Nothing for any file that does not read as one. A provider
+// that is not a DataProvider is replaced by the process-wide one; the page
+// GUID of the blank template becomes a fresh GUID; Url is sFile as given.
+SHEETCRAFT_API pw::Ref<sheetcraft::Page> ReadPageFile(const QString& sFile, bool bWithSmallImage,
+                                                      const pw::Variant& oDataProvider = pw::Variant::missing());
+
+// Writes page as a new page file at sFile: the items above ("Img" only when
+// a thumbnail is given) in a uniquely named file in the target's folder,
+// renamed over the target when complete. Sets the page's Version to
+// "1.0.0.1" first. On failure it raises 75 and leaves sFile as it was.
+SHEETCRAFT_API void writePageFile(const QString& sFile, const pw::Ref<sheetcraft::Page>& page,
+                                  const std::optional<QByteArray>& thumbnail = std::nullopt);
+
+SHEETCRAFT_API pw::Ref<sheetcraft::Page> NewPage(const QString& sGUID, const QString& sCaption, int32_t lWidth,
+                                                 int32_t lHeight, int32_t lBackColor);
+SHEETCRAFT_API pw::Ref<sheetcraft::Url> NewUrl(int32_t lSourceType, const QString& sValue);
+// A link whose Url is (File, sUrl).
+SHEETCRAFT_API pw::Ref<sheetcraft::SuperLink> NewSuperLink(int32_t lAction, const QString& sUrl);
+SHEETCRAFT_API pw::Ref<sheetcraft::Text> NewTextFromString(const QString& sText, bool bIsRich, int32_t lWidth,
+                                                           int32_t lHeight);
+// An ".rtf" name (any case) keeps the path as a rich text of source File;
+// another file is read as text: UTF-8 or UTF-16 by its byte-order mark, else
+// UTF-8 when it is valid UTF-8, else code page 936. A missing file gives
+// the default text.
+SHEETCRAFT_API pw::Ref<sheetcraft::Text> NewTextFromFile(const QString& sFile, int32_t lWidth, int32_t lHeight);
+// Holds the picture, sized to it when it has an image; source Clipboard.
+SHEETCRAFT_API pw::Ref<sheetcraft::Picture> NewPictureFromImage(const pw::Ref<pw::Picture>& oPicture);
+// Url (File, sFile), sized to the image; the image itself is not kept.
+SHEETCRAFT_API pw::Ref<sheetcraft::Picture> NewPictureFromFile(const QString& sFile);
+SHEETCRAFT_API pw::Ref<sheetcraft::HotArea> NewHotArea(int32_t lWidth, int32_t lHeight);
+SHEETCRAFT_API pw::Ref<sheetcraft::Button> NewButton(int32_t lWidth, int32_t lHeight);
+
+// Library-internal: whether NewPictureFromFile measures sFile as a GDI+
+// image (a name ending in ".png", any case) or as a standard picture.
+SHEETCRAFT_API bool loadsThroughGdiPlus(const QString& sFile);
+
+}  // namespace modCreator
+}  // namespace sheetcraft

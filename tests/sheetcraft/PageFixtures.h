@@ -1,0 +1,195 @@
+#pragma once
+// Fixture pages: made in memory with every kind that exists and written
+// with the page-file writer. Paths inside them lie under the process-wide
+// provider's root, which a ScopedRoot sets for the test.
+
+#include "sheetcraft/kinds/Button.h"
+#include "sheetcraft/kinds/Combination.h"
+#include "sheetcraft/kinds/HotArea.h"
+#include "sheetcraft/kinds/Picture.h"
+#include "sheetcraft/kinds/Text.h"
+#include "sheetcraft/model/DataProvider.h"
+#include "sheetcraft/model/Page.h"
+#include "sheetcraft/model/UIStatic.h"
+#include "sheetcraft/model/modCreator.h"
+
+#include "keelbase/core/ThreadState.h"
+#include "keelbase/serial/StreamSerializerStatic.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+
+#include <functional>
+#include <vector>
+
+namespace pagefix {
+
+using namespace sheetcraft;
+
+// Points the process-wide provider at root for the scope.
+class ScopedRoot {
+public:
+    explicit ScopedRoot(const QString& root) : old_(uiStatic()->DataProvider()->DefaultPath())
+    {
+        uiStatic()->DataProvider()->LoadPath(root);
+    }
+    ~ScopedRoot() { uiStatic()->DataProvider()->LoadPath(old_); }
+    ScopedRoot(const ScopedRoot&) = delete;
+    ScopedRoot& operator=(const ScopedRoot&) = delete;
+
+private:
+    QString old_;
+};
+
+inline QString usersPath() { return uiStatic()->DataProvider()->UsersPath(); }
+
+inline pw::Ref<Text> text(const QString& name, const QString& content, int32_t l, int32_t t, int32_t w, int32_t h)
+{
+    auto o = modCreator::NewTextFromString(content, false, w, h);
+    o->LetName(name);
+    o->LetGUID(QStringLiteral("{T-%1}").arg(name));
+    o->SetRect(l, t, w, h);
+    return o;
+}
+
+inline void frame(IWSObject& o, const QString& name, int32_t l, int32_t t, int32_t w, int32_t h)
+{
+    o.LetName(name);
+    o.LetGUID(QStringLiteral("{O-%1}").arg(name));
+    o.SetRect(l, t, w, h);
+}
+
+// A small page: a text, a picture, a button with a caption, a group and a
+// hot area with a link. Its picture names a file under the users folder.
+inline pw::Ref<Page> smallPage()
+{
+    auto page = modCreator::NewPage(QStringLiteral("{5A11-PAGE}"), QStringLiteral("Small"), 320, 240, 0xFFFFFF);
+    page->Image()->LetGUID(QStringLiteral("{O-background}"));
+    auto children = page->Children();
+    children->Add(text(QStringLiteral("title"), QStringLiteral("Hello"), 10, 10, 200, 30));
+    auto picture = modCreator::NewPictureFromFile({});
+    frame(*picture, QStringLiteral("photo"), 10, 50, 64, 48);
+    picture->Url()->SetValue(qoSrcFile, usersPath() + QStringLiteral("img/a.png"));
+    children->Add(picture);
+    auto button = modCreator::NewButton(80, 30);
+    frame(*button, QStringLiteral("go"), 10, 120, 80, 30);
+    button->Children()->Add(text(QStringLiteral("caption"), QStringLiteral("Go"), 0, 0, 80, 30));
+    children->Add(button);
+    auto group = pw::makeRef<Combination>();
+    frame(*group, QStringLiteral("group"), 100, 120, 50, 50);
+    group->LetTemplete(QStringLiteral("tpl"));
+    children->Add(group);
+    auto hot = modCreator::NewHotArea(40, 40);
+    frame(*hot, QStringLiteral("hot"), 200, 120, 40, 40);
+    hot->SetSuperLink(modCreator::NewSuperLink(qoSLANewPage, usersPath() + QStringLiteral("next.pg")));
+    children->Add(hot);
+    return page;
+}
+
+// Every kind with fields away from their defaults, groups nested two deep
+// and a button holding a text and a picture.
+inline pw::Ref<Page> everyKindPage()
+{
+    auto page =
+        modCreator::NewPage(QStringLiteral("{EVERY-KIND}"), QStringLiteral("每一种 \"kind\""), 800, 600, 0x102030);
+    page->LetMemo(QStringLiteral("memo\twith tab"));
+    page->LetIsHighQuality(false);
+    page->LetCanEdit(false);
+    auto title = text(QStringLiteral("title"), QStringLiteral("第一行\r\n第二行"), 1, 2, 300, 40);
+    title->Letfontname(QStringLiteral("宋体"));
+    title->LetSize(10.5f);
+    title->Letstyle(3);
+    title->LetForeColor(0x0000FF);
+    title->LetAlignment(1);
+    title->LetLineAlignment(2);
+    title->LetIsTag(true);
+    title->LetBackColor(0x00FF00);
+    title->LetBackTransparency(128);
+    title->LetBorderColor(0x123456);
+    title->LetBorderTransparency(64);
+    title->LetBorderWidth(2);
+    title->LetBorderStyle(3);
+    title->LetLockMode(5);
+    title->LetTagLockMode(1);
+    title->SetSuperLink(modCreator::NewSuperLink(qoSLALaunchAFile, usersPath() + QStringLiteral("doc/readme.txt")));
+    page->Children()->Add(title);
+
+    auto picture = modCreator::NewPictureFromFile({});
+    frame(*picture, QStringLiteral("photo"), 5, 60, 128, 96);
+    picture->Url()->SetValue(qoSrcFile, usersPath() + QStringLiteral("img/photo.jpg"));
+    picture->LetLayoutMode(qoPicLModeNormal);
+    picture->LetClearMask(false);
+    picture->LetBorderWidth(1);
+    page->Children()->Add(picture);
+
+    auto button = modCreator::NewButton(90, 32);
+    frame(*button, QStringLiteral("button"), 300, 300, 90, 32);
+    button->Children()->Add(text(QStringLiteral("label"), QStringLiteral("OK"), 0, 0, 90, 32));
+    auto icon = modCreator::NewPictureFromFile({});
+    frame(*icon, QStringLiteral("icon"), 2, 2, 16, 16);
+    button->Children()->Add(icon);
+    button->SetSuperLink(modCreator::NewSuperLink(qoSLAClose, {}));
+    page->Children()->Add(button);
+
+    auto outer = pw::makeRef<Combination>();
+    frame(*outer, QStringLiteral("outer"), 400, 10, 300, 200);
+    auto inner = pw::makeRef<Combination>();
+    frame(*inner, QStringLiteral("inner"), 10, 10, 100, 100);
+    inner->LetTemplete(QStringLiteral("{TEMPLATE}"));
+    inner->Children()->Add(text(QStringLiteral("deep"), QStringLiteral("deep text"), 1, 1, 50, 20));
+    auto area = modCreator::NewHotArea(20, 20);
+    frame(*area, QStringLiteral("deeparea"), 60, 60, 20, 20);
+    inner->Children()->Add(area);
+    outer->Children()->Add(inner);
+    page->Children()->Add(outer);
+
+    auto hot = modCreator::NewHotArea(50, 50);
+    frame(*hot, QStringLiteral("hot"), 700, 500, 50, 50);
+    hot->SetSuperLink(modCreator::NewSuperLink(qoSLANewPage, usersPath() + QStringLiteral("pages/next.pg")));
+    page->Children()->Add(hot);
+    return page;
+}
+
+inline QByteArray jpegBytes(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 80);
+    return bytes;
+}
+
+template <class T>
+QByteArray serialized(const pw::Ref<T>& page)
+{
+    pw::Variant v = keelbase::staticInstance<keelbase::StreamSerializerStatic>()->Serialize2(pw::Ref<pw::Object>(page));
+    return v.isByteArray() ? v.toBytes() : QByteArray();
+}
+
+struct Fixture {
+    const char* name;
+    std::function<pw::Ref<Page>()> make;
+    bool withThumbnail;
+};
+
+inline std::vector<Fixture> fixtures()
+{
+    return {{"small.pg", smallPage, false}, {"every-kind.pg", everyKindPage, true}};
+}
+
+// Writes every fixture into folder; the names written.
+inline QStringList writeFixtures(const QString& folder)
+{
+    QStringList written;
+    for (const Fixture& f : fixtures()) {
+        const QString path = QDir(folder).filePath(QString::fromLatin1(f.name));
+        modCreator::writePageFile(path, f.make(), f.withThumbnail ? std::optional(jpegBytes(100, 100)) : std::nullopt);
+        written << path;
+    }
+    return written;
+}
+
+}  // namespace pagefix

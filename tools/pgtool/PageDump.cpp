@@ -1,0 +1,167 @@
+#include "PageDump.h"
+
+#include "sheetcraft/kinds/Button.h"
+#include "sheetcraft/kinds/Combination.h"
+#include "sheetcraft/kinds/HotArea.h"
+#include "sheetcraft/kinds/Picture.h"
+#include "sheetcraft/kinds/Text.h"
+
+#include "platform/Picture.h"
+
+#include <QSet>
+
+namespace pgtool {
+
+namespace {
+
+using sheetcraft::IWSObject;
+
+QString hex(uint32_t value, int digits) { return QString::number(value, 16).toUpper().rightJustified(digits, u'0'); }
+
+QString colour(int32_t value) { return QStringLiteral("0x") + hex(uint32_t(value), 8); }
+
+QString flag(bool value) { return value ? QStringLiteral("1") : QStringLiteral("0"); }
+
+QString number(double value) { return QString::number(value); }
+
+// " key=value" pairs joined as they come: texts from the page never pass
+// through a format string, so a "%1" in a name stays as it is.
+class Line {
+public:
+    explicit Line(QString start) : text_(std::move(start)) {}
+    Line& add(const char* key, const QString& value)
+    {
+        text_ += u' ' + QLatin1String(key) + u'=' + value;
+        return *this;
+    }
+    Line& add(const char* key, int32_t value) { return add(key, QString::number(value)); }
+    QString text() const { return text_ + u'\n'; }
+
+private:
+    QString text_;
+};
+
+QString numbers(std::initializer_list<int32_t> values)
+{
+    QStringList parts;
+    for (int32_t v : values) parts << QString::number(v);
+    return parts.join(u',');
+}
+
+QString location(const pw::Ref<sheetcraft::Url>& url)
+{
+    return url ? QString::number(url->SourceType()) + u':' + quoted(url->value()) : QStringLiteral("none");
+}
+
+// The class name without the library's prefix.
+QString className(const pw::Ref<IWSObject>& o)
+{
+    if (auto persisted = pw::refCast<pw::IStreamPersistence>(o)) return persisted->ClassName().section(u'.', -1);
+    if (auto persisted = pw::refCast<pw::IStreamPersistence2>(o)) return persisted->ClassName().section(u'.', -1);
+    return QStringLiteral("?");
+}
+
+void addKindFields(Line& line, const pw::Ref<IWSObject>& o)
+{
+    if (auto text = pw::refCast<sheetcraft::Text>(o)) {
+        line.add("rich", flag(text->IsRichText()))
+            .add("text", quoted(text->GetText()))
+            .add("font", quoted(text->fontname()))
+            .add("size", number(double(text->Size())))
+            .add("style", text->style())
+            .add("fore", colour(text->ForeColor()))
+            .add("align", text->Alignment())
+            .add("lineAlign", text->LineAlignment())
+            .add("tag", flag(text->IsTag()));
+    } else if (auto picture = pw::refCast<sheetcraft::Picture>(o)) {
+        const pw::Ref<pw::Picture> image = picture->Image();
+        line.add("image", image && !image->image().isNull()
+                              ? numbers({image->image().width(), image->image().height()}).replace(u',', u'x')
+                              : QStringLiteral("none"))
+            .add("layout", picture->LayoutMode())
+            .add("mask", flag(picture->ClearMask()))
+            .add("sourceRect",
+                 numbers({picture->SourceX(), picture->SourceY(), picture->SourceWidth(), picture->SourceHeight()}));
+    } else if (auto button = pw::refCast<sheetcraft::Button>(o)) {
+        line.add("aggregated", flag(button->IsChildrenAggregated()));
+    } else if (pw::refCast<sheetcraft::Combination>(o)) {
+        line.add("template", quoted(o->Templete()));
+    }
+}
+
+// A page read from a file may share an object or hold a cycle: each object
+// is shown once, and a later place it appears says so.
+using Shown = QSet<const void*>;
+
+void objectLines(QString& out, Shown& shown, const pw::Ref<IWSObject>& o, int depth, const QString& label)
+{
+    Line line(QString(depth * 2, u' ') + label);
+    line.add("guid", quoted(o->GUID()));
+    if (shown.contains(o.get())) {
+        out += line.text().chopped(1) + QStringLiteral(" shown above\n");
+        return;
+    }
+    shown.insert(o.get());
+    const pw::Ref<sheetcraft::SuperLink> link = o->SuperLink();
+    line.add("name", quoted(o->Name()))
+        .add("rect", numbers({o->Left(), o->Top(), o->Width(), o->Height()}))
+        .add("back", colour(o->BackColor()))
+        .add("backAlpha", o->BackTransparency())
+        .add("border", colour(o->BorderColor()))
+        .add("borderAlpha", o->BorderTransparency())
+        .add("borderWidth", o->BorderWidth())
+        .add("borderStyle", o->BorderStyle())
+        .add("link",
+             QString::number(link ? link->Action() : 0) + u':' + quoted(link ? link->Url()->value() : QString()))
+        .add("location", location(o->Url()));
+    addKindFields(line, o);
+    out += line.text();
+    const pw::Ref<sheetcraft::WsObjects> children = o->Children();
+    for (int32_t i = 0; children && i < children->Count(); ++i)
+        if (const pw::Ref<IWSObject> child = children->Item(i))
+            objectLines(out, shown, child, depth + 1, className(child));
+}
+
+}  // namespace
+
+QString quoted(const QString& text)
+{
+    QString out = QStringLiteral("\"");
+    for (const QChar c : text) {
+        const QChar::Category category = c.category();
+        if (c == u'"' || c == u'\\')
+            out += u'\\' + QString(c);
+        else if (category == QChar::Other_Control)
+            out += QStringLiteral("\\x") + hex(c.unicode(), 2);
+        else if (category == QChar::Other_Format || category == QChar::Separator_Line ||
+                 category == QChar::Separator_Paragraph)
+            out += QStringLiteral("\\u") + hex(c.unicode(), 4);
+        else
+            out += c;
+    }
+    return out + u'"';
+}
+
+QString pageDump(const pw::Ref<sheetcraft::Page>& page)
+{
+    QString out = Line(QStringLiteral("page"))
+                      .add("guid", quoted(page->GUID()))
+                      .add("caption", quoted(page->Caption()))
+                      .add("size", numbers({page->Width(), page->Height()}).replace(u',', u'x'))
+                      .add("back", colour(page->BackColor()))
+                      .add("quality", flag(page->IsHighQuality()))
+                      .add("edit", flag(page->CanEdit()))
+                      .add("version", quoted(page->Version()))
+                      .add("memo", quoted(page->Memo()))
+                      .add("password", page->PassWord().isEmpty() ? QStringLiteral("none") : QStringLiteral("set"))
+                      .text();
+    Shown shown;
+    if (const pw::Ref<IWSObject> background = page->Image())
+        objectLines(out, shown, background, 1, QStringLiteral("background"));
+    const pw::Ref<sheetcraft::WsObjects> children = page->Children();
+    for (int32_t i = 0; i < children->Count(); ++i)
+        if (const pw::Ref<IWSObject> child = children->Item(i)) objectLines(out, shown, child, 1, className(child));
+    return out;
+}
+
+}  // namespace pgtool
