@@ -8,6 +8,7 @@
 #include "sheetcraft/kinds/HotArea.h"
 #include "sheetcraft/kinds/Picture.h"
 #include "sheetcraft/kinds/Text.h"
+#include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/IDataStorage.h"
 #include "sheetcraft/model/Page.h"
 #include "sheetcraft/model/UIStatic.h"
@@ -313,7 +314,7 @@ TEST(Global, StoreConstructorsGiveNewUnopenedStoresOfTheirKind)
     ASSERT_TRUE(package->OpenIt(packagePath));
     ASSERT_TRUE(db->OpenIt(dbPath));
     for (const pw::Ref<IDataStorage>& store : {package, db}) {
-        store->AddText(QStringLiteral("k"), QStringLiteral("v"), 1);
+        store->AddText(QStringLiteral("k"), QStringLiteral("v"), qoStITypeText);
         store->Flush();
         EXPECT_EQ(store->GetItemText(QStringLiteral("k")), QStringLiteral("v"));
         store->CloseIt();
