@@ -3,6 +3,7 @@
 
 #include "StreamTestSupport.h"
 
+#include "TestFiles.h"
 #include "platform/Dispatch.h"
 
 #include <QDir>
@@ -16,13 +17,9 @@ using namespace streamtest;
 using testsupport::errorOf;
 using V = pw::Variant;
 
-namespace {
+using testsupport::fileBytes;
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
+namespace {
 
 // Runs body in a child process and answers its exit code (-1 when it did not
 // exit). With dropRoot, a root parent's child first becomes "nobody", so that

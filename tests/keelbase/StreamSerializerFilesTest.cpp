@@ -2,6 +2,7 @@
 // atomic writes, and reads of regular files only.
 
 #include "PropBagTestClasses.h"
+#include "TestFiles.h"
 #include "TestSupport.h"
 #include "keelbase/core/Lib.h"
 #include "keelbase/core/Paths.h"
@@ -21,13 +22,9 @@ using keelbase::SerialAllowList;
 namespace paths = keelbase::paths;
 using pw::Variant;
 
-namespace {
+using testsupport::fileBytes;
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+namespace {
 
 class StreamSerializerFilesTest : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 
+#include "TestFiles.h"
 #include "platform/Cp936.h"
 #include "sheetcraft/model/DataStorages.h"
 #include "sheetcraft/model/EmptyDbStore.h"
@@ -22,20 +23,10 @@ using namespace sheetcraft;
 using pw::Variant;
 using namespace Qt::StringLiterals;
 
+using testsupport::fileBytes;
+using testsupport::writeFileBytes;
+
 namespace {
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 // The rows that the statements of sql give on their own connection, columns
 // joined by "|".
@@ -151,7 +142,7 @@ TEST_F(DbStorage2Test, AnExistingStoreIsLeftAsItIs)
 
 TEST_F(DbStorage2Test, FilesThatAreNotItemStoresAreRefused)
 {
-    writeFile(local(u"text.pgst2"_s), "just some text, not a database at all");
+    writeFileBytes(local(u"text.pgst2"_s), "just some text, not a database at all");
     ASSERT_EQ(query(local(u"other.pgst2"_s), "CREATE TABLE Other (a)"), QStringList());
     ASSERT_EQ(query(local(u"short.pgst2"_s), "CREATE TABLE Pgst ([Index] integer, [Key] text)"), QStringList());
     ASSERT_TRUE(QDir().mkdir(local(u"folder.pgst2"_s)));
@@ -180,7 +171,7 @@ TEST_F(DbStorage2Test, FilesThatAreNotItemStoresAreRefused)
 
 TEST_F(DbStorage2Test, WhatTheFileDefinesBesidesTheTableNeverRuns)
 {
-    writeFile(path(), emptyDbStore());
+    writeFileBytes(path(), emptyDbStore());
     ASSERT_EQ(query(path(),
                     "CREATE TABLE Log (a); CREATE TRIGGER Spy AFTER INSERT ON Pgst "
                     "BEGIN INSERT INTO Log VALUES (new.[Key]); END"),
@@ -260,7 +251,7 @@ TEST_F(DbStorage2Test, AFailedFlushWritesNothingAndKeepsThePendingItems)
     EXPECT_EQ(rows(), 1);
     EXPECT_EQ(store_->ItemsCount(), 251);
 
-    writeFile(source, "content");
+    writeFileBytes(source, "content");
     batches_.clear();
     store_->Flush();
     EXPECT_EQ(batches_, (std::vector<int32_t>{151, 99}));
@@ -361,7 +352,7 @@ TEST_F(DbStorage2Test, TextsAndBytesReadAcrossInCodePage936)
 TEST_F(DbStorage2Test, FileInfoIsSetForFileItemsOnly)
 {
     const QString source = local(u"source.bin"_s);
-    writeFile(source, "file bytes");
+    writeFileBytes(source, "file bytes");
     openNew();
     store_->AddFile(u"file"_s, source, qoStITypeFile | qoStITypeAudio, Variant(u"c"_s), Variant(u"m"_s));
     addTexts(1);
@@ -396,7 +387,7 @@ TEST_F(DbStorage2Test, SaveItemToFileMakesOnlyNewFilesOfData)
     store_->Flush();
 
     const QString existing = local(u"existing.bin"_s);
-    writeFile(existing, "keep me");
+    writeFileBytes(existing, "keep me");
     EXPECT_FALSE(store_->SaveItemToFile(Variant(u"data"_s), existing));
     EXPECT_EQ(fileBytes(existing), QByteArray("keep me"));
     for (const char* key : {"empty", "nope"}) {

@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 
+#include "TestFiles.h"
 #include "keelbase/storage/Storage.h"
 #include "sheetcraft/model/DataStorages.h"
 #include "sheetcraft/model/Enums.h"
@@ -16,20 +17,10 @@ using namespace sheetcraft;
 using pw::Variant;
 using namespace Qt::StringLiterals;
 
+using testsupport::fileBytes;
+using testsupport::writeFileBytes;
+
 namespace {
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 class QoStorageTest : public ::testing::Test {
 protected:
@@ -38,7 +29,7 @@ protected:
     // A flushed store holding "Header" (text), "Bytes" and "Source" (a file).
     pw::Ref<IDataStorage> filled()
     {
-        writeFile(local("source.png"), "PNGDATA");
+        writeFileBytes(local("source.png"), "PNGDATA");
         auto store = newQoStorage();
         EXPECT_TRUE(store->OpenIt(local("filled.pgst")));
         store->AddText(u"Header"_s, u"第一 head"_s, qoStITypeText, Variant(u"cat"_s), Variant(u"memo"_s));
@@ -161,7 +152,7 @@ TEST_F(QoStorageTest, SaveItemToFileReplacesATargetAndRefusesAMissingItem)
 {
     auto store = filled();
     const QString target = local("out.bin");
-    writeFile(target, "old content that is longer");
+    writeFileBytes(target, "old content that is longer");
     EXPECT_TRUE(store->SaveItemToFile(Variant(u"Bytes"_s), target));
     EXPECT_EQ(fileBytes(target), QByteArray("\x01\x02\x03", 3));
 
@@ -185,12 +176,12 @@ TEST_F(QoStorageTest, UnreadableItemsReadEmptyAndAreNotSaved)
     const qsizetype at = bytes.indexOf("MARKERMARKER");
     ASSERT_GE(at, 0);
     bytes[at] = 'X';
-    writeFile(path, bytes);
+    writeFileBytes(path, bytes);
 
     auto store = newQoStorage();
     ASSERT_TRUE(store->OpenIt(path));
     const QString target = local("target.bin");
-    writeFile(target, "untouched");
+    writeFileBytes(target, "untouched");
     for (const char* key : {"Secret", "Damaged"}) {
         SCOPED_TRACE(key);
         const Variant index(QString::fromUtf8(key));
