@@ -17,12 +17,20 @@
 // Weak references may be copied and locked on any thread: locking and the
 // object's end meet on the weak block's lock, so a lock either takes a count
 // while the object is alive or sees that it ended.
+//
+// An object may carry one last-release observer (observeLastRelease). Its
+// count then holds the observer's hold too, which refCount() leaves out:
+// when the last counted reference goes, the count stays above zero, so the
+// object is whole and weak references still lock while the observer runs.
+// A reference taken then keeps the object alive; otherwise the object ends.
+// Objects without an observer keep the one decrement of their release.
 
 #include "platform/Api.h"
 #include "platform/Assert.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -30,6 +38,7 @@ namespace pw {
 
 class Object;
 class MemberTable;
+class ReleaseObserver;
 
 namespace detail {
 // Shared between an object and its weak references; outlives the object
@@ -47,6 +56,9 @@ public:
     bool tryLockTarget() noexcept;
     // Called by the target as it ends: later locks answer Nothing.
     void revoke() noexcept;
+
+    // The target's last-release observer; the block keeps it for the target.
+    std::atomic<ReleaseObserver*> observer{nullptr};
 
 private:
     struct Guard {
@@ -83,11 +95,18 @@ public:
     {
         int before = refCount_.fetch_sub(1, std::memory_order_acq_rel);
         PW_ASSERT(before > 0, "release of an ended object");
-        if (before == 1) delete this;
+        if (before == 1)
+            delete this;
+        else if (before == kObserverHold + 1) [[unlikely]]
+            lastReleased();
     }
     // The number of counted references, with the maker's hold of an object
-    // that was never adopted.
-    int refCount() const noexcept { return refCount_.load(std::memory_order_relaxed); }
+    // that was never adopted (an observer's hold is not counted).
+    int refCount() const noexcept
+    {
+        const int n = refCount_.load(std::memory_order_relaxed);
+        return n >= kObserverHold ? n - kObserverHold : n;
+    }
 
     // A counted reference only if the object is still alive (used by WeakRef).
     bool tryAddRef() const noexcept
@@ -101,6 +120,18 @@ public:
 
     detail::WeakBlock* weakBlock() const;
 
+    // Gives the object its last-release observer, which it owns from now on
+    // until it ends; false, and the observer is dropped, when it has one.
+    // Call it while holding a counted reference.
+    bool observeLastRelease(std::unique_ptr<ReleaseObserver> observer) const;
+    ReleaseObserver* lastReleaseObserver() const noexcept;
+
+    // Marks of the dispatch entry: how many threads hook this object. An
+    // object without a mark pays one test for a late-bound call.
+    void addHookMark() const noexcept { flags_.fetch_add(kHookUnit, std::memory_order_relaxed); }
+    void dropHookMark() const noexcept { flags_.fetch_sub(kHookUnit, std::memory_order_relaxed); }
+    bool hasHookMark() const noexcept { return flags_.load(std::memory_order_relaxed) >= kHookUnit; }
+
     // The members that late-bound callers reach by name or dispatch id;
     // nullptr for an object that offers none.
     virtual const MemberTable* memberTable() const { return nullptr; }
@@ -109,8 +140,32 @@ protected:
     virtual ~Object();
 
 private:
+    // The observer's hold: so large that the count itself tells an observed
+    // object, and a release reads nothing of an object another thread may
+    // be ending.
+    static constexpr int kObserverHold = 1 << 30;
+    static constexpr uint32_t kObserving = 1;  // the observer runs now
+    static constexpr uint32_t kHookUnit = 2;   // the marks count from here up
+
+    void lastReleased() const noexcept;
+
     mutable std::atomic<int> refCount_{1};
+    mutable std::atomic<uint32_t> flags_{0};
     mutable std::atomic<detail::WeakBlock*> weak_{nullptr};
+};
+
+// Told when the last counted reference to an object goes; see Object.
+class PW_PLATFORM_API ReleaseObserver {
+public:
+    virtual ~ReleaseObserver();
+    // The count fell to zero. The object is whole and its weak references
+    // still lock; a counted reference taken here keeps it alive, and its next
+    // last release tells again. Runs on the releasing thread, never twice at
+    // once for one object.
+    virtual void lastRelease(const Object& target) noexcept = 0;
+    // The object ends: its weak references have expired and only its
+    // identity is left. The observer is deleted right after.
+    virtual void ended(const Object* identity) noexcept = 0;
 };
 
 inline bool detail::WeakBlock::tryLockTarget() noexcept
