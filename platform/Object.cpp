@@ -42,19 +42,19 @@ ReleaseObserver* Object::lastReleaseObserver() const noexcept
 
 void Object::lastReleased() const noexcept
 {
+    // The count is the observer's hold alone: no client holds the object and
+    // weak locks wait, so this thread alone decides what happens to it.
     for (;;) {
-        // One run at a time: a release during the run leaves the check to it.
-        if (flags_.fetch_or(kObserving, std::memory_order_acq_rel) & kObserving) return;
+        refCount_.fetch_add(kRunHold, std::memory_order_acq_rel);
         lastReleaseObserver()->lastRelease(*this);
-        int observerOnly = kObserverHold;
-        if (refCount_.compare_exchange_strong(observerOnly, 0, std::memory_order_acq_rel, std::memory_order_relaxed)) {
+        int idle = kObserverHold + kRunHold;
+        if (refCount_.compare_exchange_strong(idle, 0, std::memory_order_acq_rel, std::memory_order_relaxed)) {
             delete this;
             return;
         }
-        flags_.fetch_and(~kObserving, std::memory_order_acq_rel);
-        // A reference taken during the run keeps the object; one released on
-        // another thread while the flag was still up comes back to us here.
-        if (refCount_.load(std::memory_order_acquire) != kObserverHold) return;
+        // A reference was taken: its last release tells again. If it went
+        // before the run hold did, that release was no last one: ours is.
+        if (refCount_.fetch_sub(kRunHold, std::memory_order_acq_rel) != kObserverHold + kRunHold) return;
     }
 }
 

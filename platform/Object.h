@@ -31,6 +31,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -101,20 +102,29 @@ public:
             lastReleased();
     }
     // The number of counted references, with the maker's hold of an object
-    // that was never adopted (an observer's hold is not counted).
+    // that was never adopted (an observer's holds are not counted).
     int refCount() const noexcept
     {
-        const int n = refCount_.load(std::memory_order_relaxed);
-        return n >= kObserverHold ? n - kObserverHold : n;
+        int n = refCount_.load(std::memory_order_relaxed);
+        if (n >= kObserverHold) n -= kObserverHold;
+        return n >= kRunHold ? n - kRunHold : n;
     }
 
     // A counted reference only if the object is still alive (used by WeakRef).
     bool tryAddRef() const noexcept
     {
         int n = refCount_.load(std::memory_order_relaxed);
-        while (n > 0)
+        while (n > 0) {
+            // Only the observer's hold: the last release is handing the object
+            // to its observer and takes the run hold at once.
+            if (n == kObserverHold) [[unlikely]] {
+                std::this_thread::yield();
+                n = refCount_.load(std::memory_order_relaxed);
+                continue;
+            }
             if (refCount_.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
                 return true;
+        }
         return false;
     }
 
@@ -144,8 +154,10 @@ private:
     // object, and a release reads nothing of an object another thread may
     // be ending.
     static constexpr int kObserverHold = 1 << 30;
-    static constexpr uint32_t kObserving = 1;  // the observer runs now
-    static constexpr uint32_t kHookUnit = 2;   // the marks count from here up
+    // Held while the observer runs, so that no release during the run is a
+    // last one and only the run decides the object's end.
+    static constexpr int kRunHold = 1 << 29;
+    static constexpr uint32_t kHookUnit = 1;
 
     void lastReleased() const noexcept;
 
