@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 namespace pw {
 
@@ -167,13 +168,16 @@ int32_t MemberTable::idOfName(const QString& name) const
 }
 
 DispatchHook::~DispatchHook() = default;
+void DispatchHook::lastRelease(Object&) {}
+void DispatchHook::ended(const Object*) {}
 
 namespace {
 
-// This thread's hooks. The filter holds one bit per hashed identity, so an
-// object without a hook costs one bit test; the map is read only on a hit.
-// An entry keeps a weak reference, so a stale entry of an object that ended
-// (its address maybe reused) is never taken for a hook.
+// This thread's hooks. An object that any thread hooks carries a hook mark,
+// so an object without one costs one test; the table is read only for
+// marked objects. An entry keeps a weak reference, so an entry left by an
+// object that ended on another thread (its address maybe reused) is never
+// taken for a hook.
 struct HookSlot {
     WeakRef<Object> alive;
     std::shared_ptr<DispatchHook> hook;
@@ -182,60 +186,52 @@ struct HookSlot {
 
 struct HookTable {
     std::unordered_map<const Object*, std::shared_ptr<HookSlot>> entries;
-    std::vector<uint64_t> filter;
-
+    HookTable();
     ~HookTable();
-    void rebuildFilter();
 };
 
-thread_local const uint64_t* filterBits = nullptr;  // nullptr: no hook on this thread
-thread_local unsigned filterShift = 0;
+// Null before the thread's first hook and once its table ended, so that an
+// object ending during the thread's exit finds no table.
+thread_local HookTable* liveTable = nullptr;
+thread_local bool tableEnded = false;
 
-HookTable& hookTable()
+HookTable::HookTable() { liveTable = this; }
+
+HookTable::~HookTable()
 {
-    thread_local HookTable table;
-    return table;
+    liveTable = nullptr;
+    tableEnded = true;
+    for (auto& [identity, slot] : std::exchange(entries, {}))
+        if (Ref<Object> o = slot->alive.lock()) o->dropHookMark();
 }
 
-HookTable::~HookTable() { filterBits = nullptr; }
-
-uint64_t identityHash(const Object* o) { return uint64_t(reinterpret_cast<uintptr_t>(o)) * 0x9E3779B97F4A7C15ull; }
-
-void HookTable::rebuildFilter()
+HookTable* hookTable(bool make)
 {
-    if (entries.empty()) {
-        filter.clear();
-        filterBits = nullptr;
-        return;
+    if (!liveTable && make && !tableEnded) {
+        thread_local HookTable table;
     }
-    // At least 16 bits per hook: few objects share a bit with a hooked one.
-    unsigned bits = 6;
-    while ((size_t(1) << bits) < entries.size() * 16) ++bits;
-    filter.assign(size_t(1) << (bits - 6), 0);
-    filterShift = 64 - bits;
-    for (const auto& [o, slot] : entries) {
-        const uint64_t h = identityHash(o) >> filterShift;
-        filter[h >> 6] |= uint64_t(1) << (h & 63);
+    return liveTable;
+}
+
+std::shared_ptr<HookSlot> slotOf(const Object& target)
+{
+    HookTable* table = hookTable(false);
+    if (!table) return nullptr;
+    auto it = table->entries.find(&target);
+    if (it == table->entries.end()) return nullptr;
+    if (it->second->alive.expired()) {
+        table->entries.erase(it);
+        return nullptr;
     }
-    filterBits = filter.data();
+    return it->second;
 }
 
 // The hook that answers calls on the object now, if any.
 std::shared_ptr<HookSlot> activeHook(const Object& target)
 {
-    if (!filterBits) return nullptr;
-    const uint64_t h = identityHash(&target) >> filterShift;
-    if (!(filterBits[h >> 6] >> (h & 63) & 1)) return nullptr;
-    HookTable& table = hookTable();
-    auto it = table.entries.find(&target);
-    if (it == table.entries.end()) return nullptr;
-    std::shared_ptr<HookSlot> slot = it->second;
-    if (slot->alive.expired()) {
-        table.entries.erase(it);
-        table.rebuildFilter();
-        return nullptr;
-    }
-    return slot->answering ? nullptr : slot;
+    if (!target.hasHookMark()) return nullptr;
+    std::shared_ptr<HookSlot> slot = slotOf(target);
+    return slot && !slot->answering ? slot : nullptr;
 }
 
 // Calls on the object go straight to it while its hook answers.
@@ -248,6 +244,30 @@ public:
 
 private:
     std::shared_ptr<HookSlot> slot_;
+};
+
+// Tells the hook of the releasing thread about the object's last release
+// and its end; the end also removes that thread's entry.
+class HookObserver : public ReleaseObserver {
+public:
+    void lastRelease(const Object& target) noexcept override
+    {
+        std::shared_ptr<HookSlot> slot = slotOf(target);
+        if (!slot || slot->answering) return;
+        Answering bracket(slot);
+        // The object is whole; only the release path made it const.
+        slot->hook->lastRelease(const_cast<Object&>(target));
+    }
+    void ended(const Object* identity) noexcept override
+    {
+        HookTable* table = hookTable(false);
+        if (!table) return;
+        auto it = table->entries.find(identity);
+        if (it == table->entries.end()) return;
+        std::shared_ptr<HookSlot> slot = std::move(it->second);
+        table->entries.erase(it);
+        slot->hook->ended(identity);
+    }
 };
 
 const MemberCall* ownCall(Object& target, int32_t dispId, int kind)
@@ -297,28 +317,45 @@ int32_t dispatch::call(Object& target, int32_t dispId, int kind, Args& args, Var
 bool dispatch::installHook(Object& target, std::shared_ptr<DispatchHook> hook)
 {
     PW_ASSERT(hook, "installing no hook");
-    HookTable& table = hookTable();
-    std::shared_ptr<HookSlot>& slot = table.entries[&target];
-    if (slot && !slot->alive.expired()) return false;
-    slot = std::make_shared<HookSlot>();
+    if (slotOf(target)) return false;
+    HookTable* table = hookTable(true);
+    if (!table) return false;  // the thread is ending
+    auto slot = std::make_shared<HookSlot>();
     slot->alive = WeakRef<Object>(&target);
     slot->hook = std::move(hook);
-    table.rebuildFilter();
+    table->entries[&target] = std::move(slot);
+    target.addHookMark();
+    // Set once; it stays for the object's life and serves every thread.
+    if (!target.lastReleaseObserver()) target.observeLastRelease(std::make_unique<HookObserver>());
     return true;
 }
 
 void dispatch::removeHook(const Object& target)
 {
-    HookTable& table = hookTable();
-    if (table.entries.erase(&target)) table.rebuildFilter();
+    // slotOf drops an entry left by an ended object, which holds no mark here.
+    if (!slotOf(target)) return;
+    hookTable(false)->entries.erase(&target);
+    target.dropHookMark();
 }
 
 std::shared_ptr<DispatchHook> dispatch::hookOf(const Object& target)
 {
-    HookTable& table = hookTable();
-    auto it = table.entries.find(&target);
-    if (it == table.entries.end() || it->second->alive.expired()) return nullptr;
-    return it->second->hook;
+    std::shared_ptr<HookSlot> slot = slotOf(target);
+    return slot ? slot->hook : nullptr;
+}
+
+size_t dispatch::hookCount()
+{
+    HookTable* table = hookTable(false);
+    return table ? table->entries.size() : 0;
+}
+
+int32_t dispatch::idsOfNames(Object& target, const QStringList& names, std::vector<int32_t>& dispIds)
+{
+    dispIds.assign(size_t(names.size()), DISPID_UNKNOWN);
+    // Parameter names would name arguments, which no member takes.
+    if (names.size() != 1) return DISP_E_NONAMEDARGS;
+    return idOfName(target, names.front(), dispIds.front());
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "platform/Variant.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -114,6 +115,13 @@ public:
     virtual ~DispatchHook();
     virtual int32_t idOfName(Object& target, const QString& name, int32_t& dispId) = 0;
     virtual int32_t call(Object& target, int32_t dispId, int kind, Args& args, Variant* result) = 0;
+    // The last counted reference to the object went on this hook's thread
+    // (see ReleaseObserver): a reference taken here keeps the object alive.
+    // Calls on the object go straight to it meanwhile.
+    virtual void lastRelease(Object& target);
+    // The object ended on this hook's thread; its entry is already gone and
+    // the hook is dropped after this.
+    virtual void ended(const Object* identity);
 };
 
 namespace dispatch {
@@ -131,6 +139,13 @@ PW_PLATFORM_API bool installHook(Object& target, std::shared_ptr<DispatchHook> h
 PW_PLATFORM_API void removeHook(const Object& target);
 // The object's hook on this thread, or nullptr.
 PW_PLATFORM_API std::shared_ptr<DispatchHook> hookOf(const Object& target);
+// The number of hooks on this thread.
+PW_PLATFORM_API size_t hookCount();
+
+// The look-up of a member name followed by parameter names, one id for
+// each. Members take no named arguments, so only a single name is looked
+// up; any other count answers DISP_E_NONAMEDARGS with every id unknown.
+PW_PLATFORM_API int32_t idsOfNames(Object& target, const QStringList& names, std::vector<int32_t>& dispIds);
 }  // namespace dispatch
 
 // The value of an object's default member (dispatch id 0); raises 438 when

@@ -17,12 +17,21 @@
 // Weak references may be copied and locked on any thread: locking and the
 // object's end meet on the weak block's lock, so a lock either takes a count
 // while the object is alive or sees that it ended.
+//
+// An object may carry one last-release observer (observeLastRelease). Its
+// count then holds the observer's hold too, which refCount() leaves out:
+// when the last counted reference goes, the count stays above zero, so the
+// object is whole and weak references still lock while the observer runs.
+// A reference taken then keeps the object alive; otherwise the object ends.
+// Objects without an observer keep the one decrement of their release.
 
 #include "platform/Api.h"
 #include "platform/Assert.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -30,6 +39,7 @@ namespace pw {
 
 class Object;
 class MemberTable;
+class ReleaseObserver;
 
 namespace detail {
 // Shared between an object and its weak references; outlives the object
@@ -47,6 +57,9 @@ public:
     bool tryLockTarget() noexcept;
     // Called by the target as it ends: later locks answer Nothing.
     void revoke() noexcept;
+
+    // The target's last-release observer; the block keeps it for the target.
+    std::atomic<ReleaseObserver*> observer{nullptr};
 
 private:
     struct Guard {
@@ -83,23 +96,51 @@ public:
     {
         int before = refCount_.fetch_sub(1, std::memory_order_acq_rel);
         PW_ASSERT(before > 0, "release of an ended object");
-        if (before == 1) delete this;
+        if (before == 1)
+            delete this;
+        else if (before == kObserverHold + 1) [[unlikely]]
+            lastReleased();
     }
     // The number of counted references, with the maker's hold of an object
-    // that was never adopted.
-    int refCount() const noexcept { return refCount_.load(std::memory_order_relaxed); }
+    // that was never adopted (an observer's holds are not counted).
+    int refCount() const noexcept
+    {
+        int n = refCount_.load(std::memory_order_relaxed);
+        if (n >= kObserverHold) n -= kObserverHold;
+        return n >= kRunHold ? n - kRunHold : n;
+    }
 
     // A counted reference only if the object is still alive (used by WeakRef).
     bool tryAddRef() const noexcept
     {
         int n = refCount_.load(std::memory_order_relaxed);
-        while (n > 0)
+        while (n > 0) {
+            // Only the observer's hold: the last release is handing the object
+            // to its observer and takes the run hold at once.
+            if (n == kObserverHold) [[unlikely]] {
+                std::this_thread::yield();
+                n = refCount_.load(std::memory_order_relaxed);
+                continue;
+            }
             if (refCount_.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
                 return true;
+        }
         return false;
     }
 
     detail::WeakBlock* weakBlock() const;
+
+    // Gives the object its last-release observer, which it owns from now on
+    // until it ends; false, and the observer is dropped, when it has one.
+    // Call it while holding a counted reference.
+    bool observeLastRelease(std::unique_ptr<ReleaseObserver> observer) const;
+    ReleaseObserver* lastReleaseObserver() const noexcept;
+
+    // Marks of the dispatch entry: how many threads hook this object. An
+    // object without a mark pays one test for a late-bound call.
+    void addHookMark() const noexcept { flags_.fetch_add(kHookUnit, std::memory_order_relaxed); }
+    void dropHookMark() const noexcept { flags_.fetch_sub(kHookUnit, std::memory_order_relaxed); }
+    bool hasHookMark() const noexcept { return flags_.load(std::memory_order_relaxed) >= kHookUnit; }
 
     // The members that late-bound callers reach by name or dispatch id;
     // nullptr for an object that offers none.
@@ -109,8 +150,34 @@ protected:
     virtual ~Object();
 
 private:
+    // The observer's hold: so large that the count itself tells an observed
+    // object, and a release reads nothing of an object another thread may
+    // be ending.
+    static constexpr int kObserverHold = 1 << 30;
+    // Held while the observer runs, so that no release during the run is a
+    // last one and only the run decides the object's end.
+    static constexpr int kRunHold = 1 << 29;
+    static constexpr uint32_t kHookUnit = 1;
+
+    void lastReleased() const noexcept;
+
     mutable std::atomic<int> refCount_{1};
+    mutable std::atomic<uint32_t> flags_{0};
     mutable std::atomic<detail::WeakBlock*> weak_{nullptr};
+};
+
+// Told when the last counted reference to an object goes; see Object.
+class PW_PLATFORM_API ReleaseObserver {
+public:
+    virtual ~ReleaseObserver();
+    // The count fell to zero. The object is whole and its weak references
+    // still lock; a counted reference taken here keeps it alive, and its next
+    // last release tells again. Runs on the releasing thread, never twice at
+    // once for one object.
+    virtual void lastRelease(const Object& target) noexcept = 0;
+    // The object ends: its weak references have expired and only its
+    // identity is left. The observer is deleted right after.
+    virtual void ended(const Object* identity) noexcept = 0;
 };
 
 inline bool detail::WeakBlock::tryLockTarget() noexcept

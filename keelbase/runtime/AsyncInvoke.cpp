@@ -39,7 +39,7 @@ bool AsyncInvoke::Start()
 {
     if (timer_) return false;
     timer_ = pw::makeRef<Timer>();
-    timerCookie_ = timer_->events().connect([task = pw::WeakRef<AsyncInvoke>(this)](const QString&, pw::Args&) {
+    timerCookie_ = timer_->eventSource().connect([task = pw::WeakRef<AsyncInvoke>(this)](const QString&, pw::Args&) {
         if (pw::Ref<AsyncInvoke> self = task.lock()) self->tick();
     });
     if (firstWait_ > 0) {
@@ -114,7 +114,7 @@ void AsyncInvoke::stopTimer()
 {
     if (!timer_) return;
     pw::Ref<Timer> timer = std::move(timer_);
-    timer->events().disconnect(timerCookie_);
+    timer->eventSource().disconnect(timerCookie_);
     timer->LetEnabled(false);
 }
 

@@ -2,6 +2,7 @@
 
 #include "keelbase/core/ThreadState.h"
 #include "keelbase/core/modFuncs.h"
+#include "keelbase/runtime/Reported.h"
 #include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
 
@@ -53,24 +54,47 @@ std::optional<pw::Args> elementsOf(const pw::Variant& list, size_t n)
 }  // namespace
 
 // The wrapper's step in the dispatch entry. It holds the wrapper weakly: the
-// platform's hook table must not keep the thread's wrappers.
+// platform's hook table must not keep the thread's wrappers. Off hook it
+// hands every call straight on.
 class HookedObject::Hook : public pw::DispatchHook {
 public:
-    explicit Hook(HookedObject* wrapper) : wrapper_(wrapper) {}
+    Hook(HookedObject* wrapper, std::weak_ptr<HookedTable> table) : wrapper_(wrapper), table_(std::move(table)) {}
     int32_t idOfName(pw::Object& target, const QString& name, int32_t& dispId) override
     {
-        pw::Ref<HookedObject> w = wrapper_.lock();
+        pw::Ref<HookedObject> w = onHook();
         return w ? w->idOfName(target, name, dispId) : pw::dispatch::idOfOwnName(target, name, dispId);
     }
     int32_t call(pw::Object& target, int32_t dispId, int kind, pw::Args& args, pw::Variant* result) override
     {
-        pw::Ref<HookedObject> w = wrapper_.lock();
+        pw::Ref<HookedObject> w = onHook();
         return w ? w->call(target, dispId, kind, args, result)
                  : pw::dispatch::callOwn(target, dispId, kind, args, result);
     }
+    void lastRelease(pw::Object&) override
+    {
+        if (pw::Ref<HookedObject> w = onHook()) w->announceTerminate();
+    }
+    void ended(const pw::Object* identity) override
+    {
+        pw::Ref<HookedObject> w = wrapper_.lock();
+        if (!w) return;
+        // Inert from now on; the wrapper lives on while someone holds it.
+        w->onHook_ = false;
+        w->removed_ = true;
+        std::shared_ptr<HookedTable> table = table_.lock();
+        if (!table) return;
+        auto it = table->entries.find(identity);
+        if (it != table->entries.end() && it->second == w) table->entries.erase(it);
+    }
 
 private:
+    pw::Ref<HookedObject> onHook() const
+    {
+        pw::Ref<HookedObject> w = wrapper_.lock();
+        return w && w->onHook_ ? w : nullptr;
+    }
     pw::WeakRef<HookedObject> wrapper_;
+    std::weak_ptr<HookedTable> table_;
 };
 
 // InCall for the length of a handler; cleared however the handler ends.
@@ -119,7 +143,7 @@ HookedObject::HookedObject() : events_(&eventTable()) {}
 
 HookedObject::~HookedObject()
 {
-    if (pw::Ref<pw::Object> o = object_.lock(); o && onHook_) pw::dispatch::removeHook(*o);
+    if (pw::Ref<pw::Object> o = object_.lock(); o && !removed_) pw::dispatch::removeHook(*o);
 }
 
 void HookedObject::AddEventListener(const pw::Ref<IHookedObjectEventListener>& oListener)
@@ -158,18 +182,27 @@ bool HookedObject::IsOnHook() const { return onHook_ && !object_.expired(); }
 
 bool HookedObject::UnHook()
 {
-    pw::Ref<pw::Object> o = object_.lock();
-    if (!o || !onHook_ || inCall_) return false;
-    pw::dispatch::removeHook(*o);
+    if (!onHook_ || inCall_ || object_.expired()) return false;
     onHook_ = false;
     return true;
 }
 
 void HookedObject::ReHook()
 {
-    pw::Ref<pw::Object> o = object_.lock();
-    if (!o || onHook_ || inCall_ || removed_) return;
-    onHook_ = pw::dispatch::installHook(*o, hook_);
+    if (onHook_ || inCall_ || removed_ || object_.expired()) return;
+    onHook_ = true;
+}
+
+void HookedObject::announceTerminate()
+{
+    // Inside a release, which cannot raise: an error is reported and the end
+    // goes on unless a handler took a reference.
+    const pw::Ref<HookedObject> self(this);
+    InCallScope scope(*this);
+    runReported(QStringLiteral("Keelbase.HookedObject: a handler of BeforeTerminate"), [&] {
+        pw::Args args{pw::Variant(self)};
+        announce(QStringLiteral("BeforeTerminate"), args);
+    });
 }
 
 int32_t HookedObject::idOfName(pw::Object& target, const QString& name, int32_t& dispId)
@@ -245,6 +278,8 @@ int32_t HookedObject::call(pw::Object& target, int32_t dispId, int kind, pw::Arg
     return status;
 }
 
+size_t HookedObject::entryCount() { return threadTable<HookedTable>()->entries.size(); }
+
 pw::Ref<HookedObject> HookedObject::find(const pw::Object* o)
 {
     if (!o) return {};
@@ -264,11 +299,12 @@ pw::Ref<HookedObject> HookedObject::GetOrCreateHookedObject(const pw::Ref<pw::Ob
     if (!o) return {};
     if (pw::Ref<HookedObject> existing = find(o.get())) return existing;
     if (pw::dispatch::hookOf(*o)) return {};  // one hook per object
+    std::shared_ptr<HookedTable> table = threadTable<HookedTable>();
     auto wrapper = pw::makeRef<HookedObject>();
     wrapper->object_ = pw::WeakRef<pw::Object>(o);
-    wrapper->hook_ = std::make_shared<Hook>(wrapper.get());
-    wrapper->onHook_ = pw::dispatch::installHook(*o, wrapper->hook_);
-    threadTable<HookedTable>()->entries[o.get()] = wrapper;
+    wrapper->onHook_ = pw::dispatch::installHook(*o, std::make_shared<Hook>(wrapper.get(), table));
+    wrapper->removed_ = !wrapper->onHook_;
+    table->entries[o.get()] = wrapper;
     return wrapper;
 }
 
@@ -276,8 +312,9 @@ void HookedObject::RemoveEntry(const pw::Object* o)
 {
     pw::Ref<HookedObject> wrapper = find(o);
     if (!wrapper) return;
-    wrapper->UnHook();
+    wrapper->onHook_ = false;
     wrapper->removed_ = true;
+    pw::dispatch::removeHook(*o);
     threadTable<HookedTable>()->entries.erase(o);
 }
 

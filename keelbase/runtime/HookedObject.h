@@ -76,6 +76,8 @@ public:
     // Switches the hook off and drops the thread's entry; the wrapper still
     // answers the object while it lives but can no longer be re-hooked.
     static void RemoveEntry(const pw::Object* o);
+    // The number of entries in this thread's table.
+    static size_t entryCount();
 
 private:
     class Hook;
@@ -85,11 +87,11 @@ private:
     int32_t idOfName(pw::Object& target, const QString& name, int32_t& dispId);
     int32_t call(pw::Object& target, int32_t dispId, int kind, pw::Args& args, pw::Variant* result);
     void announce(const QString& event, pw::Args& args);
+    void announceTerminate();
 
     pw::WeakRef<pw::Object> object_;
-    std::shared_ptr<Hook> hook_;
-    bool onHook_ = false;
-    bool removed_ = false;
+    bool onHook_ = false;   // the interposition is on
+    bool removed_ = false;  // the entry is gone: the object ended or RemoveEntry ran
     bool inCall_ = false;
     bool needReverse_ = true;
     int32_t mode_ = qoDIMInvokeHookOriginal | qoDIMInvokeHookDynamic;

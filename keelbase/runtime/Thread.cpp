@@ -383,7 +383,25 @@ private:
     std::shared_ptr<ThreadLink> link_;
 };
 
-Thread::Thread() = default;
+namespace {
+const pw::MemberTable& threadEvents()
+{
+    // Dispatch ids 1 to 9 in the order of the class's event interface.
+    static const pw::MemberTable table = pw::MemberTable()
+                                             .method("OnThreadCreateSuccess", {})
+                                             .method("OnThreadCreateFailure", {})
+                                             .method("OnThreadStart", {})
+                                             .method("OnThreadFinish", {})
+                                             .method("OnThreadTerminate", {})
+                                             .method("OnThreadSuspend", {})
+                                             .method("OnThreadResume", {})
+                                             .method("OnThreadPriorityChange", {})
+                                             .method("OnThreadProgress", {});
+    return table;
+}
+}  // namespace
+
+Thread::Thread() : events_(&threadEvents()) {}
 
 Thread::~Thread()
 {

@@ -14,6 +14,7 @@
 // code is reported as a warning and reaches no caller.
 
 #include "keelbase/core/Api.h"
+#include "platform/Connectable.h"
 #include "platform/Events.h"
 
 #include <QString>
@@ -108,7 +109,7 @@ enum ThreadPriority : int32_t {
     THREAD_PRIORITY_TIME_CRITICAL = 15,
 };
 
-class KEELBASE_API Thread : public virtual pw::Object {
+class KEELBASE_API Thread : public virtual pw::IConnectable {
 public:
     // What Priority answers when no worker runs.
     static constexpr int32_t kPriorityErrorReturn = 0x7FFFFFFF;
@@ -179,8 +180,9 @@ public:
     // OnThreadCreateSuccess, OnThreadCreateFailure, OnThreadStart,
     // OnThreadFinish, OnThreadTerminate, OnThreadSuspend, OnThreadResume,
     // OnThreadPriorityChange and, last, OnThreadProgress(oSender,
-    // lThreadHandle, lThreadID, lProgress) are raised through this source.
-    pw::EventSource& events() { return events_; }
+    // lThreadHandle, lThreadID, lProgress) are raised through this source,
+    // with dispatch ids 1 to 9 in that order.
+    pw::EventSource& eventSource() override { return events_; }
 
     const pw::MemberTable* memberTable() const override;
 

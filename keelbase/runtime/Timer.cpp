@@ -32,6 +32,12 @@ protected:
     }
 };
 
+const pw::MemberTable& timerEvents()
+{
+    static const pw::MemberTable table = pw::MemberTable().method("Timer", {}, 1);
+    return table;
+}
+
 struct Slot {
     pw::WeakRef<Timer> timer;  // never counts: a timer leaves its slot when it ends
     int32_t id = 0;            // 0: free; with no timer: a system timer left to kill
@@ -165,6 +171,8 @@ const pw::MemberTable* ITimerEventListener::memberTable() const
         pw::MemberTable().method("Timer", pw::bind::member(&ITimerEventListener::Timer));
     return &table;
 }
+
+Timer::Timer() : events_(&timerEvents()) {}
 
 Timer::~Timer()
 {

@@ -5,6 +5,7 @@
 
 #include "interfaces/ObjectProtocol.h"
 #include "keelbase/core/Api.h"
+#include "platform/Connectable.h"
 #include "platform/Events.h"
 
 #include <memory>
@@ -25,8 +26,9 @@ public:
     const pw::MemberTable* memberTable() const override;
 };
 
-class KEELBASE_API Timer : public virtual pw::IObject, public virtual pw::ICloneable {
+class KEELBASE_API Timer : public virtual pw::IObject, public virtual pw::ICloneable, public virtual pw::IConnectable {
 public:
+    Timer();
     ~Timer() override;
 
     // A list of ITimerEventListener; a never-sized array when there are none.
@@ -51,8 +53,8 @@ public:
     pw::Ref<Timer> cloned() const;
     int32_t GetHashcode() override { return GetHashCode(); }
 
-    // The event "Timer" (no arguments) is raised through this source.
-    pw::EventSource& events() { return events_; }
+    // The event "Timer" (no arguments, dispatch id 1) is raised through this source.
+    pw::EventSource& eventSource() override { return events_; }
 
     // Library-internal.
     void RaiseTimer();

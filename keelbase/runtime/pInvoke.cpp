@@ -59,6 +59,7 @@ pw::Variant noArguments() { return pw::Variant(pw::Array::sized(pw::vt::Variant,
 void pInvoke::initTarget(const pw::Ref<pw::Object>& target)
 {
     record_.WasOnHook = false;
+    record_.Target = pw::WeakRef<pw::Object>(target);
     record_.Wrapper = HookedObject::find(target.get());
     if (!record_.Wrapper)
         record_.Wrapper = HookedObject::GetOrCreateHookedObject(target);
@@ -70,7 +71,7 @@ void pInvoke::initTarget(const pw::Ref<pw::Object>& target)
 
 pInvoke::~pInvoke()
 {
-    if (record_.WasOnHook) return;
+    if (record_.WasOnHook || !record_.Wrapper) return;
     if (pw::Ref<pw::Object> o = target()) HookedObject::RemoveEntry(o.get());
 }
 

@@ -3,10 +3,12 @@
 // with stored or given arguments; pInvokeNesting asks a condition delegate
 // and then runs one of two delegates. Clients see both only as pw::Invoke.
 //
-// A delegate never keeps its target alive: it holds the target's hooked-
-// object wrapper, which holds the target weakly, so once the target has
-// ended, Invoke calls nothing and answers Empty. Its own calls go past the
-// hook, and at its end it takes down a hook it set up itself.
+// A delegate never keeps its target alive: it holds the target weakly, and
+// its hooked-object wrapper, so once the target has ended, Invoke calls
+// nothing and answers Empty. Its own calls go past the wrapper's hook, and
+// at its end it takes down a hook it set up itself. A target that carries
+// a proxy hook gets no wrapper: it is called through that hook, as any
+// late-bound caller calls it.
 
 #include "interfaces/Library.h"
 #include "keelbase/core/Api.h"
@@ -23,6 +25,7 @@ struct KEELBASE_API pInvokeRecord {
     bool WasOnHook = false;
     // Nothing for a Nothing target or one that carries another hook.
     pw::Ref<HookedObject> Wrapper;
+    pw::WeakRef<pw::Object> Target;
     int32_t Ordinal = 0;
     QString MemberName;  // empty for by-ordinal delegates
     int32_t CallKind = 0;
@@ -58,7 +61,7 @@ public:
 
 private:
     void initTarget(const pw::Ref<pw::Object>& target);
-    pw::Ref<pw::Object> target() const { return record_.Wrapper ? record_.Wrapper->GetObject() : nullptr; }
+    pw::Ref<pw::Object> target() const { return record_.Target.lock(); }
 
     pInvokeRecord record_;
 };

@@ -105,7 +105,11 @@ private:
 // The short form, as the remote-call client gives it.
 class ShortForm : public IDispHookShortCallback {
 public:
-    explicit ShortForm(Behaviour& b) : b_(b) {}
+    explicit ShortForm(Behaviour& b, bool* ended = nullptr) : b_(b), ended_(ended) {}
+    ~ShortForm() override
+    {
+        if (ended_) *ended_ = true;
+    }
     int32_t GetDISPID(const QString& sName) override { return b_.dispIdOf("short", sName); }
     int32_t InvokeMethod(int16_t& wFlags, int32_t& lDISPID, Variant& vParams, Variant& vResult) override
     {
@@ -115,6 +119,7 @@ public:
 
 private:
     Behaviour& b_;
+    bool* ended_;
 };
 
 int32_t lookUp(const pw::Ref<pw::Object>& o, const QString& name)
@@ -249,4 +254,49 @@ TEST(DispHookTest, ASelfCallbackNeverKeepsTheObjectAlive)
     EXPECT_EQ(o->refCount(), 1);
     o.reset();
     EXPECT_TRUE(ended);
+}
+
+TEST(DispHookTest, TheLastClientReferenceEndsTheObjectAndReleasesItsCallback)
+{
+    const struct {
+        int callbackForm;  // 0 self, 1 other object, 2 short form
+    } cases[] = {{0}, {1}, {2}};
+    for (const auto& c : cases) {
+        Behaviour b;
+        bool objectEnded = false, callbackEnded = false;
+        pw::Ref<pw::Object> o(pw::makeRef<Service>(b, &objectEnded));
+        {
+            pw::Ref<pw::Object> callBack;
+            if (c.callbackForm == 1) callBack = pw::makeRef<Helper>(b, &callbackEnded);
+            if (c.callbackForm == 2) callBack = pw::makeRef<ShortForm>(b, &callbackEnded);
+            ASSERT_TRUE(modDispHook::HookDispatch(o, callBack, false, "L"));
+        }
+        EXPECT_EQ(o->refCount(), 1) << c.callbackForm;
+        EXPECT_EQ(pw::dispatch::hookCount(), 1u);
+        o.reset();
+        EXPECT_TRUE(objectEnded) << c.callbackForm;
+        EXPECT_EQ(callbackEnded, c.callbackForm != 0) << c.callbackForm;
+        EXPECT_EQ(pw::dispatch::hookCount(), 0u) << c.callbackForm;
+    }
+}
+
+TEST(DispHookTest, ALookUpOfTwoNamesAnswersNoNamedArgumentsWithoutTheCallback)
+{
+    const struct {
+        QStringList names;
+        int32_t status;
+        const char* logged;
+    } cases[] = {
+        {{"Remote"}, 0, "short GetDISPID Remote"},
+        {{"Remote", "a"}, pw::DISP_E_NONAMEDARGS, ""},
+        {{"Own", "Remote"}, pw::DISP_E_NONAMEDARGS, ""},
+    };
+    for (const auto& c : cases) {
+        Behaviour b;
+        pw::Ref<pw::Object> o(pw::makeRef<Service>(b));
+        ASSERT_TRUE(modDispHook::HookDispatch(o, pw::makeRef<ShortForm>(b), false, "L"));
+        std::vector<int32_t> ids;
+        EXPECT_EQ(pw::dispatch::idsOfNames(*o, c.names, ids), c.status) << c.names.join(',').toStdString();
+        EXPECT_EQ(b.log.join(';'), QString(c.logged)) << c.names.join(',').toStdString();
+    }
 }

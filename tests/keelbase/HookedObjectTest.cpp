@@ -369,3 +369,190 @@ TEST(HookedObjectTest, DelegatesCallPastTheHookAndTakeDownOnlyTheirOwn)
     EXPECT_TRUE(ended);
     EXPECT_TRUE((*delegate)(none).isEmpty());
 }
+
+TEST(HookedObjectTest, BeforeTerminateMayKeepTheObjectAndItsEndLeavesAnInertWrapper)
+{
+    QStringList log;
+    bool ended = false;
+    pw::Ref<pw::Object> target(pw::makeRef<Target>(log, &ended));
+    pw::Ref<HookedObject> wrapper = HookedObject::GetOrCreateHookedObject(target);
+    wrapper->AddEventListener(pw::makeRef<Recorder>(log, "L"));
+    pw::Ref<pw::Object> kept;
+    int keepRounds = 1;
+    wrapper->eventSource().connect([&](const QString& event, int32_t dispId, pw::Args&) {
+        log << QString("handler %1 %2 InCall %3").arg(event).arg(dispId).arg(wrapper->InCall());
+        EXPECT_FALSE(wrapper->UnHook());
+        // The object answers its handler directly.
+        pw::Args none;
+        pw::invoke(*wrapper->GetObject(), "Five", pw::kMethod, none);
+        if (keepRounds-- > 0) kept = wrapper->GetObject();
+    });
+    const QStringList announced{"handler BeforeTerminate 1 InCall 1", "Five", "L BeforeTerminate"};
+
+    target.reset();
+    EXPECT_EQ(log, announced);
+    EXPECT_FALSE(ended);
+    EXPECT_FALSE(wrapper->InCall());
+    EXPECT_TRUE(wrapper->IsOnHook());
+    EXPECT_EQ(wrapper->RefCount(), 1);
+    EXPECT_EQ(HookedObject::entryCount(), 1u);
+
+    // Its next last release announces again, and this time it ends.
+    log.clear();
+    kept.reset();
+    EXPECT_EQ(log, announced);
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(wrapper->IsOnHook());
+    EXPECT_FALSE(wrapper->GetObject());
+    EXPECT_FALSE(wrapper->GetUnknown());
+    EXPECT_EQ(wrapper->RefCount(), -1);
+    EXPECT_FALSE(wrapper->UnHook());
+    wrapper->ReHook();
+    EXPECT_FALSE(wrapper->IsOnHook());
+    EXPECT_EQ(HookedObject::entryCount(), 0u);
+    EXPECT_EQ(pw::dispatch::hookCount(), 0u);
+}
+
+TEST(HookedObjectTest, AnObjectEndingOffHookAnnouncesNothingAndLeavesNoEntry)
+{
+    const struct {
+        const char* how;  // taken off by UnHook or by RemoveEntry
+    } cases[] = {{"UnHook"}, {"RemoveEntry"}};
+    for (const auto& c : cases) {
+        QStringList log;
+        bool ended = false;
+        pw::Ref<pw::Object> target(pw::makeRef<Target>(log, &ended));
+        pw::Ref<HookedObject> wrapper = HookedObject::GetOrCreateHookedObject(target);
+        wrapper->AddEventListener(pw::makeRef<Recorder>(log, "L"));
+        if (QString(c.how) == "UnHook") {
+            EXPECT_TRUE(wrapper->UnHook());
+        } else {
+            HookedObject::RemoveEntry(target.get());
+            wrapper->ReHook();  // no effect once the entry is gone
+            EXPECT_FALSE(wrapper->IsOnHook());
+            EXPECT_EQ(wrapper->GetObject(), target);
+        }
+        target.reset();
+        EXPECT_TRUE(ended) << c.how;
+        EXPECT_TRUE(log.isEmpty()) << c.how;
+        EXPECT_FALSE(wrapper->GetObject()) << c.how;
+        EXPECT_EQ(HookedObject::entryCount(), 0u) << c.how;
+        EXPECT_EQ(pw::dispatch::hookCount(), 0u) << c.how;
+    }
+}
+
+TEST(HookedObjectTest, ABeforeTerminateErrorIsOneWarningAndTheEndGoesOn)
+{
+    const struct {
+        bool keep;
+    } cases[] = {{false}, {true}};
+    for (const auto& c : cases) {
+        testsupport::WarningLog warnings;
+        QStringList log;
+        bool ended = false;
+        pw::Ref<pw::Object> target(pw::makeRef<Target>(log, &ended));
+        pw::Ref<HookedObject> wrapper = HookedObject::GetOrCreateHookedObject(target);
+        pw::Ref<pw::Object> kept;
+        bool keep = c.keep;
+        wrapper->eventSource().connect([&](const QString&, pw::Args&) {
+            if (keep) kept = wrapper->GetObject();
+            throw pw::Error(1234, "Handler", "refused");
+        });
+        target.reset();
+        EXPECT_EQ(warnings.lines().size(), 1) << c.keep;
+        EXPECT_TRUE(warnings.has("BeforeTerminate")) << c.keep;
+        EXPECT_TRUE(warnings.has("1234 (Handler): refused")) << c.keep;
+        EXPECT_FALSE(wrapper->InCall());
+        EXPECT_EQ(ended, !c.keep);
+        EXPECT_EQ(wrapper->IsOnHook(), c.keep);
+        keep = false;
+        kept.reset();
+        EXPECT_TRUE(ended);
+    }
+}
+
+TEST(HookedObjectTest, ALookUpOfTwoNamesAnswersNoNamedArgumentsAndNamesNothing)
+{
+    Fixture f;
+    std::vector<int32_t> ids;
+    EXPECT_EQ(pw::dispatch::idsOfNames(*f.target, {"Nope", "x"}, ids), pw::DISP_E_NONAMEDARGS);
+    EXPECT_EQ(ids, (std::vector<int32_t>{-1, -1}));
+    pw::Args none;
+    Variant result;
+    pw::dispatch::call(*f.target, 1, pw::kMethod, none, &result);
+    EXPECT_EQ(f.log, QStringList{"L DynamicInvoke 1 '' 0 []"});
+    EXPECT_EQ(pw::dispatch::idsOfNames(*f.target, {"Five"}, ids), 0);
+    EXPECT_EQ(ids, std::vector<int32_t>{11});
+}
+
+namespace {
+// Its own proxy callback: names it does not answer as remote ones are its own.
+class SelfProxy : public virtual pw::Object {
+public:
+    explicit SelfProxy(QStringList& log, bool* ended) : log_(log), ended_(ended) {}
+    ~SelfProxy() override { *ended_ = true; }
+    int32_t Five()
+    {
+        log_ << "Five";
+        return 5;
+    }
+    int32_t GetDISPID(const QString&, const QString& name) { return name == "Remote" ? 77 : -1; }
+    int32_t InvokeMethod(const QString&, Variant&, Variant& dispId, Variant& params, Variant& result)
+    {
+        log_ << QString("InvokeMethod %1 %2").arg(dispId.toString(), text(params));
+        result = Variant("remote answer");
+        return 0;
+    }
+    const pw::MemberTable* memberTable() const override
+    {
+        using pw::bind::member;
+        static const pw::MemberTable table = pw::MemberTable()
+                                                 .method("GetDISPID", member(&SelfProxy::GetDISPID))
+                                                 .method("InvokeMethod", member(&SelfProxy::InvokeMethod))
+                                                 .method("Five", member(&SelfProxy::Five), 11);
+        return &table;
+    }
+
+private:
+    QStringList& log_;
+    bool* ended_;
+};
+}  // namespace
+
+TEST(HookedObjectTest, ADelegateOnAProxyHookedTargetCallsThroughTheProxy)
+{
+    QStringList log;
+    bool ended = false;
+    pw::Ref<pw::Object> target(pw::makeRef<SelfProxy>(log, &ended));
+    ASSERT_TRUE(modDispHook::HookDispatch(target, nullptr, false, ""));
+    auto lib = pw::makeRef<Lib>();
+    const struct {
+        const char* member;  // "" by ordinal
+        bool withArgument;
+        const char* answer;
+        const char* logged;
+    } cases[] = {
+        {"Five", false, "5", "Five"},
+        {"Remote", true, "remote answer", "InvokeMethod 77 [x]"},
+        {"", false, "-", "Five"},
+    };
+    for (const auto& c : cases) {
+        log.clear();
+        Variant args = c.withArgument ? Variant(pw::Array::fromList({Variant("x")})) : Variant();
+        pw::Ref<pw::Invoke> delegate = QString(c.member).isEmpty()
+                                           ? lib->NewInvoke(target, 1, args)
+                                           : lib->NewInvokeEx(target, c.member, pw::kMethod, args);
+        Variant none = noArguments();
+        EXPECT_EQ(text((*delegate)(none)), QString(c.answer)) << c.member;
+        EXPECT_EQ(log.join(';'), QString(c.logged)) << c.member;
+        EXPECT_FALSE(HookedObject::find(target.get()));
+    }
+    EXPECT_TRUE(pw::dispatch::hookOf(*target));  // the delegates left the proxy hook alone
+
+    Variant args;
+    pw::Ref<pw::Invoke> delegate = lib->NewInvokeEx(target, "Five", pw::kMethod, args);
+    target.reset();
+    EXPECT_TRUE(ended);
+    Variant none = noArguments();
+    EXPECT_TRUE((*delegate)(none).isEmpty());
+}

@@ -97,8 +97,8 @@ TEST_F(StopWaitTest, WaitInsideATickKeepsTheThreadsOtherTimersTicking)
     auto inner = pw::makeRef<Timer>();
     int innerTicks = 0;
     int innerTicksDuringOuter = -1;
-    inner->events().connect([&](const QString&, pw::Args&) { ++innerTicks; });
-    outer->events().connect([&](const QString&, pw::Args&) {
+    inner->eventSource().connect([&](const QString&, pw::Args&) { ++innerTicks; });
+    outer->eventSource().connect([&](const QString&, pw::Args&) {
         if (innerTicksDuringOuter >= 0) return;
         outer->LetEnabled(false);
         const int before = innerTicks;

@@ -99,7 +99,7 @@ TEST(ThreadStress, ManyWorkersInRandomOrderLeaveNothingBehind)
 
     std::vector<WorkerRun> runs(kWorkers);
     for (WorkerRun& run : runs)
-        run.thread->events().connect([&run](const QString& name, pw::Args&) {
+        run.thread->eventSource().connect([&run](const QString& name, pw::Args&) {
             if (name == "OnThreadFinish" || name == "OnThreadTerminate") ++run.ends;
             if (name == "OnThreadTerminate") ++run.terminated;
         });

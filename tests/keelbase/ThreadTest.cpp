@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "keelbase/core/ThreadState.h"
 #include "keelbase/core/pLibs.h"
+#include "keelbase/runtime/ObjectExtender.h"
 #include "keelbase/runtime/StopWait.h"
 #include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
@@ -50,33 +51,6 @@ bool systemThreadGone(int32_t tid)
     return true;
 }
 
-// The warnings of every thread while it lives.
-class WarningLog {
-public:
-    WarningLog()
-    {
-        std::lock_guard lock(mutex_);
-        lines_.clear();
-        previous_ = qInstallMessageHandler(&WarningLog::take);
-    }
-    ~WarningLog() { qInstallMessageHandler(previous_); }
-    bool has(const QString& part) const
-    {
-        std::lock_guard lock(mutex_);
-        return std::any_of(lines_.begin(), lines_.end(), [&](const QString& line) { return line.contains(part); });
-    }
-
-private:
-    static void take(QtMsgType type, const QMessageLogContext&, const QString& text)
-    {
-        std::lock_guard lock(mutex_);
-        if (type == QtWarningMsg) lines_ << text;
-    }
-    QtMessageHandler previous_ = nullptr;
-    inline static std::mutex mutex_;
-    inline static QStringList lines_;
-};
-
 // The events a Thread raised, with their arguments and the raising thread.
 struct EventLog {
     struct Event {
@@ -87,7 +61,7 @@ struct EventLog {
     std::vector<Event> events;
     explicit EventLog(Thread& thread)
     {
-        thread.events().connect([this](const QString& name, pw::Args& args) {
+        thread.eventSource().connect([this](const QString& name, pw::Args& args) {
             // Keep numbers only: holding the sender would keep the Thread alive.
             pw::Args kept(args.begin() + 1, args.end());
             events.push_back({name, kept, QThread::currentThread()});
@@ -466,7 +440,7 @@ TEST_F(ThreadTest, TerminateCalledAgainWhileItWaitsAnswersAtOnce)
     // finish notice waits in the queue.
     bool finishQueuedFirst = false;
     bool nestedAnswer = true;
-    thread->events().connect([&](const QString& name, pw::Args&) {
+    thread->eventSource().connect([&](const QString& name, pw::Args&) {
         if (name != "OnThreadStart") return;
         const int32_t id = thread->ID();
         worker->release = true;
@@ -541,7 +515,7 @@ TEST_F(ThreadTest, TheLaunchClassIsMadeOnTheWorkerAndHeldWhileItRuns)
 
 TEST_F(ThreadTest, ALaunchClassThatRaisesMakesAFailedStart)
 {
-    WarningLog warnings;
+    testsupport::WarningLog warnings;
     pw::WeakRef<Thread> weak(thread);
     EXPECT_EQ(create("Work", Variant(), Variant("ThreadTest.FailingLaunch")), 0);
     EXPECT_EQ(log.names(), QStringList{"OnThreadCreateFailure"});
@@ -572,13 +546,13 @@ TEST_F(ThreadTest, AHandlersErrorIsReportedAndTheThreadStillEnds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.raisingEvent) + " " + c.member);
-        WarningLog warnings;
+        testsupport::WarningLog warnings;
         auto own = pw::makeRef<Thread>();
         pw::WeakRef<Thread> weak(own);
         auto callee = pw::makeRef<Worker>();
         EventLog events(*own);
         const QString raising = c.raisingEvent;
-        own->events().connect([raising](const QString& name, pw::Args&) {
+        own->eventSource().connect([raising](const QString& name, pw::Args&) {
             if (name == raising) pw::raise(1003, {}, QStringLiteral("handler failed"));
         });
         pw::Ref<pw::Object> callBack = callee;
@@ -645,7 +619,7 @@ TEST_F(ThreadTest, TheWorkerStartsWithFreshLibraryState)
 TEST_F(ThreadTest, TheWorkersStateEndsBeforeItsFinishIsReported)
 {
     std::optional<bool> endedAtFinish;
-    thread->events().connect([&](const QString& name, pw::Args&) {
+    thread->eventSource().connect([&](const QString& name, pw::Args&) {
         if (name == "OnThreadFinish") endedAtFinish = Worker::Marker::ended.load();
     });
     ASSERT_NE(create("HoldsState"), 0);
@@ -822,4 +796,23 @@ TEST_F(ThreadTest, AWorkersOwnWorkersEndBeforeItsFinishIsReported)
     ASSERT_TRUE(finished());
     ASSERT_TRUE(worker->innerWorker);
     EXPECT_TRUE(worker->innerWorker->endedAfterCancel);
+}
+
+TEST_F(ThreadTest, AnEventExtenderHearsEveryEventWithItsDispatchId)
+{
+    auto extender = pw::makeRef<ObjectExtender>();
+    QStringList heard;
+    extender->eventSource().connect([&](const QString& event, pw::Args& args) {
+        if (event == "EventRaisedEx") heard << QString("%1/%2").arg(args[0].toLong()).arg(args[2].array().ubound());
+    });
+    ASSERT_TRUE(extender->Attach(thread));
+    ASSERT_NE(create("WaitForGo"), 0);
+    ASSERT_TRUE(waitUntil(worker->entered));
+    thread->Suspend();
+    thread->ResumeIt();
+    worker->go = true;
+    ASSERT_TRUE(finished());
+    // Create success, suspend, resume, start and finish: ids 1, 6, 7, 3 and
+    // 4, each with the sender, handle and id as params(1..3).
+    EXPECT_EQ(heard, (QStringList{"1/3", "6/3", "7/3", "3/3", "4/3"}));
 }

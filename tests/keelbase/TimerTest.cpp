@@ -1,3 +1,4 @@
+#include "keelbase/runtime/ObjectExtender.h"
 #include "keelbase/runtime/StopWait.h"
 #include "keelbase/runtime/Timer.h"
 #include "platform/ClassRegistry.h"
@@ -36,7 +37,7 @@ Ref<Timer> runningTimer(int32_t interval = kNeverDue)
 
 void onTick(Timer& t, std::function<void()> f)
 {
-    t.events().connect([f = std::move(f)](const QString& name, pw::Args&) {
+    t.eventSource().connect([f = std::move(f)](const QString& name, pw::Args&) {
         if (name == "Timer") f();
     });
 }
@@ -400,4 +401,18 @@ TEST_F(TimerTest, ValueMembersAndLateBoundAccess)
     EXPECT_EQ(t->Interval(), 25);
     EXPECT_FALSE(pw::invoke(Ref<pw::Object>(t), "Enabled", pw::kPropertyGet).toBool());
     EXPECT_TRUE(pw::refCast<Timer>(pw::invoke(Ref<pw::Object>(t), "Clone", pw::kMethod).toObject()));
+}
+
+TEST_F(TimerTest, AnEventExtenderHearsTheTickWithItsDispatchId)
+{
+    Ref<Timer> timer = runningTimer(10);
+    auto extender = pw::makeRef<ObjectExtender>();
+    QStringList heard;
+    extender->eventSource().connect([&](const QString& event, pw::Args& args) {
+        heard << (event == "EventRaisedEx" ? QString("%1 %2").arg(event).arg(args[0].toLong()) : event);
+        if (heard.size() == 2) timer->LetEnabled(false);
+    });
+    ASSERT_TRUE(extender->Attach(timer));
+    ASSERT_TRUE(processUntil([&] { return heard.size() >= 2; }));
+    EXPECT_EQ(heard, (QStringList{"EventRaised", "EventRaisedEx 1"}));
 }

@@ -130,3 +130,72 @@ TEST(EventSource, EachEventCarriesItsDispatchIdAndSinksShareTheArguments)
     EXPECT_EQ(seen.join('|'), "Changed 7 a|Changed set by the first|closed 1 -|closed -|Unknown -1 -|Unknown -");
     EXPECT_EQ(args[0].toString(), "set by the first");
 }
+
+TEST(DispatchHook, TheEndOfAHookedObjectDropsItsHookAtOnce)
+{
+    // The hook is told the last release (with the object still whole) and
+    // the end; its entry is gone and the hook dropped inside that release.
+    struct EndHook : LoggingHook {
+        QStringList& ends;
+        explicit EndHook(QStringList& e) : ends(e) {}
+        ~EndHook() override { ends << "hook dropped"; }
+        void lastRelease(Object& target) override
+        {
+            // Calls on the object go straight to it meanwhile.
+            Args ab{Variant("a"), Variant("b")};
+            Variant joined = invoke(target, "Join", kMethod, ab);
+            ends << QString("last release %1, hook saw %2").arg(joined.toString()).arg(log.size());
+        }
+        void ended(const Object*) override { ends << QString("ended, hooks left %1").arg(dispatch::hookCount()); }
+    };
+    QStringList ends;
+    auto pair = makeRef<Pair>();
+    std::weak_ptr<DispatchHook> hook;
+    {
+        auto made = std::make_shared<EndHook>(ends);
+        hook = made;
+        ASSERT_TRUE(dispatch::installHook(*pair, made));
+    }
+    EXPECT_EQ(dispatch::hookCount(), 1u);
+    EXPECT_EQ(pair->refCount(), 1);
+    pair.reset();
+    EXPECT_EQ(ends, (QStringList{"last release ab, hook saw 0", "ended, hooks left 0", "hook dropped"}));
+    EXPECT_TRUE(hook.expired());
+    EXPECT_EQ(dispatch::hookCount(), 0u);
+
+    // A hook taken off before the end is told nothing.
+    ends.clear();
+    auto other = makeRef<Pair>();
+    dispatch::installHook(*other, std::make_shared<EndHook>(ends));
+    dispatch::removeHook(*other);
+    EXPECT_EQ(ends, QStringList{"hook dropped"});
+    other.reset();
+    EXPECT_EQ(ends, QStringList{"hook dropped"});
+}
+
+TEST(DispatchHook, ALookUpOfSeveralNamesAnswersNoNamedArguments)
+{
+    const struct {
+        bool hooked;
+        QStringList names;
+        int32_t status;
+        std::vector<int32_t> ids;
+    } cases[] = {
+        {false, {"Join"}, 0, {1}},
+        {true, {"Echo"}, 0, {50}},
+        {false, {"Missing"}, DISP_E_MEMBERNOTFOUND, {DISPID_UNKNOWN}},
+        {false, {"Join", "a"}, DISP_E_NONAMEDARGS, {DISPID_UNKNOWN, DISPID_UNKNOWN}},
+        {true, {"Echo", "a"}, DISP_E_NONAMEDARGS, {DISPID_UNKNOWN, DISPID_UNKNOWN}},
+        {true, {}, DISP_E_NONAMEDARGS, {}},
+    };
+    for (const auto& c : cases) {
+        auto pair = makeRef<Pair>();
+        auto hook = std::make_shared<LoggingHook>();
+        if (c.hooked) dispatch::installHook(*pair, hook);
+        std::vector<int32_t> ids{7, 7, 7};
+        EXPECT_EQ(dispatch::idsOfNames(*pair, c.names, ids), c.status) << c.names.join(',').toStdString();
+        EXPECT_EQ(ids, c.ids) << c.names.join(',').toStdString();
+        // The hook never sees a list it could not answer.
+        EXPECT_EQ(hook->log.size(), c.hooked && c.names.size() == 1 ? 1 : 0);
+    }
+}

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
+#include <utility>
 
 using namespace pw;
 
@@ -212,4 +217,108 @@ TEST(Object, WeakLockRacesTheLastReleaseSafely)
     dropper.join();
     EXPECT_EQ(Probe::live, 0);
     EXPECT_LE(locked, kRounds);
+}
+
+// ---------------------------------------------------------------- last-release observer
+
+namespace {
+// Logs what it is told; on a last release it runs the case's action.
+struct Watcher : ReleaseObserver {
+    QStringList& log;
+    WeakRef<Probe> weak;
+    std::function<void(Ref<Probe> locked)> onLast;
+    Watcher(QStringList& l, const Ref<Probe>& target) : log(l), weak(target) {}
+    ~Watcher() override { log << "observer gone"; }
+    void lastRelease(const Object& target) noexcept override
+    {
+        Ref<Probe> locked = weak.lock();  // weak references still lock here
+        log << QString("last release, locked %1, count %2, live %3")
+                   .arg(locked.get() == &target)
+                   .arg(target.refCount() - 1)
+                   .arg(Probe::live);
+        if (onLast) onLast(std::move(locked));
+    }
+    void ended(const Object*) noexcept override { log << QString("ended, weak %1").arg(weak.expired()); }
+};
+}  // namespace
+
+TEST(Object, TheLastReleaseObserverRunsFirstAndMayKeepTheObject)
+{
+    const QString told = "last release, locked 1, count 0, live 1";
+    const struct {
+        const char* what;
+        int keepRounds;  // last releases during which the observer keeps a reference
+        int lockedAndDropped;
+    } cases[] = {{"ends", 0, 0}, {"kept once", 1, 0}, {"kept twice", 2, 0}, {"lock dropped at once", 0, 1}};
+    for (const auto& c : cases) {
+        QStringList log;
+        Ref<Probe> probe = makeRef<Probe>();
+        auto watcher = std::make_unique<Watcher>(log, probe);
+        Watcher* w = watcher.get();
+        Ref<Probe> kept;
+        int rounds = 0;
+        w->onLast = [&](Ref<Probe> locked) {
+            if (rounds++ < c.keepRounds) kept = std::move(locked);
+        };
+        ASSERT_TRUE(probe->observeLastRelease(std::move(watcher)));
+        EXPECT_EQ(probe->lastReleaseObserver(), w);
+        EXPECT_EQ(probe->refCount(), 1) << c.what;  // the observer's hold is not counted
+        EXPECT_FALSE(probe->observeLastRelease(std::make_unique<Watcher>(log, probe)));
+        EXPECT_EQ(log, QStringList{"observer gone"});  // the second one is dropped
+        log.clear();
+
+        probe.reset();
+        for (int i = 0; i < c.keepRounds; ++i) {
+            ASSERT_TRUE(kept) << c.what;
+            EXPECT_EQ(Probe::live, 1);
+            EXPECT_EQ(kept->refCount(), 1);
+            Ref<Probe> again = std::exchange(kept, {});
+            again.reset();
+        }
+        QStringList expected;
+        for (int i = 0; i <= c.keepRounds; ++i) expected << told;
+        expected << "ended, weak 1"
+                 << "observer gone";
+        EXPECT_EQ(log, expected) << c.what;
+        EXPECT_EQ(Probe::live, 0) << c.what;
+    }
+}
+
+TEST(Object, AnObservedObjectOffTheHeapTellsItsEndOnly)
+{
+    QStringList log;
+    {
+        Probe onStack;
+        Ref<Probe> held(&onStack);
+        ASSERT_TRUE(onStack.observeLastRelease(std::make_unique<Watcher>(log, held)));
+        EXPECT_EQ(onStack.refCount(), 2);
+        held.reset();  // the maker's hold remains: no last release
+        EXPECT_TRUE(log.isEmpty());
+    }
+    EXPECT_EQ(log, (QStringList{"ended, weak 1", "observer gone"}));
+}
+
+TEST(Object, AnObserverRacesWeakLocksAndEndsTheObjectOnce)
+{
+    // The last release on one thread while another locks and drops weak
+    // references: the object ends exactly once, after every lock let go.
+    constexpr int kRounds = 300;
+    for (int i = 0; i < kRounds; ++i) {
+        QStringList log;
+        Ref<Probe> probe = makeRef<Probe>();
+        WeakRef<Probe> weak(probe);
+        ASSERT_TRUE(probe->observeLastRelease(std::make_unique<Watcher>(log, probe)));
+        std::atomic<bool> go{false};
+        std::thread locker([&] {
+            while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+            for (int k = 0; k < 3; ++k)
+                if (Ref<Probe> alive = weak.lock()) EXPECT_EQ(alive->ToString(), "Probe");
+        });
+        go.store(true, std::memory_order_release);
+        probe.reset();
+        locker.join();
+        ASSERT_EQ(Probe::live, 0);
+        ASSERT_EQ(log.count("ended, weak 1"), 1);
+        ASSERT_EQ(log.back(), "observer gone");
+    }
 }

@@ -3,11 +3,15 @@
 
 #include "platform/Error.h"
 
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QString>
-#include <gtest/gtest.h>
+#include <QStringList>
+#include <QtGlobal>
 
+#include <algorithm>
 #include <functional>
+#include <mutex>
 #include <ostream>
 #include <thread>
 
@@ -44,6 +48,38 @@ private:
     inline static int argc_ = 1;
     inline static char name_[] = "test";
     inline static char* argv_[] = {name_, nullptr};
+};
+
+// The warnings of every thread while it lives.
+class WarningLog {
+public:
+    WarningLog()
+    {
+        std::lock_guard lock(mutex_);
+        lines_.clear();
+        previous_ = qInstallMessageHandler(&WarningLog::take);
+    }
+    ~WarningLog() { qInstallMessageHandler(previous_); }
+    bool has(const QString& part) const
+    {
+        std::lock_guard lock(mutex_);
+        return std::any_of(lines_.begin(), lines_.end(), [&](const QString& line) { return line.contains(part); });
+    }
+    QStringList lines() const
+    {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+private:
+    static void take(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        std::lock_guard lock(mutex_);
+        if (type == QtWarningMsg) lines_ << text;
+    }
+    QtMessageHandler previous_ = nullptr;
+    inline static std::mutex mutex_;
+    inline static QStringList lines_;
 };
 
 // Runs f on a new thread, which starts with fresh per-thread library state.
