@@ -2,8 +2,9 @@
 # Fuzzes the hostile-input readers for a bounded time each: the package
 # reader, the serializers' readers with byte-array decompression, the XML
 # serializer's reader, the RTF reader with its writer and layout, RAR
-# extraction (open step, entry walk, extraction into a private folder) and
-# the page reader with every kind's reader. A clang
+# extraction (open step, entry walk, extraction into a private folder), the
+# page reader with every kind's reader and the graphics layer's image
+# decoding (every format and frame). A clang
 # build of its own in build-fuzz/ (libFuzzer with AddressSanitizer and UBSan), seeded with valid
 # inputs the library writes and the kept inputs in each target's
 # regressions/ folder. Exits non-zero on a crash, leaving the input in
@@ -19,7 +20,7 @@ limits=(-malloc_limit_mb=2048 -rss_limit_mb=2560 -timeout=30 -print_final_stats=
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPW_SANITIZE=ON -DPW_BUILD_TESTS=ON \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
 ninja -C "$build" package_fuzz package_fuzz_seeds keelbase_fuzz keelbase_fuzz_replay xml_fuzz xml_fuzz_replay \
-  rtf_fuzz rtf_fuzz_replay rar_fuzz rar_fuzz_replay page_fuzz page_fuzz_replay
+  rtf_fuzz rtf_fuzz_replay rar_fuzz rar_fuzz_replay page_fuzz page_fuzz_replay image_fuzz image_fuzz_replay
 export QT_QPA_PLATFORM=offscreen
 
 # Package files.
@@ -65,3 +66,11 @@ mkdir -p "$corpus"
 PW_FUZZ_SEED_DIR="$corpus" "$build/bin/page_fuzz_replay" --gtest_brief=1 --gtest_filter='*Seeds*' >/dev/null
 "$build/bin/page_fuzz" -max_total_time="$seconds" "${limits[@]}" \
   "$corpus" "$root/tests/sheetcraft/fuzz_page/regressions"
+
+# Images: decoded as any format the layer reads, every frame read back,
+# locked, made a thumbnail and drawn.
+corpus="$build/image-corpus"
+mkdir -p "$corpus"
+PW_FUZZ_SEED_DIR="$corpus" "$build/bin/image_fuzz_replay" --gtest_brief=1 --gtest_filter='*Seeds*' >/dev/null
+"$build/bin/image_fuzz" -max_total_time="$seconds" -max_len=65536 "${limits[@]}" \
+  "$corpus" "$root/tests/platform/fuzz_image/regressions"

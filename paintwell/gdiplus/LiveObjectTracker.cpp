@@ -16,6 +16,13 @@ void LiveObjectTracker::UnregisterNative(NativeHandle handle)
     if (it != entries_.end()) entries_.erase(it);
 }
 
+void LiveObjectTracker::ForgetFreed()
+{
+    std::erase_if(entries_, [](const Entry& e) {
+        return pw::gfx::HandleTable::instance().liveness(e.handle) != pw::gfx::Liveness::Live;
+    });
+}
+
 void LiveObjectTracker::DisposeAll()
 {
     // Taken out first: a free call never sees a half-emptied list.

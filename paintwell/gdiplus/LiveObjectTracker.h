@@ -37,6 +37,9 @@ public:
     void RegisterNative(NativeHandle handle, const NativeClass& cls);
     // Removes the first entry of the handle, if any.
     void UnregisterNative(NativeHandle handle);
+    // Drops the entries whose objects are gone (the layer's last shutdown
+    // frees every object).
+    void ForgetFreed();
     // Frees every entry with its own class's call, in order, ignoring their
     // statuses, and empties the list. The switch keeps its value.
     void DisposeAll();

@@ -1,5 +1,6 @@
 #include "paintwell/gdiplus/ModuleState.h"
 
+#include "paintwell/gdiplus/LiveObjectTracker.h"
 #include "paintwell/gdiplus/cColor.h"
 #include "paintwell/gdiplus/cPointStatic.h"
 #include "paintwell/gdiplus/cRectStatic.h"
@@ -34,6 +35,7 @@ void StopGdiPlus()
     if (token == 0) return;
     pw::gdip::shutdown(token);
     token = 0;
+    LiveObjectTracker::thisThread().ForgetFreed();
 }
 
 }  // namespace mGDIPlus

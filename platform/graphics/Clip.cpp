@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include <atomic>
 #include <cmath>
 
 namespace pw::gfx {
@@ -37,8 +38,15 @@ QRectF Clip::infiniteRect() { return QRectF(-kInfinite, -kInfinite, 2 * kInfinit
 
 bool Clip::isEmpty() const { return !infinite_ && (region_ ? region_->isEmpty() : path_.isEmpty()); }
 
+void Clip::changed()
+{
+    static std::atomic<uint64_t> last{0};
+    version_ = ++last;
+}
+
 void Clip::reset()
 {
+    changed();
     infinite_ = true;
     region_ = QRegion();
     path_ = QPainterPath();
@@ -64,6 +72,7 @@ void Clip::combine(const QRectF& deviceRect, CombineMode mode)
         QRegion current = infinite_ ? QRegion(infiniteRect().toRect()) : *region_;
         region_ = combined(current, QRegion(r.toRect()), mode);
         infinite_ = false;
+        changed();
         return;
     }
     QPainterPath p;
@@ -77,12 +86,17 @@ void Clip::combine(const QPainterPath& devicePath, CombineMode mode)
     path_ = combined(path(), devicePath.simplified(), mode);
     region_.reset();
     infinite_ = false;
+    changed();
 }
 
 void Clip::translate(qreal dx, qreal dy)
 {
     if (infinite_) return;
-    if (region_ && std::floor(dx) == dx && std::floor(dy) == dy) {
+    changed();
+    // Whole steps within the infinite square move the region; anything else
+    // (beyond it an int would overflow) makes it a path.
+    if (region_ && std::floor(dx) == dx && std::floor(dy) == dy && std::abs(dx) <= kInfinite &&
+        std::abs(dy) <= kInfinite) {
         region_->translate(int(dx), int(dy));
         return;
     }

@@ -32,8 +32,14 @@ public:
     bool intersects(const QRectF& deviceRect) const;
     void applyTo(QPainter& painter) const;
     QPainterPath path() const;
+    // Changes with every change of the area, never to a value used before,
+    // so that a painter holding it need not be given it again.
+    uint64_t version() const { return version_; }
 
 private:
+    void changed();
+
+    uint64_t version_ = 0;  // the infinite clip every clip starts as
     bool infinite_ = true;
     std::optional<QRegion> region_ = QRegion();  // the area while it is made of integer rectangles
     QPainterPath path_;                          // the area otherwise

@@ -5,12 +5,18 @@
 #include "platform/graphics/GdipImage.h"
 
 #include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
 
 namespace pw::gdip {
 
 using gfx::Kind;
 
 namespace {
+// Device positions of blits are ints; anything farther is off every surface.
+constexpr qreal kFarthestBlit = 1 << 30;
+
 QColor colourOf(ARGB c) { return QColor::fromRgba(c); }
 
 QPen qtPen(const Pen& pen)
@@ -38,7 +44,7 @@ Status drawWith(Handle graphics, Handle tool, Kind kind, const QRectF& worldBoun
     auto t = table().get<Tool>(tool, kind);
     if (!g || !t) return Status::InvalidParameter;
     Status status;
-    QPainter* p = g->beginShape(status);
+    auto p = g->beginShape(status);
     if (!p) return status;
     draw(*p, *t);
     g->drawn(g->deviceTransform().mapRect(worldBounds));
@@ -48,9 +54,8 @@ Status drawWith(Handle graphics, Handle tool, Kind kind, const QRectF& worldBoun
 Status penDraw(Handle graphics, Handle pen, const QRectF& bounds, const std::function<void(QPainter&)>& draw)
 {
     return drawWith<Pen>(graphics, pen, Kind::Pen, bounds, [&](QPainter& p, const Pen& pen) {
-        const QPen q = qtPen(pen);
-        p.setPen(q);
-        p.setBrush(Qt::NoBrush);
+        p.setPen(qtPen(pen));  // QPainter skips an equal pen
+        if (p.brush().style() != Qt::NoBrush) p.setBrush(Qt::NoBrush);
         draw(p);
     });
 }
@@ -58,8 +63,9 @@ Status penDraw(Handle graphics, Handle pen, const QRectF& bounds, const std::fun
 Status brushFill(Handle graphics, Handle brush, const QRectF& bounds, const std::function<void(QPainter&)>& draw)
 {
     return drawWith<Brush>(graphics, brush, Kind::Brush, bounds, [&](QPainter& p, const Brush& b) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(colourOf(b.colour));
+        if (p.pen().style() != Qt::NoPen) p.setPen(Qt::NoPen);
+        const QColor colour = colourOf(b.colour);
+        if (p.brush().style() != Qt::SolidPattern || p.brush().color() != colour) p.setBrush(colour);
         draw(p);
     });
 }
@@ -216,7 +222,7 @@ Status graphicsClear(Handle graphics, ARGB colour)
     auto g = findGraphics(graphics);
     if (!g) return Status::InvalidParameter;
     Status status;
-    QPainter* p = g->begin(status);
+    auto p = g->begin(status);
     if (!p) return status;
     p->resetTransform();
     p->setCompositionMode(QPainter::CompositionMode_Source);
@@ -242,7 +248,23 @@ Status drawRectangles(Handle graphics, Handle pen, std::span<const RectF> rects)
 {
     if (rects.empty()) return Status::InvalidParameter;
     return penDraw(graphics, pen, boundsOf(rects), [&](QPainter& p) {
-        for (const RectF& r : rects) p.drawRect(QRectF(r.X, r.Y, r.Width, r.Height));
+        for (const RectF& r : rects) {
+            const QRectF rect(r.X, r.Y, r.Width, r.Height);
+            // Qt strokes a thin anti-aliased rectangle as four lines whose
+            // corners overlap partly; a solid one is filled as the area
+            // between its outer and inner edges instead, corners whole.
+            const QPen& pen = p.pen();
+            if (!p.testRenderHint(QPainter::Antialiasing) || pen.isCosmetic() || pen.style() != Qt::SolidLine) {
+                p.drawRect(rect);
+                continue;
+            }
+            const qreal half = pen.widthF() / 2;
+            QPainterPath ring;
+            ring.addRect(rect.normalized().adjusted(-half, -half, half, half));
+            const QRectF inner = rect.normalized().adjusted(half, half, -half, -half);
+            if (inner.isValid()) ring.addRect(inner);
+            p.fillPath(ring, pen.color());
+        }
     });
 }
 
@@ -302,7 +324,7 @@ Status drawImageRectRect(Handle graphics, Handle image, float dstX, float dstY, 
     if (srcUnit != Unit::Pixel || imageAttributes) return Status::NotImplemented;
     const QImage source = pixelsOf(*i);
     Status status;
-    QPainter* p = g->begin(status);
+    auto p = g->begin(status);
     if (!p) return status;
     const QRectF target(dstX, dstY, dstWidth, dstHeight);
     p->drawImage(target, source, QRectF(srcX, srcY, srcWidth, srcHeight));
@@ -339,10 +361,13 @@ Status drawCachedBitmap(Handle graphics, Handle cached, int x, int y)
     if (!g || !c) return Status::InvalidParameter;
     const QTransform t = g->deviceTransform();
     if (t.type() > QTransform::TxTranslate) return Status::WrongState;
+    // A position beyond any surface draws nothing; checked before it becomes an int.
+    const QPointF device = t.map(QPointF(x, y));
+    if (std::abs(device.x()) > kFarthestBlit || std::abs(device.y()) > kFarthestBlit) return Status::Ok;
     Status status;
-    QPainter* p = g->begin(status);
+    auto p = g->begin(status);
     if (!p) return status;
-    const QPoint at = t.map(QPointF(x, y)).toPoint();
+    const QPoint at = device.toPoint();
     p->resetTransform();
     p->drawImage(at, c->pixels);
     g->drawn(QRectF(at, c->pixels.size()));

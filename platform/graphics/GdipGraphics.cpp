@@ -76,34 +76,50 @@ qreal Graphics::pagePixels() const { return pageScale * unitSize(pageUnit); }
 
 QTransform Graphics::deviceTransform() const { return world * QTransform::fromScale(pagePixels(), pagePixels()); }
 
-QPainter* Graphics::begin(Status& status)
+gfx::Surface::Drawing Graphics::begin(Status& status) { return begin(status, false); }
+
+gfx::Surface::Drawing Graphics::beginShape(Status& status) { return begin(status, true); }
+
+gfx::Surface::Drawing Graphics::begin(Status& status, bool shape)
 {
     gfx::SurfacePtr target = surface();
-    QPainter* p = target ? target->painter(this) : nullptr;
+    if (!target) {
+        status = Status::InvalidParameter;
+        return {};
+    }
+    // A locked bitmap's pixels belong to its lock buffer until the unlock.
+    if (image && image->lock) {
+        status = Status::ObjectBusy;
+        return {};
+    }
+    gfx::Surface::Drawing p = target->draw(this);
     if (!p) {
-        status = target ? Status::WrongState : Status::InvalidParameter;
-        return nullptr;
+        status = Status::WrongState;
+        return p;
     }
     status = Status::Ok;
-    p->setTransform(deviceTransform());
-    clip.applyTo(*p);
-    p->setCompositionMode(compositingMode == 1 ? QPainter::CompositionMode_Source
-                                               : QPainter::CompositionMode_SourceOver);
+    const bool all = p.firstForClient();
     const bool smooth = smoothingMode == 2 || smoothingMode >= 4;
-    p->setRenderHint(QPainter::Antialiasing, smooth);
-    p->setRenderHint(QPainter::TextAntialiasing, textRenderingHint != 1 && textRenderingHint != 2);
-    p->setRenderHint(QPainter::SmoothPixmapTransform, interpolationMode != 5 && interpolationMode != 1);
-    p->setBrushOrigin(originX, originY);
-    p->setOpacity(1);
-    return p;
-}
-
-QPainter* Graphics::beginShape(Status& status)
-{
-    QPainter* p = begin(status);
     const bool halfOffset = pixelOffsetMode == 2 || pixelOffsetMode == 4;
-    if (p && p->testRenderHint(QPainter::Antialiasing) && !halfOffset)
-        p->setTransform(deviceTransform() * QTransform::fromTranslate(0.5, 0.5));
+    QTransform transform = deviceTransform();
+    if (shape && smooth && !halfOffset) transform *= QTransform::fromTranslate(0.5, 0.5);
+    if (all || p->transform() != transform) p->setTransform(transform);
+    if (all || appliedClip_ != clip.version()) {
+        clip.applyTo(*p);
+        appliedClip_ = clip.version();
+    }
+    const auto mode = compositingMode == 1 ? QPainter::CompositionMode_Source : QPainter::CompositionMode_SourceOver;
+    if (all || p->compositionMode() != mode) p->setCompositionMode(mode);
+    QPainter::RenderHints hints;
+    hints.setFlag(QPainter::Antialiasing, smooth);
+    hints.setFlag(QPainter::TextAntialiasing, textRenderingHint != 1 && textRenderingHint != 2);
+    hints.setFlag(QPainter::SmoothPixmapTransform, interpolationMode != 5 && interpolationMode != 1);
+    if (all || p->renderHints() != hints) {
+        p->setRenderHints(~hints, false);
+        p->setRenderHints(hints, true);
+    }
+    if (all || p->brushOrigin() != QPoint(originX, originY)) p->setBrushOrigin(originX, originY);
+    if (all || p->opacity() != 1) p->setOpacity(1);
     return p;
 }
 

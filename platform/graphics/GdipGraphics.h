@@ -61,12 +61,18 @@ public:
     // World to device.
     QTransform deviceTransform() const;
     // Begins a drawing call: the painter with this graphics' state applied,
-    // or null (status set) when there is nothing to draw on.
-    QPainter* begin(Status& status);
+    // holding the surface for the call, or empty (status set) when there is
+    // nothing to draw on or the image is locked (ObjectBusy). Only the state
+    // that differs from the painter's is set when this graphics drew last.
+    gfx::Surface::Drawing begin(Status& status);
     // Begins a shape's drawing call: begin() plus the pixel offset.
-    QPainter* beginShape(Status& status);
+    gfx::Surface::Drawing beginShape(Status& status);
     // Ends a drawing call that touched a device-space area.
     void drawn(const QRectF& deviceArea);
+
+private:
+    gfx::Surface::Drawing begin(Status& status, bool shape);
+    uint64_t appliedClip_ = ~uint64_t(0);  // the clip version last set on the painter; none yet
 };
 
 PW_PLATFORM_API std::shared_ptr<Graphics> findGraphics(Handle h);

@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <climits>
 #include <cstring>
 
 namespace pw::gdip {
@@ -140,6 +141,27 @@ QImage normalised(const QImage& frame, int bits, int32_t& format)
 
 constexpr qint64 kMaxDecodedBytes = qint64(1) << 30;
 
+// Whether a buffer of that size in that format stays within the limit;
+// computed without overflow for any int size.
+bool fitsLimit(qint64 width, qint64 height, QImage::Format format)
+{
+    const int bits = format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+    if (width <= 0 || height <= 0) return true;
+    const qint64 stride = (width * bits + 31) / 32 * 4;
+    return stride <= kMaxPixelBytes && stride * height <= kMaxPixelBytes;
+}
+
+bool fitsLimit(QSize size, QImage::Format format) { return fitsLimit(size.width(), size.height(), format); }
+
+// A rectangle of caller values; false when it is empty or its far edge
+// would pass the largest int (QRect adds the size first).
+bool checkedRect(int x, int y, int width, int height, QRect& out)
+{
+    if (width <= 0 || height <= 0 || qint64(x) + width > INT_MAX || qint64(y) + height > INT_MAX) return false;
+    out = QRect(x, y, width, height);
+    return true;
+}
+
 Status decode(QIODevice& device, std::shared_ptr<Image>& out)
 {
     const QByteArray head = device.peek(32);
@@ -151,8 +173,11 @@ Status decode(QIODevice& device, std::shared_ptr<Image>& out)
     const int count = std::max(1, reader.imageCount());
     qint64 decoded = 0;
     for (int i = 0; i < count; ++i) {
+        // Every decoded frame is held as 32 bits a pixel at most.
+        if (!fitsLimit(reader.size(), QImage::Format_ARGB32)) return Status::OutOfMemory;
         QImage frame;
         if (!reader.read(&frame) || frame.isNull()) break;
+        if (!fitsLimit(frame.size(), QImage::Format_ARGB32)) return Status::OutOfMemory;
         // Every frame is kept decoded: a file of many large frames must not take all memory.
         decoded += frame.sizeInBytes();
         if (decoded > kMaxDecodedBytes) return Status::OutOfMemory;
@@ -200,6 +225,7 @@ Status encode(const Image& image, const QUuid& encoder, const EncoderParameters*
     }
     const QImage pixels = image.surface->image();
     if (codec->format == &guid::kFormatGIF) {
+        if (!gfx::fitsGif(pixels.size())) return Status::ValueOverflow;
         out = gfx::writeGif({pixels});
         return out.isEmpty() ? Status::GenericError : Status::Ok;
     }
@@ -257,16 +283,19 @@ Status createBitmapFromScan0(int width, int height, int stride, int32_t format, 
     const QImage::Format qt = qtFormatOf(format);
     if (width <= 0 || height <= 0) return Status::InvalidParameter;
     if (qt == QImage::Format_Invalid) return Status::NotImplemented;
+    const int bits = format == pf::k4bppIndexed ? 4 : (format >> 8) & 0xFF;
+    const qint64 rowBytes = (qint64(width) * bits + 7) / 8;
+    const qint64 span = std::abs(qint64(stride));
+    // The data must hold every row before anything is made.
+    if (!data.empty() && (stride % 4 != 0 || span < rowBytes || qint64(data.size()) / span < height))
+        return Status::InvalidParameter;
+    if (!fitsLimit(width, height, qt)) return Status::OutOfMemory;
     QImage pixels(width, height, qt);
     if (pixels.isNull()) return Status::OutOfMemory;
     if (isIndexed(format)) pixels.setColorTable(defaultPalette(format));
-    const int bits = format == pf::k4bppIndexed ? 4 : (format >> 8) & 0xFF;
-    const qint64 rowBytes = (qint64(width) * bits + 7) / 8;
     if (data.empty()) {
         pixels.fill(0);
     } else {
-        const qint64 span = std::abs(qint64(stride));
-        if (stride % 4 != 0 || span < rowBytes || qint64(data.size()) < span * height) return Status::InvalidParameter;
         for (int y = 0; y < height; ++y) {
             const uint8_t* row = data.data() + (stride > 0 ? y : height - 1 - y) * span;
             if (format == pf::k4bppIndexed) {
@@ -287,6 +316,7 @@ Status createBitmapFromImage(const QImage& source, int32_t format, Handle& bitma
     const QImage::Format qt = qtFormatOf(format);
     if (source.isNull()) return Status::InvalidParameter;
     if (qt == QImage::Format_Invalid) return Status::NotImplemented;
+    if (!fitsLimit(source.size(), qt)) return Status::OutOfMemory;
     bitmap = addImage(newBitmap(source.convertToFormat(qt), format));
     return Status::Ok;
 }
@@ -320,6 +350,7 @@ Status createHBITMAPFromBitmap(Handle bitmap, Handle& gdiBitmap, ARGB background
 {
     gdiBitmap = 0;
     return withImage(bitmap, [&](Image& image) {
+        if (!fitsLimit(image.surface->size(), QImage::Format_ARGB32)) return Status::OutOfMemory;
         QImage pixels(image.surface->size(), QImage::Format_RGB32);
         pixels.fill(QColor::fromRgba(background | 0xFF000000u));
         const QImage source = image.surface->image().convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -419,7 +450,8 @@ Status createBitmapFromGdiDib(std::span<const uint8_t> info, std::span<const uin
         s != Status::Ok)
         return s;
     if (!colours.isEmpty()) {
-        QImage& pixels = findImage(bitmap)->surface->pixels();
+        auto guard = findImage(bitmap)->surface->pixels();
+        QImage& pixels = *guard;
         while (colours.size() < pixels.colorCount()) colours.push_back(0xFF000000);
         pixels.setColorTable(colours);
     }
@@ -510,7 +542,7 @@ Status cloneImage(Handle h, Handle& clone)
     return withImage(h, [&](Image& image) {
         auto copy = std::make_shared<Image>(image);
         copy->lock.reset();
-        copy->surface = std::make_shared<gfx::Surface>(image.surface->image().copy());
+        copy->surface = std::make_shared<gfx::Surface>(image.surface->image());  // copied on its first write
         clone = addImage(std::move(copy));
         return Status::Ok;
     });
@@ -520,11 +552,12 @@ Status cloneBitmapArea(int x, int y, int width, int height, int32_t format, Hand
 {
     clone = 0;
     return withImage(source, [&](Image& image) {
-        const QRect area(x, y, width, height);
+        QRect area;
         const QImage::Format qt = qtFormatOf(format);
-        if (width <= 0 || height <= 0 || !QRect(QPoint(), image.surface->size()).contains(area))
+        if (!checkedRect(x, y, width, height, area) || !QRect(QPoint(), image.surface->size()).contains(area))
             return Status::InvalidParameter;
         if (qt == QImage::Format_Invalid) return Status::NotImplemented;
+        if (!fitsLimit(area.size(), qt)) return Status::OutOfMemory;
         // Indexed copies only of indexed images: nothing here picks a palette.
         if (isIndexed(format) && !isIndexed(image.pixelFormat)) return Status::InvalidParameter;
         QImage pixels = image.surface->image().copy(area);
@@ -540,15 +573,26 @@ Status getImageThumbnail(Handle h, uint32_t width, uint32_t height, Handle& thum
     return withImage(h, [&](Image& image) {
         if (width == 0 && height == 0) width = height = 120;
         if (width == 0 || height == 0 || width > 65535 || height > 65535) return Status::InvalidParameter;
-        QImage pixels = image.surface->image()
-                            .convertToFormat(QImage::Format_ARGB32_Premultiplied)
+        const QImage source = image.surface->image();
+        if (!fitsLimit(QSize(int(width), int(height)), QImage::Format_ARGB32_Premultiplied) ||
+            !fitsLimit(source.size(), QImage::Format_ARGB32_Premultiplied))
+            return Status::OutOfMemory;
+        QImage pixels = source.convertToFormat(QImage::Format_ARGB32_Premultiplied)
                             .scaled(int(width), int(height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // Scaling allocates beside the limit too: a thumbnail not made is a failure.
+        if (pixels.size() != QSize(int(width), int(height))) return Status::OutOfMemory;
         thumb = addImage(newBitmap(std::move(pixels), pf::k32bppPARGB));
         return Status::Ok;
     });
 }
 
-Status disposeImage(Handle h) { return removeEntry(h, Kind::Image); }
+Status disposeImage(Handle h)
+{
+    PW_GDIP_STARTED();
+    // A locked bitmap's buffer is the caller's until the unlock.
+    if (auto image = findImage(h); image && image->lock) return Status::ObjectBusy;
+    return removeEntry(h, Kind::Image);
+}
 
 Status getImageWidth(Handle h, uint32_t& width)
 {
@@ -690,7 +734,8 @@ Status setImagePalette(Handle h, const ColorPalette& palette)
         if (!isIndexed(image.pixelFormat) || palette.Entries.empty() || int(palette.Entries.size()) > limit)
             return Status::InvalidParameter;
         QVector<QRgb> colours(palette.Entries.begin(), palette.Entries.end());
-        QImage& pixels = image.surface->pixels();
+        auto guard = image.surface->pixels();
+        QImage& pixels = *guard;
         // Pixels keep their indexes; a shorter palette is padded with black.
         while (colours.size() < pixels.colorCount()) colours.push_back(0xFF000000);
         pixels.setColorTable(colours);
@@ -736,6 +781,8 @@ Status imageRotateFlip(Handle h, int32_t type)
         if (type < 0 || type > 7) return Status::InvalidParameter;
         if (image.lock) return Status::WrongState;
         QImage pixels = image.surface->image();
+        // A turn of a 1-bit image may need longer rows than it has.
+        if (!fitsLimit(pixels.height(), pixels.width(), pixels.format())) return Status::OutOfMemory;
         if (type & 4) pixels = pixels.mirrored(true, false);
         if (type & 3) pixels = pixels.transformed(QTransform().rotate(90.0 * (type & 3)));
         image.surface->replace(std::move(pixels));
@@ -798,7 +845,8 @@ Status bitmapGetPixel(Handle h, int x, int y, ARGB& colour)
 Status bitmapSetPixel(Handle h, int x, int y, ARGB colour)
 {
     return withImage(h, [&](Image& image) {
-        QImage& pixels = image.surface->pixels();
+        auto guard = image.surface->pixels();
+        QImage& pixels = *guard;
         if (!pixels.valid(x, y) || isIndexed(image.pixelFormat)) return Status::InvalidParameter;
         if (image.lock) return Status::WrongState;
         if (pixels.format() == QImage::Format_ARGB32 || pixels.format() == QImage::Format_RGB32)
@@ -814,14 +862,16 @@ Status bitmapLockBits(Handle h, const Rect* rect, uint32_t flags, int32_t format
 {
     return withImage(h, [&](Image& image) {
         const QImage::Format qt = qtFormatOf(format);
-        QImage& pixels = image.surface->pixels();
-        const QRect area = rect ? QRect(rect->X, rect->Y, rect->Width, rect->Height) : pixels.rect();
-        if (area.isEmpty() || !pixels.rect().contains(area) || (flags & (lock::kRead | lock::kWrite)) == 0)
+        const QImage pixels = image.surface->image();
+        QRect area = pixels.rect();
+        if ((rect && !checkedRect(rect->X, rect->Y, rect->Width, rect->Height, area)) ||
+            !pixels.rect().contains(area) || (flags & (lock::kRead | lock::kWrite)) == 0)
             return Status::InvalidParameter;
         if (qt == QImage::Format_Invalid || format == pf::k4bppIndexed || (flags & lock::kUserInputBuf))
             return Status::NotImplemented;
         if (isIndexed(format) && format != image.pixelFormat) return Status::InvalidParameter;
         if (image.lock) return Status::WrongState;
+        if (!fitsLimit(area.size(), qt)) return Status::OutOfMemory;
         QImage buffer = pixels.copy(area);
         if (buffer.format() != qt) buffer = buffer.convertToFormat(qt);
         image.lock = Image::Lock{area, std::move(buffer), flags};
@@ -845,14 +895,19 @@ Status bitmapUnlockBits(Handle h, BitmapData& data)
         image.lock.reset();
         data.Scan0 = nullptr;
         if (!(lock.flags & lock::kWrite)) return Status::Ok;
-        QImage& pixels = image.surface->pixels();
+        auto guard = image.surface->pixels();
+        QImage& pixels = *guard;
         QImage back =
             lock.buffer.format() == pixels.format() ? lock.buffer : lock.buffer.convertToFormat(pixels.format());
         if (pixels.depth() >= 8) {
             const int bytes = pixels.depth() / 8;
-            for (int y = 0; y < back.height(); ++y)
-                std::memcpy(pixels.scanLine(lock.area.y() + y) + lock.area.x() * bytes, back.constScanLine(y),
-                            size_t(back.width()) * bytes);
+            const bool opaque = pixels.format() == QImage::Format_RGB32;
+            for (int y = 0; y < back.height(); ++y) {
+                uchar* row = pixels.scanLine(lock.area.y() + y) + lock.area.x() * bytes;
+                std::memcpy(row, back.constScanLine(y), size_t(back.width()) * bytes);
+                if (opaque)  // an opaque surface keeps its fourth byte 0xFF
+                    for (int x = 0; x < back.width(); ++x) reinterpret_cast<QRgb*>(row)[x] |= 0xFF000000u;
+            }
         } else {
             for (int y = 0; y < back.height(); ++y)
                 for (int x = 0; x < back.width(); ++x)

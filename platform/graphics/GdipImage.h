@@ -7,15 +7,22 @@
 //   1bppIndexed ↔ Format_Mono, 4bppIndexed emulated on Format_Indexed8.
 // Any other pixel format answers NotImplemented (6).
 //
+// Every pixel buffer the layer makes (bitmaps by size or from data, DIBs,
+// clones, crops, rotations, thumbnails, GDI bitmaps made from images, lock
+// buffers, decoded frames) is at most kMaxPixelBytes (1 GiB, rows padded
+// to 4 bytes): a larger one answers OutOfMemory (3) before anything is
+// allocated, and data too short for the asked size InvalidParameter (2)
+// before the bitmap is made.
+//
 // Decoding (QImageReader) reads BMP, JPEG, GIF with every frame, PNG, ICO
 // and TIFF: a missing file answers FileNotFound (10), data no decoder reads
-// UnknownImageFormat (13), frames past 1 GiB of decoded pixels OutOfMemory
-// (3). Decoded images with alpha become 32bppARGB, without 24bppRGB (a
+// UnknownImageFormat (13), a frame past the limit or frames past 1 GiB of
+// decoded pixels together OutOfMemory (3). Decoded images with alpha become 32bppARGB, without 24bppRGB (a
 // 32-bit BMP 32bppRGB); indexed ones keep their palette, as 1bppIndexed,
 // 4bppIndexed (4-bit BMP files) or 8bppIndexed. No decoder gives property items. Encoding: BMP, JPEG
 // (EncoderQuality 0–100; outside it the save answers 2 and writes nothing),
-// PNG, TIFF (quality ignored) and GIF (GifWriter.h); a file is written whole
-// or not at all.
+// PNG, TIFF (quality ignored) and GIF (GifWriter.h; a side past 65,535
+// answers ValueOverflow); a file is written whole or not at all.
 
 #include "platform/Api.h"
 #include "platform/Object.h"
@@ -30,6 +37,9 @@
 #include <span>
 
 namespace pw::gdip {
+
+// The largest pixel buffer the layer allocates, in bytes.
+constexpr qint64 kMaxPixelBytes = qint64(1) << 30;
 
 // Format and frame-dimension GUIDs.
 namespace guid {
@@ -50,6 +60,9 @@ public:
     float dpiX = 96, dpiY = 96;
     Ref<SystemStream> source;  // a stream it was loaded from lives as long as it
     // An active LockBits: the area, its copy in the asked format, the mode.
+    // While it is held the bitmap is neither drawn on nor disposed
+    // (ObjectBusy), so that Scan0 stays valid and the unlock overwrites
+    // nothing drawn meanwhile.
     struct Lock {
         QRect area;
         QImage buffer;

@@ -307,7 +307,7 @@ Status drawString(Handle graphics, const QString& text, int32_t length, Handle f
     gfx::TextOptions options;
     if (format) options = {format->alignment, format->lineAlignment, format->flags};
     Status status;
-    QPainter* p = g->begin(status);
+    auto p = g->begin(status);
     if (!p) return status;
     p->setPen(QColor::fromRgba(brush->colour));
     // Text is laid out in page pixels, so that a font keeps its pixel size

@@ -99,7 +99,7 @@ ColorMapObject* colourMap(const std::vector<GifColorType>& colours)
 
 QByteArray writeGif(const std::vector<QImage>& frames, int delayCentiseconds)
 {
-    if (frames.empty() || frames.front().isNull()) return {};
+    if (frames.empty() || frames.front().isNull() || !fitsGif(frames.front().size())) return {};
     QByteArray out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, appendBytes, &error);

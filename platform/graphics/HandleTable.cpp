@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace pw::gfx {
 
@@ -61,6 +62,23 @@ bool HandleTable::remove(Handle h, Kind kind)
         d_->live.erase(it);
     }
     return true;
+}
+
+size_t HandleTable::removeAll(bool (*test)(Kind))
+{
+    std::vector<std::shared_ptr<Entry>> ending;  // end outside the lock, as in remove
+    {
+        std::lock_guard lock(d_->mutex);
+        for (auto it = d_->live.begin(); it != d_->live.end();) {
+            if (test(it->second.kind)) {
+                ending.push_back(std::move(it->second.entry));
+                it = d_->live.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    return ending.size();
 }
 
 Liveness HandleTable::liveness(Handle h) const

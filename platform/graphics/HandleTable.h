@@ -36,6 +36,9 @@ enum class Kind : uint8_t {
     GdiFont,
 };
 
+// The kinds GDI+ makes, which live only while GDI+ is started.
+constexpr bool isGdiplusKind(Kind kind) { return kind <= Kind::CachedBitmap; }
+
 // What every entry holds.
 class PW_PLATFORM_API Entry {
 public:
@@ -58,6 +61,8 @@ public:
     }
     // Frees a live handle of that kind; false (and nothing done) otherwise.
     bool remove(Handle h, Kind kind);
+    // Frees every live handle of the kinds the test picks; answers how many.
+    size_t removeAll(bool (*test)(Kind));
     Liveness liveness(Handle h) const;
     // The kind of a live handle.
     bool kindOf(Handle h, Kind& kind) const;

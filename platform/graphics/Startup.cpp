@@ -1,5 +1,7 @@
 #include "platform/graphics/Startup.h"
 
+#include "platform/graphics/HandleTable.h"
+
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -25,8 +27,12 @@ Status startup(uint32_t& token)
 void shutdown(uint32_t token)
 {
     std::lock_guard lock(startMutex);
-    openTokens.erase(token);
-    started = !openTokens.empty();
+    if (!openTokens.erase(token) || !openTokens.empty()) return;
+    started = false;
+    // Nothing may use a GDI+ object now, so none is left without an owner:
+    // a wrapper disposed later finds its handle freed and forgets it. The
+    // lock is held so that a new start-up cannot see objects of the old one.
+    gfx::HandleTable::instance().removeAll(gfx::isGdiplusKind);
 }
 
 bool isStarted() { return started; }

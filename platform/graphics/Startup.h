@@ -1,6 +1,8 @@
 #pragma once
 // GDI+ start-up: process-wide and counted. While the count is 0 every GDI+
 // call answers GdiplusNotInitialized (18); GDI calls do not depend on it.
+// The last shutdown frees every GDI+ object still live (GDI ones stay), so
+// none outlives the start-up that made it.
 
 #include "platform/Api.h"
 #include "platform/graphics/GpStatus.h"

@@ -4,54 +4,128 @@
 
 namespace pw::gfx {
 
-Surface::Surface(QImage image) : image_(std::move(image)) {}
-
-Surface::~Surface() { endPainter(); }
-
-QPainter* Surface::painter(const void* client, bool* firstForClient)
+namespace {
+void makeOpaque(QImage& image)
 {
+    if (image.format() != QImage::Format_RGB32) return;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) row[x] |= 0xFF000000u;
+    }
+}
+
+bool paintable(const QImage& image)
+{
+    const QImage::Format f = image.format();
+    return !image.isNull() && f != QImage::Format_Indexed8 && f != QImage::Format_Mono && f != QImage::Format_MonoLSB;
+}
+}  // namespace
+
+Surface::Surface(QImage image) : image_(std::move(image)) { makeOpaque(image_); }
+
+Surface::~Surface()
+{
+    if (painter_) painter_->end();  // nothing reads the pixels any more
+}
+
+Surface::Drawing Surface::draw(const void* client)
+{
+    Drawing d;
+    d.owner_ = weak_from_this().lock();
+    d.lock_ = std::unique_lock(mutex_);
     if (!painter_) {
-        if (image_.isNull() || image_.format() == QImage::Format_Indexed8 || image_.format() == QImage::Format_Mono ||
-            image_.format() == QImage::Format_MonoLSB)
-            return nullptr;
-        if (rawTouched_ && isOpaqueRgb()) {
-            for (int y = 0; y < image_.height(); ++y) {
-                auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
-                for (int x = 0; x < image_.width(); ++x) row[x] |= 0xFF000000u;
+        if (!paintable(image_)) return d;
+        QImage* target = &image_;
+        if (drawsOnCopy()) {
+            // The same per-pixel rule as the fold in flush(), so that an
+            // undrawn pixel is always recognised there.
+            if (!canvasCurrent_) {
+                canvas_ = QImage(image_.size(), QImage::Format_ARGB32_Premultiplied);
+                for (int y = 0; y < image_.height(); ++y) {
+                    const auto* s = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
+                    auto* c = reinterpret_cast<QRgb*>(canvas_.scanLine(y));
+                    for (int x = 0; x < image_.width(); ++x) c[x] = qPremultiply(s[x]);
+                }
+                canvasCurrent_ = true;
             }
+            target = &canvas_;
         }
-        rawTouched_ = false;
+        target->detach();  // a snapshot sharing the pixels keeps what it saw
         painter_ = std::make_unique<QPainter>();
-        if (!painter_->begin(&image_)) {
+        if (!painter_->begin(target)) {
             painter_.reset();
-            return nullptr;
+            return d;
         }
         lastClient_ = nullptr;
     }
-    if (firstForClient) *firstForClient = lastClient_ != client;
+    d.painter_ = painter_.get();
+    d.first_ = lastClient_ != client;
     lastClient_ = client;
-    return painter_.get();
+    return d;
 }
 
-QImage& Surface::pixels()
+Surface::Pixels Surface::pixels()
 {
-    endPainter();
-    rawTouched_ = true;
+    Pixels p;
+    p.owner_ = weak_from_this().lock();
+    p.lock_ = std::unique_lock(mutex_);
+    // A painter on the image itself may stay: it draws straight into these
+    // pixels, which nothing else shares while it is open.
+    if (drawsOnCopy()) {
+        flush();
+        canvasCurrent_ = false;
+    }
+    p.image_ = &image_;
+    return p;
+}
+
+QImage Surface::image()
+{
+    std::lock_guard lock(mutex_);
+    flush();
     return image_;
 }
 
 void Surface::replace(QImage image)
 {
-    endPainter();
-    rawTouched_ = true;
+    std::lock_guard lock(mutex_);
+    flush();
     image_ = std::move(image);
+    makeOpaque(image_);
+    canvas_ = QImage();
+    canvasCurrent_ = false;
 }
 
-void Surface::endPainter()
+QSize Surface::size() const
 {
-    if (painter_) painter_->end();
+    std::lock_guard lock(mutex_);
+    return image_.size();
+}
+
+QImage::Format Surface::format() const
+{
+    std::lock_guard lock(mutex_);
+    return image_.format();
+}
+
+void Surface::flush()
+{
+    if (!painter_) return;
+    painter_->end();
     painter_.reset();
     lastClient_ = nullptr;
+    if (!drawsOnCopy()) return;
+    // Fold the drawing back into the straight pixels.
+    for (int y = 0; y < image_.height(); ++y) {
+        const auto* c = reinterpret_cast<const QRgb*>(canvas_.constScanLine(y));
+        const auto* s = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
+        int x = 0;
+        while (x < image_.width() && c[x] == qPremultiply(s[x])) ++x;
+        if (x == image_.width()) continue;
+        auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));  // detaches from snapshots only here
+        for (; x < image_.width(); ++x)
+            if (c[x] != qPremultiply(row[x])) row[x] = qUnpremultiply(c[x]);
+    }
 }
 
 }  // namespace pw::gfx

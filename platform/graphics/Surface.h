@@ -2,54 +2,103 @@
 // The shared surface: every pixel buffer GDI or GDI+ draws on is one
 // Surface, an image plus at most one painter, begun lazily by the first
 // drawing call and shared by every client drawing on it (graphics made from
-// an image, a DC or a window, and GDI DCs). A client keeps no painter state
-// between calls: each drawing call applies its own transform, clip,
-// composition mode, hints, pen, brush and font. Raw pixel access ends the
-// painter first; replacing the image ends it too; no painter is ever begun
-// twice on one image.
+// an image, a DC or a window, and GDI DCs).
+//
+// Pixel ownership: a surface is written by its owner (one thread at a time:
+// drawing calls and raw writes); any thread may read it. Every draw, write
+// and read holds the surface's lock for that call only; a thread holding a
+// Drawing or Pixels of a surface asks it only its size and format. A read is a
+// snapshot: the drawing so far is flushed (the painter ends) and the reader
+// gets an implicitly shared QImage that no later drawing changes, because
+// the next painter detaches (copies) the pixels while a snapshot still
+// shares them. A snapshot may cross threads; a thread drawing one source
+// onto its own bitmap never touches the source again after taking it.
+//
+// Formats: the image keeps the pixel format its owner reports. A straight
+// Format_ARGB32 image is drawn on through a premultiplied copy (Qt's fast
+// path), made when drawing begins and folded back when it is flushed: a
+// pixel whose premultiplied value the drawing did not change keeps its
+// exact straight value, a changed one becomes its straight equivalent.
+// Other formats are drawn on directly, and raw writes leave their painter
+// open.
 //
 // An opaque surface (Format_RGB32: the DC surfaces, B,G,R,A in memory) is
-// drawn as opaque RGB: the fourth byte is never read as coverage, and when a
-// painter begins after raw access, it is set to 0xFF so that drawn pixels
-// end opaque.
+// drawn as opaque RGB: the fourth byte is never read as coverage. It is set
+// to 0xFF once when the image is given (constructor, replace), and every
+// raw writer keeps it so.
 
 #include "platform/Api.h"
 
 #include <QImage>
 
 #include <memory>
+#include <mutex>
 
 class QPainter;
 
 namespace pw::gfx {
 
-class PW_PLATFORM_API Surface {
+class PW_PLATFORM_API Surface : public std::enable_shared_from_this<Surface> {
 public:
     explicit Surface(QImage image);
     ~Surface();
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
 
-    // The painter, begun if needed. firstForClient is false when the same
-    // client drew last and nothing came between, so it may skip re-applying
-    // its state. Null when the image cannot be painted on (indexed formats,
-    // an empty image).
-    QPainter* painter(const void* client, bool* firstForClient = nullptr);
-    // The one raw pixel accessor: ends the painter first.
-    QImage& pixels();
-    // Read-only view; ends the painter too, so that what was drawn is there.
-    const QImage& image() { return pixels(); }
+    // One drawing call, holding the surface until it ends. Empty (false)
+    // when the image cannot be painted on (indexed formats, an empty image).
+    class Drawing {
+    public:
+        explicit operator bool() const { return painter_ != nullptr; }
+        QPainter* operator->() const { return painter_; }
+        QPainter& operator*() const { return *painter_; }
+        // False when the same client drew last and nothing came between,
+        // so it may skip re-applying its state.
+        bool firstForClient() const { return first_; }
+
+    private:
+        friend class Surface;
+        std::shared_ptr<Surface> owner_;  // outlives the lock
+        std::unique_lock<std::recursive_mutex> lock_;
+        QPainter* painter_ = nullptr;
+        bool first_ = true;
+    };
+    Drawing draw(const void* client);
+
+    // Raw pixel access for writing (pixel-exact loops, blits, LockBits,
+    // SetPixel, palettes), holding the surface until it ends.
+    class Pixels {
+    public:
+        QImage& operator*() const { return *image_; }
+        QImage* operator->() const { return image_; }
+
+    private:
+        friend class Surface;
+        std::shared_ptr<Surface> owner_;
+        std::unique_lock<std::recursive_mutex> lock_;
+        QImage* image_ = nullptr;
+    };
+    Pixels pixels();
+
+    // A snapshot of what was drawn, safe to keep and to read on any thread.
+    QImage image();
     void replace(QImage image);
-    QSize size() const { return image_.size(); }
-    bool isOpaqueRgb() const { return image_.format() == QImage::Format_RGB32; }
+    QSize size() const;
+    QImage::Format format() const;
+    bool isOpaqueRgb() const { return format() == QImage::Format_RGB32; }
 
 private:
-    void endPainter();
+    void flush();
+    bool drawsOnCopy() const { return image_.format() == QImage::Format_ARGB32; }
 
+    mutable std::recursive_mutex mutex_;
     QImage image_;
+    // The premultiplied copy a straight image is drawn on; current while it
+    // equals the image premultiplied, pixel for pixel.
+    QImage canvas_;
+    bool canvasCurrent_ = false;
     std::unique_ptr<QPainter> painter_;
     const void* lastClient_ = nullptr;
-    bool rawTouched_ = true;
 };
 
 using SurfacePtr = std::shared_ptr<Surface>;

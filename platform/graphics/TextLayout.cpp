@@ -1,5 +1,6 @@
 #include "platform/graphics/TextLayout.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
 
@@ -48,11 +49,18 @@ QRectF drawText(QPainter& painter, const QString& text, const QFont& font, const
     QTextLayout layout(text, font, painter.device());
     const QRectF covered = layOut(layout, box, options).translated(box.topLeft());
     const bool clip = !(options.flags & textflag::kNoClip) && box.width() > 0 && box.height() > 0;
+    // Text well inside its box (a margin for glyphs that overhang their
+    // advance) needs no clip, which saves changing the painter's.
+    const qreal margin = QFontMetricsF(font).height() / 4;
+    if (!clip || box.adjusted(margin, margin, -margin, -margin).contains(covered)) {
+        layout.draw(&painter, box.topLeft());
+        return covered;
+    }
     painter.save();
-    if (clip) painter.setClipRect(box, Qt::IntersectClip);
+    painter.setClipRect(box, Qt::IntersectClip);
     layout.draw(&painter, box.topLeft());
     painter.restore();
-    return clip ? covered & box : covered;
+    return covered & box;
 }
 
 QRectF measureText(const QString& text, const QFont& font, const QRectF& box, const TextOptions& options)

@@ -143,6 +143,27 @@ TEST(WrapperStartup, InitializeOncePerThreadAndTerminateIsIdempotent)
     EXPECT_FALSE(gdip::isStarted());
 }
 
+// The last terminate frees every native object, so a wrapper disposed
+// after it (or after a new start-up) leaves nothing behind and holds nothing.
+TEST(WrapperStartup, WrappersDisposedAfterTheLastTerminateLeaveNoObjectBehind)
+{
+    const size_t before = pw::gfx::HandleTable::instance().liveCount();
+    ASSERT_TRUE(mGDIPlus::StartGdiPlus());
+    auto bitmap = makeRef<cBitmap>();
+    ASSERT_EQ(bitmap->CreateFromSizeFormat(256, 256), qoOk);
+    TestMatrix matrix;
+    ASSERT_EQ(matrix.Create(), qoOk);
+    mGDIPlus::StopGdiPlus();
+    EXPECT_EQ(pw::gfx::HandleTable::instance().liveCount(), before) << "no object is left without an owner";
+    bitmap->Dispose();
+    EXPECT_EQ(bitmap->Native(), 0);
+    ASSERT_TRUE(mGDIPlus::StartGdiPlus());
+    matrix.Dispose();
+    EXPECT_EQ(matrix.Native(), 0);
+    EXPECT_EQ(pw::gfx::HandleTable::instance().liveCount(), before);
+    mGDIPlus::StopGdiPlus();
+}
+
 TEST(WrapperStartup, WrappersOutsideStartupReport18)
 {
     TestMatrix m;

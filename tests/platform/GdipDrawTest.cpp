@@ -445,3 +445,21 @@ TEST_F(GdipTest, TextKeepsItsPixelSizeWhateverThePageUnit)
     gdip::deleteFont(font);
     gdip::deleteFontFamily(family);
 }
+
+// An anti-aliased 1-pixel rectangle is one closed outline: its corner
+// pixels get the same ink as its sides, at every pixel offset.
+TEST_F(GdipTest, AntiAliasedRectanglesJoinTheirCorners)
+{
+    for (int offset : {0, 4}) {
+        Canvas c(20, 20);
+        Tools black(kBlack);
+        ASSERT_EQ(gdip::setSmoothingMode(c.graphics, 4), Status::Ok);
+        ASSERT_EQ(gdip::setPixelOffsetMode(c.graphics, offset), Status::Ok);
+        const float at = offset == 4 ? 2.5f : 2.f;
+        ASSERT_EQ(gdip::drawRectangle(c.graphics, black.pen, at, at, 10, 10), Status::Ok);
+        const gdip::ARGB side = c.pixel(2, 7);
+        EXPECT_EQ(side, kBlack) << offset;
+        for (const QPoint corner : {QPoint(2, 2), QPoint(12, 2), QPoint(2, 12), QPoint(12, 12)})
+            EXPECT_EQ(c.pixel(corner.x(), corner.y()), side) << offset << " " << corner.x() << "," << corner.y();
+    }
+}

@@ -127,6 +127,29 @@ TEST(GdipStartup, CallsAnswerNotInitializedUntilStartedAndAfterTheLastShutdown)
     EXPECT_TRUE(gdi::deleteObject(bitmap));
     uint32_t again = 0;
     gdip::startup(again);
-    EXPECT_EQ(gdip::deleteBrush(brush), Status::Ok);
+    EXPECT_EQ(gdip::deleteBrush(brush), Status::InvalidParameter) << "the last shutdown freed it";
     gdip::shutdown(again);
+}
+
+// The last shutdown frees every GDI+ object still live, so nothing is left
+// without an owner; GDI objects do not depend on start-up and stay.
+TEST(GdipStartup, TheLastShutdownFreesEveryGdiplusObjectAndKeepsGdiOnes)
+{
+    const size_t before = gfx::HandleTable::instance().liveCount();
+    uint32_t first = 0, second = 0;
+    ASSERT_EQ(gdip::startup(first), Status::Ok);
+    gfx::Handle image = 0, graphics = 0, brush = 0;
+    ASSERT_EQ(gdip::createBitmapFromScan0(256, 256, 0, gdip::pf::k32bppARGB, {}, image), Status::Ok);
+    ASSERT_EQ(gdip::getImageGraphicsContext(image, graphics), Status::Ok);
+    ASSERT_EQ(gdip::createSolidFill(0xFF000000, brush), Status::Ok);
+    const gfx::Handle gdiBitmap = gdi::createBitmap(4, 4);
+    ASSERT_EQ(gdip::startup(second), Status::Ok);
+    gdip::shutdown(first);
+    EXPECT_EQ(gfx::HandleTable::instance().liveness(image), gfx::Liveness::Live) << "not the last shutdown";
+    gdip::shutdown(second);
+    for (gfx::Handle h : {image, graphics, brush})
+        EXPECT_EQ(gfx::HandleTable::instance().liveness(h), gfx::Liveness::Freed) << h;
+    EXPECT_EQ(gfx::HandleTable::instance().liveCount(), before + 1) << "only the GDI bitmap is left";
+    EXPECT_TRUE(gdi::deleteObject(gdiBitmap));
+    EXPECT_EQ(gfx::HandleTable::instance().liveCount(), before);
 }

@@ -4,6 +4,8 @@
 #include "GdipTestSupport.h"
 
 #include "platform/graphics/Gdi.h"
+#include "platform/graphics/GdipDraw.h"
+#include "platform/graphics/GdipGraphics.h"
 #include "platform/graphics/GdipImage.h"
 #include "platform/graphics/GifWriter.h"
 
@@ -13,6 +15,7 @@
 #include <QtEndian>
 
 #include <array>
+#include <climits>
 #include <cstring>
 
 using namespace pw;
@@ -563,4 +566,112 @@ TEST_F(GdipTest, DecodedImagesReportThePixelFormatOfTheirFile)
         EXPECT_EQ(gdip::findImage(h)->surface->image().format(), gdip::qtFormatOf(format)) << c.what;
         gdip::disposeImage(h);
     }
+}
+
+// Every pixel buffer the layer makes is bounded by one published size
+// (kMaxPixelBytes): asking for more answers OutOfMemory before anything is
+// allocated, and data too short for its size is refused before the bitmap
+// is made. (Run under ASAN_OPTIONS=max_allocation_size_mb=2048 an
+// allocation past the bound aborts, so a missed check cannot hide.)
+TEST_F(GdipTest, PixelBuffersPastTheSizeLimitAnswerOutOfMemoryBeforeAllocating)
+{
+    const std::vector<uint8_t> few(64, 0);
+    const struct {
+        int width, height, stride;
+        int32_t format;
+        std::span<const uint8_t> data;
+        Status expected;
+    } cases[] = {
+        {65535, 65535, 0, pf::k32bppARGB, {}, Status::OutOfMemory},
+        {65536, 65537, 0, pf::k24bppRGB, {}, Status::OutOfMemory},
+        {40000, 40000, 160000, pf::k32bppARGB, few, Status::InvalidParameter},
+        {16, 16, 64, pf::k32bppARGB, few, Status::InvalidParameter},
+        {INT_MAX, 2, 0, pf::k1bppIndexed, {}, Status::OutOfMemory},
+        {16, 1, 64, pf::k32bppARGB, few, Status::Ok},
+    };
+    for (const auto& c : cases) {
+        Handle h = 0;
+        EXPECT_EQ(gdip::createBitmapFromScan0(c.width, c.height, c.stride, c.format, c.data, h), c.expected)
+            << c.width << " × " << c.height;
+        EXPECT_EQ(h != 0, c.expected == Status::Ok);
+        gdip::disposeImage(h);
+    }
+    EXPECT_GE(gdip::kMaxPixelBytes, qint64(16384) * 16384 * 4) << "a 16384 × 16384 page still fits";
+
+    Handle h = makePicture();
+    Handle thumb = 0;
+    EXPECT_EQ(gdip::getImageThumbnail(h, 65535, 65535, thumb), Status::OutOfMemory);
+    EXPECT_EQ(thumb, 0u);
+    ASSERT_EQ(gdip::getImageThumbnail(h, 9, 4, thumb), Status::Ok);
+    EXPECT_EQ(sizeOf(thumb), QSize(9, 4)) << "a thumbnail that is made has its size";
+    gdip::disposeImage(thumb);
+    gdip::disposeImage(h);
+}
+
+TEST_F(GdipTest, GifRefusesAPictureWiderOrTallerThanItsSixteenBitFields)
+{
+    for (const QSize size : {QSize(70000, 2), QSize(2, 70000)}) {
+        Handle h = 0;
+        ASSERT_EQ(gdip::createBitmapFromScan0(size.width(), size.height(), 0, pf::k32bppARGB, {}, h), Status::Ok);
+        auto stream = makeRef<SystemStream>();
+        EXPECT_EQ(gdip::saveImageToStream(h, *stream, kGif, nullptr), Status::ValueOverflow) << size.width();
+        EXPECT_TRUE(stream->bytes().isEmpty()) << "nothing is written";
+        gdip::disposeImage(h);
+    }
+    Handle h = 0;
+    ASSERT_EQ(gdip::createBitmapFromScan0(65535, 1, 0, pf::k32bppARGB, {}, h), Status::Ok);
+    const QByteArray bytes = saved(h, kGif);
+    Handle back = 0;
+    ASSERT_EQ(gdip::loadImageFromBytes(bytes, back), Status::Ok);
+    EXPECT_EQ(sizeOf(back), QSize(65535, 1));
+    gdip::disposeImage(back);
+    gdip::disposeImage(h);
+}
+
+// Rectangles built from caller values near the ends of int: refused, and
+// no arithmetic on them overflows (UBSan would end the test).
+TEST_F(GdipTest, EdgeRectanglesFromCallersAreRefusedWithoutOverflow)
+{
+    Handle h = makePicture();
+    const gdip::Rect edges[] = {
+        {INT_MAX - 2, 0, 8, 1}, {0, INT_MAX - 2, 1, 8}, {INT_MIN, 0, 8, 1},       {0, INT_MIN, 1, 8},
+        {-1, 0, INT_MAX, 1},    {0, -1, 1, INT_MAX},    {INT_MAX, INT_MAX, 1, 1}, {1, 1, INT_MAX, INT_MAX},
+        {0, 0, INT_MIN, 1},     {2, 2, -1, -1},
+    };
+    for (const gdip::Rect& r : edges) {
+        gdip::BitmapData data;
+        EXPECT_EQ(gdip::bitmapLockBits(h, &r, gdip::lock::kRead, pf::k32bppARGB, data), Status::InvalidParameter)
+            << r.X << "," << r.Y << " " << r.Width << "×" << r.Height;
+        Handle clone = 0;
+        EXPECT_EQ(gdip::cloneBitmapArea(r.X, r.Y, r.Width, r.Height, pf::k32bppARGB, h, clone),
+                  Status::InvalidParameter);
+        EXPECT_EQ(clone, 0u);
+    }
+    gdip::disposeImage(h);
+}
+
+// While a bitmap is locked its buffer stays: disposing it or drawing on it
+// answers ObjectBusy and changes nothing; the unlock then writes back what
+// the caller wrote, over pixels nobody drew on meanwhile.
+TEST_F(GdipTest, ALockedBitmapIsNeitherFreedNorDrawnOn)
+{
+    Handle h = 0, graphics = 0, brush = 0;
+    ASSERT_EQ(gdip::createBitmapFromScan0(8, 8, 0, pf::k32bppARGB, {}, h), Status::Ok);
+    ASSERT_EQ(gdip::getImageGraphicsContext(h, graphics), Status::Ok);
+    ASSERT_EQ(gdip::createSolidFill(0xFFFF0000, brush), Status::Ok);
+    gdip::BitmapData data;
+    ASSERT_EQ(gdip::bitmapLockBits(h, nullptr, gdip::lock::kRead | gdip::lock::kWrite, pf::k32bppARGB, data),
+              Status::Ok);
+    EXPECT_EQ(gdip::disposeImage(h), Status::ObjectBusy);
+    EXPECT_EQ(gdip::fillRectangle(graphics, brush, 0, 0, 8, 8), Status::ObjectBusy);
+    EXPECT_EQ(gdip::graphicsClear(graphics, 0xFF00FF00), Status::ObjectBusy);
+    std::memset(data.Scan0, 0x11, 4);  // the buffer is still there to write
+    ASSERT_EQ(gdip::bitmapUnlockBits(h, data), Status::Ok);
+    EXPECT_EQ(pixel(h, 0, 0), 0x11111111u);
+    EXPECT_EQ(pixel(h, 5, 5), 0u) << "nothing was drawn while locked";
+    EXPECT_EQ(gdip::fillRectangle(graphics, brush, 0, 0, 8, 8), Status::Ok);
+    EXPECT_EQ(pixel(h, 5, 5), 0xFFFF0000u);
+    gdip::deleteBrush(brush);
+    gdip::deleteGraphics(graphics);
+    EXPECT_EQ(gdip::disposeImage(h), Status::Ok);
 }

@@ -10,6 +10,9 @@
 
 #include <QPainter>
 
+#include <atomic>
+#include <thread>
+
 using namespace pw;
 using gdip::Status;
 using gfx::Handle;
@@ -133,7 +136,7 @@ TEST_F(GdipTest, GetDcLendsADcOnTheGraphicsSurfaceAndTheGraphicsStaysUsable)
     EXPECT_EQ(gdi::dcSurface(dc), gdip::findImage(image)->surface);
     fill(graphics, kRed, 0, 0, 8, 8);
     // What GDI does on the lent DC lands in the image too.
-    gdi::dcSurface(dc)->pixels().setPixel(1, 1, kBlue);
+    gdi::dcSurface(dc)->pixels()->setPixel(1, 1, kBlue);
     EXPECT_EQ(pixel(image, 1, 1), kBlue);
     EXPECT_EQ(pixel(image, 2, 2), kRed);
     EXPECT_EQ(gdip::releaseDC(graphics, dc), Status::Ok);
@@ -221,11 +224,11 @@ TEST_F(GdipTest, GdiRecordsCreateSelectGetAndDelete)
 TEST_F(GdipTest, BitmapsConvertToAndFromGdiBitmapsByCopy)
 {
     Handle gdiBitmap = gdi::createBitmap(3, 3);
-    gdi::bitmapSurface(gdiBitmap)->pixels().setPixel(1, 1, 0xFF336699);
+    gdi::bitmapSurface(gdiBitmap)->pixels()->setPixel(1, 1, 0xFF336699);
     Handle image = 0;
     ASSERT_EQ(gdip::createBitmapFromHBITMAP(gdiBitmap, 0, image), Status::Ok);
     EXPECT_EQ(pixel(image, 1, 1), 0xFF336699u);
-    gdi::bitmapSurface(gdiBitmap)->pixels().setPixel(1, 1, 0xFF000000);
+    gdi::bitmapSurface(gdiBitmap)->pixels()->setPixel(1, 1, 0xFF000000);
     EXPECT_EQ(pixel(image, 1, 1), 0xFF336699u) << "a copy";
     int32_t format = 0;
     gdip::getImagePixelFormat(image, format);
@@ -246,4 +249,42 @@ TEST_F(GdipTest, BitmapsConvertToAndFromGdiBitmapsByCopy)
     gdip::disposeImage(argb);
     gdip::disposeImage(image);
     gdi::deleteObject(gdiBitmap);
+}
+
+// Reading a picture never writes it: workers draw one source onto bitmaps
+// of their own while its owner keeps drawing on it (the same colour, so
+// every read is well defined). Run under ThreadSanitizer and
+// AddressSanitizer too.
+TEST_F(GdipTest, ThreadsDrawOneSourceWhileItsOwnerDrawsOnIt)
+{
+    Handle source = 0, owner = 0;
+    ASSERT_EQ(gdip::createBitmapFromScan0(32, 32, 0, gdip::pf::k32bppARGB, {}, source), Status::Ok);
+    ASSERT_EQ(gdip::getImageGraphicsContext(source, owner), Status::Ok);
+    fill(owner, kBlue, 0, 0, 32, 32);
+    std::atomic<int> running{3};
+    std::vector<int> right(3, 0);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 3; ++t) {
+        workers.emplace_back([&, t] {
+            Handle target = 0, graphics = 0;
+            gdip::createBitmapFromScan0(32, 32, 0, gdip::pf::k32bppARGB, {}, target);
+            gdip::getImageGraphicsContext(target, graphics);
+            for (int i = 0; i < 200; ++i) {
+                gdip::graphicsClear(graphics, 0);
+                right[t] += gdip::drawImageRect(graphics, source, 0, 0, 32, 32) == Status::Ok &&
+                            pixel(target, 31, i % 32) == kBlue;
+            }
+            gdip::deleteGraphics(graphics);
+            gdip::disposeImage(target);
+            --running;
+        });
+    }
+    while (running > 0) {
+        fill(owner, kBlue, 0, 0, 32, 32);
+        EXPECT_EQ(pixel(source, 3, 3), kBlue);
+    }
+    for (auto& w : workers) w.join();
+    EXPECT_EQ(right, std::vector<int>(3, 200));
+    gdip::deleteGraphics(owner);
+    gdip::disposeImage(source);
 }
