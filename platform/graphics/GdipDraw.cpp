@@ -35,9 +35,8 @@ QPen qtPen(const Pen& pen)
 
 // One drawing call with a pen or brush: finds both, begins the painter and
 // tells the graphics which device area was touched.
-template <class Tool>
-Status drawWith(Handle graphics, Handle tool, Kind kind, const QRectF& worldBounds,
-                const std::function<void(QPainter&, const Tool&)>& draw)
+template <class Tool, class Draw>
+Status drawWith(Handle graphics, Handle tool, Kind kind, const QRectF& worldBounds, Draw&& draw)
 {
     PW_GDIP_STARTED();
     auto g = findGraphics(graphics);
@@ -47,11 +46,12 @@ Status drawWith(Handle graphics, Handle tool, Kind kind, const QRectF& worldBoun
     auto p = g->beginShape(status);
     if (!p) return status;
     draw(*p, *t);
-    g->drawn(g->deviceTransform().mapRect(worldBounds));
+    if (g->onWindow) g->drawn(g->deviceTransform().mapRect(worldBounds));
     return Status::Ok;
 }
 
-Status penDraw(Handle graphics, Handle pen, const QRectF& bounds, const std::function<void(QPainter&)>& draw)
+template <class Draw>
+Status penDraw(Handle graphics, Handle pen, const QRectF& bounds, Draw&& draw)
 {
     return drawWith<Pen>(graphics, pen, Kind::Pen, bounds, [&](QPainter& p, const Pen& pen) {
         p.setPen(qtPen(pen));  // QPainter skips an equal pen
@@ -60,7 +60,8 @@ Status penDraw(Handle graphics, Handle pen, const QRectF& bounds, const std::fun
     });
 }
 
-Status brushFill(Handle graphics, Handle brush, const QRectF& bounds, const std::function<void(QPainter&)>& draw)
+template <class Draw>
+Status brushFill(Handle graphics, Handle brush, const QRectF& bounds, Draw&& draw)
 {
     return drawWith<Brush>(graphics, brush, Kind::Brush, bounds, [&](QPainter& p, const Brush& b) {
         if (p.pen().style() != Qt::NoPen) p.setPen(Qt::NoPen);
@@ -278,7 +279,7 @@ Status fillRectangles(Handle graphics, Handle brush, std::span<const RectF> rect
 {
     if (rects.empty()) return Status::InvalidParameter;
     return brushFill(graphics, brush, boundsOf(rects), [&](QPainter& p) {
-        for (const RectF& r : rects) p.drawRect(QRectF(r.X, r.Y, r.Width, r.Height));
+        for (const RectF& r : rects) p.fillRect(QRectF(r.X, r.Y, r.Width, r.Height), p.brush());
     });
 }
 

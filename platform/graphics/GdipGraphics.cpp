@@ -74,7 +74,11 @@ gfx::SurfacePtr Graphics::surface() const
 
 qreal Graphics::pagePixels() const { return pageScale * unitSize(pageUnit); }
 
-QTransform Graphics::deviceTransform() const { return world * QTransform::fromScale(pagePixels(), pagePixels()); }
+QTransform Graphics::deviceTransform() const
+{
+    const qreal k = pagePixels();
+    return k == 1 ? world : world * QTransform::fromScale(k, k);
+}
 
 gfx::Surface::Drawing Graphics::begin(Status& status) { return begin(status, false); }
 

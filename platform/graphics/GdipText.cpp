@@ -41,12 +41,16 @@ qreal Font::pixelSize(qreal pagePixels) const { return emSize * (unit == Unit::W
 
 QFont Font::qtFont(qreal pagePixels) const
 {
+    std::lock_guard lock(made_.mutex);
+    if (made_.pagePixels == pagePixels) return made_.font;
     QFont f(family ? family->qtFamily : QString());
     f.setPixelSize(std::max(1, qRound(pixelSize(pagePixels))));
     f.setBold(style & 1);
     f.setItalic(style & 2);
     f.setUnderline(style & 4);
     f.setStrikeOut(style & 8);
+    made_.pagePixels = pagePixels;
+    made_.font = f;
     return f;
 }
 
@@ -309,14 +313,17 @@ Status drawString(Handle graphics, const QString& text, int32_t length, Handle f
     Status status;
     auto p = g->begin(status);
     if (!p) return status;
-    p->setPen(QColor::fromRgba(brush->colour));
+    const QColor ink = QColor::fromRgba(brush->colour);
+    if (p->pen().color() != ink || p->pen().style() != Qt::SolidLine) p->setPen(ink);
     // Text is laid out in page pixels, so that a font keeps its pixel size
     // whatever the page unit; the world transform still applies.
     const qreal k = g->pagePixels();
-    p->setTransform(QTransform::fromScale(1 / k, 1 / k) * g->deviceTransform());
+    const QTransform transform =
+        k == 1 ? g->deviceTransform() : QTransform::fromScale(1 / k, 1 / k) * g->deviceTransform();
+    if (p->transform() != transform) p->setTransform(transform);
     const QRectF box(layoutRect.X * k, layoutRect.Y * k, layoutRect.Width * k, layoutRect.Height * k);
     const QRectF covered = gfx::drawText(*p, length < 0 ? text : text.left(length), font->qtFont(k), box, options);
-    g->drawn(p->transform().mapRect(covered));
+    if (g->onWindow) g->drawn(transform.mapRect(covered));
     return Status::Ok;
 }
 

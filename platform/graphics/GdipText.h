@@ -13,6 +13,8 @@
 #include <QFont>
 #include <QString>
 
+#include <mutex>
+
 namespace pw::gdip {
 
 class PW_PLATFORM_API FontFamily : public gfx::Entry {
@@ -31,7 +33,20 @@ public:
     // scales with the page transform (pagePixels per unit), the others
     // have their own size at 96 DPI.
     qreal pixelSize(qreal pagePixels) const;
+    // Kept from the last call, so that Qt finds its font engine again
+    // instead of matching the family anew on every drawing call.
     QFont qtFont(qreal pagePixels) const;
+
+private:
+    struct Made {
+        std::mutex mutex;
+        qreal pagePixels = -1;
+        QFont font;
+        Made() = default;
+        Made(const Made&) {}  // a copy makes its own
+        Made& operator=(const Made&) { return *this; }
+    };
+    mutable Made made_;
 };
 
 class PW_PLATFORM_API StringFormat : public gfx::Entry {

@@ -51,7 +51,7 @@ QRectF drawText(QPainter& painter, const QString& text, const QFont& font, const
     const bool clip = !(options.flags & textflag::kNoClip) && box.width() > 0 && box.height() > 0;
     // Text well inside its box (a margin for glyphs that overhang their
     // advance) needs no clip, which saves changing the painter's.
-    const qreal margin = QFontMetricsF(font).height() / 4;
+    const qreal margin = (font.pixelSize() > 0 ? font.pixelSize() : QFontMetricsF(font).height()) / 4;
     if (!clip || box.adjusted(margin, margin, -margin, -margin).contains(covered)) {
         layout.draw(&painter, box.topLeft());
         return covered;
