@@ -111,6 +111,13 @@ QString confinedLocal(const QString& folder, const QString& stored)
     return realRoot && realJoined && isInside(*realJoined, *realRoot) ? joined : QString();
 }
 
+QString realFolder(const QString& local)
+{
+    if (local.isEmpty()) return {};
+    const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(local));
+    return resolved(absolute).value_or(absolute);
+}
+
 std::optional<QByteArray> readRegularFile(const QString& localPath, qint64 maxSize)
 {
     if (localPath.isEmpty() || localPath.contains(QChar(0))) return std::nullopt;

@@ -26,6 +26,11 @@ KEELBASE_API QString toStored(const QString& local);
 // be resolved is refused). Links made later are not seen.
 KEELBASE_API QString confinedLocal(const QString& folder, const QString& stored);
 
+// The folder as one absolute, clean path with every symbolic link on it
+// resolved as far as it exists (the rest appended as given); a relative
+// folder is taken from the working folder. Empty for an empty text.
+KEELBASE_API QString realFolder(const QString& local);
+
 // The whole content of a regular file (symbolic links followed); nullopt
 // for anything else (missing, a folder, a FIFO, a device), for an unreadable
 // file and for one larger than maxSize.

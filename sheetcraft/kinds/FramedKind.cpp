@@ -10,12 +10,14 @@ namespace {
 constexpr int32_t kDotStyle = 2;
 }  // namespace
 
-FramedKind::FramedKind(int32_t kindCode) : WsObjectKind(kindCode)
+FramedKind::FramedKind(int32_t kindCode) : WsObjectKind(kindCode) {}
+
+void FramedKind::styleNewCore(WsObjectCore& core)
 {
-    LetBackColor(-1);
-    LetBorderColor(0);
-    LetBorderWidth(1);
-    LetBorderStyle(kDotStyle);
+    core.LetBackColor(-1);
+    core.LetBorderColor(0);
+    core.LetBorderWidth(1);
+    core.LetBorderStyle(kDotStyle);
 }
 
 void FramedKind::WriteProperties(pw::Ref<pw::IProperties>& op)
@@ -27,9 +29,9 @@ void FramedKind::WriteProperties(pw::Ref<pw::IProperties>& op)
 void FramedKind::ReadProperties(pw::Ref<pw::IProperties>& op)
 {
     if (readVersion(op) != 1) return;
-    pw::Ref<WsObjectCore> base = WsObject();
-    readObject(op, QStringLiteral("0"), base);
-    SetWsObject(base);
+    pw::Ref<WsObjectCore> base;
+    readObject(op, QStringLiteral("0"), base, Reader{ClassName().section(u'.', -1), QString()});
+    if (base) SetWsObject(base);
 }
 
 bool FramedKind::rebirthParts(const pw::Ref<IWSObject>& r, int32_t lParts, bool sameClass)

@@ -21,6 +21,7 @@ public:
 
 protected:
     explicit FramedKind(int32_t kindCode);
+    void styleNewCore(WsObjectCore& core) override;
 
     // The parts of lParts from r of the same kind (size, position, the four
     // style values, the link; never the content); another kind passes

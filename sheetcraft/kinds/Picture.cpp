@@ -66,13 +66,22 @@ bool isOwnReplacedFile(const QString& file, const QString& autopath, const QStri
 }
 }  // namespace
 
-Picture::Picture()
+Picture::Picture() { modMain::RegisterLibrary(); }
+
+Picture::~Picture()
 {
-    modMain::RegisterLibrary();
-    rec_.guid = keelbase::modSysFuncs::NewGuidString();
+    if (rec_.children) rec_.children->disown(this);
 }
 
-Picture::~Picture() = default;
+QString Picture::GUID()
+{
+    // Made on first use: the reader replaces it, so a read picture never makes one.
+    if (guidPending_) {
+        rec_.guid = keelbase::modSysFuncs::NewGuidString();
+        guidPending_ = false;
+    }
+    return rec_.guid;
+}
 
 int32_t Picture::GetType() { return qoIWSPicture; }
 
@@ -90,7 +99,10 @@ pw::Ref<sheetcraft::SuperLink> Picture::SuperLink()
 
 pw::Ref<WsObjects> Picture::Children()
 {
-    if (!rec_.children) rec_.children = pw::makeRef<WsObjects>();
+    if (!rec_.children) {
+        rec_.children = pw::makeRef<WsObjects>();
+        rec_.children->claim(this);
+    }
     return rec_.children;
 }
 
@@ -186,15 +198,21 @@ void Picture::Rebirth(const pw::Ref<Picture>& r)
     r->SuperLink();
     r->Children();
     r->SavedUrl();
+    r->GUID();
+    if (rec_.children) rec_.children->disown(this);
     rec_ = r->rec_;
+    guidPending_ = false;
 }
 
 pw::Ref<IWSObject> Picture::Clone(bool bShallow)
 {
     if (!bShallow) return deepClone<IWSObject>(*this);
     auto copy = pw::makeRef<Picture>();
+    GUID();
     copy->rec_ = rec_;
+    copy->guidPending_ = false;
     copy->rec_.children = Children()->Clone(true);
+    copy->rec_.children->claim(copy.get());
     copy->rec_.superLink = SuperLink()->Clone(true);
     copy->rec_.superLink->SetUrl(copy->rec_.superLink->Url()->Clone(true));
     copy->rec_.url = Url()->Clone(true);
@@ -306,7 +324,7 @@ void Picture::WriteProperties(pw::Ref<pw::IProperties>& op, pw::Variant&)
     op->WriteProperty(QStringLiteral("1"), pw::Variant(Url()));
     op->WriteProperty(QStringLiteral("2"), pw::Variant(SuperLink()));
     op->WriteProperty(QStringLiteral("3"), pw::Variant(source.join(u'|')));
-    op->WriteProperty(QStringLiteral("4"), pw::Variant(rec_.guid));
+    op->WriteProperty(QStringLiteral("4"), pw::Variant(GUID()));
     op->WriteProperty(QStringLiteral("5"), pw::Variant(lock.join(u'|')));
     op->WriteProperty(QStringLiteral("6"), pw::Variant(rec_.name));
 }
@@ -322,8 +340,12 @@ void Picture::ReadProperties(pw::Ref<pw::IProperties>& op, pw::Variant&)
     frame.lenient(kTop, rec_.top);
     frame.lenient(kWidth, rec_.width);
     frame.lenient(kHeight, rec_.height);
-    readObject(op, QStringLiteral("1"), rec_.url);
-    readObject(op, QStringLiteral("2"), rec_.superLink);
+    QString guid;
+    readText(op, QStringLiteral("4"), guid);
+    if (!guid.isEmpty()) LetGUID(guid);
+    const Reader reader{QStringLiteral("Picture"), guid};
+    readObject(op, QStringLiteral("1"), rec_.url, reader);
+    readObject(op, QStringLiteral("2"), rec_.superLink, reader);
     const RecordFields source(op, QStringLiteral("3"));
     source.truth(kClearMask, rec_.clearMask);
     source.lenient(kLayoutMode, rec_.layoutMode);
@@ -332,9 +354,6 @@ void Picture::ReadProperties(pw::Ref<pw::IProperties>& op, pw::Variant&)
     source.lenient(kSourceX, rec_.sourceX);
     source.lenient(kSourceY, rec_.sourceY);
     rec_.savedUrl = Url()->Clone(true);
-    QString guid;
-    readText(op, QStringLiteral("4"), guid);
-    if (!guid.isEmpty()) rec_.guid = guid;
     QString lock;
     readText(op, QStringLiteral("5"), lock);
     if (!lock.isEmpty()) {

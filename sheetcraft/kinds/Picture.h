@@ -71,8 +71,12 @@ public:
     // no auto folder or the file cannot be written.
     void SaveIt(const pw::Ref<pw::Object>& oUI);
 
-    QString GUID() override { return rec_.guid; }
-    void LetGUID(const QString& value) override { rec_.guid = value; }
+    QString GUID() override;
+    void LetGUID(const QString& value) override
+    {
+        rec_.guid = value;
+        guidPending_ = false;
+    }
     QString Name() override { return rec_.name; }
     void LetName(const QString& value) override { rec_.name = value; }
     pw::Ref<pw::Picture> Image() { return rec_.image; }
@@ -126,6 +130,7 @@ public:
     pw::Ref<sheetcraft::SuperLink> SuperLink() override;
     void SetSuperLink(const pw::Ref<sheetcraft::SuperLink>& value) override { rec_.superLink = value; }
     pw::Ref<WsObjects> Children() override;
+    pw::Ref<WsObjects> existingChildren() override { return rec_.children; }
     QString Templete() override { return rec_.templete; }
     void LetTemplete(const QString& value) override;
     int32_t LockMode() override { return rec_.lockMode; }
@@ -166,6 +171,7 @@ private:
     bool applySet(const pw::Ref<pPropChanges>& tPcs, bool cancel);
 
     PictureRecord rec_;
+    bool guidPending_ = true;
 };
 
 }  // namespace sheetcraft

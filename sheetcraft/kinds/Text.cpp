@@ -53,6 +53,12 @@ bool isRtfPath(const TextRecord& rec)
 {
     return rec.isRichText && !rec.text.isEmpty() && rec.text.endsWith(QStringLiteral(".rtf"), Qt::CaseInsensitive);
 }
+
+// A stored rich-text path in the users folder; an item key ("{…}") stays.
+QString richTextPath(const QString& stored, const QString& users)
+{
+    return stored.startsWith(u'{') ? stored : livePath(stored, users);
+}
 }  // namespace
 
 Text::Text() : WsObjectKind(qoIWSText) {}
@@ -69,6 +75,7 @@ void Text::Rebirth(const pw::Ref<Text>& r)
 {
     if (!r) return;
     rec_ = r->rec_;
+    richTextAsRead_ = r->richTextAsRead_;
     SetWsObject(r->WsObject());
 }
 
@@ -77,6 +84,7 @@ pw::Ref<IWSObject> Text::Clone(bool bShallow)
     if (!bShallow) return deepClone<IWSObject>(*this);
     auto copy = pw::makeRef<Text>();
     copy->rec_ = rec_;
+    copy->richTextAsRead_ = richTextAsRead_;
     copy->SetWsObject(pw::refCast<WsObjectCore>(WsObject()->Clone(true)));
     return copy;
 }
@@ -142,7 +150,9 @@ void Text::WriteProperties(pw::Ref<pw::IProperties>& op, pw::Variant& vAnyArg)
     QString stored = rec_.text;
     if (isRtfPath(rec_) && uiStatic()->Mode() == qoUINormal) {
         const QString users = providerOf(vAnyArg)->UsersPath();
-        if (!users.isEmpty() && stored.startsWith(users)) stored = keelbase::paths::toStored(stored.mid(users.size()));
+        stored = richTextAsRead_.written(
+            rec_.text, [&](const QString& text) { return richTextPath(text, users); },
+            [&] { return storedPath(rec_.text, users); });
     }
     op->WriteProperty(QStringLiteral("1"), pw::Variant(stored));
     const QStringList format{flagText(rec_.isRichText),
@@ -168,10 +178,10 @@ void Text::ReadProperties(pw::Ref<pw::IProperties>& op, pw::Variant& vAnyArg)
 
 void Text::readCurrentLayout(pw::Ref<pw::IProperties>& op, DataProvider& provider)
 {
-    pw::Ref<WsObjectCore> base = WsObject();
-    readObject(op, QStringLiteral("0"), base);
-    SetWsObject(base);
-    if (base->GetType() != qoIWSText) return;
+    pw::Ref<WsObjectCore> base;
+    readObject(op, QStringLiteral("0"), base, Reader{QStringLiteral("Text"), QString()});
+    if (base) SetWsObject(base);
+    if (GetType() != qoIWSText) return;
     rec_.text.clear();
     readText(op, QStringLiteral("1"), rec_.text);
     takePackageItem(provider);
@@ -203,11 +213,12 @@ void Text::readOlderLayout(pw::Ref<pw::IProperties>& op, DataProvider& provider)
     base->LetBorderStyle(borderStyle);
     base->SetRect(left, top, width, height);
 
+    const Reader reader{QStringLiteral("Text"), QString()};
     pw::Ref<sheetcraft::Url> url;
-    readObject(op, QStringLiteral("1"), url);
+    readObject(op, QStringLiteral("1"), url, reader);
     if (url) base->SetUrl(url);
     pw::Ref<sheetcraft::SuperLink> link;
-    readObject(op, QStringLiteral("2"), link);
+    readObject(op, QStringLiteral("2"), link, reader);
     if (link) base->SetSuperLink(link);
 
     QString guid, lock;
@@ -223,15 +234,15 @@ void Text::readOlderLayout(pw::Ref<pw::IProperties>& op, DataProvider& provider)
             readText(op, QStringLiteral("6"), lock);
             break;
         case qoIWSButton:
-            readObject(op, QStringLiteral("3"), children);
+            readObject(op, QStringLiteral("3"), children, reader);
             readText(op, QStringLiteral("5"), guid);
             readText(op, QStringLiteral("6"), lock);
             break;
         case qoIWCombination:
-            readObject(op, QStringLiteral("3"), children);
+            readObject(op, QStringLiteral("3"), children, reader);
             readText(op, QStringLiteral("4"), guid);
             readText(op, QStringLiteral("5"), lock);
-            readObject(op, QStringLiteral("6"), url);
+            readObject(op, QStringLiteral("6"), url, reader);
             if (url) base->SetUrl(url);
             break;
         case qoIWSHotArea: guid = keelbase::modSysFuncs::NewGuidString(); break;
@@ -286,12 +297,10 @@ void Text::takePackageItem(DataProvider& provider)
 
 void Text::resolveRichTextPath(DataProvider& provider)
 {
-    if (!isRtfPath(rec_) || isAbsoluteLocation(rec_.text) || rec_.text.startsWith(u'{')) return;
-    const QString users = provider.UsersPath();
-    if (users.isEmpty()) return;
-    const QString joined = keelbase::paths::confinedLocal(users, rec_.text);
-    // One that would leave the users folder is kept as stored.
-    if (!joined.isEmpty()) rec_.text = joined;
+    if (!isRtfPath(rec_)) return;
+    const QString stored = rec_.text;
+    rec_.text = richTextPath(stored, provider.UsersPath());
+    richTextAsRead_.remember(stored, rec_.text);
 }
 
 const pw::MemberTable* Text::memberTable() const

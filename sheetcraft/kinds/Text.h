@@ -3,12 +3,14 @@
 // content or as the path of an ".rtf" file under the users folder.
 //
 // Writing never changes the object: a rich-text path under UsersPath is
-// stored relative (Normal mode) in the written record only. fontname goes
+// stored relative (Normal mode) in the written record only, by the path
+// rule of Url.h, and one read and left unchanged is written as it was read. fontname goes
 // into a "|"-joined record, so its setter refuses a "|" (error 5).
 
 #include "interfaces/Persistence.h"
 #include "sheetcraft/Api.h"
 #include "sheetcraft/kinds/KindHooks.h"
+#include "sheetcraft/model/Url.h"
 #include "sheetcraft/model/WsObjectKind.h"
 
 namespace sheetcraft {
@@ -78,6 +80,7 @@ private:
     void resolveRichTextPath(DataProvider& provider);
 
     TextRecord rec_;
+    PathAsRead richTextAsRead_;
 };
 
 }  // namespace sheetcraft

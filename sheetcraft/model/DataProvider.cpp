@@ -3,6 +3,8 @@
 #include "sheetcraft/model/DataStorages.h"
 #include "sheetcraft/model/IDataStorage.h"
 
+#include "keelbase/core/Paths.h"
+
 #include <QFileInfo>
 
 namespace sheetcraft {
@@ -13,11 +15,7 @@ DataProvider::~DataProvider() = default;
 
 pw::Ref<IDataStorage> DataProvider::Storage() { return storage_; }
 
-QString DataProvider::root()
-{
-    if (defaultPath_.isEmpty() || defaultPath_.endsWith(u'/') || defaultPath_.endsWith(u'\\')) return defaultPath_;
-    return defaultPath_ + u'/';
-}
+QString DataProvider::root() { return realRoot_.endsWith(u'/') ? realRoot_ : realRoot_ + u'/'; }
 
 QString DataProvider::Autopath() { return defaultPath_.isEmpty() ? QString() : root() + QStringLiteral("Auto/"); }
 
@@ -34,6 +32,7 @@ void DataProvider::LoadPath(const QString& sPath)
 {
     closeStorage();
     defaultPath_ = sPath;
+    realRoot_ = keelbase::paths::realFolder(keelbase::paths::toLocal(sPath));
     mode_ = qoDataPvFile;
 }
 

@@ -2,8 +2,12 @@
 // Where a page's resources come from: files under a data root (File mode),
 // the remote file store through a fetch pool (Url mode) or the items of an
 // open package store (Storage mode). Paths are local paths: the root is
-// DefaultPath with "/" added unless it ends in a separator, and every
-// derived path is empty while DefaultPath is.
+// DefaultPath made absolute (from the working folder), cleaned and with its
+// symbolic links resolved, once, when it is set; the derived paths are that
+// root with "/" and their folder, and every one is empty while DefaultPath
+// is. So every form of one folder ("data", "/abs/data/.", "/abs//data", a
+// link to it) gives the same paths, and the stored-path rule (Url.h) meets
+// one text for it.
 
 #include "platform/Object.h"
 #include "sheetcraft/Api.h"
@@ -53,6 +57,7 @@ private:
 
     int32_t mode_ = qoDataPvFile;
     QString defaultPath_;
+    QString realRoot_;  // DefaultPath normalised
     pw::Ref<IDataStorage> storage_;
     pw::Ref<pw::Object> pool_;
 };

@@ -45,23 +45,37 @@ enum Field {
 };
 }  // namespace
 
+pw::Ref<WsObjects> IWSObject::existingChildren() { return Children(); }
+
+pw::Ref<WsObjects> WsObjectCore::existingChildren() { return rec_.children; }
+
 void refuseFieldSeparator(const QString& text)
 {
     if (text.contains(u'|')) pw::raise(pw::err::kInvalidCall, QStringLiteral("Sheetcraft"));
 }
 
-WsObjectCore::WsObjectCore()
+WsObjectCore::WsObjectCore() { modMain::RegisterLibrary(); }
+
+WsObjectCore::~WsObjectCore()
 {
-    modMain::RegisterLibrary();
-    rec_.guid = keelbase::modSysFuncs::NewGuidString();
+    if (rec_.children) rec_.children->disown(this);
 }
 
-WsObjectCore::~WsObjectCore() = default;
+QString WsObjectCore::GUID()
+{
+    // Made on first use: the reader replaces it, so a read object never makes one.
+    if (guidPending_) {
+        rec_.guid = keelbase::modSysFuncs::NewGuidString();
+        guidPending_ = false;
+    }
+    return rec_.guid;
+}
 
 void WsObjectCore::LetGUID(const QString& value)
 {
     refuseFieldSeparator(value);
     rec_.guid = value;
+    guidPending_ = false;
 }
 
 void WsObjectCore::LetName(const QString& value)
@@ -86,7 +100,12 @@ void WsObjectCore::SetUrl(const pw::Ref<sheetcraft::Url>& value) { rec_.url = va
 
 void WsObjectCore::SetSuperLink(const pw::Ref<sheetcraft::SuperLink>& value) { rec_.superLink = value; }
 
-void WsObjectCore::SetChildren(const pw::Ref<WsObjects>& list) { rec_.children = list; }
+void WsObjectCore::SetChildren(const pw::Ref<WsObjects>& list)
+{
+    if (rec_.children) rec_.children->disown(this);
+    rec_.children = list;
+    if (list) list->claim(this);
+}
 
 pw::Ref<sheetcraft::SuperLink> WsObjectCore::SuperLink()
 {
@@ -96,7 +115,7 @@ pw::Ref<sheetcraft::SuperLink> WsObjectCore::SuperLink()
 
 pw::Ref<WsObjects> WsObjectCore::Children()
 {
-    if (!rec_.children) rec_.children = pw::makeRef<WsObjects>();
+    if (!rec_.children) SetChildren(pw::makeRef<WsObjects>());
     return rec_.children;
 }
 
@@ -104,8 +123,11 @@ pw::Ref<IWSObject> WsObjectCore::Clone(bool bShallow)
 {
     if (!bShallow) return deepClone<IWSObject>(*this);
     auto copy = pw::makeRef<WsObjectCore>();
+    GUID();
     copy->rec_ = rec_;
-    copy->rec_.children = Children()->Clone(true);
+    copy->guidPending_ = false;
+    copy->rec_.children = nullptr;
+    copy->SetChildren(Children()->Clone(true));
     copy->rec_.superLink = SuperLink()->Clone(true);
     copy->rec_.superLink->SetUrl(copy->rec_.superLink->Url()->Clone(true));
     copy->rec_.url = Url()->Clone(true);
@@ -122,7 +144,10 @@ void WsObjectCore::Rebirth(const pw::Ref<IWSObject>& r)
     bare->Url();
     bare->SuperLink();
     bare->Children();
+    bare->GUID();
+    if (rec_.children) rec_.children->disown(this);
     rec_ = bare->rec_;
+    guidPending_ = false;
 }
 
 void WsObjectCore::Rebirth2(const pw::Ref<IWSObject>& r, int32_t lParts)
@@ -184,7 +209,7 @@ void WsObjectCore::WriteProperties(pw::Ref<pw::IProperties>& op)
     const bool hasLink = !SuperLink()->IsEmpty();
     const int32_t childCount = Children()->Count();
     const QStringList fields{
-        rec_.guid,
+        GUID(),
         rec_.name,
         QString::number(rec_.type),
         QString::number(rec_.backColor),
@@ -214,6 +239,7 @@ void WsObjectCore::WriteProperties(pw::Ref<pw::IProperties>& op)
 void WsObjectCore::ReadProperties(pw::Ref<pw::IProperties>& op)
 {
     const RecordFields f(op, QStringLiteral("0"));
+    if (f.has(kGuid)) guidPending_ = false;
     f.text(kGuid, rec_.guid);
     f.text(kName, rec_.name);
     f.lenient(kType, rec_.type);
@@ -236,10 +262,12 @@ void WsObjectCore::ReadProperties(pw::Ref<pw::IProperties>& op)
     f.flag(kHasLink, hasLink);
     f.lenient(kChildCount, childCount);
 
+    const Reader reader{QStringLiteral("IWSObject"), rec_.guid};
     int32_t number = 0;
-    if (hasUrl) readObject(op, QString::number(++number), rec_.url);
-    if (hasLink) readObject(op, QString::number(++number), rec_.superLink);
-    if (childCount > 0) readObject(op, QString::number(++number), rec_.children);
+    if (hasUrl) readObject(op, QString::number(++number), rec_.url, reader);
+    if (hasLink) readObject(op, QString::number(++number), rec_.superLink, reader);
+    if (childCount > 0) readObject(op, QString::number(++number), rec_.children, reader);
+    if (rec_.children) rec_.children->claim(this);
 }
 
 const pw::MemberTable* WsObjectCore::memberTable() const

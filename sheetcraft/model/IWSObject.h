@@ -73,6 +73,17 @@ public:
     virtual int32_t TypeAccept() = 0;
     virtual pw::Ref<IWsObjectEvents> Events() = 0;
     virtual pw::Ref<pw::Object> Object() = 0;
+
+    // Library-internal: the child list when one exists (Children makes one).
+    virtual pw::Ref<WsObjects> existingChildren();
+    // Library-internal: the list that holds this object. The lists keep it
+    // (WsObjects.h) and it is not counted: a list clears it as it lets the
+    // object go or ends.
+    WsObjects* parentList() const { return parentList_; }
+
+private:
+    friend class WsObjects;
+    WsObjects* parentList_ = nullptr;
 };
 
 // The hooks through which the designer loads, draws and edits an object;
@@ -124,7 +135,7 @@ public:
     WsObjectCore();
     ~WsObjectCore() override;
 
-    QString GUID() override { return rec_.guid; }
+    QString GUID() override;
     void LetGUID(const QString& value) override;
     QString Name() override { return rec_.name; }
     void LetName(const QString& value) override;
@@ -172,9 +183,11 @@ public:
     int32_t TypeAccept() override { return 0; }
     pw::Ref<IWsObjectEvents> Events() override { return {}; }
     pw::Ref<pw::Object> Object() override { return pw::Ref<pw::Object>(this); }
+    pw::Ref<WsObjects> existingChildren() override;
 
     // Library-internal.
     void SetType(int32_t code) { rec_.type = code; }
+    // Takes the list as it is: the tree rule is the lists' (WsObjects.h).
     void SetChildren(const pw::Ref<WsObjects>& list);
 
     QString ClassName() override;
@@ -185,6 +198,7 @@ public:
 
 private:
     WsObjectRecord rec_;
+    bool guidPending_ = true;
 };
 
 // Raises 5 for a text that would break a "|"-joined record (library-internal).

@@ -124,9 +124,10 @@ void Page::ReadProperties(pw::Ref<pw::IProperties>& op)
     // The designer draws every page on its background picture: a page
     // stored without one gets a new one of its size.
     rec_.image = nullptr;
-    readObject(op, QStringLiteral("3"), rec_.image);
+    const Reader reader{QStringLiteral("Page"), rec_.guid};
+    readObject(op, QStringLiteral("3"), rec_.image, reader, true);
     if (!rec_.image) rec_.image = newBackground(rec_.width, rec_.height);
-    readObject(op, QStringLiteral("4"), rec_.children);
+    readObject(op, QStringLiteral("4"), rec_.children, reader);
     rec_.passWord = readText(op, QStringLiteral("5"), QString());
     rec_.version = readText(op, QStringLiteral("6"), QStringLiteral("1.0.0.0"));
     rec_.canEdit = readFlag(op, QStringLiteral("7"), true);

@@ -2,7 +2,33 @@
 
 #include "keelbase/core/modFuncs.h"
 
+#include <utility>
+
 namespace sheetcraft {
+
+namespace {
+thread_local DamageLog* currentLog = nullptr;
+}  // namespace
+
+DamageLog::DamageLog() : outer_(std::exchange(currentLog, this)) {}
+
+DamageLog::~DamageLog() { currentLog = outer_; }
+
+void DamageLog::report(ReadDamage damage)
+{
+    if (currentLog) currentLog->entries.push_back(std::move(damage));
+}
+
+QString unreadableObject(const pw::Variant& v)
+{
+    if (!v.isObject()) return QStringLiteral("holds a value that is no object");
+    const pw::Ref<pw::Object> o = v.toObject();
+    if (!o) return QStringLiteral("holds Nothing (a class pages may not hold, or one not read)");
+    QString name;
+    if (auto persisted = pw::refCast<pw::IStreamPersistence>(o)) name = persisted->ClassName();
+    if (auto persisted = pw::refCast<pw::IStreamPersistence2>(o)) name = persisted->ClassName();
+    return QStringLiteral("holds an object of another kind (%1)").arg(name.isEmpty() ? QStringLiteral("?") : name);
+}
 
 RecordFields::RecordFields(pw::Ref<pw::IProperties>& op, const QString& name)
 {

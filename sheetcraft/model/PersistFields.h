@@ -5,6 +5,7 @@
 // the deep clone through the stream serializer.
 
 #include "sheetcraft/model/Global.h"
+#include "sheetcraft/model/ReadDamage.h"
 
 #include "interfaces/Persistence.h"
 #include "keelbase/core/ThreadState.h"
@@ -15,6 +16,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <vector>
 
 namespace sheetcraft {
 
@@ -40,20 +42,57 @@ public:
     // The leading number of the text (0 when none) as a single.
     void single(int at, float& field) const;
 
-private:
     bool has(int at) const { return at < fields_.size(); }
+
+private:
     QStringList fields_;
 };
 
-// The stored object of that name when it is a T; otherwise the field stays.
+// Collects the damage the readers on this thread report while it lives;
+// the innermost log of a thread takes it. Reports with no log are dropped.
+class DamageLog {
+public:
+    DamageLog();
+    ~DamageLog();
+    DamageLog(const DamageLog&) = delete;
+    DamageLog& operator=(const DamageLog&) = delete;
+
+    std::vector<ReadDamage> entries;
+
+    static void report(ReadDamage damage);
+
+private:
+    DamageLog* outer_;
+};
+
+// The reading object, as damage names it.
+struct Reader {
+    QString objectClass;
+    QString guid;
+};
+
+// Why the value v of a record cannot be a T (library-internal).
+QString unreadableObject(const pw::Variant& v);
+
+// The stored object of that name when it is a T; otherwise the field stays,
+// and a record that is present is reported as damage (a stored Nothing too,
+// unless the writer may store one there).
 template <class T>
-void readObject(pw::Ref<pw::IProperties>& op, const QString& name, pw::Ref<T>& field)
+void readObject(pw::Ref<pw::IProperties>& op, const QString& name, pw::Ref<T>& field, const Reader& reader,
+                bool nothingMayBeStored = false)
 {
+    pw::Variant v;
     try {
-        const pw::Variant v = op->ReadProperty(name);
-        if (pw::Ref<T> read = v.isObject() ? pw::refCast<T>(v.toObject()) : nullptr) field = read;
-    } catch (const pw::Error&) {
+        v = op->ReadProperty(name);
+    } catch (const pw::Error& e) {
+        DamageLog::report({reader.objectClass, reader.guid, name, e.description()});
+        return;
     }
+    if (v.isMissing() || (nothingMayBeStored && v.isObject() && !v.toObject())) return;
+    if (pw::Ref<T> read = v.isObject() ? pw::refCast<T>(v.toObject()) : nullptr)
+        field = read;
+    else
+        DamageLog::report({reader.objectClass, reader.guid, name, unreadableObject(v)});
 }
 
 // The stored text of that name; absent or not convertible keeps the field.

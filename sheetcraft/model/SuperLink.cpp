@@ -66,7 +66,7 @@ void SuperLink::ReadProperties(pw::Ref<pw::IProperties>& op)
     } catch (const pw::Error&) {
     }
     url_ = pw::makeRef<sheetcraft::Url>();
-    readObject(op, QStringLiteral("1"), url_);
+    readObject(op, QStringLiteral("1"), url_, Reader{QStringLiteral("SuperLink"), QString()});
 }
 
 const pw::MemberTable* SuperLink::memberTable() const

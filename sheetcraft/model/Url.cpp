@@ -11,6 +11,7 @@
 #include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace sheetcraft {
@@ -18,13 +19,6 @@ namespace sheetcraft {
 namespace {
 const pw::ClassRegistration urlClass{"Sheetcraft", "Url", [] { return pw::Ref<pw::Object>(pw::makeRef<Url>()); }};
 
-// The value joined to its folder, or the stored text itself when it would
-// leave the folder.
-QString joinedOrStored(const QString& folder, const QString& stored)
-{
-    const QString joined = keelbase::paths::confinedLocal(folder, stored);
-    return joined.isEmpty() ? stored : joined;
-}
 }  // namespace
 
 pw::Ref<DataProvider> providerOf(const pw::Variant& vAnyArg)
@@ -39,30 +33,59 @@ bool isAbsoluteLocation(const QString& value)
     return value.contains(u':') || keelbase::paths::isAbsoluteStored(value);
 }
 
+void PathAsRead::remember(const QString& storedText, const QString& livePath)
+{
+    if (storedText == livePath) {
+        stored = live = QString();
+        return;
+    }
+    stored = storedText;
+    live = livePath;
+}
+
+QString storedPath(const QString& live, const QString& folder)
+{
+    if (folder.isEmpty() || !live.startsWith(u'/')) return live;
+    if (live.startsWith(folder)) return keelbase::paths::toStored(live.mid(folder.size()));
+    // "/root/./Users/a.png" and "/root//Users/a.png" lie under "/root/Users/" too.
+    QString clean = QDir::cleanPath(live);
+    if (live.endsWith(u'/')) clean += u'/';
+    return clean.startsWith(folder) ? keelbase::paths::toStored(clean.mid(folder.size())) : live;
+}
+
+QString livePath(const QString& stored, const QString& folder)
+{
+    if (folder.isEmpty() || stored.isEmpty() || isAbsoluteLocation(stored)) return stored;
+    const QString joined = keelbase::paths::confinedLocal(folder, stored);
+    return joined.isEmpty() ? stored : joined;
+}
+
+namespace {
+// The folder of File mode's relative values of that source type.
+QString fileModeFolder(int32_t sourceType, DataProvider& provider)
+{
+    if (sourceType == qoSrcFile) return provider.UsersPath();
+    if (sourceType == qoSrcAutoFile) return provider.Autopath();
+    return {};
+}
+}  // namespace
+
 QString storedLocation(const QString& value, int32_t sourceType, DataProvider& provider)
 {
-    if (value.isEmpty() || !isAbsoluteLocation(value) || provider.Mode() != qoDataPvFile) return value;
-    QString folder;
-    if (sourceType == qoSrcFile) folder = provider.UsersPath();
-    if (sourceType == qoSrcAutoFile) folder = provider.Autopath();
-    if (folder.isEmpty() || !value.startsWith(folder)) return value;
-    return keelbase::paths::toStored(value.mid(folder.size()));
+    if (provider.Mode() != qoDataPvFile) return value;
+    return storedPath(value, fileModeFolder(sourceType, provider));
 }
 
 QString liveLocation(const QString& stored, int32_t sourceType, DataProvider& provider)
 {
     if (stored.isEmpty() || isAbsoluteLocation(stored)) return stored;
-    if (provider.Mode() == qoDataPvFile) {
-        if (sourceType == qoSrcAutoFile) return joinedOrStored(provider.Autopath(), stored);
-        if (sourceType == qoSrcFile) return joinedOrStored(provider.UsersPath(), stored);
-        return stored;
-    }
+    if (provider.Mode() == qoDataPvFile) return livePath(stored, fileModeFolder(sourceType, provider));
     if (provider.Mode() == qoDataPvStorage && sourceType == qoSrcFile) {
         pw::Variant key(stored);
         if (keelbase::staticInstance<keelbase::VarTypeStatic>()->IsIntEx(key) || stored.startsWith(u'{')) return stored;
         pw::Ref<IDataStorage> store = provider.Storage();
         if (!store) pw::raise(pw::err::kObjectNotSet, QStringLiteral("Url"));
-        return joinedOrStored(QFileInfo(store->Path()).path(), stored);
+        return livePath(stored, QFileInfo(store->Path()).path() + u'/');
     }
     return stored;
 }
@@ -89,7 +112,9 @@ void Url::Init(int32_t lSourceType, const QString& sValue)
 
 void Url::Rebirth(const pw::Ref<Url>& r)
 {
-    if (r) Init(r->sourceType_, r->value_);
+    if (!r) return;
+    Init(r->sourceType_, r->value_);
+    asRead_ = r->asRead_;
 }
 
 pw::Ref<Url> Url::Clone(bool bShallow)
@@ -109,7 +134,10 @@ QString Url::ClassName() { return QStringLiteral("Sheetcraft.Url"); }
 
 void Url::WriteProperties(pw::Ref<pw::IProperties>& op, pw::Variant& vAnyArg)
 {
-    const QString stored = storedLocation(value_, sourceType_, *providerOf(vAnyArg));
+    DataProvider& provider = *providerOf(vAnyArg);
+    const QString stored = asRead_.written(
+        value_, [&](const QString& text) { return liveLocation(text, sourceType_, provider); },
+        [&] { return storedLocation(value_, sourceType_, provider); });
     op->WriteProperty(QStringLiteral("0"), pw::Variant(sourceType_));
     op->WriteProperty(QStringLiteral("1"), pw::Variant(stored));
 }
@@ -128,6 +156,7 @@ void Url::ReadProperties(pw::Ref<pw::IProperties>& op, pw::Variant& vAnyArg)
     // Raises 91 for a package-relative value with no store open, which
     // fails the enclosing read.
     value_ = liveLocation(stored, sourceType_, *providerOf(vAnyArg));
+    asRead_.remember(stored, value_);
 }
 
 const pw::MemberTable* Url::memberTable() const

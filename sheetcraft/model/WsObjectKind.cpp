@@ -1,10 +1,41 @@
 #include "sheetcraft/model/WsObjectKind.h"
 
+#include "sheetcraft/model/WsObjects.h"
 #include "sheetcraft/model/pPropChanges.h"
 
 namespace sheetcraft {
 
-WsObjectKind::WsObjectKind(int32_t kindCode) : inner_(pw::makeRef<WsObjectCore>()) { inner_->SetType(kindCode); }
+WsObjectKind::~WsObjectKind()
+{
+    if (inner_ && inner_->existingChildren()) inner_->existingChildren()->disown(this);
+}
+
+WsObjectCore& WsObjectKind::core()
+{
+    if (!inner_) {
+        inner_ = pw::makeRef<WsObjectCore>();
+        inner_->SetType(kindCode_);
+        styleNewCore(*inner_);
+    }
+    return *inner_;
+}
+
+void WsObjectKind::SetWsObject(const pw::Ref<WsObjectCore>& inner)
+{
+    if (inner_ && inner_->existingChildren()) inner_->existingChildren()->disown(this);
+    inner_ = inner;
+    // The kind stands in the lists, so it owns the inner object's list.
+    if (inner_ && inner_->existingChildren()) inner_->existingChildren()->claim(this, inner_.get());
+}
+
+pw::Ref<WsObjects> WsObjectKind::Children()
+{
+    pw::Ref<WsObjects> list = core().Children();
+    list->claim(this, inner_.get());
+    return list;
+}
+
+pw::Ref<WsObjects> WsObjectKind::existingChildren() { return inner_ ? inner_->existingChildren() : nullptr; }
 
 bool WsObjectKind::ApplyChanges(const pw::Ref<pPropChanges>& tPcs)
 {

@@ -5,17 +5,113 @@
 
 #include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
+#include "platform/Error.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <utility>
 
 namespace sheetcraft {
 
 namespace {
 const pw::ClassRegistration wsObjectsClass{"Sheetcraft", "WsObjects",
                                            [] { return pw::Ref<pw::Object>(pw::makeRef<WsObjects>()); }};
+
+[[noreturn]] void refuse(const QString& why)
+{
+    pw::raise(pw::err::kInvalidCall, QStringLiteral("Sheetcraft.WsObjects"), why);
+}
+
+// The levels of objects from one object down, itself included, and whether
+// the list sought lies among them. Shared objects are measured once; past
+// the nesting limit the walk stops, as the answer is then known.
+struct Walk {
+    const WsObjects* sought;
+    QHash<const IWSObject*, int> heights;
+    bool reachesSought = false;
+
+    int height(IWSObject& o, int level)
+    {
+        if (level > kMaxNesting) return 1;
+        if (const auto known = heights.constFind(&o); known != heights.constEnd()) return *known;
+        int levels = 1;
+        if (const pw::Ref<WsObjects> list = o.existingChildren()) {
+            if (list.get() == sought) {
+                reachesSought = true;
+                return levels;
+            }
+            for (int32_t i = 0; i < list->Count() && !reachesSought; ++i)
+                if (const pw::Ref<IWSObject> item = list->Item(i))
+                    levels = std::max(levels, 1 + height(*item, level + 1));
+        }
+        heights.insert(&o, levels);
+        return levels;
+    }
+};
 }  // namespace
 
 WsObjects::WsObjects() { modMain::RegisterLibrary(); }
 
-WsObjects::~WsObjects() = default;
+WsObjects::~WsObjects()
+{
+    for (const pw::Ref<IWSObject>& o : items_) letGo(o);
+}
+
+void WsObjects::claim(IWSObject* owner, const IWSObject* over)
+{
+    if (!owner_ || owner_ == over) owner_ = owner;
+}
+
+void WsObjects::disown(const IWSObject* owner)
+{
+    if (owner_ == owner) owner_ = nullptr;
+}
+
+void WsObjects::letGo(const pw::Ref<IWSObject>& o)
+{
+    if (o && o->parentList_ == this) o->parentList_ = nullptr;
+}
+
+int WsObjects::levelsAbove() const
+{
+    int levels = 0;
+    for (const WsObjects* list = this; list && list->owner_ && levels <= kMaxNesting; list = list->owner_->parentList_)
+        ++levels;
+    return levels;
+}
+
+void WsObjects::admit(IWSObject& o)
+{
+    if (o.parentList_) refuse(QStringLiteral("The object already stands in a list; take it out there first"));
+    const int above = levelsAbove();
+    Walk walk{this, {}, false};
+    const int height = walk.height(o, above + 1);
+    if (walk.reachesSought) refuse(QStringLiteral("The object holds this list, so it would stand inside itself"));
+    if (above + height > kMaxNesting)
+        refuse(QStringLiteral("Objects nest at most %1 levels deep on a page").arg(kMaxNesting));
+}
+
+void WsObjects::Add(const pw::Ref<IWSObject>& oObj)
+{
+    if (oObj) admit(*oObj);
+    items_.push_back(oObj);
+    if (oObj) oObj->parentList_ = this;
+}
+
+void WsObjects::Clear()
+{
+    for (const pw::Ref<IWSObject>& o : std::exchange(items_, {})) letGo(o);
+}
+
+void WsObjects::takeItems(std::vector<pw::Ref<IWSObject>> items)
+{
+    std::swap(items_, items);
+    for (const pw::Ref<IWSObject>& o : items) letGo(o);
+    // Objects shared with another list stay where they were admitted.
+    for (const pw::Ref<IWSObject>& o : items_)
+        if (o && !o->parentList_) o->parentList_ = this;
+}
 
 pw::Ref<IWSObject> WsObjects::Item(int32_t lIndex)
 {
@@ -24,7 +120,10 @@ pw::Ref<IWSObject> WsObjects::Item(int32_t lIndex)
 
 void WsObjects::SetItem(int32_t lIndex, const pw::Ref<IWSObject>& value)
 {
-    if (lIndex >= 0 && lIndex < Count()) items_[size_t(lIndex)] = value;
+    if (lIndex < 0 || lIndex >= Count() || items_[size_t(lIndex)] == value) return;
+    if (value) admit(*value);
+    letGo(std::exchange(items_[size_t(lIndex)], value));
+    if (value) value->parentList_ = this;
 }
 
 int32_t WsObjects::IndexOf(const pw::Variant& Index)
@@ -43,12 +142,15 @@ int32_t WsObjects::IndexOf(const pw::Variant& Index)
 void WsObjects::Remove(const pw::Variant& Index)
 {
     const int32_t at = IndexOf(Index);
-    if (at >= 0) items_.erase(items_.begin() + at);
+    if (at < 0) return;
+    const pw::Ref<IWSObject> removed = items_[size_t(at)];
+    items_.erase(items_.begin() + at);
+    letGo(removed);
 }
 
 void WsObjects::Rebirth(const pw::Ref<WsObjects>& r)
 {
-    if (r) items_ = r->items_;
+    if (r && r.get() != this) takeItems(r->items_);
 }
 
 pw::Ref<WsObjects> WsObjects::Clone(bool bShallow)
@@ -83,7 +185,7 @@ void WsObjects::ReadProperties(pw::Ref<pw::IProperties>& op)
         if (!item) pw::raise(pw::err::kTypeMismatch, QStringLiteral("WsObjects"));
         read.push_back(convertOldLayout(item));
     }
-    items_ = std::move(read);
+    takeItems(std::move(read));
 }
 
 const pw::MemberTable* WsObjects::memberTable() const

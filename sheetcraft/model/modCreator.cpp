@@ -7,6 +7,7 @@
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/Global.h"
 #include "sheetcraft/model/Page.h"
+#include "sheetcraft/model/PersistFields.h"
 #include "sheetcraft/model/SuperLink.h"
 #include "sheetcraft/model/UIStatic.h"
 #include "sheetcraft/model/Url.h"
@@ -120,34 +121,49 @@ void syncFolder(const QString& folder)
     ::close(fd);
 }
 
-// The objects of a page form a tree. A file can make two lists share an
-// object or close a cycle, which counted references never free and no walk
-// of the tree ends: such a page is refused and its lists emptied.
-bool keepOnlyATree(Page& page)
+// Objects may be shared (the shallow copies share their children, and the
+// writer stores a shared object once), but none may hold itself: counted
+// references never free a cycle and no walk of it ends. A page with one is
+// refused and its lists emptied, which breaks the cycle.
+bool holdsACycle(IWSObject& o, QSet<const void*>& open, QSet<const void*>& done)
+{
+    if (done.contains(&o)) return false;
+    if (open.contains(&o)) return true;
+    open.insert(&o);
+    if (const pw::Ref<WsObjects> children = o.existingChildren())
+        for (int32_t i = 0; i < children->Count(); ++i)
+            if (const pw::Ref<IWSObject> child = children->Item(i); child && holdsACycle(*child, open, done))
+                return true;
+    open.remove(&o);
+    done.insert(&o);
+    return false;
+}
+
+void emptyEveryList(Page& page)
 {
     QSet<const void*> seen;
     std::vector<pw::Ref<WsObjects>> lists{page.Children()};
-    std::vector<pw::Ref<IWSObject>> pending;
-    if (const pw::Ref<IWSObject> background = page.Image()) pending.push_back(background);
-    for (int32_t i = 0; i < page.Children()->Count(); ++i) pending.push_back(page.Children()->Item(i));
-    bool tree = true;
-    while (!pending.empty()) {
-        const pw::Ref<IWSObject> o = pending.back();
-        pending.pop_back();
-        if (!o) continue;
-        if (seen.contains(o.get())) {
-            tree = false;
-            continue;
-        }
-        seen.insert(o.get());
-        const pw::Ref<WsObjects> children = o->Children();
-        if (!children) continue;
-        lists.push_back(children);
-        for (int32_t i = 0; i < children->Count(); ++i) pending.push_back(children->Item(i));
+    while (!lists.empty()) {
+        const pw::Ref<WsObjects> list = lists.back();
+        lists.pop_back();
+        if (seen.contains(list.get())) continue;
+        seen.insert(list.get());
+        for (int32_t i = 0; i < list->Count(); ++i)
+            if (const pw::Ref<IWSObject> o = list->Item(i))
+                if (const pw::Ref<WsObjects> children = o->existingChildren()) lists.push_back(children);
+        list->Clear();
     }
-    if (!tree)
-        for (const pw::Ref<WsObjects>& list : lists) list->Clear();
-    return tree;
+}
+
+bool isAcyclic(Page& page)
+{
+    QSet<const void*> open, done;
+    std::vector<pw::Ref<IWSObject>> roots;
+    if (const pw::Ref<IWSObject> background = page.Image()) roots.push_back(background);
+    for (int32_t i = 0; i < page.Children()->Count(); ++i) roots.push_back(page.Children()->Item(i));
+    for (const pw::Ref<IWSObject>& o : roots)
+        if (o && holdsACycle(*o, open, done)) return false;
+    return true;
 }
 
 }  // namespace
@@ -178,6 +194,7 @@ PageFileRead readPageFile(const QString& sFile, bool bWithSmallImage, const Vari
             return read;
         }
         const pw::Ref<DataProvider> provider = chosenProvider(oDataProvider);
+        DamageLog damage;
         Variant none = Variant::missing();
         const pw::Ref<pw::Object> root = keelbase::staticInstance<keelbase::StreamSerializerStatic>()->Deserialize2(
             item->Bytes(), none, Variant(provider), &pageAllowList());
@@ -190,10 +207,12 @@ PageFileRead readPageFile(const QString& sFile, bool bWithSmallImage, const Vari
             read.problem = PageFileProblem::NotAPage;
             return read;
         }
-        if (!keepOnlyATree(*page)) {
+        if (!isAcyclic(*page)) {
+            emptyEveryList(*page);
             read.problem = PageFileProblem::NotAPropertyBag;
             return read;
         }
+        read.damage = std::move(damage.entries);
         page->SetDataProvider(provider);
         if (page->GUID().compare(QString::fromUtf16(kTemplateGuid), Qt::CaseInsensitive) == 0)
             page->LetGUID(keelbase::modSysFuncs::NewGuidString());

@@ -18,12 +18,14 @@
 
 #include "platform/Variant.h"
 #include "sheetcraft/Api.h"
+#include "sheetcraft/model/ReadDamage.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace pw {
 class Picture;
@@ -48,7 +50,7 @@ enum class PageFileProblem {
     PackageRefused,  // the package did not open: see openResult (2, 3, 4, 6 or 7)
     NoPageItem,      // the package has no item "Page"
     // "Page" is empty, damaged or names a class outside the allow-list, or
-    // its objects do not form a tree (one object in two places)
+    // its objects hold a cycle (an object inside itself)
     NotAPropertyBag,
     NotAPage,  // "Page" holds another root than a Page
 };
@@ -59,6 +61,9 @@ struct PageFileRead {
     int32_t openResult = 0;
     // The raw bytes of "Img" when the package has that item and it was asked for.
     std::optional<QByteArray> thumbnail;
+    // What the page read without: each record that was present but could not
+    // be read, and so kept its default (missing records are no damage).
+    std::vector<ReadDamage> damage;
 };
 
 // The reader with its reason; never raises a numbered error.

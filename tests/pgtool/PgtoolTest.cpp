@@ -667,3 +667,65 @@ TEST_F(PgtoolPageTest, BadFilesExitWithTheirCodeAndOneLine)
     expectFailure(refused, 1);
     EXPECT_TRUE(QFileInfo(folderOut).isDir());
 }
+
+// The data root given relative, with "/." or "//", or through a link names
+// the same folder as its clean absolute form: resave writes the same file.
+TEST_F(PgtoolPageTest, ResaveWritesTheSameFileForEveryFormOfTheRoot)
+{
+    ASSERT_TRUE(QDir().mkpath(root() + QStringLiteral("/Users")));
+    ASSERT_TRUE(QFile::link(root(), path(QStringLiteral("link"))));
+    const QString page = path(QStringLiteral("small.pg"));
+    sheetcraft::modCreator::writePageFile(page, pagefix::smallPage());
+    const QString clean = QDir(root()).canonicalPath();
+    const QString expected = path(QStringLiteral("clean.pg"));
+    expectSuccess(pgtool({"resave", page, expected, "--root", clean}));
+    const auto items = itemsOf(expected);
+    ASSERT_FALSE(items.empty());
+
+    const QString forms[] = {"root",
+                             "./root/",
+                             clean + "/.",
+                             clean + "//",
+                             QString(clean).replace("/root", "//root"),
+                             path(QStringLiteral("link")),
+                             path(QStringLiteral("link/../root"))};
+    for (const QString& form : forms) {
+        SCOPED_TRACE(form.toStdString());
+        const QString out = path(QStringLiteral("out.pg"));
+        QProcess process;
+        process.setWorkingDirectory(dir_.path());
+        process.start(QStringLiteral(PGTOOL_PATH), {"resave", page, out, "--root", form});
+        expectSuccess(finish(process));
+        EXPECT_EQ(itemsOf(out), items);
+    }
+}
+
+// A resave stores relative paths as the file had them.
+TEST_F(PgtoolPageTest, ResaveKeepsStoredRelativePathsByteForByte)
+{
+    const QString page = path(QStringLiteral("relative.pg"));
+    sheetcraft::modCreator::writePageFile(page, pagefix::unnormalisedPathsPage());
+    const QString out = path(QStringLiteral("out.pg"));
+    expectSuccess(pgtool({"resave", page, out, "--root", root()}));
+    EXPECT_EQ(itemsOf(out), itemsOf(page));
+}
+
+// A record that is present but cannot be read is told on stderr, one
+// escaped line each; the page still dumps and the tool exits 0.
+TEST_F(PgtoolPageTest, DumpReportsDamagedRecordsOnStandardError)
+{
+    const QString page = path(QStringLiteral("damaged.pg"));
+    sheetcraft::modCreator::writePageFile(page, pagefix::damagedPage());
+    const Outcome run = pgtool({"dump", page, "--root", root()});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out.contains("IWSObject guid=\"{D-1}\" name=\"damaged\" rect=1,2,3,4")) << run.out.toStdString();
+    const QList<QByteArray> lines = run.err.split('\n');
+    ASSERT_EQ(lines.size(), 4) << run.err.toStdString();
+    EXPECT_TRUE(lines[3].isEmpty());
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(
+            lines[i].startsWith("pgtool: damaged: IWSObject \"{D-1}\" record \"" + QByteArray::number(i + 1) + "\": "))
+            << lines[i].toStdString();
+    }
+}

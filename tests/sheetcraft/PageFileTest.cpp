@@ -319,29 +319,23 @@ TEST_F(PageFileTest, BadFilesGiveNothingAndTheirReason)
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("folder.pg"))).isDir());
 }
 
-// A file can tie the objects into a cycle or put one object in two lists;
-// such a page is refused, and (the leak check watches) nothing is kept alive.
+// A file can tie the objects into a cycle (the model refuses to make one,
+// so the test ties it behind the lists' back); such a page is refused, and
+// (the leak check watches) nothing is kept alive.
 TEST_F(PageFileTest, ObjectsThatAreNotATreeAreRefused)
 {
     const std::function<void(Page&)> damages[] = {
         [](Page& page) {
             auto group = pw::makeRef<Combination>();
-            group->Children()->Add(group);
             page.Children()->Add(group);
+            group->WsObject()->SetChildren(page.Children()->Clone(true));
         },
         [](Page& page) {
             auto outer = pw::makeRef<Combination>();
             auto inner = pw::makeRef<Combination>();
             outer->Children()->Add(inner);
-            inner->Children()->Add(outer);
             page.Children()->Add(outer);
-        },
-        [](Page& page) {
-            auto shared = pw::makeRef<HotArea>();
-            auto button = pw::makeRef<Button>();
-            button->Children()->Add(shared);
-            page.Children()->Add(shared);
-            page.Children()->Add(button);
+            inner->WsObject()->SetChildren(page.Children()->Clone(true));
         },
         [](Page& page) {
             auto group = pw::makeRef<Combination>();
@@ -368,5 +362,39 @@ TEST_F(PageFileTest, ObjectsThatAreNotATreeAreRefused)
         const modCreator::PageFileRead read = modCreator::readPageFile(file, false);
         EXPECT_FALSE(read.page);
         EXPECT_EQ(read.problem, PageFileProblem::NotAPropertyBag);
+    }
+}
+
+// A record that is present but cannot be read is reported beside the page,
+// which reads with that record's default; missing records are no damage.
+TEST_F(PageFileTest, DamagedRecordsAreReportedBesideThePage)
+{
+    const QString damaged = path(QStringLiteral("damaged.pg"));
+    modCreator::writePageFile(damaged, pagefix::damagedPage());
+    const modCreator::PageFileRead read = modCreator::readPageFile(damaged, false);
+    ASSERT_TRUE(read.page);
+    ASSERT_EQ(read.damage.size(), 3u);
+    for (size_t i = 0; i < read.damage.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read.damage[i].objectClass, QStringLiteral("IWSObject"));
+        EXPECT_EQ(read.damage[i].guid, QStringLiteral("{D-1}"));
+        EXPECT_EQ(read.damage[i].record, QString::number(i + 1));
+        EXPECT_FALSE(read.damage[i].reason.isEmpty());
+    }
+    const pw::Ref<IWSObject> object = read.page->Children()->Item(read.page->Children()->Count() - 1);
+    EXPECT_EQ(object->GUID(), QStringLiteral("{D-1}"));
+    EXPECT_TRUE(object->Url()->IsEmpty());
+    EXPECT_EQ(object->Children()->Count(), 0);
+
+    // Whole pages, and a page stored without a background, report nothing.
+    auto bare = pagefix::smallPage();
+    bare->SetImage(nullptr);
+    const QString noBackground = path(QStringLiteral("bare.pg"));
+    modCreator::writePageFile(noBackground, bare);
+    const QStringList whole = pagefix::writeFixtures(dir_.path()) << noBackground;
+    for (const QString& file : whole) {
+        const modCreator::PageFileRead read = modCreator::readPageFile(file, false);
+        ASSERT_TRUE(read.page);
+        EXPECT_TRUE(read.damage.empty()) << file.toStdString();
     }
 }

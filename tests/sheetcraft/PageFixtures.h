@@ -11,6 +11,7 @@
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/Page.h"
 #include "sheetcraft/model/UIStatic.h"
+#include "sheetcraft/model/Url.h"
 #include "sheetcraft/model/modCreator.h"
 
 #include "keelbase/core/ThreadState.h"
@@ -148,6 +149,51 @@ inline pw::Ref<Page> everyKindPage()
     frame(*hot, QStringLiteral("hot"), 700, 500, 50, 50);
     hot->SetSuperLink(modCreator::NewSuperLink(qoSLANewPage, usersPath() + QStringLiteral("pages/next.pg")));
     page->Children()->Add(hot);
+    return page;
+}
+
+// An object whose location, link and child list are present but cannot be
+// read: a text, a Url where a link belongs, and a number.
+class DamagedObject : public WsObjectCore {
+public:
+    void WriteProperties(pw::Ref<pw::IProperties>& op) override
+    {
+        op->WriteProperty(QStringLiteral("0"),
+                          pw::Variant(QStringLiteral("{D-1}|damaged|0|-1|0|16711680|255|0|0|1|2|3|4||0|7|1|1|1")));
+        op->WriteProperty(QStringLiteral("1"), pw::Variant(QStringLiteral("not a location")));
+        op->WriteProperty(QStringLiteral("2"), pw::Variant(pw::makeRef<sheetcraft::Url>()));
+        op->WriteProperty(QStringLiteral("3"), pw::Variant(int32_t(5)));
+    }
+};
+
+// The small page with a damaged object last.
+inline pw::Ref<Page> damagedPage()
+{
+    auto page = smallPage();
+    page->Children()->Add(pw::makeRef<DamagedObject>());
+    return page;
+}
+
+// A page whose locations and rich-text path are stored relative, in forms
+// other than the cleaned one; the writer stores relative values as they are.
+inline pw::Ref<Page> unnormalisedPathsPage()
+{
+    auto page = smallPage();
+    const QString values[] = {"sub/x.png", "sub\\..\\x.png", ".\\x.png", "trailing\\", "docs\\\\a.png"};
+    int n = 0;
+    for (const QString& value : values) {
+        auto picture = modCreator::NewPictureFromFile({});
+        frame(*picture, QStringLiteral("p%1").arg(n++), 0, 0, 10, 10);
+        picture->Url()->SetValue(n % 2 ? qoSrcFile : qoSrcAutoFile, value);
+        page->Children()->Add(picture);
+    }
+    auto rich = text(QStringLiteral("rich"), QStringLiteral("docs\\\\a.rtf"), 0, 0, 10, 10);
+    rich->LetIsRichText(true);
+    page->Children()->Add(rich);
+    auto linked = modCreator::NewHotArea(5, 5);
+    frame(*linked, QStringLiteral("linked"), 0, 0, 5, 5);
+    linked->SetSuperLink(modCreator::NewSuperLink(qoSLANewPage, QStringLiteral("pages/./next.pg")));
+    page->Children()->Add(linked);
     return page;
 }
 

@@ -327,6 +327,13 @@ int pageCommand(const Args& args, int argc, char** argv)
                                 : readProblem(read);
         fail(QStringLiteral("cannot read %1 as a page: %2").arg(shown(path), why), status);
     }
+    // What the page read without, one escaped line each; the page itself read.
+    for (const sheetcraft::ReadDamage& d : read.damage) {
+        const QString line = QStringLiteral("pgtool: damaged: %1 %2 record %3: %4\n")
+                                 .arg(pgtool::quoted(d.objectClass).chopped(1).mid(1), pgtool::quoted(d.guid),
+                                      pgtool::quoted(d.record), pgtool::quoted(d.reason).chopped(1).mid(1));
+        std::fputs(line.toUtf8().constData(), stderr);
+    }
     if (args.command == u"dump") {
         writeOut(pgtool::pageDump(read.page).toUtf8());
     } else {
