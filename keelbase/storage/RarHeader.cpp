@@ -164,23 +164,22 @@ Block rar5Block(const ReadAt& read, qint64 at)
 
 }  // namespace
 
-std::vector<FileEntry> readFileEntries(const ReadAt& read, int format, qint64 archiveSize)
+FileEntries readFileEntries(const ReadAt& read, int format, qint64 archiveSize)
 {
     const auto block = [&](qint64 at) { return format == 4 ? rar4Block(read, at) : rar5Block(read, at); };
     const uint8_t file = format == 4 ? 0x74 : 2;
     const uint8_t end = format == 4 ? 0x7B : 5;
-    std::vector<FileEntry> entries;
-    // Past the signature and the main header.
+    FileEntries walk;
+    // The first block is the main header.
     qint64 at = format == 4 ? kRar4Signature.size() : kRar5Signature.size();
     for (Block b = block(at); b.sound && b.type != end; b = block(at)) {
         const qint64 next = at + b.size;
-        if (b.type == file) {
-            entries.push_back({b.hasCrc, b.crc, next <= archiveSize});
-        }
+        if (!walk.afterMain) walk.afterMain = next;
+        if (b.type == file) walk.files.push_back({at, b.hasCrc, b.crc, next <= archiveSize});
         if (next <= at || next > archiveSize) break;
         at = next;
     }
-    return entries;
+    return walk;
 }
 
 MainHeader readMainHeader(const ReadAt& read)

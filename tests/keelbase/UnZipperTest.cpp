@@ -489,6 +489,29 @@ TEST_F(UnZipperTest, EntriesWhoseDataIsNotWhatTheyClaimAreErrorsAndLeaveNoFile)
     }
 }
 
+TEST_F(UnZipperTest, ALaterEntryOfTheSameNameReplacesTheEarlierOne)
+{
+    const std::vector<Entry> entries = {{"a.txt", "one"}, {"a.txt", "two!"}, {"b.txt", "three"}};
+    for (const bool rar5 : {false, true}) {
+        SCOPED_TRACE(rar5 ? "RAR5" : "RAR4");
+        QTemporaryDir root;
+        const QString path = QDir(root.path()).filePath("twice.rar");
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(rar5 ? rarbuild::rar5(entries) : rarbuild::rar4(entries));
+        }
+        UnZipper z;
+        EXPECT_EQ(check(z, path).count, 3);
+        const QString out = QDir(root.path()).filePath("out");
+        QString message;
+        EXPECT_EQ(extract(z, path, out, message), 3) << message.toStdString();
+        EXPECT_EQ(tree(out), QStringList({"a.txt", "b.txt"}));
+        EXPECT_EQ(contents(QDir(out).filePath("a.txt")), "two!");
+        EXPECT_EQ(contents(QDir(out).filePath("b.txt")), "three");
+    }
+}
+
 TEST_F(UnZipperTest, ASecondExtractWhileOneRunsIsRefusedAndChangesNothing)
 {
     const QString archive = write("three.rar", rarbuild::rar4(kThree));
