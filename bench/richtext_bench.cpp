@@ -3,11 +3,15 @@
 // within twice the HTML time). The compared cases run interleaved in random
 // order, repetition by repetition.
 
+#include "Paired.h"
 #include "platform/richtext/RichTextBox.h"
 #include "platform/richtext/RtfReader.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTextDocument>
 
 #include <benchmark/benchmark.h>
@@ -111,10 +115,80 @@ void htmlLoadOnly(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * sources().rtf.size());
 }
 
+// The same two, timed alternately in one benchmark: the ratio counter is RTF over HTML.
+void rtfBesideHtml(benchmark::State& state)
+{
+    const QByteArray& rtf = sources().rtf;
+    const QString& html = sources().html;
+    bench::runPaired(
+        state,
+        [&] {
+            pw::RichTextBox box;
+            if (pw::rtf::read(rtf, box.document()) != pw::rtf::ReadResult::Ok) state.SkipWithError("not read");
+            layOut(box.document());
+        },
+        [&] {
+            pw::RichTextBox box;
+            box.document().setHtml(html);
+            layOut(box.document());
+        });
+}
+PAIRED_BENCHMARK(rtfBesideHtml)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(rtfReadAndLayOut)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(htmlLoadAndLayOut)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(rtfReadOnly)->Unit(benchmark::kMillisecond)->Repetitions(5);
 BENCHMARK(htmlLoadOnly)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// Documents that are large rather than malformed, read and drawn on an A4
+// page the way the surface draws a rich-text box: each should take well under
+// a second, and none may hang.
+QByteArray repeated(const QByteArray& head, const QByteArray& unit, int count, const QByteArray& tail = "}")
+{
+    return head + unit.repeated(count) + tail;
+}
+
+QByteArray pngHex()
+{
+    QImage image(1000, 1000, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toHex();
+}
+
+const std::vector<std::pair<const char*, QByteArray>>& largeDocuments()
+{
+    static const std::vector<std::pair<const char*, QByteArray>> documents = {
+        {"2,700 paragraphs at 1638 pt", repeated("{\\rtf1\\fs3276 ", "a\\par ", 2700)},
+        {"400,000 paragraphs", repeated("{\\rtf1 ", "a\\par ", 400000)},
+        {"65,536 one-cell rows", repeated("{\\rtf1 ", "\\trowd\\cellx1000\\intbl a\\cell\\row ", 65536)},
+        {"800 KB without a break", repeated("{\\rtf1 ", "x", 800 << 10)},
+        {"100,000 cells in one narrow row", repeated("{\\rtf1\\trowd\\cellx100\\intbl ", "a\\cell ", 100000, "\\row}")},
+        {"2,000 pictures of a million pixels",
+         repeated("{\\rtf1 ", "{\\pict\\pngblip " + pngHex() + "}", 2000)},
+    };
+    return documents;
+}
+
+void largeDocumentDrawn(benchmark::State& state)
+{
+    const auto& [name, rtf] = largeDocuments()[size_t(state.range(0))];
+    state.SetLabel(name);
+    QImage page(794, 1123, QImage::Format_ARGB32_Premultiplied);
+    const int k = pw::rtf::kTwipsPerPixel;
+    const QRect rc(0, 0, page.width() * k, page.height() * k);
+    for (auto _ : state) {
+        pw::RichTextBox box;
+        const bool read = pw::rtf::read(rtf, box.document()) == pw::rtf::ReadResult::Ok;
+        QPainter painter(&page);
+        benchmark::DoNotOptimize(read ? box.formatRange(painter, rc, rc) : 0);
+    }
+    state.counters["input_KiB"] = double(rtf.size()) / 1024;
+}
+BENCHMARK(largeDocumentDrawn)->DenseRange(0, 5)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

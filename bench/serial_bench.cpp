@@ -194,3 +194,109 @@ void bagReadByName(benchmark::State& state)
 PAIRED_BENCHMARK(bagReadByName);
 
 }  // namespace
+
+// The XML serializer reading a 60 MB file beside libxml2's own parse of the
+// same file into its tree. The peak memory of each side is measured once, in
+// a forked child, as the growth of its resident set over the parent's.
+#include "keelbase/core/ThreadState.h"
+#include "keelbase/serial/XmlSerializerStatic.h"
+#include "keelbase/serial/modSerializeFuncs.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <libxml/parser.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qsizetype kXmlFileBytes = 60 << 20;
+
+// An ErrInfo document padded with more ErrInfo objects to the size.
+const QString& xmlFile()
+{
+    static QTemporaryDir dir;
+    static const QString path = [] {
+        const QString file = dir.filePath(QStringLiteral("big.xml"));
+        QByteArray text = "<?xml version=\"1.0\"?>\r\n<XmlSerializer version=\"1.0\">";
+        for (int id = 1; text.size() < kXmlFileBytes; ++id)
+            text += "<Object id=\"id" + QByteArray::number(id) +
+                    "\" classname=\"Keelbase.ErrInfo\"><s name=\"Key\" xml:space=\"preserve\">key " +
+                    QByteArray::number(id) +
+                    "</s><l name=\"Number\">5</l><s name=\"Source\" xml:space=\"preserve\">source</s><s "
+                    "name=\"Description\" xml:space=\"preserve\">a description of some length</s><bool "
+                    "name=\"IsNull\">0</bool></Object>";
+        text += "</XmlSerializer>\r\n";
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size()) return QString();
+        return file;
+    }();
+    return path;
+}
+
+void deserializeXmlFile()
+{
+    pw::Variant target = pw::Variant::missing();
+    auto serializer = keelbase::staticInstance<keelbase::XmlSerializerStatic>();
+    benchmark::DoNotOptimize(
+        serializer->DeserializeFile(xmlFile(), target, &keelbase::modSerializeFuncs::coreValueClasses()));
+}
+
+void libxml2ParseFile()
+{
+    xmlDocPtr doc = xmlReadFile(QFile::encodeName(xmlFile()).constData(), nullptr, XML_PARSE_NONET);
+    benchmark::DoNotOptimize(doc);
+    xmlFreeDoc(doc);
+}
+
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/statm"));
+    if (!status.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = status.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+// The child's peak resident set beyond what it started with, in MiB; -1 when the run failed.
+double peakMiB(void (*run)())
+{
+    const long before = residentKiB();
+    const pid_t child = fork();
+    if (child == 0) {
+        try {
+            run();
+        } catch (...) {
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return double(usage.ru_maxrss - before) / 1024;
+}
+
+void xmlDeserializeFile(benchmark::State& state)
+{
+    if (xmlFile().isEmpty()) return state.SkipWithError("no file");
+    const double fileMiB = double(QFileInfo(xmlFile()).size()) / (1 << 20);
+    const double oursPeak = peakMiB(deserializeXmlFile);
+    const double peerPeak = peakMiB(libxml2ParseFile);
+    bench::runPaired(state, deserializeXmlFile, libxml2ParseFile);
+    state.counters["file_MiB"] = fileMiB;
+    state.counters["peak_MiB"] = oursPeak;
+    state.counters["peak_x_file"] = oursPeak / fileMiB;
+    state.counters["peer_peak_MiB"] = peerPeak;
+}
+BENCHMARK(xmlDeserializeFile)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -7,7 +7,10 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
-#include <climits>
+#include <QHash>
+
+#include <algorithm>
+#include <new>
 
 namespace keelbase::xml {
 
@@ -44,19 +47,73 @@ Element* Element::findChild(QStringView tagName, QStringView attr, QStringView v
 
 namespace {
 
-struct Capture {
+// The parse runs on libxml2's SAX2 callbacks and builds the element tree
+// directly, with no libxml2 tree in between; the input is fed in chunks and
+// tag and attribute names are shared between elements, so the tree is the
+// only large thing held. No exception crosses libxml2: a callback that runs
+// out of memory stops the parser and the parse raises afterwards.
+constexpr int kChunkBytes = 256 * 1024;
+// An error quotes its line at most this many bytes to either side of the place.
+constexpr int kQuoteBytes = 40;
+
+struct Build {
+    xmlParserCtxtPtr ctxt = nullptr;
     std::optional<ParseFailure> first;
+    bool outOfMemory = false;
+    std::unique_ptr<Element> root;
+    std::vector<Element*> open;
+    QHash<QByteArray, QString> names;  // tag and attribute names, shared
 };
 
-Capture& captureOf(void* userData) { return *static_cast<Capture*>(static_cast<xmlParserCtxtPtr>(userData)->_private); }
+Build& buildOf(void* userData) { return *static_cast<Build*>(static_cast<xmlParserCtxtPtr>(userData)->_private); }
+
+// The bytes of the current line around the parser's place, at most
+// kQuoteBytes to either side.
+QByteArray quoteAt(xmlParserCtxtPtr ctxt)
+{
+    const xmlParserInputPtr in = ctxt ? ctxt->input : nullptr;
+    if (!in || !in->base || !in->cur || !in->end) return {};
+    const auto* base = reinterpret_cast<const char*>(in->base);
+    const auto* cur = reinterpret_cast<const char*>(in->cur);
+    const auto* end = reinterpret_cast<const char*>(in->end);
+    const char* from = cur;
+    while (from > base && cur - from < kQuoteBytes && from[-1] != '\n') --from;
+    const char* to = cur;
+    while (to < end && to - cur < kQuoteBytes && *to != '\n') ++to;
+    QByteArray line(from, to - from);
+    if (line.endsWith('\r')) line.chop(1);
+    return line;
+}
+
+void fail(Build& b, QString message, int line, int column)
+{
+    if (b.first) return;
+    if (!message.endsWith(u'\n')) message += u'\n';
+    b.first = ParseFailure{std::move(message), line, column, quoteAt(b.ctxt)};
+}
+
+// Runs a callback's work, once no error has been met; running out of
+// memory stops the parser.
+template <class F>
+void guarded(void* userData, F&& work)
+{
+    Build& b = buildOf(userData);
+    if (b.first || b.outOfMemory) return;
+    try {
+        work(b);
+    } catch (const std::bad_alloc&) {
+        b.outOfMemory = true;
+        xmlStopParser(b.ctxt);
+    }
+}
 
 void onError(void* userData, xmlErrorPtr e)
 {
-    Capture& c = captureOf(userData);
-    if (c.first || !e || e->level < XML_ERR_ERROR) return;
-    QString message = e->message ? QString::fromUtf8(e->message) : QStringLiteral("Unknown error\n");
-    if (!message.endsWith(u'\n')) message += u'\n';
-    c.first = ParseFailure{message, e->line, e->int2};
+    if (!e || e->level < XML_ERR_ERROR) return;
+    guarded(userData, [e](Build& b) {
+        if (e->code == XML_ERR_NO_MEMORY) b.outOfMemory = true;
+        fail(b, e->message ? QString::fromUtf8(e->message) : QStringLiteral("Unknown error\n"), e->line, e->int2);
+    });
 }
 
 // A document type declaration could declare entities, or name files and
@@ -64,37 +121,116 @@ void onError(void* userData, xmlErrorPtr e)
 void onDoctype(void* userData, const xmlChar*, const xmlChar*, const xmlChar*)
 {
     auto ctxt = static_cast<xmlParserCtxtPtr>(userData);
-    Capture& c = captureOf(userData);
-    if (!c.first)
-        c.first = ParseFailure{QStringLiteral("A document type declaration is not allowed\n"),
-                               xmlSAX2GetLineNumber(ctxt), xmlSAX2GetColumnNumber(ctxt)};
+    guarded(userData, [ctxt](Build& b) {
+        fail(b, QStringLiteral("A document type declaration is not allowed\n"), xmlSAX2GetLineNumber(ctxt),
+             xmlSAX2GetColumnNumber(ctxt));
+    });
     xmlStopParser(ctxt);
 }
 
-QString textOf(const xmlChar* s) { return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QString(); }
-
-QString qualified(const xmlChar* name, xmlNsPtr ns)
+QString nameOf(Build& b, const xmlChar* prefix, const xmlChar* local)
 {
-    if (ns && ns->prefix) return textOf(ns->prefix) + u':' + textOf(name);
-    return textOf(name);
+    QByteArray key = prefix ? reinterpret_cast<const char*>(prefix) + QByteArray(1, ':') : QByteArray();
+    key += reinterpret_cast<const char*>(local);
+    auto it = b.names.constFind(key);
+    if (it == b.names.constEnd()) it = b.names.insert(key, QString::fromUtf8(key));
+    return *it;
 }
 
-// libxml2 caps the nesting of elements, so this recursion is bounded.
-void copyElement(xmlNodePtr from, Element& to)
+void onStart(void* userData, const xmlChar* local, const xmlChar* prefix, const xmlChar*, int, const xmlChar**,
+             int attributeCount, int, const xmlChar** attributes)
 {
-    to.tag = qualified(from->name, from->ns);
-    for (xmlAttrPtr a = from->properties; a; a = a->next) {
-        xmlChar* value = xmlNodeListGetString(from->doc, a->children, 1);
-        to.setAttribute(qualified(a->name, a->ns), textOf(value));
-        xmlFree(value);
-    }
-    for (xmlNodePtr n = from->children; n; n = n->next) {
-        if (n->type == XML_ELEMENT_NODE)
-            copyElement(n, to.append({}));
-        else if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE)
-            to.text += textOf(n->content);
-    }
+    guarded(userData, [&](Build& b) {
+        Element* e = b.open.empty() ? (b.root = std::make_unique<Element>()).get() : &b.open.back()->append({});
+        b.open.push_back(e);
+        e->tag = nameOf(b, prefix, local);
+        e->attributes.reserve(size_t(attributeCount));
+        // Five pointers each: local name, prefix, URI, value, value end.
+        for (int i = 0; i < attributeCount; ++i) {
+            const xmlChar** a = attributes + 5 * i;
+            QString value = QString::fromUtf8(reinterpret_cast<const char*>(a[3]), a[4] - a[3]);
+            // The parser leaves an ampersand as "&#38;" for a tree builder to resolve.
+            if (value.contains(u'&')) value.replace(QStringLiteral("&#38;"), QStringLiteral("&"));
+            e->setAttribute(nameOf(b, a[1], a[0]), std::move(value));
+        }
+    });
 }
+
+void onEnd(void* userData, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    guarded(userData, [](Build& b) {
+        if (!b.open.empty()) b.open.pop_back();
+    });
+}
+
+void onText(void* userData, const xmlChar* text, int size)
+{
+    guarded(userData, [&](Build& b) {
+        if (!b.open.empty()) b.open.back()->text += QString::fromUtf8(reinterpret_cast<const char*>(text), size);
+    });
+}
+
+// Counts the attributes of each start tag in the bytes before libxml2 sees
+// them: its check for repeated names is quadratic in their number.
+class AttributeCounter {
+public:
+    // False once a start tag has more than kMaxAttributes.
+    bool scan(const char* data, qsizetype size)
+    {
+        for (qsizetype i = 0; i < size; ++i) {
+            const char c = data[i];
+            switch (state_) {
+                case State::Content:
+                    if (c == '<') state_ = State::Open;
+                    break;
+                case State::Open:
+                    state_ = c == '!' ? State::Bang : c == '?' ? State::Instruction : State::Tag;
+                    if (state_ == State::Tag) count_ = 0;
+                    if (c == '>') state_ = State::Content;
+                    break;
+                case State::Bang:
+                    state_ = c == '-' ? State::Comment : c == '[' ? State::CData : State::Declaration;
+                    run_ = 0;
+                    break;
+                case State::Comment:
+                case State::CData:
+                    if (c == '>' && run_ >= 2 && (state_ == State::Comment || data[i - 1] == ']'))
+                        state_ = State::Content;
+                    run_ = c == (state_ == State::Comment ? '-' : ']') ? run_ + 1 : 0;
+                    break;
+                case State::Instruction:
+                    if (c == '>' && last_ == '?') state_ = State::Content;
+                    break;
+                case State::Declaration:
+                    if (c == '>') state_ = State::Content;
+                    break;
+                case State::Tag:
+                    if (c == '"' || c == '\'') {
+                        quote_ = c;
+                        state_ = State::Value;
+                    } else if (c == '=' && ++count_ > kMaxAttributes) {
+                        return false;
+                    } else if (c == '>') {
+                        state_ = State::Content;
+                    }
+                    break;
+                case State::Value:
+                    if (c == quote_) state_ = State::Tag;
+                    break;
+            }
+            last_ = c;
+        }
+        return true;
+    }
+
+private:
+    enum class State { Content, Open, Bang, Comment, CData, Instruction, Declaration, Tag, Value };
+    State state_ = State::Content;
+    int count_ = 0;
+    int run_ = 0;
+    char quote_ = 0;
+    char last_ = 0;
+};
 
 }  // namespace
 
@@ -103,36 +239,61 @@ Parsed parse(const QByteArray& bytes, Encoding encoding)
     static const bool initialised = (xmlInitParser(), true);
     (void)initialised;
     Parsed result;
-    if (bytes.isEmpty() || bytes.size() > INT_MAX) {
-        result.failure = ParseFailure{
-            bytes.isEmpty() ? QStringLiteral("Document is empty\n") : QStringLiteral("The document is too large\n"), 1,
-            1};
+    if (bytes.size() < 4) {
+        result.failure = ParseFailure{QStringLiteral("Document is empty\n"), 1, 1, bytes};
+        if (!bytes.isEmpty()) result.failure->message = QStringLiteral("The document is not well-formed\n");
         return result;
     }
-    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(bytes.constData(), int(bytes.size()));
+    xmlSAXHandler sax{};
+    xmlSAXVersion(&sax, 2);
+    sax.startElementNs = onStart;
+    sax.endElementNs = onEnd;
+    sax.characters = onText;
+    sax.cdataBlock = onText;
+    sax.ignorableWhitespace = onText;
+    sax.serror = onError;
+    sax.internalSubset = onDoctype;
+    sax.externalSubset = nullptr;
+    sax.comment = nullptr;
+    sax.processingInstruction = nullptr;
+    sax.reference = nullptr;
+    Build build;
+    // The first four bytes tell the encoding (a byte-order mark, or "<?xm" in UTF-16 or UTF-8).
+    xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&sax, nullptr, bytes.constData(), 4, nullptr);
     if (!ctxt) pw::raise(pw::err::kOutOfMemory);
+    build.ctxt = ctxt;
+    ctxt->_private = &build;
     // Never NOENT, DTDLOAD, DTDATTR, DTDVALID, XINCLUDE or HUGE.
     int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     if (encoding == Encoding::Utf8) options |= XML_PARSE_IGNORE_ENC;
     xmlCtxtUseOptions(ctxt, options);
-    Capture capture;
-    ctxt->_private = &capture;
-    ctxt->sax->serror = onError;
-    ctxt->sax->internalSubset = onDoctype;
-    ctxt->sax->externalSubset = nullptr;
-    xmlParseDocument(ctxt);
-    xmlDocPtr doc = ctxt->myDoc;
+    AttributeCounter attributes;
+    bool tooManyAttributes = !attributes.scan(bytes.constData(), 4);
+    for (qsizetype at = 4; !tooManyAttributes && !build.first && !build.outOfMemory;) {
+        const int size = int(std::min<qsizetype>(kChunkBytes, bytes.size() - at));
+        if (!attributes.scan(bytes.constData() + at, size)) {
+            tooManyAttributes = true;
+            break;
+        }
+        const bool last = at + size == bytes.size();
+        xmlParseChunk(ctxt, bytes.constData() + at, size, last);
+        if (last || ctxt->disableSAX) break;
+        at += size;
+    }
+    if (tooManyAttributes)
+        fail(build, QStringLiteral("An element has more than %1 attributes\n").arg(kMaxAttributes),
+             xmlSAX2GetLineNumber(ctxt), xmlSAX2GetColumnNumber(ctxt));
+    const bool ok = ctxt->wellFormed && !build.first && !build.outOfMemory && build.root;
+    xmlFreeDoc(ctxt->myDoc);  // the document node SAX2 made at the start; it holds no elements
     ctxt->myDoc = nullptr;
-    const bool ok = ctxt->wellFormed && !capture.first && doc && xmlDocGetRootElement(doc);
     xmlFreeParserCtxt(ctxt);
+    if (build.outOfMemory) pw::raise(pw::err::kOutOfMemory);
     if (ok) {
-        result.root = std::make_unique<Element>();
-        copyElement(xmlDocGetRootElement(doc), *result.root);
+        result.root = std::move(build.root);
     } else {
         result.failure =
-            capture.first ? *capture.first : ParseFailure{QStringLiteral("The document is not well-formed\n"), 1, 1};
+            build.first ? *build.first : ParseFailure{QStringLiteral("The document is not well-formed\n"), 1, 1, {}};
     }
-    xmlFreeDoc(doc);
     return result;
 }
 

@@ -5,6 +5,12 @@
 // network, no external entity, and a document type declaration is refused
 // outright, so no entity is ever declared or expanded. Errors are taken
 // from the call's own parser context; nothing is printed.
+//
+// Bounds: the tree is built straight from the parser's events (no libxml2
+// tree), so a parse holds the input and the tree only, about 7 times the
+// input for the serializer's documents; an element may have at most
+// kMaxAttributes attributes; libxml2 caps nesting at 256 and one text or
+// name at 10 MB. Running out of memory raises the out-of-memory error.
 
 #include "keelbase/core/Api.h"
 
@@ -38,12 +44,16 @@ struct KEELBASE_API Element {
     Element* findChild(QStringView tagName, QStringView attr, QStringView value) const;
 };
 
+inline constexpr int kMaxAttributes = 1024;
+
 // The first error the parser met: its own message (ending with a line
-// break), and its line and column (1-based).
+// break), its line and column (1-based), and the bytes of that line around
+// the place, at most 40 to either side.
 struct KEELBASE_API ParseFailure {
     QString message;
     int line = 0;
     int column = 0;
+    QByteArray quote;
 };
 
 struct KEELBASE_API Parsed {

@@ -37,23 +37,32 @@ auto labelled(const char* label, F&& body)
 
 [[noreturn]] void raiseNoObject() { pw::raise(pw::err::kObjectNotSet, source()); }
 
-[[noreturn]] void raiseParseError(const QString& reason, int line, int column, const QByteArray& input)
+// quote: the part of the line around the error that the parser gives.
+[[noreturn]] void raiseParseError(const QString& reason, int line, int column, const QByteArray& quote)
 {
-    // That line of the input, without its line break.
-    QList<QByteArray> lines = input.split('\n');
-    QByteArray text = line >= 1 && line <= lines.size() ? lines[line - 1] : QByteArray();
-    if (text.endsWith('\r')) text.chop(1);
     pw::raise(errMSXMLerror, source(),
               QStringLiteral("Error loading XML.  Reason: ") + reason + QStringLiteral("XML-Source (line/char ") +
                   QString::number(line) + u'/' + QString::number(column) + QStringLiteral("): '") +
-                  QString::fromUtf8(text) + u'\'');
+                  QString::fromUtf8(quote) + u'\'');
 }
 
 std::unique_ptr<xml::Element> parsedRoot(const QByteArray& bytes, xml::Encoding encoding)
 {
     xml::Parsed parsed = xml::parse(bytes, encoding);
-    if (parsed.failure) raiseParseError(parsed.failure->message, parsed.failure->line, parsed.failure->column, bytes);
+    if (parsed.failure)
+        raiseParseError(parsed.failure->message, parsed.failure->line, parsed.failure->column, parsed.failure->quote);
     return std::move(parsed.root);
+}
+
+// Runs a read; a tree or object table too large for memory raises the out-of-memory error.
+template <class F>
+auto memoryBounded(F&& read)
+{
+    try {
+        return read();
+    } catch (const std::bad_alloc&) {
+        pw::raise(pw::err::kOutOfMemory, source());
+    }
 }
 
 }  // namespace
@@ -156,12 +165,15 @@ pw::Ref<pw::Object> XmlSerializerStatic::Deserialize(const QString& XMLSource, V
                                                      const SerialAllowList* allow)
 {
     return labelled("XmlSerializerStatic.Deserialize()", [&] {
-        const QByteArray bytes = XMLSource.toUtf8();
-        // Text only: anything else (a path, an address, a blank or a
-        // byte-order mark first) would once have been loaded from there.
-        if (!XMLSource.startsWith(u'<')) raiseParseError(QStringLiteral("The source is not XML text.\n"), 1, 1, bytes);
-        const std::unique_ptr<xml::Element> root = parsedRoot(bytes, xml::Encoding::Utf8);
-        return readDocument(*root, DeserializeTo, allow);
+        return memoryBounded([&] {
+            // Text only: anything else (a path, an address, a blank or a
+            // byte-order mark first) would once have been loaded from there.
+            if (!XMLSource.startsWith(u'<'))
+                raiseParseError(QStringLiteral("The source is not XML text.\n"), 1, 1,
+                                XMLSource.left(40).section(u'\n', 0, 0).toUtf8());
+            const std::unique_ptr<xml::Element> root = parsedRoot(XMLSource.toUtf8(), xml::Encoding::Utf8);
+            return readDocument(*root, DeserializeTo, allow);
+        });
     });
 }
 
@@ -182,8 +194,11 @@ pw::Ref<pw::Object> XmlSerializerStatic::DeserializeFile(const QString& sPath, V
             bytes = paths::readRegularFile(paths::toLocal(sPath), kMaxFileSize);
         if (!bytes)
             raiseParseError(QStringLiteral("The source is not a readable local file of at most 64 MiB.\n"), 1, 1, {});
-        const std::unique_ptr<xml::Element> root = parsedRoot(*bytes, xml::Encoding::Declared);
-        return readDocument(*root, DeserializeTo, allow);
+        return memoryBounded([&] {
+            const std::unique_ptr<xml::Element> root = parsedRoot(*bytes, xml::Encoding::Declared);
+            bytes.reset();  // the tree holds all that is read from here on
+            return readDocument(*root, DeserializeTo, allow);
+        });
     });
 }
 

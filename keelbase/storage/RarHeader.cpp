@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <limits>
+
 namespace keelbase::rar {
 
 namespace {
@@ -86,7 +88,99 @@ MainHeader readRar5(const ReadAt& read)
     return {0, 5, (archiveFlags & 0x01) != 0, false};
 }
 
+// RAR4 blocks after the signature, each:
+//   offset size  field
+//   0      2     HEAD_CRC (as in the main header)
+//   2      1     HEAD_TYPE: 0x73 main, 0x74 file, 0x7B end of archive
+//   3      2     HEAD_FLAGS: 0x8000 ADD_SIZE follows; files: 0x0100 HIGH_PACK_SIZE present
+//   5      2     HEAD_SIZE
+//   7      4     ADD_SIZE (flag 0x8000): bytes of data after the header; for files PACK_SIZE
+//   files: 11 4 UNP_SIZE, 15 1 HOST_OS, 16 4 FILE_CRC, ..., 32 4 HIGH_PACK_SIZE
+// The next block starts HEAD_SIZE + ADD_SIZE (+ HIGH_PACK_SIZE << 32) bytes on.
+struct Block {
+    bool sound = false;
+    uint8_t type = 0;
+    qint64 size = 0;  // header and data
+    qint64 dataSize = 0;
+    bool hasCrc = false;
+    uint32_t crc = 0;
+};
+
+Block rar4Block(const ReadAt& read, qint64 at)
+{
+    const QByteArray fixed = read(at, 7);
+    if (fixed.size() < 7) return {};
+    const uint16_t flags = uint16_t(little(fixed, 3, 2));
+    const uint16_t headSize = uint16_t(little(fixed, 5, 2));
+    if (headSize < 7) return {};
+    const QByteArray header = read(at, headSize);
+    if (header.size() < headSize || (crcOf(header, 2, headSize - 2) & 0xFFFF) != little(header, 0, 2)) return {};
+    Block b{true, uint8_t(header[2])};
+    if ((flags & 0x8000) && headSize >= 11) b.dataSize = little(header, 7, 4);
+    if (b.type == 0x74) {
+        if (headSize < 32) return {};
+        b.hasCrc = true;
+        b.crc = little(header, 16, 4);
+        if ((flags & 0x0100) && headSize >= 36) b.dataSize += qint64(little(header, 32, 4)) << 32;
+    }
+    b.size = headSize + b.dataSize;
+    return b;
+}
+
+// RAR5 headers after the signature, each (see readRar5): CRC-32, header
+// size, type (2 file, 3 service, 5 end of archive), flags, extra area size,
+// data size; for a file then the file flags (0x02 time, 0x04 CRC present),
+// unpacked size, attributes, a 4-byte time when flagged and the 4-byte
+// CRC-32 when flagged. The data follows the header.
+Block rar5Block(const ReadAt& read, qint64 at)
+{
+    constexpr uint64_t kMaxHeader = 2 * 1024 * 1024;
+    const QByteArray start = read(at, 4 + 3);
+    qsizetype pos = 4;
+    uint64_t size = 0;
+    if (!readVint(start, pos, start.size(), size) || size == 0 || size > kMaxHeader) return {};
+    const qsizetype total = pos + qsizetype(size);
+    const QByteArray header = read(at, total);
+    if (header.size() < total || crcOf(header, 4, total - 4) != little(header, 0, 4)) return {};
+    uint64_t type = 0, flags = 0, extra = 0, dataSize = 0, fileFlags = 0, unpacked = 0, attributes = 0;
+    if (!readVint(header, pos, total, type) || !readVint(header, pos, total, flags)) return {};
+    if ((flags & 0x01) && !readVint(header, pos, total, extra)) return {};
+    if ((flags & 0x02) && !readVint(header, pos, total, dataSize)) return {};
+    if (dataSize > uint64_t(std::numeric_limits<qint64>::max() / 2)) return {};
+    Block b{true, uint8_t(type), total + qint64(dataSize), qint64(dataSize)};
+    if (type == 2) {
+        if (!readVint(header, pos, total, fileFlags) || !readVint(header, pos, total, unpacked) ||
+            !readVint(header, pos, total, attributes))
+            return {};
+        if (fileFlags & 0x02) pos += 4;
+        if (fileFlags & 0x04) {
+            if (pos + 4 > total) return {};
+            b.hasCrc = true;
+            b.crc = little(header, pos, 4);
+        }
+    }
+    return b;
+}
+
 }  // namespace
+
+FileEntries readFileEntries(const ReadAt& read, int format, qint64 archiveSize)
+{
+    const auto block = [&](qint64 at) { return format == 4 ? rar4Block(read, at) : rar5Block(read, at); };
+    const uint8_t file = format == 4 ? 0x74 : 2;
+    const uint8_t end = format == 4 ? 0x7B : 5;
+    FileEntries walk;
+    // The first block is the main header.
+    qint64 at = format == 4 ? kRar4Signature.size() : kRar5Signature.size();
+    for (Block b = block(at); b.sound && b.type != end; b = block(at)) {
+        const qint64 next = at + b.size;
+        if (!walk.afterMain) walk.afterMain = next;
+        if (b.type == file) walk.files.push_back({at, b.hasCrc, b.crc, next <= archiveSize});
+        if (next <= at || next > archiveSize) break;
+        at = next;
+    }
+    return walk;
+}
 
 MainHeader readMainHeader(const ReadAt& read)
 {

@@ -9,6 +9,7 @@
 #include <QByteArray>
 
 #include <functional>
+#include <vector>
 
 namespace keelbase::rar {
 
@@ -31,5 +32,23 @@ struct MainHeader {
 using ReadAt = std::function<QByteArray(qint64 offset, qsizetype size)>;
 
 KEELBASE_API MainHeader readMainHeader(const ReadAt& read);
+
+// A file or folder entry as its header declares it, in archive order (the
+// order libarchive gives the entries in).
+struct FileEntry {
+    qint64 offset = 0;       // of its header
+    bool hasCrc = false;     // RAR5 folders and files may have none
+    uint32_t crc = 0;        // CRC-32 of the unpacked data
+    bool dataWhole = false;  // the packed data lies inside the archive
+};
+
+struct FileEntries {
+    qint64 afterMain = 0;  // where the block after the main header starts
+    std::vector<FileEntry> files;
+};
+
+// The file entries after the main header of a format 4 or 5 archive of the
+// given size; the walk stops at the end block or at a header it cannot read.
+KEELBASE_API FileEntries readFileEntries(const ReadAt& read, int format, qint64 archiveSize);
 
 }  // namespace keelbase::rar

@@ -15,7 +15,9 @@
 #include <archive_entry.h>
 #include <fcntl.h>
 #include <locale.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -29,6 +31,7 @@ const pw::ClassRegistration unZipperClass{"Keelbase", "UnZipper",
                                           [] { return pw::Ref<pw::Object>(pw::makeRef<UnZipper>()); }};
 
 const QString kEntryError = QStringLiteral("Unexpected end of archive");
+const QString kCrcError = QStringLiteral("CRC error in the file ");
 
 QString openMessage(int32_t code)
 {
@@ -100,12 +103,13 @@ public:
         encryptedHeaders = false;
         fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) return fail(rar::kCannotOpen, message);
-        const rar::MainHeader main = rar::readMainHeader([this](qint64 offset, qsizetype size) {
+        const rar::ReadAt readAt = [this](qint64 offset, qsizetype size) {
             QByteArray bytes(size, Qt::Uninitialized);
             const ssize_t n = ::pread(fd_, bytes.data(), size_t(size), off_t(offset));
             bytes.resize(n < 0 ? 0 : n);
             return bytes;
-        });
+        };
+        const rar::MainHeader main = rar::readMainHeader(readAt);
         if (main.code) return fail(main.code, message);
         if (main.volume) {
             message = QStringLiteral("Split archives are not supported");
@@ -115,16 +119,26 @@ public:
         encryptedHeaders = main.encryptedHeaders;
         if (encryptedHeaders) return true;
 
-        Utf8Names names;
-        archive_ = ::archive_read_new();
-        if (!archive_) return fail(rar::kNoMemory, message);
-        const int format = main.format == 4 ? ::archive_read_support_format_rar(archive_)
-                                            : ::archive_read_support_format_rar5(archive_);
-        if (format != ARCHIVE_OK) return fail(rar::kNotRar, message);
-        if (main.format == 4) ::archive_read_set_format_option(archive_, "rar", "hdrcharset", "CP936");
-        if (::archive_read_open_fd(archive_, fd_, 64 * 1024) != ARCHIVE_OK)
-            return fail(::archive_errno(archive_) == ENOMEM ? rar::kNoMemory : rar::kNotRar, message);
+        struct stat info {};
+        walk_ = rar::readFileEntries(readAt, main.format, ::fstat(fd_, &info) == 0 ? info.st_size : 0);
+        format_ = main.format;
+        if (const int32_t code = openArchive(walk_.afterMain)) return fail(code, message);
         return true;
+    }
+
+    // What the header of the entry at this index (0-based) declares; nullptr past the headers read.
+    const rar::FileEntry* declared(size_t index) const
+    {
+        return index < walk_.files.size() ? &walk_.files[index] : nullptr;
+    }
+
+    // libarchive's RAR4 reader takes a file named as the one before it for
+    // that file's next part (split across volumes) and fails on it. Such an
+    // entry is read by opening libarchive again with the entry first; next()
+    // then gives it.
+    bool startAgainAt(size_t index)
+    {
+        return format_ == 4 && declared(index) && openArchive(declared(index)->offset) == 0;
     }
 
     enum class Next { Entry, End, Failed };
@@ -162,9 +176,54 @@ private:
         return false;
     }
 
+    // libarchive reads a view of the file: the signature and main header,
+    // then the blocks from `start` on. 0 when open, else an open result.
+    int32_t openArchive(qint64 start)
+    {
+        Utf8Names names;
+        if (archive_) ::archive_read_free(archive_);
+        archive_ = ::archive_read_new();
+        if (!archive_) return rar::kNoMemory;
+        const int format =
+            format_ == 4 ? ::archive_read_support_format_rar(archive_) : ::archive_read_support_format_rar5(archive_);
+        if (format != ARCHIVE_OK) return rar::kNotRar;
+        if (format_ == 4) ::archive_read_set_format_option(archive_, "rar", "hdrcharset", "CP936");
+        viewStart_ = start;
+        viewAt_ = 0;
+        if (::archive_read_open(archive_, this, nullptr, &Reader::readView, nullptr) != ARCHIVE_OK)
+            return ::archive_errno(archive_) == ENOMEM ? rar::kNoMemory : rar::kNotRar;
+        return 0;
+    }
+
+    static la_ssize_t readView(archive* a, void* self, const void** buffer)
+    {
+        auto& r = *static_cast<Reader*>(self);
+        const bool inMain = r.viewAt_ < r.walk_.afterMain;
+        const qint64 fileAt = inMain ? r.viewAt_ : r.viewStart_ + r.viewAt_ - r.walk_.afterMain;
+        const qint64 size = inMain ? std::min<qint64>(r.walk_.afterMain - r.viewAt_, kViewChunk) : kViewChunk;
+        ssize_t n = -1;
+        do {
+            n = ::pread(r.fd_, r.view_.data(), size_t(size), off_t(fileAt));
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            ::archive_set_error(a, errno, "Read error");
+            return ARCHIVE_FATAL;
+        }
+        r.viewAt_ += n;
+        *buffer = r.view_.data();
+        return n;
+    }
+
+    static constexpr qint64 kViewChunk = 64 * 1024;
+
     int fd_ = -1;
     archive* archive_ = nullptr;
     archive_entry* entry_ = nullptr;
+    int format_ = 0;
+    rar::FileEntries walk_;
+    qint64 viewStart_ = 0;
+    qint64 viewAt_ = 0;
+    std::vector<char> view_ = std::vector<char>(size_t(kViewChunk));
 };
 
 UnZipper::UnZipper() = default;
@@ -233,9 +292,9 @@ bool UnZipper::CheckPast(const QString& sRARArchiveFile, pw::Variant& bOutNeedPa
     return r.totalObjectsCount > 0;
 }
 
-int16_t UnZipper::errorEnd(pw::Variant& sOutErrMessage)
+int16_t UnZipper::errorEnd(pw::Variant& sOutErrMessage, const QString& message)
 {
-    errMessage_ = kEntryError;
+    errMessage_ = message;
     tellAll([&](IUnZipperEventListener& l, pw::Ref<UnZipper>& me) {
         l.OnError(me, errMessage_);
         l.OnFinish(me, -1, errMessage_);
@@ -297,9 +356,14 @@ int16_t UnZipper::Extract(const QString& sRARArchiveFile, const pw::Variant& sDe
 
     ExtractFolder destination;
     const bool destinationOpen = destination.open(destPath);
-    for (;;) {
-        const Reader::Next next = reader_->next();
-        if (next == Reader::Next::Failed) return errorEnd(sOutErrMessage);
+    QString previousName;
+    for (size_t index = 0;; ++index) {
+        Reader::Next next = reader_->next();
+        // libarchive gives the repeated entry without a name.
+        const bool repeated =
+            next == Reader::Next::Entry && (reader_->entryName().isEmpty() || reader_->entryName() == previousName);
+        if ((next == Reader::Next::Failed || repeated) && reader_->startAgainAt(index)) next = reader_->next();
+        if (next == Reader::Next::Failed) return errorEnd(sOutErrMessage, kEntryError);
         if (next == Reader::Next::End) break;
         processPendingEvents();
         if (stopRequested_) {
@@ -308,17 +372,33 @@ int16_t UnZipper::Extract(const QString& sRARArchiveFile, const pw::Variant& sDe
         }
         archive_entry* entry = reader_->entry();
         const QString name = reader_->entryName();
+        previousName = name;
         const std::optional<QStringList> parts = ExtractFolder::components(name);
         const auto type = ::archive_entry_filetype(entry);
         if (!destinationOpen || !parts || ::archive_entry_is_encrypted(entry) || ::archive_entry_hardlink(entry) ||
             (type != AE_IFREG && type != AE_IFDIR))
-            return errorEnd(sOutErrMessage);
-        const bool written = type == AE_IFDIR ? destination.makeFolders(*parts)
-                                              : destination.writeFile(*parts, [this](char* buffer, qint64 capacity) {
-                                                    return reader_->readData(buffer, capacity);
-                                                });
-        if (!written) return errorEnd(sOutErrMessage);
+            return errorEnd(sOutErrMessage, kEntryError);
+        // A file is good only when its data is all there, of the size and CRC its header gives;
+        // otherwise writeFile leaves nothing of it.
         const int64_t size = reader_->entrySize();
+        const rar::FileEntry* declared = reader_->declared(index);
+        bool crcFailed = false;
+        uLong crc = ::crc32(0, nullptr, 0);
+        int64_t count = 0;
+        const auto read = [&](char* buffer, qint64 capacity) -> qint64 {
+            const qint64 n = reader_->readData(buffer, capacity);
+            if (n > 0) {
+                crc = ::crc32(crc, reinterpret_cast<const Bytef*>(buffer), uInt(n));
+                count += n;
+            } else if (n == 0) {
+                if (!declared || !declared->dataWhole || count != size) return -1;
+                crcFailed = declared->hasCrc && uint32_t(crc) != declared->crc;
+                if (crcFailed) return -1;
+            }
+            return n;
+        };
+        const bool written = type == AE_IFDIR ? destination.makeFolders(*parts) : destination.writeFile(*parts, read);
+        if (!written) return errorEnd(sOutErrMessage, crcFailed ? kCrcError + name : kEntryError);
         archiveSizeUnpacked_ = clampedAdd(archiveSizeUnpacked_, size);
         objectsUnpacked_ = clampedAdd(objectsUnpacked_, 1);
         const int32_t entrySize = int32_t(std::min<int64_t>(size, std::numeric_limits<int32_t>::max()));

@@ -78,7 +78,7 @@ private:
         QString archiveComment, errMessage;
     };
     Results checkPast(const QString& path);
-    int16_t errorEnd(pw::Variant& sOutErrMessage);
+    int16_t errorEnd(pw::Variant& sOutErrMessage, const QString& message);
     template <class F>
     void tellAll(F&& tell);
 

@@ -33,7 +33,21 @@ constexpr int kMaxTabStops = 64;
 constexpr int kMaxFonts = 1024;
 constexpr int kDefaultHalfPoints = 24;
 
-enum class Dest : uint8_t { Text, FontTable, ColorTable, StyleSheet, Picture, Skip };
+enum class Dest : uint8_t {
+    Text,
+    FontTable,
+    ColorTable,
+    StyleSheet,
+    Picture,
+    Numbering,
+    NumberBefore,
+    NumberAfter,
+    Skip
+};
+
+// Which characters a run holds (\loch, \hich, \dbch): the associated-character words apply in high and
+// double-byte runs.
+enum class Run : uint8_t { None, Low, High, Double };
 
 struct CharProps {
     int font = -1;  // -1: the document's default font
@@ -46,7 +60,24 @@ struct CharProps {
     int color = 0;  // colour-table indexes; 0 is "auto"
     int highlight = 0;
     QTextCharFormat::VerticalAlignment vertical = QTextCharFormat::AlignNormal;
+    Run run = Run::None;
+    int highFont = -1;  // \af in a \hich or \dbch run
+    int doubleFont = -1;
+    int8_t assocBold = -1;  // -1: not given
+    int8_t assocItalic = -1;
+    int assocHalfPoints = 0;  // 0: not given
     bool operator==(const CharProps&) const = default;
+
+    // What a run of these properties shows: in high and double-byte runs the associated words win.
+    int shownFont() const
+    {
+        const int own = run == Run::High ? highFont : run == Run::Double ? doubleFont : -1;
+        return own >= 0 ? own : font;
+    }
+    bool associated() const { return run == Run::High || run == Run::Double; }
+    bool shownBold() const { return associated() && assocBold >= 0 ? assocBold : bold; }
+    bool shownItalic() const { return associated() && assocItalic >= 0 ? assocItalic : italic; }
+    int shownHalfPoints() const { return associated() && assocHalfPoints ? assocHalfPoints : halfPoints; }
 };
 
 struct ParaProps {
@@ -64,21 +95,68 @@ struct ParaProps {
     bool operator==(const ParaProps&) const = default;
 };
 
+// Words given since \pard or \plain, one bit each: a style word keeps them.
+enum ExplicitWord : uint32_t {
+    kAlign = 1 << 0,
+    kLeft = 1 << 1,
+    kRight = 1 << 2,
+    kFirst = 1 << 3,
+    kBefore = 1 << 4,
+    kAfter = 1 << 5,
+    kSpacing = 1 << 6,
+    kTabs = 1 << 7,
+    kFont = 1 << 8,
+    kSize = 1 << 9,
+    kBold = 1 << 10,
+    kItalic = 1 << 11,
+    kStrike = 1 << 12,
+    kHidden = 1 << 13,
+    kUnderline = 1 << 14,
+    kColor = 1 << 15,
+    kHighlight = 1 << 16,
+    kVertical = 1 << 17,
+};
+
 struct State {
     CharProps chr;
     ParaProps para;
+    uint32_t explicitWords = 0;
     Dest dest = Dest::Text;
     int uc = 1;
     int styleIndex = -1;  // inside the stylesheet: the style being defined
     bool charStyle = false;
-    bool opensPicture = false;  // this group started the picture
+    bool opensPicture = false;    // this group started the picture
+    bool opensNumbering = false;  // this group started a \pn
+};
+
+// How a font's bytes become text.
+struct Coding {
+    enum Kind : uint8_t {
+        CodePage,
+        // Charset 0 under a double-byte document code page: byte pairs of that page, other high bytes Windows-1252.
+        PairsOrLatin,
+        Symbol,     // the Symbol font: bullets mapped, other bytes as Latin-1
+        Wingdings,  // the same for Wingdings
+    } kind = CodePage;
+    int codePage = 936;
+    bool operator==(const Coding&) const = default;
 };
 
 struct Font {
     QByteArray nameBytes;
     QString name;
     int codePage = 0;  // 0: the document's code page
+    int charset = -1;
     bool named = false;
+};
+
+// An old-style paragraph number (\pn): its kind, first number, font and the texts around it.
+struct Numbering {
+    enum Kind : uint8_t { Bullet, Decimal, LowerLetter, UpperLetter, LowerRoman, UpperRoman } kind = Decimal;
+    int start = 1;
+    int font = -1;
+    QByteArray before;
+    QByteArray after;
 };
 
 struct Style {
@@ -110,6 +188,21 @@ enum class Kw {
     Stylesheet,
     Pict,
     Shppict,
+    Fldrslt,
+    ListText,
+    Pn,
+    PnKind,  // the kind is in the table's second column
+    PnStart,
+    PnFont,
+    PnTextBefore,
+    PnTextAfter,
+    Loch,
+    Hich,
+    Dbch,
+    Af,
+    Ab,
+    Ai,
+    Afs,
     SkipDest,
     F,
     Fcharset,
@@ -193,6 +286,28 @@ const std::unordered_map<std::string_view, KwEntry>& keywords()
         {"stylesheet", {Kw::Stylesheet}},
         {"pict", {Kw::Pict}},
         {"shppict", {Kw::Shppict}},
+        {"fldrslt", {Kw::Fldrslt}},
+        {"pntext", {Kw::ListText}},
+        {"listtext", {Kw::ListText}},
+        {"pn", {Kw::Pn}},
+        {"pnlvlblt", {Kw::PnKind, Numbering::Bullet}},
+        {"pnlvlbody", {Kw::PnKind, Numbering::Decimal}},
+        {"pndec", {Kw::PnKind, Numbering::Decimal}},
+        {"pnlcltr", {Kw::PnKind, Numbering::LowerLetter}},
+        {"pnucltr", {Kw::PnKind, Numbering::UpperLetter}},
+        {"pnlcrm", {Kw::PnKind, Numbering::LowerRoman}},
+        {"pnucrm", {Kw::PnKind, Numbering::UpperRoman}},
+        {"pnstart", {Kw::PnStart}},
+        {"pnf", {Kw::PnFont}},
+        {"pntxtb", {Kw::PnTextBefore}},
+        {"pntxta", {Kw::PnTextAfter}},
+        {"loch", {Kw::Loch}},
+        {"hich", {Kw::Hich}},
+        {"dbch", {Kw::Dbch}},
+        {"af", {Kw::Af}},
+        {"ab", {Kw::Ab}},
+        {"ai", {Kw::Ai}},
+        {"afs", {Kw::Afs}},
         // Destinations whose text is not part of the document.
         {"nonshppict", {Kw::SkipDest}},
         {"object", {Kw::SkipDest}},
@@ -208,7 +323,6 @@ const std::unordered_map<std::string_view, KwEntry>& keywords()
         {"footnote", {Kw::SkipDest}},
         {"annotation", {Kw::SkipDest}},
         {"fldinst", {Kw::SkipDest}},
-        {"pn", {Kw::SkipDest}},
         {"upr", {Kw::SkipDest}},
         {"xe", {Kw::SkipDest}},
         {"tc", {Kw::SkipDest}},
@@ -317,12 +431,11 @@ const std::unordered_map<std::string_view, KwEntry>& keywords()
     return table;
 }
 
-// Windows font charsets and the code pages their bytes are in; 0 and
-// anything unknown fall back to the document's code page.
+// Windows font charsets and the code pages their bytes are in; 0, 1 (the
+// default), 2 (symbol) and anything unknown fall back to the document's code page.
 int codePageOfCharset(int charset)
 {
     switch (charset) {
-        case 0: return 1252;
         case 77: return 10000;
         case 128: return 932;
         case 129: return 949;
@@ -353,6 +466,41 @@ QByteArray codecName(int codePage)
         case 65001: return "UTF-8";
         default: return "windows-" + QByteArray::number(codePage);
     }
+}
+
+bool isDoubleByte(int codePage) { return codePage == 936 || codePage == 932 || codePage == 949 || codePage == 950; }
+
+// The bullets of the symbol fonts, as their Unicode characters.
+char16_t symbolCharacter(Coding::Kind font, uchar byte)
+{
+    static const std::unordered_map<uchar, char16_t> symbol = {
+        {0xB7, 0x2022}, {0xA7, 0x2663}, {0xA8, 0x2666}, {0xA9, 0x2665}, {0xAA, 0x2660}, {0xAE, 0x2192}, {0xDE, 0x21D2},
+    };
+    static const std::unordered_map<uchar, char16_t> wingdings = {
+        {0x6C, 0x25CF}, {0x6E, 0x25A0}, {0x71, 0x2751}, {0x75, 0x25C6}, {0x76, 0x2756},
+        {0x9F, 0x2022}, {0xA7, 0x25AA}, {0xD8, 0x27A2}, {0xFC, 0x2714},
+    };
+    const auto& table = font == Coding::Symbol ? symbol : wingdings;
+    const auto it = table.find(byte);
+    return it == table.end() ? char16_t(byte) : it->second;
+}
+
+// A paragraph number as \pn writes it: letters go a..z, aa..zz; Roman numerals up to 3999.
+QString numberLabel(Numbering::Kind kind, int n)
+{
+    if ((kind == Numbering::LowerLetter || kind == Numbering::UpperLetter) && n > 0)
+        return QString((n - 1) / 26 + 1,
+                       QChar(char16_t((kind == Numbering::LowerLetter ? u'a' : u'A') + (n - 1) % 26)));
+    if ((kind == Numbering::LowerRoman || kind == Numbering::UpperRoman) && n > 0 && n < 4000) {
+        static const std::pair<int, const char*> numerals[] = {
+            {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+            {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"}};
+        QString out;
+        for (const auto& [value, letters] : numerals)
+            for (; n >= value; n -= value) out += QLatin1String(letters);
+        return kind == Numbering::UpperRoman ? out.toUpper() : out;
+    }
+    return QString::number(n);
 }
 
 int clampTwips(int v) { return qBound(-kMaxTwips, v, kMaxTwips); }
@@ -414,12 +562,15 @@ private:
         if (state_.opensPicture) endPicture();
         // A last paragraph without \par takes the properties in force at the end.
         if (stack_.size() == 1 && !pendingPar_) cursor_.setBlockFormat(blockFormat(state_.para));
+        const bool numbered = state_.opensNumbering;
         state_ = stack_.back();
         stack_.pop_back();
+        if (numbered) addNumber();
     }
 
     void finish()
     {
+        if (table_) closeTable();
         // Only blanks may follow the document's group.
         for (; pos_ < in_.size(); ++pos_)
             if (!QChar::isSpace(uchar(in_[pos_])) && in_[pos_] != '\0') throw Malformed{};
@@ -470,16 +621,19 @@ private:
             case Dest::Picture:
                 for (qsizetype i = 0; i < size; ++i) pictureHex(run[i]);
                 break;
+            case Dest::NumberBefore:
+            case Dest::NumberAfter: numberingText().append(run, size); break;
+            case Dest::Numbering:
             case Dest::Skip: break;
         }
     }
 
     void addBytes(const char* data, qsizetype size)
     {
-        const int cp = codePage();
-        if (cp != bytesCodePage_) {
+        const Coding coding = codingOf(state_.chr.shownFont());
+        if (!(coding == bytesCoding_)) {
             flushBytes();
-            bytesCodePage_ = cp;
+            bytesCoding_ = coding;
         }
         bytes_.append(data, size);
     }
@@ -494,8 +648,39 @@ private:
     void flushBytes()
     {
         if (bytes_.isEmpty()) return;
-        text_ += decode(bytes_, bytesCodePage_);
+        text_ += decode(bytes_, bytesCoding_);
         bytes_.clear();
+    }
+
+    QString decode(const QByteArray& bytes, const Coding& coding)
+    {
+        switch (coding.kind) {
+            case Coding::CodePage: return decode(bytes, coding.codePage);
+            case Coding::Symbol:
+            case Coding::Wingdings: {
+                QString text(bytes.size(), Qt::Uninitialized);
+                for (qsizetype i = 0; i < bytes.size(); ++i)
+                    text[i] = QChar(symbolCharacter(coding.kind, uchar(bytes[i])));
+                return text;
+            }
+            case Coding::PairsOrLatin: break;
+        }
+        // Pairs (and ASCII) in the document's page; a high byte that starts no pair in Windows-1252.
+        QString text;
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            const uchar lead = uchar(bytes[i]);
+            if (lead < 0x80) continue;
+            const uchar trail = i + 1 < bytes.size() ? uchar(bytes[i + 1]) : 0;
+            if (lead >= 0x81 && lead <= 0xFE && trail >= 0x40 && trail <= 0xFE && trail != 0x7F) {
+                ++i;
+                continue;
+            }
+            text += decode(bytes.sliced(from, i - from), coding.codePage);
+            text += decode(bytes.sliced(i, 1), 1252);
+            from = i + 1;
+        }
+        return text + decode(bytes.sliced(from), coding.codePage);
     }
 
     QString decode(const QByteArray& bytes, int codePage)
@@ -556,11 +741,20 @@ private:
                 nextCell();
             }
         } else if (table_) {
-            table_ = nullptr;
-            rowEnded_ = cellEnded_ = false;
+            closeTable();
             cursor_.movePosition(QTextCursor::End);
             pendingPar_ = false;
         }
+    }
+
+    // Rows are added in growing batches and the spare ones removed when the
+    // table ends: Qt rebuilds a table's grid of cells on every change of its
+    // rows, so row by row would be quadratic.
+    void closeTable()
+    {
+        if (table_->rows() > row_ + 1) table_->removeRows(row_ + 1, table_->rows() - row_ - 1);
+        table_ = nullptr;
+        rowEnded_ = cellEnded_ = false;
     }
 
     void endParagraph()
@@ -569,6 +763,110 @@ private:
         beginContent();
         cursor_.setBlockFormat(blockFormat(state_.para));
         pendingPar_ = true;
+        ++paragraph_;
+        markerSeen_ = false;
+    }
+
+    // Styles. A style is the base; the words of the paragraph or run given
+    // since \pard or \plain keep their values, whatever their order.
+    static uint32_t explicitWordOf(Kw kw)
+    {
+        switch (kw) {
+            case Kw::Ql:
+            case Kw::Qr:
+            case Kw::Qc:
+            case Kw::Qj: return kAlign;
+            case Kw::Li: return kLeft;
+            case Kw::Ri: return kRight;
+            case Kw::Fi: return kFirst;
+            case Kw::Sb: return kBefore;
+            case Kw::Sa: return kAfter;
+            case Kw::Sl:
+            case Kw::Slmult: return kSpacing;
+            case Kw::Tx:
+            case Kw::Tqr:
+            case Kw::Tqc:
+            case Kw::Tqdec: return kTabs;
+            case Kw::F: return kFont;
+            case Kw::Fs: return kSize;
+            case Kw::B: return kBold;
+            case Kw::I: return kItalic;
+            case Kw::Strike: return kStrike;
+            case Kw::V: return kHidden;
+            case Kw::Ul:
+            case Kw::UlDot:
+            case Kw::UlDash:
+            case Kw::UlWave:
+            case Kw::UlNone: return kUnderline;
+            case Kw::Cf: return kColor;
+            case Kw::Highlight: return kHighlight;
+            case Kw::Super:
+            case Kw::Sub:
+            case Kw::NoSuperSub: return kVertical;
+            default: return 0;
+        }
+    }
+    static constexpr uint32_t kParagraphWords = kAlign | kLeft | kRight | kFirst | kBefore | kAfter | kSpacing | kTabs;
+
+    ParaProps withExplicit(ParaProps style, const ParaProps& own) const
+    {
+        const uint32_t words = state_.explicitWords;
+        if (words & kAlign) style.align = own.align;
+        if (words & kLeft) style.left = own.left;
+        if (words & kRight) style.right = own.right;
+        if (words & kFirst) style.first = own.first;
+        if (words & kBefore) style.before = own.before;
+        if (words & kAfter) style.after = own.after;
+        if (words & kSpacing) style.lineSpacing = own.lineSpacing, style.lineMultiple = own.lineMultiple;
+        if (words & kTabs) style.tabs = own.tabs, style.nextTabType = own.nextTabType;
+        style.inTable = own.inTable;
+        return style;
+    }
+
+    CharProps withExplicit(CharProps style, const CharProps& own) const
+    {
+        const uint32_t words = state_.explicitWords;
+        if (words & kFont) style.font = own.font;
+        if (words & kSize) style.halfPoints = own.halfPoints;
+        if (words & kBold) style.bold = own.bold;
+        if (words & kItalic) style.italic = own.italic;
+        if (words & kStrike) style.strike = own.strike;
+        if (words & kHidden) style.hidden = own.hidden;
+        if (words & kUnderline) style.underline = own.underline;
+        if (words & kColor) style.color = own.color;
+        if (words & kHighlight) style.highlight = own.highlight;
+        if (words & kVertical) style.vertical = own.vertical;
+        return style;
+    }
+
+    // Old-style paragraph numbers. A writer that gives the marker's text
+    // (\pntext, \listtext) has it read as text; a \pn without one makes its
+    // marker here: the texts around it, the number counted on from the
+    // paragraph before when that had one of the same kind and start, and a tab.
+    QByteArray& numberingText() { return state_.dest == Dest::NumberBefore ? numbering_.before : numbering_.after; }
+
+    void addNumber()
+    {
+        if (markerSeen_ || state_.dest != Dest::Text || state_.chr.hidden) return;
+        const Coding coding = codingOf(numbering_.font >= 0 ? numbering_.font : state_.chr.shownFont());
+        QString marker = decode(numbering_.before, coding);
+        if (numbering_.kind == Numbering::Bullet) {
+            if (marker.isEmpty()) marker = QChar(0x2022);
+        } else {
+            const bool continued = numberedParagraph_ == paragraph_ - 1 && numberedKind_ == numbering_.kind &&
+                                   numberedStart_ == numbering_.start;
+            number_ = continued ? number_ + 1 : numbering_.start;
+            numberedParagraph_ = paragraph_;
+            numberedKind_ = numbering_.kind;
+            numberedStart_ = numbering_.start;
+            marker += numberLabel(numbering_.kind, number_) + decode(numbering_.after, coding);
+        }
+        const CharProps own = state_.chr;
+        if (numbering_.font >= 0) state_.chr.font = numbering_.font;
+        text_ = marker + u'\t';
+        flushText();
+        state_.chr = own;
+        markerSeen_ = true;
     }
 
     QList<QTextLength> columnWidths() const
@@ -604,8 +902,8 @@ private:
 
     void nextRow()
     {
-        checkCells(table_->rows() + 1, table_->columns());
-        table_->appendRows(1);
+        checkCells(row_ + 2, table_->columns());
+        if (row_ + 1 >= table_->rows()) table_->appendRows(qMin(table_->rows(), kMaxTableCells / table_->columns()));
         ++row_;
         cell_ = 0;
         rowEnded_ = cellEnded_ = false;
@@ -617,7 +915,7 @@ private:
         cellEnded_ = false;
         if (cell_ + 1 >= table_->columns()) {
             if (table_->columns() >= kMaxTableColumns) return;  // the rest of the row stays in its last cell
-            checkCells(table_->rows(), table_->columns() + 1);
+            checkCells(row_ + 1, table_->columns() + 1);
             table_->appendColumns(1);
         }
         ++cell_;
@@ -661,21 +959,27 @@ private:
         return it == fonts_.end() ? nullptr : &*it;
     }
 
-    int codePage() const
+    Coding codingOf(int fontIndex) const
     {
-        const Font* font = fontOf(state_.chr.font);
-        return font && font->codePage ? font->codePage : ansiCodePage_;
+        const Font* font = fontOf(fontIndex);
+        if (font && font->codePage) return {Coding::CodePage, font->codePage};
+        if (font && font->charset == 2) {
+            if (font->name.startsWith(u"Wingdings", Qt::CaseInsensitive)) return {Coding::Wingdings, 1252};
+            if (font->name.compare(u"Symbol", Qt::CaseInsensitive) == 0) return {Coding::Symbol, 1252};
+        }
+        if (font && font->charset == 0 && isDoubleByte(ansiCodePage_)) return {Coding::PairsOrLatin, ansiCodePage_};
+        return {Coding::CodePage, ansiCodePage_};
     }
 
     QTextCharFormat charFormat(const CharProps& p)
     {
         if (charCacheValid_ && p == cachedChar_) return cachedCharFormat_;
         QTextCharFormat f;
-        if (const Font* font = fontOf(p.font); font && !font->name.isEmpty())
+        if (const Font* font = fontOf(p.shownFont()); font && !font->name.isEmpty())
             f.setFontFamilies(QStringList{font->name});
-        f.setFontPointSize(p.halfPoints / 2.0);
-        if (p.bold) f.setFontWeight(QFont::Bold);
-        if (p.italic) f.setFontItalic(true);
+        f.setFontPointSize(p.shownHalfPoints() / 2.0);
+        if (p.shownBold()) f.setFontWeight(QFont::Bold);
+        if (p.shownItalic()) f.setFontItalic(true);
         if (p.underline != QTextCharFormat::NoUnderline) f.setUnderlineStyle(p.underline);
         if (p.strike) f.setFontStrikeOut(true);
         if (const QColor c = color(p.color); c.isValid()) f.setForeground(c);
@@ -747,6 +1051,10 @@ private:
         QBuffer buffer(&p.bytes);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer, p.kind == PictureData::Png ? "png" : "jpeg");
+        // Counted at four bytes a pixel before decoding, so that no picture past the budget is decoded.
+        const QSize size = reader.size();
+        pictureBytes_ += qint64(qMax(0, size.width())) * qMax(0, size.height()) * 4;
+        if (pictureBytes_ > kMaxPictureBytes) throw Malformed{};
         const QImage image = reader.read();
         if (image.isNull()) throw Malformed{};
         const auto extent = [](int goal, int own, int scale) {
@@ -806,6 +1114,7 @@ private:
             if (state_.dest == Dest::Text && !state_.chr.hidden) addBytes(&byte, 1);
             if (state_.dest == Dest::FontTable)
                 if (Font* f = currentFont(); f && !f->named) f->nameBytes.append(byte);
+            if (state_.dest == Dest::NumberBefore || state_.dest == Dest::NumberAfter) numberingText().append(byte);
             return;
         }
         if (skip_ > 0) {
@@ -854,7 +1163,10 @@ private:
             return;
         }
         const Kw kw = it->second.kw;
-        if (starred && kw != Kw::Shppict && !(kw == Kw::Cs && state_.dest == Dest::StyleSheet)) {
+        // Ignorable destinations this reader knows: the field result, paragraph numbers, character styles.
+        const bool known = kw == Kw::Shppict || kw == Kw::Fldrslt || kw == Kw::Pn || kw == Kw::PnTextBefore ||
+                           kw == Kw::PnTextAfter || (kw == Kw::Cs && state_.dest == Dest::StyleSheet);
+        if (starred && !known) {
             state_.dest = Dest::Skip;
             return;
         }
@@ -869,6 +1181,7 @@ private:
         const bool text = state_.dest == Dest::Text;
         // Formatting changes end the run that came before them; characters join it.
         if (kw != Kw::U && kw != Kw::Char && kw != Kw::Tab && kw != Kw::Line) flushText();
+        state_.explicitWords |= explicitWordOf(kw);
         switch (kw) {
             case Kw::Rtf: break;
             case Kw::Ansicpg:
@@ -895,7 +1208,44 @@ private:
                 state_.opensPicture = true;
                 picture_ = {};
                 break;
-            case Kw::Shppict: break;
+            case Kw::Shppict:
+            case Kw::Fldrslt: break;
+            case Kw::ListText: markerSeen_ = true; break;
+            case Kw::Pn:
+                if (state_.dest != Dest::Text) {
+                    state_.dest = Dest::Skip;
+                    break;
+                }
+                state_.dest = Dest::Numbering;
+                state_.opensNumbering = true;
+                numbering_ = {};
+                break;
+            case Kw::PnKind:
+                if (state_.dest == Dest::Numbering) numbering_.kind = Numbering::Kind(ch);
+                break;
+            case Kw::PnStart:
+                if (state_.dest == Dest::Numbering) numbering_.start = qBound(0, value, 32767);
+                break;
+            case Kw::PnFont:
+                if (state_.dest == Dest::Numbering) numbering_.font = value;
+                break;
+            case Kw::PnTextBefore:
+            case Kw::PnTextAfter:
+                if (state_.dest == Dest::Numbering)
+                    state_.dest = kw == Kw::PnTextBefore ? Dest::NumberBefore : Dest::NumberAfter;
+                else
+                    state_.dest = Dest::Skip;
+                break;
+            case Kw::Loch: c.run = Run::Low; break;
+            case Kw::Hich: c.run = Run::High; break;
+            case Kw::Dbch: c.run = Run::Double; break;
+            case Kw::Af:
+                if (c.run == Run::High) c.highFont = value;
+                if (c.run == Run::Double) c.doubleFont = value;
+                break;
+            case Kw::Ab: c.assocBold = on; break;
+            case Kw::Ai: c.assocItalic = on; break;
+            case Kw::Afs: c.assocHalfPoints = hasParam ? qBound(2, value, 3276) : kDefaultHalfPoints; break;
             case Kw::SkipDest: state_.dest = Dest::Skip; break;
             case Kw::F:
                 if (state_.dest == Dest::FontTable) {
@@ -907,8 +1257,10 @@ private:
                 }
                 break;
             case Kw::Fcharset:
-                if (Font* f = currentFont(); f && state_.dest == Dest::FontTable && !f->codePage)
+                if (Font* f = currentFont(); f && state_.dest == Dest::FontTable && !f->codePage) {
                     f->codePage = codePageOfCharset(value);
+                    f->charset = value;
+                }
                 break;
             case Kw::Cpg:
                 if (Font* f = currentFont(); f && state_.dest == Dest::FontTable && value > 0) f->codePage = value;
@@ -916,7 +1268,10 @@ private:
             case Kw::Red: red_ = qBound(0, value, 255), colorSet_ = true; break;
             case Kw::Green: green_ = qBound(0, value, 255), colorSet_ = true; break;
             case Kw::Blue: blue_ = qBound(0, value, 255), colorSet_ = true; break;
-            case Kw::Plain: c = CharProps{}; break;
+            case Kw::Plain:
+                c = CharProps{};
+                state_.explicitWords &= kParagraphWords;
+                break;
             case Kw::B: c.bold = on; break;
             case Kw::I: c.italic = on; break;
             case Kw::Ul: c.underline = on ? QTextCharFormat::SingleUnderline : QTextCharFormat::NoUnderline; break;
@@ -939,16 +1294,17 @@ private:
                     state_.charStyle = kw == Kw::Cs;
                 } else if (kw == Kw::S) {
                     if (auto s = paraStyles_.constFind(value); s != paraStyles_.constEnd()) {
-                        const bool inTable = p.inTable;
-                        p = s->para;
-                        p.inTable = inTable;
-                        c = s->chr;
+                        p = withExplicit(s->para, p);
+                        c = withExplicit(s->chr, c);
                     }
                 } else if (auto s = charStyles_.constFind(value); s != charStyles_.constEnd()) {
-                    c = s->chr;
+                    c = withExplicit(s->chr, c);
                 }
                 break;
-            case Kw::Pard: p = ParaProps{}; break;
+            case Kw::Pard:
+                p = ParaProps{};
+                state_.explicitWords &= ~kParagraphWords;
+                break;
             case Kw::Ql: p.align = Qt::AlignLeft; break;
             case Kw::Qr: p.align = Qt::AlignRight; break;
             case Kw::Qc: p.align = Qt::AlignHCenter; break;
@@ -1020,9 +1376,17 @@ private:
     QHash<int, Style> charStyles_;
     PictureData picture_;
     int pictures_ = 0;
+    qint64 pictureBytes_ = 0;
+    Numbering numbering_;
+    int paragraph_ = 0;           // paragraphs ended so far
+    bool markerSeen_ = false;     // this paragraph has its list marker
+    int numberedParagraph_ = -2;  // the last paragraph \pn numbered, and its number
+    int number_ = 0;
+    Numbering::Kind numberedKind_ = Numbering::Decimal;
+    int numberedStart_ = 0;
 
-    QByteArray bytes_;  // text bytes not yet decoded, all in bytesCodePage_
-    int bytesCodePage_ = 936;
+    QByteArray bytes_;  // text bytes not yet decoded, all in bytesCoding_
+    Coding bytesCoding_;
     QString text_;  // decoded text not yet inserted
     std::unordered_map<int, QStringDecoder> decoders_;
 

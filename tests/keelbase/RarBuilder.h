@@ -26,8 +26,16 @@ struct Entry {
     QByteArray data;
     enum Kind { File, Folder, Link } kind = File;
     bool encrypted = false;
-    int64_t declaredSize = -1;  // RAR4: an unpacked size other than the data's (headers-only tests)
+    int64_t declaredSize = -1;        // RAR4: an unpacked size other than the data's (headers-only tests)
+    int64_t declaredPackedSize = -1;  // a packed size other than the data's (data cut short)
+    bool badCrc = false;              // a CRC that the data does not have
 };
+
+inline uint64_t packedSize(const Entry& e)
+{
+    return uint64_t(e.declaredPackedSize >= 0 ? e.declaredPackedSize : e.data.size());
+}
+inline uint32_t storedCrc(const Entry& e) { return crc(e.data) ^ (e.badCrc ? 0x5A5A5A5Au : 0u); }
 
 // A RAR4 block: HEAD_CRC (low 16 bits of the CRC-32 of the rest), then body
 // = HEAD_TYPE, HEAD_FLAGS, HEAD_SIZE and the type's fields.
@@ -55,10 +63,10 @@ inline QByteArray rar4File(const Entry& e)
     if (e.encrypted) flags |= 0x0004;
     if (e.kind == Entry::Folder) flags |= 0x00E0;
     QByteArray f;
-    put(f, uint64_t(e.data.size()), 4);
+    put(f, packedSize(e), 4);
     put(f, uint64_t(e.declaredSize >= 0 ? e.declaredSize : e.data.size()), 4);
     put(f, e.kind == Entry::Link ? 3 : 2, 1);
-    put(f, crc(e.data), 4);
+    put(f, storedCrc(e), 4);
     put(f, 0x58210000, 4);  // 2024-01-01 00:00
     put(f, 29, 1);
     put(f, 0x30, 1);
@@ -109,11 +117,11 @@ inline QByteArray rar5(const std::vector<Entry>& entries, uint64_t archiveFlags 
     b += rar5Header(main);
     for (const Entry& e : entries) {
         QByteArray f;
-        vint(f, 2), vint(f, 0x02), vint(f, uint64_t(e.data.size()));
+        vint(f, 2), vint(f, 0x02), vint(f, packedSize(e));
         vint(f, e.kind == Entry::Folder ? 0x01 : 0x04);
         vint(f, uint64_t(e.data.size()));
         vint(f, e.kind == Entry::Folder ? 0x10 : 0x20);
-        if (e.kind != Entry::Folder) put(f, crc(e.data), 4);
+        if (e.kind != Entry::Folder) put(f, storedCrc(e), 4);
         const QByteArray name = QByteArray(e.name).replace('\\', '/');
         vint(f, 0), vint(f, 0), vint(f, uint64_t(name.size()));
         f += name;

@@ -434,6 +434,84 @@ TEST_F(UnZipperTest, AnArchiveCutInsideItsThirdHeaderExtractsTwoAndFails)
     EXPECT_EQ(check(z, archive).count, 2);
 }
 
+TEST_F(UnZipperTest, EntriesWhoseDataIsNotWhatTheyClaimAreErrorsAndLeaveNoFile)
+{
+    // The bad entry "b.txt" comes between two good ones; its end block is 7 bytes in RAR4, 8 in RAR5.
+    const auto archive = [](bool rar5, Entry bad) {
+        const std::vector<Entry> entries = {{"a.txt", "first"}, bad, {"c.txt", "third"}};
+        return rar5 ? rarbuild::rar5(entries) : rarbuild::rar4(entries);
+    };
+    const auto eaten = [](bool rar5, qsizetype data) { return int64_t(data + (rar5 ? 8 : 7)); };
+    for (const bool rar5 : {false, true}) {
+        Entry badCrc{"b.txt", "second"};
+        badCrc.badCrc = true;
+        Entry cutShort{"b.txt", "second"};
+        cutShort.declaredPackedSize = 5000;
+        const struct {
+            const char* what;
+            QByteArray bytes;
+        } cases[] = {
+            {"CRC fails", archive(rar5, badCrc)},
+            {"data runs past the end", archive(rar5, cutShort)},
+            {"data swallows the end block", rar5 ? rarbuild::rar5({{"a.txt", "first"},
+                                                                   [&] {
+                                                                       Entry e{"b.txt", "second"};
+                                                                       e.declaredPackedSize = eaten(true, 6);
+                                                                       return e;
+                                                                   }()})
+                                                 : rarbuild::rar4({{"a.txt", "first"},
+                                                                   [&] {
+                                                                       Entry e{"b.txt", "second"};
+                                                                       e.declaredPackedSize = eaten(false, 6);
+                                                                       return e;
+                                                                   }()})},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(rar5 ? "RAR5, " : "RAR4, ") + c.what);
+            QTemporaryDir root;
+            const QString path = QDir(root.path()).filePath("bad.rar");
+            {
+                QFile f(path);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(c.bytes);
+            }
+            const QString out = QDir(root.path()).filePath("out");
+            UnZipper z;
+            log.clear();
+            z.AddEventListener(pw::makeRef<Recorder>(log));
+            QString message;
+            EXPECT_EQ(extract(z, path, out, message), -1);
+            EXPECT_FALSE(message.isEmpty());
+            EXPECT_TRUE(log.filter(QStringLiteral("Error(")).size() == 1) << log.join(u'\n').toStdString();
+            EXPECT_EQ(tree(out), QStringList({"a.txt"}));
+            EXPECT_EQ(contents(QDir(out).filePath("a.txt")), "first");
+        }
+    }
+}
+
+TEST_F(UnZipperTest, ALaterEntryOfTheSameNameReplacesTheEarlierOne)
+{
+    const std::vector<Entry> entries = {{"a.txt", "one"}, {"a.txt", "two!"}, {"b.txt", "three"}};
+    for (const bool rar5 : {false, true}) {
+        SCOPED_TRACE(rar5 ? "RAR5" : "RAR4");
+        QTemporaryDir root;
+        const QString path = QDir(root.path()).filePath("twice.rar");
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(rar5 ? rarbuild::rar5(entries) : rarbuild::rar4(entries));
+        }
+        UnZipper z;
+        EXPECT_EQ(check(z, path).count, 3);
+        const QString out = QDir(root.path()).filePath("out");
+        QString message;
+        EXPECT_EQ(extract(z, path, out, message), 3) << message.toStdString();
+        EXPECT_EQ(tree(out), QStringList({"a.txt", "b.txt"}));
+        EXPECT_EQ(contents(QDir(out).filePath("a.txt")), "two!");
+        EXPECT_EQ(contents(QDir(out).filePath("b.txt")), "three");
+    }
+}
+
 TEST_F(UnZipperTest, ASecondExtractWhileOneRunsIsRefusedAndChangesNothing)
 {
     const QString archive = write("three.rar", rarbuild::rar4(kThree));

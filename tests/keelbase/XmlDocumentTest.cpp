@@ -125,3 +125,35 @@ TEST(XmlDocument, TellsTextsXmlCanCarry)
     };
     for (const auto& c : cases) EXPECT_EQ(xml::isXmlText(c.text), c.ok) << c.text.toStdString();
 }
+
+TEST(XmlDocument, AttributesPerElementAreBounded)
+{
+    auto element = [](int count) {
+        QByteArray tag = "<r><e";
+        for (int i = 0; i < count; ++i) tag += " a" + QByteArray::number(i) + "=\"" + QByteArray::number(i) + '"';
+        return tag + "/></r>";
+    };
+    const xml::Parsed most = xml::parse(element(xml::kMaxAttributes), xml::Encoding::Utf8);
+    ASSERT_FALSE(most.failure) << most.failure->message.toStdString();
+    EXPECT_EQ(most.root->children[0]->attributes.size(), size_t(xml::kMaxAttributes));
+    const xml::Parsed over = xml::parse(element(xml::kMaxAttributes + 1), xml::Encoding::Utf8);
+    ASSERT_TRUE(over.failure);
+    EXPECT_TRUE(over.failure->message.contains(u"attributes")) << over.failure->message.toStdString();
+    // Equals signs in values, comments, character data and instructions are no attributes.
+    const QByteArray signs(3000, '=');
+    const QByteArray quiet = "<r v=\"" + signs + "\" w='" + signs + "'><!-- " + signs + " --><![CDATA[" + signs +
+                             "]]><?pi " + signs + "?>" + signs + "</r>";
+    const xml::Parsed p = xml::parse(quiet, xml::Encoding::Utf8);
+    ASSERT_FALSE(p.failure) << p.failure->message.toStdString();
+    EXPECT_EQ(p.root->text, QString::fromLatin1(signs + signs));
+}
+
+TEST(XmlDocument, AnErrorQuotesOnlyItsPlaceInALongLine)
+{
+    const QByteArray padding(1 << 20, 'x');
+    const xml::Parsed p = xml::parse("<r><!-- " + padding + " --><b></c>" + padding + "</r>", xml::Encoding::Utf8);
+    ASSERT_TRUE(p.failure);
+    EXPECT_EQ(p.failure->line, 1);
+    EXPECT_LE(p.failure->quote.size(), 81);
+    EXPECT_TRUE(p.failure->quote.contains("</c>")) << p.failure->quote.toStdString();
+}

@@ -340,6 +340,18 @@ TEST_F(XmlSerializerTest, SourcesAreTextOnly)
     EXPECT_EQ(XNode::reads, 0);
 }
 
+TEST_F(XmlSerializerTest, AParseErrorInALongLineQuotesAShortWindow)
+{
+    const QString padding(1 << 20, u'x');
+    const pw::Error e = errorOf([&] {
+        serializer()->Deserialize(QStringLiteral("<XmlSerializer><!-- ") + padding + QStringLiteral(" --><b></c>") +
+                                  padding + QStringLiteral("</XmlSerializer>"));
+    });
+    EXPECT_EQ(e.number(), errMSXMLerror);
+    EXPECT_LT(e.description().size(), 300) << e.description().size();
+    EXPECT_TRUE(e.description().contains(u"</c>"));
+}
+
 TEST_F(XmlSerializerTest, FilesAreSavedAtomicallyAndReadOnlyWhenRegular)
 {
     QTemporaryDir dir;

@@ -201,3 +201,49 @@ TEST_F(RtfReaderTest, TableCellsPastTheBoundAreRejected)
     QTextDocument doc;
     EXPECT_EQ(rtf::read("{\\rtf1 " + row.repeated(rows) + "}", doc), rtf::ReadResult::Malformed);
 }
+
+// What other word processors write: Chinese text under fonts of charset 0,
+// fields, styles named after the paragraph's own words, associated-character
+// words and old-style list markers.
+TEST_F(RtfReaderTest, DocumentsFromOtherWritersReadToTheirTextAndRuns)
+{
+    const std::vector<Fixture> cases = {
+        {"charset 0 takes the document's code page; \\cpg wins; pairs decode in any double-byte page",
+         "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\fcharset0\\cpg1252 Latin;}}"
+         "\\f0 \\'d6\\'d0\\'ce\\'c4 {\\f1 caf\\'e9}\\par}",
+         u"中文 café"_qs, u"中文 {f=Arial}café{f=Latin}"_qs},
+        {"Big5 under a font of charset 0",
+         "{\\rtf1\\ansi\\ansicpg950{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 \\'a4\\'a4\\'a4\\'e5}", u"中文"_qs,
+         u"中文{f=Arial}"_qs},
+        {"a field keeps its result and the result's formatting",
+         "{\\rtf1\\ansi{\\colortbl ;\\red0\\green0\\blue255;}Visit the {\\field{\\*\\fldinst HYPERLINK "
+         "\"http://example.com/\"}{\\*\\fldrslt {\\ul\\cf1 example site}}} for details.}",
+         u"Visit the example site for details."_qs, u"Visit the example site{u,fg=#0000ff} for details."_qs},
+        {"a style is the base; the paragraph's own words win in any order",
+         "{\\rtf1\\ansi{\\stylesheet{\\s1\\qr\\li720\\b heading;}}\\pard\\qc\\li1440\\s1 A\\par"
+         "\\pard\\s1 B\\par\\pard\\s1\\qc C\\par\\pard\\i\\s1 D\\par}",
+         u"A\nB\nC\nD"_qs, u"<c,li=96>A{b} | <r,li=48>B{b} | <c,li=48>C{b} | <r,li=48>D{b,i}"_qs},
+        {"associated bold, italic and size in double-byte and high runs; low runs keep the plain words",
+         "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset134 SimSun;}}\\f0 {\\dbch\\ab\\afs32 \\'d6\\'d0}"
+         "{\\hich\\ai \\'ce\\'c4}{\\loch\\ab\\ai x}{\\ab y}\\par}",
+         u"中文xy"_qs, u"中{b,16pt,f=SimSun}文{i,f=SimSun}xy{f=SimSun}"_qs},
+        {"old-style list markers: symbol bullets as their characters, \\pn numbers computed",
+         "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset2 Symbol;}"
+         "{\\f2\\fcharset2 Wingdings;}}\\pard{\\pntext\\f1\\'b7\\tab}{\\*\\pn\\pnlvlblt\\pnf1{\\pntxtb\\'b7}}"
+         "\\fi-360\\li720 One\\par{\\listtext\\f2\\'a7\\tab}Two\\par"
+         "\\pard{\\*\\pn\\pnlvlbody\\pndec\\pnstart3{\\pntxta .}}Three\\par"
+         "{\\*\\pn\\pnlvlbody\\pndec\\pnstart3{\\pntxta .}}Four\\par"
+         "\\pard{\\*\\pn\\pnlvlbody\\pnlcltr\\pnstart1{\\pntxtb (}{\\pntxta )}}Five\\par"
+         "\\pard{\\*\\pn\\pnlvlblt\\pnf2{\\pntxtb n}}Six\\par}",
+         u"\u2022\tOne\n\u25AA\tTwo\n3.\tThree\n4.\tFour\n(a)\tFive\n\u25A0\tSix"_qs,
+         u"<li=48,fi=-24>\u2022\t{f=Symbol}One{f=Arial} | <li=48,fi=-24>\u25AA\t{f=Wingdings}Two{f=Arial} | "
+         u"3.\tThree{f=Arial} | 4.\tFour{f=Arial} | (a)\tFive{f=Arial} | \u25A0\t{f=Wingdings}Six{f=Arial}"_qs},
+    };
+    for (const Fixture& f : cases) {
+        SCOPED_TRACE(f.name);
+        QTextDocument doc;
+        ASSERT_EQ(rtf::read(f.rtf, doc), rtf::ReadResult::Ok);
+        EXPECT_EQ(doc.toPlainText().toStdString(), f.plain.toStdString());
+        EXPECT_EQ(describe(doc).toStdString(), f.runs.toStdString());
+    }
+}
