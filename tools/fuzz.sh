@@ -3,7 +3,8 @@
 # reader, the serializers' readers with byte-array decompression, the XML
 # serializer's reader, the RTF reader with its writer and layout, RAR
 # extraction (open step, entry walk, extraction into a private folder) and
-# the page reader with every kind's reader. A clang
+# the page reader with every kind's reader, and runs long sequences of
+# the page model's property test. A clang
 # build of its own in build-fuzz/ (libFuzzer with AddressSanitizer and UBSan), seeded with valid
 # inputs the library writes and the kept inputs in each target's
 # regressions/ folder. Exits non-zero on a crash, leaving the input in
@@ -65,3 +66,9 @@ mkdir -p "$corpus"
 PW_FUZZ_SEED_DIR="$corpus" "$build/bin/page_fuzz_replay" --gtest_brief=1 --gtest_filter='*Seeds*' >/dev/null
 "$build/bin/page_fuzz" -max_total_time="$seconds" "${limits[@]}" \
   "$corpus" "$root/tests/sheetcraft/fuzz_page/regressions"
+
+# The page model: random edit sequences, each step saved and read back equal
+# (about one sequence per two seconds of the budget).
+ninja -C "$build" sheetcraft_tests
+PW_PAGE_SEQUENCES=$(( seconds / 2 + 1 )) "$build/bin/sheetcraft_tests" --gtest_brief=1 \
+  --gtest_filter='PageProperty.*'
