@@ -106,7 +106,9 @@ BENCHMARK(modelReadByCount)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
-// pgtool run as its own process: its time and peak resident memory.
+// pgtool run as its own process: its time and peak resident memory, as
+// /usr/bin/time measures it (a child spawned straight from this process
+// would be charged with this process's own peak).
 struct ToolRun {
     double seconds = 0;
     double peakBytes = 0;
@@ -115,8 +117,9 @@ struct ToolRun {
 
 ToolRun runTool(const QStringList& args)
 {
-    std::vector<QByteArray> owned;
-    owned.push_back(QByteArrayLiteral(PW_PGTOOL));
+    QTemporaryDir report;
+    const QByteArray peakFile = QFile::encodeName(report.filePath(QStringLiteral("peak")));
+    std::vector<QByteArray> owned{"/usr/bin/time", "-f", "%M", "-o", peakFile, QByteArrayLiteral(PW_PGTOOL)};
     for (const QString& a : args) owned.push_back(QFile::encodeName(a));
     std::vector<char*> argv;
     for (QByteArray& a : owned) argv.push_back(a.data());
@@ -129,10 +132,10 @@ ToolRun runTool(const QStringList& args)
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
         int status = 0;
-        rusage usage{};
-        wait4(pid, &status, 0, &usage);
+        waitpid(pid, &status, 0);
         run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.peakBytes = double(usage.ru_maxrss) * 1024;
+        QFile peak(QString::fromLocal8Bit(peakFile));
+        if (peak.open(QIODevice::ReadOnly)) run.peakBytes = peak.readAll().trimmed().toDouble() * 1024;
     }
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     posix_spawn_file_actions_destroy(&actions);

@@ -4,7 +4,8 @@
 # serializer's reader, the RTF reader with its writer and layout, RAR
 # extraction (open step, entry walk, extraction into a private folder), the
 # page reader with every kind's reader and the graphics layer's image
-# decoding (every format and frame). A clang
+# decoding (every format and frame), and runs long sequences of the page
+# model's property test. A clang
 # build of its own in build-fuzz/ (libFuzzer with AddressSanitizer and UBSan), seeded with valid
 # inputs the library writes and the kept inputs in each target's
 # regressions/ folder. Exits non-zero on a crash, leaving the input in
@@ -20,7 +21,8 @@ limits=(-malloc_limit_mb=2048 -rss_limit_mb=2560 -timeout=30 -print_final_stats=
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPW_SANITIZE=ON -DPW_BUILD_TESTS=ON \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
 ninja -C "$build" package_fuzz package_fuzz_seeds keelbase_fuzz keelbase_fuzz_replay xml_fuzz xml_fuzz_replay \
-  rtf_fuzz rtf_fuzz_replay rar_fuzz rar_fuzz_replay page_fuzz page_fuzz_replay image_fuzz image_fuzz_replay
+  rtf_fuzz rtf_fuzz_replay rar_fuzz rar_fuzz_replay page_fuzz page_fuzz_replay image_fuzz image_fuzz_replay \
+  sheetcraft_tests
 export QT_QPA_PLATFORM=offscreen
 
 # Package files.
@@ -74,3 +76,8 @@ mkdir -p "$corpus"
 PW_FUZZ_SEED_DIR="$corpus" "$build/bin/image_fuzz_replay" --gtest_brief=1 --gtest_filter='*Seeds*' >/dev/null
 "$build/bin/image_fuzz" -max_total_time="$seconds" -max_len=65536 "${limits[@]}" \
   "$corpus" "$root/tests/platform/fuzz_image/regressions"
+
+# The page model: random edit sequences, each step saved and read back equal
+# (about one sequence per two seconds of the budget).
+PW_PAGE_SEQUENCES=$(( seconds / 2 + 1 )) "$build/bin/sheetcraft_tests" --gtest_brief=1 \
+  --gtest_filter='PageProperty.*'

@@ -357,7 +357,7 @@ void Picture::ReadProperties(pw::Ref<pw::IProperties>& op, pw::Variant&)
     QString lock;
     readText(op, QStringLiteral("5"), lock);
     if (!lock.isEmpty()) {
-        const RecordFields lockFields(lock.split(u'|'));
+        const RecordFields lockFields(lock);
         lockFields.text(0, rec_.templete);
         lockFields.lenient(1, rec_.lockMode);
         lockFields.lenient(2, rec_.tagLockMode);

@@ -254,9 +254,10 @@ void Text::readOlderLayout(pw::Ref<pw::IProperties>& op, DataProvider& provider)
     } catch (const pw::Error&) {
     }
     if (lock.isEmpty()) return;
-    const QStringList fields = lock.split(u'|');
-    base->LetTemplete(fields[0]);
-    const RecordFields lockFields(fields);
+    const RecordFields lockFields(lock);
+    QString templete;
+    lockFields.text(0, templete);
+    base->LetTemplete(templete);
     int32_t mode = base->LockMode();
     lockFields.lenient(1, mode);
     base->LetLockMode(mode);

@@ -2,12 +2,30 @@
 
 #include "keelbase/core/modFuncs.h"
 
+#include <optional>
 #include <utility>
 
 namespace sheetcraft {
 
 namespace {
 thread_local DamageLog* currentLog = nullptr;
+
+// A plain decimal integer ("-12", "0", at most nine digits), read directly:
+// the common field of every record, with the value the general conversion
+// gives it.
+std::optional<int32_t> plainInteger(QStringView text)
+{
+    const qsizetype sign = text.startsWith(u'-') ? 1 : 0;
+    const qsizetype digits = text.size() - sign;
+    if (digits < 1 || digits > 9) return std::nullopt;
+    int32_t value = 0;
+    for (qsizetype i = sign; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9') return std::nullopt;
+        value = value * 10 + (c - u'0');
+    }
+    return sign ? -value : value;
+}
 }  // namespace
 
 DamageLog::DamageLog() : outer_(std::exchange(currentLog, this)) {}
@@ -34,21 +52,27 @@ RecordFields::RecordFields(pw::Ref<pw::IProperties>& op, const QString& name)
 {
     try {
         const pw::Variant v = op->ReadProperty(name);
-        if (!v.isMissing()) fields_ = v.toString().split(u'|');
+        if (v.isMissing()) return;
+        whole_ = v.toString();
+        fields_ = QStringView(whole_).split(u'|');
     } catch (const pw::Error&) {
     }
 }
 
 void RecordFields::text(int at, QString& field) const
 {
-    if (has(at)) field = fields_[at];
+    if (has(at)) field = fields_[at].toString();
 }
 
 void RecordFields::lenient(int at, int32_t& field) const
 {
     if (!has(at)) return;
+    if (const std::optional<int32_t> plain = plainInteger(fields_[at])) {
+        field = *plain;
+        return;
+    }
     try {
-        field = pw::Variant(keelbase::modFuncs::leadingNumber(fields_[at])).toLong();
+        field = pw::Variant(keelbase::modFuncs::leadingNumber(fields_[at].toString())).toLong();
     } catch (const pw::Error&) {
     }
 }
@@ -63,8 +87,12 @@ void RecordFields::lenientByte(int at, uint8_t& field) const
 void RecordFields::strict(int at, int32_t& field) const
 {
     if (!has(at)) return;
+    if (const std::optional<int32_t> plain = plainInteger(fields_[at])) {
+        field = *plain;
+        return;
+    }
     try {
-        field = pw::Variant(fields_[at]).toLong();
+        field = pw::Variant(fields_[at].toString()).toLong();
     } catch (const pw::Error&) {
     }
 }
@@ -72,15 +100,23 @@ void RecordFields::strict(int at, int32_t& field) const
 void RecordFields::flag(int at, bool& field) const
 {
     if (!has(at)) return;
-    const std::optional<double> number = pw::text::parseNumber(fields_[at]);
+    if (const std::optional<int32_t> plain = plainInteger(fields_[at])) {
+        field = *plain != 0;
+        return;
+    }
+    const std::optional<double> number = pw::text::parseNumber(fields_[at].toString());
     field = number && *number != 0;
 }
 
 void RecordFields::truth(int at, bool& field) const
 {
     if (!has(at)) return;
+    if (const std::optional<int32_t> plain = plainInteger(fields_[at])) {
+        field = *plain != 0;
+        return;
+    }
     try {
-        field = pw::Variant(fields_[at]).toBool();
+        field = pw::Variant(fields_[at].toString()).toBool();
     } catch (const pw::Error&) {
     }
 }
@@ -88,8 +124,12 @@ void RecordFields::truth(int at, bool& field) const
 void RecordFields::single(int at, float& field) const
 {
     if (!has(at)) return;
+    if (const std::optional<int32_t> plain = plainInteger(fields_[at])) {
+        field = float(*plain);
+        return;
+    }
     try {
-        field = pw::Variant(keelbase::modFuncs::leadingNumber(fields_[at])).toSingle();
+        field = pw::Variant(keelbase::modFuncs::leadingNumber(fields_[at].toString())).toSingle();
     } catch (const pw::Error&) {
     }
 }

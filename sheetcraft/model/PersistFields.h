@@ -25,8 +25,10 @@ inline QString flagText(bool value) { return value ? QStringLiteral("1") : QStri
 class RecordFields {
 public:
     RecordFields(pw::Ref<pw::IProperties>& op, const QString& name);
-    // Fields already split.
-    explicit RecordFields(QStringList fields) : fields_(std::move(fields)) {}
+    // Fields of a "|"-joined text.
+    explicit RecordFields(const QString& joined) : whole_(joined), fields_(QStringView(whole_).split(u'|')) {}
+    RecordFields(const RecordFields&) = delete;
+    RecordFields& operator=(const RecordFields&) = delete;
 
     void text(int at, QString& field) const;
     // The leading number of the text (0 when none), rounded half to even.
@@ -45,7 +47,9 @@ public:
     bool has(int at) const { return at < fields_.size(); }
 
 private:
-    QStringList fields_;
+    // Views into the whole text: numbers are read without a copy each.
+    QString whole_;
+    QList<QStringView> fields_;
 };
 
 // Collects the damage the readers on this thread report while it lives;

@@ -16,6 +16,8 @@ namespace {
 
 using sheetcraft::IWSObject;
 
+constexpr qsizetype kPiece = qsizetype(1) << 16;
+
 QString hex(uint32_t value, int digits) { return QString::number(value, 16).toUpper().rightJustified(digits, u'0'); }
 
 QString colour(int32_t value) { return QStringLiteral("0x") + hex(uint32_t(value), 8); }
@@ -24,20 +26,61 @@ QString flag(bool value) { return value ? QStringLiteral("1") : QStringLiteral("
 
 QString number(double value) { return QString::number(value); }
 
-// " key=value" pairs joined as they come: texts from the page never pass
-// through a format string, so a "%1" in a name stays as it is.
+// Escapes text as quoted() does, onto out.
+void appendQuoted(QString& out, QStringView text, const std::function<void(QString&)>& flush)
+{
+    out += u'"';
+    for (const QChar c : text) {
+        const QChar::Category category = c.category();
+        if (c == u'"' || c == u'\\') {
+            out += u'\\';
+            out += c;
+        } else if (category == QChar::Other_Control) {
+            out += QStringLiteral("\\x") + hex(c.unicode(), 2);
+        } else if (category == QChar::Other_Format || category == QChar::Separator_Line ||
+                   category == QChar::Separator_Paragraph) {
+            out += QStringLiteral("\\u") + hex(c.unicode(), 4);
+        } else {
+            out += c;
+        }
+        // A long text goes out in pieces, so a line never holds it whole.
+        if (out.size() >= kPiece) flush(out);
+    }
+    out += u'"';
+}
+
+// " key=value" pairs joined as they come and handed to the sink in pieces:
+// texts from the page never pass through a format string, so a "%1" in a
+// name stays as it is.
 class Line {
 public:
-    explicit Line(QString start) : text_(std::move(start)) {}
+    Line(const PageDumpSink& sink, QString start) : sink_(sink), text_(std::move(start)) {}
     Line& add(const char* key, const QString& value)
     {
         text_ += u' ' + QLatin1String(key) + u'=' + value;
         return *this;
     }
     Line& add(const char* key, int32_t value) { return add(key, QString::number(value)); }
-    QString text() const { return text_ + u'\n'; }
+    Line& addQuoted(const char* key, QStringView value)
+    {
+        text_ += u' ' + QLatin1String(key) + u'=';
+        appendQuoted(text_, value, [this](QString& piece) { flush(piece); });
+        return *this;
+    }
+    void end(QStringView tail = {})
+    {
+        text_ += tail;
+        text_ += u'\n';
+        flush(text_);
+    }
 
 private:
+    void flush(QString& piece)
+    {
+        sink_(piece);
+        piece.clear();
+    }
+    const PageDumpSink& sink_;
     QString text_;
 };
 
@@ -65,7 +108,7 @@ void addKindFields(Line& line, const pw::Ref<IWSObject>& o)
 {
     if (auto text = pw::refCast<sheetcraft::Text>(o)) {
         line.add("rich", flag(text->IsRichText()))
-            .add("text", quoted(text->GetText()))
+            .addQuoted("text", text->GetText())
             .add("font", quoted(text->fontname()))
             .add("size", number(double(text->Size())))
             .add("style", text->style())
@@ -93,12 +136,12 @@ void addKindFields(Line& line, const pw::Ref<IWSObject>& o)
 // is shown once, and a later place it appears says so.
 using Shown = QSet<const void*>;
 
-void objectLines(QString& out, Shown& shown, const pw::Ref<IWSObject>& o, int depth, const QString& label)
+void objectLines(const PageDumpSink& out, Shown& shown, const pw::Ref<IWSObject>& o, int depth, const QString& label)
 {
-    Line line(QString(depth * 2, u' ') + label);
+    Line line(out, QString(depth * 2, u' ') + label);
     line.add("guid", quoted(o->GUID()));
     if (shown.contains(o.get())) {
-        out += line.text().chopped(1) + QStringLiteral(" shown above\n");
+        line.end(QStringLiteral(" shown above"));
         return;
     }
     shown.insert(o.get());
@@ -115,7 +158,7 @@ void objectLines(QString& out, Shown& shown, const pw::Ref<IWSObject>& o, int de
              QString::number(link ? link->Action() : 0) + u':' + quoted(link ? link->Url()->value() : QString()))
         .add("location", location(o->Url()));
     addKindFields(line, o);
-    out += line.text();
+    line.end();
     const pw::Ref<sheetcraft::WsObjects> children = o->Children();
     for (int32_t i = 0; children && i < children->Count(); ++i)
         if (const pw::Ref<IWSObject> child = children->Item(i))
@@ -126,42 +169,38 @@ void objectLines(QString& out, Shown& shown, const pw::Ref<IWSObject>& o, int de
 
 QString quoted(const QString& text)
 {
-    QString out = QStringLiteral("\"");
-    for (const QChar c : text) {
-        const QChar::Category category = c.category();
-        if (c == u'"' || c == u'\\')
-            out += u'\\' + QString(c);
-        else if (category == QChar::Other_Control)
-            out += QStringLiteral("\\x") + hex(c.unicode(), 2);
-        else if (category == QChar::Other_Format || category == QChar::Separator_Line ||
-                 category == QChar::Separator_Paragraph)
-            out += QStringLiteral("\\u") + hex(c.unicode(), 4);
-        else
-            out += c;
-    }
-    return out + u'"';
+    QString out;
+    out.reserve(text.size() + 2);
+    appendQuoted(out, text, [](QString&) {});
+    return out;
 }
 
 QString pageDump(const pw::Ref<sheetcraft::Page>& page)
 {
-    QString out = Line(QStringLiteral("page"))
-                      .add("guid", quoted(page->GUID()))
-                      .add("caption", quoted(page->Caption()))
-                      .add("size", numbers({page->Width(), page->Height()}).replace(u',', u'x'))
-                      .add("back", colour(page->BackColor()))
-                      .add("quality", flag(page->IsHighQuality()))
-                      .add("edit", flag(page->CanEdit()))
-                      .add("version", quoted(page->Version()))
-                      .add("memo", quoted(page->Memo()))
-                      .add("password", page->PassWord().isEmpty() ? QStringLiteral("none") : QStringLiteral("set"))
-                      .text();
+    QString out;
+    writePageDump(page, [&](QStringView piece) { out += piece; });
+    return out;
+}
+
+void writePageDump(const pw::Ref<sheetcraft::Page>& page, const PageDumpSink& out)
+{
+    Line(out, QStringLiteral("page"))
+        .add("guid", quoted(page->GUID()))
+        .add("caption", quoted(page->Caption()))
+        .add("size", numbers({page->Width(), page->Height()}).replace(u',', u'x'))
+        .add("back", colour(page->BackColor()))
+        .add("quality", flag(page->IsHighQuality()))
+        .add("edit", flag(page->CanEdit()))
+        .add("version", quoted(page->Version()))
+        .add("memo", quoted(page->Memo()))
+        .add("password", page->PassWord().isEmpty() ? QStringLiteral("none") : QStringLiteral("set"))
+        .end();
     Shown shown;
     if (const pw::Ref<IWSObject> background = page->Image())
         objectLines(out, shown, background, 1, QStringLiteral("background"));
     const pw::Ref<sheetcraft::WsObjects> children = page->Children();
     for (int32_t i = 0; i < children->Count(); ++i)
         if (const pw::Ref<IWSObject> child = children->Item(i)) objectLines(out, shown, child, 1, className(child));
-    return out;
 }
 
 }  // namespace pgtool

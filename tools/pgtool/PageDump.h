@@ -9,9 +9,16 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace pgtool {
 
 QString quoted(const QString& text);
 QString pageDump(const pw::Ref<sheetcraft::Page>& page);
+
+// The same text handed out in pieces as it is made (lines end within a
+// piece; a long text comes in several), so that no copy of it is whole.
+using PageDumpSink = std::function<void(QStringView)>;
+void writePageDump(const pw::Ref<sheetcraft::Page>& page, const PageDumpSink& out);
 
 }  // namespace pgtool

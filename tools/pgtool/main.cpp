@@ -335,7 +335,7 @@ int pageCommand(const Args& args, int argc, char** argv)
         std::fputs(line.toUtf8().constData(), stderr);
     }
     if (args.command == u"dump") {
-        writeOut(pgtool::pageDump(read.page).toUtf8());
+        pgtool::writePageDump(read.page, [](QStringView piece) { writeOut(piece.toUtf8()); });
     } else {
         const QString out = args.positionals[1];
         try {
