@@ -167,8 +167,7 @@ const std::vector<std::pair<const char*, QByteArray>>& largeDocuments()
         {"65,536 one-cell rows", repeated("{\\rtf1 ", "\\trowd\\cellx1000\\intbl a\\cell\\row ", 65536)},
         {"800 KB without a break", repeated("{\\rtf1 ", "x", 800 << 10)},
         {"100,000 cells in one narrow row", repeated("{\\rtf1\\trowd\\cellx100\\intbl ", "a\\cell ", 100000, "\\row}")},
-        {"2,000 pictures of a million pixels",
-         repeated("{\\rtf1 ", "{\\pict\\pngblip " + pngHex() + "}", 2000)},
+        {"2,000 pictures of a million pixels", repeated("{\\rtf1 ", "{\\pict\\pngblip " + pngHex() + "}", 2000)},
     };
     return documents;
 }

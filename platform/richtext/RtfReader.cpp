@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
@@ -571,6 +573,7 @@ private:
     void finish()
     {
         if (table_) closeTable();
+        unwrapLongRuns();
         // Only blanks may follow the document's group.
         for (; pos_ < in_.size(); ++pos_)
             if (!QChar::isSpace(uchar(in_[pos_])) && in_[pos_] != '\0') throw Malformed{};
@@ -744,6 +747,25 @@ private:
             closeTable();
             cursor_.movePosition(QTextCursor::End);
             pendingPar_ = false;
+        }
+    }
+
+    // Qt's line breaking takes time that grows with the square of a run that
+    // has no break opportunity; a paragraph holding a run longer than
+    // kMaxUnbreakableRun characters is laid out without wrapping, one line
+    // per line break, and clipped like any line too wide for its box.
+    void unwrapLongRuns()
+    {
+        for (QTextBlock block = doc_.begin(); block.isValid(); block = block.next()) {
+            if (block.length() <= kMaxUnbreakableRun) continue;
+            QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, block.text());
+            for (qsizetype from = 0, to = 0; (to = breaks.toNextBoundary()) >= 0; from = to) {
+                if (to - from <= kMaxUnbreakableRun) continue;
+                QTextBlockFormat format;
+                format.setNonBreakableLines(true);
+                QTextCursor(block).mergeBlockFormat(format);
+                break;
+            }
         }
     }
 
@@ -1431,9 +1453,13 @@ ReadResult read(const QByteArray& rtf, QTextDocument& document)
     installFontSubstitutions();
     document.clear();
     if (!startsRtf(rtf)) return ReadResult::NotRtf;
-    // One edit for the layout to follow, and no undo history: like loading HTML.
+    // One edit and no undo history, like loading HTML. With no page size Qt
+    // lays nothing out at the end of the edit; given back, it lays out
+    // lazily, only as far as the drawing asks.
     const bool undo = document.isUndoRedoEnabled();
     document.setUndoRedoEnabled(false);
+    const QSizeF page = document.pageSize();
+    document.setPageSize(QSizeF(0, 0));
     ReadResult result = ReadResult::Ok;
     {
         QTextCursor edit(&document);
@@ -1446,6 +1472,7 @@ ReadResult read(const QByteArray& rtf, QTextDocument& document)
         edit.endEditBlock();
     }
     if (result != ReadResult::Ok) document.clear();
+    document.setPageSize(page);
     document.setUndoRedoEnabled(undo);
     return result;
 }
