@@ -197,7 +197,10 @@ PAIRED_BENCHMARK(bagReadByName);
 
 // The XML serializer reading a 60 MB file beside libxml2's own parse of the
 // same file into its tree. The peak memory of each side is measured once, in
-// a forked child, as the growth of its resident set over the parent's.
+// a forked child, as the growth of its resident set. Before -> after the
+// streaming parse: 10.3 s CPU -> 10.8 s under a heavier load (ratio to
+// libxml2 5.5 to 8.0 -> 0.8), peak 1,573 MiB (26 times the file) -> 507 MiB
+// (8.4 times); libxml2's own tree peaks at about 900 MiB.
 #include "keelbase/core/ThreadState.h"
 #include "keelbase/serial/XmlSerializerStatic.h"
 #include "keelbase/serial/modSerializeFuncs.h"

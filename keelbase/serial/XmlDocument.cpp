@@ -198,8 +198,8 @@ public:
                     break;
                 case State::Comment:
                 case State::CData:
-                    if (c == '>' && run_ >= 2 && (state_ == State::Comment || data[i - 1] == ']'))
-                        state_ = State::Content;
+                    // "-->" or "]]>": run_ counts the dashes or brackets just before.
+                    if (c == '>' && run_ >= 2) state_ = State::Content;
                     run_ = c == (state_ == State::Comment ? '-' : ']') ? run_ + 1 : 0;
                     break;
                 case State::Instruction:

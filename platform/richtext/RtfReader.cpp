@@ -512,6 +512,33 @@ int hexValue(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// How the reader takes what other writers vary in:
+//
+//   words                    what they do here
+//   \ansicpg N, \pc, \mac    the document's code page (936 when not given)
+//   \fcharset N              a font's code page: 134 -> 936, 128 -> 932, 136 -> 950,
+//                            129 -> 949, 161.. -> 125x ...; 0 (and 1, unknown) ->
+//                            the document's; under a double-byte document page a
+//                            charset-0 font reads byte pairs of that page and any
+//                            other high byte as Windows-1252; 2 with the face
+//                            Symbol or Wingdings maps their bullets to Unicode
+//   \cpg N                   a font's code page, winning over \fcharset
+//   {\* dest ...}            skipped unless known: \fldrslt (a field's result,
+//                            read as text; \fldinst skipped, so no link target),
+//                            \pn (numbering), \pntxtb/\pntxta, \shppict, \cs in
+//                            the stylesheet
+//   \pntext, \listtext       a list marker's text, read as text; a \pn without
+//                            one in its paragraph makes the marker: texts, number
+//                            (\pndec, \pnlcltr, \pnucrm ..., counted on while
+//                            the paragraphs run on), tab
+//   \sN, \csN               the style's formats are the base; the paragraph
+//                            words since \pard and the character words since
+//                            \plain keep their values, before or after \sN
+//   \loch, \hich, \dbch      the run's characters: low, high or double-byte
+//   \ab, \ai, \afs           win over \b, \i, \fs in \hich and \dbch runs; in
+//                            \loch runs and outside any they belong to
+//                            right-to-left text and are ignored
+//   \af N                    the font of a \hich or \dbch run
 class Reader {
 public:
     Reader(const QByteArray& in, qsizetype start, QTextDocument& document)

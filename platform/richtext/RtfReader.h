@@ -9,8 +9,9 @@
 // 96 dpi, so 15 twips make one pixel and font sizes stay in points.
 //
 // Hostile input: group nesting, numeric parameters, control-word length,
-// table cells and picture sizes are bounded; \bin and picture data are
-// bounded by the bytes present. Input past a bound reads as Malformed.
+// table cells, picture sizes and the pictures' total are bounded; \bin and
+// picture data are bounded by the bytes present. Input past a bound reads as
+// Malformed. Reading lays nothing out: the layout waits for the drawing.
 
 #include "platform/Api.h"
 
