@@ -115,7 +115,8 @@ void htmlLoadOnly(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * sources().rtf.size());
 }
 
-// The same two, timed alternately in one benchmark: the ratio counter is RTF over HTML.
+// The same two, timed alternately in one benchmark: the ratio counter is RTF
+// over HTML (CPU medians 110 ms against 74 ms before, 56 ms against 89 ms after).
 void rtfBesideHtml(benchmark::State& state)
 {
     const QByteArray& rtf = sources().rtf;
@@ -142,7 +143,11 @@ BENCHMARK(htmlLoadOnly)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // Documents that are large rather than malformed, read and drawn on an A4
 // page the way the surface draws a rich-text box: each should take well under
-// a second, and none may hang.
+// a second, and none may hang. CPU medians on a loaded 8-core machine, before
+// -> after the layout bounds: 2,700 paragraphs at 1638 pt never finished ->
+// 27 ms; 400,000 paragraphs over 300 s -> 2.4 to 3.3 s; 65,536 rows 92 s -> 4.5 s;
+// 800 KB without a break 27.6 s -> 0.55 s; 100,000 cells 18 s -> 0.24 s;
+// 2,000 pictures 38 s and 1,960 MB -> refused after the budget, 3.8 s.
 QByteArray repeated(const QByteArray& head, const QByteArray& unit, int count, const QByteArray& tail = "}")
 {
     return head + unit.repeated(count) + tail;
@@ -167,8 +172,7 @@ const std::vector<std::pair<const char*, QByteArray>>& largeDocuments()
         {"65,536 one-cell rows", repeated("{\\rtf1 ", "\\trowd\\cellx1000\\intbl a\\cell\\row ", 65536)},
         {"800 KB without a break", repeated("{\\rtf1 ", "x", 800 << 10)},
         {"100,000 cells in one narrow row", repeated("{\\rtf1\\trowd\\cellx100\\intbl ", "a\\cell ", 100000, "\\row}")},
-        {"2,000 pictures of a million pixels",
-         repeated("{\\rtf1 ", "{\\pict\\pngblip " + pngHex() + "}", 2000)},
+        {"2,000 pictures of a million pixels", repeated("{\\rtf1 ", "{\\pict\\pngblip " + pngHex() + "}", 2000)},
     };
     return documents;
 }

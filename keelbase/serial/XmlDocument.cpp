@@ -62,7 +62,9 @@ struct Build {
     bool outOfMemory = false;
     std::unique_ptr<Element> root;
     std::vector<Element*> open;
-    QHash<QByteArray, QString> names;  // tag and attribute names, shared
+    // Tag and attribute names, shared; keyed by libxml2's own copies, which
+    // its dictionary keeps one of for each name during the parse.
+    QHash<std::pair<const xmlChar*, const xmlChar*>, QString> names;
 };
 
 Build& buildOf(void* userData) { return *static_cast<Build*>(static_cast<xmlParserCtxtPtr>(userData)->_private); }
@@ -130,10 +132,12 @@ void onDoctype(void* userData, const xmlChar*, const xmlChar*, const xmlChar*)
 
 QString nameOf(Build& b, const xmlChar* prefix, const xmlChar* local)
 {
-    QByteArray key = prefix ? reinterpret_cast<const char*>(prefix) + QByteArray(1, ':') : QByteArray();
-    key += reinterpret_cast<const char*>(local);
-    auto it = b.names.constFind(key);
-    if (it == b.names.constEnd()) it = b.names.insert(key, QString::fromUtf8(key));
+    auto it = b.names.constFind({prefix, local});
+    if (it == b.names.constEnd()) {
+        QString name = QString::fromUtf8(reinterpret_cast<const char*>(local));
+        if (prefix) name.prepend(QString::fromUtf8(reinterpret_cast<const char*>(prefix)) + u':');
+        it = b.names.insert({prefix, local}, name);
+    }
     return *it;
 }
 
@@ -194,8 +198,8 @@ public:
                     break;
                 case State::Comment:
                 case State::CData:
-                    if (c == '>' && run_ >= 2 && (state_ == State::Comment || data[i - 1] == ']'))
-                        state_ = State::Content;
+                    // "-->" or "]]>": run_ counts the dashes or brackets just before.
+                    if (c == '>' && run_ >= 2) state_ = State::Content;
                     run_ = c == (state_ == State::Comment ? '-' : ']') ? run_ + 1 : 0;
                     break;
                 case State::Instruction:

@@ -7,8 +7,8 @@
 // from the call's own parser context; nothing is printed.
 //
 // Bounds: the tree is built straight from the parser's events (no libxml2
-// tree), so a parse holds the input and the tree only, about 7 times the
-// input for the serializer's documents; an element may have at most
+// tree), so a parse holds the input and the tree only, at most about 8.5
+// times the input for the serializer's documents; an element may have at most
 // kMaxAttributes attributes; libxml2 caps nesting at 256 and one text or
 // name at 10 MB. Running out of memory raises the out-of-memory error.
 

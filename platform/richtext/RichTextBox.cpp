@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace pw {
 
@@ -96,18 +97,22 @@ int RichTextBox::formatRange(QPainter& painter, const QRect& rcTwips, const QRec
     const QRectF rc = pixelsOf(rcTwips);
     doc_->setTextWidth(rc.width());
     QAbstractTextDocumentLayout* layout = doc_->documentLayout();
-    layout->documentSize();  // lays the document out
 
-    // The lines that fit in the rectangle's height, the first always.
+    // The lines that fit in the rectangle's height, the first always. The
+    // layout is lazy: asking for a block's place lays the document out as
+    // far as that block, so no more is laid out than the rectangle shows.
+    // Qt's own drawing of the document waits for the whole layout, so the
+    // blocks are drawn one by one; a table is laid out whole when reached.
     qreal fitBottom = 0;
     int end = 0;
     bool full = false;
+    std::vector<std::pair<QTextBlock, QPointF>> shown;
     for (QTextBlock block = doc_->begin(); block.isValid() && !full; block = block.next()) {
+        const QRectF box = layout->blockBoundingRect(block);
         const QTextLayout* lines = block.layout();
-        const qreal blockTop = layout->blockBoundingRect(block).top();
         for (int i = 0; i < lines->lineCount(); ++i) {
             const QTextLine line = lines->lineAt(i);
-            const qreal bottom = blockTop + line.y() + line.height();
+            const qreal bottom = box.top() + line.y() + line.height();
             if (fitBottom > 0 && bottom > rc.height()) {
                 full = true;
                 break;
@@ -115,16 +120,15 @@ int RichTextBox::formatRange(QPainter& painter, const QRect& rcTwips, const QRec
             fitBottom = qMax(fitBottom, bottom);
             end = block.position() + line.textStart() + line.textLength();
         }
+        shown.emplace_back(block, box.topLeft() - lines->position());
     }
     if (end == 0) return 0;
     const QRectF clip = QRectF(rc.topLeft(), QSizeF(rc.width(), qMin(rc.height(), fitBottom))) & pixelsOf(pageTwips);
     painter.save();
     painter.setClipRect(clip, Qt::IntersectClip);
     painter.translate(rc.topLeft());
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = clip.translated(-rc.topLeft());
-    context.palette.setColor(QPalette::Text, Qt::black);
-    layout->draw(&painter, context);
+    painter.setPen(Qt::black);
+    for (const auto& [block, at] : shown) block.layout()->draw(&painter, at);
     painter.restore();
     return end;
 }

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
@@ -510,6 +512,33 @@ int hexValue(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// How the reader takes what other writers vary in:
+//
+//   words                    what they do here
+//   \ansicpg N, \pc, \mac    the document's code page (936 when not given)
+//   \fcharset N              a font's code page: 134 -> 936, 128 -> 932, 136 -> 950,
+//                            129 -> 949, 161.. -> 125x ...; 0 (and 1, unknown) ->
+//                            the document's; under a double-byte document page a
+//                            charset-0 font reads byte pairs of that page and any
+//                            other high byte as Windows-1252; 2 with the face
+//                            Symbol or Wingdings maps their bullets to Unicode
+//   \cpg N                   a font's code page, winning over \fcharset
+//   {\* dest ...}            skipped unless known: \fldrslt (a field's result,
+//                            read as text; \fldinst skipped, so no link target),
+//                            \pn (numbering), \pntxtb/\pntxta, \shppict, \cs in
+//                            the stylesheet
+//   \pntext, \listtext       a list marker's text, read as text; a \pn without
+//                            one in its paragraph makes the marker: texts, number
+//                            (\pndec, \pnlcltr, \pnucrm ..., counted on while
+//                            the paragraphs run on), tab
+//   \sN, \csN               the style's formats are the base; the paragraph
+//                            words since \pard and the character words since
+//                            \plain keep their values, before or after \sN
+//   \loch, \hich, \dbch      the run's characters: low, high or double-byte
+//   \ab, \ai, \afs           win over \b, \i, \fs in \hich and \dbch runs; in
+//                            \loch runs and outside any they belong to
+//                            right-to-left text and are ignored
+//   \af N                    the font of a \hich or \dbch run
 class Reader {
 public:
     Reader(const QByteArray& in, qsizetype start, QTextDocument& document)
@@ -571,6 +600,7 @@ private:
     void finish()
     {
         if (table_) closeTable();
+        unwrapLongRuns();
         // Only blanks may follow the document's group.
         for (; pos_ < in_.size(); ++pos_)
             if (!QChar::isSpace(uchar(in_[pos_])) && in_[pos_] != '\0') throw Malformed{};
@@ -744,6 +774,25 @@ private:
             closeTable();
             cursor_.movePosition(QTextCursor::End);
             pendingPar_ = false;
+        }
+    }
+
+    // Qt's line breaking takes time that grows with the square of a run that
+    // has no break opportunity; a paragraph holding a run longer than
+    // kMaxUnbreakableRun characters is laid out without wrapping, one line
+    // per line break, and clipped like any line too wide for its box.
+    void unwrapLongRuns()
+    {
+        for (QTextBlock block = doc_.begin(); block.isValid(); block = block.next()) {
+            if (block.length() <= kMaxUnbreakableRun) continue;
+            QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, block.text());
+            for (qsizetype from = 0, to = 0; (to = breaks.toNextBoundary()) >= 0; from = to) {
+                if (to - from <= kMaxUnbreakableRun) continue;
+                QTextBlockFormat format;
+                format.setNonBreakableLines(true);
+                QTextCursor(block).mergeBlockFormat(format);
+                break;
+            }
         }
     }
 
@@ -1431,9 +1480,13 @@ ReadResult read(const QByteArray& rtf, QTextDocument& document)
     installFontSubstitutions();
     document.clear();
     if (!startsRtf(rtf)) return ReadResult::NotRtf;
-    // One edit for the layout to follow, and no undo history: like loading HTML.
+    // One edit and no undo history, like loading HTML. With no page size Qt
+    // lays nothing out at the end of the edit; given back, it lays out
+    // lazily, only as far as the drawing asks.
     const bool undo = document.isUndoRedoEnabled();
     document.setUndoRedoEnabled(false);
+    const QSizeF page = document.pageSize();
+    document.setPageSize(QSizeF(0, 0));
     ReadResult result = ReadResult::Ok;
     {
         QTextCursor edit(&document);
@@ -1446,6 +1499,7 @@ ReadResult read(const QByteArray& rtf, QTextDocument& document)
         edit.endEditBlock();
     }
     if (result != ReadResult::Ok) document.clear();
+    document.setPageSize(page);
     document.setUndoRedoEnabled(undo);
     return result;
 }

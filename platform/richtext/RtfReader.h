@@ -9,8 +9,9 @@
 // 96 dpi, so 15 twips make one pixel and font sizes stay in points.
 //
 // Hostile input: group nesting, numeric parameters, control-word length,
-// table cells and picture sizes are bounded; \bin and picture data are
-// bounded by the bytes present. Input past a bound reads as Malformed.
+// table cells, picture sizes and the pictures' total are bounded; \bin and
+// picture data are bounded by the bytes present. Input past a bound reads as
+// Malformed. Reading lays nothing out: the layout waits for the drawing.
 
 #include "platform/Api.h"
 
@@ -27,6 +28,9 @@ inline constexpr int kMaxTableColumns = 63;
 inline constexpr int kMaxTableCells = 65536;
 // Pictures are shown at most this many pixels wide or high.
 inline constexpr int kMaxPictureExtent = 16384;
+// A paragraph with a run of more characters than this without a break
+// opportunity is laid out without wrapping.
+inline constexpr int kMaxUnbreakableRun = 4096;
 // The pictures of one document decode to at most this much, counted at four
 // bytes a pixel: 64 photographs of a million pixels each.
 inline constexpr qint64 kMaxPictureBytes = qint64(256) << 20;

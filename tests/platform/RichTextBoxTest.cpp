@@ -233,3 +233,19 @@ TEST_F(RichTextBoxTest, ChineseFaceNamesResolveToAnInstalledCjkFace)
         EXPECT_TRUE(resolved.contains(u"CJK"_qs)) << name.toStdString() << " -> " << resolved.toStdString();
     }
 }
+
+TEST_F(RichTextBoxTest, ReadingAndDrawingLayOutOnlyWhatTheRectangleShows)
+{
+    RichTextBox box;
+    box.LetTextRTF(QString::fromLatin1("{\\rtf1\\fs600 " + QByteArray("H\\par ").repeated(2000) + "}"));
+    const QTextBlock last = box.document().lastBlock();
+    EXPECT_EQ(box.document().blockCount(), 2000);
+    EXPECT_EQ(last.layout()->lineCount(), 0);  // nothing laid out by reading
+    QPainter painter(&image_);
+    EXPECT_EQ(box.formatRange(painter, QRect(0, 0, 400 * 15, 300 * 15), QRect(0, 0, 400 * 15, 300 * 15)), 1);
+    painter.end();
+    EXPECT_FALSE(ink().isEmpty());
+    EXPECT_GT(box.document().firstBlock().layout()->lineCount(), 0);
+    EXPECT_EQ(last.layout()->lineCount(), 0);  // far below the rectangle
+    EXPECT_EQ(box.Text().count(u'H'), 2000);   // the text still reads whole
+}

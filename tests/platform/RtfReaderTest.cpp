@@ -5,6 +5,8 @@
 #include "RichTextTestSupport.h"
 #include "platform/richtext/RtfReader.h"
 
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
 
@@ -246,4 +248,54 @@ TEST_F(RtfReaderTest, DocumentsFromOtherWritersReadToTheirTextAndRuns)
         EXPECT_EQ(doc.toPlainText().toStdString(), f.plain.toStdString());
         EXPECT_EQ(describe(doc).toStdString(), f.runs.toStdString());
     }
+}
+
+TEST_F(RtfReaderTest, LongUnbreakableRunsAreLaidOutUnwrapped)
+{
+    QTextDocument doc;
+    const QByteArray run(rtf::kMaxUnbreakableRun + 1, 'x');
+    const QByteArray words = QByteArray("word ").repeated(rtf::kMaxUnbreakableRun);
+    ASSERT_EQ(rtf::read("{\\rtf1 " + run + "\\par " + words + "\\par " + run.left(rtf::kMaxUnbreakableRun) + "}", doc),
+              rtf::ReadResult::Ok);
+    ASSERT_EQ(doc.blockCount(), 3);
+    EXPECT_TRUE(doc.findBlockByNumber(0).blockFormat().nonBreakableLines());
+    EXPECT_FALSE(doc.findBlockByNumber(1).blockFormat().nonBreakableLines());
+    EXPECT_FALSE(doc.findBlockByNumber(2).blockFormat().nonBreakableLines());
+    EXPECT_EQ(doc.findBlockByNumber(0).text().size(), run.size());
+}
+
+TEST_F(RtfReaderTest, TablesGrowInBatchesAndKeepExactlyTheirRows)
+{
+    for (const int rows : {1, 2, 3, 5, 1000}) {
+        SCOPED_TRACE(rows);
+        QByteArray rtf = "{\\rtf1 ";
+        for (int i = 0; i < rows; ++i)
+            rtf += "\\trowd\\cellx1000\\cellx2000\\intbl r" + QByteArray::number(i) + "\\cell x\\cell\\row ";
+        QTextDocument doc;
+        ASSERT_EQ(rtf::read(rtf + "\\pard After}", doc), rtf::ReadResult::Ok);
+        QTextTable* table = QTextCursor(doc.begin().next()).currentTable();
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->rows(), rows);
+        EXPECT_EQ(table->cellAt(rows - 1, 0).firstCursorPosition().block().text(), QStringLiteral("r%1").arg(rows - 1));
+        EXPECT_EQ(doc.lastBlock().text(), u"After");
+        QTextDocument open;  // a document that ends inside its table
+        ASSERT_EQ(rtf::read(rtf + "}", open), rtf::ReadResult::Ok);
+        EXPECT_EQ(QTextCursor(open.begin().next()).currentTable()->rows(), rows);
+    }
+}
+
+TEST_F(RtfReaderTest, PicturesPastTheDocumentsBudgetAreRejected)
+{
+    // 2048 x 2048 is 16 MiB at four bytes a pixel: 16 fit the budget, the 17th does not.
+    QImage gray(2048, 2048, QImage::Format_Grayscale8);
+    gray.fill(128);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    gray.save(&buffer, "PNG");
+    const QByteArray picture = "{\\pict\\pngblip " + png.toHex() + "}";
+    ASSERT_EQ(qint64(2048) * 2048 * 4 * 16, rtf::kMaxPictureBytes);
+    QTextDocument doc;
+    EXPECT_EQ(rtf::read("{\\rtf1 " + picture.repeated(17) + "}", doc), rtf::ReadResult::Malformed);
+    EXPECT_TRUE(doc.isEmpty());
 }
