@@ -28,11 +28,11 @@ struct HookedTable {
 
 const pw::MemberTable& eventTable()
 {
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("BeforeTerminate", {})
-                                             .method("BeforeInvoke", {})
-                                             .method("AfterInvoke", {})
-                                             .method("DynamicInvoke", {});
+    static const pw::MemberTable& table = *new pw::MemberTable(pw::MemberTable()
+                                                                   .method("BeforeTerminate", {})
+                                                                   .method("BeforeInvoke", {})
+                                                                   .method("AfterInvoke", {})
+                                                                   .method("DynamicInvoke", {}));
     return table;
 }
 
@@ -131,11 +131,12 @@ const pw::MemberTable* IHookedObjectEventListener::memberTable() const
 {
     using pw::bind::member;
     using L = IHookedObjectEventListener;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("BeforeTerminate", member(&L::BeforeTerminate))
-                                             .method("BeforeInvoke", member(&L::BeforeInvoke))
-                                             .method("AfterInvoke", member(&L::AfterInvoke))
-                                             .method("DynamicInvoke", member(&L::DynamicInvoke));
+    static const pw::MemberTable& table =
+        *new pw::MemberTable(pw::MemberTable()
+                                 .method("BeforeTerminate", member(&L::BeforeTerminate))
+                                 .method("BeforeInvoke", member(&L::BeforeInvoke))
+                                 .method("AfterInvoke", member(&L::AfterInvoke))
+                                 .method("DynamicInvoke", member(&L::DynamicInvoke)));
     return &table;
 }
 
@@ -182,6 +183,7 @@ bool HookedObject::IsOnHook() const { return onHook_ && !object_.expired(); }
 
 bool HookedObject::UnHook()
 {
+    PW_ASSERT_OWNER(owner_);
     if (!onHook_ || inCall_ || object_.expired()) return false;
     onHook_ = false;
     return true;
@@ -189,6 +191,7 @@ bool HookedObject::UnHook()
 
 void HookedObject::ReHook()
 {
+    PW_ASSERT_OWNER(owner_);
     if (onHook_ || inCall_ || removed_ || object_.expired()) return;
     onHook_ = true;
 }
@@ -215,18 +218,32 @@ int32_t HookedObject::idOfName(pw::Object& target, const QString& name, int32_t&
 
 void HookedObject::announce(const QString& event, pw::Args& args)
 {
+    PW_ASSERT_OWNER(owner_);
     events_.raise(event, args);
+    if (listeners_.empty()) return;
+    enum class Kind { BeforeInvoke, AfterInvoke, DynamicInvoke, BeforeTerminate };
+    const Kind kind = event == QLatin1String("BeforeInvoke")    ? Kind::BeforeInvoke
+                      : event == QLatin1String("AfterInvoke")   ? Kind::AfterInvoke
+                      : event == QLatin1String("DynamicInvoke") ? Kind::DynamicInvoke
+                                                                : Kind::BeforeTerminate;
+    // Listeners may come and go meanwhile: those of the moment are told.
     const std::vector<pw::Ref<IHookedObjectEventListener>> listeners = listeners_;
     const pw::Ref<HookedObject> self(this);
     for (const auto& l : listeners) {
-        if (event == QLatin1String("BeforeInvoke"))
-            l->BeforeInvoke(self, args[1].toLong(), args[2].toString(), args[3].toLong(), args[4], args[5], args[6]);
-        else if (event == QLatin1String("AfterInvoke"))
-            l->AfterInvoke(self, args[1].toLong(), args[2].toString(), args[3].toLong(), args[4], args[5], args[6]);
-        else if (event == QLatin1String("DynamicInvoke"))
-            l->DynamicInvoke(self, args[1].toLong(), args[2].toString(), args[3].toLong(), args[4], args[5], args[6]);
-        else
-            l->BeforeTerminate(self);
+        switch (kind) {
+            case Kind::BeforeInvoke:
+                l->BeforeInvoke(self, args[1].toLong(), args[2].toString(), args[3].toLong(), args[4], args[5],
+                                args[6]);
+                break;
+            case Kind::AfterInvoke:
+                l->AfterInvoke(self, args[1].toLong(), args[2].toString(), args[3].toLong(), args[4], args[5], args[6]);
+                break;
+            case Kind::DynamicInvoke:
+                l->DynamicInvoke(self, args[1].toLong(), args[2].toString(), args[3].toLong(), args[4], args[5],
+                                 args[6]);
+                break;
+            case Kind::BeforeTerminate: l->BeforeTerminate(self); break;
+        }
     }
 }
 
@@ -304,8 +321,20 @@ pw::Ref<HookedObject> HookedObject::GetOrCreateHookedObject(const pw::Ref<pw::Ob
     wrapper->object_ = pw::WeakRef<pw::Object>(o);
     wrapper->onHook_ = pw::dispatch::installHook(*o, std::make_shared<Hook>(wrapper.get(), table));
     wrapper->removed_ = !wrapper->onHook_;
+    wrapper->thread_ = pw::dispatch::thisHookThread();
     table->entries[o.get()] = wrapper;
     return wrapper;
+}
+
+void HookedObject::removeOwnEntry()
+{
+    auto remove = [](const HookedObject& w) {
+        if (pw::Ref<pw::Object> o = w.object_.lock()) RemoveEntry(o.get());
+    };
+    if (owner_.isCurrent())
+        remove(*this);
+    else if (thread_)
+        thread_->post([self = pw::Ref<HookedObject>(this), remove] { remove(*self); });
 }
 
 void HookedObject::RemoveEntry(const pw::Object* o)
@@ -322,27 +351,28 @@ const pw::MemberTable* HookedObject::memberTable() const
 {
     using pw::bind::member;
     using H = HookedObject;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("AddEventListener", member(&H::AddEventListener))
-                                             .method("RemoveEventListener", member(&H::RemoveEventListener))
-                                             .get("Tag", member(&H::Tag))
-                                             .let("Tag", member(&H::LetTag))
-                                             .get("TagLong", member(&H::TagLong))
-                                             .let("TagLong", member(&H::LetTagLong))
-                                             .get("TagVariant", member(&H::TagVariant))
-                                             .let("TagVariant", member(&H::LetTagVariant))
-                                             .set("TagVariant", member(&H::LetTagVariant))
-                                             .get("RefCount", member(&H::RefCount))
-                                             .get("NeedReverseInvokeArgs", member(&H::NeedReverseInvokeArgs))
-                                             .let("NeedReverseInvokeArgs", member(&H::LetNeedReverseInvokeArgs))
-                                             .method("GetObject", member(&H::GetObject))
-                                             .method("GetDispatch", member(&H::GetDispatch))
-                                             .method("GetUnknown", member(&H::GetUnknown))
-                                             .get("InvokeHookMode", member(&H::InvokeHookMode))
-                                             .let("InvokeHookMode", member(&H::LetInvokeHookMode))
-                                             .get("IsOnHook", member(&H::IsOnHook))
-                                             .method("UnHook", member(&H::UnHook))
-                                             .method("ReHook", member(&H::ReHook));
+    static const pw::MemberTable& table =
+        *new pw::MemberTable(pw::MemberTable()
+                                 .method("AddEventListener", member(&H::AddEventListener))
+                                 .method("RemoveEventListener", member(&H::RemoveEventListener))
+                                 .get("Tag", member(&H::Tag))
+                                 .let("Tag", member(&H::LetTag))
+                                 .get("TagLong", member(&H::TagLong))
+                                 .let("TagLong", member(&H::LetTagLong))
+                                 .get("TagVariant", member(&H::TagVariant))
+                                 .let("TagVariant", member(&H::LetTagVariant))
+                                 .set("TagVariant", member(&H::LetTagVariant))
+                                 .get("RefCount", member(&H::RefCount))
+                                 .get("NeedReverseInvokeArgs", member(&H::NeedReverseInvokeArgs))
+                                 .let("NeedReverseInvokeArgs", member(&H::LetNeedReverseInvokeArgs))
+                                 .method("GetObject", member(&H::GetObject))
+                                 .method("GetDispatch", member(&H::GetDispatch))
+                                 .method("GetUnknown", member(&H::GetUnknown))
+                                 .get("InvokeHookMode", member(&H::InvokeHookMode))
+                                 .let("InvokeHookMode", member(&H::LetInvokeHookMode))
+                                 .get("IsOnHook", member(&H::IsOnHook))
+                                 .method("UnHook", member(&H::UnHook))
+                                 .method("ReHook", member(&H::ReHook)));
     return &table;
 }
 
@@ -362,10 +392,11 @@ const pw::MemberTable* HookedObjectStatic::memberTable() const
 {
     using pw::bind::member;
     using S = HookedObjectStatic;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("IsHooked", member(&S::IsHooked))
-                                             .method("NewHookedObject", member(&S::NewHookedObject))
-                                             .method("GetHookedObject", member(&S::GetHookedObject));
+    static const pw::MemberTable& table =
+        *new pw::MemberTable(pw::MemberTable()
+                                 .method("IsHooked", member(&S::IsHooked))
+                                 .method("NewHookedObject", member(&S::NewHookedObject))
+                                 .method("GetHookedObject", member(&S::GetHookedObject)));
     return &table;
 }
 

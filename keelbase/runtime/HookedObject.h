@@ -9,6 +9,7 @@
 #include "keelbase/core/Api.h"
 #include "keelbase/core/StaticClass.h"
 #include "platform/Connectable.h"
+#include "platform/OwnerThread.h"
 
 #include <vector>
 
@@ -65,6 +66,8 @@ public:
     void ReHook();
 
     bool InCall() const { return inCall_; }
+    // The wrapper, its hook and its state belong to the thread that made it.
+    bool onOwnerThread() const { return owner_.isCurrent(); }
     pw::EventSource& eventSource() override { return events_; }
     const pw::MemberTable* memberTable() const override;
 
@@ -76,6 +79,9 @@ public:
     // Switches the hook off and drops the thread's entry; the wrapper still
     // answers the object while it lives but can no longer be re-hooked.
     static void RemoveEntry(const pw::Object* o);
+    // RemoveEntry of this wrapper's object on the wrapper's own thread: at
+    // once there, handed to that thread from any other.
+    void removeOwnEntry();
     // The number of entries in this thread's table.
     static size_t entryCount();
 
@@ -101,6 +107,8 @@ private:
     pw::Variant tagVariant_;
     std::vector<pw::Ref<IHookedObjectEventListener>> listeners_;
     pw::EventSource events_;
+    pw::OwnerThread owner_;
+    std::shared_ptr<pw::HookThread> thread_;  // the owner's, once hooked
 };
 
 // Lib.HookedObject: the static access point.
