@@ -1,13 +1,19 @@
 // Late-bound calls by dispatch id through the dispatch entry, side by side:
 // an object with no hook on the thread, the same object while a thousand
 // other objects of the thread are hooked, and a hooked object (mode 3) with
-// one listener that does nothing.
+// one listener that does nothing. Then, paired in one run, the hooked call
+// beside the unhooked one, and WeakRef::lock from eight threads at once
+// beside QWeakPointer::toStrongRef.
 
+#include "Paired.h"
 #include "keelbase/runtime/HookedObject.h"
 #include "platform/Binding.h"
 
-#include <benchmark/benchmark.h>
+#include <QSharedPointer>
+#include <QWeakPointer>
 
+#include <barrier>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -17,7 +23,8 @@ public:
     int32_t Add(int32_t step) { return count_ += step; }
     const pw::MemberTable* memberTable() const override
     {
-        static const pw::MemberTable table = pw::MemberTable().method("Add", pw::bind::member(&Target::Add), 1);
+        // Not id 1, which a hooked object keeps for names the object lacks.
+        static const pw::MemberTable table = pw::MemberTable().method("Add", pw::bind::member(&Target::Add), 10);
         return &table;
     }
 
@@ -32,7 +39,7 @@ void callById(benchmark::State& state, pw::Object& target)
     pw::Args one{pw::Variant(int32_t(1))};
     pw::Variant result;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(pw::dispatch::call(target, 1, pw::kMethod, one, &result));
+        benchmark::DoNotOptimize(pw::dispatch::call(target, 10, pw::kMethod, one, &result));
         benchmark::DoNotOptimize(result);
     }
 }
@@ -64,5 +71,59 @@ void hookedWithListener(benchmark::State& state)
     callById(state, *target);
 }
 BENCHMARK(hookedWithListener)->Iterations(kCalls);
+
+constexpr int kBatch = 10'000;
+
+void callBatch(pw::Object& target)
+{
+    pw::Args one{pw::Variant(int32_t(1))};
+    pw::Variant result;
+    for (int i = 0; i < kBatch; ++i) {
+        benchmark::DoNotOptimize(pw::dispatch::call(target, 10, pw::kMethod, one, &result));
+        benchmark::DoNotOptimize(result);
+    }
+}
+
+// The ratio is the hooked call's cost in unhooked calls.
+void hookedBesideUnhooked(benchmark::State& state)
+{
+    pw::Ref<pw::Object> hooked(pw::makeRef<Target>());
+    pw::Ref<keelbase::HookedObject> wrapper = keelbase::HookedObject::GetOrCreateHookedObject(hooked);
+    wrapper->AddEventListener(pw::makeRef<keelbase::IHookedObjectEventListener>());
+    pw::Ref<pw::Object> plain(pw::makeRef<Target>());
+    bench::runPaired(
+        state, [&] { callBatch(*hooked); }, [&] { callBatch(*plain); });
+}
+PAIRED_BENCHMARK(hookedBesideUnhooked);
+
+constexpr int kThreads = 8;
+constexpr int kLocks = 100'000;
+
+// Eight threads that start together and each lock the same object kLocks times.
+template <class Lock>
+void lockFromThreads(Lock lock)
+{
+    std::barrier start(kThreads);
+    std::vector<std::jthread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            start.arrive_and_wait();
+            for (int i = 0; i < kLocks; ++i) benchmark::DoNotOptimize(lock());
+        });
+}
+
+class Plain : public virtual pw::Object {};
+
+void weakLockFromThreads(benchmark::State& state)
+{
+    pw::Ref<Plain> strong = pw::makeRef<Plain>();
+    pw::WeakRef<Plain> weak(strong);
+    auto qtStrong = QSharedPointer<int>::create(1);
+    QWeakPointer<int> qtWeak(qtStrong);
+    bench::runPaired(
+        state, [&] { lockFromThreads([&] { return weak.lock().get() != nullptr; }); },
+        [&] { lockFromThreads([&] { return qtWeak.toStrongRef().get() != nullptr; }); });
+}
+PAIRED_BENCHMARK(weakLockFromThreads);
 
 }  // namespace

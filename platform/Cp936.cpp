@@ -178,8 +178,9 @@ std::unique_ptr<Tables> buildTables()
 
 const Tables& tables()
 {
-    static const std::unique_ptr<Tables> instance = buildTables();
-    return *instance;
+    // Never destroyed: a thread may still convert text while the process ends.
+    static const Tables& instance = *buildTables().release();
+    return instance;
 }
 
 char* putPacked(char* out, uint32_t packed)

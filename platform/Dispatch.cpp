@@ -1,6 +1,12 @@
 #include "platform/Dispatch.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+
 #include <algorithm>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -172,6 +178,101 @@ void DispatchHook::lastRelease(Object&) {}
 void DispatchHook::ended(const Object*) {}
 
 namespace {
+// Wakes a thread that was handed work. Qt's queue orders the post and the
+// delivery, but inside Qt, where a thread sanitizer cannot see; the wake
+// lock shows it the order.
+std::mutex wakeLock;
+
+class Wake : public QEvent {
+public:
+    Wake() : QEvent(kind()) {}
+    static QEvent::Type kind()
+    {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+};
+
+class Waker : public QObject {
+public:
+    explicit Waker(HookThread* thread) : thread_(thread) {}
+    bool event(QEvent* e) override
+    {
+        wakeLock.lock();
+        wakeLock.unlock();
+        if (e->type() != Wake::kind()) return QObject::event(e);
+        thread_->drain();
+        return true;
+    }
+
+private:
+    HookThread* thread_;
+};
+}  // namespace
+
+struct HookThread::State {
+    std::mutex mutex;
+    std::vector<std::function<void()>> work;  // guarded by mutex
+    bool open = true;                         // the same
+    bool woken = false;                       // the same: a wake is on its way
+    Waker* waker = nullptr;                   // lives on the thread; ends with close
+    const std::thread::id thread = std::this_thread::get_id();
+};
+
+HookThread::HookThread() : state_(std::make_unique<State>()) { state_->waker = new Waker(this); }
+
+HookThread::~HookThread() { delete state_->waker; }
+
+bool HookThread::isCurrent() const { return state_->thread == std::this_thread::get_id(); }
+
+bool HookThread::post(std::function<void()> work)
+{
+    {
+        const std::lock_guard lock(state_->mutex);
+        if (state_->open) {
+            state_->work.push_back(std::move(work));
+            if (!std::exchange(state_->woken, true)) {
+                const std::lock_guard wake(wakeLock);
+                QCoreApplication::postEvent(state_->waker, new Wake);
+            }
+            return true;
+        }
+    }
+    work = nullptr;  // dropped here, outside the lock
+    return false;
+}
+
+void HookThread::drain()
+{
+    PW_ASSERT(isCurrent(), "work handed to a thread run on another");
+    for (;;) {
+        std::vector<std::function<void()>> batch;
+        {
+            const std::lock_guard lock(state_->mutex);
+            batch.swap(state_->work);
+            state_->woken = false;
+        }
+        if (batch.empty()) return;
+        for (auto& w : batch) w();
+    }
+}
+
+void HookThread::close()
+{
+    drain();
+    std::vector<std::function<void()>> late;
+    Waker* waker = nullptr;
+    {
+        const std::lock_guard lock(state_->mutex);
+        state_->open = false;
+        late.swap(state_->work);
+        waker = std::exchange(state_->waker, nullptr);
+    }
+    delete waker;
+    for (auto& w : late) w();
+}
+
+namespace {
 
 // This thread's hooks. An object that any thread hooks carries a hook mark,
 // so an object without one costs one test; the table is read only for
@@ -186,6 +287,7 @@ struct HookSlot {
 
 struct HookTable {
     std::unordered_map<const Object*, std::shared_ptr<HookSlot>> entries;
+    const std::shared_ptr<HookThread> thread = std::make_shared<HookThread>();
     HookTable();
     ~HookTable();
 };
@@ -199,6 +301,8 @@ HookTable::HookTable() { liveTable = this; }
 
 HookTable::~HookTable()
 {
+    // Objects handed to this thread end here, their hooks told first.
+    thread->close();
     liveTable = nullptr;
     tableEnded = true;
     for (auto& [identity, slot] : std::exchange(entries, {}))
@@ -246,29 +350,106 @@ private:
     std::shared_ptr<HookSlot> slot_;
 };
 
-// Tells the hook of the releasing thread about the object's last release
-// and its end; the end also removes that thread's entry.
+// The threads that hook one object. A last release tells the releasing
+// thread's hook, then hands the object to a hooking thread not yet told,
+// until every one was; the object ends on the last. Its end removes that
+// thread's entry at once and every other hooking thread's as it next runs.
 class HookObserver : public ReleaseObserver {
 public:
+    void add(const std::shared_ptr<HookThread>& thread)
+    {
+        const std::lock_guard lock(mutex_);
+        hookers_.push_back({thread, false});
+    }
+    void remove(const HookThread* thread)
+    {
+        const std::lock_guard lock(mutex_);
+        std::erase_if(hookers_, [&](const Hooker& h) { return h.thread.lock().get() == thread; });
+    }
+
     void lastRelease(const Object& target) noexcept override
     {
-        std::shared_ptr<HookSlot> slot = slotOf(target);
-        if (!slot || slot->answering) return;
-        Answering bracket(slot);
-        // The object is whole; only the release path made it const.
-        slot->hook->lastRelease(const_cast<Object&>(target));
+        if (std::shared_ptr<HookSlot> slot = slotOf(target); slot && !slot->answering) {
+            markTold(dispatch::thisHookThread().get());
+            Answering bracket(slot);
+            // The object is whole; only the release path made it const.
+            slot->hook->lastRelease(const_cast<Object&>(target));
+        }
+        if (target.refCount() > 0) {  // kept: its next last release tells every thread again
+            const std::lock_guard lock(mutex_);
+            for (Hooker& h : hookers_) h.told = false;
+            return;
+        }
+        while (std::shared_ptr<HookThread> next = nextUntold()) {
+            // The reference keeps the object whole until that thread lets it go.
+            if (next->post([hold = Ref<Object>(const_cast<Object*>(&target))]() mutable { hold.reset(); })) return;
+        }
     }
+
     void ended(const Object* identity) noexcept override
+    {
+        dropEntry(identity);
+        std::vector<std::shared_ptr<HookThread>> others;
+        {
+            const std::lock_guard lock(mutex_);
+            for (const Hooker& h : hookers_)
+                if (std::shared_ptr<HookThread> t = h.thread.lock(); t && !t->isCurrent()) others.push_back(t);
+        }
+        for (const auto& t : others) t->post([identity] { dropEntry(identity); });
+    }
+
+private:
+    struct Hooker {
+        std::weak_ptr<HookThread> thread;
+        bool told;
+    };
+
+    void markTold(const HookThread* thread)
+    {
+        const std::lock_guard lock(mutex_);
+        for (Hooker& h : hookers_)
+            if (h.thread.lock().get() == thread) h.told = true;
+    }
+
+    std::shared_ptr<HookThread> nextUntold()
+    {
+        const std::lock_guard lock(mutex_);
+        for (Hooker& h : hookers_)
+            if (!h.told) {
+                h.told = true;
+                if (std::shared_ptr<HookThread> t = h.thread.lock(); t && !t->isCurrent()) return t;
+            }
+        return nullptr;
+    }
+
+    // This thread's entry of an ended object, if it still has one.
+    static void dropEntry(const Object* identity)
     {
         HookTable* table = hookTable(false);
         if (!table) return;
         auto it = table->entries.find(identity);
-        if (it == table->entries.end()) return;
+        if (it == table->entries.end() || !it->second->alive.expired()) return;  // none, or a new object there
         std::shared_ptr<HookSlot> slot = std::move(it->second);
         table->entries.erase(it);
         slot->hook->ended(identity);
     }
+
+    std::mutex mutex_;
+    std::vector<Hooker> hookers_;
 };
+
+// The object's hook observer, made with its first hook.
+std::shared_ptr<HookObserver> hookObserverOf(const Object& target, bool make)
+{
+    static std::mutex& making = *new std::mutex;
+    const std::lock_guard lock(making);
+    for (const auto& o : target.releaseObservers())
+        if (auto found = std::dynamic_pointer_cast<HookObserver>(o)) return found;
+    if (!make) return nullptr;
+    auto made = std::make_shared<HookObserver>();
+    target.observeLastRelease(made);
+    return made;
+}
 
 const MemberCall* ownCall(Object& target, int32_t dispId, int kind)
 {
@@ -290,18 +471,34 @@ int32_t dispatch::callOwn(Object& target, int32_t dispId, int kind, Args& args, 
 {
     const MemberCall* fn = ownCall(target, dispId, kind);
     if (!fn) return DISP_E_MEMBERNOTFOUND;
-    // The member takes its arguments first to last.
-    Args natural(args.rbegin(), args.rend());
-    Variant answer = (*fn)(target, natural);
-    std::move(natural.rbegin(), natural.rend(), args.begin());
+    // The member takes its arguments first to last: the list is turned
+    // round in place for the call and back after it, however it ends.
+    struct TurnedRound {
+        Args& list;
+        explicit TurnedRound(Args& l) : list(l) { std::reverse(list.begin(), list.end()); }
+        ~TurnedRound() { std::reverse(list.begin(), list.end()); }
+    };
+    Variant answer;
+    {
+        TurnedRound natural(args);
+        answer = (*fn)(target, args);
+    }
     if (result) *result = std::move(answer);
     return 0;
 }
+
+namespace {
+// A hook calls out to handlers that may drop the last reference to the
+// object; the call holds it until the hook returns. An object already being
+// destroyed takes no count and is called as it is.
+Ref<Object> holdFor(Object& target) { return target.tryAddRef() ? Ref<Object>::adopt(&target) : nullptr; }
+}  // namespace
 
 int32_t dispatch::idOfName(Object& target, const QString& name, int32_t& dispId)
 {
     std::shared_ptr<HookSlot> slot = activeHook(target);
     if (!slot) return idOfOwnName(target, name, dispId);
+    const Ref<Object> hold = holdFor(target);
     Answering bracket(slot);
     return slot->hook->idOfName(target, name, dispId);
 }
@@ -310,6 +507,7 @@ int32_t dispatch::call(Object& target, int32_t dispId, int kind, Args& args, Var
 {
     std::shared_ptr<HookSlot> slot = activeHook(target);
     if (!slot) return callOwn(target, dispId, kind, args, result);
+    const Ref<Object> hold = holdFor(target);
     Answering bracket(slot);
     return slot->hook->call(target, dispId, kind, args, result);
 }
@@ -325,8 +523,7 @@ bool dispatch::installHook(Object& target, std::shared_ptr<DispatchHook> hook)
     slot->hook = std::move(hook);
     table->entries[&target] = std::move(slot);
     target.addHookMark();
-    // Set once; it stays for the object's life and serves every thread.
-    if (!target.lastReleaseObserver()) target.observeLastRelease(std::make_unique<HookObserver>());
+    hookObserverOf(target, true)->add(table->thread);
     return true;
 }
 
@@ -334,14 +531,22 @@ void dispatch::removeHook(const Object& target)
 {
     // slotOf drops an entry left by an ended object, which holds no mark here.
     if (!slotOf(target)) return;
-    hookTable(false)->entries.erase(&target);
+    HookTable* table = hookTable(false);
+    table->entries.erase(&target);
     target.dropHookMark();
+    if (std::shared_ptr<HookObserver> observer = hookObserverOf(target, false)) observer->remove(table->thread.get());
 }
 
 std::shared_ptr<DispatchHook> dispatch::hookOf(const Object& target)
 {
     std::shared_ptr<HookSlot> slot = slotOf(target);
     return slot ? slot->hook : nullptr;
+}
+
+std::shared_ptr<HookThread> dispatch::thisHookThread()
+{
+    HookTable* table = hookTable(true);
+    return table ? table->thread : nullptr;
 }
 
 size_t dispatch::hookCount()

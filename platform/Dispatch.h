@@ -109,7 +109,11 @@ PW_PLATFORM_API Variant invoke(const Ref<Object>& target, const QString& name, i
 // member raises passes through. An object may carry one hook, which sees
 // both steps first and answers them or hands them on to the object's own
 // members (idOfOwnName, callOwn). Hooks are per thread: one is seen only on
-// the thread that installed it.
+// the thread that installed it, and is told of the object's last release
+// and end only there. A last release on another thread hands the object to
+// each hooking thread in turn (as a deferred delete does), which tells its
+// hook when it processes its events or as it ends; the object ends on the
+// last of them, so its hooks end with it.
 class PW_PLATFORM_API DispatchHook {
 public:
     virtual ~DispatchHook();
@@ -124,7 +128,29 @@ public:
     virtual void ended(const Object* identity);
 };
 
+// Work handed to a thread that hooks objects. It runs on that thread when
+// the thread processes its events, or as its hook table ends; once the
+// thread ended, post refuses it.
+class PW_PLATFORM_API HookThread : public std::enable_shared_from_this<HookThread> {
+public:
+    HookThread();
+    ~HookThread();
+    // False, and the work is dropped on the calling thread, once the thread ended.
+    bool post(std::function<void()> work);
+    bool isCurrent() const;
+    // On the thread: runs what was handed to it so far, then, for close,
+    // refuses more.
+    void drain();
+    void close();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 namespace dispatch {
+// The calling thread's queue for work handed to it (made with its hook table).
+PW_PLATFORM_API std::shared_ptr<HookThread> thisHookThread();
 PW_PLATFORM_API int32_t idOfName(Object& target, const QString& name, int32_t& dispId);
 PW_PLATFORM_API int32_t call(Object& target, int32_t dispId, int kind, Args& args, Variant* result);
 

@@ -10,27 +10,41 @@ int EventSource::connect(Sink sink)
         SinkWithId([sink = std::move(sink)](const QString& event, int32_t, Args& args) { sink(event, args); }));
 }
 
+EventSource::~EventSource()
+{
+    // A raise under way calls none of the sinks still to come.
+    for (const auto& e : *sinks_) e->connected = false;
+}
+
 int EventSource::connect(SinkWithId sink)
 {
-    sinks_.push_back({nextCookie_, std::make_shared<SinkWithId>(std::move(sink))});
+    PW_ASSERT_OWNER(owner_);
+    auto list = std::make_shared<List>(*sinks_);
+    list->push_back(std::make_shared<Entry>(Entry{nextCookie_, std::move(sink)}));
+    sinks_ = std::move(list);
     return nextCookie_++;
 }
 
 void EventSource::disconnect(int cookie)
 {
-    std::erase_if(sinks_, [cookie](const Entry& e) { return e.cookie == cookie; });
+    PW_ASSERT_OWNER(owner_);
+    auto list = std::make_shared<List>(*sinks_);
+    auto gone = std::find_if(list->begin(), list->end(), [cookie](const auto& e) { return e->cookie == cookie; });
+    if (gone == list->end()) return;
+    (*gone)->connected = false;
+    list->erase(gone);
+    sinks_ = std::move(list);
 }
 
 void EventSource::raise(const QString& event, Args& args)
 {
-    // A snapshot: sinks connected during the call wait for the next event.
-    std::vector<Entry> snapshot = sinks_;
+    PW_ASSERT_OWNER(owner_);
+    // Sinks connected during the call wait for the next event.
+    const std::shared_ptr<const List> sinks = sinks_;
+    if (sinks->empty()) return;
     const int32_t dispId = events_ ? events_->idOfName(event) : DISPID_UNKNOWN;
-    for (const Entry& e : snapshot) {
-        bool stillConnected =
-            std::any_of(sinks_.begin(), sinks_.end(), [&](const Entry& s) { return s.cookie == e.cookie; });
-        if (stillConnected) (*e.sink)(event, dispId, args);
-    }
+    for (const auto& e : *sinks)
+        if (e->connected) e->sink(event, dispId, args);
 }
 
 }  // namespace pw

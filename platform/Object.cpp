@@ -1,54 +1,96 @@
 #include "platform/Object.h"
 
+#include <algorithm>
+
 namespace pw {
 
 ReleaseObserver::~ReleaseObserver() = default;
 
+void detail::WeakBlock::revoke() noexcept
+{
+    target_.store(nullptr, std::memory_order_seq_cst);
+    // A lock that read the target before the store still reads its count:
+    // the memory stays until it is done.
+    while (locking_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+}
+
 Object::~Object()
 {
-    // 0: ended by its last release; 1: never adopted (the maker's hold).
+    // The ending mark: ended by its last release; 1: never adopted (the maker's hold).
     PW_ASSERT(refCount() <= 1, "object ended while counted references remain");
     // Revoked here rather than at the last release so that an object that
     // was never adopted clears its weak references too. A lock that comes
-    // first still finds the memory valid and the count at zero.
-    ReleaseObserver* observer = nullptr;
+    // first still finds the memory valid and the count ended.
+    std::vector<std::shared_ptr<ReleaseObserver>> observers;
     if (detail::WeakBlock* block = weak_.load(std::memory_order_acquire)) {
-        observer = block->observer.exchange(nullptr, std::memory_order_acquire);
+        {
+            const std::lock_guard lock(block->observersMutex);
+            observers.swap(block->observers);
+        }
         block->revoke();
         block->release();
     }
-    if (observer) {
-        observer->ended(this);
-        delete observer;
-    }
+    for (const auto& observer : observers) observer->ended(this);
 }
 
-bool Object::observeLastRelease(std::unique_ptr<ReleaseObserver> observer) const
+bool Object::observeLastRelease(std::shared_ptr<ReleaseObserver> observer) const
 {
     PW_ASSERT(observer, "observing with no observer");
-    ReleaseObserver* none = nullptr;
-    if (!weakBlock()->observer.compare_exchange_strong(none, observer.get(), std::memory_order_acq_rel)) return false;
-    observer.release();
+    detail::WeakBlock* block = weakBlock();
+    bool first = false;
+    {
+        const std::lock_guard lock(block->observersMutex);
+        if (std::find(block->observers.begin(), block->observers.end(), observer) != block->observers.end())
+            return false;
+        first = block->observers.empty();
+        block->observers.push_back(std::move(observer));
+    }
     // After the observer is in place: a release that sees the hold finds it.
-    refCount_.fetch_add(kObserverHold, std::memory_order_acq_rel);
+    if (first) refCount_.fetch_add(kObserverHold, std::memory_order_acq_rel);
     return true;
 }
 
-ReleaseObserver* Object::lastReleaseObserver() const noexcept
+bool Object::removeReleaseObserver(const ReleaseObserver* observer) const
 {
     detail::WeakBlock* block = weak_.load(std::memory_order_acquire);
-    return block ? block->observer.load(std::memory_order_acquire) : nullptr;
+    if (!block) return false;
+    bool last = false;
+    {
+        const std::lock_guard lock(block->observersMutex);
+        auto it = std::find_if(block->observers.begin(), block->observers.end(),
+                               [&](const auto& o) { return o.get() == observer; });
+        if (it == block->observers.end()) return false;
+        block->observers.erase(it);
+        last = block->observers.empty();
+    }
+    // The caller holds a counted reference, so this is never the last release.
+    if (last) refCount_.fetch_sub(kObserverHold, std::memory_order_acq_rel);
+    return true;
+}
+
+std::vector<std::shared_ptr<ReleaseObserver>> Object::releaseObservers() const
+{
+    detail::WeakBlock* block = weak_.load(std::memory_order_acquire);
+    if (!block) return {};
+    const std::lock_guard lock(block->observersMutex);
+    return block->observers;
 }
 
 void Object::lastReleased() const noexcept
 {
-    // The count is the observer's hold alone: no client holds the object and
+    // The count is the observers' hold alone: no client holds the object and
     // weak locks wait, so this thread alone decides what happens to it.
+    detail::WeakBlock* block = weak_.load(std::memory_order_acquire);
     for (;;) {
         refCount_.fetch_add(kRunHold, std::memory_order_acq_rel);
-        lastReleaseObserver()->lastRelease(*this);
+        std::vector<std::shared_ptr<ReleaseObserver>> observers;
+        {
+            const std::lock_guard lock(block->observersMutex);
+            observers = block->observers;
+        }
+        for (const auto& observer : observers) observer->lastRelease(*this);
         int idle = kObserverHold + kRunHold;
-        if (refCount_.compare_exchange_strong(idle, 0, std::memory_order_acq_rel, std::memory_order_relaxed)) {
+        if (refCount_.compare_exchange_strong(idle, kEnding, std::memory_order_acq_rel, std::memory_order_relaxed)) {
             delete this;
             return;
         }

@@ -14,26 +14,37 @@
 // constructor, can never end it; its end checks that no such reference
 // outlives it.
 //
-// Weak references may be copied and locked on any thread: locking and the
-// object's end meet on the weak block's lock, so a lock either takes a count
-// while the object is alive or sees that it ended.
+// Weak references may be copied and locked on any thread. A lock and the
+// object's end meet on the weak block: the end revokes the target and waits
+// for the locks under way, so a lock either takes a count while the object
+// is alive or sees that it ended.
 //
-// An object may carry one last-release observer (observeLastRelease). Its
-// count then holds the observer's hold too, which refCount() leaves out:
-// when the last counted reference goes, the count stays above zero, so the
-// object is whole and weak references still lock while the observer runs.
-// A reference taken then keeps the object alive; otherwise the object ends.
-// Objects without an observer keep the one decrement of their release.
+// An object being destroyed refuses new counts: its last release sets the
+// count to an "ending" mark far below zero before the delete, so a counted
+// reference taken in a destructor (Ref(this)) never brings the count back
+// to one and never ends the object twice. Test builds stop at such a
+// reference; elsewhere it comes and goes without effect.
+//
+// An object may carry last-release observers (observeLastRelease), a short
+// list kept in its weak block. Its count then holds one observers' hold,
+// which refCount() leaves out: when the last counted reference goes, the
+// count stays above zero, so the object is whole and weak references still
+// lock while the observers run, in the order they came. A reference taken
+// then keeps the object alive; otherwise the object ends. Objects without
+// an observer keep the one decrement of their release.
 
 #include "platform/Api.h"
 #include "platform/Assert.h"
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace pw {
 
@@ -55,29 +66,18 @@ public:
     }
     // A counted reference to the target if it is still alive.
     bool tryLockTarget() noexcept;
-    // Called by the target as it ends: later locks answer Nothing.
+    // Called by the target as it ends: later locks answer Nothing, and the
+    // call returns once no lock reads the target any more.
     void revoke() noexcept;
 
-    // The target's last-release observer; the block keeps it for the target.
-    std::atomic<ReleaseObserver*> observer{nullptr};
+    // The target's last-release observers, in the order they came.
+    std::mutex observersMutex;
+    std::vector<std::shared_ptr<ReleaseObserver>> observers;  // guarded by observersMutex
 
 private:
-    struct Guard {
-        explicit Guard(std::atomic_flag& f) noexcept : flag(f)
-        {
-            while (flag.test_and_set(std::memory_order_acquire)) flag.wait(true, std::memory_order_relaxed);
-        }
-        ~Guard()
-        {
-            flag.clear(std::memory_order_release);
-            flag.notify_one();
-        }
-        std::atomic_flag& flag;
-    };
-
     std::atomic<int> weakCount_{1};  // the target's own hold counts as one
-    std::atomic_flag busy_;
-    const Object* target_;  // guarded by busy_
+    std::atomic<int> locking_{0};    // locks that may be reading the target
+    std::atomic<const Object*> target_;
 };
 }  // namespace detail
 
@@ -90,14 +90,15 @@ public:
     void addRef() const noexcept
     {
         [[maybe_unused]] int before = refCount_.fetch_add(1, std::memory_order_relaxed);
+        PW_ASSERT(before > kEnding / 2, "counted reference taken to an object being destroyed");
         PW_ASSERT(before > 0, "counted reference taken to an ended object");
     }
     void release() const noexcept
     {
         int before = refCount_.fetch_sub(1, std::memory_order_acq_rel);
-        PW_ASSERT(before > 0, "release of an ended object");
+        PW_ASSERT(before > 0 || (before > kEnding && before < kEnding / 2), "release of an ended object");
         if (before == 1)
-            delete this;
+            end();
         else if (before == kObserverHold + 1) [[unlikely]]
             lastReleased();
     }
@@ -133,8 +134,12 @@ public:
     // Gives the object its last-release observer, which it owns from now on
     // until it ends; false, and the observer is dropped, when it has one.
     // Call it while holding a counted reference.
-    bool observeLastRelease(std::unique_ptr<ReleaseObserver> observer) const;
-    ReleaseObserver* lastReleaseObserver() const noexcept;
+    // Adds a last-release observer, which the object keeps until it ends or
+    // the observer is removed; false when it observes already. Call both
+    // while holding a counted reference.
+    bool observeLastRelease(std::shared_ptr<ReleaseObserver> observer) const;
+    bool removeReleaseObserver(const ReleaseObserver* observer) const;
+    std::vector<std::shared_ptr<ReleaseObserver>> releaseObservers() const;
 
     // Marks of the dispatch entry: how many threads hook this object. An
     // object without a mark pays one test for a late-bound call.
@@ -157,9 +162,17 @@ private:
     // Held while the observer runs, so that no release during the run is a
     // last one and only the run decides the object's end.
     static constexpr int kRunHold = 1 << 29;
+    // The count of an object being destroyed: references taken and dropped
+    // in its destructor stay far from zero.
+    static constexpr int kEnding = INT_MIN / 2;
     static constexpr uint32_t kHookUnit = 1;
 
     void lastReleased() const noexcept;
+    void end() const noexcept
+    {
+        refCount_.store(kEnding, std::memory_order_relaxed);
+        delete this;
+    }
 
     mutable std::atomic<int> refCount_{1};
     mutable std::atomic<uint32_t> flags_{0};
@@ -173,23 +186,21 @@ public:
     // The count fell to zero. The object is whole and its weak references
     // still lock; a counted reference taken here keeps it alive, and its next
     // last release tells again. Runs on the releasing thread, never twice at
-    // once for one object.
+    // once for one object; the observers of one object run in turn.
     virtual void lastRelease(const Object& target) noexcept = 0;
     // The object ends: its weak references have expired and only its
-    // identity is left. The observer is deleted right after.
+    // identity is left. The object lets go of the observer right after.
     virtual void ended(const Object* identity) noexcept = 0;
 };
 
 inline bool detail::WeakBlock::tryLockTarget() noexcept
 {
-    Guard g(busy_);
-    return target_ && target_->tryAddRef();
-}
-
-inline void detail::WeakBlock::revoke() noexcept
-{
-    Guard g(busy_);
-    target_ = nullptr;
+    // Announced before the target is read; revoke waits for it to go.
+    locking_.fetch_add(1, std::memory_order_seq_cst);
+    const Object* target = target_.load(std::memory_order_seq_cst);
+    const bool locked = target && target->tryAddRef();
+    locking_.fetch_sub(1, std::memory_order_release);
+    return locked;
 }
 
 // A counted reference. Null is "Nothing".

@@ -10,10 +10,12 @@
 namespace keelbase {
 
 namespace {
-const pw::ClassRegistration errInfoClass{"Keelbase", "ErrInfo", [] { return pw::Ref<pw::Object>(pw::makeRef<ErrInfo>()); }};
+const pw::ClassRegistration errInfoClass{"Keelbase", "ErrInfo",
+                                         [] { return pw::Ref<pw::Object>(pw::makeRef<ErrInfo>()); }};
 const pw::ClassRegistration errInfosClass{"Keelbase", "ErrInfos",
                                           [] { return pw::Ref<pw::Object>(pw::makeRef<ErrInfos>()); }};
-const pw::ClassRegistration resultClass{"Keelbase", "Result", [] { return pw::Ref<pw::Object>(pw::makeRef<Result>()); }};
+const pw::ClassRegistration resultClass{"Keelbase", "Result",
+                                        [] { return pw::Ref<pw::Object>(pw::makeRef<Result>()); }};
 
 // The text of a value that has one; Null, objects, arrays and error values have none.
 std::optional<QString> textOf(const pw::Variant& v)
@@ -31,8 +33,7 @@ const std::vector<Field<ErrInfoRecord>>& ErrInfo::fields()
 {
     using R = ErrInfoRecord;
     static const std::vector<Field<R>> list{field(u"Key"_qs, &R::Key), field(u"Number"_qs, &R::Number),
-                                            field(u"Source"_qs, &R::Source),
-                                            field(u"Description"_qs, &R::Description),
+                                            field(u"Source"_qs, &R::Source), field(u"Description"_qs, &R::Description),
                                             field(u"IsNull"_qs, &R::IsNull)};
     return list;
 }
@@ -55,17 +56,18 @@ void ErrInfo::fInit(const QString& Key, int32_t Number, const QString& Source, c
 const pw::MemberTable* ErrInfo::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table = withProtocol(pw::MemberTable()
-                                             .method("Clear", member(&ErrInfo::Clear))
-                                             .get("Key", member(&ErrInfo::Key))
-                                             .let("Key", member(&ErrInfo::LetKey))
-                                             .get("Number", member(&ErrInfo::Number))
-                                             .let("Number", member(&ErrInfo::LetNumber))
-                                             .get("Source", member(&ErrInfo::Source))
-                                             .let("Source", member(&ErrInfo::LetSource))
-                                             .get("Description", member(&ErrInfo::Description))
-                                             .let("Description", member(&ErrInfo::LetDescription))
-                                             .method("Raise", member(&ErrInfo::Raise)));
+    static const pw::MemberTable& table =
+        *new pw::MemberTable(withProtocol(pw::MemberTable()
+                                              .method("Clear", member(&ErrInfo::Clear))
+                                              .get("Key", member(&ErrInfo::Key))
+                                              .let("Key", member(&ErrInfo::LetKey))
+                                              .get("Number", member(&ErrInfo::Number))
+                                              .let("Number", member(&ErrInfo::LetNumber))
+                                              .get("Source", member(&ErrInfo::Source))
+                                              .let("Source", member(&ErrInfo::LetSource))
+                                              .get("Description", member(&ErrInfo::Description))
+                                              .let("Description", member(&ErrInfo::LetDescription))
+                                              .method("Raise", member(&ErrInfo::Raise))));
     return &table;
 }
 
@@ -97,27 +99,27 @@ int32_t ErrInfos::IndexOf(const pw::Variant& Index, int32_t GetVIA)
         return -1;
     };
     switch (GetVIA) {
-    case qoViaIndex: {
-        if (Index.isNull()) return -1;
-        if (Index.isObject()) pw::raise(pw::err::kTypeMismatch);
-        double at = Index.toDouble();  // raises 13 for a text that is no number
-        if (at < 0 || at > count - 1) return -1;
-        // 2.6 in a list of three rounds to 3: past the end, so a miss.
-        double position = pw::roundHalfEven(at);
-        return position <= count - 1 ? static_cast<int32_t>(position) : -1;
-    }
-    case qoViaKey:
-    case qoViaSource: {
-        std::optional<QString> text = textOf(Index);
-        if (!text) return -1;
-        return firstWhere([&](ErrInfo& r) {
-            return (GetVIA == qoViaKey ? r.Key() : r.Source()).compare(*text, Qt::CaseInsensitive) == 0;
-        });
-    }
-    case qoViaNumber:
-        if (!Index.isNumber()) return -1;  // a text never equals a number
-        return firstWhere([&](ErrInfo& r) { return r.Number() == Index.toDouble(); });
-    default: return -1;
+        case qoViaIndex: {
+            if (Index.isNull()) return -1;
+            if (Index.isObject()) pw::raise(pw::err::kTypeMismatch);
+            double at = Index.toDouble();  // raises 13 for a text that is no number
+            if (at < 0 || at > count - 1) return -1;
+            // 2.6 in a list of three rounds to 3: past the end, so a miss.
+            double position = pw::roundHalfEven(at);
+            return position <= count - 1 ? static_cast<int32_t>(position) : -1;
+        }
+        case qoViaKey:
+        case qoViaSource: {
+            std::optional<QString> text = textOf(Index);
+            if (!text) return -1;
+            return firstWhere([&](ErrInfo& r) {
+                return (GetVIA == qoViaKey ? r.Key() : r.Source()).compare(*text, Qt::CaseInsensitive) == 0;
+            });
+        }
+        case qoViaNumber:
+            if (!Index.isNumber()) return -1;  // a text never equals a number
+            return firstWhere([&](ErrInfo& r) { return r.Number() == Index.toDouble(); });
+        default: return -1;
     }
 }
 
@@ -143,7 +145,7 @@ pw::Ref<ErrInfo> ErrInfos::itemOnMiss()
 const pw::MemberTable* ErrInfos::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table = withProtocol(
+    static const pw::MemberTable& table = *new pw::MemberTable(withProtocol(
         pw::MemberTable()
             .get("AllKeys", member(&ErrInfos::AllKeys))
             .get("Keys", member(&ErrInfos::Keys))
@@ -157,7 +159,7 @@ const pw::MemberTable* ErrInfos::memberTable() const
                  pw::DISPID_VALUE)
             .get("Count", member(static_cast<int32_t (ErrInfos::*)()>(&ErrInfos::Count)))
             .method("RemoveAt", member(static_cast<void (ErrInfos::*)(int32_t)>(&ErrInfos::RemoveAt)))
-            .method("Clear", member(static_cast<void (ErrInfos::*)()>(&ErrInfos::Clear))));
+            .method("Clear", member(static_cast<void (ErrInfos::*)()>(&ErrInfos::Clear)))));
     return &table;
 }
 
@@ -174,11 +176,12 @@ const std::vector<Field<ResultRecord>>& Result::fields()
 const pw::MemberTable* Result::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table = withProtocol(pw::MemberTable()
-                                             .get("ErrorInfos", member(&Result::ErrorInfos))
-                                             .get("Value", member(&Result::Value))
-                                             .let("Value", member(&Result::LetValue))
-                                             .set("Value", member(&Result::SetValue)));
+    static const pw::MemberTable& table =
+        *new pw::MemberTable(withProtocol(pw::MemberTable()
+                                              .get("ErrorInfos", member(&Result::ErrorInfos))
+                                              .get("Value", member(&Result::Value))
+                                              .let("Value", member(&Result::LetValue))
+                                              .set("Value", member(&Result::SetValue))));
     return &table;
 }
 

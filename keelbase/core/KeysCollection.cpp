@@ -67,14 +67,14 @@ void KeysCollection::CopyTo(pw::Variant& Arr, int32_t Index)
 
 const pw::MemberTable* KeysCollection::memberTable() const
 {
-    static const pw::MemberTable table = withProtocol(pw::MemberTable()
-                                             .get("Item", pw::bind::member(&KeysCollection::Item), pw::DISPID_VALUE)
-                                             .get("Count", pw::bind::member(&KeysCollection::Count))
-                                             .method("IndexOf", pw::bind::member(&KeysCollection::IndexOf))
-                                             .method("Contains", pw::bind::member(&KeysCollection::Contains))
-                                             .method("GetEnumerator", pw::bind::member(&KeysCollection::GetEnumerator))
-                                             .method("NewEnum", pw::bind::member(&KeysCollection::NewEnum),
-                                                     pw::DISPID_NEWENUM));
+    static const pw::MemberTable& table = *new pw::MemberTable(
+        withProtocol(pw::MemberTable()
+                         .get("Item", pw::bind::member(&KeysCollection::Item), pw::DISPID_VALUE)
+                         .get("Count", pw::bind::member(&KeysCollection::Count))
+                         .method("IndexOf", pw::bind::member(&KeysCollection::IndexOf))
+                         .method("Contains", pw::bind::member(&KeysCollection::Contains))
+                         .method("GetEnumerator", pw::bind::member(&KeysCollection::GetEnumerator))
+                         .method("NewEnum", pw::bind::member(&KeysCollection::NewEnum), pw::DISPID_NEWENUM)));
     return &table;
 }
 

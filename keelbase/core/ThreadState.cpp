@@ -38,6 +38,8 @@ void ThreadState::teardown()
     std::exchange(tables, {}).clear();
 }
 
+bool ThreadState::ended() { return stateEnded; }
+
 ThreadState& ThreadState::current()
 {
     PW_ASSERT(!stateEnded, "the thread's state is used after the thread ended it");
@@ -47,7 +49,8 @@ ThreadState& ThreadState::current()
 
 UpperLayers& upperLayers()
 {
-    static UpperLayers entries;
+    // Never destroyed: a thread may still reach it while the process ends.
+    static UpperLayers& entries = *new UpperLayers;
     return entries;
 }
 

@@ -42,6 +42,9 @@ struct KEELBASE_API ThreadState {
     void teardown();
 
     static ThreadState& current();
+    // True once the thread's own state ended with the thread (not by a
+    // teardown, after which a use starts fresh state).
+    static bool ended();
 };
 
 // The thread's internal Lib: the Parent of the static classes.

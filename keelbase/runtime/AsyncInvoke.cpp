@@ -72,15 +72,17 @@ void AsyncInvoke::tick()
 
 bool AsyncInvoke::step()
 {
+    // Each delegate is held for its call: it may abort this task, which
+    // drops the task's references to them.
     bool holds = true;
-    if (condition_) {
+    if (const pw::Ref<pw::Invoke> condition = condition_) {
         pw::Variant args = noArguments();
-        holds = (*condition_)(args).toBool();
+        holds = (*condition)(args).toBool();
     }
     if (holds) {
-        if (callBack_) {
+        if (const pw::Ref<pw::Invoke> callBack = callBack_) {
             pw::Variant args = noArguments();
-            (*callBack_)(args);
+            (*callBack)(args);
         }
         return false;
     }
@@ -151,14 +153,15 @@ pw::Ref<pw::Object> AsyncInvoke::Clone()
 const pw::MemberTable* AsyncInvoke::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("Start", member(&AsyncInvoke::Start))
-                                             .method("Abort", member(&AsyncInvoke::Abort))
-                                             .method("ToString", member(&AsyncInvoke::ToString))
-                                             .method("GetHashCode", member(&AsyncInvoke::GetHashCode))
-                                             .method("Equals", member(&AsyncInvoke::Equals))
-                                             .method("Rebirth", member(&AsyncInvoke::Rebirth))
-                                             .method("Clone", member(&AsyncInvoke::Clone));
+    static const pw::MemberTable& table =
+        *new pw::MemberTable(pw::MemberTable()
+                                 .method("Start", member(&AsyncInvoke::Start))
+                                 .method("Abort", member(&AsyncInvoke::Abort))
+                                 .method("ToString", member(&AsyncInvoke::ToString))
+                                 .method("GetHashCode", member(&AsyncInvoke::GetHashCode))
+                                 .method("Equals", member(&AsyncInvoke::Equals))
+                                 .method("Rebirth", member(&AsyncInvoke::Rebirth))
+                                 .method("Clone", member(&AsyncInvoke::Clone)));
     return &table;
 }
 

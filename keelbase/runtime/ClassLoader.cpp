@@ -27,7 +27,7 @@ const int kAnchor = 0;  // an address inside the core library's own file
 // Loading and registration run once per process and file, under this lock.
 struct Loaded {
     std::mutex mutex;
-    QHash<QString, QString> libraryOfPath;  // absolute path -> registry name
+    QHash<QString, QString> libraryOfPath;  // file name in the folder -> registry name
 };
 
 Loaded& loaded()
@@ -36,7 +36,12 @@ Loaded& loaded()
     return *instance;
 }
 
-bool writableByOthers(const struct stat& st) { return (st.st_mode & (S_IWGRP | S_IWOTH)) != 0; }
+// Owned by the system or by the user the program runs as, and writable by
+// neither group nor others.
+bool trusted(const struct stat& st)
+{
+    return (st.st_uid == 0 || st.st_uid == ::geteuid()) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
 
 QString canonical(const QString& path) { return path.isEmpty() ? QString() : QFileInfo(path).canonicalFilePath(); }
 
@@ -50,48 +55,65 @@ bool isContentFolder(const QString& folder)
     return false;
 }
 
-// The absolute path of sLibrary when it names a regular file directly in the
-// library folder that neither group nor others may write, nor its folder.
-std::optional<QString> resolve(const QString& sLibrary)
+// The file name of sLibrary when it is a bare file name, or an absolute path
+// spelled exactly as the library folder followed by one name: no `..` or
+// `.`, no link to the folder, no doubled slash.
+std::optional<QString> fileNameIn(const QString& folder, const QString& sLibrary)
 {
-    const QString folder = modCreateObj::libraryFolder();
     if (folder.isEmpty() || sLibrary.isEmpty() || sLibrary.contains(QChar(0))) return std::nullopt;
     QString name = sLibrary;
     if (sLibrary.startsWith(u'/')) {
-        const QFileInfo info(sLibrary);
-        if (canonical(info.path()) != folder) return std::nullopt;
-        name = info.fileName();
+        if (!sLibrary.startsWith(folder + u'/')) return std::nullopt;
+        name = sLibrary.mid(folder.size() + 1);
     }
     if (name.isEmpty() || name.contains(u'/') || name == "." || name == "..") return std::nullopt;
     if (isContentFolder(folder)) return std::nullopt;
+    return name;
+}
 
+// The library file opened from the folder's own descriptor, without
+// following a link, and checked on that descriptor: what is checked is what
+// loads, whatever happens to the names meanwhile. -1 when refused.
+int openTrusted(const QString& folder, const QString& name)
+{
     const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir < 0) return std::nullopt;
-    struct stat folderStat {};
-    struct stat fileStat {};
-    const bool ok = ::fstat(dir, &folderStat) == 0 && !writableByOthers(folderStat) &&
-                    ::fstatat(dir, QFile::encodeName(name).constData(), &fileStat, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    S_ISREG(fileStat.st_mode) && !writableByOthers(fileStat);
+    if (dir < 0) return -1;
+    struct stat st {};
+    int fd = -1;
+    if (::fstat(dir, &st) == 0 && S_ISDIR(st.st_mode) && trusted(st))
+        fd = ::openat(dir, QFile::encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     ::close(dir);
-    if (!ok) return std::nullopt;
-    return folder + u'/' + name;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !trusted(st))) {
+        ::close(fd);
+        fd = -1;
+    }
+    return fd;
 }
 
 // Loads the file once (never unloaded), calls its class entry once and
 // answers the library name its classes are registered under.
 std::optional<QString> loadLibrary(const QString& sLibrary)
 {
-    const std::optional<QString> path = resolve(sLibrary);
-    if (!path) return std::nullopt;
+    const QString folder = modCreateObj::libraryFolder();
+    const std::optional<QString> name = fileNameIn(folder, sLibrary);
+    if (!name) return std::nullopt;
     Loaded& l = loaded();
     std::lock_guard lock(l.mutex);
-    if (auto it = l.libraryOfPath.constFind(*path); it != l.libraryOfPath.constEnd()) return *it;
+    // Empty for a file that loaded but is not one of ours.
+    if (auto it = l.libraryOfPath.constFind(*name); it != l.libraryOfPath.constEnd())
+        return it->isEmpty() ? std::nullopt : std::optional<QString>(*it);
 
-    const QByteArray file = QFile::encodeName(*path);
-    void* handle = ::dlopen(file.constData(), RTLD_NOW | RTLD_NOLOAD);
-    if (!handle) handle = ::dlopen(file.constData(), RTLD_NOW);
+    const int fd = openTrusted(folder, *name);
+    if (fd < 0) return std::nullopt;
+    // The loader finds a file it loaded already by its identity. It also
+    // knows a loaded file by the name it was opened under, so the descriptor
+    // stays open as long as the file stays loaded, which is for good: no
+    // other file can come to answer to the same name.
+    const QByteArray byDescriptor = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+    void* handle = ::dlopen(byDescriptor.constData(), RTLD_NOW);
     if (!handle) {
         ::dlerror();  // the failure answers Nothing; its text is dropped
+        ::close(fd);
         return std::nullopt;
     }
     void* entry = ::dlsym(handle, pw::kClassEntrySymbol);
@@ -102,24 +124,26 @@ std::optional<QString> loadLibrary(const QString& sLibrary)
     if (!entry || ::dlinfo(handle, RTLD_DI_LINKMAP, &own) != 0 ||
         !::dladdr1(entry, &info, reinterpret_cast<void**>(&holder), RTLD_DL_LINKMAP) || holder != own) {
         ::dlerror();
+        l.libraryOfPath.insert(*name, QString());
         return std::nullopt;
     }
     const char* library = reinterpret_cast<const char* (*)()>(entry)();
-    if (!library || !*library) return std::nullopt;
-    const QString name = QString::fromUtf8(library);
-    l.libraryOfPath.insert(*path, name);
-    return name;
+    const QString registered = library ? QString::fromUtf8(library) : QString();
+    l.libraryOfPath.insert(*name, registered);
+    if (registered.isEmpty()) return std::nullopt;
+    return registered;
 }
 
 }  // namespace
 
 QString modCreateObj::libraryFolder()
 {
-    static const QString folder = [] {
+    // Never destroyed: a thread may still load a class while the process ends.
+    static const QString& folder = *new QString([] {
         Dl_info info{};
         if (!::dladdr(&kAnchor, &info) || !info.dli_fname) return QString();
         return canonical(QFileInfo(QFile::decodeName(info.dli_fname)).absolutePath());
-    }();
+    }());
     return folder;
 }
 
@@ -149,7 +173,8 @@ pw::Ref<pw::Object> ClassLoader::Load(const QString& sLibrary, const QString& sC
 const pw::MemberTable* ClassLoader::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table = pw::MemberTable().method("Load", member(&ClassLoader::Load));
+    static const pw::MemberTable& table =
+        *new pw::MemberTable(pw::MemberTable().method("Load", member(&ClassLoader::Load)));
     return &table;
 }
 

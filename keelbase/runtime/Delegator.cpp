@@ -129,9 +129,10 @@ void DelegatorStatic::CallFunc(const pw::Ref<pw::Object>& oFuncContainer, int32_
 const pw::MemberTable* DelegatorStatic::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("GetAddressOf", member(&DelegatorStatic::GetAddressOf))
-                                             .method("CallFunc", member(&DelegatorStatic::CallFunc));
+    static const pw::MemberTable& table =
+        *new pw::MemberTable(pw::MemberTable()
+                                 .method("GetAddressOf", member(&DelegatorStatic::GetAddressOf))
+                                 .method("CallFunc", member(&DelegatorStatic::CallFunc)));
     return &table;
 }
 

@@ -1,5 +1,7 @@
 #include "keelbase/runtime/DispHook.h"
 
+#include "platform/OwnerThread.h"
+
 namespace keelbase {
 
 namespace {
@@ -20,6 +22,7 @@ public:
 
     int32_t idOfName(pw::Object& target, const QString& name, int32_t& dispId) override
     {
+        PW_ASSERT_OWNER(owner_);
         dispId = pw::DISPID_UNKNOWN;
         // The callback's own two members are never handed out.
         if (name.compare(QLatin1String("GetDISPID"), Qt::CaseInsensitive) == 0 ||
@@ -41,6 +44,7 @@ public:
 
     int32_t call(pw::Object& target, int32_t dispId, int kind, pw::Args& args, pw::Variant* result) override
     {
+        PW_ASSERT_OWNER(owner_);
         int32_t status = DISP_E_MEMBERNOTFOUND;
         // The object's own members raise as they do unhooked.
         if (!InvokeDynamiclyEntirely) status = pw::dispatch::callOwn(target, dispId, kind, args, result);
@@ -58,6 +62,7 @@ public:
     const bool InvokeDynamiclyEntirely;
     const QString ClassName;
     const bool IsSelfRcvCallBack;
+    const pw::OwnerThread owner_;  // hooks are per thread
 
 private:
     int32_t askDispId(pw::Object& target, pw::Object& callBack, const QString& name)

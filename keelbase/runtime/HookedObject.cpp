@@ -28,17 +28,12 @@ struct HookedTable {
 
 const pw::MemberTable& eventTable()
 {
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("BeforeTerminate", {})
-                                             .method("BeforeInvoke", {})
-                                             .method("AfterInvoke", {})
-                                             .method("DynamicInvoke", {});
+    static const pw::MemberTable& table = *new pw::MemberTable(pw::MemberTable()
+                                                                   .method("BeforeTerminate", {})
+                                                                   .method("BeforeInvoke", {})
+                                                                   .method("AfterInvoke", {})
+                                                                   .method("DynamicInvoke", {}));
     return table;
-}
-
-pw::Variant listOf(const pw::Args& items)
-{
-    return items.empty() ? pw::Variant() : pw::Variant(pw::Array::fromList(items));
 }
 
 // A one-dimensional list of exactly n elements, read first to last.
@@ -97,6 +92,26 @@ private:
     std::weak_ptr<HookedTable> table_;
 };
 
+// The event list of one call, in storage the wrapper keeps between calls:
+// empty then, so it keeps nothing alive. A nested call makes its own.
+class HookedObject::EventList {
+public:
+    explicit EventList(HookedObject& w) : w_(w), items(std::move(w.spareEvent_)) {}
+    ~EventList()
+    {
+        items.clear();
+        w_.spareEvent_ = std::move(items);
+    }
+    EventList(const EventList&) = delete;
+    EventList& operator=(const EventList&) = delete;
+
+private:
+    HookedObject& w_;
+
+public:
+    pw::Args items;
+};
+
 // InCall for the length of a handler; cleared however the handler ends.
 class HookedObject::InCallScope {
 public:
@@ -131,11 +146,12 @@ const pw::MemberTable* IHookedObjectEventListener::memberTable() const
 {
     using pw::bind::member;
     using L = IHookedObjectEventListener;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("BeforeTerminate", member(&L::BeforeTerminate))
-                                             .method("BeforeInvoke", member(&L::BeforeInvoke))
-                                             .method("AfterInvoke", member(&L::AfterInvoke))
-                                             .method("DynamicInvoke", member(&L::DynamicInvoke));
+    static const pw::MemberTable& table =
+        *new pw::MemberTable(pw::MemberTable()
+                                 .method("BeforeTerminate", member(&L::BeforeTerminate))
+                                 .method("BeforeInvoke", member(&L::BeforeInvoke))
+                                 .method("AfterInvoke", member(&L::AfterInvoke))
+                                 .method("DynamicInvoke", member(&L::DynamicInvoke)));
     return &table;
 }
 
@@ -148,14 +164,20 @@ HookedObject::~HookedObject()
 
 void HookedObject::AddEventListener(const pw::Ref<IHookedObjectEventListener>& oListener)
 {
-    if (oListener) listeners_.push_back(oListener);
+    if (!oListener) return;
+    auto list = std::make_shared<Listeners>(*listeners_);
+    list->push_back(oListener);
+    listeners_ = std::move(list);
 }
 
 void HookedObject::RemoveEventListener(const pw::Ref<IHookedObjectEventListener>& oListener)
 {
     if (!oListener) return;
-    auto it = std::find(listeners_.begin(), listeners_.end(), oListener);
-    if (it != listeners_.end()) listeners_.erase(it);
+    auto list = std::make_shared<Listeners>(*listeners_);
+    auto it = std::find(list->begin(), list->end(), oListener);
+    if (it == list->end()) return;
+    list->erase(it);
+    listeners_ = std::move(list);
 }
 
 pw::Variant HookedObject::TagVariant()
@@ -182,6 +204,7 @@ bool HookedObject::IsOnHook() const { return onHook_ && !object_.expired(); }
 
 bool HookedObject::UnHook()
 {
+    PW_ASSERT_OWNER(owner_);
     if (!onHook_ || inCall_ || object_.expired()) return false;
     onHook_ = false;
     return true;
@@ -189,6 +212,7 @@ bool HookedObject::UnHook()
 
 void HookedObject::ReHook()
 {
+    PW_ASSERT_OWNER(owner_);
     if (onHook_ || inCall_ || removed_ || object_.expired()) return;
     onHook_ = true;
 }
@@ -215,19 +239,56 @@ int32_t HookedObject::idOfName(pw::Object& target, const QString& name, int32_t&
 
 void HookedObject::announce(const QString& event, pw::Args& args)
 {
+    PW_ASSERT_OWNER(owner_);
     events_.raise(event, args);
-    const std::vector<pw::Ref<IHookedObjectEventListener>> listeners = listeners_;
+    // Listeners may come and go meanwhile: those of the moment are told.
+    const std::shared_ptr<const Listeners> listeners = listeners_;
+    if (listeners->empty()) return;
+    enum class Kind { BeforeInvoke, AfterInvoke, DynamicInvoke, BeforeTerminate };
+    const Kind kind = event == QLatin1String("BeforeInvoke")    ? Kind::BeforeInvoke
+                      : event == QLatin1String("AfterInvoke")   ? Kind::AfterInvoke
+                      : event == QLatin1String("DynamicInvoke") ? Kind::DynamicInvoke
+                                                                : Kind::BeforeTerminate;
     const pw::Ref<HookedObject> self(this);
-    for (const auto& l : listeners) {
-        if (event == QLatin1String("BeforeInvoke"))
-            l->BeforeInvoke(self, args[1].toLong(), args[2].toString(), args[3].toLong(), args[4], args[5], args[6]);
-        else if (event == QLatin1String("AfterInvoke"))
-            l->AfterInvoke(self, args[1].toLong(), args[2].toString(), args[3].toLong(), args[4], args[5], args[6]);
-        else if (event == QLatin1String("DynamicInvoke"))
-            l->DynamicInvoke(self, args[1].toLong(), args[2].toString(), args[3].toLong(), args[4], args[5], args[6]);
-        else
-            l->BeforeTerminate(self);
+    for (const auto& l : *listeners) {
+        switch (kind) {
+            case Kind::BeforeInvoke:
+                l->BeforeInvoke(self, args[1].toLong(), args[2].toString(), args[3].toLong(), args[4], args[5],
+                                args[6]);
+                break;
+            case Kind::AfterInvoke:
+                l->AfterInvoke(self, args[1].toLong(), args[2].toString(), args[3].toLong(), args[4], args[5], args[6]);
+                break;
+            case Kind::DynamicInvoke:
+                l->DynamicInvoke(self, args[1].toLong(), args[2].toString(), args[3].toLong(), args[4], args[5],
+                                 args[6]);
+                break;
+            case Kind::BeforeTerminate: l->BeforeTerminate(self); break;
+        }
     }
+}
+
+// The arguments as handlers see them: first to last when NeedReverseInvokeArgs.
+pw::Array HookedObject::handlerList(const pw::Args& args) const
+{
+    const size_t n = args.size();
+    pw::Array list = pw::Array::sized(pw::vt::Variant, 0, static_cast<int32_t>(n));
+    for (size_t i = 0; i < n; ++i) list.setAt(static_cast<int64_t>(i), needReverse_ ? args[n - 1 - i] : args[i]);
+    return list;
+}
+
+// list becomes the arguments in dispatch order. Its array is written over
+// when it is a Variant list of as many elements from 0 (a copy a handler
+// kept stays as it was); otherwise a new one is made.
+void HookedObject::fillList(pw::Variant& list, const pw::Args& args) const
+{
+    const auto n = static_cast<int32_t>(args.size());
+    const bool fits = list.isArray() && list.array().elementType() == pw::vt::Variant && list.array().dims() == 1 &&
+                      list.array().bounds().front() == pw::ArrayBound{0, n};
+    if (!fits) list = pw::Variant(pw::Array::sized(pw::vt::Variant, 0, n));
+    list.editArray([&](pw::Array& a) {
+        for (int32_t i = 0; i < n; ++i) a.setAt(i, args[size_t(i)]);
+    });
 }
 
 int32_t HookedObject::call(pw::Object& target, int32_t dispId, int kind, pw::Args& args, pw::Variant* result)
@@ -244,12 +305,8 @@ int32_t HookedObject::call(pw::Object& target, int32_t dispId, int kind, pw::Arg
     };
 
     if (dispId == 1) {
-        pw::Args event{pw::Variant(self),
-                       pw::Variant(int32_t(kind)),
-                       pw::Variant(name),
-                       pw::Variant(count),
-                       pw::Variant(pw::Array::fromList(handlerOrder(args))),
-                       pw::Variant(),
+        pw::Args event{pw::Variant(self),      pw::Variant(int32_t(kind)),     pw::Variant(name),
+                       pw::Variant(count),     pw::Variant(handlerList(args)), pw::Variant(),
                        pw::Variant(int32_t(0))};
         announce(QStringLiteral("DynamicInvoke"), event);
         // What the handlers wrote reaches the caller's arguments.
@@ -258,23 +315,33 @@ int32_t HookedObject::call(pw::Object& target, int32_t dispId, int kind, pw::Arg
         return event[6].toLong();
     }
 
-    pw::Args before{pw::Variant(self),          pw::Variant(int32_t(kind)), pw::Variant(name),      pw::Variant(count),
-                    listOf(handlerOrder(args)), pw::Variant(false),         pw::Variant(int32_t(0))};
-    announce(QStringLiteral("BeforeInvoke"), before);
-    if (const int32_t cancelled = before[6].toLong()) return cancelled;
-    if (result && before[5].toBool())
-        if (std::optional<pw::Args> replaced = elementsOf(before[4], args.size()); replaced && count > 0)
+    if (!heard()) return pw::dispatch::callOwn(target, dispId, kind, args, result);
+    EventList event(*this);
+    pw::Args& e = event.items;
+    // Built in place: an initializer list would copy each element.
+    const auto fill = [&](pw::Variant list, pw::Variant answer, pw::Variant flag) {
+        e.clear();
+        e.emplace_back(self);
+        e.emplace_back(int32_t(kind));
+        e.emplace_back(name);
+        e.emplace_back(count);
+        e.emplace_back(std::move(list));
+        e.emplace_back(std::move(answer));
+        e.emplace_back(std::move(flag));
+    };
+    fill(count ? pw::Variant(handlerList(args)) : pw::Variant(), pw::Variant(false), pw::Variant(int32_t(0)));
+    announce(QStringLiteral("BeforeInvoke"), e);
+    if (const int32_t cancelled = e[6].toLong()) return cancelled;
+    if (result && e[5].toBool())
+        if (std::optional<pw::Args> replaced = elementsOf(e[4], args.size()); replaced && count > 0)
             args = handlerOrder(*replaced);
     const int32_t status = pw::dispatch::callOwn(target, dispId, kind, args, result);
-    pw::Args after{pw::Variant(self),
-                   pw::Variant(int32_t(kind)),
-                   pw::Variant(name),
-                   pw::Variant(count),
-                   pw::Variant(pw::Array::fromList(args)),
-                   result ? *result : pw::Variant(),
-                   pw::Variant(false)};
-    announce(QStringLiteral("AfterInvoke"), after);
-    if (result && after[6].toBool()) *result = after[5];
+    // AfterInvoke's list takes the storage of BeforeInvoke's where it fits.
+    pw::Variant list = std::move(e[4]);
+    fillList(list, args);
+    fill(std::move(list), result ? *result : pw::Variant(), pw::Variant(false));
+    announce(QStringLiteral("AfterInvoke"), e);
+    if (result && e[6].toBool()) *result = e[5];
     return status;
 }
 
@@ -304,8 +371,20 @@ pw::Ref<HookedObject> HookedObject::GetOrCreateHookedObject(const pw::Ref<pw::Ob
     wrapper->object_ = pw::WeakRef<pw::Object>(o);
     wrapper->onHook_ = pw::dispatch::installHook(*o, std::make_shared<Hook>(wrapper.get(), table));
     wrapper->removed_ = !wrapper->onHook_;
+    wrapper->thread_ = pw::dispatch::thisHookThread();
     table->entries[o.get()] = wrapper;
     return wrapper;
+}
+
+void HookedObject::removeOwnEntry()
+{
+    auto remove = [](const HookedObject& w) {
+        if (pw::Ref<pw::Object> o = w.object_.lock()) RemoveEntry(o.get());
+    };
+    if (owner_.isCurrent())
+        remove(*this);
+    else if (thread_)
+        thread_->post([self = pw::Ref<HookedObject>(this), remove] { remove(*self); });
 }
 
 void HookedObject::RemoveEntry(const pw::Object* o)
@@ -322,27 +401,28 @@ const pw::MemberTable* HookedObject::memberTable() const
 {
     using pw::bind::member;
     using H = HookedObject;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("AddEventListener", member(&H::AddEventListener))
-                                             .method("RemoveEventListener", member(&H::RemoveEventListener))
-                                             .get("Tag", member(&H::Tag))
-                                             .let("Tag", member(&H::LetTag))
-                                             .get("TagLong", member(&H::TagLong))
-                                             .let("TagLong", member(&H::LetTagLong))
-                                             .get("TagVariant", member(&H::TagVariant))
-                                             .let("TagVariant", member(&H::LetTagVariant))
-                                             .set("TagVariant", member(&H::LetTagVariant))
-                                             .get("RefCount", member(&H::RefCount))
-                                             .get("NeedReverseInvokeArgs", member(&H::NeedReverseInvokeArgs))
-                                             .let("NeedReverseInvokeArgs", member(&H::LetNeedReverseInvokeArgs))
-                                             .method("GetObject", member(&H::GetObject))
-                                             .method("GetDispatch", member(&H::GetDispatch))
-                                             .method("GetUnknown", member(&H::GetUnknown))
-                                             .get("InvokeHookMode", member(&H::InvokeHookMode))
-                                             .let("InvokeHookMode", member(&H::LetInvokeHookMode))
-                                             .get("IsOnHook", member(&H::IsOnHook))
-                                             .method("UnHook", member(&H::UnHook))
-                                             .method("ReHook", member(&H::ReHook));
+    static const pw::MemberTable& table =
+        *new pw::MemberTable(pw::MemberTable()
+                                 .method("AddEventListener", member(&H::AddEventListener))
+                                 .method("RemoveEventListener", member(&H::RemoveEventListener))
+                                 .get("Tag", member(&H::Tag))
+                                 .let("Tag", member(&H::LetTag))
+                                 .get("TagLong", member(&H::TagLong))
+                                 .let("TagLong", member(&H::LetTagLong))
+                                 .get("TagVariant", member(&H::TagVariant))
+                                 .let("TagVariant", member(&H::LetTagVariant))
+                                 .set("TagVariant", member(&H::LetTagVariant))
+                                 .get("RefCount", member(&H::RefCount))
+                                 .get("NeedReverseInvokeArgs", member(&H::NeedReverseInvokeArgs))
+                                 .let("NeedReverseInvokeArgs", member(&H::LetNeedReverseInvokeArgs))
+                                 .method("GetObject", member(&H::GetObject))
+                                 .method("GetDispatch", member(&H::GetDispatch))
+                                 .method("GetUnknown", member(&H::GetUnknown))
+                                 .get("InvokeHookMode", member(&H::InvokeHookMode))
+                                 .let("InvokeHookMode", member(&H::LetInvokeHookMode))
+                                 .get("IsOnHook", member(&H::IsOnHook))
+                                 .method("UnHook", member(&H::UnHook))
+                                 .method("ReHook", member(&H::ReHook)));
     return &table;
 }
 
@@ -362,10 +442,11 @@ const pw::MemberTable* HookedObjectStatic::memberTable() const
 {
     using pw::bind::member;
     using S = HookedObjectStatic;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("IsHooked", member(&S::IsHooked))
-                                             .method("NewHookedObject", member(&S::NewHookedObject))
-                                             .method("GetHookedObject", member(&S::GetHookedObject));
+    static const pw::MemberTable& table =
+        *new pw::MemberTable(pw::MemberTable()
+                                 .method("IsHooked", member(&S::IsHooked))
+                                 .method("NewHookedObject", member(&S::NewHookedObject))
+                                 .method("GetHookedObject", member(&S::GetHookedObject)));
     return &table;
 }
 

@@ -9,6 +9,7 @@
 #include "keelbase/core/Api.h"
 #include "keelbase/core/StaticClass.h"
 #include "platform/Connectable.h"
+#include "platform/OwnerThread.h"
 
 #include <vector>
 
@@ -65,6 +66,8 @@ public:
     void ReHook();
 
     bool InCall() const { return inCall_; }
+    // The wrapper, its hook and its state belong to the thread that made it.
+    bool onOwnerThread() const { return owner_.isCurrent(); }
     pw::EventSource& eventSource() override { return events_; }
     const pw::MemberTable* memberTable() const override;
 
@@ -76,6 +79,9 @@ public:
     // Switches the hook off and drops the thread's entry; the wrapper still
     // answers the object while it lives but can no longer be re-hooked.
     static void RemoveEntry(const pw::Object* o);
+    // RemoveEntry of this wrapper's object on the wrapper's own thread: at
+    // once there, handed to that thread from any other.
+    void removeOwnEntry();
     // The number of entries in this thread's table.
     static size_t entryCount();
 
@@ -83,11 +89,15 @@ private:
     class Hook;
     friend class Hook;
     class InCallScope;
+    class EventList;
 
     int32_t idOfName(pw::Object& target, const QString& name, int32_t& dispId);
     int32_t call(pw::Object& target, int32_t dispId, int kind, pw::Args& args, pw::Variant* result);
     void announce(const QString& event, pw::Args& args);
     void announceTerminate();
+    pw::Array handlerList(const pw::Args& args) const;
+    void fillList(pw::Variant& list, const pw::Args& args) const;
+    bool heard() const { return events_.sinkCount() > 0 || !listeners_->empty(); }
 
     pw::WeakRef<pw::Object> object_;
     bool onHook_ = false;   // the interposition is on
@@ -99,8 +109,15 @@ private:
     QString tag_;
     int32_t tagLong_ = 0;
     pw::Variant tagVariant_;
-    std::vector<pw::Ref<IHookedObjectEventListener>> listeners_;
+    using Listeners = std::vector<pw::Ref<IHookedObjectEventListener>>;
+    // Replaced, never changed in place, so an announcement under way keeps
+    // the listeners of its moment without copying them.
+    std::shared_ptr<const Listeners> listeners_ = std::make_shared<const Listeners>();
     pw::EventSource events_;
+    // An event list's storage, kept empty between calls.
+    pw::Args spareEvent_;
+    pw::OwnerThread owner_;
+    std::shared_ptr<pw::HookThread> thread_;  // the owner's, once hooked
 };
 
 // Lib.HookedObject: the static access point.

@@ -12,7 +12,8 @@ const pw::ClassRegistration extenderClass{"Keelbase", "ObjectExtender",
 
 const pw::MemberTable& eventTable()
 {
-    static const pw::MemberTable table = pw::MemberTable().method("EventRaised", {}).method("EventRaisedEx", {});
+    static const pw::MemberTable& table =
+        *new pw::MemberTable(pw::MemberTable().method("EventRaised", {}).method("EventRaisedEx", {}));
     return table;
 }
 }  // namespace
@@ -67,10 +68,11 @@ bool ObjectExtender::Attach(const pw::Ref<pw::Object>& Obj)
 const pw::MemberTable* ObjectExtender::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("FireEvent", member(&ObjectExtender::FireEvent))
-                                             .method("Detach", member(&ObjectExtender::Detach))
-                                             .method("Attach", member(&ObjectExtender::Attach));
+    static const pw::MemberTable& table =
+        *new pw::MemberTable(pw::MemberTable()
+                                 .method("FireEvent", member(&ObjectExtender::FireEvent))
+                                 .method("Detach", member(&ObjectExtender::Detach))
+                                 .method("Attach", member(&ObjectExtender::Attach)));
     return &table;
 }
 

@@ -133,6 +133,12 @@ struct ThreadLink {
     pw::Args args;                // (worker handle, copy of the parameter): the member's by-reference arguments
     pw::Ref<pw::Object> context;  // the proxy; set before the worker starts, cleared after it ended
     QThread* worker = nullptr;    // the same
+    // A Thread whose creating thread ended before its worker did: the worker
+    // releases both as its system thread exits. Guarded by the mutex.
+    struct Orphan {
+        std::unique_ptr<WorkerThread> worker;
+        pw::Ref<Thread> thread;
+    } orphan;
     std::atomic<bool> contextActive{false};
     std::atomic<bool> progressPosted{false};
 
@@ -182,18 +188,35 @@ struct CreatorSide {
                 link->changed.notify_all();
                 live.push_back(std::move(link));
             }
-        // No finish can reach this thread any more: its workers end here.
+        // No finish can reach this thread any more: its workers end here,
+        // within one grace for all of them.
+        const QDeadlineTimer deadline(Thread::kTerminateGraceMs);
         for (const std::shared_ptr<ThreadLink>& link : live)
-            if (pw::Ref<Thread> thread = link->owner.lock()) thread->creatorEnding(link->run);
+            if (pw::Ref<Thread> thread = link->owner.lock()) thread->creatorEnding(link->run, deadline);
     }
 };
 
 // Kept with the thread's module state, so a worker that created workers of
 // its own tells them, and waits for them, before its own finish is reported.
+// A thread that QThread started ends that state as it finishes, before a
+// wait on it returns, rather than in its thread-local destructors after.
 CreatorSide& creatorSide()
 {
     CreatorSide& side = *threadTable<CreatorSide>();
-    if (!side.relay) side.relay = std::make_unique<CallTaker>();
+    if (!side.relay) {
+        side.relay = std::make_unique<CallTaker>();
+        // A thread QThread started has its event dispatcher from the start;
+        // one Qt adopted (a std::thread) ends its state with the thread.
+        QThread* self = QThread::currentThread();
+        const bool mainThread = QCoreApplication::instance() && self == QCoreApplication::instance()->thread();
+        if (!mainThread && self->eventDispatcher())
+            QObject::connect(
+                self, &QThread::finished, self,
+                [] {
+                    if (!ThreadState::ended()) ThreadState::current().teardown();
+                },
+                Qt::DirectConnection);
+    }
     return side;
 }
 
@@ -273,6 +296,8 @@ private:
             error = e;
         } catch (const std::exception& e) {
             error = pw::Error(pw::E_FAIL, {}, QString::fromUtf8(e.what()));
+        } catch (...) {
+            error = pw::Error(pw::E_FAIL, {}, QStringLiteral("the member raised something that is not an error"));
         }
         {
             std::lock_guard lock(link.mutex);
@@ -348,9 +373,22 @@ private:
             std::shared_ptr<ThreadLink> link;
             ~EndMark()
             {
-                std::lock_guard lock(link->mutex);
-                link->running = false;
-                link->changed.notify_all();  // under the lock: the link may go once it is seen
+                ThreadLink::Orphan orphan;
+                {
+                    std::lock_guard lock(link->mutex);
+                    link->running = false;
+                    orphan = std::move(link->orphan);
+                    link->changed.notify_all();  // under the lock: the link may go once it is seen
+                }
+                // The creating thread is gone: its Thread ends here, with what
+                // the run shared with this worker, and the QThread, whose own
+                // last steps are done.
+                if (orphan.thread) {
+                    link->args.clear();
+                    link->context.reset();
+                }
+                orphan.thread.reset();
+                orphan.worker.reset();
             }
         };
         {
@@ -387,16 +425,16 @@ namespace {
 const pw::MemberTable& threadEvents()
 {
     // Dispatch ids 1 to 9 in the order of the class's event interface.
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("OnThreadCreateSuccess", {})
-                                             .method("OnThreadCreateFailure", {})
-                                             .method("OnThreadStart", {})
-                                             .method("OnThreadFinish", {})
-                                             .method("OnThreadTerminate", {})
-                                             .method("OnThreadSuspend", {})
-                                             .method("OnThreadResume", {})
-                                             .method("OnThreadPriorityChange", {})
-                                             .method("OnThreadProgress", {});
+    static const pw::MemberTable& table = *new pw::MemberTable(pw::MemberTable()
+                                                                   .method("OnThreadCreateSuccess", {})
+                                                                   .method("OnThreadCreateFailure", {})
+                                                                   .method("OnThreadStart", {})
+                                                                   .method("OnThreadFinish", {})
+                                                                   .method("OnThreadTerminate", {})
+                                                                   .method("OnThreadSuspend", {})
+                                                                   .method("OnThreadResume", {})
+                                                                   .method("OnThreadPriorityChange", {})
+                                                                   .method("OnThreadProgress", {}));
     return table;
 }
 }  // namespace
@@ -423,6 +461,7 @@ int32_t Thread::CreateEx(const pw::Ref<pw::Object>& oCallBack, int16_t intFuncOr
 int32_t Thread::start(const pw::Ref<pw::Object>& callback, const QString& name, int16_t ordinal,
                       const pw::Variant& param, const pw::Variant& progId, const pw::Variant& context)
 {
+    PW_ASSERT_OWNER(owner_);
     if (IsRunning()) return 0;
     shared_->terminateItManually = false;
     shared_->isThisRoundOver = false;
@@ -518,13 +557,20 @@ void Thread::RaiseFinish(uint64_t run)
     raiseEvent(QStringLiteral("OnThreadFinish"), {pw::Variant(self), pw::Variant(handle), pw::Variant(id)});
 }
 
-void Thread::creatorEnding(uint64_t run)
+void Thread::creatorEnding(uint64_t run, const QDeadlineTimer& deadline)
 {
     if (run != run_ || !IsRunning()) return;
-    // Its context calls fail now; a worker that ends within the grace time
-    // is released here, one that does not is left to run (and kept).
-    if (!worker_->wait(QDeadlineTimer(kTerminateGraceMs))) return;
     pw::Ref<Thread> keep(this);
+    // Its context calls fail now; a worker that ends by the deadline is
+    // released here, one that does not takes this Thread along and releases
+    // it as it exits, with everything the run shares with it.
+    if (!worker_->wait(deadline)) {
+        std::lock_guard lock(link_->mutex);
+        if (link_->running) {
+            link_->orphan = {std::move(worker_), std::move(selfRef_)};
+            return;
+        }
+    }
     resetRecord();
     selfRef_.reset();
 }
@@ -705,6 +751,7 @@ void Thread::resetRecord()
 
 void Thread::raiseEvent(const QString& event, pw::Args args)
 {
+    PW_ASSERT_OWNER(owner_);
     // A handler's error does not reach the raiser, which may be the event loop.
     runReported(QStringLiteral("Keelbase.Thread: a handler of ") + event, [&] { events_.raise(event, args); });
 }
@@ -713,7 +760,7 @@ const pw::MemberTable* Thread::memberTable() const
 {
     using pw::bind::callTyped;
     using pw::bind::member;
-    static const pw::MemberTable table =
+    static const pw::MemberTable& table = *new pw::MemberTable(
         pw::MemberTable()
             .method("Create",
                     [](pw::Object& self, pw::Args& args) {
@@ -748,7 +795,7 @@ const pw::MemberTable* Thread::memberTable() const
             .get("ID", member(&Thread::ID))
             .get("IsRunning", member(&Thread::IsRunning))
             .get("Context", member(&Thread::Context))
-            .get("Progress", member(&Thread::Progress));
+            .get("Progress", member(&Thread::Progress)));
     return &table;
 }
 
@@ -792,24 +839,25 @@ pw::Ref<pw::Object> WorkerHandle::Context() const { return link_->contextHere();
 const pw::MemberTable* WorkerHandle::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .get("Handle", member(&WorkerHandle::Handle))
-                                             .get("ID", member(&WorkerHandle::ID))
-                                             .get("PseudoHandle", member(&WorkerHandle::PseudoHandle))
-                                             .get("Param", member(&WorkerHandle::Param))
-                                             .get("TagVariant", member(&WorkerHandle::TagVariant))
-                                             .get("Tag", member(&WorkerHandle::Tag))
-                                             .get("TagLong", member(&WorkerHandle::TagLong))
-                                             .get("IsSuspended", member(&WorkerHandle::IsSuspended))
-                                             .get("TerminateItManually", member(&WorkerHandle::TerminateItManually))
-                                             .let("TerminateItManually", member(&WorkerHandle::LetTerminateItManually))
-                                             .get("IsThisRoundOver", member(&WorkerHandle::IsThisRoundOver))
-                                             .let("IsThisRoundOver", member(&WorkerHandle::LetIsThisRoundOver))
-                                             .get("CancelRequested", member(&WorkerHandle::CancelRequested))
-                                             .method("PausePoint", member(&WorkerHandle::PausePoint))
-                                             .get("Progress", member(&WorkerHandle::Progress))
-                                             .let("Progress", member(&WorkerHandle::LetProgress))
-                                             .get("Context", member(&WorkerHandle::Context));
+    static const pw::MemberTable& table =
+        *new pw::MemberTable(pw::MemberTable()
+                                 .get("Handle", member(&WorkerHandle::Handle))
+                                 .get("ID", member(&WorkerHandle::ID))
+                                 .get("PseudoHandle", member(&WorkerHandle::PseudoHandle))
+                                 .get("Param", member(&WorkerHandle::Param))
+                                 .get("TagVariant", member(&WorkerHandle::TagVariant))
+                                 .get("Tag", member(&WorkerHandle::Tag))
+                                 .get("TagLong", member(&WorkerHandle::TagLong))
+                                 .get("IsSuspended", member(&WorkerHandle::IsSuspended))
+                                 .get("TerminateItManually", member(&WorkerHandle::TerminateItManually))
+                                 .let("TerminateItManually", member(&WorkerHandle::LetTerminateItManually))
+                                 .get("IsThisRoundOver", member(&WorkerHandle::IsThisRoundOver))
+                                 .let("IsThisRoundOver", member(&WorkerHandle::LetIsThisRoundOver))
+                                 .get("CancelRequested", member(&WorkerHandle::CancelRequested))
+                                 .method("PausePoint", member(&WorkerHandle::PausePoint))
+                                 .get("Progress", member(&WorkerHandle::Progress))
+                                 .let("Progress", member(&WorkerHandle::LetProgress))
+                                 .get("Context", member(&WorkerHandle::Context)));
     return &table;
 }
 

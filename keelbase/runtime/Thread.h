@@ -7,7 +7,9 @@
 // (flags, tags, cancel, pause, progress, the context), each safe across the
 // two threads. OnThreadStart, OnThreadProgress and OnThreadFinish are posted
 // to the creating thread and raised there when it processes its events.
-// Cancellation and pausing are cooperative: the worker stops only at its
+// The Thread is single-thread: it is used on the creating thread only
+// (checked in test builds), until a creating thread that ends hands a late
+// worker its Thread to release. Cancellation and pausing are cooperative: the worker stops only at its
 // pause points (before the member starts, at WorkerHandle::PausePoint and
 // whenever it processes its events, as in StopWait.Wait(0)), and ends when
 // its member returns. An error that escapes an event handler or the worker's
@@ -16,7 +18,9 @@
 #include "keelbase/core/Api.h"
 #include "platform/Connectable.h"
 #include "platform/Events.h"
+#include "platform/OwnerThread.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <atomic>
@@ -188,11 +192,13 @@ public:
 
     // Library-internal, on the creating thread: the worker of the given run
     // has started, told its progress or finished; the creating thread is
-    // ending.
+    // ending, and its workers have until the deadline, which all of them
+    // share, to end with it. A worker that ends later releases its Thread
+    // itself as its system thread exits.
     void RaiseStart(uint64_t run);
     void RaiseProgress(uint64_t run);
     void RaiseFinish(uint64_t run);
-    void creatorEnding(uint64_t run);
+    void creatorEnding(uint64_t run, const QDeadlineTimer& deadline);
 
 private:
     int32_t start(const pw::Ref<pw::Object>& callback, const QString& name, int16_t ordinal, const pw::Variant& param,
@@ -218,6 +224,7 @@ private:
     bool terminating_ = false;
     bool finishArrived_ = false;
     pw::EventSource events_;
+    pw::OwnerThread owner_;
 };
 
 }  // namespace keelbase

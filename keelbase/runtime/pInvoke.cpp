@@ -35,10 +35,14 @@ pw::Variant storedCopy(pw::Variant& Args, bool reversed)
 }
 
 // The target's hook is off for the delegate's own call and back on after
-// it, however the call ends.
+// it, however the call ends. Only the wrapper's own thread sees its hook, so
+// a call on another thread passes no hook and leaves the switch alone.
 class OffHook {
 public:
-    explicit OffHook(const pw::Ref<HookedObject>& wrapper) : wrapper_(wrapper), was_(wrapper && wrapper->UnHook()) {}
+    explicit OffHook(pw::Ref<HookedObject> wrapper)
+        : wrapper_(std::move(wrapper)), was_(wrapper_ && wrapper_->onOwnerThread() && wrapper_->UnHook())
+    {
+    }
     ~OffHook()
     {
         if (was_) wrapper_->ReHook();
@@ -47,7 +51,7 @@ public:
     OffHook& operator=(const OffHook&) = delete;
 
 private:
-    const pw::Ref<HookedObject>& wrapper_;
+    const pw::Ref<HookedObject> wrapper_;  // the call may end the delegate that holds it
     bool was_;
 };
 }  // namespace
@@ -71,8 +75,8 @@ void pInvoke::initTarget(const pw::Ref<pw::Object>& target)
 
 pInvoke::~pInvoke()
 {
-    if (record_.WasOnHook || !record_.Wrapper) return;
-    if (pw::Ref<pw::Object> o = target()) HookedObject::RemoveEntry(o.get());
+    // The hook this delegate set up ends on the thread that set it up.
+    if (!record_.WasOnHook && record_.Wrapper) record_.Wrapper->removeOwnEntry();
 }
 
 void pInvoke::InitByOrdinal(const pw::Ref<pw::Object>& oFuncContainer, int32_t nFuncOrdinal, pw::Variant& Args)
@@ -93,6 +97,8 @@ void pInvoke::InitByName(const pw::Ref<pw::Object>& oFuncContainer, const QStrin
 
 pw::Variant pInvoke::operator()(pw::Variant& args)
 {
+    // The member called may drop the last reference to this delegate.
+    const pw::Ref<pInvoke> self(this);
     if (record_.MemberName.isEmpty()) {
         pw::Ref<pw::Object> target = this->target();
         if (!target) return {};
@@ -136,12 +142,12 @@ pw::Ref<pw::Object> pInvoke::Clone()
 const pw::MemberTable* pInvoke::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("Invoke", member(&pInvoke::operator()))
-                                             .method("ToString", member(&pInvoke::ToString))
-                                             .method("GetHashCode", member(&pInvoke::GetHashcode))
-                                             .method("Equals", member(&pInvoke::Equals))
-                                             .method("Clone", member(&pInvoke::Clone));
+    static const pw::MemberTable& table = *new pw::MemberTable(pw::MemberTable()
+                                                                   .method("Invoke", member(&pInvoke::operator()))
+                                                                   .method("ToString", member(&pInvoke::ToString))
+                                                                   .method("GetHashCode", member(&pInvoke::GetHashcode))
+                                                                   .method("Equals", member(&pInvoke::Equals))
+                                                                   .method("Clone", member(&pInvoke::Clone)));
     return &table;
 }
 
@@ -183,12 +189,13 @@ pw::Ref<pw::Object> pInvokeNesting::Clone()
 const pw::MemberTable* pInvokeNesting::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("Invoke", member(&pInvokeNesting::operator()))
-                                             .method("ToString", member(&pInvokeNesting::ToString))
-                                             .method("GetHashCode", member(&pInvokeNesting::GetHashcode))
-                                             .method("Equals", member(&pInvokeNesting::Equals))
-                                             .method("Clone", member(&pInvokeNesting::Clone));
+    static const pw::MemberTable& table =
+        *new pw::MemberTable(pw::MemberTable()
+                                 .method("Invoke", member(&pInvokeNesting::operator()))
+                                 .method("ToString", member(&pInvokeNesting::ToString))
+                                 .method("GetHashCode", member(&pInvokeNesting::GetHashcode))
+                                 .method("Equals", member(&pInvokeNesting::Equals))
+                                 .method("Clone", member(&pInvokeNesting::Clone)));
     return &table;
 }
 

@@ -19,6 +19,7 @@ pw::Ref<pMemory> libraryMemory() { return staticInstance<pMemory>(); }
 
 int32_t pMemory::Register(pw::Ref<pw::IObjectInMemory>& o, const pw::Variant& vVariantTag, const pw::Variant& sKey)
 {
+    PW_ASSERT_OWNER(owner_);
     if (!o) return -1;
     int32_t index = 0;
     while (index < capacity() && (slots_[size_t(index)].object || slots_[size_t(index)].used)) ++index;
@@ -33,6 +34,7 @@ int32_t pMemory::Register(pw::Ref<pw::IObjectInMemory>& o, const pw::Variant& vV
 
 void pMemory::Giveback(int32_t lIndex)
 {
+    PW_ASSERT_OWNER(owner_);
     if (lIndex == -1) return;
     if (!inRange(lIndex)) pw::raise(pw::err::kSubscriptOutOfRange);
     Slot& slot = slots_[size_t(lIndex)];
@@ -112,27 +114,28 @@ void pMemory::SetVariantTagFromKey(const QString& sKey, const pw::Variant& Newva
 const pw::MemberTable* pMemory::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table =
-        pw::MemberTable()
-            .method("Register",
-                    [](pw::Object& self, pw::Args& args) -> pw::Variant {
-                        if (args.empty() || args.size() > 3) pw::raise(pw::err::kWrongArgumentCount);
-                        args.resize(3, pw::Variant::missing());
-                        auto o = pw::bind::Arg<pw::Ref<pw::IObjectInMemory>>::from(args[0]);
-                        return dynamic_cast<pMemory&>(self).Register(o, args[1], args[2]);
-                    })
-            .method("Giveback", member(&pMemory::Giveback))
-            .get("Item", member(&pMemory::Item))
-            .let("Item", member(&pMemory::LetItem))
-            .set("Item", member(&pMemory::SetItem))
-            .get("VariantTag", member(&pMemory::VariantTag))
-            .let("VariantTag", member(&pMemory::LetVariantTag))
-            .set("VariantTag", member(&pMemory::SetVariantTag))
-            .method("GetItemFromKey", member(&pMemory::GetItemFromKey))
-            .method("SetItemFromKey", member(&pMemory::SetItemFromKey))
-            .method("GetVariantTagFromKey", member(&pMemory::GetVariantTagFromKey))
-            .method("SetVariantTagFromKey", member(&pMemory::SetVariantTagFromKey))
-            .method("IndexOf", member(&pMemory::IndexOf));
+    static const pw::MemberTable& table =
+        *new pw::MemberTable(pw::MemberTable()
+                                 .method("Register",
+                                         [](pw::Object& self, pw::Args& args) -> pw::Variant {
+                                             if (args.empty() || args.size() > 3)
+                                                 pw::raise(pw::err::kWrongArgumentCount);
+                                             args.resize(3, pw::Variant::missing());
+                                             auto o = pw::bind::Arg<pw::Ref<pw::IObjectInMemory>>::from(args[0]);
+                                             return dynamic_cast<pMemory&>(self).Register(o, args[1], args[2]);
+                                         })
+                                 .method("Giveback", member(&pMemory::Giveback))
+                                 .get("Item", member(&pMemory::Item))
+                                 .let("Item", member(&pMemory::LetItem))
+                                 .set("Item", member(&pMemory::SetItem))
+                                 .get("VariantTag", member(&pMemory::VariantTag))
+                                 .let("VariantTag", member(&pMemory::LetVariantTag))
+                                 .set("VariantTag", member(&pMemory::SetVariantTag))
+                                 .method("GetItemFromKey", member(&pMemory::GetItemFromKey))
+                                 .method("SetItemFromKey", member(&pMemory::SetItemFromKey))
+                                 .method("GetVariantTagFromKey", member(&pMemory::GetVariantTagFromKey))
+                                 .method("SetVariantTagFromKey", member(&pMemory::SetVariantTagFromKey))
+                                 .method("IndexOf", member(&pMemory::IndexOf)));
     return &table;
 }
 

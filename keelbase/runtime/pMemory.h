@@ -7,6 +7,7 @@
 
 #include "interfaces/Library.h"
 #include "keelbase/core/Api.h"
+#include "platform/OwnerThread.h"
 
 #include <vector>
 
@@ -60,6 +61,7 @@ private:
 
     std::vector<Slot> slots_;
     int32_t lastIndex_ = 0;
+    pw::OwnerThread owner_;  // a registry serves its own thread only
 };
 
 // The thread's registry used by the library, made on first use.

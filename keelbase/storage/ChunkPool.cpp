@@ -7,7 +7,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 namespace keelbase::chunkpool {
 
@@ -51,20 +50,13 @@ private:
 
 class Pool {
 public:
+    // Never destroyed: a thread may be inside forEach while the process
+    // exits, and a static's destructor may flush a package after every
+    // other static ended. Its threads wait idle until the process is gone.
     static Pool& instance()
     {
-        static Pool pool;
+        static Pool& pool = *new Pool;
         return pool;
-    }
-
-    ~Pool()
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& t : threads_) t.join();
     }
 
     bool run(size_t count, const std::function<bool(size_t)>& task)
@@ -72,7 +64,7 @@ public:
         auto job = std::make_shared<Job>(count, task);
         {
             const std::lock_guard lock(mutex_);
-            if (threads_.empty()) start();
+            if (!started_) start();
             jobs_.push_back(job);
         }
         wake_.notify_all();
@@ -89,7 +81,8 @@ private:
     void start()
     {
         const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
-        for (unsigned i = 1; i < cores; ++i) threads_.emplace_back([this] { serve(); });
+        for (unsigned i = 1; i < cores; ++i) std::thread([this] { serve(); }).detach();
+        started_ = true;
     }
 
     void serve()
@@ -100,9 +93,8 @@ private:
                 std::unique_lock lock(mutex_);
                 wake_.wait(lock, [&] {
                     while (!jobs_.empty() && jobs_.front()->exhausted()) jobs_.pop_front();
-                    return stop_ || !jobs_.empty();
+                    return !jobs_.empty();
                 });
-                if (stop_) return;
                 job = jobs_.front();
             }
             job->work();
@@ -112,8 +104,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::shared_ptr<Job>> jobs_;
-    std::vector<std::thread> threads_;
-    bool stop_ = false;
+    bool started_ = false;
 };
 
 }  // namespace

@@ -4,7 +4,9 @@
 // order and joined in order after.
 //
 // One pool per process, as many threads as the machine has cores (the
-// calling thread counted), made on first use. A task sees only bytes: it
+// calling thread counted), made on first use and never ended: forEach
+// works from any thread until the process is gone, static destructors
+// included. A task sees only bytes: it
 // must not raise, and must not touch per-thread module state (ThreadState,
 // objects, the class registry), which pool threads do not have.
 

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -72,4 +74,51 @@ TEST(ChunkPool, SeveralCallersAtOnce)
         });
     for (std::thread& t : callers) t.join();
     EXPECT_EQ(complete, std::vector<int>(kCallers, 20));
+}
+
+// ---------------------------------------------------------------- the process's end
+
+namespace {
+bool parallelRound()
+{
+    return forEach(64, true, [](size_t) {
+        std::this_thread::yield();
+        return true;
+    });
+}
+}  // namespace
+
+TEST(ChunkPoolDeathTest, TheProcessEndsWhileAnotherThreadIsInsideForEach)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Runs after the statics made later ended: the other thread goes
+            // on meanwhile.
+            std::atexit([] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
+            static std::atomic<int> rounds{0};
+            std::thread([] {
+                for (;;) {
+                    parallelRound();
+                    ++rounds;
+                }
+            }).detach();
+            while (rounds.load() < 3) std::this_thread::yield();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(ChunkPoolDeathTest, AnExitHandlerRegisteredBeforeThePoolStillUsesIt)
+{
+    // Such a handler runs after the statics made later have ended, as a
+    // package flushed by a static's destructor does.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::atexit([] { _exit(parallelRound() ? 7 : 8); });
+            parallelRound();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(7), "");
 }

@@ -9,10 +9,15 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 using namespace keelbase;
 using pw::Ref;
@@ -156,6 +161,80 @@ TEST(ClassLoader, RefusesFilesOutsideTheFolderLinksAndWritableFilesWithoutRunnin
     const int before = probeLoads();
     for (const QString& library : refused) {
         EXPECT_FALSE(ClassLoader().Load(library, "Probe")) << library.toStdString();
+        QStringList classes;
+        EXPECT_FALSE(modCreateObj::ListCoClasses(library, classes)) << library.toStdString();
+    }
+    EXPECT_EQ(probeLoads(), before);
+}
+
+namespace {
+// Whether the process maps the file (by its inode): its code was loaded.
+bool mapped(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return false;
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 6 && fields[4].toULongLong() == st.st_ino) return true;
+    }
+    return false;
+}
+}  // namespace
+
+TEST(ClassLoader, AFileSwappedForALinkWhileItIsCheckedNeverLoads)
+{
+    // A name in the folder flips between a harmless regular file and a link
+    // to a library outside, as fast as the system allows, while the loader
+    // loads that name again and again: what it checked must be what it loads.
+    QTemporaryDir outside;
+    const QString foreign = QDir(outside.path()).filePath(kProbe);
+    ASSERT_TRUE(QFile::copy(inLibraryFolder(kProbe), foreign));
+    ScopedFile name{inLibraryFolder(uniqueName("swapped"))};
+    ScopedFile other{inLibraryFolder(uniqueName("swapped-other"))};
+    {
+        QFile f(name.path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a library\n");
+    }
+    ASSERT_TRUE(QFile::link(foreign, other.path));
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const QByteArray a = QFile::encodeName(name.path), b = QFile::encodeName(other.path);
+        while (!stop.load()) ::renameat2(AT_FDCWD, a.constData(), AT_FDCWD, b.constData(), RENAME_EXCHANGE);
+    });
+    const QString library = QFileInfo(name.path).fileName();
+    for (int round = 1; round <= 20000; ++round) {
+        QStringList classes;
+        modCreateObj::ListCoClasses(library, classes);
+        if (round % 200 == 0 && mapped(foreign)) break;
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_FALSE(mapped(foreign));
+}
+
+TEST(ClassLoader, RefusesDotDotLinkedFoldersAndFilesOfOtherUsers)
+{
+    const QString folder = modCreateObj::libraryFolder();
+    QTemporaryDir outside;
+    const QString linkedFolder = QDir(outside.path()).filePath("linked");
+    ASSERT_TRUE(QFile::link(folder, linkedFolder));
+    ScopedFile foreignOwner{inLibraryFolder(uniqueName("probe-other-user"))};
+    ASSERT_TRUE(QFile::copy(inLibraryFolder(kProbe), foreignOwner.path));
+    // Modes 0755 but owned by another user; only a superuser can make one.
+    const bool otherOwner = ::chown(QFile::encodeName(foreignOwner.path).constData(), 65534, 65534) == 0;
+
+    QStringList refused = {
+        QStringLiteral("%1/../%2/%3").arg(folder, QFileInfo(folder).fileName(), kProbe),  // `..` back into it
+        QStringLiteral("%1/./%2").arg(folder, kProbe),
+        QStringLiteral("%1/%2").arg(linkedFolder, kProbe),  // through a linked folder
+        QStringLiteral("%1//%2").arg(folder, kProbe),
+    };
+    if (otherOwner) refused << QFileInfo(foreignOwner.path).fileName();
+    const int before = probeLoads();
+    for (const QString& library : refused) {
         QStringList classes;
         EXPECT_FALSE(modCreateObj::ListCoClasses(library, classes)) << library.toStdString();
     }

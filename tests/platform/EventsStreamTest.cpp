@@ -1,4 +1,5 @@
 #include "platform/Events.h"
+#include "platform/Object.h"
 #include "platform/SystemStream.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +38,27 @@ TEST(EventSource, SinksMayDisconnectDuringARaise)
     EXPECT_EQ(laterCalls, 0);
     EXPECT_EQ(added, 0);  // connected during the raise: waits for the next one
     EXPECT_EQ(source.sinkCount(), 2);
+}
+
+TEST(EventSource, ASinkThatEndsTheOwnerEndsTheRaiseSafely)
+{
+    // The owner ends inside its own event: the raise touches nothing of the
+    // ended source and calls no sink after the one that ended it.
+    struct Owner : Object {
+        EventSource events;
+    };
+    Ref<Owner> owner = makeRef<Owner>();
+    QStringList calls;
+    owner->events.connect([&](const QString&, Args&) {
+        calls << "first";
+        owner.reset();
+    });
+    owner->events.connect([&](const QString&, Args&) { calls << "second"; });
+    WeakRef<Owner> weak(owner);
+    Owner* raising = owner.get();
+    raising->events.raise("Closed");
+    EXPECT_EQ(calls, QStringList{"first"});
+    EXPECT_TRUE(weak.expired());
 }
 
 TEST(SystemStream, ReadWriteSeek)

@@ -159,6 +159,15 @@ TEST(ObjectDeathTest, ReferenceThatOutlivesItsObjectIsCaught)
         "counted references remain");
 }
 
+TEST(ObjectDeathTest, AReferenceTakenInADestructorIsCaught)
+{
+    // The release build lets it pass harmlessly (ObjectChecksOffTest).
+    struct SelfInDestructor : Object {
+        ~SelfInDestructor() override { Ref<SelfInDestructor> self(this); }
+    };
+    EXPECT_DEATH(makeRef<SelfInDestructor>().reset(), "counted reference taken to an object being destroyed");
+}
+
 TEST(ObjectDeathTest, ReleaseOfAnEndedObjectIsCaught)
 {
     // One release more than the object's holds is a fault of ours, never an
@@ -253,19 +262,18 @@ TEST(Object, TheLastReleaseObserverRunsFirstAndMayKeepTheObject)
     for (const auto& c : cases) {
         QStringList log;
         Ref<Probe> probe = makeRef<Probe>();
-        auto watcher = std::make_unique<Watcher>(log, probe);
+        auto watcher = std::make_shared<Watcher>(log, probe);
         Watcher* w = watcher.get();
         Ref<Probe> kept;
         int rounds = 0;
         w->onLast = [&](Ref<Probe> locked) {
             if (rounds++ < c.keepRounds) kept = std::move(locked);
         };
-        ASSERT_TRUE(probe->observeLastRelease(std::move(watcher)));
-        EXPECT_EQ(probe->lastReleaseObserver(), w);
-        EXPECT_EQ(probe->refCount(), 1) << c.what;  // the observer's hold is not counted
-        EXPECT_FALSE(probe->observeLastRelease(std::make_unique<Watcher>(log, probe)));
-        EXPECT_EQ(log, QStringList{"observer gone"});  // the second one is dropped
-        log.clear();
+        ASSERT_TRUE(probe->observeLastRelease(watcher));
+        EXPECT_FALSE(probe->observeLastRelease(watcher));  // once is enough
+        EXPECT_EQ(probe->releaseObservers(), std::vector<std::shared_ptr<ReleaseObserver>>{watcher});
+        EXPECT_EQ(probe->refCount(), 1) << c.what;  // the observers' hold is not counted
+        watcher.reset();
 
         probe.reset();
         for (int i = 0; i < c.keepRounds; ++i) {
@@ -282,6 +290,44 @@ TEST(Object, TheLastReleaseObserverRunsFirstAndMayKeepTheObject)
         EXPECT_EQ(log, expected) << c.what;
         EXPECT_EQ(Probe::live, 0) << c.what;
     }
+}
+
+TEST(Object, SeveralObserversAreToldInTurnAndOneMayLeave)
+{
+    QStringList log;
+    Ref<Probe> probe = makeRef<Probe>();
+    auto first = std::make_shared<Watcher>(log, probe);
+    auto second = std::make_shared<Watcher>(log, probe);
+    auto leaving = std::make_shared<Watcher>(log, probe);
+    first->onLast = [&](Ref<Probe>) { log << "first"; };
+    second->onLast = [&](Ref<Probe>) { log << "second"; };
+    leaving->onLast = [&](Ref<Probe>) { log << "leaving"; };
+    ASSERT_TRUE(probe->observeLastRelease(first));
+    ASSERT_TRUE(probe->observeLastRelease(leaving));
+    ASSERT_TRUE(probe->observeLastRelease(second));
+    EXPECT_TRUE(probe->removeReleaseObserver(leaving.get()));
+    EXPECT_FALSE(probe->removeReleaseObserver(leaving.get()));
+    EXPECT_EQ(probe->refCount(), 1);
+    leaving.reset();
+    EXPECT_EQ(log, QStringList{"observer gone"});
+    log.clear();
+    first.reset();
+    second.reset();
+    probe.reset();
+    const QString told = "last release, locked 1, count 0, live 1";
+    EXPECT_EQ(log, (QStringList{told, "first", told, "second", "ended, weak 1", "ended, weak 1", "observer gone",
+                                "observer gone"}));
+    EXPECT_EQ(Probe::live, 0);
+
+    // With its one observer gone, an object ends with its release alone.
+    Ref<Probe> plain = makeRef<Probe>();
+    auto only = std::make_shared<Watcher>(log, plain);
+    ASSERT_TRUE(plain->observeLastRelease(only));
+    ASSERT_TRUE(plain->removeReleaseObserver(only.get()));
+    log.clear();
+    plain.reset();
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_EQ(Probe::live, 0);
 }
 
 TEST(Object, AnObservedObjectOffTheHeapTellsItsEndOnly)
