@@ -65,8 +65,8 @@ Status brushFill(Handle graphics, Handle brush, const QRectF& bounds, Draw&& dra
 {
     return drawWith<Brush>(graphics, brush, Kind::Brush, bounds, [&](QPainter& p, const Brush& b) {
         if (p.pen().style() != Qt::NoPen) p.setPen(Qt::NoPen);
-        const QColor colour = colourOf(b.colour);
-        if (p.brush().style() != Qt::SolidPattern || p.brush().color() != colour) p.setBrush(colour);
+        if (p.brush().style() != Qt::SolidPattern || p.brush().color().rgba() != b.colour)
+            p.setBrush(colourOf(b.colour));
         draw(p);
     });
 }

@@ -86,6 +86,32 @@ QImage Surface::image()
     return image_;
 }
 
+bool Surface::pixel(int x, int y, QRgb& value)
+{
+    std::lock_guard lock(mutex_);
+    if (!image_.valid(x, y)) return false;
+    value = image_.pixel(x, y);
+    if (painter_ && drawsOnCopy()) {
+        // The fold's rule for this one pixel.
+        const QRgb drawn = reinterpret_cast<const QRgb*>(canvas_.constScanLine(y))[x];
+        if (drawn != qPremultiply(value)) value = qUnpremultiply(drawn);
+    }
+    return true;
+}
+
+bool Surface::setPixel(int x, int y, QRgb value)
+{
+    std::lock_guard lock(mutex_);
+    if (!image_.valid(x, y)) return false;
+    if (drawsOnCopy()) {
+        reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = value;
+        if (canvasCurrent_) reinterpret_cast<QRgb*>(canvas_.scanLine(y))[x] = qPremultiply(value);
+    } else {
+        image_.setPixel(x, y, value);  // keeps an opaque image's fourth byte 0xFF
+    }
+    return true;
+}
+
 void Surface::replace(QImage image)
 {
     std::lock_guard lock(mutex_);

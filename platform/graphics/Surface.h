@@ -82,6 +82,11 @@ public:
 
     // A snapshot of what was drawn, safe to keep and to read on any thread.
     QImage image();
+    // One pixel, read or written without ending the drawing (GetPixel,
+    // SetPixel): QImage::pixel's value, straight for a straight image;
+    // written as QImage::setPixel takes it. False outside the image.
+    bool pixel(int x, int y, QRgb& value);
+    bool setPixel(int x, int y, QRgb value);
     void replace(QImage image);
     QSize size() const;
     QImage::Format format() const;
