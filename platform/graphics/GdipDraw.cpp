@@ -40,8 +40,8 @@ Status drawWith(Handle graphics, Handle tool, Kind kind, const QRectF& worldBoun
 {
     PW_GDIP_STARTED();
     auto g = findGraphics(graphics);
-    auto t = table().get<Tool>(tool, kind);
-    if (!g || !t) return Status::InvalidParameter;
+    auto* t = g ? static_cast<Tool*>(g->tool(tool, kind)) : nullptr;
+    if (!t) return Status::InvalidParameter;
     Status status;
     auto p = g->beginShape(status);
     if (!p) return status;
@@ -225,6 +225,7 @@ Status graphicsClear(Handle graphics, ARGB colour)
     Status status;
     auto p = g->begin(status);
     if (!p) return status;
+    g->painterChanged();
     p->resetTransform();
     p->setCompositionMode(QPainter::CompositionMode_Source);
     const QRectF all(QPointF(), QSizeF(p->device()->width(), p->device()->height()));
@@ -369,6 +370,7 @@ Status drawCachedBitmap(Handle graphics, Handle cached, int x, int y)
     auto p = g->begin(status);
     if (!p) return status;
     const QPoint at = device.toPoint();
+    g->painterChanged();
     p->resetTransform();
     p->drawImage(at, c->pixels);
     g->drawn(QRectF(at, c->pixels.size()));

@@ -63,7 +63,8 @@ public:
         QPainter* painter_ = nullptr;
         bool first_ = true;
     };
-    Drawing draw(const void* client);
+    // The caller's pointer to the surface becomes the Drawing's.
+    static Drawing draw(std::shared_ptr<Surface> surface, const void* client);
 
     // Raw pixel access for writing (pixel-exact loops, blits, LockBits,
     // SetPixel, palettes), holding the surface until it ends.
