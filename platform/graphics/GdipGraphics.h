@@ -19,6 +19,7 @@
 #include "platform/graphics/Clip.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/GdipTypes.h"
+#include "platform/graphics/TextLayout.h"
 
 #include <QPainter>
 #include <QTransform>
@@ -53,6 +54,7 @@ public:
     QTransform world;
     gfx::Clip clip;
     std::vector<Handle> lentDcs;
+    gfx::LastLayout lastLayout;  // DrawString's
 
     gfx::SurfacePtr surface() const;
     // Device pixels per world unit of the page transform.

@@ -325,7 +325,8 @@ Status drawString(Handle graphics, const QString& text, int32_t length, Handle f
         p->setTransform(transform);
     }
     const QRectF box(layoutRect.X * k, layoutRect.Y * k, layoutRect.Width * k, layoutRect.Height * k);
-    const QRectF covered = gfx::drawText(*p, length < 0 ? text : text.left(length), font->qtFont(k), box, options);
+    const QRectF covered =
+        gfx::drawText(*p, length < 0 ? text : text.left(length), font->qtFont(k), box, options, g->lastLayout);
     if (g->onWindow) g->drawn(transform.mapRect(covered));
     return Status::Ok;
 }
