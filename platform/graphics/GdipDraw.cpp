@@ -40,8 +40,8 @@ Status drawWith(Handle graphics, Handle tool, Kind kind, const QRectF& worldBoun
 {
     PW_GDIP_STARTED();
     auto g = findGraphics(graphics);
-    auto t = table().get<Tool>(tool, kind);
-    if (!g || !t) return Status::InvalidParameter;
+    auto* t = g ? static_cast<Tool*>(g->tool(tool, kind)) : nullptr;
+    if (!t) return Status::InvalidParameter;
     Status status;
     auto p = g->beginShape(status);
     if (!p) return status;
@@ -65,8 +65,8 @@ Status brushFill(Handle graphics, Handle brush, const QRectF& bounds, Draw&& dra
 {
     return drawWith<Brush>(graphics, brush, Kind::Brush, bounds, [&](QPainter& p, const Brush& b) {
         if (p.pen().style() != Qt::NoPen) p.setPen(Qt::NoPen);
-        const QColor colour = colourOf(b.colour);
-        if (p.brush().style() != Qt::SolidPattern || p.brush().color() != colour) p.setBrush(colour);
+        if (p.brush().style() != Qt::SolidPattern || p.brush().color().rgba() != b.colour)
+            p.setBrush(colourOf(b.colour));
         draw(p);
     });
 }
@@ -225,6 +225,7 @@ Status graphicsClear(Handle graphics, ARGB colour)
     Status status;
     auto p = g->begin(status);
     if (!p) return status;
+    g->painterChanged();
     p->resetTransform();
     p->setCompositionMode(QPainter::CompositionMode_Source);
     const QRectF all(QPointF(), QSizeF(p->device()->width(), p->device()->height()));
@@ -369,6 +370,7 @@ Status drawCachedBitmap(Handle graphics, Handle cached, int x, int y)
     auto p = g->begin(status);
     if (!p) return status;
     const QPoint at = device.toPoint();
+    g->painterChanged();
     p->resetTransform();
     p->drawImage(at, c->pixels);
     g->drawn(QRectF(at, c->pixels.size()));

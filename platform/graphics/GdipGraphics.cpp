@@ -96,35 +96,63 @@ gfx::Surface::Drawing Graphics::begin(Status& status, bool shape)
         status = Status::ObjectBusy;
         return {};
     }
-    gfx::Surface::Drawing p = target->draw(this);
+    gfx::Surface::Drawing p = gfx::Surface::draw(std::move(target), this);
     if (!p) {
         status = Status::WrongState;
         return p;
     }
     status = Status::Ok;
-    const bool all = p.firstForClient();
+    // Compared with what this graphics last set rather than read back from
+    // the painter, which costs more than the drawing of a small shape.
+    const bool all = p.firstForClient() || !appliedKnown_;
     const bool smooth = smoothingMode == 2 || smoothingMode >= 4;
     const bool halfOffset = pixelOffsetMode == 2 || pixelOffsetMode == 4;
     QTransform transform = deviceTransform();
     if (shape && smooth && !halfOffset) transform *= QTransform::fromTranslate(0.5, 0.5);
-    if (all || p->transform() != transform) p->setTransform(transform);
+    if (all || applied_.transform != transform) {
+        p->setTransform(transform);
+        applied_.transform = transform;
+    }
     if (all || appliedClip_ != clip.version()) {
         clip.applyTo(*p);
         appliedClip_ = clip.version();
     }
     const auto mode = compositingMode == 1 ? QPainter::CompositionMode_Source : QPainter::CompositionMode_SourceOver;
-    if (all || p->compositionMode() != mode) p->setCompositionMode(mode);
+    if (all || applied_.mode != mode) {
+        p->setCompositionMode(mode);
+        applied_.mode = mode;
+    }
     QPainter::RenderHints hints;
     hints.setFlag(QPainter::Antialiasing, smooth);
     hints.setFlag(QPainter::TextAntialiasing, textRenderingHint != 1 && textRenderingHint != 2);
     hints.setFlag(QPainter::SmoothPixmapTransform, interpolationMode != 5 && interpolationMode != 1);
-    if (all || p->renderHints() != hints) {
+    if (all || applied_.hints != hints) {
         p->setRenderHints(~hints, false);
         p->setRenderHints(hints, true);
+        applied_.hints = hints;
     }
-    if (all || p->brushOrigin() != QPoint(originX, originY)) p->setBrushOrigin(originX, originY);
-    if (all || p->opacity() != 1) p->setOpacity(1);
+    const QPoint origin(originX, originY);
+    if (all || applied_.origin != origin) {
+        p->setBrushOrigin(origin);
+        applied_.origin = origin;
+    }
+    if (all) p->setOpacity(1);  // nothing in a call changes it
+    appliedKnown_ = true;
     return p;
+}
+
+void Graphics::painterChanged() { appliedKnown_ = false; }
+
+gfx::Entry* Graphics::tool(Handle h, Kind kind)
+{
+    const uint64_t removals = table().removals();  // before the lookup, so a removal during it is seen next time
+    if (h != toolHandle_ || kind != toolKind_ || removals != toolRemovals_) {
+        tool_ = table().find(h, kind);
+        toolHandle_ = tool_ ? h : 0;
+        toolKind_ = kind;
+        toolRemovals_ = removals;
+    }
+    return tool_.get();
 }
 
 void Graphics::drawn(const QRectF& deviceArea)

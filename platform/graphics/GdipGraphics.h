@@ -19,14 +19,14 @@
 #include "platform/graphics/Clip.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/GdipTypes.h"
+#include "platform/graphics/TextLayout.h"
 
+#include <QPainter>
 #include <QTransform>
 
 #include <span>
 
 #include <vector>
-
-class QPainter;
 
 namespace pw::gdip {
 
@@ -54,6 +54,7 @@ public:
     QTransform world;
     gfx::Clip clip;
     std::vector<Handle> lentDcs;
+    gfx::LastLayout lastLayout;  // DrawString's
 
     gfx::SurfacePtr surface() const;
     // Device pixels per world unit of the page transform.
@@ -63,16 +64,37 @@ public:
     // Begins a drawing call: the painter with this graphics' state applied,
     // holding the surface for the call, or empty (status set) when there is
     // nothing to draw on or the image is locked (ObjectBusy). Only the state
-    // that differs from the painter's is set when this graphics drew last.
+    // that differs from what it set last is set when this graphics drew last.
     gfx::Surface::Drawing begin(Status& status);
     // Begins a shape's drawing call: begin() plus the pixel offset.
     gfx::Surface::Drawing beginShape(Status& status);
+    // A drawing call that changes the painter's transform, composition,
+    // hints or brush origin after begin() says so: the next call sets them
+    // all again.
+    void painterChanged();
     // Ends a drawing call that touched a device-space area.
     void drawn(const QRectF& deviceArea);
+    // The pen or brush named by h, or null: what the table answers, kept
+    // from this graphics' last call while no handle has been freed since,
+    // which spares the table's lock on each call. Alive while this graphics
+    // is (a freed tool's memory goes at the next lookup).
+    gfx::Entry* tool(Handle h, gfx::Kind kind);
 
 private:
     gfx::Surface::Drawing begin(Status& status, bool shape);
     uint64_t appliedClip_ = ~uint64_t(0);  // the clip version last set on the painter; none yet
+    // The rest of the state last set on the painter, while appliedKnown_.
+    struct {
+        QTransform transform;
+        QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+        QPainter::RenderHints hints;
+        QPoint origin;
+    } applied_;
+    bool appliedKnown_ = false;
+    std::shared_ptr<gfx::Entry> tool_;
+    Handle toolHandle_ = 0;
+    gfx::Kind toolKind_ = gfx::Kind::Brush;
+    uint64_t toolRemovals_ = 0;
 };
 
 PW_PLATFORM_API std::shared_ptr<Graphics> findGraphics(Handle h);

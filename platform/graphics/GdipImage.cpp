@@ -834,9 +834,8 @@ Status saveImageToStream(Handle h, SystemStream& stream, const QUuid& encoder, c
 Status bitmapGetPixel(Handle h, int x, int y, ARGB& colour)
 {
     return withImage(h, [&](Image& image) {
-        const QImage& pixels = image.surface->image();
-        if (!pixels.valid(x, y)) return Status::InvalidParameter;
-        const QRgb c = pixels.pixel(x, y);
+        QRgb c = 0;
+        if (!image.surface->pixel(x, y, c)) return Status::InvalidParameter;
         colour = image.pixelFormat == pf::k32bppPARGB ? qUnpremultiply(c) : c;
         return Status::Ok;
     });
@@ -845,15 +844,10 @@ Status bitmapGetPixel(Handle h, int x, int y, ARGB& colour)
 Status bitmapSetPixel(Handle h, int x, int y, ARGB colour)
 {
     return withImage(h, [&](Image& image) {
-        auto guard = image.surface->pixels();
-        QImage& pixels = *guard;
-        if (!pixels.valid(x, y) || isIndexed(image.pixelFormat)) return Status::InvalidParameter;
+        if (!QRect(QPoint(), image.surface->size()).contains(x, y) || isIndexed(image.pixelFormat))
+            return Status::InvalidParameter;
         if (image.lock) return Status::WrongState;
-        if (pixels.format() == QImage::Format_ARGB32 || pixels.format() == QImage::Format_RGB32)
-            reinterpret_cast<QRgb*>(pixels.scanLine(y))[x] =
-                pixels.format() == QImage::Format_RGB32 ? colour | 0xFF000000u : colour;
-        else
-            pixels.setPixel(x, y, image.pixelFormat == pf::k32bppPARGB ? qPremultiply(colour) : colour);
+        image.surface->setPixel(x, y, image.pixelFormat == pf::k32bppPARGB ? qPremultiply(colour) : colour);
         return Status::Ok;
     });
 }

@@ -304,7 +304,7 @@ Status drawString(Handle graphics, const QString& text, int32_t length, Handle f
     PW_GDIP_STARTED();
     auto g = findGraphics(graphics);
     auto font = table().get<Font>(fontHandle, Kind::Font);
-    auto brush = table().get<Brush>(brushHandle, Kind::Brush);
+    auto* brush = g ? static_cast<Brush*>(g->tool(brushHandle, Kind::Brush)) : nullptr;
     auto format = formatHandle ? table().get<StringFormat>(formatHandle, Kind::StringFormat) : nullptr;
     if (!g || !font || !brush || (formatHandle && !format) || length < -1 || length > text.size())
         return Status::InvalidParameter;
@@ -320,9 +320,13 @@ Status drawString(Handle graphics, const QString& text, int32_t length, Handle f
     const qreal k = g->pagePixels();
     const QTransform transform =
         k == 1 ? g->deviceTransform() : QTransform::fromScale(1 / k, 1 / k) * g->deviceTransform();
-    if (p->transform() != transform) p->setTransform(transform);
+    if (p->transform() != transform) {
+        g->painterChanged();
+        p->setTransform(transform);
+    }
     const QRectF box(layoutRect.X * k, layoutRect.Y * k, layoutRect.Width * k, layoutRect.Height * k);
-    const QRectF covered = gfx::drawText(*p, length < 0 ? text : text.left(length), font->qtFont(k), box, options);
+    const QRectF covered =
+        gfx::drawText(*p, length < 0 ? text : text.left(length), font->qtFont(k), box, options, g->lastLayout);
     if (g->onWindow) g->drawn(transform.mapRect(covered));
     return Status::Ok;
 }

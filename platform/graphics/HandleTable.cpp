@@ -2,6 +2,7 @@
 
 #include "platform/Assert.h"
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -20,6 +21,7 @@ struct HandleTable::Data {
     // The next id; every id below it was given out once. Freed ids are
     // simply absent from live, so the table does not grow with them.
     Handle next = 1;
+    std::atomic<uint64_t> removals = 0;  // written under the mutex
 };
 
 HandleTable::HandleTable() : d_(std::make_unique<Data>()) {}
@@ -60,6 +62,7 @@ bool HandleTable::remove(Handle h, Kind kind)
         if (it == d_->live.end() || it->second.kind != kind) return false;
         ending = std::move(it->second.entry);
         d_->live.erase(it);
+        d_->removals.fetch_add(1, std::memory_order_release);
     }
     return true;
 }
@@ -73,6 +76,7 @@ size_t HandleTable::removeAll(bool (*test)(Kind))
             if (test(it->second.kind)) {
                 ending.push_back(std::move(it->second.entry));
                 it = d_->live.erase(it);
+                d_->removals.fetch_add(1, std::memory_order_release);
             } else {
                 ++it;
             }
@@ -80,6 +84,8 @@ size_t HandleTable::removeAll(bool (*test)(Kind))
     }
     return ending.size();
 }
+
+uint64_t HandleTable::removals() const { return d_->removals.load(std::memory_order_acquire); }
 
 Liveness HandleTable::liveness(Handle h) const
 {

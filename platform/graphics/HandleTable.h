@@ -63,6 +63,9 @@ public:
     bool remove(Handle h, Kind kind);
     // Frees every live handle of the kinds the test picks; answers how many.
     size_t removeAll(bool (*test)(Kind));
+    // Counts the handles ever freed: while it stays the same, every lookup
+    // made meanwhile still holds. Read without the lock.
+    uint64_t removals() const;
     Liveness liveness(Handle h) const;
     // The kind of a live handle.
     bool kindOf(Handle h, Kind& kind) const;

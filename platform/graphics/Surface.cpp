@@ -28,39 +28,40 @@ Surface::~Surface()
     if (painter_) painter_->end();  // nothing reads the pixels any more
 }
 
-Surface::Drawing Surface::draw(const void* client)
+Surface::Drawing Surface::draw(std::shared_ptr<Surface> surface, const void* client)
 {
     Drawing d;
-    d.owner_ = weak_from_this().lock();
-    d.lock_ = std::unique_lock(mutex_);
-    if (!painter_) {
-        if (!paintable(image_)) return d;
-        QImage* target = &image_;
-        if (drawsOnCopy()) {
+    Surface& s = *surface;
+    d.owner_ = std::move(surface);
+    d.lock_ = std::unique_lock(s.mutex_);
+    if (!s.painter_) {
+        if (!paintable(s.image_)) return d;
+        QImage* target = &s.image_;
+        if (s.drawsOnCopy()) {
             // The same per-pixel rule as the fold in flush(), so that an
             // undrawn pixel is always recognised there.
-            if (!canvasCurrent_) {
-                canvas_ = QImage(image_.size(), QImage::Format_ARGB32_Premultiplied);
-                for (int y = 0; y < image_.height(); ++y) {
-                    const auto* s = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
-                    auto* c = reinterpret_cast<QRgb*>(canvas_.scanLine(y));
-                    for (int x = 0; x < image_.width(); ++x) c[x] = qPremultiply(s[x]);
+            if (!s.canvasCurrent_) {
+                s.canvas_ = QImage(s.image_.size(), QImage::Format_ARGB32_Premultiplied);
+                for (int y = 0; y < s.image_.height(); ++y) {
+                    const auto* from = reinterpret_cast<const QRgb*>(s.image_.constScanLine(y));
+                    auto* c = reinterpret_cast<QRgb*>(s.canvas_.scanLine(y));
+                    for (int x = 0; x < s.image_.width(); ++x) c[x] = qPremultiply(from[x]);
                 }
-                canvasCurrent_ = true;
+                s.canvasCurrent_ = true;
             }
-            target = &canvas_;
+            target = &s.canvas_;
         }
         target->detach();  // a snapshot sharing the pixels keeps what it saw
-        painter_ = std::make_unique<QPainter>();
-        if (!painter_->begin(target)) {
-            painter_.reset();
+        s.painter_ = std::make_unique<QPainter>();
+        if (!s.painter_->begin(target)) {
+            s.painter_.reset();
             return d;
         }
-        lastClient_ = nullptr;
+        s.lastClient_ = nullptr;
     }
-    d.painter_ = painter_.get();
-    d.first_ = lastClient_ != client;
-    lastClient_ = client;
+    d.painter_ = s.painter_.get();
+    d.first_ = s.lastClient_ != client;
+    s.lastClient_ = client;
     return d;
 }
 
@@ -84,6 +85,32 @@ QImage Surface::image()
     std::lock_guard lock(mutex_);
     flush();
     return image_;
+}
+
+bool Surface::pixel(int x, int y, QRgb& value)
+{
+    std::lock_guard lock(mutex_);
+    if (!image_.valid(x, y)) return false;
+    value = image_.pixel(x, y);
+    if (painter_ && drawsOnCopy()) {
+        // The fold's rule for this one pixel.
+        const QRgb drawn = reinterpret_cast<const QRgb*>(canvas_.constScanLine(y))[x];
+        if (drawn != qPremultiply(value)) value = qUnpremultiply(drawn);
+    }
+    return true;
+}
+
+bool Surface::setPixel(int x, int y, QRgb value)
+{
+    std::lock_guard lock(mutex_);
+    if (!image_.valid(x, y)) return false;
+    if (drawsOnCopy()) {
+        reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = value;
+        if (canvasCurrent_) reinterpret_cast<QRgb*>(canvas_.scanLine(y))[x] = qPremultiply(value);
+    } else {
+        image_.setPixel(x, y, value);  // keeps an opaque image's fourth byte 0xFF
+    }
+    return true;
 }
 
 void Surface::replace(QImage image)

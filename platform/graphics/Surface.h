@@ -63,7 +63,8 @@ public:
         QPainter* painter_ = nullptr;
         bool first_ = true;
     };
-    Drawing draw(const void* client);
+    // The caller's pointer to the surface becomes the Drawing's.
+    static Drawing draw(std::shared_ptr<Surface> surface, const void* client);
 
     // Raw pixel access for writing (pixel-exact loops, blits, LockBits,
     // SetPixel, palettes), holding the surface until it ends.
@@ -82,6 +83,11 @@ public:
 
     // A snapshot of what was drawn, safe to keep and to read on any thread.
     QImage image();
+    // One pixel, read or written without ending the drawing (GetPixel,
+    // SetPixel): QImage::pixel's value, straight for a straight image;
+    // written as QImage::setPixel takes it. False outside the image.
+    bool pixel(int x, int y, QRgb& value);
+    bool setPixel(int x, int y, QRgb value);
     void replace(QImage image);
     QSize size() const;
     QImage::Format format() const;

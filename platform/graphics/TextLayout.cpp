@@ -43,11 +43,29 @@ QRectF layOut(QTextLayout& layout, const QRectF& box, const TextOptions& options
 }
 }  // namespace
 
+LastLayout::LastLayout() = default;
+LastLayout::~LastLayout() = default;
+
 QRectF drawText(QPainter& painter, const QString& text, const QFont& font, const QRectF& box,
-                const TextOptions& options)
+                const TextOptions& options, LastLayout& last)
 {
-    QTextLayout layout(text, font, painter.device());
-    const QRectF covered = layOut(layout, box, options).translated(box.topLeft());
+    const QPaintDevice* device = painter.device();
+    const int dpiX = device->logicalDpiX(), dpiY = device->logicalDpiY();
+    const TextOptions& o = last.options_;
+    if (!last.layout_ || last.text_ != text || last.font_ != font || last.size_ != box.size() ||
+        o.alignment != options.alignment || o.lineAlignment != options.lineAlignment || o.flags != options.flags ||
+        last.dpiX_ != dpiX || last.dpiY_ != dpiY) {
+        last.layout_ = std::make_unique<QTextLayout>(text, font, device);
+        last.covered_ = layOut(*last.layout_, box, options);
+        last.text_ = text;
+        last.font_ = font;
+        last.size_ = box.size();
+        last.options_ = options;
+        last.dpiX_ = dpiX;
+        last.dpiY_ = dpiY;
+    }
+    const QTextLayout& layout = *last.layout_;
+    const QRectF covered = last.covered_.translated(box.topLeft());
     const bool clip = !(options.flags & textflag::kNoClip) && box.width() > 0 && box.height() > 0;
     // Text well inside its box (a margin for glyphs that overhang their
     // advance) needs no clip, which saves changing the painter's.

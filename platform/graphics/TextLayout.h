@@ -12,8 +12,10 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 class QPainter;
+class QTextLayout;
 
 namespace pw::gfx {
 
@@ -29,12 +31,35 @@ constexpr uint32_t kNoWrap = 0x1000;
 constexpr uint32_t kNoClip = 0x4000;
 }  // namespace textflag
 
+// The layout drawText made last, kept by a caller that often draws the same
+// string (a graphics): a layout depends only on the text, the font, the
+// box's size, the options and the device's resolution, and draws the same
+// pixels at any position. Used by one thread at a time.
+class PW_PLATFORM_API LastLayout {
+public:
+    LastLayout();
+    ~LastLayout();
+    LastLayout(const LastLayout&) = delete;
+    LastLayout& operator=(const LastLayout&) = delete;
+
+private:
+    friend QRectF drawText(QPainter&, const QString&, const QFont&, const QRectF&, const TextOptions&, LastLayout&);
+    std::unique_ptr<QTextLayout> layout_;
+    QString text_;
+    QFont font_;
+    QSizeF size_;
+    TextOptions options_;
+    int dpiX_ = 0, dpiY_ = 0;
+    QRectF covered_;  // at the box's origin
+};
+
 // Lays out and draws text in the box with the painter's pen as the ink. A
 // box of width or height 0 is not limited that way, and text aligns on its
 // edge there (centred text centres on it). Answers the area
-// covered by the text, in the painter's coordinates.
+// covered by the text, in the painter's coordinates. Reuses the last layout
+// when it fits.
 PW_PLATFORM_API QRectF drawText(QPainter& painter, const QString& text, const QFont& font, const QRectF& box,
-                                const TextOptions& options);
+                                const TextOptions& options, LastLayout& last);
 // The same layout without drawing.
 PW_PLATFORM_API QRectF measureText(const QString& text, const QFont& font, const QRectF& box,
                                    const TextOptions& options);

@@ -647,6 +647,20 @@ TEST_F(GdipTest, EdgeRectanglesFromCallersAreRefusedWithoutOverflow)
                   Status::InvalidParameter);
         EXPECT_EQ(clone, 0u);
     }
+    // Clip offsets and blit positions past int.
+    Handle graphics = 0, cached = 0;
+    ASSERT_EQ(gdip::getImageGraphicsContext(h, graphics), Status::Ok);
+    ASSERT_EQ(gdip::setClipRectI(graphics, 0, 0, 4, 4, gdip::CombineMode::Replace), Status::Ok);
+    EXPECT_EQ(gdip::translateClip(graphics, 3e9f, -3e9f), Status::Ok);
+    bool empty = false;
+    EXPECT_EQ(gdip::isClipEmpty(graphics, empty), Status::Ok);
+    EXPECT_FALSE(empty) << "moved far away, not lost";
+    ASSERT_EQ(gdip::resetClip(graphics), Status::Ok);
+    ASSERT_EQ(gdip::createCachedBitmap(h, graphics, cached), Status::Ok);
+    ASSERT_EQ(gdip::translateWorldTransform(graphics, 10, 10, gdip::MatrixOrder::Prepend), Status::Ok);
+    EXPECT_EQ(gdip::drawCachedBitmap(graphics, cached, INT_MAX, INT_MAX), Status::Ok) << "off every surface";
+    gdip::deleteCachedBitmap(cached);
+    gdip::deleteGraphics(graphics);
     gdip::disposeImage(h);
 }
 
@@ -674,4 +688,36 @@ TEST_F(GdipTest, ALockedBitmapIsNeitherFreedNorDrawnOn)
     gdip::deleteBrush(brush);
     gdip::deleteGraphics(graphics);
     EXPECT_EQ(gdip::disposeImage(h), Status::Ok);
+}
+
+// Drawing on the default 32bppARGB bitmap goes through a premultiplied
+// copy; straight values set between drawing calls stay exact in reads,
+// locks and saved files, and drawn pixels read as drawn.
+TEST_F(GdipTest, StraightPixelsStayExactBetweenDrawingCalls)
+{
+    Handle h = 0, graphics = 0, white = 0, halfRed = 0;
+    ASSERT_EQ(gdip::createBitmapFromScan0(8, 4, 0, pf::k32bppARGB, {}, h), Status::Ok);
+    ASSERT_EQ(gdip::getImageGraphicsContext(h, graphics), Status::Ok);
+    ASSERT_EQ(gdip::createSolidFill(0xFFFFFFFF, white), Status::Ok);
+    ASSERT_EQ(gdip::createSolidFill(0x80FF0000, halfRed), Status::Ok);
+    const gdip::ARGB values[] = {0x00ABCDEF, 0x01FFFFFF, 0x01123456, 0x80123456, 0xFF123456};
+    for (const gdip::ARGB c : values) {
+        ASSERT_EQ(gdip::fillRectangle(graphics, white, 4, 0, 4, 4), Status::Ok);
+        ASSERT_EQ(gdip::bitmapSetPixel(h, 1, 1, c), Status::Ok);
+        ASSERT_EQ(gdip::fillRectangle(graphics, halfRed, 4, 0, 4, 4), Status::Ok);
+        EXPECT_EQ(pixel(h, 1, 1), c) << std::hex << c;
+        EXPECT_EQ(pixel(h, 5, 1), 0xFFFF7F7Fu) << "50% red over white";
+        gdip::BitmapData data;
+        ASSERT_EQ(gdip::bitmapLockBits(h, nullptr, gdip::lock::kRead, pf::k32bppARGB, data), Status::Ok);
+        EXPECT_EQ(reinterpret_cast<const uint32_t*>(data.Scan0 + data.Stride)[1], c);
+        ASSERT_EQ(gdip::bitmapUnlockBits(h, data), Status::Ok);
+        Handle back = 0;
+        ASSERT_EQ(gdip::loadImageFromBytes(saved(h, kPng), back), Status::Ok);
+        EXPECT_EQ(pixel(back, 1, 1), c) << "saved as set";
+        gdip::disposeImage(back);
+    }
+    gdip::deleteBrush(halfRed);
+    gdip::deleteBrush(white);
+    gdip::deleteGraphics(graphics);
+    gdip::disposeImage(h);
 }
