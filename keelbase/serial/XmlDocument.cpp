@@ -67,7 +67,9 @@ struct Build {
     QHash<std::pair<const xmlChar*, const xmlChar*>, QString> names;
 };
 
-Build& buildOf(void* userData) { return *static_cast<Build*>(static_cast<xmlParserCtxtPtr>(userData)->_private); }
+// Null while the context is still being made: libxml2 may report an
+// encoding error before the parse is tied to its build.
+Build* buildOf(void* userData) { return static_cast<Build*>(static_cast<xmlParserCtxtPtr>(userData)->_private); }
 
 // The bytes of the current line around the parser's place, at most
 // kQuoteBytes to either side.
@@ -99,13 +101,13 @@ void fail(Build& b, QString message, int line, int column)
 template <class F>
 void guarded(void* userData, F&& work)
 {
-    Build& b = buildOf(userData);
-    if (b.first || b.outOfMemory) return;
+    Build* b = buildOf(userData);
+    if (!b || b->first || b->outOfMemory) return;
     try {
-        work(b);
+        work(*b);
     } catch (const std::bad_alloc&) {
-        b.outOfMemory = true;
-        xmlStopParser(b.ctxt);
+        b->outOfMemory = true;
+        xmlStopParser(b->ctxt);
     }
 }
 
