@@ -17,6 +17,7 @@
 
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -590,7 +591,7 @@ private:
         if (state_.dest == Dest::FontTable) endFontName();
         if (state_.opensPicture) endPicture();
         // A last paragraph without \par takes the properties in force at the end.
-        if (stack_.size() == 1 && !pendingPar_) cursor_.setBlockFormat(blockFormat(state_.para));
+        if (stack_.size() == 1 && !pendingPar_) formatBlock();
         const bool numbered = state_.opensNumbering;
         state_ = stack_.back();
         stack_.pop_back();
@@ -743,7 +744,9 @@ private:
         });
         if (!text_.isEmpty()) {
             beginContent();
-            cursor_.insertText(text_, charFormat(state_.chr));
+            const QTextCharFormat format = charFormat(state_.chr);
+            cursor_.insertText(text_, format);
+            lastCharFormat_ = format;
         }
         text_.clear();
     }
@@ -755,7 +758,9 @@ private:
     {
         enterTableContext();
         if (pendingPar_) {
-            cursor_.insertBlock();
+            // What insertBlock() without formats would take, without asking the document for it.
+            cursor_.insertBlock(blockProps_ ? blockFormat(*blockProps_) : cursor_.blockFormat(),
+                                lastCharFormat_ ? *lastCharFormat_ : cursor_.charFormat());
             pendingPar_ = false;
         }
     }
@@ -773,6 +778,7 @@ private:
         } else if (table_) {
             closeTable();
             cursor_.movePosition(QTextCursor::End);
+            cursorMoved();
             pendingPar_ = false;
         }
     }
@@ -806,11 +812,28 @@ private:
         rowEnded_ = cellEnded_ = false;
     }
 
+    // The current block's format and the format of the character before the
+    // cursor are kept while the cursor only moves forward over what the
+    // reader inserts: setting a block format or asking for one is a search
+    // in Qt's document, and most paragraphs repeat their predecessor's.
+    void formatBlock()
+    {
+        if (blockProps_ == state_.para) return;
+        cursor_.setBlockFormat(blockFormat(state_.para));
+        blockProps_ = state_.para;
+    }
+
+    void cursorMoved()
+    {
+        blockProps_.reset();
+        lastCharFormat_.reset();
+    }
+
     void endParagraph()
     {
         flushText();
         beginContent();
-        cursor_.setBlockFormat(blockFormat(state_.para));
+        formatBlock();
         pendingPar_ = true;
         ++paragraph_;
         markerSeen_ = false;
@@ -940,8 +963,20 @@ private:
         const int columns = qMax(1, int(rowCells_.size()));
         if (!rowCells_.empty()) format.setColumnWidthConstraints(columnWidths());
         table_ = cursor_.insertTable(1, columns, format);
-        row_ = cell_ = 0;
+        cursorMoved();
+        row_ = cell_ = rowsBefore_ = 0;
         rowEnded_ = cellEnded_ = false;
+    }
+
+    // Qt lays a table out whole as soon as drawing reaches it, so a longer
+    // table goes on in a new table right below; its cells stay bounded as one.
+    void continueTable()
+    {
+        const int rows = rowsBefore_ + row_ + 1;
+        closeTable();
+        cursor_.movePosition(QTextCursor::End);
+        openTable();
+        rowsBefore_ = rows;
     }
 
     void checkCells(int rows, int columns) const
@@ -951,12 +986,14 @@ private:
 
     void nextRow()
     {
-        checkCells(row_ + 2, table_->columns());
+        checkCells(rowsBefore_ + row_ + 2, table_->columns());
+        if (row_ + 1 == kRowsPerTable) return continueTable();
         if (row_ + 1 >= table_->rows()) table_->appendRows(qMin(table_->rows(), kMaxTableCells / table_->columns()));
         ++row_;
         cell_ = 0;
         rowEnded_ = cellEnded_ = false;
         cursor_ = table_->cellAt(row_, 0).firstCursorPosition();
+        cursorMoved();
     }
 
     void nextCell()
@@ -969,6 +1006,7 @@ private:
         }
         ++cell_;
         cursor_ = table_->cellAt(row_, cell_).firstCursorPosition();
+        cursorMoved();
     }
 
     void endCell()
@@ -977,7 +1015,7 @@ private:
         if (!state_.para.inTable) return addChar(u'\t');
         // A \par just before \cell leaves an empty last paragraph in the cell.
         beginContent();
-        cursor_.setBlockFormat(blockFormat(state_.para));
+        formatBlock();
         cellEnded_ = true;
     }
 
@@ -1119,6 +1157,7 @@ private:
         // The group that opened the picture is still current; its text state applies.
         beginContent();
         cursor_.insertImage(format);
+        lastCharFormat_.reset();
     }
 
     // Control words and symbols.
@@ -1444,10 +1483,13 @@ private:
     bool charCacheValid_ = false;
 
     bool pendingPar_ = false;
+    std::optional<ParaProps> blockProps_;            // the current block's format when the reader set it
+    std::optional<QTextCharFormat> lastCharFormat_;  // the format of the character before the cursor when known
     QTextTable* table_ = nullptr;
     std::vector<int> rowCells_;
     int row_ = 0;
     int cell_ = 0;
+    int rowsBefore_ = 0;  // rows of the same table in the tables above
     bool rowEnded_ = false;
     bool cellEnded_ = false;
 };

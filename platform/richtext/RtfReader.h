@@ -26,6 +26,8 @@ inline constexpr int kTwipsPerPixel = 15;
 inline constexpr int kMaxGroupDepth = 512;
 inline constexpr int kMaxTableColumns = 63;
 inline constexpr int kMaxTableCells = 65536;
+// A table of more rows goes on in a new table of up to as many rows.
+inline constexpr int kRowsPerTable = 1024;
 // Pictures are shown at most this many pixels wide or high.
 inline constexpr int kMaxPictureExtent = 16384;
 // A paragraph with a run of more characters than this without a break

@@ -249,3 +249,19 @@ TEST_F(RichTextBoxTest, ReadingAndDrawingLayOutOnlyWhatTheRectangleShows)
     EXPECT_EQ(last.layout()->lineCount(), 0);  // far below the rectangle
     EXPECT_EQ(box.Text().count(u'H'), 2000);   // the text still reads whole
 }
+
+TEST_F(RichTextBoxTest, ReadingAndDrawingALongTableLayOutOnlyItsFirstRows)
+{
+    RichTextBox box;
+    const QByteArray row = "\\trowd\\cellx3000\\intbl H\\cell\\row ";
+    box.LetTextRTF(QString::fromLatin1("{\\rtf1 " + row.repeated(2999) + "\\trowd\\cellx3000\\intbl Z\\cell\\row}"));
+    const QTextBlock last = box.document().lastBlock().previous();  // the last row's; searching would lay it out
+    ASSERT_EQ(last.text(), u"Z");
+    EXPECT_EQ(last.layout()->lineCount(), 0);  // nothing laid out by reading
+    QPainter painter(&image_);
+    EXPECT_GT(box.formatRange(painter, QRect(0, 0, 400 * 15, 300 * 15), QRect(0, 0, 400 * 15, 300 * 15)), 0);
+    painter.end();
+    EXPECT_FALSE(ink().isEmpty());
+    EXPECT_EQ(last.layout()->lineCount(), 0);  // far below the rectangle
+    EXPECT_EQ(box.Text().count(u'H'), 2999);   // the text still reads whole
+}

@@ -5,6 +5,7 @@
 #include "RichTextTestSupport.h"
 #include "platform/richtext/RtfReader.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -281,6 +282,40 @@ TEST_F(RtfReaderTest, TablesGrowInBatchesAndKeepExactlyTheirRows)
         QTextDocument open;  // a document that ends inside its table
         ASSERT_EQ(rtf::read(rtf + "}", open), rtf::ReadResult::Ok);
         EXPECT_EQ(QTextCursor(open.begin().next()).currentTable()->rows(), rows);
+    }
+}
+
+// Qt lays a table out whole once drawing reaches it: a long table goes on in
+// tables of at most kRowsPerTable rows, each right below the one before.
+TEST_F(RtfReaderTest, ALongTableGoesOnInShorterTablesLyingFlush)
+{
+    const int k = rtf::kRowsPerTable;
+    for (const int rows : {k, k + 1, 2 * k + 452}) {
+        SCOPED_TRACE(rows);
+        QByteArray rtf = "{\\rtf1 ";
+        for (int i = 0; i < rows; ++i) rtf += "\\trowd\\cellx1000\\intbl r" + QByteArray::number(i) + "\\cell\\row ";
+        QTextDocument doc;
+        ASSERT_EQ(rtf::read(rtf + "\\pard After}", doc), rtf::ReadResult::Ok);
+        doc.setTextWidth(600);
+        int row = 0;
+        int tables = 0;
+        qreal bottom = 0;
+        QTextTable* previous = nullptr;
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            QTextTable* table = QTextCursor(block).currentTable();
+            if (!table || table == previous) continue;
+            EXPECT_LE(table->rows(), k);
+            for (int r = 0; r < table->rows(); ++r)
+                EXPECT_EQ(table->cellAt(r, 0).firstCursorPosition().block().text(), QStringLiteral("r%1").arg(row++));
+            const QRectF frame = doc.documentLayout()->frameBoundingRect(table);
+            if (previous) EXPECT_EQ(frame.top(), bottom);
+            bottom = frame.bottom();
+            previous = table;
+            ++tables;
+        }
+        EXPECT_EQ(row, rows);
+        EXPECT_EQ(tables, (rows + k - 1) / k);
+        EXPECT_EQ(doc.lastBlock().text(), u"After");
     }
 }
 
