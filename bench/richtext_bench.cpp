@@ -194,6 +194,27 @@ void largeDocumentDrawn(benchmark::State& state)
 }
 BENCHMARK(largeDocumentDrawn)->DenseRange(0, 5)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
+// The floor under the 400,000 paragraphs: Qt's own cost of as many blocks,
+// taken as plain text, read and drawn the same way beside the RTF.
+void manyParagraphsBesidePlainText(benchmark::State& state)
+{
+    const QByteArray& rtf = largeDocuments()[1].second;
+    const QString plain = QStringLiteral("a\n").repeated(400000);
+    QImage page(794, 1123, QImage::Format_ARGB32_Premultiplied);
+    const int k = pw::rtf::kTwipsPerPixel;
+    const QRect rc(0, 0, page.width() * k, page.height() * k);
+    auto drawn = [&](auto&& fill) {
+        pw::RichTextBox box;
+        fill(box.document());
+        QPainter painter(&page);
+        benchmark::DoNotOptimize(box.formatRange(painter, rc, rc));
+    };
+    bench::runPaired(
+        state, [&] { drawn([&](QTextDocument& doc) { pw::rtf::read(rtf, doc); }); },
+        [&] { drawn([&](QTextDocument& doc) { doc.setPlainText(plain); }); });
+}
+BENCHMARK(manyParagraphsBesidePlainText)->UseManualTime()->Iterations(2)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 // Fonts need a GUI application; the compared cases interleave unless the

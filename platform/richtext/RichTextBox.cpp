@@ -70,6 +70,7 @@ void RichTextBox::LetTextRTF(const QString& rtf)
         case rtf::ReadResult::Ok: return;
         case rtf::ReadResult::NotRtf: doc_->setPlainText(rtf); return;
         case rtf::ReadResult::Malformed: raise(err::kInvalidFileFormat, kSource);
+        case rtf::ReadResult::OutOfMemory: raise(err::kOutOfMemory, kSource);
     }
 }
 
@@ -84,7 +85,12 @@ void RichTextBox::LoadFile(const QString& localPath)
     if (!file.open(QIODevice::ReadOnly)) raise(err::kPathFileAccess, kSource);
     const QByteArray bytes = file.read(kMaxFileBytes + 1);
     if (bytes.size() > kMaxFileBytes) raise(err::kOutOfMemory, kSource);
-    if (rtf::read(bytes, *doc_) != rtf::ReadResult::Ok) raise(err::kInvalidFileFormat, kSource);
+    switch (rtf::read(bytes, *doc_)) {
+        case rtf::ReadResult::Ok: return;
+        case rtf::ReadResult::OutOfMemory: raise(err::kOutOfMemory, kSource);
+        case rtf::ReadResult::NotRtf:
+        case rtf::ReadResult::Malformed: raise(err::kInvalidFileFormat, kSource);
+    }
 }
 
 QString RichTextBox::TextRTF() const { return QString::fromLatin1(rtf::write(*doc_)); }

@@ -28,7 +28,8 @@ public:
     RichTextBox& operator=(const RichTextBox&) = delete;
 
     // Replaces the content. Text that is not RTF is taken as plain text, as
-    // the control does; malformed RTF raises 321 and leaves the box empty.
+    // the control does; malformed RTF raises 321, and a failed allocation 7,
+    // leaving the box empty.
     void LetTextRTF(const QString& rtf);
     QString TextRTF() const;
     // The plain text, paragraphs joined by CR LF.
@@ -37,8 +38,9 @@ public:
     // Loads an RTF file. The path is a local path already resolved by the
     // caller: the stored-path rules and confinement live above this layer.
     // Raises 53 when the file is missing, 75 when it cannot be read (a
-    // folder, no permission), 7 when it is larger than kMaxFileBytes, and 321
-    // when it is not RTF or is malformed; the box is then empty.
+    // folder, no permission), 7 when it is larger than kMaxFileBytes or an
+    // allocation fails, and 321 when it is not RTF or is malformed; the box
+    // is then empty.
     void LoadFile(const QString& localPath);
     static constexpr qint64 kMaxFileBytes = 64 << 20;
 

@@ -17,6 +17,7 @@
 
 #include <limits>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -1537,6 +1538,8 @@ ReadResult read(const QByteArray& rtf, QTextDocument& document)
             Reader(rtf, rtf.indexOf('{'), document).run();
         } catch (const Malformed&) {
             result = ReadResult::Malformed;
+        } catch (const std::bad_alloc&) {
+            result = ReadResult::OutOfMemory;
         }
         edit.endEditBlock();
     }

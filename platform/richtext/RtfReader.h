@@ -39,8 +39,9 @@ inline constexpr qint64 kMaxPictureBytes = qint64(256) << 20;
 
 enum class ReadResult {
     Ok,
-    NotRtf,     // does not start with "{\rtf"
-    Malformed,  // unbalanced groups, a parameter out of range, cut \bin or picture data, a limit passed
+    NotRtf,       // does not start with "{\rtf"
+    Malformed,    // unbalanced groups, a parameter out of range, cut \bin or picture data, a limit passed
+    OutOfMemory,  // an allocation failed while reading
 };
 
 // Replaces the document's content. On any result but Ok the document is left empty.

@@ -366,7 +366,8 @@ QString rtfToPlainText(const QString& rtf)
     switch (read(rtf, doc)) {
         case ReadResult::Ok: return doc.toPlainText().replace(u'\n', QStringLiteral("\r\n"));
         case ReadResult::NotRtf: return rtf;
-        case ReadResult::Malformed: return {};
+        case ReadResult::Malformed:
+        case ReadResult::OutOfMemory: return {};
     }
     return {};
 }

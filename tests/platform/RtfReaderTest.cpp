@@ -308,7 +308,9 @@ TEST_F(RtfReaderTest, ALongTableGoesOnInShorterTablesLyingFlush)
             for (int r = 0; r < table->rows(); ++r)
                 EXPECT_EQ(table->cellAt(r, 0).firstCursorPosition().block().text(), QStringLiteral("r%1").arg(row++));
             const QRectF frame = doc.documentLayout()->frameBoundingRect(table);
-            if (previous) EXPECT_EQ(frame.top(), bottom);
+            if (previous) {
+                EXPECT_EQ(frame.top(), bottom);
+            }
             bottom = frame.bottom();
             previous = table;
             ++tables;
