@@ -1,6 +1,6 @@
 // Reading and laying out a 200 KB RTF document in the rich-edit form, beside
 // loading the same text and formats as HTML into QTextDocument (the target is
-// within twice the HTML time). The compared cases run interleaved in random
+// at most the HTML time). The compared cases run interleaved in random
 // order, repetition by repetition.
 
 #include "Paired.h"
@@ -148,6 +148,10 @@ BENCHMARK(htmlLoadOnly)->Unit(benchmark::kMillisecond)->Repetitions(5);
 // 27 ms; 400,000 paragraphs over 300 s -> 2.4 to 3.3 s; 65,536 rows 92 s -> 4.5 s;
 // 800 KB without a break 27.6 s -> 0.55 s; 100,000 cells 18 s -> 0.24 s;
 // 2,000 pictures 38 s and 1,960 MB -> refused after the budget, 3.8 s.
+// Then long tables split every 1,024 rows and block formats set only when
+// they change (CPU, old and new readers run alternately, load about 70):
+// 400,000 paragraphs 2.6 to 3.0 s -> 2.0 to 2.8 s; 65,536 rows 4.4 to 5.0 s
+// -> 0.5 to 0.7 s.
 QByteArray repeated(const QByteArray& head, const QByteArray& unit, int count, const QByteArray& tail = "}")
 {
     return head + unit.repeated(count) + tail;
@@ -195,7 +199,8 @@ void largeDocumentDrawn(benchmark::State& state)
 BENCHMARK(largeDocumentDrawn)->DenseRange(0, 5)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 // The floor under the 400,000 paragraphs: Qt's own cost of as many blocks,
-// taken as plain text, read and drawn the same way beside the RTF.
+// taken as plain text, read and drawn the same way beside the RTF (ratio
+// 1.3 to 1.7 on a machine loaded about 60).
 void manyParagraphsBesidePlainText(benchmark::State& state)
 {
     const QByteArray& rtf = largeDocuments()[1].second;
