@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace pw::cp936 {
@@ -255,6 +256,16 @@ QString decode(const char* data, qsizetype size)
     char16_t* p = first;
     qsizetype i = 0;
     while (i < size) {
+        // Runs of ASCII, the most of most texts, eight bytes at a time.
+        while (size - i >= 8) {
+            uint64_t eight;
+            std::memcpy(&eight, bytes + i, 8);
+            if (eight & 0x8080808080808080u) break;
+            for (int k = 0; k < 8; ++k) p[k] = bytes[i + k];
+            p += 8;
+            i += 8;
+        }
+        if (i == size) break;
         const uint32_t b1 = bytes[i];
         if (b1 < 0x80) {
             *p++ = static_cast<char16_t>(b1);

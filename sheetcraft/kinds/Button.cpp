@@ -1,17 +1,21 @@
 #include "sheetcraft/kinds/Button.h"
 
 #include "sheetcraft/model/Enums.h"
+#include "sheetcraft/model/KindRegistry.h"
 #include "sheetcraft/model/PersistFields.h"
 #include "sheetcraft/model/WsObjectMembers.h"
 #include "sheetcraft/model/pPropChanges.h"
 
-#include "platform/ClassRegistry.h"
-
 namespace sheetcraft {
 
 namespace {
-const pw::ClassRegistration buttonClass{"Sheetcraft", "Button",
-                                        [] { return pw::Ref<pw::Object>(pw::makeRef<Button>()); }};
+void describeButton(IWSObject& object, KindFields& out)
+{
+    out.flag("aggregated", dynamic_cast<Button&>(object).IsChildrenAggregated());
+}
+
+const KindRegistration buttonKind{
+    {.name = "Button", .make = makeKind<Button>, .oldLayoutCode = qoIWSButton, .describe = describeButton}};
 }  // namespace
 
 Button::Button() : FramedKind(qoIWSButton) {}

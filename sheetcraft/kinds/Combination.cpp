@@ -1,17 +1,20 @@
 #include "sheetcraft/kinds/Combination.h"
 
 #include "sheetcraft/model/Enums.h"
+#include "sheetcraft/model/KindRegistry.h"
 #include "sheetcraft/model/PersistFields.h"
 #include "sheetcraft/model/WsObjectMembers.h"
 #include "sheetcraft/model/pPropChanges.h"
 
-#include "platform/ClassRegistry.h"
-
 namespace sheetcraft {
 
 namespace {
-const pw::ClassRegistration combinationClass{"Sheetcraft", "Combination",
-                                             [] { return pw::Ref<pw::Object>(pw::makeRef<Combination>()); }};
+void describeCombination(IWSObject& object, KindFields& out) { out.text("template", object.Templete()); }
+
+const KindRegistration combinationKind{{.name = "Combination",
+                                        .make = makeKind<Combination>,
+                                        .oldLayoutCode = qoIWCombination,
+                                        .describe = describeCombination}};
 }  // namespace
 
 Combination::Combination() : FramedKind(qoIWCombination) {}

@@ -1,17 +1,15 @@
 #include "sheetcraft/kinds/HotArea.h"
 
 #include "sheetcraft/model/Enums.h"
+#include "sheetcraft/model/KindRegistry.h"
 #include "sheetcraft/model/PersistFields.h"
 #include "sheetcraft/model/WsObjectMembers.h"
 #include "sheetcraft/model/pPropChanges.h"
 
-#include "platform/ClassRegistry.h"
-
 namespace sheetcraft {
 
 namespace {
-const pw::ClassRegistration hotAreaClass{"Sheetcraft", "HotArea",
-                                         [] { return pw::Ref<pw::Object>(pw::makeRef<HotArea>()); }};
+const KindRegistration hotAreaKind{{.name = "HotArea", .make = makeKind<HotArea>, .oldLayoutCode = qoIWSHotArea}};
 }  // namespace
 
 HotArea::HotArea() : FramedKind(qoIWSHotArea) {}

@@ -1,11 +1,9 @@
-// The list reader's step for the older layout, where buttons, groups and hot
-// areas were stored as texts carrying their kind code.
+// The list reader's step for the older layout, where some kinds (buttons,
+// groups, hot areas) were stored as texts carrying their kind code; each
+// kind's registration names the code it was stored under.
 
-#include "sheetcraft/kinds/Button.h"
-#include "sheetcraft/kinds/Combination.h"
-#include "sheetcraft/kinds/HotArea.h"
 #include "sheetcraft/kinds/Text.h"
-#include "sheetcraft/model/Enums.h"
+#include "sheetcraft/model/KindRegistry.h"
 #include "sheetcraft/model/WsObjects.h"
 
 namespace sheetcraft {
@@ -14,15 +12,15 @@ pw::Ref<IWSObject> convertOldLayout(const pw::Ref<IWSObject>& read)
 {
     auto text = pw::refCast<Text>(read);
     if (!text) return read;
-    pw::Ref<WsObjectKind> kind;
-    switch (text->GetType()) {
-        case qoIWSButton: kind = pw::makeRef<Button>(); break;
-        case qoIWCombination: kind = pw::makeRef<Combination>(); break;
-        case qoIWSHotArea: kind = pw::makeRef<HotArea>(); break;
-        default: return read;
+    const int32_t code = text->GetType();
+    for (const KindEntry& entry : registeredKinds()) {
+        if (entry.oldLayoutCode == 0 || entry.oldLayoutCode != code) continue;
+        auto kind = pw::refCast<WsObjectKind>(entry.make());
+        if (!kind) return read;
+        kind->SetWsObject(text->WsObject());
+        return pw::refCast<IWSObject>(kind);
     }
-    kind->SetWsObject(text->WsObject());
-    return pw::refCast<IWSObject>(kind);
+    return read;
 }
 
 }  // namespace sheetcraft

@@ -2,6 +2,7 @@
 
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/Enums.h"
+#include "sheetcraft/model/KindRegistry.h"
 #include "sheetcraft/model/Page.h"
 #include "sheetcraft/model/PersistFields.h"
 #include "sheetcraft/model/SuperLink.h"
@@ -13,7 +14,6 @@
 
 #include "keelbase/core/Paths.h"
 #include "keelbase/storage/modSysFuncs.h"
-#include "platform/ClassRegistry.h"
 #include "platform/Dispatch.h"
 
 #include <QBuffer>
@@ -24,8 +24,30 @@
 namespace sheetcraft {
 
 namespace {
-const pw::ClassRegistration pictureClass{"Sheetcraft", "Picture",
-                                         [] { return pw::Ref<pw::Object>(pw::makeRef<Picture>()); }};
+QString joined(std::initializer_list<int32_t> values, char16_t separator)
+{
+    QString out;
+    for (int32_t v : values) {
+        if (!out.isEmpty()) out += separator;
+        out += QString::number(v);
+    }
+    return out;
+}
+
+void describePicture(IWSObject& object, KindFields& out)
+{
+    auto& picture = dynamic_cast<Picture&>(object);
+    const pw::Ref<pw::Picture> image = picture.Image();
+    const bool drawn = image && !image->image().isNull();
+    out.plain("image",
+              drawn ? joined({image->image().width(), image->image().height()}, u'x') : QStringLiteral("none"));
+    out.integer("layout", picture.LayoutMode());
+    out.flag("mask", picture.ClearMask());
+    out.plain("sourceRect",
+              joined({picture.SourceX(), picture.SourceY(), picture.SourceWidth(), picture.SourceHeight()}, u','));
+}
+
+const KindRegistration pictureKind{{.name = "Picture", .make = makeKind<Picture>, .describe = describePicture}};
 
 constexpr int32_t kPathFileAccessError = 75;
 constexpr int32_t kPathNotFound = 76;
@@ -66,56 +88,21 @@ bool isOwnReplacedFile(const QString& file, const QString& autopath, const QStri
 }
 }  // namespace
 
-Picture::Picture() { modMain::RegisterLibrary(); }
+Picture::Picture()
+{
+    modMain::RegisterLibrary();
+    rec_.type = qoIWSPicture;
+}
 
 Picture::~Picture()
 {
     if (rec_.children) rec_.children->disown(this);
 }
 
-QString Picture::GUID()
-{
-    // Made on first use: the reader replaces it, so a read picture never makes one.
-    if (guidPending_) {
-        rec_.guid = keelbase::modSysFuncs::NewGuidString();
-        guidPending_ = false;
-    }
-    return rec_.guid;
-}
-
-int32_t Picture::GetType() { return qoIWSPicture; }
-
-pw::Ref<sheetcraft::Url> Picture::Url()
-{
-    if (!rec_.url) rec_.url = pw::makeRef<sheetcraft::Url>();
-    return rec_.url;
-}
-
-pw::Ref<sheetcraft::SuperLink> Picture::SuperLink()
-{
-    if (!rec_.superLink) rec_.superLink = pw::makeRef<sheetcraft::SuperLink>();
-    return rec_.superLink;
-}
-
-pw::Ref<WsObjects> Picture::Children()
-{
-    if (!rec_.children) {
-        rec_.children = pw::makeRef<WsObjects>();
-        rec_.children->claim(this);
-    }
-    return rec_.children;
-}
-
 pw::Ref<sheetcraft::Url> Picture::SavedUrl()
 {
     if (!rec_.savedUrl) rec_.savedUrl = pw::makeRef<sheetcraft::Url>();
     return rec_.savedUrl;
-}
-
-void Picture::LetTemplete(const QString& value)
-{
-    refuseFieldSeparator(value);
-    rec_.templete = value;
 }
 
 void Picture::SetImage(const pw::Ref<pw::Picture>& value)
@@ -150,14 +137,6 @@ void Picture::SetSource(bool bChanged, int32_t lSourceType, const QString& sValu
 {
     rec_.isChanged = bChanged;
     SavedUrl()->SetValue(lSourceType, sValue);
-}
-
-void Picture::SetRect(int32_t lLeft, int32_t lTop, int32_t lWidth, int32_t lHeight)
-{
-    rec_.left = lLeft;
-    rec_.top = lTop;
-    rec_.width = lWidth;
-    rec_.height = lHeight;
 }
 
 void Picture::SaveIt(const pw::Ref<pw::Object>& oUI) { saveWith(*providerOfDesigner(oUI)); }
@@ -201,7 +180,6 @@ void Picture::Rebirth(const pw::Ref<Picture>& r)
     r->GUID();
     if (rec_.children) rec_.children->disown(this);
     rec_ = r->rec_;
-    guidPending_ = false;
 }
 
 pw::Ref<IWSObject> Picture::Clone(bool bShallow)
@@ -210,7 +188,6 @@ pw::Ref<IWSObject> Picture::Clone(bool bShallow)
     auto copy = pw::makeRef<Picture>();
     GUID();
     copy->rec_ = rec_;
-    copy->guidPending_ = false;
     copy->rec_.children = Children()->Clone(true);
     copy->rec_.children->claim(copy.get());
     copy->rec_.superLink = SuperLink()->Clone(true);

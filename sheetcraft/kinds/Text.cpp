@@ -3,6 +3,7 @@
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/IDataStorage.h"
+#include "sheetcraft/model/KindRegistry.h"
 #include "sheetcraft/model/PersistFields.h"
 #include "sheetcraft/model/UIStatic.h"
 #include "sheetcraft/model/Url.h"
@@ -11,7 +12,6 @@
 
 #include "keelbase/core/Paths.h"
 #include "keelbase/storage/modSysFuncs.h"
-#include "platform/ClassRegistry.h"
 
 #include <QRegularExpression>
 
@@ -20,7 +20,21 @@
 namespace sheetcraft {
 
 namespace {
-const pw::ClassRegistration textClass{"Sheetcraft", "Text", [] { return pw::Ref<pw::Object>(pw::makeRef<Text>()); }};
+void describeText(IWSObject& object, KindFields& out)
+{
+    auto& text = dynamic_cast<Text&>(object);
+    out.flag("rich", text.IsRichText());
+    out.text("text", text.GetText());
+    out.text("font", text.fontname());
+    out.real("size", double(text.Size()));
+    out.integer("style", text.style());
+    out.colour("fore", text.ForeColor());
+    out.integer("align", text.Alignment());
+    out.integer("lineAlign", text.LineAlignment());
+    out.flag("tag", text.IsTag());
+}
+
+const KindRegistration textKind{{.name = "Text", .make = makeKind<Text>, .describe = describeText}};
 
 // Positions of the format record ("2", or "4" in the older layout).
 enum FormatField { kIsRichText, kFontname, kSize, kStyle, kForeColor, kAlignment, kLineAlignment, kIsTag };

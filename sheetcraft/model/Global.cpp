@@ -6,6 +6,7 @@
 #include "sheetcraft/kinds/Picture.h"
 #include "sheetcraft/kinds/Text.h"
 #include "sheetcraft/model/DataStorages.h"
+#include "sheetcraft/model/KindRegistry.h"
 #include "sheetcraft/model/Page.h"
 #include "sheetcraft/model/SuperLink.h"
 #include "sheetcraft/model/UIStatic.h"
@@ -22,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,25 +39,47 @@ namespace {
 
 constexpr const char16_t* kLibraryName = u"Sheetcraft";
 
-// The names each class is made under, in the order they are tried, and the
-// name it is registered under. The allow-list takes every prefixed name;
-// both grow as classes land.
+using Factory = pw::Ref<pw::Object> (*)();
+
+template <class T>
+pw::Ref<pw::Object> made()
+{
+    return pw::Ref<pw::Object>(pw::makeRef<T>());
+}
+
+// The names each of the model's own classes is made under (its class
+// registration names the same factory); the kinds bring theirs
+// (KindRegistry.h). The allow-list takes every prefixed name.
 struct ClassNames {
-    const char* registered;
+    Factory make;
     std::initializer_list<const char*> accepted;
 };
-const ClassNames kClassNames[] = {
-    {"Text", {"Text", "Sheetcraft.Text", "Sheetwork.Text"}},
-    {"Button", {"Button", "Sheetcraft.Button", "Sheetwork.Button"}},
-    {"Combination", {"Combination", "Sheetcraft.Combination", "Sheetwork.Combination"}},
-    {"HotArea", {"HotArea", "Sheetcraft.HotArea", "Sheetwork.HotArea"}},
-    {"Picture", {"Picture", "Sheetcraft.Picture", "Sheetwork.Picture"}},
-    {"Page", {"Page", "Sheetcraft.Page", "Sheetwork.Page"}},
-    {"Url", {"Url", "Sheetcraft.Url", "Sheetwork.Url"}},
-    {"SuperLink", {"SuperLink", "Sheetcraft.SuperLink", "Sheetwork.SuperLink"}},
-    {"WsObjects", {"WsObjects", "Sheetcraft.WsObjects", "Sheetwork.WsObjects"}},
-    {"IWSObject", {"IWSObject", "Sheetcraft.IWSObject"}},
+const ClassNames kModelClasses[] = {
+    {made<Page>, {"Page", "Sheetcraft.Page", "Sheetwork.Page"}},
+    {made<Url>, {"Url", "Sheetcraft.Url", "Sheetwork.Url"}},
+    {made<SuperLink>, {"SuperLink", "Sheetcraft.SuperLink", "Sheetwork.SuperLink"}},
+    {made<WsObjects>, {"WsObjects", "Sheetcraft.WsObjects", "Sheetwork.WsObjects"}},
+    {made<WsObjectCore>, {"IWSObject", "Sheetcraft.IWSObject"}},
 };
+
+// Every accepted name and what makes its class, made once: the page reader
+// asks for each object it reads.
+const QHash<QString, Factory>& factoriesByName()
+{
+    static const QHash<QString, Factory> names = [] {
+        QHash<QString, Factory> found;
+        for (const KindEntry& kind : registeredKinds()) {
+            const QString name = QString::fromLatin1(kind.name);
+            for (const QString& accepted :
+                 {name, QStringLiteral("Sheetcraft.") + name, QStringLiteral("Sheetwork.") + name})
+                found.insert(accepted, kind.make);
+        }
+        for (const ClassNames& c : kModelClasses)
+            for (const char* accepted : c.accepted) found.insert(QString::fromLatin1(accepted), c.make);
+        return found;
+    }();
+    return names;
+}
 
 template <class T>
 pw::Ref<T> castTo(const pw::Variant& o)
@@ -122,11 +146,8 @@ QString Global::Name() { return QString::fromUtf16(kLibraryName); }
 
 pw::Ref<pw::Object> Global::NewInstance(const QString& sClassName)
 {
-    for (const ClassNames& c : kClassNames)
-        for (const char* name : c.accepted)
-            if (sClassName == QLatin1String(name))
-                return pw::ClassRegistry::create(Name(), QString::fromLatin1(c.registered));
-    return {};
+    const auto found = factoriesByName().constFind(sClassName);
+    return found == factoriesByName().cend() ? nullptr : (*found)();
 }
 
 pw::Ref<IDataStorage> Global::NewQoDataStorage() { return newQoStorage(); }
@@ -218,9 +239,8 @@ const keelbase::SerialAllowList& pageAllowList()
     modMain::RegisterLibrary();
     static const keelbase::SerialAllowList list = [] {
         keelbase::SerialAllowList names;
-        for (const ClassNames& c : kClassNames)
-            for (const char* name : c.accepted)
-                if (QLatin1String(name).contains(u'.')) names.allowClass(QString::fromLatin1(name));
+        for (const QString& accepted : factoriesByName().keys())
+            if (accepted.contains(u'.')) names.allowClass(accepted);
         return names;
     }();
     return list;

@@ -8,9 +8,10 @@
 // use of the library (the first object made, or the allow-list asked for);
 // RegisterLibrary does it for a caller that reads page data before.
 //
-// NewInstance takes exact, case-sensitive names from one table, and the
-// allow-list of stored class names is made from the same table, so a page
-// can only ever create what NewInstance creates.
+// NewInstance takes exact, case-sensitive names: those of the registered
+// kinds (KindRegistry.h) and of the model's own classes. The allow-list of
+// stored class names is made from the same names, so a page can only ever
+// create what NewInstance creates.
 
 #include "interfaces/Library.h"
 #include "platform/Variant.h"

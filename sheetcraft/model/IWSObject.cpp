@@ -47,8 +47,6 @@ enum Field {
 
 pw::Ref<WsObjects> IWSObject::existingChildren() { return Children(); }
 
-pw::Ref<WsObjects> WsObjectCore::existingChildren() { return rec_.children; }
-
 void refuseFieldSeparator(const QString& text)
 {
     if (text.contains(u'|')) pw::raise(pw::err::kInvalidCall, QStringLiteral("Sheetcraft"));
@@ -61,44 +59,73 @@ WsObjectCore::~WsObjectCore()
     if (rec_.children) rec_.children->disown(this);
 }
 
-QString WsObjectCore::GUID()
+QString WsObjectCommon::GUID()
 {
     // Made on first use: the reader replaces it, so a read object never makes one.
-    if (guidPending_) {
-        rec_.guid = keelbase::modSysFuncs::NewGuidString();
-        guidPending_ = false;
+    WsObjectRecord& rec = record();
+    if (rec.guidPending) {
+        rec.guid = keelbase::modSysFuncs::NewGuidString();
+        rec.guidPending = false;
     }
-    return rec_.guid;
+    return rec.guid;
 }
 
-void WsObjectCore::LetGUID(const QString& value)
+void WsObjectCommon::LetGUID(const QString& value)
 {
     refuseFieldSeparator(value);
-    rec_.guid = value;
-    guidPending_ = false;
+    WsObjectRecord& rec = record();
+    rec.guid = value;
+    rec.guidPending = false;
 }
 
-void WsObjectCore::LetName(const QString& value)
+void WsObjectCommon::LetName(const QString& value)
 {
     refuseFieldSeparator(value);
-    rec_.name = value;
+    record().name = value;
 }
 
-void WsObjectCore::LetTemplete(const QString& value)
+void WsObjectCommon::LetTemplete(const QString& value)
 {
     refuseFieldSeparator(value);
-    rec_.templete = value;
+    record().templete = value;
 }
 
-pw::Ref<sheetcraft::Url> WsObjectCore::Url()
+pw::Ref<sheetcraft::Url> WsObjectCommon::Url()
 {
-    if (!rec_.url) rec_.url = pw::makeRef<sheetcraft::Url>();
-    return rec_.url;
+    pw::Ref<sheetcraft::Url>& url = record().url;
+    if (!url) url = pw::makeRef<sheetcraft::Url>();
+    return url;
 }
 
-void WsObjectCore::SetUrl(const pw::Ref<sheetcraft::Url>& value) { rec_.url = value; }
+pw::Ref<sheetcraft::SuperLink> WsObjectCommon::SuperLink()
+{
+    pw::Ref<sheetcraft::SuperLink>& link = record().superLink;
+    if (!link) link = pw::makeRef<sheetcraft::SuperLink>();
+    return link;
+}
 
-void WsObjectCore::SetSuperLink(const pw::Ref<sheetcraft::SuperLink>& value) { rec_.superLink = value; }
+void WsObjectCommon::SetUrl(const pw::Ref<sheetcraft::Url>& value) { record().url = value; }
+
+void WsObjectCommon::SetSuperLink(const pw::Ref<sheetcraft::SuperLink>& value) { record().superLink = value; }
+
+pw::Ref<WsObjects> WsObjectCommon::existingChildren() { return record().children; }
+
+pw::Ref<WsObjects> WsObjectCommon::Children()
+{
+    pw::Ref<WsObjects>& list = record().children;
+    if (!list) list = pw::makeRef<WsObjects>();
+    list->claim(this, takesListOver());
+    return list;
+}
+
+void WsObjectCommon::SetRect(int32_t lLeft, int32_t lTop, int32_t lWidth, int32_t lHeight)
+{
+    WsObjectRecord& rec = record();
+    rec.left = lLeft;
+    rec.top = lTop;
+    rec.width = lWidth;
+    rec.height = lHeight;
+}
 
 void WsObjectCore::SetChildren(const pw::Ref<WsObjects>& list)
 {
@@ -107,25 +134,12 @@ void WsObjectCore::SetChildren(const pw::Ref<WsObjects>& list)
     if (list) list->claim(this);
 }
 
-pw::Ref<sheetcraft::SuperLink> WsObjectCore::SuperLink()
-{
-    if (!rec_.superLink) rec_.superLink = pw::makeRef<sheetcraft::SuperLink>();
-    return rec_.superLink;
-}
-
-pw::Ref<WsObjects> WsObjectCore::Children()
-{
-    if (!rec_.children) SetChildren(pw::makeRef<WsObjects>());
-    return rec_.children;
-}
-
 pw::Ref<IWSObject> WsObjectCore::Clone(bool bShallow)
 {
     if (!bShallow) return deepClone<IWSObject>(*this);
     auto copy = pw::makeRef<WsObjectCore>();
     GUID();
     copy->rec_ = rec_;
-    copy->guidPending_ = false;
     copy->rec_.children = nullptr;
     copy->SetChildren(Children()->Clone(true));
     copy->rec_.superLink = SuperLink()->Clone(true);
@@ -147,7 +161,6 @@ void WsObjectCore::Rebirth(const pw::Ref<IWSObject>& r)
     bare->GUID();
     if (rec_.children) rec_.children->disown(this);
     rec_ = bare->rec_;
-    guidPending_ = false;
 }
 
 void WsObjectCore::Rebirth2(const pw::Ref<IWSObject>& r, int32_t lParts)
@@ -160,14 +173,6 @@ void WsObjectCore::Rebirth2(const pw::Ref<IWSObject>& r, int32_t lParts)
         rec_.backTransparency = r->BackTransparency();
         rec_.borderTransparency = r->BorderTransparency();
     }
-}
-
-void WsObjectCore::SetRect(int32_t lLeft, int32_t lTop, int32_t lWidth, int32_t lHeight)
-{
-    rec_.left = lLeft;
-    rec_.top = lTop;
-    rec_.width = lWidth;
-    rec_.height = lHeight;
 }
 
 pw::Ref<pPropChanges> WsObjectCore::CompareChanges(const pw::Ref<IWSObject>& oWsObj, bool bOnlyFormat)
@@ -239,7 +244,7 @@ void WsObjectCore::WriteProperties(pw::Ref<pw::IProperties>& op)
 void WsObjectCore::ReadProperties(pw::Ref<pw::IProperties>& op)
 {
     const RecordFields f(op, QStringLiteral("0"));
-    if (f.has(kGuid)) guidPending_ = false;
+    if (f.has(kGuid)) rec_.guidPending = false;
     f.text(kGuid, rec_.guid);
     f.text(kName, rec_.name);
     f.lenient(kType, rec_.type);

@@ -109,7 +109,8 @@ public:
                                const pw::Ref<pw::Object>& property) = 0;
 };
 
-// The common record, in its stored order.
+// The common record, in its stored order (guidPending is not stored: the
+// GUID is made on first use, so a read object never makes one).
 struct WsObjectRecord {
     QString guid;
     QString name;
@@ -127,54 +128,73 @@ struct WsObjectRecord {
     QString templete;
     int32_t lockMode = 0;
     int32_t tagLockMode = 7;
+    bool guidPending = true;
 };
 
-// The bare creatable class, stored and created as "Sheetcraft.IWSObject".
-class SHEETCRAFT_API WsObjectCore : public virtual IWSObject, public virtual pw::IStreamPersistence {
+// The common members, written once over the record that record() answers:
+// the bare object's own, a kind's shared inner one (WsObjectKind.h) or one
+// a kind embeds (Picture.h). An object overrides only where its kind
+// differs.
+class SHEETCRAFT_API WsObjectCommon : public virtual IWSObject {
 public:
-    WsObjectCore();
-    ~WsObjectCore() override;
-
     QString GUID() override;
     void LetGUID(const QString& value) override;
-    QString Name() override { return rec_.name; }
+    QString Name() override { return record().name; }
     void LetName(const QString& value) override;
-    pw::Ref<IWSObject> Clone(bool bShallow) override;
-    int32_t GetType() override { return rec_.type; }
-    int32_t BackColor() override { return rec_.backColor; }
-    void LetBackColor(int32_t value) override { rec_.backColor = value; }
-    uint8_t BackTransparency() override { return rec_.backTransparency; }
-    void LetBackTransparency(uint8_t value) override { rec_.backTransparency = value; }
-    int32_t BorderColor() override { return rec_.borderColor; }
-    void LetBorderColor(int32_t value) override { rec_.borderColor = value; }
-    uint8_t BorderTransparency() override { return rec_.borderTransparency; }
-    void LetBorderTransparency(uint8_t value) override { rec_.borderTransparency = value; }
-    int32_t BorderWidth() override { return rec_.borderWidth; }
-    void LetBorderWidth(int32_t value) override { rec_.borderWidth = value; }
-    int32_t BorderStyle() override { return rec_.borderStyle; }
-    void LetBorderStyle(int32_t value) override { rec_.borderStyle = value; }
-    int32_t Left() override { return rec_.left; }
-    void LetLeft(int32_t value) override { rec_.left = value; }
-    int32_t Top() override { return rec_.top; }
-    void LetTop(int32_t value) override { rec_.top = value; }
-    int32_t Width() override { return rec_.width; }
-    void LetWidth(int32_t value) override { rec_.width = value; }
-    int32_t Height() override { return rec_.height; }
-    void LetHeight(int32_t value) override { rec_.height = value; }
+    int32_t GetType() override { return record().type; }
+    int32_t BackColor() override { return record().backColor; }
+    void LetBackColor(int32_t value) override { record().backColor = value; }
+    uint8_t BackTransparency() override { return record().backTransparency; }
+    void LetBackTransparency(uint8_t value) override { record().backTransparency = value; }
+    int32_t BorderColor() override { return record().borderColor; }
+    void LetBorderColor(int32_t value) override { record().borderColor = value; }
+    uint8_t BorderTransparency() override { return record().borderTransparency; }
+    void LetBorderTransparency(uint8_t value) override { record().borderTransparency = value; }
+    int32_t BorderWidth() override { return record().borderWidth; }
+    void LetBorderWidth(int32_t value) override { record().borderWidth = value; }
+    int32_t BorderStyle() override { return record().borderStyle; }
+    void LetBorderStyle(int32_t value) override { record().borderStyle = value; }
+    int32_t Left() override { return record().left; }
+    void LetLeft(int32_t value) override { record().left = value; }
+    int32_t Top() override { return record().top; }
+    void LetTop(int32_t value) override { record().top = value; }
+    int32_t Width() override { return record().width; }
+    void LetWidth(int32_t value) override { record().width = value; }
+    int32_t Height() override { return record().height; }
+    void LetHeight(int32_t value) override { record().height = value; }
     pw::Ref<sheetcraft::Url> Url() override;
     void SetUrl(const pw::Ref<sheetcraft::Url>& value) override;
     pw::Ref<sheetcraft::SuperLink> SuperLink() override;
     void SetSuperLink(const pw::Ref<sheetcraft::SuperLink>& value) override;
+    // Made on first use and held by this object (WsObjects::claim).
     pw::Ref<WsObjects> Children() override;
-    QString Templete() override { return rec_.templete; }
+    QString Templete() override { return record().templete; }
     void LetTemplete(const QString& value) override;
-    int32_t LockMode() override { return rec_.lockMode; }
-    void LetLockMode(int32_t value) override { rec_.lockMode = value; }
-    int32_t TagLockMode() override { return rec_.tagLockMode; }
-    void LetTagLockMode(int32_t value) override { rec_.tagLockMode = value; }
+    int32_t LockMode() override { return record().lockMode; }
+    void LetLockMode(int32_t value) override { record().lockMode = value; }
+    int32_t TagLockMode() override { return record().tagLockMode; }
+    void LetTagLockMode(int32_t value) override { record().tagLockMode = value; }
+    void SetRect(int32_t lLeft, int32_t lTop, int32_t lWidth, int32_t lHeight) override;
+    pw::Ref<WsObjects> existingChildren() override;
+
+    // Library-internal: the record the members above read and write.
+    virtual WsObjectRecord& record() = 0;
+
+protected:
+    // The other holder whose child list this object takes over (a kind's
+    // inner object), if any.
+    virtual const IWSObject* takesListOver() { return nullptr; }
+};
+
+// The bare creatable class, stored and created as "Sheetcraft.IWSObject".
+class SHEETCRAFT_API WsObjectCore : public WsObjectCommon, public virtual pw::IStreamPersistence {
+public:
+    WsObjectCore();
+    ~WsObjectCore() override;
+
+    pw::Ref<IWSObject> Clone(bool bShallow) override;
     void Rebirth(const pw::Ref<IWSObject>& r) override;
     void Rebirth2(const pw::Ref<IWSObject>& r, int32_t lParts) override;
-    void SetRect(int32_t lLeft, int32_t lTop, int32_t lWidth, int32_t lHeight) override;
     // Only with another bare object (a kind passes its inner one); else 13.
     pw::Ref<pPropChanges> CompareChanges(const pw::Ref<IWSObject>& oWsObj, bool bOnlyFormat) override;
     bool ApplyChanges(const pw::Ref<pPropChanges>& tPcs) override;
@@ -183,7 +203,7 @@ public:
     int32_t TypeAccept() override { return 0; }
     pw::Ref<IWsObjectEvents> Events() override { return {}; }
     pw::Ref<pw::Object> Object() override { return pw::Ref<pw::Object>(this); }
-    pw::Ref<WsObjects> existingChildren() override;
+    WsObjectRecord& record() override { return rec_; }
 
     // Library-internal.
     void SetType(int32_t code) { rec_.type = code; }
@@ -198,7 +218,6 @@ public:
 
 private:
     WsObjectRecord rec_;
-    bool guidPending_ = true;
 };
 
 // Raises 5 for a text that would break a "|"-joined record (library-internal).

@@ -28,13 +28,6 @@ void WsObjectKind::SetWsObject(const pw::Ref<WsObjectCore>& inner)
     if (inner_ && inner_->existingChildren()) inner_->existingChildren()->claim(this, inner_.get());
 }
 
-pw::Ref<WsObjects> WsObjectKind::Children()
-{
-    pw::Ref<WsObjects> list = core().Children();
-    list->claim(this, inner_.get());
-    return list;
-}
-
 pw::Ref<WsObjects> WsObjectKind::existingChildren() { return inner_ ? inner_->existingChildren() : nullptr; }
 
 bool WsObjectKind::ApplyChanges(const pw::Ref<pPropChanges>& tPcs)

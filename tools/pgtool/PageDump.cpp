@@ -1,12 +1,9 @@
 #include "PageDump.h"
 
-#include "sheetcraft/kinds/Button.h"
-#include "sheetcraft/kinds/Combination.h"
-#include "sheetcraft/kinds/HotArea.h"
-#include "sheetcraft/kinds/Picture.h"
-#include "sheetcraft/kinds/Text.h"
-
-#include "platform/Picture.h"
+#include "sheetcraft/model/KindRegistry.h"
+#include "sheetcraft/model/SuperLink.h"
+#include "sheetcraft/model/Url.h"
+#include "sheetcraft/model/WsObjects.h"
 
 #include <QSet>
 
@@ -30,7 +27,18 @@ QString number(double value) { return QString::number(value); }
 void appendQuoted(QString& out, QStringView text, const std::function<void(QString&)>& flush)
 {
     out += u'"';
-    for (const QChar c : text) {
+    // Printable ASCII other than the quote and "\" goes out as it is, in runs.
+    const auto plain = [](char16_t c) { return c >= 0x20 && c < 0x7F && c != u'"' && c != u'\\'; };
+    for (qsizetype i = 0; i < text.size();) {
+        qsizetype run = i;
+        while (run < text.size() && run - i < kPiece && plain(text[run].unicode())) ++run;
+        if (run > i) {
+            out += text.sliced(i, run - i);
+            i = run;
+            if (out.size() >= kPiece) flush(out);
+            continue;
+        }
+        const QChar c = text[i++];
         const QChar::Category category = c.category();
         if (c == u'"' || c == u'\\') {
             out += u'\\';
@@ -104,32 +112,27 @@ QString className(const pw::Ref<IWSObject>& o)
     return QStringLiteral("?");
 }
 
+// A kind's own fields, as its registration describes them.
+class KindLine : public sheetcraft::KindFields {
+public:
+    explicit KindLine(Line& line) : line_(line) {}
+    void text(const char* key, QStringView value) override { line_.addQuoted(key, value); }
+    void integer(const char* key, int32_t value) override { line_.add(key, value); }
+    void real(const char* key, double value) override { line_.add(key, number(value)); }
+    void flag(const char* key, bool value) override { line_.add(key, pgtool::flag(value)); }
+    void colour(const char* key, int32_t value) override { line_.add(key, pgtool::colour(value)); }
+    void plain(const char* key, const QString& value) override { line_.add(key, value); }
+
+private:
+    Line& line_;
+};
+
 void addKindFields(Line& line, const pw::Ref<IWSObject>& o)
 {
-    if (auto text = pw::refCast<sheetcraft::Text>(o)) {
-        line.add("rich", flag(text->IsRichText()))
-            .addQuoted("text", text->GetText())
-            .add("font", quoted(text->fontname()))
-            .add("size", number(double(text->Size())))
-            .add("style", text->style())
-            .add("fore", colour(text->ForeColor()))
-            .add("align", text->Alignment())
-            .add("lineAlign", text->LineAlignment())
-            .add("tag", flag(text->IsTag()));
-    } else if (auto picture = pw::refCast<sheetcraft::Picture>(o)) {
-        const pw::Ref<pw::Picture> image = picture->Image();
-        line.add("image", image && !image->image().isNull()
-                              ? numbers({image->image().width(), image->image().height()}).replace(u',', u'x')
-                              : QStringLiteral("none"))
-            .add("layout", picture->LayoutMode())
-            .add("mask", flag(picture->ClearMask()))
-            .add("sourceRect",
-                 numbers({picture->SourceX(), picture->SourceY(), picture->SourceWidth(), picture->SourceHeight()}));
-    } else if (auto button = pw::refCast<sheetcraft::Button>(o)) {
-        line.add("aggregated", flag(button->IsChildrenAggregated()));
-    } else if (pw::refCast<sheetcraft::Combination>(o)) {
-        line.add("template", quoted(o->Templete()));
-    }
+    const sheetcraft::KindEntry* kind = sheetcraft::findKind(className(o));
+    if (!kind || !kind->describe) return;
+    KindLine fields(line);
+    kind->describe(*o, fields);
 }
 
 // A page read from a file may share an object or hold a cycle: each object
