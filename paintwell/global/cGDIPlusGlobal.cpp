@@ -1,4 +1,4 @@
-#include "paintwell/gdiplus/cGDIPlusGlobal.h"
+#include "paintwell/global/cGDIPlusGlobal.h"
 
 #include "paintwell/gdiplus/LiveObjectTracker.h"
 #include "paintwell/gdiplus/ModuleState.h"
