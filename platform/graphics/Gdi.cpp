@@ -1,7 +1,9 @@
 #include "platform/graphics/Gdi.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace pw::gdi {
 
@@ -52,12 +54,22 @@ gfx::SurfacePtr bitmapSurface(Handle bitmap)
     return b ? b->surface : nullptr;
 }
 
+namespace {
+std::shared_ptr<Dc> newDc()
+{
+    auto d = std::make_shared<Dc>();
+    d->pen = stockPen();
+    d->brush = stockBrush();
+    d->ownFont = d->font = createFontIndirect(defaultUiFont());
+    return d;
+}
+}  // namespace
+
 Handle createCompatibleDC(Handle)
 {
     Handle stock = createBitmap(1, 1);
-    auto d = std::make_shared<Dc>();
+    auto d = newDc();
     d->stockBitmap = stock;
-    d->ownFont = d->font = createFontIndirect(defaultUiFont());
     Handle h = table().add(Kind::Dc, d);
     d->bitmap = stock;
     findBitmap(stock)->selectedInto = h;
@@ -67,9 +79,8 @@ Handle createCompatibleDC(Handle)
 Handle createDcOn(gfx::SurfacePtr surface)
 {
     if (!surface) return 0;
-    auto d = std::make_shared<Dc>();
+    auto d = newDc();
     d->lentSurface = std::move(surface);
-    d->ownFont = d->font = createFontIndirect(defaultUiFont());
     return table().add(Kind::Dc, d);
 }
 
@@ -97,12 +108,12 @@ Handle selectObject(Handle dcHandle, Handle object)
         d->bitmap = object;
         return old;
     }
-    if (kind == Kind::GdiFont) {
-        Handle old = d->font;
-        d->font = object;
-        return old;
-    }
-    return 0;
+    Handle* slot = kind == Kind::GdiFont    ? &d->font
+                   : kind == Kind::GdiPen   ? &d->pen
+                   : kind == Kind::GdiBrush ? &d->brush
+                                            : nullptr;
+    if (!slot) return 0;
+    return std::exchange(*slot, object);
 }
 
 bool deleteDC(Handle h)
@@ -122,6 +133,10 @@ bool deleteObject(Handle object)
     switch (kind) {
         case Kind::GdiBitmap:
             if (auto b = findBitmap(object); !b || b->selectedInto) return false;
+            return table().remove(object, kind);
+        case Kind::GdiPen:
+        case Kind::GdiBrush:
+            if (object == stockPen() || object == stockBrush()) return false;
             return table().remove(object, kind);
         case Kind::GdiFont:
         case Kind::Palette:
@@ -157,6 +172,53 @@ Handle createFontIndirect(const LogFont& logFont)
     f.faceName.truncate(31);
     return table().add(Kind::GdiFont, std::make_shared<Font>(std::move(f)));
 }
+
+Handle createSolidBrush(uint32_t color)
+{
+    if (color > 0xFFFFFF) return 0;
+    auto b = std::make_shared<Brush>();
+    b->color = color;
+    return table().add(Kind::GdiBrush, b);
+}
+
+Handle createPatternBrush(const uint8_t rows[8])
+{
+    auto b = std::make_shared<Brush>();
+    b->pattern = true;
+    std::copy(rows, rows + 8, b->rows);
+    return table().add(Kind::GdiBrush, b);
+}
+
+std::shared_ptr<Brush> brush(Handle h) { return table().get<Brush>(h, Kind::GdiBrush); }
+
+Handle createPen(int style, int width, uint32_t color)
+{
+    if (style < PS_SOLID || style > PS_NULL || color > 0xFFFFFF) return 0;
+    auto p = std::make_shared<Pen>();
+    p->style = style;
+    p->width = std::max(width, 1);
+    p->color = color;
+    return table().add(Kind::GdiPen, p);
+}
+
+std::shared_ptr<Pen> pen(Handle h) { return table().get<Pen>(h, Kind::GdiPen); }
+
+Handle stockPen()
+{
+    static const Handle h = createPen(PS_SOLID, 1, 0);
+    return h;
+}
+
+Handle stockBrush()
+{
+    static const Handle h = createSolidBrush(0xFFFFFF);
+    return h;
+}
+
+namespace {
+// Made when the library loads, so that no DC's first use adds a live handle.
+[[maybe_unused]] const Handle stockObjectsMade = stockPen() + stockBrush();
+}  // namespace
 
 Handle createRectRgn(int left, int top, int right, int bottom)
 {

@@ -23,6 +23,7 @@
 namespace pw::gdi {
 
 using gfx::Handle;
+using WindowId = uint64_t;
 
 // The fields of LOGFONTA/LOGFONTW; the face name as text (at most 31
 // characters, as the records hold).
@@ -61,9 +62,22 @@ public:
     explicit Bitmap(gfx::SurfacePtr s) : surface(std::move(s)) {}
     gfx::SurfacePtr surface;
     Handle selectedInto = 0;  // the DC it is selected into, if any
+    // A DIB section (GdiBlit.h): its fourth bytes may hold straight alpha
+    // until the first drawing through the painter makes them 0xFF.
+    bool dib = false;
+    bool fourthBytesKept = false;
 };
 
-// The GDI state of a DC; the GDI drawing layer adds to it.
+// Mix modes (SetROP2) the drawing layer knows.
+constexpr int R2_XORPEN = 7;
+constexpr int R2_COPYPEN = 13;
+// Background modes.
+constexpr int TRANSPARENT = 1;
+constexpr int OPAQUE = 2;
+
+// The GDI state of a DC. A new DC has the stock black 1-pixel pen and white
+// brush selected, black text on a white opaque background, R2_COPYPEN, no
+// clip and its current position at (0, 0).
 class PW_PLATFORM_API Dc : public gfx::Entry {
 public:
     gfx::SurfacePtr surface() const;
@@ -72,6 +86,43 @@ public:
     Handle font = 0;              // selected font
     Handle ownFont = 0;           // the default font record the DC starts with
     Handle stockBitmap = 0;       // the 1 × 1 bitmap a memory DC starts with
+    Handle pen = 0;               // selected pen
+    Handle brush = 0;             // selected brush
+    uint32_t textColor = 0;       // COLORREFs
+    uint32_t bkColor = 0xFFFFFF;
+    int bkMode = OPAQUE;
+    int rop2 = R2_COPYPEN;
+    bool clipped = false;  // a clip region is selected
+    QRegion clip;          // device pixels, when clipped
+    QPoint position;       // MoveToEx / LineTo
+    // A window DC reports what it draws to the window's invalidate callback.
+    WindowId window = 0;
+    bool onWindow = false;
+};
+
+// A solid brush, or an 8 × 8 monochrome pattern whose 1 bits take the
+// DC's background colour and 0 bits its text colour (row 0 at the top, bit
+// 7 at the left, repeating from the DC's origin).
+class PW_PLATFORM_API Brush : public gfx::Entry {
+public:
+    uint32_t color = 0;  // COLORREF of a solid brush
+    bool pattern = false;
+    uint8_t rows[8] = {};
+};
+
+// Pen styles; dashed styles draw 1-pixel lines in fixed runs (GdiDraw.h).
+constexpr int PS_SOLID = 0;
+constexpr int PS_DASH = 1;
+constexpr int PS_DOT = 2;
+constexpr int PS_DASHDOT = 3;
+constexpr int PS_DASHDOTDOT = 4;
+constexpr int PS_NULL = 5;
+
+class PW_PLATFORM_API Pen : public gfx::Entry {
+public:
+    int style = PS_SOLID;
+    int width = 1;       // a pen wider than 1 draws solid
+    uint32_t color = 0;  // COLORREF
 };
 
 class PW_PLATFORM_API Icon : public gfx::Entry {
@@ -110,16 +161,28 @@ PW_PLATFORM_API Handle createCompatibleDC(Handle dc = 0);
 PW_PLATFORM_API Handle createDcOn(gfx::SurfacePtr surface);
 PW_PLATFORM_API std::shared_ptr<Dc> dc(Handle h);
 PW_PLATFORM_API gfx::SurfacePtr dcSurface(Handle h);
-// Selects a bitmap or font; answers the one it replaces, 0 on failure
-// (a bitmap already selected into another DC is refused).
+// Selects a bitmap, font, pen or brush; answers the one it replaces, 0 on
+// failure (a bitmap already selected into another DC is refused).
 PW_PLATFORM_API Handle selectObject(Handle dc, Handle object);
 PW_PLATFORM_API bool deleteDC(Handle dc);
-// Frees a bitmap, font, palette or region; a bitmap still selected into
-// a DC is refused.
+// Frees a bitmap, font, pen, brush, palette or region; a bitmap still
+// selected into a DC and the stock objects are refused.
 PW_PLATFORM_API bool deleteObject(Handle object);
 PW_PLATFORM_API bool getObject(Handle bitmap, BitmapInfo& info);
 PW_PLATFORM_API bool getObject(Handle font, LogFont& logFont);
 PW_PLATFORM_API Handle createFontIndirect(const LogFont& logFont);
+// 0 for a colour with a high byte (no COLORREF).
+PW_PLATFORM_API Handle createSolidBrush(uint32_t color);
+PW_PLATFORM_API Handle createPatternBrush(const uint8_t rows[8]);
+PW_PLATFORM_API std::shared_ptr<Brush> brush(Handle h);
+// Styles PS_SOLID to PS_NULL; a width below 1 is 1; 0 for another style or
+// a colour with a high byte.
+PW_PLATFORM_API Handle createPen(int style, int width, uint32_t color);
+PW_PLATFORM_API std::shared_ptr<Pen> pen(Handle h);
+// The stock black 1-pixel pen and white brush a new DC starts with; made
+// once, never freed (deleteObject refuses them).
+PW_PLATFORM_API Handle stockPen();
+PW_PLATFORM_API Handle stockBrush();
 PW_PLATFORM_API Handle createRectRgn(int left, int top, int right, int bottom);
 PW_PLATFORM_API Handle createRegion(const QRegion& region);
 PW_PLATFORM_API std::shared_ptr<Region> region(Handle h);
@@ -131,7 +194,6 @@ PW_PLATFORM_API bool destroyIcon(Handle h);
 
 // The window registry: window handle → backing surface and the callback
 // that invalidates an area of it. The host-window layer fills it.
-using WindowId = uint64_t;
 struct Window {
     gfx::SurfacePtr surface;
     std::function<void(const QRect&)> invalidate;

@@ -34,6 +34,8 @@ enum class Kind : uint8_t {
     Palette,
     Region,
     GdiFont,
+    GdiBrush,
+    GdiPen,
 };
 
 // The kinds GDI+ makes, which live only while GDI+ is started.

@@ -8,7 +8,7 @@
 #include "paintwell/gdiplus/cCachedBitmap.h"
 #include "paintwell/gdiplus/cColor.h"
 #include "paintwell/gdiplus/cFont.h"
-#include "paintwell/gdiplus/cGDIPlusGlobal.h"
+#include "paintwell/global/cGDIPlusGlobal.h"
 #include "paintwell/gdiplus/cGraphics.h"
 #include "paintwell/gdiplus/cImage.h"
 #include "paintwell/gdiplus/cMatrix.h"

@@ -20,6 +20,9 @@ class cCachedBitmap;
 class cColor;
 class cFont;
 class cFontFamily;
+class cGDIGraphics;
+class cGDIPen;
+class cGDISolidBrush;
 class cGraphics;
 class IImage;
 class cImage;
@@ -81,6 +84,17 @@ public:
                             const pw::Variant& fontCollection = pw::Variant::missing());
     pw::Ref<cFontFamily> NewcFontFamily(const QString& name,
                                         const pw::Variant& fontCollection = pw::Variant::missing());
+
+    pw::Ref<cGDIGraphics> NewcGDIGraphicsFromHDC(int32_t lhdc, int32_t lWidth, int32_t lHeight);
+    pw::Ref<cGDIGraphics> NewcGDIGraphicsFromHDCCompatible(int32_t lhdc, int32_t lWidth, int32_t lHeight);
+    pw::Ref<cGDIGraphics> NewcGDIGraphicsFromHWnd(int32_t lhWnd);
+    pw::Ref<cGDIGraphics> NewcGDIGraphicsFromSize(int32_t lW, int32_t lH);
+    pw::Ref<cGDIGraphics> NewcGDIGraphicsFromcGraphics(const pw::Ref<cGraphics>& oGr, int32_t lW, int32_t lH);
+    pw::Ref<cGDIGraphics> NewcGDIGraphicsFromSize2(int32_t lW, int32_t lH);
+    pw::Ref<cGDIPen> NewcGDIPen(const pw::Variant& lPenStyle = pw::Variant::missing(),
+                                const pw::Variant& crColor = pw::Variant::missing(),
+                                const pw::Variant& lWidth = pw::Variant::missing());
+    pw::Ref<cGDISolidBrush> NewcGDISolidBrush(int32_t Color);
 
     pw::Ref<cGraphics> NewcGraphicsFromHDC(int32_t lhdc);
     pw::Ref<cGraphics> NewcGraphicsFromHDCDevice(int32_t lhdc, int32_t hDevice);

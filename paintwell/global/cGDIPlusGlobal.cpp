@@ -1,5 +1,8 @@
-#include "paintwell/gdiplus/cGDIPlusGlobal.h"
+#include "paintwell/global/cGDIPlusGlobal.h"
 
+#include "paintwell/gdi/cGDIGraphics.h"
+#include "paintwell/gdi/cGDIPen.h"
+#include "paintwell/gdi/cGDISolidBrush.h"
 #include "paintwell/gdiplus/LiveObjectTracker.h"
 #include "paintwell/gdiplus/ModuleState.h"
 #include "paintwell/gdiplus/ValueBinding.h"
@@ -385,6 +388,48 @@ pw::Ref<paintwell::cSizeF> cGDIPlusGlobal::NewcSizeFFromType(const SIZEF& sz)
     return made<paintwell::cSizeF>([&](paintwell::cSizeF& o) { o.CreateFromType(sz); });
 }
 
+pw::Ref<cGDIGraphics> cGDIPlusGlobal::NewcGDIGraphicsFromHDC(int32_t lhdc, int32_t lWidth, int32_t lHeight)
+{
+    return made<cGDIGraphics>([&](cGDIGraphics& o) { o.CreateFromHDC(lhdc, lWidth, lHeight); });
+}
+
+pw::Ref<cGDIGraphics> cGDIPlusGlobal::NewcGDIGraphicsFromHDCCompatible(int32_t lhdc, int32_t lWidth, int32_t lHeight)
+{
+    return made<cGDIGraphics>([&](cGDIGraphics& o) { o.CreateFromHDCCompatible(lhdc, lWidth, lHeight); });
+}
+
+pw::Ref<cGDIGraphics> cGDIPlusGlobal::NewcGDIGraphicsFromHWnd(int32_t lhWnd)
+{
+    return made<cGDIGraphics>([&](cGDIGraphics& o) { o.CreateFromHWnd(lhWnd); });
+}
+
+pw::Ref<cGDIGraphics> cGDIPlusGlobal::NewcGDIGraphicsFromSize(int32_t lW, int32_t lH)
+{
+    return made<cGDIGraphics>([&](cGDIGraphics& o) { o.CreateFromSize(lW, lH); });
+}
+
+pw::Ref<cGDIGraphics> cGDIPlusGlobal::NewcGDIGraphicsFromcGraphics(const pw::Ref<cGraphics>& oGr, int32_t lW,
+                                                                   int32_t lH)
+{
+    return made<cGDIGraphics>([&](cGDIGraphics& o) { o.CreateFromcGraphics(oGr, lW, lH); });
+}
+
+pw::Ref<cGDIGraphics> cGDIPlusGlobal::NewcGDIGraphicsFromSize2(int32_t lW, int32_t lH)
+{
+    return made<cGDIGraphics>([&](cGDIGraphics& o) { o.CreateFromSize2(lW, lH); });
+}
+
+pw::Ref<cGDIPen> cGDIPlusGlobal::NewcGDIPen(const pw::Variant& lPenStyle, const pw::Variant& crColor,
+                                            const pw::Variant& lWidth)
+{
+    return made<cGDIPen>([&](cGDIPen& o) { o.Create(lPenStyle, crColor, lWidth); });
+}
+
+pw::Ref<cGDISolidBrush> cGDIPlusGlobal::NewcGDISolidBrush(int32_t Color)
+{
+    return made<cGDISolidBrush>([&](cGDISolidBrush& o) { o.Create(Color); });
+}
+
 pw::Ref<cStringFormat> cGDIPlusGlobal::NewcStringFormat(const pw::Variant& FormatFlags, const pw::Variant& language)
 {
     return made<cStringFormat>([&](cStringFormat& o) { o.Create(FormatFlags, language); });
@@ -443,6 +488,14 @@ const pw::MemberTable* cGDIPlusGlobal::memberTable() const
             .method("NewcColorFromOLEColor", member(&G::NewcColorFromOLEColor))
             .method("NewcFont", member(&G::NewcFont))
             .method("NewcFontFamily", member(&G::NewcFontFamily))
+            .method("NewcGDIGraphicsFromHDC", member(&G::NewcGDIGraphicsFromHDC))
+            .method("NewcGDIGraphicsFromHDCCompatible", member(&G::NewcGDIGraphicsFromHDCCompatible))
+            .method("NewcGDIGraphicsFromHWnd", member(&G::NewcGDIGraphicsFromHWnd))
+            .method("NewcGDIGraphicsFromSize", member(&G::NewcGDIGraphicsFromSize))
+            .method("NewcGDIGraphicsFromcGraphics", member(&G::NewcGDIGraphicsFromcGraphics))
+            .method("NewcGDIGraphicsFromSize2", member(&G::NewcGDIGraphicsFromSize2))
+            .method("NewcGDIPen", member(&G::NewcGDIPen))
+            .method("NewcGDISolidBrush", member(&G::NewcGDISolidBrush))
             .method("NewcGraphicsFromHDC", member(&G::NewcGraphicsFromHDC))
             .method("NewcGraphicsFromHDCDevice", member(&G::NewcGraphicsFromHDCDevice))
             .method("NewcGraphicsFromHWnd", member(&G::NewcGraphicsFromHWnd))

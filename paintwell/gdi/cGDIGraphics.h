@@ -1,0 +1,160 @@
+#pragma once
+// The library's GDI drawing surface: one DC with the size of the area it
+// draws on and whatever was made or borrowed to get it. Kinds: 0 a
+// borrowed DC, 1 a window's DC, 2 a memory DC with a bitmap, 3 the DC a
+// cGraphics lends, 5 a memory DC with a 32-bit DIB section; and DIB mode, a
+// memory DC over a DIB section whose record (DIBInfo) the surface keeps and
+// whose rows DibRows offers bottom-up.
+//
+// Status: 0 ok, 1 failed, 2 not created (a new or disposed surface). It
+// reports the last operation; a drawing member refuses only a surface that
+// is not created, never one whose last operation failed. Nothing raises.
+// Colours are OLE colours unless a member says otherwise. BackStyle is 1
+// transparent, 2 opaque.
+
+#include "paintwell/Api.h"
+#include "platform/Object.h"
+#include "platform/Variant.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace paintwell {
+
+class cGDIBrush;
+class cGDIPen;
+class cGraphics;
+class cPoint;
+class cRect;
+struct RECT;
+
+// The surface record: eight 32-bit fields. The pixels field is 0 here: the
+// pixels are reached through the surface's DC or DibRows, never through an
+// address.
+struct PAINTWELL_API DIBInfo {
+    int32_t hdc = 0;
+    int32_t hDib = 0;
+    int32_t pixels = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t byteSize = 0;
+    int32_t stride = 0;
+    int32_t bitsPerPixel = 0;
+};
+
+class PAINTWELL_API cGDIGraphics : public virtual pw::Object {
+public:
+    cGDIGraphics();
+    ~cGDIGraphics() override;
+
+    bool IsDIBMode() const { return dibMode_; }
+    // Any non-zero DC is taken unchecked.
+    int32_t CreateFromHDC(int32_t lhdc, int32_t lWidth, int32_t lHeight);
+    int32_t CreateFromHDCCompatible(int32_t lhdc, int32_t lWidth, int32_t lHeight);
+    int32_t CreateFromHWnd(int32_t lhWnd);
+    int32_t CreateFromSize(int32_t lW, int32_t lH);
+    int32_t CreateFromcGraphics(const pw::Ref<cGraphics>& oGr, int32_t lW, int32_t lH);
+    int32_t CreateFromSize2(int32_t lW, int32_t lH);
+    void Dispose();
+    int32_t Native() const { return info_.hdc; }
+    int32_t Width() const { return info_.width; }
+    int32_t Height() const { return info_.height; }
+    int32_t Clear(int32_t Color = 0);
+    int32_t BackColor();
+    void LetBackColor(int32_t value);
+    int32_t ForeColor();
+    void LetForeColor(int32_t value);
+    int32_t BackStyle();
+    void LetBackStyle(int32_t value);
+    int32_t FillEllipse(const pw::Ref<cGDIBrush>& Brush, int32_t X, int32_t Y, int32_t Width, int32_t Height);
+    int32_t FillRectangle(const pw::Ref<cGDIBrush>& Brush, int32_t X, int32_t Y, int32_t Width, int32_t Height);
+    int32_t FillRectangleRect(const pw::Ref<cGDIBrush>& Brush, const pw::Ref<cRect>& uR);
+    int32_t SetClip(int32_t lLeft, int32_t lTop, int32_t lWidth, int32_t lHeight);
+    int32_t ResetClip();
+    // N + 1 lines of the gradient, from colorEnd at the left or top edge to
+    // colorStart at offset N; leaves the status alone. An extent of 0 or
+    // less draws nothing.
+    void FillRectangle3(int32_t X, int32_t Y, int32_t lWidth, int32_t lHeight, int32_t colorStart, int32_t colorEnd,
+                        bool Horizontal = false, bool bLeft2Right = true);
+    int32_t FillRectangle2Rect(const pw::Ref<cRect>& uR, int32_t colorStart = 0xFFFFFF, int32_t colorEnd = 0,
+                               bool Horizontal = false, bool bLeft2Right = true, int32_t lRepeatTimes = 0);
+    // Repeated bands of a two-colour gradient, neighbours mirrored; the
+    // colours' low three bytes are used as they are (no system colours).
+    // lRepeatTimes below 0 draws nothing and answers 1.
+    int32_t FillRectangle2(int32_t X, int32_t Y, int32_t lWidth, int32_t lHeight, int32_t colorStart = 0xFFFFFF,
+                           int32_t colorEnd = 0, bool Horizontal = false, bool bLeft2Right = true,
+                           int32_t lRepeatTimes = 0);
+    int32_t DrawLine(const pw::Ref<cGDIPen>& pen, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+    int32_t DrawLinePointPoint(const pw::Ref<cGDIPen>& pen, const pw::Ref<cPoint>& pt1, const pw::Ref<cPoint>& pt2);
+    int32_t DrawRectangle(const pw::Ref<cGDIPen>& pen, int32_t X, int32_t Y, int32_t Width, int32_t Height);
+    int32_t Rectangle(const pw::Ref<cGDIPen>& pen, const pw::Ref<cGDIBrush>& Brush, int32_t X, int32_t Y, int32_t Width,
+                      const pw::Variant& Height);
+    int32_t DrawRectangleRect(const pw::Ref<cGDIPen>& pen, const pw::Ref<cRect>& uR);
+    int32_t DrawFocusRectangle2(int32_t X, int32_t Y, int32_t Width, int32_t Height);
+    int32_t DrawFocusRectangle(int32_t X, int32_t Y, int32_t Width, int32_t Height);
+    int32_t DrawFocusRectangleRect(const pw::Ref<cRect>& uR);
+    int32_t DrawFocusRectangleRectN(RECT& uR);
+    // oStdFont: a GDI font handle (a number) drawn with and selected back
+    // after; missing or 0 draws in the DC's font. A count larger than the
+    // text is the whole text. Answers 0.
+    int32_t DrawString(const QString& s, int32_t lLength = -1, int32_t lAlignment = 0, int32_t lLineAlignment = 0,
+                       int32_t lColor = int32_t(0x80000012), const pw::Variant& oStdFont = pw::Variant::missing(),
+                       int32_t X = 0, int32_t Y = 0, int32_t lWidth = -1, int32_t lHeight = -1, bool bWrapWord = false,
+                       bool bNoClip = false, bool bNoPrefix = false, bool bEndEllipsis = false);
+    int32_t DrawRitchText(const QString& sRichText, float lLeft = 0, float lTop = 0, float lWidth = 10,
+                          float lHeight = 10);
+    int32_t DrawRitchTextFromFile(const QString& sFile, float lLeft = 0, float lTop = 0, float lWidth = 10,
+                                  float lHeight = 10);
+    int32_t DrawGraphics(const pw::Ref<cGDIGraphics>& oGr, int32_t xDest, int32_t yDest, int32_t Width = -1,
+                         int32_t Height = -1, int32_t xSrc = 0, int32_t ySrc = 0, int32_t clrMask = -1);
+    int32_t DrawDc(int32_t lhdc, int32_t xDest, int32_t yDest, int32_t lWidth, int32_t lHeight, int32_t xSrc,
+                   int32_t ySrc, int32_t clrMask = -1);
+    int32_t DrawDcAlphaBlend(int32_t lhdc, int32_t xDest, int32_t yDest, int32_t lWidth, int32_t lHeight, int32_t xSrc,
+                             int32_t ySrc, int32_t WSrc, int32_t HSrc, uint8_t bAlpha);
+    int32_t DrawToDcAlphaBlend(int32_t lhdc, int32_t xDest, int32_t yDest, int32_t lWidth, int32_t lHeight,
+                               int32_t xSrc, int32_t ySrc, int32_t WSrc, int32_t HSrc, uint8_t bAlpha);
+    pw::Variant DrawToDc(int32_t lhdc, int32_t xDest, int32_t yDest, int32_t lWidth, int32_t lHeight, int32_t xSrc,
+                         int32_t ySrc, int32_t clrMask = -1);
+    int32_t GetPixel(int32_t X, int32_t Y);
+    int32_t SetPixel(int32_t X, int32_t Y, int32_t oColor);
+    // Spacings below 1 draw nothing and answer 1.
+    int32_t DrawGrid(int32_t oColor, int32_t lXStart = 0, int32_t lYStart = 0, int32_t lXEnd = -1, int32_t lYEnd = -1,
+                     int32_t lColSpace = 10, int32_t lRowSpace = 10);
+    bool IsAvailable() const { return status_ == 0; }
+
+    // Library-internal.
+    int32_t GetLastStatus() const { return status_; }
+    const DIBInfo& Info() const { return info_; }
+    int32_t SurfaceKind() const { return kind_; }
+    // The OLE colour as a COLORREF; -1 when it does not translate.
+    static int32_t TranslateColor(int32_t colour);
+    // Both capabilities are there on this platform.
+    void CheckSystemVersion();
+    bool GradientFillSupported() const { return gradientFillSupported_; }
+    bool WideTextSupported() const { return wideTextSupported_; }
+
+    const pw::MemberTable* memberTable() const override;
+
+private:
+    int32_t keep(int32_t status) { return status_ = status; }
+    int32_t makeDib(int32_t w, int32_t h);
+    // The masked copy: -1 opaque, -2 keyed on the source's pixel (0, 0),
+    // otherwise keyed on that COLORREF.
+    static bool maskedCopy(uint32_t dst, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t src, int32_t xs,
+                           int32_t ys, int32_t mask);
+
+    DIBInfo info_;
+    int32_t status_ = 2;
+    bool dibMode_ = false;
+    int32_t kind_ = 0;
+    uint64_t window_ = 0;
+    pw::Ref<cGraphics> lender_;
+    uint32_t bitmap_ = 0;     // made by the surface (kinds 2, 5, DIB mode)
+    uint32_t displaced_ = 0;  // the bitmap it displaced in the DC
+    bool gradientFillSupported_ = false;
+    bool wideTextSupported_ = false;
+    uint32_t focusPatternBrush_ = 0;
+};
+
+}  // namespace paintwell

@@ -1,0 +1,172 @@
+#include "platform/graphics/GdiBlit.h"
+
+#include "platform/graphics/GdiTarget.h"
+#include "platform/graphics/GdipImage.h"
+
+#include <cstring>
+#include <vector>
+
+namespace pw::gdi {
+
+using detail::Target;
+
+namespace {
+
+// The source pixels one blit reads: a snapshot, so that a copy from a
+// surface onto itself reads what was there before it began.
+struct Source {
+    explicit Source(Handle h)
+    {
+        if (auto s = dcSurface(h)) image = s->image();
+    }
+    explicit operator bool() const { return !image.isNull(); }
+    QImage image;
+};
+
+// Runs pixel(dstRow, x, srcRow, sx) over every destination pixel the blit
+// may change, clipped to both images and the clip region. Sizes must be
+// positive; the source rectangle maps onto the destination's by the
+// nearest source pixel.
+template <class F>
+bool blit(Target& t, const QImage& src, int x, int y, int w, int h, int xSrc, int ySrc, int sw, int sh, F&& pixel)
+{
+    if (w < 0 || h < 0 || sw < 0 || sh < 0) return false;
+    if (w == 0 || h == 0 || sw == 0 || sh == 0) return true;
+    const QRect srcBounds = src.rect();
+    const bool stretched = sw != w || sh != h;
+    QRect want = detail::clampedRect(x, y, w, h, t.bounds);
+    if (!stretched)  // the source image, moved onto the destination
+        want &=
+            detail::clampedRect(int64_t(x) - xSrc, int64_t(y) - ySrc, srcBounds.width(), srcBounds.height(), t.bounds);
+    const QRegion area = t.area(want);
+    if (area.isEmpty()) return true;
+    // The source column and row of each destination column and row; -1
+    // where it lies outside the source.
+    auto mapAxis = [](int from, int count, int origin, int64_t dstLen, int64_t srcLen, int srcOrigin, int srcExtent) {
+        std::vector<int> map(count);
+        for (int i = 0; i < count; ++i) {
+            const int64_t d = int64_t(from) + i - origin;
+            const int64_t s = int64_t(srcOrigin) + (dstLen == srcLen ? d : (2 * d + 1) * srcLen / (2 * dstLen));
+            map[i] = s >= 0 && s < srcExtent ? int(s) : -1;
+        }
+        return map;
+    };
+    const QRect box = area.boundingRect();
+    const std::vector<int> cols = mapAxis(box.left(), box.width(), x, w, sw, xSrc, srcBounds.width());
+    const std::vector<int> rows = mapAxis(box.top(), box.height(), y, h, sh, ySrc, srcBounds.height());
+    auto pixels = t.surface->pixels();
+    for (const QRect& r : area) {
+        for (int dy = r.top(); dy <= r.bottom(); ++dy) {
+            const int sy = rows[dy - box.top()];
+            if (sy < 0) continue;
+            auto* d = reinterpret_cast<QRgb*>(pixels->scanLine(dy));
+            const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(sy));
+            if (!stretched) {
+                const int shift = xSrc - x;
+                for (int dx = r.left(); dx <= r.right(); ++dx) pixel(d[dx], s[dx + shift]);
+            } else {
+                for (int dx = r.left(); dx <= r.right(); ++dx)
+                    if (const int sx = cols[dx - box.left()]; sx >= 0) pixel(d[dx], s[sx]);
+            }
+        }
+        t.touched(r);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool bitBlt(Handle dst, int x, int y, int width, int height, Handle src, int xSrc, int ySrc)
+{
+    return stretchBlt(dst, x, y, width, height, src, xSrc, ySrc, width, height);
+}
+
+bool stretchBlt(Handle dst, int x, int y, int width, int height, Handle src, int xSrc, int ySrc, int srcWidth,
+                int srcHeight, bool smooth)
+{
+    Target t(dst);
+    Source s(src);
+    if (!t || !s) return false;
+    if (smooth && (srcWidth != width || srcHeight != height) && width > 0 && height > 0 && srcWidth > 0 &&
+        srcHeight > 0) {
+        const QRect part = detail::clampedRect(xSrc, ySrc, srcWidth, srcHeight, s.image.rect());
+        if (part.isEmpty()) return true;
+        // Scale the part that exists, in proportion, then copy it unstretched.
+        const int64_t w = int64_t(part.width()) * width / srcWidth, h = int64_t(part.height()) * height / srcHeight;
+        if (w < 1 || h < 1 || uint64_t(w) * uint64_t(h) * 4 > gdip::kMaxPixelBytes) return false;
+        const QImage scaled =
+            s.image.copy(part).scaled(int(w), int(h), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const int ox = x + int((int64_t(part.left()) - xSrc) * width / srcWidth);
+        const int oy = y + int((int64_t(part.top()) - ySrc) * height / srcHeight);
+        return blit(t, scaled, ox, oy, int(w), int(h), 0, 0, int(w), int(h),
+                    [](QRgb& d, QRgb sp) { d = sp | 0xFF000000u; });
+    }
+    return blit(t, s.image, x, y, width, height, xSrc, ySrc, srcWidth, srcHeight,
+                [](QRgb& d, QRgb sp) { d = sp | 0xFF000000u; });
+}
+
+bool transparentBlt(Handle dst, int x, int y, int width, int height, Handle src, int xSrc, int ySrc, int srcWidth,
+                    int srcHeight, uint32_t transparent)
+{
+    Target t(dst);
+    Source s(src);
+    if (!t || !s) return false;
+    const QRgb key = detail::toRgb(transparent) & 0xFFFFFFu;
+    return blit(t, s.image, x, y, width, height, xSrc, ySrc, srcWidth, srcHeight, [key](QRgb& d, QRgb sp) {
+        if ((sp & 0xFFFFFFu) != key) d = sp | 0xFF000000u;
+    });
+}
+
+bool alphaBlend(Handle dst, int x, int y, int width, int height, Handle src, int xSrc, int ySrc, int srcWidth,
+                int srcHeight, uint8_t alpha)
+{
+    Target t(dst);
+    Source s(src);
+    if (!t || !s) return false;
+    const uint32_t a = alpha, na = 255 - alpha;
+    return blit(t, s.image, x, y, width, height, xSrc, ySrc, srcWidth, srcHeight, [a, na](QRgb& d, QRgb sp) {
+        const uint32_t r = ((sp >> 16 & 0xFF) * a + (d >> 16 & 0xFF) * na + 127) / 255;
+        const uint32_t g = ((sp >> 8 & 0xFF) * a + (d >> 8 & 0xFF) * na + 127) / 255;
+        const uint32_t b = ((sp & 0xFF) * a + (d & 0xFF) * na + 127) / 255;
+        d = 0xFF000000u | r << 16 | g << 8 | b;
+    });
+}
+
+Handle createDIBSection(int width, int height)
+{
+    if (width < 1 || height < 1 || uint64_t(width) * uint64_t(height) * 4 > gdip::kMaxPixelBytes) return 0;
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull()) return 0;
+    auto surface = std::make_shared<gfx::Surface>(std::move(image));
+    {
+        // A new DIB is all zero bytes, the fourth ones too (QImage::fill
+        // would make them 0xFF).
+        auto pixels = surface->pixels();
+        std::memset(pixels->bits(), 0, size_t(pixels->sizeInBytes()));
+    }
+    Handle h = createBitmapOn(surface);
+    if (auto b = gfx::HandleTable::instance().get<Bitmap>(h, gfx::Kind::GdiBitmap)) {
+        b->dib = true;
+        b->fourthBytesKept = true;
+    }
+    return h;
+}
+
+DibView::DibView(Handle dibSection)
+{
+    auto b = gfx::HandleTable::instance().get<Bitmap>(dibSection, gfx::Kind::GdiBitmap);
+    if (!b || !b->dib) return;
+    pixels_ = b->surface->pixels();
+    image_ = &*pixels_;
+}
+
+int DibView::width() const { return image_ ? image_->width() : 0; }
+int DibView::height() const { return image_ ? image_->height() : 0; }
+
+uchar* DibView::row(int r) const
+{
+    if (!image_ || r < 0 || r >= image_->height()) return nullptr;
+    return image_->scanLine(image_->height() - 1 - r);
+}
+
+}  // namespace pw::gdi

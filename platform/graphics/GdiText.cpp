@@ -1,0 +1,130 @@
+#include "platform/graphics/GdiText.h"
+
+#include "platform/graphics/GdiTarget.h"
+#include "platform/graphics/GdipText.h"
+
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+namespace pw::gdi {
+
+QFont qtFont(const LogFont& lf)
+{
+    QFont font;
+    const QString family = gdip::resolveFamily(lf.faceName);
+    if (!family.isEmpty()) font.setFamily(family);
+    font.setPixelSize(std::max(1, std::abs(lf.height == 0 ? 12 : lf.height)));
+    if (lf.weight > 0) font.setWeight(QFont::Weight(std::clamp(int(lf.weight), 1, 1000)));
+    font.setItalic(lf.italic);
+    font.setUnderline(lf.underline);
+    font.setStrikeOut(lf.strikeOut);
+    return font;
+}
+
+namespace {
+
+// The text to show and the position of the underlined character (-1 for
+// none) after "&" prefixes.
+QString stripPrefixes(const QString& text, int& underlined)
+{
+    underlined = -1;
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size()) {
+            ++i;
+            if (text[i] != u'&') underlined = int(out.size());
+        } else if (text[i] == u'&') {
+            continue;  // a lone "&" at the end shows nothing
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+int drawText(Handle h, const QString& text, int count, const QRect& rect, uint32_t format, QRect* inked)
+{
+    detail::Target t(h);
+    if (!t) return 0;
+    LogFont lf = defaultUiFont();
+    getObject(t.dc->font, lf);
+    const QFont font = qtFont(lf);
+    QString shown = count < 0 || count >= text.size() ? text : text.left(count);
+    int underlined = -1;
+    if (!(format & DT_NOPREFIX)) shown = stripPrefixes(shown, underlined);
+    const bool single = format & DT_SINGLELINE;
+    const bool wrap = !single && (format & DT_WORDBREAK);
+    const int width = rect.right() - rect.left(), height = rect.bottom() - rect.top();
+    const QFontMetricsF metrics(font);
+    if ((format & DT_END_ELLIPSIS) && !wrap) shown = metrics.elidedText(shown, Qt::ElideRight, std::max(width, 0));
+
+    QTextLayout layout(single ? QString(shown).replace(u'\n', u' ') : shown, font);
+    QTextOption option;
+    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    layout.setTextOption(option);
+    if (underlined >= 0 && underlined < shown.size()) {
+        QTextLayout::FormatRange range;
+        range.start = underlined;
+        range.length = 1;
+        range.format.setFontUnderline(true);
+        layout.setFormats({range});
+    }
+    layout.beginLayout();
+    qreal y = 0, widest = 0;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        if (wrap)
+            line.setLineWidth(std::max(width, 1));
+        else if (single)
+            line.setNumColumns(int(layout.text().size()));
+        else
+            line.setLineWidth(1e6);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    const qreal textHeight = y;
+
+    // Lines placed in the rectangle.
+    qreal top = rect.top();
+    if (single && (format & DT_VCENTER)) top = rect.top() + (height - textHeight) / 2;
+    if (single && (format & DT_BOTTOM)) top = rect.bottom() - textHeight;
+    QRectF covered;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        QTextLine line = layout.lineAt(i);
+        const qreal w = line.naturalTextWidth();
+        qreal left = rect.left();
+        if (format & DT_CENTER) left = rect.left() + (width - w) / 2;
+        if (format & DT_RIGHT) left = rect.right() - w;
+        line.setPosition(QPointF(std::floor(left), std::floor(top + line.y())));
+        covered |= QRectF(line.position(), QSizeF(w, line.height()));
+    }
+    if (inked) *inked = covered.toAlignedRect();
+    if (shown.isEmpty()) return int(std::lround(textHeight));
+
+    t.beforePainter();
+    auto d = gfx::Surface::draw(t.surface, t.dc.get());
+    if (!d) return 0;
+    d->setTransform(QTransform());
+    d->setRenderHint(QPainter::Antialiasing, false);
+    d->setRenderHint(QPainter::TextAntialiasing, false);
+    d->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    d->setOpacity(1);
+    QRegion clip(t.bounds);
+    if (!(format & DT_NOCLIP)) clip &= QRect(rect.left(), rect.top(), std::max(width, 0), std::max(height, 0));
+    if (t.dc->clipped) clip &= t.dc->clip;
+    d->setClipRegion(clip);
+    if (t.dc->bkMode == OPAQUE) d->fillRect(covered, QColor(detail::toRgb(t.dc->bkColor)));
+    d->setPen(QColor(detail::toRgb(t.dc->textColor)));
+    layout.draw(&*d, QPointF(0, 0));
+    t.touched(covered.toAlignedRect() & clip.boundingRect());
+    return std::max(1, int(std::lround(textHeight)));
+}
+
+}  // namespace pw::gdi

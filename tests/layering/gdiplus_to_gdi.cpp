@@ -1,0 +1,1 @@
+#include "paintwell/gdi/cGDIPen.h"

@@ -1,0 +1,2 @@
+#include "paintwell/gdiplus/cImage.h"
+#include "paintwell/global/cGDIPlusGlobal.h"

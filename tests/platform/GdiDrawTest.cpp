@@ -1,0 +1,277 @@
+// The GDI drawing layer: DC state, the pixel-exact loops, blits and text.
+
+#include "GdipTestSupport.h"
+#include "platform/graphics/GdiBlit.h"
+#include "platform/graphics/GdiDraw.h"
+#include "platform/graphics/GdiText.h"
+
+#include <QGuiApplication>
+
+using namespace pw::gdi;
+
+namespace {
+
+class GdiTest : public GdipTest {
+protected:
+    // A memory DC with a w × h bitmap selected, filled with fill.
+    Handle makeDc(int w, int h, uint32_t fill = 0)
+    {
+        Handle dc = createCompatibleDC();
+        Handle bm = createBitmap(w, h);
+        selectObject(dc, bm);
+        Handle b = createSolidBrush(fill);
+        fillRect(dc, 0, 0, w, h, b);
+        deleteObject(b);
+        made_.push_back({dc, bm});
+        return dc;
+    }
+    void TearDown() override
+    {
+        for (auto [dc, bm] : made_) {
+            deleteDC(dc);
+            deleteObject(bm);
+        }
+        GdipTest::TearDown();
+    }
+    static QImage pixelsOf(Handle dc) { return dcSurface(dc)->image(); }
+    static uint32_t at(Handle dc, int x, int y) { return pixelsOf(dc).pixel(x, y) & 0xFFFFFF; }
+
+private:
+    std::vector<std::pair<Handle, Handle>> made_;
+};
+
+// The set pixels of a DC filled black and drawn on in white.
+std::set<std::pair<int, int>> lit(const QImage& image)
+{
+    std::set<std::pair<int, int>> out;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) & 0xFFFFFF) out.insert({x, y});
+    return out;
+}
+
+}  // namespace
+
+TEST_F(GdiTest, FillRectExcludesRightAndBottomAndKeepsInsideTheClip)
+{
+    Handle dc = makeDc(8, 8);
+    Handle white = createSolidBrush(0xFFFFFF);
+    Handle clip = createRectRgn(0, 0, 3, 8);
+    EXPECT_EQ(selectClipRgn(dc, clip), SIMPLEREGION);
+    EXPECT_TRUE(fillRect(dc, 1, 1, 5, 3, white));
+    EXPECT_EQ(lit(pixelsOf(dc)), (std::set<std::pair<int, int>>{{1, 1}, {2, 1}, {1, 2}, {2, 2}}));
+    EXPECT_EQ(getPixel(dc, 4, 4), CLR_INVALID) << "outside the clip";
+    EXPECT_EQ(setPixel(dc, 4, 4, 0xFF), CLR_INVALID);
+    selectClipRgn(dc, 0);
+    EXPECT_EQ(setPixel(dc, 4, 4, 0xFF), 0xFFu);
+    EXPECT_EQ(getPixel(dc, 4, 4), 0xFFu);
+    EXPECT_EQ(getPixel(dc, 8, 0), CLR_INVALID);
+    deleteObject(clip);
+    deleteObject(white);
+}
+
+TEST_F(GdiTest, OnePixelLinesStopBeforeTheirEndPoint)
+{
+    struct Case {
+        QPoint from, to;
+        std::set<std::pair<int, int>> pixels;
+    } cases[] = {
+        {{0, 0}, {5, 0}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}}},
+        {{2, 4}, {2, 1}, {{2, 4}, {2, 3}, {2, 2}}},
+        {{0, 0}, {3, 3}, {{0, 0}, {1, 1}, {2, 2}}},
+        {{3, 3}, {3, 3}, {}},
+    };
+    for (const Case& c : cases) {
+        Handle dc = makeDc(8, 8);
+        Handle pen = createPen(PS_SOLID, 1, 0xFFFFFF);
+        Handle old = selectObject(dc, pen);
+        EXPECT_EQ(old, stockPen());
+        moveToEx(dc, c.from.x(), c.from.y());
+        EXPECT_TRUE(lineTo(dc, c.to.x(), c.to.y()));
+        EXPECT_EQ(lit(pixelsOf(dc)), c.pixels) << c.from.x() << "," << c.from.y() << " → " << c.to.x();
+        selectObject(dc, old);
+        deleteObject(pen);
+    }
+}
+
+TEST_F(GdiTest, DottedPensRunInTheirDocumentedLengths)
+{
+    Handle dc = makeDc(12, 1);
+    Handle pen = createPen(PS_DOT, 1, 0xFFFFFF);
+    Handle old = selectObject(dc, pen);
+    moveToEx(dc, 0, 0);
+    lineTo(dc, 12, 0);
+    QString runs;
+    for (int x = 0; x < 12; ++x) runs += at(dc, x, 0) ? u'#' : u'.';
+    EXPECT_EQ(runs, "###...###...");
+    selectObject(dc, old);
+    deleteObject(pen);
+}
+
+TEST_F(GdiTest, XorFramesDrawnTwiceRestoreEveryPixel)
+{
+    Handle dc = makeDc(10, 10, 0x123456);
+    setPixel(dc, 3, 3, 0xABCDEF);
+    const QImage before = pixelsOf(dc);
+    const uint8_t checker[8] = {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};
+    Handle pattern = createPatternBrush(checker);
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(setROP2(dc, R2_XORPEN), R2_COPYPEN);
+        EXPECT_TRUE(frameRect(dc, 2, 3, 9, 8, pattern));
+        setROP2(dc, R2_COPYPEN);
+        EXPECT_TRUE(drawFocusRect(dc, 1, 1, 7, 6));
+        if (round == 0) EXPECT_NE(pixelsOf(dc), before);
+    }
+    EXPECT_EQ(pixelsOf(dc), before);
+    deleteObject(pattern);
+}
+
+TEST_F(GdiTest, RectangleGradientStartsAtItsFirstPixelAndReachesTheEndAtTheExcludedEdge)
+{
+    Handle dc = makeDc(10, 2);
+    // Given right to left: the left edge still takes the left vertex's colour.
+    const TriVertex v[] = {{10, 2, 0, 0, 0xFF00, 0}, {0, 0, 0xFF00, 0, 0, 0}};
+    const GradientRect r{0, 1};
+    EXPECT_TRUE(gradientFill(dc, v, 2, &r, 1, GRADIENT_FILL_RECT_H));
+    for (int x = 0; x < 10; ++x) {
+        const uint32_t c = getPixel(dc, x, 1);
+        EXPECT_NEAR(int(c & 0xFF), 255 - 255 * x / 10, 1) << x;
+        EXPECT_NEAR(int(c >> 16), 255 * x / 10, 1) << x;
+    }
+    const GradientRect bad{0, 2};
+    EXPECT_FALSE(gradientFill(dc, v, 2, &bad, 1, GRADIENT_FILL_RECT_V)) << "a vertex index past the array";
+}
+
+TEST_F(GdiTest, CopiesReachingPastEitherImageChangeOnlyPixelsInsideBoth)
+{
+    struct Case {
+        int x, y, w, h, xs, ys;
+    } cases[] = {
+        {-3, -3, 8, 8, 0, 0}, {5, 5, 8, 8, 0, 0},      {0, 0, 8, 8, -4, -2},           {0, 0, 9, 9, 3, 3},
+        {2, 2, 3, 3, 5, 5},   {-100, 0, 300, 6, 0, 0}, {0, 0, 6, 6, INT32_MAX - 2, 0},
+    };
+    for (const Case& c : cases) {
+        Handle src = makeDc(6, 6);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 6; ++x) setPixel(src, x, y, uint32_t(x + 1) | uint32_t(y + 1) << 8);
+        Handle dst = makeDc(7, 7, 0xFF0000);
+        EXPECT_TRUE(bitBlt(dst, c.x, c.y, c.w, c.h, src, c.xs, c.ys));
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 7; ++x) {
+                const int64_t sx = int64_t(x) - c.x + c.xs, sy = int64_t(y) - c.y + c.ys;
+                const bool inside = x >= c.x && x < int64_t(c.x) + c.w && y >= c.y && y < c.y + c.h && sx >= 0 &&
+                                    sx < 6 && sy >= 0 && sy < 6;
+                const uint32_t want = inside ? uint32_t(sx + 1) | uint32_t(sy + 1) << 8 : 0xFF0000u;
+                ASSERT_EQ(getPixel(dst, x, y), want) << x << "," << y << " case " << c.x << "," << c.xs;
+            }
+    }
+}
+
+TEST_F(GdiTest, KeyedCopiesCompareRgbOnlyAndBlendsMixByTheConstantAlpha)
+{
+    Handle src = makeDc(4, 4, 0xFFFFFF);
+    setPixel(src, 1, 1, 0xFF00FF);
+    // The fourth byte of the source's pixel is not compared.
+    dcSurface(src)->pixels()->setPixel(2, 1, 0x00FF00FF);
+    Handle dst = makeDc(4, 4, 0);
+    EXPECT_TRUE(transparentBlt(dst, 0, 0, 4, 4, src, 0, 0, 4, 4, 0xFF00FF));
+    EXPECT_EQ(at(dst, 1, 1), 0u);
+    EXPECT_EQ(at(dst, 2, 1), 0u);
+    EXPECT_EQ(at(dst, 2, 2), 0xFFFFFFu);
+
+    Handle black = makeDc(8, 8, 0);
+    Handle white = makeDc(4, 4, 0xFFFFFF);
+    EXPECT_TRUE(alphaBlend(black, 0, 0, 8, 8, white, 0, 0, 4, 4, 128)) << "a half-size source stretches";
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const uint32_t c = at(black, x, y);
+            ASSERT_EQ(c, 0x808080u) << x << "," << y;
+        }
+}
+
+TEST_F(GdiTest, ADibSectionStartsZeroAndOffersItsRowsBottomUp)
+{
+    Handle dib = createDIBSection(3, 2);
+    ASSERT_NE(dib, 0u);
+    {
+        DibView view(dib);
+        ASSERT_TRUE(view);
+        for (int r = 0; r < 2; ++r)
+            for (int i = 0; i < 12; ++i) EXPECT_EQ(view.row(r)[i], 0) << r;
+        view.row(0)[0] = 0x40;  // blue of the bottom row's first pixel
+        view.row(0)[3] = 0x80;  // its fourth byte, kept for raw access
+    }
+    Handle dc = createCompatibleDC();
+    Handle old = selectObject(dc, dib);
+    EXPECT_EQ(getPixel(dc, 0, 1), 0x400000u) << "row 0 of the view is the picture's bottom row";
+    EXPECT_EQ(DibView(dib).row(0)[3], 0x80);
+    selectObject(dc, old);
+    deleteDC(dc);
+    deleteObject(dib);
+    EXPECT_FALSE(DibView(createBitmap(0, 0)));
+}
+
+TEST_F(GdiTest, FreedOrWrongHandlesFailTheCall)
+{
+    Handle dc = makeDc(4, 4);
+    Handle brush = createSolidBrush(0xFF);
+    deleteObject(brush);
+    EXPECT_FALSE(fillRect(dc, 0, 0, 4, 4, brush));
+    EXPECT_FALSE(fillRect(brush, 0, 0, 4, 4, stockBrush()));
+    EXPECT_FALSE(deleteObject(stockPen()));
+    EXPECT_EQ(createPen(6, 1, 0), 0u);
+    EXPECT_EQ(setTextColor(dc, 0x80000012), CLR_INVALID);
+    EXPECT_FALSE(bitBlt(dc, 0, 0, 4, 4, brush, 0, 0));
+}
+
+TEST_F(GdiTest, AWindowDcDrawsOnTheBackingSurfaceAndInvalidatesWhatItTouched)
+{
+    auto surface = std::make_shared<pw::gfx::Surface>(QImage(20, 20, QImage::Format_RGB32));
+    QRect invalidated;
+    registerWindow(77, Window{surface, [&](const QRect& r) { invalidated |= r; }});
+    Handle dc = getDC(77);
+    ASSERT_NE(dc, 0u);
+    Handle b = createSolidBrush(0xFF);
+    fillRect(dc, 2, 3, 6, 5, b);
+    EXPECT_EQ(invalidated, QRect(2, 3, 4, 2));
+    EXPECT_EQ(surface->image().pixel(2, 3) & 0xFFFFFF, 0xFF0000u);
+    deleteObject(b);
+    EXPECT_FALSE(releaseDC(78, dc));
+    EXPECT_TRUE(releaseDC(77, dc));
+    unregisterWindow(77);
+    EXPECT_EQ(getDC(77), 0u);
+}
+
+TEST_F(GdiTest, DrawTextPlacesItsLinesAsDrawTextDoes)
+{
+    int argc = 0;
+    QGuiApplication app(argc, nullptr);
+    Handle dc = makeDc(200, 60);
+    setTextColor(dc, 0xFFFFFF);
+    setBkMode(dc, TRANSPARENT);
+    const QRect box(0, 0, 200, 60);
+    QRect left, centre, right, middle, bottom, wrapped;
+    EXPECT_GT(drawText(dc, "Hello", -1, box, DT_SINGLELINE, &left), 0);
+    EXPECT_EQ(left.topLeft(), QPoint(0, 0));
+    drawText(dc, "Hello", -1, box, DT_SINGLELINE | DT_CENTER, &centre);
+    drawText(dc, "Hello", -1, box, DT_SINGLELINE | DT_RIGHT, &right);
+    drawText(dc, "Hello", -1, box, DT_SINGLELINE | DT_VCENTER, &middle);
+    drawText(dc, "Hello", -1, box, DT_SINGLELINE | DT_BOTTOM, &bottom);
+    EXPECT_NEAR(centre.center().x(), 100, 2);
+    EXPECT_NEAR(right.right(), 199, 2);
+    EXPECT_NEAR(middle.center().y(), 30, 2);
+    EXPECT_NEAR(bottom.bottom(), 59, 2);
+    drawText(dc, "one two three four", -1, QRect(0, 0, 40, 60), DT_WORDBREAK, &wrapped);
+    EXPECT_GT(wrapped.height(), left.height());
+    QRect withPrefix, withoutPrefix, clipped, elided;
+    drawText(dc, "A&&B", -1, box, DT_SINGLELINE, &withPrefix);
+    drawText(dc, "A&&B", -1, box, DT_SINGLELINE | DT_NOPREFIX, &withoutPrefix);
+    EXPECT_LT(withPrefix.width(), withoutPrefix.width());
+    drawText(dc, "a long line of text", 99, QRect(0, 0, 30, 20), DT_SINGLELINE | DT_END_ELLIPSIS, &elided);
+    EXPECT_LE(elided.width(), 30);
+    // Ink stays in the rectangle unless DT_NOCLIP.
+    Handle quiet = makeDc(100, 40);
+    setTextColor(quiet, 0xFFFFFF);
+    drawText(quiet, "WWWWWWWW", -1, QRect(0, 0, 10, 10), DT_SINGLELINE, &clipped);
+    for (auto [x, y] : lit(pixelsOf(quiet))) ASSERT_TRUE(x < 10 && y < 10) << x << "," << y;
+}
