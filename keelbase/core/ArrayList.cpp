@@ -56,7 +56,7 @@ const pw::MemberTable* ArrayList::memberTable() const
 {
     using pw::bind::member;
     static const pw::MemberTable& table =
-        *new pw::MemberTable(pw::MemberTable()
+        pw::permanentTable(pw::MemberTable()
                                  .get("Count", member(&ArrayList::Count))
                                  .get("Item", member(&ArrayList::Item))
                                  .let("Item", member(&ArrayList::LetItem))
@@ -73,7 +73,7 @@ const pw::MemberTable* ArrayList::memberTable() const
 const pw::MemberTable* DictionaryEntry::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable& table = *new pw::MemberTable(pw::MemberTable()
+    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
                                                                    .get("Key", member(&DictionaryEntry::Key))
                                                                    .let("Key", member(&DictionaryEntry::LetKey))
                                                                    .set("Key", member(&DictionaryEntry::LetKey))
@@ -156,7 +156,7 @@ const pw::MemberTable* Hashtable::memberTable() const
 {
     using pw::bind::member;
     static const pw::MemberTable& table =
-        *new pw::MemberTable(pw::MemberTable()
+        pw::permanentTable(pw::MemberTable()
                                  .get("Count", member(&Hashtable::Count))
                                  .method("Add", member(&Hashtable::Add))
                                  .method("ContainsKey", member(&Hashtable::ContainsKey))

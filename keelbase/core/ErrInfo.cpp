@@ -57,7 +57,7 @@ const pw::MemberTable* ErrInfo::memberTable() const
 {
     using pw::bind::member;
     static const pw::MemberTable& table =
-        *new pw::MemberTable(withProtocol(pw::MemberTable()
+        pw::permanentTable(withProtocol(pw::MemberTable()
                                               .method("Clear", member(&ErrInfo::Clear))
                                               .get("Key", member(&ErrInfo::Key))
                                               .let("Key", member(&ErrInfo::LetKey))
@@ -145,7 +145,7 @@ pw::Ref<ErrInfo> ErrInfos::itemOnMiss()
 const pw::MemberTable* ErrInfos::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable& table = *new pw::MemberTable(withProtocol(
+    static const pw::MemberTable& table = pw::permanentTable(withProtocol(
         pw::MemberTable()
             .get("AllKeys", member(&ErrInfos::AllKeys))
             .get("Keys", member(&ErrInfos::Keys))
@@ -177,7 +177,7 @@ const pw::MemberTable* Result::memberTable() const
 {
     using pw::bind::member;
     static const pw::MemberTable& table =
-        *new pw::MemberTable(withProtocol(pw::MemberTable()
+        pw::permanentTable(withProtocol(pw::MemberTable()
                                               .get("ErrorInfos", member(&Result::ErrorInfos))
                                               .get("Value", member(&Result::Value))
                                               .let("Value", member(&Result::LetValue))

@@ -194,7 +194,7 @@ const pw::MemberTable* Lib::memberTable() const
     using pw::bind::member;
     // Dispatch names match without regard to case.
     static const pw::MemberTable& table =
-        *new pw::MemberTable(pw::MemberTable()
+        pw::permanentTable(pw::MemberTable()
                                  .get("MainPath", member(&Lib::MainPath))
                                  .let("MainPath", member(&Lib::LetMainPath))
                                  .get("Libs", member(&Lib::Libs))

@@ -154,7 +154,7 @@ const pw::MemberTable* AsyncInvoke::memberTable() const
 {
     using pw::bind::member;
     static const pw::MemberTable& table =
-        *new pw::MemberTable(pw::MemberTable()
+        pw::permanentTable(pw::MemberTable()
                                  .method("Start", member(&AsyncInvoke::Start))
                                  .method("Abort", member(&AsyncInvoke::Abort))
                                  .method("ToString", member(&AsyncInvoke::ToString))

@@ -85,7 +85,7 @@ const pw::MemberTable* StopWait::memberTable() const
 {
     using pw::bind::member;
     static const pw::MemberTable& table =
-        *new pw::MemberTable(pw::MemberTable()
+        pw::permanentTable(pw::MemberTable()
                                  .method("Wait", member(&StopWait::Wait))
                                  .method("WaitSpan",
                                          [](pw::Object& self, pw::Args& args) -> pw::Variant {

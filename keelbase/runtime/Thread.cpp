@@ -425,7 +425,7 @@ namespace {
 const pw::MemberTable& threadEvents()
 {
     // Dispatch ids 1 to 9 in the order of the class's event interface.
-    static const pw::MemberTable& table = *new pw::MemberTable(pw::MemberTable()
+    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
                                                                    .method("OnThreadCreateSuccess", {})
                                                                    .method("OnThreadCreateFailure", {})
                                                                    .method("OnThreadStart", {})
@@ -760,7 +760,7 @@ const pw::MemberTable* Thread::memberTable() const
 {
     using pw::bind::callTyped;
     using pw::bind::member;
-    static const pw::MemberTable& table = *new pw::MemberTable(
+    static const pw::MemberTable& table = pw::permanentTable(
         pw::MemberTable()
             .method("Create",
                     [](pw::Object& self, pw::Args& args) {
@@ -840,7 +840,7 @@ const pw::MemberTable* WorkerHandle::memberTable() const
 {
     using pw::bind::member;
     static const pw::MemberTable& table =
-        *new pw::MemberTable(pw::MemberTable()
+        pw::permanentTable(pw::MemberTable()
                                  .get("Handle", member(&WorkerHandle::Handle))
                                  .get("ID", member(&WorkerHandle::ID))
                                  .get("PseudoHandle", member(&WorkerHandle::PseudoHandle))

@@ -6,7 +6,7 @@ namespace keelbase {
 
 const pw::MemberTable* TimeSpan::memberTable() const
 {
-    static const pw::MemberTable& table = *new pw::MemberTable(
+    static const pw::MemberTable& table = pw::permanentTable(
         pw::MemberTable().get("TotalMilliseconds", pw::bind::member(&TimeSpan::TotalMilliseconds)));
     return &table;
 }

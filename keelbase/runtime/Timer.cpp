@@ -34,7 +34,7 @@ protected:
 
 const pw::MemberTable& timerEvents()
 {
-    static const pw::MemberTable& table = *new pw::MemberTable(pw::MemberTable().method("Timer", {}, 1));
+    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable().method("Timer", {}, 1));
     return table;
 }
 
@@ -168,7 +168,7 @@ void TimerProc(int32_t id)
 const pw::MemberTable* ITimerEventListener::memberTable() const
 {
     static const pw::MemberTable& table =
-        *new pw::MemberTable(pw::MemberTable().method("Timer", pw::bind::member(&ITimerEventListener::Timer)));
+        pw::permanentTable(pw::MemberTable().method("Timer", pw::bind::member(&ITimerEventListener::Timer)));
     return &table;
 }
 
@@ -278,7 +278,7 @@ const pw::MemberTable* Timer::memberTable() const
 {
     using pw::bind::member;
     static const pw::MemberTable& table =
-        *new pw::MemberTable(pw::MemberTable()
+        pw::permanentTable(pw::MemberTable()
                                  .method("GetEventListeners", member(&Timer::GetEventListeners))
                                  .method("RemoveEventListener",
                                          [](pw::Object& self, pw::Args& args) -> pw::Variant {

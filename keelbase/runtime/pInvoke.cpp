@@ -142,7 +142,7 @@ pw::Ref<pw::Object> pInvoke::Clone()
 const pw::MemberTable* pInvoke::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable& table = *new pw::MemberTable(pw::MemberTable()
+    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
                                                                    .method("Invoke", member(&pInvoke::operator()))
                                                                    .method("ToString", member(&pInvoke::ToString))
                                                                    .method("GetHashCode", member(&pInvoke::GetHashcode))
@@ -190,7 +190,7 @@ const pw::MemberTable* pInvokeNesting::memberTable() const
 {
     using pw::bind::member;
     static const pw::MemberTable& table =
-        *new pw::MemberTable(pw::MemberTable()
+        pw::permanentTable(pw::MemberTable()
                                  .method("Invoke", member(&pInvokeNesting::operator()))
                                  .method("ToString", member(&pInvokeNesting::ToString))
                                  .method("GetHashCode", member(&pInvokeNesting::GetHashcode))

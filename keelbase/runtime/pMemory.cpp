@@ -115,7 +115,7 @@ const pw::MemberTable* pMemory::memberTable() const
 {
     using pw::bind::member;
     static const pw::MemberTable& table =
-        *new pw::MemberTable(pw::MemberTable()
+        pw::permanentTable(pw::MemberTable()
                                  .method("Register",
                                          [](pw::Object& self, pw::Args& args) -> pw::Variant {
                                              if (args.empty() || args.size() > 3)

@@ -649,7 +649,7 @@ const pw::MemberTable* Storage::memberTable() const
 {
     using pw::bind::member;
     using S = Storage;
-    static const pw::MemberTable table = pw::MemberTable()
+    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
                                              .method("pGetStorageTypeName", member(&S::pGetStorageTypeName))
                                              .get("Path", member(&S::Path))
                                              .get("Version", member(&S::Version))
@@ -672,7 +672,7 @@ const pw::MemberTable* Storage::memberTable() const
                                              .method("AddByteArray", member(&S::AddByteArray))
                                              .method("AddText", member(&S::AddText))
                                              .method("AddImage", member(&S::AddImage))
-                                             .method("pGetMIME", member(&S::pGetMIME));
+                                             .method("pGetMIME", member(&S::pGetMIME)));
     return &table;
 }
 

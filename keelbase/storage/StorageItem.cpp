@@ -355,7 +355,7 @@ const pw::MemberTable* StorageItem::memberTable() const
 {
     using pw::bind::member;
     using S = StorageItem;
-    static const pw::MemberTable table = pw::MemberTable()
+    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
                                              .get("guid", member(&S::guid))
                                              .get("Key", member(&S::Key))
                                              .get("ItemType", member(&S::ItemType))
@@ -381,7 +381,7 @@ const pw::MemberTable* StorageItem::memberTable() const
                                              .get("Text", member(&S::Text))
                                              .get("Image", member(&S::Image))
                                              .get("Bytes", member(&S::Bytes))
-                                             .get("Stream", member(&S::Stream));
+                                             .get("Stream", member(&S::Stream)));
     return &table;
 }
 

@@ -276,7 +276,7 @@ const pw::MemberTable* StorageItems::memberTable() const
 {
     using pw::bind::member;
     using S = StorageItems;
-    static const pw::MemberTable table =
+    static const pw::MemberTable& table = pw::permanentTable(
         pw::MemberTable()
             .get("AllKeys", member(&S::AllKeys))
             .get("Parent", member(&S::Parent))
@@ -302,7 +302,7 @@ const pw::MemberTable* StorageItems::memberTable() const
                         dynamic_cast<S&>(self).Rebirth(r);
                         return {};
                     }))
-            .method("Clone", member(&S::cloned));
+            .method("Clone", member(&S::cloned)));
     return &table;
 }
 

@@ -419,7 +419,7 @@ bool UnZipper::Equals(pw::Variant& Value) { return identityEquals(this, Value); 
 const pw::MemberTable* UnZipper::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table = pw::MemberTable()
+    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
                                              .method("AddEventListener", member(&UnZipper::AddEventListener))
                                              .method("GetEventListeners", member(&UnZipper::GetEventListeners))
                                              .method("RemoveEventListener", member(&UnZipper::RemoveEventListener))
@@ -436,7 +436,7 @@ const pw::MemberTable* UnZipper::memberTable() const
                                              .method("Extract", member(&UnZipper::Extract))
                                              .method("ToString", member(&UnZipper::ToString))
                                              .method("GetHashCode", member(&UnZipper::GetHashCode))
-                                             .method("Equals", member(&UnZipper::Equals));
+                                             .method("Equals", member(&UnZipper::Equals)));
     return &table;
 }
 
