@@ -29,10 +29,10 @@ const pw::MemberTable* KeyValuePair::memberTable() const
 {
     static const pw::MemberTable& table =
         pw::permanentTable(withProtocol(pw::MemberTable()
-                                              .get("Key", pw::bind::member(&KeyValuePair::Key))
-                                              .get("Value", pw::bind::member(&KeyValuePair::Value))
-                                              .let("Value", pw::bind::member(&KeyValuePair::LetValue))
-                                              .set("Value", pw::bind::member(&KeyValuePair::LetValue))));
+                                            .get("Key", pw::bind::member(&KeyValuePair::Key))
+                                            .get("Value", pw::bind::member(&KeyValuePair::Value))
+                                            .let("Value", pw::bind::member(&KeyValuePair::LetValue))
+                                            .set("Value", pw::bind::member(&KeyValuePair::LetValue))));
     return &table;
 }
 

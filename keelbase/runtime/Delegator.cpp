@@ -131,8 +131,8 @@ const pw::MemberTable* DelegatorStatic::memberTable() const
     using pw::bind::member;
     static const pw::MemberTable& table =
         pw::permanentTable(pw::MemberTable()
-                                 .method("GetAddressOf", member(&DelegatorStatic::GetAddressOf))
-                                 .method("CallFunc", member(&DelegatorStatic::CallFunc)));
+                               .method("GetAddressOf", member(&DelegatorStatic::GetAddressOf))
+                               .method("CallFunc", member(&DelegatorStatic::CallFunc)));
     return &table;
 }
 

@@ -27,8 +27,8 @@ const pw::MemberTable* ErrInfoStatic::memberTable() const
 {
     using pw::bind::member;
     static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
-                                                                   .method("Convert", member(&ErrInfoStatic::Convert))
-                                                                   .get("LastErr", member(&ErrInfoStatic::LastErr)));
+                                                                 .method("Convert", member(&ErrInfoStatic::Convert))
+                                                                 .get("LastErr", member(&ErrInfoStatic::LastErr)));
     return &table;
 }
 

@@ -29,10 +29,10 @@ struct HookedTable {
 const pw::MemberTable& eventTable()
 {
     static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
-                                                                   .method("BeforeTerminate", {})
-                                                                   .method("BeforeInvoke", {})
-                                                                   .method("AfterInvoke", {})
-                                                                   .method("DynamicInvoke", {}));
+                                                                 .method("BeforeTerminate", {})
+                                                                 .method("BeforeInvoke", {})
+                                                                 .method("AfterInvoke", {})
+                                                                 .method("DynamicInvoke", {}));
     return table;
 }
 
@@ -208,12 +208,11 @@ const pw::MemberTable* IHookedObjectEventListener::memberTable() const
 {
     using pw::bind::member;
     using L = IHookedObjectEventListener;
-    static const pw::MemberTable& table =
-        pw::permanentTable(pw::MemberTable()
-                                 .method("BeforeTerminate", member(&L::BeforeTerminate))
-                                 .method("BeforeInvoke", member(&L::BeforeInvoke))
-                                 .method("AfterInvoke", member(&L::AfterInvoke))
-                                 .method("DynamicInvoke", member(&L::DynamicInvoke)));
+    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
+                                                                 .method("BeforeTerminate", member(&L::BeforeTerminate))
+                                                                 .method("BeforeInvoke", member(&L::BeforeInvoke))
+                                                                 .method("AfterInvoke", member(&L::AfterInvoke))
+                                                                 .method("DynamicInvoke", member(&L::DynamicInvoke)));
     return &table;
 }
 
@@ -462,26 +461,26 @@ const pw::MemberTable* HookedObject::memberTable() const
     using H = HookedObject;
     static const pw::MemberTable& table =
         pw::permanentTable(pw::MemberTable()
-                                 .method("AddEventListener", member(&H::AddEventListener))
-                                 .method("RemoveEventListener", member(&H::RemoveEventListener))
-                                 .get("Tag", member(&H::Tag))
-                                 .let("Tag", member(&H::LetTag))
-                                 .get("TagLong", member(&H::TagLong))
-                                 .let("TagLong", member(&H::LetTagLong))
-                                 .get("TagVariant", member(&H::TagVariant))
-                                 .let("TagVariant", member(&H::LetTagVariant))
-                                 .set("TagVariant", member(&H::LetTagVariant))
-                                 .get("RefCount", member(&H::RefCount))
-                                 .get("NeedReverseInvokeArgs", member(&H::NeedReverseInvokeArgs))
-                                 .let("NeedReverseInvokeArgs", member(&H::LetNeedReverseInvokeArgs))
-                                 .method("GetObject", member(&H::GetObject))
-                                 .method("GetDispatch", member(&H::GetDispatch))
-                                 .method("GetUnknown", member(&H::GetUnknown))
-                                 .get("InvokeHookMode", member(&H::InvokeHookMode))
-                                 .let("InvokeHookMode", member(&H::LetInvokeHookMode))
-                                 .get("IsOnHook", member(&H::IsOnHook))
-                                 .method("UnHook", member(&H::UnHook))
-                                 .method("ReHook", member(&H::ReHook)));
+                               .method("AddEventListener", member(&H::AddEventListener))
+                               .method("RemoveEventListener", member(&H::RemoveEventListener))
+                               .get("Tag", member(&H::Tag))
+                               .let("Tag", member(&H::LetTag))
+                               .get("TagLong", member(&H::TagLong))
+                               .let("TagLong", member(&H::LetTagLong))
+                               .get("TagVariant", member(&H::TagVariant))
+                               .let("TagVariant", member(&H::LetTagVariant))
+                               .set("TagVariant", member(&H::LetTagVariant))
+                               .get("RefCount", member(&H::RefCount))
+                               .get("NeedReverseInvokeArgs", member(&H::NeedReverseInvokeArgs))
+                               .let("NeedReverseInvokeArgs", member(&H::LetNeedReverseInvokeArgs))
+                               .method("GetObject", member(&H::GetObject))
+                               .method("GetDispatch", member(&H::GetDispatch))
+                               .method("GetUnknown", member(&H::GetUnknown))
+                               .get("InvokeHookMode", member(&H::InvokeHookMode))
+                               .let("InvokeHookMode", member(&H::LetInvokeHookMode))
+                               .get("IsOnHook", member(&H::IsOnHook))
+                               .method("UnHook", member(&H::UnHook))
+                               .method("ReHook", member(&H::ReHook)));
     return &table;
 }
 
@@ -503,9 +502,9 @@ const pw::MemberTable* HookedObjectStatic::memberTable() const
     using S = HookedObjectStatic;
     static const pw::MemberTable& table =
         pw::permanentTable(pw::MemberTable()
-                                 .method("IsHooked", member(&S::IsHooked))
-                                 .method("NewHookedObject", member(&S::NewHookedObject))
-                                 .method("GetHookedObject", member(&S::GetHookedObject)));
+                               .method("IsHooked", member(&S::IsHooked))
+                               .method("NewHookedObject", member(&S::NewHookedObject))
+                               .method("GetHookedObject", member(&S::GetHookedObject)));
     return &table;
 }
 

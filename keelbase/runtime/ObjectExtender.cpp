@@ -70,9 +70,9 @@ const pw::MemberTable* ObjectExtender::memberTable() const
     using pw::bind::member;
     static const pw::MemberTable& table =
         pw::permanentTable(pw::MemberTable()
-                                 .method("FireEvent", member(&ObjectExtender::FireEvent))
-                                 .method("Detach", member(&ObjectExtender::Detach))
-                                 .method("Attach", member(&ObjectExtender::Attach)));
+                               .method("FireEvent", member(&ObjectExtender::FireEvent))
+                               .method("Detach", member(&ObjectExtender::Detach))
+                               .method("Attach", member(&ObjectExtender::Attach)));
     return &table;
 }
 

@@ -279,24 +279,24 @@ const pw::MemberTable* Timer::memberTable() const
     using pw::bind::member;
     static const pw::MemberTable& table =
         pw::permanentTable(pw::MemberTable()
-                                 .method("GetEventListeners", member(&Timer::GetEventListeners))
-                                 .method("RemoveEventListener",
-                                         [](pw::Object& self, pw::Args& args) -> pw::Variant {
-                                             if (args.size() != 1) pw::raise(pw::err::kWrongArgumentCount);
-                                             auto listener = pw::bind::Arg<pw::Ref<ITimerEventListener>>::from(args[0]);
-                                             dynamic_cast<Timer&>(self).RemoveEventListener(listener);
-                                             return {};
-                                         })
-                                 .get("Enabled", member(&Timer::Enabled))
-                                 .let("Enabled", member(&Timer::LetEnabled))
-                                 .method("Reset", member(&Timer::Reset))
-                                 .get("Interval", member(&Timer::Interval))
-                                 .let("Interval", member(&Timer::LetInterval))
-                                 .method("ToString", member(&Timer::ToString))
-                                 .method("GetHashCode", member(&Timer::GetHashCode))
-                                 .method("Equals", member(&Timer::Equals))
-                                 .method("Rebirth", member(&Timer::Rebirth))
-                                 .method("Clone", member(&Timer::Clone)));
+                               .method("GetEventListeners", member(&Timer::GetEventListeners))
+                               .method("RemoveEventListener",
+                                       [](pw::Object& self, pw::Args& args) -> pw::Variant {
+                                           if (args.size() != 1) pw::raise(pw::err::kWrongArgumentCount);
+                                           auto listener = pw::bind::Arg<pw::Ref<ITimerEventListener>>::from(args[0]);
+                                           dynamic_cast<Timer&>(self).RemoveEventListener(listener);
+                                           return {};
+                                       })
+                               .get("Enabled", member(&Timer::Enabled))
+                               .let("Enabled", member(&Timer::LetEnabled))
+                               .method("Reset", member(&Timer::Reset))
+                               .get("Interval", member(&Timer::Interval))
+                               .let("Interval", member(&Timer::LetInterval))
+                               .method("ToString", member(&Timer::ToString))
+                               .method("GetHashCode", member(&Timer::GetHashCode))
+                               .method("Equals", member(&Timer::Equals))
+                               .method("Rebirth", member(&Timer::Rebirth))
+                               .method("Clone", member(&Timer::Clone)));
     return &table;
 }
 

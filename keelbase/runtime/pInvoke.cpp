@@ -143,11 +143,11 @@ const pw::MemberTable* pInvoke::memberTable() const
 {
     using pw::bind::member;
     static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
-                                                                   .method("Invoke", member(&pInvoke::operator()))
-                                                                   .method("ToString", member(&pInvoke::ToString))
-                                                                   .method("GetHashCode", member(&pInvoke::GetHashcode))
-                                                                   .method("Equals", member(&pInvoke::Equals))
-                                                                   .method("Clone", member(&pInvoke::Clone)));
+                                                                 .method("Invoke", member(&pInvoke::operator()))
+                                                                 .method("ToString", member(&pInvoke::ToString))
+                                                                 .method("GetHashCode", member(&pInvoke::GetHashcode))
+                                                                 .method("Equals", member(&pInvoke::Equals))
+                                                                 .method("Clone", member(&pInvoke::Clone)));
     return &table;
 }
 
@@ -191,11 +191,11 @@ const pw::MemberTable* pInvokeNesting::memberTable() const
     using pw::bind::member;
     static const pw::MemberTable& table =
         pw::permanentTable(pw::MemberTable()
-                                 .method("Invoke", member(&pInvokeNesting::operator()))
-                                 .method("ToString", member(&pInvokeNesting::ToString))
-                                 .method("GetHashCode", member(&pInvokeNesting::GetHashcode))
-                                 .method("Equals", member(&pInvokeNesting::Equals))
-                                 .method("Clone", member(&pInvokeNesting::Clone)));
+                               .method("Invoke", member(&pInvokeNesting::operator()))
+                               .method("ToString", member(&pInvokeNesting::ToString))
+                               .method("GetHashCode", member(&pInvokeNesting::GetHashcode))
+                               .method("Equals", member(&pInvokeNesting::Equals))
+                               .method("Clone", member(&pInvokeNesting::Clone)));
     return &table;
 }
 

@@ -3,8 +3,8 @@
 #include "keelbase/core/ObjectDefaults.h"
 #include "keelbase/serial/ValueCodec.h"
 #include "keelbase/serial/modSerializeFuncs.h"
-#include "platform/ClassRegistry.h"
 #include "platform/Binding.h"
+#include "platform/ClassRegistry.h"
 
 #include <cxxabi.h>
 

@@ -39,12 +39,12 @@ const pw::MemberTable* CRC::memberTable() const
 {
     using pw::bind::member;
     static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
-                                             .method("AddBytes", member(&CRC::AddBytes))
-                                             .method("CalculateBytes", member(&CRC::CalculateBytes))
-                                             .get("Value", member(&CRC::Value))
-                                             .let("Value", member(&CRC::LetValue))
-                                             .get("HexValue", member(&CRC::HexValue))
-                                             .method("Clear", member(&CRC::Clear)));
+                                                                 .method("AddBytes", member(&CRC::AddBytes))
+                                                                 .method("CalculateBytes", member(&CRC::CalculateBytes))
+                                                                 .get("Value", member(&CRC::Value))
+                                                                 .let("Value", member(&CRC::LetValue))
+                                                                 .get("HexValue", member(&CRC::HexValue))
+                                                                 .method("Clear", member(&CRC::Clear)));
     return &table;
 }
 

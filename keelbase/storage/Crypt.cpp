@@ -29,8 +29,8 @@ const pw::MemberTable* Crypt::memberTable() const
 {
     using pw::bind::member;
     static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
-                                             .method("EncryptData", member(&Crypt::EncryptData))
-                                             .method("DecryptData", member(&Crypt::DecryptData)));
+                                                                 .method("EncryptData", member(&Crypt::EncryptData))
+                                                                 .method("DecryptData", member(&Crypt::DecryptData)));
     return &table;
 }
 
