@@ -12,6 +12,11 @@
 
 namespace pw {
 
+// A class's static member table, made once and never destroyed: a
+// late-bound call on another thread may reach it while the process ends.
+//   static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable().method(...));
+inline const MemberTable& permanentTable(MemberTable table) { return *new MemberTable(std::move(table)); }
+
 // Adapters from typed member functions to member calls. Arguments convert
 // from Variant by parameter type; a Variant& parameter is bound to the
 // caller's argument itself (by reference). Missing trailing arguments arrive

@@ -58,6 +58,7 @@ uint32_t idHash(uint32_t id) { return id ^ (id >> 16); }
 Member& MemberTable::entry(const QString& name, int32_t dispId)
 {
     if (int32_t found = indexOf(name); found >= 0) return members_[found];
+    PW_ASSERT(dispId != kDynamicDispId, "a member given the id of dynamic calls");
     Member m;
     m.name = name;
     if (dispId == DISPID_UNKNOWN) {
@@ -317,13 +318,15 @@ HookTable* hookTable(bool make)
     return liveTable;
 }
 
+// target is alive: an entry that is not its own was left by an object that
+// ended at its address.
 std::shared_ptr<HookSlot> slotOf(const Object& target)
 {
     HookTable* table = hookTable(false);
     if (!table) return nullptr;
     auto it = table->entries.find(&target);
     if (it == table->entries.end()) return nullptr;
-    if (it->second->alive.expired()) {
+    if (!it->second->alive.refersTo(target)) {
         table->entries.erase(it);
         return nullptr;
     }
@@ -499,8 +502,9 @@ int32_t dispatch::idOfName(Object& target, const QString& name, int32_t& dispId)
     std::shared_ptr<HookSlot> slot = activeHook(target);
     if (!slot) return idOfOwnName(target, name, dispId);
     const Ref<Object> hold = holdFor(target);
-    Answering bracket(slot);
-    return slot->hook->idOfName(target, name, dispId);
+    DispatchHook& hook = *slot->hook;
+    Answering bracket(std::move(slot));
+    return hook.idOfName(target, name, dispId);
 }
 
 int32_t dispatch::call(Object& target, int32_t dispId, int kind, Args& args, Variant* result)
@@ -508,8 +512,9 @@ int32_t dispatch::call(Object& target, int32_t dispId, int kind, Args& args, Var
     std::shared_ptr<HookSlot> slot = activeHook(target);
     if (!slot) return callOwn(target, dispId, kind, args, result);
     const Ref<Object> hold = holdFor(target);
-    Answering bracket(slot);
-    return slot->hook->call(target, dispId, kind, args, result);
+    DispatchHook& hook = *slot->hook;
+    Answering bracket(std::move(slot));
+    return hook.call(target, dispId, kind, args, result);
 }
 
 bool dispatch::installHook(Object& target, std::shared_ptr<DispatchHook> hook)

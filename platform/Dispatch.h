@@ -23,6 +23,10 @@ enum InvokeKind : int { kMethod = 1, kPropertyGet = 2, kPropertyLet = 4, kProper
 inline constexpr int32_t DISPID_VALUE = 0;
 inline constexpr int32_t DISPID_NEWENUM = -4;
 inline constexpr int32_t DISPID_UNKNOWN = -1;
+// The id a hook hands out for a name the object lacks, which it answers
+// itself (HookedObject's dynamic calls); no member table gives it out, so it
+// never stands for one of the object's members.
+inline constexpr int32_t kDynamicDispId = 0x7FFFFFFF;
 
 // Call arguments in order. A callee may write back into an argument: that is
 // how by-reference arguments reach the caller. For a property let or set the

@@ -6,6 +6,23 @@ namespace pw {
 
 ReleaseObserver::~ReleaseObserver() = default;
 
+namespace {
+// The weak block of an object made by makeRef that is ending on this
+// thread, from the end of its destructor to its operator delete, which
+// follows at once.
+struct Ending {
+    const Object* object = nullptr;
+    detail::WeakBlock* block = nullptr;
+};
+thread_local Ending ending;
+}  // namespace
+
+void detail::WeakBlock::end() noexcept
+{
+    if (memory_) ::operator delete(memory_, memorySize_);
+    delete this;
+}
+
 void detail::WeakBlock::revoke() noexcept
 {
     target_.store(nullptr, std::memory_order_seq_cst);
@@ -22,15 +39,36 @@ Object::~Object()
     // was never adopted clears its weak references too. A lock that comes
     // first still finds the memory valid and the count ended.
     std::vector<std::shared_ptr<ReleaseObserver>> observers;
-    if (detail::WeakBlock* block = weak_.load(std::memory_order_acquire)) {
+    detail::WeakBlock* block = weak_.load(std::memory_order_acquire);
+    const bool keepsMemory = block && block->keepsMemory();
+    if (block) {
         {
             const std::lock_guard lock(block->observersMutex);
             observers.swap(block->observers);
         }
         block->revoke();
-        block->release();
+        if (!keepsMemory) block->release();
     }
     for (const auto& observer : observers) observer->ended(this);
+    // Last, so that the deletes the observers cause come first.
+    if (keepsMemory) {
+        PW_ASSERT(!ending.block, "two objects ending at once on one thread");
+        ending = {this, block};
+    }
+}
+
+void Object::operator delete(void* memory, std::size_t size) noexcept
+{
+    const auto* start = static_cast<const unsigned char*>(memory);
+    const auto* object = reinterpret_cast<const unsigned char*>(ending.object);
+    if (ending.block && object >= start && object < start + size) {
+        detail::WeakBlock* block = std::exchange(ending, {}).block;
+        block->keepMemory(memory, size);
+        block->release();  // the object's own hold
+        return;
+    }
+    PW_ASSERT(!ending.block, "an object's memory went back past Object");
+    ::operator delete(memory, size);
 }
 
 bool Object::observeLastRelease(std::shared_ptr<ReleaseObserver> observer) const
@@ -104,7 +142,8 @@ detail::WeakBlock* Object::weakBlock() const
 {
     detail::WeakBlock* block = weak_.load(std::memory_order_acquire);
     if (block) return block;
-    auto* fresh = new detail::WeakBlock(this);
+    const bool madeByMakeRef = (flags_.load(std::memory_order_relaxed) & kMadeByMakeRef) != 0;
+    auto* fresh = new detail::WeakBlock(this, &refCount_, madeByMakeRef);
     if (weak_.compare_exchange_strong(block, fresh, std::memory_order_acq_rel)) return fresh;
     delete fresh;  // another thread won the race
     return block;

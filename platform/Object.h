@@ -15,9 +15,13 @@
 // outlives it.
 //
 // Weak references may be copied and locked on any thread. A lock and the
-// object's end meet on the weak block: the end revokes the target and waits
-// for the locks under way, so a lock either takes a count while the object
-// is alive or sees that it ended.
+// object's end meet on the weak block. An object made by makeRef leaves its
+// memory to its weak block when it ends, freed with the last weak reference,
+// so a lock is one increment of the count unless the count is zero (the
+// count of an ended object stays below zero). Any other object's end
+// revokes the target and waits for the locks that announced themselves, so
+// a lock either takes a count while the object is alive or sees that it
+// ended.
 //
 // An object being destroyed refuses new counts: its last release sets the
 // count to an "ending" mark far below zero before the delete, so a counted
@@ -38,6 +42,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -50,6 +55,8 @@ namespace pw {
 
 class Object;
 class MemberTable;
+template <class T>
+class Ref;
 class ReleaseObserver;
 
 namespace detail {
@@ -57,27 +64,45 @@ namespace detail {
 // while weak references remain.
 class PW_PLATFORM_API WeakBlock {
 public:
-    explicit WeakBlock(const Object* target) : target_(target) {}
+    // keepsMemory: the target was made by makeRef and leaves its memory to
+    // this block as it ends (see Object::operator delete).
+    WeakBlock(const Object* target, std::atomic<int>* count, bool keepsMemory)
+        : target_(target), count_(count), keepsMemory_(keepsMemory)
+    {
+    }
 
     void retain() noexcept { weakCount_.fetch_add(1, std::memory_order_relaxed); }
     void release() noexcept
     {
-        if (weakCount_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+        if (weakCount_.fetch_sub(1, std::memory_order_acq_rel) == 1) end();
     }
     // A counted reference to the target if it is still alive.
     bool tryLockTarget() noexcept;
     // Called by the target as it ends: later locks answer Nothing, and the
     // call returns once no lock reads the target any more.
     void revoke() noexcept;
+    bool keepsMemory() const noexcept { return keepsMemory_; }
+    // The ended target's memory, freed with this block.
+    void keepMemory(void* memory, std::size_t size) noexcept
+    {
+        memory_ = memory;
+        memorySize_ = size;
+    }
 
     // The target's last-release observers, in the order they came.
     std::mutex observersMutex;
     std::vector<std::shared_ptr<ReleaseObserver>> observers;  // guarded by observersMutex
 
 private:
+    void end() noexcept;
+
     std::atomic<int> weakCount_{1};  // the target's own hold counts as one
-    std::atomic<int> locking_{0};    // locks that may be reading the target
+    std::atomic<int> locking_{0};    // locks that may be reading a target that does not keep its memory
     std::atomic<const Object*> target_;
+    std::atomic<int>* const count_;  // the target's, read without a call on an ended object
+    const bool keepsMemory_;
+    void* memory_ = nullptr;
+    std::size_t memorySize_ = 0;
 };
 }  // namespace detail
 
@@ -112,24 +137,28 @@ public:
     }
 
     // A counted reference only if the object is still alive (used by WeakRef).
-    bool tryAddRef() const noexcept
+    bool tryAddRef() const noexcept { return tryAddRef(refCount_); }
+    // The same on an object's count alone.
+    static bool tryAddRef(std::atomic<int>& count) noexcept
     {
-        int n = refCount_.load(std::memory_order_relaxed);
+        int n = count.load(std::memory_order_relaxed);
         while (n > 0) {
             // Only the observer's hold: the last release is handing the object
             // to its observer and takes the run hold at once.
             if (n == kObserverHold) [[unlikely]] {
                 std::this_thread::yield();
-                n = refCount_.load(std::memory_order_relaxed);
+                n = count.load(std::memory_order_relaxed);
                 continue;
             }
-            if (refCount_.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+            if (count.compare_exchange_weak(n, n + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
                 return true;
         }
         return false;
     }
 
     detail::WeakBlock* weakBlock() const;
+    // The weak block if one was made, without making one.
+    detail::WeakBlock* weakBlockIfMade() const noexcept { return weak_.load(std::memory_order_acquire); }
 
     // Gives the object its last-release observer, which it owns from now on
     // until it ends; false, and the observer is dropped, when it has one.
@@ -145,16 +174,24 @@ public:
     // object without a mark pays one test for a late-bound call.
     void addHookMark() const noexcept { flags_.fetch_add(kHookUnit, std::memory_order_relaxed); }
     void dropHookMark() const noexcept { flags_.fetch_sub(kHookUnit, std::memory_order_relaxed); }
-    bool hasHookMark() const noexcept { return flags_.load(std::memory_order_relaxed) >= kHookUnit; }
+    bool hasHookMark() const noexcept { return (flags_.load(std::memory_order_relaxed) & ~kMadeByMakeRef) != 0; }
 
     // The members that late-bound callers reach by name or dispatch id;
     // nullptr for an object that offers none.
     virtual const MemberTable* memberTable() const { return nullptr; }
 
+    // An ended object made by makeRef leaves its memory to its weak block,
+    // if it has one, so that weak locks may read its count until the last
+    // weak reference goes.
+    static void operator delete(void* memory, std::size_t size) noexcept;
+
 protected:
     virtual ~Object();
 
 private:
+    template <class T, class... Args>
+    friend Ref<T> makeRef(Args&&... args);
+
     // The observer's hold: so large that the count itself tells an observed
     // object, and a release reads nothing of an object another thread may
     // be ending.
@@ -166,6 +203,8 @@ private:
     // in its destructor stay far from zero.
     static constexpr int kEnding = INT_MIN / 2;
     static constexpr uint32_t kHookUnit = 1;
+    // Set by makeRef: the object ends only by a delete (see operator delete).
+    static constexpr uint32_t kMadeByMakeRef = 1u << 31;
 
     void lastReleased() const noexcept;
     void end() const noexcept
@@ -195,6 +234,10 @@ public:
 
 inline bool detail::WeakBlock::tryLockTarget() noexcept
 {
+    if (keepsMemory_) {
+        // The memory stays while this block does; the count tells an ended target.
+        return target_.load(std::memory_order_acquire) && Object::tryAddRef(*count_);
+    }
     // Announced before the target is read; revoke waits for it to go.
     locking_.fetch_add(1, std::memory_order_seq_cst);
     const Object* target = target_.load(std::memory_order_seq_cst);
@@ -276,7 +319,11 @@ private:
 template <class T, class... Args>
 Ref<T> makeRef(Args&&... args)
 {
-    return Ref<T>::adopt(new T(std::forward<Args>(args)...));
+    static_assert(&T::operator delete == & Object::operator delete, "an object's memory goes back through Object");
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    T* made = new T(std::forward<Args>(args)...);
+    static_cast<const Object*>(made)->flags_.fetch_or(Object::kMadeByMakeRef, std::memory_order_relaxed);
+    return Ref<T>::adopt(made);
 }
 
 // The interface cast: Nothing when the object does not implement T.
@@ -324,6 +371,9 @@ public:
         return Ref<T>::adopt(p_);
     }
     bool expired() const noexcept { return lock().isNothing(); }
+    // Whether this refers to the live object o itself, not to an ended one
+    // that had its address; it takes no count.
+    bool refersTo(const Object& o) const noexcept { return block_ && block_ == o.weakBlockIfMade(); }
     bool isEmpty() const noexcept { return block_ == nullptr; }
 
 private:

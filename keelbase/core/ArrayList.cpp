@@ -55,16 +55,15 @@ void ArrayList::RemoveRange(int32_t Index, int32_t Count)
 const pw::MemberTable* ArrayList::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable& table =
-        *new pw::MemberTable(pw::MemberTable()
-                                 .get("Count", member(&ArrayList::Count))
-                                 .get("Item", member(&ArrayList::Item))
-                                 .let("Item", member(&ArrayList::LetItem))
-                                 .set("Item", member(&ArrayList::LetItem))
-                                 .method("Add", member(&ArrayList::Add))
-                                 .method("Remove", member(&ArrayList::Remove))
-                                 .method("RemoveRange", member(&ArrayList::RemoveRange))
-                                 .method("Clear", member(&ArrayList::Clear)));
+    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
+                                                                 .get("Count", member(&ArrayList::Count))
+                                                                 .get("Item", member(&ArrayList::Item))
+                                                                 .let("Item", member(&ArrayList::LetItem))
+                                                                 .set("Item", member(&ArrayList::LetItem))
+                                                                 .method("Add", member(&ArrayList::Add))
+                                                                 .method("Remove", member(&ArrayList::Remove))
+                                                                 .method("RemoveRange", member(&ArrayList::RemoveRange))
+                                                                 .method("Clear", member(&ArrayList::Clear)));
     return &table;
 }
 
@@ -73,13 +72,13 @@ const pw::MemberTable* ArrayList::memberTable() const
 const pw::MemberTable* DictionaryEntry::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable& table = *new pw::MemberTable(pw::MemberTable()
-                                                                   .get("Key", member(&DictionaryEntry::Key))
-                                                                   .let("Key", member(&DictionaryEntry::LetKey))
-                                                                   .set("Key", member(&DictionaryEntry::LetKey))
-                                                                   .get("Value", member(&DictionaryEntry::Value))
-                                                                   .let("Value", member(&DictionaryEntry::LetValue))
-                                                                   .set("Value", member(&DictionaryEntry::LetValue)));
+    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
+                                                                 .get("Key", member(&DictionaryEntry::Key))
+                                                                 .let("Key", member(&DictionaryEntry::LetKey))
+                                                                 .set("Key", member(&DictionaryEntry::LetKey))
+                                                                 .get("Value", member(&DictionaryEntry::Value))
+                                                                 .let("Value", member(&DictionaryEntry::LetValue))
+                                                                 .set("Value", member(&DictionaryEntry::LetValue)));
     return &table;
 }
 
@@ -156,12 +155,12 @@ const pw::MemberTable* Hashtable::memberTable() const
 {
     using pw::bind::member;
     static const pw::MemberTable& table =
-        *new pw::MemberTable(pw::MemberTable()
-                                 .get("Count", member(&Hashtable::Count))
-                                 .method("Add", member(&Hashtable::Add))
-                                 .method("ContainsKey", member(&Hashtable::ContainsKey))
-                                 .get("Item", member(&Hashtable::Item))
-                                 .method("GetEnumerator", member(&Hashtable::GetEnumerator)));
+        pw::permanentTable(pw::MemberTable()
+                               .get("Count", member(&Hashtable::Count))
+                               .method("Add", member(&Hashtable::Add))
+                               .method("ContainsKey", member(&Hashtable::ContainsKey))
+                               .get("Item", member(&Hashtable::Item))
+                               .method("GetEnumerator", member(&Hashtable::GetEnumerator)));
     return &table;
 }
 

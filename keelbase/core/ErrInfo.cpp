@@ -57,17 +57,17 @@ const pw::MemberTable* ErrInfo::memberTable() const
 {
     using pw::bind::member;
     static const pw::MemberTable& table =
-        *new pw::MemberTable(withProtocol(pw::MemberTable()
-                                              .method("Clear", member(&ErrInfo::Clear))
-                                              .get("Key", member(&ErrInfo::Key))
-                                              .let("Key", member(&ErrInfo::LetKey))
-                                              .get("Number", member(&ErrInfo::Number))
-                                              .let("Number", member(&ErrInfo::LetNumber))
-                                              .get("Source", member(&ErrInfo::Source))
-                                              .let("Source", member(&ErrInfo::LetSource))
-                                              .get("Description", member(&ErrInfo::Description))
-                                              .let("Description", member(&ErrInfo::LetDescription))
-                                              .method("Raise", member(&ErrInfo::Raise))));
+        pw::permanentTable(withProtocol(pw::MemberTable()
+                                            .method("Clear", member(&ErrInfo::Clear))
+                                            .get("Key", member(&ErrInfo::Key))
+                                            .let("Key", member(&ErrInfo::LetKey))
+                                            .get("Number", member(&ErrInfo::Number))
+                                            .let("Number", member(&ErrInfo::LetNumber))
+                                            .get("Source", member(&ErrInfo::Source))
+                                            .let("Source", member(&ErrInfo::LetSource))
+                                            .get("Description", member(&ErrInfo::Description))
+                                            .let("Description", member(&ErrInfo::LetDescription))
+                                            .method("Raise", member(&ErrInfo::Raise))));
     return &table;
 }
 
@@ -145,7 +145,7 @@ pw::Ref<ErrInfo> ErrInfos::itemOnMiss()
 const pw::MemberTable* ErrInfos::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable& table = *new pw::MemberTable(withProtocol(
+    static const pw::MemberTable& table = pw::permanentTable(withProtocol(
         pw::MemberTable()
             .get("AllKeys", member(&ErrInfos::AllKeys))
             .get("Keys", member(&ErrInfos::Keys))
@@ -177,11 +177,11 @@ const pw::MemberTable* Result::memberTable() const
 {
     using pw::bind::member;
     static const pw::MemberTable& table =
-        *new pw::MemberTable(withProtocol(pw::MemberTable()
-                                              .get("ErrorInfos", member(&Result::ErrorInfos))
-                                              .get("Value", member(&Result::Value))
-                                              .let("Value", member(&Result::LetValue))
-                                              .set("Value", member(&Result::SetValue))));
+        pw::permanentTable(withProtocol(pw::MemberTable()
+                                            .get("ErrorInfos", member(&Result::ErrorInfos))
+                                            .get("Value", member(&Result::Value))
+                                            .let("Value", member(&Result::LetValue))
+                                            .set("Value", member(&Result::SetValue))));
     return &table;
 }
 

@@ -28,11 +28,11 @@ pw::Ref<KeyValuePair> KeyValuePair::make(pw::Variant key, pw::Variant value)
 const pw::MemberTable* KeyValuePair::memberTable() const
 {
     static const pw::MemberTable& table =
-        *new pw::MemberTable(withProtocol(pw::MemberTable()
-                                              .get("Key", pw::bind::member(&KeyValuePair::Key))
-                                              .get("Value", pw::bind::member(&KeyValuePair::Value))
-                                              .let("Value", pw::bind::member(&KeyValuePair::LetValue))
-                                              .set("Value", pw::bind::member(&KeyValuePair::LetValue))));
+        pw::permanentTable(withProtocol(pw::MemberTable()
+                                            .get("Key", pw::bind::member(&KeyValuePair::Key))
+                                            .get("Value", pw::bind::member(&KeyValuePair::Value))
+                                            .let("Value", pw::bind::member(&KeyValuePair::LetValue))
+                                            .set("Value", pw::bind::member(&KeyValuePair::LetValue))));
     return &table;
 }
 

@@ -67,7 +67,7 @@ void KeysCollection::CopyTo(pw::Variant& Arr, int32_t Index)
 
 const pw::MemberTable* KeysCollection::memberTable() const
 {
-    static const pw::MemberTable& table = *new pw::MemberTable(
+    static const pw::MemberTable& table = pw::permanentTable(
         withProtocol(pw::MemberTable()
                          .get("Item", pw::bind::member(&KeysCollection::Item), pw::DISPID_VALUE)
                          .get("Count", pw::bind::member(&KeysCollection::Count))

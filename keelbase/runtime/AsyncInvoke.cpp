@@ -154,14 +154,14 @@ const pw::MemberTable* AsyncInvoke::memberTable() const
 {
     using pw::bind::member;
     static const pw::MemberTable& table =
-        *new pw::MemberTable(pw::MemberTable()
-                                 .method("Start", member(&AsyncInvoke::Start))
-                                 .method("Abort", member(&AsyncInvoke::Abort))
-                                 .method("ToString", member(&AsyncInvoke::ToString))
-                                 .method("GetHashCode", member(&AsyncInvoke::GetHashCode))
-                                 .method("Equals", member(&AsyncInvoke::Equals))
-                                 .method("Rebirth", member(&AsyncInvoke::Rebirth))
-                                 .method("Clone", member(&AsyncInvoke::Clone)));
+        pw::permanentTable(pw::MemberTable()
+                               .method("Start", member(&AsyncInvoke::Start))
+                               .method("Abort", member(&AsyncInvoke::Abort))
+                               .method("ToString", member(&AsyncInvoke::ToString))
+                               .method("GetHashCode", member(&AsyncInvoke::GetHashCode))
+                               .method("Equals", member(&AsyncInvoke::Equals))
+                               .method("Rebirth", member(&AsyncInvoke::Rebirth))
+                               .method("Clone", member(&AsyncInvoke::Clone)));
     return &table;
 }
 

@@ -174,7 +174,7 @@ const pw::MemberTable* ClassLoader::memberTable() const
 {
     using pw::bind::member;
     static const pw::MemberTable& table =
-        *new pw::MemberTable(pw::MemberTable().method("Load", member(&ClassLoader::Load)));
+        pw::permanentTable(pw::MemberTable().method("Load", member(&ClassLoader::Load)));
     return &table;
 }
 

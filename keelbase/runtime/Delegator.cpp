@@ -130,9 +130,9 @@ const pw::MemberTable* DelegatorStatic::memberTable() const
 {
     using pw::bind::member;
     static const pw::MemberTable& table =
-        *new pw::MemberTable(pw::MemberTable()
-                                 .method("GetAddressOf", member(&DelegatorStatic::GetAddressOf))
-                                 .method("CallFunc", member(&DelegatorStatic::CallFunc)));
+        pw::permanentTable(pw::MemberTable()
+                               .method("GetAddressOf", member(&DelegatorStatic::GetAddressOf))
+                               .method("CallFunc", member(&DelegatorStatic::CallFunc)));
     return &table;
 }
 

@@ -26,9 +26,9 @@ bool ErrInfoStatic::IsTypeOf(pw::Variant& o) { return static_cast<bool>(Convert(
 const pw::MemberTable* ErrInfoStatic::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable& table = *new pw::MemberTable(pw::MemberTable()
-                                                                   .method("Convert", member(&ErrInfoStatic::Convert))
-                                                                   .get("LastErr", member(&ErrInfoStatic::LastErr)));
+    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
+                                                                 .method("Convert", member(&ErrInfoStatic::Convert))
+                                                                 .get("LastErr", member(&ErrInfoStatic::LastErr)));
     return &table;
 }
 

@@ -28,11 +28,11 @@ struct HookedTable {
 
 const pw::MemberTable& eventTable()
 {
-    static const pw::MemberTable& table = *new pw::MemberTable(pw::MemberTable()
-                                                                   .method("BeforeTerminate", {})
-                                                                   .method("BeforeInvoke", {})
-                                                                   .method("AfterInvoke", {})
-                                                                   .method("DynamicInvoke", {}));
+    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
+                                                                 .method("BeforeTerminate", {})
+                                                                 .method("BeforeInvoke", {})
+                                                                 .method("AfterInvoke", {})
+                                                                 .method("DynamicInvoke", {}));
     return table;
 }
 
@@ -62,7 +62,7 @@ public:
     int32_t call(pw::Object& target, int32_t dispId, int kind, pw::Args& args, pw::Variant* result) override
     {
         pw::Ref<HookedObject> w = onHook();
-        return w ? w->call(target, dispId, kind, args, result)
+        return w ? w->call(w, target, dispId, kind, args, result)
                  : pw::dispatch::callOwn(target, dispId, kind, args, result);
     }
     void lastRelease(pw::Object&) override
@@ -92,24 +92,86 @@ private:
     std::weak_ptr<HookedTable> table_;
 };
 
-// The event list of one call, in storage the wrapper keeps between calls:
-// empty then, so it keeps nothing alive. A nested call makes its own.
-class HookedObject::EventList {
-public:
-    explicit EventList(HookedObject& w) : w_(w), items(std::move(w.spareEvent_)) {}
-    ~EventList()
-    {
-        items.clear();
-        w_.spareEvent_ = std::move(items);
+// One announcement's variables, which the event's handlers and then the
+// listeners share: params and the two after it (ParamsDefined and
+// InvokeResult, Result and ResultDefined, or Result and InvokeResult).
+struct HookedObject::Announcement {
+    Event event;
+    int32_t kind;
+    const QString& name;
+    int32_t count;
+    pw::Variant* params;
+    pw::Variant x, y;
+};
+
+namespace {
+// A one-dimensional list of Variants indexed from 0, n elements long.
+bool isList(const pw::Variant& list, int32_t n)
+{
+    return list.isArray() && list.array().elementType() == pw::vt::Variant && list.array().dims() == 1 &&
+           list.array().bounds().front() == pw::ArrayBound{0, n};
+}
+
+// list becomes the arguments, last first, or first first when reversed. Its
+// array is written over when it is a list of as many elements (a copy a
+// handler kept stays as it was); otherwise a new one is made.
+void fillList(pw::Variant& list, const pw::Args& args, bool reversed)
+{
+    const auto n = static_cast<int32_t>(args.size());
+    if (!isList(list, n)) list = pw::Variant(pw::Array::sized(pw::vt::Variant, 0, n));
+    list.editArray([&](pw::Array& a) {
+        for (int32_t i = 0; i < n; ++i) a.setAt(i, args[size_t(reversed ? n - 1 - i : i)]);
+    });
+}
+
+QString eventName(int event)
+{
+    switch (event) {
+        case 0: return QStringLiteral("BeforeTerminate");
+        case 1: return QStringLiteral("BeforeInvoke");
+        case 2: return QStringLiteral("AfterInvoke");
+        default: return QStringLiteral("DynamicInvoke");
     }
-    EventList(const EventList&) = delete;
-    EventList& operator=(const EventList&) = delete;
+}
+}  // namespace
+
+// The argument list of one call, in storage the wrapper keeps between calls
+// with its elements emptied, so that it keeps nothing alive. A nested call
+// makes its own.
+class HookedObject::ListScope {
+public:
+    explicit ListScope(HookedObject& w) : w_(w), list(std::move(w.spareList_)) {}
+    ~ListScope()
+    {
+        if (!list.isArray() || list.array().elementType() != pw::vt::Variant || list.array().dims() != 1) return;
+        list.editArray([](pw::Array& a) {
+            for (int64_t i = 0; i < a.size(); ++i) a.setAt(i, pw::Variant());
+        });
+        w_.spareList_ = std::move(list);
+    }
+    ListScope(const ListScope&) = delete;
+    ListScope& operator=(const ListScope&) = delete;
 
 private:
     HookedObject& w_;
 
 public:
-    pw::Args items;
+    pw::Variant list;
+};
+
+// While announcements run, a replaced listener list waits in retired_.
+class HookedObject::Announcing {
+public:
+    explicit Announcing(HookedObject& w) : w_(w) { ++w_.announcing_; }
+    ~Announcing()
+    {
+        if (--w_.announcing_ == 0) w_.retired_.clear();
+    }
+    Announcing(const Announcing&) = delete;
+    Announcing& operator=(const Announcing&) = delete;
+
+private:
+    HookedObject& w_;
 };
 
 // InCall for the length of a handler; cleared however the handler ends.
@@ -146,12 +208,11 @@ const pw::MemberTable* IHookedObjectEventListener::memberTable() const
 {
     using pw::bind::member;
     using L = IHookedObjectEventListener;
-    static const pw::MemberTable& table =
-        *new pw::MemberTable(pw::MemberTable()
-                                 .method("BeforeTerminate", member(&L::BeforeTerminate))
-                                 .method("BeforeInvoke", member(&L::BeforeInvoke))
-                                 .method("AfterInvoke", member(&L::AfterInvoke))
-                                 .method("DynamicInvoke", member(&L::DynamicInvoke)));
+    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
+                                                                 .method("BeforeTerminate", member(&L::BeforeTerminate))
+                                                                 .method("BeforeInvoke", member(&L::BeforeInvoke))
+                                                                 .method("AfterInvoke", member(&L::AfterInvoke))
+                                                                 .method("DynamicInvoke", member(&L::DynamicInvoke)));
     return &table;
 }
 
@@ -167,7 +228,7 @@ void HookedObject::AddEventListener(const pw::Ref<IHookedObjectEventListener>& o
     if (!oListener) return;
     auto list = std::make_shared<Listeners>(*listeners_);
     list->push_back(oListener);
-    listeners_ = std::move(list);
+    setListeners(std::move(list));
 }
 
 void HookedObject::RemoveEventListener(const pw::Ref<IHookedObjectEventListener>& oListener)
@@ -177,6 +238,12 @@ void HookedObject::RemoveEventListener(const pw::Ref<IHookedObjectEventListener>
     auto it = std::find(list->begin(), list->end(), oListener);
     if (it == list->end()) return;
     list->erase(it);
+    setListeners(std::move(list));
+}
+
+void HookedObject::setListeners(std::shared_ptr<const Listeners> list)
+{
+    if (announcing_ > 0) retired_.push_back(std::move(listeners_));
     listeners_ = std::move(list);
 }
 
@@ -224,8 +291,9 @@ void HookedObject::announceTerminate()
     const pw::Ref<HookedObject> self(this);
     InCallScope scope(*this);
     runReported(QStringLiteral("Keelbase.HookedObject: a handler of BeforeTerminate"), [&] {
-        pw::Args args{pw::Variant(self)};
-        announce(QStringLiteral("BeforeTerminate"), args);
+        const QString none;
+        Announcement a{Event::BeforeTerminate, 0, none, 0, nullptr, {}, {}};
+        announce(self, a);
     });
 }
 
@@ -233,116 +301,106 @@ int32_t HookedObject::idOfName(pw::Object& target, const QString& name, int32_t&
 {
     memberName_ = name;
     if ((mode_ & qoDIMInvokeHookOriginal) && pw::dispatch::idOfOwnName(target, name, dispId) == 0) return 0;
-    dispId = (mode_ & qoDIMInvokeHookDynamic) ? 1 : pw::DISPID_UNKNOWN;
-    return dispId == 1 ? 0 : pw::DISP_E_MEMBERNOTFOUND;
+    dispId = (mode_ & qoDIMInvokeHookDynamic) ? pw::kDynamicDispId : pw::DISPID_UNKNOWN;
+    return dispId == pw::kDynamicDispId ? 0 : pw::DISP_E_MEMBERNOTFOUND;
 }
 
-void HookedObject::announce(const QString& event, pw::Args& args)
+void HookedObject::announce(const pw::Ref<HookedObject>& self, Announcement& a)
 {
     PW_ASSERT_OWNER(owner_);
-    events_.raise(event, args);
+    if (events_.sinkCount() > 0) raiseEvent(self, a);
     // Listeners may come and go meanwhile: those of the moment are told.
-    const std::shared_ptr<const Listeners> listeners = listeners_;
-    if (listeners->empty()) return;
-    enum class Kind { BeforeInvoke, AfterInvoke, DynamicInvoke, BeforeTerminate };
-    const Kind kind = event == QLatin1String("BeforeInvoke")    ? Kind::BeforeInvoke
-                      : event == QLatin1String("AfterInvoke")   ? Kind::AfterInvoke
-                      : event == QLatin1String("DynamicInvoke") ? Kind::DynamicInvoke
-                                                                : Kind::BeforeTerminate;
-    const pw::Ref<HookedObject> self(this);
-    for (const auto& l : *listeners) {
-        switch (kind) {
-            case Kind::BeforeInvoke:
-                l->BeforeInvoke(self, args[1].toLong(), args[2].toString(), args[3].toLong(), args[4], args[5],
-                                args[6]);
-                break;
-            case Kind::AfterInvoke:
-                l->AfterInvoke(self, args[1].toLong(), args[2].toString(), args[3].toLong(), args[4], args[5], args[6]);
-                break;
-            case Kind::DynamicInvoke:
-                l->DynamicInvoke(self, args[1].toLong(), args[2].toString(), args[3].toLong(), args[4], args[5],
-                                 args[6]);
-                break;
-            case Kind::BeforeTerminate: l->BeforeTerminate(self); break;
+    Announcing announcing(*this);
+    for (const auto& l : *listeners_) {
+        switch (a.event) {
+            case Event::BeforeInvoke: l->BeforeInvoke(self, a.kind, a.name, a.count, *a.params, a.x, a.y); break;
+            case Event::AfterInvoke: l->AfterInvoke(self, a.kind, a.name, a.count, *a.params, a.x, a.y); break;
+            case Event::DynamicInvoke: l->DynamicInvoke(self, a.kind, a.name, a.count, *a.params, a.x, a.y); break;
+            case Event::BeforeTerminate: l->BeforeTerminate(self); break;
         }
     }
 }
 
-// The arguments as handlers see them: first to last when NeedReverseInvokeArgs.
-pw::Array HookedObject::handlerList(const pw::Args& args) const
+// The event's handlers take the announcement's variables as one argument
+// list and leave them there for the listeners.
+void HookedObject::raiseEvent(const pw::Ref<HookedObject>& self, Announcement& a)
 {
-    const size_t n = args.size();
-    pw::Array list = pw::Array::sized(pw::vt::Variant, 0, static_cast<int32_t>(n));
-    for (size_t i = 0; i < n; ++i) list.setAt(static_cast<int64_t>(i), needReverse_ ? args[n - 1 - i] : args[i]);
-    return list;
+    pw::Args e;
+    e.reserve(7);
+    e.emplace_back(self);
+    if (a.event != Event::BeforeTerminate) {
+        e.emplace_back(a.kind);
+        e.emplace_back(a.name);
+        e.emplace_back(a.count);
+        e.emplace_back(std::move(*a.params));
+        e.emplace_back(std::move(a.x));
+        e.emplace_back(std::move(a.y));
+    }
+    events_.raise(eventName(int(a.event)), e);
+    if (a.event == Event::BeforeTerminate || e.size() != 7) return;
+    *a.params = std::move(e[4]);
+    a.x = std::move(e[5]);
+    a.y = std::move(e[6]);
 }
 
-// list becomes the arguments in dispatch order. Its array is written over
-// when it is a Variant list of as many elements from 0 (a copy a handler
-// kept stays as it was); otherwise a new one is made.
-void HookedObject::fillList(pw::Variant& list, const pw::Args& args) const
+namespace {
+// A list of handlers' arguments in the caller's order.
+pw::Args callerOrder(pw::Args handlers, bool reversed)
 {
-    const auto n = static_cast<int32_t>(args.size());
-    const bool fits = list.isArray() && list.array().elementType() == pw::vt::Variant && list.array().dims() == 1 &&
-                      list.array().bounds().front() == pw::ArrayBound{0, n};
-    if (!fits) list = pw::Variant(pw::Array::sized(pw::vt::Variant, 0, n));
-    list.editArray([&](pw::Array& a) {
-        for (int32_t i = 0; i < n; ++i) a.setAt(i, args[size_t(i)]);
-    });
+    if (reversed) std::reverse(handlers.begin(), handlers.end());
+    return handlers;
 }
+}  // namespace
 
-int32_t HookedObject::call(pw::Object& target, int32_t dispId, int kind, pw::Args& args, pw::Variant* result)
+int32_t HookedObject::call(const pw::Ref<HookedObject>& self, pw::Object& target, int32_t dispId, int kind,
+                           pw::Args& args, pw::Variant* result)
 {
     // args is the caller's list, last argument first; handlers see it first
     // to last when NeedReverseInvokeArgs, and it is in its own order again
     // when the call returns.
-    const pw::Ref<HookedObject> self(this);
-    const QString name = memberName_;
+    const QString name = std::move(memberName_);
     InCallScope scope(*this);
-    const int32_t count = static_cast<int32_t>(args.size());
-    auto handlerOrder = [&](const pw::Args& list) {
-        return needReverse_ ? pw::Args(list.rbegin(), list.rend()) : list;
-    };
-
-    if (dispId == 1) {
-        pw::Args event{pw::Variant(self),      pw::Variant(int32_t(kind)),     pw::Variant(name),
-                       pw::Variant(count),     pw::Variant(handlerList(args)), pw::Variant(),
-                       pw::Variant(int32_t(0))};
-        announce(QStringLiteral("DynamicInvoke"), event);
-        // What the handlers wrote reaches the caller's arguments.
-        if (std::optional<pw::Args> written = elementsOf(event[4], args.size())) args = handlerOrder(*written);
-        if (result) *result = event[5];
-        return event[6].toLong();
-    }
-
+    if (dispId == pw::kDynamicDispId) return callDynamic(self, kind, name, args, result);
     if (!heard()) return pw::dispatch::callOwn(target, dispId, kind, args, result);
-    EventList event(*this);
-    pw::Args& e = event.items;
-    // Built in place: an initializer list would copy each element.
-    const auto fill = [&](pw::Variant list, pw::Variant answer, pw::Variant flag) {
-        e.clear();
-        e.emplace_back(self);
-        e.emplace_back(int32_t(kind));
-        e.emplace_back(name);
-        e.emplace_back(count);
-        e.emplace_back(std::move(list));
-        e.emplace_back(std::move(answer));
-        e.emplace_back(std::move(flag));
-    };
-    fill(count ? pw::Variant(handlerList(args)) : pw::Variant(), pw::Variant(false), pw::Variant(int32_t(0)));
-    announce(QStringLiteral("BeforeInvoke"), e);
-    if (const int32_t cancelled = e[6].toLong()) return cancelled;
-    if (result && e[5].toBool())
-        if (std::optional<pw::Args> replaced = elementsOf(e[4], args.size()); replaced && count > 0)
-            args = handlerOrder(*replaced);
+
+    const auto count = static_cast<int32_t>(args.size());
+    ListScope list(*this);
+    pw::Variant none;  // BeforeInvoke's params when there are no arguments
+    Announcement a{Event::BeforeInvoke,    kind, name, count, count ? &list.list : &none, pw::Variant(false),
+                   pw::Variant(int32_t(0))};
+    if (count) fillList(list.list, args, needReverse_);
+    announce(self, a);
+    if (const int32_t cancelled = a.y.toLong()) return cancelled;
+    if (result && a.x.toBool() && count > 0)
+        if (std::optional<pw::Args> replaced = elementsOf(*a.params, args.size()))
+            args = callerOrder(std::move(*replaced), needReverse_);
     const int32_t status = pw::dispatch::callOwn(target, dispId, kind, args, result);
-    // AfterInvoke's list takes the storage of BeforeInvoke's where it fits.
-    pw::Variant list = std::move(e[4]);
-    fillList(list, args);
-    fill(std::move(list), result ? *result : pw::Variant(), pw::Variant(false));
-    announce(QStringLiteral("AfterInvoke"), e);
-    if (result && e[6].toBool()) *result = e[5];
+
+    // AfterInvoke's list stands in the caller's order, in BeforeInvoke's storage where it fits.
+    a.event = Event::AfterInvoke;
+    a.params = &list.list;
+    fillList(list.list, args, false);
+    a.x = result ? *result : pw::Variant();
+    a.y = pw::Variant(false);
+    announce(self, a);
+    if (result && a.y.toBool()) *result = a.x;
     return status;
+}
+
+// A name the object lacks: the handlers answer the call, and what they
+// write into params reaches the caller's arguments.
+int32_t HookedObject::callDynamic(const pw::Ref<HookedObject>& self, int kind, const QString& name, pw::Args& args,
+                                  pw::Variant* result)
+{
+    ListScope list(*this);
+    fillList(list.list, args, needReverse_);
+    Announcement a{Event::DynamicInvoke,   kind, name, static_cast<int32_t>(args.size()), &list.list, pw::Variant(),
+                   pw::Variant(int32_t(0))};
+    announce(self, a);
+    if (std::optional<pw::Args> written = elementsOf(list.list, args.size()))
+        args = callerOrder(std::move(*written), needReverse_);
+    if (result) *result = a.x;
+    return a.y.toLong();
 }
 
 size_t HookedObject::entryCount() { return threadTable<HookedTable>()->entries.size(); }
@@ -402,27 +460,27 @@ const pw::MemberTable* HookedObject::memberTable() const
     using pw::bind::member;
     using H = HookedObject;
     static const pw::MemberTable& table =
-        *new pw::MemberTable(pw::MemberTable()
-                                 .method("AddEventListener", member(&H::AddEventListener))
-                                 .method("RemoveEventListener", member(&H::RemoveEventListener))
-                                 .get("Tag", member(&H::Tag))
-                                 .let("Tag", member(&H::LetTag))
-                                 .get("TagLong", member(&H::TagLong))
-                                 .let("TagLong", member(&H::LetTagLong))
-                                 .get("TagVariant", member(&H::TagVariant))
-                                 .let("TagVariant", member(&H::LetTagVariant))
-                                 .set("TagVariant", member(&H::LetTagVariant))
-                                 .get("RefCount", member(&H::RefCount))
-                                 .get("NeedReverseInvokeArgs", member(&H::NeedReverseInvokeArgs))
-                                 .let("NeedReverseInvokeArgs", member(&H::LetNeedReverseInvokeArgs))
-                                 .method("GetObject", member(&H::GetObject))
-                                 .method("GetDispatch", member(&H::GetDispatch))
-                                 .method("GetUnknown", member(&H::GetUnknown))
-                                 .get("InvokeHookMode", member(&H::InvokeHookMode))
-                                 .let("InvokeHookMode", member(&H::LetInvokeHookMode))
-                                 .get("IsOnHook", member(&H::IsOnHook))
-                                 .method("UnHook", member(&H::UnHook))
-                                 .method("ReHook", member(&H::ReHook)));
+        pw::permanentTable(pw::MemberTable()
+                               .method("AddEventListener", member(&H::AddEventListener))
+                               .method("RemoveEventListener", member(&H::RemoveEventListener))
+                               .get("Tag", member(&H::Tag))
+                               .let("Tag", member(&H::LetTag))
+                               .get("TagLong", member(&H::TagLong))
+                               .let("TagLong", member(&H::LetTagLong))
+                               .get("TagVariant", member(&H::TagVariant))
+                               .let("TagVariant", member(&H::LetTagVariant))
+                               .set("TagVariant", member(&H::LetTagVariant))
+                               .get("RefCount", member(&H::RefCount))
+                               .get("NeedReverseInvokeArgs", member(&H::NeedReverseInvokeArgs))
+                               .let("NeedReverseInvokeArgs", member(&H::LetNeedReverseInvokeArgs))
+                               .method("GetObject", member(&H::GetObject))
+                               .method("GetDispatch", member(&H::GetDispatch))
+                               .method("GetUnknown", member(&H::GetUnknown))
+                               .get("InvokeHookMode", member(&H::InvokeHookMode))
+                               .let("InvokeHookMode", member(&H::LetInvokeHookMode))
+                               .get("IsOnHook", member(&H::IsOnHook))
+                               .method("UnHook", member(&H::UnHook))
+                               .method("ReHook", member(&H::ReHook)));
     return &table;
 }
 
@@ -443,10 +501,10 @@ const pw::MemberTable* HookedObjectStatic::memberTable() const
     using pw::bind::member;
     using S = HookedObjectStatic;
     static const pw::MemberTable& table =
-        *new pw::MemberTable(pw::MemberTable()
-                                 .method("IsHooked", member(&S::IsHooked))
-                                 .method("NewHookedObject", member(&S::NewHookedObject))
-                                 .method("GetHookedObject", member(&S::GetHookedObject)));
+        pw::permanentTable(pw::MemberTable()
+                               .method("IsHooked", member(&S::IsHooked))
+                               .method("NewHookedObject", member(&S::NewHookedObject))
+                               .method("GetHookedObject", member(&S::GetHookedObject)));
     return &table;
 }
 

@@ -91,12 +91,21 @@ private:
     class InCallScope;
     class EventList;
 
+    enum class Event { BeforeTerminate, BeforeInvoke, AfterInvoke, DynamicInvoke };
+    struct Announcement;
+    class ListScope;
+    class Announcing;
+    using Listeners = std::vector<pw::Ref<IHookedObjectEventListener>>;
+
     int32_t idOfName(pw::Object& target, const QString& name, int32_t& dispId);
-    int32_t call(pw::Object& target, int32_t dispId, int kind, pw::Args& args, pw::Variant* result);
-    void announce(const QString& event, pw::Args& args);
+    int32_t call(const pw::Ref<HookedObject>& self, pw::Object& target, int32_t dispId, int kind, pw::Args& args,
+                 pw::Variant* result);
+    int32_t callDynamic(const pw::Ref<HookedObject>& self, int kind, const QString& name, pw::Args& args,
+                        pw::Variant* result);
+    void announce(const pw::Ref<HookedObject>& self, Announcement& a);
     void announceTerminate();
-    pw::Array handlerList(const pw::Args& args) const;
-    void fillList(pw::Variant& list, const pw::Args& args) const;
+    void raiseEvent(const pw::Ref<HookedObject>& self, Announcement& a);
+    void setListeners(std::shared_ptr<const Listeners> list);
     bool heard() const { return events_.sinkCount() > 0 || !listeners_->empty(); }
 
     pw::WeakRef<pw::Object> object_;
@@ -109,13 +118,14 @@ private:
     QString tag_;
     int32_t tagLong_ = 0;
     pw::Variant tagVariant_;
-    using Listeners = std::vector<pw::Ref<IHookedObjectEventListener>>;
-    // Replaced, never changed in place, so an announcement under way keeps
-    // the listeners of its moment without copying them.
+    // Replaced, never changed in place: a list replaced while announcements
+    // read it waits in retired_ until the last of them ends.
     std::shared_ptr<const Listeners> listeners_ = std::make_shared<const Listeners>();
+    std::vector<std::shared_ptr<const Listeners>> retired_;
+    int announcing_ = 0;
     pw::EventSource events_;
-    // An event list's storage, kept empty between calls.
-    pw::Args spareEvent_;
+    // The argument list of the calls, kept with empty elements between them.
+    pw::Variant spareList_;
     pw::OwnerThread owner_;
     std::shared_ptr<pw::HookThread> thread_;  // the owner's, once hooked
 };

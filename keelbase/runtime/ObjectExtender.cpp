@@ -13,7 +13,7 @@ const pw::ClassRegistration extenderClass{"Keelbase", "ObjectExtender",
 const pw::MemberTable& eventTable()
 {
     static const pw::MemberTable& table =
-        *new pw::MemberTable(pw::MemberTable().method("EventRaised", {}).method("EventRaisedEx", {}));
+        pw::permanentTable(pw::MemberTable().method("EventRaised", {}).method("EventRaisedEx", {}));
     return table;
 }
 }  // namespace
@@ -69,10 +69,10 @@ const pw::MemberTable* ObjectExtender::memberTable() const
 {
     using pw::bind::member;
     static const pw::MemberTable& table =
-        *new pw::MemberTable(pw::MemberTable()
-                                 .method("FireEvent", member(&ObjectExtender::FireEvent))
-                                 .method("Detach", member(&ObjectExtender::Detach))
-                                 .method("Attach", member(&ObjectExtender::Attach)));
+        pw::permanentTable(pw::MemberTable()
+                               .method("FireEvent", member(&ObjectExtender::FireEvent))
+                               .method("Detach", member(&ObjectExtender::Detach))
+                               .method("Attach", member(&ObjectExtender::Attach)));
     return &table;
 }
 

@@ -85,17 +85,17 @@ const pw::MemberTable* StopWait::memberTable() const
 {
     using pw::bind::member;
     static const pw::MemberTable& table =
-        *new pw::MemberTable(pw::MemberTable()
-                                 .method("Wait", member(&StopWait::Wait))
-                                 .method("WaitSpan",
-                                         [](pw::Object& self, pw::Args& args) -> pw::Variant {
-                                             if (args.size() != 1) pw::raise(pw::err::kWrongArgumentCount);
-                                             auto span = pw::bind::Arg<pw::Ref<TimeSpan>>::from(args[0]);
-                                             return dynamic_cast<StopWait&>(self).WaitSpan(span);
-                                         })
-                                 .method("ToString", member(&StopWait::ToString))
-                                 .method("GetHashCode", member(&StopWait::GetHashCode))
-                                 .method("Equals", member(&StopWait::Equals)));
+        pw::permanentTable(pw::MemberTable()
+                               .method("Wait", member(&StopWait::Wait))
+                               .method("WaitSpan",
+                                       [](pw::Object& self, pw::Args& args) -> pw::Variant {
+                                           if (args.size() != 1) pw::raise(pw::err::kWrongArgumentCount);
+                                           auto span = pw::bind::Arg<pw::Ref<TimeSpan>>::from(args[0]);
+                                           return dynamic_cast<StopWait&>(self).WaitSpan(span);
+                                       })
+                               .method("ToString", member(&StopWait::ToString))
+                               .method("GetHashCode", member(&StopWait::GetHashCode))
+                               .method("Equals", member(&StopWait::Equals)));
     return &table;
 }
 

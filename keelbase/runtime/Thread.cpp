@@ -425,16 +425,16 @@ namespace {
 const pw::MemberTable& threadEvents()
 {
     // Dispatch ids 1 to 9 in the order of the class's event interface.
-    static const pw::MemberTable& table = *new pw::MemberTable(pw::MemberTable()
-                                                                   .method("OnThreadCreateSuccess", {})
-                                                                   .method("OnThreadCreateFailure", {})
-                                                                   .method("OnThreadStart", {})
-                                                                   .method("OnThreadFinish", {})
-                                                                   .method("OnThreadTerminate", {})
-                                                                   .method("OnThreadSuspend", {})
-                                                                   .method("OnThreadResume", {})
-                                                                   .method("OnThreadPriorityChange", {})
-                                                                   .method("OnThreadProgress", {}));
+    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
+                                                                 .method("OnThreadCreateSuccess", {})
+                                                                 .method("OnThreadCreateFailure", {})
+                                                                 .method("OnThreadStart", {})
+                                                                 .method("OnThreadFinish", {})
+                                                                 .method("OnThreadTerminate", {})
+                                                                 .method("OnThreadSuspend", {})
+                                                                 .method("OnThreadResume", {})
+                                                                 .method("OnThreadPriorityChange", {})
+                                                                 .method("OnThreadProgress", {}));
     return table;
 }
 }  // namespace
@@ -760,7 +760,7 @@ const pw::MemberTable* Thread::memberTable() const
 {
     using pw::bind::callTyped;
     using pw::bind::member;
-    static const pw::MemberTable& table = *new pw::MemberTable(
+    static const pw::MemberTable& table = pw::permanentTable(
         pw::MemberTable()
             .method("Create",
                     [](pw::Object& self, pw::Args& args) {
@@ -840,24 +840,24 @@ const pw::MemberTable* WorkerHandle::memberTable() const
 {
     using pw::bind::member;
     static const pw::MemberTable& table =
-        *new pw::MemberTable(pw::MemberTable()
-                                 .get("Handle", member(&WorkerHandle::Handle))
-                                 .get("ID", member(&WorkerHandle::ID))
-                                 .get("PseudoHandle", member(&WorkerHandle::PseudoHandle))
-                                 .get("Param", member(&WorkerHandle::Param))
-                                 .get("TagVariant", member(&WorkerHandle::TagVariant))
-                                 .get("Tag", member(&WorkerHandle::Tag))
-                                 .get("TagLong", member(&WorkerHandle::TagLong))
-                                 .get("IsSuspended", member(&WorkerHandle::IsSuspended))
-                                 .get("TerminateItManually", member(&WorkerHandle::TerminateItManually))
-                                 .let("TerminateItManually", member(&WorkerHandle::LetTerminateItManually))
-                                 .get("IsThisRoundOver", member(&WorkerHandle::IsThisRoundOver))
-                                 .let("IsThisRoundOver", member(&WorkerHandle::LetIsThisRoundOver))
-                                 .get("CancelRequested", member(&WorkerHandle::CancelRequested))
-                                 .method("PausePoint", member(&WorkerHandle::PausePoint))
-                                 .get("Progress", member(&WorkerHandle::Progress))
-                                 .let("Progress", member(&WorkerHandle::LetProgress))
-                                 .get("Context", member(&WorkerHandle::Context)));
+        pw::permanentTable(pw::MemberTable()
+                               .get("Handle", member(&WorkerHandle::Handle))
+                               .get("ID", member(&WorkerHandle::ID))
+                               .get("PseudoHandle", member(&WorkerHandle::PseudoHandle))
+                               .get("Param", member(&WorkerHandle::Param))
+                               .get("TagVariant", member(&WorkerHandle::TagVariant))
+                               .get("Tag", member(&WorkerHandle::Tag))
+                               .get("TagLong", member(&WorkerHandle::TagLong))
+                               .get("IsSuspended", member(&WorkerHandle::IsSuspended))
+                               .get("TerminateItManually", member(&WorkerHandle::TerminateItManually))
+                               .let("TerminateItManually", member(&WorkerHandle::LetTerminateItManually))
+                               .get("IsThisRoundOver", member(&WorkerHandle::IsThisRoundOver))
+                               .let("IsThisRoundOver", member(&WorkerHandle::LetIsThisRoundOver))
+                               .get("CancelRequested", member(&WorkerHandle::CancelRequested))
+                               .method("PausePoint", member(&WorkerHandle::PausePoint))
+                               .get("Progress", member(&WorkerHandle::Progress))
+                               .let("Progress", member(&WorkerHandle::LetProgress))
+                               .get("Context", member(&WorkerHandle::Context)));
     return &table;
 }
 

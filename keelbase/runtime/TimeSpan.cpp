@@ -6,8 +6,8 @@ namespace keelbase {
 
 const pw::MemberTable* TimeSpan::memberTable() const
 {
-    static const pw::MemberTable& table = *new pw::MemberTable(
-        pw::MemberTable().get("TotalMilliseconds", pw::bind::member(&TimeSpan::TotalMilliseconds)));
+    static const pw::MemberTable& table =
+        pw::permanentTable(pw::MemberTable().get("TotalMilliseconds", pw::bind::member(&TimeSpan::TotalMilliseconds)));
     return &table;
 }
 

@@ -34,7 +34,7 @@ protected:
 
 const pw::MemberTable& timerEvents()
 {
-    static const pw::MemberTable& table = *new pw::MemberTable(pw::MemberTable().method("Timer", {}, 1));
+    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable().method("Timer", {}, 1));
     return table;
 }
 
@@ -168,7 +168,7 @@ void TimerProc(int32_t id)
 const pw::MemberTable* ITimerEventListener::memberTable() const
 {
     static const pw::MemberTable& table =
-        *new pw::MemberTable(pw::MemberTable().method("Timer", pw::bind::member(&ITimerEventListener::Timer)));
+        pw::permanentTable(pw::MemberTable().method("Timer", pw::bind::member(&ITimerEventListener::Timer)));
     return &table;
 }
 
@@ -278,25 +278,25 @@ const pw::MemberTable* Timer::memberTable() const
 {
     using pw::bind::member;
     static const pw::MemberTable& table =
-        *new pw::MemberTable(pw::MemberTable()
-                                 .method("GetEventListeners", member(&Timer::GetEventListeners))
-                                 .method("RemoveEventListener",
-                                         [](pw::Object& self, pw::Args& args) -> pw::Variant {
-                                             if (args.size() != 1) pw::raise(pw::err::kWrongArgumentCount);
-                                             auto listener = pw::bind::Arg<pw::Ref<ITimerEventListener>>::from(args[0]);
-                                             dynamic_cast<Timer&>(self).RemoveEventListener(listener);
-                                             return {};
-                                         })
-                                 .get("Enabled", member(&Timer::Enabled))
-                                 .let("Enabled", member(&Timer::LetEnabled))
-                                 .method("Reset", member(&Timer::Reset))
-                                 .get("Interval", member(&Timer::Interval))
-                                 .let("Interval", member(&Timer::LetInterval))
-                                 .method("ToString", member(&Timer::ToString))
-                                 .method("GetHashCode", member(&Timer::GetHashCode))
-                                 .method("Equals", member(&Timer::Equals))
-                                 .method("Rebirth", member(&Timer::Rebirth))
-                                 .method("Clone", member(&Timer::Clone)));
+        pw::permanentTable(pw::MemberTable()
+                               .method("GetEventListeners", member(&Timer::GetEventListeners))
+                               .method("RemoveEventListener",
+                                       [](pw::Object& self, pw::Args& args) -> pw::Variant {
+                                           if (args.size() != 1) pw::raise(pw::err::kWrongArgumentCount);
+                                           auto listener = pw::bind::Arg<pw::Ref<ITimerEventListener>>::from(args[0]);
+                                           dynamic_cast<Timer&>(self).RemoveEventListener(listener);
+                                           return {};
+                                       })
+                               .get("Enabled", member(&Timer::Enabled))
+                               .let("Enabled", member(&Timer::LetEnabled))
+                               .method("Reset", member(&Timer::Reset))
+                               .get("Interval", member(&Timer::Interval))
+                               .let("Interval", member(&Timer::LetInterval))
+                               .method("ToString", member(&Timer::ToString))
+                               .method("GetHashCode", member(&Timer::GetHashCode))
+                               .method("Equals", member(&Timer::Equals))
+                               .method("Rebirth", member(&Timer::Rebirth))
+                               .method("Clone", member(&Timer::Clone)));
     return &table;
 }
 

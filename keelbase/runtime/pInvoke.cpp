@@ -142,12 +142,12 @@ pw::Ref<pw::Object> pInvoke::Clone()
 const pw::MemberTable* pInvoke::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable& table = *new pw::MemberTable(pw::MemberTable()
-                                                                   .method("Invoke", member(&pInvoke::operator()))
-                                                                   .method("ToString", member(&pInvoke::ToString))
-                                                                   .method("GetHashCode", member(&pInvoke::GetHashcode))
-                                                                   .method("Equals", member(&pInvoke::Equals))
-                                                                   .method("Clone", member(&pInvoke::Clone)));
+    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
+                                                                 .method("Invoke", member(&pInvoke::operator()))
+                                                                 .method("ToString", member(&pInvoke::ToString))
+                                                                 .method("GetHashCode", member(&pInvoke::GetHashcode))
+                                                                 .method("Equals", member(&pInvoke::Equals))
+                                                                 .method("Clone", member(&pInvoke::Clone)));
     return &table;
 }
 
@@ -190,12 +190,12 @@ const pw::MemberTable* pInvokeNesting::memberTable() const
 {
     using pw::bind::member;
     static const pw::MemberTable& table =
-        *new pw::MemberTable(pw::MemberTable()
-                                 .method("Invoke", member(&pInvokeNesting::operator()))
-                                 .method("ToString", member(&pInvokeNesting::ToString))
-                                 .method("GetHashCode", member(&pInvokeNesting::GetHashcode))
-                                 .method("Equals", member(&pInvokeNesting::Equals))
-                                 .method("Clone", member(&pInvokeNesting::Clone)));
+        pw::permanentTable(pw::MemberTable()
+                               .method("Invoke", member(&pInvokeNesting::operator()))
+                               .method("ToString", member(&pInvokeNesting::ToString))
+                               .method("GetHashCode", member(&pInvokeNesting::GetHashcode))
+                               .method("Equals", member(&pInvokeNesting::Equals))
+                               .method("Clone", member(&pInvokeNesting::Clone)));
     return &table;
 }
 

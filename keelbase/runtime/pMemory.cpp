@@ -115,27 +115,26 @@ const pw::MemberTable* pMemory::memberTable() const
 {
     using pw::bind::member;
     static const pw::MemberTable& table =
-        *new pw::MemberTable(pw::MemberTable()
-                                 .method("Register",
-                                         [](pw::Object& self, pw::Args& args) -> pw::Variant {
-                                             if (args.empty() || args.size() > 3)
-                                                 pw::raise(pw::err::kWrongArgumentCount);
-                                             args.resize(3, pw::Variant::missing());
-                                             auto o = pw::bind::Arg<pw::Ref<pw::IObjectInMemory>>::from(args[0]);
-                                             return dynamic_cast<pMemory&>(self).Register(o, args[1], args[2]);
-                                         })
-                                 .method("Giveback", member(&pMemory::Giveback))
-                                 .get("Item", member(&pMemory::Item))
-                                 .let("Item", member(&pMemory::LetItem))
-                                 .set("Item", member(&pMemory::SetItem))
-                                 .get("VariantTag", member(&pMemory::VariantTag))
-                                 .let("VariantTag", member(&pMemory::LetVariantTag))
-                                 .set("VariantTag", member(&pMemory::SetVariantTag))
-                                 .method("GetItemFromKey", member(&pMemory::GetItemFromKey))
-                                 .method("SetItemFromKey", member(&pMemory::SetItemFromKey))
-                                 .method("GetVariantTagFromKey", member(&pMemory::GetVariantTagFromKey))
-                                 .method("SetVariantTagFromKey", member(&pMemory::SetVariantTagFromKey))
-                                 .method("IndexOf", member(&pMemory::IndexOf)));
+        pw::permanentTable(pw::MemberTable()
+                               .method("Register",
+                                       [](pw::Object& self, pw::Args& args) -> pw::Variant {
+                                           if (args.empty() || args.size() > 3) pw::raise(pw::err::kWrongArgumentCount);
+                                           args.resize(3, pw::Variant::missing());
+                                           auto o = pw::bind::Arg<pw::Ref<pw::IObjectInMemory>>::from(args[0]);
+                                           return dynamic_cast<pMemory&>(self).Register(o, args[1], args[2]);
+                                       })
+                               .method("Giveback", member(&pMemory::Giveback))
+                               .get("Item", member(&pMemory::Item))
+                               .let("Item", member(&pMemory::LetItem))
+                               .set("Item", member(&pMemory::SetItem))
+                               .get("VariantTag", member(&pMemory::VariantTag))
+                               .let("VariantTag", member(&pMemory::LetVariantTag))
+                               .set("VariantTag", member(&pMemory::SetVariantTag))
+                               .method("GetItemFromKey", member(&pMemory::GetItemFromKey))
+                               .method("SetItemFromKey", member(&pMemory::SetItemFromKey))
+                               .method("GetVariantTagFromKey", member(&pMemory::GetVariantTagFromKey))
+                               .method("SetVariantTagFromKey", member(&pMemory::SetVariantTagFromKey))
+                               .method("IndexOf", member(&pMemory::IndexOf)));
     return &table;
 }
 

@@ -3,8 +3,8 @@
 #include "keelbase/core/ObjectDefaults.h"
 #include "keelbase/serial/ValueCodec.h"
 #include "keelbase/serial/modSerializeFuncs.h"
+#include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
-#include "platform/Dispatch.h"
 
 #include <cxxabi.h>
 
@@ -346,12 +346,12 @@ QString PropBag::ToString() { return libraryText(u"PropBag"); }
 
 const pw::MemberTable* PropBag::memberTable() const
 {
-    static const pw::MemberTable table = [] {
+    static const pw::MemberTable& table = pw::permanentTable([] {
         pw::MemberTable t;
         addEntryRows(t);
         addPropertyRows(t);
         return t;
-    }();
+    }());
     return &table;
 }
 

@@ -605,7 +605,7 @@ const pw::MemberTable* PropBag2::memberTable() const
 {
     using pw::bind::member;
     using B = PropBag2;
-    static const pw::MemberTable table = [] {
+    static const pw::MemberTable& table = pw::permanentTable([] {
         pw::MemberTable t;
         t.method("RegisterLibInfo", member(&B::RegisterLibInfo))
             .get("StorePropName", member(&B::StorePropName))
@@ -622,7 +622,7 @@ const pw::MemberTable* PropBag2::memberTable() const
             });
         addPropertyRows(t);
         return t;
-    }();
+    }());
     return &table;
 }
 

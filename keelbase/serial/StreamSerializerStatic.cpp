@@ -234,7 +234,7 @@ const pw::MemberTable* StreamSerializerStatic::memberTable() const
     using S = StreamSerializerStatic;
     // Late-bound and remote callers pass no allow-list, so their reads
     // create no objects from data.
-    static const pw::MemberTable table = [] {
+    static const pw::MemberTable& table = pw::permanentTable([] {
         auto arg = [](pw::Args& args, size_t i) { return i < args.size() ? args[i] : Variant::missing(); };
         auto root = [](const Variant& v) { return v.isObject() ? v.toObject() : pw::Ref<pw::Object>(); };
         pw::MemberTable t;
@@ -256,7 +256,7 @@ const pw::MemberTable* StreamSerializerStatic::memberTable() const
         t.get("Name", pw::bind::member(&S::Name));
         t.method("ToString", pw::bind::member(&S::ToString));
         return t;
-    }();
+    }());
     return &table;
 }
 

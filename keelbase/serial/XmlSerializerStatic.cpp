@@ -227,7 +227,7 @@ const pw::MemberTable* XmlSerializerStatic::memberTable() const
     using S = XmlSerializerStatic;
     // Late-bound and remote callers pass no allow-list, so their reads
     // create no objects from data.
-    static const pw::MemberTable table = [] {
+    static const pw::MemberTable& table = pw::permanentTable([] {
         auto arg = [](pw::Args& args, size_t i) { return i < args.size() ? args[i] : Variant::missing(); };
         pw::MemberTable t;
         t.method("Deserialize", [](pw::Object& self, pw::Args& args) {
@@ -249,7 +249,7 @@ const pw::MemberTable* XmlSerializerStatic::memberTable() const
         t.get("Name", pw::bind::member(&S::Name));
         t.method("ToString", pw::bind::member(&S::ToString));
         return t;
-    }();
+    }());
     return &table;
 }
 

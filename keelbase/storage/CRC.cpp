@@ -38,13 +38,13 @@ QString CRC::HexValue() const { return QString::number(~register_, 16).toUpper()
 const pw::MemberTable* CRC::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("AddBytes", member(&CRC::AddBytes))
-                                             .method("CalculateBytes", member(&CRC::CalculateBytes))
-                                             .get("Value", member(&CRC::Value))
-                                             .let("Value", member(&CRC::LetValue))
-                                             .get("HexValue", member(&CRC::HexValue))
-                                             .method("Clear", member(&CRC::Clear));
+    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
+                                                                 .method("AddBytes", member(&CRC::AddBytes))
+                                                                 .method("CalculateBytes", member(&CRC::CalculateBytes))
+                                                                 .get("Value", member(&CRC::Value))
+                                                                 .let("Value", member(&CRC::LetValue))
+                                                                 .get("HexValue", member(&CRC::HexValue))
+                                                                 .method("Clear", member(&CRC::Clear)));
     return &table;
 }
 

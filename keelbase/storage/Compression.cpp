@@ -377,11 +377,12 @@ bool Compression::fDeflate(const char* in, qsizetype size, QByteArray& out)
 const pw::MemberTable* Compression::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("CompressByteArray", member(&Compression::CompressByteArray))
-                                             .method("DecompressByteArray", member(&Compression::DecompressByteArray))
-                                             .get("CompressedSize", member(&Compression::CompressedSize))
-                                             .get("OriginalSize", member(&Compression::OriginalSize));
+    static const pw::MemberTable& table =
+        pw::permanentTable(pw::MemberTable()
+                               .method("CompressByteArray", member(&Compression::CompressByteArray))
+                               .method("DecompressByteArray", member(&Compression::DecompressByteArray))
+                               .get("CompressedSize", member(&Compression::CompressedSize))
+                               .get("OriginalSize", member(&Compression::OriginalSize)));
     return &table;
 }
 

@@ -28,9 +28,9 @@ pw::Variant Crypt::DecryptData(pw::Variant& data, const QString& password, const
 const pw::MemberTable* Crypt::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("EncryptData", member(&Crypt::EncryptData))
-                                             .method("DecryptData", member(&Crypt::DecryptData));
+    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
+                                                                 .method("EncryptData", member(&Crypt::EncryptData))
+                                                                 .method("DecryptData", member(&Crypt::DecryptData)));
     return &table;
 }
 

@@ -279,7 +279,7 @@ const pw::MemberTable* QoFileStream::memberTable() const
 {
     using pw::bind::member;
     using S = QoFileStream;
-    static const pw::MemberTable table = [] {
+    static const pw::MemberTable& table = pw::permanentTable([] {
         pw::MemberTable t;
         t.method("Launch", member(&S::Launch))
             .method("OpenIt", member(&S::OpenIt))
@@ -295,7 +295,7 @@ const pw::MemberTable* QoFileStream::memberTable() const
                 "Position",    "ReadChunk",       "WriteChunck", "ToArray"});
         t.method("ToIStream", member(&S::ToIStream));
         return t;
-    }();
+    }());
     return &table;
 }
 

@@ -116,13 +116,13 @@ const pw::MemberTable* QoMemoryStream::memberTable() const
 {
     using pw::bind::member;
     using S = QoMemoryStream;
-    static const pw::MemberTable table = [] {
+    static const pw::MemberTable& table = pw::permanentTable([] {
         pw::MemberTable t;
         t.method("Decrypt", member(&S::Decrypt)).method("Encrypt", member(&S::Encrypt));
         addStreamMembers(t);
         t.method("WriteObject", member(&S::WriteObject)).method("ToIStream", member(&S::ToIStream));
         return t;
-    }();
+    }());
     return &table;
 }
 

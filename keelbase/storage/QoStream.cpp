@@ -538,7 +538,7 @@ const pw::MemberTable& QoStream::allMembers()
 {
     using pw::bind::member;
     using S = QoStream;
-    static const pw::MemberTable table = [] {
+    static const pw::MemberTable& table = pw::permanentTable([] {
         auto date = [](const Variant& v) { return v.toDate(); };
         auto currency = [](const Variant& v) { return v.toCurrency(); };
         pw::MemberTable t;
@@ -597,7 +597,7 @@ const pw::MemberTable& QoStream::allMembers()
             .method("InsertChunck", member(&S::InsertChunck))
             .method("ToArray", member(&S::ToArray));
         return t;
-    }();
+    }());
     return table;
 }
 

@@ -108,8 +108,7 @@ public:
     pw::Ref<QoFileStream> commit(const QString& packagePath)
     {
         drain();
-        if (::fsync(file_->fDescriptor()) != 0)
-            raiseText(kDeviceError, QStringLiteral("Cannot write ") + packagePath);
+        if (::fsync(file_->fDescriptor()) != 0) raiseText(kDeviceError, QStringLiteral("Cannot write ") + packagePath);
         const QByteArray target = QFile::encodeName(packagePath);
         if (::rename(temporary_.constData(), target.constData()) != 0)
             raiseText(kFileAccessError, QStringLiteral("Cannot replace ") + packagePath);
@@ -649,30 +648,31 @@ const pw::MemberTable* Storage::memberTable() const
 {
     using pw::bind::member;
     using S = Storage;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("pGetStorageTypeName", member(&S::pGetStorageTypeName))
-                                             .get("Path", member(&S::Path))
-                                             .get("Version", member(&S::Version))
-                                             .get("EditState", member(&S::EditState))
-                                             .get("ChunkSize", member(&S::ChunkSize))
-                                             .let("ChunkSize", member(&S::LetChunkSize))
-                                             .get("WithCrcCheck", member(&S::WithCrcCheck))
-                                             .let("WithCrcCheck", member(&S::LetWithCrcCheck))
-                                             .get("IsOpen", member(&S::IsOpen))
-                                             .get("password", member(&S::password))
-                                             .let("password", member(&S::Letpassword))
-                                             .method("OpenIt2", member(&S::OpenIt2))
-                                             .method("OpenIt", member(&S::OpenIt))
-                                             .method("CloseIt", member(&S::CloseIt))
-                                             .method("Flush", member(&S::Flush))
-                                             .get("Items", member(&S::Items))
-                                             .get("IsChanged", member(&S::IsChanged))
-                                             .method("AddFile", member(&S::AddFile))
-                                             .method("AddPath", member(&S::AddPath))
-                                             .method("AddByteArray", member(&S::AddByteArray))
-                                             .method("AddText", member(&S::AddText))
-                                             .method("AddImage", member(&S::AddImage))
-                                             .method("pGetMIME", member(&S::pGetMIME));
+    static const pw::MemberTable& table =
+        pw::permanentTable(pw::MemberTable()
+                               .method("pGetStorageTypeName", member(&S::pGetStorageTypeName))
+                               .get("Path", member(&S::Path))
+                               .get("Version", member(&S::Version))
+                               .get("EditState", member(&S::EditState))
+                               .get("ChunkSize", member(&S::ChunkSize))
+                               .let("ChunkSize", member(&S::LetChunkSize))
+                               .get("WithCrcCheck", member(&S::WithCrcCheck))
+                               .let("WithCrcCheck", member(&S::LetWithCrcCheck))
+                               .get("IsOpen", member(&S::IsOpen))
+                               .get("password", member(&S::password))
+                               .let("password", member(&S::Letpassword))
+                               .method("OpenIt2", member(&S::OpenIt2))
+                               .method("OpenIt", member(&S::OpenIt))
+                               .method("CloseIt", member(&S::CloseIt))
+                               .method("Flush", member(&S::Flush))
+                               .get("Items", member(&S::Items))
+                               .get("IsChanged", member(&S::IsChanged))
+                               .method("AddFile", member(&S::AddFile))
+                               .method("AddPath", member(&S::AddPath))
+                               .method("AddByteArray", member(&S::AddByteArray))
+                               .method("AddText", member(&S::AddText))
+                               .method("AddImage", member(&S::AddImage))
+                               .method("pGetMIME", member(&S::pGetMIME)));
     return &table;
 }
 

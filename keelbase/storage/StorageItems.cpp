@@ -276,33 +276,33 @@ const pw::MemberTable* StorageItems::memberTable() const
 {
     using pw::bind::member;
     using S = StorageItems;
-    static const pw::MemberTable table =
-        pw::MemberTable()
-            .get("AllKeys", member(&S::AllKeys))
-            .get("Parent", member(&S::Parent))
-            .method("Filter", member(&S::Filter))
-            .get("Item", member(&S::Item), pw::DISPID_VALUE)
-            .method("IndexOf", member(&S::IndexOf))
-            .method("Remove", member(&S::Remove))
-            .method("RemoveAt", member(&S::RemoveAt))
-            .method("Clear", member(&S::Clear))
-            .get("Count", member(&S::Count))
-            .method("Contains", member(&S::Contains))
-            .method("CopyTo", member(&S::CopyTo))
-            .method("Insert", member(&S::Insert))
-            .method("GetEnumerator", member(&S::GetEnumerator))
-            .method("NewEnum", member(&S::NewEnum))
-            .method("ToString", member(&S::ToString))
-            .method("GetHashCode", member(&S::GetHashCode))
-            .method("Equals", member(&S::Equals))
-            .method("Rebirth", pw::MemberCall([](pw::Object& self, pw::Args& args) -> pw::Variant {
-                        if (args.size() != 1) pw::raise(pw::err::kWrongArgumentCount);
-                        pw::Ref<S> r = pw::refCast<S>(args[0].toObject());
-                        if (args[0].toObject() && !r) pw::raise(pw::err::kTypeMismatch);
-                        dynamic_cast<S&>(self).Rebirth(r);
-                        return {};
-                    }))
-            .method("Clone", member(&S::cloned));
+    static const pw::MemberTable& table =
+        pw::permanentTable(pw::MemberTable()
+                               .get("AllKeys", member(&S::AllKeys))
+                               .get("Parent", member(&S::Parent))
+                               .method("Filter", member(&S::Filter))
+                               .get("Item", member(&S::Item), pw::DISPID_VALUE)
+                               .method("IndexOf", member(&S::IndexOf))
+                               .method("Remove", member(&S::Remove))
+                               .method("RemoveAt", member(&S::RemoveAt))
+                               .method("Clear", member(&S::Clear))
+                               .get("Count", member(&S::Count))
+                               .method("Contains", member(&S::Contains))
+                               .method("CopyTo", member(&S::CopyTo))
+                               .method("Insert", member(&S::Insert))
+                               .method("GetEnumerator", member(&S::GetEnumerator))
+                               .method("NewEnum", member(&S::NewEnum))
+                               .method("ToString", member(&S::ToString))
+                               .method("GetHashCode", member(&S::GetHashCode))
+                               .method("Equals", member(&S::Equals))
+                               .method("Rebirth", pw::MemberCall([](pw::Object& self, pw::Args& args) -> pw::Variant {
+                                           if (args.size() != 1) pw::raise(pw::err::kWrongArgumentCount);
+                                           pw::Ref<S> r = pw::refCast<S>(args[0].toObject());
+                                           if (args[0].toObject() && !r) pw::raise(pw::err::kTypeMismatch);
+                                           dynamic_cast<S&>(self).Rebirth(r);
+                                           return {};
+                                       }))
+                               .method("Clone", member(&S::cloned)));
     return &table;
 }
 

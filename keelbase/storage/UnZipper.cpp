@@ -419,24 +419,25 @@ bool UnZipper::Equals(pw::Variant& Value) { return identityEquals(this, Value); 
 const pw::MemberTable* UnZipper::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("AddEventListener", member(&UnZipper::AddEventListener))
-                                             .method("GetEventListeners", member(&UnZipper::GetEventListeners))
-                                             .method("RemoveEventListener", member(&UnZipper::RemoveEventListener))
-                                             .method("StopProcessing", member(&UnZipper::StopProcessing))
-                                             .get("IsOnWork", member(&UnZipper::IsOnWork))
-                                             .get("ArchiveSizeUnpacked", member(&UnZipper::ArchiveSizeUnpacked))
-                                             .get("ObjectsUnpacked", member(&UnZipper::ObjectsUnpacked))
-                                             .get("TotalObjectsCount", member(&UnZipper::TotalObjectsCount))
-                                             .get("TotalArchiveSize", member(&UnZipper::TotalArchiveSize))
-                                             .get("NeedPassWord", member(&UnZipper::NeedPassWord))
-                                             .get("ArchiveComment", member(&UnZipper::ArchiveComment))
-                                             .get("ErrMessage", member(&UnZipper::ErrMessage))
-                                             .method("CheckPast", member(&UnZipper::CheckPast))
-                                             .method("Extract", member(&UnZipper::Extract))
-                                             .method("ToString", member(&UnZipper::ToString))
-                                             .method("GetHashCode", member(&UnZipper::GetHashCode))
-                                             .method("Equals", member(&UnZipper::Equals));
+    static const pw::MemberTable& table =
+        pw::permanentTable(pw::MemberTable()
+                               .method("AddEventListener", member(&UnZipper::AddEventListener))
+                               .method("GetEventListeners", member(&UnZipper::GetEventListeners))
+                               .method("RemoveEventListener", member(&UnZipper::RemoveEventListener))
+                               .method("StopProcessing", member(&UnZipper::StopProcessing))
+                               .get("IsOnWork", member(&UnZipper::IsOnWork))
+                               .get("ArchiveSizeUnpacked", member(&UnZipper::ArchiveSizeUnpacked))
+                               .get("ObjectsUnpacked", member(&UnZipper::ObjectsUnpacked))
+                               .get("TotalObjectsCount", member(&UnZipper::TotalObjectsCount))
+                               .get("TotalArchiveSize", member(&UnZipper::TotalArchiveSize))
+                               .get("NeedPassWord", member(&UnZipper::NeedPassWord))
+                               .get("ArchiveComment", member(&UnZipper::ArchiveComment))
+                               .get("ErrMessage", member(&UnZipper::ErrMessage))
+                               .method("CheckPast", member(&UnZipper::CheckPast))
+                               .method("Extract", member(&UnZipper::Extract))
+                               .method("ToString", member(&UnZipper::ToString))
+                               .method("GetHashCode", member(&UnZipper::GetHashCode))
+                               .method("Equals", member(&UnZipper::Equals)));
     return &table;
 }
 

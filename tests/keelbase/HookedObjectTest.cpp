@@ -56,7 +56,7 @@ public:
     {
         using pw::bind::member;
         static const pw::MemberTable table = pw::MemberTable()
-                                                 .method("One", member(&Target::One), 1)
+                                                 .method("One", member(&Target::One))
                                                  .method("Join", member(&Target::Join), 10)
                                                  .method("Five", member(&Target::Five), 11);
         return &table;
@@ -151,8 +151,8 @@ TEST(HookedObjectTest, ModesDecideWhoAnswersAName)
         {1, "Nope", pw::err::kMemberNotFound, ""},
         {2, "Five", 0, "L DynamicInvoke 1 'Five' 0 []"},
         {0, "Five", pw::err::kMemberNotFound, ""},
-        // An own member with dispatch id 1 is a dynamic call.
-        {3, "One", 0, "L DynamicInvoke 1 'One' 0 []"},
+        // The table's first member (dispatch id 1) is the object's own.
+        {3, "One", 0, "L BeforeInvoke 1 'One' 0 -;One;L AfterInvoke 1 'One' 0 []"},
     };
     for (const auto& c : cases) {
         Fixture f;
@@ -165,7 +165,7 @@ TEST(HookedObjectTest, ModesDecideWhoAnswersAName)
     Fixture f;
     pw::Args none;
     Variant result;
-    EXPECT_EQ(pw::dispatch::call(*f.target, 1, pw::kMethod, none, &result), 0);
+    EXPECT_EQ(pw::dispatch::call(*f.target, pw::kDynamicDispId, pw::kMethod, none, &result), 0);
     EXPECT_EQ(f.log, QStringList{"L DynamicInvoke 1 '' 0 []"});
 }
 
@@ -246,7 +246,7 @@ TEST(HookedObjectTest, DynamicInvokeWritesThroughAndAnswersTheCall)
     };
     pw::Args args{Variant("c"), Variant("b"), Variant("a")};  // dispatch order
     Variant result;
-    EXPECT_EQ(pw::dispatch::call(*f.target, 1, pw::kMethod, args, &result), int32_t(0x80020005));
+    EXPECT_EQ(pw::dispatch::call(*f.target, pw::kDynamicDispId, pw::kMethod, args, &result), int32_t(0x80020005));
     EXPECT_EQ(result.toString(), "answer");
     EXPECT_EQ(text(args), "c,b,first written");
     EXPECT_FALSE(f.wrapper->InCall());
@@ -479,7 +479,7 @@ TEST(HookedObjectTest, ALookUpOfTwoNamesAnswersNoNamedArgumentsAndNamesNothing)
     EXPECT_EQ(ids, (std::vector<int32_t>{-1, -1}));
     pw::Args none;
     Variant result;
-    pw::dispatch::call(*f.target, 1, pw::kMethod, none, &result);
+    pw::dispatch::call(*f.target, pw::kDynamicDispId, pw::kMethod, none, &result);
     EXPECT_EQ(f.log, QStringList{"L DynamicInvoke 1 '' 0 []"});
     EXPECT_EQ(pw::dispatch::idsOfNames(*f.target, {"Five"}, ids), 0);
     EXPECT_EQ(ids, std::vector<int32_t>{11});
