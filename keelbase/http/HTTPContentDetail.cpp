@@ -2,6 +2,7 @@
 
 #include "keelbase/core/ValueClassTable.h"
 #include "keelbase/core/VarTypeStatic.h"
+#include "keelbase/http/HttpText.h"
 #include "keelbase/serial/PropBag.h"
 #include "keelbase/storage/MimeTable.h"
 #include "keelbase/storage/QoFileStream.h"
@@ -137,10 +138,12 @@ pw::Variant HTTPContentDetail::ToBinary()
 {
     if (!record_.Stream) pw::raise(pw::err::kObjectNotSet);
     const HTTPContentDetailRecord& r = record_;
-    QString header = u"Content-Disposition: "_qs + r.ContentDisposition + u"; name=\""_qs + r.Name + u'"';
-    if (r.Category == qoHTTPContentFile) header += u"; filename=\""_qs + r.Key + u'"';
+    using http::oneLine;
+    QString header =
+        u"Content-Disposition: "_qs + oneLine(r.ContentDisposition) + u"; name=\""_qs + oneLine(r.Name) + u'"';
+    if (r.Category == qoHTTPContentFile) header += u"; filename=\""_qs + oneLine(r.Key) + u'"';
     header += u"\r\n"_qs;
-    if (!r.ContentType.isEmpty()) header += u"Content-Type: "_qs + r.ContentType + u"\r\n"_qs;
+    if (!r.ContentType.isEmpty()) header += u"Content-Type: "_qs + oneLine(r.ContentType) + u"\r\n"_qs;
     header += u"\r\n"_qs;
     // The CR LF after the data is written for empty data too, so that such a
     // part reads back as itself.

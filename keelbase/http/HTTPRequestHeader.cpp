@@ -114,7 +114,7 @@ bool HTTPRequestHeader::ParseBinary(pw::Variant& bHeaders, pw::Variant& sOutAllH
 
 QString HTTPRequestHeader::toText()
 {
-    QString text = HTTPMethod() + u' ' + RawUrl() + u" HTTP/1.1\r\n"_qs;
+    QString text = HTTPMethod() + u' ' + http::oneLine(RawUrl()) + u" HTTP/1.1\r\n"_qs;
     const bool writesType = !record_.ContentType.isEmpty();
     const bool writesLength = record_.ContentLength > 0;
     if (record_.Headers)
@@ -123,12 +123,13 @@ QString HTTPRequestHeader::toText()
             // Written once, below, from the fields.
             if ((writesType && isNamed(name, u"Content-Type")) || (writesLength && isNamed(name, u"Content-Length")))
                 continue;
-            text += name + u": "_qs + entry->Value().toString() + u"\r\n"_qs;
+            text += http::oneLine(name) + u": "_qs + http::oneLine(entry->Value().toString()) + u"\r\n"_qs;
         }
     if (writesType) {
-        text += u"Content-Type: "_qs + record_.ContentType;
+        text += u"Content-Type: "_qs + http::oneLine(record_.ContentType);
         if (writesLength)
-            text += u"; boundary="_qs + QString::fromUtf16(http::kBoundaryDashes) + record_.ContentBoundary;
+            text +=
+                u"; boundary="_qs + QString::fromUtf16(http::kBoundaryDashes) + http::oneLine(record_.ContentBoundary);
         text += u"\r\n"_qs;
     }
     if (writesLength) text += u"Content-Length: "_qs + QString::number(record_.ContentLength) + u"\r\n"_qs;

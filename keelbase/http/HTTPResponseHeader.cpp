@@ -211,19 +211,20 @@ void HTTPResponseHeader::AppendHeader(const QString& sName, const QString& sValu
 
 QString HTTPResponseHeader::toText()
 {
+    using http::oneLine;
     const HTTPResponseHeaderRecord& r = record_;
     QString text = u"HTTP/1.0 "_qs + QString::number(r.StatusCode) + u' ' + reasonOf(r.StatusCode) + u"\r\n"_qs;
-    if (!r.RedirectLocation.isEmpty()) text += u"Location: "_qs + r.RedirectLocation + u"\r\n"_qs;
-    text += u"Content-Type: "_qs + r.ContentType;
+    if (!r.RedirectLocation.isEmpty()) text += u"Location: "_qs + oneLine(r.RedirectLocation) + u"\r\n"_qs;
+    text += u"Content-Type: "_qs + oneLine(r.ContentType);
     if (!r.ContentBoundary.isEmpty())
-        text += u"; boundary="_qs + QString::fromUtf16(http::kBoundaryDashes) + r.ContentBoundary;
+        text += u"; boundary="_qs + QString::fromUtf16(http::kBoundaryDashes) + oneLine(r.ContentBoundary);
     text += u"\r\n"_qs;
     if (r.ContentLength > 0)
         text += u"Accept-Ranges: bytes\r\nContent-Length: "_qs + QString::number(r.ContentLength) + u"\r\n"_qs;
     text += u"Server: QoIIS/1.0\r\n"_qs;
     if (r.Headers)
         for (const auto& entry : r.Headers->entries())
-            text += entry->Key().toString() + u": "_qs + entry->Value().toString() + u"\r\n"_qs;
+            text += oneLine(entry->Key().toString()) + u": "_qs + oneLine(entry->Value().toString()) + u"\r\n"_qs;
     return text;
 }
 

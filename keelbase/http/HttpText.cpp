@@ -51,6 +51,13 @@ QByteArray compressHeaderBlock(const QByteArray& text)
     return block + zlib;
 }
 
+QString oneLine(QString text)
+{
+    for (QChar& c : text)
+        if (c == u'\r' || c == u'\n') c = u' ';
+    return text;
+}
+
 QString trimBlanks(QStringView text)
 {
     qsizetype first = 0, end = text.size();

@@ -70,6 +70,11 @@ KEELBASE_API bool forEachField(const QStringList& lines,
 // 32 bits, which makes the value unreadable.
 KEELBASE_API std::optional<int32_t> lenientLong(QStringView text);
 
+// The text with every CR and LF turned into a blank: what the header and
+// part writers write of any name or value, so that no value can end its
+// line and start another (header injection).
+KEELBASE_API QString oneLine(QString text);
+
 // 27 dashes: "; boundary=" and the Content-Type boundary parameter.
 inline constexpr char16_t kBoundaryDashes[] = u"---------------------------";
 

@@ -408,7 +408,9 @@ TEST(HTTPResponseHeader, StatusLinesAndFields)
         bool ok = false;
         auto h = response(c.block, &ok);
         EXPECT_EQ(ok, c.good) << c.block;
-        if (ok) EXPECT_EQ(h->StatusCode(), c.code) << c.block;
+        if (ok) {
+            EXPECT_EQ(h->StatusCode(), c.code) << c.block;
+        }
         EXPECT_EQ(h->UseLocation(), ok ? 1 : 0) << c.block;
     }
     auto h = response(

@@ -4,6 +4,7 @@
 #include "HttpSupport.h"
 #include "TestSupport.h"
 #include "keelbase/core/ErrInfo.h"
+#include "keelbase/core/Lib.h"
 #include "keelbase/http/modFuncsForHttp.h"
 #include "keelbase/storage/MimeTable.h"
 #include "platform/Binding.h"
@@ -143,4 +144,21 @@ TEST(HttpRegistries, MimeTypes)
     for (const Case& c : cases) EXPECT_EQ(http::GetMIMEType(c.extension), c.type) << c.extension;
     // The one table module.
     EXPECT_EQ(keelbase::mimeTable().size(), 408u);
+}
+
+TEST(HttpRegistries, LibRegistersProvidersWithTheirMembers)
+{
+    testsupport::onFreshThread([] {
+        Lib lib;
+        auto provider = pw::makeRef<ErrInfo>();
+        const Variant members = toVariantArray({Variant("Add"), Variant("Sub")}, pw::vt::String);
+        EXPECT_TRUE(lib.RegisterWebService(provider, Variant("Calc"), members));
+        EXPECT_FALSE(lib.RegisterWebService(nullptr));
+        const http::ProviderAllowList allowed = http::WebServiceAllowList("calc");
+        ASSERT_EQ(allowed.size(), 2u);
+        EXPECT_EQ(allowed[1].member, "Sub");
+        EXPECT_EQ(allowed[1].kinds, pw::kMethod | pw::kPropertyGet);
+        lib.UnRegisterWebService("CALC");
+        EXPECT_FALSE(http::FindWebService("Calc"));
+    });
 }

@@ -225,3 +225,22 @@ TEST(HTTPResponse, FlagsAndConnection)
     EXPECT_EQ(r->ContentLengthOrig(), 2048);
     EXPECT_EQ(r->Context().get(), Lib().HTTPContext().get());
 }
+
+TEST(HTTPResponse, ValuesCannotStartALineOfTheirOwn)
+{
+    Bound b;
+    b.response->AppendHeader("X-A", "1\r\nSet-Cookie: stolen=1");
+    b.response->Redirect("/next\r\n\r\n<html>");
+    ASSERT_EQ(b.wire->sends.size(), 1);
+    const QByteArray sent = b.wire->sends[0];
+    EXPECT_TRUE(sent.contains("\r\nLocation: /next    <html>\r\n"));
+    EXPECT_TRUE(sent.contains("\r\nX-A: 1  Set-Cookie: stolen=1\r\n"));
+    EXPECT_FALSE(sent.contains("\r\nSet-Cookie"));
+    EXPECT_TRUE(sent.endsWith("\r\n\r\n"));
+    EXPECT_EQ(sent.count("\r\n\r\n"), 1);
+
+    auto part = pw::makeRef<HTTPContentDetail>();
+    part->fInitValue("a\"\r\nContent-Type: 9", Variant("v"));
+    const QByteArray bytes = part->ToBinary().toBytes();
+    EXPECT_EQ(bytes.count("\r\n"), 3);  // the disposition line, the empty line, after the data
+}
