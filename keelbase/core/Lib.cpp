@@ -15,6 +15,10 @@
 #include "keelbase/core/VarTypeStatic.h"
 #include "keelbase/core/VersionStatic.h"
 #include "keelbase/core/pLibs.h"
+#include "keelbase/http/HTTPRequest.h"
+#include "keelbase/http/HTTPResponse.h"
+#include "keelbase/http/Uri.h"
+#include "keelbase/http/modFuncsForHttp.h"
 #include "keelbase/runtime/AsyncInvoke.h"
 #include "keelbase/runtime/ClassLoader.h"
 #include "keelbase/runtime/Delegator.h"
@@ -122,6 +126,41 @@ pw::Ref<keelbase::HookedObject> Lib::NewHookedObject(const pw::Ref<pw::Object>& 
 
 pw::Ref<PropBag> Lib::NewPropBag() { return pw::makeRef<PropBag>(); }
 
+pw::Ref<HTTPRequest> Lib::NewHTTPRequest(pw::Variant& bBinary)
+{
+    auto request = pw::makeRef<HTTPRequest>();
+    request->fInitFrBinary(bBinary.isByteArray() ? bBinary.toBytes() : QByteArray());
+    return request;
+}
+
+pw::Ref<HTTPRequest> Lib::NewHTTPRequestEx() { return pw::makeRef<HTTPRequest>(); }
+
+pw::Ref<HTTPResponse> Lib::NewHTTPResponse(const pw::Ref<pw::Object>& oSck)
+{
+    auto response = pw::makeRef<HTTPResponse>();
+    response->fInit(oSck);
+    return response;
+}
+
+bool Lib::RegisterWebService(const pw::Ref<pw::Object>& oProvider, const pw::Variant& sName,
+                             const pw::Variant& vMembers)
+{
+    modFuncsForHttp::ProviderAllowList allowList;
+    if (!vMembers.isMissing())
+        for (const pw::Variant& name : fromVariantArray(vMembers))
+            allowList.push_back({name.toString(), modFuncsForHttp::kCallableKinds});
+    return modFuncsForHttp::AddWebService(oProvider, sName, std::move(allowList));
+}
+
+void Lib::UnRegisterWebService(const QString& sName) { modFuncsForHttp::RemoveWebService(sName); }
+
+pw::Ref<keelbase::Uri> Lib::NewUri(const pw::Variant& vUrl)
+{
+    auto uri = pw::makeRef<keelbase::Uri>();
+    uri->fInit(vUrl.toString());
+    return uri;
+}
+
 pw::Ref<PropBag2> Lib::NewPropBag2(const pw::Variant& bStorePropName, const pw::Variant& bInUnicode)
 {
     auto bag = pw::makeRef<PropBag2>();
@@ -218,6 +257,12 @@ const pw::MemberTable* Lib::memberTable() const
                                .method("NewPropBag", member(&Lib::NewPropBag))
                                .method("NewPropBag2", member(&Lib::NewPropBag2))
                                .method("NewResult", member(&Lib::NewResult))
+                               .method("NewUri", member(&Lib::NewUri))
+                               .method("NewHTTPRequest", member(&Lib::NewHTTPRequest))
+                               .method("NewHTTPRequestEx", member(&Lib::NewHTTPRequestEx))
+                               .method("NewHTTPResponse", member(&Lib::NewHTTPResponse))
+                               .method("RegisterWebService", member(&Lib::RegisterWebService))
+                               .method("UnRegisterWebService", member(&Lib::UnRegisterWebService))
                                .method("NullErrInfo", member(&Lib::NullErrInfo))
                                .method("NullErrInfos", member(&Lib::NullErrInfos))
                                .method("NullResult", member(&Lib::NullResult))

@@ -23,6 +23,8 @@ class ErrInfo;
 class ErrInfos;
 class FlagsOperatorStatic;
 class HTTPContext;
+class HTTPRequest;
+class HTTPResponse;
 class HookedObject;
 class HookedObjectStatic;
 class LanguageStatic;
@@ -30,6 +32,7 @@ class PropBag;
 class PropBag2;
 class Result;
 class StreamSerializerStatic;
+class Uri;
 class UsableStatic;
 class VarTypeStatic;
 class VersionStatic;
@@ -83,6 +86,21 @@ public:
                                          const pw::Ref<pw::Invoke>& oFalsePart = nullptr,
                                          const pw::Ref<pw::Invoke>& oExpression = nullptr);
     pw::Ref<PropBag> NewPropBag();
+    // A request from the bytes of a whole message, returned whether or not
+    // they were understood (see its IsBadOne); and an empty request.
+    pw::Ref<HTTPRequest> NewHTTPRequest(pw::Variant& bBinary);
+    pw::Ref<HTTPRequest> NewHTTPRequestEx();
+    // A response sending through oSck: a connection object, or any object
+    // that answers SendData, State and Close by name.
+    pw::Ref<HTTPResponse> NewHTTPResponse(const pw::Ref<pw::Object>& oSck);
+    // Registers a remote-call provider under sName (its class name when
+    // missing); vMembers, an array of member names, lists what callers may
+    // call (as a method or a property get): none when missing.
+    bool RegisterWebService(const pw::Ref<pw::Object>& oProvider, const pw::Variant& sName = pw::Variant::missing(),
+                            const pw::Variant& vMembers = pw::Variant::missing());
+    void UnRegisterWebService(const QString& sName);
+    // A Uri of the text; one that cannot be read gives a Uri with IsBadOne.
+    pw::Ref<keelbase::Uri> NewUri(const pw::Variant& vUrl);
     // A bag with its header on; the flags default to true and false.
     pw::Ref<PropBag2> NewPropBag2(const pw::Variant& bStorePropName = pw::Variant::missing(),
                                   const pw::Variant& bInUnicode = pw::Variant::missing());

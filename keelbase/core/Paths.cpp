@@ -1,5 +1,8 @@
 #include "keelbase/core/Paths.h"
 
+#include <QRegularExpression>
+#include <QStringDecoder>
+
 #include <QDir>
 #include <QFile>
 
@@ -109,6 +112,24 @@ QString confinedLocal(const QString& folder, const QString& stored)
     const std::optional<QString> realRoot = resolved(root);
     const std::optional<QString> realJoined = resolved(joined);
     return realRoot && realJoined && isInside(*realJoined, *realRoot) ? joined : QString();
+}
+
+QString peerPathUnder(const QString& home, const QString& urlPath)
+{
+    if (home.isEmpty()) return {};
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString path = utf8(QByteArray::fromPercentEncoding(urlPath.toUtf8()));
+    if (utf8.hasError()) return {};
+    if (path.startsWith(u'/') || path.startsWith(u'\\')) path.remove(0, 1);
+    if (path.startsWith(u'/') || path.startsWith(u'\\')) return {};
+    QStringList kept;
+    for (const QString& segment : path.split(QRegularExpression(QStringLiteral("[/\\\\]")))) {
+        if (segment.isEmpty()) continue;
+        if (segment == u"." || segment == u".." || segment.contains(QChar(0)) || segment.contains(u':')) return {};
+        kept << segment;
+    }
+    if (kept.isEmpty()) return {};
+    return confinedLocal(home, kept.join(u'/'));
 }
 
 QString realFolder(const QString& local)

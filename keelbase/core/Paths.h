@@ -26,6 +26,14 @@ KEELBASE_API QString toStored(const QString& local);
 // be resolved is refused). Links made later are not seen.
 KEELBASE_API QString confinedLocal(const QString& folder, const QString& stored);
 
+// The local file that a URL path sent by a peer names under home: the path
+// is percent-decoded as UTF-8, its one leading separator dropped and the
+// rest split at "/" and "\" (empty segments skipped). Empty when the
+// decoding fails, when another separator leads, when a segment is "." or
+// ".." or holds a NUL or ":", and when the result, links resolved, would
+// lie outside home.
+KEELBASE_API QString peerPathUnder(const QString& home, const QString& urlPath);
+
 // The folder as one absolute, clean path with every symbolic link on it
 // resolved as far as it exists (the rest appended as given); a relative
 // folder is taken from the working folder. Empty for an empty text.

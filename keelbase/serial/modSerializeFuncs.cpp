@@ -46,9 +46,16 @@ pw::Ref<pw::ILib> FindLibraryOf(QString& name)
 
 const SerialAllowList& coreValueClasses()
 {
-    static const SerialAllowList list{QStringLiteral("Keelbase.ErrInfo"), QStringLiteral("Keelbase.ErrInfos"),
-                                      QStringLiteral("Keelbase.Result"), QStringLiteral("Keelbase.KeysCollection"),
-                                      QStringLiteral("Keelbase.KeyValuePair")};
+    static const SerialAllowList list{
+        QStringLiteral("Keelbase.ErrInfo"), QStringLiteral("Keelbase.ErrInfos"), QStringLiteral("Keelbase.Result"),
+        QStringLiteral("Keelbase.KeysCollection"), QStringLiteral("Keelbase.KeyValuePair"),
+        // The HTTP message model's value classes.
+        QStringLiteral("Keelbase.NameValueCollection"), QStringLiteral("Keelbase.Uri"),
+        QStringLiteral("Keelbase.HTTPRequestHeader"), QStringLiteral("Keelbase.HTTPResponseHeader"),
+        QStringLiteral("Keelbase.HTTPContentDetail"), QStringLiteral("Keelbase.HTTPContentDetails"),
+        QStringLiteral("Keelbase.HTTPContent"), QStringLiteral("Keelbase.HTTPPostedFile"),
+        QStringLiteral("Keelbase.HTTPFileCollection"), QStringLiteral("Keelbase.HTTPRequest"),
+        QStringLiteral("Keelbase.HTTPResponse")};
     return list;
 }
 

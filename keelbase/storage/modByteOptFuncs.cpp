@@ -14,6 +14,11 @@
 namespace keelbase::modByteOptFuncs {
 
 namespace {
+// What the picture loader reports for data it cannot read.
+constexpr int32_t kInvalidPicture = 481;
+}  // namespace
+
+namespace {
 
 constexpr int32_t kByteArray = pw::vt::Array | pw::vt::Byte;
 
@@ -409,6 +414,28 @@ int32_t FixedWidthOf(int32_t code)
         case pw::vt::Date: return 8;
         default: return 0;
     }
+}
+
+QByteArray PictureBlock(const QByteArray& imageBytes)
+{
+    QByteArray block(8, '\0');
+    qToLittleEndian<quint32>(pw::Picture::kHeaderMarker, block.data());
+    qToLittleEndian<quint32>(quint32(imageBytes.size()), block.data() + 4);
+    return block + imageBytes;
+}
+
+pw::Ref<pw::Picture> BytesToPicture(const pw::Variant& bytes)
+{
+    const QByteArray image = bytes.isByteArray() ? bytes.toBytes() : QByteArray();
+    if (image.isEmpty()) return pw::Picture::fromImage(QImage());
+    pw::Ref<pw::Picture> picture = pw::Picture::load(PictureBlock(image));
+    if (!picture) pw::raise(kInvalidPicture, u"modByteOptFuncs.BytesToPicture"_qs, u"Invalid picture"_qs);
+    return picture;
+}
+
+pw::Ref<pw::Picture> LoadPictureFromBytes(const pw::Variant& bytes)
+{
+    return bytes.isByteArray() ? pw::Picture::load(bytes.toBytes()) : nullptr;
 }
 
 }  // namespace keelbase::modByteOptFuncs

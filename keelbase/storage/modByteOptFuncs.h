@@ -15,6 +15,7 @@
 // - Texts become bytes in code page 936.
 
 #include "keelbase/core/Api.h"
+#include "platform/Picture.h"
 #include "platform/SystemStream.h"
 #include "platform/Variant.h"
 
@@ -122,5 +123,19 @@ KEELBASE_API QByteArray RawBytesOf(const pw::Variant& value, int32_t typeCode);
 KEELBASE_API int32_t RawBytesInto(const pw::Variant& value, int32_t typeCode, char* out);
 // The value a raw form holds; raw has the kind's width. Empty for other kinds.
 KEELBASE_API pw::Variant RawBytesToVariant(const char* raw, int32_t typeCode);
+
+// --- Pictures
+
+// The picture-persistence form of image file bytes:
+//   offset 0, 4 bytes  marker 0x746C (6C 74 00 00)
+//   offset 4, 4 bytes  n, the length of the image bytes, little-endian
+//   offset 8, n bytes  the image file bytes, unchanged
+KEELBASE_API QByteArray PictureBlock(const QByteArray& imageBytes);
+// A picture loaded through that form: an empty picture for no bytes; raises
+// 481 (invalid picture) for bytes that are no image.
+KEELBASE_API pw::Ref<pw::Picture> BytesToPicture(const pw::Variant& bytes);
+// pw::Picture::load of the bytes (raw image files or the form above);
+// Nothing for no bytes or bytes that are no image.
+KEELBASE_API pw::Ref<pw::Picture> LoadPictureFromBytes(const pw::Variant& bytes);
 
 }  // namespace keelbase::modByteOptFuncs

@@ -1,0 +1,181 @@
+#include "keelbase/http/HTTPContentDetails.h"
+
+#include "keelbase/core/ValueClassTable.h"
+#include "platform/Binding.h"
+#include "platform/ClassRegistry.h"
+#include "platform/Cp936.h"
+
+#include <QUuid>
+
+namespace keelbase {
+
+namespace {
+const pw::ClassRegistration detailsClass{"Keelbase", "HTTPContentDetails",
+                                         [] { return pw::Ref<pw::Object>(pw::makeRef<HTTPContentDetails>()); }};
+const pw::ClassRegistration contentClass{"Keelbase", "HTTPContent",
+                                         [] { return pw::Ref<pw::Object>(pw::makeRef<HTTPContent>()); }};
+
+constexpr char kDashes[] = "-----------------------------";  // 29
+
+QString idOr(const pw::Variant& id) { return id.isMissing() ? QString::fromUtf16(kFixedBoundaryId) : id.toString(); }
+}  // namespace
+
+// ---------------------------------------------------------------- HTTPContentDetails
+
+const std::vector<Field<KeyedListRecord>>& HTTPContentDetails::fields()
+{
+    static const std::vector<Field<KeyedListRecord>> list = keyedListFields<KeyedListRecord>();
+    return list;
+}
+
+QByteArray HTTPContentDetails::delimiterOf(const QString& boundaryId)
+{
+    return QByteArray(kDashes) + pw::cp936::encode(boundaryId);
+}
+
+QByteArray HTTPContentDetails::toBytes(const QString& boundaryId)
+{
+    QByteArray body;
+    if (Count() == 0) return body;
+    const QByteArray delimiter = delimiterOf(boundaryId);
+    for (int32_t i = 0; i < Count(); ++i) {
+        pw::Ref<HTTPContentDetail> part = itemAt(i);
+        if (!part) pw::raise(pw::err::kObjectNotSet);
+        body += delimiter + "\r\n" + part->ToBinary().toBytes();
+    }
+    return body + delimiter + "--\r\n";
+}
+
+pw::Variant HTTPContentDetails::ToBinary(const pw::Variant& sContentBoundary)
+{
+    return pw::Variant::fromBytes(toBytes(idOr(sContentBoundary)));
+}
+
+bool HTTPContentDetails::fNextPart(const QByteArray& body, const QByteArray& delimiter, qsizetype start,
+                                   QByteArray& part, qsizetype& nextStart)
+{
+    const qsizetype len = body.size();
+    nextStart = len;
+    const qsizetype a = body.indexOf(delimiter + "\r\n", start);
+    if (a < 0) return false;
+    const qsizetype s = a + delimiter.size() + 2;
+    if (s > len - 1) return false;
+    const qsizetype b = body.indexOf("\r\n" + delimiter, s + 1);
+    if (b < 0) return false;
+    nextStart = b;
+    const qsizetype n = b - s;
+    if (n == 1 || n == 4) return false;
+    part = body.mid(s, n);
+    return true;
+}
+
+bool HTTPContentDetails::fParse(const QByteArray& body, const QString& boundaryId)
+{
+    const QByteArray delimiter = delimiterOf(boundaryId);
+    qsizetype next = 0;
+    QByteArray bytes;
+    while (next < body.size() - 1) {
+        qsizetype after = next;
+        if (fNextPart(body, delimiter, next, bytes, after)) {
+            auto part = pw::makeRef<HTTPContentDetail>();
+            part->fSetAllowList(allow_);
+            part->fInitFromBinary(bytes);
+            Add(part);
+        }
+        next = after;
+    }
+    return true;
+}
+
+QString HTTPContentDetails::fSafeBoundary(const QString& boundaryId)
+{
+    QString id = boundaryId;
+    auto collides = [this](const QString& candidate) {
+        const QByteArray marker = "\r\n" + delimiterOf(candidate);
+        for (int32_t i = 0; i < Count(); ++i) {
+            pw::Ref<HTTPContentDetail> part = itemAt(i);
+            if (part && part->Stream() && part->Stream()->ToArray().toBytes().contains(marker)) return true;
+        }
+        return false;
+    };
+    while (collides(id)) id = QUuid::createUuid().toString(QUuid::Id128).toUpper();
+    return id;
+}
+
+const pw::MemberTable* HTTPContentDetails::memberTable() const
+{
+    using pw::bind::member;
+    using L = HTTPContentDetails;
+    static const pw::MemberTable& table = pw::permanentTable(withProtocol(
+        pw::MemberTable()
+            .method("ToBinary", member(&L::ToBinary))
+            .get("AllKeys", member(&L::AllKeys))
+            .get("Keys", member(&L::Keys))
+            .method("Add", member(static_cast<int32_t (L::*)(const pw::Ref<HTTPContentDetail>&)>(&L::Add)))
+            .get("Item", member(static_cast<pw::Ref<HTTPContentDetail> (L::*)(pw::Variant&)>(&L::Item)),
+                 pw::DISPID_VALUE)
+            .let("Item", member(static_cast<void (L::*)(pw::Variant&, const pw::Ref<HTTPContentDetail>&)>(&L::LetItem)),
+                 pw::DISPID_VALUE)
+            .set("Item", member(static_cast<void (L::*)(pw::Variant&, const pw::Ref<HTTPContentDetail>&)>(&L::SetItem)),
+                 pw::DISPID_VALUE)
+            .method("Contains", member(static_cast<bool (L::*)(pw::Variant&)>(&L::Contains)))
+            .method("IndexOf", member(static_cast<int32_t (L::*)(pw::Variant&)>(&L::IndexOf)))
+            .get("Count", member(static_cast<int32_t (L::*)()>(&L::Count)))
+            .method("Remove", member(static_cast<void (L::*)(pw::Variant&)>(&L::Remove)))
+            .method("RemoveAt", member(static_cast<void (L::*)(int32_t)>(&L::RemoveAt)))
+            .method("Clear", member(static_cast<void (L::*)()>(&L::Clear)))
+            .method("CopyTo", member(static_cast<void (L::*)(pw::Variant&, pw::Variant&)>(&L::CopyTo)))
+            .method("Insert", member(static_cast<void (L::*)(int32_t, const pw::Ref<HTTPContentDetail>&)>(&L::Insert)))
+            .method("GetEnumerator",
+                    member(static_cast<pw::Ref<pw::IEnumerator> (L::*)(pw::Variant&, pw::Variant&)>(&L::GetEnumerator)))
+            .method("NewEnum", member(static_cast<pw::Ref<pw::Object> (L::*)()>(&L::NewEnum)))));
+    return &table;
+}
+
+// ---------------------------------------------------------------- HTTPContent
+
+const std::vector<Field<HTTPContentRecord>>& HTTPContent::fields()
+{
+    using R = HTTPContentRecord;
+    static const std::vector<Field<R>> list{field(u"Details"_qs, &R::Details)};
+    return list;
+}
+
+void HTTPContent::WriteValue(const pw::Variant& Value)
+{
+    auto part = pw::makeRef<HTTPContentDetail>();
+    part->fInitValue(QString::number(record_.Details->Count()), Value);
+    record_.Details->Add(part);
+}
+
+void HTTPContent::WriteFile(const QString& sFile)
+{
+    auto part = pw::makeRef<HTTPContentDetail>();
+    part->fInitFile(QString::number(record_.Details->Count()), sFile);
+    record_.Details->Add(part);
+}
+
+void HTTPContent::ReadProperties(pw::Ref<pw::IProperties>& op)
+{
+    ValueClass::ReadProperties(op);
+    if (!record_.Details) record_.Details = pw::makeRef<HTTPContentDetails>();
+}
+
+void HTTPContent::ReadProperties(pw::IProperties& op)
+{
+    ValueClass::ReadProperties(op);
+    if (!record_.Details) record_.Details = pw::makeRef<HTTPContentDetails>();
+}
+
+const pw::MemberTable* HTTPContent::memberTable() const
+{
+    using pw::bind::member;
+    static const pw::MemberTable& table =
+        pw::permanentTable(withProtocol(pw::MemberTable()
+                                            .get("Details", member(&HTTPContent::Details))
+                                            .method("WriteValue", member(&HTTPContent::WriteValue))
+                                            .method("WriteFile", member(&HTTPContent::WriteFile))));
+    return &table;
+}
+
+}  // namespace keelbase

@@ -1,0 +1,1 @@
+#include "keelbase/http/NameValueCollection.h"
