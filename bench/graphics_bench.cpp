@@ -24,12 +24,6 @@
 using namespace pw;
 
 namespace {
-struct Started {
-    uint32_t token = 0;
-    Started() { gdip::startup(token); }
-    ~Started() { gdip::shutdown(token); }
-};
-
 // A 1024 × 768 page and a 32 × 32 opaque tile.
 struct Page {
     gfx::Handle page = 0, graphics = 0, tile = 0;
@@ -52,7 +46,7 @@ struct Page {
 
 static void BM_HandleAddFindRemove(benchmark::State& state)
 {
-    Started started;
+    gdip::Started started;
     for (auto _ : state) {
         gfx::Handle brush = 0;
         gdip::createSolidFill(0xFF000000, brush);
@@ -66,7 +60,7 @@ BENCHMARK(BM_HandleAddFindRemove);
 
 static void BM_TileBackgroundCached(benchmark::State& state)
 {
-    Started started;
+    gdip::Started started;
     Page p;
     gfx::Handle cached = 0;
     gdip::createCachedBitmap(p.tile, p.graphics, cached);
@@ -79,7 +73,7 @@ BENCHMARK(BM_TileBackgroundCached);
 
 static void BM_TileBackgroundDrawImage(benchmark::State& state)
 {
-    Started started;
+    gdip::Started started;
     Page p;
     for (auto _ : state)
         for (int y = 0; y < 768; y += 32)
@@ -117,7 +111,7 @@ QImage detailedPicture()
 
 static void BM_FillRectangleThroughWrappers(benchmark::State& state)
 {
-    Started started;
+    gdip::Started started;
     auto bitmap = pw::makeRef<paintwell::cBitmap>();
     bitmap->CreateFromSizeFormat(kWidth, kHeight);
     auto graphics = pw::makeRef<paintwell::cGraphics>();
@@ -145,7 +139,7 @@ PAIRED_BENCHMARK(BM_FillRectangleThroughWrappers);
 
 static void BM_DrawLineOnTheDefaultBitmap(benchmark::State& state)
 {
-    Started started;
+    gdip::Started started;
     auto bitmap = pw::makeRef<paintwell::cBitmap>();
     bitmap->CreateFromSizeFormat(kWidth, kHeight);
     auto graphics = pw::makeRef<paintwell::cGraphics>();
@@ -176,7 +170,7 @@ PAIRED_BENCHMARK(BM_DrawLineOnTheDefaultBitmap);
 // what converting the straight store to and from premultiplied costs.
 static void BM_DrawLinesThenReadAPixel(benchmark::State& state)
 {
-    Started started;
+    gdip::Started started;
     Page page;
     gfx::Handle pen = 0;
     gdip::createPen1(0xFF204080, 1, gdip::Unit::World, pen);
@@ -212,7 +206,7 @@ static void BM_DrawShortStrings(benchmark::State& state)
     static char* argv[] = {name, nullptr};
     static QGuiApplication* app = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
     benchmark::DoNotOptimize(app);
-    Started started;
+    gdip::Started started;
     Page page;
     gfx::Handle family = 0, font = 0, brush = 0;
     gdip::getGenericFontFamilySansSerif(family);
@@ -247,7 +241,7 @@ PAIRED_BENCHMARK(BM_DrawShortStrings);
 
 static void BM_SetPixelThenFillOn32bppRGB(benchmark::State& state)
 {
-    Started started;
+    gdip::Started started;
     gfx::Handle bitmap = 0, graphics = 0, brush = 0;
     gdip::createBitmapFromScan0(kWidth, kHeight, 0, gdip::pf::k32bppRGB, {}, bitmap);
     gdip::getImageGraphicsContext(bitmap, graphics);
@@ -278,7 +272,7 @@ PAIRED_BENCHMARK(BM_SetPixelThenFillOn32bppRGB);
 
 static void BM_SavePng(benchmark::State& state)
 {
-    Started started;
+    gdip::Started started;
     const QImage picture = detailedPicture();
     gfx::Handle image = 0;
     gdip::createBitmapFromImage(picture, gdip::pf::k32bppARGB, image);
@@ -307,7 +301,7 @@ PAIRED_BENCHMARK(BM_SavePng);
 
 static void BM_LoadPng(benchmark::State& state)
 {
-    Started started;
+    gdip::Started started;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

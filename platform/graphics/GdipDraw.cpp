@@ -34,9 +34,10 @@ QPen qtPen(const Pen& pen)
 }
 
 // One drawing call with a pen or brush: finds both, begins the painter and
-// tells the graphics which device area was touched.
-template <class Tool, class Draw>
-Status drawWith(Handle graphics, Handle tool, Kind kind, const QRectF& worldBounds, Draw&& draw)
+// tells a graphics on a window which device area was touched (worldBounds()
+// answers it in world units; nothing else needs it).
+template <class Tool, class Bounds, class Draw>
+Status drawWith(Handle graphics, Handle tool, Kind kind, Bounds&& worldBounds, Draw&& draw)
 {
     PW_GDIP_STARTED();
     auto g = findGraphics(graphics);
@@ -45,28 +46,31 @@ Status drawWith(Handle graphics, Handle tool, Kind kind, const QRectF& worldBoun
     Status status;
     auto p = g->beginShape(status);
     if (!p) return status;
-    draw(*p, *t);
-    if (g->onWindow) g->drawn(g->deviceTransform().mapRect(worldBounds));
+    draw(*g, *p, *t);
+    if (g->onWindow) g->drawn(g->deviceTransform().mapRect(worldBounds()));
     return Status::Ok;
 }
 
-template <class Draw>
-Status penDraw(Handle graphics, Handle pen, const QRectF& bounds, Draw&& draw)
+template <class Bounds, class Draw>
+Status penDraw(Handle graphics, Handle pen, Bounds&& bounds, Draw&& draw)
 {
-    return drawWith<Pen>(graphics, pen, Kind::Pen, bounds, [&](QPainter& p, const Pen& pen) {
+    return drawWith<Pen>(graphics, pen, Kind::Pen, bounds, [&](Graphics& g, QPainter& p, const Pen& pen) {
         p.setPen(qtPen(pen));  // QPainter skips an equal pen
         if (p.brush().style() != Qt::NoBrush) p.setBrush(Qt::NoBrush);
+        g.fillSet.reset();
         draw(p);
     });
 }
 
-template <class Draw>
-Status brushFill(Handle graphics, Handle brush, const QRectF& bounds, Draw&& draw)
+template <class Bounds, class Draw>
+Status brushFill(Handle graphics, Handle brush, Bounds&& bounds, Draw&& draw)
 {
-    return drawWith<Brush>(graphics, brush, Kind::Brush, bounds, [&](QPainter& p, const Brush& b) {
-        if (p.pen().style() != Qt::NoPen) p.setPen(Qt::NoPen);
-        if (p.brush().style() != Qt::SolidPattern || p.brush().color().rgba() != b.colour)
+    return drawWith<Brush>(graphics, brush, Kind::Brush, bounds, [&](Graphics& g, QPainter& p, const Brush& b) {
+        if (g.fillSet != b.colour) {
+            p.setPen(Qt::NoPen);
             p.setBrush(colourOf(b.colour));
+            g.fillSet = b.colour;
+        }
         draw(p);
     });
 }
@@ -237,7 +241,9 @@ Status graphicsClear(Handle graphics, ARGB colour)
 Status drawLine(Handle graphics, Handle pen, float x1, float y1, float x2, float y2)
 {
     const QLineF line(x1, y1, x2, y2);
-    return penDraw(graphics, pen, QRectF(line.p1(), line.p2()).normalized(), [&](QPainter& p) { p.drawLine(line); });
+    return penDraw(
+        graphics, pen, [&] { return QRectF(line.p1(), line.p2()).normalized(); },
+        [&](QPainter& p) { p.drawLine(line); });
 }
 
 Status drawRectangle(Handle graphics, Handle pen, float x, float y, float width, float height)
@@ -249,25 +255,27 @@ Status drawRectangle(Handle graphics, Handle pen, float x, float y, float width,
 Status drawRectangles(Handle graphics, Handle pen, std::span<const RectF> rects)
 {
     if (rects.empty()) return Status::InvalidParameter;
-    return penDraw(graphics, pen, boundsOf(rects), [&](QPainter& p) {
-        for (const RectF& r : rects) {
-            const QRectF rect(r.X, r.Y, r.Width, r.Height);
-            // Qt strokes a thin anti-aliased rectangle as four lines whose
-            // corners overlap partly; a solid one is filled as the area
-            // between its outer and inner edges instead, corners whole.
-            const QPen& pen = p.pen();
-            if (!p.testRenderHint(QPainter::Antialiasing) || pen.isCosmetic() || pen.style() != Qt::SolidLine) {
-                p.drawRect(rect);
-                continue;
+    return penDraw(
+        graphics, pen, [&] { return boundsOf(rects); },
+        [&](QPainter& p) {
+            for (const RectF& r : rects) {
+                const QRectF rect(r.X, r.Y, r.Width, r.Height);
+                // Qt strokes a thin anti-aliased rectangle as four lines whose
+                // corners overlap partly; a solid one is filled as the area
+                // between its outer and inner edges instead, corners whole.
+                const QPen& pen = p.pen();
+                if (!p.testRenderHint(QPainter::Antialiasing) || pen.isCosmetic() || pen.style() != Qt::SolidLine) {
+                    p.drawRect(rect);
+                    continue;
+                }
+                const qreal half = pen.widthF() / 2;
+                QPainterPath ring;
+                ring.addRect(rect.normalized().adjusted(-half, -half, half, half));
+                const QRectF inner = rect.normalized().adjusted(half, half, -half, -half);
+                if (inner.isValid()) ring.addRect(inner);
+                p.fillPath(ring, pen.color());
             }
-            const qreal half = pen.widthF() / 2;
-            QPainterPath ring;
-            ring.addRect(rect.normalized().adjusted(-half, -half, half, half));
-            const QRectF inner = rect.normalized().adjusted(half, half, -half, -half);
-            if (inner.isValid()) ring.addRect(inner);
-            p.fillPath(ring, pen.color());
-        }
-    });
+        });
 }
 
 Status fillRectangle(Handle graphics, Handle brush, float x, float y, float width, float height)
@@ -279,21 +287,25 @@ Status fillRectangle(Handle graphics, Handle brush, float x, float y, float widt
 Status fillRectangles(Handle graphics, Handle brush, std::span<const RectF> rects)
 {
     if (rects.empty()) return Status::InvalidParameter;
-    return brushFill(graphics, brush, boundsOf(rects), [&](QPainter& p) {
-        for (const RectF& r : rects) p.fillRect(QRectF(r.X, r.Y, r.Width, r.Height), p.brush());
-    });
+    return brushFill(
+        graphics, brush, [&] { return boundsOf(rects); },
+        [&](QPainter& p) {
+            for (const RectF& r : rects) p.fillRect(QRectF(r.X, r.Y, r.Width, r.Height), p.brush());
+        });
 }
 
 Status drawEllipse(Handle graphics, Handle pen, float x, float y, float width, float height)
 {
     const QRectF r(x, y, width, height);
-    return penDraw(graphics, pen, r, [&](QPainter& p) { p.drawEllipse(r); });
+    return penDraw(
+        graphics, pen, [&] { return r; }, [&](QPainter& p) { p.drawEllipse(r); });
 }
 
 Status fillEllipse(Handle graphics, Handle brush, float x, float y, float width, float height)
 {
     const QRectF r(x, y, width, height);
-    return brushFill(graphics, brush, r, [&](QPainter& p) { p.drawEllipse(r); });
+    return brushFill(
+        graphics, brush, [&] { return r; }, [&](QPainter& p) { p.drawEllipse(r); });
 }
 
 Status drawImage(Handle graphics, Handle image, float x, float y)

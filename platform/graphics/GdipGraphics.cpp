@@ -34,10 +34,20 @@ Status withGraphics(Handle h, F&& f)
     return f(*g);
 }
 
+// A call that may change the state begin() applies.
+template <class F>
+Status changeGraphics(Handle h, F&& f)
+{
+    return withGraphics(h, [&](Graphics& g) {
+        g.stateChanged();
+        return f(g);
+    });
+}
+
 // A setter that keeps a value in a range, and its getter.
 Status setIn(Handle h, int32_t Graphics::*field, int32_t value, int32_t low, int32_t high)
 {
-    return withGraphics(h, [&](Graphics& g) {
+    return changeGraphics(h, [&](Graphics& g) {
         if (value < low || value > high) return Status::InvalidParameter;
         g.*field = value;
         return Status::Ok;
@@ -102,9 +112,12 @@ gfx::Surface::Drawing Graphics::begin(Status& status, bool shape)
         return p;
     }
     status = Status::Ok;
+    const bool all = p.firstForClient() || !appliedKnown_;
+    if (!all && appliedVersion_ == stateVersion_ && appliedShape_ == shape && appliedClip_ == clip.version())
+        return p;  // the painter holds this graphics' state as it last set it
+    if (all) fillSet.reset();
     // Compared with what this graphics last set rather than read back from
     // the painter, which costs more than the drawing of a small shape.
-    const bool all = p.firstForClient() || !appliedKnown_;
     const bool smooth = smoothingMode == 2 || smoothingMode >= 4;
     const bool halfOffset = pixelOffsetMode == 2 || pixelOffsetMode == 4;
     QTransform transform = deviceTransform();
@@ -138,6 +151,8 @@ gfx::Surface::Drawing Graphics::begin(Status& status, bool shape)
     }
     if (all) p->setOpacity(1);  // nothing in a call changes it
     appliedKnown_ = true;
+    appliedVersion_ = stateVersion_;
+    appliedShape_ = shape;
     return p;
 }
 
@@ -267,7 +282,7 @@ Status getTextContrast(Handle h, uint32_t& contrast)
 
 Status setRenderingOrigin(Handle h, int32_t x, int32_t y)
 {
-    return withGraphics(h, [&](Graphics& g) {
+    return changeGraphics(h, [&](Graphics& g) {
         g.originX = x;
         g.originY = y;
         return Status::Ok;
@@ -285,7 +300,7 @@ Status getRenderingOrigin(Handle h, int32_t& x, int32_t& y)
 
 Status setPageUnit(Handle h, Unit unit)
 {
-    return withGraphics(h, [&](Graphics& g) {
+    return changeGraphics(h, [&](Graphics& g) {
         if (int32_t(unit) < 1 || int32_t(unit) > 6) return Status::InvalidParameter;
         g.pageUnit = unit;
         return Status::Ok;
@@ -302,7 +317,7 @@ Status getPageUnit(Handle h, Unit& unit)
 
 Status setPageScale(Handle h, float scale)
 {
-    return withGraphics(h, [&](Graphics& g) {
+    return changeGraphics(h, [&](Graphics& g) {
         if (!(scale > 0) || scale > 1e9f) return Status::InvalidParameter;
         g.pageScale = scale;
         return Status::Ok;
@@ -336,7 +351,7 @@ Status getNearestColor(Handle h, ARGB&)
 namespace {
 Status withWorld(Handle h, const std::function<Status(QTransform&)>& f)
 {
-    return withGraphics(h, [&](Graphics& g) { return f(g.world); });
+    return changeGraphics(h, [&](Graphics& g) { return f(g.world); });
 }
 
 Status applyWorld(Handle h, const QTransform& op, MatrixOrder order)

@@ -24,8 +24,8 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <optional>
 #include <span>
-
 #include <vector>
 
 namespace pw::gdip {
@@ -55,6 +55,11 @@ public:
     gfx::Clip clip;
     std::vector<Handle> lentDcs;
     gfx::LastLayout lastLayout;  // DrawString's
+    // The colour the painter fills with (no pen, that solid brush) as this
+    // graphics' last fill set it; empty when not known to hold: begin()
+    // empties it when it sets all of its state, and a call that sets the
+    // pen or brush otherwise empties it too.
+    std::optional<ARGB> fillSet;
 
     gfx::SurfacePtr surface() const;
     // Device pixels per world unit of the page transform.
@@ -72,6 +77,10 @@ public:
     // hints or brush origin after begin() says so: the next call sets them
     // all again.
     void painterChanged();
+    // Every setter of the state begin() applies (the settings, page unit
+    // and scale, world transform; the clip has its own version) says so,
+    // so that begin() may skip comparing when nothing changed.
+    void stateChanged() { ++stateVersion_; }
     // Ends a drawing call that touched a device-space area.
     void drawn(const QRectF& deviceArea);
     // The pen or brush named by h, or null: what the table answers, kept
@@ -91,6 +100,10 @@ private:
         QPoint origin;
     } applied_;
     bool appliedKnown_ = false;
+    uint64_t stateVersion_ = 0;
+    // The state version and kind of call (shape or not) applied last.
+    uint64_t appliedVersion_ = 0;
+    bool appliedShape_ = false;
     std::shared_ptr<gfx::Entry> tool_;
     Handle toolHandle_ = 0;
     gfx::Kind toolKind_ = gfx::Kind::Brush;

@@ -844,11 +844,13 @@ Status bitmapGetPixel(Handle h, int x, int y, ARGB& colour)
 Status bitmapSetPixel(Handle h, int x, int y, ARGB colour)
 {
     return withImage(h, [&](Image& image) {
-        if (!QRect(QPoint(), image.surface->size()).contains(x, y) || isIndexed(image.pixelFormat))
-            return Status::InvalidParameter;
-        if (image.lock) return Status::WrongState;
-        image.surface->setPixel(x, y, image.pixelFormat == pf::k32bppPARGB ? qPremultiply(colour) : colour);
-        return Status::Ok;
+        if (isIndexed(image.pixelFormat)) return Status::InvalidParameter;
+        if (image.lock)
+            return QRect(QPoint(), image.surface->size()).contains(x, y) ? Status::WrongState
+                                                                         : Status::InvalidParameter;
+        // One pass under the surface's lock: the write checks the position.
+        const ARGB stored = image.pixelFormat == pf::k32bppPARGB ? qPremultiply(colour) : colour;
+        return image.surface->setPixel(x, y, stored) ? Status::Ok : Status::InvalidParameter;
     });
 }
 

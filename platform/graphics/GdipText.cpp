@@ -314,7 +314,10 @@ Status drawString(Handle graphics, const QString& text, int32_t length, Handle f
     auto p = g->begin(status);
     if (!p) return status;
     const QColor ink = QColor::fromRgba(brush->colour);
-    if (p->pen().color() != ink || p->pen().style() != Qt::SolidLine) p->setPen(ink);
+    if (p->pen().color() != ink || p->pen().style() != Qt::SolidLine) {
+        p->setPen(ink);
+        g->fillSet.reset();
+    }
     // Text is laid out in page pixels, so that a font keeps its pixel size
     // whatever the page unit; the world transform still applies.
     const qreal k = g->pagePixels();

@@ -2,7 +2,7 @@
 
 #include "platform/Assert.h"
 
-#include <atomic>
+#include <array>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -21,7 +21,6 @@ struct HandleTable::Data {
     // The next id; every id below it was given out once. Freed ids are
     // simply absent from live, so the table does not grow with them.
     Handle next = 1;
-    std::atomic<uint64_t> removals = 0;  // written under the mutex
 };
 
 HandleTable::HandleTable() : d_(std::make_unique<Data>()) {}
@@ -47,10 +46,30 @@ Handle HandleTable::add(Kind kind, std::shared_ptr<Entry> entry)
 
 std::shared_ptr<Entry> HandleTable::find(Handle h, Kind kind) const
 {
-    std::lock_guard lock(d_->mutex);
-    auto it = d_->live.find(h);
-    if (it == d_->live.end() || it->second.kind != kind) return nullptr;
-    return it->second.entry;
+    // Each thread remembers its last finds. While no handle has been freed
+    // since one was made it still holds, and the table's lock is spared. A
+    // weak pointer keeps no object alive: a free still ends its object at
+    // once (only the memory of one made by make_shared waits for the slot's
+    // next use).
+    struct Recent {
+        Handle h = 0;
+        Kind kind = Kind::Graphics;
+        uint64_t removals = 0;
+        std::weak_ptr<Entry> entry;
+    };
+    thread_local std::array<Recent, 4> recent;
+    Recent& r = recent[h % recent.size()];
+    const uint64_t removals = this->removals();  // before the lookup, so a removal during it is seen next time
+    if (r.h == h && r.kind == kind && r.removals == removals)
+        if (auto entry = r.entry.lock()) return entry;
+    std::shared_ptr<Entry> entry;
+    {
+        std::lock_guard lock(d_->mutex);
+        auto it = d_->live.find(h);
+        if (it != d_->live.end() && it->second.kind == kind) entry = it->second.entry;
+    }
+    r = entry ? Recent{h, kind, removals, entry} : Recent{};
+    return entry;
 }
 
 bool HandleTable::remove(Handle h, Kind kind)
@@ -62,7 +81,7 @@ bool HandleTable::remove(Handle h, Kind kind)
         if (it == d_->live.end() || it->second.kind != kind) return false;
         ending = std::move(it->second.entry);
         d_->live.erase(it);
-        d_->removals.fetch_add(1, std::memory_order_release);
+        removals_.fetch_add(1, std::memory_order_release);
     }
     return true;
 }
@@ -76,7 +95,7 @@ size_t HandleTable::removeAll(bool (*test)(Kind))
             if (test(it->second.kind)) {
                 ending.push_back(std::move(it->second.entry));
                 it = d_->live.erase(it);
-                d_->removals.fetch_add(1, std::memory_order_release);
+                removals_.fetch_add(1, std::memory_order_release);
             } else {
                 ++it;
             }
@@ -84,8 +103,6 @@ size_t HandleTable::removeAll(bool (*test)(Kind))
     }
     return ending.size();
 }
-
-uint64_t HandleTable::removals() const { return d_->removals.load(std::memory_order_acquire); }
 
 Liveness HandleTable::liveness(Handle h) const
 {

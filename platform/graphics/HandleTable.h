@@ -9,6 +9,7 @@
 
 #include "platform/Api.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -67,7 +68,7 @@ public:
     size_t removeAll(bool (*test)(Kind));
     // Counts the handles ever freed: while it stays the same, every lookup
     // made meanwhile still holds. Read without the lock.
-    uint64_t removals() const;
+    uint64_t removals() const { return removals_.load(std::memory_order_acquire); }
     Liveness liveness(Handle h) const;
     // The kind of a live handle.
     bool kindOf(Handle h, Kind& kind) const;
@@ -79,6 +80,7 @@ private:
     ~HandleTable();
     struct Data;
     std::unique_ptr<Data> d_;
+    std::atomic<uint64_t> removals_ = 0;  // written under the table's mutex
 };
 
 }  // namespace pw::gfx

@@ -17,4 +17,17 @@ PW_PLATFORM_API Status startup(uint32_t& token);
 PW_PLATFORM_API void shutdown(uint32_t token);
 PW_PLATFORM_API bool isStarted();
 
+// One start-up held for a scope: what a tool, fuzzer or benchmark that
+// draws without the graphics classes needs.
+class Started {
+public:
+    Started() { startup(token_); }
+    ~Started() { shutdown(token_); }
+    Started(const Started&) = delete;
+    Started& operator=(const Started&) = delete;
+
+private:
+    uint32_t token_ = 0;
+};
+
 }  // namespace pw::gdip

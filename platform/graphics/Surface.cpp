@@ -8,9 +8,10 @@ namespace {
 void makeOpaque(QImage& image)
 {
     if (image.format() != QImage::Format_RGB32) return;
-    for (int y = 0; y < image.height(); ++y) {
+    const int width = image.width(), height = image.height();
+    for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) row[x] |= 0xFF000000u;
+        for (int x = 0; x < width; ++x) row[x] |= 0xFF000000u;
     }
 }
 
@@ -42,10 +43,11 @@ Surface::Drawing Surface::draw(std::shared_ptr<Surface> surface, const void* cli
             // undrawn pixel is always recognised there.
             if (!s.canvasCurrent_) {
                 s.canvas_ = QImage(s.image_.size(), QImage::Format_ARGB32_Premultiplied);
-                for (int y = 0; y < s.image_.height(); ++y) {
+                const int width = s.image_.width(), height = s.image_.height();
+                for (int y = 0; y < height; ++y) {
                     const auto* from = reinterpret_cast<const QRgb*>(s.image_.constScanLine(y));
                     auto* c = reinterpret_cast<QRgb*>(s.canvas_.scanLine(y));
-                    for (int x = 0; x < s.image_.width(); ++x) c[x] = qPremultiply(from[x]);
+                    for (int x = 0; x < width; ++x) c[x] = qPremultiply(from[x]);
                 }
                 s.canvasCurrent_ = true;
             }
@@ -104,11 +106,18 @@ bool Surface::setPixel(int x, int y, QRgb value)
 {
     std::lock_guard lock(mutex_);
     if (!image_.valid(x, y)) return false;
-    if (drawsOnCopy()) {
-        reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = value;
-        if (canvasCurrent_) reinterpret_cast<QRgb*>(canvas_.scanLine(y))[x] = qPremultiply(value);
-    } else {
-        image_.setPixel(x, y, value);  // keeps an opaque image's fourth byte 0xFF
+    // 32-bit pixels are stored directly, as QImage::setPixel would but
+    // without its general path.
+    switch (image_.format()) {
+        case QImage::Format_ARGB32:
+            reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = value;
+            if (canvasCurrent_) reinterpret_cast<QRgb*>(canvas_.scanLine(y))[x] = qPremultiply(value);
+            break;
+        case QImage::Format_RGB32:
+            reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = value | 0xFF000000u;  // opaque: the fourth byte stays 0xFF
+            break;
+        case QImage::Format_ARGB32_Premultiplied: reinterpret_cast<QRgb*>(image_.scanLine(y))[x] = value; break;
+        default: image_.setPixel(x, y, value);
     }
     return true;
 }
@@ -143,14 +152,15 @@ void Surface::flush()
     lastClient_ = nullptr;
     if (!drawsOnCopy()) return;
     // Fold the drawing back into the straight pixels.
-    for (int y = 0; y < image_.height(); ++y) {
+    const int width = image_.width(), height = image_.height();
+    for (int y = 0; y < height; ++y) {
         const auto* c = reinterpret_cast<const QRgb*>(canvas_.constScanLine(y));
         const auto* s = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
         int x = 0;
-        while (x < image_.width() && c[x] == qPremultiply(s[x])) ++x;
-        if (x == image_.width()) continue;
+        while (x < width && c[x] == qPremultiply(s[x])) ++x;
+        if (x == width) continue;
         auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));  // detaches from snapshots only here
-        for (; x < image_.width(); ++x)
+        for (; x < width; ++x)
             if (c[x] != qPremultiply(row[x])) row[x] = qUnpremultiply(c[x]);
     }
 }

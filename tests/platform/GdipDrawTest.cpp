@@ -463,3 +463,32 @@ TEST_F(GdipTest, AntiAliasedRectanglesJoinTheirCorners)
             EXPECT_EQ(c.pixel(corner.x(), corner.y()), side) << offset << " " << corner.x() << "," << corner.y();
     }
 }
+
+// Each call draws with the state and tools as they are now, however much
+// of what the painter holds from this graphics' last call it keeps.
+TEST_F(GdipTest, EachCallDrawsWithTheStateAndToolsOfItsOwnTime)
+{
+    Canvas c;
+    Tools red(kRed), blue(0xFF0000FF);
+    ASSERT_EQ(gdip::fillEllipse(c.graphics, red.brush, 2, 2, 12, 12), Status::Ok);
+    ASSERT_EQ(gdip::drawLine(c.graphics, blue.pen, 0, 16, 39, 16), Status::Ok);
+    // The pen of the line must not outline the next fill.
+    ASSERT_EQ(gdip::fillEllipse(c.graphics, red.brush, 20, 2, 12, 12), Status::Ok);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 18; x < 34; ++x) ASSERT_NE(c.pixel(x, y), 0xFF0000FFu) << x << "," << y;
+    EXPECT_EQ(c.pixel(26, 8), kRed);
+
+    ASSERT_EQ(gdip::translateWorldTransform(c.graphics, 0, 20, gdip::MatrixOrder::Prepend), Status::Ok);
+    ASSERT_EQ(gdip::fillRectangle(c.graphics, red.brush, 0, 0, 4, 4), Status::Ok);
+    EXPECT_EQ(c.pixel(1, 21), kRed);
+    EXPECT_EQ(c.pixel(1, 1), kWhite);
+
+    ASSERT_EQ(gdip::setSolidFillColor(red.brush, 0xFF00FF00), Status::Ok);
+    ASSERT_EQ(gdip::fillRectangle(c.graphics, red.brush, 10, 0, 4, 4), Status::Ok);
+    EXPECT_EQ(c.pixel(11, 21), 0xFF00FF00u);
+
+    ASSERT_EQ(gdip::setCompositingMode(c.graphics, 1), Status::Ok);  // source copy
+    ASSERT_EQ(gdip::setSolidFillColor(red.brush, 0x80FF0000), Status::Ok);
+    ASSERT_EQ(gdip::fillRectangle(c.graphics, red.brush, 20, 0, 4, 4), Status::Ok);
+    EXPECT_EQ(c.pixel(21, 21), 0x80FF0000u);
+}

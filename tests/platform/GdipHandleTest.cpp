@@ -7,6 +7,8 @@
 #include "platform/graphics/GdipGraphics.h"
 #include "platform/graphics/GdipImage.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -32,6 +34,56 @@ TEST_F(GdipTest, WrongKindAndFreedHandlesAnswerInvalidParameter)
     // GDI calls refuse other kinds the GDI way.
     EXPECT_FALSE(gdi::deleteDC(brush));
     EXPECT_EQ(gdi::selectObject(brush, brush), 0u);
+}
+
+// Lookups a thread repeats are remembered, yet a free is seen at once, ends
+// its object at once unless a caller still holds it, and is seen by every
+// thread.
+TEST_F(GdipTest, AFreedHandleIsRefusedAndItsObjectEndsThoughItWasJustFound)
+{
+    struct Probe : gfx::Entry {
+        bool* ended;
+        explicit Probe(bool* e) : ended(e) {}
+        ~Probe() override { *ended = true; }
+    };
+    auto& table = gfx::HandleTable::instance();
+    bool ended = false;
+    const gfx::Handle h = table.add(gfx::Kind::Matrix, std::make_shared<Probe>(&ended));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(table.find(h, gfx::Kind::Matrix));
+    EXPECT_FALSE(table.find(h, gfx::Kind::Pen)) << "another kind";
+    std::shared_ptr<gfx::Entry> held = table.find(h, gfx::Kind::Matrix);
+    ASSERT_TRUE(table.remove(h, gfx::Kind::Matrix));
+    EXPECT_FALSE(ended) << "a caller's find keeps it for its call";
+    held.reset();
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(table.find(h, gfx::Kind::Matrix));
+
+    // Found on a worker, freed here, refused on the worker.
+    bool workerEnded = false;
+    const gfx::Handle w = table.add(gfx::Kind::Matrix, std::make_shared<Probe>(&workerEnded));
+    bool foundBefore = false, foundAfter = true;
+    std::mutex m;
+    std::condition_variable cv;
+    int step = 0;
+    std::thread worker([&] {
+        foundBefore = table.find(w, gfx::Kind::Matrix) != nullptr;
+        std::unique_lock lock(m);
+        step = 1;
+        cv.notify_all();
+        cv.wait(lock, [&] { return step == 2; });
+        foundAfter = table.find(w, gfx::Kind::Matrix) != nullptr;
+    });
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return step == 1; });
+        EXPECT_TRUE(table.remove(w, gfx::Kind::Matrix));
+        EXPECT_TRUE(workerEnded) << "the worker's remembered find keeps nothing alive";
+        step = 2;
+        cv.notify_all();
+    }
+    worker.join();
+    EXPECT_TRUE(foundBefore);
+    EXPECT_FALSE(foundAfter);
 }
 
 TEST_F(GdipTest, HandlesAreNeverGivenOutTwice)

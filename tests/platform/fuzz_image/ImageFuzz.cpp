@@ -15,12 +15,6 @@ namespace imagefuzz {
 using namespace pw;
 
 namespace {
-struct Started {
-    uint32_t token = 0;
-    Started() { gdip::startup(token); }
-    ~Started() { gdip::shutdown(token); }
-};
-
 void exercise(gfx::Handle image)
 {
     uint32_t count = 0;
@@ -66,7 +60,7 @@ QByteArray written(const QImage& image, const char* format)
 
 void run(const uint8_t* data, size_t size)
 {
-    Started started;
+    gdip::Started started;
     gfx::Handle image = 0;
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), qsizetype(size));
     if (gdip::loadImageFromBytes(bytes, image) != gdip::Status::Ok) return;
@@ -76,7 +70,7 @@ void run(const uint8_t* data, size_t size)
 
 std::vector<QByteArray> seeds()
 {
-    Started started;
+    gdip::Started started;
     QImage picture(6, 5, QImage::Format_ARGB32);
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgba(x * 40, y * 50, 90, x == 0 ? 0 : 255));
