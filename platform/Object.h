@@ -184,6 +184,10 @@ public:
     // if it has one, so that weak locks may read its count until the last
     // weak reference goes.
     static void operator delete(void* memory, std::size_t size) noexcept;
+    // The allocating forms that pair with it (placement new builds objects
+    // in storage of the caller's, whose own delete then ends them).
+    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void* operator new(std::size_t, void* place) noexcept { return place; }
 
 protected:
     virtual ~Object();
