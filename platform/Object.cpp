@@ -19,7 +19,7 @@ thread_local Ending ending;
 
 void detail::WeakBlock::end() noexcept
 {
-    if (memory_) ::operator delete(memory_, memorySize_);
+    if (memory_) ::operator delete(memory_);
     delete this;
 }
 
@@ -63,12 +63,12 @@ void Object::operator delete(void* memory, std::size_t size) noexcept
     const auto* object = reinterpret_cast<const unsigned char*>(ending.object);
     if (ending.block && object >= start && object < start + size) {
         detail::WeakBlock* block = std::exchange(ending, {}).block;
-        block->keepMemory(memory, size);
+        block->keepMemory(memory);
         block->release();  // the object's own hold
         return;
     }
     PW_ASSERT(!ending.block, "an object's memory went back past Object");
-    ::operator delete(memory, size);
+    ::operator delete(memory);
 }
 
 bool Object::observeLastRelease(std::shared_ptr<ReleaseObserver> observer) const

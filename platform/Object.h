@@ -83,11 +83,7 @@ public:
     void revoke() noexcept;
     bool keepsMemory() const noexcept { return keepsMemory_; }
     // The ended target's memory, freed with this block.
-    void keepMemory(void* memory, std::size_t size) noexcept
-    {
-        memory_ = memory;
-        memorySize_ = size;
-    }
+    void keepMemory(void* memory) noexcept { memory_ = memory; }
 
     // The target's last-release observers, in the order they came.
     std::mutex observersMutex;
@@ -102,7 +98,6 @@ private:
     std::atomic<int>* const count_;  // the target's, read without a call on an ended object
     const bool keepsMemory_;
     void* memory_ = nullptr;
-    std::size_t memorySize_ = 0;
 };
 }  // namespace detail
 
