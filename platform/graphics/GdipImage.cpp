@@ -15,6 +15,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string_view>
 
 namespace pw::gdip {
 
@@ -162,15 +163,41 @@ bool checkedRect(int x, int y, int width, int height, QRect& out)
     return true;
 }
 
+// Formats that hold one picture and whose first bytes name them beyond
+// doubt. The reader then goes straight to that decoder instead of asking
+// every plugin, and no frame count is needed.
+//
+//   signature                                 format
+//   89 50 4E 47 0D 0A 1A 0A  ("\x89PNG\r\n\x1a\n")  png
+//   FF D8 FF                                  jpeg
+struct Signature {
+    std::string_view bytes;
+    const char* qtFormat;
+};
+constexpr Signature kSingleFrameSignatures[] = {
+    {{"\x89PNG\r\n\x1a\n", 8}, "png"},
+    {{"\xFF\xD8\xFF", 3}, "jpeg"},
+};
+
+const char* singleFrameFormat(const QByteArray& head)
+{
+    const std::string_view bytes(head.constData(), size_t(head.size()));
+    for (const Signature& s : kSingleFrameSignatures)
+        if (bytes.starts_with(s.bytes)) return s.qtFormat;
+    return nullptr;
+}
+
 Status decode(QIODevice& device, std::shared_ptr<Image>& out)
 {
     const QByteArray head = device.peek(32);
     QImageReader reader(&device);
     reader.setAutoTransform(false);
-    const QUuid raw = rawFormatOf(reader.format().toLower());
+    const char* named = singleFrameFormat(head);
+    if (named) reader.setFormat(named);
+    const QUuid raw = rawFormatOf(named ? QByteArray(named) : reader.format().toLower());
     if (raw.isNull()) return Status::UnknownImageFormat;
     auto image = std::make_shared<Image>();
-    const int count = std::max(1, reader.imageCount());
+    const int count = named ? 1 : std::max(1, reader.imageCount());
     qint64 decoded = 0;
     for (int i = 0; i < count; ++i) {
         // Every decoded frame is held as 32 bits a pixel at most.
