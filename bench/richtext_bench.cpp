@@ -181,18 +181,17 @@ const std::vector<std::pair<const char*, QByteArray>>& largeDocuments()
     return documents;
 }
 
+// Drawn as the surface draws RTF text: set into a fresh box, which reads it
+// in steps, and drawn.
 void largeDocumentDrawn(benchmark::State& state)
 {
     const auto& [name, rtf] = largeDocuments()[size_t(state.range(0))];
+    const QString text = QString::fromLatin1(rtf);
     state.SetLabel(name);
     QImage page(794, 1123, QImage::Format_ARGB32_Premultiplied);
-    const int k = pw::rtf::kTwipsPerPixel;
-    const QRect rc(0, 0, page.width() * k, page.height() * k);
     for (auto _ : state) {
-        pw::RichTextBox box;
-        const bool read = pw::rtf::read(rtf, box.document()) == pw::rtf::ReadResult::Ok;
         QPainter painter(&page);
-        benchmark::DoNotOptimize(read ? box.formatRange(painter, rc, rc) : 0);
+        benchmark::DoNotOptimize(pw::drawRichText(painter, page.size(), text, 0, 0, page.width(), page.height()));
     }
     state.counters["input_KiB"] = double(rtf.size()) / 1024;
 }
@@ -219,6 +218,33 @@ void manyParagraphsBesidePlainText(benchmark::State& state)
         [&] { drawn([&](QTextDocument& doc) { doc.setPlainText(plain); }); });
 }
 BENCHMARK(manyParagraphsBesidePlainText)->UseManualTime()->Iterations(2)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+// The 400,000 paragraphs drawn the surface's way (read in steps) beside the
+// whole read that came before it, both from the same string.
+void manyParagraphsStepwiseBesideWhole(benchmark::State& state)
+{
+    const QString text = QString::fromLatin1(largeDocuments()[1].second);
+    QImage page(794, 1123, QImage::Format_ARGB32_Premultiplied);
+    const int k = pw::rtf::kTwipsPerPixel;
+    const QRect rc(0, 0, page.width() * k, page.height() * k);
+    bench::runPaired(
+        state,
+        [&] {
+            QPainter painter(&page);
+            benchmark::DoNotOptimize(pw::drawRichText(painter, page.size(), text, 0, 0, page.width(), page.height()));
+        },
+        [&] {
+            pw::RichTextBox box;
+            pw::rtf::read(text, box.document());
+            QPainter painter(&page);
+            benchmark::DoNotOptimize(box.formatRange(painter, rc, rc));
+        });
+}
+BENCHMARK(manyParagraphsStepwiseBesideWhole)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
