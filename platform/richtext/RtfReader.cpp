@@ -807,9 +807,9 @@ private:
     // has no break opportunity; a paragraph holding a run longer than
     // kMaxUnbreakableRun characters is laid out without wrapping, one line
     // per line break, and clipped like any line too wide for its box.
-    static void unwrapLongRuns(QTextBlock from)
+    static void unwrapLongRuns(QTextBlock first)
     {
-        for (QTextBlock block = from; block.isValid(); block = block.next()) {
+        for (QTextBlock block = first; block.isValid(); block = block.next()) {
             if (block.length() <= kMaxUnbreakableRun) continue;
             QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, block.text());
             for (qsizetype from = 0, to = 0; (to = breaks.toNextBoundary()) >= 0; from = to) {
@@ -1531,6 +1531,20 @@ private:
 
 namespace {
 
+// A fault in the input or a failed allocation while reading becomes the result.
+template <class Read>
+ReadResult caught(Read&& read)
+{
+    try {
+        read();
+    } catch (const Malformed&) {
+        return ReadResult::Malformed;
+    } catch (const std::bad_alloc&) {
+        return ReadResult::OutOfMemory;
+    }
+    return ReadResult::Ok;
+}
+
 bool startsRtf(const QByteArray& in)
 {
     qsizetype at = 0;
@@ -1574,13 +1588,7 @@ ReadResult ReadInSteps::start(const QByteArray& rtf, QTextDocument& document, in
     ReadResult result = step(paragraphs);
     if (result == ReadResult::Ok && reader_) {
         // The rest is checked now, so that a fault anywhere refuses the whole input.
-        try {
-            Reader(rtf, start, document, false).readOn(kAllParagraphs);
-        } catch (const Malformed&) {
-            result = ReadResult::Malformed;
-        } catch (const std::bad_alloc&) {
-            result = ReadResult::OutOfMemory;
-        }
+        result = caught([&] { Reader(rtf, start, document, false).readOn(kAllParagraphs); });
         if (result != ReadResult::Ok) {
             reader_.reset();
             document.clear();
@@ -1601,19 +1609,12 @@ ReadResult ReadInSteps::step(int paragraphs)
     document.setUndoRedoEnabled(false);
     const QSizeF page = document.pageSize();
     document.setPageSize(QSizeF(0, 0));
-    ReadResult result = ReadResult::Ok;
-    {
-        QTextCursor edit(&document);
-        edit.beginEditBlock();
-        try {
-            if (reader_->readOn(paragraphs)) reader_.reset();
-        } catch (const Malformed&) {
-            result = ReadResult::Malformed;
-        } catch (const std::bad_alloc&) {
-            result = ReadResult::OutOfMemory;
-        }
-        edit.endEditBlock();
-    }
+    QTextCursor edit(&document);
+    edit.beginEditBlock();
+    const ReadResult result = caught([&] {
+        if (reader_->readOn(paragraphs)) reader_.reset();
+    });
+    edit.endEditBlock();
     if (result != ReadResult::Ok) {
         reader_.reset();
         document.clear();
