@@ -151,7 +151,8 @@ BENCHMARK(htmlLoadOnly)->Unit(benchmark::kMillisecond)->Repetitions(5);
 // Then long tables split every 1,024 rows and block formats set only when
 // they change (CPU, old and new readers run alternately, load about 70):
 // 400,000 paragraphs 2.6 to 3.0 s -> 2.0 to 2.8 s; 65,536 rows 4.4 to 5.0 s
-// -> 0.5 to 0.7 s.
+// -> 0.5 to 0.7 s. Then reading in steps, drawn as the surface draws (CPU,
+// load 30 to 70): 400,000 paragraphs 2.0 s -> 54 to 85 ms.
 QByteArray repeated(const QByteArray& head, const QByteArray& unit, int count, const QByteArray& tail = "}")
 {
     return head + unit.repeated(count) + tail;
@@ -220,7 +221,8 @@ void manyParagraphsBesidePlainText(benchmark::State& state)
 BENCHMARK(manyParagraphsBesidePlainText)->UseManualTime()->Iterations(2)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 // The 400,000 paragraphs drawn the surface's way (read in steps) beside the
-// whole read that came before it, both from the same string.
+// whole read that came before it, both from the same string (wall-time
+// ratio 0.03 to 0.05 at load 30 to 70).
 void manyParagraphsStepwiseBesideWhole(benchmark::State& state)
 {
     const QString text = QString::fromLatin1(largeDocuments()[1].second);
