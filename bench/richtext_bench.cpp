@@ -151,7 +151,8 @@ BENCHMARK(htmlLoadOnly)->Unit(benchmark::kMillisecond)->Repetitions(5);
 // Then long tables split every 1,024 rows and block formats set only when
 // they change (CPU, old and new readers run alternately, load about 70):
 // 400,000 paragraphs 2.6 to 3.0 s -> 2.0 to 2.8 s; 65,536 rows 4.4 to 5.0 s
-// -> 0.5 to 0.7 s.
+// -> 0.5 to 0.7 s. Then reading in steps, drawn as the surface draws (CPU,
+// load 30 to 70): 400,000 paragraphs 2.0 s -> 54 to 85 ms.
 QByteArray repeated(const QByteArray& head, const QByteArray& unit, int count, const QByteArray& tail = "}")
 {
     return head + unit.repeated(count) + tail;
@@ -181,18 +182,17 @@ const std::vector<std::pair<const char*, QByteArray>>& largeDocuments()
     return documents;
 }
 
+// Drawn as the surface draws RTF text: set into a fresh box, which reads it
+// in steps, and drawn.
 void largeDocumentDrawn(benchmark::State& state)
 {
     const auto& [name, rtf] = largeDocuments()[size_t(state.range(0))];
+    const QString text = QString::fromLatin1(rtf);
     state.SetLabel(name);
     QImage page(794, 1123, QImage::Format_ARGB32_Premultiplied);
-    const int k = pw::rtf::kTwipsPerPixel;
-    const QRect rc(0, 0, page.width() * k, page.height() * k);
     for (auto _ : state) {
-        pw::RichTextBox box;
-        const bool read = pw::rtf::read(rtf, box.document()) == pw::rtf::ReadResult::Ok;
         QPainter painter(&page);
-        benchmark::DoNotOptimize(read ? box.formatRange(painter, rc, rc) : 0);
+        benchmark::DoNotOptimize(pw::drawRichText(painter, page.size(), text, 0, 0, page.width(), page.height()));
     }
     state.counters["input_KiB"] = double(rtf.size()) / 1024;
 }
@@ -219,6 +219,34 @@ void manyParagraphsBesidePlainText(benchmark::State& state)
         [&] { drawn([&](QTextDocument& doc) { doc.setPlainText(plain); }); });
 }
 BENCHMARK(manyParagraphsBesidePlainText)->UseManualTime()->Iterations(2)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+// The 400,000 paragraphs drawn the surface's way (read in steps) beside the
+// whole read that came before it, both from the same string (wall-time
+// ratio 0.03 to 0.05 at load 30 to 70).
+void manyParagraphsStepwiseBesideWhole(benchmark::State& state)
+{
+    const QString text = QString::fromLatin1(largeDocuments()[1].second);
+    QImage page(794, 1123, QImage::Format_ARGB32_Premultiplied);
+    const int k = pw::rtf::kTwipsPerPixel;
+    const QRect rc(0, 0, page.width() * k, page.height() * k);
+    bench::runPaired(
+        state,
+        [&] {
+            QPainter painter(&page);
+            benchmark::DoNotOptimize(pw::drawRichText(painter, page.size(), text, 0, 0, page.width(), page.height()));
+        },
+        [&] {
+            pw::RichTextBox box;
+            pw::rtf::read(text, box.document());
+            QPainter painter(&page);
+            benchmark::DoNotOptimize(box.formatRange(painter, rc, rc));
+        });
+}
+BENCHMARK(manyParagraphsStepwiseBesideWhole)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Repetitions(5)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

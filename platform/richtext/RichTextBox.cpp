@@ -1,5 +1,6 @@
 #include "platform/richtext/RichTextBox.h"
 
+#include "platform/Cp936.h"
 #include "platform/Error.h"
 #include "platform/Variant.h"
 #include "platform/richtext/RtfReader.h"
@@ -64,9 +65,42 @@ RichTextBox::RichTextBox() : doc_(std::make_unique<QTextDocument>())
 
 RichTextBox::~RichTextBox() = default;
 
+QTextDocument& RichTextBox::document()
+{
+    readWhole();
+    return *doc_;
+}
+
+rtf::ReadResult RichTextBox::startReading(const QByteArray& rtf)
+{
+    rest_.reset();
+    auto reading = std::make_unique<rtf::ReadInSteps>();
+    const rtf::ReadResult result = reading->start(rtf, *doc_, kParagraphsFirstRead);
+    if (!reading->done()) rest_ = std::move(reading);
+    return result;
+}
+
+rtf::ReadResult RichTextBox::readOn(int paragraphs) const
+{
+    const rtf::ReadResult result = rest_->readOn(paragraphs);
+    if (rest_->done()) rest_.reset();
+    return result;
+}
+
+void RichTextBox::readWhole() const
+{
+    if (!rest_) return;
+    switch (readOn(rtf::kAllParagraphs)) {
+        case rtf::ReadResult::Ok: return;
+        case rtf::ReadResult::OutOfMemory: raise(err::kOutOfMemory, kSource);
+        case rtf::ReadResult::NotRtf:
+        case rtf::ReadResult::Malformed: raise(err::kInvalidFileFormat, kSource);  // the input was checked before
+    }
+}
+
 void RichTextBox::LetTextRTF(const QString& rtf)
 {
-    switch (rtf::read(rtf, *doc_)) {
+    switch (startReading(pw::cp936::encode(rtf))) {
         case rtf::ReadResult::Ok: return;
         case rtf::ReadResult::NotRtf: doc_->setPlainText(rtf); return;
         case rtf::ReadResult::Malformed: raise(err::kInvalidFileFormat, kSource);
@@ -76,6 +110,7 @@ void RichTextBox::LetTextRTF(const QString& rtf)
 
 void RichTextBox::LoadFile(const QString& localPath)
 {
+    rest_.reset();
     doc_->clear();
     const QFileInfo info(localPath);
     if (localPath.isEmpty() || !info.exists()) raise(err::kFileNotFound, kSource);
@@ -85,7 +120,7 @@ void RichTextBox::LoadFile(const QString& localPath)
     if (!file.open(QIODevice::ReadOnly)) raise(err::kPathFileAccess, kSource);
     const QByteArray bytes = file.read(kMaxFileBytes + 1);
     if (bytes.size() > kMaxFileBytes) raise(err::kOutOfMemory, kSource);
-    switch (rtf::read(bytes, *doc_)) {
+    switch (startReading(bytes)) {
         case rtf::ReadResult::Ok: return;
         case rtf::ReadResult::OutOfMemory: raise(err::kOutOfMemory, kSource);
         case rtf::ReadResult::NotRtf:
@@ -93,50 +128,78 @@ void RichTextBox::LoadFile(const QString& localPath)
     }
 }
 
-QString RichTextBox::TextRTF() const { return QString::fromLatin1(rtf::write(*doc_)); }
-
-QString RichTextBox::Text() const { return doc_->toPlainText().replace(u'\n', QStringLiteral("\r\n")); }
-
-int RichTextBox::formatRange(QPainter& painter, const QRect& rcTwips, const QRect& pageTwips)
+QString RichTextBox::TextRTF() const
 {
-    if (doc_->characterCount() <= 1 || rcTwips.width() <= 0 || rcTwips.height() <= 0) return 0;
-    const QRectF rc = pixelsOf(rcTwips);
-    doc_->setTextWidth(rc.width());
-    QAbstractTextDocumentLayout* layout = doc_->documentLayout();
+    readWhole();
+    return QString::fromLatin1(rtf::write(*doc_));
+}
 
-    // The lines that fit in the rectangle's height, the first always. The
-    // layout is lazy: asking for a block's place lays the document out as
-    // far as that block, so no more is laid out than the rectangle shows.
-    // Qt's own drawing of the document waits for the whole layout, so the
-    // blocks are drawn one by one; a table is laid out whole when reached.
-    qreal fitBottom = 0;
+QString RichTextBox::Text() const
+{
+    readWhole();
+    return doc_->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
+}
+
+namespace {
+
+// The blocks whose lines fit in a height, the first line always, and where
+// the document stands after the last line that fits.
+struct FittingLines {
+    std::vector<std::pair<QTextBlock, QPointF>> blocks;  // and where each is drawn
+    qreal bottom = 0;
     int end = 0;
-    bool full = false;
-    std::vector<std::pair<QTextBlock, QPointF>> shown;
-    for (QTextBlock block = doc_->begin(); block.isValid() && !full; block = block.next()) {
+    bool full = false;  // a line did not fit
+};
+
+// The layout is lazy: asking for a block's place lays the document out as far
+// as that block, so no more is laid out than the height shows. Qt's own
+// drawing of the document waits for the whole layout, so the blocks are drawn
+// one by one; a table is laid out whole when reached.
+FittingLines linesThatFit(QTextDocument& doc, qreal height)
+{
+    FittingLines fit;
+    QAbstractTextDocumentLayout* layout = doc.documentLayout();
+    for (QTextBlock block = doc.begin(); block.isValid() && !fit.full; block = block.next()) {
         const QRectF box = layout->blockBoundingRect(block);
         const QTextLayout* lines = block.layout();
         for (int i = 0; i < lines->lineCount(); ++i) {
             const QTextLine line = lines->lineAt(i);
             const qreal bottom = box.top() + line.y() + line.height();
-            if (fitBottom > 0 && bottom > rc.height()) {
-                full = true;
+            if (fit.bottom > 0 && bottom > height) {
+                fit.full = true;
                 break;
             }
-            fitBottom = qMax(fitBottom, bottom);
-            end = block.position() + line.textStart() + line.textLength();
+            fit.bottom = qMax(fit.bottom, bottom);
+            fit.end = block.position() + line.textStart() + line.textLength();
         }
-        shown.emplace_back(block, box.topLeft() - lines->position());
+        fit.blocks.emplace_back(block, box.topLeft() - lines->position());
     }
-    if (end == 0) return 0;
-    const QRectF clip = QRectF(rc.topLeft(), QSizeF(rc.width(), qMin(rc.height(), fitBottom))) & pixelsOf(pageTwips);
+    return fit;
+}
+
+}  // namespace
+
+int RichTextBox::formatRange(QPainter& painter, const QRect& rcTwips, const QRect& pageTwips)
+{
+    if ((doc_->characterCount() <= 1 && !rest_) || rcTwips.width() <= 0 || rcTwips.height() <= 0) return 0;
+    const QRectF rc = pixelsOf(rcTwips);
+    doc_->setTextWidth(rc.width());
+    // Content still to read is read in doubling steps until its lines fill
+    // the height; each step lays the lines out again from the top.
+    FittingLines fit = linesThatFit(*doc_, rc.height());
+    for (int step = kParagraphsFirstRead; !fit.full && rest_; step = qMin(step, rtf::kAllParagraphs / 2) * 2) {
+        readOn(step);
+        fit = linesThatFit(*doc_, rc.height());
+    }
+    if (fit.end == 0) return 0;
+    const QRectF clip = QRectF(rc.topLeft(), QSizeF(rc.width(), qMin(rc.height(), fit.bottom))) & pixelsOf(pageTwips);
     painter.save();
     painter.setClipRect(clip, Qt::IntersectClip);
     painter.translate(rc.topLeft());
     painter.setPen(Qt::black);
-    for (const auto& [block, at] : shown) block.layout()->draw(&painter, at);
+    for (const auto& [block, at] : fit.blocks) block.layout()->draw(&painter, at);
     painter.restore();
-    return end;
+    return fit.end;
 }
 
 int32_t renderRichText(RichTextBox& box, QPainter& painter, QSize surface, int32_t left, int32_t top, int32_t width,

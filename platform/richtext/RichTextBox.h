@@ -5,6 +5,10 @@
 //
 // Drawing entries for the surface's members: status 0 when something was
 // drawn, 1 when the text was refused or nothing was laid out.
+//
+// Content is read in steps: setting it checks the whole input and reads its
+// first kParagraphsFirstRead paragraphs; drawing reads on as far as the
+// rectangle shows; anything else that asks for the content reads it whole.
 
 #include "platform/Api.h"
 
@@ -19,6 +23,11 @@ class QPainter;
 class QTextDocument;
 
 namespace pw {
+
+namespace rtf {
+class ReadInSteps;
+enum class ReadResult;
+}  // namespace rtf
 
 class PW_PLATFORM_API RichTextBox {
 public:
@@ -43,6 +52,8 @@ public:
     // is then empty.
     void LoadFile(const QString& localPath);
     static constexpr qint64 kMaxFileBytes = 64 << 20;
+    // More than any rectangle of a page shows at a normal size.
+    static constexpr int kParagraphsFirstRead = 4096;
 
     // Lays the content out at the width of rc and draws the lines that fit
     // in its height (the first line always), clipped to rc and to the page.
@@ -50,10 +61,19 @@ public:
     // nothing was laid out. Draws no background.
     int formatRange(QPainter& painter, const QRect& rcTwips, const QRect& pageTwips);
 
-    QTextDocument& document() { return *doc_; }
+    // The whole content, read to its end.
+    QTextDocument& document();
 
 private:
+    rtf::ReadResult startReading(const QByteArray& rtf);
+    // Reads on a content read in steps; reading ends when it is whole or fails (the box is then empty).
+    rtf::ReadResult readOn(int paragraphs) const;
+    // Raises 7 when an allocation fails, and the box is then empty.
+    void readWhole() const;
+
     std::unique_ptr<QTextDocument> doc_;
+    // What is left to read of the content; the reading refers to doc_.
+    mutable std::unique_ptr<rtf::ReadInSteps> rest_;
 };
 
 // Renders the box into the pixel rectangle (left, top, width, height) on a

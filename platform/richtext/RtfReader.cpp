@@ -541,19 +541,35 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 //                            \loch runs and outside any they belong to
 //                            right-to-left text and are ignored
 //   \af N                    the font of a \hich or \dbch run
+//
+// A reader that is not live checks the input the same way and puts nothing
+// into the document.
+}  // namespace
+
 class Reader {
 public:
-    Reader(const QByteArray& in, qsizetype start, QTextDocument& document)
-        : in_(in), doc_(document), cursor_(&document), pos_(start)
+    // start is the document's opening brace.
+    Reader(const QByteArray& in, qsizetype start, QTextDocument& document, bool live)
+        : in_(in), doc_(document), live_(live), cursor_(&document), pos_(start)
     {
     }
 
-    // pos_ is at the document's opening brace.
-    void run()
+    // Reads on until `paragraphs` more paragraphs have ended outside tables,
+    // or to the end of the document: true at the end.
+    bool readOn(int paragraphs)
     {
-        ++pos_;
-        open();
+        const int from = cursor_.position();
+        paragraphsLeft_ = paragraphs;
+        const bool end = parse();
+        if (live_) unwrapLongRuns(doc_.findBlock(from));
+        return end;
+    }
+
+private:
+    bool parse()
+    {
         while (pos_ < in_.size()) {
+            if (paragraphsLeft_ == 0) return false;
             const char c = in_[pos_];
             if (c == '{') {
                 ++pos_;
@@ -563,7 +579,10 @@ public:
                 ++pos_;
                 skip_ = 0;
                 close();
-                if (stack_.empty()) return finish();
+                if (stack_.empty()) {
+                    finish();
+                    return true;
+                }
             } else if (c == '\\') {
                 ++pos_;
                 control();
@@ -576,7 +595,6 @@ public:
         throw Malformed{};  // a group was never closed
     }
 
-private:
     // Groups.
     void open()
     {
@@ -601,8 +619,7 @@ private:
 
     void finish()
     {
-        if (table_) closeTable();
-        unwrapLongRuns();
+        if (tableOpen_) closeTable();
         // Only blanks may follow the document's group.
         for (; pos_ < in_.size(); ++pos_)
             if (!QChar::isSpace(uchar(in_[pos_])) && in_[pos_] != '\0') throw Malformed{};
@@ -745,9 +762,11 @@ private:
         });
         if (!text_.isEmpty()) {
             beginContent();
-            const QTextCharFormat format = charFormat(state_.chr);
-            cursor_.insertText(text_, format);
-            lastCharFormat_ = format;
+            if (live_) {
+                const QTextCharFormat format = charFormat(state_.chr);
+                cursor_.insertText(text_, format);
+                lastCharFormat_ = format;
+            }
         }
         text_.clear();
     }
@@ -760,8 +779,9 @@ private:
         enterTableContext();
         if (pendingPar_) {
             // What insertBlock() without formats would take, without asking the document for it.
-            cursor_.insertBlock(blockProps_ ? blockFormat(*blockProps_) : cursor_.blockFormat(),
-                                lastCharFormat_ ? *lastCharFormat_ : cursor_.charFormat());
+            if (live_)
+                cursor_.insertBlock(blockProps_ ? blockFormat(*blockProps_) : cursor_.blockFormat(),
+                                    lastCharFormat_ ? *lastCharFormat_ : cursor_.charFormat());
             pendingPar_ = false;
         }
     }
@@ -769,17 +789,16 @@ private:
     void enterTableContext()
     {
         if (state_.para.inTable) {
-            if (!table_) {
+            if (!tableOpen_) {
                 openTable();
             } else if (rowEnded_) {
                 nextRow();
             } else if (cellEnded_) {
                 nextCell();
             }
-        } else if (table_) {
+        } else if (tableOpen_) {
             closeTable();
-            cursor_.movePosition(QTextCursor::End);
-            cursorMoved();
+            moveToEnd();
             pendingPar_ = false;
         }
     }
@@ -788,9 +807,9 @@ private:
     // has no break opportunity; a paragraph holding a run longer than
     // kMaxUnbreakableRun characters is laid out without wrapping, one line
     // per line break, and clipped like any line too wide for its box.
-    void unwrapLongRuns()
+    static void unwrapLongRuns(QTextBlock first)
     {
-        for (QTextBlock block = doc_.begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock block = first; block.isValid(); block = block.next()) {
             if (block.length() <= kMaxUnbreakableRun) continue;
             QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, block.text());
             for (qsizetype from = 0, to = 0; (to = breaks.toNextBoundary()) >= 0; from = to) {
@@ -808,8 +827,9 @@ private:
     // rows, so row by row would be quadratic.
     void closeTable()
     {
-        if (table_->rows() > row_ + 1) table_->removeRows(row_ + 1, table_->rows() - row_ - 1);
+        if (live_ && table_->rows() > row_ + 1) table_->removeRows(row_ + 1, table_->rows() - row_ - 1);
         table_ = nullptr;
+        tableOpen_ = false;
         rowEnded_ = cellEnded_ = false;
     }
 
@@ -820,7 +840,7 @@ private:
     void formatBlock()
     {
         if (blockProps_ == state_.para) return;
-        cursor_.setBlockFormat(blockFormat(state_.para));
+        if (live_) cursor_.setBlockFormat(blockFormat(state_.para));
         blockProps_ = state_.para;
     }
 
@@ -828,6 +848,12 @@ private:
     {
         blockProps_.reset();
         lastCharFormat_.reset();
+    }
+
+    void moveToEnd()
+    {
+        if (live_) cursor_.movePosition(QTextCursor::End);
+        cursorMoved();
     }
 
     void endParagraph()
@@ -838,6 +864,7 @@ private:
         pendingPar_ = true;
         ++paragraph_;
         markerSeen_ = false;
+        if (!tableOpen_ && paragraphsLeft_ > 0) --paragraphsLeft_;
     }
 
     // Styles. A style is the base; the words of the paragraph or run given
@@ -961,9 +988,10 @@ private:
         format.setBorder(0);
         format.setCellPadding(0);
         format.setCellSpacing(0);
-        const int columns = qMax(1, int(rowCells_.size()));
+        columns_ = qMax(1, int(rowCells_.size()));
         if (!rowCells_.empty()) format.setColumnWidthConstraints(columnWidths());
-        table_ = cursor_.insertTable(1, columns, format);
+        if (live_) table_ = cursor_.insertTable(1, columns_, format);
+        tableOpen_ = true;
         cursorMoved();
         row_ = cell_ = rowsBefore_ = 0;
         rowEnded_ = cellEnded_ = false;
@@ -975,7 +1003,7 @@ private:
     {
         const int rows = rowsBefore_ + row_ + 1;
         closeTable();
-        cursor_.movePosition(QTextCursor::End);
+        moveToEnd();
         openTable();
         rowsBefore_ = rows;
     }
@@ -987,26 +1015,27 @@ private:
 
     void nextRow()
     {
-        checkCells(rowsBefore_ + row_ + 2, table_->columns());
+        checkCells(rowsBefore_ + row_ + 2, columns_);
         if (row_ + 1 == kRowsPerTable) return continueTable();
-        if (row_ + 1 >= table_->rows()) table_->appendRows(qMin(table_->rows(), kMaxTableCells / table_->columns()));
+        if (live_ && row_ + 1 >= table_->rows()) table_->appendRows(qMin(table_->rows(), kMaxTableCells / columns_));
         ++row_;
         cell_ = 0;
         rowEnded_ = cellEnded_ = false;
-        cursor_ = table_->cellAt(row_, 0).firstCursorPosition();
+        if (live_) cursor_ = table_->cellAt(row_, 0).firstCursorPosition();
         cursorMoved();
     }
 
     void nextCell()
     {
         cellEnded_ = false;
-        if (cell_ + 1 >= table_->columns()) {
-            if (table_->columns() >= kMaxTableColumns) return;  // the rest of the row stays in its last cell
-            checkCells(row_ + 1, table_->columns() + 1);
-            table_->appendColumns(1);
+        if (cell_ + 1 >= columns_) {
+            if (columns_ >= kMaxTableColumns) return;  // the rest of the row stays in its last cell
+            checkCells(row_ + 1, columns_ + 1);
+            ++columns_;
+            if (live_) table_->appendColumns(1);
         }
         ++cell_;
-        cursor_ = table_->cellAt(row_, cell_).firstCursorPosition();
+        if (live_) cursor_ = table_->cellAt(row_, cell_).firstCursorPosition();
         cursorMoved();
     }
 
@@ -1023,7 +1052,7 @@ private:
     void endRow()
     {
         flushText();
-        if (!table_) return;
+        if (!tableOpen_) return;
         pendingPar_ = false;
         rowEnded_ = true;
         cellEnded_ = false;
@@ -1149,16 +1178,17 @@ private:
             const double px = (goal > 0 ? goal / double(kTwipsPerPixel) : own) * scale / 100.0;
             return qBound(1.0, px, double(kMaxPictureExtent));
         };
+        // The group that opened the picture is still current; its text state applies.
+        beginContent();
+        lastCharFormat_.reset();
+        if (!live_) return;
         QTextImageFormat format;
         const QString name = QStringLiteral("rtfpict:%1").arg(++pictures_);
         doc_.addResource(QTextDocument::ImageResource, QUrl(name), image);
         format.setName(name);
         format.setWidth(extent(p.goalWidth, image.width(), p.scaleX));
         format.setHeight(extent(p.goalHeight, image.height(), p.scaleY));
-        // The group that opened the picture is still current; its text state applies.
-        beginContent();
         cursor_.insertImage(format);
-        lastCharFormat_.reset();
     }
 
     // Control words and symbols.
@@ -1444,10 +1474,12 @@ private:
         }
     }
 
-    const QByteArray& in_;
+    const QByteArray in_;
     QTextDocument& doc_;
+    const bool live_;
     QTextCursor cursor_;
     qsizetype pos_ = 0;
+    int paragraphsLeft_ = 0;  // in this step
 
     State state_;
     std::vector<State> stack_;
@@ -1486,7 +1518,9 @@ private:
     bool pendingPar_ = false;
     std::optional<ParaProps> blockProps_;            // the current block's format when the reader set it
     std::optional<QTextCharFormat> lastCharFormat_;  // the format of the character before the cursor when known
-    QTextTable* table_ = nullptr;
+    bool tableOpen_ = false;
+    QTextTable* table_ = nullptr;  // the open table when live
+    int columns_ = 0;              // of the open table
     std::vector<int> rowCells_;
     int row_ = 0;
     int cell_ = 0;
@@ -1494,6 +1528,22 @@ private:
     bool rowEnded_ = false;
     bool cellEnded_ = false;
 };
+
+namespace {
+
+// A fault in the input or a failed allocation while reading becomes the result.
+template <class Read>
+ReadResult caught(Read&& read)
+{
+    try {
+        read();
+    } catch (const Malformed&) {
+        return ReadResult::Malformed;
+    } catch (const std::bad_alloc&) {
+        return ReadResult::OutOfMemory;
+    }
+    return ReadResult::Ok;
+}
 
 bool startsRtf(const QByteArray& in)
 {
@@ -1520,9 +1570,38 @@ void installFontSubstitutions()
 
 ReadResult read(const QByteArray& rtf, QTextDocument& document)
 {
+    return ReadInSteps().start(rtf, document, kAllParagraphs);
+}
+
+ReadInSteps::ReadInSteps() = default;
+ReadInSteps::~ReadInSteps() = default;
+
+ReadResult ReadInSteps::start(const QByteArray& rtf, QTextDocument& document, int paragraphs)
+{
     installFontSubstitutions();
+    reader_.reset();
     document.clear();
     if (!startsRtf(rtf)) return ReadResult::NotRtf;
+    document_ = &document;
+    const qsizetype start = rtf.indexOf('{');
+    reader_ = std::make_unique<Reader>(rtf, start, document, true);
+    ReadResult result = step(paragraphs);
+    if (result == ReadResult::Ok && reader_) {
+        // The rest is checked now, so that a fault anywhere refuses the whole input.
+        result = caught([&] { Reader(rtf, start, document, false).readOn(kAllParagraphs); });
+        if (result != ReadResult::Ok) {
+            reader_.reset();
+            document.clear();
+        }
+    }
+    return result;
+}
+
+ReadResult ReadInSteps::readOn(int paragraphs) { return reader_ ? step(paragraphs) : ReadResult::Ok; }
+
+ReadResult ReadInSteps::step(int paragraphs)
+{
+    QTextDocument& document = *document_;
     // One edit and no undo history, like loading HTML. With no page size Qt
     // lays nothing out at the end of the edit; given back, it lays out
     // lazily, only as far as the drawing asks.
@@ -1530,20 +1609,16 @@ ReadResult read(const QByteArray& rtf, QTextDocument& document)
     document.setUndoRedoEnabled(false);
     const QSizeF page = document.pageSize();
     document.setPageSize(QSizeF(0, 0));
-    ReadResult result = ReadResult::Ok;
-    {
-        QTextCursor edit(&document);
-        edit.beginEditBlock();
-        try {
-            Reader(rtf, rtf.indexOf('{'), document).run();
-        } catch (const Malformed&) {
-            result = ReadResult::Malformed;
-        } catch (const std::bad_alloc&) {
-            result = ReadResult::OutOfMemory;
-        }
-        edit.endEditBlock();
+    QTextCursor edit(&document);
+    edit.beginEditBlock();
+    const ReadResult result = caught([&] {
+        if (reader_->readOn(paragraphs)) reader_.reset();
+    });
+    edit.endEditBlock();
+    if (result != ReadResult::Ok) {
+        reader_.reset();
+        document.clear();
     }
-    if (result != ReadResult::Ok) document.clear();
     document.setPageSize(page);
     document.setUndoRedoEnabled(undo);
     return result;

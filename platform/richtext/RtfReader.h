@@ -12,11 +12,21 @@
 // table cells, picture sizes and the pictures' total are bounded; \bin and
 // picture data are bounded by the bytes present. Input past a bound reads as
 // Malformed. Reading lays nothing out: the layout waits for the drawing.
+//
+// Documents far longer than a drawing shows can be read in steps
+// (ReadInSteps): the whole input is checked first, then its paragraphs go
+// into the document as far as asked for, the rest when asked for. Qt spends
+// a few microseconds on each paragraph it takes in, over a second for
+// 400,000 paragraphs; a drawing of the first page needs only the first few
+// thousand.
 
 #include "platform/Api.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <limits>
+#include <memory>
 
 class QTextDocument;
 
@@ -48,6 +58,38 @@ enum class ReadResult {
 PW_PLATFORM_API ReadResult read(const QByteArray& rtf, QTextDocument& document);
 // RTF held in a string: its characters are taken as code page 936 bytes.
 PW_PLATFORM_API ReadResult read(const QString& rtf, QTextDocument& document);
+
+inline constexpr int kAllParagraphs = std::numeric_limits<int>::max();
+
+class Reader;
+
+// A read whose paragraphs go into the document in steps. A step ends after
+// its number of paragraphs outside tables: a table that has begun is read to
+// its end. Nothing but the reading may change the document while a step is
+// still to come; the document must outlive this object.
+class PW_PLATFORM_API ReadInSteps {
+public:
+    ReadInSteps();
+    ~ReadInSteps();
+    ReadInSteps(const ReadInSteps&) = delete;
+    ReadInSteps& operator=(const ReadInSteps&) = delete;
+
+    // Replaces the document's content with the input's first `paragraphs`
+    // paragraphs, having checked the whole input. On any result but Ok the
+    // document is left empty and nothing is left to read.
+    ReadResult start(const QByteArray& rtf, QTextDocument& document, int paragraphs);
+    // Reads `paragraphs` more. On any result but Ok (an allocation failed)
+    // the document is left empty and nothing is left to read.
+    ReadResult readOn(int paragraphs);
+    // True when the whole input is in the document (or reading failed).
+    bool done() const { return !reader_; }
+
+private:
+    ReadResult step(int paragraphs);
+
+    std::unique_ptr<Reader> reader_;
+    QTextDocument* document_ = nullptr;
+};
 
 // Makes the Windows face names documents use ("宋体", "SimHei" …) resolve to
 // the installed CJK faces. Idempotent; the reader calls it.

@@ -5,6 +5,7 @@
 
 #include "RichTextTestSupport.h"
 #include "platform/richtext/RichTextBox.h"
+#include "platform/richtext/RtfReader.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
@@ -264,4 +265,55 @@ TEST_F(RichTextBoxTest, ReadingAndDrawingALongTableLayOutOnlyItsFirstRows)
     EXPECT_FALSE(ink().isEmpty());
     EXPECT_EQ(last.layout()->lineCount(), 0);  // far below the rectangle
     EXPECT_EQ(box.Text().count(u'H'), 2999);   // the text still reads whole
+}
+
+// A document far longer than the rectangle: setting it reads its first
+// paragraphs only, drawing reads no further than it shows, and the text still
+// reads whole, drawn the same as when read whole.
+TEST_F(RichTextBoxTest, ALongDocumentIsReadOnlyAsFarAsItIsDrawn)
+{
+    const int paragraphs = 3 * RichTextBox::kParagraphsFirstRead;
+    QByteArray rtf = "{\\rtf1\\fs24 ";
+    for (int i = 0; i < paragraphs; ++i) rtf += "H" + QByteArray::number(i) + "\\par ";
+    RichTextBox box;
+    const QTextDocument* doc = &box.document();  // empty: nothing to read yet
+    box.LetTextRTF(QString::fromLatin1(rtf + "}"));
+    EXPECT_EQ(doc->blockCount(), RichTextBox::kParagraphsFirstRead);
+    const QRect rc(0, 0, 400 * 15, 300 * 15);
+    QPainter painter(&image_);
+    const int end = box.formatRange(painter, rc, rc);
+    painter.end();
+    EXPECT_GT(end, 0);
+    EXPECT_EQ(doc->blockCount(), RichTextBox::kParagraphsFirstRead);
+
+    RichTextBox whole;
+    ASSERT_EQ(pw::rtf::read(rtf + "}", whole.document()), pw::rtf::ReadResult::Ok);
+    QImage wholeImage(kSurface, QImage::Format_RGB32);
+    wholeImage.fill(Qt::white);
+    QPainter wholePainter(&wholeImage);
+    EXPECT_EQ(whole.formatRange(wholePainter, rc, rc), end);
+    wholePainter.end();
+    EXPECT_EQ(image_, wholeImage);
+
+    EXPECT_EQ(box.Text(), whole.Text());
+    EXPECT_EQ(doc->blockCount(), paragraphs);
+    EXPECT_TRUE(box.Text().endsWith(QStringLiteral("H%1").arg(paragraphs - 1)));
+}
+
+// A rectangle taller than the first paragraphs fill reads on until it is full.
+TEST_F(RichTextBoxTest, DrawingReadsOnUntilTheRectangleIsFull)
+{
+    const int paragraphs = 2 * RichTextBox::kParagraphsFirstRead + 100;
+    RichTextBox box;
+    const QTextDocument* doc = &box.document();
+    box.LetTextRTF(QString::fromLatin1("{\\rtf1\\fs2 " + QByteArray("a\\par ").repeated(paragraphs) + "}"));
+    ASSERT_EQ(doc->blockCount(), RichTextBox::kParagraphsFirstRead);
+    QImage tall(10, 20000, QImage::Format_RGB32);
+    QPainter painter(&tall);
+    const QRect rc(0, 0, 10 * 15, 20000 * 15);
+    const int end = box.formatRange(painter, rc, rc);
+    painter.end();
+    EXPECT_GT(doc->blockCount(), RichTextBox::kParagraphsFirstRead);
+    EXPECT_EQ(end, doc->characterCount() - 1);  // all of it fits: every paragraph is drawn
+    EXPECT_EQ(doc->blockCount(), paragraphs);
 }

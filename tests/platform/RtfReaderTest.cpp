@@ -336,3 +336,65 @@ TEST_F(RtfReaderTest, PicturesPastTheDocumentsBudgetAreRejected)
     EXPECT_EQ(rtf::read("{\\rtf1 " + picture.repeated(17) + "}", doc), rtf::ReadResult::Malformed);
     EXPECT_TRUE(doc.isEmpty());
 }
+
+// Reading in steps, as few as one paragraph at a time, builds the document
+// that reading whole builds: text, formats, tables, pictures, numbers counted
+// on across steps, paragraphs laid out unwrapped.
+TEST_F(RtfReaderTest, ReadingInStepsBuildsTheDocumentReadingWholeBuilds)
+{
+    std::vector<Fixture> cases = fixtures();
+    const QByteArray picture = "{\\pict\\pngblip " + richtexttest::pngBytes(4, 3, Qt::red).toHex() + "}";
+    cases.push_back({"paragraphs around tables, numbers, a picture and a long run",
+                     "{\\rtf1{\\fonttbl{\\f0\\fcharset134 x;}{\\f1\\fcharset0 Arial;}}\\pard\\qc a\\par\\pard\\li720 "
+                     "\\b b\\par\\trowd\\cellx1000\\cellx2000\\intbl c\\cell d\\par e\\cell\\row\\pard f\\par"
+                     "{\\pn\\pndec\\pnstart3} g\\par{\\pn\\pndec\\pnstart3}\\f1 h\\par " +
+                         picture + " i\\par " + QByteArray(rtf::kMaxUnbreakableRun + 1, 'x') +
+                         "\\par\\trowd\\cellx500\\intbl j\\cell\\row}",
+                     {},
+                     {}});
+    for (const Fixture& f : cases) {
+        SCOPED_TRACE(f.name);
+        QTextDocument whole;
+        ASSERT_EQ(rtf::read(f.rtf, whole), rtf::ReadResult::Ok);
+        for (const int step : {1, 2}) {
+            SCOPED_TRACE(step);
+            QTextDocument doc;
+            rtf::ReadInSteps reading;
+            ASSERT_EQ(reading.start(f.rtf, doc, step), rtf::ReadResult::Ok);
+            int steps = 1;
+            for (; !reading.done(); ++steps) ASSERT_EQ(reading.readOn(step), rtf::ReadResult::Ok);
+            EXPECT_EQ(describe(doc).toStdString(), describe(whole).toStdString());
+            EXPECT_EQ(doc.toPlainText(), whole.toPlainText());
+            for (QTextBlock a = doc.begin(), b = whole.begin(); a.isValid() && b.isValid(); a = a.next(), b = b.next())
+                EXPECT_EQ(a.blockFormat().nonBreakableLines(), b.blockFormat().nonBreakableLines());
+            if (f.plain.isEmpty()) {
+                EXPECT_GE(steps, 7 / step);  // seven paragraphs outside tables, a step or two at a time
+                EXPECT_EQ(doc.toPlainText().count(u'x'), rtf::kMaxUnbreakableRun + 1);
+                EXPECT_TRUE(doc.toPlainText().contains(u"3\t g\n4\th")) << doc.toPlainText().toStdString();
+            }
+        }
+    }
+}
+
+// The whole input is checked before its first step: a fault anywhere past it
+// refuses all of it.
+TEST_F(RtfReaderTest, AFaultPastTheFirstStepRefusesTheWholeInput)
+{
+    QByteArray wideRow = "\\trowd";
+    for (int i = 1; i <= rtf::kMaxTableColumns; ++i) wideRow += "\\cellx" + QByteArray::number(i * 100);
+    wideRow += "\\intbl" + QByteArray("\\cell").repeated(rtf::kMaxTableColumns) + "\\row ";
+    const std::vector<std::pair<const char*, QByteArray>> tails = {
+        {"group never closed", "d{\\b e}"},
+        {"text after the document", "d} more"},
+        {"picture data that is no picture", "{\\pict\\jpegblip 00112233445566}}"},
+        {"table cells past the bound", wideRow.repeated(rtf::kMaxTableCells / rtf::kMaxTableColumns + 1) + "}"},
+    };
+    for (const auto& [name, tail] : tails) {
+        SCOPED_TRACE(name);
+        QTextDocument doc;
+        rtf::ReadInSteps reading;
+        EXPECT_EQ(reading.start("{\\rtf1 a\\par b\\par c\\par " + tail, doc, 1), rtf::ReadResult::Malformed);
+        EXPECT_TRUE(doc.isEmpty());
+        EXPECT_TRUE(reading.done());
+    }
+}
