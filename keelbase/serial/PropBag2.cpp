@@ -193,13 +193,20 @@ struct PropBag2::Codec {
         }
     }
 
-    QString readText(ByteReader& r)
+    std::string_view readTextBytes(ByteReader& r)
     {
         const int32_t n = readCount(r);
         if (n < 0) r.fail();
-        const char* bytes = r.skip(n);
-        return bag.s_.inUnicode ? codec::utf16Text(bytes, n) : pw::cp936::decode(bytes, n);
+        return {r.skip(n), size_t(n)};
     }
+
+    QString decodeText(std::string_view bytes) const
+    {
+        const auto n = qsizetype(bytes.size());
+        return bag.s_.inUnicode ? codec::utf16Text(bytes.data(), n) : pw::cp936::decode(bytes.data(), n);
+    }
+
+    QString readText(ByteReader& r) { return decodeText(readTextBytes(r)); }
 
     static uint16_t readTypeField(ByteReader& r)
     {
@@ -274,9 +281,15 @@ struct PropBag2::Codec {
                 p->WriteProperties(handed);
             else
                 pw::refCast<pw::IStreamPersistence2>(o)->WriteProperties(handed, bag.s_.extraArg);
-            const QByteArray nested = codec::bagLeftBehind<PropBag2>(handed, source())->encode();
-            writeCount(w, checked32(nested.size()));
-            w.raw(nested);
+            // The child's contents go straight after their length, which is
+            // set (and widened when needed) once they are written: a large
+            // text is copied into the page's bytes once, not once a level.
+            const pw::Ref<PropBag2> nested = codec::bagLeftBehind<PropBag2>(handed, source());
+            const qsizetype lengthAt = w.size();
+            writeCount(w, 0);
+            const qsizetype start = w.size();
+            nested->encodeInto(w);
+            rewriteCount(w, lengthAt, 0, checked32(w.size() - start));
         } else {
             auto stream = pw::makeRef<pw::SystemStream>();
             if (t == kStreamRecord)
@@ -285,7 +298,7 @@ struct PropBag2::Codec {
                 pw::refCast<IPersistStreamInit>(o)->Save(*stream, false);
             w.raw(stream->bytes());
         }
-        w.patch(endOffsetAt, checked32(w.size()));
+        w.patch(endOffsetAt, checked32(w.size() - unitBase));
     }
 
     // --- reading
@@ -356,6 +369,20 @@ struct PropBag2::Codec {
         return name;
     }
 
+    // The class a stored name makes, looked up by the name's bytes; a walk
+    // only passes over the name (nullptr).
+    const modSerializeFuncs::ClassByName* readClassName(ByteReader& r)
+    {
+        const std::string_view key = readTextBytes(r);
+        if (walkOnly) return nullptr;
+        if (auto known = list.classes.find(key); known != list.classes.end()) return &known->second;
+        const QString name = resolveAlias(decodeText(key));
+        modSerializeFuncs::ClassByName found = modSerializeFuncs::FindClassByName(name, allow);
+        // Not kept: a library not registered yet may be by the next record.
+        if (!found.lib && allow && allow->allowsClass(name)) return nullptr;
+        return &list.classes.emplace(std::string(key), std::move(found)).first->second;
+    }
+
     pw::Ref<pw::Object> readObject(ByteReader& r, int depth)
     {
         if (depth > codec::kMaxDepth) r.fail();
@@ -373,8 +400,8 @@ struct PropBag2::Codec {
         pw::Ref<pw::Object> o;
         std::optional<StandardClass> standard;
         if (t == kNamedRecord) {
-            const QString name = resolveAlias(readText(r));
-            if (!walkOnly) o = modSerializeFuncs::CreateObjectByName(name, allow);
+            const modSerializeFuncs::ClassByName* found = readClassName(r);
+            if (found) o = modSerializeFuncs::CreateObjectOf(*found);
         } else if (t == kStreamRecord || t == kStreamInitRecord || t == kBagRecord) {
             const QUuid id = codec::readClassId(r);
             if (!walkOnly && allow && allow->allowsClassId(id)) standard = StandardObjects::find(id);
@@ -438,10 +465,16 @@ struct PropBag2::Codec {
 
 QByteArray PropBag2::encode()
 {
+    ByteWriter w;
+    encodeInto(w);
+    return w.bytes();
+}
+
+void PropBag2::encodeInto(ByteWriter& w)
+{
     if (s_.withHeader || !s_.objectList) s_.objectList = std::make_shared<ObjectList>();
     codec::OnExit dropList([this] { s_.objectList.reset(); });
-    Codec c{*this, *s_.objectList};
-    ByteWriter w;
+    Codec c{*this, *s_.objectList, nullptr, false, w.size()};
     if (s_.withHeader) {
         w.u8(0x51);
         w.u8(0x6F);
@@ -455,7 +488,6 @@ QByteArray PropBag2::encode()
         c.writeTypeField(w, e.typeCode);
         codec::writeValue(c, w, e.typeCode, e.value, s_.depth);
     }
-    return w.bytes();
 }
 
 qsizetype PropBag2::decode(const QByteArray& bytes, qsizetype begin, qsizetype end, const SerialAllowList* allow,

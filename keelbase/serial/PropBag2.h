@@ -14,8 +14,11 @@
 #include "keelbase/core/Api.h"
 #include "keelbase/serial/BagEntries.h"
 #include "keelbase/serial/ValueCodec.h"
+#include "keelbase/serial/modSerializeFuncs.h"
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +31,13 @@ struct KEELBASE_API ObjectList {
     std::unordered_map<const pw::Object*, int32_t> positions;
     // Elements without bytes of their own that this read may still make.
     int64_t bytelessBudget = codec::kBytelessBudget;
+    // What each stored class name (keyed by its stored bytes) makes, found
+    // once a read: a page holds thousands of objects of a few classes.
+    struct BytesHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>{}(bytes); }
+    };
+    std::unordered_map<std::string, modSerializeFuncs::ClassByName, BytesHash, std::equal_to<>> classes;
 };
 
 struct KEELBASE_API LibInfo {
@@ -93,6 +103,9 @@ private:
     };
 
     QByteArray encode();
+    // Appends the contents to w, a unit of their own (end offsets count
+    // from where they start).
+    void encodeInto(codec::ByteWriter& w);
     // Reads the contents in [begin, end) of bytes, a unit of their own (end
     // offsets count from begin); answers the position after them.
     qsizetype decode(const QByteArray& bytes, qsizetype begin, qsizetype end, const SerialAllowList* allow,

@@ -59,18 +59,34 @@ const SerialAllowList& coreValueClasses()
     return list;
 }
 
-pw::Ref<pw::Object> CreateObjectByName(const QString& name, const SerialAllowList* allow)
+ClassByName FindClassByName(const QString& name, const SerialAllowList* allow)
 {
-    if (!allow || !allow->allowsClass(name)) return {};
+    ClassByName found;
+    if (!allow || !allow->allowsClass(name)) return found;
     try {
-        QString className = name;
-        pw::Ref<pw::ILib> lib = FindLibraryOf(className);
-        if (!lib) return {};
-        pw::Ref<pw::Object> made = lib->NewInstance(className);
-        return made ? made : lib->NewInstance(name);
+        found.className = name;
+        found.lib = FindLibraryOf(found.className);
+        found.name = name;
+    } catch (const pw::Error&) {
+        found.lib = nullptr;
+    }
+    return found;
+}
+
+pw::Ref<pw::Object> CreateObjectOf(const ClassByName& found)
+{
+    if (!found.lib) return {};
+    try {
+        pw::Ref<pw::Object> made = found.lib->NewInstance(found.className);
+        return made ? made : found.lib->NewInstance(found.name);
     } catch (const pw::Error&) {
         return {};
     }
+}
+
+pw::Ref<pw::Object> CreateObjectByName(const QString& name, const SerialAllowList* allow)
+{
+    return CreateObjectOf(FindClassByName(name, allow));
 }
 
 void SetVariant(pw::Variant& target, const pw::Variant& value) { target = value; }

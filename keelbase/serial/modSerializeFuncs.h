@@ -1,8 +1,8 @@
 #pragma once
 // Helpers shared by the property bags and the serializers.
 
-#include "keelbase/core/Api.h"
 #include "interfaces/Library.h"
+#include "keelbase/core/Api.h"
 #include "keelbase/serial/SerialAllowList.h"
 #include "platform/SystemStream.h"
 
@@ -31,6 +31,17 @@ KEELBASE_API const SerialAllowList& coreValueClasses();
 // library is registered or the name has no dot, and when making it raises
 // a numbered error.
 KEELBASE_API pw::Ref<pw::Object> CreateObjectByName(const QString& name, const SerialAllowList* allow = nullptr);
+// CreateObjectByName in two steps, so that a reader finds each distinct
+// name once and makes many objects of it: the library and class part of a
+// name (lib Nothing when the name is refused or names no library), then
+// the object.
+struct KEELBASE_API ClassByName {
+    pw::Ref<pw::ILib> lib;
+    QString className;  // the part after the last dot
+    QString name;       // the whole name
+};
+KEELBASE_API ClassByName FindClassByName(const QString& name, const SerialAllowList* allow);
+KEELBASE_API pw::Ref<pw::Object> CreateObjectOf(const ClassByName& found);
 // The registered library named by the text before the last dot; name keeps
 // the class part. Nothing when the registry is empty or there is no dot.
 KEELBASE_API pw::Ref<pw::ILib> FindLibraryOf(QString& name);

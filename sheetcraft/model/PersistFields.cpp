@@ -54,9 +54,22 @@ RecordFields::RecordFields(pw::Ref<pw::IProperties>& op, const QString& name)
         const pw::Variant v = op->ReadProperty(name);
         if (v.isMissing()) return;
         whole_ = v.toString();
-        fields_ = QStringView(whole_).split(u'|');
+        split();
     } catch (const pw::Error&) {
     }
+}
+
+void RecordFields::split()
+{
+    // A plain loop: the fields are short, and a search call per field costs more.
+    const QChar* text = whole_.constData();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < whole_.size(); ++i) {
+        if (text[i] != u'|') continue;
+        fields_.append(QStringView(text + start, i - start));
+        start = i + 1;
+    }
+    fields_.append(QStringView(text + start, whole_.size() - start));
 }
 
 void RecordFields::text(int at, QString& field) const

@@ -14,6 +14,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <cstdint>
 #include <vector>
@@ -26,7 +27,7 @@ class RecordFields {
 public:
     RecordFields(pw::Ref<pw::IProperties>& op, const QString& name);
     // Fields of a "|"-joined text.
-    explicit RecordFields(const QString& joined) : whole_(joined), fields_(QStringView(whole_).split(u'|')) {}
+    explicit RecordFields(const QString& joined) : whole_(joined) { split(); }
     RecordFields(const RecordFields&) = delete;
     RecordFields& operator=(const RecordFields&) = delete;
 
@@ -47,9 +48,12 @@ public:
     bool has(int at) const { return at < fields_.size(); }
 
 private:
-    // Views into the whole text: numbers are read without a copy each.
+    void split();
+
+    // Views into the whole text: numbers are read without a copy each, and
+    // records of up to 32 fields split without allocating.
     QString whole_;
-    QList<QStringView> fields_;
+    QVarLengthArray<QStringView, 32> fields_;
 };
 
 // Collects the damage the readers on this thread report while it lives;

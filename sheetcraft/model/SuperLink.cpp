@@ -65,8 +65,9 @@ void SuperLink::ReadProperties(pw::Ref<pw::IProperties>& op)
         action_ = op->ReadProperty(QStringLiteral("0"), pw::Variant(int32_t(0))).toLong();
     } catch (const pw::Error&) {
     }
-    url_ = pw::makeRef<sheetcraft::Url>();
-    readObject(op, QStringLiteral("1"), url_, Reader{QStringLiteral("SuperLink"), QString()});
+    pw::Ref<sheetcraft::Url> url;
+    readObject(op, QStringLiteral("1"), url, Reader{QStringLiteral("SuperLink"), QString()});
+    url_ = url ? url : pw::makeRef<sheetcraft::Url>();
 }
 
 const pw::MemberTable* SuperLink::memberTable() const
