@@ -1,6 +1,10 @@
 #include "platform/Picture.h"
 
+#include "platform/graphics/Gdi.h"
+
 #include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QtEndian>
 
@@ -19,6 +23,15 @@ std::optional<QByteArray> unwrapHeader(const QByteArray& bytes)
 }
 }  // namespace
 
+Picture::~Picture()
+{
+    if (!handle_) return;
+    if (kind_ == Icon)
+        gdi::destroyIcon(handle_);
+    else
+        gdi::deleteObject(handle_);
+}
+
 Ref<Picture> Picture::load(const QByteArray& bytes)
 {
     std::optional<QByteArray> file = unwrapHeader(bytes);
@@ -28,31 +41,76 @@ Ref<Picture> Picture::load(const QByteArray& bytes)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QByteArray format = reader.format().toLower();
-    if (format != "bmp" && format != "jpeg" && format != "gif" && format != "png") return {};
+    if (format != "bmp" && format != "jpeg" && format != "gif" && format != "png" && format != "ico") return {};
     QImage image = reader.read();
     if (image.isNull()) return {};
     auto picture = makeRef<Picture>();
+    picture->kind_ = format == "ico" ? Icon : Bitmap;
     picture->image_ = std::move(image);
     picture->fileBytes_ = *file;
     return picture;
+}
+
+Ref<Picture> Picture::loadFile(const QString& localPath)
+{
+    const QFileInfo info(localPath);
+    if (localPath.isEmpty() || !info.isFile() || info.size() > kMaxFileBytes) return {};
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = file.read(kMaxFileBytes + 1);
+    if (bytes.size() > kMaxFileBytes) return {};
+    return load(bytes);
 }
 
 Ref<Picture> Picture::fromImage(const QImage& image)
 {
     auto picture = makeRef<Picture>();
     picture->image_ = image;
-    QBuffer buffer(&picture->fileBytes_);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "BMP");
     return picture;
 }
 
-QByteArray Picture::persistedBytes() const
+Ref<Picture> Picture::fromBitmap(gfx::Handle bitmap)
+{
+    const gfx::SurfacePtr surface = gdi::bitmapSurface(bitmap);
+    if (!surface) {
+        gdi::deleteObject(bitmap);
+        return {};
+    }
+    auto picture = makeRef<Picture>();
+    picture->image_ = surface->image();
+    picture->handle_ = bitmap;
+    return picture;
+}
+
+gfx::Handle Picture::handle() const
+{
+    std::lock_guard lock(mutex_);
+    if (!handle_ && !image_.isNull()) {
+        if (kind_ == Icon)
+            handle_ = gdi::createIcon(image_);
+        else
+            handle_ = gdi::createBitmapOn(std::make_shared<gfx::Surface>(image_.convertToFormat(QImage::Format_RGB32)));
+    }
+    return handle_;
+}
+
+QByteArray Picture::fileBytes() const
+{
+    std::lock_guard lock(mutex_);
+    if (fileBytes_.isEmpty() && !image_.isNull()) {
+        QBuffer buffer(&fileBytes_);
+        buffer.open(QIODevice::WriteOnly);
+        image_.save(&buffer, "BMP");
+    }
+    return fileBytes_;
+}
+
+QByteArray Picture::persistedForm(const QByteArray& file)
 {
     QByteArray out(8, '\0');
     qToLittleEndian<uint32_t>(kHeaderMarker, out.data());
-    qToLittleEndian<uint32_t>(uint32_t(fileBytes_.size()), out.data() + 4);
-    return out + fileBytes_;
+    qToLittleEndian<uint32_t>(uint32_t(file.size()), out.data() + 4);
+    return out + file;
 }
 
 }  // namespace pw

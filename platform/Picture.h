@@ -1,36 +1,66 @@
 #pragma once
 // A picture: an image together with the image-file bytes it was loaded from,
-// which is what the system stores. It loads raw BMP, JPEG, GIF and PNG files,
-// or the same behind the picture-persistence header (6C 74 00 00, a 32-bit
-// little-endian length, then the file bytes), and saves itself in that
-// header form. A picture made in memory saves as BMP.
+// which is what the system stores. It loads raw BMP, JPEG, GIF, PNG and ICO
+// files, or the same behind the picture-persistence header (6C 74 00 00, a
+// 32-bit little-endian length, then the file bytes), and saves itself in
+// that header form. A picture made in memory saves as BMP, encoded when
+// first asked for. Metafiles are not read: their bytes load as nothing.
+//
+// Kinds: a bitmap (1), or an icon (3) for ICO files. The picture owns one
+// GDI handle of its kind (a 32-bit bitmap or an icon in the handle table),
+// made on first use and freed with the picture's last reference, on
+// whatever thread that is. Nothing draws on a picture's bitmap: it is read
+// through DCs made over it (createDcOn), never selected into one, so any
+// number of threads may read it at once.
 
 #include "platform/Api.h"
 #include "platform/SystemStream.h"
+#include "platform/graphics/HandleTable.h"
 
 #include <QByteArray>
 #include <QImage>
+
+#include <mutex>
 
 namespace pw {
 
 class PW_PLATFORM_API Picture : public virtual IPersistStream {
 public:
+    enum Kind : int32_t { None = 0, Bitmap = 1, Metafile = 2, Icon = 3 };
+
+    ~Picture() override;
+
     // Nothing when the bytes are empty or hold no picture the loader knows.
     static Ref<Picture> load(const QByteArray& bytes);
+    // A local path already resolved by the caller: a regular file of at
+    // most kMaxFileBytes. Nothing when it cannot be read or loaded.
+    static Ref<Picture> loadFile(const QString& localPath);
+    static constexpr qint64 kMaxFileBytes = qint64(256) << 20;
     static Ref<Picture> fromImage(const QImage& image);
+    // A bitmap picture that takes over a GDI bitmap (made by the caller and
+    // selected into no DC); nothing, and the bitmap freed, when it is not one.
+    static Ref<Picture> fromBitmap(gfx::Handle bitmap);
 
+    Kind kind() const { return kind_; }
     const QImage& image() const { return image_; }
+    // The GDI bitmap or icon of the picture; 0 when it cannot be made.
+    gfx::Handle handle() const;
     // The image-file bytes (BMP for a picture made in memory).
-    const QByteArray& fileBytes() const { return fileBytes_; }
+    QByteArray fileBytes() const;
     // The header form: what Save writes.
-    QByteArray persistedBytes() const;
+    QByteArray persistedBytes() const { return persistedForm(fileBytes()); }
+    // Image-file bytes behind the picture-persistence header.
+    static QByteArray persistedForm(const QByteArray& file);
     void Save(SystemStream& stream) override { stream.write(persistedBytes()); }
 
     static constexpr uint32_t kHeaderMarker = 0x746C;
 
 private:
+    Kind kind_ = Bitmap;
     QImage image_;
-    QByteArray fileBytes_;
+    mutable std::mutex mutex_;  // guards the two made on first use
+    mutable QByteArray fileBytes_;
+    mutable gfx::Handle handle_ = 0;
 };
 
 }  // namespace pw

@@ -1,16 +1,20 @@
 #include "paintwell/gdi/cGDIGraphics.h"
 
+#include "paintwell/gdi/cGDIBitmap.h"
 #include "paintwell/gdi/cGDIBrush.h"
 #include "paintwell/gdi/cGDIPen.h"
 #include "paintwell/gdiplus/ValueBinding.h"
+#include "paintwell/gdiplus/ValueObject.h"
 #include "paintwell/gdiplus/cGraphics.h"
 #include "paintwell/gdiplus/cPoint.h"
 #include "paintwell/gdiplus/cRect.h"
 #include "platform/ClassRegistry.h"
 #include "platform/OleColor.h"
+#include "platform/StdFont.h"
 #include "platform/graphics/GdiBlit.h"
 #include "platform/graphics/GdiDraw.h"
 #include "platform/graphics/GdiText.h"
+#include "platform/graphics/GdipImage.h"
 #include "platform/richtext/RichTextBox.h"
 
 #include <QPainter>
@@ -43,6 +47,15 @@ public:
 private:
     uint32_t dc_;
     uint32_t old_;
+};
+
+// A DC made for one call over a bitmap's surface, which leaves the bitmap
+// free for other readers (nothing is selected).
+class ReadDc {
+public:
+    explicit ReadDc(uint32_t bitmap) : h(gdi::createDcOn(gdi::bitmapSurface(bitmap))) {}
+    ~ReadDc() { gdi::deleteDC(h); }
+    uint32_t h;
 };
 
 // A brush made for one call.
@@ -131,6 +144,18 @@ int32_t cGDIGraphics::CreateFromSize(int32_t lW, int32_t lH)
     return keep(kOk);
 }
 
+int32_t cGDIGraphics::CreateFromImage(const pw::Ref<pw::Picture>& oPic, const pw::Variant& X, const pw::Variant& Y,
+                                      const pw::Variant& Width, const pw::Variant& Height)
+{
+    Dispose();
+    if (!oPic || !oPic->handle()) return keep(kError);
+    gdi::BitmapInfo bm{0, 0, 0, 0, 0};
+    gdi::getObject(oPic->handle(), bm);
+    const int32_t w = optionalArg(Width, -1), h = optionalArg(Height, -1);
+    if (CreateFromSize(w == -1 ? bm.width : w, h == -1 ? bm.height : h) != kOk) return keep(kError);
+    return DrawImage(oPic, 0, 0, pw::Variant(info_.width), pw::Variant(info_.height), X, Y, pw::Variant(-1));
+}
+
 int32_t cGDIGraphics::CreateFromcGraphics(const pw::Ref<cGraphics>& oGr, int32_t lW, int32_t lH)
 {
     Dispose();
@@ -164,6 +189,51 @@ int32_t cGDIGraphics::CreateFromSize2(int32_t lW, int32_t lH)
     return keep(kOk);
 }
 
+int32_t cGDIGraphics::dibFromDecoded(uint32_t image, int32_t decodeStatus)
+{
+    if (decodeStatus != kOk) return keep(decodeStatus);
+    const auto decoded = pw::gdip::findImage(image);
+    // Straight ARGB: B, G, R, A in memory, the DIB's own layout.
+    const QImage pixels =
+        decoded && decoded->surface ? decoded->surface->image().convertToFormat(QImage::Format_ARGB32) : QImage();
+    pw::gdip::disposeImage(image);
+    if (pixels.isNull()) return keep(kNotCreated);
+    if (makeDib(pixels.width(), pixels.height()) != kOk) return keep(kError);
+    const gdi::DibView rows(bitmap_);
+    for (int r = 0; r < pixels.height(); ++r)
+        std::memcpy(rows.row(pixels.height() - 1 - r), pixels.constScanLine(r), size_t(pixels.width()) * 4);
+    return keep(kOk);
+}
+
+int32_t cGDIGraphics::CreateFromFile2(const QString& sFileName)
+{
+    Dispose();
+    if (sFileName.isEmpty()) return keep(kError);
+    uint32_t image = 0;
+    const auto status = pw::gdip::loadImageFromFile(sFileName, image);
+    return dibFromDecoded(image, int32_t(status));
+}
+
+int32_t cGDIGraphics::CreateFromStream2(const pw::Ref<pw::SystemStream>& oStream)
+{
+    Dispose();
+    if (!oStream) return keep(kError);
+    uint32_t image = 0;
+    const auto status = pw::gdip::loadImageFromStream(oStream, image);
+    return dibFromDecoded(image, int32_t(status));
+}
+
+int32_t cGDIGraphics::CreateFromImage2(const pw::Ref<pw::Picture>& oPic)
+{
+    Dispose();
+    if (!oPic || !oPic->handle()) return keep(kError);
+    uint32_t image = 0;
+    const auto status = pw::gdip::createBitmapFromHBITMAP(oPic->handle(), 0, image);
+    return dibFromDecoded(image, int32_t(status));
+}
+
+pw::gdi::DibView cGDIGraphics::DibRows() const { return gdi::DibView(dibMode_ ? bitmap_ : 0); }
+
 void cGDIGraphics::Dispose()
 {
     const uint32_t dc = dcOf(info_.hdc);
@@ -182,10 +252,10 @@ void cGDIGraphics::Dispose()
     status_ = kNotCreated;
 }
 
-int32_t cGDIGraphics::Clear(int32_t Color)
+int32_t cGDIGraphics::Clear(const pw::Variant& Color)
 {
     const uint32_t dc = dcOf(info_.hdc);
-    const int32_t c = TranslateColor(Color);
+    const int32_t c = TranslateColor(optionalArg(Color, 0));
     if (!dc || c == -1) return keep(kError);
     TempBrush brush{uint32_t(c)};
     return keep(gdi::fillRect(dc, 0, 0, info_.width, info_.height, brush.h) ? kOk : kError);
@@ -414,28 +484,36 @@ int32_t cGDIGraphics::DrawFocusRectangleRectN(RECT& uR)
     return keep(gdi::drawFocusRect(dcOf(info_.hdc), uR.Left, uR.Top, uR.Right, uR.Bottom) ? kOk : kError);
 }
 
-int32_t cGDIGraphics::DrawString(const QString& s, int32_t lLength, int32_t lAlignment, int32_t lLineAlignment,
-                                 int32_t lColor, const pw::Variant& oStdFont, int32_t X, int32_t Y, int32_t lWidth,
-                                 int32_t lHeight, bool bWrapWord, bool bNoClip, bool bNoPrefix, bool bEndEllipsis)
+int32_t cGDIGraphics::DrawString(const QString& s, const pw::Variant& lLength, const pw::Variant& lAlignment,
+                                 const pw::Variant& lLineAlignment, const pw::Variant& lColor,
+                                 const pw::Variant& oStdFont, const pw::Variant& X, const pw::Variant& Y,
+                                 const pw::Variant& lWidth, const pw::Variant& lHeight, const pw::Variant& bWrapWord,
+                                 const pw::Variant& bNoClip, const pw::Variant& bNoPrefix,
+                                 const pw::Variant& bEndEllipsis)
 {
     const uint32_t dc = dcOf(info_.hdc);
-    const bool wrap = bWrapWord && lWidth != -1;
-    if (lWidth == -1) lWidth = info_.width;
-    if (lHeight == -1) lHeight = info_.height;
-    const QRect rect(QPoint(X, Y), QPoint((lWidth > 0 ? X + lWidth : 0) - 1, (lHeight > 0 ? Y + lHeight : 0) - 1));
+    const int32_t x = optionalArg(X, 0), y = optionalArg(Y, 0);
+    int32_t w = optionalArg(lWidth, -1), h = optionalArg(lHeight, -1);
+    const bool wrap = optionalArg(bWrapWord, false) && w != -1;
+    if (w == -1) w = info_.width;
+    if (h == -1) h = info_.height;
+    const QRect rect(QPoint(x, y), QPoint((w > 0 ? x + w : 0) - 1, (h > 0 ? y + h : 0) - 1));
     uint32_t format = wrap ? gdi::DT_WORDBREAK : gdi::DT_SINGLELINE;
-    if (lAlignment == 1) format |= gdi::DT_CENTER;
-    if (lAlignment == 2) format |= gdi::DT_RIGHT;
-    if (lLineAlignment == 1) format |= gdi::DT_VCENTER;
-    if (lLineAlignment == 2) format |= gdi::DT_BOTTOM;
-    if (bNoClip) format |= gdi::DT_NOCLIP;
-    if (bNoPrefix) format |= gdi::DT_NOPREFIX;
-    if (bEndEllipsis) format |= gdi::DT_END_ELLIPSIS;
+    const int32_t alignment = optionalArg(lAlignment, 0), lineAlignment = optionalArg(lLineAlignment, 0);
+    if (alignment == 1) format |= gdi::DT_CENTER;
+    if (alignment == 2) format |= gdi::DT_RIGHT;
+    if (lineAlignment == 1) format |= gdi::DT_VCENTER;
+    if (lineAlignment == 2) format |= gdi::DT_BOTTOM;
+    if (optionalArg(bNoClip, false)) format |= gdi::DT_NOCLIP;
+    if (optionalArg(bNoPrefix, false)) format |= gdi::DT_NOPREFIX;
+    if (optionalArg(bEndEllipsis, false)) format |= gdi::DT_END_ELLIPSIS;
     gdi::setBkMode(dc, gdi::TRANSPARENT);
-    const uint32_t font = oStdFont.isMissing() ? 0 : uint32_t(oStdFont.toLong());
+    const auto stdFont = oStdFont.isObject() ? pw::refCast<pw::StdFont>(oStdFont.toObject()) : nullptr;
+    const uint32_t font = stdFont ? stdFont->handle() : oStdFont.isMissing() ? 0 : uint32_t(oStdFont.toLong());
     const uint32_t oldFont = font ? gdi::selectObject(dc, font) : 0;
-    gdi::setTextColor(dc, uint32_t(TranslateColor(lColor)));
-    gdi::drawText(dc, s, lLength, QRect(rect.left(), rect.top(), rect.width() + 1, rect.height() + 1), format);
+    gdi::setTextColor(dc, uint32_t(TranslateColor(optionalArg(lColor, int32_t(0x80000012)))));
+    gdi::drawText(dc, s, optionalArg(lLength, -1), QRect(rect.left(), rect.top(), rect.width() + 1, rect.height() + 1),
+                  format);
     if (oldFont) gdi::selectObject(dc, oldFont);
     return keep(kOk);
 }
@@ -458,17 +536,21 @@ int32_t onPainter(uint32_t dc, const void* client, F&& draw)
 }
 }  // namespace
 
-int32_t cGDIGraphics::DrawRitchText(const QString& sRichText, float lLeft, float lTop, float lWidth, float lHeight)
+int32_t cGDIGraphics::DrawRitchText(const QString& sRichText, const pw::Variant& lLeft, const pw::Variant& lTop,
+                                    const pw::Variant& lWidth, const pw::Variant& lHeight)
 {
     return keep(onPainter(dcOf(info_.hdc), this, [&](QPainter& p, QSize page) {
-        return pw::drawRichText(p, page, sRichText, lLeft, lTop, lWidth, lHeight);
+        return pw::drawRichText(p, page, sRichText, optionalArg(lLeft, 0.f), optionalArg(lTop, 0.f),
+                                optionalArg(lWidth, 10.f), optionalArg(lHeight, 10.f));
     }));
 }
 
-int32_t cGDIGraphics::DrawRitchTextFromFile(const QString& sFile, float lLeft, float lTop, float lWidth, float lHeight)
+int32_t cGDIGraphics::DrawRitchTextFromFile(const QString& sFile, const pw::Variant& lLeft, const pw::Variant& lTop,
+                                            const pw::Variant& lWidth, const pw::Variant& lHeight)
 {
     return keep(onPainter(dcOf(info_.hdc), this, [&](QPainter& p, QSize page) {
-        return pw::drawRichTextFromFile(p, page, sFile, lLeft, lTop, lWidth, lHeight);
+        return pw::drawRichTextFromFile(p, page, sFile, optionalArg(lLeft, 0.f), optionalArg(lTop, 0.f),
+                                        optionalArg(lWidth, 10.f), optionalArg(lHeight, 10.f));
     }));
 }
 
@@ -480,24 +562,62 @@ bool cGDIGraphics::maskedCopy(uint32_t dst, int32_t x, int32_t y, int32_t w, int
     return gdi::transparentBlt(dst, x, y, w, h, src, xs, ys, w, h, uint32_t(mask) & 0xFFFFFF);
 }
 
-int32_t cGDIGraphics::DrawGraphics(const pw::Ref<cGDIGraphics>& oGr, int32_t xDest, int32_t yDest, int32_t Width,
-                                   int32_t Height, int32_t xSrc, int32_t ySrc, int32_t clrMask)
+int32_t cGDIGraphics::DrawImage(const pw::Ref<pw::Picture>& picSource, int32_t xDest, int32_t yDest,
+                                const pw::Variant& Width, const pw::Variant& Height, const pw::Variant& xSrc,
+                                const pw::Variant& ySrc, const pw::Variant& clrMask, const pw::Variant& hPal)
+{
+    if (!picSource || !picSource->handle()) return keep(kError);
+    if (!info_.hdc) return status_;  // not created: the status stays
+    if (picSource->kind() != pw::Picture::Bitmap) return keep(kOk);
+    return DrawBitmapHandle(int32_t(picSource->handle()), xDest, yDest, optionalArg(Width, -1), optionalArg(Height, -1),
+                            optionalArg(xSrc, 0), optionalArg(ySrc, 0), optionalArg(clrMask, -1), optionalArg(hPal, 0));
+}
+
+int32_t cGDIGraphics::DrawBitmapHandle(int32_t hBitmap, int32_t xDest, int32_t yDest, int32_t Width, int32_t Height,
+                                       int32_t xSrc, int32_t ySrc, int32_t clrMask, int32_t)
+{
+    if (!hBitmap) return keep(kError);
+    if (!info_.hdc) return status_;
+    gdi::BitmapInfo bm;
+    if (!gdi::getObject(uint32_t(hBitmap), bm)) return keep(kError);
+    if (Width < 0) Width = bm.width;
+    if (Height < 0) Height = bm.height;
+    const ReadDc source{uint32_t(hBitmap)};
+    maskedCopy(dcOf(info_.hdc), xDest, yDest, Width, Height, source.h, xSrc, ySrc, clrMask);
+    return keep(kOk);
+}
+
+int32_t cGDIGraphics::DrawBitmap(const pw::Ref<cGDIBitmap>& oBm, int32_t xDest, int32_t yDest, const pw::Variant& Width,
+                                 const pw::Variant& Height, const pw::Variant& xSrc, const pw::Variant& ySrc,
+                                 const pw::Variant& clrMask)
+{
+    if (!oBm || !oBm->Native()) return keep(kError);
+    return DrawImage(oBm->Native(), xDest, yDest, Width, Height, xSrc, ySrc, pw::Variant(optionalArg(clrMask, 0)),
+                     pw::Variant(0));
+}
+
+int32_t cGDIGraphics::DrawGraphics(const pw::Ref<cGDIGraphics>& oGr, int32_t xDest, int32_t yDest,
+                                   const pw::Variant& Width, const pw::Variant& Height, const pw::Variant& xSrc,
+                                   const pw::Variant& ySrc, const pw::Variant& clrMask)
 {
     if (!oGr) return keep(kError);
     if (!info_.hdc) return status_;  // not created: the status stays
     if (!oGr->Native()) return keep(kError);
-    if (Width < 0) Width = oGr->Width();
-    if (Height < 0) Height = oGr->Height();
-    maskedCopy(dcOf(info_.hdc), xDest, yDest, Width, Height, dcOf(oGr->Native()), xSrc, ySrc, clrMask);
+    int32_t w = optionalArg(Width, -1), h = optionalArg(Height, -1);
+    if (w < 0) w = oGr->Width();
+    if (h < 0) h = oGr->Height();
+    maskedCopy(dcOf(info_.hdc), xDest, yDest, w, h, dcOf(oGr->Native()), optionalArg(xSrc, 0), optionalArg(ySrc, 0),
+               optionalArg(clrMask, -1));
     return keep(kOk);
 }
 
 int32_t cGDIGraphics::DrawDc(int32_t lhdc, int32_t xDest, int32_t yDest, int32_t lWidth, int32_t lHeight, int32_t xSrc,
-                             int32_t ySrc, int32_t clrMask)
+                             int32_t ySrc, const pw::Variant& clrMask)
 {
     if (!lhdc) return keep(kError);
-    return keep(maskedCopy(dcOf(info_.hdc), xDest, yDest, lWidth, lHeight, dcOf(lhdc), xSrc, ySrc, clrMask) ? kOk
-                                                                                                            : kError);
+    const bool copied =
+        maskedCopy(dcOf(info_.hdc), xDest, yDest, lWidth, lHeight, dcOf(lhdc), xSrc, ySrc, optionalArg(clrMask, -1));
+    return keep(copied ? kOk : kError);
 }
 
 int32_t cGDIGraphics::DrawDcAlphaBlend(int32_t lhdc, int32_t xDest, int32_t yDest, int32_t lWidth, int32_t lHeight,
@@ -521,11 +641,34 @@ int32_t cGDIGraphics::DrawToDcAlphaBlend(int32_t lhdc, int32_t xDest, int32_t yD
 }
 
 pw::Variant cGDIGraphics::DrawToDc(int32_t lhdc, int32_t xDest, int32_t yDest, int32_t lWidth, int32_t lHeight,
-                                   int32_t xSrc, int32_t ySrc, int32_t clrMask)
+                                   int32_t xSrc, int32_t ySrc, const pw::Variant& clrMask)
 {
     if (!lhdc) return pw::Variant(keep(kError));
-    return pw::Variant(keep(
-        maskedCopy(dcOf(lhdc), xDest, yDest, lWidth, lHeight, dcOf(info_.hdc), xSrc, ySrc, clrMask) ? kOk : kError));
+    const bool copied =
+        maskedCopy(dcOf(lhdc), xDest, yDest, lWidth, lHeight, dcOf(info_.hdc), xSrc, ySrc, optionalArg(clrMask, -1));
+    return pw::Variant(keep(copied ? kOk : kError));
+}
+
+pw::Ref<pw::Picture> cGDIGraphics::GetPicture(const pw::Variant& lLeft, const pw::Variant& lTop,
+                                              const pw::Variant& lWidth, const pw::Variant& lHeight)
+{
+    if (!info_.hdc) {
+        keep(kError);
+        return {};
+    }
+    int32_t w = optionalArg(lWidth, -1), h = optionalArg(lHeight, -1);
+    if (w < 0) w = info_.width;
+    if (h < 0) h = info_.height;
+    const uint32_t bitmap = gdi::createBitmap(w, h);
+    if (!bitmap) {
+        keep(kError);
+        return {};
+    }
+    {
+        const ReadDc target(bitmap);
+        gdi::bitBlt(target.h, 0, 0, w, h, dcOf(info_.hdc), optionalArg(lLeft, 0), optionalArg(lTop, 0));
+    }
+    return pw::Picture::fromBitmap(bitmap);
 }
 
 int32_t cGDIGraphics::GetPixel(int32_t X, int32_t Y)
@@ -544,15 +687,18 @@ int32_t cGDIGraphics::SetPixel(int32_t X, int32_t Y, int32_t oColor)
     return keep(set == kInvalid ? kError : kOk);
 }
 
-int32_t cGDIGraphics::DrawGrid(int32_t oColor, int32_t lXStart, int32_t lYStart, int32_t lXEnd, int32_t lYEnd,
-                               int32_t lColSpace, int32_t lRowSpace)
+int32_t cGDIGraphics::DrawGrid(int32_t oColor, const pw::Variant& lXStart, const pw::Variant& lYStart,
+                               const pw::Variant& lXEnd, const pw::Variant& lYEnd, const pw::Variant& lColSpace,
+                               const pw::Variant& lRowSpace)
 {
     const int32_t c = TranslateColor(oColor);
-    if (!info_.hdc || c == -1 || lColSpace < 1 || lRowSpace < 1) return keep(kError);
-    if (lXEnd == -1) lXEnd = info_.width;
-    if (lYEnd == -1) lYEnd = info_.height;
-    for (int64_t y = lYStart; y < lYEnd; y += lRowSpace)
-        for (int64_t x = lXStart; x < lXEnd; x += lColSpace)
+    const int32_t colSpace = optionalArg(lColSpace, 10), rowSpace = optionalArg(lRowSpace, 10);
+    if (!info_.hdc || c == -1 || colSpace < 1 || rowSpace < 1) return keep(kError);
+    int32_t xEnd = optionalArg(lXEnd, -1), yEnd = optionalArg(lYEnd, -1);
+    if (xEnd == -1) xEnd = info_.width;
+    if (yEnd == -1) yEnd = info_.height;
+    for (int64_t y = optionalArg(lYStart, 0); y < yEnd; y += rowSpace)
+        for (int64_t x = optionalArg(lXStart, 0); x < xEnd; x += colSpace)
             gdi::setPixel(dcOf(info_.hdc), int32_t(x), int32_t(y), uint32_t(c));
     return keep(kOk);
 }
@@ -567,8 +713,12 @@ const pw::MemberTable* cGDIGraphics::memberTable() const
                                              .method("CreateFromHDCCompatible", member(&G::CreateFromHDCCompatible))
                                              .method("CreateFromHWnd", member(&G::CreateFromHWnd))
                                              .method("CreateFromSize", member(&G::CreateFromSize))
+                                             .method("CreateFromImage", member(&G::CreateFromImage))
                                              .method("CreateFromcGraphics", member(&G::CreateFromcGraphics))
                                              .method("CreateFromSize2", member(&G::CreateFromSize2))
+                                             .method("CreateFromFile2", member(&G::CreateFromFile2))
+                                             .method("CreateFromStream2", member(&G::CreateFromStream2))
+                                             .method("CreateFromImage2", member(&G::CreateFromImage2))
                                              .method("Dispose", member(&G::Dispose))
                                              .get("Native", member(&G::Native))
                                              .get("Width", member(&G::Width))
@@ -600,11 +750,14 @@ const pw::MemberTable* cGDIGraphics::memberTable() const
                                              .method("DrawString", member(&G::DrawString))
                                              .method("DrawRitchText", member(&G::DrawRitchText))
                                              .method("DrawRitchTextFromFile", member(&G::DrawRitchTextFromFile))
+                                             .method("DrawImage", member(&G::DrawImage))
                                              .method("DrawGraphics", member(&G::DrawGraphics))
                                              .method("DrawDc", member(&G::DrawDc))
                                              .method("DrawDcAlphaBlend", member(&G::DrawDcAlphaBlend))
                                              .method("DrawToDcAlphaBlend", member(&G::DrawToDcAlphaBlend))
                                              .method("DrawToDc", member(&G::DrawToDc))
+                                             .method("DrawBitmap", member(&G::DrawBitmap))
+                                             .method("GetPicture", member(&G::GetPicture))
                                              .method("GetPixel", member(&G::GetPixel))
                                              .method("SetPixel", member(&G::SetPixel))
                                              .method("DrawGrid", member(&G::DrawGrid))

@@ -14,7 +14,10 @@
 
 #include "paintwell/Api.h"
 #include "platform/Object.h"
+#include "platform/Picture.h"
+#include "platform/SystemStream.h"
 #include "platform/Variant.h"
+#include "platform/graphics/GdiBlit.h"
 
 #include <QString>
 
@@ -22,6 +25,7 @@
 
 namespace paintwell {
 
+class cGDIBitmap;
 class cGDIBrush;
 class cGDIPen;
 class cGraphics;
@@ -29,9 +33,9 @@ class cPoint;
 class cRect;
 struct RECT;
 
-// The surface record: eight 32-bit fields. The pixels field is 0 here: the
-// pixels are reached through the surface's DC or DibRows, never through an
-// address.
+// The surface record: eight 32-bit fields. The pixels field is 0 here (an
+// address does not fit in it): the pixels are reached through the surface's
+// DC or, in DIB mode, through DibRows.
 struct PAINTWELL_API DIBInfo {
     int32_t hdc = 0;
     int32_t hDib = 0;
@@ -54,13 +58,27 @@ public:
     int32_t CreateFromHDCCompatible(int32_t lhdc, int32_t lWidth, int32_t lHeight);
     int32_t CreateFromHWnd(int32_t lhWnd);
     int32_t CreateFromSize(int32_t lW, int32_t lH);
+    // A kind-2 surface of the picture's part from (X, Y); a width or height
+    // of -1 is the picture's. A picture that is not a bitmap leaves the
+    // surface as created (0); one of no size gives 1.
+    int32_t CreateFromImage(const pw::Ref<pw::Picture>& oPic, const pw::Variant& X = pw::Variant::missing(),
+                            const pw::Variant& Y = pw::Variant::missing(),
+                            const pw::Variant& Width = pw::Variant::missing(),
+                            const pw::Variant& Height = pw::Variant::missing());
     int32_t CreateFromcGraphics(const pw::Ref<cGraphics>& oGr, int32_t lW, int32_t lH);
     int32_t CreateFromSize2(int32_t lW, int32_t lH);
+    // DIB mode over a decoded image, its straight alpha in the fourth bytes;
+    // otherwise the decoder's status (10 for a missing file). The name is a
+    // local path: a regular file.
+    int32_t CreateFromFile2(const QString& sFileName);
+    int32_t CreateFromStream2(const pw::Ref<pw::SystemStream>& oStream);
+    // DIB mode over a copy of a bitmap picture.
+    int32_t CreateFromImage2(const pw::Ref<pw::Picture>& oPic);
     void Dispose();
     int32_t Native() const { return info_.hdc; }
     int32_t Width() const { return info_.width; }
     int32_t Height() const { return info_.height; }
-    int32_t Clear(int32_t Color = 0);
+    int32_t Clear(const pw::Variant& Color = pw::Variant::missing());
     int32_t BackColor();
     void LetBackColor(int32_t value);
     int32_t ForeColor();
@@ -95,35 +113,88 @@ public:
     int32_t DrawFocusRectangle(int32_t X, int32_t Y, int32_t Width, int32_t Height);
     int32_t DrawFocusRectangleRect(const pw::Ref<cRect>& uR);
     int32_t DrawFocusRectangleRectN(RECT& uR);
-    // oStdFont: a GDI font handle (a number) drawn with and selected back
-    // after; missing or 0 draws in the DC's font. A count larger than the
-    // text is the whole text. Answers 0.
-    int32_t DrawString(const QString& s, int32_t lLength = -1, int32_t lAlignment = 0, int32_t lLineAlignment = 0,
-                       int32_t lColor = int32_t(0x80000012), const pw::Variant& oStdFont = pw::Variant::missing(),
-                       int32_t X = 0, int32_t Y = 0, int32_t lWidth = -1, int32_t lHeight = -1, bool bWrapWord = false,
-                       bool bNoClip = false, bool bNoPrefix = false, bool bEndEllipsis = false);
-    int32_t DrawRitchText(const QString& sRichText, float lLeft = 0, float lTop = 0, float lWidth = 10,
-                          float lHeight = 10);
-    int32_t DrawRitchTextFromFile(const QString& sFile, float lLeft = 0, float lTop = 0, float lWidth = 10,
-                                  float lHeight = 10);
-    int32_t DrawGraphics(const pw::Ref<cGDIGraphics>& oGr, int32_t xDest, int32_t yDest, int32_t Width = -1,
-                         int32_t Height = -1, int32_t xSrc = 0, int32_t ySrc = 0, int32_t clrMask = -1);
+    // oStdFont: a standard font or a GDI font handle, drawn with and the
+    // DC's font selected back after. A count larger than the text is the
+    // whole text. Answers 0.
+    // Left out: the whole text, left, top, the button-text colour, the DC's
+    // font, at (0, 0) over the surface's size, one line, clipped, prefixes
+    // shown, no ellipsis.
+    int32_t DrawString(
+        const QString& s, const pw::Variant& lLength = pw::Variant::missing(),
+        const pw::Variant& lAlignment = pw::Variant::missing(),
+        const pw::Variant& lLineAlignment = pw::Variant::missing(), const pw::Variant& lColor = pw::Variant::missing(),
+        const pw::Variant& oStdFont = pw::Variant::missing(), const pw::Variant& X = pw::Variant::missing(),
+        const pw::Variant& Y = pw::Variant::missing(), const pw::Variant& lWidth = pw::Variant::missing(),
+        const pw::Variant& lHeight = pw::Variant::missing(), const pw::Variant& bWrapWord = pw::Variant::missing(),
+        const pw::Variant& bNoClip = pw::Variant::missing(), const pw::Variant& bNoPrefix = pw::Variant::missing(),
+        const pw::Variant& bEndEllipsis = pw::Variant::missing());
+    int32_t DrawRitchText(const QString& sRichText, const pw::Variant& lLeft = pw::Variant::missing(),
+                          const pw::Variant& lTop = pw::Variant::missing(),
+                          const pw::Variant& lWidth = pw::Variant::missing(),
+                          const pw::Variant& lHeight = pw::Variant::missing());
+    int32_t DrawRitchTextFromFile(const QString& sFile, const pw::Variant& lLeft = pw::Variant::missing(),
+                                  const pw::Variant& lTop = pw::Variant::missing(),
+                                  const pw::Variant& lWidth = pw::Variant::missing(),
+                                  const pw::Variant& lHeight = pw::Variant::missing());
+    // Copies a bitmap picture (clrMask: -1 opaque, -2 keyed on its pixel
+    // (0, 0), else a COLORREF key); another kind draws nothing and answers 0.
+    // hPal is not used.
+    int32_t DrawImage(const pw::Ref<pw::Picture>& picSource, int32_t xDest, int32_t yDest,
+                      const pw::Variant& Width = pw::Variant::missing(),
+                      const pw::Variant& Height = pw::Variant::missing(),
+                      const pw::Variant& xSrc = pw::Variant::missing(),
+                      const pw::Variant& ySrc = pw::Variant::missing(),
+                      const pw::Variant& clrMask = pw::Variant::missing(),
+                      const pw::Variant& hPal = pw::Variant::missing());
+    // DrawImage of the bitmap's picture; clrMask 0 (black left out) when
+    // left out. No bitmap, or one holding no picture, answers 1.
+    int32_t DrawBitmap(const pw::Ref<cGDIBitmap>& oBm, int32_t xDest, int32_t yDest,
+                       const pw::Variant& Width = pw::Variant::missing(),
+                       const pw::Variant& Height = pw::Variant::missing(),
+                       const pw::Variant& xSrc = pw::Variant::missing(),
+                       const pw::Variant& ySrc = pw::Variant::missing(),
+                       const pw::Variant& clrMask = pw::Variant::missing());
+    int32_t DrawGraphics(const pw::Ref<cGDIGraphics>& oGr, int32_t xDest, int32_t yDest,
+                         const pw::Variant& Width = pw::Variant::missing(),
+                         const pw::Variant& Height = pw::Variant::missing(),
+                         const pw::Variant& xSrc = pw::Variant::missing(),
+                         const pw::Variant& ySrc = pw::Variant::missing(),
+                         const pw::Variant& clrMask = pw::Variant::missing());
     int32_t DrawDc(int32_t lhdc, int32_t xDest, int32_t yDest, int32_t lWidth, int32_t lHeight, int32_t xSrc,
-                   int32_t ySrc, int32_t clrMask = -1);
+                   int32_t ySrc, const pw::Variant& clrMask = pw::Variant::missing());
     int32_t DrawDcAlphaBlend(int32_t lhdc, int32_t xDest, int32_t yDest, int32_t lWidth, int32_t lHeight, int32_t xSrc,
                              int32_t ySrc, int32_t WSrc, int32_t HSrc, uint8_t bAlpha);
     int32_t DrawToDcAlphaBlend(int32_t lhdc, int32_t xDest, int32_t yDest, int32_t lWidth, int32_t lHeight,
                                int32_t xSrc, int32_t ySrc, int32_t WSrc, int32_t HSrc, uint8_t bAlpha);
     pw::Variant DrawToDc(int32_t lhdc, int32_t xDest, int32_t yDest, int32_t lWidth, int32_t lHeight, int32_t xSrc,
-                         int32_t ySrc, int32_t clrMask = -1);
+                         int32_t ySrc, const pw::Variant& clrMask = pw::Variant::missing());
+    // A new bitmap picture of lWidth × lHeight (-1: the surface's size, the
+    // offset not taken off) holding the surface's pixels from (lLeft, lTop);
+    // what lies outside the surface is black. Nothing, and status 1, when
+    // nothing is created; the status is otherwise left alone.
+    pw::Ref<pw::Picture> GetPicture(const pw::Variant& lLeft = pw::Variant::missing(),
+                                    const pw::Variant& lTop = pw::Variant::missing(),
+                                    const pw::Variant& lWidth = pw::Variant::missing(),
+                                    const pw::Variant& lHeight = pw::Variant::missing());
     int32_t GetPixel(int32_t X, int32_t Y);
     int32_t SetPixel(int32_t X, int32_t Y, int32_t oColor);
     // Spacings below 1 draw nothing and answer 1.
-    int32_t DrawGrid(int32_t oColor, int32_t lXStart = 0, int32_t lYStart = 0, int32_t lXEnd = -1, int32_t lYEnd = -1,
-                     int32_t lColSpace = 10, int32_t lRowSpace = 10);
+    int32_t DrawGrid(int32_t oColor, const pw::Variant& lXStart = pw::Variant::missing(),
+                     const pw::Variant& lYStart = pw::Variant::missing(),
+                     const pw::Variant& lXEnd = pw::Variant::missing(),
+                     const pw::Variant& lYEnd = pw::Variant::missing(),
+                     const pw::Variant& lColSpace = pw::Variant::missing(),
+                     const pw::Variant& lRowSpace = pw::Variant::missing());
     bool IsAvailable() const { return status_ == 0; }
 
     // Library-internal.
+    // DrawImage of a GDI bitmap handle, without the picture-kind test; a
+    // handle that is not a live bitmap answers 1.
+    int32_t DrawBitmapHandle(int32_t hBitmap, int32_t xDest, int32_t yDest, int32_t Width, int32_t Height, int32_t xSrc,
+                             int32_t ySrc, int32_t clrMask, int32_t hPal);
+    // DIB mode: the rows bottom-up (row 0 is the picture's bottom row), B, G,
+    // R, A per pixel; an empty view otherwise. Holds the surface while it lives.
+    pw::gdi::DibView DibRows() const;
     int32_t GetLastStatus() const { return status_; }
     const DIBInfo& Info() const { return info_; }
     int32_t SurfaceKind() const { return kind_; }
@@ -139,6 +210,8 @@ public:
 private:
     int32_t keep(int32_t status) { return status_ = status; }
     int32_t makeDib(int32_t w, int32_t h);
+    // DIB mode over a decoded GDI+ image, which it then disposes.
+    int32_t dibFromDecoded(uint32_t image, int32_t decodeStatus);
     // The masked copy: -1 opaque, -2 keyed on the source's pixel (0, 0),
     // otherwise keyed on that COLORREF.
     static bool maskedCopy(uint32_t dst, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t src, int32_t xs,

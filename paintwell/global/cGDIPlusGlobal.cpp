@@ -1,5 +1,6 @@
 #include "paintwell/global/cGDIPlusGlobal.h"
 
+#include "paintwell/gdi/cGDIBitmap.h"
 #include "paintwell/gdi/cGDIGraphics.h"
 #include "paintwell/gdi/cGDIPen.h"
 #include "paintwell/gdi/cGDISolidBrush.h"
@@ -197,13 +198,13 @@ pw::Ref<cImage> cGDIPlusGlobal::NewcImageFromFile(const QString& FileName,
 
 pw::Ref<IImage> cGDIPlusGlobal::NewImageFromFile(const QString& FileName, bool bUsePlus)
 {
-    if (!bUsePlus) return {};
+    if (!bUsePlus) return made<cGDIBitmap>([&](cGDIBitmap& o) { o.IImage_CreateFromFile(FileName); });
     return made<cImage>([&](cImage& o) { o.IImage_CreateFromFile(FileName); });
 }
 
 pw::Ref<IImage> cGDIPlusGlobal::NewImageFromBytes(const pw::Variant& bData, bool bUsePlus)
 {
-    if (!bUsePlus) return {};
+    if (!bUsePlus) return made<cGDIBitmap>([&](cGDIBitmap& o) { o.CreateFromBytes(bData); });
     return made<cImage>([&](cImage& o) { o.CreateFromBytes(bData, false); });
 }
 
@@ -419,6 +420,60 @@ pw::Ref<cGDIGraphics> cGDIPlusGlobal::NewcGDIGraphicsFromSize2(int32_t lW, int32
     return made<cGDIGraphics>([&](cGDIGraphics& o) { o.CreateFromSize2(lW, lH); });
 }
 
+pw::Ref<cGDIGraphics> cGDIPlusGlobal::NewcGDIGraphicsFromImage(const pw::Ref<pw::Picture>& oPic, const pw::Variant& X,
+                                                               const pw::Variant& Y, const pw::Variant& Width,
+                                                               const pw::Variant& Height)
+{
+    return made<cGDIGraphics>([&](cGDIGraphics& o) { o.CreateFromImage(oPic, X, Y, Width, Height); });
+}
+
+pw::Ref<cGDIGraphics> cGDIPlusGlobal::NewcGDIGraphicsFromFile2(const QString& sFileName)
+{
+    return made<cGDIGraphics>([&](cGDIGraphics& o) { o.CreateFromFile2(sFileName); });
+}
+
+pw::Ref<cGDIGraphics> cGDIPlusGlobal::NewcGDIGraphicsImage2(const pw::Ref<pw::Picture>& oPic)
+{
+    return made<cGDIGraphics>([&](cGDIGraphics& o) { o.CreateFromImage2(oPic); });
+}
+
+pw::Ref<cGDIBitmap> cGDIPlusGlobal::NewcGDIBitmapFromPicture(const pw::Ref<pw::Picture>& oPic, const pw::Variant& X,
+                                                             const pw::Variant& Y, const pw::Variant& Width,
+                                                             const pw::Variant& Height)
+{
+    return made<cGDIBitmap>([&](cGDIBitmap& o) { o.CreateFromPicture(oPic, X, Y, Width, Height); });
+}
+
+pw::Ref<cGDIBitmap> cGDIPlusGlobal::NewcGDIBitmapFromFile(const QString& FileName)
+{
+    return made<cGDIBitmap>([&](cGDIBitmap& o) { o.CreateFromFile(FileName); });
+}
+
+pw::Ref<cGDIBitmap> cGDIPlusGlobal::NewcGDIBitmapFromStream(const pw::Ref<pw::SystemStream>& oStream)
+{
+    return made<cGDIBitmap>([&](cGDIBitmap& o) { o.CreateFromStream(oStream); });
+}
+
+pw::Ref<cGDIBitmap> cGDIPlusGlobal::NewcGDIBitmapFromStreamPlus(const pw::Ref<pw::SystemStream>& oStream)
+{
+    return made<cGDIBitmap>([&](cGDIBitmap& o) { o.CreateFromStreamPlus(oStream); });
+}
+
+pw::Ref<cGDIBitmap> cGDIPlusGlobal::NewcGDIBitmapFromBytes(const pw::Variant& bData)
+{
+    return made<cGDIBitmap>([&](cGDIBitmap& o) { o.CreateFromBytes(bData); });
+}
+
+pw::Ref<cGDIBitmap> cGDIPlusGlobal::NewcGDIBitmapFromBytes2(const pw::Variant& bData)
+{
+    return NewcGDIBitmapFromBytes(bData);
+}
+
+pw::Ref<cGDIBitmap> cGDIPlusGlobal::NewcGDIBitmapFromGrpaphics(const pw::Ref<cGDIGraphics>& target)
+{
+    return made<cGDIBitmap>([&](cGDIBitmap& o) { o.CreateFromGrpaphics(target); });
+}
+
 pw::Ref<cGDIPen> cGDIPlusGlobal::NewcGDIPen(const pw::Variant& lPenStyle, const pw::Variant& crColor,
                                             const pw::Variant& lWidth)
 {
@@ -493,7 +548,17 @@ const pw::MemberTable* cGDIPlusGlobal::memberTable() const
             .method("NewcGDIGraphicsFromHWnd", member(&G::NewcGDIGraphicsFromHWnd))
             .method("NewcGDIGraphicsFromSize", member(&G::NewcGDIGraphicsFromSize))
             .method("NewcGDIGraphicsFromcGraphics", member(&G::NewcGDIGraphicsFromcGraphics))
+            .method("NewcGDIGraphicsFromImage", member(&G::NewcGDIGraphicsFromImage))
             .method("NewcGDIGraphicsFromSize2", member(&G::NewcGDIGraphicsFromSize2))
+            .method("NewcGDIGraphicsFromFile2", member(&G::NewcGDIGraphicsFromFile2))
+            .method("NewcGDIGraphicsImage2", member(&G::NewcGDIGraphicsImage2))
+            .method("NewcGDIBitmapFromPicture", member(&G::NewcGDIBitmapFromPicture))
+            .method("NewcGDIBitmapFromFile", member(&G::NewcGDIBitmapFromFile))
+            .method("NewcGDIBitmapFromStream", member(&G::NewcGDIBitmapFromStream))
+            .method("NewcGDIBitmapFromStreamPlus", member(&G::NewcGDIBitmapFromStreamPlus))
+            .method("NewcGDIBitmapFromBytes", member(&G::NewcGDIBitmapFromBytes))
+            .method("NewcGDIBitmapFromBytes2", member(&G::NewcGDIBitmapFromBytes2))
+            .method("NewcGDIBitmapFromGrpaphics", member(&G::NewcGDIBitmapFromGrpaphics))
             .method("NewcGDIPen", member(&G::NewcGDIPen))
             .method("NewcGDISolidBrush", member(&G::NewcGDISolidBrush))
             .method("NewcGraphicsFromHDC", member(&G::NewcGraphicsFromHDC))

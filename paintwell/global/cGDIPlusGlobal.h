@@ -9,6 +9,7 @@
 #include "paintwell/Api.h"
 #include "paintwell/gdiplus/Records.h"
 #include "paintwell/gdiplus/ValueObject.h"
+#include "platform/Picture.h"
 #include "platform/SystemStream.h"
 
 #include <QString>
@@ -20,6 +21,7 @@ class cCachedBitmap;
 class cColor;
 class cFont;
 class cFontFamily;
+class cGDIBitmap;
 class cGDIGraphics;
 class cGDIPen;
 class cGDISolidBrush;
@@ -90,7 +92,26 @@ public:
     pw::Ref<cGDIGraphics> NewcGDIGraphicsFromHWnd(int32_t lhWnd);
     pw::Ref<cGDIGraphics> NewcGDIGraphicsFromSize(int32_t lW, int32_t lH);
     pw::Ref<cGDIGraphics> NewcGDIGraphicsFromcGraphics(const pw::Ref<cGraphics>& oGr, int32_t lW, int32_t lH);
+    pw::Ref<cGDIGraphics> NewcGDIGraphicsFromImage(const pw::Ref<pw::Picture>& oPic,
+                                                   const pw::Variant& X = pw::Variant::missing(),
+                                                   const pw::Variant& Y = pw::Variant::missing(),
+                                                   const pw::Variant& Width = pw::Variant::missing(),
+                                                   const pw::Variant& Height = pw::Variant::missing());
     pw::Ref<cGDIGraphics> NewcGDIGraphicsFromSize2(int32_t lW, int32_t lH);
+    pw::Ref<cGDIGraphics> NewcGDIGraphicsFromFile2(const QString& sFileName);
+    pw::Ref<cGDIGraphics> NewcGDIGraphicsImage2(const pw::Ref<pw::Picture>& oPic);
+    pw::Ref<cGDIBitmap> NewcGDIBitmapFromPicture(const pw::Ref<pw::Picture>& oPic,
+                                                 const pw::Variant& X = pw::Variant::missing(),
+                                                 const pw::Variant& Y = pw::Variant::missing(),
+                                                 const pw::Variant& Width = pw::Variant::missing(),
+                                                 const pw::Variant& Height = pw::Variant::missing());
+    pw::Ref<cGDIBitmap> NewcGDIBitmapFromFile(const QString& FileName);
+    pw::Ref<cGDIBitmap> NewcGDIBitmapFromStream(const pw::Ref<pw::SystemStream>& oStream);
+    pw::Ref<cGDIBitmap> NewcGDIBitmapFromStreamPlus(const pw::Ref<pw::SystemStream>& oStream);
+    pw::Ref<cGDIBitmap> NewcGDIBitmapFromBytes(const pw::Variant& bData);
+    // CreateFromBytes, as NewcGDIBitmapFromBytes.
+    pw::Ref<cGDIBitmap> NewcGDIBitmapFromBytes2(const pw::Variant& bData);
+    pw::Ref<cGDIBitmap> NewcGDIBitmapFromGrpaphics(const pw::Ref<cGDIGraphics>& target);
     pw::Ref<cGDIPen> NewcGDIPen(const pw::Variant& lPenStyle = pw::Variant::missing(),
                                 const pw::Variant& crColor = pw::Variant::missing(),
                                 const pw::Variant& lWidth = pw::Variant::missing());
@@ -104,8 +125,7 @@ public:
 
     pw::Ref<cImage> NewcImageFromFile(const QString& FileName,
                                       const pw::Variant& useEmbeddedColorManagement = pw::Variant::missing());
-    // A cImage when bUsePlus is true; the GDI picture class is not there
-    // yet, so otherwise nothing.
+    // A cImage when bUsePlus is true, else a cGDIBitmap.
     pw::Ref<IImage> NewImageFromFile(const QString& FileName, bool bUsePlus);
     pw::Ref<IImage> NewImageFromBytes(const pw::Variant& bData, bool bUsePlus);
     pw::Ref<cImage> NewcImageFromStream(const pw::Ref<pw::SystemStream>& oStream,

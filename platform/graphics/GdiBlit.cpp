@@ -112,9 +112,9 @@ bool transparentBlt(Handle dst, int x, int y, int width, int height, Handle src,
     Source s(src);
     if (!t || !s) return false;
     const QRgb key = detail::toRgb(transparent) & 0xFFFFFFu;
-    return blit(t, s.image, x, y, width, height, xSrc, ySrc, srcWidth, srcHeight, [key](QRgb& d, QRgb sp) {
-        if ((sp & 0xFFFFFFu) != key) d = sp | 0xFF000000u;
-    });
+    // A select rather than a branch, so that the loop vectorises.
+    return blit(t, s.image, x, y, width, height, xSrc, ySrc, srcWidth, srcHeight,
+                [key](QRgb& d, QRgb sp) { d = (sp & 0xFFFFFFu) != key ? sp | 0xFF000000u : d; });
 }
 
 bool alphaBlend(Handle dst, int x, int y, int width, int height, Handle src, int xSrc, int ySrc, int srcWidth,

@@ -52,7 +52,8 @@ int drawText(Handle h, const QString& text, int count, const QRect& rect, uint32
     if (!t) return 0;
     LogFont lf = defaultUiFont();
     getObject(t.dc->font, lf);
-    const QFont font = qtFont(lf);
+    QFont font = qtFont(lf);
+    font.setStyleStrategy(QFont::NoAntialias);  // GDI text: whole pixels of the text colour
     QString shown = count < 0 || count >= text.size() ? text : text.left(count);
     int underlined = -1;
     if (!(format & DT_NOPREFIX)) shown = stripPrefixes(shown, underlined);

@@ -8,12 +8,15 @@
 #include "paintwell/gdiplus/cBrush.h"
 #include "paintwell/gdiplus/cGraphics.h"
 #include "paintwell/global/cGDIPlusGlobal.h"
+#include "platform/StdFont.h"
 #include "platform/graphics/GdiDraw.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <set>
+
+#include <sys/stat.h>
 
 using namespace paintwell;
 
@@ -339,4 +342,86 @@ TEST_F(GdiSurfaceTest, StringsAndRichTextDrawInsideTheirBoxes)
     EXPECT_EQ(s->DrawRitchText(""), 1);
     QTemporaryDir dir;
     EXPECT_EQ(s->DrawRitchTextFromFile(dir.path()), 1);
+}
+
+namespace {
+// The box of the pixels that are not white.
+QRect ink(cGDIGraphics& s)
+{
+    QRect box;
+    for (int y = 0; y < s.Height(); ++y)
+        for (int x = 0; x < s.Width(); ++x)
+            if (s.GetPixel(x, y) != 0xFFFFFF) box |= QRect(x, y, 1, 1);
+    return box;
+}
+}  // namespace
+
+TEST_F(GdiSurfaceTest, DrawStringPlacesItsLinesAsDrawTextDoes)
+{
+    int argc = 0;
+    QGuiApplication app(argc, nullptr);
+    auto s = surface(120, 60, 0xFFFFFF);
+    auto draw = [&](const QString& text, int32_t align, int32_t lineAlign, bool wrap = false, int32_t w = -1,
+                    bool noClip = false, bool noPrefix = false, bool ellipsis = false,
+                    const pw::Variant& font = pw::Variant::missing()) {
+        s->Clear(0xFFFFFF);
+        EXPECT_EQ(s->DrawString(text, -1, align, lineAlign, int32_t(0x80000012), font, 0, 0, w, -1, wrap, noClip,
+                                noPrefix, ellipsis),
+                  0);
+        return ink(*s);
+    };
+    const QRect plain = draw("Ab", 0, 0);
+    ASSERT_FALSE(plain.isEmpty());
+    EXPECT_LT(plain.left(), 3);
+    EXPECT_LT(plain.top(), 6);
+    EXPECT_LT(plain.height(), 16);
+    for (int y = plain.top(); y <= plain.bottom(); ++y)
+        for (int x = plain.left(); x <= plain.right(); ++x) {
+            const int32_t c = s->GetPixel(x, y);
+            ASSERT_TRUE(c == 0xFFFFFF || c == cGDIGraphics::TranslateColor(int32_t(0x80000012)))
+                << "no background " << std::hex << c << " " << x << "," << y;
+        }
+
+    const QRect centre = draw("Ab", 1, 0), right = draw("Ab", 2, 0);
+    EXPECT_NEAR(centre.center().x(), 60, 3);
+    EXPECT_EQ(centre.top(), plain.top());
+    EXPECT_GT(right.right(), 114);
+    EXPECT_NEAR(draw("Ab", 0, 1).center().y(), 30, 4);
+    EXPECT_GT(draw("Ab", 0, 2).bottom(), 52);
+    EXPECT_EQ(draw("Ab Ab Ab Ab Ab Ab Ab Ab Ab Ab Ab", 0, 0, true).height(), plain.height())
+        << "word break without a width is one line";
+    EXPECT_GT(draw("Ab Ab Ab Ab", 0, 0, true, 30).height(), 2 * plain.height()) << "word break with a width";
+
+    const QString longText = "WWWWWWWWWWWWWWWWWWWWWWWW";
+    EXPECT_GT(draw(longText, 0, 0, false, 40, true).right(), 40);
+    EXPECT_LT(draw(longText, 0, 0, false, 40, true, false, true).right(), 40) << "the end ellipsis fits";
+
+    const QRect prefixed = draw("&W", 0, 0), literal = draw("&W", 0, 0, false, -1, false, true);
+    EXPECT_GT(literal.width(), prefixed.width()) << "no-prefix shows the ampersand";
+    EXPECT_GT(prefixed.bottom(), draw("W", 0, 0).bottom()) << "the prefixed letter is underlined";
+    EXPECT_EQ(draw("&&", 0, 0), draw("&", 0, 0, false, -1, false, true)) << "&& is one ampersand";
+
+    auto big = pw::makeRef<pw::StdFont>();
+    big->LetSize(24);
+    const uint32_t dcFont = pw::gdi::dc(uint32_t(s->Native()))->font;
+    EXPECT_GT(draw("Ab", 0, 0, false, -1, false, false, false, pw::Variant(pw::Ref<pw::Object>(big))).height(),
+              plain.height() * 3 / 2);
+    EXPECT_EQ(pw::gdi::dc(uint32_t(s->Native()))->font, dcFont) << "the DC's font is selected back";
+}
+
+TEST_F(GdiSurfaceTest, RichTextSkipsEmbeddedObjectsAndFilesMustBeRegular)
+{
+    int argc = 0;
+    QGuiApplication app(argc, nullptr);
+    auto s = surface(80, 40, 0xFFFFFF);
+    const size_t before = pw::gfx::HandleTable::instance().liveCount();
+    const QString withObject = R"({\rtf1\ansi Text{\object\objemb{\*\objdata 0105000002000000}{\result Res}}})";
+    EXPECT_EQ(s->DrawRitchText(withObject, 0, 0, 80, 40), 0);
+    EXPECT_FALSE(ink(*s).isEmpty());
+    EXPECT_EQ(pw::gfx::HandleTable::instance().liveCount(), before);
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo");
+    ASSERT_EQ(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    EXPECT_EQ(s->DrawRitchTextFromFile(fifo, 0, 0, 80, 40), 1) << "a FIFO is not read";
+    EXPECT_EQ(s->DrawRitchTextFromFile(dir.path(), 0, 0, 80, 40), 1);
 }

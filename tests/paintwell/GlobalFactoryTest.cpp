@@ -8,7 +8,6 @@
 #include "paintwell/gdiplus/cCachedBitmap.h"
 #include "paintwell/gdiplus/cColor.h"
 #include "paintwell/gdiplus/cFont.h"
-#include "paintwell/global/cGDIPlusGlobal.h"
 #include "paintwell/gdiplus/cGraphics.h"
 #include "paintwell/gdiplus/cImage.h"
 #include "paintwell/gdiplus/cMatrix.h"
@@ -20,6 +19,7 @@
 #include "paintwell/gdiplus/cSize.h"
 #include "paintwell/gdiplus/cStringFormat.h"
 #include "paintwell/gdiplus/mGDIPlus.h"
+#include "paintwell/global/cGDIPlusGlobal.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Dispatch.h"
 #include "platform/graphics/GdipImage.h"
@@ -107,7 +107,10 @@ TEST_F(WrapperTest, FactoriesReturnTheirObjectEvenWhenCreationFails)
     ASSERT_TRUE(noGraphics);
     EXPECT_EQ(noGraphics->GetLastStatus(), qoInvalidParameter);
     EXPECT_EQ(noGraphics->Native(), 0);
-    EXPECT_FALSE(global->NewImageFromFile("x.png", false)) << "no GDI picture class yet";
+    auto missingPicture = global->NewImageFromFile("x.png", false);
+    ASSERT_TRUE(missingPicture) << "a GDI picture, not available";
+    EXPECT_FALSE(missingPicture->IImage_IsAvailable());
+    EXPECT_EQ(missingPicture->IImage_Version(), 0);
 
     // The creators' arguments arrive unchanged.
     EXPECT_EQ(global->NewcPenFromColorN(0, 4.f)->Width(), 4.f);

@@ -1,8 +1,12 @@
 #include "platform/Picture.h"
 
+#include "platform/graphics/Gdi.h"
+
+#include <gtest/gtest.h>
 #include <QBuffer>
 #include <QtEndian>
-#include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace pw;
 
@@ -22,14 +26,17 @@ QByteArray encoded(const char* format)
 TEST(Picture, LoadsTheStoredFormatsRawAndBehindTheHeader)
 {
     // Qt writes no GIF: a 1 x 1 GIF made by hand.
-    const QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
-                         "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
-                         43);
+    const QByteArray gif(
+        "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
+        "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+        43);
     const struct {
         const char* format;
         QByteArray file;
         QSize size;
-    } cases[] = {{"BMP", encoded("BMP"), {3, 2}}, {"PNG", encoded("PNG"), {3, 2}}, {"JPG", encoded("JPG"), {3, 2}},
+    } cases[] = {{"BMP", encoded("BMP"), {3, 2}},
+                 {"PNG", encoded("PNG"), {3, 2}},
+                 {"JPG", encoded("JPG"), {3, 2}},
                  {"GIF", gif, {1, 1}}};
     for (const auto& [format, file, size] : cases) {
         ASSERT_FALSE(file.isEmpty()) << format;
@@ -66,4 +73,64 @@ TEST(Picture, UnknownOrDamagedBytesGiveNothing)
     const QByteArray cases[] = {QByteArray(), QByteArray("not a picture"), png.left(20), header + png,
                                 QByteArray("\x6C\x74\x00\x00\x00\x00\x00\x00", 8)};
     for (const QByteArray& bytes : cases) EXPECT_FALSE(Picture::load(bytes)) << bytes.size();
+}
+
+TEST(Picture, IconFilesGiveIconPicturesAndMetafilesAreNotRead)
+{
+    const QByteArray ico = encoded("ICO");
+    ASSERT_FALSE(ico.isEmpty());
+    for (const QByteArray& bytes : {ico, Picture::persistedForm(ico)}) {
+        Ref<Picture> icon = Picture::load(bytes);
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(icon->kind(), Picture::Icon);
+        EXPECT_EQ(icon->image().size(), QSize(3, 2));
+        EXPECT_TRUE(gdi::icon(icon->handle()));
+        EXPECT_EQ(Picture::load(icon->persistedBytes())->kind(), Picture::Icon) << "the stream form keeps the kind";
+    }
+    EXPECT_EQ(Picture::load(encoded("PNG"))->kind(), Picture::Bitmap);
+    // A placeable Windows metafile and an enhanced metafile header.
+    const QByteArray wmf = QByteArray("\xD7\xCD\xC6\x9A", 4) + QByteArray(40, '\0');
+    QByteArray emf(88, '\0');
+    emf[0] = 1;
+    emf.replace(40, 4, " EMF");
+    for (const QByteArray& metafile : {wmf, emf}) {
+        EXPECT_FALSE(Picture::load(metafile));
+        EXPECT_FALSE(Picture::load(Picture::persistedForm(metafile)));
+    }
+}
+
+TEST(Picture, OwnsItsBitmapHandleUntilItsLastReference)
+{
+    for (bool otherThread : {false, true}) {
+        Ref<Picture> picture = Picture::load(encoded("BMP"));
+        ASSERT_TRUE(picture);
+        const gfx::Handle h = picture->handle();
+        ASSERT_NE(h, 0u);
+        EXPECT_EQ(picture->handle(), h) << "one handle for the picture's life";
+        gdi::BitmapInfo info;
+        ASSERT_TRUE(gdi::getObject(h, info));
+        EXPECT_EQ(info.width, 3);
+        EXPECT_EQ(info.height, 2);
+        EXPECT_EQ(info.widthBytes, 12);
+        EXPECT_EQ(info.bitsPixel, 32);
+        EXPECT_EQ(gdi::bitmapSurface(h)->image().pixel(2, 1), qRgb(10, 200, 30));
+        if (otherThread)
+            std::thread([p = std::move(picture)]() mutable { p = nullptr; }).join();
+        else
+            picture = nullptr;
+        EXPECT_EQ(gfx::HandleTable::instance().liveness(h), gfx::Liveness::Freed) << otherThread;
+    }
+}
+
+TEST(Picture, FromBitmapTakesTheBitmapOver)
+{
+    const gfx::Handle bitmap = gdi::createBitmap(5, 4);
+    Ref<Picture> picture = Picture::fromBitmap(bitmap);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->handle(), bitmap);
+    EXPECT_EQ(picture->image().size(), QSize(5, 4));
+    EXPECT_TRUE(picture->fileBytes().startsWith("BM"));
+    picture = nullptr;
+    EXPECT_EQ(gfx::HandleTable::instance().liveness(bitmap), gfx::Liveness::Freed);
+    EXPECT_FALSE(Picture::fromBitmap(0));
 }

@@ -1,0 +1,77 @@
+#include "platform/StdFont.h"
+
+#include "platform/Binding.h"
+#include "platform/graphics/Gdi.h"
+
+#include <cmath>
+
+namespace pw {
+
+StdFont::~StdFont() { dropHandle(); }
+
+void StdFont::LetSize(double value)
+{
+    if (value > 0) change(size_, value);
+}
+
+Ref<StdFont> StdFont::Clone() const
+{
+    auto copy = makeRef<StdFont>();
+    copy->name_ = name_;
+    copy->size_ = size_;
+    copy->italic_ = italic_;
+    copy->underline_ = underline_;
+    copy->strikethrough_ = strikethrough_;
+    copy->weight_ = weight_;
+    copy->charset_ = charset_;
+    return copy;
+}
+
+gfx::Handle StdFont::handle() const
+{
+    if (!handle_) {
+        gdi::LogFont lf;
+        lf.height = -int32_t(std::lround(size_ * 96 / 72));
+        lf.weight = weight_;
+        lf.italic = italic_;
+        lf.underline = underline_;
+        lf.strikeOut = strikethrough_;
+        lf.charSet = uint8_t(charset_);
+        lf.faceName = name_.left(31);
+        handle_ = gdi::createFontIndirect(lf);
+    }
+    return handle_;
+}
+
+void StdFont::dropHandle()
+{
+    if (handle_) gdi::deleteObject(handle_);
+    handle_ = 0;
+}
+
+const MemberTable* StdFont::memberTable() const
+{
+    using bind::member;
+    using F = StdFont;
+    static const MemberTable& table = permanentTable(MemberTable()
+                                                         .get("Name", member(&F::Name))
+                                                         .let("Name", member(&F::LetName))
+                                                         .get("Size", member(&F::Size))
+                                                         .let("Size", member(&F::LetSize))
+                                                         .get("Bold", member(&F::Bold))
+                                                         .let("Bold", member(&F::LetBold))
+                                                         .get("Italic", member(&F::Italic))
+                                                         .let("Italic", member(&F::LetItalic))
+                                                         .get("Underline", member(&F::Underline))
+                                                         .let("Underline", member(&F::LetUnderline))
+                                                         .get("Strikethrough", member(&F::Strikethrough))
+                                                         .let("Strikethrough", member(&F::LetStrikethrough))
+                                                         .get("Weight", member(&F::Weight))
+                                                         .let("Weight", member(&F::LetWeight))
+                                                         .get("Charset", member(&F::Charset))
+                                                         .let("Charset", member(&F::LetCharset))
+                                                         .method("Clone", member(&F::Clone)));
+    return &table;
+}
+
+}  // namespace pw
