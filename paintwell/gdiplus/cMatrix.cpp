@@ -88,6 +88,20 @@ cMatrix::~cMatrix() = default;
 
 pw::Ref<cMatrix> cMatrix::Clone() { return cloneAs<cMatrix>(&gdip::cloneMatrix); }
 
+int32_t cMatrix::fCopyInto(pw::Ref<cMatrix>& target, const std::function<gdip::Status(NativeHandle)>& copy)
+{
+    NativeHandle h = 0;
+    gdip::Status s = gdip::createMatrix(h);
+    if (s == gdip::Status::Ok) s = copy(h);
+    if (s != gdip::Status::Ok && h) {
+        gdip::deleteMatrix(h);
+        h = 0;
+    }
+    if (!target) target = pw::makeRef<cMatrix>();
+    target->fSetNative(h, int32_t(s));
+    return int32_t(s);
+}
+
 int32_t cMatrix::Create()
 {
     Dispose();
