@@ -1,11 +1,13 @@
 #include "paintwell/gdiplus/cGraphics.h"
 
+#include "paintwell/gdiplus/PointArrays.h"
 #include "paintwell/gdiplus/ValueBinding.h"
 #include "paintwell/gdiplus/cBrush.h"
 #include "paintwell/gdiplus/cCachedBitmap.h"
 #include "paintwell/gdiplus/cColor.h"
 #include "paintwell/gdiplus/cFont.h"
 #include "paintwell/gdiplus/cImage.h"
+#include "paintwell/gdiplus/cMatrix.h"
 #include "paintwell/gdiplus/cPen.h"
 #include "paintwell/gdiplus/cPoint.h"
 #include "paintwell/gdiplus/cRect.h"
@@ -542,6 +544,128 @@ int32_t cGraphics::DrawStringRectF(const QString& sText, const pw::Ref<cFont>& f
                                  handleOf(StringFormat), handleOf(Brush)));
 }
 
+// The world transform.
+
+namespace {
+gdip::MatrixOrder orderOf(const pw::Variant& uOrder) { return gdip::MatrixOrder(optionalArg<int32_t>(uOrder, 0)); }
+}  // namespace
+
+int32_t cGraphics::MultiplyTransform(const pw::Ref<cMatrix>& matrix, const pw::Variant& uOrder)
+{
+    if (!matrix) return keep(qoInvalidParameter);
+    return MultiplyTransformN(matrix->Native(), uOrder);
+}
+
+int32_t cGraphics::MultiplyTransformN(int32_t matrix, const pw::Variant& uOrder)
+{
+    return keep(gdip::multiplyWorldTransform(handle(), NativeHandle(matrix), orderOf(uOrder)));
+}
+
+int32_t cGraphics::ResetTransform() { return keep(gdip::resetWorldTransform(handle())); }
+
+int32_t cGraphics::RotateTransform(float angle, const pw::Variant& uOrder)
+{
+    return keep(gdip::rotateWorldTransform(handle(), angle, orderOf(uOrder)));
+}
+
+int32_t cGraphics::ScaleTransform(float sx, float sy, const pw::Variant& uOrder)
+{
+    return keep(gdip::scaleWorldTransform(handle(), sx, sy, orderOf(uOrder)));
+}
+
+int32_t cGraphics::TranslateTransform(float dx, float dy, const pw::Variant& uOrder)
+{
+    return keep(gdip::translateWorldTransform(handle(), dx, dy, orderOf(uOrder)));
+}
+
+int32_t cGraphics::GetTransform(pw::Ref<cMatrix>& matrixReturn)
+{
+    return keep(cMatrix::fCopyInto(matrixReturn, [&](NativeHandle m) { return gdip::getWorldTransform(handle(), m); }));
+}
+
+int32_t cGraphics::SetTransform(const pw::Ref<cMatrix>& matrix)
+{
+    if (!matrix) return keep(qoInvalidParameter);
+    return SetTransformN(matrix->Native());
+}
+
+int32_t cGraphics::SetTransformN(int32_t matrix)
+{
+    return keep(gdip::setWorldTransform(handle(), NativeHandle(matrix)));
+}
+
+#define PAINTWELL_TRANSFORM_POINTS(Name, Obj, Rec, isRecords)                                                     \
+    int32_t cGraphics::Name(int32_t destSpace, int32_t srcSpace, pw::Variant& pts, int32_t lCount)                \
+    {                                                                                                             \
+        return keep(pointarrays::transformArray<Obj, Rec, isRecords>(                                             \
+            pts, pw::Variant(lCount),                                                                             \
+            [&](std::span<gdip::PointF> p) { return gdip::transformPoints(handle(), destSpace, srcSpace, p); })); \
+    }
+PAINTWELL_TRANSFORM_POINTS(TransformPointsF, cPointF, PointF, false)
+PAINTWELL_TRANSFORM_POINTS(TransformPointsFN, cPointF, PointF, true)
+PAINTWELL_TRANSFORM_POINTS(TransformPoints, cPoint, POINT, false)
+PAINTWELL_TRANSFORM_POINTS(TransformPointsN, cPoint, POINT, true)
+#undef PAINTWELL_TRANSFORM_POINTS
+
+// Containers and saved states.
+
+int32_t cGraphics::container(const RECTF& dst, const RECTF& src, int32_t unit)
+{
+    uint32_t token = 0;
+    keep(gdip::beginContainer(handle(), {dst.Left, dst.Top, dst.Right, dst.Bottom},
+                              {src.Left, src.Top, src.Right, src.Bottom}, gdip::Unit(unit), token));
+    return int32_t(token);
+}
+
+int32_t cGraphics::BeginContainer()
+{
+    uint32_t token = 0;
+    keep(gdip::beginContainer2(handle(), token));
+    return int32_t(token);
+}
+
+int32_t cGraphics::BeginContainerRectF(const pw::Ref<cRectF>& dstRect, const pw::Ref<cRectF>& srcRect, int32_t uUnit)
+{
+    if (!dstRect || !srcRect) {
+        keep(qoInvalidParameter);
+        return 0;
+    }
+    return BeginContainerRectFN(dstRect->ToType(), srcRect->ToType(), uUnit);
+}
+
+int32_t cGraphics::BeginContainerRectFN(const RECTF& dstRect, const RECTF& srcRect, int32_t uUnit)
+{
+    return container(dstRect, srcRect, uUnit);
+}
+
+int32_t cGraphics::BeginContainerRect(const pw::Ref<cRect>& dstRect, const pw::Ref<cRect>& srcRect, int32_t uUnit)
+{
+    if (!dstRect || !srcRect) {
+        keep(qoInvalidParameter);
+        return 0;
+    }
+    return BeginContainerRectN(dstRect->ToType(), srcRect->ToType(), uUnit);
+}
+
+int32_t cGraphics::BeginContainerRectN(const paintwell::RECT& dstRect, const paintwell::RECT& srcRect, int32_t uUnit)
+{
+    const auto single = [](const paintwell::RECT& r) {
+        return RECTF{float(r.Left), float(r.Top), float(r.Right), float(r.Bottom)};
+    };
+    return container(single(dstRect), single(srcRect), uUnit);
+}
+
+int32_t cGraphics::EndContainer(int32_t lState) { return keep(gdip::endContainer(handle(), uint32_t(lState))); }
+
+int32_t cGraphics::Save()
+{
+    uint32_t token = 0;
+    keep(gdip::saveGraphics(handle(), token));
+    return int32_t(token);
+}
+
+int32_t cGraphics::Restore(int32_t gstate) { return keep(gdip::restoreGraphics(handle(), uint32_t(gstate))); }
+
 // Cached bitmaps.
 
 pw::Ref<cCachedBitmap> cGraphics::CacheBitmap(const pw::Ref<cImage>& oImg)
@@ -615,8 +739,25 @@ const pw::MemberTable* cGraphics::memberTable() const
             },
             args);
     };
+    // The matrix GetTransform fills (or makes) goes back to the caller.
+    const pw::MemberCall getTransform = [](pw::Object& self, pw::Args& args) {
+        auto& g = pw::bind::objectAs<cGraphics>(self);
+        return pw::bind::callTyped<pw::Variant&>(
+            [&](pw::Variant& matrix) {
+                auto m = matrix.isMissing() ? pw::Ref<cMatrix>() : pw::refCast<cMatrix>(matrix.toObject());
+                const int32_t s = g.GetTransform(m);
+                matrix = pw::Variant(pw::Ref<pw::Object>(m));
+                return s;
+            },
+            args);
+    };
     static const pw::MemberTable table =
         pw::MemberTable()
+            .method("BeginContainer", member(&cGraphics::BeginContainer))
+            .method("BeginContainerRectF", member(&cGraphics::BeginContainerRectF))
+            .method("BeginContainerRectFN", member(&cGraphics::BeginContainerRectFN))
+            .method("BeginContainerRect", member(&cGraphics::BeginContainerRect))
+            .method("BeginContainerRectN", member(&cGraphics::BeginContainerRectN))
             .method("CacheBitmap", member(&cGraphics::CacheBitmap))
             .method("Clear", member(&cGraphics::Clear))
             .method("ClearN", member(&cGraphics::ClearN))
@@ -628,6 +769,7 @@ const pw::MemberTable* cGraphics::memberTable() const
             .method("DrawRectangle", member(&cGraphics::DrawRectangle))
             .method("DrawRectangleRect", member(&cGraphics::DrawRectangleRect))
             .method("DrawStringRectF", member(&cGraphics::DrawStringRectF))
+            .method("EndContainer", member(&cGraphics::EndContainer))
             .method("ExcludeClipSizeF", member(&cGraphics::ExcludeClipSizeF))
             .method("ExcludeClipSize", member(&cGraphics::ExcludeClipSize))
             .method("ExcludeClipRectF", member(&cGraphics::ExcludeClipRectF))
@@ -658,6 +800,7 @@ const pw::MemberTable* cGraphics::memberTable() const
             .method("GetRenderingOrigin", renderingOrigin)
             .method("GetSmoothingMode", member(&cGraphics::GetSmoothingMode))
             .method("GetTextContrast", member(&cGraphics::GetTextContrast))
+            .method("GetTransform", getTransform)
             .method("GetTextRenderingHint", member(&cGraphics::GetTextRenderingHint))
             .method("GetVisibleClipBoundsRectF", member(&cGraphics::GetVisibleClipBoundsRectF))
             .method("GetVisibleClipBoundsRectFN", member(&cGraphics::GetVisibleClipBoundsRectFN))
@@ -683,9 +826,16 @@ const pw::MemberTable* cGraphics::memberTable() const
             .method("IsVisibleRect", member(&cGraphics::IsVisibleRect))
             .method("IsVisibleRectN", member(&cGraphics::IsVisibleRectN))
             .method("IsVisibleClipEmpty", member(&cGraphics::IsVisibleClipEmpty))
+            .method("MultiplyTransform", member(&cGraphics::MultiplyTransform))
+            .method("MultiplyTransformN", member(&cGraphics::MultiplyTransformN))
             .get("Native", member<cGraphics>(&NativeWrapper::Native), pw::DISPID_VALUE)
             .method("ReleaseHDC", member(&cGraphics::ReleaseHDC))
             .method("ResetClip", member(&cGraphics::ResetClip))
+            .method("ResetTransform", member(&cGraphics::ResetTransform))
+            .method("Restore", member(&cGraphics::Restore))
+            .method("RotateTransform", member(&cGraphics::RotateTransform))
+            .method("Save", member(&cGraphics::Save))
+            .method("ScaleTransform", member(&cGraphics::ScaleTransform))
             .method("SetClipGraphics", member(&cGraphics::SetClipGraphics))
             .method("SetClipRect", member(&cGraphics::SetClipRect))
             .method("SetClipRectN", member(&cGraphics::SetClipRectN))
@@ -702,8 +852,15 @@ const pw::MemberTable* cGraphics::memberTable() const
             .method("SetSmoothingMode", member(&cGraphics::SetSmoothingMode))
             .method("SetTextContrast", member(&cGraphics::SetTextContrast))
             .method("SetTextRenderingHint", member(&cGraphics::SetTextRenderingHint))
+            .method("SetTransform", member(&cGraphics::SetTransform))
+            .method("SetTransformN", member(&cGraphics::SetTransformN))
+            .method("TransformPointsF", member(&cGraphics::TransformPointsF))
+            .method("TransformPointsFN", member(&cGraphics::TransformPointsFN))
+            .method("TransformPoints", member(&cGraphics::TransformPoints))
+            .method("TransformPointsN", member(&cGraphics::TransformPointsN))
             .method("TranslateClipF", member(&cGraphics::TranslateClipF))
             .method("TranslateClip", member(&cGraphics::TranslateClip))
+            .method("TranslateTransform", member(&cGraphics::TranslateTransform))
             .method("CreateFromHDC", member(&cGraphics::CreateFromHDC))
             .method("CreateFromHDCDevice", member(&cGraphics::CreateFromHDCDevice))
             .method("CreateFromHWnd", member(&cGraphics::CreateFromHWnd))

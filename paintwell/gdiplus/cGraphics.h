@@ -27,6 +27,7 @@ class cCachedBitmap;
 class cColor;
 class cFont;
 class cImage;
+class cMatrix;
 class cPen;
 class cPoint;
 class cPointF;
@@ -80,6 +81,38 @@ public:
     int32_t FillEllipse(const pw::Ref<cBrush>& Brush, int32_t X, int32_t Y, int32_t Width, int32_t Height);
     int32_t FillRectangle(const pw::Ref<cBrush>& Brush, int32_t X, int32_t Y, int32_t Width, int32_t Height);
     int32_t FillRectangleRect(const pw::Ref<cBrush>& Brush, const pw::Ref<cRect>& RECT);
+
+    // The world transform. uOrder is optional, prepend. A missing matrix
+    // gives 2 without a call.
+    int32_t MultiplyTransform(const pw::Ref<cMatrix>& matrix, const pw::Variant& uOrder = pw::Variant::missing());
+    int32_t MultiplyTransformN(int32_t matrix, const pw::Variant& uOrder = pw::Variant::missing());
+    int32_t ResetTransform();
+    int32_t RotateTransform(float angle, const pw::Variant& uOrder = pw::Variant::missing());
+    int32_t ScaleTransform(float sx, float sy, const pw::Variant& uOrder = pw::Variant::missing());
+    int32_t TranslateTransform(float dx, float dy, const pw::Variant& uOrder = pw::Variant::missing());
+    // A copy of the transform into matrixReturn (a new cMatrix when it is
+    // nothing), which releases the matrix it held.
+    int32_t GetTransform(pw::Ref<cMatrix>& matrixReturn);
+    int32_t SetTransform(const pw::Ref<cMatrix>& matrix);
+    int32_t SetTransformN(int32_t matrix);
+    // Points between spaces (0 world, 1 page, 2 device), in place: the
+    // first lCount of the array, every object of an object array rewritten.
+    int32_t TransformPointsF(int32_t destSpace, int32_t srcSpace, pw::Variant& pts, int32_t lCount);
+    int32_t TransformPointsFN(int32_t destSpace, int32_t srcSpace, pw::Variant& pts, int32_t lCount);
+    int32_t TransformPoints(int32_t destSpace, int32_t srcSpace, pw::Variant& pts, int32_t lCount);
+    int32_t TransformPointsN(int32_t destSpace, int32_t srcSpace, pw::Variant& pts, int32_t lCount);
+
+    // Containers and saved states answer their token (0 when none was
+    // made); the status is kept. Rectangles are in origin-size form; a
+    // missing rectangle gives 0 and status 2 without a call.
+    int32_t BeginContainer();
+    int32_t BeginContainerRectF(const pw::Ref<cRectF>& dstRect, const pw::Ref<cRectF>& srcRect, int32_t uUnit);
+    int32_t BeginContainerRectFN(const RECTF& dstRect, const RECTF& srcRect, int32_t uUnit);
+    int32_t BeginContainerRect(const pw::Ref<cRect>& dstRect, const pw::Ref<cRect>& srcRect, int32_t uUnit);
+    int32_t BeginContainerRectN(const paintwell::RECT& dstRect, const paintwell::RECT& srcRect, int32_t uUnit);
+    int32_t EndContainer(int32_t lState);
+    int32_t Save();
+    int32_t Restore(int32_t gstate);
 
     // The status is neither kept nor answered.
     void Flush(const pw::Variant& intention = pw::Variant::missing());
@@ -182,6 +215,8 @@ public:
 private:
     static const NativeClass kClass;
     int32_t created(NativeHandle handle, pw::gdip::Status s);
+    // Rectangles in origin-size form.
+    int32_t container(const RECTF& dst, const RECTF& src, int32_t unit);
     int32_t clipRect(float x, float y, float w, float h, int32_t mode);
     int32_t clipBounds(RECTF& r, bool visibleOnly);
     bool visibleRect(float x, float y, float w, float h);

@@ -1,5 +1,7 @@
 #include "paintwell/gdiplus/cMatrix.h"
 
+#include "paintwell/gdiplus/PointArrays.h"
+
 #include "paintwell/gdiplus/ValueBinding.h"
 #include "paintwell/gdiplus/mGDIPlus.h"
 #include "platform/ClassRegistry.h"
@@ -8,6 +10,8 @@
 namespace paintwell {
 
 namespace gdip = pw::gdip;
+using pointarrays::toF;
+using pointarrays::transformArray;
 
 namespace {
 const pw::ClassRegistration matrixClass{kLibraryName, "cMatrix",
@@ -21,49 +25,6 @@ std::optional<gdip::MatrixOrder> orderOf(const pw::Variant& uOrder)
     const int32_t order = optionalArg<int32_t>(uOrder, qoGpMatrixOrderPrepend);
     if (order != qoGpMatrixOrderPrepend && order != qoGpMatrixOrderAppend) return std::nullopt;
     return static_cast<gdip::MatrixOrder>(order);
-}
-
-gdip::PointF toF(const PointF& p) { return {p.X, p.Y}; }
-gdip::PointF toF(const POINT& p) { return {float(p.X), float(p.Y)}; }
-void fromF(const gdip::PointF& p, PointF& r) { r = {p.X, p.Y}; }
-// Integer results round to the nearest, halves up.
-void fromF(const gdip::PointF& p, POINT& r) { r = {mGDIPlus::RoundToLong(p.X), mGDIPlus::RoundToLong(p.Y)}; }
-
-template <class Obj>
-void setObjects(const pw::Array& objects, const std::vector<decltype(std::declval<Obj>().ToType())>& records)
-{
-    for (size_t i = 0; i < records.size(); ++i)
-        pw::refCast<Obj>(objects.at(static_cast<int64_t>(i)).toObject())->CreateFromType(records[i]);
-}
-
-// Transforms the first count points of the array in place; the form tells
-// objects from records and singles from integers.
-template <class Obj, class Rec, bool IsRecordArray>
-int32_t transformArray(gdip::Handle matrix, pw::Variant& pts, const pw::Variant& lCount, bool vectors)
-{
-    if (!pts.isArray()) return qoInvalidParameter;
-    std::optional<std::vector<Rec>> records;
-    if constexpr (IsRecordArray)
-        records = mGDIPlus::RecordArrayToRecords<Rec>(pts.array());
-    else if constexpr (std::is_same_v<Rec, PointF>)
-        records = mGDIPlus::PointFArrayToRecords(pts.array());
-    else
-        records = mGDIPlus::PointArrayToRecords(pts.array());
-    if (!records) return qoInvalidParameter;
-    const auto count = mGDIPlus::CheckedCount(lCount, records->size());
-    if (!count) return qoInvalidParameter;
-
-    std::vector<gdip::PointF> points(*count);
-    for (size_t i = 0; i < *count; ++i) points[i] = toF((*records)[i]);
-    const auto status =
-        vectors ? gdip::vectorTransformMatrixPoints(matrix, points) : gdip::transformMatrixPoints(matrix, points);
-    if (status != gdip::Status::Ok) return static_cast<int32_t>(status);
-    for (size_t i = 0; i < *count; ++i) fromF(points[i], (*records)[i]);
-    if constexpr (IsRecordArray)
-        pts.editArray([&](pw::Array& a) { mGDIPlus::RecordsToRecordArray(*records, a); });
-    else
-        setObjects<Obj>(pts.array(), *records);
-    return qoOk;
 }
 
 // The three corners of an array of three point records.
@@ -87,6 +48,20 @@ cMatrix::cMatrix() : NativeWrapper(kMatrixClass) {}
 cMatrix::~cMatrix() = default;
 
 pw::Ref<cMatrix> cMatrix::Clone() { return cloneAs<cMatrix>(&gdip::cloneMatrix); }
+
+int32_t cMatrix::fCopyInto(pw::Ref<cMatrix>& target, const std::function<gdip::Status(NativeHandle)>& copy)
+{
+    NativeHandle h = 0;
+    gdip::Status s = gdip::createMatrix(h);
+    if (s == gdip::Status::Ok) s = copy(h);
+    if (s != gdip::Status::Ok && h) {
+        gdip::deleteMatrix(h);
+        h = 0;
+    }
+    if (!target) target = pw::makeRef<cMatrix>();
+    target->fSetNative(h, int32_t(s));
+    return int32_t(s);
+}
 
 int32_t cMatrix::Create()
 {
@@ -248,35 +223,43 @@ int32_t cMatrix::Translate(float offsetX, float offsetY, const pw::Variant& uOrd
 
 int32_t cMatrix::TransformPointsF(pw::Variant& pts, const pw::Variant& lCount)
 {
-    return keep(transformArray<cPointF, PointF, false>(handle(), pts, lCount, false));
+    return keep(transformArray<cPointF, PointF, false>(
+        pts, lCount, [&](std::span<gdip::PointF> p) { return gdip::transformMatrixPoints(handle(), p); }));
 }
 int32_t cMatrix::TransformPointsFN(pw::Variant& pts, const pw::Variant& lCount)
 {
-    return keep(transformArray<cPointF, PointF, true>(handle(), pts, lCount, false));
+    return keep(transformArray<cPointF, PointF, true>(
+        pts, lCount, [&](std::span<gdip::PointF> p) { return gdip::transformMatrixPoints(handle(), p); }));
 }
 int32_t cMatrix::TransformPoints(pw::Variant& pts, const pw::Variant& lCount)
 {
-    return keep(transformArray<cPoint, POINT, false>(handle(), pts, lCount, false));
+    return keep(transformArray<cPoint, POINT, false>(
+        pts, lCount, [&](std::span<gdip::PointF> p) { return gdip::transformMatrixPoints(handle(), p); }));
 }
 int32_t cMatrix::TransformPointsN(pw::Variant& pts, const pw::Variant& lCount)
 {
-    return keep(transformArray<cPoint, POINT, true>(handle(), pts, lCount, false));
+    return keep(transformArray<cPoint, POINT, true>(
+        pts, lCount, [&](std::span<gdip::PointF> p) { return gdip::transformMatrixPoints(handle(), p); }));
 }
 int32_t cMatrix::TransformVectorsF(pw::Variant& pts, const pw::Variant& lCount)
 {
-    return keep(transformArray<cPointF, PointF, false>(handle(), pts, lCount, true));
+    return keep(transformArray<cPointF, PointF, false>(
+        pts, lCount, [&](std::span<gdip::PointF> p) { return gdip::vectorTransformMatrixPoints(handle(), p); }));
 }
 int32_t cMatrix::TransformVectorsFN(pw::Variant& pts, const pw::Variant& lCount)
 {
-    return keep(transformArray<cPointF, PointF, true>(handle(), pts, lCount, true));
+    return keep(transformArray<cPointF, PointF, true>(
+        pts, lCount, [&](std::span<gdip::PointF> p) { return gdip::vectorTransformMatrixPoints(handle(), p); }));
 }
 int32_t cMatrix::TransformVectors(pw::Variant& pts, const pw::Variant& lCount)
 {
-    return keep(transformArray<cPoint, POINT, false>(handle(), pts, lCount, true));
+    return keep(transformArray<cPoint, POINT, false>(
+        pts, lCount, [&](std::span<gdip::PointF> p) { return gdip::vectorTransformMatrixPoints(handle(), p); }));
 }
 int32_t cMatrix::TransformVectorsN(pw::Variant& pts, const pw::Variant& lCount)
 {
-    return keep(transformArray<cPoint, POINT, true>(handle(), pts, lCount, true));
+    return keep(transformArray<cPoint, POINT, true>(
+        pts, lCount, [&](std::span<gdip::PointF> p) { return gdip::vectorTransformMatrixPoints(handle(), p); }));
 }
 
 const pw::MemberTable* cMatrix::memberTable() const

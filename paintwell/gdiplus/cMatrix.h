@@ -20,6 +20,7 @@
 #include "platform/Variant.h"
 #include "platform/graphics/GdipTypes.h"
 
+#include <functional>
 #include <vector>
 
 namespace paintwell {
@@ -68,6 +69,13 @@ public:
     int32_t Translate(float offsetX, float offsetY, const pw::Variant& uOrder = pw::Variant::missing());
 
     const pw::MemberTable* memberTable() const override;
+
+    // Library-internal, for the transform getters of graphics, pens and
+    // brushes: a new native matrix into which copy writes the transform,
+    // handed to target (a new cMatrix when it is nothing) with the status of
+    // the last call. On failure target holds nothing and no native matrix
+    // is left behind. Answers the status.
+    static int32_t fCopyInto(pw::Ref<cMatrix>& target, const std::function<pw::gdip::Status(NativeHandle)>& copy);
 
 private:
     int32_t createFrom(const pw::gdip::RectF& rect, const std::vector<pw::gdip::PointF>& corners);

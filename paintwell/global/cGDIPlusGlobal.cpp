@@ -252,6 +252,16 @@ pw::Ref<cMatrix> cGDIPlusGlobal::NewcMatrixRectPointN(const RECT& RECT, const pw
     return made<cMatrix>([&](cMatrix& o) { o.CreateRectPointN(RECT, Pt); });
 }
 
+pw::Ref<cPen> cGDIPlusGlobal::NewcPenFromBrush(const pw::Ref<cBrush>& Brush, const pw::Variant& Width)
+{
+    return made<cPen>([&](cPen& o) { o.CreateFromBrush(Brush, Width); });
+}
+
+pw::Ref<cPen> cGDIPlusGlobal::NewcPenFromBrushN(int32_t lBrush, const pw::Variant& Width)
+{
+    return made<cPen>([&](cPen& o) { o.CreateFromBrushN(lBrush, Width); });
+}
+
 pw::Ref<cPen> cGDIPlusGlobal::NewcPenFromColor(const pw::Ref<paintwell::cColor>& Color, const pw::Variant& Width)
 {
     return made<cPen>([&](cPen& o) { o.CreateFromColor(Color, Width); });
@@ -577,6 +587,8 @@ const pw::MemberTable* cGDIPlusGlobal::memberTable() const
             .method("NewcMatrixRectPoint", member(&G::NewcMatrixRectPoint))
             .method("NewcMatrixRectPointFN", member(&G::NewcMatrixRectPointFN))
             .method("NewcMatrixRectPointN", member(&G::NewcMatrixRectPointN))
+            .method("NewcPenFromBrush", member(&G::NewcPenFromBrush))
+            .method("NewcPenFromBrushN", member(&G::NewcPenFromBrushN))
             .method("NewcPenFromColor", member(&G::NewcPenFromColor))
             .method("NewcPenFromColorN", member(&G::NewcPenFromColorN))
             .method("NewcPoint", member(&G::NewcPoint))

@@ -18,6 +18,7 @@ namespace paintwell {
 
 class cBitmap;
 class cCachedBitmap;
+class cBrush;
 class cColor;
 class cFont;
 class cFontFamily;
@@ -141,6 +142,8 @@ public:
     pw::Ref<cMatrix> NewcMatrixRectPointFN(const RECTF& RECT, const pw::Variant& Pt);
     pw::Ref<cMatrix> NewcMatrixRectPointN(const RECT& RECT, const pw::Variant& Pt);
 
+    pw::Ref<cPen> NewcPenFromBrush(const pw::Ref<cBrush>& Brush, const pw::Variant& Width = pw::Variant::missing());
+    pw::Ref<cPen> NewcPenFromBrushN(int32_t lBrush, const pw::Variant& Width = pw::Variant::missing());
     pw::Ref<cPen> NewcPenFromColor(const pw::Ref<paintwell::cColor>& Color,
                                    const pw::Variant& Width = pw::Variant::missing());
     pw::Ref<cPen> NewcPenFromColorN(int32_t Color, const pw::Variant& Width = pw::Variant::missing());

@@ -19,20 +19,6 @@ constexpr qreal kFarthestBlit = 1 << 30;
 
 QColor colourOf(ARGB c) { return QColor::fromRgba(c); }
 
-QPen qtPen(const Pen& pen)
-{
-    QPen p(colourOf(pen.colour));
-    p.setWidthF(pen.width);
-    p.setCosmetic(pen.width == 0);
-    if (pen.width == 0) p.setWidth(1);
-    p.setCapStyle(pen.startCap == 1 ? Qt::SquareCap : pen.startCap == 2 ? Qt::RoundCap : Qt::FlatCap);
-    p.setJoinStyle(Qt::MiterJoin);
-    static const Qt::PenStyle styles[] = {Qt::SolidLine, Qt::DashLine, Qt::DotLine, Qt::DashDotLine,
-                                          Qt::DashDotDotLine};
-    p.setStyle(pen.dashStyle >= 0 && pen.dashStyle < 5 ? styles[pen.dashStyle] : Qt::SolidLine);
-    return p;
-}
-
 // One drawing call with a pen or brush: finds both, begins the painter and
 // tells a graphics on a window which device area was touched (worldBounds()
 // answers it in world units; nothing else needs it).
@@ -51,15 +37,33 @@ Status drawWith(Handle graphics, Handle tool, Kind kind, Bounds&& worldBounds, D
     return Status::Ok;
 }
 
-template <class Bounds, class Draw>
-Status penDraw(Handle graphics, Handle pen, Bounds&& bounds, Draw&& draw)
+// A stroke: through QPen when it draws the pen as GDI+ does (draw), else
+// the pen's outline of the shape (pathOf) filled with its colour.
+template <class Bounds, class Draw, class PathOf>
+Status penDraw(Handle graphics, Handle pen, Bounds&& bounds, Draw&& draw, PathOf&& pathOf)
 {
-    return drawWith<Pen>(graphics, pen, Kind::Pen, bounds, [&](Graphics& g, QPainter& p, const Pen& pen) {
-        p.setPen(qtPen(pen));  // QPainter skips an equal pen
-        if (p.brush().style() != Qt::NoBrush) p.setBrush(Qt::NoBrush);
-        g.fillSet.reset();
-        draw(p);
-    });
+    QRectF touched;
+    const Status s = drawWith<Pen>(
+        graphics, pen, Kind::Pen, [&] { return touched; },
+        [&](Graphics& g, QPainter& p, const Pen& pen) {
+            g.fillSet.reset();
+            if (pen.qtDraws()) {
+                p.setPen(pen.qtPen());  // QPainter skips an equal pen
+                if (p.brush().style() != Qt::NoBrush) p.setBrush(Qt::NoBrush);
+                draw(p);
+                if (g.onWindow) {
+                    const qreal reach = std::max<qreal>(pen.width, 1) * std::max<qreal>(pen.miterLimit, 1) / 2;
+                    touched = bounds().adjusted(-reach, -reach, reach, reach);
+                }
+                return;
+            }
+            const QPainterPath outline = pen.outline(pathOf());
+            p.setPen(Qt::NoPen);
+            p.setBrush(colourOf(pen.colour));
+            p.drawPath(outline);
+            touched = outline.boundingRect();
+        });
+    return s;
 }
 
 template <class Bounds, class Draw>
@@ -138,89 +142,6 @@ Status cloneBrush(Handle h, Handle& clone) { return cloneEntry<Brush>(h, Kind::B
 
 Status deleteBrush(Handle h) { return removeEntry(h, Kind::Brush); }
 
-Status createPen1(ARGB colour, float width, Unit unit, Handle& pen)
-{
-    PW_GDIP_STARTED();
-    pen = 0;
-    if (!(width >= 0) || (unit != Unit::World && unit != Unit::Pixel)) return Status::InvalidParameter;
-    auto p = std::make_shared<Pen>();
-    p->colour = colour;
-    p->width = width;
-    p->unit = unit;
-    pen = table().add(Kind::Pen, std::move(p));
-    return Status::Ok;
-}
-
-Status createPen2(Handle brush, float width, Unit unit, Handle& pen)
-{
-    pen = 0;
-    ARGB colour = 0;
-    if (Status s = getSolidFillColor(brush, colour); s != Status::Ok) return s;
-    return createPen1(colour, width, unit, pen);
-}
-
-Status getPenWidth(Handle h, float& width)
-{
-    return withEntry<Pen>(h, Kind::Pen, [&](Pen& p) {
-        width = p.width;
-        return Status::Ok;
-    });
-}
-
-Status setPenWidth(Handle h, float width)
-{
-    return withEntry<Pen>(h, Kind::Pen, [&](Pen& p) {
-        if (!(width >= 0)) return Status::InvalidParameter;
-        p.width = width;
-        return Status::Ok;
-    });
-}
-
-Status getPenColor(Handle h, ARGB& colour)
-{
-    return withEntry<Pen>(h, Kind::Pen, [&](Pen& p) {
-        colour = p.colour;
-        return Status::Ok;
-    });
-}
-
-Status setPenColor(Handle h, ARGB colour)
-{
-    return withEntry<Pen>(h, Kind::Pen, [&](Pen& p) {
-        p.colour = colour;
-        return Status::Ok;
-    });
-}
-
-Status setPenDashStyle(Handle h, int32_t style)
-{
-    return withEntry<Pen>(h, Kind::Pen, [&](Pen& p) {
-        if (style < 0 || style > 4) return Status::InvalidParameter;
-        p.dashStyle = style;
-        return Status::Ok;
-    });
-}
-
-Status setPenStartCap(Handle h, int32_t cap)
-{
-    return withEntry<Pen>(h, Kind::Pen, [&](Pen& p) {
-        p.startCap = cap;
-        return Status::Ok;
-    });
-}
-
-Status setPenEndCap(Handle h, int32_t cap)
-{
-    return withEntry<Pen>(h, Kind::Pen, [&](Pen& p) {
-        p.endCap = cap;
-        return Status::Ok;
-    });
-}
-
-Status clonePen(Handle h, Handle& clone) { return cloneEntry<Pen>(h, Kind::Pen, clone); }
-
-Status deletePen(Handle h) { return removeEntry(h, Kind::Pen); }
-
 Status graphicsClear(Handle graphics, ARGB colour)
 {
     PW_GDIP_STARTED();
@@ -243,7 +164,12 @@ Status drawLine(Handle graphics, Handle pen, float x1, float y1, float x2, float
     const QLineF line(x1, y1, x2, y2);
     return penDraw(
         graphics, pen, [&] { return QRectF(line.p1(), line.p2()).normalized(); },
-        [&](QPainter& p) { p.drawLine(line); });
+        [&](QPainter& p) { p.drawLine(line); },
+        [&] {
+            QPainterPath path(line.p1());
+            path.lineTo(line.p2());
+            return path;
+        });
 }
 
 Status drawRectangle(Handle graphics, Handle pen, float x, float y, float width, float height)
@@ -264,7 +190,8 @@ Status drawRectangles(Handle graphics, Handle pen, std::span<const RectF> rects)
                 // corners overlap partly; a solid one is filled as the area
                 // between its outer and inner edges instead, corners whole.
                 const QPen& pen = p.pen();
-                if (!p.testRenderHint(QPainter::Antialiasing) || pen.isCosmetic() || pen.style() != Qt::SolidLine) {
+                if (!p.testRenderHint(QPainter::Antialiasing) || pen.isCosmetic() || pen.style() != Qt::SolidLine ||
+                    pen.joinStyle() != Qt::MiterJoin) {
                     p.drawRect(rect);
                     continue;
                 }
@@ -275,6 +202,11 @@ Status drawRectangles(Handle graphics, Handle pen, std::span<const RectF> rects)
                 if (inner.isValid()) ring.addRect(inner);
                 p.fillPath(ring, pen.color());
             }
+        },
+        [&] {
+            QPainterPath path;
+            for (const RectF& r : rects) path.addRect(QRectF(r.X, r.Y, r.Width, r.Height));
+            return path;
         });
 }
 
@@ -298,7 +230,12 @@ Status drawEllipse(Handle graphics, Handle pen, float x, float y, float width, f
 {
     const QRectF r(x, y, width, height);
     return penDraw(
-        graphics, pen, [&] { return r; }, [&](QPainter& p) { p.drawEllipse(r); });
+        graphics, pen, [&] { return r; }, [&](QPainter& p) { p.drawEllipse(r); },
+        [&] {
+            QPainterPath path;
+            path.addEllipse(r);
+            return path;
+        });
 }
 
 Status fillEllipse(Handle graphics, Handle brush, float x, float y, float width, float height)

@@ -1,10 +1,12 @@
 #pragma once
-// GDI+ brushes, pens, cached bitmaps and the drawing calls of the main road.
+// GDI+ brushes, cached bitmaps and the drawing calls of the main road (pens:
+// GdipPen.h).
 // Shapes and images go through the surface's painter with the graphics'
 // state (GdipGraphics.h). Every call with a list takes it as a span: an
 // empty list answers InvalidParameter (2).
 
 #include "platform/Api.h"
+#include "platform/graphics/GdipPen.h"
 #include "platform/graphics/GdipTypes.h"
 
 #include <QColor>
@@ -17,15 +19,6 @@ namespace pw::gdip {
 class PW_PLATFORM_API Brush : public gfx::Entry {
 public:
     ARGB colour = 0;
-};
-
-class PW_PLATFORM_API Pen : public gfx::Entry {
-public:
-    ARGB colour = 0;
-    float width = 1;
-    Unit unit = Unit::World;
-    int32_t dashStyle = 0;             // solid
-    int32_t startCap = 0, endCap = 0;  // flat
 };
 
 // A copy of an image in the format that blits fastest onto 32-bit
@@ -42,18 +35,6 @@ PW_PLATFORM_API Status setSolidFillColor(Handle brush, ARGB colour);
 PW_PLATFORM_API Status getBrushType(Handle brush, int32_t& type);
 PW_PLATFORM_API Status cloneBrush(Handle brush, Handle& clone);
 PW_PLATFORM_API Status deleteBrush(Handle brush);
-
-PW_PLATFORM_API Status createPen1(ARGB colour, float width, Unit unit, Handle& pen);
-PW_PLATFORM_API Status createPen2(Handle brush, float width, Unit unit, Handle& pen);
-PW_PLATFORM_API Status getPenWidth(Handle pen, float& width);
-PW_PLATFORM_API Status setPenWidth(Handle pen, float width);
-PW_PLATFORM_API Status getPenColor(Handle pen, ARGB& colour);
-PW_PLATFORM_API Status setPenColor(Handle pen, ARGB colour);
-PW_PLATFORM_API Status setPenDashStyle(Handle pen, int32_t style);
-PW_PLATFORM_API Status setPenStartCap(Handle pen, int32_t cap);
-PW_PLATFORM_API Status setPenEndCap(Handle pen, int32_t cap);
-PW_PLATFORM_API Status clonePen(Handle pen, Handle& clone);
-PW_PLATFORM_API Status deletePen(Handle pen);
 
 // Clear ignores clip-free composition: it replaces every pixel in the clip.
 PW_PLATFORM_API Status graphicsClear(Handle graphics, ARGB colour);

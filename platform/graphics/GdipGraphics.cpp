@@ -6,6 +6,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <functional>
 
 namespace pw::gdip {
@@ -416,6 +417,66 @@ Status rotateWorldTransform(Handle h, float angle, MatrixOrder order)
 {
     return applyWorld(h, QTransform().rotate(angle), order);
 }
+
+Status saveGraphics(Handle h, uint32_t& token)
+{
+    token = 0;
+    return withGraphics(h, [&](Graphics& g) {
+        token = ++g.lastToken;
+        g.saved.push_back({token, g.compositingMode, g.compositingQuality, g.interpolationMode, g.smoothingMode,
+                           g.pixelOffsetMode, g.textRenderingHint, g.textContrast, g.originX, g.originY, g.pageUnit,
+                           g.pageScale, g.world, g.clip});
+        return Status::Ok;
+    });
+}
+
+Status restoreGraphics(Handle h, uint32_t token)
+{
+    return changeGraphics(h, [&](Graphics& g) {
+        const auto found =
+            std::find_if(g.saved.begin(), g.saved.end(), [&](const Graphics::Saved& s) { return s.token == token; });
+        if (found == g.saved.end()) return Status::InvalidParameter;
+        const Graphics::Saved& s = *found;
+        g.compositingMode = s.compositingMode;
+        g.compositingQuality = s.compositingQuality;
+        g.interpolationMode = s.interpolationMode;
+        g.smoothingMode = s.smoothingMode;
+        g.pixelOffsetMode = s.pixelOffsetMode;
+        g.textRenderingHint = s.textRenderingHint;
+        g.textContrast = s.textContrast;
+        g.originX = s.originX;
+        g.originY = s.originY;
+        g.pageUnit = s.pageUnit;
+        g.pageScale = s.pageScale;
+        g.world = s.world;
+        g.clip = s.clip;  // its version names its area, so the painter is given it again
+        g.saved.erase(found, g.saved.end());
+        return Status::Ok;
+    });
+}
+
+Status beginContainer(Handle h, const RectF& dst, const RectF& src, Unit unit, uint32_t& token)
+{
+    token = 0;
+    return withGraphics(h, [&](Graphics& g) {
+        if (src.Width == 0 || src.Height == 0 || int32_t(unit) < 0 || int32_t(unit) > 6)
+            return Status::InvalidParameter;
+        // The destination in the unit, read in the graphics' world units.
+        const qreal toWorld = unitSize(unit) / g.pagePixels();
+        const QTransform map =
+            QTransform::fromTranslate(-src.X, -src.Y) *
+            QTransform::fromScale(dst.Width * toWorld / src.Width, dst.Height * toWorld / src.Height) *
+            QTransform::fromTranslate(dst.X * toWorld, dst.Y * toWorld);
+        saveGraphics(h, token);
+        g.world = map * g.world;
+        g.stateChanged();
+        return Status::Ok;
+    });
+}
+
+Status beginContainer2(Handle h, uint32_t& token) { return saveGraphics(h, token); }
+
+Status endContainer(Handle h, uint32_t token) { return restoreGraphics(h, token); }
 
 Status transformPoints(Handle h, int32_t to, int32_t from, std::span<PointF> points)
 {

@@ -55,6 +55,23 @@ public:
     gfx::Clip clip;
     std::vector<Handle> lentDcs;
     gfx::LastLayout lastLayout;  // DrawString's
+    // What Save and BeginContainer keep, under the token they hand out
+    // (never 0, never handed out twice by this graphics): every setting,
+    // the page and world transforms and the clip. Restoring one drops it
+    // and every one kept after it.
+    struct Saved {
+        uint32_t token;
+        int32_t compositingMode, compositingQuality, interpolationMode, smoothingMode, pixelOffsetMode,
+            textRenderingHint;
+        uint32_t textContrast;
+        int32_t originX, originY;
+        Unit pageUnit;
+        float pageScale;
+        QTransform world;
+        gfx::Clip clip;
+    };
+    std::vector<Saved> saved;
+    uint32_t lastToken = 0;
     // The colour the painter fills with (no pen, that solid brush) as this
     // graphics' last fill set it; empty when not known to hold: begin()
     // empties it when it sets all of its state, and a call that sets the
@@ -154,6 +171,17 @@ PW_PLATFORM_API Status multiplyWorldTransform(Handle g, Handle matrix, MatrixOrd
 PW_PLATFORM_API Status translateWorldTransform(Handle g, float dx, float dy, MatrixOrder order);
 PW_PLATFORM_API Status scaleWorldTransform(Handle g, float sx, float sy, MatrixOrder order);
 PW_PLATFORM_API Status rotateWorldTransform(Handle g, float angle, MatrixOrder order);
+// Saved states and containers: each answers a token for its restore. A
+// container maps the source rectangle (in unit) onto the destination
+// rectangle (in world units) on top of the world transform; the plain one
+// maps nothing. A token this graphics did not hand out, or one already
+// restored, answers InvalidParameter.
+PW_PLATFORM_API Status saveGraphics(Handle g, uint32_t& token);
+PW_PLATFORM_API Status restoreGraphics(Handle g, uint32_t token);
+PW_PLATFORM_API Status beginContainer(Handle g, const RectF& destination, const RectF& source, Unit unit,
+                                      uint32_t& token);
+PW_PLATFORM_API Status beginContainer2(Handle g, uint32_t& token);
+PW_PLATFORM_API Status endContainer(Handle g, uint32_t token);
 // Coordinate spaces: 0 world, 1 page, 2 device.
 PW_PLATFORM_API Status transformPoints(Handle g, int32_t to, int32_t from, std::span<PointF> points);
 

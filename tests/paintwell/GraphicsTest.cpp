@@ -30,27 +30,7 @@ namespace gdip = pw::gdip;
 namespace {
 constexpr uint32_t kWhite = 0xFFFFFFFF, kRed = 0xFFFF0000, kBlue = 0xFF0000FF;
 
-// A 32bppARGB image of the layer and a graphics on it through the wrapper.
-struct Canvas {
-    NativeHandle image = 0;
-    Ref<cGraphics> g = makeRef<cGraphics>();
-    explicit Canvas(int w = 40, int h = 40)
-    {
-        gdip::createBitmapFromScan0(w, h, 0, gdip::pf::k32bppARGB, {}, image);
-        EXPECT_EQ(g->CreateFromImageN(int32_t(image)), qoOk);
-    }
-    ~Canvas()
-    {
-        g->Dispose();
-        gdip::disposeImage(image);
-    }
-    uint32_t pixel(int x, int y) const
-    {
-        gdip::ARGB c = 0;
-        EXPECT_EQ(gdip::bitmapGetPixel(image, x, y, c), gdip::Status::Ok);
-        return c;
-    }
-};
+using wrappertest::Canvas;
 
 Ref<cRect> rect(int32_t x, int32_t y, int32_t w, int32_t h)
 {

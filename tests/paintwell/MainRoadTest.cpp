@@ -9,12 +9,12 @@
 #include "paintwell/gdiplus/cBrush.h"
 #include "paintwell/gdiplus/cCachedBitmap.h"
 #include "paintwell/gdiplus/cFont.h"
-#include "paintwell/global/cGDIPlusGlobal.h"
 #include "paintwell/gdiplus/cGraphics.h"
 #include "paintwell/gdiplus/cImage.h"
 #include "paintwell/gdiplus/cPen.h"
 #include "paintwell/gdiplus/cRect.h"
 #include "paintwell/gdiplus/cStringFormat.h"
+#include "paintwell/global/cGDIPlusGlobal.h"
 
 #include "GuiApp.h"
 

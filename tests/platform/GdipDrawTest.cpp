@@ -20,28 +20,9 @@ using gdip::Status;
 using gfx::Handle;
 
 namespace {
-constexpr gdip::ARGB kBlack = 0xFF000000, kWhite = 0xFFFFFFFF, kRed = 0xFFFF0000;
-
-struct Canvas {
-    Handle image = 0, graphics = 0;
-    explicit Canvas(int w = 40, int h = 40, gdip::ARGB background = kWhite)
-    {
-        gdip::createBitmapFromScan0(w, h, 0, gdip::pf::k32bppARGB, {}, image);
-        gdip::getImageGraphicsContext(image, graphics);
-        gdip::graphicsClear(graphics, background);
-    }
-    ~Canvas()
-    {
-        gdip::deleteGraphics(graphics);
-        gdip::disposeImage(image);
-    }
-    gdip::ARGB pixel(int x, int y) const
-    {
-        gdip::ARGB c = 0;
-        EXPECT_EQ(gdip::bitmapGetPixel(image, x, y, c), Status::Ok);
-        return c;
-    }
-};
+constexpr gdip::ARGB kBlack = 0xFF000000, kRed = 0xFFFF0000;
+using gdiptest::Canvas;
+using gdiptest::kWhite;
 
 // A pen and a brush, freed with the scope.
 struct Tools {
