@@ -1,5 +1,7 @@
 #include "keelbase/core/Paths.h"
 
+#include "keelbase/core/ThreadState.h"
+
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -219,6 +221,30 @@ NewFileResult writeNewFile(const QString& localPath, const QByteArray& bytes)
     const int error = errno;
     ::unlink(temporary.constData());
     return error == EEXIST ? NewFileResult::Exists : NewFileResult::Failed;
+}
+
+namespace {
+// A folder only this user can enter: a real folder (no link), owned by the
+// user, with no rights for others. A missing one is made when asked.
+bool isPrivateFolder(const QString& path, bool make)
+{
+    const QByteArray local = QFile::encodeName(path);
+    if (make) ::mkdir(local.constData(), 0700);
+    struct stat info {};
+    if (::lstat(local.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) return false;
+    return (info.st_mode & 077) == 0 || ::chmod(local.constData(), 0700) == 0;
+}
+}  // namespace
+
+QString privateTempFolder()
+{
+    const QString mainPath = ThreadState::current().mainPath;
+    if (!mainPath.isEmpty()) {
+        const QString made = QDir(mainPath).filePath(QStringLiteral("Temporary"));
+        if (isPrivateFolder(made, false)) return made + u'/';
+    }
+    const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("pagewright-%1").arg(::getuid()));
+    return isPrivateFolder(own, true) ? own + u'/' : QString();
 }
 
 }  // namespace keelbase::paths

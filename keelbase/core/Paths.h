@@ -55,4 +55,10 @@ KEELBASE_API bool writeFileAtomically(const QString& localPath, const QByteArray
 enum class NewFileResult { Written, Exists, Failed };
 KEELBASE_API NewFileResult writeNewFile(const QString& localPath, const QByteArray& bytes);
 
+// A temporary folder only this user can enter, ending in "/": the core's
+// "Temporary" under the main path when that one is private, else the user's
+// own under the system's temporary folder, made with mode 0700. Empty when
+// neither is private.
+KEELBASE_API QString privateTempFolder();
+
 }  // namespace keelbase::paths

@@ -22,8 +22,9 @@ const pw::ClassRegistration registration{"Keelbase", "HTTPContentDetail",
 pw::Ref<QoStream> memoryStreamOf(const QByteArray& data)
 {
     auto stream = pw::makeRef<QoMemoryStream>();
-    stream->MarkOpen();
-    if (!data.isEmpty()) stream->WriteBlock(pw::Variant::fromBytes(data));
+    // Shares the bytes; the position ends after them, as after a write.
+    stream->InitFromBytes(data);
+    stream->LetPosition(int32_t(data.size()));
     return stream;
 }
 
@@ -192,24 +193,25 @@ QString HTTPContentDetail::MIMETypeOfPath(const QString& path)
     return mimeTypeOfExtension(path.mid(dot + 1));
 }
 
-bool HTTPContentDetail::fInitFromBinary(const QByteArray& bytes)
+bool HTTPContentDetail::fInitFromBinary(QByteArrayView bytes)
 {
     record_.IsBadOne = true;
     if (bytes.size() < 4) return false;
-    const qsizetype h = bytes.indexOf("\r\n\r\n");
+    const qsizetype h = bytes.indexOf(QByteArrayView("\r\n\r\n"));
     if (h == 0) return false;
-    QByteArray header, data;
+    QByteArrayView header, data;
     if (h > 0) {
-        header = bytes.left(h);
-        data = bytes.mid(h + 4);
+        header = bytes.first(h);
+        data = bytes.sliced(h + 4);
     } else if (bytes.endsWith("\r\n")) {
         // What an older writer leaves of a part with empty data.
-        header = bytes.left(bytes.size() - 2);
+        header = bytes.first(bytes.size() - 2);
     } else {
         return false;
     }
-    record_.Stream = memoryStreamOf(data);
-    if (ParseHeaders(header)) record_.IsBadOne = false;
+    // The one copy of the data a part makes.
+    record_.Stream = memoryStreamOf(data.toByteArray());
+    if (ParseHeaders(header.toByteArray())) record_.IsBadOne = false;
     return !record_.IsBadOne;
 }
 

@@ -62,8 +62,12 @@ public:
     void fInitFile(const QString& name, const QString& path);
     // One part as a body holds it, without the CR LF before the next
     // delimiter; true when good.
-    bool fInitFromBinary(const QByteArray& bytes);
-    bool fInitFromBinary(const pw::Variant& bytes) { return fInitFromBinary(pw::Variant(bytes).toBytes()); }
+    bool fInitFromBinary(QByteArrayView bytes);
+    bool fInitFromBinary(const QByteArray& bytes) { return fInitFromBinary(QByteArrayView(bytes)); }
+    bool fInitFromBinary(const pw::Variant& bytes)
+    {
+        return fInitFromBinary(QByteArrayView(pw::Variant(bytes).toBytes()));
+    }
     static QString MIMETypeOfPath(const QString& path);
     bool ParseHeaders(const QByteArray& headerBlock);
     // What Value may create from a property-bag image.

@@ -51,21 +51,21 @@ pw::Variant HTTPContentDetails::ToBinary(const pw::Variant& sContentBoundary)
     return pw::Variant::fromBytes(toBytes(idOr(sContentBoundary)));
 }
 
-bool HTTPContentDetails::fNextPart(const QByteArray& body, const QByteArray& delimiter, qsizetype start,
-                                   QByteArray& part, qsizetype& nextStart)
+bool HTTPContentDetails::fNextPart(QByteArrayView body, const QByteArray& delimiter, qsizetype start,
+                                   QByteArrayView& part, qsizetype& nextStart)
 {
     const qsizetype len = body.size();
     nextStart = len;
-    const qsizetype a = body.indexOf(delimiter + "\r\n", start);
+    const qsizetype a = body.indexOf(QByteArrayView(delimiter + "\r\n"), start);
     if (a < 0) return false;
     const qsizetype s = a + delimiter.size() + 2;
     if (s > len - 1) return false;
-    const qsizetype b = body.indexOf("\r\n" + delimiter, s + 1);
+    const qsizetype b = body.indexOf(QByteArrayView("\r\n" + delimiter), s + 1);
     if (b < 0) return false;
     nextStart = b;
     const qsizetype n = b - s;
     if (n == 1 || n == 4) return false;
-    part = body.mid(s, n);
+    part = body.sliced(s, n);
     return true;
 }
 
@@ -73,7 +73,7 @@ bool HTTPContentDetails::fParse(const QByteArray& body, const QString& boundaryI
 {
     const QByteArray delimiter = delimiterOf(boundaryId);
     qsizetype next = 0;
-    QByteArray bytes;
+    QByteArrayView bytes;
     while (next < body.size() - 1) {
         qsizetype after = next;
         if (fNextPart(body, delimiter, next, bytes, after)) {

@@ -40,7 +40,7 @@ public:
     // Cuts out the next part at or after start: true with the part's bytes,
     // false for none (or a part of 1 or 4 bytes, which is skipped); nextStart
     // always lies past start.
-    static bool fNextPart(const QByteArray& body, const QByteArray& delimiter, qsizetype start, QByteArray& part,
+    static bool fNextPart(QByteArrayView body, const QByteArray& delimiter, qsizetype start, QByteArrayView& part,
                           qsizetype& nextStart);
     // The id to write this body with: boundaryId unless some part's data
     // holds CR LF followed by its delimiter, and then a fresh random one

@@ -14,6 +14,7 @@
 #include "sheetcraft/model/WsObjects.h"
 #include "sheetcraft/model/modCreator.h"
 
+#include "keelbase/core/Paths.h"
 #include "keelbase/core/ThreadState.h"
 #include "keelbase/core/pLibs.h"
 #include "keelbase/serial/SerialAllowList.h"
@@ -21,12 +22,7 @@
 #include "platform/ClassRegistry.h"
 #include "platform/Error.h"
 
-#include <QDir>
-#include <QFile>
 #include <QHash>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <typeindex>
 
@@ -107,17 +103,6 @@ const Cast kCasts[] = {
     {"WsObjects", asObject<&Global::CWsObjects>},     {"Url", asObject<&Global::CUrl>},
     {"SuperLink", asObject<&Global::CSuperLink>},     {"IWSObject", asObject<&Global::CIWSObject>},
 };
-
-// A folder only this user can enter: a real folder (no link), owned by the
-// user, with no rights for others. A missing one is made when asked.
-bool isPrivateFolder(const QString& path, bool make)
-{
-    const QByteArray local = QFile::encodeName(path);
-    if (make) ::mkdir(local.constData(), 0700);
-    struct stat info {};
-    if (::lstat(local.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) return false;
-    return (info.st_mode & 077) == 0 || ::chmod(local.constData(), 0700) == 0;
-}
 
 }  // namespace
 
@@ -219,18 +204,7 @@ void RegisterLibrary()
     keelbase::threadLibs()->Add(descriptor);
 }
 
-QString GetTempFolder()
-{
-    // The core library's own folder when its set-up made one only this user
-    // enters; else one of the user's own under the system's temporary folder.
-    const QString mainPath = keelbase::ThreadState::current().mainPath;
-    if (!mainPath.isEmpty()) {
-        const QString made = QDir(mainPath).filePath(QStringLiteral("Temporary"));
-        if (isPrivateFolder(made, false)) return made + u'/';
-    }
-    const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("pagewright-%1").arg(::getuid()));
-    return isPrivateFolder(own, true) ? own + u'/' : QString();
-}
+QString GetTempFolder() { return keelbase::paths::privateTempFolder(); }
 
 }  // namespace modMain
 

@@ -1,0 +1,27 @@
+#pragma once
+// Every cap and time-out that guards a connection against its peer. Each
+// server holds one record; connections without a server use their thread's
+// default record. Tests set small values.
+
+#include <cstdint>
+
+namespace keelbase {
+
+struct ServerLimits {
+    // A header block that grows past this without its blank line: 400 and close.
+    int64_t maxHeaderBytes = 64 * 1024;
+    // A message body, before and after inflation.
+    int64_t maxBodyBytes = 16 * 1024 * 1024;
+    // The total size of one upload.
+    int64_t maxUploadBytes = int64_t(1) << 30;
+    // From a message's first byte until its header is complete.
+    int32_t headerTimeoutMs = 15000;
+    // Between two arrivals of a body.
+    int32_t bodyTimeoutMs = 30000;
+    // A kept-alive connection waiting for its next message.
+    int32_t keepAliveTimeoutMs = 60000;
+    // A request that no handler or servlet has ended.
+    int32_t replyTimeoutMs = 60000;
+};
+
+}  // namespace keelbase

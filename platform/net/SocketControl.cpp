@@ -1,0 +1,401 @@
+#include "platform/net/SocketControl.h"
+
+#include "platform/Binding.h"
+#include "platform/Error.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <unistd.h>
+
+#include <unordered_set>
+
+namespace pw::net {
+
+namespace {
+
+// The descriptors that ConnectionRequest offers on this thread while it is raised.
+thread_local std::unordered_set<qintptr> offered;
+
+// The socket error numbers a caller may know from other socket layers.
+int32_t errorNumberOf(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+        case QAbstractSocket::ConnectionRefusedError: return 10061;
+        case QAbstractSocket::HostNotFoundError: return 11001;
+        case QAbstractSocket::SocketTimeoutError: return 10060;
+        case QAbstractSocket::AddressInUseError: return 10048;
+        case QAbstractSocket::SocketAddressNotAvailableError: return 10049;
+        case QAbstractSocket::SocketAccessError: return 10013;
+        case QAbstractSocket::SocketResourceError: return 10055;
+        case QAbstractSocket::NetworkError: return 10050;
+        default: return SocketControl::kInvalidOperation;
+    }
+}
+
+// Inside a handler of a control's own signals (on this thread): a socket or
+// listener let go of there is deleted later, since Qt still uses it after
+// the signal.
+thread_local int handlerDepth = 0;
+
+void retire(QObject* o)
+{
+    if (!o) return;
+    o->disconnect();
+    if (handlerDepth > 0) {
+        o->setParent(nullptr);
+        o->deleteLater();
+    } else {
+        delete o;
+    }
+}
+
+}  // namespace
+
+class SocketControlPrivate;
+
+// Offers each incoming connection to its control, or closes it once the
+// control has let go.
+class Listener : public QTcpServer {
+public:
+    explicit Listener(SocketControlPrivate* owner) : owner_(owner) {}
+    SocketControlPrivate* owner_;
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+};
+
+class SocketControlPrivate : public QObject {
+public:
+    explicit SocketControlPrivate(SocketControl& owner) : owner_(owner) {}
+
+    // Held by every handler of a signal: the control lives until it returns.
+    struct Busy {
+        explicit Busy(SocketControl& control) : hold(&control) { ++handlerDepth; }
+        ~Busy()
+        {
+            hold = nullptr;
+            --handlerDepth;
+        }
+        Ref<SocketControl> hold;
+    };
+
+    SocketControl& owner_;
+    QPointer<QTcpSocket> socket;
+    Listener* listener = nullptr;
+    QString localAddress = QStringLiteral("127.0.0.1");
+    int32_t localPort = 0;
+    QString remoteHost;
+    int32_t remotePort = 0;
+    bool closingOurselves = false;
+    bool closeRaised = false;
+    bool draining = false;  // bytes queued since the last SendComplete
+    int64_t sentTotal = 0;
+    // The rest of a file range being sent.
+    std::unique_ptr<QFile> file;
+    int64_t fileLeft = 0;
+    QByteArray afterFile;  // sent when the file range ends
+
+    // Raises an event; its caller holds the control (Busy).
+    void raise(const char* event, Args args = {})
+    {
+        try {
+            owner_.events_.raise(QString::fromLatin1(event), args);
+        } catch (const pw::Error& e) {
+            qWarning("SocketControl %s: %s", event, qPrintable(e.description()));
+        } catch (const std::exception& e) {
+            qWarning("SocketControl %s: %s", event, e.what());
+        }
+    }
+
+    void raiseError(int32_t number, const QString& description)
+    {
+        raise("Error", {Variant(int16_t(number > 32767 ? 32767 : number)), Variant(description), Variant(number),
+                        Variant(QStringLiteral("Winsock")), Variant(QString()), Variant(int32_t(0)), Variant(false)});
+    }
+
+    // Lets go of the socket; graceful lets queued bytes go out first.
+    void dropSocket(bool graceful = false)
+    {
+        file.reset();
+        fileLeft = 0;
+        afterFile.clear();
+        draining = false;
+        QTcpSocket* old = socket;
+        socket.clear();
+        if (!old) return;
+        if (graceful && old->state() == QAbstractSocket::ConnectedState && old->bytesToWrite() > 0) {
+            old->disconnect(this);
+            old->setParent(nullptr);
+            QObject::connect(old, &QTcpSocket::disconnected, old, &QObject::deleteLater);
+            old->disconnectFromHost();
+            return;
+        }
+        old->disconnect(this);
+        old->abort();
+        retire(old);
+    }
+
+    void dropListener()
+    {
+        if (!listener) return;
+        listener->owner_ = nullptr;
+        listener->close();
+        retire(std::exchange(listener, nullptr));
+    }
+
+    // A fresh socket with this control's event wiring.
+    QTcpSocket* attach(QTcpSocket* s)
+    {
+        dropSocket();
+        socket = s;
+        closingOurselves = false;
+        closeRaised = false;
+        sentTotal = 0;
+        connect(s, &QTcpSocket::connected, this, [this] {
+            Busy busy(owner_);
+            raise("Connect");
+        });
+        connect(s, &QTcpSocket::readyRead, this, [this] {
+            Busy busy(owner_);
+            if (socket && socket->bytesAvailable() > 0)
+                raise("DataArrival", {Variant(int32_t(socket->bytesAvailable()))});
+        });
+        connect(s, &QTcpSocket::bytesWritten, this, [this](qint64 n) {
+            Busy busy(owner_);
+            onBytesWritten(n);
+        });
+        connect(s, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+            Busy busy(owner_);
+            if (error == QAbstractSocket::RemoteHostClosedError)
+                peerClosed();
+            else if (!closingOurselves && socket)
+                raiseError(errorNumberOf(error), socket->errorString());
+        });
+        connect(s, &QTcpSocket::disconnected, this, [this] {
+            Busy busy(owner_);
+            peerClosed();
+        });
+        return s;
+    }
+
+    void peerClosed()
+    {
+        if (closingOurselves || closeRaised) return;
+        closeRaised = true;
+        raise("Close");
+    }
+
+    // Keeps at most one block of a file range queued beyond what is in flight.
+    void feedFile()
+    {
+        while (file && socket && fileLeft > 0 && socket->bytesToWrite() < SocketControl::kFileBlock) {
+            const QByteArray block = file->read(std::min<int64_t>(fileLeft, SocketControl::kFileBlock));
+            if (block.isEmpty()) {
+                // The file shrank under us: end the range here.
+                fileLeft = 0;
+                break;
+            }
+            fileLeft -= block.size();
+            socket->write(block);
+        }
+        if (file && fileLeft <= 0) {
+            file.reset();
+            if (socket && !afterFile.isEmpty()) socket->write(std::exchange(afterFile, {}));
+        }
+    }
+
+    void onBytesWritten(qint64 n)
+    {
+        if (!socket) return;
+        sentTotal += n;
+        feedFile();
+        const int64_t queued = socket ? socket->bytesToWrite() + fileLeft : 0;
+        raise("SendProgress", {Variant(int32_t(std::min<int64_t>(sentTotal, INT32_MAX))),
+                               Variant(int32_t(std::min<int64_t>(queued, INT32_MAX)))});
+        if (draining && queued == 0 && !file) {
+            draining = false;
+            raise("SendComplete");
+        }
+    }
+
+    void onConnectionRequest(qintptr descriptor)
+    {
+        Busy busy(owner_);
+        offered.insert(descriptor);
+        raise("ConnectionRequest", {Variant(int32_t(descriptor))});
+        // Nobody took it: close it rather than leave the peer pending.
+        if (offered.erase(descriptor) > 0) ::close(int(descriptor));
+    }
+};
+
+void Listener::incomingConnection(qintptr descriptor)
+{
+    if (owner_)
+        owner_->onConnectionRequest(descriptor);
+    else
+        ::close(int(descriptor));
+}
+
+SocketControl::SocketControl() : d_(std::make_unique<SocketControlPrivate>(*this)) {}
+
+SocketControl::~SocketControl()
+{
+    d_->dropSocket();
+    d_->dropListener();
+}
+
+int32_t SocketControl::LocalPort() const
+{
+    if (d_->listener && d_->listener->isListening()) return d_->listener->serverPort();
+    if (d_->socket && d_->socket->state() != QAbstractSocket::UnconnectedState) return d_->socket->localPort();
+    return d_->localPort;
+}
+
+void SocketControl::LetLocalPort(int32_t port) { d_->localPort = port; }
+
+QString SocketControl::LocalAddress() const { return d_->localAddress; }
+
+void SocketControl::LetLocalAddress(const QString& address) { d_->localAddress = address; }
+
+void SocketControl::Listen()
+{
+    if (State() != sckClosed)
+        raise(kInvalidOperation, QStringLiteral("Winsock.Listen"), u"Invalid operation at current state"_qs);
+    if (d_->localPort < 0 || d_->localPort > 65535)
+        raise(10049, QStringLiteral("Winsock.Listen"), u"The port is out of range"_qs);
+    QHostAddress address;
+    if (!address.setAddress(d_->localAddress))
+        raise(10049, QStringLiteral("Winsock.Listen"), u"The address is not valid: "_qs + d_->localAddress);
+    auto listener = std::make_unique<Listener>(d_.get());
+    if (!listener->listen(address, quint16(d_->localPort)))
+        raise(errorNumberOf(listener->serverError()), QStringLiteral("Winsock.Listen"), listener->errorString());
+    // The pending-connection queue stays empty: incomingConnection takes each one.
+    d_->listener = listener.release();
+    d_->listener->setParent(d_.get());
+}
+
+void SocketControl::Accept(int32_t requestID)
+{
+    if (offered.erase(qintptr(requestID)) == 0)
+        raise(kInvalidOperation, QStringLiteral("Winsock.Accept"), u"No connection request with this identifier"_qs);
+    d_->dropListener();
+    QTcpSocket* s = d_->attach(new QTcpSocket(d_.get()));
+    if (!s->setSocketDescriptor(qintptr(requestID))) {
+        ::close(requestID);
+        d_->dropSocket();
+        raise(kInvalidOperation, QStringLiteral("Winsock.Accept"), u"The connection could not be taken over"_qs);
+    }
+    d_->remoteHost = s->peerAddress().toString();
+    d_->remotePort = s->peerPort();
+}
+
+QString SocketControl::RemoteHost() const { return d_->remoteHost; }
+
+void SocketControl::LetRemoteHost(const QString& host) { d_->remoteHost = host; }
+
+int32_t SocketControl::RemotePort() const { return d_->remotePort; }
+
+void SocketControl::LetRemotePort(int32_t port) { d_->remotePort = port; }
+
+QString SocketControl::RemoteHostIP() const { return d_->socket ? d_->socket->peerAddress().toString() : QString(); }
+
+void SocketControl::Connect()
+{
+    if (State() != sckClosed)
+        raise(kInvalidOperation, QStringLiteral("Winsock.Connect"), u"Invalid operation at current state"_qs);
+    if (d_->remotePort <= 0 || d_->remotePort > 65535)
+        raise(10049, QStringLiteral("Winsock.Connect"), u"The port is out of range"_qs);
+    QTcpSocket* s = d_->attach(new QTcpSocket(d_.get()));
+    s->connectToHost(d_->remoteHost, quint16(d_->remotePort));
+}
+
+int16_t SocketControl::State() const
+{
+    if (d_->listener && d_->listener->isListening()) return sckListening;
+    if (!d_->socket) return sckClosed;
+    switch (d_->socket->state()) {
+        case QAbstractSocket::HostLookupState: return sckResolvingHost;
+        case QAbstractSocket::ConnectingState: return sckConnecting;
+        case QAbstractSocket::ConnectedState: return sckConnected;
+        case QAbstractSocket::ClosingState: return sckClosing;
+        default: return sckClosed;
+    }
+}
+
+void SocketControl::SendData(const Variant& data)
+{
+    if (State() != sckConnected)
+        raise(kInvalidOperation, QStringLiteral("Winsock.SendData"), u"Invalid operation at current state"_qs);
+    const QByteArray bytes = data.isByteArray() ? data.toBytes() : data.toString().toUtf8();
+    if (bytes.isEmpty()) return;
+    d_->draining = true;
+    // Behind a file range still being sent, the bytes wait for its end.
+    if (d_->file)
+        d_->afterFile += bytes;
+    else
+        d_->socket->write(bytes);
+}
+
+bool SocketControl::SendFileRange(const QString& path, int32_t offset, int32_t length)
+{
+    if (State() != sckConnected || d_->file) return false;
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly)) return false;
+    const int64_t size = file->size();
+    if (size == 0) return true;
+    int64_t from = 0, count = size;
+    if (offset >= 0 && length > 0) {
+        from = offset;
+        count = length;
+        if (from >= size || from + count > size) return false;
+    }
+    if (!file->seek(from)) return false;
+    d_->file = std::move(file);
+    d_->fileLeft = count;
+    d_->draining = true;
+    d_->feedFile();
+    return true;
+}
+
+QByteArray SocketControl::read(qsizetype maxLength)
+{
+    if (!d_->socket) return {};
+    return maxLength < 0 ? d_->socket->readAll() : d_->socket->read(maxLength);
+}
+
+void SocketControl::Close()
+{
+    d_->dropListener();
+    if (!d_->socket) return;
+    d_->closingOurselves = true;
+    d_->dropSocket(true);
+}
+
+const MemberTable* SocketControl::memberTable() const
+{
+    using bind::member;
+    using S = SocketControl;
+    static const MemberTable& table = permanentTable(MemberTable()
+                                                         .get("Name", member(&S::Name))
+                                                         .get("LocalPort", member(&S::LocalPort))
+                                                         .let("LocalPort", member(&S::LetLocalPort))
+                                                         .method("Listen", member(&S::Listen))
+                                                         .method("Accept", member(&S::Accept))
+                                                         .get("RemoteHost", member(&S::RemoteHost))
+                                                         .let("RemoteHost", member(&S::LetRemoteHost))
+                                                         .get("RemotePort", member(&S::RemotePort))
+                                                         .let("RemotePort", member(&S::LetRemotePort))
+                                                         .get("RemoteHostIP", member(&S::RemoteHostIP))
+                                                         .method("Connect", member(&S::Connect))
+                                                         .get("State", member(&S::State))
+                                                         .method("SendData", member(&S::SendData))
+                                                         .method("GetData", member(&S::GetData))
+                                                         .method("Close", member(&S::Close)));
+    return &table;
+}
+
+}  // namespace pw::net

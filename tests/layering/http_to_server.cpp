@@ -1,0 +1,1 @@
+#include "keelbase/server/NetHost.h"

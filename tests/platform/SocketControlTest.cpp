@@ -1,0 +1,221 @@
+// The socket control on loopback: its events, states and sends.
+
+#include "platform/net/SocketControl.h"
+
+#include "../support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using pw::Ref;
+using pw::net::SocketControl;
+
+// Runs the event loop until done() holds; false when it never does within
+// a bound far above any normal run.
+bool waitFor(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(30000);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// One control and what it raised.
+struct Probe {
+    Ref<SocketControl> control = pw::makeRef<SocketControl>();
+    QStringList events;
+    QByteArray received;
+    std::vector<pw::Args> arguments;
+    std::function<void(const QString&, pw::Args&)> also;
+
+    Probe()
+    {
+        control->eventSource().connect([this](const QString& event, pw::Args& args) {
+            events << event;
+            arguments.push_back(args);
+            if (event == u"DataArrival") received += control->read();
+            if (also) also(event, args);
+        });
+    }
+    int count(const QString& event) const { return int(events.count(event)); }
+};
+
+// A listener on a free loopback port whose requests the server probe accepts.
+struct Pair {
+    Probe listener, server, client;
+
+    Pair()
+    {
+        listener.also = [this](const QString& event, pw::Args& args) {
+            if (event == u"ConnectionRequest") server.control->Accept(args[0].toLong());
+        };
+        listener.control->LetLocalPort(0);
+        listener.control->Listen();
+        client.control->LetRemoteHost(QStringLiteral("127.0.0.1"));
+        client.control->LetRemotePort(listener.control->LocalPort());
+        client.control->Connect();
+    }
+    bool connected()
+    {
+        return waitFor(
+            [&] { return client.count(u"Connect"_qs) == 1 && server.control->State() == SocketControl::sckConnected; });
+    }
+};
+
+class SocketControlTest : public ::testing::Test {
+protected:
+    testsupport::ScopedCoreApp app;
+};
+
+TEST_F(SocketControlTest, ListensAcceptsAndReportsThePeer)
+{
+    Pair pair;
+    EXPECT_EQ(pair.listener.control->State(), SocketControl::sckListening);
+    EXPECT_GT(pair.listener.control->LocalPort(), 0);
+    ASSERT_TRUE(pair.connected());
+    EXPECT_EQ(pair.client.control->State(), SocketControl::sckConnected);
+    EXPECT_EQ(pair.server.control->RemoteHost(), u"127.0.0.1"_qs);
+    EXPECT_EQ(pair.server.control->RemoteHostIP(), u"127.0.0.1"_qs);
+    EXPECT_EQ(pair.listener.count(u"ConnectionRequest"_qs), 1);
+}
+
+TEST_F(SocketControlTest, DataArrivesInPiecesAndInOrder)
+{
+    Pair pair;
+    ASSERT_TRUE(pair.connected());
+    pair.client.control->SendData(pw::Variant::fromBytes("GET / HTTP/1.0\r\n"));
+    ASSERT_TRUE(waitFor([&] { return pair.server.received.size() == 16; }));
+    pair.client.control->SendData(pw::Variant::fromBytes("\r\n"));
+    ASSERT_TRUE(waitFor([&] { return pair.server.received.size() == 18; }));
+    EXPECT_EQ(pair.server.received, QByteArray("GET / HTTP/1.0\r\n\r\n"));
+    EXPECT_GE(pair.server.count(u"DataArrival"_qs), 2);
+    for (qsizetype i = 0; i < pair.server.events.size(); ++i) {
+        if (pair.server.events[i] == u"DataArrival") {
+            EXPECT_GT(pair.server.arguments[size_t(i)][0].toLong(), 0);
+        }
+    }
+}
+
+TEST_F(SocketControlTest, ProgressThenOneSendCompletePerDrain)
+{
+    Pair pair;
+    ASSERT_TRUE(pair.connected());
+    const QByteArray big(4 << 20, 'x');
+    for (int drain = 1; drain <= 2; ++drain) {
+        pair.server.control->SendData(pw::Variant::fromBytes(big));
+        ASSERT_TRUE(waitFor([&] { return pair.client.received.size() == drain * big.size(); }));
+        ASSERT_TRUE(waitFor([&] { return pair.server.count(u"SendComplete"_qs) == drain; }));
+        // Nothing more to come for this drain.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pair.server.count(u"SendComplete"_qs), drain);
+    }
+    const qsizetype firstProgress = pair.server.events.indexOf(u"SendProgress"_qs);
+    ASSERT_GE(firstProgress, 0);
+    EXPECT_LT(firstProgress, pair.server.events.indexOf(u"SendComplete"_qs));
+    // The last progress before each SendComplete has nothing left queued.
+    const qsizetype lastComplete = pair.server.events.lastIndexOf(u"SendComplete"_qs);
+    const pw::Args& last = pair.server.arguments[size_t(lastComplete - 1)];
+    EXPECT_EQ(pair.server.events[lastComplete - 1], u"SendProgress"_qs);
+    EXPECT_EQ(last[0].toLong(), 2 * big.size());
+    EXPECT_EQ(last[1].toLong(), 0);
+}
+
+TEST_F(SocketControlTest, CloseComesFromThePeerOnly)
+{
+    Pair pair;
+    ASSERT_TRUE(pair.connected());
+    pair.server.control->Close();
+    EXPECT_EQ(pair.server.control->State(), SocketControl::sckClosed);
+    ASSERT_TRUE(waitFor([&] { return pair.client.count(u"Close"_qs) == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pair.server.count(u"Close"_qs), 0);
+    EXPECT_EQ(pair.client.count(u"Error"_qs), 0);
+    pair.server.control->Close();  // harmless when closed
+    pair.client.control->Close();
+    EXPECT_EQ(pair.client.control->State(), SocketControl::sckClosed);
+    EXPECT_EQ(pair.client.count(u"Close"_qs), 1);
+}
+
+TEST_F(SocketControlTest, RefusedConnectionRaisesError)
+{
+    Probe closed;
+    closed.control->LetLocalPort(0);
+    closed.control->Listen();
+    const int32_t port = closed.control->LocalPort();
+    closed.control->Close();
+    EXPECT_EQ(closed.control->State(), SocketControl::sckClosed);
+
+    Probe client;
+    client.control->LetRemoteHost(QStringLiteral("127.0.0.1"));
+    client.control->LetRemotePort(port);
+    client.control->Connect();
+    ASSERT_TRUE(waitFor([&] { return client.count(u"Error"_qs) == 1; }));
+    const pw::Args& error = client.arguments[size_t(client.events.indexOf(u"Error"_qs))];
+    EXPECT_EQ(error[0].toLong(), 10061);
+    EXPECT_FALSE(error[1].toString().isEmpty());
+    EXPECT_EQ(client.count(u"Connect"_qs), 0);
+    EXPECT_EQ(client.count(u"Close"_qs), 0);
+}
+
+TEST_F(SocketControlTest, RequestThatNobodyAcceptsIsClosedAtOnce)
+{
+    Probe listener, client;
+    listener.control->LetLocalPort(0);
+    listener.control->Listen();
+    client.control->LetRemoteHost(QStringLiteral("127.0.0.1"));
+    client.control->LetRemotePort(listener.control->LocalPort());
+    client.control->Connect();
+    ASSERT_TRUE(waitFor([&] { return client.count(u"Close"_qs) == 1; }));
+    EXPECT_EQ(listener.count(u"ConnectionRequest"_qs), 1);
+    EXPECT_EQ(listener.control->State(), SocketControl::sckListening);
+    // An identifier that no request offers now is refused.
+    Probe other;
+    EXPECT_EQ(testsupport::errorOf([&] { other.control->Accept(listener.arguments[0][0].toLong()); }),
+              SocketControl::kInvalidOperation);
+}
+
+TEST_F(SocketControlTest, BusyPortRaises)
+{
+    Probe first, second;
+    first.control->LetLocalPort(0);
+    first.control->Listen();
+    second.control->LetLocalPort(first.control->LocalPort());
+    EXPECT_EQ(testsupport::errorOf([&] { second.control->Listen(); }), 10048);
+    EXPECT_EQ(second.control->State(), SocketControl::sckClosed);
+}
+
+TEST_F(SocketControlTest, FileRangeIsStreamedThenWhatWasQueuedBehindIt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"f.bin"_qs);
+    QByteArray content(300000, Qt::Uninitialized);
+    for (qsizetype i = 0; i < content.size(); ++i) content[i] = char(i * 7 + i / 251);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    QFile empty(dir.filePath(u"empty"_qs));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+
+    Pair pair;
+    ASSERT_TRUE(pair.connected());
+    SocketControl& server = *pair.server.control;
+    EXPECT_FALSE(server.SendFileRange(dir.filePath(u"missing"_qs), 0, 10));
+    EXPECT_FALSE(server.SendFileRange(path, 299990, 11));
+    EXPECT_TRUE(server.SendFileRange(empty.fileName(), -1, 0));
+    ASSERT_TRUE(server.SendFileRange(path, 1000, 200000));
+    server.SendData(pw::Variant::fromBytes("tail"));
+    ASSERT_TRUE(waitFor([&] { return pair.client.received.size() == 200004; }));
+    EXPECT_EQ(pair.client.received, content.mid(1000, 200000) + "tail");
+    ASSERT_TRUE(waitFor([&] { return pair.server.count(u"SendComplete"_qs) == 1; }));
+}
+
+}  // namespace
