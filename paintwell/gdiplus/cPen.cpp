@@ -45,16 +45,17 @@ void cPen::LetWidth(float value) { keep(gdip::setPenWidth(handle(), value)); }
 const pw::MemberTable* cPen::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("Clone", member(&cPen::Clone))
-                                             .method("CreateFromColor", member(&cPen::CreateFromColor))
-                                             .method("CreateFromColorN", member(&cPen::CreateFromColorN))
-                                             .method("Dispose", member<cPen>(&NativeWrapper::Dispose))
-                                             .method("GetLastStatus", member<cPen>(&NativeWrapper::GetLastStatus))
-                                             .get("Width", member(&cPen::Width))
-                                             .let("Width", member(&cPen::LetWidth))
-                                             .get("Native", member<cPen>(&NativeWrapper::Native))
-                                             .method("IsAvailable", member<cPen>(&NativeWrapper::IsAvailable));
+    static const pw::MemberTable& table =
+        pw::permanentTable(pw::MemberTable()
+                               .method("Clone", member(&cPen::Clone))
+                               .method("CreateFromColor", member(&cPen::CreateFromColor))
+                               .method("CreateFromColorN", member(&cPen::CreateFromColorN))
+                               .method("Dispose", member<cPen>(&NativeWrapper::Dispose))
+                               .method("GetLastStatus", member<cPen>(&NativeWrapper::GetLastStatus))
+                               .get("Width", member(&cPen::Width))
+                               .let("Width", member(&cPen::LetWidth))
+                               .get("Native", member<cPen>(&NativeWrapper::Native))
+                               .method("IsAvailable", member<cPen>(&NativeWrapper::IsAvailable)));
     return &table;
 }
 
