@@ -347,7 +347,8 @@ QString formatDouble(double value, int significantDigits)
 
 namespace detail {
 // A variant's array, shared by copies until one of them changes it. While
-// an edit runs (editing > 0) the store is not shared: copies copy it.
+// an edit runs (editing > 0) the store is not shared: copies copy it, and
+// the edit deletes it if its last variant let go of it meanwhile.
 struct ArrayStore {
     explicit ArrayStore(Array a) : array(std::move(a)) {}
     std::atomic<int> refs{1};
@@ -376,9 +377,10 @@ detail::ArrayStore* shareOrCopy(detail::ArrayStore* store)
     return store;
 }
 
+// A store let go of while an edit runs on it is left to that edit to delete.
 void release(detail::ArrayStore* store) noexcept
 {
-    if (store && store->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete store;
+    if (store && store->refs.fetch_sub(1, std::memory_order_acq_rel) == 1 && store->editing == 0) delete store;
 }
 
 // An object converts through its default member, which may answer an object
@@ -437,13 +439,13 @@ void Variant::destroy() noexcept
     }
 }
 
-Variant& Variant::operator=(const Variant& other)
+Variant& Variant::copyAssign(const Variant& other)
 {
     if (this != &other) *this = Variant(other);
     return *this;
 }
 
-Variant& Variant::operator=(Variant&& other) noexcept
+Variant& Variant::moveAssign(Variant& other) noexcept
 {
     if (this == &other) return *this;
     // other may live inside what this variant lets go of (an element of its array)
@@ -491,16 +493,15 @@ Variant::ArrayEdit::ArrayEdit(Variant& owner)
         auto* own = new detail::ArrayStore(held->array);
         release(std::exchange(held, own));
     }
+    // While editing is above zero the store is this thread's alone and
+    // outlives its owner, should the owner be assigned meanwhile (release).
     store_ = held;
-    // Our own hold keeps the array alive should the owner be assigned meanwhile.
-    store_->refs.fetch_add(1, std::memory_order_relaxed);
     ++store_->editing;
 }
 
 Variant::ArrayEdit::~ArrayEdit()
 {
-    --store_->editing;
-    release(store_);
+    if (--store_->editing == 0 && store_->refs.load(std::memory_order_acquire) == 0) delete store_;
 }
 
 Array& Variant::ArrayEdit::array() const { return store_->array; }
@@ -670,6 +671,11 @@ bool Variant::toBool() const
 {
     switch (type_) {
         case vt::Empty: return false;
+        case vt::Boolean:
+        case vt::Byte:
+        case vt::Integer:
+        case vt::Long:
+        case vt::Currency: return intValue() != 0;
         case vt::Null: raise(err::kInvalidUseOfNull);
         case vt::String: {
             QString s = stringValue().trimmed();
@@ -923,9 +929,15 @@ Variant Array::at(int64_t position) const
 
 void Array::setAt(int64_t position, const Variant& value)
 {
-    if (position < 0 || position >= size()) raise(err::kSubscriptOutOfRange);
-    if (elementType_ == vt::Byte)
+    if (elementType_ == vt::Byte) {
+        if (position < 0 || position >= bytes_.size()) raise(err::kSubscriptOutOfRange);
         bytes_[qsizetype(position)] = static_cast<char>(value.toByte());
+        return;
+    }
+    // Every other kind keeps one item per element.
+    if (position < 0 || size_t(position) >= items_.size()) raise(err::kSubscriptOutOfRange);
+    if (elementType_ == vt::Variant)
+        items_[size_t(position)] = value;
     else
         items_[size_t(position)] = coerce(value);
 }

@@ -149,8 +149,21 @@ public:
         else
             moveFrom(other);
     }
-    Variant& operator=(const Variant& other);
-    Variant& operator=(Variant&& other) noexcept;
+    // Inline for plain values, which most call arguments are.
+    Variant& operator=(const Variant& other)
+    {
+        if (!isPlain() || !other.isPlain()) return copyAssign(other);
+        type_ = other.type_;
+        copyTrivial(other);
+        return *this;
+    }
+    Variant& operator=(Variant&& other) noexcept
+    {
+        if (!isPlain() || !other.isPlain()) return moveAssign(other);
+        type_ = other.type_;
+        copyTrivial(other);
+        return *this;
+    }
     ~Variant()
     {
         if (!isTrivial(storageOf(type_))) destroy();
@@ -179,6 +192,8 @@ public:
     bool isNothing() const { return isObject() && !object_; }
     bool isString() const { return type_ == vt::String; }
     bool isByteArray() const { return type_ == (vt::Array | vt::Byte); }
+    // A value that refers to nothing: a copy shares nothing, its end frees nothing.
+    bool isPlain() const { return isTrivial(storageOf(type_)); }
     // Kinds 2..6, 14, 17 and Boolean: values that take part in arithmetic.
     bool isNumber() const;
 
@@ -256,6 +271,8 @@ private:
     }
     void copyFrom(const Variant& other);
     void moveFrom(Variant& other) noexcept;
+    Variant& copyAssign(const Variant& other);
+    Variant& moveAssign(Variant& other) noexcept;
     void destroy() noexcept;
 
     // Each storage's accessor; asking one for another kind's storage is a
@@ -339,6 +356,8 @@ public:
     // Element access by 0-based position in storage order.
     Variant at(int64_t position) const;
     void setAt(int64_t position, const Variant& value);
+    // The elements in storage order, for every kind but bytes (none there).
+    std::span<const Variant> items() const { return items_; }
 
     // Byte arrays only. setBytes makes the array 1-D, keeping its lower bound.
     const QByteArray& bytes() const;

@@ -108,8 +108,9 @@ namespace {
 // A one-dimensional list of Variants indexed from 0, n elements long.
 bool isList(const pw::Variant& list, int32_t n)
 {
-    return list.isArray() && list.array().elementType() == pw::vt::Variant && list.array().dims() == 1 &&
-           list.array().bounds().front() == pw::ArrayBound{0, n};
+    if (!list.isArray()) return false;
+    const pw::Array& a = list.array();
+    return a.elementType() == pw::vt::Variant && a.dims() == 1 && a.bounds().front() == pw::ArrayBound{0, n};
 }
 
 // list becomes the arguments, last first, or first first when reversed. Its
@@ -136,27 +137,34 @@ QString eventName(int event)
 }  // namespace
 
 // The argument list of one call, in storage the wrapper keeps between calls
-// with its elements emptied, so that it keeps nothing alive. A nested call
-// makes its own.
+// (a nested call makes its own). After the call it keeps nothing alive: its
+// elements are emptied if one of them refers to something.
 class HookedObject::ListScope {
 public:
-    explicit ListScope(HookedObject& w) : w_(w), list(std::move(w.spareList_)) {}
+    explicit ListScope(HookedObject& w) : w_(w), spare_(!std::exchange(w.listInUse_, true)) {}
     ~ListScope()
     {
-        if (!list.isArray() || list.array().elementType() != pw::vt::Variant || list.array().dims() != 1) return;
-        list.editArray([](pw::Array& a) {
+        pw::Variant& l = list();
+        if (spare_) w_.listInUse_ = false;
+        if (!l.isArray() || l.array().elementType() != pw::vt::Variant || l.array().dims() != 1) {
+            l = pw::Variant();
+            return;
+        }
+        const auto items = l.array().items();
+        if (std::all_of(items.begin(), items.end(), [](const pw::Variant& v) { return v.isPlain(); })) return;
+        l.editArray([](pw::Array& a) {
             for (int64_t i = 0; i < a.size(); ++i) a.setAt(i, pw::Variant());
         });
-        w_.spareList_ = std::move(list);
     }
     ListScope(const ListScope&) = delete;
     ListScope& operator=(const ListScope&) = delete;
 
+    pw::Variant& list() { return spare_ ? w_.spareList_ : own_; }
+
 private:
     HookedObject& w_;
-
-public:
-    pw::Variant list;
+    const bool spare_;
+    pw::Variant own_;
 };
 
 // While announcements run, a replaced listener list waits in retired_.
@@ -366,9 +374,9 @@ int32_t HookedObject::call(const pw::Ref<HookedObject>& self, pw::Object& target
     const auto count = static_cast<int32_t>(args.size());
     ListScope list(*this);
     pw::Variant none;  // BeforeInvoke's params when there are no arguments
-    Announcement a{Event::BeforeInvoke,    kind, name, count, count ? &list.list : &none, pw::Variant(false),
+    Announcement a{Event::BeforeInvoke,    kind, name, count, count ? &list.list() : &none, pw::Variant(false),
                    pw::Variant(int32_t(0))};
-    if (count) fillList(list.list, args, needReverse_);
+    if (count) fillList(list.list(), args, needReverse_);
     announce(self, a);
     if (const int32_t cancelled = a.y.toLong()) return cancelled;
     if (result && a.x.toBool() && count > 0)
@@ -378,8 +386,8 @@ int32_t HookedObject::call(const pw::Ref<HookedObject>& self, pw::Object& target
 
     // AfterInvoke's list stands in the caller's order, in BeforeInvoke's storage where it fits.
     a.event = Event::AfterInvoke;
-    a.params = &list.list;
-    fillList(list.list, args, false);
+    a.params = &list.list();
+    fillList(list.list(), args, false);
     a.x = result ? *result : pw::Variant();
     a.y = pw::Variant(false);
     announce(self, a);
@@ -393,11 +401,11 @@ int32_t HookedObject::callDynamic(const pw::Ref<HookedObject>& self, int kind, c
                                   pw::Variant* result)
 {
     ListScope list(*this);
-    fillList(list.list, args, needReverse_);
-    Announcement a{Event::DynamicInvoke,   kind, name, static_cast<int32_t>(args.size()), &list.list, pw::Variant(),
+    fillList(list.list(), args, needReverse_);
+    Announcement a{Event::DynamicInvoke,   kind, name, static_cast<int32_t>(args.size()), &list.list(), pw::Variant(),
                    pw::Variant(int32_t(0))};
     announce(self, a);
-    if (std::optional<pw::Args> written = elementsOf(list.list, args.size()))
+    if (std::optional<pw::Args> written = elementsOf(list.list(), args.size()))
         args = callerOrder(std::move(*written), needReverse_);
     if (result) *result = a.x;
     return a.y.toLong();

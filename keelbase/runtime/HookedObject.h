@@ -124,8 +124,9 @@ private:
     std::vector<std::shared_ptr<const Listeners>> retired_;
     int announcing_ = 0;
     pw::EventSource events_;
-    // The argument list of the calls, kept with empty elements between them.
+    // The argument list of the calls, kept between them; in use during one.
     pw::Variant spareList_;
+    bool listInUse_ = false;
     pw::OwnerThread owner_;
     std::shared_ptr<pw::HookThread> thread_;  // the owner's, once hooked
 };

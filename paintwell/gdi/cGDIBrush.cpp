@@ -32,13 +32,13 @@ const pw::MemberTable* cGDIBrush::memberTable() const
 {
     using pw::bind::member;
     using B = cGDIBrush;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("Clone", member(&B::Clone))
-                                             .method("GetLastStatus", member(&B::GetLastStatus))
-                                             .method("GetType", member(&B::GetType))
-                                             .get("Native", member(&B::Native))
-                                             .method("Dispose", member(&B::Dispose))
-                                             .method("IsAvailable", member(&B::IsAvailable));
+    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
+                                                                 .method("Clone", member(&B::Clone))
+                                                                 .method("GetLastStatus", member(&B::GetLastStatus))
+                                                                 .method("GetType", member(&B::GetType))
+                                                                 .get("Native", member(&B::Native))
+                                                                 .method("Dispose", member(&B::Dispose))
+                                                                 .method("IsAvailable", member(&B::IsAvailable)));
     return &table;
 }
 

@@ -47,20 +47,20 @@ const pw::MemberTable* cGDIPen::memberTable() const
 {
     using pw::bind::member;
     using P = cGDIPen;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("Clone", member(&P::Clone))
-                                             .method("Create", member(&P::Create))
-                                             .method("CreateIt", member(&P::CreateIt))
-                                             .method("Dispose", member(&P::Dispose))
-                                             .get("Color", member(&P::Color))
-                                             .let("Color", member(&P::LetColor))
-                                             .get("PenStyle", member(&P::PenStyle))
-                                             .let("PenStyle", member(&P::LetPenStyle))
-                                             .get("Width", member(&P::Width))
-                                             .let("Width", member(&P::LetWidth))
-                                             .method("GetLastStatus", member(&P::GetLastStatus))
-                                             .get("Native", member(&P::Native))
-                                             .method("IsAvailable", member(&P::IsAvailable));
+    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
+                                                                 .method("Clone", member(&P::Clone))
+                                                                 .method("Create", member(&P::Create))
+                                                                 .method("CreateIt", member(&P::CreateIt))
+                                                                 .method("Dispose", member(&P::Dispose))
+                                                                 .get("Color", member(&P::Color))
+                                                                 .let("Color", member(&P::LetColor))
+                                                                 .get("PenStyle", member(&P::PenStyle))
+                                                                 .let("PenStyle", member(&P::LetPenStyle))
+                                                                 .get("Width", member(&P::Width))
+                                                                 .let("Width", member(&P::LetWidth))
+                                                                 .method("GetLastStatus", member(&P::GetLastStatus))
+                                                                 .get("Native", member(&P::Native))
+                                                                 .method("IsAvailable", member(&P::IsAvailable)));
     return &table;
 }
 

@@ -42,18 +42,18 @@ const pw::MemberTable* cGDISolidBrush::memberTable() const
 {
     using pw::bind::member;
     using B = cGDISolidBrush;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .get("Brush", member(&B::Brush))
-                                             .method("Clone", member(&B::Clone))
-                                             .method("Create", member(&B::Create))
-                                             .method("CreateIt", member(&B::CreateIt))
-                                             .method("Dispose", member(&B::Dispose))
-                                             .get("Color", member(&B::Color))
-                                             .let("Color", member(&B::LetColor))
-                                             .method("GetType", member(&B::GetType))
-                                             .get("Native", member(&B::Native))
-                                             .method("SetBrush", member(&B::SetBrush))
-                                             .method("IsAvailable", member(&B::IsAvailable));
+    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
+                                                                 .get("Brush", member(&B::Brush))
+                                                                 .method("Clone", member(&B::Clone))
+                                                                 .method("Create", member(&B::Create))
+                                                                 .method("CreateIt", member(&B::CreateIt))
+                                                                 .method("Dispose", member(&B::Dispose))
+                                                                 .get("Color", member(&B::Color))
+                                                                 .let("Color", member(&B::LetColor))
+                                                                 .method("GetType", member(&B::GetType))
+                                                                 .get("Native", member(&B::Native))
+                                                                 .method("SetBrush", member(&B::SetBrush))
+                                                                 .method("IsAvailable", member(&B::IsAvailable)));
     return &table;
 }
 

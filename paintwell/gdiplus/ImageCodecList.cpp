@@ -28,20 +28,21 @@ const pw::MemberTable* cImageCodecInfo::memberTable() const
 {
     using pw::bind::member;
     using C = cImageCodecInfo;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .get("Clsid", member(&C::ClassID))
-                                             .get("CodecName", member(&C::CodecName))
-                                             .get("DllName", member(&C::DllName))
-                                             .get("FilenameExtension", member(&C::FilenameExtension))
-                                             .get("flags", member(&C::flags))
-                                             .get("FormatDescription", member(&C::FormatDescription))
-                                             .get("FormatID", member(&C::FormatID))
-                                             .get("MimeType", member(&C::MimeType))
-                                             .get("SigCount", member(&C::SigCount))
-                                             .get("SigMask", member(&C::SigMask))
-                                             .get("SigPattern", member(&C::SigPattern))
-                                             .get("SigSize", member(&C::SigSize))
-                                             .get("Version", member(&C::Version));
+    static const pw::MemberTable& table =
+        pw::permanentTable(pw::MemberTable()
+                               .get("Clsid", member(&C::ClassID))
+                               .get("CodecName", member(&C::CodecName))
+                               .get("DllName", member(&C::DllName))
+                               .get("FilenameExtension", member(&C::FilenameExtension))
+                               .get("flags", member(&C::flags))
+                               .get("FormatDescription", member(&C::FormatDescription))
+                               .get("FormatID", member(&C::FormatID))
+                               .get("MimeType", member(&C::MimeType))
+                               .get("SigCount", member(&C::SigCount))
+                               .get("SigMask", member(&C::SigMask))
+                               .get("SigPattern", member(&C::SigPattern))
+                               .get("SigSize", member(&C::SigSize))
+                               .get("Version", member(&C::Version)));
     return &table;
 }
 
@@ -89,13 +90,13 @@ const pw::MemberTable& ImageCodecList::tableOf()
 {
     using pw::bind::member;
     using L = ImageCodecList;
-    static const pw::MemberTable table =
-        pw::MemberTable()
-            .get("Count", member<Self>(&L::Count))
-            .method("GetEncoderClsidFromExtension", member<Self>(&L::GetEncoderClsidFromExtension))
-            .method("GetEncoderClsidFromMimeType", member<Self>(&L::GetEncoderClsidFromMimeType))
-            .get("Init", member<Self>(&L::Init))
-            .get("Item", member<Self>(&L::Item), pw::DISPID_VALUE);
+    static const pw::MemberTable& table =
+        pw::permanentTable(pw::MemberTable()
+                               .get("Count", member<Self>(&L::Count))
+                               .method("GetEncoderClsidFromExtension", member<Self>(&L::GetEncoderClsidFromExtension))
+                               .method("GetEncoderClsidFromMimeType", member<Self>(&L::GetEncoderClsidFromMimeType))
+                               .get("Init", member<Self>(&L::Init))
+                               .get("Item", member<Self>(&L::Item), pw::DISPID_VALUE));
     return table;
 }
 

@@ -29,13 +29,14 @@ int32_t cBrush::GetType()
 const pw::MemberTable* cBrush::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("Clone", member(&cBrush::Clone))
-                                             .method("GetLastStatus", member<cBrush>(&NativeWrapper::GetLastStatus))
-                                             .method("GetType", member(&cBrush::GetType))
-                                             .get("Native", member<cBrush>(&NativeWrapper::Native))
-                                             .method("Dispose", member<cBrush>(&NativeWrapper::Dispose))
-                                             .method("IsAvailable", member<cBrush>(&NativeWrapper::IsAvailable));
+    static const pw::MemberTable& table =
+        pw::permanentTable(pw::MemberTable()
+                               .method("Clone", member(&cBrush::Clone))
+                               .method("GetLastStatus", member<cBrush>(&NativeWrapper::GetLastStatus))
+                               .method("GetType", member(&cBrush::GetType))
+                               .get("Native", member<cBrush>(&NativeWrapper::Native))
+                               .method("Dispose", member<cBrush>(&NativeWrapper::Dispose))
+                               .method("IsAvailable", member<cBrush>(&NativeWrapper::IsAvailable)));
     return &table;
 }
 
@@ -98,22 +99,23 @@ void cSolidBrush::SetBrush(const pw::Ref<cBrush>& value) { setInner(value ? valu
 const pw::MemberTable* cSolidBrush::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .get("Brush", member(&cSolidBrush::Brush))
-                                             .method("Clone", member(&cSolidBrush::Clone))
-                                             .method("Create", member(&cSolidBrush::Create))
-                                             .method("CreateN", member(&cSolidBrush::CreateN))
-                                             .method("Dispose", member<cSolidBrush>(&CompositeWrapper<cBrush>::Dispose))
-                                             .get("Color", member(&cSolidBrush::Color))
-                                             .let("Color", member(&cSolidBrush::LetColor))
-                                             .set("Color", member(&cSolidBrush::LetColor))
-                                             .get("ColorN", member(&cSolidBrush::ColorN))
-                                             .let("ColorN", member(&cSolidBrush::LetColorN))
-                                             .method("GetLastStatus", member<cSolidBrush>(&StatusKeeper::GetLastStatus))
-                                             .method("GetType", member(&cSolidBrush::GetType))
-                                             .get("Native", member<cSolidBrush>(&CompositeWrapper<cBrush>::Native))
-                                             .method("SetBrush", member(&cSolidBrush::SetBrush))
-                                             .method("IsAvailable", member<cSolidBrush>(&StatusKeeper::IsAvailable));
+    static const pw::MemberTable& table =
+        pw::permanentTable(pw::MemberTable()
+                               .get("Brush", member(&cSolidBrush::Brush))
+                               .method("Clone", member(&cSolidBrush::Clone))
+                               .method("Create", member(&cSolidBrush::Create))
+                               .method("CreateN", member(&cSolidBrush::CreateN))
+                               .method("Dispose", member<cSolidBrush>(&CompositeWrapper<cBrush>::Dispose))
+                               .get("Color", member(&cSolidBrush::Color))
+                               .let("Color", member(&cSolidBrush::LetColor))
+                               .set("Color", member(&cSolidBrush::LetColor))
+                               .get("ColorN", member(&cSolidBrush::ColorN))
+                               .let("ColorN", member(&cSolidBrush::LetColorN))
+                               .method("GetLastStatus", member<cSolidBrush>(&StatusKeeper::GetLastStatus))
+                               .method("GetType", member(&cSolidBrush::GetType))
+                               .get("Native", member<cSolidBrush>(&CompositeWrapper<cBrush>::Native))
+                               .method("SetBrush", member(&cSolidBrush::SetBrush))
+                               .method("IsAvailable", member<cSolidBrush>(&StatusKeeper::IsAvailable)));
     return &table;
 }
 

@@ -48,12 +48,13 @@ int32_t cCachedBitmap::Create(const pw::Ref<cGraphics>& oGr, const pw::Ref<cImag
 const pw::MemberTable* cCachedBitmap::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("Clone", member(&cCachedBitmap::Clone))
-                                             .method("Dispose", member<cCachedBitmap>(&cCachedBitmap::Dispose))
-                                             .method("Create", member(&cCachedBitmap::Create))
-                                             .get("Native", member<cCachedBitmap>(&NativeWrapper::Native))
-                                             .method("IsAvailable", member<cCachedBitmap>(&NativeWrapper::IsAvailable));
+    static const pw::MemberTable& table =
+        pw::permanentTable(pw::MemberTable()
+                               .method("Clone", member(&cCachedBitmap::Clone))
+                               .method("Dispose", member<cCachedBitmap>(&cCachedBitmap::Dispose))
+                               .method("Create", member(&cCachedBitmap::Create))
+                               .get("Native", member<cCachedBitmap>(&NativeWrapper::Native))
+                               .method("IsAvailable", member<cCachedBitmap>(&NativeWrapper::IsAvailable)));
     return &table;
 }
 

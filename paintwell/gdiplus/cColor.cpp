@@ -57,35 +57,37 @@ int32_t cColor::ToColorRef() const
 const pw::MemberTable* cColor::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("CreateFromARGB", member(&cColor::CreateFromARGB))
-                                             .method("CreateFromARGBColor", member(&cColor::CreateFromARGBColor))
-                                             .method("CreateFromRGB", member(&cColor::CreateFromRGB))
-                                             .method("CreateFromRGBColor", member(&cColor::CreateFromRGBColor))
-                                             .method("CreateFromOleColor", member(&cColor::CreateFromOleColor))
-                                             .get("Alpha", member(&cColor::Alpha))
-                                             .let("Alpha", member(&cColor::LetAlpha))
-                                             .get("Blue", member(&cColor::Blue))
-                                             .get("Green", member(&cColor::Green))
-                                             .get("Red", member(&cColor::Red))
-                                             .get("Value", member(&cColor::Value))
-                                             .let("Value", member(&cColor::LetValue))
-                                             .method("GetValue", member(&cColor::GetValue))
-                                             .method("SetValue", member(&cColor::SetValue))
-                                             .method("MakeARGB", member(&cColor::MakeARGB))
-                                             .method("SetFromColorRef", member(&cColor::SetFromColorRef))
-                                             .method("ToColorRef", member(&cColor::ToColorRef))
-                                             .method("ToColorOLE", member(&cColor::ToColorOLE));
+    static const pw::MemberTable& table =
+        pw::permanentTable(pw::MemberTable()
+                               .method("CreateFromARGB", member(&cColor::CreateFromARGB))
+                               .method("CreateFromARGBColor", member(&cColor::CreateFromARGBColor))
+                               .method("CreateFromRGB", member(&cColor::CreateFromRGB))
+                               .method("CreateFromRGBColor", member(&cColor::CreateFromRGBColor))
+                               .method("CreateFromOleColor", member(&cColor::CreateFromOleColor))
+                               .get("Alpha", member(&cColor::Alpha))
+                               .let("Alpha", member(&cColor::LetAlpha))
+                               .get("Blue", member(&cColor::Blue))
+                               .get("Green", member(&cColor::Green))
+                               .get("Red", member(&cColor::Red))
+                               .get("Value", member(&cColor::Value))
+                               .let("Value", member(&cColor::LetValue))
+                               .method("GetValue", member(&cColor::GetValue))
+                               .method("SetValue", member(&cColor::SetValue))
+                               .method("MakeARGB", member(&cColor::MakeARGB))
+                               .method("SetFromColorRef", member(&cColor::SetFromColorRef))
+                               .method("ToColorRef", member(&cColor::ToColorRef))
+                               .method("ToColorOLE", member(&cColor::ToColorOLE)));
     return &table;
 }
 
 const pw::MemberTable* cColorStatic::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("GetRedFromRgb", member(&cColorStatic::GetRedFromRgb))
-                                             .method("GetGreenFromRgb", member(&cColorStatic::GetGreenFromRgb))
-                                             .method("GetBlueFromRgb", member(&cColorStatic::GetBlueFromRgb));
+    static const pw::MemberTable& table =
+        pw::permanentTable(pw::MemberTable()
+                               .method("GetRedFromRgb", member(&cColorStatic::GetRedFromRgb))
+                               .method("GetGreenFromRgb", member(&cColorStatic::GetGreenFromRgb))
+                               .method("GetBlueFromRgb", member(&cColorStatic::GetBlueFromRgb)));
     return &table;
 }
 

@@ -40,15 +40,15 @@ pw::Ref<cFontFamily> cFontFamily::GenericSansSerif()
 const pw::MemberTable* cFontFamily::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table =
-        pw::MemberTable()
-            .method("Clone", member(&cFontFamily::Clone))
-            .method("Create", member(&cFontFamily::Create))
-            .method("Dispose", member<cFontFamily>(&NativeWrapper::Dispose))
-            .method("GenericSansSerif", member(&cFontFamily::GenericSansSerif))
-            .method("GetLastStatus", member<cFontFamily>(&NativeWrapper::GetLastStatus))
-            .method("IsAvailable", member<cFontFamily>(&NativeWrapper::IsAvailable))
-            .get("Native", member<cFontFamily>(&NativeWrapper::Native));
+    static const pw::MemberTable& table =
+        pw::permanentTable(pw::MemberTable()
+                               .method("Clone", member(&cFontFamily::Clone))
+                               .method("Create", member(&cFontFamily::Create))
+                               .method("Dispose", member<cFontFamily>(&NativeWrapper::Dispose))
+                               .method("GenericSansSerif", member(&cFontFamily::GenericSansSerif))
+                               .method("GetLastStatus", member<cFontFamily>(&NativeWrapper::GetLastStatus))
+                               .method("IsAvailable", member<cFontFamily>(&NativeWrapper::IsAvailable))
+                               .get("Native", member<cFontFamily>(&NativeWrapper::Native)));
     return &table;
 }
 
@@ -72,13 +72,14 @@ int32_t cFont::Create(const QString& familyName, float emSize, int32_t style, co
 const pw::MemberTable* cFont::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("Clone", member(&cFont::Clone))
-                                             .method("Create", member(&cFont::Create))
-                                             .method("Dispose", member<cFont>(&NativeWrapper::Dispose))
-                                             .method("GetLastStatus", member<cFont>(&NativeWrapper::GetLastStatus))
-                                             .get("Native", member<cFont>(&NativeWrapper::Native))
-                                             .method("IsAvailable", member<cFont>(&NativeWrapper::IsAvailable));
+    static const pw::MemberTable& table =
+        pw::permanentTable(pw::MemberTable()
+                               .method("Clone", member(&cFont::Clone))
+                               .method("Create", member(&cFont::Create))
+                               .method("Dispose", member<cFont>(&NativeWrapper::Dispose))
+                               .method("GetLastStatus", member<cFont>(&NativeWrapper::GetLastStatus))
+                               .get("Native", member<cFont>(&NativeWrapper::Native))
+                               .method("IsAvailable", member<cFont>(&NativeWrapper::IsAvailable)));
     return &table;
 }
 

@@ -38,11 +38,12 @@ const pw::MemberTable* cImageSaveParameters::memberTable() const
 {
     using pw::bind::member;
     using P = cImageSaveParameters;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .get("JPEGQuality", member(&P::JPEGQuality))
-                                             .let("JPEGQuality", member(&P::LetJPEGQuality))
-                                             .get("ImageSaveFormat", member(&P::ImageSaveFormat))
-                                             .let("ImageSaveFormat", member(&P::LetImageSaveFormat));
+    static const pw::MemberTable& table =
+        pw::permanentTable(pw::MemberTable()
+                               .get("JPEGQuality", member(&P::JPEGQuality))
+                               .let("JPEGQuality", member(&P::LetJPEGQuality))
+                               .get("ImageSaveFormat", member(&P::ImageSaveFormat))
+                               .let("ImageSaveFormat", member(&P::LetImageSaveFormat)));
     return &table;
 }
 

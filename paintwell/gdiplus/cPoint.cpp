@@ -116,13 +116,13 @@ pw::Ref<cPointF> cPoint::ToF() const
 
 const pw::MemberTable* cPoint::memberTable() const
 {
-    static const pw::MemberTable table = pointTable<cPoint>();
+    static const pw::MemberTable& table = pw::permanentTable(pointTable<cPoint>());
     return &table;
 }
 
 const pw::MemberTable* cPointF::memberTable() const
 {
-    static const pw::MemberTable table = pointTable<cPointF>();
+    static const pw::MemberTable& table = pw::permanentTable(pointTable<cPointF>());
     return &table;
 }
 

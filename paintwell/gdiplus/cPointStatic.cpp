@@ -69,18 +69,19 @@ POINT_STATIC(const pw::MemberTable*)::memberTable() const
 {
     using pw::bind::member;
     using V = PointStaticValue;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("Add", member<Self>(&V::Add))
-                                             .method("Create", member<Self>(&V::Create))
-                                             .method("CreateFromSize", member<Self>(&V::CreateFromSize))
-                                             .method("CreateFromObject", member<Self>(&V::CreateFromObject))
-                                             .method("Equals", member<Self>(&V::Equals))
-                                             .method("Subtract", member<Self>(&V::Subtract))
-                                             .method("ToObject", member<Self>(&V::ToObject))
-                                             .method("GetX", member<Self>(&V::GetX))
-                                             .method("GetY", member<Self>(&V::GetY))
-                                             .method("SetX", member<Self>(&V::SetX))
-                                             .method("SetY", member<Self>(&V::SetY));
+    static const pw::MemberTable& table =
+        pw::permanentTable(pw::MemberTable()
+                               .method("Add", member<Self>(&V::Add))
+                               .method("Create", member<Self>(&V::Create))
+                               .method("CreateFromSize", member<Self>(&V::CreateFromSize))
+                               .method("CreateFromObject", member<Self>(&V::CreateFromObject))
+                               .method("Equals", member<Self>(&V::Equals))
+                               .method("Subtract", member<Self>(&V::Subtract))
+                               .method("ToObject", member<Self>(&V::ToObject))
+                               .method("GetX", member<Self>(&V::GetX))
+                               .method("GetY", member<Self>(&V::GetY))
+                               .method("SetX", member<Self>(&V::SetX))
+                               .method("SetY", member<Self>(&V::SetY)));
     return &table;
 }
 
@@ -127,19 +128,20 @@ SIZE_STATIC(const pw::MemberTable*)::memberTable() const
 {
     using pw::bind::member;
     using V = SizeStaticValue;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("Add", member<Self>(&V::Add))
-                                             .method("Create", member<Self>(&V::Create))
-                                             .method("CreateFromSize", member<Self>(&V::CreateFromSize))
-                                             .method("CreateFromObject", member<Self>(&V::CreateFromObject))
-                                             .method("Equals", member<Self>(&V::Equals))
-                                             .method("GetHeight", member<Self>(&V::GetHeight))
-                                             .method("SetHeight", member<Self>(&V::SetHeight))
-                                             .method("IsEmpty", member<Self>(&V::IsEmpty))
-                                             .method("Subtract", member<Self>(&V::Subtract))
-                                             .method("ToObject", member<Self>(&V::ToObject))
-                                             .method("GetWidth", member<Self>(&V::GetWidth))
-                                             .method("SetWidth", member<Self>(&V::SetWidth));
+    static const pw::MemberTable& table =
+        pw::permanentTable(pw::MemberTable()
+                               .method("Add", member<Self>(&V::Add))
+                               .method("Create", member<Self>(&V::Create))
+                               .method("CreateFromSize", member<Self>(&V::CreateFromSize))
+                               .method("CreateFromObject", member<Self>(&V::CreateFromObject))
+                               .method("Equals", member<Self>(&V::Equals))
+                               .method("GetHeight", member<Self>(&V::GetHeight))
+                               .method("SetHeight", member<Self>(&V::SetHeight))
+                               .method("IsEmpty", member<Self>(&V::IsEmpty))
+                               .method("Subtract", member<Self>(&V::Subtract))
+                               .method("ToObject", member<Self>(&V::ToObject))
+                               .method("GetWidth", member<Self>(&V::GetWidth))
+                               .method("SetWidth", member<Self>(&V::SetWidth)));
     return &table;
 }
 

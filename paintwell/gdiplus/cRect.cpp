@@ -308,13 +308,13 @@ pw::Ref<cRect> cRectF::ToL() const
 
 const pw::MemberTable* cRect::memberTable() const
 {
-    static const pw::MemberTable table = rectTable<cRect>();
+    static const pw::MemberTable& table = pw::permanentTable(rectTable<cRect>());
     return &table;
 }
 
 const pw::MemberTable* cRectF::memberTable() const
 {
-    static const pw::MemberTable table = rectTable<cRectF>();
+    static const pw::MemberTable& table = pw::permanentTable(rectTable<cRectF>());
     return &table;
 }
 

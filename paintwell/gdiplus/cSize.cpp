@@ -66,19 +66,20 @@ const pw::MemberTable* SizeValue<Self, T, Rec>::memberTable() const
 {
     using pw::bind::member;
     using V = SizeValue;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("Add", member<Self>(&V::Add))
-                                             .method("Create", member<Self>(&V::Create))
-                                             .method("CreateFromSize", member<Self>(&V::CreateFromSize))
-                                             .method("CreateFromType", member<Self>(&V::CreateFromType))
-                                             .method("Equals", member<Self>(&V::Equals))
-                                             .get("Height", member<Self>(&V::Height))
-                                             .let("Height", member<Self>(&V::LetHeight))
-                                             .method("IsEmpty", member<Self>(&V::IsEmpty))
-                                             .method("Subtract", member<Self>(&V::Subtract))
-                                             .method("ToType", member<Self>(&V::ToType))
-                                             .get("Width", member<Self>(&V::Width))
-                                             .let("Width", member<Self>(&V::LetWidth));
+    static const pw::MemberTable& table =
+        pw::permanentTable(pw::MemberTable()
+                               .method("Add", member<Self>(&V::Add))
+                               .method("Create", member<Self>(&V::Create))
+                               .method("CreateFromSize", member<Self>(&V::CreateFromSize))
+                               .method("CreateFromType", member<Self>(&V::CreateFromType))
+                               .method("Equals", member<Self>(&V::Equals))
+                               .get("Height", member<Self>(&V::Height))
+                               .let("Height", member<Self>(&V::LetHeight))
+                               .method("IsEmpty", member<Self>(&V::IsEmpty))
+                               .method("Subtract", member<Self>(&V::Subtract))
+                               .method("ToType", member<Self>(&V::ToType))
+                               .get("Width", member<Self>(&V::Width))
+                               .let("Width", member<Self>(&V::LetWidth)));
     return &table;
 }
 

@@ -45,18 +45,18 @@ void cStringFormat::LetLineAlignment(int32_t value) { keep(gdip::setStringFormat
 const pw::MemberTable* cStringFormat::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table =
-        pw::MemberTable()
-            .method("Clone", member(&cStringFormat::Clone))
-            .method("Create", member(&cStringFormat::Create))
-            .method("Dispose", member<cStringFormat>(&NativeWrapper::Dispose))
-            .get("Alignment", member(&cStringFormat::Alignment))
-            .let("Alignment", member(&cStringFormat::LetAlignment))
-            .method("GetLastStatus", member<cStringFormat>(&NativeWrapper::GetLastStatus))
-            .get("LineAlignment", member(&cStringFormat::LineAlignment))
-            .let("LineAlignment", member(&cStringFormat::LetLineAlignment))
-            .get("Native", member<cStringFormat>(&NativeWrapper::Native))
-            .method("IsAvailable", member<cStringFormat>(&NativeWrapper::IsAvailable));
+    static const pw::MemberTable& table =
+        pw::permanentTable(pw::MemberTable()
+                               .method("Clone", member(&cStringFormat::Clone))
+                               .method("Create", member(&cStringFormat::Create))
+                               .method("Dispose", member<cStringFormat>(&NativeWrapper::Dispose))
+                               .get("Alignment", member(&cStringFormat::Alignment))
+                               .let("Alignment", member(&cStringFormat::LetAlignment))
+                               .method("GetLastStatus", member<cStringFormat>(&NativeWrapper::GetLastStatus))
+                               .get("LineAlignment", member(&cStringFormat::LineAlignment))
+                               .let("LineAlignment", member(&cStringFormat::LetLineAlignment))
+                               .get("Native", member<cStringFormat>(&NativeWrapper::Native))
+                               .method("IsAvailable", member<cStringFormat>(&NativeWrapper::IsAvailable)));
     return &table;
 }
 

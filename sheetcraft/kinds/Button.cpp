@@ -65,9 +65,10 @@ QString Button::ClassName() { return QStringLiteral("Sheetcraft.Button"); }
 const pw::MemberTable* Button::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table = iwsObjectMembers<Button>()
-                                             .get("IsChildrenAggregated", member(&Button::IsChildrenAggregated))
-                                             .let("IsChildrenAggregated", member(&Button::LetIsChildrenAggregated));
+    static const pw::MemberTable& table =
+        pw::permanentTable(iwsObjectMembers<Button>()
+                               .get("IsChildrenAggregated", member(&Button::IsChildrenAggregated))
+                               .let("IsChildrenAggregated", member(&Button::LetIsChildrenAggregated)));
     return &table;
 }
 

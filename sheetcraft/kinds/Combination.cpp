@@ -52,7 +52,7 @@ QString Combination::ClassName() { return QStringLiteral("Sheetcraft.Combination
 
 const pw::MemberTable* Combination::memberTable() const
 {
-    static const pw::MemberTable table = iwsObjectMembers<Combination>();
+    static const pw::MemberTable& table = pw::permanentTable(iwsObjectMembers<Combination>());
     return &table;
 }
 

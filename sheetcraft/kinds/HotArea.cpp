@@ -45,7 +45,7 @@ QString HotArea::ClassName() { return QStringLiteral("Sheetcraft.HotArea"); }
 
 const pw::MemberTable* HotArea::memberTable() const
 {
-    static const pw::MemberTable table = iwsObjectMembers<HotArea>();
+    static const pw::MemberTable& table = pw::permanentTable(iwsObjectMembers<HotArea>());
     return &table;
 }
 

@@ -277,7 +277,7 @@ void WsObjectCore::ReadProperties(pw::Ref<pw::IProperties>& op)
 
 const pw::MemberTable* WsObjectCore::memberTable() const
 {
-    static const pw::MemberTable table = iwsObjectMembers<WsObjectCore>();
+    static const pw::MemberTable& table = pw::permanentTable(iwsObjectMembers<WsObjectCore>());
     return &table;
 }
 

@@ -73,15 +73,15 @@ void SuperLink::ReadProperties(pw::Ref<pw::IProperties>& op)
 const pw::MemberTable* SuperLink::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .get("Action", member(&SuperLink::Action))
-                                             .let("Action", member(&SuperLink::LetAction))
-                                             .get("Url", member(&SuperLink::Url))
-                                             .let("Url", member(&SuperLink::SetUrl))
-                                             .set("Url", member(&SuperLink::SetUrl))
-                                             .method("Equals", member(&SuperLink::Equals))
-                                             .method("Rebirth", member(&SuperLink::Rebirth))
-                                             .method("Clone", member(&SuperLink::Clone));
+    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
+                                                                 .get("Action", member(&SuperLink::Action))
+                                                                 .let("Action", member(&SuperLink::LetAction))
+                                                                 .get("Url", member(&SuperLink::Url))
+                                                                 .let("Url", member(&SuperLink::SetUrl))
+                                                                 .set("Url", member(&SuperLink::SetUrl))
+                                                                 .method("Equals", member(&SuperLink::Equals))
+                                                                 .method("Rebirth", member(&SuperLink::Rebirth))
+                                                                 .method("Clone", member(&SuperLink::Clone)));
     return &table;
 }
 

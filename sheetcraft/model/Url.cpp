@@ -162,15 +162,15 @@ void Url::ReadProperties(pw::Ref<pw::IProperties>& op, pw::Variant& vAnyArg)
 const pw::MemberTable* Url::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .get("SourceType", member(&Url::SourceType))
-                                             .let("SourceType", member(&Url::LetSourceType))
-                                             .get("value", member(&Url::value))
-                                             .let("value", member(&Url::Letvalue))
-                                             .method("SetValue", member(&Url::SetValue))
-                                             .method("Rebirth", member(&Url::Rebirth))
-                                             .method("Clone", member(&Url::Clone))
-                                             .method("Equals", member(&Url::Equals));
+    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
+                                                                 .get("SourceType", member(&Url::SourceType))
+                                                                 .let("SourceType", member(&Url::LetSourceType))
+                                                                 .get("value", member(&Url::value))
+                                                                 .let("value", member(&Url::Letvalue))
+                                                                 .method("SetValue", member(&Url::SetValue))
+                                                                 .method("Rebirth", member(&Url::Rebirth))
+                                                                 .method("Clone", member(&Url::Clone))
+                                                                 .method("Equals", member(&Url::Equals)));
     return &table;
 }
 

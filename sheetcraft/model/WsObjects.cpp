@@ -191,17 +191,17 @@ void WsObjects::ReadProperties(pw::Ref<pw::IProperties>& op)
 const pw::MemberTable* WsObjects::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable table = pw::MemberTable()
-                                             .method("Add", member(&WsObjects::Add))
-                                             .get("Count", member(&WsObjects::Count))
-                                             .get("Item", member(&WsObjects::Item))
-                                             .let("Item", member(&WsObjects::SetItem))
-                                             .set("Item", member(&WsObjects::SetItem))
-                                             .method("Clear", member(&WsObjects::Clear))
-                                             .method("IndexOf", member(&WsObjects::IndexOf))
-                                             .method("Remove", member(&WsObjects::Remove))
-                                             .method("Rebirth", member(&WsObjects::Rebirth))
-                                             .method("Clone", member(&WsObjects::Clone));
+    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
+                                                                 .method("Add", member(&WsObjects::Add))
+                                                                 .get("Count", member(&WsObjects::Count))
+                                                                 .get("Item", member(&WsObjects::Item))
+                                                                 .let("Item", member(&WsObjects::SetItem))
+                                                                 .set("Item", member(&WsObjects::SetItem))
+                                                                 .method("Clear", member(&WsObjects::Clear))
+                                                                 .method("IndexOf", member(&WsObjects::IndexOf))
+                                                                 .method("Remove", member(&WsObjects::Remove))
+                                                                 .method("Rebirth", member(&WsObjects::Rebirth))
+                                                                 .method("Clone", member(&WsObjects::Clone)));
     return &table;
 }
 
