@@ -320,6 +320,8 @@ struct SocketControl : pw::Object {
 
 TEST(MainPath, SocketModeCreatesTheSocketControlOnce)
 {
+    // The library's own socket control stands aside for one that counts.
+    pw::ClassRegistry::remove("Keelbase", "Winsock");
     pw::ClassRegistry::add("Keelbase", "Winsock", [] { return Ref<pw::Object>(pw::makeRef<SocketControl>()); });
     QTemporaryDir off, on, none;
     onFreshThread([&] { pw::makeRef<Lib>()->LetMainPath(off.path()); });
