@@ -581,7 +581,9 @@ TEST_F(XmlSerializerTest, HostileDocumentsReadInBoundedTimeAndMemory)
     for (const QString& c : cases) {
         Ref<XNode> n = read(doc(object.arg(c)));
         ASSERT_TRUE(n);
-        if (!c.startsWith(u"<io")) EXPECT_TRUE(n->value("x").isEmpty()) << c.toStdString();
+        if (!c.startsWith(u"<io")) {
+            EXPECT_TRUE(n->value("x").isEmpty()) << c.toStdString();
+        }
     }
     EXPECT_EQ(read(doc(object.arg(cases[6])))->node("x")->value("x").type(), pw::vt::Object);
 

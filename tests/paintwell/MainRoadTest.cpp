@@ -141,5 +141,7 @@ TEST_F(WrapperTest, TheMainRoadPictureThroughTheGlobalFactory)
     EXPECT_LE(std::abs(inkBounds.center().y() - label.center().y()), 3);
     for (int y = frame.top() + 5; y < frame.bottom() - 5; ++y)
         for (int x = frame.left() + 5; x < frame.right() - 5; ++x)
-            if (!label.contains(x, y)) ASSERT_FALSE(isInk(back->GetPixelN(x, y))) << x << "," << y;
+            if (!label.contains(x, y)) {
+                ASSERT_FALSE(isInk(back->GetPixelN(x, y))) << x << "," << y;
+            }
 }

@@ -120,7 +120,9 @@ TEST_F(GdiTest, XorFramesDrawnTwiceRestoreEveryPixel)
         EXPECT_TRUE(frameRect(dc, 2, 3, 9, 8, pattern));
         setROP2(dc, R2_COPYPEN);
         EXPECT_TRUE(drawFocusRect(dc, 1, 1, 7, 6));
-        if (round == 0) EXPECT_NE(pixelsOf(dc), before);
+        if (round == 0) {
+            EXPECT_NE(pixelsOf(dc), before);
+        }
     }
     EXPECT_EQ(pixelsOf(dc), before);
     deleteObject(pattern);

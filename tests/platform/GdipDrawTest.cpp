@@ -341,7 +341,9 @@ TEST_F(GdipTest, TheMainRoadPictureSavesAndReloadsWithEveryPart)
     // None between the label and the frame.
     for (int y = frame.top() + 5; y < frame.bottom() - 5; ++y)
         for (int x = frame.left() + 5; x < frame.right() - 5; ++x)
-            if (!label.contains(x, y)) ASSERT_FALSE(isInk(at(x, y))) << x << "," << y;
+            if (!label.contains(x, y)) {
+                ASSERT_FALSE(isInk(at(x, y))) << x << "," << y;
+            }
 
     gdip::disposeImage(back);
     gdip::deleteStringFormat(format);

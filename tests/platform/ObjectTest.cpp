@@ -358,7 +358,9 @@ TEST(Object, AnObserverRacesWeakLocksAndEndsTheObjectOnce)
         std::thread locker([&] {
             while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
             for (int k = 0; k < 3; ++k)
-                if (Ref<Probe> alive = weak.lock()) EXPECT_EQ(alive->ToString(), "Probe");
+                if (Ref<Probe> alive = weak.lock()) {
+                    EXPECT_EQ(alive->ToString(), "Probe");
+                }
         });
         go.store(true, std::memory_order_release);
         probe.reset();

@@ -108,9 +108,15 @@ TEST_F(RichTextBoxTest, LinesAreDrawnWhereTheLayoutPutsThem)
         EXPECT_TRUE(ink(QRect(rect.left(), previousBottom, rect.width(), band.top() - previousBottom)).isEmpty());
         previousBottom = band.bottom() + 1;
         const Qt::Alignment align = block.blockFormat().alignment();
-        if (align & Qt::AlignRight) EXPECT_GE(drawn.right(), rect.right() - 3);
-        if (align & Qt::AlignHCenter) EXPECT_NEAR(drawn.center().x(), rect.center().x(), 4);
-        if (align == Qt::AlignLeft) EXPECT_LE(drawn.left(), rect.left() + 3);
+        if (align & Qt::AlignRight) {
+            EXPECT_GE(drawn.right(), rect.right() - 3);
+        }
+        if (align & Qt::AlignHCenter) {
+            EXPECT_NEAR(drawn.center().x(), rect.center().x(), 4);
+        }
+        if (align == Qt::AlignLeft) {
+            EXPECT_LE(drawn.left(), rect.left() + 3);
+        }
     }
     EXPECT_TRUE(ink(QRect(rect.left(), previousBottom, rect.width(), rect.bottom() - previousBottom)).isEmpty());
 }
