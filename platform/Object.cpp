@@ -57,6 +57,8 @@ Object::~Object()
     }
 }
 
+void* Object::operator new(std::size_t size) { return ::operator new(size); }
+
 void Object::operator delete(void* memory, std::size_t size) noexcept
 {
     const auto* start = static_cast<const unsigned char*>(memory);

@@ -181,7 +181,7 @@ public:
     static void operator delete(void* memory, std::size_t size) noexcept;
     // The allocating forms that pair with it (placement new builds objects
     // in storage of the caller's, whose own delete then ends them).
-    static void* operator new(std::size_t size) { return ::operator new(size); }
+    static void* operator new(std::size_t size);  // out of line, as its delete is
     static void* operator new(std::size_t, void* place) noexcept { return place; }
 
 protected:
