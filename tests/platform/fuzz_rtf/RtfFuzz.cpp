@@ -32,7 +32,16 @@ void run(const uint8_t* data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
     pw::RichTextBox box;
-    if (pw::rtf::read(input, box.document()) != pw::rtf::ReadResult::Ok) return;
+    const pw::rtf::ReadResult result = pw::rtf::read(input, box.document());
+
+    // Read one paragraph at a time, the input reads the same.
+    QTextDocument stepped;
+    pw::rtf::ReadInSteps reading;
+    pw::rtf::ReadResult steppedResult = reading.start(input, stepped, 1);
+    while (steppedResult == pw::rtf::ReadResult::Ok && !reading.done()) steppedResult = reading.readOn(1);
+    if (steppedResult != result) std::abort();
+    if (result != pw::rtf::ReadResult::Ok) return;
+    if (pw::rtf::write(stepped) != pw::rtf::write(box.document())) std::abort();
 
     // What was read writes as ASCII RTF that reads back with the same text.
     const QByteArray written = pw::rtf::write(box.document());
