@@ -2,6 +2,7 @@
 
 #include "RtfFuzz.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 
 #include <cstdlib>
@@ -13,6 +14,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static char* argv[] = {name, nullptr};
     // Fonts need it. Ending it before the leak check lets Qt free its font database.
     static QGuiApplication* app = new QGuiApplication(argc, argv);
+    // Qt keeps each thread's font cache in storage made at first use; make it
+    // now, so that it outlives the hook below, which ends the application
+    // and with it the cache.
+    (void)QFontMetrics(QFont()).height();
     std::atexit([] { delete app; });
     return 0;
 }
