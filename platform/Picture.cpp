@@ -1,6 +1,7 @@
 #include "platform/Picture.h"
 
 #include "platform/graphics/Gdi.h"
+#include "platform/graphics/GdipImage.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -42,7 +43,7 @@ Ref<Picture> Picture::load(const QByteArray& bytes)
     QImageReader reader(&buffer);
     const QByteArray format = reader.format().toLower();
     if (format != "bmp" && format != "jpeg" && format != "gif" && format != "png" && format != "ico") return {};
-    QImage image = reader.read();
+    QImage image = gdip::withEveryIndexColoured(reader.read());
     if (image.isNull()) return {};
     auto picture = makeRef<Picture>();
     picture->kind_ = format == "ico" ? Icon : Bitmap;

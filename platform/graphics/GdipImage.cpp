@@ -13,6 +13,7 @@
 #include <QSaveFile>
 #include <QtEndian>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string_view>
@@ -126,10 +127,12 @@ QImage normalised(const QImage& frame, int bits, int32_t& format)
 {
     switch (frame.format()) {
         case QImage::Format_Mono:
-        case QImage::Format_MonoLSB: format = pf::k1bppIndexed; return frame.convertToFormat(QImage::Format_Mono);
+        case QImage::Format_MonoLSB:
+            format = pf::k1bppIndexed;
+            return withEveryIndexColoured(frame.convertToFormat(QImage::Format_Mono));
         case QImage::Format_Indexed8:
             format = bits == 4 && frame.colorCount() <= 16 ? pf::k4bppIndexed : pf::k8bppIndexed;
-            return frame;
+            return withEveryIndexColoured(frame);
         default:
             if (frame.hasAlphaChannel()) {
                 format = pf::k32bppARGB;
@@ -290,6 +293,28 @@ QImage::Format qtFormatOf(int32_t format)
         case pf::k32bppPARGB: return QImage::Format_ARGB32_Premultiplied;
         default: return QImage::Format_Invalid;
     }
+}
+
+QImage withEveryIndexColoured(QImage picture)
+{
+    int highest = 0;
+    switch (picture.format()) {
+        case QImage::Format_Mono:
+        case QImage::Format_MonoLSB: highest = 1; break;
+        case QImage::Format_Indexed8:
+            for (int y = 0; y < picture.height(); ++y) {
+                const uchar* row = picture.constScanLine(y);
+                highest = std::max(highest, int(*std::max_element(row, row + picture.width())));
+            }
+            break;
+        default: return picture;
+    }
+    if (picture.colorCount() <= highest) {
+        QVector<QRgb> colours = picture.colorTable();
+        colours.resize(highest + 1, 0xFF000000);
+        picture.setColorTable(colours);
+    }
+    return picture;
 }
 
 QVector<QRgb> halftoneColours()

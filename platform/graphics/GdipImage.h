@@ -74,6 +74,10 @@ public:
 PW_PLATFORM_API std::shared_ptr<Image> findImage(Handle h);
 // The QImage format holding a GDI+ pixel format; Format_Invalid if unsupported.
 PW_PLATFORM_API QImage::Format qtFormatOf(int32_t pixelFormat);
+// An indexed picture whose colour table covers every index its pixels use,
+// padded with opaque black: decoders keep a file's short table, and Qt reads
+// past its end when it converts or draws such a pixel.
+PW_PLATFORM_API QImage withEveryIndexColoured(QImage picture);
 // The 256 colours of the halftone palette: the 16 classic system colours,
 // the 6 × 6 × 6 cube, then black.
 PW_PLATFORM_API QVector<QRgb> halftoneColours();

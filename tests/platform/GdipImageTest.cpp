@@ -443,6 +443,16 @@ QByteArray dibInfo(int32_t width, int32_t height, uint16_t bits, uint32_t compre
     return info;
 }
 
+// A BMP file around a device-independent bitmap.
+QByteArray bmpFile(const QByteArray& info, const QByteArray& rows)
+{
+    QByteArray file("BM", 2);
+    file.append(12, '\0');
+    qToLittleEndian<uint32_t>(uint32_t(14 + info.size() + rows.size()), file.data() + 2);
+    qToLittleEndian<uint32_t>(uint32_t(14 + info.size()), file.data() + 10);
+    return file + info + rows;
+}
+
 std::span<const uint8_t> bytesOf(const QByteArray& a)
 {
     return {reinterpret_cast<const uint8_t*>(a.constData()), size_t(a.size())};
@@ -522,14 +532,6 @@ TEST_F(GdipTest, DecodedImagesReportThePixelFormatOfTheirFile)
         EXPECT_TRUE(image.save(&buffer, format));
         return bytes;
     };
-    // A BMP file around a device-independent bitmap.
-    auto bmp = [](const QByteArray& info, const QByteArray& rows) {
-        QByteArray file("BM", 2);
-        file.append(12, '\0');
-        qToLittleEndian<uint32_t>(uint32_t(14 + info.size() + rows.size()), file.data() + 2);
-        qToLittleEndian<uint32_t>(uint32_t(14 + info.size()), file.data() + 10);
-        return file + info + rows;
-    };
     QImage sixteen(4, 4, QImage::Format_Indexed8);
     QVector<QRgb> colours;
     for (int i = 0; i < 16; ++i) colours.push_back(qRgb(i * 16, 0, 0));
@@ -547,11 +549,11 @@ TEST_F(GdipTest, DecodedImagesReportThePixelFormatOfTheirFile)
         int32_t format;
     } cases[] = {
         {"8-bit PNG", encodedAs(sixteen, "PNG"), pf::k8bppIndexed},
-        {"4-bit BMP", bmp(dibInfo(2, 1, 4, 0, {0xFF000000, 0xFFFFFFFF}, 2), QByteArray("\x10\0\0\0", 4)),
+        {"4-bit BMP", bmpFile(dibInfo(2, 1, 4, 0, {0xFF000000, 0xFFFFFFFF}, 2), QByteArray("\x10\0\0\0", 4)),
          pf::k4bppIndexed},
-        {"8-bit BMP", bmp(dibInfo(2, 1, 8, 0, {0xFF000000, 0xFFFFFFFF}, 2), QByteArray("\x01\0\0\0", 4)),
+        {"8-bit BMP", bmpFile(dibInfo(2, 1, 8, 0, {0xFF000000, 0xFFFFFFFF}, 2), QByteArray("\x01\0\0\0", 4)),
          pf::k8bppIndexed},
-        {"32-bit BMP", bmp(dibInfo(1, 1, 32, 0, {}), QByteArray("\x01\x02\x03\0", 4)), pf::k32bppRGB},
+        {"32-bit BMP", bmpFile(dibInfo(1, 1, 32, 0, {}), QByteArray("\x01\x02\x03\0", 4)), pf::k32bppRGB},
         {"24-bit PNG", encodedAs(opaque, "PNG"), pf::k24bppRGB},
         {"JPEG", encodedAs(opaque, "JPEG"), pf::k24bppRGB},
         {"PNG with alpha", encodedAs(translucent, "PNG"), pf::k32bppARGB},
@@ -566,6 +568,24 @@ TEST_F(GdipTest, DecodedImagesReportThePixelFormatOfTheirFile)
         EXPECT_EQ(gdip::findImage(h)->surface->image().format(), gdip::qtFormatOf(format)) << c.what;
         gdip::disposeImage(h);
     }
+}
+
+// A file may declare fewer colours than its pixels index. Every index must
+// still have a colour (opaque black), or converting and drawing the picture
+// read past the end of its colour table.
+TEST_F(GdipTest, PixelsIndexingPastTheirFilesColourTableAreBlack)
+{
+    const QByteArray rows("\x01\xC8\0\0", 4);  // indexes 1 and 200 of a 2-colour table
+    Handle h = 0;
+    ASSERT_EQ(gdip::loadImageFromBytes(bmpFile(dibInfo(2, 1, 8, 0, {0xFF0000FF, 0xFF00FF00}, 2), rows), h), Status::Ok);
+    EXPECT_GE(gdip::findImage(h)->surface->image().colorCount(), 201);
+    EXPECT_EQ(pixel(h, 0, 0), 0xFF00FF00u);
+    EXPECT_EQ(pixel(h, 1, 0), 0xFF000000u);
+    gdip::BitmapData data;
+    ASSERT_EQ(gdip::bitmapLockBits(h, nullptr, gdip::lock::kRead, pf::k32bppARGB, data), Status::Ok);
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(data.Scan0)[1], 0xFF000000u);
+    gdip::bitmapUnlockBits(h, data);
+    gdip::disposeImage(h);
 }
 
 // Every pixel buffer the layer makes is bounded by one published size

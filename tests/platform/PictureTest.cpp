@@ -75,6 +75,30 @@ TEST(Picture, UnknownOrDamagedBytesGiveNothing)
     for (const QByteArray& bytes : cases) EXPECT_FALSE(Picture::load(bytes)) << bytes.size();
 }
 
+// A file may declare fewer colours than its pixels index: every index still
+// has a colour (opaque black), so drawing the picture reads only its table.
+TEST(Picture, PixelsIndexingPastTheColourTableAreBlack)
+{
+    QByteArray bmp("BM", 2);
+    bmp.append(12, '\0');
+    QByteArray info(40, '\0');
+    qToLittleEndian<uint32_t>(40, info.data());
+    qToLittleEndian<int32_t>(2, info.data() + 4);        // width
+    qToLittleEndian<int32_t>(1, info.data() + 8);        // height
+    qToLittleEndian<uint16_t>(1, info.data() + 12);      // planes
+    qToLittleEndian<uint16_t>(8, info.data() + 14);      // bits
+    qToLittleEndian<uint32_t>(2, info.data() + 32);      // colours used
+    info.append(QByteArray("\xFF\0\0\0\0\xFF\0\0", 8));  // blue, green
+    qToLittleEndian<uint32_t>(uint32_t(14 + info.size()), bmp.data() + 10);
+    bmp += info + QByteArray("\x01\xC8\0\0", 4);  // indexes 1 and 200
+    qToLittleEndian<uint32_t>(uint32_t(bmp.size()), bmp.data() + 2);
+    Ref<Picture> picture = Picture::load(bmp);
+    ASSERT_TRUE(picture);
+    EXPECT_GE(picture->image().colorCount(), 201);
+    EXPECT_EQ(picture->image().pixel(0, 0), 0xFF00FF00u);
+    EXPECT_EQ(picture->image().pixel(1, 0), 0xFF000000u);
+}
+
 TEST(Picture, IconFilesGiveIconPicturesAndMetafilesAreNotRead)
 {
     const QByteArray ico = encoded("ICO");
