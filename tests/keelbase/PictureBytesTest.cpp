@@ -1,34 +1,17 @@
 // Pictures from bytes: the picture-persistence block, BytesToPicture and
 // LoadPictureFromBytes.
 
+#include "PictureFiles.h"
 #include "TestSupport.h"
 #include "keelbase/storage/modByteOptFuncs.h"
-
-#include <QBuffer>
 
 #include <gtest/gtest.h>
 
 using namespace keelbase::modByteOptFuncs;
 using pw::Variant;
 
-namespace {
-QByteArray encoded(const char* format)
-{
-    QImage image(3, 2, QImage::Format_RGB32);
-    image.fill(qRgb(10, 200, 30));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
-// Qt writes no GIF: a 1 x 1 GIF made by hand.
-const QByteArray kGif(
-    "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
-    "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
-    43);
-}  // namespace
+using testsupport::encodedPicture;
+using testsupport::kTinyGif;
 
 TEST(PictureBytes, BlockLayout)
 {
@@ -40,7 +23,7 @@ TEST(PictureBytes, BlockLayout)
 
 TEST(PictureBytes, BytesToPicture)
 {
-    auto png = BytesToPicture(Variant::fromBytes(encoded("PNG")));
+    auto png = BytesToPicture(Variant::fromBytes(encodedPicture("PNG")));
     ASSERT_TRUE(png);
     EXPECT_EQ(png->image().size(), QSize(3, 2));
     auto empty = BytesToPicture(Variant::fromBytes({}));
@@ -56,11 +39,11 @@ TEST(PictureBytes, LoadPictureFromBytes)
         QByteArray bytes;
         bool loads;
     } cases[] = {
-        {"PNG", encoded("PNG"), true},
-        {"JPEG", encoded("JPG"), true},
-        {"GIF", kGif, true},
-        {"BMP", encoded("BMP"), true},
-        {"header form", PictureBlock(encoded("PNG")), true},
+        {"PNG", encodedPicture("PNG"), true},
+        {"JPEG", encodedPicture("JPG"), true},
+        {"GIF", kTinyGif, true},
+        {"BMP", encodedPicture("BMP"), true},
+        {"header form", PictureBlock(encodedPicture("PNG")), true},
         {"empty", {}, false},
         {"no image", "no image here", false},
     };

@@ -2,42 +2,27 @@
 
 #include "platform/graphics/Gdi.h"
 
+#include "PictureFiles.h"
+
 #include <gtest/gtest.h>
-#include <QBuffer>
 #include <QtEndian>
 
 #include <thread>
 
 using namespace pw;
 
-namespace {
-QByteArray encoded(const char* format)
-{
-    QImage image(3, 2, QImage::Format_RGB32);
-    image.fill(qRgb(10, 200, 30));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-}  // namespace
+using testsupport::encodedPicture;
 
 TEST(Picture, LoadsTheStoredFormatsRawAndBehindTheHeader)
 {
-    // Qt writes no GIF: a 1 x 1 GIF made by hand.
-    const QByteArray gif(
-        "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
-        "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
-        43);
     const struct {
         const char* format;
         QByteArray file;
         QSize size;
-    } cases[] = {{"BMP", encoded("BMP"), {3, 2}},
-                 {"PNG", encoded("PNG"), {3, 2}},
-                 {"JPG", encoded("JPG"), {3, 2}},
-                 {"GIF", gif, {1, 1}}};
+    } cases[] = {{"BMP", encodedPicture("BMP"), {3, 2}},
+                 {"PNG", encodedPicture("PNG"), {3, 2}},
+                 {"JPG", encodedPicture("JPG"), {3, 2}},
+                 {"GIF", testsupport::kTinyGif, {1, 1}}};
     for (const auto& [format, file, size] : cases) {
         ASSERT_FALSE(file.isEmpty()) << format;
         Ref<Picture> raw = Picture::load(file);
@@ -68,7 +53,7 @@ TEST(Picture, InMemoryPicturesSaveAsBmp)
 
 TEST(Picture, UnknownOrDamagedBytesGiveNothing)
 {
-    QByteArray png = encoded("PNG");
+    QByteArray png = encodedPicture("PNG");
     QByteArray header("\x6C\x74\x00\x00\xFF\xFF\x00\x00", 8);  // claims 65535 bytes
     const QByteArray cases[] = {QByteArray(), QByteArray("not a picture"), png.left(20), header + png,
                                 QByteArray("\x6C\x74\x00\x00\x00\x00\x00\x00", 8)};
@@ -101,7 +86,7 @@ TEST(Picture, PixelsIndexingPastTheColourTableAreBlack)
 
 TEST(Picture, IconFilesGiveIconPicturesAndMetafilesAreNotRead)
 {
-    const QByteArray ico = encoded("ICO");
+    const QByteArray ico = encodedPicture("ICO");
     ASSERT_FALSE(ico.isEmpty());
     for (const QByteArray& bytes : {ico, Picture::persistedForm(ico)}) {
         Ref<Picture> icon = Picture::load(bytes);
@@ -111,7 +96,7 @@ TEST(Picture, IconFilesGiveIconPicturesAndMetafilesAreNotRead)
         EXPECT_TRUE(gdi::icon(icon->handle()));
         EXPECT_EQ(Picture::load(icon->persistedBytes())->kind(), Picture::Icon) << "the stream form keeps the kind";
     }
-    EXPECT_EQ(Picture::load(encoded("PNG"))->kind(), Picture::Bitmap);
+    EXPECT_EQ(Picture::load(encodedPicture("PNG"))->kind(), Picture::Bitmap);
     // A placeable Windows metafile and an enhanced metafile header.
     const QByteArray wmf = QByteArray("\xD7\xCD\xC6\x9A", 4) + QByteArray(40, '\0');
     QByteArray emf(88, '\0');
@@ -126,7 +111,7 @@ TEST(Picture, IconFilesGiveIconPicturesAndMetafilesAreNotRead)
 TEST(Picture, OwnsItsBitmapHandleUntilItsLastReference)
 {
     for (bool otherThread : {false, true}) {
-        Ref<Picture> picture = Picture::load(encoded("BMP"));
+        Ref<Picture> picture = Picture::load(encodedPicture("BMP"));
         ASSERT_TRUE(picture);
         const gfx::Handle h = picture->handle();
         ASSERT_NE(h, 0u);

@@ -3,9 +3,9 @@
 // description of a document's blocks and format runs, and a small picture.
 
 #include "GuiApp.h"
+#include "PictureFiles.h"
 #include "TestSupport.h"
 
-#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTextBlock>
@@ -92,13 +92,7 @@ inline QString describe(const QTextDocument& doc)
 
 inline QByteArray pngBytes(int width, int height, QColor color)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testsupport::encodedPicture("PNG", {width, height}, color);
 }
 
 }  // namespace richtexttest

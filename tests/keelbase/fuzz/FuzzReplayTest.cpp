@@ -1,54 +1,20 @@
-// Replays the fuzz seeds, with every cut and a few byte changes of each, and
-// any inputs kept under regressions/, as an ordinary test. With
-// PW_FUZZ_SEED_DIR set it also writes the seeds there for the fuzzer.
+// Replays the serializers' fuzz seeds, with cuts and changed bytes of each, and the inputs
+// kept under regressions/, as ordinary tests.
 
 #include "FuzzInput.h"
 
-#include <QDir>
-#include <QFile>
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-
-namespace {
-
-void run(const QByteArray& input)
-{
-    fuzzinput::run(reinterpret_cast<const uint8_t*>(input.constData()), size_t(input.size()));
-}
-
-}  // namespace
+#include "FuzzReplay.h"
 
 TEST(FuzzReplayTest, SeedsTheirCutsAndChangedBytesReadSafely)
 {
     const std::vector<QByteArray> seeds = fuzzinput::seeds();
-    ASSERT_FALSE(seeds.empty());
-    if (const char* folder = std::getenv("PW_FUZZ_SEED_DIR")) {
-        for (size_t i = 0; i < seeds.size(); ++i) {
-            QFile f(QDir(QString::fromLocal8Bit(folder)).filePath(QStringLiteral("seed-%1").arg(i)));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(seeds[i]);
-        }
-    }
-    for (const QByteArray& seed : seeds) {
-        run(seed);
-        for (qsizetype n = 0; n < seed.size(); ++n) run(seed.left(n));
-        for (qsizetype at = 1; at < seed.size(); ++at)
-            for (char b : {char(0x00), char(0xFF), char(0x7F), char(seed[at] + 1)}) {
-                QByteArray changed = seed;
-                changed[at] = b;
-                run(changed);
-            }
-    }
+    testsupport::writeSeedsForFuzzer(seeds, QStringLiteral("serial"));
+    testsupport::replaySeeds(
+        seeds, {.cutStep = 1, .changeFrom = 1, .changeStep = 1, .replacements = {char(0x00), char(0xFF), char(0x7F)}},
+        testsupport::bytesRun(fuzzinput::run));
 }
 
 TEST(FuzzReplayTest, KeptInputsReadSafely)
 {
-    const QDir folder(QStringLiteral(PW_FUZZ_REGRESSION_DIR));
-    for (const QString& name : folder.entryList(QDir::Files)) {
-        QFile f(folder.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
-        run(f.readAll());
-    }
+    testsupport::replayKeptInputs(QStringLiteral(PW_FUZZ_REGRESSION_DIR), testsupport::bytesRun(fuzzinput::run));
 }

@@ -1,59 +1,26 @@
-// Replays the fuzz seeds, with every cut and a few byte changes of each, and
-// any inputs kept under regressions/, as an ordinary test. With
-// PW_FUZZ_SEED_DIR set it also writes the seeds there for the fuzzer.
+// Replays the RTF fuzz seeds, with cuts and changed bytes of each, and the inputs
+// kept under regressions/, as ordinary tests.
 
 #include "RichTextTestSupport.h"
 #include "RtfFuzz.h"
 
-#include <QDir>
-#include <QFile>
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-
-namespace {
-
-void run(const QByteArray& input)
-{
-    rtffuzz::run(reinterpret_cast<const uint8_t*>(input.constData()), size_t(input.size()));
-}
+#include "FuzzReplay.h"
 
 class RtfFuzzReplayTest : public ::testing::Test {
 protected:
     richtexttest::ScopedGuiApp app_;
 };
 
-}  // namespace
-
 TEST_F(RtfFuzzReplayTest, SeedsTheirCutsAndChangedBytesReadSafely)
 {
     const std::vector<QByteArray> seeds = rtffuzz::seeds();
-    if (const char* folder = std::getenv("PW_FUZZ_SEED_DIR")) {
-        for (size_t i = 0; i < seeds.size(); ++i) {
-            QFile f(QDir(QString::fromLocal8Bit(folder)).filePath(QStringLiteral("rtf-seed-%1").arg(i)));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(seeds[i]);
-        }
-    }
-    for (const QByteArray& seed : seeds) {
-        run(seed);
-        for (qsizetype n = 0; n < seed.size(); ++n) run(seed.left(n));
-        for (qsizetype at = 1; at < seed.size(); at += 3)
-            for (char b : {'{', '}', '\\', char(0xFF), char(seed[at] + 1)}) {
-                QByteArray changed = seed;
-                changed[at] = b;
-                run(changed);
-            }
-    }
+    testsupport::writeSeedsForFuzzer(seeds, QStringLiteral("rtf"));
+    testsupport::replaySeeds(
+        seeds, {.cutStep = 1, .changeFrom = 1, .changeStep = 3, .replacements = {'{', '}', '\\', char(0xFF)}},
+        testsupport::bytesRun(rtffuzz::run));
 }
 
 TEST_F(RtfFuzzReplayTest, KeptInputsReadSafely)
 {
-    const QDir folder(QStringLiteral(RTF_FUZZ_REGRESSIONS));
-    for (const QString& name : folder.entryList(QDir::Files)) {
-        QFile f(folder.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
-        run(f.readAll());
-    }
+    testsupport::replayKeptInputs(QStringLiteral(RTF_FUZZ_REGRESSIONS), testsupport::bytesRun(rtffuzz::run));
 }

@@ -1,15 +1,9 @@
 // Replays the fuzz seeds, damaged copies of them and the kept inputs under
-// regressions/ through the harness, as an ordinary test. With
-// PW_FUZZ_SEED_DIR set it also writes the seeds there for the fuzzer.
+// regressions/ through the harness, as ordinary tests.
 
 #include "PageFuzz.h"
 
-#include <QDir>
-#include <QFile>
-
-#include <gtest/gtest.h>
-
-#include <cstdlib>
+#include "FuzzReplay.h"
 
 namespace {
 
@@ -21,13 +15,7 @@ TEST(PageFuzzReplay, SeedsReadAsPagesOneWayEach)
 {
     const std::vector<QByteArray> seeds = pagefuzz::seeds();
     ASSERT_EQ(seeds.size(), 4u);
-    if (const char* folder = std::getenv("PW_FUZZ_SEED_DIR")) {
-        for (size_t i = 0; i < seeds.size(); ++i) {
-            QFile f(QDir(QString::fromLocal8Bit(folder)).filePath(QStringLiteral("page-seed-%1").arg(i)));
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(seeds[i]);
-        }
-    }
+    testsupport::writeSeedsForFuzzer(seeds, QStringLiteral("page"));
     // Even seeds are whole files, odd ones the bytes of "Page".
     for (size_t i = 0; i < seeds.size(); ++i) {
         SCOPED_TRACE(i);
@@ -63,10 +51,6 @@ TEST(PageFuzzReplay, DamagedSeedsReadSafely)
 
 TEST(PageFuzzReplay, KeptInputsReadSafely)
 {
-    const QDir folder(QStringLiteral(PAGE_FUZZ_REGRESSIONS));
-    for (const QString& name : folder.entryList(QDir::Files)) {
-        QFile f(folder.filePath(name));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
-        pagefuzz::run(f.readAll());
-    }
+    testsupport::replayKeptInputs(QStringLiteral(PAGE_FUZZ_REGRESSIONS),
+                                  [](const QByteArray& input) { pagefuzz::run(input); });
 }
