@@ -1,11 +1,16 @@
 #include "platform/StdFont.h"
 
 #include "platform/Binding.h"
+#include "platform/ClassRegistry.h"
 #include "platform/graphics/Gdi.h"
 
 #include <cmath>
 
 namespace pw {
+
+namespace {
+const ClassRegistration fontClass{StdFont::kLibraryName, "StdFont", [] { return Ref<Object>(makeRef<StdFont>()); }};
+}  // namespace
 
 StdFont::~StdFont() { dropHandle(); }
 
@@ -54,21 +59,21 @@ const MemberTable* StdFont::memberTable() const
     using bind::member;
     using F = StdFont;
     static const MemberTable& table = permanentTable(MemberTable()
-                                                         .get("Name", member(&F::Name))
+                                                         .get("Name", member(&F::Name), 0)
                                                          .let("Name", member(&F::LetName))
-                                                         .get("Size", member(&F::Size))
+                                                         .get("Size", member(&F::Size), 2)
                                                          .let("Size", member(&F::LetSize))
-                                                         .get("Bold", member(&F::Bold))
+                                                         .get("Bold", member(&F::Bold), 3)
                                                          .let("Bold", member(&F::LetBold))
-                                                         .get("Italic", member(&F::Italic))
+                                                         .get("Italic", member(&F::Italic), 4)
                                                          .let("Italic", member(&F::LetItalic))
-                                                         .get("Underline", member(&F::Underline))
+                                                         .get("Underline", member(&F::Underline), 5)
                                                          .let("Underline", member(&F::LetUnderline))
-                                                         .get("Strikethrough", member(&F::Strikethrough))
+                                                         .get("Strikethrough", member(&F::Strikethrough), 6)
                                                          .let("Strikethrough", member(&F::LetStrikethrough))
-                                                         .get("Weight", member(&F::Weight))
+                                                         .get("Weight", member(&F::Weight), 7)
                                                          .let("Weight", member(&F::LetWeight))
-                                                         .get("Charset", member(&F::Charset))
+                                                         .get("Charset", member(&F::Charset), 8)
                                                          .let("Charset", member(&F::LetCharset))
                                                          .method("Clone", member(&F::Clone)));
     return &table;

@@ -8,6 +8,11 @@
 // setting it makes the weight 700 or 400. Clone makes an independent copy.
 // Handle gives a GDI font of the current attributes for the DC calls; the
 // font owns it and makes a new one after an attribute changed.
+//
+// Late-bound callers create it by name as "StdOle.StdFont" and reach the
+// attributes by the standard font dispatch ids: Name 0 (the default
+// member), Size 2, Bold 3, Italic 4, Underline 5, Strikethrough 6,
+// Weight 7, Charset 8.
 
 #include "platform/Api.h"
 #include "platform/Object.h"
@@ -21,6 +26,7 @@ namespace pw {
 
 class PW_PLATFORM_API StdFont : public virtual Object {
 public:
+    static constexpr const char kLibraryName[] = "StdOle";
     ~StdFont() override;
 
     QString Name() const { return name_; }

@@ -3,8 +3,8 @@
 # reader, the serializers' readers with byte-array decompression, the XML
 # serializer's reader, the RTF reader with its writer and layout, RAR
 # extraction (open step, entry walk, extraction into a private folder), the
-# page reader with every kind's reader and the graphics layer's image
-# decoding (every format and frame), the HTTP header and URL readers, and runs long sequences of the page
+# page reader with every kind's reader, the graphics layer's image
+# decoding (every format and frame), the GIF core, the HTTP header and URL readers, and runs long sequences of the page
 # model's property test. A clang
 # build of its own in build-fuzz/ (libFuzzer with AddressSanitizer and UBSan), seeded with valid
 # inputs the library writes and the kept inputs in each target's
@@ -21,7 +21,7 @@ limits=(-malloc_limit_mb=2048 -rss_limit_mb=2560 -timeout=30 -print_final_stats=
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPW_SANITIZE=ON -DPW_BUILD_TESTS=ON \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
 ninja -C "$build" package_fuzz package_fuzz_seeds keelbase_fuzz keelbase_fuzz_replay xml_fuzz xml_fuzz_replay \
-  http_fuzz http_fuzz_replay rtf_fuzz rtf_fuzz_replay rar_fuzz rar_fuzz_replay page_fuzz page_fuzz_replay image_fuzz image_fuzz_replay \
+  http_fuzz http_fuzz_replay rtf_fuzz rtf_fuzz_replay rar_fuzz rar_fuzz_replay page_fuzz page_fuzz_replay image_fuzz image_fuzz_replay gif_fuzz gif_fuzz_replay \
   sheetcraft_tests
 export QT_QPA_PLATFORM=offscreen
 
@@ -84,6 +84,14 @@ mkdir -p "$corpus"
 PW_FUZZ_SEED_DIR="$corpus" "$build/bin/image_fuzz_replay" --gtest_brief=1 --gtest_filter='*Seeds*' >/dev/null
 "$build/bin/image_fuzz" -max_total_time="$seconds" -max_len=65536 "${limits[@]}" \
   "$corpus" "$root/tests/platform/fuzz_image/regressions"
+
+# GIF files through the GIF core: parsed, every frame decoded into a small
+# strip, the first frames written again and read back equal.
+corpus="$build/gif-corpus"
+mkdir -p "$corpus"
+PW_FUZZ_SEED_DIR="$corpus" "$build/bin/gif_fuzz_replay" --gtest_brief=1 --gtest_filter='*Seeds*' >/dev/null
+"$build/bin/gif_fuzz" -max_total_time="$seconds" -max_len=65536 "${limits[@]}" \
+  "$corpus" "$root/tests/paintwell/fuzz_gif/regressions"
 
 # The page model: random edit sequences, each step saved and read back equal
 # (about one sequence per two seconds of the budget).

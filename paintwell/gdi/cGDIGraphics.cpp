@@ -149,8 +149,12 @@ int32_t cGDIGraphics::CreateFromImage(const pw::Ref<pw::Picture>& oPic, const pw
 {
     Dispose();
     if (!oPic || !oPic->handle()) return keep(kError);
+    // An icon has no bitmap header; its own size stands in for it.
     gdi::BitmapInfo bm{0, 0, 0, 0, 0};
-    gdi::getObject(oPic->handle(), bm);
+    if (!gdi::getObject(oPic->handle(), bm)) {
+        bm.width = oPic->image().width();
+        bm.height = oPic->image().height();
+    }
     const int32_t w = optionalArg(Width, -1), h = optionalArg(Height, -1);
     if (CreateFromSize(w == -1 ? bm.width : w, h == -1 ? bm.height : h) != kOk) return keep(kError);
     return DrawImage(oPic, 0, 0, pw::Variant(info_.width), pw::Variant(info_.height), X, Y, pw::Variant(-1));
@@ -327,8 +331,9 @@ int32_t cGDIGraphics::ResetClip()
 }
 
 void cGDIGraphics::FillRectangle3(int32_t X, int32_t Y, int32_t lWidth, int32_t lHeight, int32_t colorStart,
-                                  int32_t colorEnd, bool Horizontal, bool bLeft2Right)
+                                  int32_t colorEnd, const pw::Variant& HorizontalArg, const pw::Variant& bLeft2RightArg)
 {
+    const bool Horizontal = optionalArg(HorizontalArg, false), bLeft2Right = optionalArg(bLeft2RightArg, true);
     const uint32_t dc = dcOf(info_.hdc);
     const int32_t n = Horizontal ? lWidth : lHeight;
     if (!dc || n <= 0) return;
@@ -358,17 +363,22 @@ void cGDIGraphics::FillRectangle3(int32_t X, int32_t Y, int32_t lWidth, int32_t 
     }
 }
 
-int32_t cGDIGraphics::FillRectangle2Rect(const pw::Ref<cRect>& uR, int32_t colorStart, int32_t colorEnd,
-                                         bool Horizontal, bool bLeft2Right, int32_t lRepeatTimes)
+int32_t cGDIGraphics::FillRectangle2Rect(const pw::Ref<cRect>& uR, const pw::Variant& colorStart,
+                                         const pw::Variant& colorEnd, const pw::Variant& Horizontal,
+                                         const pw::Variant& bLeft2Right, const pw::Variant& lRepeatTimes)
 {
     if (!uR) return keep(kError);
     return FillRectangle2(uR->Left(), uR->Top(), uR->Width(), uR->Height(), colorStart, colorEnd, Horizontal,
                           bLeft2Right, lRepeatTimes);
 }
 
-int32_t cGDIGraphics::FillRectangle2(int32_t X, int32_t Y, int32_t lWidth, int32_t lHeight, int32_t colorStart,
-                                     int32_t colorEnd, bool Horizontal, bool bLeft2Right, int32_t lRepeatTimes)
+int32_t cGDIGraphics::FillRectangle2(int32_t X, int32_t Y, int32_t lWidth, int32_t lHeight,
+                                     const pw::Variant& colorStart, const pw::Variant& colorEnd,
+                                     const pw::Variant& HorizontalArg, const pw::Variant& bLeft2RightArg,
+                                     const pw::Variant& lRepeatTimesArg)
 {
+    const bool Horizontal = optionalArg(HorizontalArg, false), bLeft2Right = optionalArg(bLeft2RightArg, true);
+    const int32_t lRepeatTimes = optionalArg(lRepeatTimesArg, 0);
     if (!gradientFillSupported_ || lRepeatTimes < 0) return keep(kError);
     const double bands = double(lRepeatTimes) + 1;
     const int32_t bandW = Horizontal ? int32_t(std::nearbyint(lWidth / bands)) : lWidth;
@@ -377,7 +387,7 @@ int32_t cGDIGraphics::FillRectangle2(int32_t X, int32_t Y, int32_t lWidth, int32
         return gdi::TriVertex{
             x, y, uint16_t((c & 0xFF) << 8), uint16_t(((c >> 8) & 0xFF) << 8), uint16_t(((c >> 16) & 0xFF) << 8), 0};
     };
-    uint32_t first = uint32_t(colorStart), second = uint32_t(colorEnd);
+    uint32_t first = uint32_t(optionalArg(colorStart, 0xFFFFFF)), second = uint32_t(optionalArg(colorEnd, 0));
     int64_t x = X, y = Y;
     for (int32_t k = 0; k <= lRepeatTimes; ++k) {
         const int32_t l = int32_t(x), t = int32_t(y), r = int32_t(x + bandW), b = int32_t(y + bandH);

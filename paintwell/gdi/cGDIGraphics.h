@@ -59,8 +59,8 @@ public:
     int32_t CreateFromHWnd(int32_t lhWnd);
     int32_t CreateFromSize(int32_t lW, int32_t lH);
     // A kind-2 surface of the picture's part from (X, Y); a width or height
-    // of -1 is the picture's. A picture that is not a bitmap leaves the
-    // surface as created (0); one of no size gives 1.
+    // of -1 is the picture's. A picture that is not a bitmap (an icon) gives
+    // a surface of that size left as made, and 0; a size of 0 gives 1.
     int32_t CreateFromImage(const pw::Ref<pw::Picture>& oPic, const pw::Variant& X = pw::Variant::missing(),
                             const pw::Variant& Y = pw::Variant::missing(),
                             const pw::Variant& Width = pw::Variant::missing(),
@@ -92,17 +92,25 @@ public:
     int32_t ResetClip();
     // N + 1 lines of the gradient, from colorEnd at the left or top edge to
     // colorStart at offset N; leaves the status alone. An extent of 0 or
-    // less draws nothing.
+    // less draws nothing. Left out: vertical, left to right.
     void FillRectangle3(int32_t X, int32_t Y, int32_t lWidth, int32_t lHeight, int32_t colorStart, int32_t colorEnd,
-                        bool Horizontal = false, bool bLeft2Right = true);
-    int32_t FillRectangle2Rect(const pw::Ref<cRect>& uR, int32_t colorStart = 0xFFFFFF, int32_t colorEnd = 0,
-                               bool Horizontal = false, bool bLeft2Right = true, int32_t lRepeatTimes = 0);
+                        const pw::Variant& Horizontal = pw::Variant::missing(),
+                        const pw::Variant& bLeft2Right = pw::Variant::missing());
+    int32_t FillRectangle2Rect(const pw::Ref<cRect>& uR, const pw::Variant& colorStart = pw::Variant::missing(),
+                               const pw::Variant& colorEnd = pw::Variant::missing(),
+                               const pw::Variant& Horizontal = pw::Variant::missing(),
+                               const pw::Variant& bLeft2Right = pw::Variant::missing(),
+                               const pw::Variant& lRepeatTimes = pw::Variant::missing());
     // Repeated bands of a two-colour gradient, neighbours mirrored; the
     // colours' low three bytes are used as they are (no system colours).
-    // lRepeatTimes below 0 draws nothing and answers 1.
-    int32_t FillRectangle2(int32_t X, int32_t Y, int32_t lWidth, int32_t lHeight, int32_t colorStart = 0xFFFFFF,
-                           int32_t colorEnd = 0, bool Horizontal = false, bool bLeft2Right = true,
-                           int32_t lRepeatTimes = 0);
+    // lRepeatTimes below 0 draws nothing and answers 1. Left out: white to
+    // black, vertical, left to right, one band.
+    int32_t FillRectangle2(int32_t X, int32_t Y, int32_t lWidth, int32_t lHeight,
+                           const pw::Variant& colorStart = pw::Variant::missing(),
+                           const pw::Variant& colorEnd = pw::Variant::missing(),
+                           const pw::Variant& Horizontal = pw::Variant::missing(),
+                           const pw::Variant& bLeft2Right = pw::Variant::missing(),
+                           const pw::Variant& lRepeatTimes = pw::Variant::missing());
     int32_t DrawLine(const pw::Ref<cGDIPen>& pen, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
     int32_t DrawLinePointPoint(const pw::Ref<cGDIPen>& pen, const pw::Ref<cPoint>& pt1, const pw::Ref<cPoint>& pt2);
     int32_t DrawRectangle(const pw::Ref<cGDIPen>& pen, int32_t X, int32_t Y, int32_t Width, int32_t Height);

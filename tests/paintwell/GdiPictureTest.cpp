@@ -8,6 +8,7 @@
 #include "paintwell/gdi/cLabel.h"
 #include "paintwell/gdiplus/cImage.h"
 #include "paintwell/global/cGDIPlusGlobal.h"
+#include "platform/ClassRegistry.h"
 #include "platform/Dispatch.h"
 #include "platform/StdFont.h"
 #include "platform/graphics/Gdi.h"
@@ -90,6 +91,20 @@ TEST_F(GdiPictureTest, SurfacesFromPicturesShowThePictureOrItsPart)
     EXPECT_EQ(part->GetPixel(19, 19), colorRef(qRgb(29, 24, 7)));
     EXPECT_EQ(g.NewcGDIGraphicsFromImage(nullptr)->GetLastStatus(), 1);
     EXPECT_EQ(g.NewcGDIGraphicsFromImage(Picture::fromImage(QImage()))->GetLastStatus(), 1) << "no handle";
+
+    // An icon is no bitmap: the surface is made at the icon's size (or the
+    // size asked for) and left as made.
+    const Ref<Picture> icon = Picture::load(encoded(numbered(16, 16), "ICO"));
+    ASSERT_TRUE(icon);
+    auto iconSurface = g.NewcGDIGraphicsFromImage(icon);
+    EXPECT_EQ(iconSurface->GetLastStatus(), 0);
+    EXPECT_EQ(iconSurface->Width(), 16);
+    EXPECT_EQ(iconSurface->Height(), 16);
+    EXPECT_EQ(iconSurface->GetPixel(15, 15), 0) << "nothing drawn";
+    auto iconPart = g.NewcGDIGraphicsFromImage(icon, 0, 0, 20, 8);
+    EXPECT_EQ(iconPart->GetLastStatus(), 0);
+    EXPECT_EQ(iconPart->Width(), 20);
+    EXPECT_EQ(iconPart->Height(), 8);
 
     auto copy = g.NewcGDIGraphicsImage2(pic);
     EXPECT_EQ(copy->GetLastStatus(), 0);
@@ -421,6 +436,33 @@ TEST(Label, DefaultsCopiesAndSharedFonts)
     pw::invoke(Ref<pw::Object>(other), "font", pw::kPropertySet, {Variant(Ref<pw::Object>(font))});
     EXPECT_EQ(other->font(), font);
     EXPECT_EQ(pw::invoke(Ref<pw::Object>(other), "Caption", pw::kPropertyGet).toString(), QStringLiteral("标题"));
+}
+
+TEST(StdFont, MadeByNameAndReadByTheStandardDispatchIds)
+{
+    const Ref<pw::Object> made = pw::ClassRegistry::create("StdOle.StdFont");
+    const auto font = pw::refCast<pw::StdFont>(made);
+    ASSERT_TRUE(font);
+    font->LetSize(12);
+    font->LetItalic(true);
+    const struct {
+        int32_t id;
+        Variant want;
+    } ids[] = {{0, Variant(QStringLiteral("宋体"))},
+               {2, Variant(12.0)},
+               {3, Variant(false)},
+               {4, Variant(true)},
+               {5, Variant(false)},
+               {6, Variant(false)}};
+    for (const auto& c : ids) {
+        pw::Args none;
+        const Variant got = pw::invoke(*made, c.id, pw::kPropertyGet, none);
+        EXPECT_EQ(got.toString(), c.want.toString()) << "dispatch id " << c.id;
+    }
+    pw::Args bold{Variant(true)};
+    pw::invoke(*made, 3, pw::kPropertyLet, bold);
+    EXPECT_TRUE(font->Bold());
+    EXPECT_NE(pw::ClassRegistry::create("StdOle.StdFont"), made) << "each creation is a new font";
 }
 
 TEST(StdFont, DefaultsCloneAndHandle)

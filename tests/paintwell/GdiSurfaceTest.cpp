@@ -7,7 +7,9 @@
 #include "paintwell/gdi/cGDISolidBrush.h"
 #include "paintwell/gdiplus/cBrush.h"
 #include "paintwell/gdiplus/cGraphics.h"
+#include "paintwell/gdiplus/cRect.h"
 #include "paintwell/global/cGDIPlusGlobal.h"
+#include "platform/Dispatch.h"
 #include "platform/StdFont.h"
 #include "platform/graphics/GdiDraw.h"
 
@@ -139,6 +141,27 @@ TEST_F(GdiSurfaceTest, BandedGradientsRunAsAsked)
     s->FillRectangle2(0, 0, 10, 10, int32_t(0x8000000F), 0);
     EXPECT_EQ(s->GetPixel(0, 0), 0x0F) << "a system colour's low bytes, untranslated";
     EXPECT_EQ(s->FillRectangle2(0, 0, 10, 10, 0, 0, false, true, -1), 1);
+}
+
+TEST_F(GdiSurfaceTest, GradientsCalledByNameTakeTheirDefaults)
+{
+    auto rect = g.NewcRect(0, 0, 10, 10);
+    const struct {
+        const char* member;
+        pw::Args args;
+        int32_t top, bottom;  // red at (5, 0) and (5, 9)
+    } cases[] = {
+        {"FillRectangle2", {0, 0, 10, 10}, 255, 255 - 255 * 9 / 10},
+        {"FillRectangle2Rect", {pw::Variant(pw::Ref<pw::Object>(rect))}, 255, 255 - 255 * 9 / 10},
+        {"FillRectangle2", {0, 0, 10, 10, 0xFF, 0xFFFF}, 255, 255},
+        {"FillRectangle3", {0, 0, 10, 9, 0xFF, 0}, 0, 255},
+    };
+    for (const auto& c : cases) {
+        auto s = surface(10, 10);
+        ASSERT_NO_THROW(pw::invoke(pw::Ref<pw::Object>(s), c.member, pw::kMethod, c.args)) << c.member;
+        EXPECT_NEAR(s->GetPixel(5, 0) & 0xFF, c.top, 1) << c.member;
+        EXPECT_NEAR(s->GetPixel(5, 9) & 0xFF, c.bottom, 1) << c.member;
+    }
 }
 
 TEST_F(GdiSurfaceTest, LineByLineGradientDrawsOneLinePastTheWidth)

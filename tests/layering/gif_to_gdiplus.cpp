@@ -1,0 +1,1 @@
+#include "paintwell/gdiplus/cRect.h"
