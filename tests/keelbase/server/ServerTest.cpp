@@ -178,6 +178,25 @@ TEST(HTTPServer, WithThePoolEmptyAFurtherClientIsClosedAndOthersGoOn)
     EXPECT_GE(host.GetFreeCount(), freeBeforeStop + 1);
 }
 
+TEST(HTTPServer, MemoryInUseCountsTheBytesHeldByWorkingConnections)
+{
+    ServerRig rig;
+    rig.server->Start();
+    // Two requests under way, 1536 and 512 bytes of them received, their bodies held in memory.
+    const QByteArray head = "POST /f HTTP/1.0\r\nContent-Length: 10000\r\n\r\n";
+    QTcpSocket first, second;
+    for (QTcpSocket* client : {&first, &second}) client->connectToHost(u"127.0.0.1"_qs, quint16(rig.port()));
+    ASSERT_TRUE(testsupport::waitFor([&] { return rig.server->fListener()->connections().size() == 2; }));
+    first.write(head + QByteArray(1536 - head.size(), 'x'));
+    second.write(head + QByteArray(512 - head.size(), 'y'));
+    EXPECT_TRUE(testsupport::waitFor([&] { return rig.server->GetSizeOfMemoryInUse() == 2.0; }))
+        << rig.server->GetSizeOfMemoryInUse();
+    EXPECT_EQ(pw::makeRef<keelbase::HTTPContext>()->GetSizeOfMemoryInUse(), 2.0);  // any context, the one host
+    EXPECT_EQ(rig.server->AcitveConnectionsCount(), 2);
+    rig.server->StopIt();
+    EXPECT_EQ(rig.server->GetSizeOfMemoryInUse(), 0.0);
+}
+
 TEST(HTTPServer, HomePathAndHomePage)
 {
     ServerRig rig;
