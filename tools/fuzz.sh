@@ -4,7 +4,8 @@
 # serializer's reader, the RTF reader with its writer and layout, RAR
 # extraction (open step, entry walk, extraction into a private folder), the
 # page reader with every kind's reader, the graphics layer's image
-# decoding (every format and frame), the GIF core, the HTTP header and URL readers, and runs long sequences of the page
+# decoding (every format and frame), the GIF core, the HTTP header and URL
+# readers, the HTTP connection engine fed by a hostile peer, and runs long sequences of the page
 # model's property test. A clang
 # build of its own in build-fuzz/ (libFuzzer with AddressSanitizer and UBSan), seeded with valid
 # inputs the library writes and the kept inputs in each target's
@@ -21,7 +22,8 @@ limits=(-malloc_limit_mb=2048 -rss_limit_mb=2560 -timeout=30 -print_final_stats=
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPW_SANITIZE=ON -DPW_BUILD_TESTS=ON \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" >/dev/null
 ninja -C "$build" package_fuzz package_fuzz_seeds keelbase_fuzz keelbase_fuzz_replay xml_fuzz xml_fuzz_replay \
-  http_fuzz http_fuzz_replay rtf_fuzz rtf_fuzz_replay rar_fuzz rar_fuzz_replay page_fuzz page_fuzz_replay image_fuzz image_fuzz_replay gif_fuzz gif_fuzz_replay \
+  http_fuzz http_fuzz_replay engine_fuzz engine_fuzz_replay rtf_fuzz rtf_fuzz_replay rar_fuzz rar_fuzz_replay page_fuzz page_fuzz_replay \
+  image_fuzz image_fuzz_replay gif_fuzz gif_fuzz_replay \
   sheetcraft_tests
 export QT_QPA_PLATFORM=offscreen
 
@@ -53,6 +55,14 @@ mkdir -p "$corpus"
 PW_FUZZ_SEED_DIR="$corpus" "$build/bin/http_fuzz_replay" --gtest_brief=1 --gtest_filter='*Seeds*' >/dev/null
 "$build/bin/http_fuzz" -max_total_time="$seconds" -max_len=131072 "${limits[@]}" \
   "$corpus" "$root/tests/keelbase/fuzz/http-regressions"
+
+# The HTTP connection engine on the server side: a hostile peer's bytes in
+# arrivals of any size through a fake socket, under small caps.
+corpus="$build/engine-corpus"
+mkdir -p "$corpus"
+PW_FUZZ_SEED_DIR="$corpus" "$build/bin/engine_fuzz_replay" --gtest_brief=1 --gtest_filter='*Seeds*' >/dev/null
+"$build/bin/engine_fuzz" -max_total_time="$seconds" -max_len=131072 "${limits[@]}" \
+  "$corpus" "$root/tests/keelbase/fuzz/engine-regressions"
 
 # Rich text: RTF into documents, written back and laid out.
 corpus="$build/rtf-corpus"

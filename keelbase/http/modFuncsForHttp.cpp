@@ -87,6 +87,8 @@ ProviderAllowList WebServiceAllowList(const QString& name)
     return at < 0 ? ProviderAllowList{} : registries().providers[size_t(at)].allowList;
 }
 
+int32_t DownloaderCount() { return int32_t(registries().downloaders.size()); }
+
 void AddDownloader(const pw::Ref<pw::Object>& downloader)
 {
     if (!downloader) return;

@@ -39,6 +39,7 @@ KEELBASE_API void AddDownloader(const pw::Ref<pw::Object>& downloader);
 KEELBASE_API int32_t IndexOfDownloader(const QString& key);
 KEELBASE_API pw::Ref<pw::Object> GetDownloader(const QString& key);
 KEELBASE_API void RemoveDownloader(const QString& key);
+KEELBASE_API int32_t DownloaderCount();
 
 KEELBASE_API void AddBatchDownload(const QString& name, const QByteArray& content);
 KEELBASE_API int32_t IndexOfBatchDownload(const QString& name);

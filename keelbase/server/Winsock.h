@@ -1,16 +1,16 @@
 #pragma once
 // The socket control as the HTTP stack uses it: the platform's control, and
-// the connection a response sends through, its file ranges streamed in
-// blocks as the socket drains. The class registry makes it as
+// the socket a connection engine runs on (its file ranges streamed in
+// blocks as the socket drains). The class registry makes it as
 // "Keelbase.Winsock", the name the library set-up asks for in socket mode.
 
 #include "keelbase/core/Api.h"
-#include "keelbase/http/IHTTPConnection.h"
+#include "keelbase/server/SocketLink.h"
 #include "platform/net/SocketControl.h"
 
 namespace keelbase {
 
-class KEELBASE_API Winsock : public pw::net::SocketControl, public IHTTPConnection {
+class KEELBASE_API Winsock : public pw::net::SocketControl, public ISocketLink {
 public:
     void SendData(const pw::Variant& data) override { SocketControl::SendData(data); }
     int32_t State() override { return SocketControl::State(); }
@@ -19,6 +19,13 @@ public:
     {
         return SocketControl::SendFileRange(path, offset, length);
     }
+    QByteArray read(qsizetype maxLength) override { return SocketControl::read(maxLength); }
+    QString RemoteHost() override { return SocketControl::RemoteHost(); }
+    void LetRemoteHost(const QString& host) override { SocketControl::LetRemoteHost(host); }
+    QString RemoteHostIP() override { return SocketControl::RemoteHostIP(); }
+    int32_t RemotePort() override { return SocketControl::RemotePort(); }
+    void LetRemotePort(int32_t port) override { SocketControl::LetRemotePort(port); }
+    void Connect() override { SocketControl::Connect(); }
     const pw::MemberTable* memberTable() const override { return SocketControl::memberTable(); }
 };
 

@@ -1,0 +1,46 @@
+#pragma once
+// The built-in handlers a complete request is offered before the server's
+// servlets: the batch download ("/BatchDownload?Name=…", each entry served
+// once) and the file download with byte ranges from the server's home
+// folder (never outside it). Each takes the request (and answers it) or
+// declines; a switch of the server turns each off.
+
+#include "keelbase/core/Api.h"
+#include "keelbase/http/HTTPRequest.h"
+#include "keelbase/http/HTTPResponse.h"
+
+#include <QDateTime>
+
+#include <optional>
+
+namespace keelbase {
+class HTTPServer;
+}
+
+namespace keelbase::handlers {
+
+// An open range ("bytes=N-") carries at most this many bytes past its start.
+inline constexpr int64_t kOpenRangeSpan = 2048000;
+
+// A byte range of a file: first and last byte, both included.
+struct ByteRange {
+    int64_t first = 0;
+    int64_t last = 0;
+};
+// What a "Range" value asks of a file of that length: a range, or the status
+// that refuses it (400 for a value that does not parse or ends before it
+// starts, 416 for a start at or past the end).
+struct RangeAnswer {
+    std::optional<ByteRange> range;
+    int32_t status = 0;
+};
+KEELBASE_API RangeAnswer parseRange(const QString& value, int64_t fileLength);
+
+// The date in the RFC 1123 form, in UTC.
+KEELBASE_API QString httpDate(const QDateTime& when);
+
+// True when a built-in handler took the request.
+KEELBASE_API bool handleBuiltIn(const pw::Ref<HTTPServer>& server, const pw::Ref<HTTPRequest>& request,
+                                const pw::Ref<HTTPResponse>& response);
+
+}  // namespace keelbase::handlers

@@ -1,0 +1,557 @@
+#include "keelbase/server/pSckData.h"
+
+#include "keelbase/core/Paths.h"
+#include "keelbase/core/StaticClass.h"
+#include "keelbase/runtime/Reported.h"
+#include "keelbase/server/HTTPServer.h"
+#include "keelbase/server/Handlers.h"
+#include "keelbase/server/NetHost.h"
+#include "keelbase/server/pSckListener.h"
+#include "keelbase/storage/Compression.h"
+
+#include <QDir>
+#include <QUuid>
+
+namespace keelbase {
+
+namespace {
+bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// Inflates body to exactly its declared size, which the cap bounds.
+bool inflateTo(pw::Variant& body, int32_t original, int64_t cap)
+{
+    if (original <= 0 || original > cap) return false;
+    return pw::makeRef<Compression>()->DecompressByteArray(body, original) == 0 && body.toBytes().size() == original;
+}
+}  // namespace
+
+class ExchangeLink : public IHTTPConnection {
+public:
+    explicit ExchangeLink(pw::Ref<ISocketLink> socket) : socket_(std::move(socket)) {}
+    void cut() { socket_ = nullptr; }
+    void SendData(const pw::Variant& data) override
+    {
+        if (socket_ && socket_->State() == 7) socket_->SendData(data);
+    }
+    int32_t State() override { return socket_ ? socket_->State() : 0; }
+    void Close() override
+    {
+        if (socket_) socket_->Close();
+    }
+    bool SendFileRange(const QString& path, int32_t offset, int32_t length) override
+    {
+        return socket_ && socket_->State() == 7 && socket_->SendFileRange(path, offset, length);
+    }
+
+private:
+    pw::Ref<ISocketLink> socket_;
+};
+
+pSckData::pSckData() : timer_(std::make_unique<QTimer>())
+{
+    timer_->setSingleShot(true);
+    QObject::connect(timer_.get(), &QTimer::timeout, [this] {
+        pw::Ref<pSckData> self(this);
+        runReported(u"A connection's time-out"_qs, [this] { onTimeout(); });
+    });
+}
+
+pSckData::~pSckData()
+{
+    if (socket_ && sinkCookie_) socket_->eventSource().disconnect(sinkCookie_);
+    if (spool_) spool_->remove();
+}
+
+void pSckData::fInit(Role role, int32_t serverSlot, const pw::Ref<ISocketLink>& socket,
+                     const pw::Ref<ISckDataClient>& owner, const pw::Ref<pSckListener>& list)
+{
+    role_ = role;
+    serverSlot_ = serverSlot;
+    owner_ = owner;
+    list_ = list;
+    if (socket_ && sinkCookie_) socket_->eventSource().disconnect(sinkCookie_);
+    socket_ = socket;
+    sinkCookie_ = socket_->eventSource().connect([this](const QString& event, pw::Args& args) {
+        pw::Ref<pSckData> self(this);
+        runReported(u"A connection's "_qs + event, [&] { onEvent(event, args); });
+    });
+    inUse_ = true;
+    if (role_ == kServer) armTimer(limits().keepAliveTimeoutMs);
+}
+
+ServerLimits pSckData::limits()
+{
+    if (pw::Ref<HTTPServer> srv = server()) return srv->limits();
+    return NetHost::current().defaultLimits();
+}
+
+pw::Ref<HTTPServer> pSckData::server() const
+{
+    return serverSlot_ < 0 ? nullptr : NetHost::current().fServerBySlot(serverSlot_);
+}
+
+int32_t pSckData::State() { return socket_ ? socket_->State() : 0; }
+QString pSckData::RemoteHost() { return socket_ ? socket_->RemoteHost() : QString(); }
+void pSckData::LetRemoteHost(const QString& host)
+{
+    if (socket_) socket_->LetRemoteHost(host);
+}
+int32_t pSckData::RemotePort() { return socket_ ? socket_->RemotePort() : 0; }
+void pSckData::LetRemotePort(int32_t port)
+{
+    if (socket_) socket_->LetRemotePort(port);
+}
+void pSckData::Connect()
+{
+    if (socket_) socket_->Connect();
+}
+void pSckData::SendData(const pw::Variant& data)
+{
+    if (socket_) socket_->SendData(data);
+}
+
+void pSckData::CloseIt()
+{
+    pw::Ref<pSckData> self(this);
+    if (socket_) socket_->Close();
+    endExchange(true);
+    if (role_ == kClient)
+        if (pw::Ref<ISckDataClient> o = owner()) o->fOnClose();
+}
+
+void pSckData::BackspinForServer(const pw::Ref<ISckDataClient>& owner)
+{
+    role_ = kClient;
+    serverSlot_ = -1;
+    owner_ = owner;
+    list_ = {};
+    timer_->stop();
+}
+
+void pSckData::BackspinForClient()
+{
+    role_ = kServer;
+    serverSlot_ = -1;
+    owner_ = {};
+    list_ = {};
+}
+
+void pSckData::fRelease()
+{
+    endExchange(false);
+    timer_->stop();
+    role_ = kReleased;
+    serverSlot_ = -1;
+    owner_ = {};
+    inUse_ = false;
+}
+
+// ---------------------------------------------------------------- events
+
+void pSckData::onEvent(const QString& event, pw::Args& args)
+{
+    if (event == u"DataArrival") {
+        onDataArrival(args.empty() ? 0 : args[0].toLong());
+    } else if (event == u"SendComplete") {
+        onSendComplete();
+    } else if (event == u"SendProgress") {
+        if (role_ == kClient && args.size() >= 2)
+            if (pw::Ref<ISckDataClient> o = owner()) o->fOnSending(args[0].toLong(), args[1].toLong());
+    } else if (event == u"Connect") {
+        if (role_ == kClient)
+            if (pw::Ref<ISckDataClient> o = owner()) o->fOnConnected();
+    } else if (event == u"Close") {
+        const Role role = role_;
+        endExchange(true);
+        if (role == kClient)
+            if (pw::Ref<ISckDataClient> o = owner()) o->fOnClose();
+    } else if (event == u"Error") {
+        if (args.size() >= 7) args[6] = pw::Variant(true);  // the control shows no message of its own
+        const Role role = role_;
+        endExchange(true);
+        if (role == kClient)
+            if (pw::Ref<ISckDataClient> o = owner())
+                o->fOnError(args.empty() ? 0 : args[0].toLong(), args.size() > 1 ? args[1].toString() : QString());
+    }
+}
+
+void pSckData::onDataArrival(int32_t bytesTotal)
+{
+    onWork_ = true;
+    if (bytesTotal <= 0 || !socket_) return;
+    QByteArray chunk = socket_->read(bytesTotal);
+    if (chunk.isEmpty()) return;
+    if (state_ == kComplete) {
+        // The peer sends on before its message is answered: kept, within bounds.
+        surplus_ += chunk;
+        const ServerLimits lim = limits();
+        if (surplus_.size() > lim.maxHeaderBytes + lim.maxBodyBytes) CloseIt();
+        return;
+    }
+    take(std::move(chunk));
+}
+
+void pSckData::take(QByteArray chunk)
+{
+    const ServerLimits lim = limits();
+    if (state_ == kIdle) {
+        // No message begins with CR or LF: what a peer appends after a message is skipped.
+        qsizetype skip = 0;
+        while (skip < chunk.size() && isLineEnd(chunk[skip])) ++skip;
+        chunk.remove(0, skip);
+        if (chunk.isEmpty()) return;
+        if (received_ == 0) armTimer(lim.headerTimeoutMs);
+    }
+    if (state_ == kBody) {
+        const int64_t wanted = contentLength_ - bodyReceived_;
+        if (chunk.size() > wanted) {
+            surplus_ += chunk.mid(wanted);
+            chunk.truncate(wanted);
+        }
+        if (spool_) {
+            if (!writeSpool(chunk)) return;
+        } else {
+            buffer_ += chunk;
+        }
+        previousLength_ = received_;
+        received_ += chunk.size();
+        bodyReceived_ += chunk.size();
+        armTimer(lim.bodyTimeoutMs);
+        if (!spoolCheck()) return;
+        if (role_ == kClient)
+            if (pw::Ref<ISckDataClient> o = owner()) o->fOnReceiving(int32_t(contentLength_), int32_t(bodyReceived_));
+        if (bodyReceived_ < contentLength_) return;
+        if (role_ == kClient)
+            if (pw::Ref<ISckDataClient> o = owner()) o->fOnReceiveComplete();
+        state_ = kComplete;
+        afterComplete();
+        return;
+    }
+    buffer_ += chunk;
+    previousLength_ = received_;
+    received_ += chunk.size();
+    if (state_ == kIdle && !startMessage()) return;
+    if (state_ == kHeader && !readHeader()) return;
+    if (state_ == kComplete) afterComplete();
+}
+
+bool pSckData::startMessage()
+{
+    if (buffer_.size() == 1 && buffer_[0] == 0) return false;  // the second byte decides
+    state_ = kHeader;
+    if (buffer_[0] == 0 && buffer_[1] == 0) {
+        // A binary packet: this engine reads HTTP only, so the peer is told by a close.
+        binary_ = true;
+        CloseIt();
+        return false;
+    }
+    if (role_ == kServer) {
+        request_ = pw::makeRef<HTTPRequest>();
+        request_->fSetRemote(socket_->RemoteHost(), socket_->RemoteHostIP(), socket_->RemotePort());
+        response_ = pw::makeRef<HTTPResponse>();
+        link_ = pw::makeRef<ExchangeLink>(socket_);
+        response_->fInit(link_);
+        message_ = request_;
+    } else {
+        message_ = pw::makeRef<HTTPResponse>();
+        if (pw::Ref<ISckDataClient> o = owner()) o->fReadyState(3);
+    }
+    return true;
+}
+
+bool pSckData::readHeader()
+{
+    const ServerLimits lim = limits();
+    const qsizetype end = buffer_.indexOf("\r\n\r\n", std::max<int64_t>(0, previousLength_ - 3));
+    if (end < 0 || end > lim.maxHeaderBytes) {
+        if (end >= 0 || buffer_.size() > lim.maxHeaderBytes + 3) refuse(400);
+        return false;
+    }
+    pw::Variant head = pw::Variant::fromBytes(buffer_.left(end));
+    pw::Variant allHeaders;
+    pw::Ref<IHTTPReqResHeader> header = message_->Header();
+    header->ParseBinary(head, allHeaders);
+    if (role_ == kClient) {
+        if (pw::Ref<ISckDataClient> o = owner()) {
+            auto reply = pw::refCast<HTTPResponse>(message_);
+            o->fAllResponseHeaders(allHeaders.toString());
+            o->fResponseHeaders(reply->Headers());
+            o->fStatus(reply->StatusCode());
+        }
+    }
+    headerLength_ = end + 4;
+    if (header->IsBadOne()) {
+        message_->LetIsBadOne(true);
+        state_ = kComplete;
+        return true;
+    }
+    if (role_ == kServer) {
+        const bool ourClient =
+            request_->Headers()->Item(pw::Variant(u"User-Agent"_qs)).contains(u"QoClient", Qt::CaseInsensitive);
+        keepAlive_ = ourClient && request_->RequireConnectionAlive();
+    }
+    contentLength_ = message_->ContentLength();
+    if (contentLength_ < 0 || contentLength_ > lim.maxBodyBytes) {
+        refuse(contentLength_ < 0 ? 400 : 413);
+        return false;
+    }
+    // Bytes past this message are the start of the next one.
+    const int64_t whole = headerLength_ + std::max<int64_t>(contentLength_, 0);
+    if (buffer_.size() > whole) {
+        surplus_ = buffer_.mid(whole) + surplus_;
+        buffer_.truncate(whole);
+        received_ = whole;
+    }
+    bodyReceived_ = received_ - headerLength_;
+    if (contentLength_ <= 0) {
+        state_ = kComplete;
+        return true;
+    }
+    state_ = kBody;
+    if (role_ == kClient) {
+        if (pw::Ref<ISckDataClient> o = owner()) {
+            o->fOnBeginReceive(int32_t(contentLength_));
+            if (bodyReceived_ > 0) o->fOnReceiving(int32_t(contentLength_), int32_t(bodyReceived_));
+        }
+    }
+    if (!spoolCheck()) return false;
+    armTimer(lim.bodyTimeoutMs);
+    if (bodyReceived_ < contentLength_) return false;
+    state_ = kComplete;
+    return true;
+}
+
+bool pSckData::spoolCheck()
+{
+    if (state_ != kBody || spool_ || bodyReceived_ <= 0) return true;
+    int32_t threshold = 0;
+    if (role_ == kServer) {
+        if (pw::Ref<HTTPServer> srv = server()) threshold = srv->MinContentSizeForCache();
+    } else {
+        threshold = staticInstance<HTTPContext>()->MinContentSizeForCache();
+    }
+    if (threshold <= 0 || threshold >= contentLength_) return true;
+    const QString base = paths::privateTempFolder();
+    const QString folder = base + QString::fromUtf16(kSpoolFolder);
+    if (base.isEmpty() || !QDir().mkpath(folder) ||
+        !QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+        refuse(500);
+        return false;
+    }
+    auto file = std::make_unique<QFile>(folder + u'/' + QUuid::createUuid().toString(QUuid::WithBraces));
+    // Created new, never over something that is there, readable by this user only.
+    if (!file->open(QIODevice::ReadWrite | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        refuse(500);
+        return false;
+    }
+    spool_ = std::move(file);
+    const QByteArray body = buffer_.mid(headerLength_);
+    buffer_.truncate(headerLength_);
+    return writeSpool(body);
+}
+
+bool pSckData::writeSpool(const QByteArray& bytes)
+{
+    if (spool_->write(bytes) == bytes.size()) return true;
+    refuse(500);
+    return false;
+}
+
+QByteArray pSckData::takeBody()
+{
+    if (!spool_) return buffer_.mid(headerLength_, contentLength_);
+    QByteArray body;
+    if (spool_->seek(0)) body = spool_->read(contentLength_);
+    spool_->remove();
+    spool_.reset();
+    return body;
+}
+
+void pSckData::refuse(int32_t status)
+{
+    if (role_ == kClient) {
+        pw::Ref<pSckData> self(this);
+        pw::Ref<ISckDataClient> o = owner();
+        endExchange(true);
+        if (o) {
+            o->fStatus(status);
+            o->fReadyState(4);
+        }
+        return;
+    }
+    // Whatever else the peer sends is kept within bounds until the answer is out.
+    state_ = kComplete;
+    keepAlive_ = false;
+    buffer_.clear();
+    if (spool_) {
+        spool_->remove();
+        spool_.reset();
+    }
+    if (!response_ || response_->fOutputState() != 0) {
+        CloseIt();
+        return;
+    }
+    response_->LetStatusCode(status);
+    response_->EndIt();
+    armTimer(limits().replyTimeoutMs);
+}
+
+// ---------------------------------------------------------------- complete messages
+
+void pSckData::afterComplete()
+{
+    timer_->stop();
+    if (role_ == kServer) {
+        completeServerRequest();
+    } else {
+        completeClientReply();
+    }
+}
+
+void pSckData::completeServerRequest()
+{
+    if (request_->IsBadOne()) {
+        refuse(400);
+        return;
+    }
+    if (contentLength_ > 0) {
+        pw::Variant body = pw::Variant::fromBytes(takeBody());
+        if (request_->IsContentCompressed()) {
+            const int32_t original = request_->ContentLengthOrig();
+            if (!inflateTo(body, original, limits().maxBodyBytes)) {
+                request_->LetIsBadOne(true);
+                refuse(400);
+                return;
+            }
+        }
+        request_->ParseContent(body);
+    }
+    buffer_.clear();
+    armTimer(limits().replyTimeoutMs);
+    // Handled from the event loop, not inside the socket's event.
+    QMetaObject::invokeMethod(
+        timer_.get(),
+        [this] {
+            pw::Ref<pSckData> self(this);
+            runReported(u"A request's handler"_qs, [this] { dispatch(); });
+        },
+        Qt::QueuedConnection);
+}
+
+void pSckData::dispatch()
+{
+    if (state_ != kComplete || !request_ || dispatched_) return;
+    dispatched_ = true;
+    const pw::Ref<HTTPServer> srv = server();
+    const pw::Ref<HTTPRequest> request = request_;
+    const pw::Ref<HTTPResponse> response = response_;
+    request->SetfServer(srv);
+    response->SetfServer(srv);
+    if (handlers::handleBuiltIn(srv, request, response)) return;
+    if (srv) {
+        srv->fDispatch(request, response);
+    } else if (response->fOutputState() == 0) {
+        // A connection without a server has nothing else to serve.
+        response->LetStatusCode(404);
+        response->EndIt();
+    }
+}
+
+void pSckData::completeClientReply()
+{
+    pw::Ref<pSckData> self(this);
+    pw::Ref<ISckDataClient> o = owner();
+    auto reply = pw::refCast<HTTPResponse>(message_);
+    if (!reply || reply->IsBadOne()) {
+        refuse(400);
+        return;
+    }
+    if (contentLength_ > 0) {
+        pw::Variant body = pw::Variant::fromBytes(takeBody());
+        if (reply->IsContentCompressed()) {
+            const int32_t original = reply->ContentLengthOrig();
+            if (!inflateTo(body, original, limits().maxBodyBytes)) {
+                reply->LetIsBadOne(true);
+                refuse(400);
+                return;
+            }
+        }
+        if (o) o->fResponseBody(body.toBytes());
+    }
+    if (o) o->fReadyState(4);
+    endExchange(false);
+}
+
+// ---------------------------------------------------------------- exchange end
+
+void pSckData::onSendComplete()
+{
+    if (role_ == kClient) {
+        if (pw::Ref<ISckDataClient> o = owner()) o->fOnSendComplete();
+        return;
+    }
+    // The exchange ends once the answer is whole and out; a flush on the way does not end it.
+    if (state_ != kComplete || !response_ || response_->fOutputState() != 2) return;
+    const bool close = !keepAlive_;
+    if (close && socket_) socket_->Close();
+    endExchange(close);
+    if (close || surplus_.isEmpty()) return;
+    QByteArray next;
+    next.swap(surplus_);
+    take(std::move(next));
+}
+
+void pSckData::endExchange(bool close)
+{
+    pw::Ref<pSckData> self(this);
+    if (spool_) {
+        spool_->remove();
+        spool_.reset();
+    }
+    messageReset();
+    if (!close) {
+        if (role_ == kServer && inUse_) armTimer(limits().keepAliveTimeoutMs);
+        return;
+    }
+    timer_->stop();
+    surplus_.clear();
+    if (socket_ && socket_->State() != 0) socket_->Close();
+    if (role_ == kServer) {
+        inUse_ = false;
+        if (socket_ && sinkCookie_) socket_->eventSource().disconnect(sinkCookie_);
+        sinkCookie_ = 0;
+        // The list gives the socket back to the pool.
+        if (pw::Ref<pSckListener> list = list_.lock()) list->removeConnection(this);
+        list_ = {};
+    }
+}
+
+void pSckData::messageReset()
+{
+    onWork_ = false;
+    binary_ = false;
+    keepAlive_ = false;
+    state_ = kIdle;
+    buffer_.clear();
+    headerLength_ = previousLength_ = received_ = contentLength_ = bodyReceived_ = 0;
+    dispatched_ = false;
+    if (link_) link_->cut();
+    link_ = nullptr;
+    request_ = nullptr;
+    response_ = nullptr;
+    message_ = nullptr;
+}
+
+void pSckData::armTimer(int32_t ms) { timer_->start(std::max(ms, 0)); }
+
+void pSckData::onTimeout()
+{
+    // Every time-out ends the connection: the peer took too long or nobody answered.
+    const Role role = role_;
+    if (socket_) socket_->Close();
+    endExchange(true);
+    if (role == kClient)
+        if (pw::Ref<ISckDataClient> o = owner()) o->fOnError(10060, u"The connection timed out"_qs);
+}
+
+}  // namespace keelbase

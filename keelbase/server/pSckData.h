@@ -1,0 +1,150 @@
+#pragma once
+// The connection engine: one per TCP connection, on either side. It reads
+// each message as it arrives in any number of pieces (two zero bytes start
+// a binary packet, anything else is HTTP), keeps big bodies in a private
+// spool file, and then answers it (server role: the built-in handlers, the
+// server's servlets) or hands it to its client (client role).
+//
+// Every cap and time-out of the connection's ServerLimits is enforced, so a
+// hostile peer gets a clear refusal and a closed connection, never unbounded
+// memory. A complete request is handled from a queued call, so a handler
+// that waits with a nested event loop still sees this connection's Close and
+// Error; bytes after a complete message (a pipelined next request) are kept
+// as the start of the next one, and CR and LF bytes before a message are
+// skipped. Nothing raised while a message is read escapes into the event loop.
+
+#include "keelbase/core/Api.h"
+#include "keelbase/http/HTTPRequest.h"
+#include "keelbase/http/HTTPResponse.h"
+#include "keelbase/http/NameValueCollection.h"
+#include "keelbase/server/ServerLimits.h"
+#include "keelbase/server/SocketLink.h"
+
+#include <QFile>
+#include <QTimer>
+
+#include <memory>
+
+namespace keelbase {
+
+class HTTPServer;
+class pSckListener;
+class ExchangeLink;
+
+// What the client role reports to the client engine that owns it, in the
+// order a reply arrives.
+class KEELBASE_API ISckDataClient : public virtual pw::Object {
+public:
+    virtual void fOnConnected() = 0;
+    virtual void fOnSending(int32_t sent, int32_t remaining) = 0;
+    virtual void fOnSendComplete() = 0;
+    virtual void fReadyState(int32_t state) = 0;
+    virtual void fAllResponseHeaders(const QString& text) = 0;
+    virtual void fResponseHeaders(const pw::Ref<NameValueCollection>& headers) = 0;
+    virtual void fStatus(int32_t status) = 0;
+    virtual void fOnBeginReceive(int32_t contentLength) = 0;
+    virtual void fOnReceiving(int32_t contentLength, int32_t received) = 0;
+    virtual void fOnReceiveComplete() = 0;
+    virtual void fResponseBody(const QByteArray& body) = 0;
+    virtual void fOnError(int32_t number, const QString& description) = 0;
+    virtual void fOnClose() = 0;
+};
+
+class KEELBASE_API pSckData : public virtual pw::Object {
+public:
+    enum Role : int32_t { kReleased = 0, kServer = 1, kClient = 2 };
+    enum MessageState : int32_t { kIdle = 0, kHeader = 1, kBody = 2, kComplete = 3 };
+    // The folder under the private temporary folder that spooled bodies go to.
+    static constexpr const char16_t* kSpoolFolder = u"KeelbaseTemporaryFiles";
+
+    pSckData();
+    ~pSckData() override;
+
+    bool IsInUse() const { return inUse_; }
+    bool IsOnWork() const { return onWork_; }
+    int32_t MemoryType() const { return spool_ ? 1 : 0; }
+    int32_t LengthRcved() const { return int32_t(std::min<int64_t>(received_, INT32_MAX)); }
+    int32_t UseFor() const { return role_; }
+    int32_t State();
+    QString RemoteHost();
+    void LetRemoteHost(const QString& host);
+    int32_t RemotePort();
+    void LetRemotePort(int32_t port);
+    void Connect();
+    void SendData(const pw::Variant& data);
+    // Closes the socket, then ends the exchange as a peer's close does.
+    void CloseIt();
+    // The connection becomes the transport of a client engine (role 2, no server).
+    void BackspinForServer(const pw::Ref<ISckDataClient>& owner);
+    // The connection serves its peer's requests (role 1, no server).
+    void BackspinForClient();
+
+    // Library-internal.
+    void fInit(Role role, int32_t serverSlot, const pw::Ref<ISocketLink>& socket, const pw::Ref<ISckDataClient>& owner,
+               const pw::Ref<pSckListener>& list);
+    pw::Ref<ISocketLink> fSocket() const { return socket_; }
+    void fCloseConnection() { endExchange(true); }
+    // Ends the exchange without close and lets the socket go.
+    void fRelease();
+    MessageState messageState() const { return state_; }
+    int32_t serverSlot() const { return serverSlot_; }
+
+    // The limits the connection enforces: its server's, else the thread's default.
+    ServerLimits limits();
+
+private:
+    void onEvent(const QString& event, pw::Args& args);
+    void onDataArrival(int32_t bytesTotal);
+    // Takes arrived bytes into the current message and runs the reading steps.
+    void take(QByteArray chunk);
+    bool startMessage();
+    bool readHeader();
+    void afterComplete();
+    void completeServerRequest();
+    void completeClientReply();
+    void dispatch();
+    bool spoolCheck();
+    bool writeSpool(const QByteArray& bytes);
+    QByteArray takeBody();
+    // Refuses the request with a bare status line and closes.
+    void refuse(int32_t status);
+    void endExchange(bool close);
+    void messageReset();
+    void armTimer(int32_t ms);
+    void onTimeout();
+    void onSendComplete();
+    pw::Ref<ISckDataClient> owner() const { return owner_.lock(); }
+    pw::Ref<HTTPServer> server() const;
+
+    bool inUse_ = false;
+    Role role_ = kReleased;
+    int32_t serverSlot_ = -1;
+    pw::WeakRef<ISckDataClient> owner_;
+    pw::WeakRef<pSckListener> list_;
+    bool onWork_ = false;
+    bool binary_ = false;
+    bool keepAlive_ = false;
+    MessageState state_ = kIdle;
+    QByteArray buffer_;
+    std::unique_ptr<QFile> spool_;
+    int64_t headerLength_ = 0;
+    int64_t previousLength_ = 0;
+    int64_t received_ = 0;
+    int64_t contentLength_ = 0;
+    int64_t bodyReceived_ = 0;
+    // Bytes after the current message: the start of the next one.
+    QByteArray surplus_;
+    bool dispatched_ = false;
+    pw::Ref<HTTPRequest> request_;
+    pw::Ref<HTTPResponse> response_;
+    pw::Ref<IHTTPReqRes> message_;
+    pw::Ref<ISocketLink> socket_;
+    // What the current response sends through; cut when its exchange ends,
+    // so a response kept beyond it never writes to a later peer of the socket.
+    pw::Ref<ExchangeLink> link_;
+    int sinkCookie_ = 0;
+    // Parent of the time-out and of the queued dispatch, so neither outlives the engine.
+    std::unique_ptr<QTimer> timer_;
+};
+
+}  // namespace keelbase

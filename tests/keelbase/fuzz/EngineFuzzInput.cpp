@@ -1,0 +1,114 @@
+#include "EngineFuzzInput.h"
+
+#include "server/FakeSocket.h"
+
+#include "keelbase/core/StaticClass.h"
+#include "keelbase/http/modFuncsForHttp.h"
+#include "keelbase/server/HTTPServer.h"
+#include "keelbase/server/NetHost.h"
+#include "keelbase/server/pSckData.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace enginefuzz {
+
+namespace {
+
+class EchoServlet : public keelbase::IServlet {
+public:
+    QString Name() override { return u"Echo"_qs; }
+    void ProcessRequest(const pw::Ref<keelbase::HTTPRequest>& rq, const pw::Ref<keelbase::HTTPResponse>& rs) override
+    {
+        rs->WriteString(rq->Path());
+        rs->BinaryWrite(rq->InputStream()->ToArray());
+        rs->EndIt();
+    }
+    void ProcessGet(const pw::Ref<keelbase::HTTPRequest>&, const pw::Ref<keelbase::HTTPResponse>&) override {}
+    void ProcessPost(const pw::Ref<keelbase::HTTPRequest>&, const pw::Ref<keelbase::HTTPResponse>&) override {}
+    void ProcessHead(const pw::Ref<keelbase::HTTPRequest>&, const pw::Ref<keelbase::HTTPResponse>&) override {}
+};
+
+struct World {
+    int argc = 1;
+    char name[8] = "fuzz";
+    char* argv[2] = {name, nullptr};
+    QCoreApplication app{argc, argv};
+    QTemporaryDir home;
+    pw::Ref<keelbase::HTTPServer> server;
+
+    World()
+    {
+        QFile file(home.filePath(u"k1.bin"_qs));
+        if (file.open(QIODevice::WriteOnly)) file.write(QByteArray(3000, 'k'));
+        server = pw::refCast<keelbase::HTTPServer>(
+            keelbase::NetHost::current().AddHTTPServer(u"Fuzz"_qs, 0, home.path(), QString()));
+        server->AddServlet(pw::makeRef<EchoServlet>());
+        server->LetMinContentSizeForCache(1024);
+        keelbase::ServerLimits& limits = server->limits();
+        limits.maxHeaderBytes = 4096;
+        limits.maxBodyBytes = 64 * 1024;
+    }
+};
+
+World& world()
+{
+    static World* w = new World;  // lives to the process's end, like the fuzzer's
+    return *w;
+}
+
+void settle()
+{
+    for (int i = 0; i < 2; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+}  // namespace
+
+void run(const uint8_t* data, size_t size)
+{
+    if (size == 0) return;
+    World& w = world();
+    const size_t step = 1 + size_t(data[0] >> 1) * 13;
+    const bool drains = (data[0] & 1) != 0;
+    pw::Ref<testsupport::FakeSocket> socket;
+    pw::Ref<keelbase::pSckData> engine;
+    for (size_t at = 1; at < size; at += step) {
+        if (!socket || socket->State() != 7) {
+            if (engine) engine->CloseIt();
+            socket = pw::makeRef<testsupport::FakeSocket>();
+            engine = pw::makeRef<keelbase::pSckData>();
+            engine->fInit(keelbase::pSckData::kServer, w.server->fSlot(), socket, nullptr, nullptr);
+        }
+        socket->arrive(QByteArray(reinterpret_cast<const char*>(data + at), qsizetype(std::min(step, size - at))));
+        settle();
+        if (drains) socket->drain();
+        settle();
+        socket->takeSent();
+    }
+    if (engine) engine->CloseIt();
+    keelbase::modFuncsForHttp::TakeBatchDownload(0);
+}
+
+std::vector<QByteArray> seeds()
+{
+    const QByteArray alive = "Connection: Keep-Alive\r\nUser-Agent: QoClient\r\n";
+    const QByteArray post = "POST /p HTTP/1.0\r\nContent-Length: 1500\r\n" + alive + "\r\n" + QByteArray(1500, 'p');
+    const std::vector<QByteArray> messages{
+        "GET / HTTP/1.0\r\n\r\n",
+        "GET /k1.bin HTTP/1.0\r\nRange: bytes=100-199\r\n\r\n",
+        "HEAD /k1.bin HTTP/1.0\r\nRange: bytes=-10\r\n\r\n",
+        "GET /BatchDownload?Name=x HTTP/1.0\r\n\r\n",
+        post + "\r\n" + "GET /again HTTP/1.0\r\n" + alive + "\r\n",
+        "POST /f HTTP/1.0\r\nContent-Type: multipart/form-data; boundary=b\r\nContent-Length: 44\r\n\r\n"
+        "--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--b--\r\n",
+        "POST /z HTTP/1.0\r\nIsContentCompressed: 1\r\nContentLengthOrig: 10\r\nContent-Length: 4\r\n\r\nabcd",
+        QByteArray("\0\0\1\0\4\0\0\0abcd", 12),
+    };
+    std::vector<QByteArray> out;
+    for (const QByteArray& m : messages)
+        for (char selector : {char(0x09), char(0x40), char(0xff)}) out.push_back(selector + m);
+    return out;
+}
+
+}  // namespace enginefuzz

@@ -1,0 +1,101 @@
+// The thread's HTTP context: the server registry with its ten slots, the
+// look-ups by position and name, the totals and the MIME rule.
+
+#include "ServerTestSupport.h"
+
+#include "keelbase/core/HTTPContext.h"
+#include "keelbase/core/StaticClass.h"
+#include "keelbase/http/modFuncsForHttp.h"
+#include "platform/Dispatch.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using keelbase::HTTPContext;
+using keelbase::HTTPServer;
+using pw::Ref;
+using pw::Variant;
+
+Ref<HTTPServer> serverOf(const Ref<pw::Object>& o) { return pw::refCast<HTTPServer>(o); }
+
+TEST(HTTPContext, TenSlotsAndAFreedSlotIsTakenAgain)
+{
+    testsupport::onFreshThread([] {
+        Ref<HTTPContext> context = keelbase::staticInstance<HTTPContext>();
+        EXPECT_EQ(context->GetServerCount(), 0);
+        EXPECT_EQ(context->IndexOfServer(Variant(int32_t(0))), -1);
+        for (int i = 0; i < 10; ++i) {
+            Ref<HTTPServer> s = serverOf(context->AddHTTPServer(u"S"_qs + QString::number(i)));
+            ASSERT_TRUE(s);
+            EXPECT_EQ(s->fSlot(), i);
+            EXPECT_EQ(s->Port(), 80);
+        }
+        EXPECT_FALSE(context->AddHTTPServer(u"Eleventh"_qs));
+        context->RemoveServer(Variant(int32_t(0)));
+        Ref<HTTPServer> again = serverOf(context->AddHTTPServer(u"Again"_qs, Variant(int32_t(8080))));
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->fSlot(), 0);
+        EXPECT_EQ(again->Port(), 8080);
+        EXPECT_EQ(context->IndexOfServer(Variant(u"AGAIN"_qs)), 9);
+        EXPECT_EQ(context->GetServerNames().array().get(9).toString(), u"Again"_qs);
+        EXPECT_EQ(context->GetServers().array().size(), 10);
+        EXPECT_EQ(context->GetServer(Variant(int16_t(9))).get(), static_cast<pw::Object*>(again.get()));
+    });
+}
+
+TEST(HTTPContext, LookUpsByPositionAndName)
+{
+    testsupport::onFreshThread([] {
+        Ref<HTTPContext> context = keelbase::staticInstance<HTTPContext>();
+        context->AddHTTPServer(u"Main"_qs);
+        context->AddHTTPServer(u"Other"_qs);
+        struct Case {
+            Variant index;
+            int32_t at;
+        };
+        for (const Case& c :
+             {Case{Variant(int32_t(1)), 1}, Case{Variant(int16_t(0)), 0}, Case{Variant(int32_t(2)), -1},
+              Case{Variant(int32_t(-1)), -1}, Case{Variant(u"MAIN"_qs), 0}, Case{Variant(u"other"_qs), 1},
+              Case{Variant(u"none"_qs), -1}, Case{Variant(1.0), -1}, Case{Variant(), -1}}) {
+            EXPECT_EQ(context->IndexOfServer(c.index), c.at) << c.index.toString().toStdString();
+        }
+        EXPECT_FALSE(context->GetServer(Variant(3.0)));
+        context->RemoveServer(Variant(u"nothing"_qs));
+        EXPECT_EQ(context->GetServerCount(), 2);
+        // Late-bound, as scripts reach it.
+        EXPECT_EQ(pw::invoke(context, u"GetServerCount"_qs, pw::kMethod).toLong(), 2);
+    });
+}
+
+TEST(HTTPContext, MimeTypeOfNamesAndExtensions)
+{
+    Ref<HTTPContext> context = keelbase::staticInstance<HTTPContext>();
+    struct Case {
+        const char16_t* s;
+        const char16_t* type;
+    };
+    for (const Case& c : {Case{u"C:\\dir\\file.JPG", u"image/jpeg"}, Case{u"png", u"image/png"},
+                          Case{u"C:\\dir\\README", u"application/octet-stream"},
+                          Case{u"a.b\\c", u"application/octet-stream"}, Case{u"/srv/page.htm", u"text/html"}}) {
+        EXPECT_EQ(context->GetMIME(QString::fromUtf16(c.s)), QString::fromUtf16(c.type))
+            << QString::fromUtf16(c.s).toStdString();
+    }
+}
+
+TEST(HTTPContext, PoolAndSettingsPassThrough)
+{
+    testsupport::onFreshThread([] {
+        Ref<HTTPContext> context = keelbase::staticInstance<HTTPContext>();
+        EXPECT_EQ(context->GetFreeCount(), 0);
+        context->InitialSocketsPool(4);
+        EXPECT_EQ(context->GetFreeCount(), 4);
+        EXPECT_EQ(context->MinContentSizeForCache(), 20480);
+        EXPECT_EQ(context->GetActiveConnectionsCount(), 0);
+        EXPECT_EQ(context->GetSizeOfMemoryInUse(), 0.0);
+        context->RegisterBatchDownload(u"b"_qs, Variant::fromBytes("xyz"));
+        EXPECT_EQ(keelbase::modFuncsForHttp::IndexOfBatchDownload(u"b"_qs), 0);
+    });
+}
+
+}  // namespace

@@ -1,0 +1,339 @@
+// The connection engine against a fake socket: where arrivals split a
+// message, keep-alive, spooling, pipelined requests, every cap and time-out,
+// and the client role's reports.
+
+#include "ServerTestSupport.h"
+
+#include "keelbase/core/Paths.h"
+#include "keelbase/storage/Compression.h"
+#include "platform/Error.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using keelbase::pSckData;
+using pw::Ref;
+using testsupport::EngineRig;
+using testsupport::httpGet;
+using testsupport::httpPost;
+
+TEST(Engine, BlankLineIsFoundWhereverTheArrivalsSplitIt)
+{
+    const QByteArray request = httpGet("/x");
+    // Split points counted from the end: CR LF | CR LF, CR | LF CR LF, LF CR | LF, and every byte apart.
+    for (int fromEnd : {2, 3, 1, 4}) {
+        EngineRig rig;
+        EXPECT_TRUE(rig.exchange(request.left(request.size() - fromEnd)).isEmpty());
+        EXPECT_EQ(rig.servlet->requests, 0);
+        const QByteArray reply = rig.exchange(request.right(fromEnd));
+        EXPECT_TRUE(reply.startsWith("HTTP/1.0 200 OK\r\n")) << fromEnd;
+        EXPECT_TRUE(reply.endsWith("\r\n\r\nok\r\n")) << fromEnd;
+        EXPECT_EQ(rig.servlet->requests, 1);
+    }
+    EngineRig rig;
+    for (char c : request) rig.socket->arrive(QByteArray(1, c));
+    testsupport::settle();
+    EXPECT_EQ(rig.servlet->requests, 1);
+}
+
+TEST(Engine, AFirstZeroByteWaitsForTheSecond)
+{
+    EngineRig rig;
+    rig.socket->arrive(QByteArray(1, '\0'));
+    EXPECT_EQ(rig.engine->messageState(), pSckData::kIdle);
+    EXPECT_FALSE(rig.socket->closedByUs());
+    // Two zero bytes start a binary packet, which this engine does not read: the peer is closed.
+    rig.socket->arrive(QByteArray(1, '\0'));
+    EXPECT_TRUE(rig.socket->closedByUs());
+    EXPECT_TRUE(rig.socket->takeSent().isEmpty());
+}
+
+TEST(Engine, KeepAliveOnlyForTheSystemsOwnClient)
+{
+    struct Case {
+        const char* fields;
+        bool kept;
+    };
+    for (const Case& c : {Case{"Connection: Keep-Alive\r\nUser-Agent: Mozilla\r\n", false},
+                          Case{"Connection: Keep-Alive\r\nUser-Agent: my qoclient 2\r\n", true},
+                          Case{"User-Agent: QoClient\r\n", false}, Case{"Connection: keep-alive\r\n", false}}) {
+        EngineRig rig;
+        EXPECT_FALSE(rig.exchange(httpGet("/", c.fields)).isEmpty());
+        EXPECT_FALSE(rig.socket->closedByUs()) << "closed before the answer was out";
+        rig.socket->drain();
+        EXPECT_EQ(rig.socket->closedByUs(), !c.kept) << c.fields;
+        if (c.kept) {
+            EXPECT_FALSE(rig.exchange(httpGet("/", c.fields)).isEmpty());
+            EXPECT_EQ(rig.servlet->requests, 2);
+        }
+    }
+}
+
+QStringList spoolFiles()
+{
+    return QDir(keelbase::paths::privateTempFolder() + QString::fromUtf16(pSckData::kSpoolFolder))
+        .entryList(QDir::Files | QDir::Hidden);
+}
+
+TEST(Engine, ABigBodyIsSpooledPrivatelyAndRemovedAfterTheReply)
+{
+    EngineRig rig;
+    const QStringList before = spoolFiles();
+    QByteArray body(20481, 'b');
+    body[0] = 'a';
+    body[20480] = 'z';
+    const QByteArray request = httpPost("/up", testsupport::formBody(body), testsupport::kFormType);
+    rig.socket->arrive(request.left(request.size() - 100));
+    EXPECT_EQ(rig.engine->MemoryType(), 1);
+    const QStringList during = spoolFiles();
+    ASSERT_EQ(during.size(), before.size() + 1);
+    QString spooled;
+    for (const QString& name : during)
+        if (!before.contains(name)) spooled = name;
+    const QFileInfo file(keelbase::paths::privateTempFolder() + QString::fromUtf16(pSckData::kSpoolFolder) + u'/' +
+                         spooled);
+    EXPECT_EQ(file.permissions() &
+                  (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+    EXPECT_TRUE(rig.exchange(request.right(100)).endsWith("ok\r\n"));
+    EXPECT_TRUE(rig.servlet->lastBody.contains(body));
+    rig.socket->drain();
+    EXPECT_EQ(spoolFiles(), before);
+    EXPECT_EQ(rig.engine->MemoryType(), 0);
+}
+
+TEST(Engine, AClosedConnectionRemovesItsSpoolFile)
+{
+    EngineRig rig;
+    const QStringList before = spoolFiles();
+    rig.socket->arrive(httpPost("/up", QByteArray(30000, 'x')).left(25000));
+    EXPECT_EQ(spoolFiles().size(), before.size() + 1);
+    rig.socket->peerCloses();
+    EXPECT_EQ(spoolFiles(), before);
+    EXPECT_EQ(rig.servlet->requests, 0);
+}
+
+TEST(Engine, RequestsSentBackToBackAreEachAnswered)
+{
+    const QByteArray alive = "Connection: Keep-Alive\r\nUser-Agent: QoClient\r\n";
+    const QByteArray first = httpPost("/a", "one", alive);
+    const QByteArray second = httpGet("/b", alive);
+    struct Case {
+        const char* name;
+        std::vector<QByteArray> arrivals;
+    };
+    for (const Case& c : {Case{"together", {first + second}}, Case{"a lone CR LF between", {first, "\r\n", second}},
+                          Case{"CR LF appended", {first + "\r\n" + second}},
+                          Case{"split inside the second", {first + second.left(5), second.mid(5)}}}) {
+        EngineRig rig;
+        std::vector<QByteArray> paths;
+        rig.servlet->answer = [&](keelbase::HTTPRequest& rq, keelbase::HTTPResponse& rs) {
+            paths.push_back(rq.Path().toUtf8());
+            rs.LetBuffer(true);
+            rs.WriteString(rq.Path());
+            rs.EndIt();
+        };
+        QByteArray sent;
+        for (const QByteArray& bytes : c.arrivals) sent += rig.exchange(bytes);
+        EXPECT_TRUE(sent.endsWith("/a\r\n")) << c.name;
+        rig.socket->drain();
+        testsupport::settle();
+        EXPECT_TRUE(rig.socket->takeSent().endsWith("/b\r\n")) << c.name;
+        EXPECT_EQ(paths, (std::vector<QByteArray>{"/a", "/b"})) << c.name;
+        EXPECT_EQ(rig.servlet->lastBody, QByteArray()) << c.name;
+        EXPECT_FALSE(rig.socket->closedByUs()) << c.name;
+    }
+}
+
+TEST(Engine, EveryCapIsEnforcedWithAClearAnswer)
+{
+    const QByteArray deflated = testsupport::formBody(QByteArray(2000, 'q'));
+    pw::Variant packed = pw::Variant::fromBytes(deflated);
+    pw::makeRef<keelbase::Compression>()->CompressByteArray(packed, -1);
+    const QByteArray compressed = packed.toBytes();
+    struct Case {
+        const char* name;
+        QByteArray request;
+        const char* status;  // empty: closed without an answer
+    };
+    const QByteArray zipped = "IsContentCompressed: 1\r\nContentLengthOrig: ";
+    for (const Case& c : {
+             Case{"header past the cap", "GET /" + QByteArray(2000, 'a'), "HTTP/1.0 400 "},
+             Case{"long header with its blank line", httpGet("/", "X: " + QByteArray(2000, 'a') + "\r\n"),
+                  "HTTP/1.0 400 "},
+             Case{"negative length", "POST / HTTP/1.0\r\nContent-Length: -1\r\n\r\n", "HTTP/1.0 400 "},
+             Case{"body past the cap", httpPost("/", QByteArray(4097, 'b')), "HTTP/1.0 413 "},
+             Case{"length past 32 bits", "POST / HTTP/1.0\r\nContent-Length: 99999999999\r\n\r\n", "HTTP/1.0 400 "},
+             Case{"inflated size past the cap", httpPost("/", compressed, zipped + "5000\r\n"), "HTTP/1.0 400 "},
+             Case{"inflates past its size", httpPost("/", compressed, zipped + "1000\r\n"), "HTTP/1.0 400 "},
+             Case{"inflated size missing", httpPost("/", compressed, "IsContentCompressed: 1\r\n"), "HTTP/1.0 400 "},
+             Case{"inflates short of its size", httpPost("/", compressed, zipped + "4000\r\n"), "HTTP/1.0 400 "},
+             Case{"not a deflated body", httpPost("/", "plain", zipped + "100\r\n"), "HTTP/1.0 400 "},
+         }) {
+        EngineRig rig;
+        rig.server->limits().maxHeaderBytes = 1024;
+        rig.server->limits().maxBodyBytes = 4096;
+        const QByteArray reply = rig.exchange(c.request);
+        EXPECT_TRUE(reply.startsWith(c.status)) << c.name << ": " << reply.left(40).toStdString();
+        EXPECT_EQ(rig.servlet->requests, 0) << c.name;
+        // Whatever the peer sends on is dropped; the answer's end closes.
+        rig.socket->arrive(QByteArray(3000, 'z'));
+        rig.socket->drain();
+        EXPECT_TRUE(rig.socket->closedByUs()) << c.name;
+    }
+    // Within the caps the compressed body arrives inflated.
+    EngineRig rig;
+    rig.server->limits().maxBodyBytes = 4096;
+    const QByteArray exact = zipped + QByteArray::number(deflated.size()) + "\r\n" + testsupport::kFormType;
+    EXPECT_TRUE(rig.exchange(httpPost("/", compressed, exact)).endsWith("ok\r\n"));
+    EXPECT_TRUE(rig.servlet->lastBody.contains(QByteArray(2000, 'q')));
+}
+
+TEST(Engine, APeerThatSendsOnBeforeItsAnswerIsCutOffAtTheCap)
+{
+    EngineRig rig;
+    rig.server->limits().maxHeaderBytes = 1024;
+    rig.server->limits().maxBodyBytes = 4096;
+    rig.servlet->answer = nullptr;  // nobody answers
+    rig.exchange(httpGet("/"));
+    rig.socket->arrive(QByteArray(4000, 'x'));
+    EXPECT_FALSE(rig.socket->closedByUs());
+    rig.socket->arrive(QByteArray(2000, 'x'));
+    EXPECT_TRUE(rig.socket->closedByUs());
+}
+
+TEST(Engine, EveryTimeOutClosesTheConnection)
+{
+    struct Case {
+        const char* name;
+        std::function<void(keelbase::ServerLimits&)> shorten;
+        QByteArray sent;
+        bool answered;
+    };
+    const QByteArray alive = "Connection: Keep-Alive\r\nUser-Agent: QoClient\r\n";
+    for (const Case& c : {
+             Case{"header", [](keelbase::ServerLimits& l) { l.headerTimeoutMs = 30; }, "GET / HTTP/1.0\r\n", false},
+             Case{"body", [](keelbase::ServerLimits& l) { l.bodyTimeoutMs = 30; }, httpPost("/", "abc").chopped(1),
+                  false},
+             Case{"reply", [](keelbase::ServerLimits& l) { l.replyTimeoutMs = 30; }, httpGet("/", "X-Silent: 1\r\n"),
+                  false},
+             Case{"keep-alive idle", [](keelbase::ServerLimits& l) { l.keepAliveTimeoutMs = 30; }, httpGet("/", alive),
+                  true},
+         }) {
+        EngineRig rig;
+        c.shorten(rig.server->limits());
+        rig.servlet->answer = [](keelbase::HTTPRequest& rq, keelbase::HTTPResponse& rs) {
+            if (rq.Headers()->Contains(u"X-Silent"_qs)) return;
+            rs.LetBuffer(true);
+            rs.WriteString(u"ok"_qs);
+            rs.EndIt();
+        };
+        const QByteArray reply = rig.exchange(c.sent);
+        rig.socket->drain();
+        EXPECT_EQ(!reply.isEmpty(), c.answered) << c.name;
+        EXPECT_TRUE(testsupport::waitFor([&] { return rig.socket->closedByUs(); })) << c.name;
+    }
+}
+
+TEST(Engine, AServletErrorDoesNotEscapeAndTheReplyTimeOutCloses)
+{
+    EngineRig rig;
+    rig.server->limits().replyTimeoutMs = 30;
+    rig.servlet->answer = [](keelbase::HTTPRequest&, keelbase::HTTPResponse&) { pw::raise(5); };
+    testsupport::WarningLog warnings;
+    EXPECT_TRUE(rig.exchange(httpGet("/")).isEmpty());
+    EXPECT_TRUE(warnings.has(u"raised an error"_qs));
+    EXPECT_TRUE(testsupport::waitFor([&] { return rig.socket->closedByUs(); }));
+}
+
+TEST(Engine, AConnectionWithoutAServerAnswers404)
+{
+    testsupport::ScopedCoreApp app;
+    auto socket = pw::makeRef<testsupport::FakeSocket>();
+    auto engine = pw::makeRef<pSckData>();
+    engine->fInit(pSckData::kServer, -1, socket, nullptr, nullptr);
+    socket->arrive(httpGet("/index.html"));
+    testsupport::settle();
+    EXPECT_TRUE(socket->takeSent().startsWith("HTTP/1.0 404 "));
+}
+
+// The client engine's side of the reports, as text.
+class ClientLog : public keelbase::ISckDataClient {
+public:
+    QStringList calls;
+    QByteArray body;
+    void fOnConnected() override { calls << u"Connected"_qs; }
+    void fOnSending(int32_t, int32_t) override { calls << u"Sending"_qs; }
+    void fOnSendComplete() override { calls << u"SendComplete"_qs; }
+    void fReadyState(int32_t s) override { calls << u"ReadyState "_qs + QString::number(s); }
+    void fAllResponseHeaders(const QString&) override { calls << u"AllResponseHeaders"_qs; }
+    void fResponseHeaders(const pw::Ref<keelbase::NameValueCollection>&) override { calls << u"ResponseHeaders"_qs; }
+    void fStatus(int32_t s) override { calls << u"Status "_qs + QString::number(s); }
+    void fOnBeginReceive(int32_t n) override { calls << u"BeginReceive "_qs + QString::number(n); }
+    void fOnReceiving(int32_t n, int32_t r) override
+    {
+        calls << u"Receiving "_qs + QString::number(r) + u'/' + QString::number(n);
+    }
+    void fOnReceiveComplete() override { calls << u"ReceiveComplete"_qs; }
+    void fResponseBody(const QByteArray& b) override
+    {
+        body = b;
+        calls << u"ResponseBody"_qs;
+    }
+    void fOnError(int32_t n, const QString&) override { calls << u"Error "_qs + QString::number(n); }
+    void fOnClose() override { calls << u"Close"_qs; }
+};
+
+TEST(Engine, TheClientRoleReportsInOrder)
+{
+    const QByteArray reply = "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello";
+    const QStringList head{u"ReadyState 3"_qs, u"AllResponseHeaders"_qs, u"ResponseHeaders"_qs, u"Status 200"_qs,
+                           u"BeginReceive 5"_qs};
+    struct Case {
+        qsizetype split;  // 0: one arrival
+        QStringList rest;
+    };
+    for (const Case& c : {Case{0, {u"Receiving 5/5"_qs, u"ResponseBody"_qs, u"ReadyState 4"_qs}},
+                          Case{reply.size() - 2,
+                               {u"Receiving 3/5"_qs, u"Receiving 5/5"_qs, u"ReceiveComplete"_qs, u"ResponseBody"_qs,
+                                u"ReadyState 4"_qs}},
+                          Case{reply.size() - 5,
+                               {u"Receiving 5/5"_qs, u"ReceiveComplete"_qs, u"ResponseBody"_qs, u"ReadyState 4"_qs}}}) {
+        testsupport::ScopedCoreApp app;
+        auto socket = pw::makeRef<testsupport::FakeSocket>();
+        auto engine = pw::makeRef<pSckData>();
+        auto log = pw::makeRef<ClientLog>();
+        engine->fInit(pSckData::kClient, -1, socket, log, nullptr);
+        socket->Connect();
+        engine->SendData(pw::Variant::fromBytes(testsupport::httpGet("/")));
+        socket->drain();
+        if (c.split == 0) {
+            socket->arrive(reply + "\r\n");
+        } else {
+            socket->arrive(reply.left(c.split));
+            socket->arrive(reply.mid(c.split));
+        }
+        EXPECT_EQ(log->calls, QStringList({u"Connected"_qs, u"SendComplete"_qs}) + head + c.rest) << c.split;
+        EXPECT_EQ(log->body, "hello");
+        EXPECT_EQ(engine->messageState(), pSckData::kIdle);
+    }
+}
+
+TEST(Engine, AnEmptyClientReplyEndsWithReadyState4)
+{
+    testsupport::ScopedCoreApp app;
+    auto socket = pw::makeRef<testsupport::FakeSocket>();
+    auto engine = pw::makeRef<pSckData>();
+    auto log = pw::makeRef<ClientLog>();
+    engine->fInit(pSckData::kClient, -1, socket, log, nullptr);
+    socket->arrive("HTTP/1.0 204 No Content\r\n\r\n");
+    EXPECT_EQ(log->calls, (QStringList{u"ReadyState 3"_qs, u"AllResponseHeaders"_qs, u"ResponseHeaders"_qs,
+                                       u"Status 204"_qs, u"ReadyState 4"_qs}));
+    socket->fail(10054, u"reset"_qs);
+    EXPECT_EQ(log->calls.last(), u"Error 10054"_qs);
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// The built-in handlers: ranges, the file download confined to the home
+// folder, and the batch download served once.
+
+#include "ServerTestSupport.h"
+
+#include "keelbase/core/HTTPContext.h"
+#include "keelbase/core/StaticClass.h"
+#include "keelbase/server/Handlers.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using keelbase::handlers::parseRange;
+using testsupport::EngineRig;
+using testsupport::httpGet;
+
+TEST(Handlers, RangesAsAskedAndRefused)
+{
+    struct Case {
+        const char* value;
+        int64_t length;
+        int64_t first, last;  // -1: refused
+        int32_t status;
+    };
+    for (const Case& c : {
+             Case{"bytes=100-199", 1000, 100, 199, 0},
+             Case{"bytes=100-", 1000, 100, 999, 0},
+             Case{"bytes=100-", 3000000, 100, 2048100, 0},
+             Case{"bytes=0-0", 1000, 0, 0, 0},
+             Case{"bytes=-100", 1000, 900, 999, 0},
+             Case{"bytes=-5000", 1000, 0, 999, 0},
+             Case{"bytes=500-5000", 1000, 500, 999, 0},
+             Case{"BYTES = 1-2", 1000, 1, 2, 0},
+             Case{"bytes=1000-", 1000, -1, -1, 416},
+             Case{"bytes=0-", 0, -1, -1, 416},
+             Case{"bytes=900-100", 1000, -1, -1, 400},
+             Case{"items=1-2", 1000, -1, -1, 400},
+             Case{"bytes=12", 1000, -1, -1, 400},
+             Case{"bytes=a-b", 1000, -1, -1, 400},
+             Case{"bytes=1-2x", 1000, -1, -1, 400},
+             Case{"bytes=-", 1000, -1, -1, 400},
+             Case{"bytes=99999999999999999999-", 1000, -1, -1, 400},
+         }) {
+        const auto answer = parseRange(QString::fromLatin1(c.value), c.length);
+        if (c.first < 0) {
+            EXPECT_FALSE(answer.range) << c.value;
+            EXPECT_EQ(answer.status, c.status) << c.value;
+        } else {
+            ASSERT_TRUE(answer.range) << c.value;
+            EXPECT_EQ(answer.range->first, c.first) << c.value;
+            EXPECT_EQ(answer.range->last, c.last) << c.value;
+        }
+    }
+}
+
+TEST(Handlers, HttpDatesAreUtc)
+{
+    const QDateTime when(QDate(2026, 3, 7), QTime(1, 2, 3), Qt::UTC);
+    EXPECT_EQ(keelbase::handlers::httpDate(when), u"Sat, 07 Mar 2026 01:02:03 GMT"_qs);
+    EXPECT_EQ(keelbase::handlers::httpDate(when.toOffsetFromUtc(8 * 3600)), u"Sat, 07 Mar 2026 01:02:03 GMT"_qs);
+}
+
+QByteArray thousandBytes()
+{
+    QByteArray bytes(1000, '\0');
+    for (int i = 0; i < 1000; ++i) bytes[i] = char('A' + i % 26);
+    return bytes;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray bodyOf(const QByteArray& reply) { return reply.mid(reply.indexOf("\r\n\r\n") + 4); }
+
+TEST(Handlers, FileDownloadWithRanges)
+{
+    const QByteArray file = thousandBytes();
+    struct Case {
+        const char* fields;
+        const char* method;
+        const char* status;
+        const char* contentRange;  // empty: none
+        QByteArray body;
+    };
+    for (const Case& c : {
+             Case{"", "GET", "200 OK", "", file},
+             Case{"Range: bytes=100-199\r\n", "GET", "206 ", "bytes 100-199/1000", file.mid(100, 100)},
+             Case{"Range: bytes=100-\r\n", "GET", "206 ", "bytes 100-999/1000", file.mid(100)},
+             Case{"Range: bytes=0-0\r\n", "GET", "206 ", "bytes 0-0/1000", file.left(1)},
+             Case{"Range: bytes=-100\r\n", "GET", "206 ", "bytes 900-999/1000", file.right(100)},
+             Case{"Range: bytes=1000-\r\n", "GET", "416 ", "bytes */1000", {}},
+             Case{"Range: bytes=900-100\r\n", "GET", "400 ", "", {}},
+             Case{"Range: items=1-2\r\n", "GET", "400 ", "", {}},
+             Case{"", "HEAD", "200 OK", "", {}},
+             Case{"Range: bytes=1-2\r\n", "HEAD", "206 ", "bytes 1-2/1000", {}},
+         }) {
+        EngineRig rig(true);
+        writeFile(rig.home.filePath(u"k1.bin"_qs), file);
+        const QByteArray reply =
+            rig.exchange(QByteArray(c.method) + " /k1.bin HTTP/1.0\r\n" + QByteArray(c.fields) + "\r\n");
+        const std::string name = std::string(c.method) + " " + c.fields;
+        EXPECT_TRUE(reply.startsWith(QByteArray("HTTP/1.0 ") + c.status)) << name << reply.left(30).toStdString();
+        const QByteArray head = reply.left(reply.indexOf("\r\n\r\n") + 2);
+        if (*c.contentRange) {
+            EXPECT_TRUE(head.contains(QByteArray("\r\nContent-Range: ") + c.contentRange + "\r\n")) << name;
+        }
+        if (!c.body.isEmpty()) {
+            EXPECT_TRUE(head.contains("\r\nContent-Length: " + QByteArray::number(c.body.size()) + "\r\n")) << name;
+        }
+        EXPECT_EQ(bodyOf(reply), c.body) << name;
+        EXPECT_EQ(rig.servlet->requests, 0) << name;
+        if (QByteArray(c.status) == "200 OK") {
+            EXPECT_TRUE(head.contains(" GMT\r\n")) << name;
+            EXPECT_TRUE(head.contains("\r\nDate: ")) << name;
+            EXPECT_TRUE(head.contains("\r\nLast-Modified: ")) << name;
+        }
+    }
+}
+
+TEST(Handlers, PathsNeverLeaveTheHomeFolder)
+{
+    QTemporaryDir outside;
+    writeFile(outside.filePath(u"secret"_qs), "SECRET");
+    for (const QByteArray& path : {QByteArray("/../secret"), QByteArray("/a/../../secret"), QByteArray("/..%2fsecret"),
+                                   QByteArray("/..\\secret"), QByteArray("//etc/passwd"), QByteArray("/C:\\x"),
+                                   QByteArray("/link/secret"), QByteArray("/filelink"), QByteArray("/%2e%2e/secret"),
+                                   "/" + QDir(outside.path()).filePath(u"secret"_qs).toUtf8()}) {
+        EngineRig rig(true);
+        ASSERT_TRUE(QFile::link(outside.path(), rig.home.filePath(u"link"_qs)));
+        ASSERT_TRUE(QFile::link(outside.filePath(u"secret"_qs), rig.home.filePath(u"filelink"_qs)));
+        rig.servlet->answer = [](keelbase::HTTPRequest&, keelbase::HTTPResponse& rs) {
+            rs.LetStatusCode(404);
+            rs.EndIt();
+        };
+        const QByteArray reply = rig.exchange(httpGet(path));
+        EXPECT_FALSE(reply.contains("SECRET")) << path.toStdString();
+        EXPECT_TRUE(reply.startsWith("HTTP/1.0 404 ")) << path.toStdString();
+    }
+}
+
+TEST(Handlers, AQueryOrASwitchSendsTheRequestToTheServlets)
+{
+    for (bool queried : {true, false}) {
+        EngineRig rig(true);
+        writeFile(rig.home.filePath(u"k1.bin"_qs), "file");
+        if (!queried) rig.server->LetUseDefaultMethodForFileGet(false);
+        const QByteArray reply = rig.exchange(httpGet(queried ? "/k1.bin?x=1" : "/k1.bin"));
+        EXPECT_TRUE(reply.endsWith("ok\r\n")) << queried;
+        EXPECT_EQ(rig.servlet->requests, 1);
+    }
+}
+
+TEST(Handlers, ABatchEntryIsServedOnce)
+{
+    EngineRig rig;
+    keelbase::staticInstance<keelbase::HTTPContext>()->RegisterBatchDownload(u"Pack"_qs,
+                                                                             pw::Variant::fromBytes("packed bytes"));
+    const QByteArray first = rig.exchange(httpGet("/BatchDownload?Name=Pack"));
+    EXPECT_TRUE(first.startsWith("HTTP/1.0 200 OK\r\n"));
+    EXPECT_TRUE(first.contains("Content-Type: application/octet-stream\r\n"));
+    EXPECT_EQ(bodyOf(first), "packed bytes");
+    rig.socket->drain();
+    EngineRig again;
+    EXPECT_TRUE(again.exchange(httpGet("/BatchDownload?Name=Pack")).startsWith("HTTP/1.0 404 "));
+}
+
+}  // namespace

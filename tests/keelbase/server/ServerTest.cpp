@@ -1,0 +1,220 @@
+// The server on loopback: start and stop with their notifications, a busy
+// port, the port while running, servlets in order, an empty pool.
+
+#include "ServerTestSupport.h"
+
+#include "keelbase/server/pSckListener.h"
+#include "platform/Error.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using keelbase::HTTPServer;
+using keelbase::NetHost;
+using pw::Ref;
+
+class LoggingListener : public keelbase::IHTTPServerEventListener {
+public:
+    LoggingListener(QString name, QStringList& log) : name_(std::move(name)), log_(log) {}
+    void BeforeStart() override { log_ << name_ + u".BeforeStart"_qs; }
+    void Starting() override { log_ << name_ + u".Starting"_qs; }
+    void Started() override { log_ << name_ + u".Started"_qs; }
+    void BeforeStop() override { log_ << name_ + u".BeforeStop"_qs; }
+    void Stopping() override { log_ << name_ + u".Stopping"_qs; }
+    void Stopped() override { log_ << name_ + u".Stopped"_qs; }
+
+private:
+    QString name_;
+    QStringList& log_;
+};
+
+// A server registered on a fresh port of the loopback address; unregistered at the end.
+struct ServerRig {
+    testsupport::ScopedCoreApp app;
+    QTemporaryDir home;
+    Ref<HTTPServer> server;
+    ServerRig()
+    {
+        server = pw::refCast<HTTPServer>(NetHost::current().AddHTTPServer(u"Main"_qs, 0, QString(), QString()));
+        server->LetPort(0);
+    }
+    ~ServerRig()
+    {
+        NetHost& host = NetHost::current();
+        while (!host.servers().empty()) host.RemoveServer(pw::Variant(int32_t(0)));
+    }
+    int32_t port() { return server->fListener()->LocalPort(); }
+};
+
+// Sends the request on a new loopback connection and answers what came back until the server closed.
+QByteArray fetch(int32_t port, const QByteArray& request)
+{
+    QTcpSocket client;
+    client.connectToHost(u"127.0.0.1"_qs, quint16(port));
+    testsupport::waitFor([&] {
+        return client.state() == QAbstractSocket::ConnectedState || client.state() == QAbstractSocket::UnconnectedState;
+    });
+    if (client.state() != QAbstractSocket::ConnectedState) return {};
+    client.write(request);
+    QByteArray reply;
+    testsupport::waitFor([&] {
+        reply += client.readAll();
+        return client.state() == QAbstractSocket::UnconnectedState;
+    });
+    return reply + client.readAll();
+}
+
+TEST(HTTPServer, StartAndStopTellTheListenersInOrder)
+{
+    ServerRig rig;
+    QStringList log;
+    rig.server->AddEventListener(pw::makeRef<LoggingListener>(u"A"_qs, log));
+    rig.server->AddEventListener(pw::makeRef<LoggingListener>(u"B"_qs, log));
+    rig.server->Start();
+    EXPECT_TRUE(rig.server->IsOnWork());
+    rig.server->Start();  // does nothing
+    EXPECT_EQ(log, (QStringList{u"A.BeforeStart"_qs, u"B.BeforeStart"_qs, u"A.Starting"_qs, u"B.Starting"_qs,
+                                u"A.Started"_qs, u"B.Started"_qs}));
+    log.clear();
+    rig.server->StopIt();
+    rig.server->StopIt();
+    EXPECT_EQ(log, (QStringList{u"A.BeforeStop"_qs, u"B.BeforeStop"_qs, u"A.Stopping"_qs, u"B.Stopping"_qs,
+                                u"A.Stopped"_qs, u"B.Stopped"_qs}));
+    EXPECT_EQ(rig.server->AcitveConnectionsCount(), 0);
+    EXPECT_EQ(rig.server->GetSizeOfMemoryInUse(), 0.0);
+    EXPECT_EQ(rig.server->Info(), u"QoIIS v1.0"_qs);
+}
+
+TEST(HTTPServer, ABusyPortRaisesFromStartAndKeepsThePool)
+{
+    ServerRig rig;
+    QTcpServer taken;
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost));
+    rig.server->LetPort(taken.serverPort());
+    QStringList log;
+    rig.server->AddEventListener(pw::makeRef<LoggingListener>(u"A"_qs, log));
+    NetHost::current().InitialSocketsPool(50);
+    const int32_t free = NetHost::current().GetFreeCount();
+    try {
+        rig.server->Start();
+        ADD_FAILURE() << "Start on a busy port did not raise";
+    } catch (const pw::Error& e) {
+        EXPECT_EQ(e.source(), u"HttpServer.Start"_qs);
+        EXPECT_EQ(e.number(), 10048);
+    }
+    EXPECT_EQ(NetHost::current().GetFreeCount(), free);
+    EXPECT_FALSE(rig.server->IsOnWork());
+    EXPECT_EQ(log, (QStringList{u"A.BeforeStart"_qs, u"A.Starting"_qs}));
+}
+
+TEST(HTTPServer, ThePortCannotChangeWhileRunning)
+{
+    ServerRig rig;
+    rig.server->Start();
+    try {
+        rig.server->LetPort(8080);
+        ADD_FAILURE() << "no error";
+    } catch (const pw::Error& e) {
+        EXPECT_EQ(e.number(), 1500);
+        EXPECT_EQ(e.source(), u"HttpServer.Port(Let)"_qs);
+        EXPECT_EQ(e.description(), u"Server已经启动，不能设置监听端口"_qs);
+    }
+    rig.server->StopIt();
+    rig.server->LetPort(8080);
+    EXPECT_EQ(rig.server->Port(), 8080);
+}
+
+TEST(HTTPServer, ServletsAreCalledInOrderOverLoopback)
+{
+    ServerRig rig;
+    QStringList log;
+    auto s1 = pw::makeRef<testsupport::RecordingServlet>(u"S1"_qs, &log);
+    s1->answer = nullptr;
+    auto s2 = pw::makeRef<testsupport::RecordingServlet>(u"S2"_qs, &log);
+    rig.server->AddServlet(s1);
+    rig.server->AddServlet(s2);
+    rig.server->Start();
+    const QByteArray reply = fetch(rig.port(), testsupport::httpGet("/page?x=1"));
+    EXPECT_TRUE(reply.startsWith("HTTP/1.0 200 OK\r\n")) << reply.toStdString();
+    EXPECT_TRUE(reply.endsWith("\r\n\r\nok\r\n"));
+    EXPECT_EQ(log, (QStringList{u"S1.Get"_qs, u"S1.Request"_qs, u"S2.Get"_qs, u"S2.Request"_qs}));
+    log.clear();
+    fetch(rig.port(), testsupport::httpPost("/form", "a=1"));
+    EXPECT_EQ(log, (QStringList{u"S1.Post"_qs, u"S1.Request"_qs, u"S2.Post"_qs, u"S2.Request"_qs}));
+    EXPECT_EQ(rig.server->GetServletNames().array().get(1).toString(), u"S2"_qs);
+    EXPECT_EQ(rig.server->IndexOfServlet(pw::Variant(u"s2"_qs)), 1);
+    // Connections end and give their sockets back.
+    EXPECT_TRUE(testsupport::waitFor([&] { return rig.server->fListener()->connections().empty(); }));
+}
+
+TEST(HTTPServer, WithThePoolEmptyAFurtherClientIsClosedAndOthersGoOn)
+{
+    ServerRig rig;
+    rig.server->AddServlet(pw::makeRef<testsupport::RecordingServlet>());
+    rig.server->Start();
+    NetHost& host = NetHost::current();
+    // All but one socket taken: one connection gets it, the next finds none.
+    std::vector<Ref<keelbase::Winsock>> taken;
+    while (host.GetFreeCount() > 1) taken.push_back(host.GetSocket());
+    QTcpSocket held;
+    held.connectToHost(u"127.0.0.1"_qs, quint16(rig.port()));
+    ASSERT_TRUE(testsupport::waitFor([&] { return rig.server->fListener()->connections().size() == 1; }));
+    EXPECT_EQ(host.GetFreeCount(), 0);
+    EXPECT_EQ(fetch(rig.port(), testsupport::httpGet("/")), QByteArray());
+    EXPECT_EQ(rig.server->fListener()->connections().size(), 1u);
+    held.write(testsupport::httpGet("/"));
+    QByteArray reply;
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        reply += held.readAll();
+        return reply.endsWith("ok\r\n");
+    }));
+    for (const Ref<keelbase::Winsock>& socket : taken) host.GiveBackSocket(socket);
+    const int32_t freeBeforeStop = host.GetFreeCount();
+    rig.server->StopIt();
+    EXPECT_GE(host.GetFreeCount(), freeBeforeStop + 1);
+}
+
+TEST(HTTPServer, MemoryInUseCountsTheBytesHeldByWorkingConnections)
+{
+    ServerRig rig;
+    rig.server->Start();
+    // Two requests under way, 1536 and 512 bytes of them received, their bodies held in memory.
+    const QByteArray head = "POST /f HTTP/1.0\r\nContent-Length: 10000\r\n\r\n";
+    QTcpSocket first, second;
+    for (QTcpSocket* client : {&first, &second}) client->connectToHost(u"127.0.0.1"_qs, quint16(rig.port()));
+    ASSERT_TRUE(testsupport::waitFor([&] { return rig.server->fListener()->connections().size() == 2; }));
+    first.write(head + QByteArray(1536 - head.size(), 'x'));
+    second.write(head + QByteArray(512 - head.size(), 'y'));
+    EXPECT_TRUE(testsupport::waitFor([&] { return rig.server->GetSizeOfMemoryInUse() == 2.0; }))
+        << rig.server->GetSizeOfMemoryInUse();
+    EXPECT_EQ(pw::makeRef<keelbase::HTTPContext>()->GetSizeOfMemoryInUse(), 2.0);  // any context, the one host
+    EXPECT_EQ(rig.server->AcitveConnectionsCount(), 2);
+    rig.server->StopIt();
+    EXPECT_EQ(rig.server->GetSizeOfMemoryInUse(), 0.0);
+}
+
+TEST(HTTPServer, HomePathAndHomePage)
+{
+    ServerRig rig;
+    const QString home = rig.home.path();
+    rig.server->LetHomePath(home);
+    EXPECT_EQ(rig.server->HomePath(), home + u'/');
+    QFile page(home + u"/index.htm"_qs);
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    rig.server->LetHomePage(u"\\index.htm"_qs);
+    EXPECT_EQ(rig.server->HomePage(), u"index.htm"_qs);
+    EXPECT_EQ(rig.server->DefaultPage(), home + u"/index.htm"_qs);
+    rig.server->LetHomePage(u"missing.htm"_qs);
+    EXPECT_EQ(rig.server->HomePage(), u"index.htm"_qs);
+    rig.server->LetHomePath(home + u"/missing"_qs);
+    EXPECT_EQ(rig.server->HomePath(), home + u'/');
+    rig.server->LetHomePath(QString());
+    EXPECT_EQ(rig.server->HomePath(), QString());
+    EXPECT_EQ(rig.server->HomePage(), QString());
+}
+
+}  // namespace
