@@ -3,7 +3,7 @@
 // other objects of the thread are hooked, and a hooked object (mode 3) with
 // one listener that does nothing. Then, paired in one run, the hooked call
 // beside the unhooked one, and WeakRef::lock from eight threads at once
-// beside QWeakPointer::toStrongRef.
+// beside QWeakPointer::toStrongRef, and a Ref copy beside a QSharedPointer's.
 
 #include "Paired.h"
 #include "keelbase/runtime/HookedObject.h"
@@ -113,6 +113,30 @@ void lockFromThreads(Lock lock)
 }
 
 class Plain : public virtual pw::Object {};
+
+constexpr int kCopies = 100'000;
+
+// A counted reference copied and dropped, beside a QSharedPointer's.
+void refCopyBesideSharedPointer(benchmark::State& state)
+{
+    const pw::Ref<pw::Object> ref(pw::makeRef<Plain>());
+    const auto shared = QSharedPointer<int>::create(1);
+    bench::runPaired(
+        state,
+        [&] {
+            for (int i = 0; i < kCopies; ++i) {
+                pw::Ref<pw::Object> copy(ref);
+                benchmark::DoNotOptimize(copy);
+            }
+        },
+        [&] {
+            for (int i = 0; i < kCopies; ++i) {
+                QSharedPointer<int> copy(shared);
+                benchmark::DoNotOptimize(copy);
+            }
+        });
+}
+PAIRED_BENCHMARK(refCopyBesideSharedPointer);
 
 void weakLockFromThreads(benchmark::State& state)
 {

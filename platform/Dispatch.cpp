@@ -284,13 +284,23 @@ struct HookSlot {
     WeakRef<Object> alive;
     std::shared_ptr<DispatchHook> hook;
     bool answering = false;
+    // Set when the slot leaves its table while it answers: the slot keeps
+    // itself until its call returns.
+    std::shared_ptr<HookSlot> keptWhileAnswering;
 };
 
 struct HookTable {
-    std::unordered_map<const Object*, std::shared_ptr<HookSlot>> entries;
+    using Entries = std::unordered_map<const Object*, std::shared_ptr<HookSlot>>;
+    Entries entries;
     const std::shared_ptr<HookThread> thread = std::make_shared<HookThread>();
     HookTable();
     ~HookTable();
+    void drop(Entries::iterator it)
+    {
+        HookSlot& slot = *it->second;
+        if (slot.answering) slot.keptWhileAnswering = std::move(it->second);
+        entries.erase(it);
+    }
 };
 
 // Null before the thread's first hook and once its table ended, so that an
@@ -320,37 +330,43 @@ HookTable* hookTable(bool make)
 
 // target is alive: an entry that is not its own was left by an object that
 // ended at its address.
-std::shared_ptr<HookSlot> slotOf(const Object& target)
+HookSlot* slotOf(const Object& target)
 {
     HookTable* table = hookTable(false);
     if (!table) return nullptr;
     auto it = table->entries.find(&target);
     if (it == table->entries.end()) return nullptr;
     if (!it->second->alive.refersTo(target)) {
-        table->entries.erase(it);
+        table->drop(it);
         return nullptr;
     }
-    return it->second;
+    return it->second.get();
 }
 
 // The hook that answers calls on the object now, if any.
-std::shared_ptr<HookSlot> activeHook(const Object& target)
+HookSlot* activeHook(const Object& target)
 {
     if (!target.hasHookMark()) return nullptr;
-    std::shared_ptr<HookSlot> slot = slotOf(target);
+    HookSlot* slot = slotOf(target);
     return slot && !slot->answering ? slot : nullptr;
 }
 
-// Calls on the object go straight to it while its hook answers.
+// Calls on the object go straight to it while its hook answers. The slot
+// is this thread's: its table holds it, or it holds itself once dropped.
 class Answering {
 public:
-    explicit Answering(std::shared_ptr<HookSlot> slot) : slot_(std::move(slot)) { slot_->answering = true; }
-    ~Answering() { slot_->answering = false; }
+    explicit Answering(HookSlot& slot) : slot_(slot) { slot_.answering = true; }
+    ~Answering()
+    {
+        slot_.answering = false;
+        // A slot dropped during its call ends now, as the last thing done here.
+        const std::shared_ptr<HookSlot> dropped = std::move(slot_.keptWhileAnswering);
+    }
     Answering(const Answering&) = delete;
     Answering& operator=(const Answering&) = delete;
 
 private:
-    std::shared_ptr<HookSlot> slot_;
+    HookSlot& slot_;
 };
 
 // The threads that hook one object. A last release tells the releasing
@@ -372,9 +388,9 @@ public:
 
     void lastRelease(const Object& target) noexcept override
     {
-        if (std::shared_ptr<HookSlot> slot = slotOf(target); slot && !slot->answering) {
+        if (HookSlot* slot = slotOf(target); slot && !slot->answering) {
             markTold(dispatch::thisHookThread().get());
-            Answering bracket(slot);
+            Answering bracket(*slot);
             // The object is whole; only the release path made it const.
             slot->hook->lastRelease(const_cast<Object&>(target));
         }
@@ -432,8 +448,8 @@ private:
         if (!table) return;
         auto it = table->entries.find(identity);
         if (it == table->entries.end() || !it->second->alive.expired()) return;  // none, or a new object there
-        std::shared_ptr<HookSlot> slot = std::move(it->second);
-        table->entries.erase(it);
+        const std::shared_ptr<HookSlot> slot = it->second;
+        table->drop(it);
         slot->hook->ended(identity);
     }
 
@@ -499,21 +515,21 @@ Ref<Object> holdFor(Object& target) { return target.tryAddRef() ? Ref<Object>::a
 
 int32_t dispatch::idOfName(Object& target, const QString& name, int32_t& dispId)
 {
-    std::shared_ptr<HookSlot> slot = activeHook(target);
+    HookSlot* slot = activeHook(target);
     if (!slot) return idOfOwnName(target, name, dispId);
     const Ref<Object> hold = holdFor(target);
     DispatchHook& hook = *slot->hook;
-    Answering bracket(std::move(slot));
+    Answering bracket(*slot);
     return hook.idOfName(target, name, dispId);
 }
 
 int32_t dispatch::call(Object& target, int32_t dispId, int kind, Args& args, Variant* result)
 {
-    std::shared_ptr<HookSlot> slot = activeHook(target);
+    HookSlot* slot = activeHook(target);
     if (!slot) return callOwn(target, dispId, kind, args, result);
     const Ref<Object> hold = holdFor(target);
     DispatchHook& hook = *slot->hook;
-    Answering bracket(std::move(slot));
+    Answering bracket(*slot);
     return hook.call(target, dispId, kind, args, result);
 }
 
@@ -537,14 +553,14 @@ void dispatch::removeHook(const Object& target)
     // slotOf drops an entry left by an ended object, which holds no mark here.
     if (!slotOf(target)) return;
     HookTable* table = hookTable(false);
-    table->entries.erase(&target);
+    table->drop(table->entries.find(&target));
     target.dropHookMark();
     if (std::shared_ptr<HookObserver> observer = hookObserverOf(target, false)) observer->remove(table->thread.get());
 }
 
 std::shared_ptr<DispatchHook> dispatch::hookOf(const Object& target)
 {
-    std::shared_ptr<HookSlot> slot = slotOf(target);
+    HookSlot* slot = slotOf(target);
     return slot ? slot->hook : nullptr;
 }
 

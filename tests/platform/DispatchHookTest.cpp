@@ -199,3 +199,71 @@ TEST(DispatchHook, ALookUpOfSeveralNamesAnswersNoNamedArguments)
         EXPECT_EQ(hook->log.size(), c.hooked && c.names.size() == 1 ? 1 : 0);
     }
 }
+
+namespace {
+// Takes itself off its object while it answers, then calls on into next
+// (hooked the same way) if there is one, and records what it sees and when
+// it ends.
+class SelfRemovingHook : public DispatchHook {
+public:
+    SelfRemovingHook(QStringList& log, QString name, Ref<Pair> next)
+        : log_(log), name_(std::move(name)), next_(std::move(next))
+    {
+    }
+    ~SelfRemovingHook() override { log_ << name_ + " ended"; }
+    int32_t idOfName(Object& target, const QString& name, int32_t& dispId) override
+    {
+        return dispatch::idOfOwnName(target, name, dispId);
+    }
+    int32_t call(Object& target, int32_t dispId, int kind, Args& args, Variant* result) override
+    {
+        dispatch::removeHook(target);
+        if (next_) {
+            Args inner{Variant("2"), Variant("1")};
+            Variant joined;
+            dispatch::call(*next_, 1, kMethod, inner, &joined);
+            log_ << name_ + " called on " + joined.toString();
+        }
+        log_ << name_ + (dispatch::hookOf(target) ? " still installed" : " off, answering");
+        return dispatch::callOwn(target, dispId, kind, args, result);
+    }
+
+private:
+    QStringList& log_;
+    const QString name_;
+    const Ref<Pair> next_;
+};
+}  // namespace
+
+TEST(DispatchHook, AHookTakenOffWhileItAnswersLivesUntilItsCallReturns)
+{
+    QStringList log;
+    auto inner = makeRef<Pair>();
+    auto outer = makeRef<Pair>();
+    std::weak_ptr<DispatchHook> innerHook, outerHook;
+    {
+        // The table holds each hook alone.
+        auto made = std::make_shared<SelfRemovingHook>(log, "inner", nullptr);
+        innerHook = made;
+        ASSERT_TRUE(dispatch::installHook(*inner, made));
+        auto madeOuter = std::make_shared<SelfRemovingHook>(log, "outer", inner);
+        outerHook = madeOuter;
+        ASSERT_TRUE(dispatch::installHook(*outer, madeOuter));
+    }
+    Args args{Variant("b"), Variant("a")};
+    Variant result;
+    EXPECT_EQ(dispatch::call(*outer, 1, kMethod, args, &result), 0);
+    EXPECT_EQ(result.toString(), "ab");
+    // The inner hook ends as its call returns, inside the outer one's.
+    EXPECT_EQ(log, (QStringList{"inner off, answering", "inner ended", "outer called on 12", "outer off, answering",
+                                "outer ended"}));
+    EXPECT_TRUE(innerHook.expired());
+    EXPECT_TRUE(outerHook.expired());
+    EXPECT_EQ(dispatch::hookCount(), 0u);
+
+    // Both objects answer for themselves from now on.
+    log.clear();
+    EXPECT_EQ(dispatch::call(*outer, 1, kMethod, args, &result), 0);
+    EXPECT_EQ(dispatch::call(*inner, 1, kMethod, args, &result), 0);
+    EXPECT_TRUE(log.isEmpty());
+}
