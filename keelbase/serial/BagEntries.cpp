@@ -36,7 +36,31 @@ uint32_t foldedHash(QStringView name)
     return uint32_t(h ^ (h >> 32));
 }
 
-bool sameName(const QString& a, QStringView b) { return QStringView(a).compare(b, Qt::CaseInsensitive) == 0; }
+char16_t asciiLower(char16_t c) { return c - u'A' < 26u ? char16_t(c + 0x20) : c; }
+
+bool allAscii(QStringView text)
+{
+    for (const QChar c : text)
+        if (c.unicode() >= 0x80) return false;
+    return true;
+}
+
+bool sameName(QStringView a, QStringView b)
+{
+    // Names are mostly short ASCII: compared here, letter by letter, up to
+    // the first other character; from there Qt's case folding decides.
+    if (a.size() != b.size()) return !(allAscii(a) && allAscii(b)) && a.compare(b, Qt::CaseInsensitive) == 0;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= 0x80 || y >= 0x80) return a.compare(b, Qt::CaseInsensitive) == 0;
+        if (asciiLower(x) != asciiLower(y)) return false;
+    }
+    return true;
+}
+
+// So many entries or fewer are searched in order: a small bag is mostly
+// looked up once a name, which costs less than building its index.
+constexpr size_t kSearchedInOrder = 16;
 
 }  // namespace
 
@@ -109,7 +133,11 @@ void BagEntries::clear()
 
 int32_t BagEntries::indexOfName(QStringView name) const
 {
-    if (items_.empty()) return -1;
+    if (items_.size() <= kSearchedInOrder) {
+        for (size_t i = 0; i < items_.size(); ++i)
+            if (sameName(items_[i].name, name)) return static_cast<int32_t>(i);
+        return -1;
+    }
     if (!names_.built()) names_.build(items_);
     return names_.find(items_, name);
 }

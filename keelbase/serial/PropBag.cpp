@@ -9,6 +9,7 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <string>
 #include <typeinfo>
 
 namespace keelbase {
@@ -23,7 +24,12 @@ namespace {
 const pw::ClassRegistration propBagClass{"Keelbase", "PropBag",
                                          [] { return pw::Ref<pw::Object>(pw::makeRef<PropBag>()); }};
 
-QString source() { return QString::fromUtf16(PropBag::kSource); }
+// Every read names it: a view of the literal, with no copy to make.
+QString source()
+{
+    return QString::fromRawData(reinterpret_cast<const QChar*>(PropBag::kSource),
+                                qsizetype(std::char_traits<char16_t>::length(PropBag::kSource)));
+}
 
 [[noreturn]] void refuse() { pw::raise(pw::err::kInvalidCall, source()); }
 

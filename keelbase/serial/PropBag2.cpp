@@ -4,9 +4,12 @@
 #include "keelbase/serial/modSerializeFuncs.h"
 #include "keelbase/storage/modFuncsForStorage.h"
 #include "platform/Binding.h"
+#include "platform/CastCache.h"
 #include "platform/Cp936.h"
 
 #include <QtEndian>
+
+#include <string>
 
 namespace keelbase {
 
@@ -17,7 +20,12 @@ namespace vt = pw::vt;
 
 namespace {
 
-QString source() { return QString::fromUtf16(PropBag2::kSource); }
+// Every read names it: a view of the literal, with no copy to make.
+QString source()
+{
+    return QString::fromRawData(reinterpret_cast<const QChar*>(PropBag2::kSource),
+                                qsizetype(std::char_traits<char16_t>::length(PropBag2::kSource)));
+}
 
 enum : uint8_t {
     kNullRecord = 1,
@@ -34,16 +42,17 @@ enum : uint8_t {
 uint8_t recordTypeOf(const pw::Ref<pw::Object>& o, QUuid& id)
 {
     if (!o) return kNullRecord;
-    if (pw::refCast<pw::IStreamPersistence>(o) || pw::refCast<pw::IStreamPersistence2>(o)) return kNamedRecord;
-    if (pw::refCast<pw::IPersistStream>(o)) {
+    if (pw::cachedRefCast<pw::IStreamPersistence>(o) || pw::cachedRefCast<pw::IStreamPersistence2>(o))
+        return kNamedRecord;
+    if (pw::cachedRefCast<pw::IPersistStream>(o)) {
         id = StandardObjects::streamClassOf(*o);
         if (!id.isNull()) return kStreamRecord;
     }
-    if (auto init = pw::refCast<IPersistStreamInit>(o)) {
+    if (auto init = pw::cachedRefCast<IPersistStreamInit>(o)) {
         id = init->GetClassID();
         return kStreamInitRecord;
     }
-    if (auto bag = pw::refCast<IPersistPropertyBag>(o)) {
+    if (auto bag = pw::cachedRefCast<IPersistPropertyBag>(o)) {
         id = bag->GetClassID();
         return kBagRecord;
     }
@@ -52,8 +61,8 @@ uint8_t recordTypeOf(const pw::Ref<pw::Object>& o, QUuid& id)
 
 QString classNameOf(const pw::Ref<pw::Object>& o)
 {
-    if (auto p = pw::refCast<pw::IStreamPersistence>(o)) return p->ClassName();
-    return pw::refCast<pw::IStreamPersistence2>(o)->ClassName();
+    if (auto p = pw::cachedRefCast<pw::IStreamPersistence>(o)) return p->ClassName();
+    return pw::cachedRefCast<pw::IStreamPersistence2>(o)->ClassName();
 }
 
 // Type codes with a row in the value table.
@@ -148,6 +157,31 @@ int32_t readCount(ByteReader& r)
     }
 }
 
+// The names "0" to "99", as records name their entries by position: views
+// of one array that lives as long as the program, so reading such a name
+// allocates nothing. Others answer null.
+const QString* positionName(std::string_view bytes)
+{
+    static const struct Names {
+        char16_t units[100][2];
+        QString names[100];
+        Names()
+        {
+            for (int i = 0; i < 100; ++i) {
+                const bool two = i >= 10;
+                units[i][0] = char16_t(u'0' + (two ? i / 10 : i));
+                units[i][1] = char16_t(u'0' + i % 10);
+                names[i] = QString::fromRawData(reinterpret_cast<const QChar*>(units[i]), two ? 2 : 1);
+            }
+        }
+    } table;
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (bytes.size() == 1 && digit(bytes[0])) return &table.names[bytes[0] - '0'];
+    if (bytes.size() == 2 && digit(bytes[0]) && bytes[0] != '0' && digit(bytes[1]))
+        return &table.names[(bytes[0] - '0') * 10 + bytes[1] - '0'];
+    return nullptr;
+}
+
 int32_t checked32(qsizetype size)
 {
     if (size > INT32_MAX) pw::raise(pw::err::kOverflow, source());
@@ -207,6 +241,14 @@ struct PropBag2::Codec {
     }
 
     QString readText(ByteReader& r) { return decodeText(readTextBytes(r)); }
+
+    QString readName(ByteReader& r)
+    {
+        const std::string_view bytes = readTextBytes(r);
+        if (!bag.s_.inUnicode)
+            if (const QString* name = positionName(bytes)) return *name;
+        return decodeText(bytes);
+    }
 
     static uint16_t readTypeField(ByteReader& r)
     {
@@ -276,11 +318,11 @@ struct PropBag2::Codec {
             auto lent = bag.lendChild(child);
             pw::Ref<pw::IProperties> handed = child;
             if (t == kBagRecord)
-                pw::refCast<IPersistPropertyBag>(o)->Save(bag, false, true);
-            else if (auto p = pw::refCast<pw::IStreamPersistence>(o))
+                pw::cachedRefCast<IPersistPropertyBag>(o)->Save(bag, false, true);
+            else if (auto p = pw::cachedRefCast<pw::IStreamPersistence>(o))
                 p->WriteProperties(handed);
             else
-                pw::refCast<pw::IStreamPersistence2>(o)->WriteProperties(handed, bag.s_.extraArg);
+                pw::cachedRefCast<pw::IStreamPersistence2>(o)->WriteProperties(handed, bag.s_.extraArg);
             // The child's contents go straight after their length, which is
             // set (and widened when needed) once they are written: a large
             // text is copied into the page's bytes once, not once a level.
@@ -293,9 +335,9 @@ struct PropBag2::Codec {
         } else {
             auto stream = pw::makeRef<pw::SystemStream>();
             if (t == kStreamRecord)
-                pw::refCast<pw::IPersistStream>(o)->Save(*stream);
+                pw::cachedRefCast<pw::IPersistStream>(o)->Save(*stream);
             else
-                pw::refCast<IPersistStreamInit>(o)->Save(*stream, false);
+                pw::cachedRefCast<IPersistStreamInit>(o)->Save(*stream, false);
             w.raw(stream->bytes());
         }
         w.patch(endOffsetAt, checked32(w.size() - unitBase));
@@ -311,7 +353,7 @@ struct PropBag2::Codec {
         out.reserve(size_t(n));
         for (int32_t i = 0; i < n; ++i) {
             BagEntry e;
-            if (bag.s_.storePropName) e.name = readText(r);
+            if (bag.s_.storePropName) e.name = readName(r);
             e.typeCode = readTypeField(r);
             e.value = codec::readValue(*this, r, e.typeCode, depth);
             out.push_back(std::move(e));
@@ -423,7 +465,7 @@ struct PropBag2::Codec {
         if (t == kStreamInitRecord) {
             auto payload = pw::makeRef<pw::SystemStream>(r.take(end - r.pos()));
             if (!o) return {};
-            auto init = pw::refCast<IPersistStreamInit>(o);
+            auto init = pw::cachedRefCast<IPersistStreamInit>(o);
             if (!init) pw::raise(pw::err::kTypeMismatch, source());
             init->Load(*payload);
             return o;
@@ -447,13 +489,13 @@ struct PropBag2::Codec {
         auto lent = bag.lendChild(child);
         readChild(false);
         if (t == kBagRecord) {
-            auto persist = pw::refCast<IPersistPropertyBag>(o);
+            auto persist = pw::cachedRefCast<IPersistPropertyBag>(o);
             if (!persist) pw::raise(pw::err::kTypeMismatch, source());
             persist->Load(bag, &bag);
-        } else if (auto p = pw::refCast<pw::IStreamPersistence>(o)) {
+        } else if (auto p = pw::cachedRefCast<pw::IStreamPersistence>(o)) {
             pw::Ref<pw::IProperties> handed = child;
             p->ReadProperties(handed);
-        } else if (auto p2 = pw::refCast<pw::IStreamPersistence2>(o)) {
+        } else if (auto p2 = pw::cachedRefCast<pw::IStreamPersistence2>(o)) {
             pw::Ref<pw::IProperties> handed = child;
             p2->ReadProperties(handed, bag.s_.extraArg);
         }

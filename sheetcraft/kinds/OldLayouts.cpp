@@ -6,11 +6,13 @@
 #include "sheetcraft/model/KindRegistry.h"
 #include "sheetcraft/model/WsObjects.h"
 
+#include "platform/CastCache.h"
+
 namespace sheetcraft {
 
 pw::Ref<IWSObject> convertOldLayout(const pw::Ref<IWSObject>& read)
 {
-    auto text = pw::refCast<Text>(read);
+    auto text = pw::cachedRefCast<Text>(read);
     if (!text) return read;
     const int32_t code = text->GetType();
     for (const KindEntry& entry : registeredKinds()) {

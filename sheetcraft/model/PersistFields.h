@@ -10,6 +10,7 @@
 #include "interfaces/Persistence.h"
 #include "keelbase/core/ThreadState.h"
 #include "keelbase/serial/StreamSerializerStatic.h"
+#include "platform/CastCache.h"
 #include "platform/Error.h"
 
 #include <QString>
@@ -97,7 +98,7 @@ void readObject(pw::Ref<pw::IProperties>& op, const QString& name, pw::Ref<T>& f
         return;
     }
     if (v.isMissing() || (nothingMayBeStored && v.isObject() && !v.toObject())) return;
-    if (pw::Ref<T> read = v.isObject() ? pw::refCast<T>(v.toObject()) : nullptr)
+    if (pw::Ref<T> read = v.isObject() ? pw::cachedRefCast<T>(v.toObject()) : nullptr)
         field = read;
     else
         DamageLog::report({reader.objectClass, reader.guid, name, unreadableObject(v)});

@@ -4,6 +4,7 @@
 #include "sheetcraft/model/PersistFields.h"
 
 #include "platform/Binding.h"
+#include "platform/CastCache.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Error.h"
 
@@ -179,7 +180,7 @@ void WsObjects::ReadProperties(pw::Ref<pw::IProperties>& op)
     std::vector<pw::Ref<IWSObject>> read;
     for (int32_t number = 1; number <= count; ++number) {
         const pw::Variant v = op->ReadProperty(QString::number(number));
-        pw::Ref<IWSObject> item = v.isObject() ? pw::refCast<IWSObject>(v.toObject()) : nullptr;
+        pw::Ref<IWSObject> item = v.isObject() ? pw::cachedRefCast<IWSObject>(v.toObject()) : nullptr;
         // A class the reader may not make reads as Nothing: it fails too, so
         // no object is ever dropped without a word.
         if (!item) pw::raise(pw::err::kTypeMismatch, QStringLiteral("WsObjects"));

@@ -321,6 +321,26 @@ TEST(PropBag2Test, NameLookupsFollowEveryChangeOfTheEntries)
     EXPECT_EQ(at(b, u"zeta"_qs), -1);
 }
 
+TEST(PropBag2Test, NamesMatchAsQtFoldsTheirCaseInSmallAndLargeBags)
+{
+    // Pairs that mix ASCII with letters whose folding reaches ASCII (the
+    // Kelvin sign, the long s) or that differ in length.
+    const std::pair<QString, QString> pairs[] = {
+        {u"Kelvin"_qs, u"\u212Aelvin"_qs}, {u"sun"_qs, u"\u017Fun"_qs}, {u"ab"_qs, u"AB"_qs}, {u"ab"_qs, u"abc"_qs},
+        {u"a\u00C9"_qs, u"A\u00E9"_qs},    {u"1"_qs, u"10"_qs},         {u"x@"_qs, u"x`"_qs}, {u"[z"_qs, u"{z"_qs},
+    };
+    for (const int filler : {0, 40}) {  // searched in order, then through the index
+        for (const auto& [written, sought] : pairs) {
+            auto b = bag();
+            for (int i = 0; i < filler; ++i) b->WriteProperty(QStringLiteral("filler%1").arg(i), Variant(i));
+            b->WriteProperty(written, Variant(int32_t(-1)));
+            const bool same = QStringView(written).compare(sought, Qt::CaseInsensitive) == 0;
+            EXPECT_EQ(b->IndexOf(Variant(sought)), same ? filler : -1)
+                << written.toStdString() << " / " << sought.toStdString() << " after " << filler;
+        }
+    }
+}
+
 TEST(PropBag2Test, WithoutStoredNamesEntriesAreFoundByPositionOnly)
 {
     auto b = bag(false);

@@ -1,4 +1,5 @@
 #include "interfaces/ObjectProtocol.h"
+#include "platform/CastCache.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <memory>
 #include <thread>
 #include <utility>
+#include <vector>
 
 using namespace pw;
 
@@ -58,6 +60,136 @@ TEST(Object, CastToAnInterfaceNotImplementedGivesNothing)
     Ref<IObject> probe = makeRef<Probe>();
     EXPECT_FALSE(refCast<IEnumerator>(probe));
     EXPECT_FALSE(refCast<IObject>(Ref<Object>()));
+}
+
+namespace {
+// Interfaces as the system's objects hold them (virtually over Object), a
+// class that gains one only in its most derived part, and one that holds a
+// part twice (not virtually), so the same dynamic class reaches a target
+// from two subobjects.
+struct IShape : virtual Object {
+    virtual int sides() = 0;
+};
+struct ILabel : virtual Object {
+    virtual int label() = 0;
+};
+struct IPart : virtual Object {
+    virtual int part() = 0;
+};
+struct IColour : virtual Object {
+    virtual int colour() = 0;
+};
+// Its interfaces are virtual bases, so where they sit depends on the
+// complete class: a Polygon built inside a LabelledPolygon has them
+// elsewhere than a Polygon of its own.
+struct Polygon : virtual IShape, virtual IColour {
+    // What casts from here find while only the Polygon part is built or left.
+    static inline bool labelledWhileBuilt = false;
+    static inline bool labelledWhileEnded = false;
+    static inline bool colourFoundWhileBuilt = false;
+    Polygon()
+    {
+        IShape* const shape = this;
+        labelledWhileBuilt = cachedCast<ILabel>(shape) != nullptr;
+        colourFoundWhileBuilt = cachedCast<IColour>(shape) == dynamic_cast<IColour*>(shape);
+    }
+    ~Polygon() override { labelledWhileEnded = cachedCast<ILabel>(static_cast<IShape*>(this)) != nullptr; }
+    int sides() override { return 3; }
+    int colour() override { return 2; }
+};
+struct LabelledPolygon : Polygon, ILabel {
+    char padding[48] = {};
+    int label() override { return 1; }
+};
+struct LeftPart : IPart {
+    int part() override { return 1; }
+};
+struct RightPart : IPart {
+    int part() override { return 2; }
+};
+struct TwoParts : LeftPart, RightPart, IShape {
+    char padding[64] = {};
+    int sides() override { return 4; }
+};
+
+// Each cast three times: the first finds the answer, the later ones are
+// remembered and must answer as dynamic_cast does.
+template <class T, class U>
+void expectCast(U* from, Object* expected, const char* what)
+{
+    for (int i = 0; i < 3; ++i) {
+        T* const cast = cachedCast<T>(from);
+        EXPECT_EQ(static_cast<void*>(cast), static_cast<void*>(dynamic_cast<T*>(from))) << what;
+        EXPECT_EQ(cast ? static_cast<Object*>(cast) : nullptr, expected) << what;
+    }
+}
+}  // namespace
+
+TEST(CastCache, CastsAnswerAsDynamicCastEveryTimeAndFromEveryPart)
+{
+    const Ref<LabelledPolygon> labelled = makeRef<LabelledPolygon>();
+    const Ref<Polygon> plain = makeRef<Polygon>();
+    const Ref<TwoParts> parts = makeRef<TwoParts>();
+    Object* const labelledObject = static_cast<IShape*>(labelled.get());
+    Object* const partsObject = static_cast<IShape*>(parts.get());
+    IPart* const left = static_cast<LeftPart*>(parts.get());
+    IPart* const right = static_cast<RightPart*>(parts.get());
+
+    expectCast<ILabel>(static_cast<IShape*>(labelled.get()), labelledObject, "across to an interface");
+    expectCast<ILabel>(static_cast<IShape*>(plain.get()), nullptr, "to an interface not implemented");
+    expectCast<LabelledPolygon>(labelledObject, labelledObject, "down from Object");
+    expectCast<Polygon>(static_cast<ILabel*>(labelled.get()), labelledObject, "across to a class");
+    expectCast<TwoParts>(left, partsObject, "down from the left part");
+    expectCast<TwoParts>(right, partsObject, "down from the right part");
+    expectCast<LeftPart>(right, partsObject, "from the right part to the left");
+    expectCast<RightPart>(left, partsObject, "from the left part to the right");
+    expectCast<IPart>(partsObject, nullptr, "to a part held twice");
+    expectCast<IShape>(left, partsObject, "from a part to an interface");
+    expectCast<ILabel>(left, nullptr, "from a part to an interface not implemented");
+    expectCast<IShape>(static_cast<IShape*>(nullptr), nullptr, "of nothing");
+    // The parts' interfaces answer through their own subobjects.
+    EXPECT_EQ(cachedCast<LeftPart>(right)->part(), 1);
+    EXPECT_EQ(cachedCast<RightPart>(left)->part(), 2);
+}
+
+TEST(CastCache, ACastWhileAPartIsBuiltOrEndedAnswersAsThatPart)
+{
+    // A plain polygon and a labelled one are cast first, so answers for
+    // both finished classes are known before the next one is built.
+    const Ref<Polygon> plain = makeRef<Polygon>();
+    EXPECT_TRUE(Polygon::colourFoundWhileBuilt);
+    Ref<LabelledPolygon> first = makeRef<LabelledPolygon>();
+    EXPECT_TRUE(cachedCast<ILabel>(static_cast<IShape*>(first.get())));
+    Polygon::labelledWhileBuilt = true;
+    Polygon::colourFoundWhileBuilt = false;
+    Ref<LabelledPolygon> second = makeRef<LabelledPolygon>();
+    EXPECT_FALSE(Polygon::labelledWhileBuilt);
+    EXPECT_TRUE(Polygon::colourFoundWhileBuilt);
+    EXPECT_TRUE(cachedCast<ILabel>(static_cast<IShape*>(second.get())));
+    Polygon::labelledWhileEnded = true;
+    second.reset();
+    EXPECT_FALSE(Polygon::labelledWhileEnded);
+    EXPECT_TRUE(cachedCast<ILabel>(static_cast<IShape*>(first.get())));
+}
+
+TEST(CastCache, ThreadsCastingTheSameClassesAgree)
+{
+    const Ref<LabelledPolygon> labelled = makeRef<LabelledPolygon>();
+    const Ref<Polygon> plain = makeRef<Polygon>();
+    const Ref<TwoParts> parts = makeRef<TwoParts>();
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20000; ++i) {
+                if (!cachedCast<ILabel>(static_cast<IShape*>(labelled.get()))) ++wrong;
+                if (cachedCast<ILabel>(static_cast<IShape*>(plain.get()))) ++wrong;
+                if (cachedCast<IShape>(static_cast<LeftPart*>(parts.get())) != parts.get()) ++wrong;
+                if (cachedCast<TwoParts>(static_cast<RightPart*>(parts.get())) != parts.get()) ++wrong;
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(Object, WeakReferenceAnswersGoneAfterItsTargetEnds)
