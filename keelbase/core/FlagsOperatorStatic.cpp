@@ -1,5 +1,7 @@
 #include "keelbase/core/FlagsOperatorStatic.h"
 
+#include "platform/Flags.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -105,12 +107,7 @@ pw::Array FlagsOperatorStatic::Comprise(int32_t E_num, pw::Variant AliasNames)
 
 pw::Array FlagsOperatorStatic::CompriseEx(int32_t E_num, pw::Variant bReturnIndex)
 {
-    bool returnIndex = !bReturnIndex.isMissing() && bReturnIndex.toBool();
-    if (E_num <= 0) return pw::Array(pw::vt::Long);
-    std::vector<pw::Variant> parts;
-    for (int32_t bit = 0; bit < 31; ++bit)
-        if (E_num & (1 << bit)) parts.emplace_back(returnIndex ? bit : int32_t(1) << bit);
-    return pw::Array::fromList(parts, pw::vt::Long);
+    return pw::compriseBits(E_num, !bReturnIndex.isMissing() && bReturnIndex.toBool());
 }
 
 int32_t FlagsOperatorStatic::DispartWithout(int32_t& E_num, pw::Variant& Without)

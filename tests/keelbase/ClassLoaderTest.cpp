@@ -105,6 +105,7 @@ TEST(ClassLoader, EveryLibraryOfOursAnswersItsOwnClasses)
     const Case cases[] = {
         {QStringLiteral(PW_PAGE_LIBRARY), "url", "Url"},
         {QStringLiteral(PW_GRAPHICS_LIBRARY), "CPOINT", "cPoint"},
+        {QStringLiteral(PW_LAYER_LIBRARY), "global", "Global"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.library.toStdString());

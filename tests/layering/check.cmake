@@ -21,7 +21,8 @@ foreach(probe_header IN ITEMS
     "layering_probe_keelbase_to_paintwell|paintwell/gdiplus/cRect.h"
     "layering_probe_gdiplus_to_global|paintwell/global/cGDIPlusGlobal.h"
     "layering_probe_gdiplus_to_gdi|paintwell/gdi/cGDIPen.h"
-    "layering_probe_gif_to_gdiplus|paintwell/gdiplus/cRect.h")
+    "layering_probe_gif_to_gdiplus|paintwell/gdiplus/cRect.h"
+    "layering_probe_layerdeck_to_keelbase|keelbase/core/Lib.h")
   string(REPLACE "|" ";" pair "${probe_header}")
   list(GET pair 0 probe)
   list(GET pair 1 header)

@@ -1,0 +1,38 @@
+#pragma once
+// What a layer asks of the work space it belongs to. The work space
+// implements it; a layer holds it weakly (qoLayer::WorkSpace).
+
+#include "layerdeck/Api.h"
+#include "paintwell/gdiplus/Records.h"
+#include "platform/Object.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace layerdeck {
+
+class qoLayer;
+
+// The visible part of the work area in work-space pixels: its left and top
+// scroll position and its width and height.
+struct VisibleArea {
+    int32_t LeftPos = 0, TopPos = 0, MinH = 0, MinV = 0;
+};
+
+class LAYERDECK_API IWorkSpace : public virtual pw::Object {
+public:
+    // Selects or deselects the layer with the work space's rules and events.
+    virtual void SetLayerSelected(const pw::Ref<qoLayer>& layer, bool selected) = 0;
+    // The whole work space is locked: handles show locked and cannot resize.
+    virtual bool IsLocked() = 0;
+    // The selection look for layers whose own LyFocusAppearance is -1.
+    virtual int32_t LyFocusAppearance() = 0;
+    // Lays the whole visible area out again.
+    virtual void Relayout() = 0;
+    // The visible part of the work area; nothing while there is no work area.
+    virtual std::optional<VisibleArea> Visible() = 0;
+    // Scrolls so that the work-space rectangle shows; what the work area answers.
+    virtual bool EnsureVisibleRgn(const paintwell::RECT& rect) = 0;
+};
+
+}  // namespace layerdeck
