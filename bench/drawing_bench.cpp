@@ -34,7 +34,12 @@ constexpr std::array<int32_t, 3> kDashes{0, 1, 2};  // solid, dash, dot
 // GDI+'s dash patterns in widths, as QPen's custom patterns.
 const std::array<QList<qreal>, 3> kQtDashes{QList<qreal>{}, QList<qreal>{3, 1}, QList<qreal>{1, 1}};
 
+// Rectangles, rectangle outlines, ellipses, ellipse outlines, lines,
+// triangles, arcs.
+constexpr int kKinds = 7;
 QRect spread(int i) { return QRect((i * 97) % (kWidth - 60), (i * 57) % (kHeight - 40), 20 + i % 40, 10 + i % 30); }
+
+QPolygonF triangle(const QRect& r) { return QPolygonF({r.topLeft(), r.topRight(), QPointF(r.left(), r.bottom())}); }
 
 QString label(int i)
 {
@@ -98,6 +103,14 @@ static void BM_MixedShapesWrapperVsQPainter(benchmark::State& state)
         Tools t;
         QImage peer(kWidth, kHeight, QImage::Format_ARGB32);
         peer.fill(Qt::white);
+        // The polygons' point arrays, made once as a caller would keep them.
+        std::vector<pw::Variant> polygons;
+        for (int i = 5; i < kShapes; i += kKinds) {
+            const QPolygonF corners = triangle(spread(i));
+            pw::Array a = pw::Array::sized(pw::vt::Record, 0, 3);
+            for (int k = 0; k < 3; ++k) a.setAt(k, POINT{int32_t(corners[k].x()), int32_t(corners[k].y())});
+            polygons.emplace_back(std::move(a));
+        }
         bench::runPaired(
             state,
             [&] {
@@ -105,12 +118,14 @@ static void BM_MixedShapesWrapperVsQPainter(benchmark::State& state)
                     const QRect r = spread(i);
                     const auto& pen = t.pens[size_t(i) % t.pens.size()];
                     const auto brush = t.brushes[size_t(i) % t.brushes.size()]->Brush();
-                    switch (i % 5) {
+                    switch (i % kKinds) {
                         case 0: g->FillRectangle(brush, r.x(), r.y(), r.width(), r.height()); break;
                         case 1: g->DrawRectangle(pen, r.x(), r.y(), r.width(), r.height()); break;
                         case 2: g->FillEllipse(brush, r.x(), r.y(), r.width(), r.height()); break;
                         case 3: g->DrawEllipse(pen, r.x(), r.y(), r.width(), r.height()); break;
-                        default: g->DrawLine(pen, r.left(), r.top(), r.right(), r.bottom()); break;
+                        case 4: g->DrawLine(pen, r.left(), r.top(), r.right(), r.bottom()); break;
+                        case 5: g->FillPolygon(brush, polygons[size_t(i / kKinds)], 3); break;
+                        default: g->DrawArc(pen, r.x(), r.y(), r.width(), r.height(), float(i % 360), 120); break;
                     }
                 }
             },
@@ -120,24 +135,30 @@ static void BM_MixedShapesWrapperVsQPainter(benchmark::State& state)
                 p.translate(0.5, 0.5);  // the same pixel-centre rule
                 for (int i = 0; i < kShapes; ++i) {
                     const QRect r = spread(i);
-                    switch (i % 5) {
+                    switch (i % kKinds) {
                         case 0: p.fillRect(QRectF(r), t.qtBrushes[size_t(i) % t.qtBrushes.size()]); break;
                         case 1:
                         case 3:
                         case 4:
+                        case 6:
                             p.setPen(t.qtPens[size_t(i) % t.qtPens.size()]);
                             p.setBrush(Qt::NoBrush);
-                            if (i % 5 == 1)
+                            if (i % kKinds == 1)
                                 p.drawRect(QRectF(r));
-                            else if (i % 5 == 3)
+                            else if (i % kKinds == 3)
                                 p.drawEllipse(QRectF(r));
-                            else
+                            else if (i % kKinds == 4)
                                 p.drawLine(QLineF(r.left(), r.top(), r.right(), r.bottom()));
+                            else
+                                p.drawArc(QRectF(r), -(i % 360) * 16, -120 * 16);
                             break;
                         default:
                             p.setPen(Qt::NoPen);
                             p.setBrush(t.qtBrushes[size_t(i) % t.qtBrushes.size()]);
-                            p.drawEllipse(QRectF(r));
+                            if (i % kKinds == 2)
+                                p.drawEllipse(QRectF(r));
+                            else
+                                p.drawPolygon(triangle(r));
                             break;
                     }
                 }

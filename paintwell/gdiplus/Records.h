@@ -113,6 +113,27 @@ struct PAINTWELL_API BitmapData {
     int32_t Reserved = 0;
 };
 
+// GDI's logical-font records. The face name ends at its first NUL: code
+// page 936 bytes in LOGFONTA, UTF-16 code units as little-endian bytes in
+// LOGFONTW; the last byte of each is never written.
+#define PAINTWELL_LOGFONT_FIELDS                                                                                    \
+    int32_t lfHeight = 0, lfWidth = 0, lfEscapement = 0, lfOrientation = 0, lfWeight = 0;                           \
+    uint8_t lfItalic = 0, lfUnderline = 0, lfStrikeOut = 0, lfCharSet = 0, lfOutPrecision = 0, lfClipPrecision = 0, \
+            lfQuality = 0, lfPitchAndFamily = 0;
+
+struct PAINTWELL_API LOGFONTA {
+    PAINTWELL_RECORD(LOGFONTA)
+    PAINTWELL_LOGFONT_FIELDS
+    std::array<uint8_t, 33> lfFaceName{};
+};
+
+struct PAINTWELL_API LOGFONTW {
+    PAINTWELL_RECORD(LOGFONTW)
+    PAINTWELL_LOGFONT_FIELDS
+    std::array<uint8_t, 65> lfFaceName{};
+};
+#undef PAINTWELL_LOGFONT_FIELDS
+
 static_assert(sizeof(POINT) == 8 && sizeof(PointF) == 8 && sizeof(size) == 8 && sizeof(SIZEF) == 8);
 static_assert(sizeof(RECT) == 16 && sizeof(RECTF) == 16 && sizeof(Clsid) == 16);
 static_assert(sizeof(ColorPalette) == 1032);

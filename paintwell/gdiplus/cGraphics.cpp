@@ -16,6 +16,7 @@
 #include "platform/graphics/GdipDraw.h"
 #include "platform/graphics/GdipGraphics.h"
 #include "platform/graphics/GdipImage.h"
+#include "platform/graphics/GdipShapes.h"
 #include "platform/graphics/GdipText.h"
 
 #include <algorithm>
@@ -470,47 +471,216 @@ int32_t cGraphics::Clear(const pw::Variant& Color)
 
 int32_t cGraphics::ClearN(int32_t Color) { return keep(gdip::graphicsClear(handle(), uint32_t(Color))); }
 
+// Shapes. Every form ends in its family's F or FN form; the tool handle
+// travels as the N forms take it.
+
+#define PAINTWELL_UNPACK(...) __VA_ARGS__
+#define PAINTWELL_BOX_FORMS(Name, Tool, call, PARAMS, ARGS)                                                        \
+    int32_t cGraphics::Name##FN(int32_t tool, float X, float Y, float Width, float Height PAINTWELL_UNPACK PARAMS) \
+    {                                                                                                              \
+        return keep(call(handle(), NativeHandle(tool), X, Y, Width, Height PAINTWELL_UNPACK ARGS));                \
+    }                                                                                                              \
+    int32_t cGraphics::Name##F(const pw::Ref<Tool>& tool, float X, float Y, float Width,                           \
+                               float Height PAINTWELL_UNPACK PARAMS)                                               \
+    {                                                                                                              \
+        if (!tool) return keep(qoInvalidParameter);                                                                \
+        return Name##FN(int32_t(tool->handle()), X, Y, Width, Height PAINTWELL_UNPACK ARGS);                       \
+    }                                                                                                              \
+    int32_t cGraphics::Name(const pw::Ref<Tool>& tool, int32_t X, int32_t Y, int32_t Width,                        \
+                            int32_t Height PAINTWELL_UNPACK PARAMS)                                                \
+    {                                                                                                              \
+        return Name##F(tool, float(X), float(Y), float(Width), float(Height) PAINTWELL_UNPACK ARGS);               \
+    }                                                                                                              \
+    int32_t cGraphics::Name##N(int32_t tool, int32_t X, int32_t Y, int32_t Width,                                  \
+                               int32_t Height PAINTWELL_UNPACK PARAMS)                                             \
+    {                                                                                                              \
+        return Name##FN(tool, float(X), float(Y), float(Width), float(Height) PAINTWELL_UNPACK ARGS);              \
+    }                                                                                                              \
+    int32_t cGraphics::Name##RectF(const pw::Ref<Tool>& tool, const pw::Ref<cRectF>& RECT PAINTWELL_UNPACK PARAMS) \
+    {                                                                                                              \
+        if (!RECT) return keep(qoInvalidParameter);                                                                \
+        return Name##F(tool, RECT->Left(), RECT->Top(), RECT->Width(), RECT->Height() PAINTWELL_UNPACK ARGS);      \
+    }                                                                                                              \
+    int32_t cGraphics::Name##RectFN(int32_t tool, const RECTF& RECT PAINTWELL_UNPACK PARAMS)                       \
+    {                                                                                                              \
+        return Name##FN(tool, RECT.Left, RECT.Top, RECT.Right - RECT.Left,                                         \
+                        RECT.Bottom - RECT.Top PAINTWELL_UNPACK ARGS);                                             \
+    }                                                                                                              \
+    int32_t cGraphics::Name##Rect(const pw::Ref<Tool>& tool, const pw::Ref<cRect>& RECT PAINTWELL_UNPACK PARAMS)   \
+    {                                                                                                              \
+        if (!RECT) return keep(qoInvalidParameter);                                                                \
+        return Name(tool, RECT->Left(), RECT->Top(), RECT->Width(), RECT->Height() PAINTWELL_UNPACK ARGS);         \
+    }                                                                                                              \
+    int32_t cGraphics::Name##RectN(int32_t tool, const paintwell::RECT& RECT PAINTWELL_UNPACK PARAMS)              \
+    {                                                                                                              \
+        return Name##N(tool, RECT.Left, RECT.Top, wrapSub(RECT.Right, RECT.Left),                                  \
+                       wrapSub(RECT.Bottom, RECT.Top) PAINTWELL_UNPACK ARGS);                                      \
+    }
+PAINTWELL_BOX_FORMS(DrawArc, cPen, gdip::drawArc, (, float startAngle, float sweepAngle), (, startAngle, sweepAngle))
+PAINTWELL_BOX_FORMS(DrawEllipse, cPen, gdip::drawEllipse, (), ())
+PAINTWELL_BOX_FORMS(DrawPie, cPen, gdip::drawPie, (, float startAngle, float sweepAngle), (, startAngle, sweepAngle))
+PAINTWELL_BOX_FORMS(DrawRectangle, cPen, gdip::drawRectangle, (), ())
+PAINTWELL_BOX_FORMS(FillEllipse, cBrush, gdip::fillEllipse, (), ())
+PAINTWELL_BOX_FORMS(FillPie, cBrush, gdip::fillPie, (, float startAngle, float sweepAngle), (, startAngle, sweepAngle))
+PAINTWELL_BOX_FORMS(FillRectangle, cBrush, gdip::fillRectangle, (), ())
+#undef PAINTWELL_BOX_FORMS
+
+int32_t cGraphics::DrawBezierFN(int32_t pen, float X1, float Y1, float X2, float Y2, float x3, float y3, float x4,
+                                float y4)
+{
+    const gdip::PointF points[] = {{X1, Y1}, {X2, Y2}, {x3, y3}, {x4, y4}};
+    return keep(gdip::drawBeziers(handle(), NativeHandle(pen), points));
+}
+
+int32_t cGraphics::DrawBezierF(const pw::Ref<cPen>& pen, float X1, float Y1, float X2, float Y2, float x3, float y3,
+                               float x4, float y4)
+{
+    if (!pen) return keep(qoInvalidParameter);
+    return DrawBezierFN(int32_t(pen->handle()), X1, Y1, X2, Y2, x3, y3, x4, y4);
+}
+
+int32_t cGraphics::DrawBezier(const pw::Ref<cPen>& pen, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t x3,
+                              int32_t y3, int32_t x4, int32_t y4)
+{
+    return DrawBezierF(pen, float(X1), float(Y1), float(X2), float(Y2), float(x3), float(y3), float(x4), float(y4));
+}
+
+int32_t cGraphics::DrawBezierN(int32_t pen, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t x3, int32_t y3,
+                               int32_t x4, int32_t y4)
+{
+    return DrawBezierFN(pen, float(X1), float(Y1), float(X2), float(Y2), float(x3), float(y3), float(x4), float(y4));
+}
+
+int32_t cGraphics::DrawBezierPointF(const pw::Ref<cPen>& pen, const pw::Ref<cPointF>& pt1, const pw::Ref<cPointF>& pt2,
+                                    const pw::Ref<cPointF>& pt3, const pw::Ref<cPointF>& pt4)
+{
+    if (!pt1 || !pt2 || !pt3 || !pt4) return keep(qoInvalidParameter);
+    return DrawBezierF(pen, pt1->X(), pt1->Y(), pt2->X(), pt2->Y(), pt3->X(), pt3->Y(), pt4->X(), pt4->Y());
+}
+
+int32_t cGraphics::DrawBezierPointFN(int32_t pen, const PointF& pt1, const PointF& pt2, const PointF& pt3,
+                                     const PointF& pt4)
+{
+    return DrawBezierFN(pen, pt1.X, pt1.Y, pt2.X, pt2.Y, pt3.X, pt3.Y, pt4.X, pt4.Y);
+}
+
+int32_t cGraphics::DrawBezierPoint(const pw::Ref<cPen>& pen, const pw::Ref<cPoint>& pt1, const pw::Ref<cPoint>& pt2,
+                                   const pw::Ref<cPoint>& pt3, const pw::Ref<cPoint>& pt4)
+{
+    if (!pt1 || !pt2 || !pt3 || !pt4) return keep(qoInvalidParameter);
+    return DrawBezier(pen, pt1->X(), pt1->Y(), pt2->X(), pt2->Y(), pt3->X(), pt3->Y(), pt4->X(), pt4->Y());
+}
+
+int32_t cGraphics::DrawBezierPointN(int32_t pen, const POINT& pt1, const POINT& pt2, const POINT& pt3, const POINT& pt4)
+{
+    return DrawBezierN(pen, pt1.X, pt1.Y, pt2.X, pt2.Y, pt3.X, pt3.Y, pt4.X, pt4.Y);
+}
+
+int32_t cGraphics::DrawLineFN(int32_t pen, float X1, float Y1, float X2, float Y2)
+{
+    return keep(gdip::drawLine(handle(), NativeHandle(pen), X1, Y1, X2, Y2));
+}
+
+int32_t cGraphics::DrawLineF(const pw::Ref<cPen>& pen, float X1, float Y1, float X2, float Y2)
+{
+    if (!pen) return keep(qoInvalidParameter);
+    return DrawLineFN(int32_t(pen->handle()), X1, Y1, X2, Y2);
+}
+
 int32_t cGraphics::DrawLine(const pw::Ref<cPen>& pen, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
 {
-    if (!pen) return keep(qoInvalidParameter);
-    return keep(gdip::drawLine(handle(), pen->handle(), float(X1), float(Y1), float(X2), float(Y2)));
+    return DrawLineF(pen, float(X1), float(Y1), float(X2), float(Y2));
 }
 
-int32_t cGraphics::DrawEllipse(const pw::Ref<cPen>& pen, int32_t X, int32_t Y, int32_t Width, int32_t Height)
+int32_t cGraphics::DrawLineN(int32_t pen, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2)
 {
-    if (!pen) return keep(qoInvalidParameter);
-    return keep(gdip::drawEllipse(handle(), pen->handle(), float(X), float(Y), float(Width), float(Height)));
+    return DrawLineFN(pen, float(X1), float(Y1), float(X2), float(Y2));
 }
 
-int32_t cGraphics::FillEllipse(const pw::Ref<cBrush>& Brush, int32_t X, int32_t Y, int32_t Width, int32_t Height)
+int32_t cGraphics::DrawLinePointF(const pw::Ref<cPen>& pen, const pw::Ref<cPointF>& pt1, const pw::Ref<cPointF>& pt2)
 {
-    if (!Brush) return keep(qoInvalidParameter);
-    return keep(gdip::fillEllipse(handle(), Brush->handle(), float(X), float(Y), float(Width), float(Height)));
+    if (!pt1 || !pt2) return keep(qoInvalidParameter);
+    return DrawLineF(pen, pt1->X(), pt1->Y(), pt2->X(), pt2->Y());
 }
 
-int32_t cGraphics::DrawRectangle(const pw::Ref<cPen>& pen, int32_t X, int32_t Y, int32_t Width, int32_t Height)
+int32_t cGraphics::DrawLinePointFN(int32_t pen, const PointF& pt1, const PointF& pt2)
 {
-    if (!pen) return keep(qoInvalidParameter);
-    return keep(gdip::drawRectangle(handle(), pen->handle(), float(X), float(Y), float(Width), float(Height)));
+    return DrawLineFN(pen, pt1.X, pt1.Y, pt2.X, pt2.Y);
 }
 
-int32_t cGraphics::DrawRectangleRect(const pw::Ref<cPen>& pen, const pw::Ref<cRect>& RECT)
+int32_t cGraphics::DrawLinePoint(const pw::Ref<cPen>& pen, const pw::Ref<cPoint>& pt1, const pw::Ref<cPoint>& pt2)
 {
-    if (!RECT) return keep(qoInvalidParameter);
-    return DrawRectangle(pen, RECT->Left(), RECT->Top(), RECT->Width(), RECT->Height());
+    if (!pt1 || !pt2) return keep(qoInvalidParameter);
+    return DrawLine(pen, pt1->X(), pt1->Y(), pt2->X(), pt2->Y());
 }
 
-int32_t cGraphics::FillRectangle(const pw::Ref<cBrush>& Brush, int32_t X, int32_t Y, int32_t Width, int32_t Height)
+int32_t cGraphics::DrawLinePointN(int32_t pen, const POINT& pt1, const POINT& pt2)
 {
-    if (!Brush) return keep(qoInvalidParameter);
-    return keep(gdip::fillRectangle(handle(), Brush->handle(), float(X), float(Y), float(Width), float(Height)));
+    return DrawLineN(pen, pt1.X, pt1.Y, pt2.X, pt2.Y);
 }
 
-int32_t cGraphics::FillRectangleRect(const pw::Ref<cBrush>& Brush, const pw::Ref<cRect>& RECT)
+namespace {
+// Runs call on the first lCount elements of the array in the layer's
+// form; 2 without a call when they cannot be read.
+template <class Rec, bool IsRecordArray, class Call>
+gdip::Status withArray(const pw::Variant& array, int32_t lCount, Call&& call)
 {
-    if (!RECT) return keep(qoInvalidParameter);
-    return FillRectangle(Brush, RECT->Left(), RECT->Top(), RECT->Width(), RECT->Height());
+    const auto items = pointarrays::layerItemsOf<Rec, IsRecordArray>(array, lCount);
+    if (!items) return gdip::Status::InvalidParameter;
+    return call(std::span(*items));
 }
+
+gdip::FillMode fillModeOf(const pw::Variant& uFillMode) { return gdip::FillMode(optionalArg<int32_t>(uFillMode, 0)); }
+}  // namespace
+
+#define PAINTWELL_ARRAY_FORMS(Name, Digit, Tool, Rec, RecF, call, PARAMS, ARGS)                                        \
+    int32_t cGraphics::Name##FN##Digit(int32_t tool, const pw::Variant& items, int32_t lCount PAINTWELL_UNPACK PARAMS) \
+    {                                                                                                                  \
+        return keep(withArray<RecF, true>(items, lCount, [&](auto list) {                                              \
+            return call(handle(), NativeHandle(tool), list PAINTWELL_UNPACK ARGS);                                     \
+        }));                                                                                                           \
+    }                                                                                                                  \
+    int32_t cGraphics::Name##N##Digit(int32_t tool, const pw::Variant& items, int32_t lCount PAINTWELL_UNPACK PARAMS)  \
+    {                                                                                                                  \
+        return keep(withArray<Rec, true>(items, lCount, [&](auto list) {                                               \
+            return call(handle(), NativeHandle(tool), list PAINTWELL_UNPACK ARGS);                                     \
+        }));                                                                                                           \
+    }                                                                                                                  \
+    int32_t cGraphics::Name##F##Digit(const pw::Ref<Tool>& tool, const pw::Variant& items,                             \
+                                      int32_t lCount PAINTWELL_UNPACK PARAMS)                                          \
+    {                                                                                                                  \
+        if (!tool) return keep(qoInvalidParameter);                                                                    \
+        return keep(withArray<RecF, false>(                                                                            \
+            items, lCount, [&](auto list) { return call(handle(), tool->handle(), list PAINTWELL_UNPACK ARGS); }));    \
+    }                                                                                                                  \
+    int32_t cGraphics::Name##Digit(const pw::Ref<Tool>& tool, const pw::Variant& items,                                \
+                                   int32_t lCount PAINTWELL_UNPACK PARAMS)                                             \
+    {                                                                                                                  \
+        if (!tool) return keep(qoInvalidParameter);                                                                    \
+        return keep(withArray<Rec, false>(                                                                             \
+            items, lCount, [&](auto list) { return call(handle(), tool->handle(), list PAINTWELL_UNPACK ARGS); }));    \
+    }
+PAINTWELL_ARRAY_FORMS(DrawBeziersPoint, , cPen, POINT, PointF, gdip::drawBeziers, (), ())
+PAINTWELL_ARRAY_FORMS(DrawClosedCurve, , cPen, POINT, PointF, gdip::drawClosedCurve, (), (, gdip::kDefaultTension))
+PAINTWELL_ARRAY_FORMS(DrawClosedCurve, 2, cPen, POINT, PointF, gdip::drawClosedCurve, (, float tension), (, tension))
+PAINTWELL_ARRAY_FORMS(DrawCurve, , cPen, POINT, PointF, gdip::drawCurve, (), (, gdip::kDefaultTension))
+PAINTWELL_ARRAY_FORMS(DrawCurve, 2, cPen, POINT, PointF, gdip::drawCurve, (, float tension), (, tension))
+PAINTWELL_ARRAY_FORMS(DrawCurve, 3, cPen, POINT, PointF, gdip::drawCurve3,
+                      (, int32_t Offset, int32_t numberOfSegments, float tension),
+                      (, Offset, numberOfSegments, tension))
+PAINTWELL_ARRAY_FORMS(DrawLinesPoint, , cPen, POINT, PointF, gdip::drawLines, (), ())
+PAINTWELL_ARRAY_FORMS(DrawPolygon, , cPen, POINT, PointF, gdip::drawPolygon, (), ())
+PAINTWELL_ARRAY_FORMS(DrawRectanglesRect, , cPen, RECT, RECTF, gdip::drawRectangles, (), ())
+PAINTWELL_ARRAY_FORMS(FillClosedCurve, , cBrush, POINT, PointF, gdip::fillClosedCurve, (),
+                      (, gdip::FillMode::Alternate, gdip::kDefaultTension))
+PAINTWELL_ARRAY_FORMS(FillClosedCurve, 2, cBrush, POINT, PointF, gdip::fillClosedCurve,
+                      (, int32_t uFillMode, const pw::Variant& tension),
+                      (, gdip::FillMode(uFillMode), optionalArg<float>(tension, gdip::kDefaultTension)))
+PAINTWELL_ARRAY_FORMS(FillPolygon, , cBrush, POINT, PointF, gdip::fillPolygon, (, const pw::Variant& uFillMode),
+                      (, fillModeOf(uFillMode)))
+PAINTWELL_ARRAY_FORMS(FillRectanglesRect, , cBrush, RECT, RECTF, gdip::fillRectangles, (), ())
+#undef PAINTWELL_ARRAY_FORMS
+#undef PAINTWELL_UNPACK
 
 int32_t cGraphics::DrawImageRectv(const pw::Ref<cImage>& Image, const pw::Variant& X, const pw::Variant& Y,
                                   const pw::Variant& Width, const pw::Variant& Height)
@@ -761,13 +931,93 @@ const pw::MemberTable* cGraphics::memberTable() const
                                .method("CacheBitmap", member(&cGraphics::CacheBitmap))
                                .method("Clear", member(&cGraphics::Clear))
                                .method("ClearN", member(&cGraphics::ClearN))
+                               .method("DrawArcF", member(&cGraphics::DrawArcF))
+                               .method("DrawArcFN", member(&cGraphics::DrawArcFN))
+                               .method("DrawArc", member(&cGraphics::DrawArc))
+                               .method("DrawArcN", member(&cGraphics::DrawArcN))
+                               .method("DrawArcRectF", member(&cGraphics::DrawArcRectF))
+                               .method("DrawArcRectFN", member(&cGraphics::DrawArcRectFN))
+                               .method("DrawArcRect", member(&cGraphics::DrawArcRect))
+                               .method("DrawArcRectN", member(&cGraphics::DrawArcRectN))
+                               .method("DrawBezierF", member(&cGraphics::DrawBezierF))
+                               .method("DrawBezierFN", member(&cGraphics::DrawBezierFN))
+                               .method("DrawBezier", member(&cGraphics::DrawBezier))
+                               .method("DrawBezierN", member(&cGraphics::DrawBezierN))
+                               .method("DrawBezierPointF", member(&cGraphics::DrawBezierPointF))
+                               .method("DrawBezierPointFN", member(&cGraphics::DrawBezierPointFN))
+                               .method("DrawBezierPoint", member(&cGraphics::DrawBezierPoint))
+                               .method("DrawBezierPointN", member(&cGraphics::DrawBezierPointN))
+                               .method("DrawBeziersPointF", member(&cGraphics::DrawBeziersPointF))
+                               .method("DrawBeziersPointFN", member(&cGraphics::DrawBeziersPointFN))
+                               .method("DrawBeziersPoint", member(&cGraphics::DrawBeziersPoint))
+                               .method("DrawBeziersPointN", member(&cGraphics::DrawBeziersPointN))
+                               .method("DrawClosedCurveF", member(&cGraphics::DrawClosedCurveF))
+                               .method("DrawClosedCurveFN", member(&cGraphics::DrawClosedCurveFN))
+                               .method("DrawClosedCurve", member(&cGraphics::DrawClosedCurve))
+                               .method("DrawClosedCurveN", member(&cGraphics::DrawClosedCurveN))
+                               .method("DrawClosedCurveF2", member(&cGraphics::DrawClosedCurveF2))
+                               .method("DrawClosedCurveFN2", member(&cGraphics::DrawClosedCurveFN2))
+                               .method("DrawClosedCurve2", member(&cGraphics::DrawClosedCurve2))
+                               .method("DrawClosedCurveN2", member(&cGraphics::DrawClosedCurveN2))
+                               .method("DrawCurveF", member(&cGraphics::DrawCurveF))
+                               .method("DrawCurveFN", member(&cGraphics::DrawCurveFN))
+                               .method("DrawCurve", member(&cGraphics::DrawCurve))
+                               .method("DrawCurveN", member(&cGraphics::DrawCurveN))
+                               .method("DrawCurveF2", member(&cGraphics::DrawCurveF2))
+                               .method("DrawCurveFN2", member(&cGraphics::DrawCurveFN2))
+                               .method("DrawCurve2", member(&cGraphics::DrawCurve2))
+                               .method("DrawCurveN2", member(&cGraphics::DrawCurveN2))
+                               .method("DrawCurveF3", member(&cGraphics::DrawCurveF3))
+                               .method("DrawCurveFN3", member(&cGraphics::DrawCurveFN3))
+                               .method("DrawCurve3", member(&cGraphics::DrawCurve3))
+                               .method("DrawCurveN3", member(&cGraphics::DrawCurveN3))
+                               .method("DrawEllipseF", member(&cGraphics::DrawEllipseF))
+                               .method("DrawEllipseFN", member(&cGraphics::DrawEllipseFN))
                                .method("DrawEllipse", member(&cGraphics::DrawEllipse))
+                               .method("DrawEllipseN", member(&cGraphics::DrawEllipseN))
+                               .method("DrawEllipseRectF", member(&cGraphics::DrawEllipseRectF))
+                               .method("DrawEllipseRectFN", member(&cGraphics::DrawEllipseRectFN))
+                               .method("DrawEllipseRect", member(&cGraphics::DrawEllipseRect))
+                               .method("DrawEllipseRectN", member(&cGraphics::DrawEllipseRectN))
                                .method("DrawCachedBitmapV", member(&cGraphics::DrawCachedBitmapV))
                                .method("DrawImageRectv", member(&cGraphics::DrawImageRectv))
                                .method("DrawImageRectRectv", member(&cGraphics::DrawImageRectRectv))
+                               .method("DrawLineF", member(&cGraphics::DrawLineF))
+                               .method("DrawLineFN", member(&cGraphics::DrawLineFN))
                                .method("DrawLine", member(&cGraphics::DrawLine))
+                               .method("DrawLineN", member(&cGraphics::DrawLineN))
+                               .method("DrawLinePointF", member(&cGraphics::DrawLinePointF))
+                               .method("DrawLinePointFN", member(&cGraphics::DrawLinePointFN))
+                               .method("DrawLinePoint", member(&cGraphics::DrawLinePoint))
+                               .method("DrawLinePointN", member(&cGraphics::DrawLinePointN))
+                               .method("DrawLinesPointF", member(&cGraphics::DrawLinesPointF))
+                               .method("DrawLinesPointFN", member(&cGraphics::DrawLinesPointFN))
+                               .method("DrawLinesPoint", member(&cGraphics::DrawLinesPoint))
+                               .method("DrawLinesPointN", member(&cGraphics::DrawLinesPointN))
+                               .method("DrawPieF", member(&cGraphics::DrawPieF))
+                               .method("DrawPieFN", member(&cGraphics::DrawPieFN))
+                               .method("DrawPie", member(&cGraphics::DrawPie))
+                               .method("DrawPieN", member(&cGraphics::DrawPieN))
+                               .method("DrawPieRectF", member(&cGraphics::DrawPieRectF))
+                               .method("DrawPieRectFN", member(&cGraphics::DrawPieRectFN))
+                               .method("DrawPieRect", member(&cGraphics::DrawPieRect))
+                               .method("DrawPieRectN", member(&cGraphics::DrawPieRectN))
+                               .method("DrawPolygonF", member(&cGraphics::DrawPolygonF))
+                               .method("DrawPolygonFN", member(&cGraphics::DrawPolygonFN))
+                               .method("DrawPolygon", member(&cGraphics::DrawPolygon))
+                               .method("DrawPolygonN", member(&cGraphics::DrawPolygonN))
+                               .method("DrawRectangleF", member(&cGraphics::DrawRectangleF))
+                               .method("DrawRectangleFN", member(&cGraphics::DrawRectangleFN))
                                .method("DrawRectangle", member(&cGraphics::DrawRectangle))
+                               .method("DrawRectangleN", member(&cGraphics::DrawRectangleN))
+                               .method("DrawRectangleRectF", member(&cGraphics::DrawRectangleRectF))
+                               .method("DrawRectangleRectFN", member(&cGraphics::DrawRectangleRectFN))
                                .method("DrawRectangleRect", member(&cGraphics::DrawRectangleRect))
+                               .method("DrawRectangleRectN", member(&cGraphics::DrawRectangleRectN))
+                               .method("DrawRectanglesRectF", member(&cGraphics::DrawRectanglesRectF))
+                               .method("DrawRectanglesRectFN", member(&cGraphics::DrawRectanglesRectFN))
+                               .method("DrawRectanglesRect", member(&cGraphics::DrawRectanglesRect))
+                               .method("DrawRectanglesRectN", member(&cGraphics::DrawRectanglesRectN))
                                .method("DrawStringRectF", member(&cGraphics::DrawStringRectF))
                                .method("EndContainer", member(&cGraphics::EndContainer))
                                .method("ExcludeClipSizeF", member(&cGraphics::ExcludeClipSizeF))
@@ -776,9 +1026,46 @@ const pw::MemberTable* cGraphics::memberTable() const
                                .method("ExcludeClipRectFN", member(&cGraphics::ExcludeClipRectFN))
                                .method("ExcludeClipRect", member(&cGraphics::ExcludeClipRect))
                                .method("ExcludeClipRectN", member(&cGraphics::ExcludeClipRectN))
+                               .method("FillClosedCurveF", member(&cGraphics::FillClosedCurveF))
+                               .method("FillClosedCurveFN", member(&cGraphics::FillClosedCurveFN))
+                               .method("FillClosedCurve", member(&cGraphics::FillClosedCurve))
+                               .method("FillClosedCurveN", member(&cGraphics::FillClosedCurveN))
+                               .method("FillClosedCurveF2", member(&cGraphics::FillClosedCurveF2))
+                               .method("FillClosedCurveFN2", member(&cGraphics::FillClosedCurveFN2))
+                               .method("FillClosedCurve2", member(&cGraphics::FillClosedCurve2))
+                               .method("FillClosedCurveN2", member(&cGraphics::FillClosedCurveN2))
+                               .method("FillEllipseF", member(&cGraphics::FillEllipseF))
+                               .method("FillEllipseFN", member(&cGraphics::FillEllipseFN))
                                .method("FillEllipse", member(&cGraphics::FillEllipse))
+                               .method("FillEllipseN", member(&cGraphics::FillEllipseN))
+                               .method("FillEllipseRectF", member(&cGraphics::FillEllipseRectF))
+                               .method("FillEllipseRectFN", member(&cGraphics::FillEllipseRectFN))
+                               .method("FillEllipseRect", member(&cGraphics::FillEllipseRect))
+                               .method("FillEllipseRectN", member(&cGraphics::FillEllipseRectN))
+                               .method("FillPieF", member(&cGraphics::FillPieF))
+                               .method("FillPieFN", member(&cGraphics::FillPieFN))
+                               .method("FillPie", member(&cGraphics::FillPie))
+                               .method("FillPieN", member(&cGraphics::FillPieN))
+                               .method("FillPieRectF", member(&cGraphics::FillPieRectF))
+                               .method("FillPieRectFN", member(&cGraphics::FillPieRectFN))
+                               .method("FillPieRect", member(&cGraphics::FillPieRect))
+                               .method("FillPieRectN", member(&cGraphics::FillPieRectN))
+                               .method("FillPolygonF", member(&cGraphics::FillPolygonF))
+                               .method("FillPolygonFN", member(&cGraphics::FillPolygonFN))
+                               .method("FillPolygon", member(&cGraphics::FillPolygon))
+                               .method("FillPolygonN", member(&cGraphics::FillPolygonN))
+                               .method("FillRectangleF", member(&cGraphics::FillRectangleF))
+                               .method("FillRectangleFN", member(&cGraphics::FillRectangleFN))
                                .method("FillRectangle", member(&cGraphics::FillRectangle))
+                               .method("FillRectangleN", member(&cGraphics::FillRectangleN))
+                               .method("FillRectangleRectF", member(&cGraphics::FillRectangleRectF))
+                               .method("FillRectangleRectFN", member(&cGraphics::FillRectangleRectFN))
                                .method("FillRectangleRect", member(&cGraphics::FillRectangleRect))
+                               .method("FillRectangleRectN", member(&cGraphics::FillRectangleRectN))
+                               .method("FillRectanglesRectF", member(&cGraphics::FillRectanglesRectF))
+                               .method("FillRectanglesRectFN", member(&cGraphics::FillRectanglesRectFN))
+                               .method("FillRectanglesRect", member(&cGraphics::FillRectanglesRect))
+                               .method("FillRectanglesRectN", member(&cGraphics::FillRectanglesRectN))
                                .method("Flush", member(&cGraphics::Flush))
                                .method("GetClipBoundsRectF", member(&cGraphics::GetClipBoundsRectF))
                                .method("GetClipBoundsRectFN", member(&cGraphics::GetClipBoundsRectFN))

@@ -46,7 +46,80 @@ public:
     // Without a colour: transparent black.
     int32_t Clear(const pw::Variant& Color = pw::Variant::missing());
     int32_t ClearN(int32_t Color);
-    int32_t DrawEllipse(const pw::Ref<cPen>& pen, int32_t X, int32_t Y, int32_t Width, int32_t Height);
+    // Shapes, each family in every form: F single coordinates, N a raw
+    // tool handle and records, without either integer coordinates and
+    // wrapper objects. Angles and tension are singles in every form. The
+    // object forms check their tool (and first their point or rectangle
+    // objects) and answer 2 without a call; N forms check nothing. A Rect…N
+    // record is read in edge form; arrays hold points, or rectangles in
+    // origin-size form, and lCount must lie between 1 and the elements
+    // there are (else 2, as for an empty array or a missing element).
+#define PAINTWELL_BOX_FORMS(Name, Tool, ...)                                                                  \
+    int32_t Name##F(const pw::Ref<Tool>& tool, float X, float Y, float Width, float Height __VA_ARGS__);      \
+    int32_t Name##FN(int32_t tool, float X, float Y, float Width, float Height __VA_ARGS__);                  \
+    int32_t Name(const pw::Ref<Tool>& tool, int32_t X, int32_t Y, int32_t Width, int32_t Height __VA_ARGS__); \
+    int32_t Name##N(int32_t tool, int32_t X, int32_t Y, int32_t Width, int32_t Height __VA_ARGS__);           \
+    int32_t Name##RectF(const pw::Ref<Tool>& tool, const pw::Ref<cRectF>& RECT __VA_ARGS__);                  \
+    int32_t Name##RectFN(int32_t tool, const RECTF& RECT __VA_ARGS__);                                        \
+    int32_t Name##Rect(const pw::Ref<Tool>& tool, const pw::Ref<cRect>& RECT __VA_ARGS__);                    \
+    int32_t Name##RectN(int32_t tool, const paintwell::RECT& RECT __VA_ARGS__);
+    PAINTWELL_BOX_FORMS(DrawArc, cPen, , float startAngle, float sweepAngle)
+    PAINTWELL_BOX_FORMS(DrawEllipse, cPen)
+    PAINTWELL_BOX_FORMS(DrawPie, cPen, , float startAngle, float sweepAngle)
+    PAINTWELL_BOX_FORMS(DrawRectangle, cPen)
+    PAINTWELL_BOX_FORMS(FillEllipse, cBrush)
+    PAINTWELL_BOX_FORMS(FillPie, cBrush, , float startAngle, float sweepAngle)
+    PAINTWELL_BOX_FORMS(FillRectangle, cBrush)
+#undef PAINTWELL_BOX_FORMS
+
+    int32_t DrawBezierF(const pw::Ref<cPen>& pen, float X1, float Y1, float X2, float Y2, float x3, float y3, float x4,
+                        float y4);
+    int32_t DrawBezierFN(int32_t pen, float X1, float Y1, float X2, float Y2, float x3, float y3, float x4, float y4);
+    int32_t DrawBezier(const pw::Ref<cPen>& pen, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t x3, int32_t y3,
+                       int32_t x4, int32_t y4);
+    int32_t DrawBezierN(int32_t pen, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2, int32_t x3, int32_t y3, int32_t x4,
+                        int32_t y4);
+    int32_t DrawBezierPointF(const pw::Ref<cPen>& pen, const pw::Ref<cPointF>& pt1, const pw::Ref<cPointF>& pt2,
+                             const pw::Ref<cPointF>& pt3, const pw::Ref<cPointF>& pt4);
+    int32_t DrawBezierPointFN(int32_t pen, const PointF& pt1, const PointF& pt2, const PointF& pt3, const PointF& pt4);
+    int32_t DrawBezierPoint(const pw::Ref<cPen>& pen, const pw::Ref<cPoint>& pt1, const pw::Ref<cPoint>& pt2,
+                            const pw::Ref<cPoint>& pt3, const pw::Ref<cPoint>& pt4);
+    int32_t DrawBezierPointN(int32_t pen, const POINT& pt1, const POINT& pt2, const POINT& pt3, const POINT& pt4);
+
+    int32_t DrawLineF(const pw::Ref<cPen>& pen, float X1, float Y1, float X2, float Y2);
+    int32_t DrawLineFN(int32_t pen, float X1, float Y1, float X2, float Y2);
+    int32_t DrawLine(const pw::Ref<cPen>& pen, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+    int32_t DrawLineN(int32_t pen, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
+    int32_t DrawLinePointF(const pw::Ref<cPen>& pen, const pw::Ref<cPointF>& pt1, const pw::Ref<cPointF>& pt2);
+    int32_t DrawLinePointFN(int32_t pen, const PointF& pt1, const PointF& pt2);
+    int32_t DrawLinePoint(const pw::Ref<cPen>& pen, const pw::Ref<cPoint>& pt1, const pw::Ref<cPoint>& pt2);
+    int32_t DrawLinePointN(int32_t pen, const POINT& pt1, const POINT& pt2);
+
+    // Array families: F an array of cPointF (cRectF), FN of PointF (RECTF)
+    // records, the bare name of cPoint (cRect), N of POINT (RECT) records.
+#define PAINTWELL_ARRAY_FORMS(Name, Digit, Tool, Array, ...)                                                 \
+    int32_t Name##F##Digit(const pw::Ref<Tool>& tool, const pw::Variant& Array, int32_t lCount __VA_ARGS__); \
+    int32_t Name##FN##Digit(int32_t tool, const pw::Variant& Array, int32_t lCount __VA_ARGS__);             \
+    int32_t Name##Digit(const pw::Ref<Tool>& tool, const pw::Variant& Array, int32_t lCount __VA_ARGS__);    \
+    int32_t Name##N##Digit(int32_t tool, const pw::Variant& Array, int32_t lCount __VA_ARGS__);
+    PAINTWELL_ARRAY_FORMS(DrawBeziersPoint, , cPen, uPoints)
+    PAINTWELL_ARRAY_FORMS(DrawClosedCurve, , cPen, uPoints)
+    PAINTWELL_ARRAY_FORMS(DrawClosedCurve, 2, cPen, uPoints, , float tension)
+    PAINTWELL_ARRAY_FORMS(DrawCurve, , cPen, uPoints)
+    PAINTWELL_ARRAY_FORMS(DrawCurve, 2, cPen, uPoints, , float tension)
+    PAINTWELL_ARRAY_FORMS(DrawCurve, 3, cPen, uPoints, , int32_t Offset, int32_t numberOfSegments, float tension)
+    PAINTWELL_ARRAY_FORMS(DrawLinesPoint, , cPen, uPoints)
+    PAINTWELL_ARRAY_FORMS(DrawPolygon, , cPen, uPoints)
+    PAINTWELL_ARRAY_FORMS(DrawRectanglesRect, , cPen, uRects)
+    PAINTWELL_ARRAY_FORMS(FillClosedCurve, , cBrush, uPoints)
+    // uFillMode required; tension 0.5 when left out.
+    PAINTWELL_ARRAY_FORMS(FillClosedCurve, 2, cBrush, uPoints, , int32_t uFillMode,
+                          const pw::Variant& tension = pw::Variant::missing())
+    // uFillMode 0 (alternate) when left out.
+    PAINTWELL_ARRAY_FORMS(FillPolygon, , cBrush, uPoints, , const pw::Variant& uFillMode = pw::Variant::missing())
+    PAINTWELL_ARRAY_FORMS(FillRectanglesRect, , cBrush, uRects)
+#undef PAINTWELL_ARRAY_FORMS
+
     int32_t DrawCachedBitmapV(const pw::Ref<cCachedBitmap>& oCachedBitmap, int32_t X, int32_t Y);
     // A width or height of exactly −1 is the image's own.
     int32_t DrawImageRectv(const pw::Ref<cImage>& Image, const pw::Variant& X = pw::Variant::missing(),
@@ -61,10 +134,6 @@ public:
                                const pw::Variant& imageAttributes = pw::Variant::missing(),
                                const pw::Variant& callback = pw::Variant::missing(),
                                const pw::Variant& callbackData = pw::Variant::missing());
-    int32_t DrawLine(const pw::Ref<cPen>& pen, int32_t X1, int32_t Y1, int32_t X2, int32_t Y2);
-    int32_t DrawRectangle(const pw::Ref<cPen>& pen, int32_t X, int32_t Y, int32_t Width, int32_t Height);
-    // A missing rectangle gives 2 before the pen is looked at.
-    int32_t DrawRectangleRect(const pw::Ref<cPen>& pen, const pw::Ref<cRect>& RECT);
     // lLength −1: the whole text. A missing font or brush reaches the layer
     // as handle 0 (2); a missing format is the default format.
     int32_t DrawStringRectF(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cBrush>& Brush,
@@ -77,10 +146,6 @@ public:
     int32_t ExcludeClipRectFN(const RECTF& RECT);
     int32_t ExcludeClipRect(const pw::Ref<cRect>& RECT);
     int32_t ExcludeClipRectN(const paintwell::RECT& RECT);
-
-    int32_t FillEllipse(const pw::Ref<cBrush>& Brush, int32_t X, int32_t Y, int32_t Width, int32_t Height);
-    int32_t FillRectangle(const pw::Ref<cBrush>& Brush, int32_t X, int32_t Y, int32_t Width, int32_t Height);
-    int32_t FillRectangleRect(const pw::Ref<cBrush>& Brush, const pw::Ref<cRect>& RECT);
 
     // The world transform. uOrder is optional, prepend. A missing matrix
     // gives 2 without a call.

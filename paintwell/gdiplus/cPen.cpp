@@ -1,5 +1,6 @@
 #include "paintwell/gdiplus/cPen.h"
 
+#include "paintwell/gdiplus/PointArrays.h"
 #include "paintwell/gdiplus/ValueBinding.h"
 #include "paintwell/gdiplus/cBrush.h"
 #include "paintwell/gdiplus/cColor.h"
@@ -24,22 +25,6 @@ const pw::ClassRegistration penClass{kLibraryName, "cPen", [] { return pw::Ref<p
 bool ok(gdip::Status s) { return s == gdip::Status::Ok; }
 
 gdip::MatrixOrder orderOf(const pw::Variant& uOrder) { return gdip::MatrixOrder(optionalArg<int32_t>(uOrder, 0)); }
-
-// The singles of a 1-D array from its lower bound, count of them (all when
-// the count is missing); nullopt when it is no such array or the count
-// does not lie within it.
-std::optional<std::vector<float>> singlesOf(const pw::Variant& v, const pw::Variant& count)
-{
-    if (!v.isArray()) return std::nullopt;
-    const pw::Array& a = v.array();
-    if (a.dims() != 1 || a.size() == 0) return std::nullopt;
-    const auto n =
-        count.isMissing() ? std::optional<size_t>(size_t(a.size())) : mGDIPlus::CheckedCount(count, size_t(a.size()));
-    if (!n) return std::nullopt;
-    std::vector<float> out;
-    for (size_t i = 0; i < *n; ++i) out.push_back(a.at(int64_t(i)).toSingle());
-    return out;
-}
 
 template <class T, class Get>
 T read(cPen& pen, int32_t& status, Get get, T failed)
@@ -194,7 +179,7 @@ int32_t cPen::getArray(CountCall count, GetArrayCall get, pw::Variant& countRetu
 
 int32_t cPen::setArray(SetArrayCall set, const pw::Variant& array, const pw::Variant& count)
 {
-    const auto values = singlesOf(array, count);
+    const auto values = pointarrays::singlesOf(array, count);
     if (!values) return keep(qoInvalidParameter);
     return keep(set(handle(), *values));
 }

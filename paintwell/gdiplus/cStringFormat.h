@@ -16,11 +16,34 @@ public:
     // FormatFlags and language are optional, 0.
     int32_t Create(const pw::Variant& FormatFlags = pw::Variant::missing(),
                    const pw::Variant& language = pw::Variant::missing());
-    // 0 when the call fails.
+    // A copy of the format (a missing one reaches the layer as handle 0: 2).
+    int32_t CreateFromStringFormat(const pw::Ref<cStringFormat>& format);
+    int32_t CreateFromStringFormatN(int32_t format);
+    // New formats with GDI+'s generic settings; the status is kept here too.
+    pw::Ref<cStringFormat> GenericDefault();
+    pw::Ref<cStringFormat> GenericTypographic();
+
+    // Each getter answers 0 when the call fails.
     int32_t Alignment();
     void LetAlignment(int32_t value);
     int32_t LineAlignment();
     void LetLineAlignment(int32_t value);
+    int32_t FormatFlags();
+    void LetFormatFlags(int32_t value);
+    int32_t HotkeyPrefix();
+    void LetHotkeyPrefix(int32_t value);
+    int32_t trimming();
+    void Lettrimming(int32_t value);
+    int32_t DigitSubstitutionLanguage();
+    int32_t DigitSubstitutionMethod();
+    int32_t SetDigitSubstitution(int32_t iLanguage, int32_t uSubstitute);
+    int32_t MeasurableCharacterRangeCount();
+    int32_t TabStopCount();
+    // tabStopsReturn becomes an array of lCount singles from index 0; lCount
+    // must lie between 1 and the stops there are (else 2, nothing written).
+    int32_t GetTabStops(int32_t lCount, pw::Variant& firstTabOffsetReturn, pw::Variant& tabStopsReturn);
+    // lCount stops from the array's lower bound; it must lie within it.
+    int32_t SetTabStops(int32_t lCount, float firstTabOffset, const pw::Variant& tabStops);
 
     const pw::MemberTable* memberTable() const override;
 

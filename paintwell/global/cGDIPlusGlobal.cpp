@@ -160,6 +160,37 @@ pw::Ref<cFont> cGDIPlusGlobal::NewcFont(const QString& familyName, float emSize,
     return made<cFont>([&](cFont& o) { o.Create(familyName, emSize, style, unit, fontCollection); });
 }
 
+pw::Ref<cFont> cGDIPlusGlobal::NewcFontFromFamily(float emSize, int32_t style, const pw::Ref<cFontFamily>& family,
+                                                  const pw::Variant& unit)
+{
+    return made<cFont>([&](cFont& o) { o.CreateFromFamily(emSize, style, family, unit); });
+}
+
+pw::Ref<cFont> cGDIPlusGlobal::NewcFontFromFamilyN(float emSize, int32_t style, int32_t family, const pw::Variant& unit)
+{
+    return made<cFont>([&](cFont& o) { o.CreateFromFamilyN(emSize, style, family, unit); });
+}
+
+pw::Ref<cFont> cGDIPlusGlobal::NewcFontFromHDC(int32_t hdc)
+{
+    return made<cFont>([&](cFont& o) { o.CreateFromHDC(hdc); });
+}
+
+pw::Ref<cFont> cGDIPlusGlobal::NewcFontFromHFont(int32_t hdc, int32_t hfont)
+{
+    return made<cFont>([&](cFont& o) { o.CreateFromHFont(hdc, hfont); });
+}
+
+pw::Ref<cFont> cGDIPlusGlobal::NewcFontFromLogFontA(int32_t hdc, const LOGFONTA& lf)
+{
+    return made<cFont>([&](cFont& o) { o.CreateFromLogFontA(hdc, lf); });
+}
+
+pw::Ref<cFont> cGDIPlusGlobal::NewcFontFromLogFontW(int32_t hdc, const LOGFONTW& lf)
+{
+    return made<cFont>([&](cFont& o) { o.CreateFromLogFontW(hdc, lf); });
+}
+
 pw::Ref<cFontFamily> cGDIPlusGlobal::NewcFontFamily(const QString& name, const pw::Variant& fontCollection)
 {
     return made<cFontFamily>([&](cFontFamily& o) { o.Create(name, fontCollection); });
@@ -500,6 +531,16 @@ pw::Ref<cStringFormat> cGDIPlusGlobal::NewcStringFormat(const pw::Variant& Forma
     return made<cStringFormat>([&](cStringFormat& o) { o.Create(FormatFlags, language); });
 }
 
+pw::Ref<cStringFormat> cGDIPlusGlobal::NewcStringFormatFromStringFormat(const pw::Ref<cStringFormat>& format)
+{
+    return made<cStringFormat>([&](cStringFormat& o) { o.CreateFromStringFormat(format); });
+}
+
+pw::Ref<cStringFormat> cGDIPlusGlobal::NewcStringFormatFromStringFormatN(int32_t format)
+{
+    return made<cStringFormat>([&](cStringFormat& o) { o.CreateFromStringFormatN(format); });
+}
+
 pw::Ref<cSolidBrush> cGDIPlusGlobal::NewcSolidBrush(const pw::Ref<paintwell::cColor>& Color)
 {
     return made<cSolidBrush>([&](cSolidBrush& o) { o.Create(Color); });
@@ -529,108 +570,116 @@ const pw::MemberTable* cGDIPlusGlobal::memberTable() const
 {
     using pw::bind::member;
     using G = cGDIPlusGlobal;
-    static const pw::MemberTable& table =
-        pw::permanentTable(pw::MemberTable()
-                               .method("GDIPlusInitialize", member(&G::GDIPlusInitialize))
-                               .method("GDIPlusTerminate", member(&G::GDIPlusTerminate))
-                               .method("NewcCachedBitmap", member(&G::NewcCachedBitmap))
-                               .method("NewcBitmapFromImage", member(&G::NewcBitmapFromImage))
-                               .method("NewcBitmapFromBITMAPINFO", member(&G::NewcBitmapFromBITMAPINFO))
-                               .method("NewcBitmapFromFile", member(&G::NewcBitmapFromFile))
-                               .method("NewcBitmapFromStream", member(&G::NewcBitmapFromStream))
-                               .method("NewcBitmapFromBytes", member(&G::NewcBitmapFromBytes))
-                               .method("NewcBitmapFromGrpaphics", member(&G::NewcBitmapFromGrpaphics))
-                               .method("NewcBitmapFromGrpaphicsN", member(&G::NewcBitmapFromGrpaphicsN))
-                               .method("NewcBitmapFromHBITMAP", member(&G::NewcBitmapFromHBITMAP))
-                               .method("NewcBitmapFromHICON", member(&G::NewcBitmapFromHICON))
-                               .method("NewcBitmapFromResource", member(&G::NewcBitmapFromResource))
-                               .method("NewcBitmapFromSizeFormat", member(&G::NewcBitmapFromSizeFormat))
-                               .method("NewcBitmapFromSizeFormatData", member(&G::NewcBitmapFromSizeFormatData))
-                               .method("NewcColorFromARGB", member(&G::NewcColorFromARGB))
-                               .method("NewcColorFromARGBColor", member(&G::NewcColorFromARGBColor))
-                               .method("NewcColorFromRGB", member(&G::NewcColorFromRGB))
-                               .method("NewcColorFromRGBColor", member(&G::NewcColorFromRGBColor))
-                               .method("NewcColorFromOLEColor", member(&G::NewcColorFromOLEColor))
-                               .method("NewcFont", member(&G::NewcFont))
-                               .method("NewcFontFamily", member(&G::NewcFontFamily))
-                               .method("NewcGDIGraphicsFromHDC", member(&G::NewcGDIGraphicsFromHDC))
-                               .method("NewcGDIGraphicsFromHDCCompatible", member(&G::NewcGDIGraphicsFromHDCCompatible))
-                               .method("NewcGDIGraphicsFromHWnd", member(&G::NewcGDIGraphicsFromHWnd))
-                               .method("NewcGDIGraphicsFromSize", member(&G::NewcGDIGraphicsFromSize))
-                               .method("NewcGDIGraphicsFromcGraphics", member(&G::NewcGDIGraphicsFromcGraphics))
-                               .method("NewcGDIGraphicsFromImage", member(&G::NewcGDIGraphicsFromImage))
-                               .method("NewcGDIGraphicsFromSize2", member(&G::NewcGDIGraphicsFromSize2))
-                               .method("NewcGDIGraphicsFromFile2", member(&G::NewcGDIGraphicsFromFile2))
-                               .method("NewcGDIGraphicsImage2", member(&G::NewcGDIGraphicsImage2))
-                               .method("NewcGDIBitmapFromPicture", member(&G::NewcGDIBitmapFromPicture))
-                               .method("NewcGDIBitmapFromFile", member(&G::NewcGDIBitmapFromFile))
-                               .method("NewcGDIBitmapFromStream", member(&G::NewcGDIBitmapFromStream))
-                               .method("NewcGDIBitmapFromStreamPlus", member(&G::NewcGDIBitmapFromStreamPlus))
-                               .method("NewcGDIBitmapFromBytes", member(&G::NewcGDIBitmapFromBytes))
-                               .method("NewcGDIBitmapFromBytes2", member(&G::NewcGDIBitmapFromBytes2))
-                               .method("NewcGDIBitmapFromGrpaphics", member(&G::NewcGDIBitmapFromGrpaphics))
-                               .method("NewcGDIPen", member(&G::NewcGDIPen))
-                               .method("NewcGDISolidBrush", member(&G::NewcGDISolidBrush))
-                               .method("NewcGraphicsFromHDC", member(&G::NewcGraphicsFromHDC))
-                               .method("NewcGraphicsFromHDCDevice", member(&G::NewcGraphicsFromHDCDevice))
-                               .method("NewcGraphicsFromHWnd", member(&G::NewcGraphicsFromHWnd))
-                               .method("NewcGraphicsFromImage", member(&G::NewcGraphicsFromImage))
-                               .method("NewcGraphicsFromImageN", member(&G::NewcGraphicsFromImageN))
-                               .method("NewcImageFromFile", member(&G::NewcImageFromFile))
-                               .method("NewImageFromFile", member(&G::NewImageFromFile))
-                               .method("NewImageFromBytes", member(&G::NewImageFromBytes))
-                               .method("NewcImageFromStream", member(&G::NewcImageFromStream))
-                               .method("NewcImageFromBytes", member(&G::NewcImageFromBytes))
-                               .method("NewcMatrix", member(&G::NewcMatrix))
-                               .method("NewcMatrix2", member(&G::NewcMatrix2))
-                               .method("NewcMatrixRectPointF", member(&G::NewcMatrixRectPointF))
-                               .method("NewcMatrixRectPoint", member(&G::NewcMatrixRectPoint))
-                               .method("NewcMatrixRectPointFN", member(&G::NewcMatrixRectPointFN))
-                               .method("NewcMatrixRectPointN", member(&G::NewcMatrixRectPointN))
-                               .method("NewcPenFromBrush", member(&G::NewcPenFromBrush))
-                               .method("NewcPenFromBrushN", member(&G::NewcPenFromBrushN))
-                               .method("NewcPenFromColor", member(&G::NewcPenFromColor))
-                               .method("NewcPenFromColorN", member(&G::NewcPenFromColorN))
-                               .method("NewcPoint", member(&G::NewcPoint))
-                               .method("NewcPointFromCursorPos", member(&G::NewcPointFromCursorPos))
-                               .method("NewcPointFromPoint", member(&G::NewcPointFromPoint))
-                               .method("NewcPointFromSize", member(&G::NewcPointFromSize))
-                               .method("NewcPointFromType", member(&G::NewcPointFromType))
-                               .method("NewcPointF", member(&G::NewcPointF))
-                               .method("NewcPointFFromPoint", member(&G::NewcPointFFromPoint))
-                               .method("NewcPointFFromSize", member(&G::NewcPointFFromSize))
-                               .method("NewcPointFFromType", member(&G::NewcPointFFromType))
-                               .method("NewcRect", member(&G::NewcRect))
-                               .method("NewcRectFromPointSize", member(&G::NewcRectFromPointSize))
-                               .method("NewcRectFromType", member(&G::NewcRectFromType))
-                               .method("NewcRectFromGDIType", member(&G::NewcRectFromGDIType))
-                               .method("NewcRectFromClient", member(&G::NewcRectFromClient))
-                               .method("NewcRectFromWindow", member(&G::NewcRectFromWindow))
-                               .method("NewcRectF", member(&G::NewcRectF))
-                               .method("NewcRectFFromPointSize", member(&G::NewcRectFFromPointSize))
-                               .method("NewcRectFFromType", member(&G::NewcRectFFromType))
-                               .method("NewcRectFFromGDIType", member(&G::NewcRectFFromGDIType))
-                               .method("NewcSize", member(&G::NewcSize))
-                               .method("NewcSizeFromSize", member(&G::NewcSizeFromSize))
-                               .method("NewcSizeFromType", member(&G::NewcSizeFromType))
-                               .method("NewcSizeF", member(&G::NewcSizeF))
-                               .method("NewcSizeFFromSize", member(&G::NewcSizeFFromSize))
-                               .method("NewcSizeFFromType", member(&G::NewcSizeFFromType))
-                               .method("NewcStringFormat", member(&G::NewcStringFormat))
-                               .method("NewcSolidBrush", member(&G::NewcSolidBrush))
-                               .method("NewcSolidBrushN", member(&G::NewcSolidBrushN))
-                               .method("cRect", member(&G::cRect))
-                               .method("cRectF", member(&G::cRectF))
-                               .method("cPoint", member(&G::cPoint))
-                               .method("cPointF", member(&G::cPointF))
-                               .method("cSize", member(&G::cSize))
-                               .method("cSizeF", member(&G::cSizeF))
-                               .method("cColor", member(&G::cColor))
-                               .get("MemoryMgrOnOff", member(&G::MemoryMgrOnOff))
-                               .let("MemoryMgrOnOff", member(&G::LetMemoryMgrOnOff))
-                               .method("MemoryMgrGetCount", member(&G::MemoryMgrGetCount))
-                               .method("MemoryMgrDisposeAll", member(&G::MemoryMgrDisposeAll))
-                               .method("GUIDFromString", member(&G::GUIDFromString)));
+    static const pw::MemberTable& table = pw::permanentTable(
+        pw::MemberTable()
+            .method("GDIPlusInitialize", member(&G::GDIPlusInitialize))
+            .method("GDIPlusTerminate", member(&G::GDIPlusTerminate))
+            .method("NewcCachedBitmap", member(&G::NewcCachedBitmap))
+            .method("NewcBitmapFromImage", member(&G::NewcBitmapFromImage))
+            .method("NewcBitmapFromBITMAPINFO", member(&G::NewcBitmapFromBITMAPINFO))
+            .method("NewcBitmapFromFile", member(&G::NewcBitmapFromFile))
+            .method("NewcBitmapFromStream", member(&G::NewcBitmapFromStream))
+            .method("NewcBitmapFromBytes", member(&G::NewcBitmapFromBytes))
+            .method("NewcBitmapFromGrpaphics", member(&G::NewcBitmapFromGrpaphics))
+            .method("NewcBitmapFromGrpaphicsN", member(&G::NewcBitmapFromGrpaphicsN))
+            .method("NewcBitmapFromHBITMAP", member(&G::NewcBitmapFromHBITMAP))
+            .method("NewcBitmapFromHICON", member(&G::NewcBitmapFromHICON))
+            .method("NewcBitmapFromResource", member(&G::NewcBitmapFromResource))
+            .method("NewcBitmapFromSizeFormat", member(&G::NewcBitmapFromSizeFormat))
+            .method("NewcBitmapFromSizeFormatData", member(&G::NewcBitmapFromSizeFormatData))
+            .method("NewcColorFromARGB", member(&G::NewcColorFromARGB))
+            .method("NewcColorFromARGBColor", member(&G::NewcColorFromARGBColor))
+            .method("NewcColorFromRGB", member(&G::NewcColorFromRGB))
+            .method("NewcColorFromRGBColor", member(&G::NewcColorFromRGBColor))
+            .method("NewcColorFromOLEColor", member(&G::NewcColorFromOLEColor))
+            .method("NewcFont", member(&G::NewcFont))
+            .method("NewcFontFromFamily", member(&G::NewcFontFromFamily))
+            .method("NewcFontFromFamilyN", member(&G::NewcFontFromFamilyN))
+            .method("NewcFontFromHDC", member(&G::NewcFontFromHDC))
+            .method("NewcFontFromHFont", member(&G::NewcFontFromHFont))
+            .method("NewcFontFromLogFontA", member(&G::NewcFontFromLogFontA))
+            .method("NewcFontFromLogFontW", member(&G::NewcFontFromLogFontW))
+            .method("NewcFontFamily", member(&G::NewcFontFamily))
+            .method("NewcGDIGraphicsFromHDC", member(&G::NewcGDIGraphicsFromHDC))
+            .method("NewcGDIGraphicsFromHDCCompatible", member(&G::NewcGDIGraphicsFromHDCCompatible))
+            .method("NewcGDIGraphicsFromHWnd", member(&G::NewcGDIGraphicsFromHWnd))
+            .method("NewcGDIGraphicsFromSize", member(&G::NewcGDIGraphicsFromSize))
+            .method("NewcGDIGraphicsFromcGraphics", member(&G::NewcGDIGraphicsFromcGraphics))
+            .method("NewcGDIGraphicsFromImage", member(&G::NewcGDIGraphicsFromImage))
+            .method("NewcGDIGraphicsFromSize2", member(&G::NewcGDIGraphicsFromSize2))
+            .method("NewcGDIGraphicsFromFile2", member(&G::NewcGDIGraphicsFromFile2))
+            .method("NewcGDIGraphicsImage2", member(&G::NewcGDIGraphicsImage2))
+            .method("NewcGDIBitmapFromPicture", member(&G::NewcGDIBitmapFromPicture))
+            .method("NewcGDIBitmapFromFile", member(&G::NewcGDIBitmapFromFile))
+            .method("NewcGDIBitmapFromStream", member(&G::NewcGDIBitmapFromStream))
+            .method("NewcGDIBitmapFromStreamPlus", member(&G::NewcGDIBitmapFromStreamPlus))
+            .method("NewcGDIBitmapFromBytes", member(&G::NewcGDIBitmapFromBytes))
+            .method("NewcGDIBitmapFromBytes2", member(&G::NewcGDIBitmapFromBytes2))
+            .method("NewcGDIBitmapFromGrpaphics", member(&G::NewcGDIBitmapFromGrpaphics))
+            .method("NewcGDIPen", member(&G::NewcGDIPen))
+            .method("NewcGDISolidBrush", member(&G::NewcGDISolidBrush))
+            .method("NewcGraphicsFromHDC", member(&G::NewcGraphicsFromHDC))
+            .method("NewcGraphicsFromHDCDevice", member(&G::NewcGraphicsFromHDCDevice))
+            .method("NewcGraphicsFromHWnd", member(&G::NewcGraphicsFromHWnd))
+            .method("NewcGraphicsFromImage", member(&G::NewcGraphicsFromImage))
+            .method("NewcGraphicsFromImageN", member(&G::NewcGraphicsFromImageN))
+            .method("NewcImageFromFile", member(&G::NewcImageFromFile))
+            .method("NewImageFromFile", member(&G::NewImageFromFile))
+            .method("NewImageFromBytes", member(&G::NewImageFromBytes))
+            .method("NewcImageFromStream", member(&G::NewcImageFromStream))
+            .method("NewcImageFromBytes", member(&G::NewcImageFromBytes))
+            .method("NewcMatrix", member(&G::NewcMatrix))
+            .method("NewcMatrix2", member(&G::NewcMatrix2))
+            .method("NewcMatrixRectPointF", member(&G::NewcMatrixRectPointF))
+            .method("NewcMatrixRectPoint", member(&G::NewcMatrixRectPoint))
+            .method("NewcMatrixRectPointFN", member(&G::NewcMatrixRectPointFN))
+            .method("NewcMatrixRectPointN", member(&G::NewcMatrixRectPointN))
+            .method("NewcPenFromBrush", member(&G::NewcPenFromBrush))
+            .method("NewcPenFromBrushN", member(&G::NewcPenFromBrushN))
+            .method("NewcPenFromColor", member(&G::NewcPenFromColor))
+            .method("NewcPenFromColorN", member(&G::NewcPenFromColorN))
+            .method("NewcPoint", member(&G::NewcPoint))
+            .method("NewcPointFromCursorPos", member(&G::NewcPointFromCursorPos))
+            .method("NewcPointFromPoint", member(&G::NewcPointFromPoint))
+            .method("NewcPointFromSize", member(&G::NewcPointFromSize))
+            .method("NewcPointFromType", member(&G::NewcPointFromType))
+            .method("NewcPointF", member(&G::NewcPointF))
+            .method("NewcPointFFromPoint", member(&G::NewcPointFFromPoint))
+            .method("NewcPointFFromSize", member(&G::NewcPointFFromSize))
+            .method("NewcPointFFromType", member(&G::NewcPointFFromType))
+            .method("NewcRect", member(&G::NewcRect))
+            .method("NewcRectFromPointSize", member(&G::NewcRectFromPointSize))
+            .method("NewcRectFromType", member(&G::NewcRectFromType))
+            .method("NewcRectFromGDIType", member(&G::NewcRectFromGDIType))
+            .method("NewcRectFromClient", member(&G::NewcRectFromClient))
+            .method("NewcRectFromWindow", member(&G::NewcRectFromWindow))
+            .method("NewcRectF", member(&G::NewcRectF))
+            .method("NewcRectFFromPointSize", member(&G::NewcRectFFromPointSize))
+            .method("NewcRectFFromType", member(&G::NewcRectFFromType))
+            .method("NewcRectFFromGDIType", member(&G::NewcRectFFromGDIType))
+            .method("NewcSize", member(&G::NewcSize))
+            .method("NewcSizeFromSize", member(&G::NewcSizeFromSize))
+            .method("NewcSizeFromType", member(&G::NewcSizeFromType))
+            .method("NewcSizeF", member(&G::NewcSizeF))
+            .method("NewcSizeFFromSize", member(&G::NewcSizeFFromSize))
+            .method("NewcSizeFFromType", member(&G::NewcSizeFFromType))
+            .method("NewcStringFormat", member(&G::NewcStringFormat))
+            .method("NewcStringFormatFromStringFormat", member(&G::NewcStringFormatFromStringFormat))
+            .method("NewcStringFormatFromStringFormatN", member(&G::NewcStringFormatFromStringFormatN))
+            .method("NewcSolidBrush", member(&G::NewcSolidBrush))
+            .method("NewcSolidBrushN", member(&G::NewcSolidBrushN))
+            .method("cRect", member(&G::cRect))
+            .method("cRectF", member(&G::cRectF))
+            .method("cPoint", member(&G::cPoint))
+            .method("cPointF", member(&G::cPointF))
+            .method("cSize", member(&G::cSize))
+            .method("cSizeF", member(&G::cSizeF))
+            .method("cColor", member(&G::cColor))
+            .get("MemoryMgrOnOff", member(&G::MemoryMgrOnOff))
+            .let("MemoryMgrOnOff", member(&G::LetMemoryMgrOnOff))
+            .method("MemoryMgrGetCount", member(&G::MemoryMgrGetCount))
+            .method("MemoryMgrDisposeAll", member(&G::MemoryMgrDisposeAll))
+            .method("GUIDFromString", member(&G::GUIDFromString)));
     return &table;
 }
 

@@ -85,6 +85,14 @@ public:
     pw::Ref<cFont> NewcFont(const QString& familyName, float emSize, int32_t style,
                             const pw::Variant& unit = pw::Variant::missing(),
                             const pw::Variant& fontCollection = pw::Variant::missing());
+    pw::Ref<cFont> NewcFontFromFamily(float emSize, int32_t style, const pw::Ref<cFontFamily>& family = {},
+                                      const pw::Variant& unit = pw::Variant::missing());
+    pw::Ref<cFont> NewcFontFromFamilyN(float emSize, int32_t style, int32_t family,
+                                       const pw::Variant& unit = pw::Variant::missing());
+    pw::Ref<cFont> NewcFontFromHDC(int32_t hdc);
+    pw::Ref<cFont> NewcFontFromHFont(int32_t hdc, int32_t hfont);
+    pw::Ref<cFont> NewcFontFromLogFontA(int32_t hdc, const LOGFONTA& lf);
+    pw::Ref<cFont> NewcFontFromLogFontW(int32_t hdc, const LOGFONTW& lf);
     pw::Ref<cFontFamily> NewcFontFamily(const QString& name,
                                         const pw::Variant& fontCollection = pw::Variant::missing());
 
@@ -183,6 +191,8 @@ public:
 
     pw::Ref<cStringFormat> NewcStringFormat(const pw::Variant& FormatFlags = pw::Variant::missing(),
                                             const pw::Variant& language = pw::Variant::missing());
+    pw::Ref<cStringFormat> NewcStringFormatFromStringFormat(const pw::Ref<cStringFormat>& format);
+    pw::Ref<cStringFormat> NewcStringFormatFromStringFormatN(int32_t format);
 
     pw::Ref<cSolidBrush> NewcSolidBrush(const pw::Ref<paintwell::cColor>& Color);
     pw::Ref<cSolidBrush> NewcSolidBrushN(int32_t Color);

@@ -4,6 +4,8 @@
 #include "platform/graphics/GdipTypes.h"
 #include "platform/graphics/Startup.h"
 
+#include <QTransform>
+
 #include <memory>
 
 #define PW_GDIP_STARTED()                                                               \
@@ -35,6 +37,15 @@ Status cloneEntry(Handle h, gfx::Kind kind, Handle& clone)
         clone = table().add(kind, std::make_shared<T>(e));
         return Status::Ok;
     });
+}
+
+// Composes op into a transform: Prepend applies op first. Another order
+// answers 2 and changes nothing.
+inline Status compose(QTransform& target, const QTransform& op, MatrixOrder order)
+{
+    if (order != MatrixOrder::Prepend && order != MatrixOrder::Append) return Status::InvalidParameter;
+    target = order == MatrixOrder::Prepend ? op * target : target * op;
+    return Status::Ok;
 }
 
 inline Status removeEntry(Handle h, gfx::Kind kind)

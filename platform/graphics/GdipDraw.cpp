@@ -3,6 +3,7 @@
 #include "platform/graphics/GdipCommon.h"
 #include "platform/graphics/GdipGraphics.h"
 #include "platform/graphics/GdipImage.h"
+#include "platform/graphics/GdipPaint.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -104,6 +105,19 @@ bool hasTranslucentPixels(const QImage& image)
 // begins, since both may be the one surface.
 QImage pixelsOf(Image& image) { return image.surface->image(); }
 }  // namespace
+
+Status strokePath(Handle graphics, Handle pen, const QPainterPath& path)
+{
+    return penDraw(
+        graphics, pen, [&] { return path.boundingRect(); }, [&](QPainter& p) { p.drawPath(path); },
+        [&] { return path; });
+}
+
+Status fillPath(Handle graphics, Handle brush, const QPainterPath& path)
+{
+    return brushFill(
+        graphics, brush, [&] { return path.boundingRect(); }, [&](QPainter& p) { p.drawPath(path); });
+}
 
 Status createSolidFill(ARGB colour, Handle& brush)
 {

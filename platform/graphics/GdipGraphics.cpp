@@ -357,11 +357,7 @@ Status withWorld(Handle h, const std::function<Status(QTransform&)>& f)
 
 Status applyWorld(Handle h, const QTransform& op, MatrixOrder order)
 {
-    return withWorld(h, [&](QTransform& world) {
-        if (order != MatrixOrder::Prepend && order != MatrixOrder::Append) return Status::InvalidParameter;
-        world = order == MatrixOrder::Prepend ? op * world : world * op;
-        return Status::Ok;
-    });
+    return withWorld(h, [&](QTransform& world) { return compose(world, op, order); });
 }
 
 std::shared_ptr<Matrix> findMatrix(Handle h) { return table().get<Matrix>(h, Kind::Matrix); }

@@ -18,11 +18,7 @@ Status withMatrix(Handle h, F&& f)
 
 Status apply(Handle h, const QTransform& op, MatrixOrder order)
 {
-    return withMatrix(h, [&](QTransform& m) {
-        if (order != MatrixOrder::Prepend && order != MatrixOrder::Append) return Status::InvalidParameter;
-        m = order == MatrixOrder::Prepend ? op * m : m * op;
-        return Status::Ok;
-    });
+    return withMatrix(h, [&](QTransform& m) { return compose(m, op, order); });
 }
 
 Handle add(const QTransform& t)

@@ -186,10 +186,13 @@ QPen Pen::qtPen() const
     p.setMiterLimit(qtMiterLimit(miterLimit));
     const std::vector<float> d = dashes();
     if (!d.empty() && width > 0) {
-        // Qt's custom patterns are in widths too.
-        QList<qreal> pattern(d.begin(), d.end());
+        // Qt's custom patterns are in widths too, but count a thin pen's
+        // width as it is where GDI+ counts it as 1.
+        const qreal scale = std::max<qreal>(width, 1) / width;
+        QList<qreal> pattern;
+        for (float x : d) pattern.push_back(x * scale);
         p.setDashPattern(pattern);
-        p.setDashOffset(dashOffset);
+        p.setDashOffset(dashOffset * scale);
     } else if (!d.empty()) {
         static const Qt::PenStyle styles[] = {Qt::SolidLine,   Qt::DashLine,       Qt::DotLine,
                                               Qt::DashDotLine, Qt::DashDotDotLine, Qt::DashLine};
@@ -324,11 +327,7 @@ Status copyOut(const std::vector<float>& from, std::span<float> to)
 
 Status applyPenTransform(Handle h, const QTransform& op, MatrixOrder order)
 {
-    return withPen(h, [&](Pen& p) {
-        if (order != MatrixOrder::Prepend && order != MatrixOrder::Append) return Status::InvalidParameter;
-        p.transform = order == MatrixOrder::Prepend ? op * p.transform : p.transform * op;
-        return Status::Ok;
-    });
+    return withPen(h, [&](Pen& p) { return compose(p.transform, op, order); });
 }
 
 bool finiteAtLeastZero(float v) { return v >= 0 && std::isfinite(v); }

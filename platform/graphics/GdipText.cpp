@@ -9,7 +9,10 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QRawFont>
+#include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 
 namespace pw::gdip {
@@ -121,6 +124,65 @@ Status cloneFontFamily(Handle h, Handle& clone)
 
 Status deleteFontFamily(Handle h) { return removeEntry(h, Kind::FontFamily); }
 
+namespace {
+QFont styled(const QString& qtFamily, int32_t style)
+{
+    QFont f(qtFamily);
+    f.setBold(style & 1);
+    f.setItalic(style & 2);
+    return f;
+}
+
+template <class T>
+T bigEndianAt(const QByteArray& table, qsizetype at)
+{
+    return qFromBigEndian<T>(table.constData() + at);
+}
+
+DesignMetrics metricsOf(const QString& qtFamily, int32_t style)
+{
+    const QRawFont raw = QRawFont::fromFont(styled(qtFamily, style));
+    if (!raw.isValid()) return {};
+    DesignMetrics m;
+    const qreal em = raw.unitsPerEm();
+    m.emHeight = uint16_t(em);
+    const QByteArray os2 = raw.fontTable("OS/2"), hhea = raw.fontTable("hhea");
+    if (os2.size() >= 78) {
+        m.cellAscent = bigEndianAt<uint16_t>(os2, 74);
+        m.cellDescent = bigEndianAt<uint16_t>(os2, 76);
+    } else {
+        const qreal scale = em / raw.pixelSize();
+        m.cellAscent = uint16_t(qRound(raw.ascent() * scale));
+        m.cellDescent = uint16_t(qRound(raw.descent() * scale));
+    }
+    int line = m.cellAscent + m.cellDescent;
+    if (hhea.size() >= 10)
+        line = std::max(line,
+                        bigEndianAt<int16_t>(hhea, 4) - bigEndianAt<int16_t>(hhea, 6) + bigEndianAt<int16_t>(hhea, 8));
+    m.lineSpacing = uint16_t(std::min(line, 0xFFFF));
+    return m;
+}
+
+bool knownStyle(int32_t style) { return style >= 0 && style <= 15; }
+}  // namespace
+
+Status getDesignMetrics(Handle h, int32_t style, DesignMetrics& metrics)
+{
+    return withEntry<FontFamily>(h, Kind::FontFamily, [&](FontFamily& f) {
+        if (!knownStyle(style)) return Status::InvalidParameter;
+        metrics = metricsOf(f.qtFamily, style);
+        return metrics.emHeight ? Status::Ok : Status::GenericError;
+    });
+}
+
+Status isStyleAvailable(Handle h, int32_t style, bool& available)
+{
+    return withEntry<FontFamily>(h, Kind::FontFamily, [&](FontFamily&) {
+        available = knownStyle(style);
+        return Status::Ok;
+    });
+}
+
 Status createFont(Handle familyHandle, float emSize, int32_t style, Unit unit, Handle& font)
 {
     PW_GDIP_STARTED();
@@ -193,6 +255,35 @@ Status getLogFont(Handle fontHandle, Handle graphics, gdi::LogFont& logFont)
     return Status::Ok;
 }
 
+namespace {
+// The line spacing of a font in ems.
+qreal lineInEms(const Font& f)
+{
+    const DesignMetrics m = metricsOf(f.family->qtFamily, f.style);
+    return m.emHeight ? qreal(m.lineSpacing) / m.emHeight : 1;
+}
+}  // namespace
+
+Status getFontHeightGivenDPI(Handle h, float dpi, float& height)
+{
+    return withEntry<Font>(h, Kind::Font, [&](Font& f) {
+        const qreal pixels = f.unit == Unit::World || f.unit == Unit::Pixel ? f.emSize : f.pixelSize(1) * dpi / 96;
+        height = float(pixels * lineInEms(f));
+        return Status::Ok;
+    });
+}
+
+Status getFontHeight(Handle h, Handle graphics, float& height)
+{
+    PW_GDIP_STARTED();
+    auto f = findFont(h);
+    auto g = findGraphics(graphics);
+    if (!f || !g) return Status::InvalidParameter;
+    const qreal page = g->pagePixels();
+    height = float(f->pixelSize(page) / page * lineInEms(*f));
+    return Status::Ok;
+}
+
 Status getFontSize(Handle h, float& size)
 {
     return withEntry<Font>(h, Kind::Font, [&](Font& f) {
@@ -242,38 +333,119 @@ Status createStringFormat(uint32_t flags, int32_t language, Handle& format)
 
 Status stringFormatGetGenericDefault(Handle& format) { return createStringFormat(0, 0, format); }
 
-Status stringFormatGetGenericTypographic(Handle& format) { return createStringFormat(0x6004, 0, format); }
+Status stringFormatGetGenericTypographic(Handle& format)
+{
+    const Status s = createStringFormat(0x6004, 0, format);
+    if (s == Status::Ok) table().get<StringFormat>(format, Kind::StringFormat)->trimming = 0;
+    return s;
+}
+
+namespace {
+// One setting of a format: set within 0 to highest, else 2; get.
+Status setSetting(Handle h, int32_t StringFormat::*field, int32_t value, int32_t highest)
+{
+    return withEntry<StringFormat>(h, Kind::StringFormat, [&](StringFormat& f) {
+        if (value < 0 || value > highest) return Status::InvalidParameter;
+        f.*field = value;
+        return Status::Ok;
+    });
+}
+
+Status getSetting(Handle h, int32_t StringFormat::*field, int32_t& value)
+{
+    return withEntry<StringFormat>(h, Kind::StringFormat, [&](StringFormat& f) {
+        value = f.*field;
+        return Status::Ok;
+    });
+}
+}  // namespace
 
 Status setStringFormatAlign(Handle h, int32_t alignment)
 {
-    return withEntry<StringFormat>(h, Kind::StringFormat, [&](StringFormat& f) {
-        if (alignment < 0 || alignment > 2) return Status::InvalidParameter;
-        f.alignment = alignment;
-        return Status::Ok;
-    });
+    return setSetting(h, &StringFormat::alignment, alignment, 2);
 }
 
-Status getStringFormatAlign(Handle h, int32_t& alignment)
-{
-    return withEntry<StringFormat>(h, Kind::StringFormat, [&](StringFormat& f) {
-        alignment = f.alignment;
-        return Status::Ok;
-    });
-}
+Status getStringFormatAlign(Handle h, int32_t& alignment) { return getSetting(h, &StringFormat::alignment, alignment); }
 
 Status setStringFormatLineAlign(Handle h, int32_t alignment)
 {
-    return withEntry<StringFormat>(h, Kind::StringFormat, [&](StringFormat& f) {
-        if (alignment < 0 || alignment > 2) return Status::InvalidParameter;
-        f.lineAlignment = alignment;
-        return Status::Ok;
-    });
+    return setSetting(h, &StringFormat::lineAlignment, alignment, 2);
 }
 
 Status getStringFormatLineAlign(Handle h, int32_t& alignment)
 {
+    return getSetting(h, &StringFormat::lineAlignment, alignment);
+}
+
+Status setStringFormatTrimming(Handle h, int32_t trimming)
+{
+    return setSetting(h, &StringFormat::trimming, trimming, 5);
+}
+
+Status getStringFormatTrimming(Handle h, int32_t& trimming) { return getSetting(h, &StringFormat::trimming, trimming); }
+
+Status setStringFormatHotkeyPrefix(Handle h, int32_t prefix)
+{
+    return setSetting(h, &StringFormat::hotkeyPrefix, prefix, 2);
+}
+
+Status getStringFormatHotkeyPrefix(Handle h, int32_t& prefix)
+{
+    return getSetting(h, &StringFormat::hotkeyPrefix, prefix);
+}
+
+Status setStringFormatDigitSubstitution(Handle h, int32_t language, int32_t method)
+{
     return withEntry<StringFormat>(h, Kind::StringFormat, [&](StringFormat& f) {
-        alignment = f.lineAlignment;
+        if (method < 0 || method > 3 || language < 0 || language > 0xFFFF) return Status::InvalidParameter;
+        f.digitLanguage = language;
+        f.digitMethod = method;
+        return Status::Ok;
+    });
+}
+
+Status getStringFormatDigitSubstitution(Handle h, int32_t& language, int32_t& method)
+{
+    return withEntry<StringFormat>(h, Kind::StringFormat, [&](StringFormat& f) {
+        language = f.digitLanguage;
+        method = f.digitMethod;
+        return Status::Ok;
+    });
+}
+
+Status setStringFormatTabStops(Handle h, float firstTabOffset, std::span<const float> stops)
+{
+    return withEntry<StringFormat>(h, Kind::StringFormat, [&](StringFormat& f) {
+        const auto bad = [](float x) { return !std::isfinite(x); };
+        if (bad(firstTabOffset) || std::any_of(stops.begin(), stops.end(), bad)) return Status::InvalidParameter;
+        f.firstTabOffset = firstTabOffset;
+        f.tabStops.assign(stops.begin(), stops.end());
+        return Status::Ok;
+    });
+}
+
+Status getStringFormatTabStopCount(Handle h, int32_t& count)
+{
+    return withEntry<StringFormat>(h, Kind::StringFormat, [&](StringFormat& f) {
+        count = int32_t(f.tabStops.size());
+        return Status::Ok;
+    });
+}
+
+Status getStringFormatTabStops(Handle h, float& firstTabOffset, std::span<float> stops)
+{
+    return withEntry<StringFormat>(h, Kind::StringFormat, [&](StringFormat& f) {
+        if (stops.size() > f.tabStops.size()) return Status::InvalidParameter;
+        firstTabOffset = f.firstTabOffset;
+        std::copy_n(f.tabStops.begin(), stops.size(), stops.begin());
+        return Status::Ok;
+    });
+}
+
+Status getStringFormatMeasurableCharacterRangeCount(Handle h, int32_t& count)
+{
+    return withEntry<StringFormat>(h, Kind::StringFormat, [&](StringFormat&) {
+        count = 0;
         return Status::Ok;
     });
 }

@@ -14,6 +14,8 @@
 #include <QString>
 
 #include <mutex>
+#include <span>
+#include <vector>
 
 namespace pw::gdip {
 
@@ -53,8 +55,14 @@ class PW_PLATFORM_API StringFormat : public gfx::Entry {
 public:
     uint32_t flags = 0;
     int32_t language = 0;
-    int32_t alignment = 0;
-    int32_t lineAlignment = 0;
+    int32_t alignment = 0;      // near 0, centre 1, far 2
+    int32_t lineAlignment = 0;  // the same
+    int32_t trimming = 1;       // none 0, character, word, ellipsis character, word, path 5
+    int32_t hotkeyPrefix = 0;   // none 0, show 1, hide 2
+    float firstTabOffset = 0;
+    std::vector<float> tabStops;
+    int32_t digitLanguage = 0;
+    int32_t digitMethod = 0;  // user 0, none, national, traditional 3
 };
 
 PW_PLATFORM_API std::shared_ptr<Font> findFont(Handle h);
@@ -70,6 +78,18 @@ PW_PLATFORM_API Status getFamilyName(Handle family, QString& name);
 PW_PLATFORM_API Status cloneFontFamily(Handle family, Handle& clone);
 PW_PLATFORM_API Status deleteFontFamily(Handle family);
 
+// A family's metrics in design units, read from the font file of the
+// style through its OS/2 and hhea tables: the em, the cell above and below
+// the baseline (Windows ascent and descent) and the line spacing (the
+// larger of the cell and the horizontal header's line, gap included).
+struct DesignMetrics {
+    uint16_t emHeight = 0, cellAscent = 0, cellDescent = 0, lineSpacing = 0;
+};
+PW_PLATFORM_API Status getDesignMetrics(Handle family, int32_t style, DesignMetrics& metrics);
+// Every style of an installed family draws (Qt makes bold and italic when
+// the file has none); styles are the bits 0 to 15.
+PW_PLATFORM_API Status isStyleAvailable(Handle family, int32_t style, bool& available);
+
 PW_PLATFORM_API Status createFont(Handle family, float emSize, int32_t style, Unit unit, Handle& font);
 // Fonts from and to GDI's logical font records. A negative height is the
 // em size in pixels, a positive one the cell height; the font's unit is
@@ -80,6 +100,10 @@ PW_PLATFORM_API Status createFontFromDC(Handle dc, Handle& font);
 // The record of a font as drawn on the graphics (its em size in device
 // pixels, as a negative height).
 PW_PLATFORM_API Status getLogFont(Handle font, Handle graphics, gdi::LogFont& logFont);
+// The line spacing of a font: in pixels at dpi (world and pixel units
+// count as pixels), or in the world units of a graphics.
+PW_PLATFORM_API Status getFontHeightGivenDPI(Handle font, float dpi, float& height);
+PW_PLATFORM_API Status getFontHeight(Handle font, Handle graphics, float& height);
 PW_PLATFORM_API Status getFontSize(Handle font, float& size);
 PW_PLATFORM_API Status getFontStyle(Handle font, int32_t& style);
 PW_PLATFORM_API Status getFontUnit(Handle font, Unit& unit);
@@ -88,14 +112,28 @@ PW_PLATFORM_API Status cloneFont(Handle font, Handle& clone);
 PW_PLATFORM_API Status deleteFont(Handle font);
 
 PW_PLATFORM_API Status createStringFormat(uint32_t flags, int32_t language, Handle& format);
-// New formats with GDI+'s generic settings: default (no flags) and
-// typographic (NoFitBlackBox | LineLimit | NoClip).
+// New formats with GDI+'s generic settings: default (no flags, character
+// trimming) and typographic (NoFitBlackBox | LineLimit | NoClip, no
+// trimming).
 PW_PLATFORM_API Status stringFormatGetGenericDefault(Handle& format);
 PW_PLATFORM_API Status stringFormatGetGenericTypographic(Handle& format);
 PW_PLATFORM_API Status setStringFormatAlign(Handle format, int32_t alignment);
 PW_PLATFORM_API Status getStringFormatAlign(Handle format, int32_t& alignment);
 PW_PLATFORM_API Status setStringFormatLineAlign(Handle format, int32_t alignment);
 PW_PLATFORM_API Status getStringFormatLineAlign(Handle format, int32_t& alignment);
+PW_PLATFORM_API Status setStringFormatTrimming(Handle format, int32_t trimming);
+PW_PLATFORM_API Status getStringFormatTrimming(Handle format, int32_t& trimming);
+PW_PLATFORM_API Status setStringFormatHotkeyPrefix(Handle format, int32_t prefix);
+PW_PLATFORM_API Status getStringFormatHotkeyPrefix(Handle format, int32_t& prefix);
+PW_PLATFORM_API Status setStringFormatDigitSubstitution(Handle format, int32_t language, int32_t method);
+PW_PLATFORM_API Status getStringFormatDigitSubstitution(Handle format, int32_t& language, int32_t& method);
+// Tab stops: the first offset, then each stop's distance from the last.
+PW_PLATFORM_API Status setStringFormatTabStops(Handle format, float firstTabOffset, std::span<const float> stops);
+PW_PLATFORM_API Status getStringFormatTabStopCount(Handle format, int32_t& count);
+// The first stops.size() stops; more than the format holds answers 2.
+PW_PLATFORM_API Status getStringFormatTabStops(Handle format, float& firstTabOffset, std::span<float> stops);
+// No call sets measurable character ranges: always 0.
+PW_PLATFORM_API Status getStringFormatMeasurableCharacterRangeCount(Handle format, int32_t& count);
 PW_PLATFORM_API Status setStringFormatFlags(Handle format, uint32_t flags);
 PW_PLATFORM_API Status getStringFormatFlags(Handle format, uint32_t& flags);
 PW_PLATFORM_API Status cloneStringFormat(Handle format, Handle& clone);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 class GdipTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -30,6 +32,7 @@ private:
 
 namespace gdiptest {
 constexpr pw::gdip::ARGB kWhite = 0xFFFFFFFF;
+constexpr pw::gdip::ARGB kInk = 0xFF000000;
 
 // A 32-bit ARGB bitmap with a graphics on it, cleared, freed with the scope.
 struct Canvas {
@@ -52,5 +55,17 @@ struct Canvas {
         return c;
     }
 };
+
+// A pixel that must or must not be ink.
+struct Probe {
+    int x, y;
+    bool ink;
+};
+
+inline void expectProbes(const Canvas& c, const std::vector<Probe>& probes, const char* what)
+{
+    for (const Probe& p : probes)
+        EXPECT_EQ(c.pixel(p.x, p.y) == kInk, p.ink) << what << ": pixel " << p.x << "," << p.y;
+}
 
 }  // namespace gdiptest
