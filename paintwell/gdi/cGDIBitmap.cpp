@@ -1,4 +1,5 @@
 #include "paintwell/gdi/cGDIBitmap.h"
+#include "paintwell/gdiplus/mGDIPlus.h"
 
 #include "paintwell/gdi/cGDIGraphics.h"
 #include "paintwell/gdiplus/ValueBinding.h"
@@ -23,11 +24,6 @@ const pw::ClassRegistration bitmapClass{kLibraryName, "cGDIBitmap",
 
 constexpr int32_t kOk = 0, kError = 1, kNotCreated = 2;
 
-std::optional<QByteArray> bytesOf(const pw::Variant& v)
-{
-    if (!v.isByteArray() || v.array().size() == 0) return std::nullopt;
-    return v.toBytes();
-}
 }  // namespace
 
 int32_t cGDIBitmap::hold(pw::Ref<pw::Picture> picture, int32_t failure)
@@ -96,7 +92,7 @@ int32_t cGDIBitmap::CreateFromStreamPlus(const pw::Ref<pw::SystemStream>& oStrea
 int32_t cGDIBitmap::CreateFromBytes(const pw::Variant& bData)
 {
     Dispose();
-    const auto bytes = bytesOf(bData);
+    const auto bytes = mGDIPlus::BytesOf(bData);
     if (!bytes) return status_ = kError;
     // The picture-persistence form around the file, as the stream loader reads it.
     return hold(pw::Picture::load(pw::Picture::persistedForm(*bytes)));
@@ -105,7 +101,7 @@ int32_t cGDIBitmap::CreateFromBytes(const pw::Variant& bData)
 int32_t cGDIBitmap::CreateFromBytes2(const pw::Variant& bData)
 {
     Dispose();
-    const auto bytes = bytesOf(bData);
+    const auto bytes = mGDIPlus::BytesOf(bData);
     if (!bytes) return status_ = kError;
     return hold(pw::Picture::load(*bytes));
 }

@@ -16,12 +16,6 @@ const pw::ClassRegistration bitmapClass{kLibraryName, "cBitmap",
                                         [] { return pw::Ref<pw::Object>(pw::makeRef<cBitmap>()); }};
 
 // A byte array's bytes; nullopt for anything else or an empty array.
-std::optional<QByteArray> bytesOf(const pw::Variant& v)
-{
-    if (!v.isByteArray() || v.array().size() == 0) return std::nullopt;
-    return v.toBytes();
-}
-
 std::span<const uint8_t> spanOf(const QByteArray& bytes)
 {
     return {reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())};
@@ -107,8 +101,8 @@ pw::Ref<cBitmap> cBitmap::CloneSize(int32_t X, int32_t Y, int32_t Width, int32_t
 int32_t cBitmap::CreateFromBITMAPINFO(const pw::Variant& gdiBitmapInfo, const pw::Variant& gdiBitmapData)
 {
     Dispose();
-    const auto info = bytesOf(gdiBitmapInfo);
-    const auto bits = bytesOf(gdiBitmapData);
+    const auto info = mGDIPlus::BytesOf(gdiBitmapInfo);
+    const auto bits = mGDIPlus::BytesOf(gdiBitmapData);
     if (!info || !bits) return keep(qoInvalidParameter);
     gdip::Handle h = 0;
     const auto status = gdip::createBitmapFromGdiDib(spanOf(*info), spanOf(*bits), h);
@@ -142,7 +136,7 @@ int32_t cBitmap::CreateFromStream(const pw::Ref<pw::SystemStream>& oStream, cons
 
 int32_t cBitmap::CreateFromBytes(const pw::Variant& bData, const pw::Variant&)
 {
-    const auto bytes = bytesOf(bData);
+    const auto bytes = mGDIPlus::BytesOf(bData);
     if (!bytes) return keep(qoInvalidParameter);
     Dispose();
     gdip::Handle h = 0;
@@ -204,7 +198,7 @@ int32_t cBitmap::CreateFromSizeFormatData(int32_t Width, int32_t Height, int32_t
                                           const pw::Variant& format)
 {
     Dispose();
-    const auto bytes = bytesOf(Scan0);
+    const auto bytes = mGDIPlus::BytesOf(Scan0);
     if (!bytes) return keep(qoInvalidParameter);
     gdip::Handle h = 0;
     const auto status = gdip::createBitmapFromScan0(

@@ -23,12 +23,6 @@ const QUuid* const kRawFormats[] = {
     &gdip::guid::kFormatTIFF,      &gdip::guid::kFormatEXIF,      &gdip::guid::kFormatIcon,
 };
 
-// A byte array's bytes; nullopt for anything else or an empty array.
-std::optional<QByteArray> bytesOf(const pw::Variant& bData)
-{
-    if (!bData.isByteArray() || bData.array().size() == 0) return std::nullopt;
-    return bData.toBytes();
-}
 }  // namespace
 
 cImage::cImage() : NativeWrapper(kImageClass) {}
@@ -66,7 +60,7 @@ int32_t cImage::CreateFromStream(const pw::Ref<pw::SystemStream>& oStream, const
 
 int32_t cImage::CreateFromBytes(const pw::Variant& bData, const pw::Variant&)
 {
-    const auto bytes = bytesOf(bData);
+    const auto bytes = mGDIPlus::BytesOf(bData);
     if (!bytes) return keep(qoInvalidParameter);
     Dispose();
     gdip::Handle h = 0;

@@ -22,6 +22,14 @@ PAINTWELL_API bool StartGdiPlus();
 // Wrappers still alive are not disposed.
 PAINTWELL_API void StopGdiPlus();
 
+// A byte array's bytes; nullopt for anything else or an empty array (what
+// the members taking file bytes or records refuse).
+inline std::optional<QByteArray> BytesOf(const pw::Variant& v)
+{
+    if (!v.isByteArray() || v.array().size() == 0) return std::nullopt;
+    return v.toBytes();
+}
+
 // The braced registry form, upper case: "{B96B3CAE-0728-11D3-9D7B-0000F81EF32E}".
 PAINTWELL_API QString GUIDToText(const Clsid& guid);
 // The GUID of a braced text in that form (either case); 16 zero bytes for

@@ -7,6 +7,7 @@
 #include "keelbase/core/UsableStatic.h"
 #include "keelbase/core/VarTypeStatic.h"
 #include "keelbase/core/pLibs.h"
+#include "keelbase/server/Winsock.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Dispatch.h"
 
@@ -320,7 +321,16 @@ struct SocketControl : pw::Object {
 
 TEST(MainPath, SocketModeCreatesTheSocketControlOnce)
 {
-    // The library's own socket control stands aside for one that counts.
+    // The library's own socket control stands aside for one that counts, and
+    // is back for the tests after this one.
+    struct OwnWinsockBack {
+        ~OwnWinsockBack()
+        {
+            pw::ClassRegistry::remove("Keelbase", "Winsock");
+            pw::ClassRegistry::add("Keelbase", "Winsock",
+                                   [] { return Ref<pw::Object>(pw::makeRef<keelbase::Winsock>()); });
+        }
+    } ownWinsockBack;
     pw::ClassRegistry::remove("Keelbase", "Winsock");
     pw::ClassRegistry::add("Keelbase", "Winsock", [] { return Ref<pw::Object>(pw::makeRef<SocketControl>()); });
     QTemporaryDir off, on, none;

@@ -2,6 +2,7 @@
 // files, picture copies and exports, the GDI picture class and its
 // factories, the label bag and the standard font.
 
+#include "PictureFiles.h"
 #include "WrapperTestSupport.h"
 #include "paintwell/gdi/cGDIBitmap.h"
 #include "paintwell/gdi/cGDIGraphics.h"
@@ -13,7 +14,6 @@
 #include "platform/StdFont.h"
 #include "platform/graphics/Gdi.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -36,20 +36,8 @@ QImage numbered(int w, int h)
     return image;
 }
 
-QByteArray encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
-// Qt writes no GIF: a 1 x 1 GIF made by hand.
-const QByteArray kGif(
-    "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
-    "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
-    43);
+using testsupport::encoded;
+using testsupport::kTinyGif;
 
 Variant bytesVariant(const QByteArray& bytes) { return Variant(pw::Array::fromBytes(bytes)); }
 
@@ -284,7 +272,7 @@ TEST_F(GdiPictureTest, BitmapsLoadByNameAndFromBytes)
     }
     EXPECT_EQ(g.NewcGDIBitmapFromFile(dir.filePath("missing.png"))->GetLastStatus(), 10);
 
-    auto gif = g.NewcGDIBitmapFromBytes(bytesVariant(kGif));
+    auto gif = g.NewcGDIBitmapFromBytes(bytesVariant(kTinyGif));
     EXPECT_EQ(gif->GetLastStatus(), 0);
     EXPECT_EQ(gif->Width(), 1);
     auto icon = g.NewcGDIBitmapFromBytes2(bytesVariant(encoded(numbered(3, 3), "ICO")));
@@ -378,7 +366,7 @@ TEST_F(GdiPictureTest, CutsThumbnailsAndTheCommonInterface)
     EXPECT_FALSE(g.NewImageFromFile("", false)->IImage_IsAvailable());
     const Ref<IImage> plusImage = g.NewImageFromFile(path, true);
     EXPECT_EQ(plusImage->IImage_Version(), 1);
-    const Ref<IImage> fromBytes = g.NewImageFromBytes(bytesVariant(kGif), false);
+    const Ref<IImage> fromBytes = g.NewImageFromBytes(bytesVariant(kTinyGif), false);
     EXPECT_TRUE(pw::refCast<cGDIBitmap>(fromBytes));
     EXPECT_TRUE(fromBytes->IImage_IsAvailable());
     EXPECT_EQ(gdiImage->IImage_GetThumbnailImage(2, 2)->IImage_Width(), 2);
