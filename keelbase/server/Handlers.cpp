@@ -99,18 +99,18 @@ RangeAnswer parseRange(const QString& value, int64_t fileLength)
 {
     const qsizetype equals = value.indexOf(u'=');
     if (equals < 0 || value.left(equals).trimmed().compare(u"bytes", Qt::CaseInsensitive) != 0) return {{}, 400};
-    const QStringView spec = QStringView(value).mid(equals + 1);
-    const qsizetype dash = spec.indexOf(u'-');
+    const QStringView rangeText = QStringView(value).mid(equals + 1);
+    const qsizetype dash = rangeText.indexOf(u'-');
     if (dash < 0) return {{}, 400};
-    const std::optional<int64_t> first = number(spec.left(dash));
-    const std::optional<int64_t> last = number(spec.mid(dash + 1));
+    const std::optional<int64_t> first = number(rangeText.left(dash));
+    const std::optional<int64_t> last = number(rangeText.mid(dash + 1));
     if (!first) {
         // "bytes=-N": the last N bytes.
-        if (!last || spec.left(dash).trimmed().size() != 0) return {{}, 400};
+        if (!last || rangeText.left(dash).trimmed().size() != 0) return {{}, 400};
         if (*last == 0 || fileLength == 0) return {{}, 416};
         return {ByteRange{std::max<int64_t>(0, fileLength - *last), fileLength - 1}, 0};
     }
-    if (!spec.mid(dash + 1).trimmed().isEmpty() && !last) return {{}, 400};
+    if (!rangeText.mid(dash + 1).trimmed().isEmpty() && !last) return {{}, 400};
     if (last && *last < *first) return {{}, 400};
     if (*first >= fileLength) return {{}, 416};
     const int64_t end = last ? *last : *first + kOpenRangeSpan;
