@@ -24,12 +24,12 @@ constexpr int32_t kMarkPositionLocked = 32;
 // Nearest integer, halves to the even neighbour, of a value in halves.
 int32_t nearest(double value) { return int32_t(std::nearbyint(value)); }
 
-struct HandleSpec {
+struct HandleKind {
     int32_t bit;
     int32_t cursor;
 };
 // In building order.
-constexpr HandleSpec kHandles[] = {
+constexpr HandleKind kHandles[] = {
     {qoLHdLeft, qoMPSizeWE},       {qoLHdRight, qoMPSizeWE},         {qoLHdTop, qoMPSizeNS},
     {qoLHdBottom, qoMPSizeNS},     {qoLHdLeftTop, qoMPSizeNWSE},     {qoLHdLeftBottom, qoMPSizeNESW},
     {qoLHdRightTop, qoMPSizeNESW}, {qoLHdRightBottom, qoMPSizeNWSE},
@@ -69,10 +69,10 @@ void qoLayer::RebuildHandles(bool locked, int32_t appearance)
     if (!(look & qoLyFAppearanceHandle)) return;
     Handles()->Clear();
     const int32_t l = rect_.Left, t = rect_.Top, w = Width(), h = Height();
-    for (const HandleSpec& spec : kHandles) {
-        if (!(handlesFlags_ & spec.bit)) continue;
-        auto [x, y] = handlePosition(spec.bit, l, t, w, h);
-        AddHandle(locked, QString::number(spec.bit), x, y, (sizeOrientation_ & spec.bit) ? spec.cursor : qoMPDefault);
+    for (const HandleKind& kind : kHandles) {
+        if (!(handlesFlags_ & kind.bit)) continue;
+        auto [x, y] = handlePosition(kind.bit, l, t, w, h);
+        AddHandle(locked, QString::number(kind.bit), x, y, (sizeOrientation_ & kind.bit) ? kind.cursor : qoMPDefault);
     }
 }
 
