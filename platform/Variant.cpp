@@ -572,7 +572,7 @@ double Variant::toDouble() const
     }
 }
 
-int32_t Variant::toLong() const
+int32_t Variant::toLongConverted() const
 {
     switch (type_) {
         case vt::Boolean:
@@ -667,7 +667,7 @@ Decimal Variant::toDecimal() const
     }
 }
 
-bool Variant::toBool() const
+bool Variant::toBoolConverted() const
 {
     switch (type_) {
         case vt::Empty: return false;

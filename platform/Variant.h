@@ -199,10 +199,19 @@ public:
 
     // Conversions. Each raises the Automation error when the value cannot be
     // converted: 13 type mismatch, 6 overflow, 94 invalid use of Null.
-    bool toBool() const;
+    // Inline for the integer kinds, which flags, counts and statuses are.
+    bool toBool() const
+    {
+        return storageOf(type_) == Storage::Int && type_ != vt::Error ? int_ != 0 : toBoolConverted();
+    }
     uint8_t toByte() const;
     int16_t toInteger() const;
-    int32_t toLong() const;
+    int32_t toLong() const
+    {
+        return type_ == vt::Long || type_ == vt::Integer || type_ == vt::Boolean || type_ == vt::Byte
+                   ? static_cast<int32_t>(int_)
+                   : toLongConverted();
+    }
     float toSingle() const;
     double toDouble() const;
     Currency toCurrency() const;
@@ -274,6 +283,8 @@ private:
     Variant& copyAssign(const Variant& other);
     Variant& moveAssign(Variant& other) noexcept;
     void destroy() noexcept;
+    bool toBoolConverted() const;
+    int32_t toLongConverted() const;
 
     // Each storage's accessor; asking one for another kind's storage is a
     // fault of this class, never of its callers.

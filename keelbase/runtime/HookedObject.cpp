@@ -125,6 +125,26 @@ void fillList(pw::Variant& list, const pw::Args& args, bool reversed)
     });
 }
 
+// Whether list holds args already, in the caller's order and value for
+// value: then AfterInvoke takes BeforeInvoke's list as it stands. Only
+// integer kinds count as the same (a double's -0 equals its 0, a decimal's
+// 1.0 its 1.00), and whatever else is written over.
+bool holdsExactly(const pw::Variant& list, const pw::Args& args)
+{
+    const auto n = static_cast<int32_t>(args.size());
+    if (!isList(list, n)) return false;
+    const auto items = list.array().items();
+    for (int32_t i = 0; i < n; ++i) {
+        const pw::Variant& held = items[size_t(i)];
+        const pw::Variant& arg = args[size_t(i)];
+        const uint16_t t = arg.type();
+        const bool integer = t == pw::vt::Long || t == pw::vt::Integer || t == pw::vt::Boolean || t == pw::vt::Byte ||
+                             t == pw::vt::Empty;
+        if (!integer || held.type() != t || !held.sameAs(arg)) return false;
+    }
+    return true;
+}
+
 QString eventName(int event)
 {
     switch (event) {
@@ -387,7 +407,7 @@ int32_t HookedObject::call(const pw::Ref<HookedObject>& self, pw::Object& target
     // AfterInvoke's list stands in the caller's order, in BeforeInvoke's storage where it fits.
     a.event = Event::AfterInvoke;
     a.params = &list.list();
-    fillList(list.list(), args, false);
+    if (!holdsExactly(list.list(), args)) fillList(list.list(), args, false);
     a.x = result ? *result : pw::Variant();
     a.y = pw::Variant(false);
     announce(self, a);

@@ -7,6 +7,7 @@
 #include "keelbase/runtime/pInvoke.h"
 #include "platform/Binding.h"
 
+#include <cmath>
 #include <functional>
 
 using namespace keelbase;
@@ -234,6 +235,41 @@ TEST(HookedObjectTest, BeforeInvokeCancelsOrReplacesAndAfterInvokeReplacesTheRes
     Variant result;
     EXPECT_EQ(pw::dispatch::call(*f.target, 11, pw::kMethod, none, &result), pw::DISP_E_EXCEPTION);
     EXPECT_EQ(f.log, QStringList{"L BeforeInvoke 1 '' 0 -"});
+}
+
+TEST(HookedObjectTest, AfterInvokeListsWhatTheMemberGotWhateverBeforeInvokeWroteIntoItsList)
+{
+    // Written into params without ParamsDefined, a value reaches no one:
+    // AfterInvoke lists the arguments the member got, in the caller's order,
+    // down to a zero's sign.
+    const struct {
+        Variant argument;
+        Variant written;
+        bool reverse;
+    } cases[] = {
+        {Variant(int32_t(1)), Variant(int32_t(7)), false},
+        {Variant(int32_t(1)), Variant(int32_t(7)), true},
+        {Variant(int32_t(1)), Variant(true), false},  // same number, another kind
+        {Variant(0.0), Variant(-0.0), false},         // equal as numbers, not as values
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        f.wrapper->LetNeedReverseInvokeArgs(c.reverse);
+        std::vector<Variant> after;
+        f.listener->action = [&](const QString& event, Variant& params, Variant&, Variant&) {
+            if (event == "BeforeInvoke") params.editArray([&](pw::Array& a) { a.setAt(0, c.written); });
+            if (event == "AfterInvoke") after.assign(params.array().items().begin(), params.array().items().end());
+        };
+        pw::Args args{c.argument, c.argument, c.argument};
+        Variant result;
+        EXPECT_EQ(pw::dispatch::call(*f.target, 10, pw::kMethod, args, &result), 0);
+        ASSERT_EQ(after.size(), 3u);
+        for (const Variant& v : after) {
+            EXPECT_EQ(v.type(), c.argument.type()) << c.written.toString().toStdString();
+            EXPECT_EQ(std::signbit(v.toDouble()), std::signbit(c.argument.toDouble()));
+            EXPECT_EQ(v.toDouble(), c.argument.toDouble());
+        }
+    }
 }
 
 TEST(HookedObjectTest, DynamicInvokeWritesThroughAndAnswersTheCall)
