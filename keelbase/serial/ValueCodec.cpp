@@ -29,19 +29,6 @@ ByteReader::ByteReader(const QByteArray& bytes, qsizetype begin, qsizetype end, 
     if (begin < 0 || begin > end || end > bytes.size()) fail();
 }
 
-void ByteReader::need(qsizetype n) const
-{
-    if (n < 0 || n > remaining()) fail();
-}
-
-const char* ByteReader::skip(qsizetype n)
-{
-    need(n);
-    const char* at = bytes_.constData() + pos_;
-    pos_ += n;
-    return at;
-}
-
 QByteArray ByteReader::take(qsizetype n)
 {
     return QByteArray(skip(n), n);  // a copy of its own, never a view

@@ -124,9 +124,18 @@ public:
     int16_t i16() { return get<int16_t>(); }
     int32_t i32() { return get<int32_t>(); }
     QByteArray take(qsizetype n);
-    // Passes over n bytes; answers where they start.
-    const char* skip(qsizetype n);
-    void need(qsizetype n) const;
+    // Passes over n bytes; answers where they start. Inline: every value read passes here.
+    const char* skip(qsizetype n)
+    {
+        need(n);
+        const char* at = bytes_.constData() + pos_;
+        pos_ += n;
+        return at;
+    }
+    void need(qsizetype n) const
+    {
+        if (n < 0 || n > remaining()) fail();
+    }
     void seek(qsizetype position);  // within [pos, end]
     qsizetype pos() const { return pos_; }
     qsizetype end() const { return end_; }
