@@ -2,6 +2,7 @@
 // The replay's parts shared between its files: checked reading of a
 // record's values, and the picture types' replay.
 
+#include "layerdeck/Api.h"
 #include "layerdeck/layers/qoLayerMacro.h"
 #include "platform/Error.h"
 
@@ -10,6 +11,7 @@
 namespace paintwell {
 class cGDIGraphics;
 class cGraphics;
+class cImage;
 }  // namespace paintwell
 
 namespace layerdeck {
@@ -51,5 +53,11 @@ private:
 void replayPicture(const pw::Ref<IWorkSpace>& ws, const qoLayer& layer, qoLayerMacro& list, int32_t index,
                    MacroRecord record, paintwell::cGDIGraphics& gr, paintwell::cGraphics& grPlus, int32_t tx,
                    int32_t ty);
+
+// Draws a run of n pixels of a strip (sw x sh) from (px, py), along x when
+// horizontal, else along y: whole strips through one cached bitmap, the
+// last piece cut; a run or strip of no pixels draws nothing.
+LAYERDECK_API void TileStrip(paintwell::cGraphics& grPlus, const pw::Ref<paintwell::cImage>& strip, int32_t sw,
+                             int32_t sh, int32_t px, int32_t py, int32_t n, bool horizontal);
 
 }  // namespace layerdeck

@@ -106,10 +106,10 @@ void drawImage(const pw::Ref<paintwell::IImage>& image, MacroParam& p, paintwell
     grPlus.DrawCachedBitmapV(cache, x, y);
 }
 
-// Draws the first n pixels along the run of a strip (sw x sh) from
-// (px, py): whole strips through one cached bitmap, the last piece cut.
-void tile(paintwell::cGraphics& grPlus, const pw::Ref<paintwell::cImage>& strip, int32_t sw, int32_t sh, int32_t px,
-          int32_t py, int32_t n, bool horizontal)
+}  // namespace
+
+void TileStrip(paintwell::cGraphics& grPlus, const pw::Ref<paintwell::cImage>& strip, int32_t sw, int32_t sh,
+               int32_t px, int32_t py, int32_t n, bool horizontal)
 {
     const int32_t step = horizontal ? sw : sh;
     if (n <= 0 || step <= 0) return;
@@ -138,6 +138,8 @@ void tile(paintwell::cGraphics& grPlus, const pw::Ref<paintwell::cImage>& strip,
         }
     }
 }
+
+namespace {
 
 // A part of the image copied into a new 32-bit ARGB bitmap; nothing when
 // the part has no pixels.
@@ -171,13 +173,13 @@ void drawNinePart(const qoLayer& layer, const MacroValues& v, paintwell::cGDIGra
         grPlus.DrawImageRectRectv(img, x + w - cw, y + h - ch, cw, ch, iw - cw, ih - ch, cw, ch, kUnitPixel);
     }
     if (auto top = stripOf(img, cw, 0, iw - 2 * cw, ch))
-        tile(grPlus, top, iw - 2 * cw, ch, x + cw, y, w - 2 * cw, true);
+        TileStrip(grPlus, top, iw - 2 * cw, ch, x + cw, y, w - 2 * cw, true);
     if (auto left = stripOf(img, 0, mt, ml, ih - mt - mb))
-        tile(grPlus, left, ml, ih - mt - mb, x, y + mt, h - mt - mb, false);
+        TileStrip(grPlus, left, ml, ih - mt - mb, x, y + mt, h - mt - mb, false);
     if (auto right = stripOf(img, iw - mr, mt, mr, ih - mt - mb))
-        tile(grPlus, right, mr, ih - mt - mb, x + w - mr, y + mt, h - mt - mb, false);
+        TileStrip(grPlus, right, mr, ih - mt - mb, x + w - mr, y + mt, h - mt - mb, false);
     if (auto bottom = stripOf(img, cw, ih - ch, iw - 2 * cw, ch))
-        tile(grPlus, bottom, iw - 2 * cw, ch, x + cw, y + h - ch, w - 2 * cw, true);
+        TileStrip(grPlus, bottom, iw - 2 * cw, ch, x + cw, y + h - ch, w - 2 * cw, true);
     auto inside = [&](int32_t px, int32_t py) { return px >= 0 && py >= 0 && px < iw && py < ih; };
     if (!inside(bx, by) || !inside(ex, ey)) return;
     const int32_t first = bitmap->GetPixel(bx, by)->ToColorOLE(), second = bitmap->GetPixel(ex, ey)->ToColorOLE();
