@@ -1,6 +1,7 @@
 // The member tables of the layer and the layer list: their published names
 // for late-bound callers.
 
+#include "layerdeck/layers/qoLabel.h"
 #include "layerdeck/layers/qoLayer.h"
 #include "layerdeck/layers/qoLayers.h"
 #include "paintwell/gdi/cGDIGraphics.h"
@@ -60,6 +61,7 @@ const pw::MemberTable* qoLayer::memberTable() const
                                .get("HasPriorityToLayout", member(&P::HasPriorityToLayout))
                                .let("HasPriorityToLayout", member(&P::LetHasPriorityToLayout))
                                .method("Draw", member(&P::Draw))
+                               .method("DrawLabel", member(&P::DrawLabel))
                                .method("DrawPicture", member(&P::DrawPicture))
                                .method("DrawPicture2", member(&P::DrawPicture2))
                                .method("DrawBackGround", member(&P::DrawBackGround))

@@ -41,6 +41,7 @@
 
 namespace layerdeck {
 
+class qoLabel;
 class qoLayers;
 class qoLayer;
 
@@ -273,6 +274,7 @@ public:
     // layer's top left. Draw calls the drawer, then the sinker, then Draw of
     // every child.
     void Draw();
+    void DrawLabel(const pw::Ref<qoLabel>& oLb);
     void DrawPicture(const pw::Ref<pw::Picture>& oPic, const pw::Variant& X = pw::Variant::missing(),
                      const pw::Variant& Y = pw::Variant::missing(), const pw::Variant& lW = pw::Variant::missing(),
                      const pw::Variant& lH = pw::Variant::missing(),

@@ -1,5 +1,7 @@
 // A layer's recorded lists and states, and the walk that draws a tree.
 
+#include "layerdeck/layers/modDrawFuncs.h"
+#include "layerdeck/layers/qoLabel.h"
 #include "layerdeck/layers/qoLayer.h"
 #include "layerdeck/layers/qoLayers.h"
 #include "paintwell/gdi/cGDIBrush.h"
@@ -235,6 +237,11 @@ void qoLayer::Draw()
     }
     if (!children_) return;
     for (const pw::Ref<qoLayer>& child : children_->snapshot()) child->Draw();
+}
+
+void qoLayer::DrawLabel(const pw::Ref<qoLabel>& oLb)
+{
+    if (graphics_ && oLb) modDrawFuncs::DrawLabel(graphics_->Native(), 0, 0, *oLb, true);
 }
 
 void qoLayer::DrawPicture(const pw::Ref<pw::Picture>& oPic, const pw::Variant& X, const pw::Variant& Y,

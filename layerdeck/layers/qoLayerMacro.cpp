@@ -1,7 +1,15 @@
 #include "layerdeck/layers/qoLayerMacro.h"
 
 #include "layerdeck/layers/Global.h"
+#include "layerdeck/layers/qoLabel.h"
 #include "paintwell/gdi/cGDIBitmap.h"
+#include "paintwell/gdiplus/cBrush.h"
+#include "paintwell/gdiplus/cColor.h"
+#include "paintwell/gdiplus/cFont.h"
+#include "paintwell/gdiplus/cGraphics.h"
+#include "paintwell/gdiplus/cPen.h"
+#include "paintwell/gdiplus/cRect.h"
+#include "paintwell/gdiplus/cStringFormat.h"
 #include "paintwell/global/cGDIPlusGlobal.h"
 #include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
@@ -148,6 +156,47 @@ void qoLayerMacro::DrawLinePlus(const V& X1, const V& Y1, const V& X2, const V& 
     place(record(qoLyMDrawLinePlus, {number(X1, 0), number(Y1, 0), number(X2, 0), number(Y2, 0), number(lBorderLine, 0),
                                      number(lWidth, 1), color(lColor, -1), number(lStartCap, 0), number(lEndCap, 0)}),
           iDrawOn, iMacroIndexToReplace, iMacroIndexBefore);
+}
+
+void qoLayerMacro::DrawLabel(const pw::Ref<qoLabel>& oLb, const V& iDrawOn, const V& iMacroIndexToReplace,
+                             const V& iMacroIndexBefore)
+{
+    place(record(qoLyMDrawLabel, {object(kParamLabel, oLb)}), iDrawOn, iMacroIndexToReplace, iMacroIndexBefore);
+}
+
+void qoLayerMacro::pDrawLabel(const pw::Ref<paintwell::cGraphics>& oG, int32_t X, int32_t Y,
+                              const pw::Ref<qoLabel>& oLb)
+{
+    if (!oLb || !oG) return;
+    paintwell::cGDIPlusGlobal factory;
+    auto colour = [&](int32_t ole, int32_t alpha) {
+        return pw::refCast<paintwell::cColor>(factory.NewcColorFromOLEColor(ole, alpha).toObject());
+    };
+    auto r = factory.NewcRect(X + oLb->left(), Y + oLb->Top(), oLb->Width(), oLb->Height());
+    if (oLb->BackStyle() == 1) oG->FillRectangleRect(factory.NewcSolidBrush(colour(oLb->BackColor(), 255))->Brush(), r);
+    oG->FillRectangleRect(factory.NewcSolidBrush(colour(oLb->BackColor(), 50))->Brush(), r);
+    if (oLb->BorderStyle() == 1) {
+        auto pen = factory.NewcPenFromColor(colour(oLb->BorderColor(), 255), 1.0f);
+        pen->LetDashStyle(oLb->BorderLine());
+        const int32_t l = r->Left(), t = r->Top(), rr = r->Right(), b = r->Bottom();
+        if (oLb->Border() == 15) {
+            oG->DrawRectangleRect(pen, r);
+        } else {
+            if (oLb->Border() & 1) oG->DrawLine(pen, l, t, l, b);
+            if (oLb->Border() & 4) oG->DrawLine(pen, rr, t, rr, b);
+            if (oLb->Border() & 2) oG->DrawLine(pen, l, t, rr, t);
+            if (oLb->Border() & 8) oG->DrawLine(pen, l, b, rr, b);
+        }
+    }
+    const pw::Ref<pw::StdFont> f = oLb->Font();
+    if (!f) return;
+    const int32_t style =
+        (f->Bold() ? 1 : 0) | (f->Italic() ? 2 : 0) | (f->Underline() ? 4 : 0) | (f->Strikethrough() ? 8 : 0);
+    auto font = factory.NewcFont(f->Name(), float(f->Size()), style, 2);
+    auto brush = factory.NewcSolidBrush(colour(oLb->Enabled() ? oLb->ForeColor() : int32_t(0x80000015), 255));
+    auto inner =
+        factory.NewcRectF(float(r->Left() + 1), float(r->Top() + 1), float(r->Width() - 2), float(r->Height() - 2));
+    oG->DrawStringRectF(oLb->Caption(), font, brush->Brush(), {}, inner, -1);
 }
 
 void qoLayerMacro::DrawImageTexturely(const pw::Ref<pw::Object>& oBmp, const V& lCornerWidth, const V& lCornerHeight,
@@ -370,6 +419,8 @@ const pw::MemberTable* qoLayerMacro::memberTable() const
                                .method("DrawString", member(&M::DrawString))
                                .method("DrawLine", member(&M::DrawLine))
                                .method("DrawLinePlus", member(&M::DrawLinePlus))
+                               .method("DrawLabel", member(&M::DrawLabel))
+                               .method("pDrawLabel", member(&M::pDrawLabel))
                                .method("DrawImageTexturely", member(&M::DrawImageTexturely))
                                .method("DrawPicture", member(&M::DrawPicture))
                                .method("DrawPictureFromFile", member(&M::DrawPictureFromFile))

@@ -31,6 +31,10 @@ class cGraphics;
 }
 
 namespace layerdeck {
+class qoLabel;
+}
+
+namespace layerdeck {
 
 enum qoMacroActionWhenEnum : int32_t {
     qoMAWNormarl = 1,
@@ -122,6 +126,9 @@ public:
                       const V& lWidth = V::missing(), const V& lColor = V::missing(), const V& lStartCap = V::missing(),
                       const V& lEndCap = V::missing(), const V& iDrawOn = V::missing(),
                       const V& iMacroIndexToReplace = V::missing(), const V& iMacroIndexBefore = V::missing());
+    // The label is held by reference: later changes show at the next replay.
+    void DrawLabel(const pw::Ref<qoLabel>& oLb, const V& iDrawOn = V::missing(),
+                   const V& iMacroIndexToReplace = V::missing(), const V& iMacroIndexBefore = V::missing());
     void DrawImageTexturely(const pw::Ref<pw::Object>& oBmp, const V& lCornerWidth, const V& lCornerHeight,
                             const V& lLeftMargin, const V& lTopMargin, const V& lRightMargin, const V& lBottomMargin,
                             const V& lClrBgnX, const V& lClrBgnY, const V& lClrEndX, const V& lClrEndY,
@@ -204,6 +211,12 @@ public:
     {
         LetParmeter(lMacroIndex, lIndex, value);
     }
+
+    // Draws the label at once on the GDI+ graphics, origin (X, Y): opaque
+    // fill, a tint of its back colour at alpha 50 (even when transparent),
+    // border, caption one pixel inside; alignment, wrap and rotation are
+    // not applied here.
+    void pDrawLabel(const pw::Ref<paintwell::cGraphics>& oG, int32_t X, int32_t Y, const pw::Ref<qoLabel>& oLb);
 
     // Library-internal.
     // A copy of the record (objects by reference); an empty record when out of range.

@@ -4,6 +4,7 @@
 
 #include "layerdeck/layers/MacroReplay.h"
 #include "layerdeck/layers/modDrawFuncs.h"
+#include "layerdeck/layers/qoLabel.h"
 #include "layerdeck/layers/qoLayer.h"
 #include "paintwell/gdi/cGDIBrush.h"
 #include "paintwell/gdi/cGDIPen.h"
@@ -147,6 +148,14 @@ void qoLayer::ReplayMacros(const pw::Ref<IWorkSpace>& ws, qoLayerMacro& list, pa
                 case qoLyMDrawImagePlus:
                     replayPicture(ws, *this, list, i, std::move(record), gr, grPlus, tx, ty);
                     break;
+                case qoLyMDrawLabel: {
+                    const pw::Ref<pw::Object> object = v.o(0);
+                    if (!object) break;
+                    const auto label = pw::refCast<qoLabel>(object);
+                    if (!label) pw::raise(pw::err::kTypeMismatch);
+                    modDrawFuncs::DrawLabel(gr.Native(), tx, ty, *label, true);
+                    break;
+                }
                 case qoLyMDrawFrame: drawFrame(*this, v, gr, tx, ty); break;
                 case qoLyMDrawGrid: {
                     const int32_t xEnd = v.l(3), yEnd = v.l(4);

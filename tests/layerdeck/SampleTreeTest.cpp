@@ -152,8 +152,15 @@ TEST_F(SampleTreeTest, TextInkStaysInsideItsBoxes)
             if (inRich && c != white) blueInk += qBlue(c) > qRed(c) + 60;
             if (inString && c != white) EXPECT_LE(std::abs(qRed(c) - qBlue(c)), 40) << x << "," << y;  // grey ink
         }
-    EXPECT_EQ(outside, 0);
     EXPECT_GT(blueInk, 50);
+    // The label: its border on the outermost pixels, its fill, its caption inside.
+    const QRgb border = fromRef(*pw::translateOleColor(0x80000012)), fill = fromRef(kLabelBack);
+    EXPECT_EQ(at(kLabel.x, kLabel.y), border);
+    EXPECT_EQ(at(kLabel.x + kLabel.w - 1, kLabel.y + kLabel.h - 1), border);
+    EXPECT_EQ(at(kLabel.x + 1, kLabel.y + 1), fill);
+    const int caption = inkIn({kLabel.x + 1, kLabel.y + 1, kLabel.w - 2, kLabel.h - 2}, fill);
+    EXPECT_GT(caption, 20);
+    EXPECT_EQ(outside, 2 * kLabel.w + 2 * kLabel.h - 4 + (kLabel.w - 2) * (kLabel.h - 2));
 }
 
 TEST_F(SampleTreeTest, RendersAreStableSaveToPngAndLeakNoHandles)

@@ -1,5 +1,7 @@
 #include "DemoTree.h"
 
+#include "layerdeck/layers/Global.h"
+#include "layerdeck/layers/qoLabel.h"
 #include "layerdeck/layers/qoLayers.h"
 #include "paintwell/gdi/cGDIBitmap.h"
 #include "paintwell/gdi/cGDIBrush.h"
@@ -104,6 +106,18 @@ DemoTree buildDemoTree(const QString& folder)
         QStringLiteral(R"({\rtf1\ansi\ansicpg936\deff0{\fonttbl{\f0\fnil\fcharset134 \'cb\'ce\'cc\'e5;}})"
                        R"({\colortbl ;\red0\green0\blue255;}\f0\fs32\cf1 \'d6\'d0\'ce\'c4 RTF\par})"),
         float(kRichBox.x - kText.x), float(kRichBox.y - kText.y), float(kRichBox.w), float(kRichBox.h));
+
+    auto label = layerdeck::Global().NewLabel();
+    label->Letleft(kLabel.x - kText.x);
+    label->LetTop(kLabel.y - kText.y);
+    label->LetWidth(kLabel.w);
+    label->LetHeight(kLabel.h);
+    label->LetBackColor(kLabelBack);
+    label->LetBorderStyle(1);
+    label->LetAlignment(layerdeck::qoAlignCenterCenter);
+    label->LetCaption(QStringLiteral("标签 Label"));
+    label->Font()->LetSize(12);
+    text->DrawLabel(label);
 
     t.pictures = child(t.root, "pictures", kPictures);
     auto pics = t.pictures->Macros();

@@ -28,6 +28,7 @@ inline constexpr Box kSides{0, 200, 1014, 30};  // left and right sides
 inline constexpr Box kText{20, 260, 400, 160};
 inline constexpr Box kStringBox{30, 270, 380, 40};
 inline constexpr Box kRichBox{30, 320, 380, 40};
+inline constexpr Box kLabel{30, 370, 200, 30};  // bordered, light yellow
 inline constexpr Box kPictures{450, 260, 540, 180};
 inline constexpr Box kKeyed{460, 270, 40, 40};  // magenta around a blue square
 inline constexpr Box kAlpha{510, 270, 40, 40};  // opaque red left half
@@ -45,6 +46,7 @@ inline constexpr Box kFixed{900, 700, 50, 30};
 
 inline constexpr int32_t kButtonFace = int32_t(0x8000000F);
 inline constexpr int32_t kPicturesBack = 0xE0E0E0;
+inline constexpr int32_t kLabelBack = 0xC0FFFF;
 
 // Builds the tree; the pictures it records from files are written into
 // folder first (which must exist).
