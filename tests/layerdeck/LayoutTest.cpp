@@ -2,8 +2,11 @@
 // drawing on a layer's own surface.
 
 #include "DrawingFixture.h"
+#include "layerdeck/layers/qoLabel.h"
 #include "paintwell/gdi/cGDIBrush.h"
 #include "paintwell/gdi/cGDISolidBrush.h"
+#include "platform/ClassRegistry.h"
+#include "platform/Dispatch.h"
 #include "platform/Error.h"
 
 using layerdeck::qoLayer;
@@ -355,4 +358,19 @@ TEST_F(LayoutTest, OwnSurfaceMembersDrawOnTheOwnSurface)
     EXPECT_EQ(l->Graphics()->GetPixel(9, 5), kDown);
     EXPECT_EQ(l->Graphics()->GetPixel(10, 5), kNormal);
     EXPECT_NE(l->Graphics()->GetPixel(20, 0), l->Graphics()->GetPixel(29, 0));
+}
+
+TEST(LayerLists, LateBoundCallersReachTheListsAndTheirLabels)
+{
+    auto l = makeRoot();
+    const Ref<pw::Object> layer(l);
+    const Variant list = pw::invoke(layer, QStringLiteral("Macros"), pw::kPropertyGet, {Variant(4), Variant(true)});
+    EXPECT_EQ(list.toObject(), Ref<pw::Object>(l->Macros(4, true)));
+    EXPECT_EQ(pw::invoke(layer, QStringLiteral("AddProjectRgn"), pw::kMethod, {1, 2, 3, 4}).toLong(), 0);
+    pw::invoke(layer, QStringLiteral("HasPriorityToLayout"), pw::kPropertyLet, {true});
+    EXPECT_TRUE(l->HasPriorityToLayout());
+    const Ref<pw::Object> label = pw::ClassRegistry::create("Layerdeck", "qoLabel");
+    ASSERT_TRUE(pw::refCast<layerdeck::qoLabel>(label));
+    pw::invoke(list.toObject(), QStringLiteral("DrawLabel"), pw::kMethod, {Variant(label)});
+    EXPECT_EQ(l->Macros(4, true)->GetMacro(0).Type, 7);
 }
