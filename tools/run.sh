@@ -25,3 +25,8 @@ echo "pgtool ls $package:"
 "$bin/pgtool" ls "$package"
 "$bin/pgtool" cat "$package" 'secret\welcome.txt' --secret sample-key | cmp - samples/welcome.txt
 echo "pgtool cat gives back samples/welcome.txt byte for byte"
+
+# The layer library's sample tree (tools/layerdemo), rendered without a
+# display; the page renderer replaces it once pages draw.
+"$bin/layerdemo" build/layers.png
+echo "layerdemo rendered the sample layer tree to build/layers.png"

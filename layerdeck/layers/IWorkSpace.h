@@ -3,8 +3,11 @@
 // implements it; a layer holds it weakly (qoLayer::WorkSpace).
 
 #include "layerdeck/Api.h"
+#include "paintwell/gdiplus/IImage.h"
 #include "paintwell/gdiplus/Records.h"
 #include "platform/Object.h"
+
+#include <QString>
 
 #include <cstdint>
 #include <optional>
@@ -33,6 +36,12 @@ public:
     virtual std::optional<VisibleArea> Visible() = 0;
     // Scrolls so that the work-space rectangle shows; what the work area answers.
     virtual bool EnsureVisibleRgn(const paintwell::RECT& rect) = 0;
+    // The work space's bitmap cache: the file's image cut to the source
+    // rectangle (sx, sy, sw, sh) and scaled to (lW, lH), -1 each for the
+    // image's own extent, shared by every request of the same file and
+    // geometry; nothing when it cannot be loaded.
+    virtual pw::Ref<paintwell::IImage> CacheBitmap2(const QString& sFile, int32_t lW, int32_t lH, int32_t sx,
+                                                    int32_t sy, int32_t sw, int32_t sh) = 0;
 };
 
 }  // namespace layerdeck

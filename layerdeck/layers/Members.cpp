@@ -1,6 +1,7 @@
 // The member tables of the layer and the layer list: their published names
 // for late-bound callers.
 
+#include "layerdeck/layers/qoLabel.h"
 #include "layerdeck/layers/qoLayer.h"
 #include "layerdeck/layers/qoLayers.h"
 #include "paintwell/gdi/cGDIGraphics.h"
@@ -51,6 +52,21 @@ const pw::MemberTable* qoLayer::memberTable() const
                                .get("LyFocusAppearance", member(&P::LyFocusAppearance))
                                .let("LyFocusAppearance", member(&P::LetLyFocusAppearance))
                                .method("AssembleHandles", member(&P::AssembleHandles))
+                               .get("Macros", member(&P::Macros))
+                               .method("ClearMacros", member(&P::ClearMacros))
+                               .method("ClearMacros2", member(&P::ClearMacros2))
+                               .method("DisableNormalDraw", member(&P::DisableNormalDraw))
+                               .method("EnableNormalDraw", member(&P::EnableNormalDraw))
+                               .method("AddProjectRgn", member(&P::AddProjectRgn))
+                               .get("HasPriorityToLayout", member(&P::HasPriorityToLayout))
+                               .let("HasPriorityToLayout", member(&P::LetHasPriorityToLayout))
+                               .method("Draw", member(&P::Draw))
+                               .method("DrawLabel", member(&P::DrawLabel))
+                               .method("DrawPicture", member(&P::DrawPicture))
+                               .method("DrawPicture2", member(&P::DrawPicture2))
+                               .method("DrawBackGround", member(&P::DrawBackGround))
+                               .method("DrawGradientBackGround", member(&P::DrawGradientBackGround))
+                               .method("DrawLine", member(&P::DrawLine))
                                .get("TooltipText", member(&P::TooltipText))
                                .let("TooltipText", member(&P::LetTooltipText))
                                .get("TooltipTitle", member(&P::TooltipTitle))

@@ -25,6 +25,7 @@
 #include "layerdeck/layers/Enums.h"
 #include "layerdeck/layers/ILayerEventSinker.h"
 #include "layerdeck/layers/IWorkSpace.h"
+#include "layerdeck/layers/qoLayerMacro.h"
 #include "paintwell/gdi/cGDIGraphics.h"
 #include "paintwell/gdiplus/Records.h"
 #include "paintwell/gdiplus/cGraphics.h"
@@ -34,11 +35,40 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <vector>
 
 namespace layerdeck {
 
+class qoLabel;
 class qoLayers;
+class qoLayer;
+
+// One walk of LayoutDeeply: the target surfaces, the origin (the
+// work-space point drawn at the surfaces' (0, 0)), the selection look, and
+// the start and stop layers with the flags the walk sets.
+struct LAYERDECK_API LayoutContext {
+    pw::Ref<IWorkSpace> ws;
+    pw::Ref<paintwell::cGDIGraphics> gr;
+    pw::Ref<paintwell::cGraphics> grPlus;
+    int32_t ox = 0, oy = 0;
+    int32_t appearance = 0;  // for children whose LyFocusAppearance is -1
+    bool udFocus = false;    // focus rectangles dotted in udColor
+    int32_t udColor = 0;
+    pw::Ref<qoLayer> startLayer;  // nothing before it is drawn
+    bool started = false;
+    pw::Ref<qoLayer> stopLayer;  // without a start layer: drawing ends there
+    bool stopped = false;
+    bool skipAnimation = false;
+};
+
+// A rectangle recorded drawing may target instead of the layer's own: in
+// work-space pixels, or with absolute in the output surface's pixels.
+struct ProjectRgn {
+    paintwell::RECT rect;
+    bool absolute = false;
+};
 
 class LAYERDECK_API qoLayer : public virtual pw::Object {
 public:
@@ -225,7 +255,62 @@ public:
     void LetSizeOrientation(int32_t value) { sizeOrientation_ = value; }
     void AssembleHandles(const pw::Variant& bLayout = pw::Variant::missing());
 
+    // Recorded drawing (qoMacroActionWhenEnum lWhen: 1, 2, 4 or 8; else 94).
+    pw::Ref<qoLayerMacro> Macros(const pw::Variant& lWhen = pw::Variant::missing(),
+                                 const pw::Variant& bBeforLayout = pw::Variant::missing());
+    void ClearMacros();
+    void ClearMacros2(const pw::Variant& bDeeply = pw::Variant::missing());
+    bool HasMacrosFor(int32_t state) const;
+    bool HasMacroType(int32_t type) const;
+    // qoLyStateEnum bits during which the normal lists are not drawn.
+    void DisableNormalDraw(int32_t lWhile) { normalDrawMask_ |= lWhile; }
+    void EnableNormalDraw(int32_t lWhile);
+    int32_t AddProjectRgn(int32_t lLeft, int32_t lTop, int32_t lWidth, int32_t lHeight,
+                          const pw::Variant& bIsAbsolute = pw::Variant::missing());
+    bool HasPriorityToLayout() const { return priority_; }
+    void LetHasPriorityToLayout(bool value) { priority_ = value; }
+
+    // Drawing on the own surface (nothing without one); (0, 0) is the
+    // layer's top left. Draw calls the drawer, then the sinker, then Draw of
+    // every child.
+    void Draw();
+    void DrawLabel(const pw::Ref<qoLabel>& oLb);
+    void DrawPicture(const pw::Ref<pw::Picture>& oPic, const pw::Variant& X = pw::Variant::missing(),
+                     const pw::Variant& Y = pw::Variant::missing(), const pw::Variant& lW = pw::Variant::missing(),
+                     const pw::Variant& lH = pw::Variant::missing(),
+                     const pw::Variant& bShadow = pw::Variant::missing(),
+                     const pw::Variant& lShadowColor = pw::Variant::missing(),
+                     const pw::Variant& lMaskColor = pw::Variant::missing());
+    void DrawPicture2(const pw::Ref<pw::Picture>& oPic, int32_t X, int32_t Y, int32_t lW, int32_t lH, int32_t xSrc,
+                      int32_t ySrc, const pw::Variant& clrMask = pw::Variant::missing());
+    void DrawBackGround(const pw::Variant& X = pw::Variant::missing(), const pw::Variant& Y = pw::Variant::missing(),
+                        const pw::Variant& lWidth = pw::Variant::missing(),
+                        const pw::Variant& lHeight = pw::Variant::missing(),
+                        const pw::Variant& lBackColor = pw::Variant::missing());
+    void DrawGradientBackGround(
+        const pw::Variant& X = pw::Variant::missing(), const pw::Variant& Y = pw::Variant::missing(),
+        const pw::Variant& lWidth = pw::Variant::missing(), const pw::Variant& lHeight = pw::Variant::missing(),
+        const pw::Variant& colorStart = pw::Variant::missing(), const pw::Variant& colorEnd = pw::Variant::missing(),
+        const pw::Variant& Horizontal = pw::Variant::missing(), const pw::Variant& bLeft2Right = pw::Variant::missing(),
+        const pw::Variant& lRepeatTimes = pw::Variant::missing());
+    void DrawLine(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2,
+                  const pw::Variant& lBorderLine = pw::Variant::missing(),
+                  const pw::Variant& lWidth = pw::Variant::missing(),
+                  const pw::Variant& lColor = pw::Variant::missing());
+
     // Library-internal.
+    int32_t MacroStateMask() const { return macroStateMask_; }
+    int32_t NormalDrawMask() const { return normalDrawMask_; }
+    const std::vector<ProjectRgn>& ProjectRgns() const { return projectRgns_; }
+    // Draws this layer's subtree in drawing order (see qoLayerDrawing.cpp).
+    void LayoutDeeply(LayoutContext& ctx, const paintwell::RECT& clip);
+    // New surfaces of the layer's size holding its subtree, its top left at (0, 0).
+    void LayoutAndOutput(pw::Ref<paintwell::cGDIGraphics>& oOutGr, pw::Ref<paintwell::cGraphics>& oOutGrPlus);
+    // Replays one list; records that fail draw nothing and the rest go on.
+    void ReplayMacros(const pw::Ref<IWorkSpace>& ws, qoLayerMacro& list, paintwell::cGDIGraphics& gr,
+                      paintwell::cGraphics& grPlus, int32_t ox, int32_t oy, const paintwell::RECT& clip);
+    // -1 is the layer's extent, another negative v its extent + v.
+    int32_t ResolveLayerSize(int32_t value, bool width) const;
     void Init(const QString& name, int32_t x, int32_t y, int32_t width, int32_t height, bool isHandle, bool hasDc);
     paintwell::RECT Rect() const { return rect_; }
     void LetRect(const paintwell::RECT& value);
@@ -336,6 +421,12 @@ private:
     pw::Variant tagVariant_;
     pw::Ref<pw::Object> tagObject_;
     int32_t tagLong_ = 0;
+    // Recorded lists by state (1, 2, 4, 8), after then before.
+    std::array<pw::Ref<qoLayerMacro>, 8> macros_;
+    int32_t macroStateMask_ = 0;
+    int32_t normalDrawMask_ = 0;
+    std::vector<ProjectRgn> projectRgns_;
+    bool priority_ = false;
 };
 
 }  // namespace layerdeck

@@ -28,10 +28,25 @@ public:
         return true;
     }
 
+    pw::Ref<paintwell::IImage> CacheBitmap2(const QString& sFile, int32_t lW, int32_t lH, int32_t sx, int32_t sy,
+                                            int32_t sw, int32_t sh) override
+    {
+        calls << QStringLiteral("CacheBitmap2(%1,%2,%3,%4,%5,%6,%7)")
+                     .arg(sFile)
+                     .arg(lW)
+                     .arg(lH)
+                     .arg(sx)
+                     .arg(sy)
+                     .arg(sw)
+                     .arg(sh);
+        return cached;
+    }
+
     bool locked = false;
     int32_t appearance = layerdeck::qoLyFAppearanceHandle;
     std::optional<layerdeck::VisibleArea> area;
     QStringList calls;
+    pw::Ref<paintwell::IImage> cached;  // what CacheBitmap2 answers
 };
 
 // A root layer of the work space, as the work space makes it.

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(LayerdeckGlobal, IsRegisteredUnderTheLibraryNameAndPublishesNoMembersYet)
+TEST(LayerdeckGlobal, IsRegisteredUnderTheLibraryNameWithoutTheCursorsYet)
 {
     pw::Ref<pw::Object> global = pw::ClassRegistry::create("layerdeck", "GLOBAL");
     ASSERT_TRUE(pw::refCast<layerdeck::Global>(global));
