@@ -482,12 +482,17 @@ int32_t qoWorkArea::shiftState() const
     return (down(VK_SHIFT) ? 1 : 0) | (down(VK_MENU) ? 4 : 0) | (down(VK_CONTROL) ? 2 : 0);
 }
 
-QPoint qoWorkArea::pointerPosition()
+QPoint qoWorkArea::cursorInClient() const
 {
     QPoint p;
     if (!pw::windowGeometry::cursorPos(p) || !pw::windowGeometry::screenToClient(s_.hWnd, p)) p = QPoint();
-    s_.lastPointer = p;
     return p;
+}
+
+QPoint qoWorkArea::pointerPosition()
+{
+    s_.lastPointer = cursorInClient();
+    return s_.lastPointer;
 }
 
 namespace {
@@ -496,14 +501,19 @@ int32_t buttonOf(int32_t mk)
 {
     return ((mk & MK_LBUTTON) ? 1 : 0) | ((mk & MK_MBUTTON) ? 4 : 0) | ((mk & MK_RBUTTON) ? 2 : 0);
 }
+// Shift of a press or move: Shift and Ctrl from the message, Alt held now.
+int32_t mouseShift(int32_t mk)
+{
+    bool alt = false;
+    pw::windowGeometry::keyDown(VK_MENU, alt);
+    return ((mk & MK_SHIFT) ? 1 : 0) | ((mk & MK_CONTROL) ? 2 : 0) | (alt ? 4 : 0);
+}
 }  // namespace
 
 void qoWorkArea::onPress(int32_t wParam)
 {
     const int32_t button = buttonOf(wParam);
-    bool alt = false;
-    pw::windowGeometry::keyDown(VK_MENU, alt);
-    const int32_t shift = ((wParam & MK_SHIFT) ? 1 : 0) | ((wParam & MK_CONTROL) ? 2 : 0) | (alt ? 4 : 0);
+    const int32_t shift = mouseShift(wParam);
     s_.lastButton = button;
     if (button == 1) s_.hWndDragDest = -1;
     s_.lastShift = shift;
@@ -541,13 +551,8 @@ void qoWorkArea::onMouseMove(int32_t wParam)
         s_.mouseInside = true;
         raise("MouseEnter");
     }
-    const int32_t button = buttonOf(wParam);
-    bool alt = false;
-    pw::windowGeometry::keyDown(VK_MENU, alt);
-    const int32_t shift = ((wParam & MK_SHIFT) ? 1 : 0) | ((wParam & MK_CONTROL) ? 2 : 0) | (alt ? 4 : 0);
-    QPoint p;
-    if (!pw::windowGeometry::cursorPos(p) || !pw::windowGeometry::screenToClient(s_.hWnd, p)) p = QPoint();
-    raise("MouseMove", {button, shift, p.x(), p.y()});
+    QPoint p = cursorInClient();
+    raise("MouseMove", {buttonOf(wParam), mouseShift(wParam), p.x(), p.y()});
 }
 
 void qoWorkArea::onHover(int32_t wParam, int32_t lParam)

@@ -133,6 +133,8 @@ private:
     void onHover(int32_t wParam, int32_t lParam);
     void onChar(pw::window::Message& m);
     int32_t shiftState() const;
+    QPoint cursorInClient() const;
+    // The cursor in client coordinates, kept as the last pointer position.
     QPoint pointerPosition();
     std::shared_ptr<pw::window::HostWindow> host() const;
     void raise(const char* event, pw::Args& args);
