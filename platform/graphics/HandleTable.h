@@ -37,6 +37,9 @@ enum class Kind : uint8_t {
     GdiFont,
     GdiBrush,
     GdiPen,
+    // Host windows (platform/window/): the same number is the window's id
+    // in the window registry.
+    Window,
 };
 
 // The kinds GDI+ makes, which live only while GDI+ is started.

@@ -16,13 +16,15 @@ foreach(probe_header IN ITEMS
     "layering_probe_core_to_facade|keelbase/core/Lib.h"
     "layering_probe_runtime_to_storage|keelbase/storage/QoStream.h"
     "layering_probe_platform_to_core|keelbase/core/modFuncs.h"
+    "layering_probe_platform_to_window|platform/window/HostWindow.h"
     "layering_probe_serial_to_http|keelbase/http/NameValueCollection.h"
     "layering_probe_http_to_server|keelbase/server/NetHost.h"
     "layering_probe_keelbase_to_paintwell|paintwell/gdiplus/cRect.h"
     "layering_probe_gdiplus_to_global|paintwell/global/cGDIPlusGlobal.h"
     "layering_probe_gdiplus_to_gdi|paintwell/gdi/cGDIPen.h"
     "layering_probe_gif_to_gdiplus|paintwell/gdiplus/cRect.h"
-    "layering_probe_layerdeck_to_keelbase|keelbase/core/Lib.h")
+    "layering_probe_layerdeck_to_keelbase|keelbase/core/Lib.h"
+    "layering_probe_layers_to_workspace|layerdeck/workspace/qoWorkArea.h")
   string(REPLACE "|" ";" pair "${probe_header}")
   list(GET pair 0 probe)
   list(GET pair 1 header)

@@ -1,0 +1,576 @@
+#include "layerdeck/workspace/qoWorkArea.h"
+
+#include "layerdeck/layers/Global.h"
+#include "platform/Binding.h"
+#include "platform/ClassRegistry.h"
+#include "platform/WindowGeometry.h"
+#include "platform/window/HostWindow.h"
+
+#include <QHash>
+
+namespace layerdeck {
+
+using namespace pw::window;
+
+namespace {
+
+const pw::ClassRegistration workAreaClass{kLibraryName, "qoWorkArea",
+                                          [] { return pw::Ref<pw::Object>(pw::makeRef<qoWorkArea>()); }};
+
+// The attached work areas of this thread by host window: weak, so the
+// registry never keeps one alive, and never an address kept in a window.
+thread_local QHash<int32_t, pw::WeakRef<qoWorkArea>> attachedAreas;
+
+// The messages the work area watches, and when.
+struct Watched {
+    uint32_t msg;
+    int when;
+};
+constexpr Watched kWatched[] = {
+    {WM_SIZE, kAfter},           {WM_NCLBUTTONDOWN, kAfter},  {WM_NCRBUTTONDOWN, kAfter},  {WM_KEYDOWN, kBefore},
+    {WM_KEYUP, kBefore},         {WM_CHAR, kBefore},          {WM_MOUSEMOVE, kBefore},     {WM_SETFOCUS, kBefore},
+    {WM_KILLFOCUS, kBefore},     {WM_MOUSEACTIVATE, kBefore}, {WM_LBUTTONDOWN, kBefore},   {WM_LBUTTONUP, kBefore},
+    {WM_LBUTTONDBLCLK, kBefore}, {WM_RBUTTONDOWN, kBefore},   {WM_RBUTTONUP, kBefore},     {WM_RBUTTONDBLCLK, kBefore},
+    {WM_MBUTTONDOWN, kBefore},   {WM_MBUTTONUP, kBefore},     {WM_MBUTTONDBLCLK, kBefore}, {WM_PAINT, kAfter},
+    {WM_MOUSEHOVER, kAfter},     {WM_MOUSELEAVE, kAfter},
+};
+
+// Window properties the work area and the drag between work areas write.
+const char* const kProperties[] = {"IsQoWorkArea", "ButtonDown", "PropShift", "PropRejectDrop"};
+
+}  // namespace
+
+const pw::MemberTable& qoWorkArea::eventTable()
+{
+    static const pw::MemberTable& table = pw::permanentTable([] {
+        static const char* const names[] = {
+            "OLECompleteDrag",
+            "OLEDragDrop",
+            "OLEDragOver",
+            "OLEGiveFeedback",
+            "OLESetData",
+            "OLEStartDrag",
+            "BeforeAreaShift",
+            "AfterAreaShift",
+            "BeforeLayout",
+            "AfterLayOut",
+            "Resize",
+            "AreaResize2",
+            "AreaResize",
+            "AreaInitial",
+            "BeforeRequireDrawPartly",
+            "RequireDrawPartly",
+            "RequireDrawAll",
+            "BeforeEndScroll",
+            "EndScroll",
+            "KeyDown",
+            "KeyUp",
+            "KeyPress",
+            "MouseDown",
+            "MouseMove",
+            "MouseUp",
+            "MouseEnter",
+            "MouseHover",
+            "MouseLeave",
+            "MouseWheel",
+            "ReturnClick",
+            "Click",
+            "DblClick",
+            "GotFocus",
+            "LostFocus",
+            "MouseActivate",
+            "Paint",
+            "StartDrag",
+            "DragEnter",
+            "DragOver",
+            "DragDrop",
+            "DragLeave",
+            "DragingEnter",
+            "DragingOver",
+            "DragingDrop",
+            "DragingOut",
+        };
+        pw::MemberTable t;
+        int32_t id = 1;
+        for (const char* name : names) t.method(QString::fromLatin1(name), {}, id++);
+        return t;
+    }());
+    return table;
+}
+
+qoWorkArea::qoWorkArea() : events_(&eventTable()) {}
+
+qoWorkArea::~qoWorkArea()
+{
+    Detach();
+    forget();  // also when the window ended before the work area
+}
+
+std::shared_ptr<HostWindow> qoWorkArea::host() const { return HostWindow::find(static_cast<Handle>(s_.hWnd)); }
+
+void qoWorkArea::raise(const char* event, pw::Args& args) { events_.raise(QString::fromLatin1(event), args); }
+
+pw::Ref<qoWorkArea> qoWorkArea::WorkAreaOfWindow(int32_t hWnd)
+{
+    auto it = attachedAreas.constFind(hWnd);
+    if (it == attachedAreas.constEnd()) return {};
+    pw::Ref<qoWorkArea> area = it->lock();
+    if (!area || !area->s_.attached || !area->host()) return {};
+    return area;
+}
+
+// --- Attaching -----------------------------------------------------------
+
+void qoWorkArea::Attach(int32_t hWnd, int32_t lMaxH, int32_t lMaxV, int32_t lSmallChangeH, int32_t lSmallChangeV,
+                        bool bOnVirtualMode, bool& bCanDragEnterOthers)
+{
+    if (lMaxH < 0 && lMaxV < 0) return;
+    attach(hWnd, false, 0, 0, lMaxH, lMaxV, lSmallChangeH, lSmallChangeV, bOnVirtualMode, bCanDragEnterOthers);
+}
+
+void qoWorkArea::AttachEx(int32_t hWnd, int32_t lWidth, int32_t lHeight, int32_t lMaxH, int32_t lMaxV,
+                          int32_t lSmallChangeH, int32_t lSmallChangeV, bool bOnVirtualMode, bool& bCanDragEnterOthers)
+{
+    if (lMaxH < 1 && lMaxV < 1) return;
+    attach(hWnd, true, lWidth, lHeight, lMaxH, lMaxV, lSmallChangeH, lSmallChangeV, bOnVirtualMode,
+           bCanDragEnterOthers);
+}
+
+void qoWorkArea::attach(int32_t hWnd, bool givenSize, int32_t width, int32_t height, int32_t maxH, int32_t maxV,
+                        int32_t smallH, int32_t smallV, bool virtualMode, bool canDrag)
+{
+    // Only a live window of this thread can be watched; anything else
+    // changes nothing.
+    auto window = HostWindow::find(static_cast<Handle>(hWnd));
+    if (!window) return;
+    pw::Ref<qoWorkArea> keep(this);
+    const bool remembered = s_.beginRaiseEvent;
+    LetBeginRaiseEvent(false);
+    if (s_.attached) Detach();
+
+    s_.hWndDragSource = s_.hWndDragDest = -1;
+    s_.virtualMode = virtualMode;
+    s_.hAllowed = maxH > 0;
+    s_.vAllowed = maxV > 0;
+    s_.hWnd = hWnd;
+    s_.canDragEnterOthers = canDrag;
+
+    window->setProp("IsQoWorkArea", 1);
+    attachedAreas.insert(hWnd, pw::WeakRef<qoWorkArea>(this));
+    subclasser_ = std::make_unique<Subclasser>(
+        [this](bool before, Message& m, bool& handled, int32_t& result) { onMessage(before, m, handled, result); });
+    subclasser_->attach(static_cast<Handle>(hWnd));
+    for (const auto& w : kWatched) subclasser_->addMsg(static_cast<Handle>(hWnd), w.msg, w.when);
+
+    if (!givenSize) {
+        QSize client = window->clientSize();
+        width = client.width();
+        height = client.height();
+    }
+    applyLayout(width, height, maxH, maxV, smallH, smallV, false);
+    s_.beginRaiseEvent = remembered;
+    s_.attached = true;
+}
+
+void qoWorkArea::Detach()
+{
+    auto window = host();
+    if (!s_.attached || !window) return;
+    // Raises nothing, so the destructor may run it too.
+    for (const char* name : kProperties) window->removeProp(QString::fromLatin1(name));
+    attachedAreas.remove(s_.hWnd);
+    // The subclass ends first: what hiding the bars sends is ours to ignore.
+    subclasser_.reset();
+    // Each shown bar goes back to position 0, then away.
+    if (s_.vShown) {
+        scrollContent(SB_VERT, s_.topPos);
+        s_.topPos = 0;
+        showBar(SB_VERT, false);
+    }
+    if (s_.hShown) {
+        scrollContent(SB_HORZ, s_.leftPos);
+        s_.leftPos = 0;
+        showBar(SB_HORZ, false);
+    }
+    s_ = State{};
+    s_.beginRaiseEvent = false;
+}
+
+void qoWorkArea::forget()
+{
+    subclasser_.reset();
+    auto it = attachedAreas.find(s_.hWnd);
+    if (it == attachedAreas.end()) return;
+    // An ending work area no longer locks: its own entry answers Nothing.
+    if (auto locked = it->lock(); !locked || locked.get() == this) attachedAreas.erase(it);
+}
+
+// --- The layout step -----------------------------------------------------
+
+qoWorkArea::Bars qoWorkArea::recalBars(int32_t w, int32_t h, int32_t maxH, int32_t maxV, bool needH, bool needV,
+                                       bool virtualMode)
+{
+    Bars out;
+    if (virtualMode && w == maxH && h == maxV) {
+        out.maxH = out.minH = w;
+        out.maxV = out.minV = h;
+        return out;
+    }
+    out.maxH = maxH;
+    out.maxV = maxV;
+    if (needV && h < maxV) out.showV = true;
+    if (out.showV) w -= kScrollBarThickness;
+    if (needH && w < maxH) out.showH = true;
+    if (out.showH) {
+        h -= kScrollBarThickness;
+        // The second vertical decision does not ask whether the bar is allowed.
+        if (!out.showV && h < maxV) {
+            out.showV = true;
+            w -= kScrollBarThickness;
+        }
+    }
+    out.minH = w;
+    out.minV = h;
+    return out;
+}
+
+void qoWorkArea::applyLayout(int32_t width, int32_t height, int32_t maxH, int32_t maxV, int32_t smallH, int32_t smallV,
+                             bool resize)
+{
+    pw::Ref<qoWorkArea> keep(this);
+    const State old = s_;
+    const int32_t lFor = !s_.attached ? qoaLayoutForInitial : resize ? qoaLayoutForResize : qoaLayoutForOthers;
+    const int32_t start = s_.attached ? -1 : 0;
+    pw::Args args{lFor, old.givenWidth, old.givenHeight, width, height, start, start};
+    raise("BeforeLayout", args);
+    s_.smallChangeH = smallH;
+    s_.smallChangeV = smallV;
+    s_.givenWidth = width;
+    s_.givenHeight = height;
+    if (old.attached) {
+        // A listener may ask for another virtual size; on the initial layout it may not.
+        if (int32_t reqH = args[5].toLong(); reqH != -1) maxH = reqH;
+        if (int32_t reqV = args[6].toLong(); reqV != -1) maxV = reqV;
+    }
+    Bars bars = recalBars(width, height, maxH, maxV, s_.hAllowed, s_.vAllowed, s_.virtualMode);
+    s_.hShown = bars.showH;
+    s_.vShown = bars.showV;
+    s_.maxH = bars.maxH;
+    s_.maxV = bars.maxV;
+    s_.minH = bars.minH;
+    s_.minV = bars.minV;
+    if (s_.minH >= s_.maxH && s_.leftPos > 0) s_.leftPos = 0;
+    if (s_.minV >= s_.maxV && s_.topPos > 0) s_.topPos = 0;
+    applyBar(SB_VERT, old);
+    applyBar(SB_HORZ, old);
+    raise("AfterLayOut", {lFor});
+    raiseResizeNotices(old);
+}
+
+void qoWorkArea::applyBar(int bar, const State& old)
+{
+    const bool vert = bar == SB_VERT;
+    const int32_t min = vert ? s_.minV : s_.minH;
+    const int32_t max = vert ? s_.maxV : s_.maxH;
+    const bool shown = vert ? s_.vShown : s_.hShown;
+    const bool wasShown = vert ? old.vShown : old.hShown;
+    const int32_t p = vert ? old.topPos : old.leftPos;
+    int32_t& position = vert ? s_.topPos : s_.leftPos;
+    ScrollInfo& record = vert ? s_.vBar : s_.hBar;
+    auto window = host();
+    int32_t delta = 0;
+    // The bar's value is the scroll position plus the visible extent; its
+    // range runs from the visible extent to the virtual extent plus a page.
+    const int32_t ratio = min != 0 ? max / min + 1 : 0;
+    const int32_t page = ratio != 0 ? (max + 1) / ratio : 0;
+    if (shown && wasShown) {
+        ScrollInfo range{SIF_RANGE | SIF_PAGE, min, max + page, static_cast<uint32_t>(page), 0, 0};
+        if (window) window->setScrollInfo(bar, range);
+        int32_t pos = p;
+        if (p > max - min) {
+            pos = max - min + 1;
+            delta = p - pos;
+        } else if (p == max - min) {
+            pos = max - min + 1;
+        }
+        ScrollInfo at{SIF_POS, 0, 0, 0, pos + min, 0};
+        if (window) window->setScrollInfo(bar, at);
+        position = pos;
+        record = ScrollInfo{SIF_RANGE | SIF_PAGE | SIF_POS, min, max + page, static_cast<uint32_t>(page), pos + min, 0};
+    } else if (shown) {
+        showBar(bar, true);
+        record = ScrollInfo{SIF_RANGE | SIF_PAGE | SIF_POS, min, max + page, static_cast<uint32_t>(page), min, 0};
+        if (window) window->setScrollInfo(bar, record);
+    } else if (wasShown) {
+        delta = p;
+        showBar(bar, false);
+        record = ScrollInfo{};
+    }
+    if (delta != 0) scrollContent(bar, delta);
+}
+
+void qoWorkArea::showBar(int bar, bool show)
+{
+    if (!(bar == SB_VERT ? s_.vAllowed : s_.hAllowed)) return;
+    auto window = host();
+    if (!window) return;
+    // The WM_SIZE that showing or hiding sends is the work area's own doing.
+    s_.barChanging = true;
+    window->showScrollBar(bar, show);
+    s_.barChanging = false;
+}
+
+void qoWorkArea::scrollContent(int bar, int32_t offset)
+{
+    if (s_.virtualMode) return;
+    if (auto window = host())
+        window->scrollWindowEx(bar == SB_HORZ ? offset : 0, bar == SB_VERT ? offset : 0,
+                               SW_SCROLLCHILDREN | SW_INVALIDATE);
+}
+
+void qoWorkArea::raiseResizeNotices(const State& old)
+{
+    if (!old.attached) {
+        raise("AreaInitial", {s_.minH, s_.minV});
+        return;
+    }
+    if (s_.maxH != old.maxH || s_.maxV != old.maxV) raise("AreaResize2", {old.maxH, old.maxV, s_.maxH, s_.maxV});
+    const int32_t changed = (s_.minH != old.minH ? 1 : 0) + (s_.minV != old.minV ? 2 : 0);
+    if (changed == 0) return;
+    int32_t dirH = 0, growH = 0, dirV = 0, growV = 0;
+    if (changed & 1) {
+        dirH = s_.leftPos == old.leftPos ? qodRight : qodLeft;
+        growH = s_.minH - old.minH;
+    }
+    if (changed & 2) {
+        dirV = s_.topPos != old.topPos ? qodUp : qodDown;
+        growV = s_.minV - old.minV;
+    }
+    const int32_t reqH = growH > 0 ? growH : 0;
+    const int32_t reqV = growV > 0 ? growV : 0;
+    if (s_.virtualMode) {
+        const int32_t exposed = (reqH > 0 ? dirH : 0) | (reqV > 0 ? dirV : 0);
+        raise("BeforeRequireDrawPartly", {qordOccurByAreaResize, exposed, old.leftPos, reqH, old.topPos, reqV});
+        if (reqV > 0) {
+            if (dirV == qodDown)
+                raise("RequireDrawPartly", {qordOccurByAreaResize, qodDown, old.leftPos, old.topPos + old.minV,
+                                            old.minH, reqV, 0, old.minV});
+            else
+                raise("RequireDrawPartly",
+                      {qordOccurByAreaResize, qodUp, old.leftPos, old.topPos - reqV, old.minH, reqV, 0, 0});
+        }
+        if (reqH > 0) {
+            if (dirH == qodRight)
+                raise("RequireDrawPartly", {qordOccurByAreaResize, qodRight, old.leftPos + old.minH, old.topPos, reqH,
+                                            old.minV + reqV, old.minH, 0});
+            else
+                raise("RequireDrawPartly",
+                      {qordOccurByAreaResize, qodLeft, old.leftPos - reqH, old.topPos, reqH, old.minV + reqV, 0, 0});
+        }
+    }
+    raise("AreaResize", {changed, old.leftPos, old.topPos, old.minH, old.minV, dirH, growH, dirV, growV});
+}
+
+// --- Members that lay out again -------------------------------------------
+
+void qoWorkArea::LetMaxH(int32_t value)
+{
+    if (!s_.attached || value < 0 || value == s_.maxH) return;
+    applyLayout(s_.givenWidth, s_.givenHeight, value, s_.maxV, s_.smallChangeH, s_.smallChangeV, false);
+}
+
+void qoWorkArea::LetMaxV(int32_t value)
+{
+    if (!s_.attached || value < 0 || value == s_.maxV) return;
+    applyLayout(s_.givenWidth, s_.givenHeight, s_.maxH, value, s_.smallChangeH, s_.smallChangeV, false);
+}
+
+void qoWorkArea::SetSize(int32_t lMaxH, int32_t lMaxV)
+{
+    if (!s_.attached || lMaxH < 0 || lMaxV < 0 || (lMaxH == s_.maxH && lMaxV == s_.maxV)) return;
+    applyLayout(s_.givenWidth, s_.givenHeight, lMaxH, lMaxV, s_.smallChangeH, s_.smallChangeV, false);
+}
+
+void qoWorkArea::Reset(int32_t lMaxH, int32_t lMaxV, int32_t lSmallChangeH, int32_t lSmallChangeV)
+{
+    if (!s_.attached || (lMaxH == -1 && lMaxV == -1 && lSmallChangeH == -1 && lSmallChangeV == -1)) return;
+    applyLayout(s_.givenWidth, s_.givenHeight, lMaxH == -1 ? s_.maxH : lMaxH, lMaxV == -1 ? s_.maxV : lMaxV,
+                lSmallChangeH == -1 ? s_.smallChangeH : lSmallChangeH,
+                lSmallChangeV == -1 ? s_.smallChangeV : lSmallChangeV, false);
+}
+
+void qoWorkArea::LetSmallChangeH(int32_t value)
+{
+    if (s_.attached && value >= 0) s_.smallChangeH = value;
+}
+
+void qoWorkArea::LetSmallChangeV(int32_t value)
+{
+    if (s_.attached && value >= 0) s_.smallChangeV = value;
+}
+
+void qoWorkArea::Recal(int32_t lWidth, int32_t lHeight, int32_t lMaxH, int32_t lMaxV, bool bNeedH, bool bNeedV,
+                       bool bOnVirtualMode, bool& OutbShowH, bool& OutbShowV, int32_t& OutlMaxH, int32_t& OutlMaxV,
+                       int32_t& OutlMinH, int32_t& OutlMinV)
+{
+    Bars b = recalBars(lWidth, lHeight, lMaxH, lMaxV, bNeedH, bNeedV, bOnVirtualMode);
+    OutbShowH = b.showH;
+    OutbShowV = b.showV;
+    OutlMaxH = b.maxH;
+    OutlMaxV = b.maxV;
+    OutlMinH = b.minH;
+    OutlMinV = b.minV;
+}
+
+bool qoWorkArea::Focused() const { return s_.hWnd != 0 && HostWindow::getFocus() == static_cast<Handle>(s_.hWnd); }
+
+// --- Messages --------------------------------------------------------------
+
+void qoWorkArea::onMessage(bool, Message& m, bool&, int32_t&)
+{
+    if (!s_.beginRaiseEvent) return;
+    pw::Ref<qoWorkArea> keep(this);  // a listener may drop the last reference
+    switch (m.msg) {
+        case WM_SIZE: onSize(m.lParam); break;
+        case WM_SETFOCUS: raise("GotFocus"); break;
+        case WM_KILLFOCUS: raise("LostFocus"); break;
+        case WM_MOUSEACTIVATE: raise("MouseActivate"); break;
+        case WM_PAINT: raise("Paint"); break;
+        case WM_NCLBUTTONDOWN:
+        case WM_NCRBUTTONDOWN:
+            if (auto window = host(); window && HostWindow::getFocus() != window->handle()) window->setFocus();
+            break;
+        case WM_KEYDOWN:
+        case WM_KEYUP: raise(m.msg == WM_KEYDOWN ? "KeyDown" : "KeyUp", {m.wParam & 0x7FFF, shiftState()}); break;
+        case WM_CHAR: onChar(m); break;
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN: onPress(m.wParam); break;
+        case WM_LBUTTONUP:
+        case WM_RBUTTONUP:
+        case WM_MBUTTONUP: onButtonUp(); break;
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDBLCLK: onDoubleClick(); break;
+        case WM_MOUSEMOVE: onMouseMove(m.wParam); break;
+        case WM_MOUSEHOVER: onHover(m.wParam, m.lParam); break;
+        case WM_MOUSELEAVE:
+            s_.mouseInside = false;
+            raise("MouseLeave");
+            break;
+        default: break;
+    }
+}
+
+void qoWorkArea::onSize(int32_t lParam)
+{
+    if (s_.barChanging) return;
+    int32_t width = loWordSigned(lParam);
+    int32_t height = hiWordSigned(lParam);
+    raise("Resize", {width, height});
+    if (s_.hAllowed && s_.hShown) height += kScrollBarThickness;
+    if (s_.vAllowed && s_.vShown) width += kScrollBarThickness;
+    applyLayout(width, height, s_.maxH, s_.maxV, s_.smallChangeH, s_.smallChangeV, true);
+}
+
+int32_t qoWorkArea::shiftState() const
+{
+    auto down = [](int vk) {
+        bool d = false;
+        return pw::windowGeometry::keyDown(vk, d) && d;
+    };
+    return (down(VK_SHIFT) ? 1 : 0) | (down(VK_MENU) ? 4 : 0) | (down(VK_CONTROL) ? 2 : 0);
+}
+
+QPoint qoWorkArea::cursorInClient() const
+{
+    QPoint p;
+    if (!pw::windowGeometry::cursorPos(p) || !pw::windowGeometry::screenToClient(s_.hWnd, p)) p = QPoint();
+    return p;
+}
+
+QPoint qoWorkArea::pointerPosition()
+{
+    s_.lastPointer = cursorInClient();
+    return s_.lastPointer;
+}
+
+namespace {
+// Button and Shift of a mouse message's MK_ state (Alt from the key state).
+int32_t buttonOf(int32_t mk)
+{
+    return ((mk & MK_LBUTTON) ? 1 : 0) | ((mk & MK_MBUTTON) ? 4 : 0) | ((mk & MK_RBUTTON) ? 2 : 0);
+}
+// Shift of a press or move: Shift and Ctrl from the message, Alt held now.
+int32_t mouseShift(int32_t mk)
+{
+    bool alt = false;
+    pw::windowGeometry::keyDown(VK_MENU, alt);
+    return ((mk & MK_SHIFT) ? 1 : 0) | ((mk & MK_CONTROL) ? 2 : 0) | (alt ? 4 : 0);
+}
+}  // namespace
+
+void qoWorkArea::onPress(int32_t wParam)
+{
+    const int32_t button = buttonOf(wParam);
+    const int32_t shift = mouseShift(wParam);
+    s_.lastButton = button;
+    if (button == 1) s_.hWndDragDest = -1;
+    s_.lastShift = shift;
+    QPoint p = pointerPosition();
+    pw::Args args{button, shift, p.x(), p.y(), false};
+    raise("StartDrag", args);
+    s_.dragArmed = !args[4].toBool();
+    raise("MouseDown", {button, shift, p.x(), p.y()});
+}
+
+void qoWorkArea::onButtonUp()
+{
+    const int32_t button = s_.lastButton;
+    const int32_t shift = shiftState();
+    QPoint p = pointerPosition();
+    s_.isDragingEnterOthers = false;
+    s_.dragArmed = false;
+    s_.hWndDragDest = -1;
+    raise("MouseUp", {button, shift, p.x(), p.y()});
+    raise("Click");
+}
+
+void qoWorkArea::onDoubleClick()
+{
+    QPoint p = pointerPosition();
+    raise("MouseDown", {s_.lastButton, s_.lastShift, p.x(), p.y()});
+    raise("DblClick", {p.x(), p.y()});
+}
+
+void qoWorkArea::onMouseMove(int32_t wParam)
+{
+    auto window = host();
+    if (window) window->trackMouseEvent(TME_HOVER | TME_LEAVE);
+    if (!s_.mouseInside) {
+        s_.mouseInside = true;
+        raise("MouseEnter");
+    }
+    QPoint p = cursorInClient();
+    raise("MouseMove", {buttonOf(wParam), mouseShift(wParam), p.x(), p.y()});
+}
+
+void qoWorkArea::onHover(int32_t wParam, int32_t lParam)
+{
+    const int32_t button = buttonOf(wParam);
+    const int32_t shift = ((wParam & MK_CONTROL) ? 2 : 0) | ((wParam & MK_SHIFT) ? 1 : 0);  // never Alt
+    raise("MouseHover", {button, shift, int32_t(loWord(lParam)), lParam / 65536});
+}
+
+void qoWorkArea::onChar(Message& m)
+{
+    // The whole UTF-16 unit, read as the signed 16-bit KeyAscii.
+    pw::Args args{static_cast<int16_t>(m.wParam & 0xFFFF)};
+    raise("KeyPress", args);
+    const int16_t keyAscii = args[0].toInteger();
+    if (keyAscii == 13) raise("ReturnClick");
+    // What the listener left reaches the window (the chain's rewrite rule).
+    m.wParam = static_cast<uint16_t>(keyAscii);
+}
+
+}  // namespace layerdeck

@@ -1,0 +1,149 @@
+#pragma once
+// A work area: one host window turned into a scrolling virtual area of
+// MaxH × MaxV pixels, of which the client area shows MinH × MinV scrolled
+// to (LeftPos, TopPos), with the window's messages turned into events.
+//
+// The work area draws nothing. In virtual mode it tells its owner by events
+// which part of the virtual area to draw where; otherwise it scrolls the
+// window's content (ScrollWindowEx). It watches its window through one
+// subclass entry (platform/window/Subclasser.h) and raises its events
+// through its event source, each with the dispatch id of the class's event
+// table. While BeginRaiseEvent is False the window's messages pass it
+// untouched; events that members raise (layouts) are raised regardless.
+//
+// Lifetime: the destructor detaches, so no registry entry, window property
+// or subclass outlives the object. Used on the window's thread only.
+
+#include "layerdeck/Api.h"
+#include "layerdeck/workspace/WorkAreaEnums.h"
+#include "platform/Connectable.h"
+#include "platform/Object.h"
+#include "platform/window/ScrollBar.h"
+#include "platform/window/Subclasser.h"
+
+#include <QPoint>
+
+#include <memory>
+
+namespace pw::window {
+class HostWindow;
+}
+
+namespace layerdeck {
+
+class LAYERDECK_API qoWorkArea : public virtual pw::Object, public pw::IConnectable {
+public:
+    qoWorkArea();
+    ~qoWorkArea() override;
+
+    // The state record, in the published order. Detach sets all of it to
+    // zero, False or nothing.
+    struct State {
+        bool attached = false;
+        int32_t hWnd = 0;
+        bool virtualMode = false;
+        bool canDragEnterOthers = false;
+        pw::window::ScrollInfo vBar, hBar;  // what the work area last set on each bar
+        int32_t topPos = 0, leftPos = 0;
+        int32_t givenWidth = 0, givenHeight = 0;  // client plus shown bars, last laid out
+        int32_t maxH = 0, maxV = 0;
+        int32_t minH = 0, minV = 0;
+        bool hAllowed = false, vAllowed = false;
+        bool hShown = false, vShown = false;
+        int32_t smallChangeH = 0, smallChangeV = 0;
+        bool barChanging = false;  // only while the work area shows or hides a bar
+        QPoint lastPointer;
+        int32_t lastButton = 0, lastShift = 0;
+        int32_t hWndDragDest = 0;
+        bool isDragingEnterOthers = false;
+        bool dragArmed = false;
+        int32_t hWndDragSource = 0;
+        int32_t lastScrollType = 0, lastScrollDirect = 0;
+        bool mouseInside = false;
+        int32_t mousePointer = 0;
+        bool beginRaiseEvent = true;
+    };
+    const State& state() const { return s_; }
+
+    // The bars' outputs of RecalBars.
+    struct Bars {
+        bool showH = false, showV = false;
+        int32_t maxH = 0, maxV = 0, minH = 0, minV = 0;
+    };
+    // The bar calculation of the layout step (17-pixel bars).
+    static Bars recalBars(int32_t w, int32_t h, int32_t maxH, int32_t maxV, bool needH, bool needV, bool virtualMode);
+
+    // Published members.
+    bool BeginRaiseEvent() const { return s_.beginRaiseEvent; }
+    void LetBeginRaiseEvent(bool value) { s_.beginRaiseEvent = value; }
+    void Attach(int32_t hWnd, int32_t lMaxH, int32_t lMaxV, int32_t lSmallChangeH, int32_t lSmallChangeV,
+                bool bOnVirtualMode, bool& bCanDragEnterOthers);
+    void AttachEx(int32_t hWnd, int32_t lWidth, int32_t lHeight, int32_t lMaxH, int32_t lMaxV, int32_t lSmallChangeH,
+                  int32_t lSmallChangeV, bool bOnVirtualMode, bool& bCanDragEnterOthers);
+    void Detach();
+    int32_t hWnd() const { return s_.hWnd; }
+    int32_t hWndDragDest() const { return s_.hWndDragDest; }
+    int32_t hWndDragSource() const { return s_.hWndDragSource; }
+    bool IsDragingEnterOthers() const { return s_.isDragingEnterOthers; }
+    bool CanDragEnterOthers() const { return s_.canDragEnterOthers; }
+    void LetCanDragEnterOthers(bool value) { s_.canDragEnterOthers = value; }
+    int32_t TopPos() const { return s_.topPos; }
+    int32_t LeftPos() const { return s_.leftPos; }
+    int32_t MinV() const { return s_.minV; }
+    int32_t MinH() const { return s_.minH; }
+    int32_t MaxV() const { return s_.maxV; }
+    int32_t MaxH() const { return s_.maxH; }
+    void LetMaxV(int32_t value);
+    void LetMaxH(int32_t value);
+    void SetSize(int32_t lMaxH, int32_t lMaxV);
+    int32_t SmallChangeH() const { return s_.smallChangeH; }
+    int32_t SmallChangeV() const { return s_.smallChangeV; }
+    void LetSmallChangeH(int32_t value);
+    void LetSmallChangeV(int32_t value);
+    bool Focused() const;
+    bool MouseHoverOn() const { return s_.mouseInside; }
+    void Reset(int32_t lMaxH, int32_t lMaxV, int32_t lSmallChangeH, int32_t lSmallChangeV);
+    void Recal(int32_t lWidth, int32_t lHeight, int32_t lMaxH, int32_t lMaxV, bool bNeedH, bool bNeedV,
+               bool bOnVirtualMode, bool& OutbShowH, bool& OutbShowV, int32_t& OutlMaxH, int32_t& OutlMaxV,
+               int32_t& OutlMinH, int32_t& OutlMinV);
+
+    // The attached work area of a host window of this thread, or Nothing.
+    static pw::Ref<qoWorkArea> WorkAreaOfWindow(int32_t hWnd);
+
+    pw::EventSource& eventSource() override { return events_; }
+    const pw::MemberTable* memberTable() const override;
+    // The event table: the 45 events with their dispatch ids.
+    static const pw::MemberTable& eventTable();
+
+private:
+    void attach(int32_t hWnd, bool givenSize, int32_t width, int32_t height, int32_t maxH, int32_t maxV, int32_t smallH,
+                int32_t smallV, bool virtualMode, bool canDrag);
+    void applyLayout(int32_t width, int32_t height, int32_t maxH, int32_t maxV, int32_t smallH, int32_t smallV,
+                     bool resize);
+    void applyBar(int bar, const State& old);
+    void showBar(int bar, bool show);
+    void scrollContent(int bar, int32_t offset);
+    void raiseResizeNotices(const State& old);
+    void onMessage(bool before, pw::window::Message& m, bool& handled, int32_t& result);
+    void onSize(int32_t lParam);
+    void onPress(int32_t wParam);
+    void onButtonUp();
+    void onDoubleClick();
+    void onMouseMove(int32_t wParam);
+    void onHover(int32_t wParam, int32_t lParam);
+    void onChar(pw::window::Message& m);
+    int32_t shiftState() const;
+    QPoint cursorInClient() const;
+    // The cursor in client coordinates, kept as the last pointer position.
+    QPoint pointerPosition();
+    std::shared_ptr<pw::window::HostWindow> host() const;
+    void raise(const char* event, pw::Args& args);
+    void raise(const char* event, pw::Args&& args = {}) { raise(event, args); }
+    void forget();
+
+    State s_;
+    std::unique_ptr<pw::window::Subclasser> subclasser_;
+    pw::EventSource events_;
+};
+
+}  // namespace layerdeck

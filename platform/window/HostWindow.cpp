@@ -1,0 +1,379 @@
+#include "platform/window/HostWindow.h"
+
+#include "platform/Reported.h"
+#include "platform/graphics/Gdi.h"
+#include "platform/graphics/HandleTable.h"
+#include "platform/window/Clock.h"
+#include "platform/window/Desktop.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+namespace pw::window {
+
+namespace {
+
+// The table entry of a window: a weak reference (the table never keeps a
+// window alive) and the thread the window belongs to.
+struct WindowEntry : gfx::Entry {
+    std::weak_ptr<HostWindow> window;
+    std::thread::id thread;
+};
+
+struct ThreadInput {
+    Handle capture = 0;
+    bool captureImplicit = false;
+    Handle focus = 0;
+};
+thread_local ThreadInput input;
+
+gfx::HandleTable& table() { return gfx::HandleTable::instance(); }
+
+}  // namespace
+
+HostWindow::HostWindow(QString className, std::shared_ptr<HostWindow> parent)
+    : className_(std::move(className)), parent_(parent), chain_(nullptr)
+{
+}
+
+HostWindow::~HostWindow()
+{
+    // The derived class's destructor ran destroy(); this only checks it.
+    PW_ASSERT(destroyed_ || handle_ == 0, "a host window ended without destroy()");
+}
+
+void HostWindow::registerSelf()
+{
+    desktop::ensureInstalled();
+    auto entry = std::make_shared<WindowEntry>();
+    entry->window = weak_from_this();
+    entry->thread = std::this_thread::get_id();
+    handle_ = table().add(gfx::Kind::Window, entry);
+    if (auto p = parent_.lock()) p->children_.push_back(shared_from_this());
+    replaceSurface(clientSize());
+}
+
+std::shared_ptr<HostWindow> HostWindow::find(Handle hWnd)
+{
+    auto entry = table().get<WindowEntry>(hWnd, gfx::Kind::Window);
+    if (!entry || entry->thread != std::this_thread::get_id()) return nullptr;
+    auto window = entry->window.lock();
+    return window && !window->destroyed_ ? window : nullptr;
+}
+
+std::shared_ptr<HostWindow> HostWindow::topLevel()
+{
+    auto w = shared_from_this();
+    while (auto p = w->parent()) w = p;
+    return w;
+}
+
+QSize HostWindow::clientSize() const
+{
+    int w = windowSize_.width() - (vBar_.shown() ? kScrollBarThickness : 0);
+    int h = windowSize_.height() - (hBar_.shown() ? kScrollBarThickness : 0);
+    return {std::max(w, 0), std::max(h, 0)};
+}
+
+void HostWindow::resize(QSize windowSize)
+{
+    windowSize = windowSize.expandedTo(QSize(0, 0));
+    if (destroyed_ || windowSize == windowSize_) return;
+    QSize old = clientSize();
+    windowSize_ = windowSize;
+    applySize(windowSize);
+    clientSizeChanged(old);
+}
+
+void HostWindow::noteResized(QSize windowSize)
+{
+    if (destroyed_ || windowSize == windowSize_) return;
+    QSize old = clientSize();
+    windowSize_ = windowSize;
+    clientSizeChanged(old);
+}
+
+void HostWindow::clientSizeChanged(QSize oldClient)
+{
+    QSize client = clientSize();
+    barsChanged();
+    if (client == oldClient) return;
+    replaceSurface(client);
+    sendMessage(WM_SIZE, SIZE_RESTORED, makeLong(client.width(), client.height()));
+    // Only what a larger window uncovers is painted; the rest is kept.
+    QRegion uncovered = QRegion(QRect(QPoint(0, 0), client)) - QRegion(QRect(QPoint(0, 0), oldClient));
+    if (visible_ && !uncovered.isEmpty()) {
+        QRect r = uncovered.boundingRect();
+        invalidateRect(&r);
+    }
+}
+
+void HostWindow::replaceSurface(QSize client)
+{
+    QImage image(client, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    if (surface_) {
+        QPainter p(&image);
+        p.drawImage(0, 0, surface_->image());
+    }
+    surface_ = std::make_shared<gfx::Surface>(std::move(image));
+    std::weak_ptr<HostWindow> weak = weak_from_this();
+    gdi::registerWindow(handle_, gdi::Window{surface_, [weak](const QRect& r) {
+                                                 if (auto w = weak.lock()) w->present(r);
+                                             }});
+}
+
+void HostWindow::show()
+{
+    if (destroyed_ || visible_) return;
+    visible_ = true;
+    applyVisible(true);
+    invalidateRect();
+}
+
+void HostWindow::hide()
+{
+    if (destroyed_ || !visible_) return;
+    visible_ = false;
+    applyVisible(false);
+    if (input.capture == handle_) changeCapture(0, false);
+}
+
+int32_t HostWindow::sendMessage(uint32_t msg, int32_t wParam, int32_t lParam)
+{
+    if (destroyed_ || !owner_.isCurrent()) return 0;
+    auto self = weak_from_this().lock();  // a handler may drop the last reference
+    return chain_.dispatch(Message{handle_, msg, wParam, lParam});
+}
+
+void HostWindow::postMessage(uint32_t msg, int32_t wParam, int32_t lParam)
+{
+    std::weak_ptr<HostWindow> weak = weak_from_this();
+    QMetaObject::invokeMethod(
+        &context_,
+        [weak, msg, wParam, lParam] {
+            runReported("A posted window message", [&] {
+                if (auto w = weak.lock()) w->sendMessage(msg, wParam, lParam);
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void HostWindow::invalidateRect(const QRect* rect)
+{
+    if (destroyed_) return;
+    QRect all(QPoint(0, 0), clientSize());
+    QRegion area = rect ? QRegion(rect->intersected(all)) : QRegion(all);
+    if (area.isEmpty()) return;
+    invalid_ |= area;
+    if (!paintQueued_) {
+        paintQueued_ = true;
+        paintWanted();
+    }
+}
+
+void HostWindow::queueUpdate()
+{
+    std::weak_ptr<HostWindow> weak = weak_from_this();
+    QMetaObject::invokeMethod(
+        &context_,
+        [weak] {
+            runReported("A window's paint", [&] {
+                if (auto w = weak.lock()) w->updateWindow();
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void HostWindow::updateWindow()
+{
+    paintQueued_ = false;
+    if (destroyed_ || invalid_.isEmpty()) return;
+    painting_ = std::exchange(invalid_, QRegion());
+    sendMessage(WM_PAINT);
+    QRect painted = painting_.boundingRect();
+    painting_ = QRegion();
+    present(painted);
+}
+
+bool HostWindow::showScrollBar(int bar, bool show)
+{
+    if (destroyed_) return false;
+    QSize old = clientSize();
+    if (bar == SB_HORZ || bar == SB_BOTH) hBar_.setShown(show);
+    if (bar == SB_VERT || bar == SB_BOTH) vBar_.setShown(show);
+    // The client area changes inside the call, as WM_SIZE tells at once.
+    clientSizeChanged(old);
+    return true;
+}
+
+int32_t HostWindow::setScrollInfo(int bar, const ScrollInfo& info, bool redraw)
+{
+    ScrollBar& b = bar == SB_HORZ ? hBar_ : vBar_;
+    int32_t pos = b.set(info);
+    if (redraw) barsChanged();
+    return pos;
+}
+
+bool HostWindow::getScrollInfo(int bar, ScrollInfo& info) const { return (bar == SB_HORZ ? hBar_ : vBar_).get(info); }
+
+void HostWindow::scrollBarAction(int bar, int32_t code, int32_t trackPos)
+{
+    ScrollBar& b = bar == SB_HORZ ? hBar_ : vBar_;
+    bool thumb = code == SB_THUMBTRACK || code == SB_THUMBPOSITION;
+    if (thumb) b.setTrackPos(trackPos);
+    sendMessage(bar == SB_HORZ ? WM_HSCROLL : WM_VSCROLL, makeLong(code, thumb ? trackPos : 0), 0);
+    // The bar shows the stored position again until the owner moves it.
+    barsChanged();
+}
+
+void HostWindow::scrollWindowEx(int dx, int dy, uint32_t flags)
+{
+    if (destroyed_ || (dx == 0 && dy == 0)) return;
+    QImage before = surface_->image();
+    QImage shifted(before.size(), QImage::Format_RGB32);
+    shifted.fill(Qt::white);
+    {
+        QPainter p(&shifted);
+        p.drawImage(dx, dy, before);
+    }
+    surface_->replace(std::move(shifted));
+    if (flags & SW_SCROLLCHILDREN)
+        for (const auto& child : children_) child->shiftBy(QPoint(dx, dy));
+    QRect all(QPoint(0, 0), clientSize());
+    present(all);
+    if (flags & SW_INVALIDATE) {
+        QRegion uncovered = QRegion(all) - QRegion(all.translated(dx, dy));
+        for (const QRect& r : uncovered) invalidateRect(&r);
+    }
+}
+
+bool HostWindow::setTimer(uint32_t id, int ms)
+{
+    if (destroyed_) return false;
+    killTimer(id);
+    std::weak_ptr<HostWindow> weak = weak_from_this();
+    timers_[id] = clock().start(std::max(ms, kTimerFloorMs), [weak, id] {
+        if (auto w = weak.lock()) w->sendMessage(WM_TIMER, static_cast<int32_t>(id), 0);
+    });
+    return true;
+}
+
+bool HostWindow::killTimer(uint32_t id)
+{
+    auto it = timers_.find(id);
+    if (it == timers_.end()) return false;
+    clock().stop(it->second);
+    timers_.erase(it);
+    return true;
+}
+
+bool HostWindow::trackMouseEvent(uint32_t flags)
+{
+    if (destroyed_) return false;
+    tracking_ |= flags & (TME_HOVER | TME_LEAVE);
+    if ((flags & TME_HOVER) && !hoverTimer_) {
+        hoverAnchor_ = lastMove_;
+        std::weak_ptr<HostWindow> weak = weak_from_this();
+        hoverTimer_ = clock().start(kHoverMs, [weak] {
+            if (auto w = weak.lock()) w->hoverTick();
+        });
+    }
+    return true;
+}
+
+void HostWindow::hoverTick()
+{
+    clock().stop(std::exchange(hoverTimer_, 0));
+    if (!(tracking_ & TME_HOVER)) return;
+    tracking_ &= ~TME_HOVER;
+    sendMessage(WM_MOUSEHOVER, lastMk_, makeLong(lastMove_.x(), lastMove_.y()));
+}
+
+void HostWindow::noteMouseMove(QPoint client, int32_t mk)
+{
+    lastMove_ = client;
+    lastMk_ = mk;
+    // A move out of the rest rectangle starts the rest again.
+    if (hoverTimer_ && (std::abs(client.x() - hoverAnchor_.x()) > kHoverSlop ||
+                        std::abs(client.y() - hoverAnchor_.y()) > kHoverSlop)) {
+        clock().stop(std::exchange(hoverTimer_, 0));
+        trackMouseEvent(TME_HOVER);
+    }
+}
+
+void HostWindow::noteMouseLeave()
+{
+    if (hoverTimer_) clock().stop(std::exchange(hoverTimer_, 0));
+    bool wanted = tracking_ & TME_LEAVE;
+    tracking_ = 0;
+    if (wanted) sendMessage(WM_MOUSELEAVE);
+}
+
+Handle HostWindow::getCapture() { return input.capture; }
+void HostWindow::setCapture(Handle hWnd) { changeCapture(find(hWnd) ? hWnd : 0, false); }
+void HostWindow::releaseCapture() { changeCapture(0, false); }
+
+void HostWindow::changeCapture(Handle to, bool implicit)
+{
+    Handle old = std::exchange(input.capture, to);
+    input.captureImplicit = implicit;
+    if (old && old != to)
+        if (auto w = find(old)) w->sendMessage(WM_CAPTURECHANGED, 0, static_cast<int32_t>(to));
+}
+
+void HostWindow::noteButtonDown()
+{
+    if (!input.capture) changeCapture(handle_, true);
+}
+
+void HostWindow::noteButtonsUp()
+{
+    // The end of an implicit capture is no loss of the mouse.
+    if (input.capture == handle_ && input.captureImplicit) input.capture = 0;
+}
+
+Handle HostWindow::getFocus() { return input.focus; }
+
+void HostWindow::setFocus()
+{
+    if (!destroyed_) applyFocus();
+}
+
+void HostWindow::noteFocus(bool in)
+{
+    if (in) {
+        Handle old = std::exchange(input.focus, handle_);
+        if (old == handle_) return;
+        if (old)
+            if (auto w = find(old)) w->sendMessage(WM_KILLFOCUS, static_cast<int32_t>(handle_));
+        sendMessage(WM_SETFOCUS, static_cast<int32_t>(old));
+    } else if (input.focus == handle_) {
+        input.focus = 0;
+        sendMessage(WM_KILLFOCUS, 0);
+    }
+}
+
+void HostWindow::destroy()
+{
+    if (destroyed_) return;
+    auto self = weak_from_this().lock();
+    sendMessage(WM_DESTROY);
+    chain_.endAll();
+    for (auto children = children_; const auto& child : children) child->destroy();
+    destroyed_ = true;
+    for (auto& [id, timer] : timers_) clock().stop(timer);
+    timers_.clear();
+    if (hoverTimer_) clock().stop(std::exchange(hoverTimer_, 0));
+    if (input.capture == handle_) input.capture = 0;
+    if (input.focus == handle_) input.focus = 0;
+    gdi::unregisterWindow(handle_);
+    table().remove(handle_, gfx::Kind::Window);
+    if (auto p = parent_.lock()) std::erase_if(p->children_, [this](const auto& c) { return c.get() == this; });
+    teardown();
+}
+
+}  // namespace pw::window

@@ -1,0 +1,77 @@
+#pragma once
+// A window's procedure chain, in place of subclassing: the window's own
+// procedure and any number of subclass entries in front of it, the newest
+// outermost. Each entry watches chosen messages before the procedure behind
+// it runs, after, or both.
+//
+// For one entry and one message:
+//   before  the handler may mark the message handled (its result then
+//           stands and nothing behind runs), or change wParam or lParam:
+//           then the chain calls what lies behind once with the new
+//           values, takes that result and skips the after phase. A value
+//           changed and changed back counts as unchanged.
+//   after   the handler sees (and may change) the result.
+// WM_DESTROY always reaches the own procedure, has no after phase and ends
+// every entry. Sends nest; an entry removed during a dispatch stops
+// watching at once and leaves the chain when the outermost dispatch ends.
+// Used on the window's thread only.
+
+#include "platform/window/Api.h"
+#include "platform/window/Messages.h"
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace pw::window {
+
+using WindowProc = std::function<int32_t(const Message&)>;
+// before tells the phase; msg may be changed in the before phase.
+using SubclassHandler = std::function<void(bool before, Message& msg, bool& handled, int32_t& result)>;
+
+constexpr uint32_t kAllMessages = 0xFFFFFFFF;
+// Phases an entry watches a message in.
+constexpr int kBefore = 1;
+constexpr int kAfter = 2;
+
+class PW_WINDOW_API ProcChain {
+public:
+    using EntryId = uint64_t;
+
+    explicit ProcChain(WindowProc own) : own_(std::move(own)) {}
+
+    void setOwnProcedure(WindowProc own) { own_ = std::move(own); }
+    int32_t dispatch(const Message& msg);
+
+    EntryId add(SubclassHandler handler);
+    // when: kBefore, kAfter or both; msg kAllMessages watches every message.
+    // False for an entry that is not in service.
+    bool watch(EntryId id, uint32_t msg, int when);
+    void remove(EntryId id);
+    bool inService(EntryId id) const;
+    // Ends every entry (the window is being destroyed).
+    void endAll();
+    int depth() const { return depth_; }
+
+private:
+    struct Entry {
+        EntryId id;
+        SubclassHandler handler;
+        std::set<uint32_t> before, after;
+        bool allBefore = false, allAfter = false;
+        bool ended = false;
+        bool passes(uint32_t msg, bool beforePhase) const;
+    };
+    using Chain = std::vector<std::shared_ptr<Entry>>;  // newest first
+    int32_t callFrom(const Chain& chain, size_t i, const Message& msg);
+    void prune();
+    std::shared_ptr<Entry> findEntry(EntryId id) const;
+
+    WindowProc own_;
+    Chain entries_;
+    EntryId nextId_ = 1;
+    int depth_ = 0;
+};
+
+}  // namespace pw::window

@@ -1,0 +1,302 @@
+#include "platform/window/WidgetHost.h"
+
+#include "platform/Reported.h"
+#include "platform/window/Cursors.h"
+#include "platform/window/Input.h"
+
+#include <QAbstractSlider>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <QWidget>
+#include <QWindow>
+
+namespace pw::window {
+
+// Our widget: every Qt event runs through its host window.
+class HostWidget : public QWidget {
+public:
+    HostWidget(WidgetHost* host, QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags), host_(host)
+    {
+        setMouseTracking(true);
+        setFocusPolicy(Qt::NoFocus);  // focus moves by SetFocus, as the system's windows do
+        setAttribute(Qt::WA_InputMethodEnabled);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    WidgetHost* host_;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        bool handled = false;
+        runReported("A host window's event", [&] { handled = host_ && host_->handleEvent(e); });
+        return handled || QWidget::event(e);
+    }
+};
+
+namespace {
+
+input::Button buttonOf(Qt::MouseButton b)
+{
+    return b == Qt::RightButton    ? input::Button::Right
+           : b == Qt::MiddleButton ? input::Button::Middle
+                                   : input::Button::Left;
+}
+
+bool isButton(Qt::MouseButton b) { return b == Qt::LeftButton || b == Qt::RightButton || b == Qt::MiddleButton; }
+
+// Watches a bar's presses and releases for the non-client press and the
+// end of a scroll.
+class BarWatcher : public QObject {
+public:
+    BarWatcher(WidgetHost* host, int bar, std::function<void(int, QEvent*)> onEvent)
+        : QObject(nullptr), bar_(bar), onEvent_(std::move(onEvent))
+    {
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        runReported("A scroll bar's event", [&] { onEvent_(bar_, e); });
+        return e->type() == QEvent::ContextMenu;  // no menu of Qt's own
+    }
+
+private:
+    int bar_;
+    std::function<void(int, QEvent*)> onEvent_;
+};
+
+}  // namespace
+
+WidgetHost::WidgetHost(const QString& className, std::shared_ptr<HostWindow> parent)
+    : HostWindow(className, std::move(parent))
+{
+}
+
+std::shared_ptr<WidgetHost> WidgetHost::create(const QString& className, QSize windowSize,
+                                               std::shared_ptr<WidgetHost> parent, Qt::WindowFlags flags)
+{
+    std::shared_ptr<WidgetHost> host(new WidgetHost(className, parent));
+    host->widget_ = new HostWidget(host.get(), parent ? parent->widget() : nullptr, flags);
+    for (int bar : {SB_HORZ, SB_VERT}) {
+        auto* sb = new QScrollBar(bar == SB_HORZ ? Qt::Horizontal : Qt::Vertical, host->widget_);
+        sb->setFocusPolicy(Qt::NoFocus);
+        sb->hide();
+        auto* raw = host.get();
+        QObject::connect(sb, &QAbstractSlider::actionTriggered, sb, [raw, bar](int action) {
+            runReported("A scroll bar's action", [&] { raw->barAction(bar, action); });
+        });
+        QObject::connect(sb, &QAbstractSlider::sliderReleased, sb, [raw, bar] {
+            runReported("A scroll bar's release", [&] {
+                raw->scrollBarAction(bar, SB_THUMBPOSITION, raw->lastTrack_[bar]);
+                raw->scrollBarAction(bar, SB_ENDSCROLL);
+            });
+        });
+        auto* watcher = new BarWatcher(raw, bar, [raw](int b, QEvent* e) { raw->barEvent(b, e); });
+        watcher->setParent(sb);
+        sb->installEventFilter(watcher);
+        (bar == SB_HORZ ? host->hBar_ : host->vBar_) = sb;
+    }
+    host->setOwnProcedure([](const Message&) { return 0; });
+    host->registerSelf();
+    host->widget_->setCursor(classCursor(className));
+    host->resize(windowSize);
+    return host;
+}
+
+WidgetHost::~WidgetHost() { destroy(); }
+
+QWidget* WidgetHost::widget() const { return widget_; }
+QScrollBar* WidgetHost::scrollBar(int bar) const { return bar == SB_HORZ ? hBar_ : vBar_; }
+
+Handle WidgetHost::handleOf(const QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget())
+        if (auto* h = dynamic_cast<const HostWidget*>(widget)) return h->host_ ? h->host_->handle() : 0;
+    return 0;
+}
+
+QPoint WidgetHost::clientOrigin() const { return widget_ ? widget_->mapToGlobal(QPoint(0, 0)) : QPoint(); }
+
+void WidgetHost::startMoveWithMouse()
+{
+    if (!widget_) return;
+    if (widget_->isWindow()) {
+        if (QWindow* w = widget_->windowHandle()) w->startSystemMove();
+        return;
+    }
+    moving_ = true;
+    moveGrip_ = widget_->mapFromGlobal(QCursor::pos());
+}
+
+bool WidgetHost::handleEvent(QEvent* e)
+{
+    switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease: {
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (!isButton(m->button())) return true;
+            QPoint p = m->position().toPoint();
+            int32_t mk = input::mkState(m->buttons(), m->modifiers());
+            if (e->type() == QEvent::MouseButtonPress)
+                input::press(*this, buttonOf(m->button()), p, mk);
+            else if (e->type() == QEvent::MouseButtonDblClick)
+                input::doubleClick(*this, buttonOf(m->button()), p, mk);
+            else {
+                if (m->buttons() == Qt::NoButton) moving_ = false;
+                input::release(*this, buttonOf(m->button()), p, mk);
+            }
+            return true;
+        }
+        case QEvent::MouseMove: {
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (moving_ && widget_ && widget_->parentWidget()) {
+                QPoint inParent = widget_->parentWidget()->mapFromGlobal(m->globalPosition().toPoint());
+                widget_->move(inParent - moveGrip_);
+                return true;
+            }
+            input::move(*this, m->position().toPoint(), input::mkState(m->buttons(), m->modifiers()));
+            return true;
+        }
+        case QEvent::Wheel: {
+            auto* w = static_cast<QWheelEvent*>(e);
+            input::wheel(*this, w->angleDelta().y(), w->globalPosition().toPoint(),
+                         input::mkState(w->buttons(), w->modifiers()));
+            return true;
+        }
+        case QEvent::KeyPress: {
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (int vk = input::virtualKey(k->key())) input::keyDown(*this, vk, k->isAutoRepeat());
+            // Delete has no character in the system's keyboard.
+            if (!k->text().isEmpty() && k->text() != QStringLiteral("\x7f")) input::text(*this, k->text());
+            return true;
+        }
+        case QEvent::KeyRelease: {
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (k->isAutoRepeat()) return true;
+            if (int vk = input::virtualKey(k->key())) input::keyUp(*this, vk);
+            return true;
+        }
+        case QEvent::InputMethod: {
+            auto* im = static_cast<QInputMethodEvent*>(e);
+            input::text(*this, im->commitString());
+            return true;
+        }
+        case QEvent::FocusIn: noteFocus(true); return true;
+        case QEvent::FocusOut: noteFocus(false); return true;
+        case QEvent::Resize:
+            if (widget_) noteResized(widget_->size());
+            return true;
+        case QEvent::Paint: {
+            updateWindow();
+            QPainter p(widget_);
+            QRect r = static_cast<QPaintEvent*>(e)->rect();
+            p.drawImage(r.topLeft(), surface()->image(), r);
+            return true;
+        }
+        case QEvent::Leave: noteMouseLeave(); return true;
+        case QEvent::Hide:
+        case QEvent::WindowDeactivate:
+            // Losing the mouse with a button held.
+            if (getCapture() == handle()) releaseCapture();
+            return false;
+        default: return false;
+    }
+}
+
+void WidgetHost::barEvent(int bar, QEvent* e)
+{
+    if (e->type() == QEvent::MouseButtonPress) {
+        auto* m = static_cast<QMouseEvent*>(e);
+        if (isButton(m->button())) input::barPress(*this, bar, buttonOf(m->button()), m->globalPosition().toPoint());
+    } else if (e->type() == QEvent::MouseButtonRelease) {
+        // A thumb drag ends at sliderReleased; arrows and the track here.
+        if (!scrollBar(bar)->isSliderDown()) scrollBarAction(bar, SB_ENDSCROLL);
+    }
+}
+
+void WidgetHost::barAction(int bar, int action)
+{
+    QScrollBar* sb = scrollBar(bar);
+    switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd: scrollBarAction(bar, SB_LINEDOWN); break;
+        case QAbstractSlider::SliderSingleStepSub: scrollBarAction(bar, SB_LINEUP); break;
+        case QAbstractSlider::SliderPageStepAdd: scrollBarAction(bar, SB_PAGEDOWN); break;
+        case QAbstractSlider::SliderPageStepSub: scrollBarAction(bar, SB_PAGEUP); break;
+        case QAbstractSlider::SliderToMinimum: scrollBarAction(bar, SB_TOP); break;
+        case QAbstractSlider::SliderToMaximum: scrollBarAction(bar, SB_BOTTOM); break;
+        case QAbstractSlider::SliderMove:
+            lastTrack_[bar] = sb->sliderPosition();
+            scrollBarAction(bar, SB_THUMBTRACK, lastTrack_[bar]);
+            break;
+        default: break;
+    }
+}
+
+void WidgetHost::present(const QRect& rect)
+{
+    if (widget_) widget_->update(rect);
+}
+
+void WidgetHost::paintWanted()
+{
+    if (widget_) widget_->update();
+}
+
+void WidgetHost::barsChanged()
+{
+    if (!widget_) return;
+    QSize client = clientSize();
+    for (int bar : {SB_HORZ, SB_VERT}) {
+        QScrollBar* sb = scrollBar(bar);
+        ScrollInfo info;
+        info.mask = SIF_ALL;
+        getScrollInfo(bar, info);
+        QSignalBlocker block(sb);
+        int top = info.page ? std::max<int64_t>(info.min, int64_t(info.max) - info.page + 1) : info.max;
+        sb->setRange(info.min, top);
+        sb->setPageStep(static_cast<int>(info.page));
+        sb->setValue(info.pos);
+        sb->setSliderPosition(info.pos);
+        if (bar == SB_HORZ)
+            sb->setGeometry(0, client.height(), client.width(), kScrollBarThickness);
+        else
+            sb->setGeometry(client.width(), 0, kScrollBarThickness, client.height());
+        sb->setVisible(barShown(bar));
+    }
+}
+
+void WidgetHost::applyVisible(bool visible)
+{
+    if (widget_) widget_->setVisible(visible);
+}
+
+void WidgetHost::applySize(QSize windowSize)
+{
+    if (widget_) widget_->resize(windowSize);
+}
+
+void WidgetHost::applyFocus()
+{
+    if (widget_) widget_->setFocus(Qt::OtherFocusReason);
+    // Qt tells an inactive window nothing; the focus is ours all the same.
+    noteFocus(true);
+}
+
+void WidgetHost::teardown()
+{
+    if (widget_) {
+        widget_->host_ = nullptr;
+        delete widget_.data();
+    }
+}
+
+void WidgetHost::shiftBy(QPoint delta)
+{
+    if (widget_) widget_->move(widget_->pos() + delta);
+}
+
+}  // namespace pw::window

@@ -1,0 +1,58 @@
+#pragma once
+// The host window over a QWidget of our own: its event() turns Qt events
+// into messages (Input.h) and runs them through the window's chain, paints
+// from the backing image, and lays out two flat 17-pixel scroll bars that
+// never move themselves: a user's action on one sends WM_HSCROLL or
+// WM_VSCROLL, and the bar shows the stored position until SetScrollInfo
+// changes it. Child windows, top-level windows and frameless tool windows.
+
+#include "platform/window/HostWindow.h"
+
+#include <QPointer>
+#include <Qt>
+
+class QScrollBar;
+class QWidget;
+
+namespace pw::window {
+
+class HostWidget;
+
+class PW_WINDOW_API WidgetHost : public HostWindow {
+public:
+    // A hidden window of that class and size; a child when it has a parent.
+    static std::shared_ptr<WidgetHost> create(const QString& className, QSize windowSize,
+                                              std::shared_ptr<WidgetHost> parent = nullptr, Qt::WindowFlags flags = {});
+    ~WidgetHost() override;
+
+    QWidget* widget() const;
+    QScrollBar* scrollBar(int bar) const;
+    // The host window a widget belongs to (its own, or its bars'); 0 for none.
+    static Handle handleOf(const QWidget* widget);
+
+    QPoint clientOrigin() const override;
+    void startMoveWithMouse() override;
+
+private:
+    friend class HostWidget;
+    WidgetHost(const QString& className, std::shared_ptr<HostWindow> parent);
+    bool handleEvent(QEvent* event);
+    void barEvent(int bar, QEvent* event);
+    void barAction(int bar, int action);
+    void present(const QRect& rect) override;
+    void paintWanted() override;
+    void barsChanged() override;
+    void applyVisible(bool visible) override;
+    void applySize(QSize windowSize) override;
+    void applyFocus() override;
+    void teardown() override;
+    void shiftBy(QPoint delta) override;
+
+    QPointer<HostWidget> widget_;
+    QPointer<QScrollBar> hBar_, vBar_;
+    int32_t lastTrack_[2] = {0, 0};
+    bool moving_ = false;  // a child following the mouse
+    QPoint moveGrip_;
+};
+
+}  // namespace pw::window

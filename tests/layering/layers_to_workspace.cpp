@@ -1,0 +1,1 @@
+#include "layerdeck/workspace/qoWorkArea.h"

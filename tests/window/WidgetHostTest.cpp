@@ -1,0 +1,313 @@
+// The widget host on the offscreen platform: the same user actions done
+// with QTest on a widget host and synthesised on a fake host give the same
+// messages; the scroll bars send their requests and never move themselves.
+
+#include "MessageDriver.h"
+#include "WidgetApp.h"
+
+#include "platform/window/Cursors.h"
+#include "platform/window/FakeHost.h"
+#include "platform/window/WidgetHost.h"
+
+#include <gtest/gtest.h>
+
+#include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <functional>
+
+using namespace pw::window;
+using testsupport::MessageDriver;
+using Button = MessageDriver::Button;
+
+namespace {
+
+// A message without its window, as the two hosts are compared.
+struct Seen {
+    uint32_t msg;
+    int32_t wParam, lParam;
+    bool operator==(const Seen&) const = default;
+};
+void PrintTo(const Seen& s, std::ostream* os)
+{
+    *os << std::hex << s.msg << "(" << s.wParam << ", " << s.lParam << ")";
+}
+
+// WM_MOUSEACTIVATE names the top-level window: each host's own here, shown as 0.
+std::vector<Seen> strip(const std::vector<Message>& all)
+{
+    std::vector<Seen> out;
+    for (const auto& m : all) {
+        if (m.msg == WM_PAINT) continue;
+        bool self = m.msg == WM_MOUSEACTIVATE && m.wParam == static_cast<int32_t>(m.hWnd);
+        out.push_back({m.msg, self ? 0 : m.wParam, m.lParam});
+    }
+    return out;
+}
+
+void sendWheel(QWidget* w, QPoint pos, int delta)
+{
+    QWheelEvent e(QPointF(pos), QPointF(w->mapToGlobal(pos)), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+void sendMove(QWidget* w, QPoint pos)
+{
+    QMouseEvent e(QEvent::MouseMove, QPointF(pos), QPointF(w->mapToGlobal(pos)), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+struct ActionCase {
+    const char* name;
+    std::function<void(WidgetHost&)> onWidget;
+    std::function<void(FakeHost&, MessageDriver&)> onFake;
+};
+
+}  // namespace
+
+TEST(WidgetHost, UserActionsGiveTheSameMessagesAsOnTheFakeHost)
+{
+    testsupport::ScopedWidgetApp app;
+    const QPoint p(20, 15);
+    const ActionCase cases[] = {
+        {"click", [&](WidgetHost& w) { QTest::mouseClick(w.widget(), Qt::LeftButton, {}, p); },
+         [&](FakeHost& f, MessageDriver& d) { d.click(f, Button::Left, p); }},
+        {"double click",
+         [&](WidgetHost& w) {
+             QTest::mouseClick(w.widget(), Qt::LeftButton, {}, p);
+             QTest::mouseDClick(w.widget(), Qt::LeftButton, {}, p);
+             QTest::mouseRelease(w.widget(), Qt::LeftButton, {}, p);
+         },
+         [&](FakeHost& f, MessageDriver& d) { d.doubleClick(f, Button::Left, p); }},
+        {"right press and release",
+         [&](WidgetHost& w) {
+             QTest::mousePress(w.widget(), Qt::RightButton, {}, p);
+             QTest::mouseRelease(w.widget(), Qt::RightButton, {}, p);
+         },
+         [&](FakeHost& f, MessageDriver& d) {
+             d.press(f, Button::Right, p);
+             d.release(f, Button::Right, p);
+         }},
+        {"move", [&](WidgetHost& w) { sendMove(w.widget(), p); }, [&](FakeHost& f, MessageDriver& d) { d.move(f, p); }},
+        {"wheel both ways",
+         [&](WidgetHost& w) {
+             sendWheel(w.widget(), p, 120);
+             sendWheel(w.widget(), p, -240);
+         },
+         [&](FakeHost& f, MessageDriver& d) {
+             d.move(f, p);
+             f.clearReceived();
+             d.wheel(f, 120);
+             d.wheel(f, -240);
+         }},
+        {"key with shift", [&](WidgetHost& w) { QTest::keyClick(w.widget(), 'A', Qt::ShiftModifier); },
+         [&](FakeHost& f, MessageDriver& d) {
+             d.keyDown(f, VK_SHIFT);
+             d.keyDown(f, 'A');
+             d.character(f, "A");
+             d.keyUp(f, 'A');
+             d.keyUp(f, VK_SHIFT);
+         }},
+        {"character at or above U+8000",
+         [&](WidgetHost& w) {
+             QInputMethodEvent e;
+             e.setCommitString(QString::fromUtf8("错"));
+             QApplication::sendEvent(w.widget(), &e);
+         },
+         [&](FakeHost& f, MessageDriver& d) { d.character(f, QString::fromUtf8("错")); }},
+        {"character outside the BMP",
+         [&](WidgetHost& w) {
+             QInputMethodEvent e;
+             e.setCommitString(QString::fromUtf8("😀"));
+             QApplication::sendEvent(w.widget(), &e);
+         },
+         [&](FakeHost& f, MessageDriver& d) { d.character(f, QString::fromUtf8("😀")); }},
+        {"focus in and out",
+         [&](WidgetHost& w) {
+             QFocusEvent in(QEvent::FocusIn);
+             QApplication::sendEvent(w.widget(), &in);
+             QFocusEvent out(QEvent::FocusOut);
+             QApplication::sendEvent(w.widget(), &out);
+         },
+         [&](FakeHost& f, MessageDriver&) {
+             f.noteFocus(true);
+             f.noteFocus(false);
+         }},
+        {"resize", [&](WidgetHost& w) { w.widget()->resize(130, 90); },
+         [&](FakeHost& f, MessageDriver&) { f.resize(QSize(130, 90)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto widget = WidgetHost::create("TestWindow", QSize(120, 80));
+        widget->show();
+        QApplication::processEvents();
+        std::vector<Message> widgetSaw;
+        widget->setOwnProcedure([&](const Message& m) {
+            widgetSaw.push_back(m);
+            return 0;
+        });
+        c.onWidget(*widget);
+
+        MessageDriver driver;
+        auto fake = FakeHost::create("TestWindow", QSize(120, 80), widget->clientOrigin());
+        fake->show();
+        fake->updateWindow();
+        fake->clearReceived();
+        c.onFake(*fake, driver);
+
+        auto fakeSaw = strip(fake->received());
+        EXPECT_EQ(strip(widgetSaw), fakeSaw);
+        EXPECT_FALSE(fakeSaw.empty());
+        widget->destroy();
+    }
+}
+
+TEST(WidgetHost, ACharacterIsOneMessagePerUtf16Unit)
+{
+    MessageDriver driver;
+    auto fake = FakeHost::create("TestWindow", QSize(10, 10));
+    fake->clearReceived();
+    driver.character(*fake, QString::fromUtf8("错😀"));
+    auto got = strip(fake->received());
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], (Seen{WM_CHAR, 0x9519, 1}));
+    EXPECT_EQ(got[1], (Seen{WM_CHAR, 0xD83D, 1}));  // high surrogate first
+    EXPECT_EQ(got[2], (Seen{WM_CHAR, 0xDE00, 1}));
+}
+
+namespace {
+
+QRect sliderRect(QScrollBar* sb)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(sb);
+    opt.subControls = QStyle::SC_All;
+    opt.orientation = sb->orientation();
+    opt.minimum = sb->minimum();
+    opt.maximum = sb->maximum();
+    opt.sliderPosition = sb->sliderPosition();
+    opt.sliderValue = sb->value();
+    opt.singleStep = sb->singleStep();
+    opt.pageStep = sb->pageStep();
+    opt.upsideDown = false;
+    return sb->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, sb);
+}
+
+std::shared_ptr<WidgetHost> hostWithVerticalBar(std::vector<Message>& saw)
+{
+    auto host = WidgetHost::create("TestWindow", QSize(120, 200));
+    host->show();
+    host->showScrollBar(SB_VERT, true);
+    host->setScrollInfo(SB_VERT, {SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 10, 30, 0});
+    QApplication::processEvents();
+    host->setOwnProcedure([&saw](const Message& m) {
+        if (m.msg != WM_PAINT) saw.push_back(m);
+        return 0;
+    });
+    return host;
+}
+
+}  // namespace
+
+TEST(WidgetHost, AClickOnTheDownArrowAsksAndTheBarKeepsTheStoredPosition)
+{
+    testsupport::ScopedWidgetApp app;
+    std::vector<Message> saw;
+    auto host = hostWithVerticalBar(saw);
+    QScrollBar* sb = host->scrollBar(SB_VERT);
+    ASSERT_TRUE(sb->isVisible());
+    EXPECT_EQ(sb->geometry(), QRect(103, 0, 17, 200));
+
+    QTest::mouseClick(sb, Qt::LeftButton, {}, QPoint(8, sb->height() - 6));
+
+    auto got = strip(saw);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].msg, WM_NCLBUTTONDOWN);
+    EXPECT_EQ(got[0].wParam, HTVSCROLL);
+    EXPECT_EQ(got[1], (Seen{WM_VSCROLL, SB_LINEDOWN, 0}));
+    EXPECT_EQ(got[2], (Seen{WM_VSCROLL, SB_ENDSCROLL, 0}));
+    EXPECT_EQ(sb->value(), 30);
+
+    host->setScrollInfo(SB_VERT, {SIF_POS, 0, 0, 0, 31, 0});
+    EXPECT_EQ(sb->value(), 31);
+}
+
+TEST(WidgetHost, AThumbDragTracksThenPositionsThenEnds)
+{
+    testsupport::ScopedWidgetApp app;
+    std::vector<Message> saw;
+    auto host = hostWithVerticalBar(saw);
+    QScrollBar* sb = host->scrollBar(SB_VERT);
+    QPoint grip = sliderRect(sb).center();
+
+    QTest::mousePress(sb, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(sb, grip + QPoint(0, 30));
+    QTest::mouseMove(sb, grip + QPoint(0, 60));
+    QTest::mouseRelease(sb, Qt::LeftButton, {}, grip + QPoint(0, 60));
+
+    auto got = strip(saw);
+    ASSERT_GE(got.size(), 5u);
+    EXPECT_EQ(got.front().msg, WM_NCLBUTTONDOWN);
+    std::vector<int> tracks;
+    for (size_t i = 1; i + 2 < got.size(); ++i) {
+        EXPECT_EQ(got[i].msg, WM_VSCROLL);
+        EXPECT_EQ(loWord(got[i].wParam), SB_THUMBTRACK);
+        tracks.push_back(hiWord(got[i].wParam));
+    }
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_GT(tracks[0], 30);
+    EXPECT_GT(tracks[1], tracks[0]);
+    EXPECT_EQ(got[got.size() - 2], (Seen{WM_VSCROLL, makeLong(SB_THUMBPOSITION, tracks[1]), 0}));
+    EXPECT_EQ(got.back(), (Seen{WM_VSCROLL, SB_ENDSCROLL, 0}));
+    EXPECT_EQ(sb->value(), 30);  // the bar never moved itself
+    ScrollInfo info{SIF_POS | SIF_TRACKPOS};
+    host->getScrollInfo(SB_VERT, info);
+    EXPECT_EQ(info.pos, 30);
+    EXPECT_EQ(info.trackPos, tracks[1]);
+}
+
+TEST(WidgetHost, ClassCursorsAreSharedByTheClassAndNeverNull)
+{
+    testsupport::ScopedWidgetApp app;
+    auto a = WidgetHost::create("CursorClass", QSize(10, 10));
+    auto b = WidgetHost::create("CursorClass", QSize(10, 10));
+    auto other = WidgetHost::create("OtherClass", QSize(10, 10));
+    EXPECT_EQ(a->widget()->cursor().shape(), Qt::ArrowCursor);
+
+    setClassCursor("CursorClass", QCursor(Qt::CrossCursor));
+    EXPECT_EQ(a->widget()->cursor().shape(), Qt::CrossCursor);
+    EXPECT_EQ(b->widget()->cursor().shape(), Qt::CrossCursor);
+    EXPECT_EQ(other->widget()->cursor().shape(), Qt::ArrowCursor);
+    auto c = WidgetHost::create("cursorclass", QSize(10, 10));  // made later, same class
+    EXPECT_EQ(c->widget()->cursor().shape(), Qt::CrossCursor);
+}
+
+TEST(WidgetHost, ThePointerIsOneValue)
+{
+    testsupport::ScopedWidgetApp app;
+    EXPECT_EQ(setPointer(2), 0);
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::CrossCursor);
+    EXPECT_EQ(setPointer(12), 2);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::ForbiddenCursor);
+    EXPECT_EQ(setPointer(0), 12);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);  // no stack left behind
+    EXPECT_EQ(pointer(), 0);
+}
+
+TEST(WidgetHost, TheWindowUnderAPointIsOurs)
+{
+    testsupport::ScopedWidgetApp app;
+    pw::window::desktop::reset();
+    auto host = WidgetHost::create("TestWindow", QSize(50, 50));
+    EXPECT_EQ(WidgetHost::handleOf(host->widget()), host->handle());
+    EXPECT_EQ(WidgetHost::handleOf(host->scrollBar(SB_HORZ)), host->handle());
+    EXPECT_EQ(WidgetHost::handleOf(nullptr), 0u);
+}
