@@ -127,15 +127,20 @@ void cEffect::waitProcessingEvents(int32_t ms)
         QThread::msleep(std::max<qint64>(deadline.remainingTime(), 0));
         return;
     }
-    // The wake-up ends a blocking processEvents when the time is up.
+    // The wake-up ends a blocking processEvents when the time is up, and at
+    // least every kStopCheckMs so that a request to end is seen soon.
+    constexpr qint64 kStopCheckMs = 100;
     QTimer wakeUp;
     wakeUp.setSingleShot(true);
     wakeUp.setTimerType(Qt::PreciseTimer);
     do {
         const qint64 remaining = deadline.remainingTime();
-        if (remaining <= 0) break;
-        wakeUp.start(int(remaining));
-        dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
+        if (remaining > 0) {
+            wakeUp.start(int(std::min(remaining, kStopCheckMs)));
+            dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
+        } else {
+            dispatcher->processEvents(QEventLoop::AllEvents);
+        }
     } while (!deadline.hasExpired() && !stopRequested());
 }
 
