@@ -167,6 +167,8 @@ TEST_F(EffectRoadTest, EveryEffectByNameOnAWorkerReturnsWithTheNewPictureShown)
     ASSERT_NE(start(*thread, "Road"), 0);
     ASSERT_TRUE(finishedOrTerminated(*thread));
     EXPECT_TRUE(viewer->created);
+    // The last frame is in the window's surface when the finish is handled here.
+    EXPECT_EQ(surface->image().convertToFormat(QImage::Format_RGB32), imageOf(viewer->newPic));
     EXPECT_EQ(viewer->newPictureShown, (std::vector<QString>{"HideToCenter", "Stretching", "Slide", "BarsDraw",
                                                              "BarsMove", "BarsWipe", "Wipe", "WipeIn", "WipeOut"}));
 }

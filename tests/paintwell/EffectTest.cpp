@@ -1,6 +1,7 @@
 // The transition effects on the test's thread, with a step wait that only
 // records what it is asked and a window whose repaints record every frame.
 
+#include "TestSupport.h"
 #include "paintwell/gdi/cEffect.h"
 #include "platform/Dispatch.h"
 #include "platform/graphics/Gdi.h"
@@ -8,9 +9,11 @@
 #include "platform/graphics/HandleTable.h"
 
 #include <QImage>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -541,4 +544,30 @@ TEST_F(EffectTest, IdentityAndSelfByName)
     EXPECT_EQ(pw::invoke(pw::Ref<pw::Object>(effect), "Object", pw::kMethod).toObject().get(),
               static_cast<pw::Object*>(effect.get()));
     pw::invoke(pw::Ref<pw::Object>(effect), "Dummy", pw::kMethod);
+}
+
+TEST(EffectStepWait, AWaitOfZeroProcessesThePendingEventsOnce)
+{
+    testsupport::ScopedCoreApp app;
+    QObject receiver;
+    int ran = 0;
+    QMetaObject::invokeMethod(
+        &receiver, [&] { ++ran; }, Qt::QueuedConnection);
+    cEffect::waitProcessingEvents(0);
+    EXPECT_EQ(ran, 1);
+}
+
+TEST(EffectStepWait, ARequestToEndTheThreadEndsALongWait)
+{
+    std::atomic<bool> returned{false};
+    QThread* worker = QThread::create([&] {
+        QThread::currentThread()->requestInterruption();
+        cEffect::waitProcessingEvents(214748);
+        returned = true;
+    });
+    worker->start();
+    // Bounded only by the test's patience: the wait itself lasts minutes.
+    EXPECT_TRUE(worker->wait(20000));
+    EXPECT_TRUE(returned);
+    delete worker;
 }
