@@ -186,6 +186,9 @@ struct CreatorSide {
                     link->relay = nullptr;
                 }
                 link->changed.notify_all();
+                // Code that holds no WorkerHandle (a transition effect) sees
+                // the end as an interruption request of its QThread.
+                if (pw::Ref<Thread> thread = link->owner.lock()) thread->interruptWorker(link->run);
                 live.push_back(std::move(link));
             }
         // No finish can reach this thread any more: its workers end here,
@@ -555,6 +558,11 @@ void Thread::RaiseFinish(uint64_t run)
     resetRecord();
     pw::Ref<Thread> self = std::move(selfRef_);  // the object outlives its notification
     raiseEvent(QStringLiteral("OnThreadFinish"), {pw::Variant(self), pw::Variant(handle), pw::Variant(id)});
+}
+
+void Thread::interruptWorker(uint64_t run)
+{
+    if (run == run_ && worker_) worker_->requestInterruption();
 }
 
 void Thread::creatorEnding(uint64_t run, const QDeadlineTimer& deadline)

@@ -199,6 +199,9 @@ public:
     void RaiseProgress(uint64_t run);
     void RaiseFinish(uint64_t run);
     void creatorEnding(uint64_t run, const QDeadlineTimer& deadline);
+    // The creating thread is ending: the worker of that run is asked to end
+    // as Terminate asks it (QThread::requestInterruption).
+    void interruptWorker(uint64_t run);
 
 private:
     int32_t start(const pw::Ref<pw::Object>& callback, const QString& name, int16_t ordinal, const pw::Variant& param,

@@ -84,6 +84,15 @@ public:
     CellWriter(const IndexCell& cell, bool interlaced) : cell_(cell), rows_(cell.height, interlaced) { nextRow(); }
     bool full() const { return row_ == nullptr; }
     qint64 written() const { return written_; }
+    // Room for n bytes in the current row, or nullptr when they would not
+    // fit; advance(n) then takes them as written.
+    uint8_t* room(int n) const { return n <= cell_.width - x_ ? row_ + x_ : nullptr; }
+    void advance(int n)
+    {
+        x_ += n;
+        written_ += n;
+        if (x_ == cell_.width) nextRow();
+    }
     void put(const uint8_t* s, int n)
     {
         while (n > 0 && row_) {
@@ -156,14 +165,20 @@ qint64 decodeFrame(QByteArrayView file, const Frame& frame, const IndexCell& cel
                 if (++next == 1 << bits && bits < kMaxBits) ++bits;
             }
         }
-        // The string is built from its end.
+        // The string is built from its end: straight into the row when it
+        // fits there, else in a buffer that the writer spreads over rows.
         const int n = length[size_t(code)];
+        uint8_t* to = out.room(n);
+        uint8_t* s = to ? to : string.data();
         int c = code;
         for (int i = n - 1; i >= 0; --i) {
-            string[size_t(i)] = last[size_t(c)];
+            s[i] = last[size_t(c)];
             c = prefix[size_t(c)];
         }
-        out.put(string.data(), n);
+        if (to)
+            out.advance(n);
+        else
+            out.put(string.data(), n);
         prev = code;
     }
     return out.written();

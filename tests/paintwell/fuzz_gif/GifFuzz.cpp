@@ -3,6 +3,7 @@
 #include "paintwell/gif/GifFile.h"
 #include "paintwell/gif/GifFrameWriter.h"
 #include "paintwell/gif/GifLzw.h"
+#include "paintwell/gif/GifStrip.h"
 #include "platform/graphics/GifWriter.h"
 
 #include <QImage>
@@ -21,28 +22,13 @@ void run(const uint8_t* data, size_t size)
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     Limits limits;
     limits.maxStripPixels = 1 << 20;
-    const GifFile file = parseGif(bytes, limits);
-    if (file.frames.empty() || !fitsStrip(file, limits)) return;
-
-    // The strip: frames side by side, bottom-up as the viewer keeps it.
-    qsizetype width = 0;
-    int32_t height = 0;
-    for (const Frame& f : file.frames) {
-        width += f.width;
-        height = std::max(height, f.height);
-    }
-    std::vector<uint8_t> strip(size_t(width) * size_t(height));
-    if (strip.empty()) return;
-    uint8_t* bottomRow = strip.data();
-    uint8_t* topRow = bottomRow + (height - 1) * width;
-    qsizetype x = 0;
-    for (size_t i = 0; i < file.frames.size(); ++i) {
-        const Frame& f = file.frames[i];
-        const IndexCell cell{topRow + x, -width, f.width, f.height};
-        decodeFrame(bytes, f, cell);
-        if (i < 3 && f.width > 0 && f.height > 0) {
+    FrameStrip strip = buildFrameStrip(bytes, limits);
+    for (size_t i = 0; i < strip.file.frames.size() && i < 3; ++i) {
+        const Frame& f = strip.file.frames[i];
+        const IndexCell cell = strip.cell(i);
+        if (f.width > 0 && f.height > 0) {
             const auto transparent = f.transparent ? std::optional<uint8_t>(f.transparentIndex) : std::nullopt;
-            const QByteArray again = writeOneFrameGif(cell, file.tables.at(size_t(f.palette)), transparent);
+            const QByteArray again = writeOneFrameGif(cell, strip.file.tables.at(size_t(f.palette)), transparent);
             const GifFile back = parseGif(again);
             if (back.frames.size() != 1) std::abort();
             std::vector<uint8_t> px(size_t(f.width) * size_t(f.height));
@@ -51,7 +37,6 @@ void run(const uint8_t* data, size_t size)
             for (int32_t y = 0; y < f.height; ++y)
                 if (std::memcmp(copy.row(y), cell.row(y), size_t(f.width)) != 0) std::abort();
         }
-        x += f.width;
     }
 }
 

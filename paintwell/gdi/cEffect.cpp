@@ -1,0 +1,453 @@
+#include "paintwell/gdi/cEffect.h"
+
+#include "paintwell/gdi/cGDIGraphics.h"
+#include "paintwell/gdiplus/ValueObject.h"
+#include "platform/Binding.h"
+#include "platform/ClassRegistry.h"
+#include "platform/Variant.h"
+#include "platform/graphics/GdiBlit.h"
+
+#include <QAbstractEventDispatcher>
+#include <QDeadlineTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+
+namespace paintwell {
+
+namespace {
+const pw::ClassRegistration effectClass{kLibraryName, "cEffect",
+                                        [] { return pw::Ref<pw::Object>(pw::makeRef<cEffect>()); }};
+
+// The longest step wait: the system's relative due time in 100 ns steps fits 32 bits.
+constexpr int32_t kMaxWaitMs = 214748;
+
+bool stopRequested() { return QThread::currentThread()->isInterruptionRequested(); }
+
+void processEvents()
+{
+    if (auto* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->processEvents(QEventLoop::AllEvents);
+}
+
+// Positions are worked out in 64 bits (steps may be as large as the caller
+// likes) and handed to the blits held to their range; the blits clip.
+int px(int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); }
+
+int32_t speedArg(const pw::Variant& v, int32_t missing)
+{
+    return std::clamp(optionalArg<int32_t>(v, missing), 0, kMaxWaitMs);
+}
+
+// Steps and bar sizes below 1 would never advance: they count as 1.
+int32_t positiveArg(const pw::Variant& v, int32_t missing) { return std::max(optionalArg<int32_t>(v, missing), 1); }
+
+// One effect call: the window surface, the back buffer and the old and new
+// pictures on surfaces of their own, released when the call ends.
+class EffectRun {
+public:
+    EffectRun(const cEffect::StepWaiter& waiter, int32_t hWnd, int32_t hOld, int32_t hNew)
+        : waiter_(waiter),
+          window_(pw::makeRef<cGDIGraphics>()),
+          back_(pw::makeRef<cGDIGraphics>()),
+          old_(pw::makeRef<cGDIGraphics>()),
+          new_(pw::makeRef<cGDIGraphics>())
+    {
+        window_->CreateFromHWnd(hWnd);
+        W = window_->Width();
+        H = window_->Height();
+        for (cGDIGraphics* s : {back_.get(), old_.get(), new_.get()}) s->CreateFromSize2(W, H);
+        if (hOld) old_->DrawBitmapHandle(hOld, 0, 0, -1, -1, 0, 0, -1, 0);
+        if (hNew) new_->DrawBitmapHandle(hNew, 0, 0, -1, -1, 0, 0, -1, 0);
+    }
+
+    // False when the thread is asked to end: the effect stops there.
+    bool wait(int32_t ms)
+    {
+        if (waiter_)
+            waiter_(ms);
+        else
+            cEffect::waitProcessingEvents(ms);
+        return !stopRequested();
+    }
+    // After a shown frame: the thread's events, then whether to go on.
+    bool next()
+    {
+        processEvents();
+        return !stopRequested();
+    }
+    void show() { window_->DrawGraphics(back_, 0, 0); }
+    void copyNew(int64_t x, int64_t y, int64_t w, int64_t h, int64_t sx, int64_t sy) { copy(new_, x, y, w, h, sx, sy); }
+    void copyOld(int64_t x, int64_t y, int64_t w, int64_t h, int64_t sx, int64_t sy) { copy(old_, x, y, w, h, sx, sy); }
+    // The whole picture stretched into (x, y, w, h), smoothly.
+    void stretchNew(int64_t x, int64_t y, int64_t w, int64_t h) { stretch(new_, x, y, w, h); }
+    void stretchOld(int64_t x, int64_t y, int64_t w, int64_t h) { stretch(old_, x, y, w, h); }
+    void blendOld(int x, int y, int w, int h, uint8_t alpha)
+    {
+        pw::gdi::alphaBlend(dc(back_), x, y, w, h, dc(old_), 0, 0, W, H, alpha);
+    }
+    void wholeOld() { back_->DrawGraphics(old_, 0, 0); }
+    void wholeNew() { back_->DrawGraphics(new_, 0, 0); }
+    void finish()
+    {
+        wholeNew();
+        show();
+    }
+
+    int W = 0;
+    int H = 0;
+
+private:
+    static uint32_t dc(const pw::Ref<cGDIGraphics>& g) { return uint32_t(g->Native()); }
+    void copy(const pw::Ref<cGDIGraphics>& from, int64_t x, int64_t y, int64_t w, int64_t h, int64_t sx, int64_t sy)
+    {
+        pw::gdi::bitBlt(dc(back_), px(x), px(y), px(w), px(h), dc(from), px(sx), px(sy));
+    }
+    void stretch(const pw::Ref<cGDIGraphics>& from, int64_t x, int64_t y, int64_t w, int64_t h)
+    {
+        pw::gdi::stretchBlt(dc(back_), px(x), px(y), px(w), px(h), dc(from), 0, 0, W, H, true);
+    }
+
+    const cEffect::StepWaiter& waiter_;
+    pw::Ref<cGDIGraphics> window_, back_, old_, new_;
+};
+
+std::atomic<int32_t> nextIdentity{1};
+
+}  // namespace
+
+cEffect::cEffect() : identity_(nextIdentity.fetch_add(1)) {}
+
+void cEffect::waitProcessingEvents(int32_t ms)
+{
+    QDeadlineTimer deadline(std::max(ms, 0), Qt::PreciseTimer);
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher) {
+        QThread::msleep(std::max<qint64>(deadline.remainingTime(), 0));
+        return;
+    }
+    // The wake-up ends a blocking processEvents when the time is up, and at
+    // least every kStopCheckMs so that a request to end is seen soon.
+    constexpr qint64 kStopCheckMs = 100;
+    QTimer wakeUp;
+    wakeUp.setSingleShot(true);
+    wakeUp.setTimerType(Qt::PreciseTimer);
+    do {
+        const qint64 remaining = deadline.remainingTime();
+        if (remaining > 0) {
+            wakeUp.start(int(std::min(remaining, kStopCheckMs)));
+            dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
+        } else {
+            dispatcher->processEvents(QEventLoop::AllEvents);
+        }
+    } while (!deadline.hasExpired() && !stopRequested());
+}
+
+void cEffect::Wipe(int32_t hWnd, int32_t hOld, int32_t hNew, const pw::Variant& lSpeed, const pw::Variant& lSide,
+                   const pw::Variant& lSteps)
+{
+    const int32_t speed = speedArg(lSpeed, 5), side = optionalArg<int32_t>(lSide, qoUp), steps = positiveArg(lSteps, 5);
+    EffectRun run(waiter_, hWnd, hOld, hNew);
+    const int W = run.W, H = run.H;
+    run.wholeOld();
+    run.show();
+    const int64_t extent = side < 2 ? H : W;
+    for (int64_t p = 0;; p += steps) {
+        if (!run.wait(speed)) return;
+        if (p >= extent) return run.finish();
+        switch (side) {
+            case qoUp: run.copyNew(0, 0, W, p, 0, 0); break;
+            case qoDown: run.copyNew(0, H - p, W, p, 0, H - p); break;
+            case qoLeft: run.copyNew(0, 0, p, H, 0, 0); break;
+            case qoRight: run.copyNew(W - p, 0, p, H, W - p, 0); break;
+            default: break;
+        }
+        run.show();
+        if (!run.next()) return;
+    }
+}
+
+void cEffect::WipeIn(int32_t hWnd, int32_t hOld, int32_t hNew, const pw::Variant& lSpeed, const pw::Variant& lSide,
+                     const pw::Variant& lSteps)
+{
+    wipeInOut(false, hWnd, hOld, hNew, lSpeed, lSide, lSteps);
+}
+
+void cEffect::WipeOut(int32_t hWnd, int32_t hOld, int32_t hNew, const pw::Variant& lSpeed, const pw::Variant& lSide,
+                      const pw::Variant& lSteps)
+{
+    wipeInOut(true, hWnd, hOld, hNew, lSpeed, lSide, lSteps);
+}
+
+void cEffect::wipeInOut(bool out, int32_t hWnd, int32_t hOld, int32_t hNew, const pw::Variant& lSpeed,
+                        const pw::Variant& lSide, const pw::Variant& lSteps)
+{
+    const int32_t speed = speedArg(lSpeed, 5), side = optionalArg<int32_t>(lSide, qoVertical),
+                  steps = positiveArg(lSteps, 5);
+    EffectRun run(waiter_, hWnd, hOld, hNew);
+    const int W = run.W, H = run.H;
+    run.wholeOld();
+    run.show();
+    const int64_t half = int64_t(pw::roundHalfEven((side != 0 ? W : H) / 2.0));
+    for (int64_t p = 0;; p += steps) {
+        if (!run.wait(speed)) return;
+        if (p >= half) return run.finish();
+        if (side == qoVertical && !out) {
+            run.copyNew(0, 0, W, p, 0, 0);
+            run.copyNew(0, H - p, W, p, 0, H - p);
+        } else if (!out) {
+            run.copyNew(0, 0, p, H, 0, 0);
+            run.copyNew(W - p, 0, p, H, W - p, 0);
+        } else if (side == qoVertical) {
+            run.copyNew(0, half - p, W, p, 0, half - p);
+            run.copyNew(0, half, W, p, 0, half);
+        } else {
+            run.copyNew(half - p, 0, p, H, half - p, 0);
+            run.copyNew(half, 0, p, H, half, 0);
+        }
+        run.show();
+        if (!run.next()) return;
+    }
+}
+
+void cEffect::BarsDraw(int32_t hWnd, int32_t hOld, int32_t hNew, const pw::Variant& lSpeed, const pw::Variant& lSide,
+                       const pw::Variant& lSteps, const pw::Variant& lBarSize,
+                       const pw::Variant& bIsFirstBar_RightToLeft)
+{
+    bars(false, hWnd, hOld, hNew, lSpeed, lSide, lSteps, lBarSize, bIsFirstBar_RightToLeft);
+}
+
+void cEffect::BarsMove(int32_t hWnd, int32_t hOld, int32_t hNew, const pw::Variant& lSpeed, const pw::Variant& lSide,
+                       const pw::Variant& lSteps, const pw::Variant& lBarSize,
+                       const pw::Variant& bIsFirstBar_RightToLeft)
+{
+    bars(true, hWnd, hOld, hNew, lSpeed, lSide, lSteps, lBarSize, bIsFirstBar_RightToLeft);
+}
+
+void cEffect::bars(bool move, int32_t hWnd, int32_t hOld, int32_t hNew, const pw::Variant& lSpeed,
+                   const pw::Variant& lSide, const pw::Variant& lSteps, const pw::Variant& lBarSize,
+                   const pw::Variant& bIsFirstBar_RightToLeft)
+{
+    const int32_t speed = speedArg(lSpeed, 5), side = optionalArg<int32_t>(lSide, qoHorizontal),
+                  steps = positiveArg(lSteps, 10), bar = positiveArg(lBarSize, 1);
+    const bool firstAnchor = bIsFirstBar_RightToLeft.isMissing() ? true : bIsFirstBar_RightToLeft.toBool();
+    EffectRun run(waiter_, hWnd, hOld, hNew);
+    const int W = run.W, H = run.H;
+    run.wholeOld();
+    run.show();
+    const bool columns = side == qoVertical;
+    const int64_t extent = side == qoHorizontal ? W : H;
+    const int64_t cross = side == qoHorizontal ? H : W;
+    for (int64_t p = 0;; p += steps) {
+        if (!run.wait(speed)) return;
+        if (p >= extent) break;
+        bool anchor = firstAnchor;
+        for (int64_t b = 0; b <= cross; b += bar, anchor = !anchor) {
+            // A true anchor ties the bar to the top or left edge; a moving
+            // bar takes its pixels from the far end of the new picture.
+            if (columns) {
+                const int64_t y = anchor ? 0 : H - p;
+                run.copyNew(b, y, bar, p, b, move ? H - p - y : y);
+            } else {
+                const int64_t x = anchor ? 0 : W - p;
+                run.copyNew(x, b, p, bar, move ? W - p - x : x, b);
+            }
+        }
+        run.show();
+        if (!run.next()) return;
+    }
+    run.finish();
+}
+
+void cEffect::BarsWipe(int32_t hWnd, int32_t hOld, int32_t hNew, const pw::Variant& lSpeed, const pw::Variant& lSide,
+                       const pw::Variant& lSteps, const pw::Variant& lBarSize)
+{
+    const int32_t speed = speedArg(lSpeed, 5), side = optionalArg<int32_t>(lSide, qoUp), steps = positiveArg(lSteps, 1),
+                  bar = positiveArg(lBarSize, 10);
+    EffectRun run(waiter_, hWnd, hOld, hNew);
+    const int W = run.W, H = run.H;
+    run.wholeOld();
+    run.show();
+    const bool rows = side < 2;
+    for (int64_t p = 0;; p += steps) {
+        if (!run.wait(speed)) return;
+        if (p >= bar) break;
+        for (int64_t b = 0; b <= (rows ? H : W); b += bar) {
+            // Down and right grow each band from its far edge.
+            const int64_t start = side == qoDown || side == qoRight ? b + bar - p : b;
+            if (rows)
+                run.copyNew(0, start, W, p, 0, start);
+            else
+                run.copyNew(start, 0, p, H, start, 0);
+            run.show();
+        }
+        run.show();
+        if (!run.next()) return;
+    }
+    run.finish();
+}
+
+void cEffect::Slide(int32_t hWnd, int32_t hOld, int32_t hNew, const pw::Variant& lSpeed, const pw::Variant& lSide,
+                    const pw::Variant& lSteps)
+{
+    const int32_t speed = speedArg(lSpeed, 5), side = optionalArg<int32_t>(lSide, qoUp),
+                  steps = positiveArg(lSteps, 10);
+    EffectRun run(waiter_, hWnd, hOld, hNew);
+    const int W = run.W, H = run.H;
+    run.wholeOld();
+    const int64_t half = (side < 2 ? H : W) / 2;
+    // Phase 1 pushes the old picture out by p while the new one's middle
+    // comes in; phase 2 brings p back to 0, ending on the whole new picture.
+    int64_t p = 0;
+    for (;;) {
+        if (!run.wait(speed)) return;
+        switch (side) {
+            case qoUp:
+                run.copyOld(0, 0, W, H - p, 0, p);
+                run.copyNew(0, H - p, W, p, 0, H - 2 * p);
+                break;
+            case qoDown:
+                run.copyOld(0, p, W, H - p, 0, 0);
+                run.copyNew(0, 0, W, p, 0, p);
+                break;
+            case qoLeft:
+                run.copyOld(0, 0, W - p, H, p, 0);
+                run.copyNew(W - p, 0, p, H, W - 2 * p, 0);
+                break;
+            case qoRight:
+                run.copyOld(p, 0, W - p, H, 0, 0);
+                run.copyNew(0, 0, p, H, p, 0);
+                break;
+            default: break;
+        }
+        p += steps;
+        run.show();
+        if (p >= half) break;
+        if (!run.next()) return;
+    }
+    for (;;) {
+        if (!run.wait(speed)) return;
+        if (p < 0) return run.wholeNew();  // the frame at p = 0 showed it already
+        switch (side) {
+            case qoUp:
+                run.copyOld(0, 0, W, p, 0, p);
+                run.copyNew(0, p, W, H - p, 0, 0);
+                break;
+            case qoDown:
+                run.copyOld(0, p, W, H - p, 0, 0);
+                run.copyNew(0, 0, W, H - p, 0, p);
+                break;
+            case qoLeft:
+                run.copyOld(0, 0, p, H, p, 0);
+                run.copyNew(p, 0, W - p, H, 0, 0);
+                break;
+            case qoRight:
+                run.copyOld(p, 0, W - p, H, 0, 0);
+                run.copyNew(0, 0, W - p, H, p, 0);
+                break;
+            default: break;
+        }
+        p -= steps;
+        run.show();
+        if (!run.next()) return;
+    }
+}
+
+void cEffect::Stretching(int32_t hWnd, int32_t hOld, int32_t hNew, const pw::Variant& lSpeed, const pw::Variant& lSide,
+                         const pw::Variant& lSteps, const pw::Variant& lRefreshRate, const pw::Variant& lPushMode)
+{
+    const int32_t pushMode = optionalArg<int32_t>(lPushMode, qoPushing);
+    if (pushMode == qoHiding) return;
+    cancel_.store(false);
+    const int32_t speed = speedArg(lSpeed, 10), side = optionalArg<int32_t>(lSide, qoLeft),
+                  steps = positiveArg(lSteps, 30), refreshRate = optionalArg<int32_t>(lRefreshRate, 0);
+    EffectRun run(waiter_, hWnd, hOld, hNew);
+    const int W = run.W, H = run.H;
+    const int64_t extent = side == qoLeft || side == qoRight ? W : H;
+    int64_t p = 0;
+    // A negative refresh rate computes no steps: the loop only waits and
+    // shows until it is cancelled.
+    for (;;) {
+        if (!run.wait(speed)) return;
+        for (int64_t k = 0; k <= int64_t(refreshRate); ++k) {
+            if (p >= extent) return run.finish();
+            switch (side) {
+                case qoUp:
+                    run.stretchNew(0, 0, W, p);
+                    if (pushMode == qoPushing) run.stretchOld(0, p, W, H - p);
+                    if (pushMode == qoMoving) run.copyOld(0, p, W, H - p, 0, 0);
+                    break;
+                case qoDown:
+                    run.stretchNew(0, H - p, W, p);
+                    if (pushMode == qoPushing) run.stretchOld(0, 0, W, H - p);
+                    if (pushMode == qoMoving) run.copyOld(0, 0, W, H - p, 0, p);
+                    break;
+                case qoLeft:
+                    run.stretchNew(0, 0, p, H);
+                    if (pushMode == qoPushing) run.stretchOld(p, 0, W - p, H);
+                    if (pushMode == qoMoving) run.copyOld(p, 0, W - p, H, 0, 0);
+                    break;
+                case qoRight:
+                    run.stretchNew(W - p, 0, p, H);
+                    if (pushMode == qoPushing) run.stretchOld(0, 0, W - p, H);
+                    if (pushMode == qoMoving) run.copyOld(0, 0, W - p, H, p, 0);
+                    break;
+                default: break;
+            }
+            p += steps;
+        }
+        run.show();
+        if (!run.next() || cancel_.load()) return;
+    }
+}
+
+void cEffect::HideToCenter(int32_t hWnd, int32_t hOld, int32_t hNew, const pw::Variant&, const pw::Variant&)
+{
+    EffectRun run(waiter_, hWnd, hOld, hNew);
+    const int W = run.W, H = run.H;
+    run.wholeNew();
+    run.show();
+    // The shrinking old picture drifts right of the centre: its horizontal
+    // position carries a factor 1.5, the vertical one none.
+    for (int c = 0;; c += 10) {
+        if (!run.wait(50)) return;
+        if (c >= 100) break;
+        run.wholeNew();
+        // x = c/100 × W/2 × 1.5, y = c/100 × H/2, the size and alpha
+        // (100 − c)/100 of W, H and 255, each as one quotient of whole
+        // numbers, so that an exact half rounds to even and never drifts.
+        const auto round = [](double numerator, double denominator) {
+            return int(pw::roundHalfEven(numerator / denominator));
+        };
+        const int f = 100 - c;
+        run.blendOld(round(3.0 * c * W, 400), round(double(c) * H, 200), round(double(f) * W, 100),
+                     round(double(f) * H, 100), uint8_t(round(f * 255.0, 100)));
+        run.show();
+        if (!run.next()) return;
+    }
+    run.finish();
+}
+
+const pw::MemberTable* cEffect::memberTable() const
+{
+    using pw::bind::member;
+    using E = cEffect;
+    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
+                                                                 .method("Dummy", member(&E::Dummy))
+                                                                 .method("GetPtr", member(&E::GetPtr))
+                                                                 .method("Object", member(&E::Object))
+                                                                 .method("CancelExecution", member(&E::CancelExecution))
+                                                                 .method("Stretching", member(&E::Stretching))
+                                                                 .method("Slide", member(&E::Slide))
+                                                                 .method("BarsDraw", member(&E::BarsDraw))
+                                                                 .method("BarsMove", member(&E::BarsMove))
+                                                                 .method("BarsWipe", member(&E::BarsWipe))
+                                                                 .method("Wipe", member(&E::Wipe))
+                                                                 .method("WipeIn", member(&E::WipeIn))
+                                                                 .method("WipeOut", member(&E::WipeOut))
+                                                                 .method("HideToCenter", member(&E::HideToCenter)));
+    return &table;
+}
+
+}  // namespace paintwell

@@ -1,0 +1,48 @@
+#include "paintwell/gif/GifStrip.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace paintwell::gif {
+
+IndexCell FrameStrip::cell(size_t frame)
+{
+    const Frame& f = file.frames.at(frame);
+    uint8_t* topRow = indices.data() + qsizetype(height - 1) * width;
+    return {topRow + cellLeft.at(frame), -width, f.width, f.height};
+}
+
+FrameStrip buildFrameStrip(QByteArrayView bytes, const Limits& limits, const FrameDecoded& decoded)
+{
+    FrameStrip strip;
+    GifFile file = parseGif(bytes, limits);
+    // Checked before anything is allocated: a few bytes may claim frames of
+    // 65,535 × 65,535 pixels.
+    if (file.frames.empty() || !fitsStrip(file, limits) || stripPixels(file) == 0) return strip;
+    strip.file = std::move(file);
+    for (const Frame& f : strip.file.frames) {
+        strip.cellLeft.push_back(strip.width);
+        strip.width += f.width;
+        strip.height = std::max(strip.height, f.height);
+    }
+    strip.indices.assign(size_t(strip.width) * size_t(strip.height), 0);
+    for (size_t k = 0; k < strip.file.frames.size(); ++k) {
+        decodeFrame(bytes, strip.file.frames[k], strip.cell(k));
+        if (decoded) decoded(k + 1);
+    }
+    return strip;
+}
+
+std::optional<QByteArray> readGifFile(const QString& localPath, const Limits& limits)
+{
+    // isFile is false for directories, FIFOs, sockets and devices.
+    const QFileInfo info(localPath);
+    if (localPath.isEmpty() || !info.isFile() || info.size() > limits.maxFileBytes) return std::nullopt;
+    QFile file(localPath);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray bytes = file.read(limits.maxFileBytes + 1);
+    if (bytes.size() > limits.maxFileBytes) return std::nullopt;
+    return bytes;
+}
+
+}  // namespace paintwell::gif

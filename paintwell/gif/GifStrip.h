@@ -1,0 +1,46 @@
+#pragma once
+// A GIF's frames decoded side by side into one strip of 8-bit palette
+// indices: as wide as the frames' widths together, as high as the highest
+// frame, rows bottom-up (row 0 is the strip's bottom row), as the viewer
+// keeps them. Frame k's cell starts at column cellLeft[k] on the strip's
+// top row; a frame lower than the strip leaves the rows under it at 0.
+// Colours are looked up per frame, in its own table, when it is painted.
+
+#include "paintwell/Api.h"
+#include "paintwell/gif/GifFile.h"
+#include "paintwell/gif/GifLzw.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace paintwell::gif {
+
+struct PAINTWELL_API FrameStrip {
+    GifFile file;
+    std::vector<uint8_t> indices;  // width × height, bottom-up rows
+    qsizetype width = 0;
+    int32_t height = 0;
+    std::vector<qsizetype> cellLeft;
+
+    bool empty() const { return file.frames.empty(); }
+    IndexCell cell(size_t frame);
+};
+
+// Called after each frame is decoded, with the number decoded so far.
+using FrameDecoded = std::function<void(size_t decoded)>;
+
+// The strip of the file's bytes; empty, with nothing allocated, when the
+// bytes are no usable GIF or the strip would pass limits.maxStripPixels.
+PAINTWELL_API FrameStrip buildFrameStrip(QByteArrayView bytes, const Limits& limits = {},
+                                         const FrameDecoded& decoded = {});
+
+// A local regular file read whole, when it is at most limits.maxFileBytes;
+// nothing for a missing file, a directory, a FIFO or another special file.
+// Nothing stays open.
+PAINTWELL_API std::optional<QByteArray> readGifFile(const QString& localPath, const Limits& limits = {});
+
+}  // namespace paintwell::gif

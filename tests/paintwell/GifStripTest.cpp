@@ -1,0 +1,124 @@
+// The frame strip: a file's frames decoded side by side, and the file read
+// that feeds it.
+
+#include "paintwell/gif/GifFrameWriter.h"
+#include "paintwell/gif/GifStrip.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <vector>
+
+using namespace paintwell::gif;
+
+namespace {
+
+// One frame of w × h indices written by our writer.
+QByteArray oneFrame(int w, int h)
+{
+    std::vector<uint8_t> px(size_t(w) * h);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(i * 7 + 1);
+    ColorTable colors{};
+    return writeOneFrameGif({px.data(), w, w, h}, colors);
+}
+
+}  // namespace
+
+TEST(GifStrip, EachCellHoldsItsFrameAloneAndRowsBelowALowFrameStayZero)
+{
+    // Frames of different sizes: our writer's images after one header.
+    const QByteArray frames[] = {oneFrame(5, 4), oneFrame(3, 6), oneFrame(4, 2)};
+    QByteArray bytes = frames[0].left(781);
+    for (const QByteArray& f : frames) bytes += f.mid(781, f.size() - 782);
+    bytes += char(0x3B);
+    std::vector<size_t> progress;
+    FrameStrip strip = buildFrameStrip(bytes, {}, [&](size_t n) { progress.push_back(n); });
+    ASSERT_EQ(strip.file.frames.size(), 3u);
+    ASSERT_NE(strip.file.frames[0].height, strip.file.frames[1].height);
+    EXPECT_EQ(progress, (std::vector<size_t>{1, 2, 3}));
+    qsizetype width = 0;
+    int32_t height = 0;
+    for (const Frame& f : strip.file.frames) {
+        width += f.width;
+        height = std::max(height, f.height);
+    }
+    EXPECT_EQ(strip.width, width);
+    EXPECT_EQ(strip.height, height);
+    for (size_t k = 0; k < 3; ++k) {
+        const Frame& f = strip.file.frames[k];
+        std::vector<uint8_t> alone(size_t(f.width) * f.height);
+        ASSERT_EQ(decodeFrame(bytes, f, {alone.data(), f.width, f.width, f.height}), qint64(alone.size()));
+        const IndexCell cell = strip.cell(k);
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x) EXPECT_EQ(cell.row(y)[x], alone[size_t(y) * f.width + x]) << k;
+        // Rows 0 … are the strip's bottom rows: those under a low frame stay 0.
+        for (int r = 0; r < height - f.height; ++r)
+            for (int x = 0; x < f.width; ++x) EXPECT_EQ(strip.indices[size_t(r * width + strip.cellLeft[k] + x)], 0);
+    }
+}
+
+TEST(GifStrip, AStripOverTheLimitAllocatesNothing)
+{
+    QByteArray huge = oneFrame(2, 2);
+    // The image descriptor's width and height (after the 781-byte header).
+    for (int at : {781 + 5, 781 + 6, 781 + 7, 781 + 8}) huge[at] = char(0xFF);
+    struct Case {
+        QByteArray bytes;
+        qint64 maxStripPixels;
+        bool loads;
+    };
+    const Case cases[] = {
+        {huge, Limits{}.maxStripPixels, false},  // 65,535 × 65,535 claimed by a few bytes
+        {oneFrame(40, 30), 40 * 30, true},
+        {oneFrame(40, 30), 40 * 30 - 1, false},
+        {QByteArray("GIF89a"), Limits{}.maxStripPixels, false},
+    };
+    for (const Case& c : cases) {
+        Limits limits;
+        limits.maxStripPixels = c.maxStripPixels;
+        const FrameStrip strip = buildFrameStrip(c.bytes, limits);
+        EXPECT_EQ(!strip.empty(), c.loads);
+        if (!c.loads) {
+            EXPECT_EQ(strip.indices.capacity(), 0u);
+        }
+    }
+}
+
+TEST(GifStrip, OnlyARegularFileUnderTheCapIsRead)
+{
+    QTemporaryDir dir;
+    const QByteArray bytes = oneFrame(3, 3);
+    const QString regular = dir.filePath("a.gif"), fifo = dir.filePath("pipe.gif");
+    {
+        QFile f(regular);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Case {
+        QString path;
+        qint64 cap;
+        bool read;
+    };
+    const Case cases[] = {
+        {regular, bytes.size(), true},
+        {regular, bytes.size() - 1, false},
+        {dir.filePath("missing.gif"), 1 << 20, false},
+        {dir.path(), 1 << 20, false},
+        {fifo, 1 << 20, false},
+        {QString(), 1 << 20, false},
+    };
+    for (const Case& c : cases) {
+        Limits limits;
+        limits.maxFileBytes = c.cap;
+        const std::optional<QByteArray> got = readGifFile(c.path, limits);
+        EXPECT_EQ(got.has_value(), c.read) << c.path.toStdString();
+        if (got) {
+            EXPECT_EQ(*got, bytes);
+        }
+    }
+}
