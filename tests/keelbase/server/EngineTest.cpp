@@ -45,9 +45,10 @@ TEST(Engine, AFirstZeroByteWaitsForTheSecond)
     rig.socket->arrive(QByteArray(1, '\0'));
     EXPECT_EQ(rig.engine->messageState(), pSckData::kIdle);
     EXPECT_FALSE(rig.socket->closedByUs());
-    // Two zero bytes start a binary packet, which this engine does not read: the peer is closed.
+    // Two zero bytes start a binary packet, which waits for its header.
     rig.socket->arrive(QByteArray(1, '\0'));
-    EXPECT_TRUE(rig.socket->closedByUs());
+    EXPECT_EQ(rig.engine->messageState(), pSckData::kHeader);
+    EXPECT_FALSE(rig.socket->closedByUs());
     EXPECT_TRUE(rig.socket->takeSent().isEmpty());
 }
 
