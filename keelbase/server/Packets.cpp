@@ -94,8 +94,13 @@ Reply remoteCall(pSckData& connection, uint8_t kind, PropBag2& bag)
     QString text;
     int32_t invokeKind = -1;
     pw::Variant result;
+    QString service;
     try {
-        const QString service = entry(bag, 0).toString();
+        service = entry(bag, 0).toString();
+    } catch (const pw::Error&) {
+        return codeOnly(kBadBag);
+    }
+    try {
         pw::Ref<pw::Object> provider = modFuncsForHttp::FindWebService(service);
         if (!provider) return codeOnly(kNoProvider);
         const auto peerFacing = pw::refCast<IWebServiceProvider>(provider);
@@ -125,16 +130,16 @@ Reply remoteCall(pSckData& connection, uint8_t kind, PropBag2& bag)
             return codeOnly(peerFacing ? kControlRefused : kNoControl);
         }
         if (kind == kCall) {
-            // Only the provider's allow-list is callable; anything else looks like an absent member.
-            if (!memberAllowed(service, member, invokeKind)) pw::raise(pw::err::kMemberNotFound);
-            result = modDispInvoke::InvokeMember(provider, pw::Variant(member), invokeKind, args);
+            CallOutcome call = callProvider(service, provider, member, invokeKind, args,
+                                            [&connection] { return connection.IsOnWork(); });
+            result = call.result;
+            code = call.code;
+            text = call.text;
         }
     } catch (const pw::Error& e) {
-        // A connection whose exchange ended during the call is answered by nobody.
-        if (connection.IsOnWork()) {
-            code = e.number();
-            text = e.description().isEmpty() ? pw::standardErrorText(code) : e.description();
-        }
+        // Telling the provider its peer failed.
+        code = e.number();
+        text = e.description();
     }
     const bool withResult = invokeKind == 2 || invokeKind == 3;
     try {
@@ -265,6 +270,23 @@ QString localPath(const QString& home, const QString& remote)
     return paths::confinedLocal(home, rest);
 }
 
+CallOutcome callProvider(const QString& service, pw::Ref<pw::Object> provider, const QString& member,
+                         int32_t invokeKind, pw::Variant& args, const std::function<bool()>& onWork)
+{
+    CallOutcome out;
+    try {
+        // Only the provider's allow-list is callable; anything else looks like an absent member.
+        if (!memberAllowed(service, member, invokeKind)) pw::raise(pw::err::kMemberNotFound);
+        out.result = modDispInvoke::InvokeMember(provider, pw::Variant(member), invokeKind, args);
+    } catch (const pw::Error& e) {
+        out.code = e.number();
+        out.text = e.description().isEmpty() ? pw::standardErrorText(out.code) : e.description();
+    }
+    // The member may have run the event loop: an exchange that ended meanwhile is answered by nobody.
+    if (!onWork()) out = CallOutcome{{}, 0, {}, true};
+    return out;
+}
+
 // ---------------------------------------------------------------- uploads
 
 Upload::Upload(const pw::Ref<HTTPServer>& server, const QByteArray& block, int64_t fileBytes, bool direct,
@@ -340,6 +362,8 @@ bool Upload::prepare(const pw::Ref<HTTPServer>& server, const QByteArray& block,
     } else if (!QFile::exists(dataPath_) || !data_.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
         return false;
     }
+    // A data file left from another upload takes this one's size.
+    if (first && data_.size() != total_ && !data_.resize(total_)) return false;
     if (!first) total_ = data_.size();
     if (resumable && !openSide(first && (flags_ & kOverwrite))) return false;
     if (fileBytes_ > 0 ? end_ >= total_ : start_ > total_) return false;

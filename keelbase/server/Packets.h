@@ -15,11 +15,14 @@
 #include "keelbase/core/Api.h"
 #include "keelbase/server/ServerLimits.h"
 #include "keelbase/server/SideRecord.h"
+#include "platform/Object.h"
+#include "platform/Variant.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace keelbase {
@@ -100,6 +103,20 @@ private:
     QFile data_, side_;
     std::optional<SideRecord> record_;
 };
+
+// A remote call of a provider's member, as both the packets and the HTTP
+// requests make it: only a (member, invoke kind) pair on the provider's
+// allow-list is called, anything else raises 438 as an absent member does.
+// An error of the call gives its number and description, unless the
+// connection's exchange ended during the call (onWork false): then ended.
+struct CallOutcome {
+    pw::Variant result;
+    int32_t code = 0;
+    QString text;
+    bool ended = false;
+};
+KEELBASE_API CallOutcome callProvider(const QString& service, pw::Ref<pw::Object> provider, const QString& member,
+                                      int32_t invokeKind, pw::Variant& args, const std::function<bool()>& onWork);
 
 // What a packet is answered with: the payload, and when set the bytes of
 // a file range that follow it on the wire.

@@ -11,7 +11,9 @@
 
 #include <QDir>
 #include <QUuid>
+
 #include <QtEndian>
+#include <functional>
 
 namespace keelbase {
 
@@ -28,8 +30,16 @@ bool inflateTo(pw::Variant& body, int32_t original, int64_t cap)
 
 class ExchangeLink : public IHTTPConnection {
 public:
-    explicit ExchangeLink(pw::Ref<ISocketLink> socket) : socket_(std::move(socket)) {}
-    void cut() { socket_ = nullptr; }
+    // closed: told when the response closes the connection itself.
+    ExchangeLink(pw::Ref<ISocketLink> socket, std::function<void()> closed)
+        : socket_(std::move(socket)), closed_(std::move(closed))
+    {
+    }
+    void cut()
+    {
+        socket_ = nullptr;
+        closed_ = nullptr;
+    }
     void SendData(const pw::Variant& data) override
     {
         if (socket_ && socket_->State() == 7) socket_->SendData(data);
@@ -37,7 +47,9 @@ public:
     int32_t State() override { return socket_ ? socket_->State() : 0; }
     void Close() override
     {
-        if (socket_) socket_->Close();
+        if (!socket_) return;
+        socket_->Close();
+        if (closed_) closed_();
     }
     bool SendFileRange(const QString& path, int32_t offset, int32_t length) override
     {
@@ -46,6 +58,7 @@ public:
 
 private:
     pw::Ref<ISocketLink> socket_;
+    std::function<void()> closed_;
 };
 
 pSckData::pSckData() : timer_(std::make_unique<QTimer>())
@@ -59,6 +72,7 @@ pSckData::pSckData() : timer_(std::make_unique<QTimer>())
 
 pSckData::~pSckData()
 {
+    if (link_) link_->cut();
     if (socket_ && sinkCookie_) socket_->eventSource().disconnect(sinkCookie_);
     if (spool_) spool_->remove();
 }
@@ -252,7 +266,16 @@ bool pSckData::startMessage()
         request_ = pw::makeRef<HTTPRequest>();
         request_->fSetRemote(socket_->RemoteHost(), socket_->RemoteHostIP(), socket_->RemotePort());
         response_ = pw::makeRef<HTTPResponse>();
-        link_ = pw::makeRef<ExchangeLink>(socket_);
+        // A response that closes the connection ends its exchange, from the event loop.
+        link_ = pw::makeRef<ExchangeLink>(socket_, [this] {
+            QMetaObject::invokeMethod(
+                timer_.get(),
+                [this, link = link_.get()] {
+                    pw::Ref<pSckData> self(this);
+                    if (link_.get() == link) endExchange(true);
+                },
+                Qt::QueuedConnection);
+        });
         response_->fInit(link_);
         message_ = request_;
     } else {
@@ -319,7 +342,7 @@ bool pSckData::readPacketHeader()
         CloseIt();
         return false;
     }
-    if (role_ == kServer && kind_ == packets::kUpload && !compressed && contentLength_ > 0 && !upload_) {
+    if (role_ == kServer && kind_ == packets::kUpload && !compressed && contentLength_ >= 4 && !upload_) {
         // A direct upload: its argument block first, then the data straight into the file.
         if (buffer_.size() < headerLength_ + 2) return false;
         kept_ = qFromLittleEndian<int16_t>(buffer_.constData() + headerLength_);
@@ -577,7 +600,7 @@ void pSckData::dispatch()
     const pw::Ref<HTTPResponse> response = response_;
     request->SetfServer(srv);
     response->SetfServer(srv);
-    if (handlers::handleBuiltIn(srv, request, response)) return;
+    if (handlers::handleBuiltIn(srv, request, response, [this] { return onWork_; })) return;
     if (srv) {
         srv->fDispatch(request, response);
     } else if (response->fOutputState() == 0) {

@@ -250,6 +250,20 @@ TEST(Engine, AServletErrorDoesNotEscapeAndTheReplyTimeOutCloses)
     EXPECT_TRUE(testsupport::waitFor([&] { return rig.socket->closedByUs(); }));
 }
 
+TEST(Engine, AServletThatClosesTheConnectionEndsTheExchange)
+{
+    EngineRig rig;
+    rig.servlet->answer = [](keelbase::HTTPRequest&, keelbase::HTTPResponse& response) {
+        response.WriteString(u"bye"_qs);
+        response.CloseIt();
+    };
+    rig.exchange(httpGet("/", "Connection: Keep-Alive\r\nUser-Agent: QoClient\r\n"));
+    EXPECT_TRUE(rig.socket->closedByUs());
+    // Ended at once, not by the reply time-out: the connection is free for its list and pool.
+    EXPECT_FALSE(rig.engine->IsInUse());
+    EXPECT_EQ(rig.engine->messageState(), pSckData::kIdle);
+}
+
 TEST(Engine, AConnectionWithoutAServerAnswers404)
 {
     testsupport::ScopedCoreApp app;

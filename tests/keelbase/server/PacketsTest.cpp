@@ -5,6 +5,8 @@
 
 #include "ServerTestSupport.h"
 
+#include "keelbase/http/HTTPContentDetails.h"
+#include "keelbase/http/HttpText.h"
 #include "keelbase/http/modFuncsForHttp.h"
 #include "keelbase/serial/PropBag2.h"
 #include "keelbase/server/IWebServiceProvider.h"
@@ -113,13 +115,19 @@ public:
         throw pw::Error(number, u"Calc"_qs, u"failed with "_qs + QString::number(number));
     }
     void Hidden() { ++calls; }
+    Variant Echo(const Variant& v)
+    {
+        ++calls;
+        return v;
+    }
     const pw::MemberTable* memberTable() const override
     {
         using pw::bind::member;
         static const pw::MemberTable table = pw::MemberTable()
                                                  .method("Add", member(&Calc::Add), 1)
                                                  .method("Fails", member(&Calc::Fails), 2)
-                                                 .method("Hidden", member(&Calc::Hidden), 3);
+                                                 .method("Hidden", member(&Calc::Hidden), 3)
+                                                 .method("Echo", member(&Calc::Echo), 4);
         return &table;
     }
 };
@@ -141,7 +149,7 @@ struct Providers {
     Providers()
     {
         namespace h = keelbase::modFuncsForHttp;
-        h::AddWebService(calc, Variant(u"Calc"_qs), {{u"Add"_qs}, {u"Fails"_qs}});
+        h::AddWebService(calc, Variant(u"Calc"_qs), {{u"Add"_qs}, {u"Fails"_qs}, {u"Echo"_qs}});
         h::AddWebService(facing, Variant(u"Facing"_qs), {{u"Add"_qs}});
     }
     ~Providers()
@@ -630,6 +638,139 @@ TEST(SideRecordTest, ReadsBackWhatItWritesAndRefusesDamage)
     keelbase::SideRecord longText = *r;
     longText.server = QString(256, u'a');
     EXPECT_EQ(testsupport::errorOf([&] { longText.write(); }), pw::err::kOverflow);
+}
+
+// ---------------------------------------------------------------- remote calls over HTTP
+
+// A remote call as the system's own client writes it: the parts, compressed, and its headers.
+QByteArray webServiceRequest(const QString& service, const QString& member, int32_t kind, std::vector<Variant> args,
+                             const QByteArray& extra = {})
+{
+    auto content = pw::makeRef<keelbase::HTTPContent>();
+    content->WriteValue(Variant(member));
+    content->WriteValue(Variant(kind));
+    if (args.empty()) {
+        content->WriteValue(Variant(int16_t(0)));
+    } else {
+        content->WriteValue(Variant(int32_t(args.size())));
+        pw::Array list = pw::Array::sized(pw::vt::Variant, 0, int32_t(args.size()));
+        for (int32_t i = 0; i < int32_t(args.size()); ++i) list.set(i, args[size_t(i)]);
+        content->WriteValue(Variant(std::move(list)));
+    }
+    const QByteArray body = content->Details()->toBytes(QString::fromUtf16(keelbase::kFixedBoundaryId));
+    QByteArray packed;
+    EXPECT_TRUE(keelbase::Compression::fDeflate(body.constData(), body.size(), packed));
+    const QByteArray fields =
+        "Content-Type: multipart/form-data; boundary=" + QByteArray(27, '-') +
+        "F501890B76B642AE84303BE0EF7FE24D\r\nWebService: " + service.toUtf8() +
+        "\r\nUser-Agent: QoClient\r\nIsContentCompressed: 1\r\nContentLengthOrig: " + QByteArray::number(body.size()) +
+        "\r\nRequireContentCompress: 1\r\n" + extra;
+    return testsupport::httpPost("/", packed, fields);
+}
+
+struct HttpAnswer {
+    bool compressedHead = false;
+    QByteArray head;  // the header text, lines ended by CR LF
+    std::vector<Variant> parts;
+};
+
+HttpAnswer parseHttp(const QByteArray& reply)
+{
+    HttpAnswer a;
+    const qsizetype end = reply.indexOf("\r\n\r\n");
+    if (end < 0) return a;
+    a.head = keelbase::http::readHeaderBlock(reply.left(end), a.compressedHead).value_or(QByteArray()) + "\r\n";
+    QByteArray body = reply.mid(end + 4);
+    const qsizetype at = a.head.indexOf("boundary=" + QByteArray(27, '-'));
+    if (at < 0) return a;
+    const QByteArray id = a.head.mid(at + 9 + 27, a.head.indexOf("\r\n", at) - at - 9 - 27);
+    const qsizetype orig = a.head.indexOf("ContentLengthOrig: ");
+    if (orig >= 0) {
+        Variant packed = Variant::fromBytes(body);
+        const int32_t size = a.head.mid(orig + 19, a.head.indexOf("\r\n", orig) - orig - 19).toInt();
+        if (pw::makeRef<keelbase::Compression>()->DecompressByteArray(packed, size) != 0) return a;
+        body = packed.toBytes();
+    }
+    auto details = pw::makeRef<keelbase::HTTPContentDetails>();
+    details->fParse(body, QString::fromLatin1(id));
+    for (int32_t i = 0; i < details->Count(); ++i) {
+        Variant index(i);
+        a.parts.push_back(details->Item(index)->Value());
+    }
+    return a;
+}
+
+TEST(WebServiceOverHttp, RepliesCarryTheResultOrTheErrorsThreeParts)
+{
+    struct Case {
+        const char* what;
+        QString service, member;
+        int32_t kind;
+        std::vector<Variant> args;
+        QByteArray extra;
+        std::vector<Variant> parts;
+    };
+    const int32_t failed = int32_t(0x80020009u);
+    const std::vector<Case> cases{
+        {"result", u"Calc"_qs, u"Add"_qs, 3, {u"b"_qs, u"a"_qs}, {}, {int16_t(0), u"ab"_qs}},
+        {"method", u"Calc"_qs, u"Add"_qs, 1, {u"b"_qs, u"a"_qs}, {}, {int16_t(0)}},
+        {"error 5", u"Calc"_qs, u"Fails"_qs, 1, {5}, {}, {failed, 5, u"failed with 5"_qs}},
+        {"unregistered",
+         u"Nobody"_qs,
+         u"Add"_qs,
+         1,
+         {},
+         {},
+         {failed, 91, u"1远端WebService错误: 对象变量或 With 块变量未设置，远端 Service服务的提供者未初始化"_qs}},
+        {"off the list", u"Calc"_qs, u"Hidden"_qs, 1, {}, {}, {failed, 438, pw::standardErrorText(438)}},
+        {"control refused",
+         u"Facing"_qs,
+         u"x"_qs,
+         1,
+         {u"ref"_qs},
+         "IsApplyControl: 1\r\n",
+         {failed, 404, u"远端WebService 拒绝控制"_qs}},
+        {"control without the interface",
+         u"Calc"_qs,
+         u"x"_qs,
+         1,
+         {u"ref"_qs},
+         "IsApplyControl: 1\r\n",
+         {failed, 91, u"1远端WebService错误: 对象变量或 With 块变量未设置，远端 Service服务的提供者未初始化"_qs}},
+    };
+    for (const Case& c : cases) {
+        EngineRig rig;
+        Providers providers;
+        const QByteArray reply = rig.exchange(webServiceRequest(c.service, c.member, c.kind, c.args, c.extra));
+        const HttpAnswer a = parseHttp(reply);
+        EXPECT_TRUE(a.compressedHead) << c.what;
+        EXPECT_TRUE(a.head.startsWith("HTTP/1.0 200 OK\r\n")) << c.what;
+        EXPECT_TRUE(a.head.contains("IsContentCompressed: 1\r\n")) << c.what;
+        ASSERT_EQ(a.parts.size(), c.parts.size()) << c.what;
+        for (size_t i = 0; i < a.parts.size(); ++i) {
+            EXPECT_EQ(a.parts[i].type(), c.parts[i].type()) << c.what << " part " << i;
+            EXPECT_EQ(a.parts[i].toString(), c.parts[i].toString()) << c.what << " part " << i;
+        }
+        EXPECT_EQ(rig.servlet->requests, 0) << c.what;
+    }
+}
+
+TEST(WebServiceOverHttp, LargeValuesPassBothWays)
+{
+    const QByteArray bytes(2097152, '\x5a');
+    const QString text(1048576, u'中');
+    for (const Variant& value : {Variant::fromBytes(bytes), Variant(text)}) {
+        EngineRig rig;
+        Providers providers;
+        const HttpAnswer a = parseHttp(rig.exchange(webServiceRequest(u"Calc"_qs, u"Echo"_qs, 3, {value})));
+        ASSERT_EQ(a.parts.size(), 2u);
+        EXPECT_EQ(a.parts[1].type(), value.type());
+        if (value.isByteArray()) {
+            EXPECT_EQ(a.parts[1].toBytes(), bytes);
+        } else {
+            EXPECT_EQ(a.parts[1].toString(), text);
+        }
+    }
 }
 
 }  // namespace
