@@ -89,11 +89,11 @@ TEST(Engine, ABigBodyIsSpooledPrivatelyAndRemovedAfterTheReply)
     const QByteArray request = httpPost("/up", testsupport::formBody(body), testsupport::kFormType);
     rig.socket->arrive(request.left(request.size() - 100));
     EXPECT_EQ(rig.engine->MemoryType(), 1);
-    const QStringList during = spoolFiles();
-    ASSERT_EQ(during.size(), before.size() + 1);
+    // Other test processes spool into the same folder: only this engine's new file counts.
     QString spooled;
-    for (const QString& name : during)
+    for (const QString& name : spoolFiles())
         if (!before.contains(name)) spooled = name;
+    ASSERT_FALSE(spooled.isEmpty());
     const QFileInfo file(keelbase::paths::privateTempFolder() + QString::fromUtf16(pSckData::kSpoolFolder) + u'/' +
                          spooled);
     EXPECT_EQ(file.permissions() &
@@ -102,7 +102,7 @@ TEST(Engine, ABigBodyIsSpooledPrivatelyAndRemovedAfterTheReply)
     EXPECT_TRUE(rig.exchange(request.right(100)).endsWith("ok\r\n"));
     EXPECT_TRUE(rig.servlet->lastBody.contains(body));
     rig.socket->drain();
-    EXPECT_EQ(spoolFiles(), before);
+    EXPECT_FALSE(spoolFiles().contains(spooled));
     EXPECT_EQ(rig.engine->MemoryType(), 0);
 }
 
@@ -111,9 +111,12 @@ TEST(Engine, AClosedConnectionRemovesItsSpoolFile)
     EngineRig rig;
     const QStringList before = spoolFiles();
     rig.socket->arrive(httpPost("/up", QByteArray(30000, 'x')).left(25000));
-    EXPECT_EQ(spoolFiles().size(), before.size() + 1);
+    QString spooled;
+    for (const QString& name : spoolFiles())
+        if (!before.contains(name)) spooled = name;
+    ASSERT_FALSE(spooled.isEmpty());
     rig.socket->peerCloses();
-    EXPECT_EQ(spoolFiles(), before);
+    EXPECT_FALSE(spoolFiles().contains(spooled));
     EXPECT_EQ(rig.servlet->requests, 0);
 }
 
