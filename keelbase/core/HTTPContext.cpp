@@ -1,5 +1,6 @@
 #include "keelbase/core/HTTPContext.h"
 
+#include "keelbase/core/ValueClassTable.h"
 #include "platform/Binding.h"
 
 namespace keelbase {
@@ -14,6 +15,17 @@ pw::Variant objectArray(const std::vector<pw::Ref<pw::Object>>& objects)
     return pw::Variant(pw::Array::fromList(items, pw::vt::Object));
 }
 }  // namespace
+
+const std::vector<Field<HTTPContextRecord>>& HTTPContext::fields()
+{
+    using R = HTTPContextRecord;
+    static const std::vector<Field<R>> list = [] {
+        Field<R> items = field(u"Items"_qs, &R::Items);
+        items.writeIf = items.readIf = [](const R& r) { return r.Count != 0; };
+        return std::vector<Field<R>>{field(u"Count"_qs, &R::Count), items};
+    }();
+    return list;
+}
 
 IHTTPHost* HTTPContext::host() { return hostEntry ? hostEntry() : nullptr; }
 
@@ -89,31 +101,31 @@ const pw::MemberTable* HTTPContext::memberTable() const
 {
     using pw::bind::member;
     using Q = HTTPContext;
-    static const pw::MemberTable& table =
-        pw::permanentTable(pw::MemberTable()
-                               .get("IsInSocketMode", member(&Q::IsInSocketMode))
-                               .let("IsInSocketMode", member(&Q::LetIsInSocketMode))
-                               .method("InitialSocketsPool", member(&Q::InitialSocketsPool))
-                               .method("GetFreeCount", member(&Q::GetFreeCount))
-                               .get("Outputer", member(&Q::Outputer))
-                               .let("Outputer", member(&Q::SetOutputer))
-                               .set("Outputer", member(&Q::SetOutputer))
-                               .method("AddHTTPServer", member(&Q::AddHTTPServer))
-                               .get("DownloaderCount", member(&Q::DownloaderCount))
-                               .method("RemoveServer", member(&Q::RemoveServer))
-                               .method("GetServers", member(&Q::GetServers))
-                               .method("GetServerNames", member(&Q::GetServerNames))
-                               .method("GetServer", member(&Q::GetServer))
-                               .method("IndexOfServer", member(&Q::IndexOfServer))
-                               .method("GetServerCount", member(&Q::GetServerCount))
-                               .method("GetActiveConnectionsCount", member(&Q::GetActiveConnectionsCount))
-                               .method("GetActiveConnectionsCountEx", member(&Q::GetActiveConnectionsCountEx))
-                               .method("GetAcitveClientsCount", member(&Q::GetAcitveClientsCount))
-                               .method("GetSizeOfMemoryInUse", member(&Q::GetSizeOfMemoryInUse))
-                               .method("GetMIME", member(&Q::GetMIME))
-                               .get("MinContentSizeForCache", member(&Q::MinContentSizeForCache))
-                               .let("MinContentSizeForCache", member(&Q::LetMinContentSizeForCache))
-                               .method("RegisterBatchDownload", member(&Q::RegisterBatchDownload)));
+    static const pw::MemberTable& table = pw::permanentTable(
+        withProtocol(pw::MemberTable()
+                         .get("IsInSocketMode", member(&Q::IsInSocketMode))
+                         .let("IsInSocketMode", member(&Q::LetIsInSocketMode))
+                         .method("InitialSocketsPool", member(&Q::InitialSocketsPool))
+                         .method("GetFreeCount", member(&Q::GetFreeCount))
+                         .get("Outputer", member(&Q::Outputer))
+                         .let("Outputer", member(&Q::SetOutputer))
+                         .set("Outputer", member(&Q::SetOutputer))
+                         .method("AddHTTPServer", member(&Q::AddHTTPServer))
+                         .get("DownloaderCount", member(&Q::DownloaderCount))
+                         .method("RemoveServer", member(&Q::RemoveServer))
+                         .method("GetServers", member(&Q::GetServers))
+                         .method("GetServerNames", member(&Q::GetServerNames))
+                         .method("GetServer", member(&Q::GetServer))
+                         .method("IndexOfServer", member(&Q::IndexOfServer))
+                         .method("GetServerCount", member(&Q::GetServerCount))
+                         .method("GetActiveConnectionsCount", member(&Q::GetActiveConnectionsCount))
+                         .method("GetActiveConnectionsCountEx", member(&Q::GetActiveConnectionsCountEx))
+                         .method("GetAcitveClientsCount", member(&Q::GetAcitveClientsCount))
+                         .method("GetSizeOfMemoryInUse", member(&Q::GetSizeOfMemoryInUse))
+                         .method("GetMIME", member(&Q::GetMIME))
+                         .get("MinContentSizeForCache", member(&Q::MinContentSizeForCache))
+                         .let("MinContentSizeForCache", member(&Q::LetMinContentSizeForCache))
+                         .method("RegisterBatchDownload", member(&Q::RegisterBatchDownload))));
     return &table;
 }
 

@@ -6,6 +6,7 @@
 // it they answer as for an empty host.
 
 #include "keelbase/core/Api.h"
+#include "keelbase/core/ValueClass.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 
@@ -36,14 +37,28 @@ public:
     virtual int32_t DownloaderCount() = 0;
 };
 
-class KEELBASE_API HTTPContext : public virtual pw::Object {
+// What the value-class protocol copies (Clone, Rebirth) and resets when it
+// reads; only Count and, when Count is not 0, Items are persisted. Nothing
+// fills Count and Items. The Outputer is not part of it.
+struct KEELBASE_API HTTPContextRecord {
+    pw::Variant Items;
+    int32_t Count = 0;
+    int32_t MinContentSizeForCache = 0;
+    bool IsInSocketMode = false;
+};
+
+class KEELBASE_API HTTPContext : public ValueClass<HTTPContext, HTTPContextRecord> {
 public:
     static constexpr int32_t kDefaultMinContentSizeForCache = 20480;
+    static constexpr const char16_t* kClassName = u"HTTPContext";
+    static const std::vector<Field<HTTPContextRecord>>& fields();
+
+    HTTPContext() { record_.MinContentSizeForCache = kDefaultMinContentSizeForCache; }
 
     // Whether the HTTP transport uses the socket pool; the library set-up
     // makes the socket control available only then.
-    bool IsInSocketMode() const { return isInSocketMode_; }
-    void LetIsInSocketMode(bool value) { isInSocketMode_ = value; }
+    bool IsInSocketMode() const { return record_.IsInSocketMode; }
+    void LetIsInSocketMode(bool value) { record_.IsInSocketMode = value; }
     void InitialSocketsPool(int32_t count);
     int32_t GetFreeCount();
     pw::Ref<pw::Object> Outputer() const { return outputer_; }
@@ -65,8 +80,8 @@ public:
     double GetSizeOfMemoryInUse();
     QString GetMIME(const QString& s);
     // Body size above which a client connection spools a received body to a file; 0 or less: never.
-    int32_t MinContentSizeForCache() const { return minContentSizeForCache_; }
-    void LetMinContentSizeForCache(int32_t value) { minContentSizeForCache_ = value; }
+    int32_t MinContentSizeForCache() const { return record_.MinContentSizeForCache; }
+    void LetMinContentSizeForCache(int32_t value) { record_.MinContentSizeForCache = value; }
     void RegisterBatchDownload(const QString& sName, const pw::Variant& bData);
 
     const pw::MemberTable* memberTable() const override;
@@ -77,8 +92,6 @@ public:
     static void setHostEntry(IHTTPHost* (*entry)());
 
 private:
-    bool isInSocketMode_ = false;
-    int32_t minContentSizeForCache_ = kDefaultMinContentSizeForCache;
     pw::Ref<pw::Object> outputer_;
 };
 

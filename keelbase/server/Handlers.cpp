@@ -1,8 +1,13 @@
 #include "keelbase/server/Handlers.h"
 
 #include "keelbase/core/StaticClass.h"
+#include "keelbase/http/HTTPContentDetails.h"
 #include "keelbase/http/modFuncsForHttp.h"
 #include "keelbase/server/HTTPServer.h"
+#include "keelbase/server/IWebServiceProvider.h"
+#include "keelbase/server/Packets.h"
+#include "keelbase/storage/Compression.h"
+#include "platform/Error.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -43,6 +48,113 @@ bool batchDownload(const pw::Ref<HTTPRequest>& request, const pw::Ref<HTTPRespon
     response->Flush();
     response->BinaryWrite(pw::Variant::fromBytes(bytes));
     response->EndIt();
+    return true;
+}
+
+struct CallError {
+    int32_t code;
+    QString text;
+};
+
+// The reply body's parts: 0 and the result, or the three parts of an error.
+pw::Ref<HTTPContent> replyParts(const std::optional<CallError>& error, const pw::Variant* result)
+{
+    auto content = pw::makeRef<HTTPContent>();
+    if (error) {
+        content->WriteValue(pw::Variant(kWebServiceError));
+        content->WriteValue(pw::Variant(error->code));
+        content->WriteValue(pw::Variant(error->text));
+        return content;
+    }
+    content->WriteValue(pw::Variant(int16_t(0)));
+    if (result) content->WriteValue(*result);
+    return content;
+}
+
+bool webService(const pw::Ref<HTTPRequest>& request, const pw::Ref<HTTPResponse>& response,
+                const std::function<bool()>& onWork)
+{
+    const QString service = request->GetWebService();
+    pw::Ref<pw::Object> provider = modFuncsForHttp::FindWebService(service);
+    std::optional<CallError> error;
+    pw::Variant result;
+    int32_t invokeKind = 0;
+    const auto peerFacing = pw::refCast<IWebServiceProvider>(provider);
+    if (!provider) {
+        error = {kNoProvider,
+                 u"1远端WebService错误: 对象变量或 With 块变量未设置，远端 Service服务的提供者未初始化"_qs};
+    } else {
+        if (peerFacing) {
+            peerFacing->LetRemoteHost(request->RemoteHost());
+            peerFacing->LetRemoteHostIP(request->RemoteHostIP());
+            peerFacing->LetRemotePort(request->RemotePort());
+        }
+        HTTPContentDetails& parts = *request->Content()->Details();
+        QString member;
+        pw::Variant args;
+        if (parts.Count() <= 2) {
+            error = {kBadParts,
+                     u"2远端WebService错误: 错误的参数号，或是无效的属性赋值，也许是网络传递失败致使参数缺失"_qs};
+        } else {
+            try {
+                auto part = [&](int32_t at) {
+                    pw::Variant index(at);
+                    pw::Ref<HTTPContentDetail> p = parts.Item(index);
+                    if (!p) pw::raise(pw::err::kSubscriptOutOfRange);
+                    return p->Value();
+                };
+                member = part(0).toString();
+                invokeKind = part(1).toLong();
+                if (part(2).toLong() > 0) {
+                    args = part(3);
+                    if (args.type() != (pw::vt::Array | pw::vt::Variant))
+                        error = {kBadParts, u"3远端WebService错误: 必选参数，参数传输有问题"_qs};
+                }
+            } catch (const pw::Error&) {
+                error = {kBadParts,
+                         u"4远端WebService错误: 错误的参数号，或是无效的属性赋值，也许是网络传递失败致使参数缺失"_qs};
+            }
+        }
+        if (!error && request->Headers()->Item(pw::Variant(u"IsApplyControl"_qs)) == u"1") {
+            // Control hand-over needs the remote-call client: until it exists every provider refuses.
+            error =
+                peerFacing
+                    ? CallError{kControlRefused, u"远端WebService 拒绝控制"_qs}
+                    : CallError{
+                          kNoProvider,
+                          u"1远端WebService错误: 对象变量或 With 块变量未设置，远端 Service服务的提供者未初始化"_qs};
+        } else if (!error) {
+            packets::CallOutcome call = packets::callProvider(service, provider, member, invokeKind, args, onWork);
+            if (call.ended) return true;
+            if (call.code != 0) error = CallError{call.code, call.text};
+            result = call.result;
+        }
+    }
+    const bool withResult = invokeKind == 2 || invokeKind == 3;
+    pw::Ref<HTTPContent> content;
+    try {
+        content = replyParts(error, !error && withResult ? &result : nullptr);
+    } catch (const pw::Error& e) {
+        content =
+            replyParts(CallError{e.number(), u"7远端WebService错误: 返回值不支持串行化，无法透过网络传递"_qs}, nullptr);
+    }
+    HTTPContentDetails& parts = *content->Details();
+    const QString boundary = parts.fSafeBoundary(QString::fromUtf16(kFixedBoundaryId));
+    QByteArray body = parts.toBytes(boundary);
+    if (request->RequireContentCompress()) {
+        // A body that fails to compress goes out as it is.
+        QByteArray packed;
+        if (Compression::fDeflate(body.constData(), body.size(), packed)) {
+            response->AppendHeader(u"IsContentCompressed"_qs, u"1"_qs);
+            response->AppendHeader(u"ContentLengthOrig"_qs, QString::number(body.size()));
+            body = packed;
+        }
+    }
+    response->LetContentType(u"multipart/form-data"_qs);
+    response->LetContentBoundary(boundary);
+    response->LetContentLength(int32_t(body.size()));
+    response->BinaryWrite(pw::Variant::fromBytes(body));
+    if (response->IsClientConnected()) response->fFinish(false, true);
     return true;
 }
 
@@ -123,9 +235,14 @@ QString httpDate(const QDateTime& when)
 }
 
 bool handleBuiltIn(const pw::Ref<HTTPServer>& server, const pw::Ref<HTTPRequest>& request,
-                   const pw::Ref<HTTPResponse>& response)
+                   const pw::Ref<HTTPResponse>& response, const std::function<bool()>& onWork)
 {
-    if (request->IsWebService()) return false;  // remote calls over HTTP are not served by these handlers
+    if (request->IsWebService()) {
+        if ((server && !server->UseDefaultMethodForWebService()) || request->HTTPMethodType() == qoHTTPMethodHead ||
+            request->GetWebService().isEmpty())
+            return false;
+        return webService(request, response, onWork);
+    }
     if (request->IsBatchDownload())
         return (!server || server->UseDefaultMethodForBatchDown()) && batchDownload(request, response);
     return server && server->UseDefaultMethodForFileGet() && fileDownload(request, response);

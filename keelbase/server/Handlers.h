@@ -1,9 +1,11 @@
 #pragma once
 // The built-in handlers a complete request is offered before the server's
-// servlets: the batch download ("/BatchDownload?Name=…", each entry served
-// once) and the file download with byte ranges from the server's home
-// folder (never outside it). Each takes the request (and answers it) or
-// declines; a switch of the server turns each off.
+// servlets: the remote call (a "WebService" header names the provider; the
+// body's parts name the member, the invoke kind and the arguments; the
+// reply is a multipart body), the batch download ("/BatchDownload?Name=…",
+// each entry served once) and the file download with byte ranges from the
+// server's home folder (never outside it). Each takes the request (and
+// answers it) or declines; a switch of the server turns each off.
 
 #include "keelbase/core/Api.h"
 #include "keelbase/http/HTTPRequest.h"
@@ -11,6 +13,7 @@
 
 #include <QDateTime>
 
+#include <functional>
 #include <optional>
 
 namespace keelbase {
@@ -39,8 +42,15 @@ KEELBASE_API RangeAnswer parseRange(const QString& value, int64_t fileLength);
 // The date in the RFC 1123 form, in UTC.
 KEELBASE_API QString httpDate(const QDateTime& when);
 
-// True when a built-in handler took the request.
+// Error codes of the remote call over HTTP besides the member's own.
+inline constexpr int32_t kWebServiceError = int32_t(0x80020009u);
+inline constexpr int32_t kNoProvider = 91;
+inline constexpr int32_t kBadParts = 1000;
+inline constexpr int32_t kControlRefused = 404;
+
+// True when a built-in handler took the request. onWork: whether the
+// connection's exchange still runs (a remote call may wait in the event loop).
 KEELBASE_API bool handleBuiltIn(const pw::Ref<HTTPServer>& server, const pw::Ref<HTTPRequest>& request,
-                                const pw::Ref<HTTPResponse>& response);
+                                const pw::Ref<HTTPResponse>& response, const std::function<bool()>& onWork);
 
 }  // namespace keelbase::handlers

@@ -12,6 +12,9 @@
 #include <QDir>
 #include <QUuid>
 
+#include <QtEndian>
+#include <functional>
+
 namespace keelbase {
 
 namespace {
@@ -27,8 +30,16 @@ bool inflateTo(pw::Variant& body, int32_t original, int64_t cap)
 
 class ExchangeLink : public IHTTPConnection {
 public:
-    explicit ExchangeLink(pw::Ref<ISocketLink> socket) : socket_(std::move(socket)) {}
-    void cut() { socket_ = nullptr; }
+    // closed: told when the response closes the connection itself.
+    ExchangeLink(pw::Ref<ISocketLink> socket, std::function<void()> closed)
+        : socket_(std::move(socket)), closed_(std::move(closed))
+    {
+    }
+    void cut()
+    {
+        socket_ = nullptr;
+        closed_ = nullptr;
+    }
     void SendData(const pw::Variant& data) override
     {
         if (socket_ && socket_->State() == 7) socket_->SendData(data);
@@ -36,7 +47,9 @@ public:
     int32_t State() override { return socket_ ? socket_->State() : 0; }
     void Close() override
     {
-        if (socket_) socket_->Close();
+        if (!socket_) return;
+        socket_->Close();
+        if (closed_) closed_();
     }
     bool SendFileRange(const QString& path, int32_t offset, int32_t length) override
     {
@@ -45,6 +58,7 @@ public:
 
 private:
     pw::Ref<ISocketLink> socket_;
+    std::function<void()> closed_;
 };
 
 pSckData::pSckData() : timer_(std::make_unique<QTimer>())
@@ -58,6 +72,7 @@ pSckData::pSckData() : timer_(std::make_unique<QTimer>())
 
 pSckData::~pSckData()
 {
+    if (link_) link_->cut();
     if (socket_ && sinkCookie_) socket_->eventSource().disconnect(sinkCookie_);
     if (spool_) spool_->remove();
 }
@@ -208,7 +223,9 @@ void pSckData::take(QByteArray chunk)
             surplus_ += chunk.mid(wanted);
             chunk.truncate(wanted);
         }
-        if (spool_) {
+        if (upload_) {
+            upload_->write(chunk);
+        } else if (spool_) {
             if (!writeSpool(chunk)) return;
         } else {
             buffer_ += chunk;
@@ -231,7 +248,7 @@ void pSckData::take(QByteArray chunk)
     previousLength_ = received_;
     received_ += chunk.size();
     if (state_ == kIdle && !startMessage()) return;
-    if (state_ == kHeader && !readHeader()) return;
+    if (state_ == kHeader && !(binary_ ? readPacketHeader() : readHeader())) return;
     if (state_ == kComplete) afterComplete();
 }
 
@@ -239,17 +256,26 @@ bool pSckData::startMessage()
 {
     if (buffer_.size() == 1 && buffer_[0] == 0) return false;  // the second byte decides
     state_ = kHeader;
-    if (buffer_[0] == 0 && buffer_[1] == 0) {
-        // A binary packet: this engine reads HTTP only, so the peer is told by a close.
-        binary_ = true;
-        CloseIt();
-        return false;
+    binary_ = buffer_[0] == 0 && buffer_[1] == 0;
+    if (binary_) {
+        if (role_ == kClient)
+            if (pw::Ref<ISckDataClient> o = owner()) o->fReadyState(3);
+        return true;
     }
     if (role_ == kServer) {
         request_ = pw::makeRef<HTTPRequest>();
         request_->fSetRemote(socket_->RemoteHost(), socket_->RemoteHostIP(), socket_->RemotePort());
         response_ = pw::makeRef<HTTPResponse>();
-        link_ = pw::makeRef<ExchangeLink>(socket_);
+        // A response that closes the connection ends its exchange, from the event loop.
+        link_ = pw::makeRef<ExchangeLink>(socket_, [this] {
+            QMetaObject::invokeMethod(
+                timer_.get(),
+                [this, link = link_.get()] {
+                    pw::Ref<pSckData> self(this);
+                    if (link_.get() == link) endExchange(true);
+                },
+                Qt::QueuedConnection);
+        });
         response_->fInit(link_);
         message_ = request_;
     } else {
@@ -295,6 +321,51 @@ bool pSckData::readHeader()
         refuse(contentLength_ < 0 ? 400 : 413);
         return false;
     }
+    return beginBody();
+}
+
+bool pSckData::readPacketHeader()
+{
+    const ServerLimits lim = limits();
+    if (buffer_.size() < 8) return false;
+    const auto flags = uint8_t(buffer_[3]);
+    const bool compressed = flags & packets::kCompressed;
+    headerLength_ = compressed ? 12 : 8;
+    if (buffer_.size() < headerLength_) return false;
+    kind_ = uint8_t(buffer_[2]);
+    keepAlive_ = flags & packets::kKeepAlive;
+    replyCompress_ = flags & packets::kCompressReply;
+    original_ = compressed ? qFromLittleEndian<int32_t>(buffer_.constData() + 4) : -1;
+    contentLength_ = qFromLittleEndian<int32_t>(buffer_.constData() + headerLength_ - 4);
+    // A length past the cap is no packet of ours: the peer is closed without a reply.
+    if (contentLength_ < 0 || contentLength_ > lim.maxBodyBytes) {
+        CloseIt();
+        return false;
+    }
+    if (role_ == kServer && kind_ == packets::kUpload && !compressed && contentLength_ >= 4 && !upload_) {
+        // A direct upload: its argument block first, then the data straight into the file.
+        if (buffer_.size() < headerLength_ + 2) return false;
+        kept_ = qFromLittleEndian<int16_t>(buffer_.constData() + headerLength_);
+        if (kept_ < 4 || kept_ > contentLength_) {
+            CloseIt();
+            return false;
+        }
+        if (buffer_.size() < headerLength_ + kept_) return false;
+        upload_ = std::make_unique<packets::Upload>(server(), buffer_.mid(headerLength_, kept_), contentLength_ - kept_,
+                                                    true, lim);
+    }
+    if (role_ == kClient) {
+        if (pw::Ref<ISckDataClient> o = owner()) {
+            o->fResponseHeaders(pw::makeRef<NameValueCollection>());
+            o->fStatus(200);
+        }
+    }
+    return beginBody();
+}
+
+bool pSckData::beginBody()
+{
+    const ServerLimits lim = limits();
     // Bytes past this message are the start of the next one.
     const int64_t whole = headerLength_ + std::max<int64_t>(contentLength_, 0);
     if (buffer_.size() > whole) {
@@ -314,7 +385,12 @@ bool pSckData::readHeader()
             if (bodyReceived_ > 0) o->fOnReceiving(int32_t(contentLength_), int32_t(bodyReceived_));
         }
     }
-    if (!spoolCheck()) return false;
+    if (upload_) {
+        upload_->write(buffer_.mid(headerLength_ + kept_));
+        buffer_.truncate(headerLength_ + kept_);
+    } else if (!spoolCheck()) {
+        return false;
+    }
     armTimer(lim.bodyTimeoutMs);
     if (bodyReceived_ < contentLength_) return false;
     state_ = kComplete;
@@ -323,7 +399,7 @@ bool pSckData::readHeader()
 
 bool pSckData::spoolCheck()
 {
-    if (state_ != kBody || spool_ || bodyReceived_ <= 0) return true;
+    if (state_ != kBody || spool_ || upload_ || bodyReceived_ <= 0) return true;
     int32_t threshold = 0;
     if (role_ == kServer) {
         if (pw::Ref<HTTPServer> srv = server()) threshold = srv->MinContentSizeForCache();
@@ -401,11 +477,88 @@ void pSckData::refuse(int32_t status)
 void pSckData::afterComplete()
 {
     timer_->stop();
-    if (role_ == kServer) {
+    if (binary_) {
+        completePacket();
+    } else if (role_ == kServer) {
         completeServerRequest();
     } else {
         completeClientReply();
     }
+}
+
+void pSckData::completePacket()
+{
+    int32_t code = 0;
+    QByteArray payload;
+    if (contentLength_ == 0) {
+        code = packets::kNoPayload;
+    } else {
+        payload = takeBody();
+        if (original_ >= 0) {
+            pw::Variant inflated = pw::Variant::fromBytes(payload);
+            if (inflateTo(inflated, original_, limits().maxBodyBytes)) {
+                payload = inflated.toBytes();
+            } else {
+                code = packets::kBadPayload;
+                payload.clear();
+            }
+        }
+    }
+    buffer_.clear();
+    if (role_ == kClient) {
+        pw::Ref<pSckData> self(this);
+        if (pw::Ref<ISckDataClient> o = owner()) {
+            if (code == 0) {
+                o->fResponseBody(payload);
+            } else {
+                o->fStatus(400);
+            }
+            o->fReadyState(4);
+        }
+        endExchange(false);
+        return;
+    }
+    armTimer(limits().replyTimeoutMs);
+    QMetaObject::invokeMethod(
+        timer_.get(),
+        [this, code, payload] {
+            pw::Ref<pSckData> self(this);
+            runReported(u"A packet's handler"_qs, [&] { dispatchPacket(code, payload); });
+        },
+        Qt::QueuedConnection);
+}
+
+void pSckData::dispatchPacket(int32_t code, const QByteArray& payload)
+{
+    if (state_ != kComplete || !binary_ || dispatched_) return;
+    dispatched_ = true;
+    const uint8_t kind = kind_;
+    const bool compress = replyCompress_;
+    packets::Reply reply = packets::handle(*this, kind, payload, code, std::move(upload_), compress);
+    // A handler may wait with the event loop running: the exchange may have ended meanwhile.
+    if (!onWork_ || state_ != kComplete || !socket_) return;
+    int32_t original = -1;
+    if (compress) {
+        QByteArray packed;
+        if (!Compression::fDeflate(reply.payload.constData(), reply.payload.size(), packed)) {
+            reply = packets::handle(*this, kind, {}, packets::kCompressFailed, nullptr, true);
+            if (!Compression::fDeflate(reply.payload.constData(), reply.payload.size(), packed)) packed.clear();
+        }
+        if (!packed.isEmpty()) {
+            original = int32_t(reply.payload.size());
+            reply.payload = packed;
+        }
+    }
+    replied_ = true;
+    if (socket_->State() != 7) {
+        endExchange(true);
+        return;
+    }
+    const uint8_t flags = keepAlive_ ? packets::kKeepAlive : 0;
+    socket_->SendData(pw::Variant::fromBytes(
+        packets::header(kind, flags, reply.payload.size() + reply.count, original) + reply.payload));
+    if (reply.count > 0 && !socket_->SendFileRange(reply.file, int32_t(reply.offset), int32_t(reply.count)))
+        CloseIt();  // the file went away: the peer cannot get a whole reply
 }
 
 void pSckData::completeServerRequest()
@@ -447,7 +600,7 @@ void pSckData::dispatch()
     const pw::Ref<HTTPResponse> response = response_;
     request->SetfServer(srv);
     response->SetfServer(srv);
-    if (handlers::handleBuiltIn(srv, request, response)) return;
+    if (handlers::handleBuiltIn(srv, request, response, [this] { return onWork_; })) return;
     if (srv) {
         srv->fDispatch(request, response);
     } else if (response->fOutputState() == 0) {
@@ -491,7 +644,8 @@ void pSckData::onSendComplete()
         return;
     }
     // The exchange ends once the answer is whole and out; a flush on the way does not end it.
-    if (state_ != kComplete || !response_ || response_->fOutputState() != 2) return;
+    if (state_ != kComplete) return;
+    if (binary_ ? !replied_ : (!response_ || response_->fOutputState() != 2)) return;
     const bool close = !keepAlive_;
     if (close && socket_) socket_->Close();
     endExchange(close);
@@ -534,6 +688,13 @@ void pSckData::messageReset()
     state_ = kIdle;
     buffer_.clear();
     headerLength_ = previousLength_ = received_ = contentLength_ = bodyReceived_ = 0;
+    kind_ = 0;
+    replyCompress_ = false;
+    original_ = -1;
+    kept_ = 0;
+    // An upload cut short keeps its bytes and counts on disk for a resume.
+    upload_.reset();
+    replied_ = false;
     dispatched_ = false;
     if (link_) link_->cut();
     link_ = nullptr;

@@ -2,8 +2,10 @@
 // The connection engine: one per TCP connection, on either side. It reads
 // each message as it arrives in any number of pieces (two zero bytes start
 // a binary packet, anything else is HTTP), keeps big bodies in a private
-// spool file, and then answers it (server role: the built-in handlers, the
-// server's servlets) or hands it to its client (client role).
+// spool file, and then answers it (server role: the packet handlers, the
+// built-in HTTP handlers, the server's servlets) or hands it to its client
+// (client role). An uncompressed upload chunk goes straight into its data
+// file from the first byte after its argument block.
 //
 // Every cap and time-out of the connection's ServerLimits is enforced, so a
 // hostile peer gets a clear refusal and a closed connection, never unbounded
@@ -17,6 +19,7 @@
 #include "keelbase/http/HTTPRequest.h"
 #include "keelbase/http/HTTPResponse.h"
 #include "keelbase/http/NameValueCollection.h"
+#include "keelbase/server/Packets.h"
 #include "keelbase/server/ServerLimits.h"
 #include "keelbase/server/SocketLink.h"
 
@@ -91,6 +94,8 @@ public:
 
     // The limits the connection enforces: its server's, else the thread's default.
     ServerLimits limits();
+    // The server in the connection's slot; Nothing without one.
+    pw::Ref<HTTPServer> server() const;
 
 private:
     void onEvent(const QString& event, pw::Args& args);
@@ -99,10 +104,15 @@ private:
     void take(QByteArray chunk);
     bool startMessage();
     bool readHeader();
+    bool readPacketHeader();
+    // The header is read: the body begins (or the message is complete).
+    bool beginBody();
     void afterComplete();
     void completeServerRequest();
     void completeClientReply();
+    void completePacket();
     void dispatch();
+    void dispatchPacket(int32_t code, const QByteArray& payload);
     bool spoolCheck();
     bool writeSpool(const QByteArray& bytes);
     QByteArray takeBody();
@@ -114,7 +124,6 @@ private:
     void onTimeout();
     void onSendComplete();
     pw::Ref<ISckDataClient> owner() const { return owner_.lock(); }
-    pw::Ref<HTTPServer> server() const;
 
     bool inUse_ = false;
     Role role_ = kReleased;
@@ -124,6 +133,16 @@ private:
     bool onWork_ = false;
     bool binary_ = false;
     bool keepAlive_ = false;
+    // The current packet: its kind, whether the peer wants the reply compressed,
+    // the inflated size of a compressed payload (else -1), the length of the
+    // argument block that stays in memory before a direct upload's data, and
+    // that direct upload.
+    uint8_t kind_ = 0;
+    bool replyCompress_ = false;
+    int32_t original_ = -1;
+    int64_t kept_ = 0;
+    std::unique_ptr<packets::Upload> upload_;
+    bool replied_ = false;
     MessageState state_ = kIdle;
     QByteArray buffer_;
     std::unique_ptr<QFile> spool_;

@@ -4,13 +4,17 @@
 
 #include "keelbase/core/StaticClass.h"
 #include "keelbase/http/modFuncsForHttp.h"
+#include "keelbase/serial/PropBag2.h"
 #include "keelbase/server/HTTPServer.h"
 #include "keelbase/server/NetHost.h"
 #include "keelbase/server/pSckData.h"
 
+#include "platform/Binding.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 namespace enginefuzz {
 
@@ -30,6 +34,17 @@ public:
     void ProcessHead(const pw::Ref<keelbase::HTTPRequest>&, const pw::Ref<keelbase::HTTPResponse>&) override {}
 };
 
+// A remote-call provider with one callable member.
+class Joiner : public virtual pw::Object {
+public:
+    QString Join(const pw::Variant& a, const pw::Variant& b) { return a.toString() + b.toString(); }
+    const pw::MemberTable* memberTable() const override
+    {
+        static const pw::MemberTable table = pw::MemberTable().method("Join", pw::bind::member(&Joiner::Join), 1);
+        return &table;
+    }
+};
+
 struct World {
     int argc = 1;
     char name[8] = "fuzz";
@@ -46,9 +61,12 @@ struct World {
             keelbase::NetHost::current().AddHTTPServer(u"Fuzz"_qs, 0, home.path(), QString()));
         server->AddServlet(pw::makeRef<EchoServlet>());
         server->LetMinContentSizeForCache(1024);
+        server->LetAllowUploads(true);
         keelbase::ServerLimits& limits = server->limits();
         limits.maxHeaderBytes = 4096;
         limits.maxBodyBytes = 64 * 1024;
+        limits.maxUploadBytes = 64 * 1024;
+        keelbase::modFuncsForHttp::AddWebService(pw::makeRef<Joiner>(), pw::Variant(u"Joiner"_qs), {{u"Join"_qs}});
     }
 };
 
@@ -90,6 +108,38 @@ void run(const uint8_t* data, size_t size)
     keelbase::modFuncsForHttp::TakeBatchDownload(0);
 }
 
+namespace {
+QByteArray argBlock(std::initializer_list<pw::Variant> values)
+{
+    auto bag = pw::makeRef<keelbase::PropBag2>();
+    int n = 0;
+    for (pw::Variant v : values) bag->WriteProperty(QString::number(n++), v);
+    return bag->fArgsToBinary().toBytes();
+}
+
+QByteArray packet(uint8_t kind, const QByteArray& payload, uint8_t flags = 1)
+{
+    QByteArray length(4, '\0');
+    qToLittleEndian<int32_t>(int32_t(payload.size()), length.data());
+    return QByteArray(2, '\0') + char(kind) + char(flags) + length + payload;
+}
+
+// Packets of every kind, as the tests send them: a call, file information, a
+// ranged read, a resumable upload in two chunks, its resume information.
+QByteArray packets()
+{
+    pw::Array args = pw::Array::sized(pw::vt::Variant, 0, 2);
+    args.set(0, pw::Variant(u"b"_qs));
+    args.set(1, pw::Variant(u"a"_qs));
+    const pw::Date time{45000.5};
+    return packet(2, argBlock({u"Joiner"_qs, u"Join"_qs, uint8_t(3), uint8_t(2), pw::Variant(std::move(args))})) +
+           packet(4, argBlock({u"k1.bin"_qs})) + packet(5, argBlock({u"k1.bin"_qs, 10, 99, true})) +
+           packet(6, argBlock({u"u.bin"_qs, 0, 9, uint8_t(4 | 16), 20, time}) + QByteArray(10, 'u')) +
+           packet(7, argBlock({u"u.bin"_qs, 20, time})) +
+           packet(6, argBlock({u"u.bin"_qs, 10, 19, uint8_t(2 | 16), time}) + QByteArray(10, 'v'), 0);
+}
+}  // namespace
+
 std::vector<QByteArray> seeds()
 {
     const QByteArray alive = "Connection: Keep-Alive\r\nUser-Agent: QoClient\r\n";
@@ -104,6 +154,7 @@ std::vector<QByteArray> seeds()
         "--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n1\r\n--b--\r\n",
         "POST /z HTTP/1.0\r\nIsContentCompressed: 1\r\nContentLengthOrig: 10\r\nContent-Length: 4\r\n\r\nabcd",
         QByteArray("\0\0\1\0\4\0\0\0abcd", 12),
+        packets(),
     };
     std::vector<QByteArray> out;
     for (const QByteArray& m : messages)

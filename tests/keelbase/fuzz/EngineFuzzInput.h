@@ -2,9 +2,10 @@
 // One fuzz input for the connection engine on the server side: the first
 // byte sets the size of the arrivals the rest is cut into, and whether the
 // sends drain after each one; the bytes then reach an engine on a fake
-// socket under a server with small caps, a home folder with a file, a
-// servlet that echoes the body, and spooling from 1 KiB. A connection the
-// engine closes is replaced by a new one for the rest of the input.
+// socket under a server with small caps, a home folder with a file and
+// uploads on, a servlet that echoes the body, a remote-call provider on its
+// allow-list, and spooling from 1 KiB. A connection the engine closes is
+// replaced by a new one for the rest of the input.
 
 #include <QByteArray>
 

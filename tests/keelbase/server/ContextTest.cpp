@@ -99,3 +99,55 @@ TEST(HTTPContext, PoolAndSettingsPassThrough)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HTTPContext, ValueProtocolCopiesAndResetsItsFourFields)
+{
+    testsupport::ScopedCoreApp app;
+    auto source = pw::makeRef<HTTPContext>();
+    EXPECT_EQ(source->MinContentSizeForCache(), HTTPContext::kDefaultMinContentSizeForCache);
+    source->LetIsInSocketMode(true);
+    source->LetMinContentSizeForCache(7);
+    source->SetOutputer(pw::makeRef<HTTPContext>());
+
+    auto clone = pw::refCast<HTTPContext>(source->Clone());
+    ASSERT_TRUE(clone);
+    EXPECT_TRUE(clone->IsInSocketMode());
+    EXPECT_EQ(clone->MinContentSizeForCache(), 7);
+    EXPECT_FALSE(clone->Outputer()) << "the outputer is not part of the copy";
+
+    auto reborn = pw::makeRef<HTTPContext>();
+    reborn->Rebirth(source);
+    EXPECT_TRUE(reborn->IsInSocketMode());
+    EXPECT_EQ(reborn->MinContentSizeForCache(), 7);
+    reborn->Rebirth(nullptr);
+    EXPECT_EQ(reborn->MinContentSizeForCache(), 7);
+
+    Variant self(source);
+    EXPECT_TRUE(source->Equals(self));
+    Variant other(clone);
+    EXPECT_FALSE(source->Equals(other));
+    EXPECT_EQ(source->ToString(), u"Keelbase.HTTPContext"_qs);
+
+    // Only "Count" is written while it is 0; reading resets the rest.
+    const QString xml = source->Serialize();
+    EXPECT_TRUE(xml.contains(u"Count"_qs));
+    EXPECT_FALSE(xml.contains(u"Items"_qs));
+    EXPECT_FALSE(xml.contains(u"MinContentSizeForCache"_qs));
+    for (int form = 0; form < 2; ++form) {
+        auto back = pw::makeRef<HTTPContext>();
+        back->LetIsInSocketMode(true);
+        if (form == 0) {
+            back->Deserialize(xml);
+        } else {
+            back->DeserializeFromStream(source->SerializeToStream());
+        }
+        EXPECT_FALSE(back->IsInSocketMode()) << form;
+        EXPECT_EQ(back->MinContentSizeForCache(), 0) << form;
+    }
+    // The protocol answers by name too.
+    EXPECT_EQ(pw::invoke(source, u"ToString"_qs, pw::kMethod).toString(), u"Keelbase.HTTPContext"_qs);
+}
+
+}  // namespace

@@ -45,9 +45,10 @@ TEST(Engine, AFirstZeroByteWaitsForTheSecond)
     rig.socket->arrive(QByteArray(1, '\0'));
     EXPECT_EQ(rig.engine->messageState(), pSckData::kIdle);
     EXPECT_FALSE(rig.socket->closedByUs());
-    // Two zero bytes start a binary packet, which this engine does not read: the peer is closed.
+    // Two zero bytes start a binary packet, which waits for its header.
     rig.socket->arrive(QByteArray(1, '\0'));
-    EXPECT_TRUE(rig.socket->closedByUs());
+    EXPECT_EQ(rig.engine->messageState(), pSckData::kHeader);
+    EXPECT_FALSE(rig.socket->closedByUs());
     EXPECT_TRUE(rig.socket->takeSent().isEmpty());
 }
 
@@ -88,11 +89,11 @@ TEST(Engine, ABigBodyIsSpooledPrivatelyAndRemovedAfterTheReply)
     const QByteArray request = httpPost("/up", testsupport::formBody(body), testsupport::kFormType);
     rig.socket->arrive(request.left(request.size() - 100));
     EXPECT_EQ(rig.engine->MemoryType(), 1);
-    const QStringList during = spoolFiles();
-    ASSERT_EQ(during.size(), before.size() + 1);
+    // Other test processes spool into the same folder: only this engine's new file counts.
     QString spooled;
-    for (const QString& name : during)
+    for (const QString& name : spoolFiles())
         if (!before.contains(name)) spooled = name;
+    ASSERT_FALSE(spooled.isEmpty());
     const QFileInfo file(keelbase::paths::privateTempFolder() + QString::fromUtf16(pSckData::kSpoolFolder) + u'/' +
                          spooled);
     EXPECT_EQ(file.permissions() &
@@ -101,7 +102,7 @@ TEST(Engine, ABigBodyIsSpooledPrivatelyAndRemovedAfterTheReply)
     EXPECT_TRUE(rig.exchange(request.right(100)).endsWith("ok\r\n"));
     EXPECT_TRUE(rig.servlet->lastBody.contains(body));
     rig.socket->drain();
-    EXPECT_EQ(spoolFiles(), before);
+    EXPECT_FALSE(spoolFiles().contains(spooled));
     EXPECT_EQ(rig.engine->MemoryType(), 0);
 }
 
@@ -110,9 +111,12 @@ TEST(Engine, AClosedConnectionRemovesItsSpoolFile)
     EngineRig rig;
     const QStringList before = spoolFiles();
     rig.socket->arrive(httpPost("/up", QByteArray(30000, 'x')).left(25000));
-    EXPECT_EQ(spoolFiles().size(), before.size() + 1);
+    QString spooled;
+    for (const QString& name : spoolFiles())
+        if (!before.contains(name)) spooled = name;
+    ASSERT_FALSE(spooled.isEmpty());
     rig.socket->peerCloses();
-    EXPECT_EQ(spoolFiles(), before);
+    EXPECT_FALSE(spoolFiles().contains(spooled));
     EXPECT_EQ(rig.servlet->requests, 0);
 }
 
@@ -247,6 +251,20 @@ TEST(Engine, AServletErrorDoesNotEscapeAndTheReplyTimeOutCloses)
     EXPECT_TRUE(rig.exchange(httpGet("/")).isEmpty());
     EXPECT_TRUE(warnings.has(u"raised an error"_qs));
     EXPECT_TRUE(testsupport::waitFor([&] { return rig.socket->closedByUs(); }));
+}
+
+TEST(Engine, AServletThatClosesTheConnectionEndsTheExchange)
+{
+    EngineRig rig;
+    rig.servlet->answer = [](keelbase::HTTPRequest&, keelbase::HTTPResponse& response) {
+        response.WriteString(u"bye"_qs);
+        response.CloseIt();
+    };
+    rig.exchange(httpGet("/", "Connection: Keep-Alive\r\nUser-Agent: QoClient\r\n"));
+    EXPECT_TRUE(rig.socket->closedByUs());
+    // Ended at once, not by the reply time-out: the connection is free for its list and pool.
+    EXPECT_FALSE(rig.engine->IsInUse());
+    EXPECT_EQ(rig.engine->messageState(), pSckData::kIdle);
 }
 
 TEST(Engine, AConnectionWithoutAServerAnswers404)

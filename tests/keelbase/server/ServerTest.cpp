@@ -9,6 +9,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -215,6 +217,62 @@ TEST(HTTPServer, HomePathAndHomePage)
     rig.server->LetHomePath(QString());
     EXPECT_EQ(rig.server->HomePath(), QString());
     EXPECT_EQ(rig.server->HomePage(), QString());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(pSckListener, ThreeClientsThreeSocketsAndCloseItEndsThemAllOnce)
+{
+    ServerRig rig;
+    NetHost& host = NetHost::current();
+    host.InitialSocketsPool(NetHost::kDefaultPoolSize);
+    const int32_t freeAtFirst = host.GetFreeCount();
+    rig.server->Start();
+    Ref<keelbase::pSckListener> listener = rig.server->fListener();
+    QTcpSocket clients[3];
+    for (int i = 0; i < 3; ++i) {
+        clients[i].connectToHost(u"127.0.0.1"_qs, quint16(rig.port()));
+        ASSERT_TRUE(testsupport::waitFor([&] { return listener->connections().size() == size_t(i + 1); }));
+    }
+    // Each on its own socket, the listener on one more.
+    EXPECT_EQ(host.GetFreeCount(), freeAtFirst - 4);
+    std::set<keelbase::ISocketLink*> sockets;
+    for (const Ref<keelbase::pSckData>& c : listener->connections()) sockets.insert(c->fSocket().get());
+    EXPECT_EQ(sockets.size(), 3u);
+    EXPECT_EQ(listener->fConnectedCount(), 3);
+    EXPECT_EQ(listener->fInUseCount(), 3);
+
+    listener->CloseIt();
+    EXPECT_TRUE(listener->connections().empty());
+    EXPECT_EQ(listener->fConnectedCount(), 0);
+    EXPECT_EQ(host.GetFreeCount(), freeAtFirst);
+    for (QTcpSocket& client : clients)
+        EXPECT_TRUE(testsupport::waitFor([&] { return client.state() == QAbstractSocket::UnconnectedState; }));
+    listener->CloseIt();
+    EXPECT_EQ(host.GetFreeCount(), freeAtFirst) << "a second CloseIt gives nothing back twice";
+}
+
+TEST(pSckListener, ABodyGoingToAFileIsNotCountedInMemory)
+{
+    ServerRig rig;
+    rig.server->LetMinContentSizeForCache(5000);
+    rig.server->Start();
+    Ref<keelbase::pSckListener> listener = rig.server->fListener();
+    const QByteArray spooled = "POST /f HTTP/1.0\r\nContent-Length: 10000\r\n\r\n";
+    const QByteArray held = "POST /f HTTP/1.0\r\nContent-Length: 4000\r\n\r\n";
+    QTcpSocket first, second;
+    for (QTcpSocket* client : {&first, &second}) client->connectToHost(u"127.0.0.1"_qs, quint16(rig.port()));
+    ASSERT_TRUE(testsupport::waitFor([&] { return listener->connections().size() == 2; }));
+    first.write(spooled + QByteArray(1536 - spooled.size(), 'x'));
+    second.write(held + QByteArray(512 - held.size(), 'y'));
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        int32_t inFile = 0;
+        for (const Ref<keelbase::pSckData>& c : listener->connections()) inFile += c->MemoryType();
+        return inFile == 1 && listener->fMemoryInUse() == 0.5;
+    })) << listener->fMemoryInUse();
+    rig.server->StopIt();
 }
 
 }  // namespace
