@@ -65,10 +65,22 @@ QString resolveFamily(const QString& name)
         const char16_t* face;
         const char* family;
     } kFaces[] = {
-        {u"宋体", "Noto Serif CJK SC"},    {u"SimSun", "Noto Serif CJK SC"},  {u"新宋体", "Noto Serif CJK SC"},
-        {u"NSimSun", "Noto Serif CJK SC"}, {u"仿宋", "Noto Serif CJK SC"},    {u"FangSong", "Noto Serif CJK SC"},
-        {u"楷体", "Noto Serif CJK SC"},    {u"KaiTi", "Noto Serif CJK SC"},   {u"黑体", "Noto Sans CJK SC"},
-        {u"SimHei", "Noto Sans CJK SC"},   {u"微软雅黑", "Noto Sans CJK SC"}, {u"Microsoft YaHei", "Noto Sans CJK SC"},
+        {u"宋体", "Noto Serif CJK SC"},
+        {u"SimSun", "Noto Serif CJK SC"},
+        {u"新宋体", "Noto Serif CJK SC"},
+        {u"NSimSun", "Noto Serif CJK SC"},
+        {u"仿宋", "Noto Serif CJK SC"},
+        {u"FangSong", "Noto Serif CJK SC"},
+        {u"楷体", "Noto Serif CJK SC"},
+        {u"KaiTi", "Noto Serif CJK SC"},
+        {u"黑体", "Noto Sans CJK SC"},
+        {u"SimHei", "Noto Sans CJK SC"},
+        {u"微软雅黑", "Noto Sans CJK SC"},
+        {u"Microsoft YaHei", "Noto Sans CJK SC"},
+        // The Latin core faces onto their metric-compatible Liberation faces.
+        {u"Arial", "Liberation Sans"},
+        {u"Times New Roman", "Liberation Serif"},
+        {u"Courier New", "Liberation Mono"},
     };
     const QString wanted = name.trimmed();
     QString target = wanted;

@@ -2,7 +2,9 @@
 // GDI+ font families, fonts, string formats and DrawString. The Chinese
 // face names the system uses map onto the CJK faces installed with the
 // program: "宋体", "新宋体", "仿宋" and "楷体" (and their Latin names) onto
-// "Noto Serif CJK SC"; "黑体" and "微软雅黑" onto "Noto Sans CJK SC". Other
+// "Noto Serif CJK SC"; "黑体" and "微软雅黑" onto "Noto Sans CJK SC";
+// "Arial", "Times New Roman" and "Courier New" onto the Liberation Sans,
+// Serif and Mono faces, which have the same metrics. Other
 // names must be installed families (case ignored), else FontFamilyNotFound
 // (14). Text needs a QGuiApplication (the fonts come from the platform).
 

@@ -10,6 +10,7 @@
 #include "platform/graphics/GdipImage.h"
 #include "platform/graphics/GdipText.h"
 
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -222,6 +223,28 @@ TEST_F(GdipTest, FontFamiliesFontsAndFormats)
     gdip::deleteFont(font);
     gdip::deleteFontFamily(family);
     gdip::deleteFontFamily(sans);
+}
+
+TEST_F(GdipTest, LatinCoreFacesDrawWithTheirMetricCompatibleFaces)
+{
+    testsupport::ScopedGuiApp app;
+    const struct {
+        const char* face;
+        const char* family;
+    } cases[] = {
+        {"Arial", "Liberation Sans"}, {"times new roman", "Liberation Serif"}, {" Courier New ", "Liberation Mono"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.face);
+        EXPECT_EQ(gdip::resolveFamily(QLatin1String(c.face)), QLatin1String(c.family));
+        Handle family = 0;
+        ASSERT_EQ(gdip::createFontFamilyFromName(QLatin1String(c.face), 0, family), Status::Ok);
+        // The face really draws: Qt finds the file, with the em of the face it stands for.
+        gdip::DesignMetrics metrics;
+        ASSERT_EQ(gdip::getDesignMetrics(family, 0, metrics), Status::Ok);
+        EXPECT_EQ(metrics.emHeight, 2048);
+        EXPECT_EQ(QFontInfo(QFont(QLatin1String(c.family))).family(), QLatin1String(c.family));
+        gdip::deleteFontFamily(family);
+    }
 }
 
 TEST_F(GdipTest, DrawStringCentresItsLinesInTheBoxAndKeepsInside)
