@@ -11,6 +11,7 @@
 #include "paintwell/gdiplus/cPen.h"
 #include "paintwell/gdiplus/cPoint.h"
 #include "paintwell/gdiplus/cRect.h"
+#include "paintwell/gdiplus/cSize.h"
 #include "paintwell/gdiplus/cStringFormat.h"
 #include "platform/ClassRegistry.h"
 #include "platform/graphics/GdipDraw.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace paintwell {
 
@@ -704,14 +706,255 @@ int32_t cGraphics::DrawImageRectRectv(const pw::Ref<cImage>& Image, int32_t dstX
                                         gdip::Unit(optionalArg<int32_t>(srcUnit, 2))));
 }
 
+// Text.
+
+int32_t cGraphics::drawString(const QString& text, NativeHandle font, NativeHandle brush, const gdip::RectF& box,
+                              NativeHandle format, const pw::Variant& lLength)
+{
+    return keep(gdip::drawString(handle(), text, optionalArg<int32_t>(lLength, -1), font, box, format, brush));
+}
+
+int32_t cGraphics::DrawStringF(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cBrush>& Brush,
+                               const pw::Variant& originX, const pw::Variant& originY, const pw::Variant& lLength)
+{
+    return drawString(sText, handleOf(font), handleOf(Brush),
+                      {optionalArg<float>(originX, 0), optionalArg<float>(originY, 0), 0, 0}, 0, lLength);
+}
+
+int32_t cGraphics::DrawStringFN(const QString& sText, int32_t font, int32_t Brush, const pw::Variant& originX,
+                                const pw::Variant& originY, const pw::Variant& lLength)
+{
+    return drawString(sText, NativeHandle(font), NativeHandle(Brush),
+                      {optionalArg<float>(originX, 0), optionalArg<float>(originY, 0), 0, 0}, 0, lLength);
+}
+
+int32_t cGraphics::DrawStringPointF(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cBrush>& Brush,
+                                    const pw::Ref<cPointF>& origin, const pw::Variant& lLength)
+{
+    return DrawStringPointF2(sText, font, Brush, origin, {}, lLength);
+}
+
+int32_t cGraphics::DrawStringPointFN(const QString& sText, int32_t font, int32_t Brush, const PointF& origin,
+                                     const pw::Variant& lLength)
+{
+    return DrawStringPointFN2(sText, font, Brush, origin, 0, lLength);
+}
+
+int32_t cGraphics::DrawStringPointF2(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cBrush>& Brush,
+                                     const pw::Ref<cPointF>& origin, const pw::Ref<cStringFormat>& StringFormat,
+                                     const pw::Variant& lLength)
+{
+    const gdip::RectF at{origin ? origin->X() : 0, origin ? origin->Y() : 0, 0, 0};
+    return drawString(sText, handleOf(font), handleOf(Brush), at, handleOf(StringFormat), lLength);
+}
+
+int32_t cGraphics::DrawStringPointFN2(const QString& sText, int32_t font, int32_t Brush, const PointF& origin,
+                                      int32_t StringFormat, const pw::Variant& lLength)
+{
+    return drawString(sText, NativeHandle(font), NativeHandle(Brush), {origin.X, origin.Y, 0, 0},
+                      NativeHandle(StringFormat), lLength);
+}
+
+int32_t cGraphics::DrawStringF2(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cBrush>& Brush,
+                                float originX, float originY, const pw::Ref<cStringFormat>& StringFormat,
+                                const pw::Variant& lLength)
+{
+    return drawString(sText, handleOf(font), handleOf(Brush), {originX, originY, 0, 0}, handleOf(StringFormat),
+                      lLength);
+}
+
+int32_t cGraphics::DrawStringFN2(const QString& sText, int32_t font, int32_t Brush, float originX, float originY,
+                                 const pw::Variant& StringFormat, const pw::Variant& lLength)
+{
+    return drawString(sText, NativeHandle(font), NativeHandle(Brush), {originX, originY, 0, 0},
+                      NativeHandle(optionalArg<int32_t>(StringFormat, 0)), lLength);
+}
+
 int32_t cGraphics::DrawStringRectF(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cBrush>& Brush,
                                    const pw::Ref<cStringFormat>& StringFormat, const pw::Ref<cRectF>& layoutRect,
                                    const pw::Variant& lLength)
 {
     if (!layoutRect) return keep(qoInvalidParameter);
     const gdip::RectF box{layoutRect->Left(), layoutRect->Top(), layoutRect->Width(), layoutRect->Height()};
-    return keep(gdip::drawString(handle(), sText, optionalArg<int32_t>(lLength, -1), handleOf(font), box,
-                                 handleOf(StringFormat), handleOf(Brush)));
+    return drawString(sText, handleOf(font), handleOf(Brush), box, handleOf(StringFormat), lLength);
+}
+
+int32_t cGraphics::DrawStringRectFN(const QString& sText, int32_t font, int32_t Brush, int32_t StringFormat,
+                                    const RECTF& layoutRect, const pw::Variant& lLength)
+{
+    return drawString(sText, NativeHandle(font), NativeHandle(Brush), pointarrays::toF(layoutRect),
+                      NativeHandle(StringFormat), lLength);
+}
+
+int32_t cGraphics::DrawString(const QString& sText, const pw::Variant& familyName, const pw::Variant& emSize,
+                              const pw::Variant& style, const pw::Variant& lColor, const pw::Variant& bTransparency,
+                              const pw::Variant& lAlignment, const pw::Variant& lLineAlignment,
+                              const pw::Variant& lLeft, const pw::Variant& lTop, const pw::Variant& lWidth,
+                              const pw::Variant& lHeight, const pw::Variant& lLength)
+{
+    auto font = pw::makeRef<cFont>();
+    font->Create(familyName.isMissing() ? QStringLiteral("Arial") : familyName.toString(),
+                 optionalArg<float>(emSize, 9), optionalArg<int32_t>(style, 0),
+                 pw::Variant(int32_t(gdip::Unit::Pixel)));
+    auto format = pw::makeRef<cStringFormat>();
+    format->Create(pw::Variant(int32_t(0)), pw::Variant(int16_t(0)));
+    format->LetAlignment(optionalArg<int32_t>(lAlignment, 0));
+    format->LetLineAlignment(optionalArg<int32_t>(lLineAlignment, 0));
+    auto colour = pw::makeRef<cColor>();
+    colour->CreateFromRGBColor(optionalArg<int32_t>(lColor, 0), pw::Variant(optionalArg<uint8_t>(bTransparency, 255)));
+    auto brush = pw::makeRef<cSolidBrush>();
+    brush->Create(colour);
+    auto box = pw::makeRef<cRectF>();
+    box->Create(float(optionalArg<int32_t>(lLeft, 0)), float(optionalArg<int32_t>(lTop, 0)),
+                float(optionalArg<int32_t>(lWidth, 10)), float(optionalArg<int32_t>(lHeight, 10)));
+    return DrawStringRectF(sText, font, brush->Brush(), format, box, lLength);
+}
+
+int32_t cGraphics::DrawDriverString(const QString& Text, const pw::Variant& lLength, const pw::Ref<cFont>& font,
+                                    const pw::Ref<cBrush>& Brush, const pw::Ref<cPointF>& positions,
+                                    const pw::Variant& flags, const pw::Ref<cMatrix>& matrix)
+{
+    const gdip::PointF at{positions ? positions->X() : 0, positions ? positions->Y() : 0};
+    return keep(gdip::drawDriverString(handle(), Text, optionalArg<int32_t>(lLength, -1), handleOf(font),
+                                       handleOf(Brush), std::span(&at, 1), optionalArg<int32_t>(flags, 0),
+                                       matrix ? NativeHandle(matrix->Native()) : 0));
+}
+
+int32_t cGraphics::DrawDriverStringN(const QString& Text, const pw::Variant& positions, const pw::Variant& lLength,
+                                     const pw::Variant& font, const pw::Variant& Brush, const pw::Variant& flags,
+                                     const pw::Variant& matrix)
+{
+    auto records = pointarrays::recordsOf<PointF, true>(positions);
+    if (!records) records = pointarrays::recordsOf<PointF, false>(positions);
+    if (!records || records->empty()) return keep(qoInvalidParameter);
+    std::vector<gdip::PointF> at;
+    for (const PointF& p : *records) at.push_back(pointarrays::toF(p));
+    return keep(gdip::drawDriverString(handle(), Text, optionalArg<int32_t>(lLength, -1),
+                                       NativeHandle(optionalArg<int32_t>(font, 0)),
+                                       NativeHandle(optionalArg<int32_t>(Brush, 0)), at, optionalArg<int32_t>(flags, 0),
+                                       NativeHandle(optionalArg<int32_t>(matrix, 0))));
+}
+
+// Text measuring.
+
+int32_t cGraphics::measureString(const QString& text, NativeHandle font, const gdip::RectF& box, NativeHandle format,
+                                 gdip::RectF& result, const pw::Variant& lLength, int32_t* codepointsFitted,
+                                 int32_t* linesFilled)
+{
+    return keep(gdip::measureString(handle(), text, optionalArg<int32_t>(lLength, -1), font, box, format, result,
+                                    codepointsFitted, linesFilled));
+}
+
+namespace {
+// Fills a box object (a new one when there is none) on success.
+int32_t boxInto(int32_t status, const gdip::RectF& r, pw::Ref<cRectF>& box)
+{
+    if (status != qoOk) return status;
+    if (!box) box = pw::makeRef<cRectF>();
+    box->Create(r.X, r.Y, r.Width, r.Height);
+    return status;
+}
+
+int32_t boxInto(int32_t status, const gdip::RectF& r, RECTF& box)
+{
+    if (status == qoOk) box = {r.X, r.Y, r.Width, r.Height};
+    return status;
+}
+}  // namespace
+
+int32_t cGraphics::MeasureStringPoint(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cPointF>& origin,
+                                      pw::Ref<cRectF>& boundingBoxReturn, const pw::Variant& lLength)
+{
+    return MeasureStringPointFormat(sText, font, origin, {}, boundingBoxReturn, lLength);
+}
+
+int32_t cGraphics::MeasureStringPointN(const QString& sText, int32_t font, const PointF& origin,
+                                       RECTF& boundingBoxReturn, const pw::Variant& lLength)
+{
+    return MeasureStringPointFormatN(sText, font, origin, 0, boundingBoxReturn, lLength);
+}
+
+int32_t cGraphics::MeasureStringPointFormat(const QString& sText, const pw::Ref<cFont>& font,
+                                            const pw::Ref<cPointF>& origin, const pw::Ref<cStringFormat>& StringFormat,
+                                            pw::Ref<cRectF>& boundingBoxReturn, const pw::Variant& lLength)
+{
+    if (!origin) return keep(qoInvalidParameter);
+    gdip::RectF r{};
+    return boxInto(
+        measureString(sText, handleOf(font), {origin->X(), origin->Y(), 0, 0}, handleOf(StringFormat), r, lLength), r,
+        boundingBoxReturn);
+}
+
+int32_t cGraphics::MeasureStringPointFormatN(const QString& sText, int32_t font, const PointF& origin,
+                                             int32_t StringFormat, RECTF& boundingBoxReturn, const pw::Variant& lLength)
+{
+    gdip::RectF r{};
+    return boxInto(
+        measureString(sText, NativeHandle(font), {origin.X, origin.Y, 0, 0}, NativeHandle(StringFormat), r, lLength), r,
+        boundingBoxReturn);
+}
+
+int32_t cGraphics::MeasureStringRect(const QString& sText, const pw::Ref<cFont>& font,
+                                     const pw::Ref<cRectF>& layoutRect, pw::Ref<cRectF>& boundingBoxReturn,
+                                     const pw::Variant& lLength)
+{
+    return MeasureStringRectFormat(sText, font, layoutRect, {}, boundingBoxReturn, lLength);
+}
+
+int32_t cGraphics::MeasureStringRectN(const QString& sText, int32_t font, const RECTF& layoutRect,
+                                      RECTF& boundingBoxReturn, const pw::Variant& lLength)
+{
+    return MeasureStringRectFormatN(sText, font, layoutRect, 0, boundingBoxReturn, lLength);
+}
+
+int32_t cGraphics::MeasureStringRectFormat(const QString& sText, const pw::Ref<cFont>& font,
+                                           const pw::Ref<cRectF>& layoutRect,
+                                           const pw::Ref<cStringFormat>& StringFormat,
+                                           pw::Ref<cRectF>& boundingBoxReturn, const pw::Variant& lLength,
+                                           int32_t* codepointsFitted, int32_t* linesFilled)
+{
+    if (!layoutRect) return keep(qoInvalidParameter);
+    gdip::RectF r{};
+    const gdip::RectF box{layoutRect->Left(), layoutRect->Top(), layoutRect->Width(), layoutRect->Height()};
+    return boxInto(
+        measureString(sText, handleOf(font), box, handleOf(StringFormat), r, lLength, codepointsFitted, linesFilled), r,
+        boundingBoxReturn);
+}
+
+int32_t cGraphics::MeasureStringRectFormatN(const QString& sText, int32_t font, const RECTF& layoutRect,
+                                            int32_t StringFormat, RECTF& boundingBoxReturn, const pw::Variant& lLength,
+                                            int32_t* codepointsFitted, int32_t* linesFilled)
+{
+    gdip::RectF r{};
+    return boxInto(measureString(sText, NativeHandle(font), pointarrays::toF(layoutRect), NativeHandle(StringFormat), r,
+                                 lLength, codepointsFitted, linesFilled),
+                   r, boundingBoxReturn);
+}
+
+int32_t cGraphics::MeasureStringSizeFormat(const QString& sText, const pw::Ref<cFont>& font,
+                                           const pw::Ref<cSizeF>& layoutRectSize,
+                                           const pw::Ref<cStringFormat>& StringFormat, pw::Ref<cSizeF>& sizeReturn,
+                                           const pw::Variant& lLength, int32_t* codepointsFitted, int32_t* linesFilled)
+{
+    if (!layoutRectSize) return keep(qoInvalidParameter);
+    gdip::RectF r{};
+    const int32_t s = measureString(sText, handleOf(font), {0, 0, layoutRectSize->Width(), layoutRectSize->Height()},
+                                    handleOf(StringFormat), r, lLength, codepointsFitted, linesFilled);
+    if (s != qoOk) return s;
+    if (!sizeReturn) sizeReturn = pw::makeRef<cSizeF>();
+    sizeReturn->Create(r.Width, r.Height);
+    return s;
+}
+
+int32_t cGraphics::MeasureStringSizeFormatN(const QString& sText, int32_t font, const SIZEF& layoutRectSize,
+                                            int32_t StringFormat, SIZEF& sizeReturn, const pw::Variant& lLength,
+                                            int32_t* codepointsFitted, int32_t* linesFilled)
+{
+    gdip::RectF r{};
+    const int32_t s = measureString(sText, NativeHandle(font), {0, 0, layoutRectSize.CX, layoutRectSize.CY},
+                                    NativeHandle(StringFormat), r, lLength, codepointsFitted, linesFilled);
+    sizeReturn = {r.Width, r.Height};
+    return s;
 }
 
 // The world transform.
@@ -880,6 +1123,27 @@ std::vector<cCachedBitmap*> cGraphics::fCachedBitmaps() const
     return list;
 }
 
+namespace {
+// A measuring member whose last two arguments, codepointsFitted and
+// linesFilled, are optional numbers written back to the caller.
+template <auto Measure, class... A>
+pw::MemberCall countsWrittenBack()
+{
+    return [](pw::Object& self, pw::Args& args) {
+        auto& g = pw::bind::objectAs<cGraphics>(self);
+        return pw::bind::callTyped<A..., pw::Variant&, pw::Variant&>(
+            [&](A... a, pw::Variant& fitted, pw::Variant& lines) {
+                int32_t f = fitted.isMissing() ? 0 : fitted.toLong(), l = lines.isMissing() ? 0 : lines.toLong();
+                const int32_t s = std::invoke(Measure, g, a..., &f, &l);
+                if (!fitted.isMissing()) fitted = pw::Variant(f);
+                if (!lines.isMissing()) lines = pw::Variant(l);
+                return s;
+            },
+            args);
+    };
+}
+}  // namespace
+
 const pw::MemberTable* cGraphics::memberTable() const
 {
     using pw::bind::member;
@@ -921,240 +1185,272 @@ const pw::MemberTable* cGraphics::memberTable() const
             },
             args);
     };
-    static const pw::MemberTable& table =
-        pw::permanentTable(pw::MemberTable()
-                               .method("BeginContainer", member(&cGraphics::BeginContainer))
-                               .method("BeginContainerRectF", member(&cGraphics::BeginContainerRectF))
-                               .method("BeginContainerRectFN", member(&cGraphics::BeginContainerRectFN))
-                               .method("BeginContainerRect", member(&cGraphics::BeginContainerRect))
-                               .method("BeginContainerRectN", member(&cGraphics::BeginContainerRectN))
-                               .method("CacheBitmap", member(&cGraphics::CacheBitmap))
-                               .method("Clear", member(&cGraphics::Clear))
-                               .method("ClearN", member(&cGraphics::ClearN))
-                               .method("DrawArcF", member(&cGraphics::DrawArcF))
-                               .method("DrawArcFN", member(&cGraphics::DrawArcFN))
-                               .method("DrawArc", member(&cGraphics::DrawArc))
-                               .method("DrawArcN", member(&cGraphics::DrawArcN))
-                               .method("DrawArcRectF", member(&cGraphics::DrawArcRectF))
-                               .method("DrawArcRectFN", member(&cGraphics::DrawArcRectFN))
-                               .method("DrawArcRect", member(&cGraphics::DrawArcRect))
-                               .method("DrawArcRectN", member(&cGraphics::DrawArcRectN))
-                               .method("DrawBezierF", member(&cGraphics::DrawBezierF))
-                               .method("DrawBezierFN", member(&cGraphics::DrawBezierFN))
-                               .method("DrawBezier", member(&cGraphics::DrawBezier))
-                               .method("DrawBezierN", member(&cGraphics::DrawBezierN))
-                               .method("DrawBezierPointF", member(&cGraphics::DrawBezierPointF))
-                               .method("DrawBezierPointFN", member(&cGraphics::DrawBezierPointFN))
-                               .method("DrawBezierPoint", member(&cGraphics::DrawBezierPoint))
-                               .method("DrawBezierPointN", member(&cGraphics::DrawBezierPointN))
-                               .method("DrawBeziersPointF", member(&cGraphics::DrawBeziersPointF))
-                               .method("DrawBeziersPointFN", member(&cGraphics::DrawBeziersPointFN))
-                               .method("DrawBeziersPoint", member(&cGraphics::DrawBeziersPoint))
-                               .method("DrawBeziersPointN", member(&cGraphics::DrawBeziersPointN))
-                               .method("DrawClosedCurveF", member(&cGraphics::DrawClosedCurveF))
-                               .method("DrawClosedCurveFN", member(&cGraphics::DrawClosedCurveFN))
-                               .method("DrawClosedCurve", member(&cGraphics::DrawClosedCurve))
-                               .method("DrawClosedCurveN", member(&cGraphics::DrawClosedCurveN))
-                               .method("DrawClosedCurveF2", member(&cGraphics::DrawClosedCurveF2))
-                               .method("DrawClosedCurveFN2", member(&cGraphics::DrawClosedCurveFN2))
-                               .method("DrawClosedCurve2", member(&cGraphics::DrawClosedCurve2))
-                               .method("DrawClosedCurveN2", member(&cGraphics::DrawClosedCurveN2))
-                               .method("DrawCurveF", member(&cGraphics::DrawCurveF))
-                               .method("DrawCurveFN", member(&cGraphics::DrawCurveFN))
-                               .method("DrawCurve", member(&cGraphics::DrawCurve))
-                               .method("DrawCurveN", member(&cGraphics::DrawCurveN))
-                               .method("DrawCurveF2", member(&cGraphics::DrawCurveF2))
-                               .method("DrawCurveFN2", member(&cGraphics::DrawCurveFN2))
-                               .method("DrawCurve2", member(&cGraphics::DrawCurve2))
-                               .method("DrawCurveN2", member(&cGraphics::DrawCurveN2))
-                               .method("DrawCurveF3", member(&cGraphics::DrawCurveF3))
-                               .method("DrawCurveFN3", member(&cGraphics::DrawCurveFN3))
-                               .method("DrawCurve3", member(&cGraphics::DrawCurve3))
-                               .method("DrawCurveN3", member(&cGraphics::DrawCurveN3))
-                               .method("DrawEllipseF", member(&cGraphics::DrawEllipseF))
-                               .method("DrawEllipseFN", member(&cGraphics::DrawEllipseFN))
-                               .method("DrawEllipse", member(&cGraphics::DrawEllipse))
-                               .method("DrawEllipseN", member(&cGraphics::DrawEllipseN))
-                               .method("DrawEllipseRectF", member(&cGraphics::DrawEllipseRectF))
-                               .method("DrawEllipseRectFN", member(&cGraphics::DrawEllipseRectFN))
-                               .method("DrawEllipseRect", member(&cGraphics::DrawEllipseRect))
-                               .method("DrawEllipseRectN", member(&cGraphics::DrawEllipseRectN))
-                               .method("DrawCachedBitmapV", member(&cGraphics::DrawCachedBitmapV))
-                               .method("DrawImageRectv", member(&cGraphics::DrawImageRectv))
-                               .method("DrawImageRectRectv", member(&cGraphics::DrawImageRectRectv))
-                               .method("DrawLineF", member(&cGraphics::DrawLineF))
-                               .method("DrawLineFN", member(&cGraphics::DrawLineFN))
-                               .method("DrawLine", member(&cGraphics::DrawLine))
-                               .method("DrawLineN", member(&cGraphics::DrawLineN))
-                               .method("DrawLinePointF", member(&cGraphics::DrawLinePointF))
-                               .method("DrawLinePointFN", member(&cGraphics::DrawLinePointFN))
-                               .method("DrawLinePoint", member(&cGraphics::DrawLinePoint))
-                               .method("DrawLinePointN", member(&cGraphics::DrawLinePointN))
-                               .method("DrawLinesPointF", member(&cGraphics::DrawLinesPointF))
-                               .method("DrawLinesPointFN", member(&cGraphics::DrawLinesPointFN))
-                               .method("DrawLinesPoint", member(&cGraphics::DrawLinesPoint))
-                               .method("DrawLinesPointN", member(&cGraphics::DrawLinesPointN))
-                               .method("DrawPieF", member(&cGraphics::DrawPieF))
-                               .method("DrawPieFN", member(&cGraphics::DrawPieFN))
-                               .method("DrawPie", member(&cGraphics::DrawPie))
-                               .method("DrawPieN", member(&cGraphics::DrawPieN))
-                               .method("DrawPieRectF", member(&cGraphics::DrawPieRectF))
-                               .method("DrawPieRectFN", member(&cGraphics::DrawPieRectFN))
-                               .method("DrawPieRect", member(&cGraphics::DrawPieRect))
-                               .method("DrawPieRectN", member(&cGraphics::DrawPieRectN))
-                               .method("DrawPolygonF", member(&cGraphics::DrawPolygonF))
-                               .method("DrawPolygonFN", member(&cGraphics::DrawPolygonFN))
-                               .method("DrawPolygon", member(&cGraphics::DrawPolygon))
-                               .method("DrawPolygonN", member(&cGraphics::DrawPolygonN))
-                               .method("DrawRectangleF", member(&cGraphics::DrawRectangleF))
-                               .method("DrawRectangleFN", member(&cGraphics::DrawRectangleFN))
-                               .method("DrawRectangle", member(&cGraphics::DrawRectangle))
-                               .method("DrawRectangleN", member(&cGraphics::DrawRectangleN))
-                               .method("DrawRectangleRectF", member(&cGraphics::DrawRectangleRectF))
-                               .method("DrawRectangleRectFN", member(&cGraphics::DrawRectangleRectFN))
-                               .method("DrawRectangleRect", member(&cGraphics::DrawRectangleRect))
-                               .method("DrawRectangleRectN", member(&cGraphics::DrawRectangleRectN))
-                               .method("DrawRectanglesRectF", member(&cGraphics::DrawRectanglesRectF))
-                               .method("DrawRectanglesRectFN", member(&cGraphics::DrawRectanglesRectFN))
-                               .method("DrawRectanglesRect", member(&cGraphics::DrawRectanglesRect))
-                               .method("DrawRectanglesRectN", member(&cGraphics::DrawRectanglesRectN))
-                               .method("DrawStringRectF", member(&cGraphics::DrawStringRectF))
-                               .method("EndContainer", member(&cGraphics::EndContainer))
-                               .method("ExcludeClipSizeF", member(&cGraphics::ExcludeClipSizeF))
-                               .method("ExcludeClipSize", member(&cGraphics::ExcludeClipSize))
-                               .method("ExcludeClipRectF", member(&cGraphics::ExcludeClipRectF))
-                               .method("ExcludeClipRectFN", member(&cGraphics::ExcludeClipRectFN))
-                               .method("ExcludeClipRect", member(&cGraphics::ExcludeClipRect))
-                               .method("ExcludeClipRectN", member(&cGraphics::ExcludeClipRectN))
-                               .method("FillClosedCurveF", member(&cGraphics::FillClosedCurveF))
-                               .method("FillClosedCurveFN", member(&cGraphics::FillClosedCurveFN))
-                               .method("FillClosedCurve", member(&cGraphics::FillClosedCurve))
-                               .method("FillClosedCurveN", member(&cGraphics::FillClosedCurveN))
-                               .method("FillClosedCurveF2", member(&cGraphics::FillClosedCurveF2))
-                               .method("FillClosedCurveFN2", member(&cGraphics::FillClosedCurveFN2))
-                               .method("FillClosedCurve2", member(&cGraphics::FillClosedCurve2))
-                               .method("FillClosedCurveN2", member(&cGraphics::FillClosedCurveN2))
-                               .method("FillEllipseF", member(&cGraphics::FillEllipseF))
-                               .method("FillEllipseFN", member(&cGraphics::FillEllipseFN))
-                               .method("FillEllipse", member(&cGraphics::FillEllipse))
-                               .method("FillEllipseN", member(&cGraphics::FillEllipseN))
-                               .method("FillEllipseRectF", member(&cGraphics::FillEllipseRectF))
-                               .method("FillEllipseRectFN", member(&cGraphics::FillEllipseRectFN))
-                               .method("FillEllipseRect", member(&cGraphics::FillEllipseRect))
-                               .method("FillEllipseRectN", member(&cGraphics::FillEllipseRectN))
-                               .method("FillPieF", member(&cGraphics::FillPieF))
-                               .method("FillPieFN", member(&cGraphics::FillPieFN))
-                               .method("FillPie", member(&cGraphics::FillPie))
-                               .method("FillPieN", member(&cGraphics::FillPieN))
-                               .method("FillPieRectF", member(&cGraphics::FillPieRectF))
-                               .method("FillPieRectFN", member(&cGraphics::FillPieRectFN))
-                               .method("FillPieRect", member(&cGraphics::FillPieRect))
-                               .method("FillPieRectN", member(&cGraphics::FillPieRectN))
-                               .method("FillPolygonF", member(&cGraphics::FillPolygonF))
-                               .method("FillPolygonFN", member(&cGraphics::FillPolygonFN))
-                               .method("FillPolygon", member(&cGraphics::FillPolygon))
-                               .method("FillPolygonN", member(&cGraphics::FillPolygonN))
-                               .method("FillRectangleF", member(&cGraphics::FillRectangleF))
-                               .method("FillRectangleFN", member(&cGraphics::FillRectangleFN))
-                               .method("FillRectangle", member(&cGraphics::FillRectangle))
-                               .method("FillRectangleN", member(&cGraphics::FillRectangleN))
-                               .method("FillRectangleRectF", member(&cGraphics::FillRectangleRectF))
-                               .method("FillRectangleRectFN", member(&cGraphics::FillRectangleRectFN))
-                               .method("FillRectangleRect", member(&cGraphics::FillRectangleRect))
-                               .method("FillRectangleRectN", member(&cGraphics::FillRectangleRectN))
-                               .method("FillRectanglesRectF", member(&cGraphics::FillRectanglesRectF))
-                               .method("FillRectanglesRectFN", member(&cGraphics::FillRectanglesRectFN))
-                               .method("FillRectanglesRect", member(&cGraphics::FillRectanglesRect))
-                               .method("FillRectanglesRectN", member(&cGraphics::FillRectanglesRectN))
-                               .method("Flush", member(&cGraphics::Flush))
-                               .method("GetClipBoundsRectF", member(&cGraphics::GetClipBoundsRectF))
-                               .method("GetClipBoundsRectFN", member(&cGraphics::GetClipBoundsRectFN))
-                               .method("GetClipBoundsRect", member(&cGraphics::GetClipBoundsRect))
-                               .method("GetClipBoundsRectN", member(&cGraphics::GetClipBoundsRectN))
-                               .method("GetCompositingMode", member(&cGraphics::GetCompositingMode))
-                               .method("GetCompositingQuality", member(&cGraphics::GetCompositingQuality))
-                               .method("GetDpiX", member(&cGraphics::GetDpiX))
-                               .method("GetDpiY", member(&cGraphics::GetDpiY))
-                               .method("GetHalftonePalette", member(&cGraphics::GetHalftonePalette))
-                               .method("GetHDC", member(&cGraphics::GetHDC))
-                               .method("GetInterpolationMode", member(&cGraphics::GetInterpolationMode))
-                               .method("GetLastStatus", member<cGraphics>(&NativeWrapper::GetLastStatus))
-                               .method("GetNearestColor", member(&cGraphics::GetNearestColor))
-                               .method("GetNearestColorN", nearestColorN)
-                               .method("GetPageScale", member(&cGraphics::GetPageScale))
-                               .method("GetPageUnit", member(&cGraphics::GetPageUnit))
-                               .method("GetPixelOffsetMode", member(&cGraphics::GetPixelOffsetMode))
-                               .method("GetRenderingOrigin", renderingOrigin)
-                               .method("GetSmoothingMode", member(&cGraphics::GetSmoothingMode))
-                               .method("GetTextContrast", member(&cGraphics::GetTextContrast))
-                               .method("GetTransform", getTransform)
-                               .method("GetTextRenderingHint", member(&cGraphics::GetTextRenderingHint))
-                               .method("GetVisibleClipBoundsRectF", member(&cGraphics::GetVisibleClipBoundsRectF))
-                               .method("GetVisibleClipBoundsRectFN", member(&cGraphics::GetVisibleClipBoundsRectFN))
-                               .method("GetVisibleClipBoundsRect", member(&cGraphics::GetVisibleClipBoundsRect))
-                               .method("GetVisibleClipBoundsRectN", member(&cGraphics::GetVisibleClipBoundsRectN))
-                               .method("IntersectClipSizeF", member(&cGraphics::IntersectClipSizeF))
-                               .method("IntersectClipSize", member(&cGraphics::IntersectClipSize))
-                               .method("IntersectClipRectF", member(&cGraphics::IntersectClipRectF))
-                               .method("IntersectClipRectFN", member(&cGraphics::IntersectClipRectFN))
-                               .method("IntersectClipRect", member(&cGraphics::IntersectClipRect))
-                               .method("IntersectClipRectN", member(&cGraphics::IntersectClipRectN))
-                               .method("IsClipEmpty", member(&cGraphics::IsClipEmpty))
-                               .method("IsVisibleF", member(&cGraphics::IsVisibleF))
-                               .method("IsVisible", member(&cGraphics::IsVisible))
-                               .method("IsVisiblePointF", member(&cGraphics::IsVisiblePointF))
-                               .method("IsVisiblePointFN", member(&cGraphics::IsVisiblePointFN))
-                               .method("IsVisiblePoint", member(&cGraphics::IsVisiblePoint))
-                               .method("IsVisiblePointN", member(&cGraphics::IsVisiblePointN))
-                               .method("IsVisibleSizeF", member(&cGraphics::IsVisibleSizeF))
-                               .method("IsVisibleSize", member(&cGraphics::IsVisibleSize))
-                               .method("IsVisibleRectF", member(&cGraphics::IsVisibleRectF))
-                               .method("IsVisibleRectFN", member(&cGraphics::IsVisibleRectFN))
-                               .method("IsVisibleRect", member(&cGraphics::IsVisibleRect))
-                               .method("IsVisibleRectN", member(&cGraphics::IsVisibleRectN))
-                               .method("IsVisibleClipEmpty", member(&cGraphics::IsVisibleClipEmpty))
-                               .method("MultiplyTransform", member(&cGraphics::MultiplyTransform))
-                               .method("MultiplyTransformN", member(&cGraphics::MultiplyTransformN))
-                               .get("Native", member<cGraphics>(&NativeWrapper::Native), pw::DISPID_VALUE)
-                               .method("ReleaseHDC", member(&cGraphics::ReleaseHDC))
-                               .method("ResetClip", member(&cGraphics::ResetClip))
-                               .method("ResetTransform", member(&cGraphics::ResetTransform))
-                               .method("Restore", member(&cGraphics::Restore))
-                               .method("RotateTransform", member(&cGraphics::RotateTransform))
-                               .method("Save", member(&cGraphics::Save))
-                               .method("ScaleTransform", member(&cGraphics::ScaleTransform))
-                               .method("SetClipGraphics", member(&cGraphics::SetClipGraphics))
-                               .method("SetClipRect", member(&cGraphics::SetClipRect))
-                               .method("SetClipRectN", member(&cGraphics::SetClipRectN))
-                               .method("SetClipRectF", member(&cGraphics::SetClipRectF))
-                               .method("SetClipRectFN", member(&cGraphics::SetClipRectFN))
-                               .method("SetClipHRGN", member(&cGraphics::SetClipHRGN))
-                               .method("SetCompositingMode", member(&cGraphics::SetCompositingMode))
-                               .method("SetCompositingQuality", member(&cGraphics::SetCompositingQuality))
-                               .method("SetInterpolationMode", member(&cGraphics::SetInterpolationMode))
-                               .method("SetPageScale", member(&cGraphics::SetPageScale))
-                               .method("SetPageUnit", member(&cGraphics::SetPageUnit))
-                               .method("SetPixelOffsetMode", member(&cGraphics::SetPixelOffsetMode))
-                               .method("SetRenderingOrigin", member(&cGraphics::SetRenderingOrigin))
-                               .method("SetSmoothingMode", member(&cGraphics::SetSmoothingMode))
-                               .method("SetTextContrast", member(&cGraphics::SetTextContrast))
-                               .method("SetTextRenderingHint", member(&cGraphics::SetTextRenderingHint))
-                               .method("SetTransform", member(&cGraphics::SetTransform))
-                               .method("SetTransformN", member(&cGraphics::SetTransformN))
-                               .method("TransformPointsF", member(&cGraphics::TransformPointsF))
-                               .method("TransformPointsFN", member(&cGraphics::TransformPointsFN))
-                               .method("TransformPoints", member(&cGraphics::TransformPoints))
-                               .method("TransformPointsN", member(&cGraphics::TransformPointsN))
-                               .method("TranslateClipF", member(&cGraphics::TranslateClipF))
-                               .method("TranslateClip", member(&cGraphics::TranslateClip))
-                               .method("TranslateTransform", member(&cGraphics::TranslateTransform))
-                               .method("CreateFromHDC", member(&cGraphics::CreateFromHDC))
-                               .method("CreateFromHDCDevice", member(&cGraphics::CreateFromHDCDevice))
-                               .method("CreateFromHWnd", member(&cGraphics::CreateFromHWnd))
-                               .method("CreateFromImage", member(&cGraphics::CreateFromImage))
-                               .method("CreateFromImageN", member(&cGraphics::CreateFromImageN))
-                               .method("Dispose", member<cGraphics>(&cGraphics::Dispose))
-                               .method("IsAvailable", member<cGraphics>(&NativeWrapper::IsAvailable)));
+    static const pw::MemberTable& table = pw::permanentTable(
+        pw::MemberTable()
+            .method("BeginContainer", member(&cGraphics::BeginContainer))
+            .method("BeginContainerRectF", member(&cGraphics::BeginContainerRectF))
+            .method("BeginContainerRectFN", member(&cGraphics::BeginContainerRectFN))
+            .method("BeginContainerRect", member(&cGraphics::BeginContainerRect))
+            .method("BeginContainerRectN", member(&cGraphics::BeginContainerRectN))
+            .method("CacheBitmap", member(&cGraphics::CacheBitmap))
+            .method("Clear", member(&cGraphics::Clear))
+            .method("ClearN", member(&cGraphics::ClearN))
+            .method("DrawArcF", member(&cGraphics::DrawArcF))
+            .method("DrawArcFN", member(&cGraphics::DrawArcFN))
+            .method("DrawArc", member(&cGraphics::DrawArc))
+            .method("DrawArcN", member(&cGraphics::DrawArcN))
+            .method("DrawArcRectF", member(&cGraphics::DrawArcRectF))
+            .method("DrawArcRectFN", member(&cGraphics::DrawArcRectFN))
+            .method("DrawArcRect", member(&cGraphics::DrawArcRect))
+            .method("DrawArcRectN", member(&cGraphics::DrawArcRectN))
+            .method("DrawBezierF", member(&cGraphics::DrawBezierF))
+            .method("DrawBezierFN", member(&cGraphics::DrawBezierFN))
+            .method("DrawBezier", member(&cGraphics::DrawBezier))
+            .method("DrawBezierN", member(&cGraphics::DrawBezierN))
+            .method("DrawBezierPointF", member(&cGraphics::DrawBezierPointF))
+            .method("DrawBezierPointFN", member(&cGraphics::DrawBezierPointFN))
+            .method("DrawBezierPoint", member(&cGraphics::DrawBezierPoint))
+            .method("DrawBezierPointN", member(&cGraphics::DrawBezierPointN))
+            .method("DrawBeziersPointF", member(&cGraphics::DrawBeziersPointF))
+            .method("DrawBeziersPointFN", member(&cGraphics::DrawBeziersPointFN))
+            .method("DrawBeziersPoint", member(&cGraphics::DrawBeziersPoint))
+            .method("DrawBeziersPointN", member(&cGraphics::DrawBeziersPointN))
+            .method("DrawClosedCurveF", member(&cGraphics::DrawClosedCurveF))
+            .method("DrawClosedCurveFN", member(&cGraphics::DrawClosedCurveFN))
+            .method("DrawClosedCurve", member(&cGraphics::DrawClosedCurve))
+            .method("DrawClosedCurveN", member(&cGraphics::DrawClosedCurveN))
+            .method("DrawClosedCurveF2", member(&cGraphics::DrawClosedCurveF2))
+            .method("DrawClosedCurveFN2", member(&cGraphics::DrawClosedCurveFN2))
+            .method("DrawClosedCurve2", member(&cGraphics::DrawClosedCurve2))
+            .method("DrawClosedCurveN2", member(&cGraphics::DrawClosedCurveN2))
+            .method("DrawCurveF", member(&cGraphics::DrawCurveF))
+            .method("DrawCurveFN", member(&cGraphics::DrawCurveFN))
+            .method("DrawCurve", member(&cGraphics::DrawCurve))
+            .method("DrawCurveN", member(&cGraphics::DrawCurveN))
+            .method("DrawCurveF2", member(&cGraphics::DrawCurveF2))
+            .method("DrawCurveFN2", member(&cGraphics::DrawCurveFN2))
+            .method("DrawCurve2", member(&cGraphics::DrawCurve2))
+            .method("DrawCurveN2", member(&cGraphics::DrawCurveN2))
+            .method("DrawCurveF3", member(&cGraphics::DrawCurveF3))
+            .method("DrawCurveFN3", member(&cGraphics::DrawCurveFN3))
+            .method("DrawCurve3", member(&cGraphics::DrawCurve3))
+            .method("DrawCurveN3", member(&cGraphics::DrawCurveN3))
+            .method("DrawEllipseF", member(&cGraphics::DrawEllipseF))
+            .method("DrawEllipseFN", member(&cGraphics::DrawEllipseFN))
+            .method("DrawEllipse", member(&cGraphics::DrawEllipse))
+            .method("DrawEllipseN", member(&cGraphics::DrawEllipseN))
+            .method("DrawEllipseRectF", member(&cGraphics::DrawEllipseRectF))
+            .method("DrawEllipseRectFN", member(&cGraphics::DrawEllipseRectFN))
+            .method("DrawEllipseRect", member(&cGraphics::DrawEllipseRect))
+            .method("DrawEllipseRectN", member(&cGraphics::DrawEllipseRectN))
+            .method("DrawCachedBitmapV", member(&cGraphics::DrawCachedBitmapV))
+            .method("DrawImageRectv", member(&cGraphics::DrawImageRectv))
+            .method("DrawImageRectRectv", member(&cGraphics::DrawImageRectRectv))
+            .method("DrawLineF", member(&cGraphics::DrawLineF))
+            .method("DrawLineFN", member(&cGraphics::DrawLineFN))
+            .method("DrawLine", member(&cGraphics::DrawLine))
+            .method("DrawLineN", member(&cGraphics::DrawLineN))
+            .method("DrawLinePointF", member(&cGraphics::DrawLinePointF))
+            .method("DrawLinePointFN", member(&cGraphics::DrawLinePointFN))
+            .method("DrawLinePoint", member(&cGraphics::DrawLinePoint))
+            .method("DrawLinePointN", member(&cGraphics::DrawLinePointN))
+            .method("DrawLinesPointF", member(&cGraphics::DrawLinesPointF))
+            .method("DrawLinesPointFN", member(&cGraphics::DrawLinesPointFN))
+            .method("DrawLinesPoint", member(&cGraphics::DrawLinesPoint))
+            .method("DrawLinesPointN", member(&cGraphics::DrawLinesPointN))
+            .method("DrawPieF", member(&cGraphics::DrawPieF))
+            .method("DrawPieFN", member(&cGraphics::DrawPieFN))
+            .method("DrawPie", member(&cGraphics::DrawPie))
+            .method("DrawPieN", member(&cGraphics::DrawPieN))
+            .method("DrawPieRectF", member(&cGraphics::DrawPieRectF))
+            .method("DrawPieRectFN", member(&cGraphics::DrawPieRectFN))
+            .method("DrawPieRect", member(&cGraphics::DrawPieRect))
+            .method("DrawPieRectN", member(&cGraphics::DrawPieRectN))
+            .method("DrawPolygonF", member(&cGraphics::DrawPolygonF))
+            .method("DrawPolygonFN", member(&cGraphics::DrawPolygonFN))
+            .method("DrawPolygon", member(&cGraphics::DrawPolygon))
+            .method("DrawPolygonN", member(&cGraphics::DrawPolygonN))
+            .method("DrawRectangleF", member(&cGraphics::DrawRectangleF))
+            .method("DrawRectangleFN", member(&cGraphics::DrawRectangleFN))
+            .method("DrawRectangle", member(&cGraphics::DrawRectangle))
+            .method("DrawRectangleN", member(&cGraphics::DrawRectangleN))
+            .method("DrawRectangleRectF", member(&cGraphics::DrawRectangleRectF))
+            .method("DrawRectangleRectFN", member(&cGraphics::DrawRectangleRectFN))
+            .method("DrawRectangleRect", member(&cGraphics::DrawRectangleRect))
+            .method("DrawRectangleRectN", member(&cGraphics::DrawRectangleRectN))
+            .method("DrawRectanglesRectF", member(&cGraphics::DrawRectanglesRectF))
+            .method("DrawRectanglesRectFN", member(&cGraphics::DrawRectanglesRectFN))
+            .method("DrawRectanglesRect", member(&cGraphics::DrawRectanglesRect))
+            .method("DrawRectanglesRectN", member(&cGraphics::DrawRectanglesRectN))
+            .method("DrawStringF", member(&cGraphics::DrawStringF))
+            .method("DrawStringFN", member(&cGraphics::DrawStringFN))
+            .method("DrawStringPointF", member(&cGraphics::DrawStringPointF))
+            .method("DrawStringPointFN", member(&cGraphics::DrawStringPointFN))
+            .method("DrawStringPointF2", member(&cGraphics::DrawStringPointF2))
+            .method("DrawStringPointFN2", member(&cGraphics::DrawStringPointFN2))
+            .method("DrawStringF2", member(&cGraphics::DrawStringF2))
+            .method("DrawStringFN2", member(&cGraphics::DrawStringFN2))
+            .method("DrawStringRectF", member(&cGraphics::DrawStringRectF))
+            .method("DrawStringRectFN", member(&cGraphics::DrawStringRectFN))
+            .method("DrawString", member(&cGraphics::DrawString))
+            .method("DrawDriverString", member(&cGraphics::DrawDriverString))
+            .method("DrawDriverStringN", member(&cGraphics::DrawDriverStringN))
+            .method("MeasureStringPoint", member(&cGraphics::MeasureStringPoint))
+            .method("MeasureStringPointN", member(&cGraphics::MeasureStringPointN))
+            .method("MeasureStringPointFormat", member(&cGraphics::MeasureStringPointFormat))
+            .method("MeasureStringPointFormatN", member(&cGraphics::MeasureStringPointFormatN))
+            .method("MeasureStringRect", member(&cGraphics::MeasureStringRect))
+            .method("MeasureStringRectN", member(&cGraphics::MeasureStringRectN))
+            .method("MeasureStringRectFormat",
+                    countsWrittenBack<&cGraphics::MeasureStringRectFormat, const QString&, const pw::Ref<cFont>&,
+                                      const pw::Ref<cRectF>&, const pw::Ref<cStringFormat>&, pw::Ref<cRectF>&,
+                                      const pw::Variant&>())
+            .method("MeasureStringRectFormatN",
+                    countsWrittenBack<&cGraphics::MeasureStringRectFormatN, const QString&, int32_t, const RECTF&,
+                                      int32_t, RECTF&, const pw::Variant&>())
+            .method("MeasureStringSizeFormat",
+                    countsWrittenBack<&cGraphics::MeasureStringSizeFormat, const QString&, const pw::Ref<cFont>&,
+                                      const pw::Ref<cSizeF>&, const pw::Ref<cStringFormat>&, pw::Ref<cSizeF>&,
+                                      const pw::Variant&>())
+            .method("MeasureStringSizeFormatN",
+                    countsWrittenBack<&cGraphics::MeasureStringSizeFormatN, const QString&, int32_t, const SIZEF&,
+                                      int32_t, SIZEF&, const pw::Variant&>())
+            .method("EndContainer", member(&cGraphics::EndContainer))
+            .method("ExcludeClipSizeF", member(&cGraphics::ExcludeClipSizeF))
+            .method("ExcludeClipSize", member(&cGraphics::ExcludeClipSize))
+            .method("ExcludeClipRectF", member(&cGraphics::ExcludeClipRectF))
+            .method("ExcludeClipRectFN", member(&cGraphics::ExcludeClipRectFN))
+            .method("ExcludeClipRect", member(&cGraphics::ExcludeClipRect))
+            .method("ExcludeClipRectN", member(&cGraphics::ExcludeClipRectN))
+            .method("FillClosedCurveF", member(&cGraphics::FillClosedCurveF))
+            .method("FillClosedCurveFN", member(&cGraphics::FillClosedCurveFN))
+            .method("FillClosedCurve", member(&cGraphics::FillClosedCurve))
+            .method("FillClosedCurveN", member(&cGraphics::FillClosedCurveN))
+            .method("FillClosedCurveF2", member(&cGraphics::FillClosedCurveF2))
+            .method("FillClosedCurveFN2", member(&cGraphics::FillClosedCurveFN2))
+            .method("FillClosedCurve2", member(&cGraphics::FillClosedCurve2))
+            .method("FillClosedCurveN2", member(&cGraphics::FillClosedCurveN2))
+            .method("FillEllipseF", member(&cGraphics::FillEllipseF))
+            .method("FillEllipseFN", member(&cGraphics::FillEllipseFN))
+            .method("FillEllipse", member(&cGraphics::FillEllipse))
+            .method("FillEllipseN", member(&cGraphics::FillEllipseN))
+            .method("FillEllipseRectF", member(&cGraphics::FillEllipseRectF))
+            .method("FillEllipseRectFN", member(&cGraphics::FillEllipseRectFN))
+            .method("FillEllipseRect", member(&cGraphics::FillEllipseRect))
+            .method("FillEllipseRectN", member(&cGraphics::FillEllipseRectN))
+            .method("FillPieF", member(&cGraphics::FillPieF))
+            .method("FillPieFN", member(&cGraphics::FillPieFN))
+            .method("FillPie", member(&cGraphics::FillPie))
+            .method("FillPieN", member(&cGraphics::FillPieN))
+            .method("FillPieRectF", member(&cGraphics::FillPieRectF))
+            .method("FillPieRectFN", member(&cGraphics::FillPieRectFN))
+            .method("FillPieRect", member(&cGraphics::FillPieRect))
+            .method("FillPieRectN", member(&cGraphics::FillPieRectN))
+            .method("FillPolygonF", member(&cGraphics::FillPolygonF))
+            .method("FillPolygonFN", member(&cGraphics::FillPolygonFN))
+            .method("FillPolygon", member(&cGraphics::FillPolygon))
+            .method("FillPolygonN", member(&cGraphics::FillPolygonN))
+            .method("FillRectangleF", member(&cGraphics::FillRectangleF))
+            .method("FillRectangleFN", member(&cGraphics::FillRectangleFN))
+            .method("FillRectangle", member(&cGraphics::FillRectangle))
+            .method("FillRectangleN", member(&cGraphics::FillRectangleN))
+            .method("FillRectangleRectF", member(&cGraphics::FillRectangleRectF))
+            .method("FillRectangleRectFN", member(&cGraphics::FillRectangleRectFN))
+            .method("FillRectangleRect", member(&cGraphics::FillRectangleRect))
+            .method("FillRectangleRectN", member(&cGraphics::FillRectangleRectN))
+            .method("FillRectanglesRectF", member(&cGraphics::FillRectanglesRectF))
+            .method("FillRectanglesRectFN", member(&cGraphics::FillRectanglesRectFN))
+            .method("FillRectanglesRect", member(&cGraphics::FillRectanglesRect))
+            .method("FillRectanglesRectN", member(&cGraphics::FillRectanglesRectN))
+            .method("Flush", member(&cGraphics::Flush))
+            .method("GetClipBoundsRectF", member(&cGraphics::GetClipBoundsRectF))
+            .method("GetClipBoundsRectFN", member(&cGraphics::GetClipBoundsRectFN))
+            .method("GetClipBoundsRect", member(&cGraphics::GetClipBoundsRect))
+            .method("GetClipBoundsRectN", member(&cGraphics::GetClipBoundsRectN))
+            .method("GetCompositingMode", member(&cGraphics::GetCompositingMode))
+            .method("GetCompositingQuality", member(&cGraphics::GetCompositingQuality))
+            .method("GetDpiX", member(&cGraphics::GetDpiX))
+            .method("GetDpiY", member(&cGraphics::GetDpiY))
+            .method("GetHalftonePalette", member(&cGraphics::GetHalftonePalette))
+            .method("GetHDC", member(&cGraphics::GetHDC))
+            .method("GetInterpolationMode", member(&cGraphics::GetInterpolationMode))
+            .method("GetLastStatus", member<cGraphics>(&NativeWrapper::GetLastStatus))
+            .method("GetNearestColor", member(&cGraphics::GetNearestColor))
+            .method("GetNearestColorN", nearestColorN)
+            .method("GetPageScale", member(&cGraphics::GetPageScale))
+            .method("GetPageUnit", member(&cGraphics::GetPageUnit))
+            .method("GetPixelOffsetMode", member(&cGraphics::GetPixelOffsetMode))
+            .method("GetRenderingOrigin", renderingOrigin)
+            .method("GetSmoothingMode", member(&cGraphics::GetSmoothingMode))
+            .method("GetTextContrast", member(&cGraphics::GetTextContrast))
+            .method("GetTransform", getTransform)
+            .method("GetTextRenderingHint", member(&cGraphics::GetTextRenderingHint))
+            .method("GetVisibleClipBoundsRectF", member(&cGraphics::GetVisibleClipBoundsRectF))
+            .method("GetVisibleClipBoundsRectFN", member(&cGraphics::GetVisibleClipBoundsRectFN))
+            .method("GetVisibleClipBoundsRect", member(&cGraphics::GetVisibleClipBoundsRect))
+            .method("GetVisibleClipBoundsRectN", member(&cGraphics::GetVisibleClipBoundsRectN))
+            .method("IntersectClipSizeF", member(&cGraphics::IntersectClipSizeF))
+            .method("IntersectClipSize", member(&cGraphics::IntersectClipSize))
+            .method("IntersectClipRectF", member(&cGraphics::IntersectClipRectF))
+            .method("IntersectClipRectFN", member(&cGraphics::IntersectClipRectFN))
+            .method("IntersectClipRect", member(&cGraphics::IntersectClipRect))
+            .method("IntersectClipRectN", member(&cGraphics::IntersectClipRectN))
+            .method("IsClipEmpty", member(&cGraphics::IsClipEmpty))
+            .method("IsVisibleF", member(&cGraphics::IsVisibleF))
+            .method("IsVisible", member(&cGraphics::IsVisible))
+            .method("IsVisiblePointF", member(&cGraphics::IsVisiblePointF))
+            .method("IsVisiblePointFN", member(&cGraphics::IsVisiblePointFN))
+            .method("IsVisiblePoint", member(&cGraphics::IsVisiblePoint))
+            .method("IsVisiblePointN", member(&cGraphics::IsVisiblePointN))
+            .method("IsVisibleSizeF", member(&cGraphics::IsVisibleSizeF))
+            .method("IsVisibleSize", member(&cGraphics::IsVisibleSize))
+            .method("IsVisibleRectF", member(&cGraphics::IsVisibleRectF))
+            .method("IsVisibleRectFN", member(&cGraphics::IsVisibleRectFN))
+            .method("IsVisibleRect", member(&cGraphics::IsVisibleRect))
+            .method("IsVisibleRectN", member(&cGraphics::IsVisibleRectN))
+            .method("IsVisibleClipEmpty", member(&cGraphics::IsVisibleClipEmpty))
+            .method("MultiplyTransform", member(&cGraphics::MultiplyTransform))
+            .method("MultiplyTransformN", member(&cGraphics::MultiplyTransformN))
+            .get("Native", member<cGraphics>(&NativeWrapper::Native), pw::DISPID_VALUE)
+            .method("ReleaseHDC", member(&cGraphics::ReleaseHDC))
+            .method("ResetClip", member(&cGraphics::ResetClip))
+            .method("ResetTransform", member(&cGraphics::ResetTransform))
+            .method("Restore", member(&cGraphics::Restore))
+            .method("RotateTransform", member(&cGraphics::RotateTransform))
+            .method("Save", member(&cGraphics::Save))
+            .method("ScaleTransform", member(&cGraphics::ScaleTransform))
+            .method("SetClipGraphics", member(&cGraphics::SetClipGraphics))
+            .method("SetClipRect", member(&cGraphics::SetClipRect))
+            .method("SetClipRectN", member(&cGraphics::SetClipRectN))
+            .method("SetClipRectF", member(&cGraphics::SetClipRectF))
+            .method("SetClipRectFN", member(&cGraphics::SetClipRectFN))
+            .method("SetClipHRGN", member(&cGraphics::SetClipHRGN))
+            .method("SetCompositingMode", member(&cGraphics::SetCompositingMode))
+            .method("SetCompositingQuality", member(&cGraphics::SetCompositingQuality))
+            .method("SetInterpolationMode", member(&cGraphics::SetInterpolationMode))
+            .method("SetPageScale", member(&cGraphics::SetPageScale))
+            .method("SetPageUnit", member(&cGraphics::SetPageUnit))
+            .method("SetPixelOffsetMode", member(&cGraphics::SetPixelOffsetMode))
+            .method("SetRenderingOrigin", member(&cGraphics::SetRenderingOrigin))
+            .method("SetSmoothingMode", member(&cGraphics::SetSmoothingMode))
+            .method("SetTextContrast", member(&cGraphics::SetTextContrast))
+            .method("SetTextRenderingHint", member(&cGraphics::SetTextRenderingHint))
+            .method("SetTransform", member(&cGraphics::SetTransform))
+            .method("SetTransformN", member(&cGraphics::SetTransformN))
+            .method("TransformPointsF", member(&cGraphics::TransformPointsF))
+            .method("TransformPointsFN", member(&cGraphics::TransformPointsFN))
+            .method("TransformPoints", member(&cGraphics::TransformPoints))
+            .method("TransformPointsN", member(&cGraphics::TransformPointsN))
+            .method("TranslateClipF", member(&cGraphics::TranslateClipF))
+            .method("TranslateClip", member(&cGraphics::TranslateClip))
+            .method("TranslateTransform", member(&cGraphics::TranslateTransform))
+            .method("CreateFromHDC", member(&cGraphics::CreateFromHDC))
+            .method("CreateFromHDCDevice", member(&cGraphics::CreateFromHDCDevice))
+            .method("CreateFromHWnd", member(&cGraphics::CreateFromHWnd))
+            .method("CreateFromImage", member(&cGraphics::CreateFromImage))
+            .method("CreateFromImageN", member(&cGraphics::CreateFromImageN))
+            .method("Dispose", member<cGraphics>(&cGraphics::Dispose))
+            .method("IsAvailable", member<cGraphics>(&NativeWrapper::IsAvailable)));
     return &table;
 }
 

@@ -15,6 +15,7 @@
 #include "paintwell/gdiplus/NativeWrapper.h"
 #include "paintwell/gdiplus/Records.h"
 #include "platform/Variant.h"
+#include "platform/graphics/GdipTypes.h"
 
 #include <QString>
 
@@ -33,6 +34,7 @@ class cPoint;
 class cPointF;
 class cRect;
 class cRectF;
+class cSizeF;
 class cStringFormat;
 
 class PAINTWELL_API cGraphics : public NativeWrapper {
@@ -134,11 +136,104 @@ public:
                                const pw::Variant& imageAttributes = pw::Variant::missing(),
                                const pw::Variant& callback = pw::Variant::missing(),
                                const pw::Variant& callbackData = pw::Variant::missing());
-    // lLength −1: the whole text. A missing font or brush reaches the layer
-    // as handle 0 (2); a missing format is the default format.
+    // Text. lLength −1 (when left out): the text up to its first zero
+    // character; a length past the text gives 2. A missing font or brush
+    // reaches the layer as handle 0 (2); a missing format is the default
+    // format. Text from an origin is laid out in a box of size 0 at the
+    // origin: no wrapping, no clip, and the alignments anchor there
+    // (centred text centres on the origin). A missing origin object is
+    // (0, 0); a missing layout rectangle gives 2.
+    int32_t DrawStringF(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cBrush>& Brush,
+                        const pw::Variant& originX = pw::Variant::missing(),
+                        const pw::Variant& originY = pw::Variant::missing(),
+                        const pw::Variant& lLength = pw::Variant::missing());
+    int32_t DrawStringFN(const QString& sText, int32_t font, int32_t Brush,
+                         const pw::Variant& originX = pw::Variant::missing(),
+                         const pw::Variant& originY = pw::Variant::missing(),
+                         const pw::Variant& lLength = pw::Variant::missing());
+    int32_t DrawStringPointF(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cBrush>& Brush,
+                             const pw::Ref<cPointF>& origin, const pw::Variant& lLength = pw::Variant::missing());
+    int32_t DrawStringPointFN(const QString& sText, int32_t font, int32_t Brush, const PointF& origin,
+                              const pw::Variant& lLength = pw::Variant::missing());
+    int32_t DrawStringPointF2(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cBrush>& Brush,
+                              const pw::Ref<cPointF>& origin, const pw::Ref<cStringFormat>& StringFormat,
+                              const pw::Variant& lLength = pw::Variant::missing());
+    int32_t DrawStringPointFN2(const QString& sText, int32_t font, int32_t Brush, const PointF& origin,
+                               int32_t StringFormat, const pw::Variant& lLength = pw::Variant::missing());
+    int32_t DrawStringF2(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cBrush>& Brush, float originX,
+                         float originY, const pw::Ref<cStringFormat>& StringFormat = {},
+                         const pw::Variant& lLength = pw::Variant::missing());
+    int32_t DrawStringFN2(const QString& sText, int32_t font, int32_t Brush, float originX, float originY,
+                          const pw::Variant& StringFormat = pw::Variant::missing(),
+                          const pw::Variant& lLength = pw::Variant::missing());
     int32_t DrawStringRectF(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cBrush>& Brush,
                             const pw::Ref<cStringFormat>& StringFormat, const pw::Ref<cRectF>& layoutRect,
                             const pw::Variant& lLength = pw::Variant::missing());
+    // The record in origin-size form.
+    int32_t DrawStringRectFN(const QString& sText, int32_t font, int32_t Brush, int32_t StringFormat,
+                             const RECTF& layoutRect, const pw::Variant& lLength = pw::Variant::missing());
+    // Text in a new font of familyName at emSize pixels, a solid brush of
+    // the RGB colour lColor with bTransparency as its alpha, and a format
+    // with the two alignments, in the box lLeft, lTop, lWidth, lHeight.
+    int32_t DrawString(
+        const QString& sText, const pw::Variant& familyName = pw::Variant::missing(),
+        const pw::Variant& emSize = pw::Variant::missing(), const pw::Variant& style = pw::Variant::missing(),
+        const pw::Variant& lColor = pw::Variant::missing(), const pw::Variant& bTransparency = pw::Variant::missing(),
+        const pw::Variant& lAlignment = pw::Variant::missing(),
+        const pw::Variant& lLineAlignment = pw::Variant::missing(), const pw::Variant& lLeft = pw::Variant::missing(),
+        const pw::Variant& lTop = pw::Variant::missing(), const pw::Variant& lWidth = pw::Variant::missing(),
+        const pw::Variant& lHeight = pw::Variant::missing(), const pw::Variant& lLength = pw::Variant::missing());
+    // Glyph indices (characters with the cmap-lookup option 1) at
+    // positions, baseline origins: the object form has one position (a
+    // missing one is (0, 0)), enough for one glyph or for a run with the
+    // realized-advance option 4; the N form an array of PointF records
+    // or cPointF objects, one per glyph (else 2). The matrix transforms
+    // the glyphs.
+    int32_t DrawDriverString(const QString& Text, const pw::Variant& lLength = pw::Variant::missing(),
+                             const pw::Ref<cFont>& font = {}, const pw::Ref<cBrush>& Brush = {},
+                             const pw::Ref<cPointF>& positions = {}, const pw::Variant& flags = pw::Variant::missing(),
+                             const pw::Ref<cMatrix>& matrix = {});
+    int32_t DrawDriverStringN(const QString& Text, const pw::Variant& positions,
+                              const pw::Variant& lLength = pw::Variant::missing(),
+                              const pw::Variant& font = pw::Variant::missing(),
+                              const pw::Variant& Brush = pw::Variant::missing(),
+                              const pw::Variant& flags = pw::Variant::missing(),
+                              const pw::Variant& matrix = pw::Variant::missing());
+
+    // Text measuring, through the layout DrawString uses: the box the text
+    // takes (origin-size form), the characters that fit and the lines
+    // filled. A box of width or height 0 (the Point forms: both) is not
+    // limited that way. A missing geometry object gives 2 without a call;
+    // on failure the result is left alone, except that
+    // MeasureStringSizeFormatN writes 0, 0.
+    int32_t MeasureStringPoint(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cPointF>& origin,
+                               pw::Ref<cRectF>& boundingBoxReturn, const pw::Variant& lLength = pw::Variant::missing());
+    int32_t MeasureStringPointN(const QString& sText, int32_t font, const PointF& origin, RECTF& boundingBoxReturn,
+                                const pw::Variant& lLength = pw::Variant::missing());
+    int32_t MeasureStringPointFormat(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cPointF>& origin,
+                                     const pw::Ref<cStringFormat>& StringFormat, pw::Ref<cRectF>& boundingBoxReturn,
+                                     const pw::Variant& lLength = pw::Variant::missing());
+    int32_t MeasureStringPointFormatN(const QString& sText, int32_t font, const PointF& origin, int32_t StringFormat,
+                                      RECTF& boundingBoxReturn, const pw::Variant& lLength = pw::Variant::missing());
+    int32_t MeasureStringRect(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cRectF>& layoutRect,
+                              pw::Ref<cRectF>& boundingBoxReturn, const pw::Variant& lLength = pw::Variant::missing());
+    int32_t MeasureStringRectN(const QString& sText, int32_t font, const RECTF& layoutRect, RECTF& boundingBoxReturn,
+                               const pw::Variant& lLength = pw::Variant::missing());
+    int32_t MeasureStringRectFormat(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cRectF>& layoutRect,
+                                    const pw::Ref<cStringFormat>& StringFormat, pw::Ref<cRectF>& boundingBoxReturn,
+                                    const pw::Variant& lLength = pw::Variant::missing(),
+                                    int32_t* codepointsFitted = nullptr, int32_t* linesFilled = nullptr);
+    int32_t MeasureStringRectFormatN(const QString& sText, int32_t font, const RECTF& layoutRect, int32_t StringFormat,
+                                     RECTF& boundingBoxReturn, const pw::Variant& lLength = pw::Variant::missing(),
+                                     int32_t* codepointsFitted = nullptr, int32_t* linesFilled = nullptr);
+    int32_t MeasureStringSizeFormat(const QString& sText, const pw::Ref<cFont>& font,
+                                    const pw::Ref<cSizeF>& layoutRectSize, const pw::Ref<cStringFormat>& StringFormat,
+                                    pw::Ref<cSizeF>& sizeReturn, const pw::Variant& lLength = pw::Variant::missing(),
+                                    int32_t* codepointsFitted = nullptr, int32_t* linesFilled = nullptr);
+    int32_t MeasureStringSizeFormatN(const QString& sText, int32_t font, const SIZEF& layoutRectSize,
+                                     int32_t StringFormat, SIZEF& sizeReturn,
+                                     const pw::Variant& lLength = pw::Variant::missing(),
+                                     int32_t* codepointsFitted = nullptr, int32_t* linesFilled = nullptr);
 
     int32_t ExcludeClipSizeF(float X, float Y, float Width, float Height);
     int32_t ExcludeClipSize(int32_t X, int32_t Y, int32_t Width, int32_t Height);
@@ -283,6 +378,11 @@ private:
     // Rectangles in origin-size form.
     int32_t container(const RECTF& dst, const RECTF& src, int32_t unit);
     int32_t clipRect(float x, float y, float w, float h, int32_t mode);
+    int32_t drawString(const QString& text, NativeHandle font, NativeHandle brush, const pw::gdip::RectF& box,
+                       NativeHandle format, const pw::Variant& lLength);
+    int32_t measureString(const QString& text, NativeHandle font, const pw::gdip::RectF& box, NativeHandle format,
+                          pw::gdip::RectF& result, const pw::Variant& lLength, int32_t* codepointsFitted = nullptr,
+                          int32_t* linesFilled = nullptr);
     int32_t clipBounds(RECTF& r, bool visibleOnly);
     bool visibleRect(float x, float y, float w, float h);
 
