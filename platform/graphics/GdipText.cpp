@@ -29,20 +29,9 @@ Handle addFamily(const QString& name, const QString& qtFamily)
     f->qtFamily = qtFamily;
     return table().add(Kind::FontFamily, std::move(f));
 }
-
-qreal unitPixels(Unit unit)
-{
-    switch (unit) {
-        case Unit::Point: return 96.0 / 72.0;
-        case Unit::Inch: return 96.0;
-        case Unit::Document: return 96.0 / 300.0;
-        case Unit::Millimeter: return 96.0 / 25.4;
-        default: return 1.0;
-    }
-}
 }  // namespace
 
-qreal Font::pixelSize(qreal pagePixels) const { return emSize * (unit == Unit::World ? pagePixels : unitPixels(unit)); }
+qreal Font::pixelSize(qreal pagePixels) const { return emSize * (unit == Unit::World ? pagePixels : unitSize(unit)); }
 
 QFont Font::qtFont(qreal pagePixels) const
 {
