@@ -684,26 +684,257 @@ PAINTWELL_ARRAY_FORMS(FillRectanglesRect, , cBrush, RECT, RECTF, gdip::fillRecta
 #undef PAINTWELL_ARRAY_FORMS
 #undef PAINTWELL_UNPACK
 
-int32_t cGraphics::DrawImageRectv(const pw::Ref<cImage>& Image, const pw::Variant& X, const pw::Variant& Y,
-                                  const pw::Variant& Width, const pw::Variant& Height)
+// Images.
+
+cGraphics::ImageArg cGraphics::imageArg(const pw::Ref<cImage>& image)
 {
-    if (!Image) return keep(qoInvalidParameter);
-    int32_t w = optionalArg<int32_t>(Width, -1), h = optionalArg<int32_t>(Height, -1);
-    if (w == -1) w = int32_t(Image->GetWidth());
-    if (h == -1) h = int32_t(Image->GetHeight());
-    return keep(gdip::drawImageRect(handle(), Image->handle(), float(optionalArg<int32_t>(X, 0)),
-                                    float(optionalArg<int32_t>(Y, 0)), float(w), float(h)));
+    return {image, image ? image->handle() : 0, bool(image)};
 }
 
-int32_t cGraphics::DrawImageRectRectv(const pw::Ref<cImage>& Image, int32_t dstX, int32_t dstY, int32_t dstWidth,
-                                      int32_t dstHeight, int32_t srcx, int32_t srcy, int32_t srcwidth,
-                                      int32_t srcheight, const pw::Variant& srcUnit, const pw::Variant&,
-                                      const pw::Variant&, const pw::Variant&)
+cGraphics::ImageArg cGraphics::imageArg(int32_t image) { return {{}, NativeHandle(image), true}; }
+
+bool cGraphics::ownSize(const ImageArg& image, float& width, float& height)
 {
-    if (!Image) return keep(qoInvalidParameter);
-    return keep(gdip::drawImageRectRect(handle(), Image->handle(), float(dstX), float(dstY), float(dstWidth),
-                                        float(dstHeight), float(srcx), float(srcy), float(srcwidth), float(srcheight),
-                                        gdip::Unit(optionalArg<int32_t>(srcUnit, 2))));
+    if (width != -1 && height != -1) return true;
+    uint32_t w = 0, h = 0;
+    if (image.object) {
+        w = uint32_t(image.object->GetWidth());
+        h = uint32_t(image.object->GetHeight());
+    } else if (!ok(gdip::getImageWidth(image.handle, w)) || !ok(gdip::getImageHeight(image.handle, h))) {
+        return false;
+    }
+    if (width == -1) width = float(w);
+    if (height == -1) height = float(h);
+    return true;
+}
+
+namespace {
+// The handle of an image-attributes argument: none when left out or
+// nothing; an object stands for attributes the layer cannot take yet.
+std::optional<NativeHandle> attributesOf(const pw::Variant& v)
+{
+    if (v.isMissing() || v.isEmpty() || v.isNothing()) return NativeHandle(0);
+    if (v.isObject()) return std::nullopt;
+    return NativeHandle(v.toLong());
+}
+
+gdip::Unit unitOf(const pw::Variant& v) { return gdip::Unit(optionalArg<int32_t>(v, 2)); }
+
+// A source rectangle of values: position 0 and sizes −1 (or unsized) when
+// left out.
+gdip::RectF sourceOf(const pw::Variant& x, const pw::Variant& y, const pw::Variant& w, const pw::Variant& h,
+                     float unsized = -1)
+{
+    return {optionalArg<float>(x, 0), optionalArg<float>(y, 0), optionalArg<float>(w, unsized),
+            optionalArg<float>(h, unsized)};
+}
+
+// The first lCount points of an array of objects or records: 3 or 4 of
+// them, the parallelogram of the first three.
+template <class Rec>
+std::optional<std::vector<gdip::PointF>> parallelogramOf(const pw::Variant& points, int32_t lCount, bool records)
+{
+    if (lCount != 3 && lCount != 4) return std::nullopt;
+    auto p = records ? pointarrays::layerItemsOf<Rec, true>(points, lCount)
+                     : pointarrays::layerItemsOf<Rec, false>(points, lCount);
+    if (p) p->resize(3);
+    return p;
+}
+}  // namespace
+
+int32_t cGraphics::imageRect(const ImageArg& image, float x, float y, float width, float height)
+{
+    if (!image.present) return keep(qoInvalidParameter);
+    if (!ownSize(image, width, height)) return keep(qoInvalidParameter);
+    return keep(gdip::drawImageRect(handle(), image.handle, x, y, width, height));
+}
+
+int32_t cGraphics::imageRectRect(const ImageArg& image, const gdip::RectF& dst, const gdip::RectF& src,
+                                 const pw::Variant& srcUnit, const pw::Variant& imageAttributes)
+{
+    if (!image.present) return keep(qoInvalidParameter);
+    const auto attributes = attributesOf(imageAttributes);
+    if (!attributes) return keep(qoNotImplemented);
+    return keep(gdip::drawImageRectRect(handle(), image.handle, dst.X, dst.Y, dst.Width, dst.Height, src.X, src.Y,
+                                        src.Width, src.Height, unitOf(srcUnit), *attributes));
+}
+
+int32_t cGraphics::imagePoints(const ImageArg& image, std::optional<std::vector<gdip::PointF>> points,
+                               const gdip::RectF* src, const pw::Variant& srcUnit, const pw::Variant& imageAttributes)
+{
+    if (!image.present || !points) return keep(qoInvalidParameter);
+    if (!src) return keep(gdip::drawImagePoints(handle(), image.handle, *points));
+    gdip::RectF source = *src;
+    if (!ownSize(image, source.Width, source.Height)) return keep(qoInvalidParameter);
+    const auto attributes = attributesOf(imageAttributes);
+    if (!attributes) return keep(qoNotImplemented);
+    return keep(gdip::drawImagePointsRect(handle(), image.handle, *points, source.X, source.Y, source.Width,
+                                          source.Height, unitOf(srcUnit), *attributes));
+}
+
+// The image at its own size: the layer's drawImage.
+#define PAINTWELL_IMAGE_POINT(Name, ImageType)                                                                    \
+    int32_t cGraphics::Name(ImageType Image, const pw::Variant& X, const pw::Variant& Y)                          \
+    {                                                                                                             \
+        const ImageArg image = imageArg(Image);                                                                   \
+        if (!image.present) return keep(qoInvalidParameter);                                                      \
+        return keep(gdip::drawImage(handle(), image.handle, optionalArg<float>(X, 0), optionalArg<float>(Y, 0))); \
+    }
+PAINTWELL_IMAGE_POINT(DrawImagePointFv, const pw::Ref<cImage>&)
+PAINTWELL_IMAGE_POINT(DrawImagePointFNv, int32_t)
+PAINTWELL_IMAGE_POINT(DrawImagePointv, const pw::Ref<cImage>&)
+PAINTWELL_IMAGE_POINT(DrawImagePointNv, int32_t)
+#undef PAINTWELL_IMAGE_POINT
+
+int32_t cGraphics::DrawImagePointF(const pw::Ref<cImage>& Image, const pw::Ref<cPointF>& Pt)
+{
+    return DrawImagePointFv(Image, pw::Variant(Pt ? Pt->X() : 0.f), pw::Variant(Pt ? Pt->Y() : 0.f));
+}
+
+int32_t cGraphics::DrawImagePointFN(int32_t Image, const PointF& Pt)
+{
+    return DrawImagePointFNv(Image, pw::Variant(Pt.X), pw::Variant(Pt.Y));
+}
+
+int32_t cGraphics::DrawImagePoint(const pw::Ref<cImage>& Image, const pw::Ref<cPoint>& Pt)
+{
+    return DrawImagePointv(Image, pw::Variant(Pt ? Pt->X() : 0), pw::Variant(Pt ? Pt->Y() : 0));
+}
+
+int32_t cGraphics::DrawImagePointN(int32_t Image, const POINT& Pt)
+{
+    return DrawImagePointNv(Image, pw::Variant(Pt.X), pw::Variant(Pt.Y));
+}
+
+// Integer forms read integers, single forms singles; −1 sizes are the image's.
+#define PAINTWELL_IMAGE_RECT(Name, ImageType, T)                                                                   \
+    int32_t cGraphics::Name(ImageType Image, const pw::Variant& X, const pw::Variant& Y, const pw::Variant& Width, \
+                            const pw::Variant& Height)                                                             \
+    {                                                                                                              \
+        return imageRect(imageArg(Image), float(optionalArg<T>(X, 0)), float(optionalArg<T>(Y, 0)),                \
+                         float(optionalArg<T>(Width, -1)), float(optionalArg<T>(Height, -1)));                     \
+    }
+PAINTWELL_IMAGE_RECT(DrawImageRectFv, const pw::Ref<cImage>&, float)
+PAINTWELL_IMAGE_RECT(DrawImageRectFNv, int32_t, float)
+PAINTWELL_IMAGE_RECT(DrawImageRectv, const pw::Ref<cImage>&, int32_t)
+PAINTWELL_IMAGE_RECT(DrawImageRectNv, int32_t, int32_t)
+#undef PAINTWELL_IMAGE_RECT
+
+int32_t cGraphics::DrawImageRectF(const pw::Ref<cImage>& Image, const pw::Ref<cRectF>& RECT)
+{
+    if (!RECT) return keep(qoInvalidParameter);
+    return imageRect(imageArg(Image), RECT->Left(), RECT->Top(), RECT->Width(), RECT->Height());
+}
+
+int32_t cGraphics::DrawImageRectFN(int32_t Image, const RECTF& RECT)
+{
+    return imageRect(imageArg(Image), RECT.Left, RECT.Top, RECT.Right - RECT.Left, RECT.Bottom - RECT.Top);
+}
+
+int32_t cGraphics::DrawImageRect(const pw::Ref<cImage>& Image, const pw::Ref<cRect>& RECT)
+{
+    if (!RECT) return keep(qoInvalidParameter);
+    return imageRect(imageArg(Image), float(RECT->Left()), float(RECT->Top()), float(RECT->Width()),
+                     float(RECT->Height()));
+}
+
+int32_t cGraphics::DrawImageRectN(int32_t Image, const paintwell::RECT& RECT)
+{
+    return imageRect(imageArg(Image), float(RECT.Left), float(RECT.Top), float(int64_t(RECT.Right) - RECT.Left),
+                     float(int64_t(RECT.Bottom) - RECT.Top));
+}
+
+#define PAINTWELL_IMAGE_RECT_RECT(Name, ImageType, T)                                                                  \
+    int32_t cGraphics::Name(ImageType Image, T dstX, T dstY, T dstWidth, T dstHeight, T srcx, T srcy, T srcwidth,      \
+                            T srcheight, const pw::Variant& srcUnit, const pw::Variant& imageAttributes,               \
+                            const pw::Variant&, const pw::Variant&)                                                    \
+    {                                                                                                                  \
+        return imageRectRect(imageArg(Image), {float(dstX), float(dstY), float(dstWidth), float(dstHeight)},           \
+                             {float(srcx), float(srcy), float(srcwidth), float(srcheight)}, srcUnit, imageAttributes); \
+    }
+PAINTWELL_IMAGE_RECT_RECT(DrawImageRectRectFv, const pw::Ref<cImage>&, float)
+PAINTWELL_IMAGE_RECT_RECT(DrawImageRectRectFNv, int32_t, float)
+PAINTWELL_IMAGE_RECT_RECT(DrawImageRectRectv, const pw::Ref<cImage>&, int32_t)
+PAINTWELL_IMAGE_RECT_RECT(DrawImageRectRectNv, int32_t, int32_t)
+#undef PAINTWELL_IMAGE_RECT_RECT
+
+// Destination rectangle objects or edge-form records; −1 source sizes are
+// the image's before the v member.
+#define PAINTWELL_IMAGE_RECT_SOURCE(Name, ImageType, RectType, Missing, Dst)                                       \
+    int32_t cGraphics::Name(ImageType Image, RectType destRect, const pw::Variant& srcx, const pw::Variant& srcy,  \
+                            const pw::Variant& srcwidth, const pw::Variant& srcheight, const pw::Variant& srcUnit, \
+                            const pw::Variant& imageAttributes, const pw::Variant&, const pw::Variant&)            \
+    {                                                                                                              \
+        if (Missing) return keep(qoInvalidParameter);                                                              \
+        const ImageArg image = imageArg(Image);                                                                    \
+        gdip::RectF src = sourceOf(srcx, srcy, srcwidth, srcheight);                                               \
+        if (image.present && !ownSize(image, src.Width, src.Height)) return keep(qoInvalidParameter);              \
+        return imageRectRect(image, Dst, src, srcUnit, imageAttributes);                                           \
+    }
+PAINTWELL_IMAGE_RECT_SOURCE(DrawImageRectRectF, const pw::Ref<cImage>&, const pw::Ref<cRectF>&, !destRect,
+                            (gdip::RectF{destRect->Left(), destRect->Top(), destRect->Width(), destRect->Height()}))
+PAINTWELL_IMAGE_RECT_SOURCE(DrawImageRectRectFN, int32_t, const RECTF&, false,
+                            (gdip::RectF{destRect.Left, destRect.Top, destRect.Right - destRect.Left,
+                                         destRect.Bottom - destRect.Top}))
+PAINTWELL_IMAGE_RECT_SOURCE(DrawImageRectRect, const pw::Ref<cImage>&, const pw::Ref<cRect>&, !destRect,
+                            (gdip::RectF{float(destRect->Left()), float(destRect->Top()), float(destRect->Width()),
+                                         float(destRect->Height())}))
+PAINTWELL_IMAGE_RECT_SOURCE(DrawImageRectRectN, int32_t, const paintwell::RECT&, false,
+                            (gdip::RectF{float(destRect.Left), float(destRect.Top),
+                                         float(int64_t(destRect.Right) - destRect.Left),
+                                         float(int64_t(destRect.Bottom) - destRect.Top)}))
+#undef PAINTWELL_IMAGE_RECT_SOURCE
+
+#define PAINTWELL_IMAGE_POINTS_RECT(Name, ImageType, Rec, Records, Unsized)                                          \
+    int32_t cGraphics::Name(ImageType Image, const pw::Variant& destPoints, int32_t lCount, const pw::Variant& srcx, \
+                            const pw::Variant& srcy, const pw::Variant& srcwidth, const pw::Variant& srcheight,      \
+                            const pw::Variant& srcUnit, const pw::Variant& imageAttributes, const pw::Variant&,      \
+                            const pw::Variant&)                                                                      \
+    {                                                                                                                \
+        const gdip::RectF src = sourceOf(srcx, srcy, srcwidth, srcheight, Unsized);                                  \
+        return imagePoints(imageArg(Image), parallelogramOf<Rec>(destPoints, lCount, Records), &src, srcUnit,        \
+                           imageAttributes);                                                                         \
+    }
+PAINTWELL_IMAGE_POINTS_RECT(DrawImagePointsRectF, const pw::Ref<cImage>&, PointF, false, 0)
+PAINTWELL_IMAGE_POINTS_RECT(DrawImagePointsRectFN, int32_t, PointF, true, 0)
+PAINTWELL_IMAGE_POINTS_RECT(DrawImagePointsRect, const pw::Ref<cImage>&, POINT, false, -1)
+PAINTWELL_IMAGE_POINTS_RECT(DrawImagePointsRectN, int32_t, POINT, true, -1)
+#undef PAINTWELL_IMAGE_POINTS_RECT
+
+#define PAINTWELL_IMAGE_POINT_RECT(Name, ImageType, T)                                                            \
+    int32_t cGraphics::Name(ImageType Image, T X, T Y, const pw::Variant& srcx, const pw::Variant& srcy,          \
+                            const pw::Variant& srcwidth, const pw::Variant& srcheight, const pw::Variant& uUnit)  \
+    {                                                                                                             \
+        const ImageArg image = imageArg(Image);                                                                   \
+        gdip::RectF src = sourceOf(srcx, srcy, srcwidth, srcheight);                                              \
+        if (!image.present || !ownSize(image, src.Width, src.Height)) return keep(qoInvalidParameter);            \
+        return keep(gdip::drawImagePointRect(handle(), image.handle, float(X), float(Y), src.X, src.Y, src.Width, \
+                                             src.Height, unitOf(uUnit)));                                         \
+    }
+PAINTWELL_IMAGE_POINT_RECT(DrawImagePointRectF, const pw::Ref<cImage>&, float)
+PAINTWELL_IMAGE_POINT_RECT(DrawImagePointRectFN, int32_t, float)
+PAINTWELL_IMAGE_POINT_RECT(DrawImagePointRect, const pw::Ref<cImage>&, int32_t)
+PAINTWELL_IMAGE_POINT_RECT(DrawImagePointRectN, int32_t, int32_t)
+#undef PAINTWELL_IMAGE_POINT_RECT
+
+int32_t cGraphics::DrawImageAffineF(const pw::Ref<cImage>& Image, const pw::Variant& destPoints, int32_t lCount)
+{
+    return imagePoints(imageArg(Image), parallelogramOf<PointF>(destPoints, lCount, false), nullptr, {}, {});
+}
+
+int32_t cGraphics::DrawImageAffineFN(int32_t Image, const pw::Variant& destPoints, int32_t lCount)
+{
+    return imagePoints(imageArg(Image), parallelogramOf<PointF>(destPoints, lCount, true), nullptr, {}, {});
+}
+
+int32_t cGraphics::DrawImageAffine(const pw::Ref<cImage>& Image, const pw::Variant& destPoints, int32_t lCount)
+{
+    return imagePoints(imageArg(Image), parallelogramOf<POINT>(destPoints, lCount, false), nullptr, {}, {});
+}
+
+int32_t cGraphics::DrawImageAffineN(int32_t Image, const pw::Variant& destPoints, int32_t lCount)
+{
+    return imagePoints(imageArg(Image), parallelogramOf<POINT>(destPoints, lCount, true), nullptr, {}, {});
 }
 
 // Text.
@@ -1244,8 +1475,42 @@ const pw::MemberTable* cGraphics::memberTable() const
             .method("DrawEllipseRect", member(&cGraphics::DrawEllipseRect))
             .method("DrawEllipseRectN", member(&cGraphics::DrawEllipseRectN))
             .method("DrawCachedBitmapV", member(&cGraphics::DrawCachedBitmapV))
+            .method("DrawImagePointFv", member(&cGraphics::DrawImagePointFv))
+            .method("DrawImagePointFNv", member(&cGraphics::DrawImagePointFNv))
+            .method("DrawImagePointv", member(&cGraphics::DrawImagePointv))
+            .method("DrawImagePointNv", member(&cGraphics::DrawImagePointNv))
+            .method("DrawImageRectFv", member(&cGraphics::DrawImageRectFv))
+            .method("DrawImageRectFNv", member(&cGraphics::DrawImageRectFNv))
             .method("DrawImageRectv", member(&cGraphics::DrawImageRectv))
+            .method("DrawImageRectNv", member(&cGraphics::DrawImageRectNv))
+            .method("DrawImageRectRectFv", member(&cGraphics::DrawImageRectRectFv))
+            .method("DrawImageRectRectFNv", member(&cGraphics::DrawImageRectRectFNv))
             .method("DrawImageRectRectv", member(&cGraphics::DrawImageRectRectv))
+            .method("DrawImageRectRectNv", member(&cGraphics::DrawImageRectRectNv))
+            .method("DrawImagePointF", member(&cGraphics::DrawImagePointF))
+            .method("DrawImagePointFN", member(&cGraphics::DrawImagePointFN))
+            .method("DrawImagePoint", member(&cGraphics::DrawImagePoint))
+            .method("DrawImagePointN", member(&cGraphics::DrawImagePointN))
+            .method("DrawImageRectF", member(&cGraphics::DrawImageRectF))
+            .method("DrawImageRectFN", member(&cGraphics::DrawImageRectFN))
+            .method("DrawImageRect", member(&cGraphics::DrawImageRect))
+            .method("DrawImageRectN", member(&cGraphics::DrawImageRectN))
+            .method("DrawImageRectRectF", member(&cGraphics::DrawImageRectRectF))
+            .method("DrawImageRectRectFN", member(&cGraphics::DrawImageRectRectFN))
+            .method("DrawImageRectRect", member(&cGraphics::DrawImageRectRect))
+            .method("DrawImageRectRectN", member(&cGraphics::DrawImageRectRectN))
+            .method("DrawImagePointsRectF", member(&cGraphics::DrawImagePointsRectF))
+            .method("DrawImagePointsRectFN", member(&cGraphics::DrawImagePointsRectFN))
+            .method("DrawImagePointsRect", member(&cGraphics::DrawImagePointsRect))
+            .method("DrawImagePointsRectN", member(&cGraphics::DrawImagePointsRectN))
+            .method("DrawImagePointRectF", member(&cGraphics::DrawImagePointRectF))
+            .method("DrawImagePointRectFN", member(&cGraphics::DrawImagePointRectFN))
+            .method("DrawImagePointRect", member(&cGraphics::DrawImagePointRect))
+            .method("DrawImagePointRectN", member(&cGraphics::DrawImagePointRectN))
+            .method("DrawImageAffineF", member(&cGraphics::DrawImageAffineF))
+            .method("DrawImageAffineFN", member(&cGraphics::DrawImageAffineFN))
+            .method("DrawImageAffine", member(&cGraphics::DrawImageAffine))
+            .method("DrawImageAffineN", member(&cGraphics::DrawImageAffineN))
             .method("DrawLineF", member(&cGraphics::DrawLineF))
             .method("DrawLineFN", member(&cGraphics::DrawLineFN))
             .method("DrawLine", member(&cGraphics::DrawLine))

@@ -19,6 +19,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace paintwell {
@@ -123,19 +124,107 @@ public:
 #undef PAINTWELL_ARRAY_FORMS
 
     int32_t DrawCachedBitmapV(const pw::Ref<cCachedBitmap>& oCachedBitmap, int32_t X, int32_t Y);
-    // A width or height of exactly −1 is the image's own.
+
+    // Images. A name ending in v takes the coordinates as values; without v
+    // a point or rectangle object (with N a record, rectangles in edge form)
+    // forwards to the v member. A missing image or rectangle object gives 2
+    // without a call; a missing point object is (0, 0). Where a family says
+    // so a size of exactly −1 is the image's own: the object's GetWidth or
+    // GetHeight, or for a raw handle the layer's (an image it does not know
+    // gives 2 without drawing). Point arrays hold cPointF/cPoint objects or
+    // PointF/POINT records; lCount must be 3 or 4 (the parallelogram of the
+    // first three) and lie within the array, else 2. Source units default
+    // to pixels. Image attributes are handed on (none exist yet: a non-zero
+    // handle or an object answers 6); the abort callback is never called.
+#define PAINTWELL_VALUE_FORMS(Name, Coord, ...)                  \
+    int32_t Name##Fv(const pw::Ref<cImage>& Image, __VA_ARGS__); \
+    int32_t Name##FNv(int32_t Image, __VA_ARGS__);               \
+    int32_t Name##v(const pw::Ref<cImage>& Image, __VA_ARGS__);  \
+    int32_t Name##Nv(int32_t Image, __VA_ARGS__);
+    // The image at its own size at (X, Y), 0 when left out.
+    PAINTWELL_VALUE_FORMS(DrawImagePoint, , const pw::Variant& X = pw::Variant::missing(),
+                          const pw::Variant& Y = pw::Variant::missing())
+    // A width or height of exactly −1 (when left out) is the image's own.
+    int32_t DrawImageRectFv(const pw::Ref<cImage>& Image, const pw::Variant& X = pw::Variant::missing(),
+                            const pw::Variant& Y = pw::Variant::missing(),
+                            const pw::Variant& Width = pw::Variant::missing(),
+                            const pw::Variant& Height = pw::Variant::missing());
+    int32_t DrawImageRectFNv(int32_t Image, const pw::Variant& X = pw::Variant::missing(),
+                             const pw::Variant& Y = pw::Variant::missing(),
+                             const pw::Variant& Width = pw::Variant::missing(),
+                             const pw::Variant& Height = pw::Variant::missing());
     int32_t DrawImageRectv(const pw::Ref<cImage>& Image, const pw::Variant& X = pw::Variant::missing(),
                            const pw::Variant& Y = pw::Variant::missing(),
                            const pw::Variant& Width = pw::Variant::missing(),
                            const pw::Variant& Height = pw::Variant::missing());
-    // Image attributes are not there yet and the abort callback is never
-    // called: both are accepted and ignored.
-    int32_t DrawImageRectRectv(const pw::Ref<cImage>& Image, int32_t dstX, int32_t dstY, int32_t dstWidth,
-                               int32_t dstHeight, int32_t srcx, int32_t srcy, int32_t srcwidth, int32_t srcheight,
-                               const pw::Variant& srcUnit = pw::Variant::missing(),
-                               const pw::Variant& imageAttributes = pw::Variant::missing(),
-                               const pw::Variant& callback = pw::Variant::missing(),
-                               const pw::Variant& callbackData = pw::Variant::missing());
+    int32_t DrawImageRectNv(int32_t Image, const pw::Variant& X = pw::Variant::missing(),
+                            const pw::Variant& Y = pw::Variant::missing(),
+                            const pw::Variant& Width = pw::Variant::missing(),
+                            const pw::Variant& Height = pw::Variant::missing());
+    // The eight coordinates as given (no −1 rule), single precision end to
+    // end in the F forms.
+#define PAINTWELL_RECT_RECT_ARGS(T)                                                    \
+    T dstX, T dstY, T dstWidth, T dstHeight, T srcx, T srcy, T srcwidth, T srcheight,  \
+        const pw::Variant &srcUnit = pw::Variant::missing(),                           \
+                          const pw::Variant &imageAttributes = pw::Variant::missing(), \
+                          const pw::Variant &callback = pw::Variant::missing(),        \
+                          const pw::Variant &callbackData = pw::Variant::missing()
+    int32_t DrawImageRectRectFv(const pw::Ref<cImage>& Image, PAINTWELL_RECT_RECT_ARGS(float));
+    int32_t DrawImageRectRectFNv(int32_t Image, PAINTWELL_RECT_RECT_ARGS(float));
+    int32_t DrawImageRectRectv(const pw::Ref<cImage>& Image, PAINTWELL_RECT_RECT_ARGS(int32_t));
+    int32_t DrawImageRectRectNv(int32_t Image, PAINTWELL_RECT_RECT_ARGS(int32_t));
+#undef PAINTWELL_RECT_RECT_ARGS
+#undef PAINTWELL_VALUE_FORMS
+
+    int32_t DrawImagePointF(const pw::Ref<cImage>& Image, const pw::Ref<cPointF>& Pt = {});
+    int32_t DrawImagePointFN(int32_t Image, const PointF& Pt);
+    int32_t DrawImagePoint(const pw::Ref<cImage>& Image, const pw::Ref<cPoint>& Pt = {});
+    int32_t DrawImagePointN(int32_t Image, const POINT& Pt);
+    int32_t DrawImageRectF(const pw::Ref<cImage>& Image, const pw::Ref<cRectF>& RECT);
+    int32_t DrawImageRectFN(int32_t Image, const RECTF& RECT);
+    int32_t DrawImageRect(const pw::Ref<cImage>& Image, const pw::Ref<cRect>& RECT);
+    int32_t DrawImageRectN(int32_t Image, const paintwell::RECT& RECT);
+    // The source rectangle (sizes −1 when left out: the image's) into the
+    // destination rectangle.
+#define PAINTWELL_SOURCE_ARGS                                                                           \
+    const pw::Variant &srcx = pw::Variant::missing(), const pw::Variant &srcy = pw::Variant::missing(), \
+                      const pw::Variant &srcwidth = pw::Variant::missing(),                             \
+                      const pw::Variant &srcheight = pw::Variant::missing(),                            \
+                      const pw::Variant &srcUnit = pw::Variant::missing(),                              \
+                      const pw::Variant &imageAttributes = pw::Variant::missing(),                      \
+                      const pw::Variant &callback = pw::Variant::missing(),                             \
+                      const pw::Variant &callbackData = pw::Variant::missing()
+    int32_t DrawImageRectRectF(const pw::Ref<cImage>& Image, const pw::Ref<cRectF>& destRect, PAINTWELL_SOURCE_ARGS);
+    int32_t DrawImageRectRectFN(int32_t Image, const RECTF& destRect, PAINTWELL_SOURCE_ARGS);
+    int32_t DrawImageRectRect(const pw::Ref<cImage>& Image, const pw::Ref<cRect>& destRect, PAINTWELL_SOURCE_ARGS);
+    int32_t DrawImageRectRectN(int32_t Image, const paintwell::RECT& destRect, PAINTWELL_SOURCE_ARGS);
+    // The source rectangle onto the parallelogram of the points. In the F
+    // forms a source size left out is 0 (and draws nothing: 2), −1 the
+    // image's; the integer forms default to −1.
+    int32_t DrawImagePointsRectF(const pw::Ref<cImage>& Image, const pw::Variant& destPoints, int32_t lCount,
+                                 PAINTWELL_SOURCE_ARGS);
+    int32_t DrawImagePointsRectFN(int32_t Image, const pw::Variant& destPoints, int32_t lCount, PAINTWELL_SOURCE_ARGS);
+    int32_t DrawImagePointsRect(const pw::Ref<cImage>& Image, const pw::Variant& destPoints, int32_t lCount,
+                                PAINTWELL_SOURCE_ARGS);
+    int32_t DrawImagePointsRectN(int32_t Image, const pw::Variant& destPoints, int32_t lCount, PAINTWELL_SOURCE_ARGS);
+#undef PAINTWELL_SOURCE_ARGS
+    // The source rectangle (sizes −1 when left out) unscaled at (X, Y).
+#define PAINTWELL_POINT_RECT_ARGS(T)                                                                              \
+    T X, T Y, const pw::Variant &srcx = pw::Variant::missing(), const pw::Variant &srcy = pw::Variant::missing(), \
+                                const pw::Variant &srcwidth = pw::Variant::missing(),                             \
+                                const pw::Variant &srcheight = pw::Variant::missing(),                            \
+                                const pw::Variant &uUnit = pw::Variant::missing()
+    int32_t DrawImagePointRectF(const pw::Ref<cImage>& Image, PAINTWELL_POINT_RECT_ARGS(float));
+    int32_t DrawImagePointRectFN(int32_t Image, PAINTWELL_POINT_RECT_ARGS(float));
+    int32_t DrawImagePointRect(const pw::Ref<cImage>& Image, PAINTWELL_POINT_RECT_ARGS(int32_t));
+    int32_t DrawImagePointRectN(int32_t Image, PAINTWELL_POINT_RECT_ARGS(int32_t));
+#undef PAINTWELL_POINT_RECT_ARGS
+    // The image mapped onto the parallelogram of the points.
+    int32_t DrawImageAffineF(const pw::Ref<cImage>& Image, const pw::Variant& destPoints, int32_t lCount);
+    int32_t DrawImageAffineFN(int32_t Image, const pw::Variant& destPoints, int32_t lCount);
+    int32_t DrawImageAffine(const pw::Ref<cImage>& Image, const pw::Variant& destPoints, int32_t lCount);
+    int32_t DrawImageAffineN(int32_t Image, const pw::Variant& destPoints, int32_t lCount);
+
     // Text. lLength −1 (when left out): the text up to its first zero
     // character; a length past the text gives 2. A missing font or brush
     // reaches the layer as handle 0 (2); a missing format is the default
@@ -378,6 +467,22 @@ private:
     // Rectangles in origin-size form.
     int32_t container(const RECTF& dst, const RECTF& src, int32_t unit);
     int32_t clipRect(float x, float y, float w, float h, int32_t mode);
+    // An image argument: a wrapper (present or not) or a raw handle.
+    struct ImageArg {
+        pw::Ref<cImage> object;
+        NativeHandle handle = 0;
+        bool present = false;
+    };
+    static ImageArg imageArg(const pw::Ref<cImage>& image);
+    static ImageArg imageArg(int32_t image);
+    // Replaces a size of exactly −1 by the image's; false (2) when a raw
+    // handle's size cannot be had.
+    static bool ownSize(const ImageArg& image, float& width, float& height);
+    int32_t imageRect(const ImageArg& image, float x, float y, float width, float height);
+    int32_t imageRectRect(const ImageArg& image, const pw::gdip::RectF& dst, const pw::gdip::RectF& src,
+                          const pw::Variant& srcUnit, const pw::Variant& imageAttributes);
+    int32_t imagePoints(const ImageArg& image, std::optional<std::vector<pw::gdip::PointF>> points,
+                        const pw::gdip::RectF* src, const pw::Variant& srcUnit, const pw::Variant& imageAttributes);
     int32_t drawString(const QString& text, NativeHandle font, NativeHandle brush, const pw::gdip::RectF& box,
                        NativeHandle format, const pw::Variant& lLength);
     int32_t measureString(const QString& text, NativeHandle font, const pw::gdip::RectF& box, NativeHandle format,
