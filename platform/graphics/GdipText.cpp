@@ -82,10 +82,47 @@ QString resolveFamily(const QString& name)
     return {};
 }
 
-Status createFontFamilyFromName(const QString& name, Handle, Handle& family)
+namespace {
+bool isCollection(Handle collection)
+{
+    return collection == 0 || table().get<gfx::Entry>(collection, Kind::FontCollection) != nullptr;
+}
+}  // namespace
+
+Status newInstalledFontCollection(Handle& collection)
+{
+    PW_GDIP_STARTED();
+    collection = installedFontCollection();
+    return Status::Ok;
+}
+
+Status getFontCollectionFamilyCount(Handle collection, int32_t& count)
+{
+    PW_GDIP_STARTED();
+    count = 0;
+    if (!isCollection(collection)) return Status::InvalidParameter;
+    count = int32_t(QFontDatabase::families().size());
+    return Status::Ok;
+}
+
+Status getFontCollectionFamilyList(Handle collection, std::span<Handle> families, int32_t& found)
+{
+    PW_GDIP_STARTED();
+    found = 0;
+    if (!isCollection(collection) || families.empty()) return Status::InvalidParameter;
+    const QStringList installed = QFontDatabase::families();
+    for (const QString& name : installed) {
+        if (size_t(found) == families.size()) break;
+        families[size_t(found++)] = addFamily(name, name);
+    }
+    return Status::Ok;
+}
+
+Status createFontFamilyFromName(const QString& name, Handle collection, Handle& family)
 {
     PW_GDIP_STARTED();
     family = 0;
+    if (!isCollection(collection)) return Status::InvalidParameter;
     const QString qtFamily = resolveFamily(name);
     if (qtFamily.isEmpty()) return Status::FontFamilyNotFound;
     family = addFamily(name, qtFamily);

@@ -73,6 +73,13 @@ PW_PLATFORM_API std::shared_ptr<Font> findFont(Handle h);
 // The installed family a face name draws with; empty when none.
 PW_PLATFORM_API QString resolveFamily(const QString& name);
 
+// The installed font collection (collection 0 is the same); its families
+// are the installed families, listed as new family handles the caller
+// deletes: found of them, at most families.size().
+PW_PLATFORM_API Status newInstalledFontCollection(Handle& collection);
+PW_PLATFORM_API Status getFontCollectionFamilyCount(Handle collection, int32_t& count);
+PW_PLATFORM_API Status getFontCollectionFamilyList(Handle collection, std::span<Handle> families, int32_t& found);
+
 PW_PLATFORM_API Status createFontFamilyFromName(const QString& name, Handle collection, Handle& family);
 PW_PLATFORM_API Status getGenericFontFamilySansSerif(Handle& family);
 PW_PLATFORM_API Status getGenericFontFamilySerif(Handle& family);
