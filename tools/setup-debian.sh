@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the program need.
-# Idempotent: when everything is there it only checks and returns.
+# Installs every Debian package the build, the tests and the program need;
+# with --bench also the tools the HTTP benchmark runs beside our server
+# (bench/http/run.sh). Idempotent: when everything is there it only checks
+# and returns.
 set -euo pipefail
 
 packages=(
@@ -10,6 +12,9 @@ packages=(
   zlib1g-dev libdeflate-dev nettle-dev libarchive-dev libsqlite3-dev libxml2-dev libgif-dev
   fonts-noto-cjk fonts-liberation2
 )
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(nginx wrk curl)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
