@@ -92,7 +92,13 @@ PW_FUZZ_SEED_DIR="$corpus" "$build/bin/page_fuzz_replay" --gtest_brief=1 --gtest
 corpus="$build/image-corpus"
 mkdir -p "$corpus"
 PW_FUZZ_SEED_DIR="$corpus" "$build/bin/image_fuzz_replay" --gtest_brief=1 --gtest_filter='*Seeds*' >/dev/null
-"$build/bin/image_fuzz" -max_total_time="$seconds" -max_len=65536 "${limits[@]}" \
+# Qt converts and scales big pictures on its thread pool, and with those
+# threads about LeakSanitizer's tracer now and then fails ("Tracer caught
+# signal 11", a fault of the tracer, not a leak). Leaks are not looked for
+# here: image_fuzz_replay checks the seeds and kept inputs for them in the
+# test suite.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$build/bin/image_fuzz" -detect_leaks=0 \
+  -max_total_time="$seconds" -max_len=65536 "${limits[@]}" \
   "$corpus" "$root/tests/platform/fuzz_image/regressions"
 
 # GIF files through the GIF core: parsed, every frame decoded into a small

@@ -3,10 +3,8 @@
 #include "ImageFuzz.h"
 
 #include <QGuiApplication>
-#include <QThreadPool>
 
 #include <cstdlib>
-#include <latch>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -15,17 +13,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     static char* argv[] = {name, nullptr};
     static QGuiApplication* app = new QGuiApplication(argc, argv);
     std::atexit([] { delete app; });
-
-    // Qt converts and scales large pictures on its pool's threads. Started
-    // here and kept for good, they never start or end while LeakSanitizer
-    // stops the process to look for leaks: its tracer can fail when a thread
-    // comes or goes meanwhile.
-    QThreadPool* pool = QThreadPool::globalInstance();
-    pool->setExpiryTimeout(-1);
-    const int threads = pool->maxThreadCount();
-    static std::latch started(threads);
-    for (int i = 0; i < threads; ++i) pool->start([] { started.arrive_and_wait(); });
-    started.wait();
     return 0;
 }
 
