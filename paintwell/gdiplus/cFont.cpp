@@ -1,6 +1,7 @@
 #include "paintwell/gdiplus/cFont.h"
 
 #include "paintwell/gdiplus/ValueBinding.h"
+#include "paintwell/gdiplus/cFontCollection.h"
 #include "paintwell/gdiplus/cGraphics.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Cp936.h"
@@ -24,12 +25,12 @@ const pw::ClassRegistration fontClass{kLibraryName, "cFont", [] { return pw::Ref
 
 pw::Ref<cFontFamily> cFontFamily::Clone() { return cloneAs<cFontFamily>(&gdip::cloneFontFamily); }
 
-int32_t cFontFamily::Create(const QString& name, const pw::Variant&)
+int32_t cFontFamily::Create(const QString& name, const pw::Variant& fontCollection)
 {
     Dispose();
     if (name.isEmpty()) return keep(qoInvalidParameter);
     NativeHandle family = 0;
-    const gdip::Status s = gdip::createFontFamilyFromName(name, 0, family);
+    const gdip::Status s = gdip::createFontFamilyFromName(name, fontCollectionOf(fontCollection), family);
     return adopt(family, s);
 }
 

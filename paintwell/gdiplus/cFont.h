@@ -2,8 +2,8 @@
 // Fonts and font families. A family name that is not found falls back to
 // the generic sans-serif family when a font is made from it. Fonts are
 // tracked as kind 2, families as kind 3 (the kind string formats share).
-// Families come from the installed fonts only: the fontCollection
-// arguments are accepted and not used.
+// Families come from the installed fonts: the fontCollection arguments
+// take the installed cFontCollection (or nothing).
 
 #include "paintwell/Api.h"
 #include "paintwell/gdiplus/NativeWrapper.h"

@@ -11,6 +11,7 @@
 #include "paintwell/gdiplus/cPen.h"
 #include "paintwell/gdiplus/cPoint.h"
 #include "paintwell/gdiplus/cRect.h"
+#include "paintwell/gdiplus/cSize.h"
 #include "paintwell/gdiplus/cStringFormat.h"
 #include "platform/ClassRegistry.h"
 #include "platform/graphics/GdipDraw.h"
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace paintwell {
 
@@ -682,26 +684,321 @@ PAINTWELL_ARRAY_FORMS(FillRectanglesRect, , cBrush, RECT, RECTF, gdip::fillRecta
 #undef PAINTWELL_ARRAY_FORMS
 #undef PAINTWELL_UNPACK
 
-int32_t cGraphics::DrawImageRectv(const pw::Ref<cImage>& Image, const pw::Variant& X, const pw::Variant& Y,
-                                  const pw::Variant& Width, const pw::Variant& Height)
+// Images.
+
+cGraphics::ImageArg cGraphics::imageArg(const pw::Ref<cImage>& image)
 {
-    if (!Image) return keep(qoInvalidParameter);
-    int32_t w = optionalArg<int32_t>(Width, -1), h = optionalArg<int32_t>(Height, -1);
-    if (w == -1) w = int32_t(Image->GetWidth());
-    if (h == -1) h = int32_t(Image->GetHeight());
-    return keep(gdip::drawImageRect(handle(), Image->handle(), float(optionalArg<int32_t>(X, 0)),
-                                    float(optionalArg<int32_t>(Y, 0)), float(w), float(h)));
+    return {image, image ? image->handle() : 0, bool(image)};
 }
 
-int32_t cGraphics::DrawImageRectRectv(const pw::Ref<cImage>& Image, int32_t dstX, int32_t dstY, int32_t dstWidth,
-                                      int32_t dstHeight, int32_t srcx, int32_t srcy, int32_t srcwidth,
-                                      int32_t srcheight, const pw::Variant& srcUnit, const pw::Variant&,
-                                      const pw::Variant&, const pw::Variant&)
+cGraphics::ImageArg cGraphics::imageArg(int32_t image) { return {{}, NativeHandle(image), true}; }
+
+bool cGraphics::ownSize(const ImageArg& image, float& width, float& height)
 {
-    if (!Image) return keep(qoInvalidParameter);
-    return keep(gdip::drawImageRectRect(handle(), Image->handle(), float(dstX), float(dstY), float(dstWidth),
-                                        float(dstHeight), float(srcx), float(srcy), float(srcwidth), float(srcheight),
-                                        gdip::Unit(optionalArg<int32_t>(srcUnit, 2))));
+    if (width != -1 && height != -1) return true;
+    uint32_t w = 0, h = 0;
+    if (image.object) {
+        w = uint32_t(image.object->GetWidth());
+        h = uint32_t(image.object->GetHeight());
+    } else if (!ok(gdip::getImageWidth(image.handle, w)) || !ok(gdip::getImageHeight(image.handle, h))) {
+        return false;
+    }
+    if (width == -1) width = float(w);
+    if (height == -1) height = float(h);
+    return true;
+}
+
+namespace {
+// The handle of an image-attributes argument: none when left out or
+// nothing; an object stands for attributes the layer cannot take yet.
+std::optional<NativeHandle> attributesOf(const pw::Variant& v)
+{
+    if (v.isMissing() || v.isEmpty() || v.isNothing()) return NativeHandle(0);
+    if (v.isObject()) return std::nullopt;
+    return NativeHandle(v.toLong());
+}
+
+gdip::Unit unitOf(const pw::Variant& v) { return gdip::Unit(optionalArg<int32_t>(v, 2)); }
+
+// A source rectangle of values: position 0 and sizes −1 (or unsized) when
+// left out.
+gdip::RectF sourceOf(const pw::Variant& x, const pw::Variant& y, const pw::Variant& w, const pw::Variant& h,
+                     float unsized = -1)
+{
+    return {optionalArg<float>(x, 0), optionalArg<float>(y, 0), optionalArg<float>(w, unsized),
+            optionalArg<float>(h, unsized)};
+}
+
+// The first lCount points of an array of objects or records: 3 or 4 of
+// them, the parallelogram of the first three.
+template <class Rec>
+std::optional<std::vector<gdip::PointF>> parallelogramOf(const pw::Variant& points, int32_t lCount, bool records)
+{
+    if (lCount != 3 && lCount != 4) return std::nullopt;
+    auto p = records ? pointarrays::layerItemsOf<Rec, true>(points, lCount)
+                     : pointarrays::layerItemsOf<Rec, false>(points, lCount);
+    if (p) p->resize(3);
+    return p;
+}
+}  // namespace
+
+int32_t cGraphics::imageRect(const ImageArg& image, float x, float y, float width, float height)
+{
+    if (!image.present) return keep(qoInvalidParameter);
+    if (!ownSize(image, width, height)) return keep(qoInvalidParameter);
+    return keep(gdip::drawImageRect(handle(), image.handle, x, y, width, height));
+}
+
+int32_t cGraphics::imageRectRect(const ImageArg& image, const gdip::RectF& dst, const gdip::RectF& src,
+                                 const pw::Variant& srcUnit, const pw::Variant& imageAttributes)
+{
+    if (!image.present) return keep(qoInvalidParameter);
+    const auto attributes = attributesOf(imageAttributes);
+    if (!attributes) return keep(qoNotImplemented);
+    return keep(gdip::drawImageRectRect(handle(), image.handle, dst.X, dst.Y, dst.Width, dst.Height, src.X, src.Y,
+                                        src.Width, src.Height, unitOf(srcUnit), *attributes));
+}
+
+int32_t cGraphics::imagePoints(const ImageArg& image, std::optional<std::vector<gdip::PointF>> points,
+                               const gdip::RectF* src, const pw::Variant& srcUnit, const pw::Variant& imageAttributes)
+{
+    if (!image.present || !points) return keep(qoInvalidParameter);
+    if (!src) return keep(gdip::drawImagePoints(handle(), image.handle, *points));
+    gdip::RectF source = *src;
+    if (!ownSize(image, source.Width, source.Height)) return keep(qoInvalidParameter);
+    const auto attributes = attributesOf(imageAttributes);
+    if (!attributes) return keep(qoNotImplemented);
+    return keep(gdip::drawImagePointsRect(handle(), image.handle, *points, source.X, source.Y, source.Width,
+                                          source.Height, unitOf(srcUnit), *attributes));
+}
+
+// The image at its own size: the layer's drawImage.
+#define PAINTWELL_IMAGE_POINT(Name, ImageType)                                                                    \
+    int32_t cGraphics::Name(ImageType Image, const pw::Variant& X, const pw::Variant& Y)                          \
+    {                                                                                                             \
+        const ImageArg image = imageArg(Image);                                                                   \
+        if (!image.present) return keep(qoInvalidParameter);                                                      \
+        return keep(gdip::drawImage(handle(), image.handle, optionalArg<float>(X, 0), optionalArg<float>(Y, 0))); \
+    }
+PAINTWELL_IMAGE_POINT(DrawImagePointFv, const pw::Ref<cImage>&)
+PAINTWELL_IMAGE_POINT(DrawImagePointFNv, int32_t)
+PAINTWELL_IMAGE_POINT(DrawImagePointv, const pw::Ref<cImage>&)
+PAINTWELL_IMAGE_POINT(DrawImagePointNv, int32_t)
+#undef PAINTWELL_IMAGE_POINT
+
+int32_t cGraphics::DrawImagePointF(const pw::Ref<cImage>& Image, const pw::Ref<cPointF>& Pt)
+{
+    return DrawImagePointFv(Image, pw::Variant(Pt ? Pt->X() : 0.f), pw::Variant(Pt ? Pt->Y() : 0.f));
+}
+
+int32_t cGraphics::DrawImagePointFN(int32_t Image, const PointF& Pt)
+{
+    return DrawImagePointFNv(Image, pw::Variant(Pt.X), pw::Variant(Pt.Y));
+}
+
+int32_t cGraphics::DrawImagePoint(const pw::Ref<cImage>& Image, const pw::Ref<cPoint>& Pt)
+{
+    return DrawImagePointv(Image, pw::Variant(Pt ? Pt->X() : 0), pw::Variant(Pt ? Pt->Y() : 0));
+}
+
+int32_t cGraphics::DrawImagePointN(int32_t Image, const POINT& Pt)
+{
+    return DrawImagePointNv(Image, pw::Variant(Pt.X), pw::Variant(Pt.Y));
+}
+
+// Integer forms read integers, single forms singles; −1 sizes are the image's.
+#define PAINTWELL_IMAGE_RECT(Name, ImageType, T)                                                                   \
+    int32_t cGraphics::Name(ImageType Image, const pw::Variant& X, const pw::Variant& Y, const pw::Variant& Width, \
+                            const pw::Variant& Height)                                                             \
+    {                                                                                                              \
+        return imageRect(imageArg(Image), float(optionalArg<T>(X, 0)), float(optionalArg<T>(Y, 0)),                \
+                         float(optionalArg<T>(Width, -1)), float(optionalArg<T>(Height, -1)));                     \
+    }
+PAINTWELL_IMAGE_RECT(DrawImageRectFv, const pw::Ref<cImage>&, float)
+PAINTWELL_IMAGE_RECT(DrawImageRectFNv, int32_t, float)
+PAINTWELL_IMAGE_RECT(DrawImageRectv, const pw::Ref<cImage>&, int32_t)
+PAINTWELL_IMAGE_RECT(DrawImageRectNv, int32_t, int32_t)
+#undef PAINTWELL_IMAGE_RECT
+
+int32_t cGraphics::DrawImageRectF(const pw::Ref<cImage>& Image, const pw::Ref<cRectF>& RECT)
+{
+    if (!RECT) return keep(qoInvalidParameter);
+    return imageRect(imageArg(Image), RECT->Left(), RECT->Top(), RECT->Width(), RECT->Height());
+}
+
+int32_t cGraphics::DrawImageRectFN(int32_t Image, const RECTF& RECT)
+{
+    return imageRect(imageArg(Image), RECT.Left, RECT.Top, RECT.Right - RECT.Left, RECT.Bottom - RECT.Top);
+}
+
+int32_t cGraphics::DrawImageRect(const pw::Ref<cImage>& Image, const pw::Ref<cRect>& RECT)
+{
+    if (!RECT) return keep(qoInvalidParameter);
+    return imageRect(imageArg(Image), float(RECT->Left()), float(RECT->Top()), float(RECT->Width()),
+                     float(RECT->Height()));
+}
+
+int32_t cGraphics::DrawImageRectN(int32_t Image, const paintwell::RECT& RECT)
+{
+    return imageRect(imageArg(Image), float(RECT.Left), float(RECT.Top), float(int64_t(RECT.Right) - RECT.Left),
+                     float(int64_t(RECT.Bottom) - RECT.Top));
+}
+
+#define PAINTWELL_IMAGE_RECT_RECT(Name, ImageType, T)                                                                  \
+    int32_t cGraphics::Name(ImageType Image, T dstX, T dstY, T dstWidth, T dstHeight, T srcx, T srcy, T srcwidth,      \
+                            T srcheight, const pw::Variant& srcUnit, const pw::Variant& imageAttributes,               \
+                            const pw::Variant&, const pw::Variant&)                                                    \
+    {                                                                                                                  \
+        return imageRectRect(imageArg(Image), {float(dstX), float(dstY), float(dstWidth), float(dstHeight)},           \
+                             {float(srcx), float(srcy), float(srcwidth), float(srcheight)}, srcUnit, imageAttributes); \
+    }
+PAINTWELL_IMAGE_RECT_RECT(DrawImageRectRectFv, const pw::Ref<cImage>&, float)
+PAINTWELL_IMAGE_RECT_RECT(DrawImageRectRectFNv, int32_t, float)
+PAINTWELL_IMAGE_RECT_RECT(DrawImageRectRectv, const pw::Ref<cImage>&, int32_t)
+PAINTWELL_IMAGE_RECT_RECT(DrawImageRectRectNv, int32_t, int32_t)
+#undef PAINTWELL_IMAGE_RECT_RECT
+
+// Destination rectangle objects or edge-form records; −1 source sizes are
+// the image's before the v member.
+#define PAINTWELL_IMAGE_RECT_SOURCE(Name, ImageType, RectType, Missing, Dst)                                       \
+    int32_t cGraphics::Name(ImageType Image, RectType destRect, const pw::Variant& srcx, const pw::Variant& srcy,  \
+                            const pw::Variant& srcwidth, const pw::Variant& srcheight, const pw::Variant& srcUnit, \
+                            const pw::Variant& imageAttributes, const pw::Variant&, const pw::Variant&)            \
+    {                                                                                                              \
+        if (Missing) return keep(qoInvalidParameter);                                                              \
+        const ImageArg image = imageArg(Image);                                                                    \
+        gdip::RectF src = sourceOf(srcx, srcy, srcwidth, srcheight);                                               \
+        if (image.present && !ownSize(image, src.Width, src.Height)) return keep(qoInvalidParameter);              \
+        return imageRectRect(image, Dst, src, srcUnit, imageAttributes);                                           \
+    }
+PAINTWELL_IMAGE_RECT_SOURCE(DrawImageRectRectF, const pw::Ref<cImage>&, const pw::Ref<cRectF>&, !destRect,
+                            (gdip::RectF{destRect->Left(), destRect->Top(), destRect->Width(), destRect->Height()}))
+PAINTWELL_IMAGE_RECT_SOURCE(DrawImageRectRectFN, int32_t, const RECTF&, false,
+                            (gdip::RectF{destRect.Left, destRect.Top, destRect.Right - destRect.Left,
+                                         destRect.Bottom - destRect.Top}))
+PAINTWELL_IMAGE_RECT_SOURCE(DrawImageRectRect, const pw::Ref<cImage>&, const pw::Ref<cRect>&, !destRect,
+                            (gdip::RectF{float(destRect->Left()), float(destRect->Top()), float(destRect->Width()),
+                                         float(destRect->Height())}))
+PAINTWELL_IMAGE_RECT_SOURCE(DrawImageRectRectN, int32_t, const paintwell::RECT&, false,
+                            (gdip::RectF{float(destRect.Left), float(destRect.Top),
+                                         float(int64_t(destRect.Right) - destRect.Left),
+                                         float(int64_t(destRect.Bottom) - destRect.Top)}))
+#undef PAINTWELL_IMAGE_RECT_SOURCE
+
+#define PAINTWELL_IMAGE_POINTS_RECT(Name, ImageType, Rec, Records, Unsized)                                          \
+    int32_t cGraphics::Name(ImageType Image, const pw::Variant& destPoints, int32_t lCount, const pw::Variant& srcx, \
+                            const pw::Variant& srcy, const pw::Variant& srcwidth, const pw::Variant& srcheight,      \
+                            const pw::Variant& srcUnit, const pw::Variant& imageAttributes, const pw::Variant&,      \
+                            const pw::Variant&)                                                                      \
+    {                                                                                                                \
+        const gdip::RectF src = sourceOf(srcx, srcy, srcwidth, srcheight, Unsized);                                  \
+        return imagePoints(imageArg(Image), parallelogramOf<Rec>(destPoints, lCount, Records), &src, srcUnit,        \
+                           imageAttributes);                                                                         \
+    }
+PAINTWELL_IMAGE_POINTS_RECT(DrawImagePointsRectF, const pw::Ref<cImage>&, PointF, false, 0)
+PAINTWELL_IMAGE_POINTS_RECT(DrawImagePointsRectFN, int32_t, PointF, true, 0)
+PAINTWELL_IMAGE_POINTS_RECT(DrawImagePointsRect, const pw::Ref<cImage>&, POINT, false, -1)
+PAINTWELL_IMAGE_POINTS_RECT(DrawImagePointsRectN, int32_t, POINT, true, -1)
+#undef PAINTWELL_IMAGE_POINTS_RECT
+
+#define PAINTWELL_IMAGE_POINT_RECT(Name, ImageType, T)                                                            \
+    int32_t cGraphics::Name(ImageType Image, T X, T Y, const pw::Variant& srcx, const pw::Variant& srcy,          \
+                            const pw::Variant& srcwidth, const pw::Variant& srcheight, const pw::Variant& uUnit)  \
+    {                                                                                                             \
+        const ImageArg image = imageArg(Image);                                                                   \
+        gdip::RectF src = sourceOf(srcx, srcy, srcwidth, srcheight);                                              \
+        if (!image.present || !ownSize(image, src.Width, src.Height)) return keep(qoInvalidParameter);            \
+        return keep(gdip::drawImagePointRect(handle(), image.handle, float(X), float(Y), src.X, src.Y, src.Width, \
+                                             src.Height, unitOf(uUnit)));                                         \
+    }
+PAINTWELL_IMAGE_POINT_RECT(DrawImagePointRectF, const pw::Ref<cImage>&, float)
+PAINTWELL_IMAGE_POINT_RECT(DrawImagePointRectFN, int32_t, float)
+PAINTWELL_IMAGE_POINT_RECT(DrawImagePointRect, const pw::Ref<cImage>&, int32_t)
+PAINTWELL_IMAGE_POINT_RECT(DrawImagePointRectN, int32_t, int32_t)
+#undef PAINTWELL_IMAGE_POINT_RECT
+
+int32_t cGraphics::DrawImageAffineF(const pw::Ref<cImage>& Image, const pw::Variant& destPoints, int32_t lCount)
+{
+    return imagePoints(imageArg(Image), parallelogramOf<PointF>(destPoints, lCount, false), nullptr, {}, {});
+}
+
+int32_t cGraphics::DrawImageAffineFN(int32_t Image, const pw::Variant& destPoints, int32_t lCount)
+{
+    return imagePoints(imageArg(Image), parallelogramOf<PointF>(destPoints, lCount, true), nullptr, {}, {});
+}
+
+int32_t cGraphics::DrawImageAffine(const pw::Ref<cImage>& Image, const pw::Variant& destPoints, int32_t lCount)
+{
+    return imagePoints(imageArg(Image), parallelogramOf<POINT>(destPoints, lCount, false), nullptr, {}, {});
+}
+
+int32_t cGraphics::DrawImageAffineN(int32_t Image, const pw::Variant& destPoints, int32_t lCount)
+{
+    return imagePoints(imageArg(Image), parallelogramOf<POINT>(destPoints, lCount, true), nullptr, {}, {});
+}
+
+// Text.
+
+int32_t cGraphics::drawString(const QString& text, NativeHandle font, NativeHandle brush, const gdip::RectF& box,
+                              NativeHandle format, const pw::Variant& lLength)
+{
+    return keep(gdip::drawString(handle(), text, optionalArg<int32_t>(lLength, -1), font, box, format, brush));
+}
+
+int32_t cGraphics::DrawStringF(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cBrush>& Brush,
+                               const pw::Variant& originX, const pw::Variant& originY, const pw::Variant& lLength)
+{
+    return drawString(sText, handleOf(font), handleOf(Brush),
+                      {optionalArg<float>(originX, 0), optionalArg<float>(originY, 0), 0, 0}, 0, lLength);
+}
+
+int32_t cGraphics::DrawStringFN(const QString& sText, int32_t font, int32_t Brush, const pw::Variant& originX,
+                                const pw::Variant& originY, const pw::Variant& lLength)
+{
+    return drawString(sText, NativeHandle(font), NativeHandle(Brush),
+                      {optionalArg<float>(originX, 0), optionalArg<float>(originY, 0), 0, 0}, 0, lLength);
+}
+
+int32_t cGraphics::DrawStringPointF(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cBrush>& Brush,
+                                    const pw::Ref<cPointF>& origin, const pw::Variant& lLength)
+{
+    return DrawStringPointF2(sText, font, Brush, origin, {}, lLength);
+}
+
+int32_t cGraphics::DrawStringPointFN(const QString& sText, int32_t font, int32_t Brush, const PointF& origin,
+                                     const pw::Variant& lLength)
+{
+    return DrawStringPointFN2(sText, font, Brush, origin, 0, lLength);
+}
+
+int32_t cGraphics::DrawStringPointF2(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cBrush>& Brush,
+                                     const pw::Ref<cPointF>& origin, const pw::Ref<cStringFormat>& StringFormat,
+                                     const pw::Variant& lLength)
+{
+    const gdip::RectF at{origin ? origin->X() : 0, origin ? origin->Y() : 0, 0, 0};
+    return drawString(sText, handleOf(font), handleOf(Brush), at, handleOf(StringFormat), lLength);
+}
+
+int32_t cGraphics::DrawStringPointFN2(const QString& sText, int32_t font, int32_t Brush, const PointF& origin,
+                                      int32_t StringFormat, const pw::Variant& lLength)
+{
+    return drawString(sText, NativeHandle(font), NativeHandle(Brush), {origin.X, origin.Y, 0, 0},
+                      NativeHandle(StringFormat), lLength);
+}
+
+int32_t cGraphics::DrawStringF2(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cBrush>& Brush,
+                                float originX, float originY, const pw::Ref<cStringFormat>& StringFormat,
+                                const pw::Variant& lLength)
+{
+    return drawString(sText, handleOf(font), handleOf(Brush), {originX, originY, 0, 0}, handleOf(StringFormat),
+                      lLength);
+}
+
+int32_t cGraphics::DrawStringFN2(const QString& sText, int32_t font, int32_t Brush, float originX, float originY,
+                                 const pw::Variant& StringFormat, const pw::Variant& lLength)
+{
+    return drawString(sText, NativeHandle(font), NativeHandle(Brush), {originX, originY, 0, 0},
+                      NativeHandle(optionalArg<int32_t>(StringFormat, 0)), lLength);
 }
 
 int32_t cGraphics::DrawStringRectF(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cBrush>& Brush,
@@ -710,8 +1007,185 @@ int32_t cGraphics::DrawStringRectF(const QString& sText, const pw::Ref<cFont>& f
 {
     if (!layoutRect) return keep(qoInvalidParameter);
     const gdip::RectF box{layoutRect->Left(), layoutRect->Top(), layoutRect->Width(), layoutRect->Height()};
-    return keep(gdip::drawString(handle(), sText, optionalArg<int32_t>(lLength, -1), handleOf(font), box,
-                                 handleOf(StringFormat), handleOf(Brush)));
+    return drawString(sText, handleOf(font), handleOf(Brush), box, handleOf(StringFormat), lLength);
+}
+
+int32_t cGraphics::DrawStringRectFN(const QString& sText, int32_t font, int32_t Brush, int32_t StringFormat,
+                                    const RECTF& layoutRect, const pw::Variant& lLength)
+{
+    return drawString(sText, NativeHandle(font), NativeHandle(Brush), pointarrays::toF(layoutRect),
+                      NativeHandle(StringFormat), lLength);
+}
+
+int32_t cGraphics::DrawString(const QString& sText, const pw::Variant& familyName, const pw::Variant& emSize,
+                              const pw::Variant& style, const pw::Variant& lColor, const pw::Variant& bTransparency,
+                              const pw::Variant& lAlignment, const pw::Variant& lLineAlignment,
+                              const pw::Variant& lLeft, const pw::Variant& lTop, const pw::Variant& lWidth,
+                              const pw::Variant& lHeight, const pw::Variant& lLength)
+{
+    auto font = pw::makeRef<cFont>();
+    font->Create(familyName.isMissing() ? QStringLiteral("Arial") : familyName.toString(),
+                 optionalArg<float>(emSize, 9), optionalArg<int32_t>(style, 0),
+                 pw::Variant(int32_t(gdip::Unit::Pixel)));
+    auto format = pw::makeRef<cStringFormat>();
+    format->Create(pw::Variant(int32_t(0)), pw::Variant(int16_t(0)));
+    format->LetAlignment(optionalArg<int32_t>(lAlignment, 0));
+    format->LetLineAlignment(optionalArg<int32_t>(lLineAlignment, 0));
+    auto colour = pw::makeRef<cColor>();
+    colour->CreateFromRGBColor(optionalArg<int32_t>(lColor, 0), pw::Variant(optionalArg<uint8_t>(bTransparency, 255)));
+    auto brush = pw::makeRef<cSolidBrush>();
+    brush->Create(colour);
+    auto box = pw::makeRef<cRectF>();
+    box->Create(float(optionalArg<int32_t>(lLeft, 0)), float(optionalArg<int32_t>(lTop, 0)),
+                float(optionalArg<int32_t>(lWidth, 10)), float(optionalArg<int32_t>(lHeight, 10)));
+    return DrawStringRectF(sText, font, brush->Brush(), format, box, lLength);
+}
+
+int32_t cGraphics::DrawDriverString(const QString& Text, const pw::Variant& lLength, const pw::Ref<cFont>& font,
+                                    const pw::Ref<cBrush>& Brush, const pw::Ref<cPointF>& positions,
+                                    const pw::Variant& flags, const pw::Ref<cMatrix>& matrix)
+{
+    const gdip::PointF at{positions ? positions->X() : 0, positions ? positions->Y() : 0};
+    return keep(gdip::drawDriverString(handle(), Text, optionalArg<int32_t>(lLength, -1), handleOf(font),
+                                       handleOf(Brush), std::span(&at, 1), optionalArg<int32_t>(flags, 0),
+                                       matrix ? NativeHandle(matrix->Native()) : 0));
+}
+
+int32_t cGraphics::DrawDriverStringN(const QString& Text, const pw::Variant& positions, const pw::Variant& lLength,
+                                     const pw::Variant& font, const pw::Variant& Brush, const pw::Variant& flags,
+                                     const pw::Variant& matrix)
+{
+    auto records = pointarrays::recordsOf<PointF, true>(positions);
+    if (!records) records = pointarrays::recordsOf<PointF, false>(positions);
+    if (!records || records->empty()) return keep(qoInvalidParameter);
+    std::vector<gdip::PointF> at;
+    for (const PointF& p : *records) at.push_back(pointarrays::toF(p));
+    return keep(gdip::drawDriverString(handle(), Text, optionalArg<int32_t>(lLength, -1),
+                                       NativeHandle(optionalArg<int32_t>(font, 0)),
+                                       NativeHandle(optionalArg<int32_t>(Brush, 0)), at, optionalArg<int32_t>(flags, 0),
+                                       NativeHandle(optionalArg<int32_t>(matrix, 0))));
+}
+
+// Text measuring.
+
+int32_t cGraphics::measureString(const QString& text, NativeHandle font, const gdip::RectF& box, NativeHandle format,
+                                 gdip::RectF& result, const pw::Variant& lLength, int32_t* codepointsFitted,
+                                 int32_t* linesFilled)
+{
+    return keep(gdip::measureString(handle(), text, optionalArg<int32_t>(lLength, -1), font, box, format, result,
+                                    codepointsFitted, linesFilled));
+}
+
+namespace {
+// Fills a box object (a new one when there is none) on success.
+int32_t boxInto(int32_t status, const gdip::RectF& r, pw::Ref<cRectF>& box)
+{
+    if (status != qoOk) return status;
+    if (!box) box = pw::makeRef<cRectF>();
+    box->Create(r.X, r.Y, r.Width, r.Height);
+    return status;
+}
+
+int32_t boxInto(int32_t status, const gdip::RectF& r, RECTF& box)
+{
+    if (status == qoOk) box = {r.X, r.Y, r.Width, r.Height};
+    return status;
+}
+}  // namespace
+
+int32_t cGraphics::MeasureStringPoint(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cPointF>& origin,
+                                      pw::Ref<cRectF>& boundingBoxReturn, const pw::Variant& lLength)
+{
+    return MeasureStringPointFormat(sText, font, origin, {}, boundingBoxReturn, lLength);
+}
+
+int32_t cGraphics::MeasureStringPointN(const QString& sText, int32_t font, const PointF& origin,
+                                       RECTF& boundingBoxReturn, const pw::Variant& lLength)
+{
+    return MeasureStringPointFormatN(sText, font, origin, 0, boundingBoxReturn, lLength);
+}
+
+int32_t cGraphics::MeasureStringPointFormat(const QString& sText, const pw::Ref<cFont>& font,
+                                            const pw::Ref<cPointF>& origin, const pw::Ref<cStringFormat>& StringFormat,
+                                            pw::Ref<cRectF>& boundingBoxReturn, const pw::Variant& lLength)
+{
+    if (!origin) return keep(qoInvalidParameter);
+    gdip::RectF r{};
+    return boxInto(
+        measureString(sText, handleOf(font), {origin->X(), origin->Y(), 0, 0}, handleOf(StringFormat), r, lLength), r,
+        boundingBoxReturn);
+}
+
+int32_t cGraphics::MeasureStringPointFormatN(const QString& sText, int32_t font, const PointF& origin,
+                                             int32_t StringFormat, RECTF& boundingBoxReturn, const pw::Variant& lLength)
+{
+    gdip::RectF r{};
+    return boxInto(
+        measureString(sText, NativeHandle(font), {origin.X, origin.Y, 0, 0}, NativeHandle(StringFormat), r, lLength), r,
+        boundingBoxReturn);
+}
+
+int32_t cGraphics::MeasureStringRect(const QString& sText, const pw::Ref<cFont>& font,
+                                     const pw::Ref<cRectF>& layoutRect, pw::Ref<cRectF>& boundingBoxReturn,
+                                     const pw::Variant& lLength)
+{
+    return MeasureStringRectFormat(sText, font, layoutRect, {}, boundingBoxReturn, lLength);
+}
+
+int32_t cGraphics::MeasureStringRectN(const QString& sText, int32_t font, const RECTF& layoutRect,
+                                      RECTF& boundingBoxReturn, const pw::Variant& lLength)
+{
+    return MeasureStringRectFormatN(sText, font, layoutRect, 0, boundingBoxReturn, lLength);
+}
+
+int32_t cGraphics::MeasureStringRectFormat(const QString& sText, const pw::Ref<cFont>& font,
+                                           const pw::Ref<cRectF>& layoutRect,
+                                           const pw::Ref<cStringFormat>& StringFormat,
+                                           pw::Ref<cRectF>& boundingBoxReturn, const pw::Variant& lLength,
+                                           int32_t* codepointsFitted, int32_t* linesFilled)
+{
+    if (!layoutRect) return keep(qoInvalidParameter);
+    gdip::RectF r{};
+    const gdip::RectF box{layoutRect->Left(), layoutRect->Top(), layoutRect->Width(), layoutRect->Height()};
+    return boxInto(
+        measureString(sText, handleOf(font), box, handleOf(StringFormat), r, lLength, codepointsFitted, linesFilled), r,
+        boundingBoxReturn);
+}
+
+int32_t cGraphics::MeasureStringRectFormatN(const QString& sText, int32_t font, const RECTF& layoutRect,
+                                            int32_t StringFormat, RECTF& boundingBoxReturn, const pw::Variant& lLength,
+                                            int32_t* codepointsFitted, int32_t* linesFilled)
+{
+    gdip::RectF r{};
+    return boxInto(measureString(sText, NativeHandle(font), pointarrays::toF(layoutRect), NativeHandle(StringFormat), r,
+                                 lLength, codepointsFitted, linesFilled),
+                   r, boundingBoxReturn);
+}
+
+int32_t cGraphics::MeasureStringSizeFormat(const QString& sText, const pw::Ref<cFont>& font,
+                                           const pw::Ref<cSizeF>& layoutRectSize,
+                                           const pw::Ref<cStringFormat>& StringFormat, pw::Ref<cSizeF>& sizeReturn,
+                                           const pw::Variant& lLength, int32_t* codepointsFitted, int32_t* linesFilled)
+{
+    if (!layoutRectSize) return keep(qoInvalidParameter);
+    gdip::RectF r{};
+    const int32_t s = measureString(sText, handleOf(font), {0, 0, layoutRectSize->Width(), layoutRectSize->Height()},
+                                    handleOf(StringFormat), r, lLength, codepointsFitted, linesFilled);
+    if (s != qoOk) return s;
+    if (!sizeReturn) sizeReturn = pw::makeRef<cSizeF>();
+    sizeReturn->Create(r.Width, r.Height);
+    return s;
+}
+
+int32_t cGraphics::MeasureStringSizeFormatN(const QString& sText, int32_t font, const SIZEF& layoutRectSize,
+                                            int32_t StringFormat, SIZEF& sizeReturn, const pw::Variant& lLength,
+                                            int32_t* codepointsFitted, int32_t* linesFilled)
+{
+    gdip::RectF r{};
+    const int32_t s = measureString(sText, NativeHandle(font), {0, 0, layoutRectSize.CX, layoutRectSize.CY},
+                                    NativeHandle(StringFormat), r, lLength, codepointsFitted, linesFilled);
+    sizeReturn = {r.Width, r.Height};
+    return s;
 }
 
 // The world transform.
@@ -880,6 +1354,27 @@ std::vector<cCachedBitmap*> cGraphics::fCachedBitmaps() const
     return list;
 }
 
+namespace {
+// A measuring member whose last two arguments, codepointsFitted and
+// linesFilled, are optional numbers written back to the caller.
+template <auto Measure, class... A>
+pw::MemberCall countsWrittenBack()
+{
+    return [](pw::Object& self, pw::Args& args) {
+        auto& g = pw::bind::objectAs<cGraphics>(self);
+        return pw::bind::callTyped<A..., pw::Variant&, pw::Variant&>(
+            [&](A... a, pw::Variant& fitted, pw::Variant& lines) {
+                int32_t f = fitted.isMissing() ? 0 : fitted.toLong(), l = lines.isMissing() ? 0 : lines.toLong();
+                const int32_t s = std::invoke(Measure, g, a..., &f, &l);
+                if (!fitted.isMissing()) fitted = pw::Variant(f);
+                if (!lines.isMissing()) lines = pw::Variant(l);
+                return s;
+            },
+            args);
+    };
+}
+}  // namespace
+
 const pw::MemberTable* cGraphics::memberTable() const
 {
     using pw::bind::member;
@@ -921,240 +1416,306 @@ const pw::MemberTable* cGraphics::memberTable() const
             },
             args);
     };
-    static const pw::MemberTable& table =
-        pw::permanentTable(pw::MemberTable()
-                               .method("BeginContainer", member(&cGraphics::BeginContainer))
-                               .method("BeginContainerRectF", member(&cGraphics::BeginContainerRectF))
-                               .method("BeginContainerRectFN", member(&cGraphics::BeginContainerRectFN))
-                               .method("BeginContainerRect", member(&cGraphics::BeginContainerRect))
-                               .method("BeginContainerRectN", member(&cGraphics::BeginContainerRectN))
-                               .method("CacheBitmap", member(&cGraphics::CacheBitmap))
-                               .method("Clear", member(&cGraphics::Clear))
-                               .method("ClearN", member(&cGraphics::ClearN))
-                               .method("DrawArcF", member(&cGraphics::DrawArcF))
-                               .method("DrawArcFN", member(&cGraphics::DrawArcFN))
-                               .method("DrawArc", member(&cGraphics::DrawArc))
-                               .method("DrawArcN", member(&cGraphics::DrawArcN))
-                               .method("DrawArcRectF", member(&cGraphics::DrawArcRectF))
-                               .method("DrawArcRectFN", member(&cGraphics::DrawArcRectFN))
-                               .method("DrawArcRect", member(&cGraphics::DrawArcRect))
-                               .method("DrawArcRectN", member(&cGraphics::DrawArcRectN))
-                               .method("DrawBezierF", member(&cGraphics::DrawBezierF))
-                               .method("DrawBezierFN", member(&cGraphics::DrawBezierFN))
-                               .method("DrawBezier", member(&cGraphics::DrawBezier))
-                               .method("DrawBezierN", member(&cGraphics::DrawBezierN))
-                               .method("DrawBezierPointF", member(&cGraphics::DrawBezierPointF))
-                               .method("DrawBezierPointFN", member(&cGraphics::DrawBezierPointFN))
-                               .method("DrawBezierPoint", member(&cGraphics::DrawBezierPoint))
-                               .method("DrawBezierPointN", member(&cGraphics::DrawBezierPointN))
-                               .method("DrawBeziersPointF", member(&cGraphics::DrawBeziersPointF))
-                               .method("DrawBeziersPointFN", member(&cGraphics::DrawBeziersPointFN))
-                               .method("DrawBeziersPoint", member(&cGraphics::DrawBeziersPoint))
-                               .method("DrawBeziersPointN", member(&cGraphics::DrawBeziersPointN))
-                               .method("DrawClosedCurveF", member(&cGraphics::DrawClosedCurveF))
-                               .method("DrawClosedCurveFN", member(&cGraphics::DrawClosedCurveFN))
-                               .method("DrawClosedCurve", member(&cGraphics::DrawClosedCurve))
-                               .method("DrawClosedCurveN", member(&cGraphics::DrawClosedCurveN))
-                               .method("DrawClosedCurveF2", member(&cGraphics::DrawClosedCurveF2))
-                               .method("DrawClosedCurveFN2", member(&cGraphics::DrawClosedCurveFN2))
-                               .method("DrawClosedCurve2", member(&cGraphics::DrawClosedCurve2))
-                               .method("DrawClosedCurveN2", member(&cGraphics::DrawClosedCurveN2))
-                               .method("DrawCurveF", member(&cGraphics::DrawCurveF))
-                               .method("DrawCurveFN", member(&cGraphics::DrawCurveFN))
-                               .method("DrawCurve", member(&cGraphics::DrawCurve))
-                               .method("DrawCurveN", member(&cGraphics::DrawCurveN))
-                               .method("DrawCurveF2", member(&cGraphics::DrawCurveF2))
-                               .method("DrawCurveFN2", member(&cGraphics::DrawCurveFN2))
-                               .method("DrawCurve2", member(&cGraphics::DrawCurve2))
-                               .method("DrawCurveN2", member(&cGraphics::DrawCurveN2))
-                               .method("DrawCurveF3", member(&cGraphics::DrawCurveF3))
-                               .method("DrawCurveFN3", member(&cGraphics::DrawCurveFN3))
-                               .method("DrawCurve3", member(&cGraphics::DrawCurve3))
-                               .method("DrawCurveN3", member(&cGraphics::DrawCurveN3))
-                               .method("DrawEllipseF", member(&cGraphics::DrawEllipseF))
-                               .method("DrawEllipseFN", member(&cGraphics::DrawEllipseFN))
-                               .method("DrawEllipse", member(&cGraphics::DrawEllipse))
-                               .method("DrawEllipseN", member(&cGraphics::DrawEllipseN))
-                               .method("DrawEllipseRectF", member(&cGraphics::DrawEllipseRectF))
-                               .method("DrawEllipseRectFN", member(&cGraphics::DrawEllipseRectFN))
-                               .method("DrawEllipseRect", member(&cGraphics::DrawEllipseRect))
-                               .method("DrawEllipseRectN", member(&cGraphics::DrawEllipseRectN))
-                               .method("DrawCachedBitmapV", member(&cGraphics::DrawCachedBitmapV))
-                               .method("DrawImageRectv", member(&cGraphics::DrawImageRectv))
-                               .method("DrawImageRectRectv", member(&cGraphics::DrawImageRectRectv))
-                               .method("DrawLineF", member(&cGraphics::DrawLineF))
-                               .method("DrawLineFN", member(&cGraphics::DrawLineFN))
-                               .method("DrawLine", member(&cGraphics::DrawLine))
-                               .method("DrawLineN", member(&cGraphics::DrawLineN))
-                               .method("DrawLinePointF", member(&cGraphics::DrawLinePointF))
-                               .method("DrawLinePointFN", member(&cGraphics::DrawLinePointFN))
-                               .method("DrawLinePoint", member(&cGraphics::DrawLinePoint))
-                               .method("DrawLinePointN", member(&cGraphics::DrawLinePointN))
-                               .method("DrawLinesPointF", member(&cGraphics::DrawLinesPointF))
-                               .method("DrawLinesPointFN", member(&cGraphics::DrawLinesPointFN))
-                               .method("DrawLinesPoint", member(&cGraphics::DrawLinesPoint))
-                               .method("DrawLinesPointN", member(&cGraphics::DrawLinesPointN))
-                               .method("DrawPieF", member(&cGraphics::DrawPieF))
-                               .method("DrawPieFN", member(&cGraphics::DrawPieFN))
-                               .method("DrawPie", member(&cGraphics::DrawPie))
-                               .method("DrawPieN", member(&cGraphics::DrawPieN))
-                               .method("DrawPieRectF", member(&cGraphics::DrawPieRectF))
-                               .method("DrawPieRectFN", member(&cGraphics::DrawPieRectFN))
-                               .method("DrawPieRect", member(&cGraphics::DrawPieRect))
-                               .method("DrawPieRectN", member(&cGraphics::DrawPieRectN))
-                               .method("DrawPolygonF", member(&cGraphics::DrawPolygonF))
-                               .method("DrawPolygonFN", member(&cGraphics::DrawPolygonFN))
-                               .method("DrawPolygon", member(&cGraphics::DrawPolygon))
-                               .method("DrawPolygonN", member(&cGraphics::DrawPolygonN))
-                               .method("DrawRectangleF", member(&cGraphics::DrawRectangleF))
-                               .method("DrawRectangleFN", member(&cGraphics::DrawRectangleFN))
-                               .method("DrawRectangle", member(&cGraphics::DrawRectangle))
-                               .method("DrawRectangleN", member(&cGraphics::DrawRectangleN))
-                               .method("DrawRectangleRectF", member(&cGraphics::DrawRectangleRectF))
-                               .method("DrawRectangleRectFN", member(&cGraphics::DrawRectangleRectFN))
-                               .method("DrawRectangleRect", member(&cGraphics::DrawRectangleRect))
-                               .method("DrawRectangleRectN", member(&cGraphics::DrawRectangleRectN))
-                               .method("DrawRectanglesRectF", member(&cGraphics::DrawRectanglesRectF))
-                               .method("DrawRectanglesRectFN", member(&cGraphics::DrawRectanglesRectFN))
-                               .method("DrawRectanglesRect", member(&cGraphics::DrawRectanglesRect))
-                               .method("DrawRectanglesRectN", member(&cGraphics::DrawRectanglesRectN))
-                               .method("DrawStringRectF", member(&cGraphics::DrawStringRectF))
-                               .method("EndContainer", member(&cGraphics::EndContainer))
-                               .method("ExcludeClipSizeF", member(&cGraphics::ExcludeClipSizeF))
-                               .method("ExcludeClipSize", member(&cGraphics::ExcludeClipSize))
-                               .method("ExcludeClipRectF", member(&cGraphics::ExcludeClipRectF))
-                               .method("ExcludeClipRectFN", member(&cGraphics::ExcludeClipRectFN))
-                               .method("ExcludeClipRect", member(&cGraphics::ExcludeClipRect))
-                               .method("ExcludeClipRectN", member(&cGraphics::ExcludeClipRectN))
-                               .method("FillClosedCurveF", member(&cGraphics::FillClosedCurveF))
-                               .method("FillClosedCurveFN", member(&cGraphics::FillClosedCurveFN))
-                               .method("FillClosedCurve", member(&cGraphics::FillClosedCurve))
-                               .method("FillClosedCurveN", member(&cGraphics::FillClosedCurveN))
-                               .method("FillClosedCurveF2", member(&cGraphics::FillClosedCurveF2))
-                               .method("FillClosedCurveFN2", member(&cGraphics::FillClosedCurveFN2))
-                               .method("FillClosedCurve2", member(&cGraphics::FillClosedCurve2))
-                               .method("FillClosedCurveN2", member(&cGraphics::FillClosedCurveN2))
-                               .method("FillEllipseF", member(&cGraphics::FillEllipseF))
-                               .method("FillEllipseFN", member(&cGraphics::FillEllipseFN))
-                               .method("FillEllipse", member(&cGraphics::FillEllipse))
-                               .method("FillEllipseN", member(&cGraphics::FillEllipseN))
-                               .method("FillEllipseRectF", member(&cGraphics::FillEllipseRectF))
-                               .method("FillEllipseRectFN", member(&cGraphics::FillEllipseRectFN))
-                               .method("FillEllipseRect", member(&cGraphics::FillEllipseRect))
-                               .method("FillEllipseRectN", member(&cGraphics::FillEllipseRectN))
-                               .method("FillPieF", member(&cGraphics::FillPieF))
-                               .method("FillPieFN", member(&cGraphics::FillPieFN))
-                               .method("FillPie", member(&cGraphics::FillPie))
-                               .method("FillPieN", member(&cGraphics::FillPieN))
-                               .method("FillPieRectF", member(&cGraphics::FillPieRectF))
-                               .method("FillPieRectFN", member(&cGraphics::FillPieRectFN))
-                               .method("FillPieRect", member(&cGraphics::FillPieRect))
-                               .method("FillPieRectN", member(&cGraphics::FillPieRectN))
-                               .method("FillPolygonF", member(&cGraphics::FillPolygonF))
-                               .method("FillPolygonFN", member(&cGraphics::FillPolygonFN))
-                               .method("FillPolygon", member(&cGraphics::FillPolygon))
-                               .method("FillPolygonN", member(&cGraphics::FillPolygonN))
-                               .method("FillRectangleF", member(&cGraphics::FillRectangleF))
-                               .method("FillRectangleFN", member(&cGraphics::FillRectangleFN))
-                               .method("FillRectangle", member(&cGraphics::FillRectangle))
-                               .method("FillRectangleN", member(&cGraphics::FillRectangleN))
-                               .method("FillRectangleRectF", member(&cGraphics::FillRectangleRectF))
-                               .method("FillRectangleRectFN", member(&cGraphics::FillRectangleRectFN))
-                               .method("FillRectangleRect", member(&cGraphics::FillRectangleRect))
-                               .method("FillRectangleRectN", member(&cGraphics::FillRectangleRectN))
-                               .method("FillRectanglesRectF", member(&cGraphics::FillRectanglesRectF))
-                               .method("FillRectanglesRectFN", member(&cGraphics::FillRectanglesRectFN))
-                               .method("FillRectanglesRect", member(&cGraphics::FillRectanglesRect))
-                               .method("FillRectanglesRectN", member(&cGraphics::FillRectanglesRectN))
-                               .method("Flush", member(&cGraphics::Flush))
-                               .method("GetClipBoundsRectF", member(&cGraphics::GetClipBoundsRectF))
-                               .method("GetClipBoundsRectFN", member(&cGraphics::GetClipBoundsRectFN))
-                               .method("GetClipBoundsRect", member(&cGraphics::GetClipBoundsRect))
-                               .method("GetClipBoundsRectN", member(&cGraphics::GetClipBoundsRectN))
-                               .method("GetCompositingMode", member(&cGraphics::GetCompositingMode))
-                               .method("GetCompositingQuality", member(&cGraphics::GetCompositingQuality))
-                               .method("GetDpiX", member(&cGraphics::GetDpiX))
-                               .method("GetDpiY", member(&cGraphics::GetDpiY))
-                               .method("GetHalftonePalette", member(&cGraphics::GetHalftonePalette))
-                               .method("GetHDC", member(&cGraphics::GetHDC))
-                               .method("GetInterpolationMode", member(&cGraphics::GetInterpolationMode))
-                               .method("GetLastStatus", member<cGraphics>(&NativeWrapper::GetLastStatus))
-                               .method("GetNearestColor", member(&cGraphics::GetNearestColor))
-                               .method("GetNearestColorN", nearestColorN)
-                               .method("GetPageScale", member(&cGraphics::GetPageScale))
-                               .method("GetPageUnit", member(&cGraphics::GetPageUnit))
-                               .method("GetPixelOffsetMode", member(&cGraphics::GetPixelOffsetMode))
-                               .method("GetRenderingOrigin", renderingOrigin)
-                               .method("GetSmoothingMode", member(&cGraphics::GetSmoothingMode))
-                               .method("GetTextContrast", member(&cGraphics::GetTextContrast))
-                               .method("GetTransform", getTransform)
-                               .method("GetTextRenderingHint", member(&cGraphics::GetTextRenderingHint))
-                               .method("GetVisibleClipBoundsRectF", member(&cGraphics::GetVisibleClipBoundsRectF))
-                               .method("GetVisibleClipBoundsRectFN", member(&cGraphics::GetVisibleClipBoundsRectFN))
-                               .method("GetVisibleClipBoundsRect", member(&cGraphics::GetVisibleClipBoundsRect))
-                               .method("GetVisibleClipBoundsRectN", member(&cGraphics::GetVisibleClipBoundsRectN))
-                               .method("IntersectClipSizeF", member(&cGraphics::IntersectClipSizeF))
-                               .method("IntersectClipSize", member(&cGraphics::IntersectClipSize))
-                               .method("IntersectClipRectF", member(&cGraphics::IntersectClipRectF))
-                               .method("IntersectClipRectFN", member(&cGraphics::IntersectClipRectFN))
-                               .method("IntersectClipRect", member(&cGraphics::IntersectClipRect))
-                               .method("IntersectClipRectN", member(&cGraphics::IntersectClipRectN))
-                               .method("IsClipEmpty", member(&cGraphics::IsClipEmpty))
-                               .method("IsVisibleF", member(&cGraphics::IsVisibleF))
-                               .method("IsVisible", member(&cGraphics::IsVisible))
-                               .method("IsVisiblePointF", member(&cGraphics::IsVisiblePointF))
-                               .method("IsVisiblePointFN", member(&cGraphics::IsVisiblePointFN))
-                               .method("IsVisiblePoint", member(&cGraphics::IsVisiblePoint))
-                               .method("IsVisiblePointN", member(&cGraphics::IsVisiblePointN))
-                               .method("IsVisibleSizeF", member(&cGraphics::IsVisibleSizeF))
-                               .method("IsVisibleSize", member(&cGraphics::IsVisibleSize))
-                               .method("IsVisibleRectF", member(&cGraphics::IsVisibleRectF))
-                               .method("IsVisibleRectFN", member(&cGraphics::IsVisibleRectFN))
-                               .method("IsVisibleRect", member(&cGraphics::IsVisibleRect))
-                               .method("IsVisibleRectN", member(&cGraphics::IsVisibleRectN))
-                               .method("IsVisibleClipEmpty", member(&cGraphics::IsVisibleClipEmpty))
-                               .method("MultiplyTransform", member(&cGraphics::MultiplyTransform))
-                               .method("MultiplyTransformN", member(&cGraphics::MultiplyTransformN))
-                               .get("Native", member<cGraphics>(&NativeWrapper::Native), pw::DISPID_VALUE)
-                               .method("ReleaseHDC", member(&cGraphics::ReleaseHDC))
-                               .method("ResetClip", member(&cGraphics::ResetClip))
-                               .method("ResetTransform", member(&cGraphics::ResetTransform))
-                               .method("Restore", member(&cGraphics::Restore))
-                               .method("RotateTransform", member(&cGraphics::RotateTransform))
-                               .method("Save", member(&cGraphics::Save))
-                               .method("ScaleTransform", member(&cGraphics::ScaleTransform))
-                               .method("SetClipGraphics", member(&cGraphics::SetClipGraphics))
-                               .method("SetClipRect", member(&cGraphics::SetClipRect))
-                               .method("SetClipRectN", member(&cGraphics::SetClipRectN))
-                               .method("SetClipRectF", member(&cGraphics::SetClipRectF))
-                               .method("SetClipRectFN", member(&cGraphics::SetClipRectFN))
-                               .method("SetClipHRGN", member(&cGraphics::SetClipHRGN))
-                               .method("SetCompositingMode", member(&cGraphics::SetCompositingMode))
-                               .method("SetCompositingQuality", member(&cGraphics::SetCompositingQuality))
-                               .method("SetInterpolationMode", member(&cGraphics::SetInterpolationMode))
-                               .method("SetPageScale", member(&cGraphics::SetPageScale))
-                               .method("SetPageUnit", member(&cGraphics::SetPageUnit))
-                               .method("SetPixelOffsetMode", member(&cGraphics::SetPixelOffsetMode))
-                               .method("SetRenderingOrigin", member(&cGraphics::SetRenderingOrigin))
-                               .method("SetSmoothingMode", member(&cGraphics::SetSmoothingMode))
-                               .method("SetTextContrast", member(&cGraphics::SetTextContrast))
-                               .method("SetTextRenderingHint", member(&cGraphics::SetTextRenderingHint))
-                               .method("SetTransform", member(&cGraphics::SetTransform))
-                               .method("SetTransformN", member(&cGraphics::SetTransformN))
-                               .method("TransformPointsF", member(&cGraphics::TransformPointsF))
-                               .method("TransformPointsFN", member(&cGraphics::TransformPointsFN))
-                               .method("TransformPoints", member(&cGraphics::TransformPoints))
-                               .method("TransformPointsN", member(&cGraphics::TransformPointsN))
-                               .method("TranslateClipF", member(&cGraphics::TranslateClipF))
-                               .method("TranslateClip", member(&cGraphics::TranslateClip))
-                               .method("TranslateTransform", member(&cGraphics::TranslateTransform))
-                               .method("CreateFromHDC", member(&cGraphics::CreateFromHDC))
-                               .method("CreateFromHDCDevice", member(&cGraphics::CreateFromHDCDevice))
-                               .method("CreateFromHWnd", member(&cGraphics::CreateFromHWnd))
-                               .method("CreateFromImage", member(&cGraphics::CreateFromImage))
-                               .method("CreateFromImageN", member(&cGraphics::CreateFromImageN))
-                               .method("Dispose", member<cGraphics>(&cGraphics::Dispose))
-                               .method("IsAvailable", member<cGraphics>(&NativeWrapper::IsAvailable)));
+    static const pw::MemberTable& table = pw::permanentTable(
+        pw::MemberTable()
+            .method("BeginContainer", member(&cGraphics::BeginContainer))
+            .method("BeginContainerRectF", member(&cGraphics::BeginContainerRectF))
+            .method("BeginContainerRectFN", member(&cGraphics::BeginContainerRectFN))
+            .method("BeginContainerRect", member(&cGraphics::BeginContainerRect))
+            .method("BeginContainerRectN", member(&cGraphics::BeginContainerRectN))
+            .method("CacheBitmap", member(&cGraphics::CacheBitmap))
+            .method("Clear", member(&cGraphics::Clear))
+            .method("ClearN", member(&cGraphics::ClearN))
+            .method("DrawArcF", member(&cGraphics::DrawArcF))
+            .method("DrawArcFN", member(&cGraphics::DrawArcFN))
+            .method("DrawArc", member(&cGraphics::DrawArc))
+            .method("DrawArcN", member(&cGraphics::DrawArcN))
+            .method("DrawArcRectF", member(&cGraphics::DrawArcRectF))
+            .method("DrawArcRectFN", member(&cGraphics::DrawArcRectFN))
+            .method("DrawArcRect", member(&cGraphics::DrawArcRect))
+            .method("DrawArcRectN", member(&cGraphics::DrawArcRectN))
+            .method("DrawBezierF", member(&cGraphics::DrawBezierF))
+            .method("DrawBezierFN", member(&cGraphics::DrawBezierFN))
+            .method("DrawBezier", member(&cGraphics::DrawBezier))
+            .method("DrawBezierN", member(&cGraphics::DrawBezierN))
+            .method("DrawBezierPointF", member(&cGraphics::DrawBezierPointF))
+            .method("DrawBezierPointFN", member(&cGraphics::DrawBezierPointFN))
+            .method("DrawBezierPoint", member(&cGraphics::DrawBezierPoint))
+            .method("DrawBezierPointN", member(&cGraphics::DrawBezierPointN))
+            .method("DrawBeziersPointF", member(&cGraphics::DrawBeziersPointF))
+            .method("DrawBeziersPointFN", member(&cGraphics::DrawBeziersPointFN))
+            .method("DrawBeziersPoint", member(&cGraphics::DrawBeziersPoint))
+            .method("DrawBeziersPointN", member(&cGraphics::DrawBeziersPointN))
+            .method("DrawClosedCurveF", member(&cGraphics::DrawClosedCurveF))
+            .method("DrawClosedCurveFN", member(&cGraphics::DrawClosedCurveFN))
+            .method("DrawClosedCurve", member(&cGraphics::DrawClosedCurve))
+            .method("DrawClosedCurveN", member(&cGraphics::DrawClosedCurveN))
+            .method("DrawClosedCurveF2", member(&cGraphics::DrawClosedCurveF2))
+            .method("DrawClosedCurveFN2", member(&cGraphics::DrawClosedCurveFN2))
+            .method("DrawClosedCurve2", member(&cGraphics::DrawClosedCurve2))
+            .method("DrawClosedCurveN2", member(&cGraphics::DrawClosedCurveN2))
+            .method("DrawCurveF", member(&cGraphics::DrawCurveF))
+            .method("DrawCurveFN", member(&cGraphics::DrawCurveFN))
+            .method("DrawCurve", member(&cGraphics::DrawCurve))
+            .method("DrawCurveN", member(&cGraphics::DrawCurveN))
+            .method("DrawCurveF2", member(&cGraphics::DrawCurveF2))
+            .method("DrawCurveFN2", member(&cGraphics::DrawCurveFN2))
+            .method("DrawCurve2", member(&cGraphics::DrawCurve2))
+            .method("DrawCurveN2", member(&cGraphics::DrawCurveN2))
+            .method("DrawCurveF3", member(&cGraphics::DrawCurveF3))
+            .method("DrawCurveFN3", member(&cGraphics::DrawCurveFN3))
+            .method("DrawCurve3", member(&cGraphics::DrawCurve3))
+            .method("DrawCurveN3", member(&cGraphics::DrawCurveN3))
+            .method("DrawEllipseF", member(&cGraphics::DrawEllipseF))
+            .method("DrawEllipseFN", member(&cGraphics::DrawEllipseFN))
+            .method("DrawEllipse", member(&cGraphics::DrawEllipse))
+            .method("DrawEllipseN", member(&cGraphics::DrawEllipseN))
+            .method("DrawEllipseRectF", member(&cGraphics::DrawEllipseRectF))
+            .method("DrawEllipseRectFN", member(&cGraphics::DrawEllipseRectFN))
+            .method("DrawEllipseRect", member(&cGraphics::DrawEllipseRect))
+            .method("DrawEllipseRectN", member(&cGraphics::DrawEllipseRectN))
+            .method("DrawCachedBitmapV", member(&cGraphics::DrawCachedBitmapV))
+            .method("DrawImagePointFv", member(&cGraphics::DrawImagePointFv))
+            .method("DrawImagePointFNv", member(&cGraphics::DrawImagePointFNv))
+            .method("DrawImagePointv", member(&cGraphics::DrawImagePointv))
+            .method("DrawImagePointNv", member(&cGraphics::DrawImagePointNv))
+            .method("DrawImageRectFv", member(&cGraphics::DrawImageRectFv))
+            .method("DrawImageRectFNv", member(&cGraphics::DrawImageRectFNv))
+            .method("DrawImageRectv", member(&cGraphics::DrawImageRectv))
+            .method("DrawImageRectNv", member(&cGraphics::DrawImageRectNv))
+            .method("DrawImageRectRectFv", member(&cGraphics::DrawImageRectRectFv))
+            .method("DrawImageRectRectFNv", member(&cGraphics::DrawImageRectRectFNv))
+            .method("DrawImageRectRectv", member(&cGraphics::DrawImageRectRectv))
+            .method("DrawImageRectRectNv", member(&cGraphics::DrawImageRectRectNv))
+            .method("DrawImagePointF", member(&cGraphics::DrawImagePointF))
+            .method("DrawImagePointFN", member(&cGraphics::DrawImagePointFN))
+            .method("DrawImagePoint", member(&cGraphics::DrawImagePoint))
+            .method("DrawImagePointN", member(&cGraphics::DrawImagePointN))
+            .method("DrawImageRectF", member(&cGraphics::DrawImageRectF))
+            .method("DrawImageRectFN", member(&cGraphics::DrawImageRectFN))
+            .method("DrawImageRect", member(&cGraphics::DrawImageRect))
+            .method("DrawImageRectN", member(&cGraphics::DrawImageRectN))
+            .method("DrawImageRectRectF", member(&cGraphics::DrawImageRectRectF))
+            .method("DrawImageRectRectFN", member(&cGraphics::DrawImageRectRectFN))
+            .method("DrawImageRectRect", member(&cGraphics::DrawImageRectRect))
+            .method("DrawImageRectRectN", member(&cGraphics::DrawImageRectRectN))
+            .method("DrawImagePointsRectF", member(&cGraphics::DrawImagePointsRectF))
+            .method("DrawImagePointsRectFN", member(&cGraphics::DrawImagePointsRectFN))
+            .method("DrawImagePointsRect", member(&cGraphics::DrawImagePointsRect))
+            .method("DrawImagePointsRectN", member(&cGraphics::DrawImagePointsRectN))
+            .method("DrawImagePointRectF", member(&cGraphics::DrawImagePointRectF))
+            .method("DrawImagePointRectFN", member(&cGraphics::DrawImagePointRectFN))
+            .method("DrawImagePointRect", member(&cGraphics::DrawImagePointRect))
+            .method("DrawImagePointRectN", member(&cGraphics::DrawImagePointRectN))
+            .method("DrawImageAffineF", member(&cGraphics::DrawImageAffineF))
+            .method("DrawImageAffineFN", member(&cGraphics::DrawImageAffineFN))
+            .method("DrawImageAffine", member(&cGraphics::DrawImageAffine))
+            .method("DrawImageAffineN", member(&cGraphics::DrawImageAffineN))
+            .method("DrawLineF", member(&cGraphics::DrawLineF))
+            .method("DrawLineFN", member(&cGraphics::DrawLineFN))
+            .method("DrawLine", member(&cGraphics::DrawLine))
+            .method("DrawLineN", member(&cGraphics::DrawLineN))
+            .method("DrawLinePointF", member(&cGraphics::DrawLinePointF))
+            .method("DrawLinePointFN", member(&cGraphics::DrawLinePointFN))
+            .method("DrawLinePoint", member(&cGraphics::DrawLinePoint))
+            .method("DrawLinePointN", member(&cGraphics::DrawLinePointN))
+            .method("DrawLinesPointF", member(&cGraphics::DrawLinesPointF))
+            .method("DrawLinesPointFN", member(&cGraphics::DrawLinesPointFN))
+            .method("DrawLinesPoint", member(&cGraphics::DrawLinesPoint))
+            .method("DrawLinesPointN", member(&cGraphics::DrawLinesPointN))
+            .method("DrawPieF", member(&cGraphics::DrawPieF))
+            .method("DrawPieFN", member(&cGraphics::DrawPieFN))
+            .method("DrawPie", member(&cGraphics::DrawPie))
+            .method("DrawPieN", member(&cGraphics::DrawPieN))
+            .method("DrawPieRectF", member(&cGraphics::DrawPieRectF))
+            .method("DrawPieRectFN", member(&cGraphics::DrawPieRectFN))
+            .method("DrawPieRect", member(&cGraphics::DrawPieRect))
+            .method("DrawPieRectN", member(&cGraphics::DrawPieRectN))
+            .method("DrawPolygonF", member(&cGraphics::DrawPolygonF))
+            .method("DrawPolygonFN", member(&cGraphics::DrawPolygonFN))
+            .method("DrawPolygon", member(&cGraphics::DrawPolygon))
+            .method("DrawPolygonN", member(&cGraphics::DrawPolygonN))
+            .method("DrawRectangleF", member(&cGraphics::DrawRectangleF))
+            .method("DrawRectangleFN", member(&cGraphics::DrawRectangleFN))
+            .method("DrawRectangle", member(&cGraphics::DrawRectangle))
+            .method("DrawRectangleN", member(&cGraphics::DrawRectangleN))
+            .method("DrawRectangleRectF", member(&cGraphics::DrawRectangleRectF))
+            .method("DrawRectangleRectFN", member(&cGraphics::DrawRectangleRectFN))
+            .method("DrawRectangleRect", member(&cGraphics::DrawRectangleRect))
+            .method("DrawRectangleRectN", member(&cGraphics::DrawRectangleRectN))
+            .method("DrawRectanglesRectF", member(&cGraphics::DrawRectanglesRectF))
+            .method("DrawRectanglesRectFN", member(&cGraphics::DrawRectanglesRectFN))
+            .method("DrawRectanglesRect", member(&cGraphics::DrawRectanglesRect))
+            .method("DrawRectanglesRectN", member(&cGraphics::DrawRectanglesRectN))
+            .method("DrawStringF", member(&cGraphics::DrawStringF))
+            .method("DrawStringFN", member(&cGraphics::DrawStringFN))
+            .method("DrawStringPointF", member(&cGraphics::DrawStringPointF))
+            .method("DrawStringPointFN", member(&cGraphics::DrawStringPointFN))
+            .method("DrawStringPointF2", member(&cGraphics::DrawStringPointF2))
+            .method("DrawStringPointFN2", member(&cGraphics::DrawStringPointFN2))
+            .method("DrawStringF2", member(&cGraphics::DrawStringF2))
+            .method("DrawStringFN2", member(&cGraphics::DrawStringFN2))
+            .method("DrawStringRectF", member(&cGraphics::DrawStringRectF))
+            .method("DrawStringRectFN", member(&cGraphics::DrawStringRectFN))
+            .method("DrawString", member(&cGraphics::DrawString))
+            .method("DrawDriverString", member(&cGraphics::DrawDriverString))
+            .method("DrawDriverStringN", member(&cGraphics::DrawDriverStringN))
+            .method("MeasureStringPoint", member(&cGraphics::MeasureStringPoint))
+            .method("MeasureStringPointN", member(&cGraphics::MeasureStringPointN))
+            .method("MeasureStringPointFormat", member(&cGraphics::MeasureStringPointFormat))
+            .method("MeasureStringPointFormatN", member(&cGraphics::MeasureStringPointFormatN))
+            .method("MeasureStringRect", member(&cGraphics::MeasureStringRect))
+            .method("MeasureStringRectN", member(&cGraphics::MeasureStringRectN))
+            .method("MeasureStringRectFormat",
+                    countsWrittenBack<&cGraphics::MeasureStringRectFormat, const QString&, const pw::Ref<cFont>&,
+                                      const pw::Ref<cRectF>&, const pw::Ref<cStringFormat>&, pw::Ref<cRectF>&,
+                                      const pw::Variant&>())
+            .method("MeasureStringRectFormatN",
+                    countsWrittenBack<&cGraphics::MeasureStringRectFormatN, const QString&, int32_t, const RECTF&,
+                                      int32_t, RECTF&, const pw::Variant&>())
+            .method("MeasureStringSizeFormat",
+                    countsWrittenBack<&cGraphics::MeasureStringSizeFormat, const QString&, const pw::Ref<cFont>&,
+                                      const pw::Ref<cSizeF>&, const pw::Ref<cStringFormat>&, pw::Ref<cSizeF>&,
+                                      const pw::Variant&>())
+            .method("MeasureStringSizeFormatN",
+                    countsWrittenBack<&cGraphics::MeasureStringSizeFormatN, const QString&, int32_t, const SIZEF&,
+                                      int32_t, SIZEF&, const pw::Variant&>())
+            .method("EndContainer", member(&cGraphics::EndContainer))
+            .method("ExcludeClipSizeF", member(&cGraphics::ExcludeClipSizeF))
+            .method("ExcludeClipSize", member(&cGraphics::ExcludeClipSize))
+            .method("ExcludeClipRectF", member(&cGraphics::ExcludeClipRectF))
+            .method("ExcludeClipRectFN", member(&cGraphics::ExcludeClipRectFN))
+            .method("ExcludeClipRect", member(&cGraphics::ExcludeClipRect))
+            .method("ExcludeClipRectN", member(&cGraphics::ExcludeClipRectN))
+            .method("FillClosedCurveF", member(&cGraphics::FillClosedCurveF))
+            .method("FillClosedCurveFN", member(&cGraphics::FillClosedCurveFN))
+            .method("FillClosedCurve", member(&cGraphics::FillClosedCurve))
+            .method("FillClosedCurveN", member(&cGraphics::FillClosedCurveN))
+            .method("FillClosedCurveF2", member(&cGraphics::FillClosedCurveF2))
+            .method("FillClosedCurveFN2", member(&cGraphics::FillClosedCurveFN2))
+            .method("FillClosedCurve2", member(&cGraphics::FillClosedCurve2))
+            .method("FillClosedCurveN2", member(&cGraphics::FillClosedCurveN2))
+            .method("FillEllipseF", member(&cGraphics::FillEllipseF))
+            .method("FillEllipseFN", member(&cGraphics::FillEllipseFN))
+            .method("FillEllipse", member(&cGraphics::FillEllipse))
+            .method("FillEllipseN", member(&cGraphics::FillEllipseN))
+            .method("FillEllipseRectF", member(&cGraphics::FillEllipseRectF))
+            .method("FillEllipseRectFN", member(&cGraphics::FillEllipseRectFN))
+            .method("FillEllipseRect", member(&cGraphics::FillEllipseRect))
+            .method("FillEllipseRectN", member(&cGraphics::FillEllipseRectN))
+            .method("FillPieF", member(&cGraphics::FillPieF))
+            .method("FillPieFN", member(&cGraphics::FillPieFN))
+            .method("FillPie", member(&cGraphics::FillPie))
+            .method("FillPieN", member(&cGraphics::FillPieN))
+            .method("FillPieRectF", member(&cGraphics::FillPieRectF))
+            .method("FillPieRectFN", member(&cGraphics::FillPieRectFN))
+            .method("FillPieRect", member(&cGraphics::FillPieRect))
+            .method("FillPieRectN", member(&cGraphics::FillPieRectN))
+            .method("FillPolygonF", member(&cGraphics::FillPolygonF))
+            .method("FillPolygonFN", member(&cGraphics::FillPolygonFN))
+            .method("FillPolygon", member(&cGraphics::FillPolygon))
+            .method("FillPolygonN", member(&cGraphics::FillPolygonN))
+            .method("FillRectangleF", member(&cGraphics::FillRectangleF))
+            .method("FillRectangleFN", member(&cGraphics::FillRectangleFN))
+            .method("FillRectangle", member(&cGraphics::FillRectangle))
+            .method("FillRectangleN", member(&cGraphics::FillRectangleN))
+            .method("FillRectangleRectF", member(&cGraphics::FillRectangleRectF))
+            .method("FillRectangleRectFN", member(&cGraphics::FillRectangleRectFN))
+            .method("FillRectangleRect", member(&cGraphics::FillRectangleRect))
+            .method("FillRectangleRectN", member(&cGraphics::FillRectangleRectN))
+            .method("FillRectanglesRectF", member(&cGraphics::FillRectanglesRectF))
+            .method("FillRectanglesRectFN", member(&cGraphics::FillRectanglesRectFN))
+            .method("FillRectanglesRect", member(&cGraphics::FillRectanglesRect))
+            .method("FillRectanglesRectN", member(&cGraphics::FillRectanglesRectN))
+            .method("Flush", member(&cGraphics::Flush))
+            .method("GetClipBoundsRectF", member(&cGraphics::GetClipBoundsRectF))
+            .method("GetClipBoundsRectFN", member(&cGraphics::GetClipBoundsRectFN))
+            .method("GetClipBoundsRect", member(&cGraphics::GetClipBoundsRect))
+            .method("GetClipBoundsRectN", member(&cGraphics::GetClipBoundsRectN))
+            .method("GetCompositingMode", member(&cGraphics::GetCompositingMode))
+            .method("GetCompositingQuality", member(&cGraphics::GetCompositingQuality))
+            .method("GetDpiX", member(&cGraphics::GetDpiX))
+            .method("GetDpiY", member(&cGraphics::GetDpiY))
+            .method("GetHalftonePalette", member(&cGraphics::GetHalftonePalette))
+            .method("GetHDC", member(&cGraphics::GetHDC))
+            .method("GetInterpolationMode", member(&cGraphics::GetInterpolationMode))
+            .method("GetLastStatus", member<cGraphics>(&NativeWrapper::GetLastStatus))
+            .method("GetNearestColor", member(&cGraphics::GetNearestColor))
+            .method("GetNearestColorN", nearestColorN)
+            .method("GetPageScale", member(&cGraphics::GetPageScale))
+            .method("GetPageUnit", member(&cGraphics::GetPageUnit))
+            .method("GetPixelOffsetMode", member(&cGraphics::GetPixelOffsetMode))
+            .method("GetRenderingOrigin", renderingOrigin)
+            .method("GetSmoothingMode", member(&cGraphics::GetSmoothingMode))
+            .method("GetTextContrast", member(&cGraphics::GetTextContrast))
+            .method("GetTransform", getTransform)
+            .method("GetTextRenderingHint", member(&cGraphics::GetTextRenderingHint))
+            .method("GetVisibleClipBoundsRectF", member(&cGraphics::GetVisibleClipBoundsRectF))
+            .method("GetVisibleClipBoundsRectFN", member(&cGraphics::GetVisibleClipBoundsRectFN))
+            .method("GetVisibleClipBoundsRect", member(&cGraphics::GetVisibleClipBoundsRect))
+            .method("GetVisibleClipBoundsRectN", member(&cGraphics::GetVisibleClipBoundsRectN))
+            .method("IntersectClipSizeF", member(&cGraphics::IntersectClipSizeF))
+            .method("IntersectClipSize", member(&cGraphics::IntersectClipSize))
+            .method("IntersectClipRectF", member(&cGraphics::IntersectClipRectF))
+            .method("IntersectClipRectFN", member(&cGraphics::IntersectClipRectFN))
+            .method("IntersectClipRect", member(&cGraphics::IntersectClipRect))
+            .method("IntersectClipRectN", member(&cGraphics::IntersectClipRectN))
+            .method("IsClipEmpty", member(&cGraphics::IsClipEmpty))
+            .method("IsVisibleF", member(&cGraphics::IsVisibleF))
+            .method("IsVisible", member(&cGraphics::IsVisible))
+            .method("IsVisiblePointF", member(&cGraphics::IsVisiblePointF))
+            .method("IsVisiblePointFN", member(&cGraphics::IsVisiblePointFN))
+            .method("IsVisiblePoint", member(&cGraphics::IsVisiblePoint))
+            .method("IsVisiblePointN", member(&cGraphics::IsVisiblePointN))
+            .method("IsVisibleSizeF", member(&cGraphics::IsVisibleSizeF))
+            .method("IsVisibleSize", member(&cGraphics::IsVisibleSize))
+            .method("IsVisibleRectF", member(&cGraphics::IsVisibleRectF))
+            .method("IsVisibleRectFN", member(&cGraphics::IsVisibleRectFN))
+            .method("IsVisibleRect", member(&cGraphics::IsVisibleRect))
+            .method("IsVisibleRectN", member(&cGraphics::IsVisibleRectN))
+            .method("IsVisibleClipEmpty", member(&cGraphics::IsVisibleClipEmpty))
+            .method("MultiplyTransform", member(&cGraphics::MultiplyTransform))
+            .method("MultiplyTransformN", member(&cGraphics::MultiplyTransformN))
+            .get("Native", member<cGraphics>(&NativeWrapper::Native), pw::DISPID_VALUE)
+            .method("ReleaseHDC", member(&cGraphics::ReleaseHDC))
+            .method("ResetClip", member(&cGraphics::ResetClip))
+            .method("ResetTransform", member(&cGraphics::ResetTransform))
+            .method("Restore", member(&cGraphics::Restore))
+            .method("RotateTransform", member(&cGraphics::RotateTransform))
+            .method("Save", member(&cGraphics::Save))
+            .method("ScaleTransform", member(&cGraphics::ScaleTransform))
+            .method("SetClipGraphics", member(&cGraphics::SetClipGraphics))
+            .method("SetClipRect", member(&cGraphics::SetClipRect))
+            .method("SetClipRectN", member(&cGraphics::SetClipRectN))
+            .method("SetClipRectF", member(&cGraphics::SetClipRectF))
+            .method("SetClipRectFN", member(&cGraphics::SetClipRectFN))
+            .method("SetClipHRGN", member(&cGraphics::SetClipHRGN))
+            .method("SetCompositingMode", member(&cGraphics::SetCompositingMode))
+            .method("SetCompositingQuality", member(&cGraphics::SetCompositingQuality))
+            .method("SetInterpolationMode", member(&cGraphics::SetInterpolationMode))
+            .method("SetPageScale", member(&cGraphics::SetPageScale))
+            .method("SetPageUnit", member(&cGraphics::SetPageUnit))
+            .method("SetPixelOffsetMode", member(&cGraphics::SetPixelOffsetMode))
+            .method("SetRenderingOrigin", member(&cGraphics::SetRenderingOrigin))
+            .method("SetSmoothingMode", member(&cGraphics::SetSmoothingMode))
+            .method("SetTextContrast", member(&cGraphics::SetTextContrast))
+            .method("SetTextRenderingHint", member(&cGraphics::SetTextRenderingHint))
+            .method("SetTransform", member(&cGraphics::SetTransform))
+            .method("SetTransformN", member(&cGraphics::SetTransformN))
+            .method("TransformPointsF", member(&cGraphics::TransformPointsF))
+            .method("TransformPointsFN", member(&cGraphics::TransformPointsFN))
+            .method("TransformPoints", member(&cGraphics::TransformPoints))
+            .method("TransformPointsN", member(&cGraphics::TransformPointsN))
+            .method("TranslateClipF", member(&cGraphics::TranslateClipF))
+            .method("TranslateClip", member(&cGraphics::TranslateClip))
+            .method("TranslateTransform", member(&cGraphics::TranslateTransform))
+            .method("CreateFromHDC", member(&cGraphics::CreateFromHDC))
+            .method("CreateFromHDCDevice", member(&cGraphics::CreateFromHDCDevice))
+            .method("CreateFromHWnd", member(&cGraphics::CreateFromHWnd))
+            .method("CreateFromImage", member(&cGraphics::CreateFromImage))
+            .method("CreateFromImageN", member(&cGraphics::CreateFromImageN))
+            .method("Dispose", member<cGraphics>(&cGraphics::Dispose))
+            .method("IsAvailable", member<cGraphics>(&NativeWrapper::IsAvailable)));
     return &table;
 }
 

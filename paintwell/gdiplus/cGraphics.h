@@ -15,9 +15,11 @@
 #include "paintwell/gdiplus/NativeWrapper.h"
 #include "paintwell/gdiplus/Records.h"
 #include "platform/Variant.h"
+#include "platform/graphics/GdipTypes.h"
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace paintwell {
@@ -33,6 +35,7 @@ class cPoint;
 class cPointF;
 class cRect;
 class cRectF;
+class cSizeF;
 class cStringFormat;
 
 class PAINTWELL_API cGraphics : public NativeWrapper {
@@ -121,24 +124,205 @@ public:
 #undef PAINTWELL_ARRAY_FORMS
 
     int32_t DrawCachedBitmapV(const pw::Ref<cCachedBitmap>& oCachedBitmap, int32_t X, int32_t Y);
-    // A width or height of exactly −1 is the image's own.
+
+    // Images. A name ending in v takes the coordinates as values; without v
+    // a point or rectangle object (with N a record, rectangles in edge form)
+    // forwards to the v member. A missing image or rectangle object gives 2
+    // without a call; a missing point object is (0, 0). Where a family says
+    // so a size of exactly −1 is the image's own: the object's GetWidth or
+    // GetHeight, or for a raw handle the layer's (an image it does not know
+    // gives 2 without drawing). Point arrays hold cPointF/cPoint objects or
+    // PointF/POINT records; lCount must be 3 or 4 (the parallelogram of the
+    // first three) and lie within the array, else 2. Source units default
+    // to pixels. Image attributes are handed on (none exist yet: a non-zero
+    // handle or an object answers 6); the abort callback is never called.
+#define PAINTWELL_VALUE_FORMS(Name, Coord, ...)                  \
+    int32_t Name##Fv(const pw::Ref<cImage>& Image, __VA_ARGS__); \
+    int32_t Name##FNv(int32_t Image, __VA_ARGS__);               \
+    int32_t Name##v(const pw::Ref<cImage>& Image, __VA_ARGS__);  \
+    int32_t Name##Nv(int32_t Image, __VA_ARGS__);
+    // The image at its own size at (X, Y), 0 when left out.
+    PAINTWELL_VALUE_FORMS(DrawImagePoint, , const pw::Variant& X = pw::Variant::missing(),
+                          const pw::Variant& Y = pw::Variant::missing())
+    // A width or height of exactly −1 (when left out) is the image's own.
+    int32_t DrawImageRectFv(const pw::Ref<cImage>& Image, const pw::Variant& X = pw::Variant::missing(),
+                            const pw::Variant& Y = pw::Variant::missing(),
+                            const pw::Variant& Width = pw::Variant::missing(),
+                            const pw::Variant& Height = pw::Variant::missing());
+    int32_t DrawImageRectFNv(int32_t Image, const pw::Variant& X = pw::Variant::missing(),
+                             const pw::Variant& Y = pw::Variant::missing(),
+                             const pw::Variant& Width = pw::Variant::missing(),
+                             const pw::Variant& Height = pw::Variant::missing());
     int32_t DrawImageRectv(const pw::Ref<cImage>& Image, const pw::Variant& X = pw::Variant::missing(),
                            const pw::Variant& Y = pw::Variant::missing(),
                            const pw::Variant& Width = pw::Variant::missing(),
                            const pw::Variant& Height = pw::Variant::missing());
-    // Image attributes are not there yet and the abort callback is never
-    // called: both are accepted and ignored.
-    int32_t DrawImageRectRectv(const pw::Ref<cImage>& Image, int32_t dstX, int32_t dstY, int32_t dstWidth,
-                               int32_t dstHeight, int32_t srcx, int32_t srcy, int32_t srcwidth, int32_t srcheight,
-                               const pw::Variant& srcUnit = pw::Variant::missing(),
-                               const pw::Variant& imageAttributes = pw::Variant::missing(),
-                               const pw::Variant& callback = pw::Variant::missing(),
-                               const pw::Variant& callbackData = pw::Variant::missing());
-    // lLength −1: the whole text. A missing font or brush reaches the layer
-    // as handle 0 (2); a missing format is the default format.
+    int32_t DrawImageRectNv(int32_t Image, const pw::Variant& X = pw::Variant::missing(),
+                            const pw::Variant& Y = pw::Variant::missing(),
+                            const pw::Variant& Width = pw::Variant::missing(),
+                            const pw::Variant& Height = pw::Variant::missing());
+    // The eight coordinates as given (no −1 rule), single precision end to
+    // end in the F forms.
+#define PAINTWELL_RECT_RECT_ARGS(T)                                                    \
+    T dstX, T dstY, T dstWidth, T dstHeight, T srcx, T srcy, T srcwidth, T srcheight,  \
+        const pw::Variant &srcUnit = pw::Variant::missing(),                           \
+                          const pw::Variant &imageAttributes = pw::Variant::missing(), \
+                          const pw::Variant &callback = pw::Variant::missing(),        \
+                          const pw::Variant &callbackData = pw::Variant::missing()
+    int32_t DrawImageRectRectFv(const pw::Ref<cImage>& Image, PAINTWELL_RECT_RECT_ARGS(float));
+    int32_t DrawImageRectRectFNv(int32_t Image, PAINTWELL_RECT_RECT_ARGS(float));
+    int32_t DrawImageRectRectv(const pw::Ref<cImage>& Image, PAINTWELL_RECT_RECT_ARGS(int32_t));
+    int32_t DrawImageRectRectNv(int32_t Image, PAINTWELL_RECT_RECT_ARGS(int32_t));
+#undef PAINTWELL_RECT_RECT_ARGS
+#undef PAINTWELL_VALUE_FORMS
+
+    int32_t DrawImagePointF(const pw::Ref<cImage>& Image, const pw::Ref<cPointF>& Pt = {});
+    int32_t DrawImagePointFN(int32_t Image, const PointF& Pt);
+    int32_t DrawImagePoint(const pw::Ref<cImage>& Image, const pw::Ref<cPoint>& Pt = {});
+    int32_t DrawImagePointN(int32_t Image, const POINT& Pt);
+    int32_t DrawImageRectF(const pw::Ref<cImage>& Image, const pw::Ref<cRectF>& RECT);
+    int32_t DrawImageRectFN(int32_t Image, const RECTF& RECT);
+    int32_t DrawImageRect(const pw::Ref<cImage>& Image, const pw::Ref<cRect>& RECT);
+    int32_t DrawImageRectN(int32_t Image, const paintwell::RECT& RECT);
+    // The source rectangle (sizes −1 when left out: the image's) into the
+    // destination rectangle.
+#define PAINTWELL_SOURCE_ARGS                                                                           \
+    const pw::Variant &srcx = pw::Variant::missing(), const pw::Variant &srcy = pw::Variant::missing(), \
+                      const pw::Variant &srcwidth = pw::Variant::missing(),                             \
+                      const pw::Variant &srcheight = pw::Variant::missing(),                            \
+                      const pw::Variant &srcUnit = pw::Variant::missing(),                              \
+                      const pw::Variant &imageAttributes = pw::Variant::missing(),                      \
+                      const pw::Variant &callback = pw::Variant::missing(),                             \
+                      const pw::Variant &callbackData = pw::Variant::missing()
+    int32_t DrawImageRectRectF(const pw::Ref<cImage>& Image, const pw::Ref<cRectF>& destRect, PAINTWELL_SOURCE_ARGS);
+    int32_t DrawImageRectRectFN(int32_t Image, const RECTF& destRect, PAINTWELL_SOURCE_ARGS);
+    int32_t DrawImageRectRect(const pw::Ref<cImage>& Image, const pw::Ref<cRect>& destRect, PAINTWELL_SOURCE_ARGS);
+    int32_t DrawImageRectRectN(int32_t Image, const paintwell::RECT& destRect, PAINTWELL_SOURCE_ARGS);
+    // The source rectangle onto the parallelogram of the points. In the F
+    // forms a source size left out is 0 (and draws nothing: 2), −1 the
+    // image's; the integer forms default to −1.
+    int32_t DrawImagePointsRectF(const pw::Ref<cImage>& Image, const pw::Variant& destPoints, int32_t lCount,
+                                 PAINTWELL_SOURCE_ARGS);
+    int32_t DrawImagePointsRectFN(int32_t Image, const pw::Variant& destPoints, int32_t lCount, PAINTWELL_SOURCE_ARGS);
+    int32_t DrawImagePointsRect(const pw::Ref<cImage>& Image, const pw::Variant& destPoints, int32_t lCount,
+                                PAINTWELL_SOURCE_ARGS);
+    int32_t DrawImagePointsRectN(int32_t Image, const pw::Variant& destPoints, int32_t lCount, PAINTWELL_SOURCE_ARGS);
+#undef PAINTWELL_SOURCE_ARGS
+    // The source rectangle (sizes −1 when left out) unscaled at (X, Y).
+#define PAINTWELL_POINT_RECT_ARGS(T)                                                                              \
+    T X, T Y, const pw::Variant &srcx = pw::Variant::missing(), const pw::Variant &srcy = pw::Variant::missing(), \
+                                const pw::Variant &srcwidth = pw::Variant::missing(),                             \
+                                const pw::Variant &srcheight = pw::Variant::missing(),                            \
+                                const pw::Variant &uUnit = pw::Variant::missing()
+    int32_t DrawImagePointRectF(const pw::Ref<cImage>& Image, PAINTWELL_POINT_RECT_ARGS(float));
+    int32_t DrawImagePointRectFN(int32_t Image, PAINTWELL_POINT_RECT_ARGS(float));
+    int32_t DrawImagePointRect(const pw::Ref<cImage>& Image, PAINTWELL_POINT_RECT_ARGS(int32_t));
+    int32_t DrawImagePointRectN(int32_t Image, PAINTWELL_POINT_RECT_ARGS(int32_t));
+#undef PAINTWELL_POINT_RECT_ARGS
+    // The image mapped onto the parallelogram of the points.
+    int32_t DrawImageAffineF(const pw::Ref<cImage>& Image, const pw::Variant& destPoints, int32_t lCount);
+    int32_t DrawImageAffineFN(int32_t Image, const pw::Variant& destPoints, int32_t lCount);
+    int32_t DrawImageAffine(const pw::Ref<cImage>& Image, const pw::Variant& destPoints, int32_t lCount);
+    int32_t DrawImageAffineN(int32_t Image, const pw::Variant& destPoints, int32_t lCount);
+
+    // Text. lLength −1 (when left out): the text up to its first zero
+    // character; a length past the text gives 2. A missing font or brush
+    // reaches the layer as handle 0 (2); a missing format is the default
+    // format. Text from an origin is laid out in a box of size 0 at the
+    // origin: no wrapping, no clip, and the alignments anchor there
+    // (centred text centres on the origin). A missing origin object is
+    // (0, 0); a missing layout rectangle gives 2.
+    int32_t DrawStringF(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cBrush>& Brush,
+                        const pw::Variant& originX = pw::Variant::missing(),
+                        const pw::Variant& originY = pw::Variant::missing(),
+                        const pw::Variant& lLength = pw::Variant::missing());
+    int32_t DrawStringFN(const QString& sText, int32_t font, int32_t Brush,
+                         const pw::Variant& originX = pw::Variant::missing(),
+                         const pw::Variant& originY = pw::Variant::missing(),
+                         const pw::Variant& lLength = pw::Variant::missing());
+    int32_t DrawStringPointF(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cBrush>& Brush,
+                             const pw::Ref<cPointF>& origin, const pw::Variant& lLength = pw::Variant::missing());
+    int32_t DrawStringPointFN(const QString& sText, int32_t font, int32_t Brush, const PointF& origin,
+                              const pw::Variant& lLength = pw::Variant::missing());
+    int32_t DrawStringPointF2(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cBrush>& Brush,
+                              const pw::Ref<cPointF>& origin, const pw::Ref<cStringFormat>& StringFormat,
+                              const pw::Variant& lLength = pw::Variant::missing());
+    int32_t DrawStringPointFN2(const QString& sText, int32_t font, int32_t Brush, const PointF& origin,
+                               int32_t StringFormat, const pw::Variant& lLength = pw::Variant::missing());
+    int32_t DrawStringF2(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cBrush>& Brush, float originX,
+                         float originY, const pw::Ref<cStringFormat>& StringFormat = {},
+                         const pw::Variant& lLength = pw::Variant::missing());
+    int32_t DrawStringFN2(const QString& sText, int32_t font, int32_t Brush, float originX, float originY,
+                          const pw::Variant& StringFormat = pw::Variant::missing(),
+                          const pw::Variant& lLength = pw::Variant::missing());
     int32_t DrawStringRectF(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cBrush>& Brush,
                             const pw::Ref<cStringFormat>& StringFormat, const pw::Ref<cRectF>& layoutRect,
                             const pw::Variant& lLength = pw::Variant::missing());
+    // The record in origin-size form.
+    int32_t DrawStringRectFN(const QString& sText, int32_t font, int32_t Brush, int32_t StringFormat,
+                             const RECTF& layoutRect, const pw::Variant& lLength = pw::Variant::missing());
+    // Text in a new font of familyName at emSize pixels, a solid brush of
+    // the RGB colour lColor with bTransparency as its alpha, and a format
+    // with the two alignments, in the box lLeft, lTop, lWidth, lHeight.
+    int32_t DrawString(
+        const QString& sText, const pw::Variant& familyName = pw::Variant::missing(),
+        const pw::Variant& emSize = pw::Variant::missing(), const pw::Variant& style = pw::Variant::missing(),
+        const pw::Variant& lColor = pw::Variant::missing(), const pw::Variant& bTransparency = pw::Variant::missing(),
+        const pw::Variant& lAlignment = pw::Variant::missing(),
+        const pw::Variant& lLineAlignment = pw::Variant::missing(), const pw::Variant& lLeft = pw::Variant::missing(),
+        const pw::Variant& lTop = pw::Variant::missing(), const pw::Variant& lWidth = pw::Variant::missing(),
+        const pw::Variant& lHeight = pw::Variant::missing(), const pw::Variant& lLength = pw::Variant::missing());
+    // Glyph indices (characters with the cmap-lookup option 1) at
+    // positions, baseline origins: the object form has one position (a
+    // missing one is (0, 0)), enough for one glyph or for a run with the
+    // realized-advance option 4; the N form an array of PointF records
+    // or cPointF objects, one per glyph (else 2). The matrix transforms
+    // the glyphs.
+    int32_t DrawDriverString(const QString& Text, const pw::Variant& lLength = pw::Variant::missing(),
+                             const pw::Ref<cFont>& font = {}, const pw::Ref<cBrush>& Brush = {},
+                             const pw::Ref<cPointF>& positions = {}, const pw::Variant& flags = pw::Variant::missing(),
+                             const pw::Ref<cMatrix>& matrix = {});
+    int32_t DrawDriverStringN(const QString& Text, const pw::Variant& positions,
+                              const pw::Variant& lLength = pw::Variant::missing(),
+                              const pw::Variant& font = pw::Variant::missing(),
+                              const pw::Variant& Brush = pw::Variant::missing(),
+                              const pw::Variant& flags = pw::Variant::missing(),
+                              const pw::Variant& matrix = pw::Variant::missing());
+
+    // Text measuring, through the layout DrawString uses: the box the text
+    // takes (origin-size form), the characters that fit and the lines
+    // filled. A box of width or height 0 (the Point forms: both) is not
+    // limited that way. A missing geometry object gives 2 without a call;
+    // on failure the result is left alone, except that
+    // MeasureStringSizeFormatN writes 0, 0.
+    int32_t MeasureStringPoint(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cPointF>& origin,
+                               pw::Ref<cRectF>& boundingBoxReturn, const pw::Variant& lLength = pw::Variant::missing());
+    int32_t MeasureStringPointN(const QString& sText, int32_t font, const PointF& origin, RECTF& boundingBoxReturn,
+                                const pw::Variant& lLength = pw::Variant::missing());
+    int32_t MeasureStringPointFormat(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cPointF>& origin,
+                                     const pw::Ref<cStringFormat>& StringFormat, pw::Ref<cRectF>& boundingBoxReturn,
+                                     const pw::Variant& lLength = pw::Variant::missing());
+    int32_t MeasureStringPointFormatN(const QString& sText, int32_t font, const PointF& origin, int32_t StringFormat,
+                                      RECTF& boundingBoxReturn, const pw::Variant& lLength = pw::Variant::missing());
+    int32_t MeasureStringRect(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cRectF>& layoutRect,
+                              pw::Ref<cRectF>& boundingBoxReturn, const pw::Variant& lLength = pw::Variant::missing());
+    int32_t MeasureStringRectN(const QString& sText, int32_t font, const RECTF& layoutRect, RECTF& boundingBoxReturn,
+                               const pw::Variant& lLength = pw::Variant::missing());
+    int32_t MeasureStringRectFormat(const QString& sText, const pw::Ref<cFont>& font, const pw::Ref<cRectF>& layoutRect,
+                                    const pw::Ref<cStringFormat>& StringFormat, pw::Ref<cRectF>& boundingBoxReturn,
+                                    const pw::Variant& lLength = pw::Variant::missing(),
+                                    int32_t* codepointsFitted = nullptr, int32_t* linesFilled = nullptr);
+    int32_t MeasureStringRectFormatN(const QString& sText, int32_t font, const RECTF& layoutRect, int32_t StringFormat,
+                                     RECTF& boundingBoxReturn, const pw::Variant& lLength = pw::Variant::missing(),
+                                     int32_t* codepointsFitted = nullptr, int32_t* linesFilled = nullptr);
+    int32_t MeasureStringSizeFormat(const QString& sText, const pw::Ref<cFont>& font,
+                                    const pw::Ref<cSizeF>& layoutRectSize, const pw::Ref<cStringFormat>& StringFormat,
+                                    pw::Ref<cSizeF>& sizeReturn, const pw::Variant& lLength = pw::Variant::missing(),
+                                    int32_t* codepointsFitted = nullptr, int32_t* linesFilled = nullptr);
+    int32_t MeasureStringSizeFormatN(const QString& sText, int32_t font, const SIZEF& layoutRectSize,
+                                     int32_t StringFormat, SIZEF& sizeReturn,
+                                     const pw::Variant& lLength = pw::Variant::missing(),
+                                     int32_t* codepointsFitted = nullptr, int32_t* linesFilled = nullptr);
 
     int32_t ExcludeClipSizeF(float X, float Y, float Width, float Height);
     int32_t ExcludeClipSize(int32_t X, int32_t Y, int32_t Width, int32_t Height);
@@ -283,6 +467,27 @@ private:
     // Rectangles in origin-size form.
     int32_t container(const RECTF& dst, const RECTF& src, int32_t unit);
     int32_t clipRect(float x, float y, float w, float h, int32_t mode);
+    // An image argument: a wrapper (present or not) or a raw handle.
+    struct ImageArg {
+        pw::Ref<cImage> object;
+        NativeHandle handle = 0;
+        bool present = false;
+    };
+    static ImageArg imageArg(const pw::Ref<cImage>& image);
+    static ImageArg imageArg(int32_t image);
+    // Replaces a size of exactly −1 by the image's; false (2) when a raw
+    // handle's size cannot be had.
+    static bool ownSize(const ImageArg& image, float& width, float& height);
+    int32_t imageRect(const ImageArg& image, float x, float y, float width, float height);
+    int32_t imageRectRect(const ImageArg& image, const pw::gdip::RectF& dst, const pw::gdip::RectF& src,
+                          const pw::Variant& srcUnit, const pw::Variant& imageAttributes);
+    int32_t imagePoints(const ImageArg& image, std::optional<std::vector<pw::gdip::PointF>> points,
+                        const pw::gdip::RectF* src, const pw::Variant& srcUnit, const pw::Variant& imageAttributes);
+    int32_t drawString(const QString& text, NativeHandle font, NativeHandle brush, const pw::gdip::RectF& box,
+                       NativeHandle format, const pw::Variant& lLength);
+    int32_t measureString(const QString& text, NativeHandle font, const pw::gdip::RectF& box, NativeHandle format,
+                          pw::gdip::RectF& result, const pw::Variant& lLength, int32_t* codepointsFitted = nullptr,
+                          int32_t* linesFilled = nullptr);
     int32_t clipBounds(RECTF& r, bool visibleOnly);
     bool visibleRect(float x, float y, float w, float h);
 

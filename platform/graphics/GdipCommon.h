@@ -48,6 +48,18 @@ inline Status compose(QTransform& target, const QTransform& op, MatrixOrder orde
     return Status::Ok;
 }
 
+// Device pixels per unit at 96 DPI; World, Display and Pixel count as pixels.
+inline qreal unitSize(Unit unit)
+{
+    switch (unit) {
+        case Unit::Point: return 96.0 / 72.0;
+        case Unit::Inch: return 96.0;
+        case Unit::Document: return 96.0 / 300.0;
+        case Unit::Millimeter: return 96.0 / 25.4;
+        default: return 1.0;
+    }
+}
+
 inline Status removeEntry(Handle h, gfx::Kind kind)
 {
     PW_GDIP_STARTED();

@@ -9,6 +9,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <optional>
 
 namespace pw::gdip {
 
@@ -279,22 +280,96 @@ Status drawImageRect(Handle graphics, Handle image, float x, float y, float widt
                              Unit::Pixel);
 }
 
+namespace {
+// The source rectangle in the image's pixels, or empty when srcUnit is no
+// unit or the rectangle has no area.
+std::optional<QRectF> sourcePixels(const Image& image, float x, float y, float w, float h, Unit unit)
+{
+    if (int32_t(unit) < 0 || int32_t(unit) > 6 || !(w * h != 0) || !std::isfinite(x) || !std::isfinite(y))
+        return std::nullopt;
+    const qreal kx = unitSize(unit) * image.dpiX / 96, ky = unitSize(unit) * image.dpiY / 96;
+    return QRectF(x * kx, y * ky, w * kx, h * ky);
+}
+
+// Draws the source rectangle of the image's pixels onto its place through
+// mapping (source pixels to world units).
+Status drawMapped(Handle graphics, Image& image, const QRectF& source, const QTransform& mapping)
+{
+    auto g = findGraphics(graphics);
+    if (!g) return Status::InvalidParameter;
+    const QImage pixels = pixelsOf(image);
+    Status status;
+    auto p = g->begin(status);
+    if (!p) return status;
+    const QTransform transform = mapping * g->deviceTransform();
+    if (mapping.type() <= QTransform::TxScale && mapping.m11() > 0 && mapping.m22() > 0) {
+        // An upright rectangle: drawn without changing the painter's transform.
+        const QRectF target = mapping.mapRect(source);
+        p->drawImage(target, pixels, source);
+    } else {
+        g->painterChanged();
+        p->setTransform(transform);
+        p->drawImage(source, pixels, source);
+    }
+    g->drawn(transform.mapRect(source).normalized());
+    return Status::Ok;
+}
+
+// Maps the rectangle r onto the parallelogram of the three points.
+QTransform parallelogram(const QRectF& r, std::span<const PointF> points)
+{
+    const PointF &a = points[0], &b = points[1], &c = points[2];
+    const QTransform onto((b.X - a.X) / r.width(), (b.Y - a.Y) / r.width(), (c.X - a.X) / r.height(),
+                          (c.Y - a.Y) / r.height(), a.X, a.Y);
+    return QTransform::fromTranslate(-r.x(), -r.y()) * onto;
+}
+}  // namespace
+
 Status drawImageRectRect(Handle graphics, Handle image, float dstX, float dstY, float dstWidth, float dstHeight,
                          float srcX, float srcY, float srcWidth, float srcHeight, Unit srcUnit, Handle imageAttributes)
 {
     PW_GDIP_STARTED();
-    auto g = findGraphics(graphics);
     auto i = findImage(image);
-    if (!g || !i) return Status::InvalidParameter;
-    if (srcUnit != Unit::Pixel || imageAttributes) return Status::NotImplemented;
-    const QImage source = pixelsOf(*i);
-    Status status;
-    auto p = g->begin(status);
-    if (!p) return status;
-    const QRectF target(dstX, dstY, dstWidth, dstHeight);
-    p->drawImage(target, source, QRectF(srcX, srcY, srcWidth, srcHeight));
-    g->drawn(g->deviceTransform().mapRect(target.normalized()));
-    return Status::Ok;
+    if (!i) return Status::InvalidParameter;
+    if (imageAttributes) return Status::NotImplemented;
+    const auto source = sourcePixels(*i, srcX, srcY, srcWidth, srcHeight, srcUnit);
+    if (!source) return Status::InvalidParameter;
+    const QTransform mapping = QTransform::fromTranslate(-source->x(), -source->y()) *
+                               QTransform::fromScale(dstWidth / source->width(), dstHeight / source->height()) *
+                               QTransform::fromTranslate(dstX, dstY);
+    return drawMapped(graphics, *i, *source, mapping);
+}
+
+Status drawImagePointRect(Handle graphics, Handle image, float x, float y, float srcX, float srcY, float srcWidth,
+                          float srcHeight, Unit srcUnit)
+{
+    PW_GDIP_STARTED();
+    auto i = findImage(image);
+    if (!i) return Status::InvalidParameter;
+    const auto source = sourcePixels(*i, srcX, srcY, srcWidth, srcHeight, srcUnit);
+    if (!source) return Status::InvalidParameter;
+    return drawMapped(graphics, *i, *source, QTransform::fromTranslate(x - source->x(), y - source->y()));
+}
+
+Status drawImagePoints(Handle graphics, Handle image, std::span<const PointF> points)
+{
+    PW_GDIP_STARTED();
+    auto i = findImage(image);
+    if (!i) return Status::InvalidParameter;
+    const QSize size = i->surface->size();
+    return drawImagePointsRect(graphics, image, points, 0, 0, float(size.width()), float(size.height()), Unit::Pixel);
+}
+
+Status drawImagePointsRect(Handle graphics, Handle image, std::span<const PointF> points, float srcX, float srcY,
+                           float srcWidth, float srcHeight, Unit srcUnit, Handle imageAttributes)
+{
+    PW_GDIP_STARTED();
+    auto i = findImage(image);
+    if (!i || points.size() != 3) return Status::InvalidParameter;
+    if (imageAttributes) return Status::NotImplemented;
+    const auto source = sourcePixels(*i, srcX, srcY, srcWidth, srcHeight, srcUnit);
+    if (!source) return Status::InvalidParameter;
+    return drawMapped(graphics, *i, *source, parallelogram(*source, points));
 }
 
 Status createCachedBitmap(Handle image, Handle graphics, Handle& cached)

@@ -48,11 +48,23 @@ PW_PLATFORM_API Status fillEllipse(Handle graphics, Handle brush, float x, float
 // An image at its own pixel size (resolution is not applied).
 PW_PLATFORM_API Status drawImage(Handle graphics, Handle image, float x, float y);
 PW_PLATFORM_API Status drawImageRect(Handle graphics, Handle image, float x, float y, float width, float height);
-// Only pixel source units are read (others answer NotImplemented); image
-// attributes are not there yet: a non-zero handle answers NotImplemented.
+// Source rectangles are in srcUnit at the image's resolution (World,
+// Display and Pixel count as pixels); a source without area answers 2.
+// Image attributes are not there yet: a non-zero handle answers
+// NotImplemented.
 PW_PLATFORM_API Status drawImageRectRect(Handle graphics, Handle image, float dstX, float dstY, float dstWidth,
                                          float dstHeight, float srcX, float srcY, float srcWidth, float srcHeight,
                                          Unit srcUnit, Handle imageAttributes = 0);
+// The source rectangle unscaled (its size in pixels) at (x, y).
+PW_PLATFORM_API Status drawImagePointRect(Handle graphics, Handle image, float x, float y, float srcX, float srcY,
+                                          float srcWidth, float srcHeight, Unit srcUnit);
+// The source rectangle (the whole image: drawImagePoints) onto the
+// parallelogram of three points: where its upper-left, upper-right and
+// lower-left corners go. Other counts answer 2.
+PW_PLATFORM_API Status drawImagePoints(Handle graphics, Handle image, std::span<const PointF> points);
+PW_PLATFORM_API Status drawImagePointsRect(Handle graphics, Handle image, std::span<const PointF> points, float srcX,
+                                           float srcY, float srcWidth, float srcHeight, Unit srcUnit,
+                                           Handle imageAttributes = 0);
 
 PW_PLATFORM_API Status createCachedBitmap(Handle image, Handle graphics, Handle& cached);
 PW_PLATFORM_API Status deleteCachedBitmap(Handle cached);

@@ -14,18 +14,6 @@ namespace pw::gdip {
 using gfx::Kind;
 
 namespace {
-// Device pixels per unit at 96 DPI.
-qreal unitSize(Unit unit)
-{
-    switch (unit) {
-        case Unit::Point: return 96.0 / 72.0;
-        case Unit::Inch: return 96.0;
-        case Unit::Document: return 96.0 / 300.0;
-        case Unit::Millimeter: return 96.0 / 25.4;
-        default: return 1.0;
-    }
-}
-
 template <class F>
 Status withGraphics(Handle h, F&& f)
 {

@@ -3,11 +3,13 @@
 #include "platform/graphics/GdipCommon.h"
 #include "platform/graphics/GdipDraw.h"
 #include "platform/graphics/GdipGraphics.h"
+#include "platform/graphics/GdipMatrix.h"
 #include "platform/graphics/TextLayout.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QRawFont>
 #include <QtEndian>
@@ -27,20 +29,9 @@ Handle addFamily(const QString& name, const QString& qtFamily)
     f->qtFamily = qtFamily;
     return table().add(Kind::FontFamily, std::move(f));
 }
-
-qreal unitPixels(Unit unit)
-{
-    switch (unit) {
-        case Unit::Point: return 96.0 / 72.0;
-        case Unit::Inch: return 96.0;
-        case Unit::Document: return 96.0 / 300.0;
-        case Unit::Millimeter: return 96.0 / 25.4;
-        default: return 1.0;
-    }
-}
 }  // namespace
 
-qreal Font::pixelSize(qreal pagePixels) const { return emSize * (unit == Unit::World ? pagePixels : unitPixels(unit)); }
+qreal Font::pixelSize(qreal pagePixels) const { return emSize * (unit == Unit::World ? pagePixels : unitSize(unit)); }
 
 QFont Font::qtFont(qreal pagePixels) const
 {
@@ -65,10 +56,22 @@ QString resolveFamily(const QString& name)
         const char16_t* face;
         const char* family;
     } kFaces[] = {
-        {u"宋体", "Noto Serif CJK SC"},    {u"SimSun", "Noto Serif CJK SC"},  {u"新宋体", "Noto Serif CJK SC"},
-        {u"NSimSun", "Noto Serif CJK SC"}, {u"仿宋", "Noto Serif CJK SC"},    {u"FangSong", "Noto Serif CJK SC"},
-        {u"楷体", "Noto Serif CJK SC"},    {u"KaiTi", "Noto Serif CJK SC"},   {u"黑体", "Noto Sans CJK SC"},
-        {u"SimHei", "Noto Sans CJK SC"},   {u"微软雅黑", "Noto Sans CJK SC"}, {u"Microsoft YaHei", "Noto Sans CJK SC"},
+        {u"宋体", "Noto Serif CJK SC"},
+        {u"SimSun", "Noto Serif CJK SC"},
+        {u"新宋体", "Noto Serif CJK SC"},
+        {u"NSimSun", "Noto Serif CJK SC"},
+        {u"仿宋", "Noto Serif CJK SC"},
+        {u"FangSong", "Noto Serif CJK SC"},
+        {u"楷体", "Noto Serif CJK SC"},
+        {u"KaiTi", "Noto Serif CJK SC"},
+        {u"黑体", "Noto Sans CJK SC"},
+        {u"SimHei", "Noto Sans CJK SC"},
+        {u"微软雅黑", "Noto Sans CJK SC"},
+        {u"Microsoft YaHei", "Noto Sans CJK SC"},
+        // The Latin core faces onto their metric-compatible Liberation faces.
+        {u"Arial", "Liberation Sans"},
+        {u"Times New Roman", "Liberation Serif"},
+        {u"Courier New", "Liberation Mono"},
     };
     const QString wanted = name.trimmed();
     QString target = wanted;
@@ -79,10 +82,47 @@ QString resolveFamily(const QString& name)
     return {};
 }
 
-Status createFontFamilyFromName(const QString& name, Handle, Handle& family)
+namespace {
+bool isCollection(Handle collection)
+{
+    return collection == 0 || table().get<gfx::Entry>(collection, Kind::FontCollection) != nullptr;
+}
+}  // namespace
+
+Status newInstalledFontCollection(Handle& collection)
+{
+    PW_GDIP_STARTED();
+    collection = installedFontCollection();
+    return Status::Ok;
+}
+
+Status getFontCollectionFamilyCount(Handle collection, int32_t& count)
+{
+    PW_GDIP_STARTED();
+    count = 0;
+    if (!isCollection(collection)) return Status::InvalidParameter;
+    count = int32_t(QFontDatabase::families().size());
+    return Status::Ok;
+}
+
+Status getFontCollectionFamilyList(Handle collection, std::span<Handle> families, int32_t& found)
+{
+    PW_GDIP_STARTED();
+    found = 0;
+    if (!isCollection(collection) || families.empty()) return Status::InvalidParameter;
+    const QStringList installed = QFontDatabase::families();
+    for (const QString& name : installed) {
+        if (size_t(found) == families.size()) break;
+        families[size_t(found++)] = addFamily(name, name);
+    }
+    return Status::Ok;
+}
+
+Status createFontFamilyFromName(const QString& name, Handle collection, Handle& family)
 {
     PW_GDIP_STARTED();
     family = 0;
+    if (!isCollection(collection)) return Status::InvalidParameter;
     const QString qtFamily = resolveFamily(name);
     if (qtFamily.isEmpty()) return Status::FontFamilyNotFound;
     family = addFamily(name, qtFamily);
@@ -336,7 +376,11 @@ Status stringFormatGetGenericDefault(Handle& format) { return createStringFormat
 Status stringFormatGetGenericTypographic(Handle& format)
 {
     const Status s = createStringFormat(0x6004, 0, format);
-    if (s == Status::Ok) table().get<StringFormat>(format, Kind::StringFormat)->trimming = 0;
+    if (s == Status::Ok) {
+        auto f = table().get<StringFormat>(format, Kind::StringFormat);
+        f->trimming = 0;
+        f->endPadding = false;
+    }
     return s;
 }
 
@@ -470,39 +514,155 @@ Status cloneStringFormat(Handle h, Handle& clone) { return cloneEntry<StringForm
 
 Status deleteStringFormat(Handle h) { return removeEntry(h, Kind::StringFormat); }
 
+namespace {
+// The text a length names: −1 up to the first zero character, else that
+// many characters (false past the text).
+bool textOf(const QString& text, int32_t length, QString& out)
+{
+    if (length < -1 || length > text.size()) return false;
+    out = length < 0 ? text.left(text.indexOf(QChar(0)) < 0 ? text.size() : text.indexOf(QChar(0))) : text.left(length);
+    return true;
+}
+
+// The layout options of a format (null: the default) at k page pixels per
+// world unit.
+gfx::TextOptions textOptions(const StringFormat* f, qreal k)
+{
+    gfx::TextOptions o;
+    if (!f) return o;
+    o.alignment = f->alignment;
+    o.lineAlignment = f->lineAlignment;
+    o.flags = f->flags;
+    o.trimming = f->trimming;
+    o.hotkeyPrefix = f->hotkeyPrefix;
+    qreal at = f->firstTabOffset;
+    for (float stop : f->tabStops) {
+        at += stop;
+        o.tabStops.push_back(at * k);
+    }
+    o.digitLanguage = f->digitLanguage;
+    o.digitMethod = f->digitMethod;
+    o.endPadding = f->endPadding;
+    return o;
+}
+
+// The font, format and text of a text call, or 2.
+struct TextCall {
+    std::shared_ptr<Font> font;
+    std::shared_ptr<StringFormat> format;
+    QString text;
+    Status check(Handle fontHandle, Handle formatHandle, const QString& given, int32_t length)
+    {
+        font = findFont(fontHandle);
+        format = formatHandle ? table().get<StringFormat>(formatHandle, Kind::StringFormat) : nullptr;
+        if (!font || (formatHandle && !format) || !textOf(given, length, text)) return Status::InvalidParameter;
+        return Status::Ok;
+    }
+};
+
+// Sets the painter to draw text in page pixels with the brush's colour:
+// a font keeps its pixel size whatever the page unit; the world transform
+// still applies (then extra, when given).
+QTransform textTransform(Graphics& g, QPainter& p, const Brush& brush, const QTransform& extra = {})
+{
+    const QColor ink = QColor::fromRgba(brush.colour);
+    if (p.pen().color() != ink || p.pen().style() != Qt::SolidLine) {
+        p.setPen(ink);
+        g.fillSet.reset();
+    }
+    const qreal k = g.pagePixels();
+    const QTransform transform =
+        extra * (k == 1 ? g.deviceTransform() : QTransform::fromScale(1 / k, 1 / k) * g.deviceTransform());
+    if (p.transform() != transform) {
+        g.painterChanged();
+        p.setTransform(transform);
+    }
+    return transform;
+}
+}  // namespace
+
 Status drawString(Handle graphics, const QString& text, int32_t length, Handle fontHandle, const RectF& layoutRect,
                   Handle formatHandle, Handle brushHandle)
 {
     PW_GDIP_STARTED();
     auto g = findGraphics(graphics);
-    auto font = table().get<Font>(fontHandle, Kind::Font);
     auto* brush = g ? static_cast<Brush*>(g->tool(brushHandle, Kind::Brush)) : nullptr;
-    auto format = formatHandle ? table().get<StringFormat>(formatHandle, Kind::StringFormat) : nullptr;
-    if (!g || !font || !brush || (formatHandle && !format) || length < -1 || length > text.size())
+    TextCall call;
+    if (!g || !brush || call.check(fontHandle, formatHandle, text, length) != Status::Ok)
         return Status::InvalidParameter;
-    gfx::TextOptions options;
-    if (format) options = {format->alignment, format->lineAlignment, format->flags};
     Status status;
     auto p = g->begin(status);
     if (!p) return status;
-    const QColor ink = QColor::fromRgba(brush->colour);
-    if (p->pen().color() != ink || p->pen().style() != Qt::SolidLine) {
-        p->setPen(ink);
-        g->fillSet.reset();
-    }
-    // Text is laid out in page pixels, so that a font keeps its pixel size
-    // whatever the page unit; the world transform still applies.
+    const QTransform transform = textTransform(*g, *p, *brush);
     const qreal k = g->pagePixels();
-    const QTransform transform =
-        k == 1 ? g->deviceTransform() : QTransform::fromScale(1 / k, 1 / k) * g->deviceTransform();
-    if (p->transform() != transform) {
-        g->painterChanged();
-        p->setTransform(transform);
-    }
     const QRectF box(layoutRect.X * k, layoutRect.Y * k, layoutRect.Width * k, layoutRect.Height * k);
-    const QRectF covered =
-        gfx::drawText(*p, length < 0 ? text : text.left(length), font->qtFont(k), box, options, g->lastLayout);
+    const gfx::TextOptions options = textOptions(call.format.get(), k);
+    QRectF covered = gfx::drawText(*p, call.text, call.font->qtFont(k), box, options, g->lastLayout).box;
+    if (!(options.flags & gfx::textflag::kNoClip) && box.width() > 0 && box.height() > 0) covered &= box;
     if (g->onWindow) g->drawn(transform.mapRect(covered));
+    return Status::Ok;
+}
+
+Status measureString(Handle graphics, const QString& text, int32_t length, Handle fontHandle, const RectF& layoutRect,
+                     Handle formatHandle, RectF& boundingBox, int32_t* codepointsFitted, int32_t* linesFilled)
+{
+    PW_GDIP_STARTED();
+    auto g = findGraphics(graphics);
+    TextCall call;
+    if (!g || call.check(fontHandle, formatHandle, text, length) != Status::Ok) return Status::InvalidParameter;
+    const qreal k = g->pagePixels();
+    const QRectF box(layoutRect.X * k, layoutRect.Y * k, layoutRect.Width * k, layoutRect.Height * k);
+    const gfx::TextExtent extent =
+        gfx::measureText(call.text, call.font->qtFont(k), box, textOptions(call.format.get(), k));
+    boundingBox = {float(extent.box.x() / k), float(extent.box.y() / k), float(extent.box.width() / k),
+                   float(extent.box.height() / k)};
+    if (codepointsFitted) *codepointsFitted = extent.codepointsFitted;
+    if (linesFilled) *linesFilled = extent.linesFilled;
+    return Status::Ok;
+}
+
+Status drawDriverString(Handle graphics, const QString& text, int32_t length, Handle fontHandle, Handle brushHandle,
+                        std::span<const PointF> positions, int32_t flags, Handle matrixHandle)
+{
+    PW_GDIP_STARTED();
+    auto g = findGraphics(graphics);
+    auto* brush = g ? static_cast<Brush*>(g->tool(brushHandle, Kind::Brush)) : nullptr;
+    auto matrix = matrixHandle ? table().get<Matrix>(matrixHandle, Kind::Matrix) : nullptr;
+    TextCall call;
+    if (!g || !brush || (matrixHandle && !matrix) || flags < 0 || flags > 15 || positions.empty() ||
+        call.check(fontHandle, 0, text, length) != Status::Ok)
+        return Status::InvalidParameter;
+    if (flags & driverflag::kVertical) return Status::NotImplemented;
+    const qreal k = g->pagePixels();
+    const QRawFont raw = QRawFont::fromFont(call.font->qtFont(k));
+    QList<quint32> glyphs;
+    if (flags & driverflag::kCmapLookup) {
+        glyphs = raw.glyphIndexesForString(call.text);
+    } else {
+        for (QChar c : call.text) glyphs.push_back(c.unicode());
+    }
+    const bool advance = flags & driverflag::kRealizedAdvance;
+    if (!advance && positions.size() < size_t(glyphs.size())) return Status::InvalidParameter;
+    QList<QPointF> at;
+    QPointF pen(positions[0].X * k, positions[0].Y * k);
+    const QList<QPointF> advances = advance ? raw.advancesForGlyphIndexes(glyphs) : QList<QPointF>();
+    for (qsizetype i = 0; i < glyphs.size(); ++i) {
+        at.push_back(advance ? pen : QPointF(positions[size_t(i)].X * k, positions[size_t(i)].Y * k));
+        if (advance) pen += advances[i];
+    }
+    QGlyphRun run;
+    run.setRawFont(raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(at);
+    Status status;
+    auto p = g->begin(status);
+    if (!p) return status;
+    // The matrix works in world units, the glyphs in page pixels.
+    const QTransform extra =
+        matrix ? QTransform::fromScale(1 / k, 1 / k) * matrix->m * QTransform::fromScale(k, k) : QTransform();
+    const QTransform transform = textTransform(*g, *p, *brush, extra);
+    p->drawGlyphRun(QPointF(0, 0), run);
+    if (g->onWindow) g->drawn(transform.mapRect(run.boundingRect()));
     return Status::Ok;
 }
 

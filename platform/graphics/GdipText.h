@@ -2,7 +2,9 @@
 // GDI+ font families, fonts, string formats and DrawString. The Chinese
 // face names the system uses map onto the CJK faces installed with the
 // program: "宋体", "新宋体", "仿宋" and "楷体" (and their Latin names) onto
-// "Noto Serif CJK SC"; "黑体" and "微软雅黑" onto "Noto Sans CJK SC". Other
+// "Noto Serif CJK SC"; "黑体" and "微软雅黑" onto "Noto Sans CJK SC";
+// "Arial", "Times New Roman" and "Courier New" onto the Liberation Sans,
+// Serif and Mono faces, which have the same metrics. Other
 // names must be installed families (case ignored), else FontFamilyNotFound
 // (14). Text needs a QGuiApplication (the fonts come from the platform).
 
@@ -63,12 +65,20 @@ public:
     std::vector<float> tabStops;
     int32_t digitLanguage = 0;
     int32_t digitMethod = 0;  // user 0, none, national, traditional 3
+    bool endPadding = true;   // the typographic format has none
 };
 
 PW_PLATFORM_API std::shared_ptr<Font> findFont(Handle h);
 
 // The installed family a face name draws with; empty when none.
 PW_PLATFORM_API QString resolveFamily(const QString& name);
+
+// The installed font collection (collection 0 is the same); its families
+// are the installed families, listed as new family handles the caller
+// deletes: found of them, at most families.size().
+PW_PLATFORM_API Status newInstalledFontCollection(Handle& collection);
+PW_PLATFORM_API Status getFontCollectionFamilyCount(Handle collection, int32_t& count);
+PW_PLATFORM_API Status getFontCollectionFamilyList(Handle collection, std::span<Handle> families, int32_t& found);
 
 PW_PLATFORM_API Status createFontFamilyFromName(const QString& name, Handle collection, Handle& family);
 PW_PLATFORM_API Status getGenericFontFamilySansSerif(Handle& family);
@@ -139,8 +149,29 @@ PW_PLATFORM_API Status getStringFormatFlags(Handle format, uint32_t& flags);
 PW_PLATFORM_API Status cloneStringFormat(Handle format, Handle& clone);
 PW_PLATFORM_API Status deleteStringFormat(Handle format);
 
-// length −1: the whole text; format 0: the default format.
+// Text through the one layout of TextLayout.h, in a layout rectangle in
+// world units (a width or height of 0 is not limited that way). length −1:
+// the text up to its first zero character; a length past the text answers
+// 2. format 0: the default format.
 PW_PLATFORM_API Status drawString(Handle graphics, const QString& text, int32_t length, Handle font,
                                   const RectF& layoutRect, Handle format, Handle brush);
+// The box drawString would draw in, in world units, with the characters
+// that fit and the lines filled.
+PW_PLATFORM_API Status measureString(Handle graphics, const QString& text, int32_t length, Handle font,
+                                     const RectF& layoutRect, Handle format, RectF& boundingBox,
+                                     int32_t* codepointsFitted = nullptr, int32_t* linesFilled = nullptr);
+
+// Driver-string options.
+namespace driverflag {
+constexpr int32_t kCmapLookup = 1;       // the text is characters, not glyph indices
+constexpr int32_t kVertical = 2;         // not supported: answers NotImplemented
+constexpr int32_t kRealizedAdvance = 4;  // one position, the glyphs' own advances after it
+constexpr int32_t kLimitSubpixel = 8;
+}  // namespace driverflag
+// Glyphs at positions (baseline origins, world units): one position per
+// glyph, or the first only with kRealizedAdvance; fewer answers 2. matrix
+// (0: none) transforms the glyphs on top of the world transform.
+PW_PLATFORM_API Status drawDriverString(Handle graphics, const QString& text, int32_t length, Handle font, Handle brush,
+                                        std::span<const PointF> positions, int32_t flags, Handle matrix);
 
 }  // namespace pw::gdip

@@ -28,6 +28,7 @@ enum class Kind : uint8_t {
     StringFormat,
     Matrix,
     CachedBitmap,
+    FontCollection,
     // GDI
     GdiBitmap,
     Dc,
@@ -43,7 +44,7 @@ enum class Kind : uint8_t {
 };
 
 // The kinds GDI+ makes, which live only while GDI+ is started.
-constexpr bool isGdiplusKind(Kind kind) { return kind <= Kind::CachedBitmap; }
+constexpr bool isGdiplusKind(Kind kind) { return kind <= Kind::FontCollection; }
 
 // What every entry holds.
 class PW_PLATFORM_API Entry {

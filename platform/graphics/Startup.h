@@ -6,6 +6,7 @@
 
 #include "platform/Api.h"
 #include "platform/graphics/GpStatus.h"
+#include "platform/graphics/HandleTable.h"
 
 #include <cstdint>
 
@@ -16,6 +17,9 @@ PW_PLATFORM_API Status startup(uint32_t& token);
 // Ends one start-up; a token not handed out, or given twice, does nothing.
 PW_PLATFORM_API void shutdown(uint32_t token);
 PW_PLATFORM_API bool isStarted();
+// The handle of the installed font collection while GDI+ is started (made
+// by the first start-up, freed by the last shutdown), else 0.
+PW_PLATFORM_API gfx::Handle installedFontCollection();
 
 // One start-up held for a scope: what a tool, fuzzer or benchmark that
 // draws without the graphics classes needs.

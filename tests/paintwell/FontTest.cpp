@@ -5,6 +5,7 @@
 
 #include "paintwell/gdiplus/LiveObjectTracker.h"
 #include "paintwell/gdiplus/cFont.h"
+#include "paintwell/gdiplus/cFontCollection.h"
 #include "paintwell/gdiplus/cGraphics.h"
 #include "paintwell/global/cGDIPlusGlobal.h"
 #include "platform/Cp936.h"
@@ -14,6 +15,7 @@
 #include "GuiApp.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QRawFont>
 
 #include <functional>
@@ -192,4 +194,56 @@ TEST_F(WrapperTest, TheTrackerCountsFontsAsKind2AndFamiliesAsKind3)
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].kind, 2);
     EXPECT_EQ(entries[1].kind, 3);
+}
+
+TEST_F(WrapperTest, TheInstalledFontCollectionListsTheInstalledFamilies)
+{
+    testsupport::ScopedGuiApp app;
+    const QStringList installed = QFontDatabase::families();
+    ASSERT_GE(installed.size(), 3);
+    auto none = makeRef<cFontCollection>();
+    EXPECT_EQ(none->GetLastStatus(), qoGdiplusNotInitialized);
+    EXPECT_FALSE(none->IsAvailable());
+    pw::Variant families;
+    int32_t found = -1;
+    EXPECT_EQ(none->GetFamilies(2, families, found), qoInvalidParameter) << "no collection held";
+
+    auto collection = makeRef<cFontCollection>();
+    ASSERT_EQ(collection->CreateInstalled(), qoOk);
+    EXPECT_NE(collection->Native(), 0);
+    EXPECT_EQ(collection->GetFamilyCount(), installed.size());
+    ASSERT_EQ(collection->GetFamilies(3, families, found), qoOk);
+    EXPECT_EQ(found, 3);
+    ASSERT_TRUE(families.isArray());
+    ASSERT_EQ(families.array().size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        auto family = pw::refCast<cFontFamily>(families.array().at(i).toObject());
+        ASSERT_TRUE(family);
+        EXPECT_TRUE(family->IsAvailable());
+        EXPECT_EQ(family->GetFamilyName(), installed[i]);
+    }
+    // Asking for more than there are gives the families there are.
+    ASSERT_EQ(collection->GetFamilies(int32_t(installed.size()) + 5, families, found), qoOk);
+    EXPECT_EQ(found, installed.size());
+    EXPECT_EQ(families.array().size(), installed.size());
+    families = pw::Variant();
+    EXPECT_EQ(collection->GetFamilies(0, families, found), qoInvalidParameter);
+
+    // The fontCollection arguments take it; another object's handle is none.
+    auto family = makeRef<cFontFamily>();
+    EXPECT_EQ(family->Create(QStringLiteral("Arial"), pw::Variant(pw::Ref<pw::Object>(collection))), qoOk);
+    auto font = makeRef<cFont>();
+    EXPECT_EQ(font->Create(QStringLiteral("Arial"), 9, 0, pw::Variant::missing(),
+                           pw::Variant(pw::Ref<pw::Object>(collection))),
+              qoOk);
+    pw::gfx::Handle bad = 0;
+    EXPECT_EQ(pw::gdip::createFontFamilyFromName(QStringLiteral("Arial"), family->handle(), bad),
+              pw::gdip::Status::InvalidParameter)
+        << "a family is no collection";
+    int32_t count = -1;
+    EXPECT_EQ(pw::gdip::getFontCollectionFamilyCount(font->handle(), count), pw::gdip::Status::InvalidParameter);
+    // The collection is never freed by its wrapper.
+    const pw::gfx::Handle held = collection->handle();
+    collection = nullptr;
+    EXPECT_EQ(pw::gdip::getFontCollectionFamilyCount(held, count), pw::gdip::Status::Ok);
 }

@@ -199,6 +199,6 @@ TEST_F(WrapperTest, APartOfAnImageIsDrawnIntoADestinationRectangle)
     for (int y = 3; y < 11; ++y)
         for (int x = 3; x < 11; ++x)
             ASSERT_EQ(t.pixel(x, y), QRect(5, 5, 4, 4).contains(x, y) ? kBlue : kWhite) << x << "," << y;
-    // A source unit other than pixels is not read.
-    EXPECT_EQ(t.g->DrawImageRectRectv(image, 5, 5, 4, 4, 2, 0, 2, 2, 4), qoNotImplemented);
+    // A unit that is none.
+    EXPECT_EQ(t.g->DrawImageRectRectv(image, 5, 5, 4, 4, 2, 0, 2, 2, 7), qoInvalidParameter);
 }

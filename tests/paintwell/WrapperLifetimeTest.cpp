@@ -149,6 +149,9 @@ TEST(WrapperStartup, WrappersDisposedAfterTheLastTerminateLeaveNoObjectBehind)
 {
     const size_t before = pw::gfx::HandleTable::instance().liveCount();
     ASSERT_TRUE(mGDIPlus::StartGdiPlus());
+    // What a start-up holds of its own: the installed font collection.
+    const size_t started = pw::gfx::HandleTable::instance().liveCount();
+    ASSERT_EQ(started, before + 1);
     auto bitmap = makeRef<cBitmap>();
     ASSERT_EQ(bitmap->CreateFromSizeFormat(256, 256), qoOk);
     TestMatrix matrix;
@@ -160,7 +163,7 @@ TEST(WrapperStartup, WrappersDisposedAfterTheLastTerminateLeaveNoObjectBehind)
     ASSERT_TRUE(mGDIPlus::StartGdiPlus());
     matrix.Dispose();
     EXPECT_EQ(matrix.Native(), 0);
-    EXPECT_EQ(pw::gfx::HandleTable::instance().liveCount(), before);
+    EXPECT_EQ(pw::gfx::HandleTable::instance().liveCount(), started);
     mGDIPlus::StopGdiPlus();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/graphics/GdipImage.h"
 #include "platform/graphics/GdipText.h"
 
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -123,8 +124,29 @@ TEST_F(GdipTest, ImagesDrawScaledAndFromASourceRectangle)
     ASSERT_EQ(gdip::drawImageRectRect(c.graphics, picture, 0, 30, 2, 2, 3, 4, 2, 2, gdip::Unit::Pixel), Status::Ok);
     EXPECT_EQ(c.pixel(0, 30), inner);
     EXPECT_EQ(c.pixel(2, 30), kWhite);
-    EXPECT_EQ(gdip::drawImageRectRect(c.graphics, picture, 0, 0, 1, 1, 0, 0, 1, 1, gdip::Unit::Point),
-              Status::NotImplemented);
+    // Source rectangles in other units pick the same pixels as in pixels.
+    const struct {
+        gdip::Unit unit;
+        float perPixel;
+    } units[] = {{gdip::Unit::Inch, 1.f / 96},
+                 {gdip::Unit::Millimeter, 25.4f / 96},
+                 {gdip::Unit::Point, 0.75f},
+                 {gdip::Unit::Document, 300.f / 96},
+                 {gdip::Unit::World, 1}};
+    for (const auto& u : units) {
+        Canvas d;
+        gdip::setInterpolationMode(d.graphics, 5);
+        const float k = u.perPixel;
+        ASSERT_EQ(gdip::drawImageRectRect(d.graphics, picture, 0, 30, 2, 2, 3 * k, 4 * k, 2 * k, 2 * k, u.unit),
+                  Status::Ok);
+        EXPECT_EQ(d.pixel(0, 30), inner) << int(u.unit);
+        EXPECT_EQ(d.pixel(2, 30), kWhite) << int(u.unit);
+    }
+    EXPECT_EQ(gdip::drawImageRectRect(c.graphics, picture, 0, 0, 1, 1, 0, 0, 1, 1, gdip::Unit(7)),
+              Status::InvalidParameter);
+    EXPECT_EQ(gdip::drawImageRectRect(c.graphics, picture, 0, 0, 1, 1, 0, 0, 0, 1, gdip::Unit::Pixel),
+              Status::InvalidParameter)
+        << "no source area";
     // 24-bit images are drawn on too.
     Handle rgb24 = 0, on24 = 0;
     ASSERT_EQ(gdip::cloneBitmapArea(0, 0, 10, 10, gdip::pf::k24bppRGB, picture, rgb24), Status::Ok);
@@ -144,6 +166,43 @@ TEST_F(GdipTest, ImagesDrawScaledAndFromASourceRectangle)
     gdip::bitmapGetPixel(picture, 0, 0, copied);
     EXPECT_EQ(copied, inner);
     gdip::deleteGraphics(onPicture);
+    gdip::disposeImage(picture);
+}
+
+TEST_F(GdipTest, ImagesMapOntoTheParallelogramOfThreePoints)
+{
+    Handle picture = 0;
+    ASSERT_EQ(gdip::createBitmapFromImage(tilePicture(10, 10), gdip::pf::k32bppARGB, picture), Status::Ok);
+    gdip::ARGB first = 0, last = 0;
+    gdip::bitmapGetPixel(picture, 0, 0, first);
+    gdip::bitmapGetPixel(picture, 9, 9, last);
+    const struct {
+        const char* name;
+        gdip::PointF points[3];
+        QPoint firstAt, lastAt;
+    } cases[] = {
+        {"doubled", {{10, 10}, {30, 10}, {10, 30}}, {10, 10}, {29, 29}},
+        {"mirrored", {{30, 10}, {10, 10}, {30, 30}}, {29, 10}, {10, 29}},
+        {"turned a quarter", {{30, 10}, {30, 30}, {10, 10}}, {29, 10}, {10, 29}},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        Canvas c;
+        gdip::setInterpolationMode(c.graphics, 5);
+        ASSERT_EQ(gdip::drawImagePoints(c.graphics, picture, t.points), Status::Ok);
+        EXPECT_EQ(c.pixel(t.firstAt.x(), t.firstAt.y()), first);
+        EXPECT_EQ(c.pixel(t.lastAt.x(), t.lastAt.y()), last);
+        EXPECT_EQ(c.pixel(9, 9), kWhite);
+        EXPECT_EQ(c.pixel(31, 31), kWhite);
+    }
+    Canvas c;
+    const gdip::PointF two[2] = {{0, 0}, {1, 1}};
+    EXPECT_EQ(gdip::drawImagePoints(c.graphics, picture, two), Status::InvalidParameter);
+    // A source part drawn unscaled where a point says.
+    gdip::setInterpolationMode(c.graphics, 5);
+    ASSERT_EQ(gdip::drawImagePointRect(c.graphics, picture, 20, 20, 8, 8, 2, 2, gdip::Unit::Pixel), Status::Ok);
+    EXPECT_EQ(c.pixel(21, 21), last);
+    EXPECT_EQ(c.pixel(22, 22), kWhite);
     gdip::disposeImage(picture);
 }
 
@@ -222,6 +281,28 @@ TEST_F(GdipTest, FontFamiliesFontsAndFormats)
     gdip::deleteFont(font);
     gdip::deleteFontFamily(family);
     gdip::deleteFontFamily(sans);
+}
+
+TEST_F(GdipTest, LatinCoreFacesDrawWithTheirMetricCompatibleFaces)
+{
+    testsupport::ScopedGuiApp app;
+    const struct {
+        const char* face;
+        const char* family;
+    } cases[] = {
+        {"Arial", "Liberation Sans"}, {"times new roman", "Liberation Serif"}, {" Courier New ", "Liberation Mono"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.face);
+        EXPECT_EQ(gdip::resolveFamily(QLatin1String(c.face)), QLatin1String(c.family));
+        Handle family = 0;
+        ASSERT_EQ(gdip::createFontFamilyFromName(QLatin1String(c.face), 0, family), Status::Ok);
+        // The face really draws: Qt finds the file, with the em of the face it stands for.
+        gdip::DesignMetrics metrics;
+        ASSERT_EQ(gdip::getDesignMetrics(family, 0, metrics), Status::Ok);
+        EXPECT_EQ(metrics.emHeight, 2048);
+        EXPECT_EQ(QFontInfo(QFont(QLatin1String(c.family))).family(), QLatin1String(c.family));
+        gdip::deleteFontFamily(family);
+    }
 }
 
 TEST_F(GdipTest, DrawStringCentresItsLinesInTheBoxAndKeepsInside)
