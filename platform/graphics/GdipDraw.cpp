@@ -287,7 +287,13 @@ std::optional<QRectF> sourcePixels(const Image& image, float x, float y, float w
 {
     if (int32_t(unit) < 0 || int32_t(unit) > 6 || !(w * h != 0) || !std::isfinite(x) || !std::isfinite(y))
         return std::nullopt;
-    const qreal kx = unitSize(unit) * image.dpiX / 96, ky = unitSize(unit) * image.dpiY / 96;
+    // A unit of length covers unitSize(unit) pixels at 96 DPI, dpi / 96 times
+    // as many at the image's resolution. Pixels stay pixels whatever the
+    // resolution: scaled, a whole-pixel source would be stretched by a
+    // fraction and its edge pixels blended with what lies beside them.
+    const bool inPixels = unit == Unit::World || unit == Unit::Display || unit == Unit::Pixel;
+    const qreal kx = inPixels ? 1 : unitSize(unit) * image.dpiX / 96;
+    const qreal ky = inPixels ? 1 : unitSize(unit) * image.dpiY / 96;
     return QRectF(x * kx, y * ky, w * kx, h * ky);
 }
 

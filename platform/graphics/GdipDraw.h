@@ -49,7 +49,8 @@ PW_PLATFORM_API Status fillEllipse(Handle graphics, Handle brush, float x, float
 PW_PLATFORM_API Status drawImage(Handle graphics, Handle image, float x, float y);
 PW_PLATFORM_API Status drawImageRect(Handle graphics, Handle image, float x, float y, float width, float height);
 // Source rectangles are in srcUnit at the image's resolution (World,
-// Display and Pixel count as pixels); a source without area answers 2.
+// Display and Pixel count as pixels whatever the resolution); a source
+// without area answers 2.
 // Image attributes are not there yet: a non-zero handle answers
 // NotImplemented.
 PW_PLATFORM_API Status drawImageRectRect(Handle graphics, Handle image, float dstX, float dstY, float dstWidth,

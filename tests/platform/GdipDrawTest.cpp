@@ -169,6 +169,54 @@ TEST_F(GdipTest, ImagesDrawScaledAndFromASourceRectangle)
     gdip::disposeImage(picture);
 }
 
+// Pixel source units ignore the image's resolution: a picture whose file
+// says 72 DPI, or the 96.012 DPI of a PNG's 3780 dots per metre, drawn at
+// its size or a whole multiple of it with the default (smoothing)
+// interpolation, shapes anti-aliased or not, keeps its corner pixels and
+// blends nothing with the background past its edges.
+TEST_F(GdipTest, WholeScaleDrawsKeepEdgePixelsAtAnyResolution)
+{
+    const struct {
+        float dpi;
+        int scale;
+        int32_t smoothingMode;
+    } cases[] = {{96, 1, 0},      {96, 1, 4},       {72, 1, 0},  {96.012f, 1, 4},
+                 {96.012f, 3, 4}, {95.9866f, 1, 0}, {150, 1, 0}, {72, 2, 4}};
+    for (const auto& t : cases) {
+        SCOPED_TRACE(testing::Message() << t.dpi << " DPI at " << t.scale << "x, smoothing " << t.smoothingMode);
+        Handle picture = 0;
+        ASSERT_EQ(gdip::createBitmapFromImage(tilePicture(10, 8), gdip::pf::k32bppARGB, picture), Status::Ok);
+        ASSERT_EQ(gdip::bitmapSetResolution(picture, t.dpi, t.dpi), Status::Ok);
+        gdip::ARGB first = 0, last = 0, inner = 0;
+        gdip::bitmapGetPixel(picture, 0, 0, first);
+        gdip::bitmapGetPixel(picture, 9, 7, last);
+        gdip::bitmapGetPixel(picture, 4, 3, inner);
+        const int k = t.scale;
+        Canvas c(80, 80, kBlack);
+        ASSERT_EQ(gdip::setSmoothingMode(c.graphics, t.smoothingMode), Status::Ok);
+        ASSERT_EQ(gdip::drawImageRect(c.graphics, picture, 5, 5, float(10 * k), float(8 * k)), Status::Ok);
+        EXPECT_EQ(c.pixel(5, 5), first);
+        EXPECT_EQ(c.pixel(5 + 10 * k - 1, 5 + 8 * k - 1), last);
+        EXPECT_EQ(c.pixel(5 + 10 * k, 5 + 8 * k), kBlack);
+        // A part of it through the source rectangle, in pixels.
+        ASSERT_EQ(gdip::drawImageRectRect(c.graphics, picture, 40, 40, float(6 * k), float(5 * k), 4, 3, 6, 5,
+                                          gdip::Unit::Pixel),
+                  Status::Ok);
+        EXPECT_EQ(c.pixel(40, 40), inner);
+        EXPECT_EQ(c.pixel(40 + 6 * k - 1, 40 + 5 * k - 1), last);
+        // The same part in inches, at the image's resolution.
+        Canvas d(80, 80, kBlack);
+        ASSERT_EQ(gdip::setInterpolationMode(d.graphics, 5), Status::Ok);
+        const float inch = t.dpi;
+        ASSERT_EQ(gdip::drawImageRectRect(d.graphics, picture, 40, 40, 6, 5, 4.1f / inch, 3.1f / inch, 6 / inch,
+                                          5 / inch, gdip::Unit::Inch),
+                  Status::Ok);
+        EXPECT_EQ(d.pixel(40, 40), inner);
+        EXPECT_EQ(d.pixel(45, 44), last);
+        gdip::disposeImage(picture);
+    }
+}
+
 TEST_F(GdipTest, ImagesMapOntoTheParallelogramOfThreePoints)
 {
     Handle picture = 0;
