@@ -13,6 +13,9 @@
 //   RECTF       16  Left, Top, Right, Bottom   float
 //   Clsid       16  Data1 uint32, Data2 uint16, Data3 uint16, Data4 8 bytes
 //   ColorPalette 1032  flags uint32, Count uint32, Entries 256 × ARGB int32
+//   ColorMatrix  100  m: 5 × 5 float, m[row][column]; a colour is the row
+//                     vector (r, g, b, a, 1) in 0–1
+//   ColorMap       8  oldColor, newColor  ARGB int32
 //   BitmapData   Width, Height int32, stride int32, PixelFormat int32,
 //                Scan0 (a real pointer to the locked rows, valid until the
 //                unlock; never an integer), Reserved int32
@@ -106,6 +109,16 @@ struct PAINTWELL_API ColorPalette {
     std::array<int32_t, 256> Entries{};
 };
 
+struct PAINTWELL_API ColorMatrix {
+    PAINTWELL_RECORD(ColorMatrix)
+    std::array<std::array<float, 5>, 5> m{};
+};
+
+struct PAINTWELL_API ColorMap {
+    PAINTWELL_RECORD(ColorMap)
+    int32_t oldColor = 0, newColor = 0;
+};
+
 struct PAINTWELL_API BitmapData {
     PAINTWELL_RECORD(BitmapData)
     int32_t Width = 0, Height = 0, stride = 0, PixelFormat = 0;
@@ -136,7 +149,7 @@ struct PAINTWELL_API LOGFONTW {
 
 static_assert(sizeof(POINT) == 8 && sizeof(PointF) == 8 && sizeof(size) == 8 && sizeof(SIZEF) == 8);
 static_assert(sizeof(RECT) == 16 && sizeof(RECTF) == 16 && sizeof(Clsid) == 16);
-static_assert(sizeof(ColorPalette) == 1032);
+static_assert(sizeof(ColorPalette) == 1032 && sizeof(ColorMatrix) == 100 && sizeof(ColorMap) == 8);
 
 #undef PAINTWELL_RECORD
 

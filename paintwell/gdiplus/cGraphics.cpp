@@ -7,6 +7,7 @@
 #include "paintwell/gdiplus/cColor.h"
 #include "paintwell/gdiplus/cFont.h"
 #include "paintwell/gdiplus/cImage.h"
+#include "paintwell/gdiplus/cImageAttributes.h"
 #include "paintwell/gdiplus/cMatrix.h"
 #include "paintwell/gdiplus/cPen.h"
 #include "paintwell/gdiplus/cPoint.h"
@@ -710,11 +711,16 @@ bool cGraphics::ownSize(const ImageArg& image, float& width, float& height)
 
 namespace {
 // The handle of an image-attributes argument: none when left out or
-// nothing; an object stands for attributes the layer cannot take yet.
+// nothing, a cImageAttributes' own or a raw handle; nullopt for an object
+// of another class.
 std::optional<NativeHandle> attributesOf(const pw::Variant& v)
 {
     if (v.isMissing() || v.isEmpty() || v.isNothing()) return NativeHandle(0);
-    if (v.isObject()) return std::nullopt;
+    if (v.isObject()) {
+        const auto attributes = pw::refCast<cImageAttributes>(v.toObject());
+        if (!attributes) return std::nullopt;
+        return attributes->handle();
+    }
     return NativeHandle(v.toLong());
 }
 
@@ -754,7 +760,7 @@ int32_t cGraphics::imageRectRect(const ImageArg& image, const gdip::RectF& dst, 
 {
     if (!image.present) return keep(qoInvalidParameter);
     const auto attributes = attributesOf(imageAttributes);
-    if (!attributes) return keep(qoNotImplemented);
+    if (!attributes) return keep(qoInvalidParameter);
     return keep(gdip::drawImageRectRect(handle(), image.handle, dst.X, dst.Y, dst.Width, dst.Height, src.X, src.Y,
                                         src.Width, src.Height, unitOf(srcUnit), *attributes));
 }
@@ -767,7 +773,7 @@ int32_t cGraphics::imagePoints(const ImageArg& image, std::optional<std::vector<
     gdip::RectF source = *src;
     if (!ownSize(image, source.Width, source.Height)) return keep(qoInvalidParameter);
     const auto attributes = attributesOf(imageAttributes);
-    if (!attributes) return keep(qoNotImplemented);
+    if (!attributes) return keep(qoInvalidParameter);
     return keep(gdip::drawImagePointsRect(handle(), image.handle, *points, source.X, source.Y, source.Width,
                                           source.Height, unitOf(srcUnit), *attributes));
 }

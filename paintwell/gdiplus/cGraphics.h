@@ -134,8 +134,8 @@ public:
     // gives 2 without drawing). Point arrays hold cPointF/cPoint objects or
     // PointF/POINT records; lCount must be 3 or 4 (the parallelogram of the
     // first three) and lie within the array, else 2. Source units default
-    // to pixels. Image attributes are handed on (none exist yet: a non-zero
-    // handle or an object answers 6); the abort callback is never called.
+    // to pixels. Image attributes are a cImageAttributes or its handle (an
+    // object of another class gives 2); the abort callback is never called.
 #define PAINTWELL_VALUE_FORMS(Name, Coord, ...)                  \
     int32_t Name##Fv(const pw::Ref<cImage>& Image, __VA_ARGS__); \
     int32_t Name##FNv(int32_t Image, __VA_ARGS__);               \

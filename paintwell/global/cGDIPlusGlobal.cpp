@@ -14,6 +14,7 @@
 #include "paintwell/gdiplus/cFont.h"
 #include "paintwell/gdiplus/cGraphics.h"
 #include "paintwell/gdiplus/cImage.h"
+#include "paintwell/gdiplus/cImageAttributes.h"
 #include "paintwell/gdiplus/cMatrix.h"
 #include "paintwell/gdiplus/cPen.h"
 #include "paintwell/gdiplus/cPoint.h"
@@ -249,6 +250,11 @@ pw::Ref<cImage> cGDIPlusGlobal::NewcImageFromBytes(const pw::Variant& bData,
                                                    const pw::Variant& useEmbeddedColorManagement)
 {
     return made<cImage>([&](cImage& o) { o.CreateFromBytes(bData, useEmbeddedColorManagement); });
+}
+
+pw::Ref<cImageAttributes> cGDIPlusGlobal::NewcImageAttributes()
+{
+    return made<cImageAttributes>([&](cImageAttributes& o) { o.Create(); });
 }
 
 pw::Ref<cMatrix> cGDIPlusGlobal::NewcMatrix()
@@ -628,6 +634,7 @@ const pw::MemberTable* cGDIPlusGlobal::memberTable() const
             .method("NewImageFromBytes", member(&G::NewImageFromBytes))
             .method("NewcImageFromStream", member(&G::NewcImageFromStream))
             .method("NewcImageFromBytes", member(&G::NewcImageFromBytes))
+            .method("NewcImageAttributes", member(&G::NewcImageAttributes))
             .method("NewcMatrix", member(&G::NewcMatrix))
             .method("NewcMatrix2", member(&G::NewcMatrix2))
             .method("NewcMatrixRectPointF", member(&G::NewcMatrixRectPointF))

@@ -29,6 +29,7 @@ class cGDISolidBrush;
 class cGraphics;
 class IImage;
 class cImage;
+class cImageAttributes;
 class cMatrix;
 class cPen;
 class cPoint;
@@ -141,6 +142,8 @@ public:
                                         const pw::Variant& useEmbeddedColorManagement = pw::Variant::missing());
     pw::Ref<cImage> NewcImageFromBytes(const pw::Variant& bData,
                                        const pw::Variant& useEmbeddedColorManagement = pw::Variant::missing());
+
+    pw::Ref<cImageAttributes> NewcImageAttributes();
 
     pw::Ref<cMatrix> NewcMatrix();
     pw::Ref<cMatrix> NewcMatrix2(float m11, float m12, float m21, float m22, float dx, float dy);

@@ -3,6 +3,7 @@
 #include "platform/graphics/GdipCommon.h"
 #include "platform/graphics/GdipGraphics.h"
 #include "platform/graphics/GdipImage.h"
+#include "platform/graphics/GdipImageAttributes.h"
 #include "platform/graphics/GdipPaint.h"
 
 #include <QPainter>
@@ -298,24 +299,29 @@ std::optional<QRectF> sourcePixels(const Image& image, float x, float y, float w
 }
 
 // Draws the source rectangle of the image's pixels onto its place through
-// mapping (source pixels to world units).
-Status drawMapped(Handle graphics, Image& image, const QRectF& source, const QTransform& mapping)
+// mapping (source pixels to world units), adjusted by the attributes when
+// there are any.
+Status drawMapped(Handle graphics, Image& image, const QRectF& source, const QTransform& mapping,
+                  const ImageAttributes* attributes = nullptr)
 {
     auto g = findGraphics(graphics);
     if (!g) return Status::InvalidParameter;
-    const QImage pixels = pixelsOf(image);
-    Status status;
+    QImage pixels = pixelsOf(image);
+    QRectF from = source;
+    Status status = Status::Ok;
+    if (attributes) pixels = attributes->adjusted(pixels, source, from, status);
+    if (status != Status::Ok) return status;
     auto p = g->begin(status);
     if (!p) return status;
     const QTransform transform = mapping * g->deviceTransform();
     if (mapping.type() <= QTransform::TxScale && mapping.m11() > 0 && mapping.m22() > 0) {
         // An upright rectangle: drawn without changing the painter's transform.
         const QRectF target = mapping.mapRect(source);
-        p->drawImage(target, pixels, source);
+        p->drawImage(target, pixels, from);
     } else {
         g->painterChanged();
         p->setTransform(transform);
-        p->drawImage(source, pixels, source);
+        p->drawImage(source, pixels, from);
     }
     g->drawn(transform.mapRect(source).normalized());
     return Status::Ok;
@@ -337,13 +343,15 @@ Status drawImageRectRect(Handle graphics, Handle image, float dstX, float dstY, 
     PW_GDIP_STARTED();
     auto i = findImage(image);
     if (!i) return Status::InvalidParameter;
-    if (imageAttributes) return Status::NotImplemented;
+    Status status;
+    const auto attributes = findImageAttributes(imageAttributes, status);
+    if (status != Status::Ok) return status;
     const auto source = sourcePixels(*i, srcX, srcY, srcWidth, srcHeight, srcUnit);
     if (!source) return Status::InvalidParameter;
     const QTransform mapping = QTransform::fromTranslate(-source->x(), -source->y()) *
                                QTransform::fromScale(dstWidth / source->width(), dstHeight / source->height()) *
                                QTransform::fromTranslate(dstX, dstY);
-    return drawMapped(graphics, *i, *source, mapping);
+    return drawMapped(graphics, *i, *source, mapping, attributes.get());
 }
 
 Status drawImagePointRect(Handle graphics, Handle image, float x, float y, float srcX, float srcY, float srcWidth,
@@ -372,10 +380,12 @@ Status drawImagePointsRect(Handle graphics, Handle image, std::span<const PointF
     PW_GDIP_STARTED();
     auto i = findImage(image);
     if (!i || points.size() != 3) return Status::InvalidParameter;
-    if (imageAttributes) return Status::NotImplemented;
+    Status status;
+    const auto attributes = findImageAttributes(imageAttributes, status);
+    if (status != Status::Ok) return status;
     const auto source = sourcePixels(*i, srcX, srcY, srcWidth, srcHeight, srcUnit);
     if (!source) return Status::InvalidParameter;
-    return drawMapped(graphics, *i, *source, parallelogram(*source, points));
+    return drawMapped(graphics, *i, *source, parallelogram(*source, points), attributes.get());
 }
 
 Status createCachedBitmap(Handle image, Handle graphics, Handle& cached)

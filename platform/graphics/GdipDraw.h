@@ -51,8 +51,8 @@ PW_PLATFORM_API Status drawImageRect(Handle graphics, Handle image, float x, flo
 // Source rectangles are in srcUnit at the image's resolution (World,
 // Display and Pixel count as pixels whatever the resolution); a source
 // without area answers 2.
-// Image attributes are not there yet: a non-zero handle answers
-// NotImplemented.
+// Image attributes (GdipImageAttributes.h; 0 for none) adjust the pixels'
+// colours and say what the source shows past the image's edges.
 PW_PLATFORM_API Status drawImageRectRect(Handle graphics, Handle image, float dstX, float dstY, float dstWidth,
                                          float dstHeight, float srcX, float srcY, float srcWidth, float srcHeight,
                                          Unit srcUnit, Handle imageAttributes = 0);

@@ -29,6 +29,7 @@ enum class Kind : uint8_t {
     Matrix,
     CachedBitmap,
     FontCollection,
+    ImageAttributes,
     // GDI
     GdiBitmap,
     Dc,
@@ -44,7 +45,7 @@ enum class Kind : uint8_t {
 };
 
 // The kinds GDI+ makes, which live only while GDI+ is started.
-constexpr bool isGdiplusKind(Kind kind) { return kind <= Kind::FontCollection; }
+constexpr bool isGdiplusKind(Kind kind) { return kind <= Kind::ImageAttributes; }
 
 // What every entry holds.
 class PW_PLATFORM_API Entry {

@@ -256,11 +256,14 @@ TEST_F(WrapperTest, DrawImageRefusesWhatItCannotDraw)
         {"no image", [](cGraphics& g) { return g.DrawImagePointv({}, v(0), v(0)); }, qoInvalidParameter},
         {"no rectangle", [&](cGraphics& g) { return g.DrawImageRectF(img, {}); }, qoInvalidParameter},
         {"no destination", [&](cGraphics& g) { return g.DrawImageRectRect(img, {}); }, qoInvalidParameter},
-        {"attributes not there yet",
+        {"attributes of another class",
          [&](cGraphics& g) {
              return g.DrawImageRectRectFv(img, 0, 0, 4, 4, 0, 0, 4, 4, v(2), pw::Variant(Ref<pw::Object>(img)));
          },
-         qoNotImplemented},
+         qoInvalidParameter},
+        {"attributes that are no handle",
+         [&](cGraphics& g) { return g.DrawImageRectRectFNv(img->Native(), 0, 0, 4, 4, 0, 0, 4, 4, v(2), v(9999)); },
+         qoInvalidParameter},
     };
     for (const auto& r : refusals) EXPECT_EQ(drawn(r.draw, r.status), blank()) << r.name;
 }
