@@ -56,7 +56,7 @@ PW_FUZZ_SEED_DIR="$corpus" "$build/bin/http_fuzz_replay" --gtest_brief=1 --gtest
 "$build/bin/http_fuzz" -max_total_time="$seconds" -max_len=131072 "${limits[@]}" \
   "$corpus" "$root/tests/keelbase/fuzz/http-regressions"
 
-# The HTTP connection engine on the server side: a hostile peer's bytes in
+# The HTTP connection engine on both sides: a hostile peer's bytes in
 # arrivals of any size through a fake socket, under small caps.
 corpus="$build/engine-corpus"
 mkdir -p "$corpus"

@@ -207,7 +207,7 @@ Reply resumeInfo(pSckData& connection, PropBag2& bag)
         return codeOnly(kFileMissing);
     const Reply cannot{block({codeValue(0), pw::Variant(int32_t(-1))}), {}, 0, 0};
     const std::optional<QByteArray> bytes =
-        QFileInfo(data).isFile() ? paths::readRegularFile(side, int64_t(64) * 1024 * 1024) : std::nullopt;
+        QFileInfo(data).isFile() ? paths::readRegularFile(side, SideRecord::kMaxBytes) : std::nullopt;
     const std::optional<SideRecord> record = bytes ? SideRecord::read(*bytes) : std::nullopt;
     if (!record || record->file.isEmpty() || record->fileSize != entry(bag, 1).toLong() ||
         record->fileTime.days != entry(bag, 2).toDate().days)
@@ -346,7 +346,7 @@ bool Upload::prepare(const pw::Ref<HTTPServer>& server, const QByteArray& block,
     claimedTargets().insert(target_);
     claimed_ = true;
     if (start_ < 0 || fileBytes_ < 0 || end_ != start_ + fileBytes_ - 1) return false;
-    if (first && (total_ < 0 || total_ > limits.maxUploadBytes)) return false;
+    if (first && (total_ < 0 || total_ > limits.maxFileBytes)) return false;
     // Nothing is created for a chunk that cannot fit its file.
     const bool resumable = direct && (flags_ & kResumable);
     if (first && (fileBytes_ > 0 ? end_ >= total_ : start_ > total_ || resumable)) return false;
@@ -376,7 +376,7 @@ bool Upload::openSide(bool fresh)
     side_.setFileName(sidePath_);
     const bool first = flags_ & kFirstChunk;
     if (!fresh) {
-        const std::optional<QByteArray> bytes = paths::readRegularFile(sidePath_, int64_t(64) * 1024 * 1024);
+        const std::optional<QByteArray> bytes = paths::readRegularFile(sidePath_, SideRecord::kMaxBytes);
         if (bytes) record_ = SideRecord::read(*bytes);
         if (record_ && record_->fileSize != total_) record_.reset();
         if (!record_ && !first) return false;
@@ -397,31 +397,6 @@ bool Upload::openSide(bool fresh)
            side_.flush();
 }
 
-void Upload::patch(qsizetype offset, int32_t value)
-{
-    char bytes[4];
-    qToLittleEndian<int32_t>(value, bytes);
-    if (!side_.seek(offset) || side_.write(bytes, 4) != 4) code_ = kFileMissing;
-}
-
-void Upload::count(int64_t position, int64_t n)
-{
-    if (!record_) return;
-    while (n > 0) {
-        const int64_t b = position / record_->blockSize;
-        const int64_t take = std::min(n, (b + 1) * record_->blockSize - position);
-        int32_t& held = record_->received[size_t(b)];
-        const int32_t before = held;
-        held = int32_t(std::min<int64_t>(held + take, record_->fullCount(int32_t(b))));
-        record_->totalReceived += held - before;
-        patch(record_->tableOffset() + 4 * b, held);
-        patch(SideRecord::kTotalOffset, record_->totalReceived);
-        position += take;
-        n -= take;
-    }
-    if (!side_.flush()) code_ = kFileMissing;
-}
-
 void Upload::write(const QByteArray& bytes)
 {
     if (code_ != 0 || bytes.isEmpty()) return;
@@ -430,7 +405,7 @@ void Upload::write(const QByteArray& bytes)
         code_ = kFileMissing;
         return;
     }
-    count(start_ + written_, part.size());
+    if (record_ && !record_->count(side_, start_ + written_, part.size())) code_ = kFileMissing;
     written_ += part.size();
 }
 

@@ -89,8 +89,6 @@ public:
 private:
     bool prepare(const pw::Ref<HTTPServer>& server, const QByteArray& block, bool direct, const ServerLimits& limits);
     bool openSide(bool fresh);
-    void count(int64_t position, int64_t n);
-    void patch(qsizetype offset, int32_t value);
     bool replaceTarget();
 
     int32_t code_ = kFileMissing;

@@ -12,8 +12,9 @@ struct ServerLimits {
     int64_t maxHeaderBytes = 64 * 1024;
     // A message body, before and after inflation.
     int64_t maxBodyBytes = 16 * 1024 * 1024;
-    // The total size of one upload.
-    int64_t maxUploadBytes = int64_t(1) << 30;
+    // The total size of one upload; also how far a reply's data may fill a
+    // file attached without a side record.
+    int64_t maxFileBytes = int64_t(1) << 30;
     // From a message's first byte until its header is complete.
     int32_t headerTimeoutMs = 15000;
     // Between two arrivals of a body.

@@ -4,6 +4,7 @@
 
 #include <QDataStream>
 #include <QIODevice>
+#include <QtEndian>
 
 namespace keelbase {
 
@@ -49,6 +50,29 @@ bool SideRecord::isComplete() const
     return true;
 }
 
+bool SideRecord::count(QFile& side, int64_t position, int64_t n)
+{
+    const int64_t back = side.pos();
+    const auto patch = [&side](qsizetype offset, int32_t value) {
+        char bytes[4];
+        qToLittleEndian<int32_t>(value, bytes);
+        return side.seek(offset) && side.write(bytes, 4) == 4;
+    };
+    bool ok = position >= 0 && position + n <= fileSize;
+    while (n > 0 && ok) {
+        const int64_t b = position / blockSize;
+        const int64_t take = std::min(n, (b + 1) * blockSize - position);
+        int32_t& held = received[size_t(b)];
+        const int32_t before = held;
+        held = int32_t(std::min<int64_t>(held + take, fullCount(int32_t(b))));
+        totalReceived += held - before;
+        ok = patch(tableOffset() + 4 * b, held) && patch(kTotalOffset, totalReceived);
+        position += take;
+        n -= take;
+    }
+    return side.flush() && side.seek(back) && ok;
+}
+
 QByteArray SideRecord::write() const
 {
     const QByteArray first = textBytes(server);
@@ -92,9 +116,10 @@ std::optional<SideRecord> SideRecord::read(const QByteArray& bytes)
         return std::nullopt;
     if (bytes.size() < table + int64_t(count) * 4) return std::nullopt;
     r.received.resize(size_t(count));
-    for (int32_t& n : r.received) {
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t& n = r.received[size_t(i)];
         s >> n;
-        if (n < 0) return std::nullopt;
+        if (n < 0 || n > r.fullCount(i)) return std::nullopt;
     }
     if (s.status() != QDataStream::Ok) return std::nullopt;
     return r;

@@ -14,6 +14,7 @@
 #include "platform/Variant.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <optional>
@@ -24,6 +25,8 @@ namespace keelbase {
 struct KEELBASE_API SideRecord {
     static constexpr qsizetype kTotalOffset = 2;
     static constexpr qsizetype kTableOffsetOffset = 7;
+    // More than any record of a file within the size caps; a larger one is not read.
+    static constexpr int64_t kMaxBytes = int64_t(64) * 1024 * 1024;
 
     int32_t totalReceived = 0;
     QString server = u"Server"_qs;
@@ -37,7 +40,8 @@ struct KEELBASE_API SideRecord {
     // below 1 or a negative size.
     static std::optional<SideRecord> start(int32_t fileSize, int32_t blockSize, pw::Date fileTime);
     // The record in bytes; nullopt when it is cut, its table is not where
-    // the texts end, or its sizes and counts do not fit each other.
+    // the texts end, or its sizes and counts do not fit each other (a
+    // block's count past the block's size among them).
     static std::optional<SideRecord> read(const QByteArray& bytes);
     // Raises 6 (overflow) for a text longer than 255 bytes.
     QByteArray write() const;
@@ -47,6 +51,12 @@ struct KEELBASE_API SideRecord {
     // The bytes block i holds when whole (the last one may be shorter).
     int32_t fullCount(int32_t block) const;
     bool isComplete() const;
+    // Counts n data bytes stored from position of the data file: each block
+    // they fall in holds at most its full count, and the block's entry and
+    // the total are written into the open record file side at their offsets
+    // and flushed. False when a write fails. The file's position is left
+    // where it was.
+    bool count(QFile& side, int64_t position, int64_t n);
 };
 
 }  // namespace keelbase

@@ -151,6 +151,45 @@ void pSckData::BackspinForClient()
     list_ = {};
 }
 
+void pSckData::fSetUploadSource(std::shared_ptr<QFile> data, std::shared_ptr<QFile> side)
+{
+    const auto refuse = [](int32_t number, const QString& why) {
+        pw::raise(number, u"pSckData.fSetUploadSource"_qs, why);
+    };
+    const auto open = [](const std::shared_ptr<QFile>& file) {
+        return file && file->isOpen() && file->isReadable() && file->isWritable();
+    };
+    if (role_ != kClient || state_ != kIdle) refuse(pw::err::kInvalidCall, u"Not a client between messages"_qs);
+    if (!open(data) || (side && !open(side))) refuse(pw::err::kInvalidCall, u"The files are not open"_qs);
+    auto attached = std::make_unique<AttachedFile>();
+    attached->data = std::move(data);
+    if (side) {
+        const int64_t slot = side->pos();
+        if (side->size() > SideRecord::kMaxBytes || !side->seek(0)) refuse(pw::err::kInvalidFileFormat, {});
+        const QByteArray bytes = side->readAll();
+        if (!side->seek(slot)) refuse(pw::err::kInvalidFileFormat, {});
+        attached->record = SideRecord::read(bytes);
+        if (!attached->record) refuse(pw::err::kInvalidFileFormat, u"The side record does not read"_qs);
+        const SideRecord& r = *attached->record;
+        const int64_t entry = slot - r.tableOffset();
+        if (entry < 0 || entry % 4 != 0 || entry / 4 >= r.blockCount())
+            refuse(pw::err::kInvalidCall, u"The side record is not positioned on a block's count"_qs);
+        attached->block = int32_t(entry / 4);
+        // What the block holds lies before the data file's position: the next byte goes right after it.
+        if (attached->data->pos() != int64_t(attached->block) * r.blockSize + r.received[size_t(attached->block)])
+            refuse(pw::err::kInvalidCall, u"The data file is not where its block's count ends"_qs);
+        attached->side = std::move(side);
+    }
+    attached_ = std::move(attached);
+}
+
+int64_t pSckData::attachedRoom(const ServerLimits& limits) const
+{
+    if (const std::optional<SideRecord>& r = attached_->record)
+        return r->fullCount(attached_->block) - r->received[size_t(attached_->block)];
+    return limits.maxFileBytes - attached_->data->pos();
+}
+
 void pSckData::fRelease()
 {
     endExchange(false);
@@ -223,8 +262,8 @@ void pSckData::take(QByteArray chunk)
             surplus_ += chunk.mid(wanted);
             chunk.truncate(wanted);
         }
-        if (upload_) {
-            upload_->write(chunk);
+        if (direct_) {
+            if (!writeDirect(chunk)) return;
         } else if (spool_) {
             if (!writeSpool(chunk)) return;
         } else {
@@ -281,6 +320,10 @@ bool pSckData::startMessage()
     } else {
         message_ = pw::makeRef<HTTPResponse>();
         if (pw::Ref<ISckDataClient> o = owner()) o->fReadyState(3);
+        if (attached_) {
+            refuse(400);  // only a packet can fill the attached file
+            return false;
+        }
     }
     return true;
 }
@@ -337,22 +380,35 @@ bool pSckData::readPacketHeader()
     replyCompress_ = flags & packets::kCompressReply;
     original_ = compressed ? qFromLittleEndian<int32_t>(buffer_.constData() + 4) : -1;
     contentLength_ = qFromLittleEndian<int32_t>(buffer_.constData() + headerLength_ - 4);
-    // A length past the cap is no packet of ours: the peer is closed without a reply.
-    if (contentLength_ < 0 || contentLength_ > lim.maxBodyBytes) {
+    const bool attached = role_ == kClient && attached_;
+    // A length past the cap is no packet of ours: the peer is closed without a
+    // reply. Data that go into an attached file are bounded by its room instead.
+    if (contentLength_ < 0 || (!attached && contentLength_ > lim.maxBodyBytes)) {
         CloseIt();
         return false;
     }
-    if (role_ == kServer && kind_ == packets::kUpload && !compressed && contentLength_ >= 4 && !upload_) {
-        // A direct upload: its argument block first, then the data straight into the file.
+    if (attached && (compressed || contentLength_ < 4)) {
+        refuse(400);  // its data could not go into the attached file
+        return false;
+    }
+    if (!direct_ &&
+        (attached || (role_ == kServer && kind_ == packets::kUpload && !compressed && contentLength_ >= 4))) {
+        // The argument block first, then the data straight into the file.
         if (buffer_.size() < headerLength_ + 2) return false;
         kept_ = qFromLittleEndian<int16_t>(buffer_.constData() + headerLength_);
-        if (kept_ < 4 || kept_ > contentLength_) {
+        if (kept_ < 4 || kept_ > contentLength_ || kept_ > lim.maxBodyBytes) {
             CloseIt();
             return false;
         }
         if (buffer_.size() < headerLength_ + kept_) return false;
-        upload_ = std::make_unique<packets::Upload>(server(), buffer_.mid(headerLength_, kept_), contentLength_ - kept_,
-                                                    true, lim);
+        if (attached && contentLength_ - kept_ > attachedRoom(lim)) {
+            refuse(400);
+            return false;
+        }
+        if (!attached)
+            upload_ = std::make_unique<packets::Upload>(server(), buffer_.mid(headerLength_, kept_),
+                                                        contentLength_ - kept_, true, lim);
+        direct_ = true;
     }
     if (role_ == kClient) {
         if (pw::Ref<ISckDataClient> o = owner()) {
@@ -385,8 +441,8 @@ bool pSckData::beginBody()
             if (bodyReceived_ > 0) o->fOnReceiving(int32_t(contentLength_), int32_t(bodyReceived_));
         }
     }
-    if (upload_) {
-        upload_->write(buffer_.mid(headerLength_ + kept_));
+    if (direct_) {
+        if (!writeDirect(buffer_.mid(headerLength_ + kept_))) return false;
         buffer_.truncate(headerLength_ + kept_);
     } else if (!spoolCheck()) {
         return false;
@@ -399,7 +455,7 @@ bool pSckData::beginBody()
 
 bool pSckData::spoolCheck()
 {
-    if (state_ != kBody || spool_ || upload_ || bodyReceived_ <= 0) return true;
+    if (state_ != kBody || spool_ || direct_ || bodyReceived_ <= 0) return true;
     int32_t threshold = 0;
     if (role_ == kServer) {
         if (pw::Ref<HTTPServer> srv = server()) threshold = srv->MinContentSizeForCache();
@@ -424,6 +480,23 @@ bool pSckData::spoolCheck()
     const QByteArray body = buffer_.mid(headerLength_);
     buffer_.truncate(headerLength_);
     return writeSpool(body);
+}
+
+bool pSckData::writeDirect(const QByteArray& bytes)
+{
+    if (upload_) {
+        upload_->write(bytes);  // a failure becomes the upload's reply code
+        return true;
+    }
+    if (bytes.isEmpty()) return true;
+    QFile& data = *attached_->data;
+    // The data first, then their count: a record never claims bytes the file lacks.
+    const int64_t at = data.pos();
+    if (data.write(bytes) == bytes.size() && data.flush() &&
+        (!attached_->record || attached_->record->count(*attached_->side, at, bytes.size())))
+        return true;
+    refuse(500);
+    return false;
 }
 
 bool pSckData::writeSpool(const QByteArray& bytes)
@@ -691,9 +764,12 @@ void pSckData::messageReset()
     kind_ = 0;
     replyCompress_ = false;
     original_ = -1;
+    direct_ = false;
     kept_ = 0;
-    // An upload cut short keeps its bytes and counts on disk for a resume.
+    // A transfer cut short keeps its bytes and counts on disk for a resume;
+    // an attached file stays open for its client.
     upload_.reset();
+    attached_.reset();
     replied_ = false;
     dispatched_ = false;
     if (link_) link_->cut();

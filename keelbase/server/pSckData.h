@@ -9,7 +9,9 @@
 //
 // Every cap and time-out of the connection's ServerLimits is enforced, so a
 // hostile peer gets a clear refusal and a closed connection, never unbounded
-// memory. A complete request is handled from a queued call, so a handler
+// memory. In the client role a reply packet's data may go into a file the
+// client attached (a ranged file get) and be counted in its side record.
+// A complete request is handled from a queued call, so a handler
 // that waits with a nested event loop still sees this connection's Close and
 // Error; bytes after a complete message (a pipelined next request) are kept
 // as the start of the next one, and CR and LF bytes before a message are
@@ -21,6 +23,7 @@
 #include "keelbase/http/NameValueCollection.h"
 #include "keelbase/server/Packets.h"
 #include "keelbase/server/ServerLimits.h"
+#include "keelbase/server/SideRecord.h"
 #include "keelbase/server/SocketLink.h"
 
 #include <QFile>
@@ -89,6 +92,19 @@ public:
     void fCloseConnection() { endExchange(true); }
     // Ends the exchange without close and lets the socket go.
     void fRelease();
+    // Client role, before the request goes out: the data of the reply packet
+    // after its argument block go straight into data, an open file positioned
+    // where they belong, and the reply's body is that block alone. side, when
+    // given, is the transfer's side record positioned on the count of the
+    // block being fetched: the data must start where that count ends and stay
+    // within the block, and the count and the total are kept current as the
+    // data are written. Any other reply (HTTP, compressed, or with more data
+    // than fit) is refused with status 400 and writes nothing. Both files
+    // stay open and the caller's; the exchange end lets them go. Raises 5
+    // outside the client role, during a message, or for files not open for
+    // reading and writing or positions that do not fit the record; 321 for a
+    // side record that does not read.
+    void fSetUploadSource(std::shared_ptr<QFile> data, std::shared_ptr<QFile> side = {});
     MessageState messageState() const { return state_; }
     int32_t serverSlot() const { return serverSlot_; }
 
@@ -114,6 +130,10 @@ private:
     void dispatch();
     void dispatchPacket(int32_t code, const QByteArray& payload);
     bool spoolCheck();
+    // Data after a packet's argument block, into the upload's or the attached file.
+    bool writeDirect(const QByteArray& bytes);
+    // The data bytes the attached file can take from where it stands.
+    int64_t attachedRoom(const ServerLimits& limits) const;
     bool writeSpool(const QByteArray& bytes);
     QByteArray takeBody();
     // Refuses the request with a bare status line and closes.
@@ -134,14 +154,22 @@ private:
     bool binary_ = false;
     bool keepAlive_ = false;
     // The current packet: its kind, whether the peer wants the reply compressed,
-    // the inflated size of a compressed payload (else -1), the length of the
-    // argument block that stays in memory before a direct upload's data, and
-    // that direct upload.
+    // the inflated size of a compressed payload (else -1), whether its data
+    // go into a file (a direct upload's or the attached one), the length of
+    // the argument block that then stays in memory, and that direct upload.
     uint8_t kind_ = 0;
     bool replyCompress_ = false;
     int32_t original_ = -1;
+    bool direct_ = false;
     int64_t kept_ = 0;
     std::unique_ptr<packets::Upload> upload_;
+    // The file a client attached for the next reply's data, and its side record.
+    struct AttachedFile {
+        std::shared_ptr<QFile> data, side;
+        std::optional<SideRecord> record;
+        int32_t block = 0;  // the block the side record is positioned on
+    };
+    std::unique_ptr<AttachedFile> attached_;
     bool replied_ = false;
     MessageState state_ = kIdle;
     QByteArray buffer_;

@@ -7,6 +7,7 @@
 #include "keelbase/serial/PropBag2.h"
 #include "keelbase/server/HTTPServer.h"
 #include "keelbase/server/NetHost.h"
+#include "keelbase/server/SideRecord.h"
 #include "keelbase/server/pSckData.h"
 
 #include "platform/Binding.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+#include <cstdlib>
 
 namespace enginefuzz {
 
@@ -65,7 +68,8 @@ struct World {
         keelbase::ServerLimits& limits = server->limits();
         limits.maxHeaderBytes = 4096;
         limits.maxBodyBytes = 64 * 1024;
-        limits.maxUploadBytes = 64 * 1024;
+        limits.maxFileBytes = 64 * 1024;
+        keelbase::NetHost::current().defaultLimits() = limits;  // the client role's
         keelbase::modFuncsForHttp::AddWebService(pw::makeRef<Joiner>(), pw::Variant(u"Joiner"_qs), {{u"Join"_qs}});
     }
 };
@@ -81,6 +85,63 @@ void settle()
     for (int i = 0; i < 2; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
+// A client's download of 3000 bytes in blocks of 1000, block 1 holding 200:
+// the data file ('o' where nothing arrived) and its side record, opened
+// once and reset for each input.
+constexpr qint64 kRoomStart = 1200, kRoomEnd = 2000;
+struct Download {
+    std::shared_ptr<QFile> data = std::make_shared<QFile>(world().home.filePath(u"d.bin.dl"_qs));
+    std::shared_ptr<QFile> side = std::make_shared<QFile>(world().home.filePath(u"d.bin.dlcfg"_qs));
+    QByteArray record;
+
+    Download()
+    {
+        keelbase::SideRecord r = *keelbase::SideRecord::start(3000, 1000, pw::Date{45000.5});
+        r.received = {1000, 200, 0};
+        r.totalReceived = 1200;
+        record = r.write();
+        data->open(QIODevice::ReadWrite);
+        side->open(QIODevice::ReadWrite);
+    }
+    // Both files as before any reply, positioned for the rest of block 1.
+    void reset()
+    {
+        data->seek(0);
+        data->write(QByteArray(3000, 'o'));
+        data->seek(kRoomStart);
+        side->seek(0);
+        side->write(record);
+        side->seek(record.size() - 8);
+    }
+    // Whatever the replies were, only the rest of block 1 may have changed, and the record still reads.
+    void check()
+    {
+        data->seek(0);
+        const QByteArray bytes = data->readAll();
+        side->seek(0);
+        if (bytes.size() != 3000 || bytes.left(kRoomStart) != QByteArray(kRoomStart, 'o') ||
+            bytes.mid(kRoomEnd) != QByteArray(3000 - kRoomEnd, 'o') || !keelbase::SideRecord::read(side->readAll()))
+            std::abort();
+    }
+};
+
+// The same bytes as the replies to a client that attached its download's files.
+void runClient(const uint8_t* data, size_t size, size_t step)
+{
+    static Download download;
+    download.reset();
+    pw::Ref<testsupport::FakeSocket> socket = pw::makeRef<testsupport::FakeSocket>();
+    pw::Ref<keelbase::pSckData> engine = pw::makeRef<keelbase::pSckData>();
+    engine->fInit(keelbase::pSckData::kClient, -1, socket, nullptr, nullptr);
+    engine->fSetUploadSource(download.data, download.side);
+    for (size_t at = 1; at < size && socket->State() == 7; at += step) {
+        socket->arrive(QByteArray(reinterpret_cast<const char*>(data + at), qsizetype(std::min(step, size - at))));
+        settle();
+    }
+    engine->CloseIt();
+    download.check();
+}
+
 }  // namespace
 
 void run(const uint8_t* data, size_t size)
@@ -89,6 +150,7 @@ void run(const uint8_t* data, size_t size)
     World& w = world();
     const size_t step = 1 + size_t(data[0] >> 1) * 13;
     const bool drains = (data[0] & 1) != 0;
+    runClient(data, size, step);
     pw::Ref<testsupport::FakeSocket> socket;
     pw::Ref<keelbase::pSckData> engine;
     for (size_t at = 1; at < size; at += step) {
@@ -155,6 +217,8 @@ std::vector<QByteArray> seeds()
         "POST /z HTTP/1.0\r\nIsContentCompressed: 1\r\nContentLengthOrig: 10\r\nContent-Length: 4\r\n\r\nabcd",
         QByteArray("\0\0\1\0\4\0\0\0abcd", 12),
         packets(),
+        // a reply to a ranged get: code 0, then the data
+        packet(5, argBlock({uint8_t(0)}) + QByteArray(800, 'd')),
     };
     std::vector<QByteArray> out;
     for (const QByteArray& m : messages)

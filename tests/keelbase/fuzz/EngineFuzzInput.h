@@ -5,7 +5,9 @@
 // socket under a server with small caps, a home folder with a file and
 // uploads on, a servlet that echoes the body, a remote-call provider on its
 // allow-list, and spooling from 1 KiB. A connection the engine closes is
-// replaced by a new one for the rest of the input.
+// replaced by a new one for the rest of the input. The same arrivals also
+// reach a client-role engine that attached a download's data file and side
+// record; the input aborts if anything outside the attached block changed.
 
 #include <QByteArray>
 

@@ -278,32 +278,7 @@ TEST(Engine, AConnectionWithoutAServerAnswers404)
     EXPECT_TRUE(socket->takeSent().startsWith("HTTP/1.0 404 "));
 }
 
-// The client engine's side of the reports, as text.
-class ClientLog : public keelbase::ISckDataClient {
-public:
-    QStringList calls;
-    QByteArray body;
-    void fOnConnected() override { calls << u"Connected"_qs; }
-    void fOnSending(int32_t, int32_t) override { calls << u"Sending"_qs; }
-    void fOnSendComplete() override { calls << u"SendComplete"_qs; }
-    void fReadyState(int32_t s) override { calls << u"ReadyState "_qs + QString::number(s); }
-    void fAllResponseHeaders(const QString&) override { calls << u"AllResponseHeaders"_qs; }
-    void fResponseHeaders(const pw::Ref<keelbase::NameValueCollection>&) override { calls << u"ResponseHeaders"_qs; }
-    void fStatus(int32_t s) override { calls << u"Status "_qs + QString::number(s); }
-    void fOnBeginReceive(int32_t n) override { calls << u"BeginReceive "_qs + QString::number(n); }
-    void fOnReceiving(int32_t n, int32_t r) override
-    {
-        calls << u"Receiving "_qs + QString::number(r) + u'/' + QString::number(n);
-    }
-    void fOnReceiveComplete() override { calls << u"ReceiveComplete"_qs; }
-    void fResponseBody(const QByteArray& b) override
-    {
-        body = b;
-        calls << u"ResponseBody"_qs;
-    }
-    void fOnError(int32_t n, const QString&) override { calls << u"Error "_qs + QString::number(n); }
-    void fOnClose() override { calls << u"Close"_qs; }
-};
+using testsupport::ClientLog;
 
 TEST(Engine, TheClientRoleReportsInOrder)
 {

@@ -25,38 +25,13 @@
 namespace {
 
 using pw::Variant;
+using testsupport::argBlock;
+using testsupport::compressedPacket;
 using testsupport::EngineRig;
+using testsupport::le32;
+using testsupport::packet;
 
 // ---------------------------------------------------------------- wire helpers
-
-QByteArray argBlock(const std::vector<Variant>& values)
-{
-    auto bag = pw::makeRef<keelbase::PropBag2>();
-    int n = 0;
-    for (Variant v : values) bag->WriteProperty(QString::number(n++), v);
-    return bag->fArgsToBinary().toBytes();
-}
-
-QByteArray le32(int32_t v)
-{
-    QByteArray out(4, '\0');
-    qToLittleEndian(v, out.data());
-    return out;
-}
-
-// A request packet, written out byte by byte.
-QByteArray packet(uint8_t kind, const QByteArray& payload, uint8_t flags = 0)
-{
-    return QByteArray(2, '\0') + char(kind) + char(flags) + le32(int32_t(payload.size())) + payload;
-}
-
-QByteArray compressedPacket(uint8_t kind, const QByteArray& payload, uint8_t flags = 0)
-{
-    QByteArray packed;
-    EXPECT_TRUE(keelbase::Compression::fDeflate(payload.constData(), payload.size(), packed));
-    return QByteArray(2, '\0') + char(kind) + char(flags | 4) + le32(int32_t(payload.size())) +
-           le32(int32_t(packed.size())) + packed;
-}
 
 struct Answer {
     bool framed = false;
@@ -545,7 +520,7 @@ TEST(Packets, UploadsOutOfBoundsAreRefused)
     for (const Case& c : cases) {
         FileRig rig;
         rig.server->LetAllowUploads(true);
-        rig.server->limits().maxUploadBytes = 1024;
+        rig.server->limits().maxFileBytes = 1024;
         EXPECT_EQ(parse(rig.exchange(packet(6, c.body))).code(), 1) << c.what;
         EXPECT_FALSE(QFile::exists(rig.home.filePath(u"b.bin"_qs))) << c.what;
         EXPECT_FALSE(QFile::exists(rig.home.filePath(u"b.bin.ul"_qs))) << c.what;
@@ -633,7 +608,9 @@ TEST(SideRecordTest, ReadsBackWhatItWritesAndRefusesDamage)
     wrongTable[7] = 44;
     QByteArray wrongCount = bytes;
     qToLittleEndian<int32_t>(5, wrongCount.data() + 39);
-    for (const QByteArray& damaged : {bytes.left(bytes.size() - 1), bytes.left(20), wrongTable, wrongCount})
+    QByteArray pastBlock = bytes;  // the last block holds 100 bytes at most
+    qToLittleEndian<int32_t>(101, pastBlock.data() + 43 + 12);
+    for (const QByteArray& damaged : {bytes.left(bytes.size() - 1), bytes.left(20), wrongTable, wrongCount, pastBlock})
         EXPECT_FALSE(keelbase::SideRecord::read(damaged));
     keelbase::SideRecord longText = *r;
     longText.server = QString(256, u'a');

@@ -6,14 +6,17 @@
 #include "FakeSocket.h"
 #include "TestSupport.h"
 
+#include "keelbase/serial/PropBag2.h"
 #include "keelbase/server/HTTPServer.h"
 #include "keelbase/server/NetHost.h"
 #include "keelbase/server/pSckData.h"
+#include "keelbase/storage/Compression.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtEndian>
 
 #include <functional>
 
@@ -131,5 +134,64 @@ inline QByteArray httpPost(const QByteArray& path, const QByteArray& body, const
     return "POST " + path + " HTTP/1.0\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" + fields +
            "\r\n" + body;
 }
+
+// ---------------------------------------------------------------- packets on the wire
+
+// An argument block of the values as entries "0", "1", …
+inline QByteArray argBlock(const std::vector<pw::Variant>& values)
+{
+    auto bag = pw::makeRef<keelbase::PropBag2>();
+    int n = 0;
+    for (pw::Variant v : values) bag->WriteProperty(QString::number(n++), v);
+    return bag->fArgsToBinary().toBytes();
+}
+
+inline QByteArray le32(int32_t v)
+{
+    QByteArray out(4, '\0');
+    qToLittleEndian(v, out.data());
+    return out;
+}
+
+// A packet, written out byte by byte.
+inline QByteArray packet(uint8_t kind, const QByteArray& payload, uint8_t flags = 0)
+{
+    return QByteArray(2, '\0') + char(kind) + char(flags) + le32(int32_t(payload.size())) + payload;
+}
+
+inline QByteArray compressedPacket(uint8_t kind, const QByteArray& payload, uint8_t flags = 0)
+{
+    QByteArray packed;
+    keelbase::Compression::fDeflate(payload.constData(), payload.size(), packed);
+    return QByteArray(2, '\0') + char(kind) + char(flags | 4) + le32(int32_t(payload.size())) +
+           le32(int32_t(packed.size())) + packed;
+}
+
+// The client engine's side of the reports, as text.
+class ClientLog : public keelbase::ISckDataClient {
+public:
+    QStringList calls;
+    QByteArray body;
+    void fOnConnected() override { calls << u"Connected"_qs; }
+    void fOnSending(int32_t, int32_t) override { calls << u"Sending"_qs; }
+    void fOnSendComplete() override { calls << u"SendComplete"_qs; }
+    void fReadyState(int32_t s) override { calls << u"ReadyState "_qs + QString::number(s); }
+    void fAllResponseHeaders(const QString&) override { calls << u"AllResponseHeaders"_qs; }
+    void fResponseHeaders(const pw::Ref<keelbase::NameValueCollection>&) override { calls << u"ResponseHeaders"_qs; }
+    void fStatus(int32_t s) override { calls << u"Status "_qs + QString::number(s); }
+    void fOnBeginReceive(int32_t n) override { calls << u"BeginReceive "_qs + QString::number(n); }
+    void fOnReceiving(int32_t n, int32_t r) override
+    {
+        calls << u"Receiving "_qs + QString::number(r) + u'/' + QString::number(n);
+    }
+    void fOnReceiveComplete() override { calls << u"ReceiveComplete"_qs; }
+    void fResponseBody(const QByteArray& b) override
+    {
+        body = b;
+        calls << u"ResponseBody"_qs;
+    }
+    void fOnError(int32_t n, const QString&) override { calls << u"Error "_qs + QString::number(n); }
+    void fOnClose() override { calls << u"Close"_qs; }
+};
 
 }  // namespace testsupport
