@@ -1,0 +1,433 @@
+// The work space on fake hosts: attaching, the back buffer, layouts and
+// their output to the window, pending redraws and the work-area events.
+
+#include "DrawingFixture.h"
+#include "MessageDriver.h"
+#include "RecordingListener.h"
+
+#include "layerdeck/layers/Global.h"
+#include "layerdeck/layers/qoLabel.h"
+#include "layerdeck/workspace/qoWorkSpace.h"
+#include "paintwell/gdi/cGDIBrush.h"
+#include "paintwell/gdi/cGDISolidBrush.h"
+#include "platform/window/FakeHost.h"
+
+#include <gtest/gtest.h>
+
+using namespace pw::window;
+using layerdeck::qoLayer;
+using layerdeck::qoWorkSpace;
+using layerdecktest::CallbackSinker;
+using pw::Ref;
+using testsupport::MessageDriver;
+using testsupport::RecordingListener;
+
+namespace {
+
+constexpr int32_t kPage = 0xEEEEEE, kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000;
+
+QRgb rgbOf(int32_t colorRef) { return qRgb(colorRef & 0xFF, (colorRef >> 8) & 0xFF, (colorRef >> 16) & 0xFF); }
+
+// Fills its own surface red on the left half.
+class HalfRed : public layerdeck::IDraw {
+public:
+    void Draw(const Ref<qoLayer>&, const layerdecktest::GdiRef& gr, const layerdecktest::PlusRef&) override
+    {
+        paintwell::cGDIPlusGlobal factory;
+        gr->FillRectangle(factory.NewcGDISolidBrush(0x00FFFF)->Brush(), 0, 0, gr->Width() / 2, gr->Height());
+    }
+};
+
+// Equal pictures, or where they first differ.
+::testing::AssertionResult samePixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return ::testing::AssertionFailure()
+               << "sizes " << a.width() << "x" << a.height() << " and " << b.width() << "x" << b.height();
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return ::testing::AssertionFailure()
+                       << "at " << x << "," << y << ": " << std::hex << a.pixel(x, y) << " and " << b.pixel(x, y);
+    return ::testing::AssertionSuccess();
+}
+
+// Replaces the layer's first record by a fill of the whole layer.
+void recolor(const Ref<qoLayer>& layer, int32_t color)
+{
+    layer->Macros()->DrawBackGround(0, 0, -1, -1, color, pw::Variant::missing(), 0);
+}
+
+// A small page: an opaque background, an opaque box with a nested child, a
+// transparent layer with one filled square, a layer with its own surface
+// and a label.
+struct Tree {
+    Ref<qoLayer> page, box, inner, glass, own, label;
+};
+
+Tree buildTree(const Ref<qoLayer>& root)
+{
+    Tree t;
+    t.page = root->AppendChild3("page", 0, 0, 1024, 768);
+    t.page->Macros()->DrawBackGround(0, 0, -1, -1, kPage);
+    t.box = root->AppendChild3("box", 100, 100, 200, 150);
+    t.box->Macros()->DrawBackGround(0, 0, -1, -1, kRed);
+    t.inner = t.box->AppendChild("inner", 20, 20, 50, 40);
+    t.inner->Macros()->DrawBackGround(0, 0, -1, -1, kGreen);
+    t.glass = root->AppendChild3("glass", 400, 100, 100, 100);
+    t.glass->LetBackStyle(layerdeck::qoBackStyleTransParent);
+    t.glass->Macros()->DrawBackGround(10, 10, 20, 20, kBlue);
+    t.own = root->AppendChild3("own", 600, 100, 80, 60, true);
+    t.own->SetDrawer(pw::makeRef<HalfRed>());
+    t.own->Macros()->DrawLine(0, 59, 80, 59, 0, 1, 0);
+    t.own->Draw();
+    t.label = root->AppendChild3("label", 100, 400, 200, 30);
+    auto label = layerdeck::Global().NewLabel();
+    label->LetWidth(200);
+    label->LetHeight(30);
+    label->LetBackColor(0xC0FFFF);
+    label->LetCaption(QStringLiteral("标签 Label"));
+    t.label->Macros()->DrawLabel(label);
+    return t;
+}
+
+class WorkSpaceTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(paintwell::mGDIPlus::StartGdiPlus()); }
+    void TearDown() override
+    {
+        ws->Detach();
+        paintwell::mGDIPlus::StopGdiPlus();
+    }
+    int32_t hWnd() const { return static_cast<int32_t>(host->handle()); }
+    QImage window() { return host->surface()->image().convertToFormat(QImage::Format_RGB32); }
+    QImage buffer()
+    {
+        auto picture = ws->Picture();
+        return picture ? picture->image().convertToFormat(QImage::Format_RGB32) : QImage();
+    }
+    QImage full()
+    {
+        Ref<paintwell::cGDIGraphics> gr;
+        Ref<paintwell::cGraphics> grPlus;
+        ws->LayoutAndOutput(gr, grPlus);
+        return gr->GetPicture(0, 0, -1, -1)->image().convertToFormat(QImage::Format_RGB32);
+    }
+    // The layers whose BeforeLayout runs, in order.
+    void watch(std::initializer_list<Ref<qoLayer>> layers)
+    {
+        auto sinker = pw::makeRef<CallbackSinker>();
+        sinker->beforeLayout = [this](const Ref<qoLayer>& l) { drawn << l->Name(); };
+        for (const auto& l : layers) l->SetEventSinker(sinker);
+    }
+
+    testsupport::ScopedGuiApp app;
+    MessageDriver driver;
+    std::shared_ptr<FakeHost> host = FakeHost::create("PictureBox", QSize(1024, 768));
+    Ref<qoWorkSpace> ws = pw::makeRef<qoWorkSpace>();
+    RecordingListener listener{ws->eventSource()};
+    QStringList drawn;
+};
+
+TEST_F(WorkSpaceTest, CreationDefaultsAndTheRoot)
+{
+    EXPECT_TRUE(ws->CanLayOut());
+    EXPECT_TRUE(ws->AutoPaint());
+    EXPECT_TRUE(ws->DrawDragFocusInside());
+    EXPECT_EQ(ws->LySelectionMode(), 3);
+    EXPECT_EQ(ws->LyFocusAppearance(), 0);
+    EXPECT_EQ(ws->record().gridWidth, 10);
+    EXPECT_EQ(ws->record().gridHeight, 10);
+    auto root = ws->Layer();
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->Name(), "oRoot");
+    EXPECT_EQ(root->Width(), 1024);
+    EXPECT_EQ(root->Height(), 768);
+    EXPECT_TRUE(root->CanDragSelectOn());
+    EXPECT_FALSE(root->CanGetFocus());
+    EXPECT_EQ(root->WorkSpace().get(), static_cast<layerdeck::IWorkSpace*>(ws.get()));
+    EXPECT_FALSE(ws->Graphics());
+    EXPECT_FALSE(ws->Picture());
+    // Not attached: layouts do nothing.
+    ws->Layout();
+    ws->Relayout();
+    EXPECT_TRUE(listener.events().empty());
+}
+
+TEST_F(WorkSpaceTest, HeadlessTheWindowShowsTheBackBufferWithTheLayersInPlace)
+{
+    buildTree(ws->Layer());
+    ws->Attach(hWnd());
+    ASSERT_TRUE(ws->Graphics());
+    EXPECT_EQ(ws->Graphics()->Width(), 1024);
+    EXPECT_EQ(ws->Graphics()->Height(), 768);
+    const QImage shown = window(), back = buffer();
+    EXPECT_TRUE(samePixels(shown, back));
+    EXPECT_EQ(back.pixel(50, 50), rgbOf(kPage));
+    EXPECT_EQ(back.pixel(110, 110), rgbOf(kRed));
+    EXPECT_EQ(back.pixel(299, 249), rgbOf(kRed));
+    EXPECT_EQ(back.pixel(300, 250), rgbOf(kPage));
+    EXPECT_EQ(back.pixel(125, 125), rgbOf(kGreen));  // nested: at (100 + 20, 100 + 20)
+    EXPECT_EQ(back.pixel(169, 159), rgbOf(kGreen));
+    EXPECT_EQ(back.pixel(415, 115), rgbOf(kBlue));  // transparent layer: its square
+    EXPECT_EQ(back.pixel(450, 150), rgbOf(kPage));  // and the page through the rest
+    EXPECT_EQ(back.pixel(610, 110), qRgb(255, 255, 0));
+    int ink = 0;
+    for (int y = 400; y < 430; ++y)
+        for (int x = 100; x < 300; ++x)
+            if (back.pixel(x, y) != rgbOf(0xC0FFFF)) ++ink;
+    EXPECT_GT(ink, 20);                     // the caption
+    EXPECT_TRUE(samePixels(back, full()));  // the whole virtual area is the visible area here
+}
+
+TEST_F(WorkSpaceTest, AnAttachOnASmallerHostScrollsByLinesOf35)
+{
+    host = FakeHost::create("PictureBox", QSize(500, 400));
+    buildTree(ws->Layer());
+    ws->Attach(hWnd(), 1024, 768);
+    ASSERT_TRUE(ws->Graphics());
+    EXPECT_EQ(ws->Graphics()->Width(), 483);
+    EXPECT_EQ(ws->Graphics()->Height(), 383);
+    const QImage page = full();
+    EXPECT_TRUE(samePixels(window().copy(0, 0, 483, 383), page.copy(0, 0, 483, 383)));
+    listener.clear();
+    host->scrollBarAction(SB_VERT, SB_LINEDOWN);
+    EXPECT_EQ(ws->WorkArea()->TopPos(), 35);
+    EXPECT_TRUE(samePixels(buffer(), page.copy(0, 35, 483, 383)));
+    EXPECT_TRUE(samePixels(window().copy(0, 0, 483, 383), buffer()));
+    EXPECT_EQ(listener.lines({"BeforeAreaShift", "AfterAreaShift", "Layout"}),
+              (QStringList{"BeforeAreaShift(2, 0, 0, 8, 35)", "Layout", "AfterAreaShift(2, 0, 0, 8, 35)"}));
+}
+
+TEST_F(WorkSpaceTest, LayoutTakesARectangleOnlyWithAllFourValues)
+{
+    Tree t = buildTree(ws->Layer());
+    ws->Attach(hWnd());
+    recolor(t.page, kBlue);  // replaces the first record
+    listener.clear();
+    ws->Layout(0, 0, 10);
+    EXPECT_EQ(listener.names(), (QStringList{"BeforeLayout", "Layout"}));
+    EXPECT_EQ(window().pixel(1000, 700), rgbOf(kBlue));  // far from (0, 0, 10, …)
+
+    recolor(t.page, kPage);
+    listener.clear();
+    ws->Layout(-50, -50, 40, 40);
+    EXPECT_TRUE(listener.events().empty());
+    ws->Layout(0, 0, 10, 10);
+    EXPECT_EQ(listener.names(), (QStringList{"BeforeLayout", "Layout"}));
+    EXPECT_EQ(window().pixel(5, 5), rgbOf(kPage));
+    EXPECT_EQ(window().pixel(10, 10), rgbOf(kBlue));
+    EXPECT_TRUE(samePixels(window(), buffer()));
+}
+
+TEST_F(WorkSpaceTest, AfterAResizeAPartialLayoutKeepsTheOldPictureOutsideItsRectangle)
+{
+    Tree t = buildTree(ws->Layer());
+    ws->Attach(hWnd());
+    const QImage before = buffer();
+    recolor(t.page, kBlue);
+    ws->LetCanLayOut(false);  // the resize's own layout changes nothing
+    host->resize(QSize(800, 600));
+    ws->LetCanLayOut(true);
+    ws->Layout(0, 0, 20, 20);
+    ASSERT_EQ(ws->Graphics()->Width(), 783);  // the bars take 17 pixels
+    ASSERT_EQ(ws->Graphics()->Height(), 583);
+    const QImage after = buffer();
+    EXPECT_EQ(after.pixel(5, 5), rgbOf(kBlue));
+    EXPECT_TRUE(samePixels(after.copy(20, 20, 763, 563), before.copy(20, 20, 763, 563)));
+    // The next full layout follows the new client size.
+    ws->Layout();
+    EXPECT_EQ(buffer().pixel(700, 500), rgbOf(kBlue));
+    EXPECT_TRUE(samePixels(window().copy(0, 0, 783, 583), buffer()));
+}
+
+TEST_F(WorkSpaceTest, APaintCopiesTheBufferOnlyWithAutoPaint)
+{
+    buildTree(ws->Layer());
+    ws->Attach(hWnd());
+    for (bool autoPaint : {false, true}) {
+        ws->LetAutoPaint(autoPaint);
+        host->surface()->pixels()->fill(Qt::black);
+        listener.clear();
+        host->invalidateRect();
+        host->updateWindow();
+        EXPECT_EQ(listener.names(), (QStringList{"Paint"})) << autoPaint;
+        EXPECT_EQ(window() == buffer(), autoPaint);
+        EXPECT_EQ(window().pixel(50, 50), autoPaint ? rgbOf(kPage) : qRgb(0, 0, 0));
+    }
+}
+
+TEST_F(WorkSpaceTest, LayoutAndOutputDrawsTheVirtualAreaWithoutSelectionMarks)
+{
+    host = FakeHost::create("PictureBox", QSize(500, 400));
+    Tree t = buildTree(ws->Layer());
+    ws->Attach(hWnd(), 1024, 768);
+    const QImage unselected = full();
+    EXPECT_EQ(unselected.size(), QSize(1024, 768));
+    ws->LetLyFocusAppearance(3);
+    t.box->ParseSelectMark(3);
+    t.box->RebuildHandles(false, 3);
+    ws->Layout();
+    EXPECT_FALSE(samePixels(buffer(), unselected.copy(0, 0, 483, 383)));  // the marks show in the window
+    EXPECT_TRUE(samePixels(full(), unselected));
+}
+
+TEST_F(WorkSpaceTest, DetachLeavesAZeroStateAndAttachBeginsAgain)
+{
+    buildTree(ws->Layer());
+    ws->Attach(hWnd());
+    ws->LetLySelectionMode(1);
+    ws->Detach();
+    EXPECT_FALSE(ws->Layer());
+    EXPECT_FALSE(ws->CanLayOut());
+    EXPECT_FALSE(ws->AutoPaint());
+    EXPECT_FALSE(ws->WorkArea());
+    EXPECT_FALSE(ws->Graphics());
+    EXPECT_EQ(ws->LySelectionMode(), 0);
+    EXPECT_EQ(ws->hWnd(), 0);
+    listener.clear();
+    ws->Layout();
+    ws->Relayout();
+    ws->Layout2(nullptr);
+    EXPECT_TRUE(listener.events().empty());
+
+    ws->Attach(hWnd());
+    ASSERT_TRUE(ws->Layer());
+    EXPECT_EQ(ws->Layer()->Children()->Count(), 0);
+    EXPECT_TRUE(ws->CanLayOut());
+    EXPECT_TRUE(ws->AutoPaint());
+    EXPECT_EQ(ws->LySelectionMode(), 3);
+    auto a = ws->Layer()->AppendChild3("a", 0, 0, 30, 30);
+    a->Macros()->DrawBackGround(0, 0, -1, -1, kGreen);
+    ws->Layout();
+    EXPECT_EQ(window().pixel(10, 10), rgbOf(kGreen));
+    EXPECT_TRUE(samePixels(window(), buffer()));
+}
+
+TEST_F(WorkSpaceTest, Layout2RedrawsAnOverlapFreeOpaqueLayerAloneAndOthersWithTheirArea)
+{
+    Tree t = buildTree(ws->Layer());
+    ws->Attach(hWnd());
+    watch({t.page, t.box, t.inner, t.glass, t.own, t.label});
+    recolor(t.page, kBlue);
+    ws->Layout2(t.glass);
+    EXPECT_EQ(drawn, (QStringList{"page", "box", "glass", "own", "label"}));  // box only replays its lists
+    EXPECT_EQ(window().pixel(450, 150), rgbOf(kBlue));                        // inside the glass
+    EXPECT_EQ(window().pixel(50, 50), rgbOf(kPage));                          // outside it: not laid out
+
+    drawn.clear();
+    listener.clear();
+    recolor(t.box, kBlue);
+    ws->Layout2(t.box);
+    EXPECT_EQ(drawn, (QStringList{"box", "inner"}));
+    EXPECT_EQ(listener.names(), (QStringList{"Layout"}));
+    EXPECT_EQ(window().pixel(110, 110), rgbOf(kBlue));
+    EXPECT_TRUE(samePixels(window(), buffer()));
+
+    drawn.clear();
+    t.box->LetEffectMode(layerdeck::qoLEMNormalBkg);  // something above it
+    ws->Layout2(t.box);
+    EXPECT_EQ(drawn.first(), "page");
+}
+
+TEST_F(WorkSpaceTest, BeforeLayoutHandsOutTheBufferAndWhatIsDrawnThereIsShown)
+{
+    buildTree(ws->Layer());
+    ws->Attach(hWnd());
+    listener.answer([](const QString& e, pw::Args& args) {
+        if (e != "BeforeLayout") return;
+        auto gr = pw::refCast<paintwell::cGDIGraphics>(args[0].toObject());
+        auto plus = pw::refCast<paintwell::cGraphics>(args[1].toObject());
+        ASSERT_TRUE(gr);
+        ASSERT_TRUE(plus);
+        gr->SetPixel(3, 4, kBlue);
+    });
+    listener.clear();
+    ws->Layout();
+    EXPECT_EQ(listener.names(), (QStringList{"BeforeLayout", "Layout"}));
+    EXPECT_EQ(window().pixel(3, 4), rgbOf(kBlue));
+}
+
+TEST_F(WorkSpaceTest, PendingRedrawsFlushOnce)
+{
+    Tree t = buildTree(ws->Layer());
+    ws->Attach(hWnd());
+    watch({t.page, t.box, t.own});
+    struct Case {
+        const char* name;
+        std::vector<std::pair<bool, Ref<qoLayer>>> requests;
+        QStringList drawn;
+        int layouts;
+    };
+    const Case cases[] = {
+        {"layer then all", {{false, t.box}, {true, nullptr}}, {"page", "box", "own"}, 1},
+        {"two layers", {{false, t.box}, {false, t.own}}, {"box", "own"}, 2},
+        {"one layer twice", {{false, t.box}, {false, t.box}}, {"box", "box"}, 2},
+        {"nothing", {}, {}, 0},
+    };
+    for (const auto& c : cases) {
+        drawn.clear();
+        listener.clear();
+        for (const auto& [all, layer] : c.requests) ws->RequestRedraw(all, layer);
+        ws->FlushRedraws();
+        EXPECT_EQ(drawn, c.drawn) << c.name;
+        EXPECT_EQ(listener.names().count("Layout"), c.layouts) << c.name;
+        drawn.clear();
+        ws->FlushRedraws();  // flushed: nothing pending
+        EXPECT_TRUE(drawn.isEmpty()) << c.name;
+    }
+}
+
+TEST_F(WorkSpaceTest, WorkAreaResizesAnsweredWithLayoutsAndTheirEvents)
+{
+    host = FakeHost::create("PictureBox", QSize(500, 400));
+    buildTree(ws->Layer());
+    ws->Attach(hWnd(), 1024, 768);
+    listener.clear();
+    host->resize(QSize(600, 400));
+    // The work area's AfterLayOut lays out, then AreaResize lays out and raises Resize.
+    EXPECT_EQ(listener.lines({"Layout", "Resize"}),
+              (QStringList{"Layout", "Layout", "Resize(1, 0, 0, 483, 383, 2, 100, 0, 0)"}));
+    EXPECT_EQ(ws->Graphics()->Width(), 583);
+
+    ws->WorkArea()->SetSize(2000, 1500);
+    EXPECT_EQ(ws->Layer()->Width(), 2000);
+    EXPECT_EQ(ws->Layer()->Height(), 1500);
+}
+
+TEST_F(WorkSpaceTest, ScrollEndsAreRaisedByTheWorkSpace)
+{
+    host = FakeHost::create("PictureBox", QSize(500, 400));
+    ws->Attach(hWnd(), 1024, 768);
+    listener.clear();
+    host->scrollBarAction(SB_VERT, SB_ENDSCROLL);
+    EXPECT_EQ(listener.lines(), (QStringList{"BeforeEndScroll(0, 0)", "EndScroll(0, 0)"}));
+}
+
+TEST_F(WorkSpaceTest, IsLockedIsStoredAndSetLayerSelectedChangesNothingYet)
+{
+    Tree t = buildTree(ws->Layer());
+    ws->LetIsLocked(true);  // not attached: stored, no layout
+    EXPECT_TRUE(ws->IsLocked());
+    ws->Attach(hWnd());
+    t.box->LetSelected(true);  // the selection comes with the editing work
+    EXPECT_FALSE(t.box->Selected());
+    EXPECT_FALSE(ws->FirstSelect());
+}
+
+TEST_F(WorkSpaceTest, SourceRectAndSizeTests)
+{
+    struct Case {
+        int32_t x, y, w, h;
+        bool given;
+    };
+    const Case cases[] = {{0, 0, -1, -1, false}, {0, 0, 5, -1, true},   {0, 0, -1, 5, true},    {3, 0, 5, -1, false},
+                          {3, 0, 5, 5, true},    {0, 3, -1, -1, false}, {10, 10, -1, 20, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(qoWorkSpace::IsSourceRectGiven(c.x, c.y, c.w, c.h), c.given) << c.x << "," << c.y << "," << c.w;
+    EXPECT_FALSE(qoWorkSpace::IsSizeDifferent(3, 4, 3, 4));
+    EXPECT_TRUE(qoWorkSpace::IsSizeDifferent(3, 4, 3, 5));
+    EXPECT_TRUE(qoWorkSpace::IsSizeDifferent(2, 4, 3, 4));
+}
+
+}  // namespace
