@@ -164,8 +164,14 @@ public:
     std::optional<VisibleArea> Visible() override;
     bool EnsureVisibleRgn(const paintwell::RECT& rect) override;
 
-    // Library-internal: the layer under the mouse, set by mouse tracking.
+    // Library-internal: the layer under the mouse, set by mouse tracking,
+    // and the first-selected layer with its parent, set by the selection.
     void SetMouseLayer(const pw::Ref<qoLayer>& layer) { s_.mouseLayer = layer; }
+    void SetFirstSelect(const pw::Ref<qoLayer>& layer, const pw::Ref<qoLayer>& parent)
+    {
+        s_.firstSelect = layer;
+        s_.firstSelectParent = parent;
+    }
 
     pw::EventSource& eventSource() override { return events_; }
     const pw::MemberTable* memberTable() const override;

@@ -431,3 +431,63 @@ TEST_F(WorkSpaceTest, SourceRectAndSizeTests)
 }
 
 }  // namespace
+
+// The relays and the layers' side, against the real work space.
+namespace {
+
+TEST_F(WorkSpaceTest, AShiftedKeyMoveRelaysThroughTheRealWorkSpace)
+{
+    Tree t = buildTree(ws->Layer());
+    ws->Attach(hWnd());
+    t.box->LetSelectedFlag(true);
+    ws->Layer()->Children()->SelectedLayers()->AddItem(t.box);
+    ws->SetFirstSelect(t.box, ws->Layer());
+    listener.answer([](const QString& e, pw::Args& args) {
+        if (e == "BeforeOffsetLysByKeyDown" && args[0].toLong() == VK_RIGHT) args[2] = int32_t(10);
+    });
+    driver.keyDown(*host, VK_SHIFT);
+    driver.keyDown(*host, VK_RIGHT);
+    EXPECT_EQ(t.box->Rect().Left, 110);
+    EXPECT_EQ(buffer().pixel(305, 150), rgbOf(kRed));         // laid out at its new place
+    EXPECT_EQ(window().pixel(350, 100), qRgb(65, 105, 225));  // a guide along the tops it shares with glass
+    driver.keyUp(*host, VK_RIGHT);
+    driver.keyUp(*host, VK_SHIFT);
+    EXPECT_TRUE(samePixels(window(), buffer()));
+    EXPECT_EQ(listener.lines({"AfterOffsetLysByKeyDown"}), (QStringList{"AfterOffsetLysByKeyDown(39, 1, 10, 0)"}));
+}
+
+TEST_F(WorkSpaceTest, ALeaveRedrawsAMouseLayerWithTrackDrawing)
+{
+    Tree t = buildTree(ws->Layer());
+    ws->Attach(hWnd());
+    t.box->Macros(layerdeck::qoMAWMouseTrack)->DrawBackGround(0, 0, -1, -1, kBlue);
+    t.box->LetOnTrack(true);
+    ws->Layout();
+    EXPECT_EQ(window().pixel(110, 110), rgbOf(kBlue));
+    ws->SetMouseLayer(t.box);
+    driver.move(*host, QPoint(110, 110));
+    driver.leave(*host);
+    EXPECT_FALSE(ws->MouseLayer());
+    EXPECT_FALSE(t.box->OnTrack());
+    EXPECT_EQ(window().pixel(110, 110), rgbOf(kRed));  // redrawn alone, in its normal look
+}
+
+TEST_F(WorkSpaceTest, LayersAskTheRealWorkSpace)
+{
+    host = FakeHost::create("PictureBox", QSize(500, 400));
+    Tree t = buildTree(ws->Layer());
+    auto far = ws->Layer()->AppendChild3("far", 900, 700, 50, 50);
+    EXPECT_FALSE(t.box->IsAreaVisible());  // no work area yet
+    ws->Attach(hWnd(), 1024, 768);
+    EXPECT_TRUE(t.box->IsAreaVisible());
+    EXPECT_FALSE(far->IsAreaVisible());
+    EXPECT_TRUE(t.box->EnsureVisible());
+    ws->LetLyFocusAppearance(layerdeck::qoLyFAppearanceHandle);
+    ws->LetIsLocked(true);
+    listener.clear();
+    t.box->AssembleHandles();  // asks for a relayout
+    EXPECT_EQ(listener.names(), (QStringList{"BeforeLayout", "Layout"}));
+    EXPECT_EQ(t.box->Handles()->Count(), 8);
+}
+
+}  // namespace
