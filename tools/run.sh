@@ -27,6 +27,7 @@ echo "pgtool ls $package:"
 echo "pgtool cat gives back samples/welcome.txt byte for byte"
 
 # The layer library's sample tree (tools/layerdemo), rendered without a
-# display; the page renderer replaces it once pages draw.
-"$bin/layerdemo" build/layers.png
-echo "layerdemo rendered the sample layer tree to build/layers.png"
+# display, and a small tree on a work space on a fake host window; the page
+# renderer replaces it once pages draw.
+"$bin/layerdemo" build/layers.png build/workspace.png
+echo "layerdemo rendered the sample layer tree to build/layers.png and a work space's window to build/workspace.png"

@@ -1,5 +1,6 @@
 #include "layerdeck/workspace/qoWorkArea.h"
 
+#include "layerdeck/layers/Enums.h"
 #include "layerdeck/layers/Global.h"
 #include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
@@ -7,6 +8,8 @@
 #include "platform/window/HostWindow.h"
 
 #include <QHash>
+
+#include <cstdlib>
 
 namespace layerdeck {
 
@@ -32,7 +35,8 @@ constexpr Watched kWatched[] = {
     {WM_KILLFOCUS, kBefore},     {WM_MOUSEACTIVATE, kBefore}, {WM_LBUTTONDOWN, kBefore},   {WM_LBUTTONUP, kBefore},
     {WM_LBUTTONDBLCLK, kBefore}, {WM_RBUTTONDOWN, kBefore},   {WM_RBUTTONUP, kBefore},     {WM_RBUTTONDBLCLK, kBefore},
     {WM_MBUTTONDOWN, kBefore},   {WM_MBUTTONUP, kBefore},     {WM_MBUTTONDBLCLK, kBefore}, {WM_PAINT, kAfter},
-    {WM_MOUSEHOVER, kAfter},     {WM_MOUSELEAVE, kAfter},
+    {WM_MOUSEHOVER, kAfter},     {WM_MOUSELEAVE, kAfter},     {WM_HSCROLL, kBefore},       {WM_VSCROLL, kBefore},
+    {WM_MOUSEWHEEL, kBefore},
 };
 
 // Window properties the work area and the drag between work areas write.
@@ -454,6 +458,9 @@ void qoWorkArea::onMessage(bool, Message& m, bool&, int32_t&)
         case WM_MBUTTONDBLCLK: onDoubleClick(); break;
         case WM_MOUSEMOVE: onMouseMove(m.wParam); break;
         case WM_MOUSEHOVER: onHover(m.wParam, m.lParam); break;
+        case WM_HSCROLL:
+        case WM_VSCROLL:
+        case WM_MOUSEWHEEL: onScroll(m.msg, m.wParam); break;
         case WM_MOUSELEAVE:
             s_.mouseInside = false;
             raise("MouseLeave");
@@ -571,6 +578,163 @@ void qoWorkArea::onChar(Message& m)
     if (keyAscii == 13) raise("ReturnClick");
     // What the listener left reaches the window (the chain's rewrite rule).
     m.wParam = static_cast<uint16_t>(keyAscii);
+}
+
+// --- Scrolling ---------------------------------------------------------------
+
+namespace {
+// One step toward an end; a step that would come within one step of the
+// end goes to the end.
+int32_t stepForward(int32_t cur, int32_t max, int32_t step)
+{
+    int32_t n = cur < max && max - cur > step ? cur + step : max;
+    return max - n < step ? max : n;
+}
+int32_t stepBack(int32_t cur, int32_t min, int32_t step)
+{
+    int32_t n = cur > min && cur - min > step ? cur - step : min;
+    return n - min < step ? min : n;
+}
+}  // namespace
+
+void qoWorkArea::notifyShift(int32_t orientation, int32_t offH, int32_t offV, int32_t& dirH, int32_t& dirV)
+{
+    dirH = dirV = 0;
+    if (offH != 0) {
+        dirH = offH > 0 ? qodRight : qodLeft;
+        offH = std::abs(offH);
+    }
+    if (offV != 0) {
+        dirV = offV > 0 ? qodDown : qodUp;
+        offV = std::abs(offV);
+    }
+    raise("BeforeAreaShift", {orientation, dirH, offH, dirV, offV});
+    if (!s_.virtualMode) return;
+    const int32_t L = s_.leftPos, T = s_.topPos;
+    const bool partly =
+        (orientation == qoOrientationNS && offV < s_.minV) || (orientation == qoOrientationWE && offH < s_.minH);
+    if (!partly) {
+        raise("RequireDrawAll", {qordOccurByAreaShift, L + (dirH == qodRight ? offH : -offH),
+                                 T + (dirV == qodDown ? offV : -offV), s_.minH, s_.minV});
+        return;
+    }
+    if (orientation == qoOrientationNS) {
+        const bool down = dirV == qodDown;
+        raise("BeforeRequireDrawPartly",
+              {qordOccurByAreaShift, down ? qodDown : qodUp, 0, 0, down ? T + s_.minV : T, offV});
+        if (down)
+            raise("RequireDrawPartly",
+                  {qordOccurByAreaShift, qodDown, L, T + s_.minV, s_.minH, offV, 0, s_.minV - offV});
+        else
+            raise("RequireDrawPartly", {qordOccurByAreaShift, qodUp, L, T - offV, s_.minH, offV, 0, 0});
+    } else {
+        const bool right = dirH == qodRight;
+        raise("BeforeRequireDrawPartly",
+              {qordOccurByAreaShift, right ? qodRight : qodLeft, right ? L + s_.minH : L, offH, 0, 0});
+        if (right)
+            raise("RequireDrawPartly",
+                  {qordOccurByAreaShift, qodRight, L + s_.minH, T, offH, s_.minV, s_.minH - offH, 0});
+        else
+            raise("RequireDrawPartly", {qordOccurByAreaShift, qodLeft, L - offH, T, offH, s_.minV, 0, 0});
+    }
+}
+
+void qoWorkArea::onScroll(uint32_t msg, int32_t wParam)
+{
+    const bool horizontal = msg == WM_HSCROLL;
+    const bool wheel = msg == WM_MOUSEWHEEL;
+    const bool towardUser = (wParam >> 27) & 1;
+    if (!horizontal && !s_.vShown) {
+        if (wheel) raise("MouseWheel", {towardUser});
+        return;
+    }
+    const int bar = horizontal ? SB_HORZ : SB_VERT;
+    const int32_t step = horizontal ? s_.smallChangeH : s_.smallChangeV;
+    const int32_t min = horizontal ? s_.minH : s_.minV;
+    const int32_t max = horizontal ? s_.maxH : s_.maxV;
+    int32_t& position = horizontal ? s_.leftPos : s_.topPos;
+    ScrollInfo record = horizontal ? s_.hBar : s_.vBar;
+    auto window = host();
+    if (window) {
+        ScrollInfo read;
+        read.mask = SIF_RANGE | SIF_PAGE | SIF_TRACKPOS;
+        if (window->getScrollInfo(bar, read)) {
+            record.min = read.min;
+            record.max = read.max;
+            record.page = read.page;
+            record.trackPos = read.trackPos;
+        }
+    }
+    const int32_t cur = record.pos;
+    const int32_t page = static_cast<int32_t>(record.page);
+    int32_t n = cur;
+    bool endNotice = false;
+    if (wheel) {
+        n = towardUser ? stepForward(cur, max, step) : stepBack(cur, min, step);
+        if (towardUser && max - n < step) n = max + 1;
+        s_.lastScrollType = qoScrollMouseWheel;
+        s_.lastScrollDirect = towardUser ? qodDown : qodUp;
+        endNotice = true;
+    } else {
+        switch (loWord(wParam)) {
+            case SB_LINEUP:
+                n = stepBack(cur, min, step);
+                s_.lastScrollType = qoScrollLine;
+                break;
+            case SB_LINEDOWN:
+                n = stepForward(cur, max, step);
+                if (max - n < step) n = max + 1;
+                s_.lastScrollType = qoScrollLine;
+                break;
+            case SB_PAGEUP:
+                n = stepBack(cur, min, page);
+                s_.lastScrollType = qoScrollPage;
+                break;
+            case SB_PAGEDOWN:
+                n = stepForward(cur, max, page);
+                if (max - n < page) n = max + 1;
+                s_.lastScrollType = qoScrollPage;
+                break;
+            case SB_THUMBPOSITION:
+            case SB_THUMBTRACK:
+                n = record.trackPos >= max ? max + 1 : record.trackPos;
+                s_.lastScrollType = qoScrollThumbPosition;
+                endNotice = true;
+                break;
+            case SB_TOP:
+                n = min;
+                s_.lastScrollType = qoScrollToLimit;
+                break;
+            case SB_BOTTOM:
+                n = max + 1;
+                s_.lastScrollType = qoScrollToLimit;
+                break;
+            case SB_ENDSCROLL: endNotice = true; break;
+            default: break;
+        }
+    }
+    const int32_t delta = position - (n - min);
+    if (delta != 0 && endNotice)
+        s_.lastScrollDirect = horizontal ? (delta > 0 ? qodLeft : qodRight) : (delta > 0 ? qodUp : qodDown);
+    if (delta != 0) {
+        int32_t dirH = 0, dirV = 0;
+        const int32_t orientation = horizontal ? int32_t(qoOrientationWE) : int32_t(qoOrientationNS);
+        notifyShift(orientation, horizontal ? -delta : 0, horizontal ? 0 : -delta, dirH, dirV);
+        record.pos = n;
+        if (window) window->setScrollInfo(bar, ScrollInfo{SIF_POS, 0, 0, 0, n, 0});
+        scrollContent(bar, delta);
+        (horizontal ? s_.hBar : s_.vBar) = record;
+        position = n - min;
+        if (horizontal)
+            raise("AfterAreaShift", {int32_t(qoOrientationWE), dirH, -delta, 0, 0});
+        else
+            raise("AfterAreaShift", {int32_t(qoOrientationNS), 0, 0, dirV, -delta});
+    }
+    if (endNotice) {
+        raise("BeforeEndScroll", {s_.lastScrollType, s_.lastScrollDirect});
+        raise("EndScroll", {s_.lastScrollType, s_.lastScrollDirect});
+    }
+    if (wheel) raise("MouseWheel", {towardUser});
 }
 
 }  // namespace layerdeck

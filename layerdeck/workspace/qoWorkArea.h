@@ -132,6 +132,12 @@ private:
     void onMouseMove(int32_t wParam);
     void onHover(int32_t wParam, int32_t lParam);
     void onChar(pw::window::Message& m);
+    // Scroll bar and wheel messages: the new position, the shift notices
+    // and the end-of-scroll notices.
+    void onScroll(uint32_t msg, int32_t wParam);
+    // Announces a shift of (offH, offV) (signed) by BeforeAreaShift and, in
+    // virtual mode, the redraw requests; gives back the directions.
+    void notifyShift(int32_t orientation, int32_t offH, int32_t offV, int32_t& dirH, int32_t& dirV);
     int32_t shiftState() const;
     QPoint cursorInClient() const;
     // The cursor in client coordinates, kept as the last pointer position.

@@ -1,5 +1,7 @@
 #include "platform/graphics/Gdi.h"
 
+#include "platform/graphics/GdipImage.h"
+
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -35,7 +37,8 @@ gfx::SurfacePtr Dc::surface() const
 
 Handle createBitmap(int width, int height)
 {
-    if (width < 1 || height < 1) return 0;
+    // The layer's one pixel limit holds for bitmaps made by size too.
+    if (width < 1 || height < 1 || uint64_t(width) * uint64_t(height) * 4 > uint64_t(gdip::kMaxPixelBytes)) return 0;
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull()) return 0;
     image.fill(0);

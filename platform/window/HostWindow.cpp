@@ -116,8 +116,14 @@ void HostWindow::replaceSurface(QSize client)
     QImage image(client, QImage::Format_RGB32);
     image.fill(Qt::white);
     if (surface_) {
-        QPainter p(&image);
-        p.drawImage(0, 0, surface_->image());
+        {
+            QPainter p(&image);
+            p.drawImage(0, 0, surface_->image());
+        }
+        // The same surface takes the new size, so a DC taken from the
+        // window before keeps drawing on it.
+        surface_->replace(std::move(image));
+        return;
     }
     surface_ = std::make_shared<gfx::Surface>(std::move(image));
     std::weak_ptr<HostWindow> weak = weak_from_this();

@@ -404,3 +404,64 @@ TEST(WorkAreaInput, FocusAndPaintEvents)
     f.host->updateWindow();
     EXPECT_EQ(f.events.names(), (QStringList{"GotFocus", "LostFocus", "Paint"}));
 }
+
+TEST(WorkAreaScroll, ALineDownInVirtualModeAsksForTheStripBelowThenShifts)
+{
+    Fixture f;
+    f.attach();
+    f.events.clear();
+    f.host->scrollBarAction(SB_VERT, SB_LINEDOWN);
+    EXPECT_EQ(f.events.lines(),
+              (QStringList{"BeforeAreaShift(2, 0, 0, 8, 35)", "BeforeRequireDrawPartly(0, 8, 0, 0, 383, 35)",
+                           "RequireDrawPartly(0, 8, 0, 383, 483, 35, 0, 348)", "AfterAreaShift(2, 0, 0, 8, 35)"}));
+    EXPECT_EQ(f.area->TopPos(), 35);
+    ScrollInfo bar;
+    bar.mask = SIF_POS;
+    ASSERT_TRUE(f.host->getScrollInfo(SB_VERT, bar));
+    EXPECT_EQ(bar.pos, 35 + 383);
+    f.events.clear();
+    f.host->scrollBarAction(SB_VERT, SB_LINEUP);
+    EXPECT_EQ(f.events.lines({"AfterAreaShift"}), (QStringList{"AfterAreaShift(2, 0, 0, 4, -35)"}));
+    EXPECT_EQ(f.area->TopPos(), 0);
+}
+
+TEST(WorkAreaScroll, EndsLimitsThumbsAndTheWheel)
+{
+    Fixture f;
+    f.attach();
+    // The far end is one pixel past E = 768 - 383.
+    f.host->scrollBarAction(SB_VERT, SB_BOTTOM);
+    EXPECT_EQ(f.area->TopPos(), 386);
+    f.events.clear();
+    f.host->scrollBarAction(SB_VERT, SB_LINEDOWN);
+    EXPECT_TRUE(f.events.events().empty());
+    // The end notice reports the type of the line message and the direction
+    // recorded last: none yet.
+    f.host->scrollBarAction(SB_VERT, SB_ENDSCROLL);
+    EXPECT_EQ(f.events.lines(), (QStringList{"BeforeEndScroll(0, 0)", "EndScroll(0, 0)"}));
+    f.events.clear();
+    f.driver.wheel(*f.host, -120);  // toward the user, at the end
+    EXPECT_EQ(f.events.lines(), (QStringList{"BeforeEndScroll(3, 8)", "EndScroll(3, 8)", "MouseWheel(True)"}));
+    f.events.clear();
+    f.host->scrollBarAction(SB_VERT, SB_THUMBTRACK, 500);
+    EXPECT_EQ(f.area->TopPos(), 117);
+    EXPECT_EQ(f.events.lines({"BeforeEndScroll", "EndScroll"}),
+              (QStringList{"BeforeEndScroll(4, 4)", "EndScroll(4, 4)"}));
+    f.events.clear();
+    f.host->scrollBarAction(SB_HORZ, SB_PAGEDOWN);
+    EXPECT_GT(f.area->LeftPos(), 0);
+    EXPECT_EQ(f.events.lines({"AfterAreaShift"}),
+              (QStringList{QString("AfterAreaShift(1, 2, %1, 0, 0)").arg(f.area->LeftPos())}));
+}
+
+TEST(WorkAreaScroll, WithoutAVerticalBarOnlyTheWheelIsReported)
+{
+    Fixture f;
+    f.attach(400, 300);
+    f.events.clear();
+    f.host->sendMessage(WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_TRUE(f.events.events().empty());
+    f.driver.wheel(*f.host, 120);
+    EXPECT_EQ(f.events.lines(), (QStringList{"MouseWheel(False)"}));
+    EXPECT_EQ(f.area->TopPos(), 0);
+}

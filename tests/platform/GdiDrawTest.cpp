@@ -213,6 +213,15 @@ TEST_F(GdiTest, ADibSectionStartsZeroAndOffersItsRowsBottomUp)
     EXPECT_FALSE(DibView(createBitmap(0, 0)));
 }
 
+TEST_F(GdiTest, BitmapsMadeBySizeKeepThePixelLimit)
+{
+    EXPECT_EQ(createBitmap(16385, 16385), 0u);  // 1 GiB and a little more
+    EXPECT_EQ(createBitmap(1 << 20, 1 << 20), 0u);
+    Handle fits = createBitmap(1024, 16);
+    EXPECT_NE(fits, 0u);
+    deleteObject(fits);
+}
+
 TEST_F(GdiTest, FreedOrWrongHandlesFailTheCall)
 {
     Handle dc = makeDc(4, 4);

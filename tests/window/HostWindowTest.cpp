@@ -115,6 +115,21 @@ TEST(HostWindow, DrawingThroughAWindowDcPresentsWithoutPaint)
     EXPECT_EQ(qRed(px), 255);
 }
 
+TEST(HostWindow, AWindowDcTakenBeforeAResizeDrawsOnTheResizedWindow)
+{
+    testsupport::ScopedWidgetApp app;
+    MessageDriver driver;
+    auto host = FakeHost::create("TestWindow", QSize(60, 40));
+    auto dc = pw::gdi::getDC(host->handle());
+    ASSERT_NE(dc, 0u);
+    host->resize(QSize(80, 50));
+    EXPECT_NE(pw::gdi::setPixel(dc, 70, 45, 0x0000FF), 0xFFFFFFFFu);  // outside the old size
+    pw::gdi::releaseDC(host->handle(), dc);
+    QRgb px = 0;
+    ASSERT_TRUE(host->surface()->pixel(70, 45, px));
+    EXPECT_EQ(px | 0xFF000000, qRgb(255, 0, 0));
+}
+
 TEST(HostWindow, InvalidateRectGivesOnePaintForEveryRequestSinceTheLast)
 {
     testsupport::ScopedWidgetApp app;

@@ -1,0 +1,207 @@
+#pragma once
+// The work space: the layered drawing surface a host puts on one of its
+// windows. It owns the root layer "oRoot" and through it the layer tree,
+// puts a work area (qoWorkArea, virtual mode, steps of 35) on the host
+// window, draws the tree into a back buffer of the visible size (a DIB-mode
+// cGDIGraphics with a cGraphics on its DC) and copies the buffer to the
+// window through the window's DC.
+//
+// State: one record (Record) that Detach and destruction replace by the zero
+// record; the creation defaults come back only with a fresh root, at
+// construction and when Attach finds no root. A work space without a root
+// ignores input and layout requests.
+//
+// Output: with AutoPaint the laid-out rectangle is copied straight; without
+// it the copy leaves out the rectangles of the listed animation layers
+// (their players draw there), clipping the window DC to a region.
+//
+// The work space raises its 52 events through its event source with the
+// ids of eventTable(). Everything runs on the host window's thread.
+
+#include "layerdeck/Api.h"
+#include "layerdeck/layers/IWorkSpace.h"
+#include "layerdeck/layers/qoLayer.h"
+#include "layerdeck/workspace/WorkSpaceRelays.h"
+#include "layerdeck/workspace/qoWorkArea.h"
+#include "platform/Connectable.h"
+
+#include <QRect>
+
+#include <memory>
+#include <vector>
+
+namespace layerdeck {
+
+class LAYERDECK_API qoWorkSpace : public IWorkSpace, public pw::IConnectable {
+public:
+    qoWorkSpace();
+    ~qoWorkSpace() override;
+
+    // One bitmap-cache entry: the file as given, the size-and-source key
+    // ("lW,lH|lXSrc,lYSrc,lWSrc,lHSrc") and the image.
+    struct CacheEntry {
+        QString file;
+        QString key;
+        pw::Ref<paintwell::IImage> image;
+    };
+
+    // The state record. Its zero value is what Detach leaves.
+    struct Record {
+        bool attached = false;
+        int32_t hWnd = 0;
+        int32_t hDc = 0;
+        pw::Ref<qoWorkArea> workArea;
+        pw::Ref<qoLayer> root;
+        pw::Ref<paintwell::cGDIGraphics> gr;
+        pw::Ref<paintwell::cGraphics> grPlus;
+        bool canLayOut = false;
+        bool autoPaint = false;
+        int32_t lyFocusAppearance = 0;
+        bool useUDFocusRect = false;
+        int32_t udFocusRectColor = 0;
+        bool isLocked = false;
+        int32_t state = 0;
+        int32_t action = 0;
+        bool multiSelect = false;
+        int32_t lySelectionMode = 0;
+        bool canDragDrop = false;
+        bool drawDragFocusInside = false;
+        bool raiseMouseEventAlways = false;
+        bool raiseMouseEventWhileDrag = false;
+        int32_t gridWidth = 0, gridHeight = 0;
+        // Selection and mouse references; the editing work fills them.
+        pw::Ref<qoLayer> firstSelect, firstSelectParent, firstSelectedInCombination;
+        pw::Ref<qoLayer> mouseLayer, layerMouseDown, lastHit, dragSelectContainer, newLayerContainer;
+        // Pending redraws: 1 per layer asked, 2 for everything.
+        int32_t redrawFlags = 0;
+        std::vector<pw::Ref<qoLayer>> redrawList;
+        std::vector<pw::Ref<qoLayer>> animationLayers;  // drawing order
+        std::vector<CacheEntry> cache;
+    };
+    const Record& record() const { return s_; }
+
+    // Plain properties.
+    bool AutoPaint() const { return s_.autoPaint; }
+    void LetAutoPaint(bool v) { s_.autoPaint = v; }
+    bool CanLayOut() const { return s_.canLayOut; }
+    void LetCanLayOut(bool v) { s_.canLayOut = v; }
+    int32_t LyFocusAppearance() override { return s_.lyFocusAppearance; }
+    void LetLyFocusAppearance(int32_t v) { s_.lyFocusAppearance = v; }
+    bool UseUDFocusRect() const { return s_.useUDFocusRect; }
+    void LetUseUDFocusRect(bool v) { s_.useUDFocusRect = v; }
+    int32_t UDFocusRectColor() const { return s_.udFocusRectColor; }
+    void LetUDFocusRectColor(int32_t v) { s_.udFocusRectColor = v; }
+    bool MultiSelect() const { return s_.multiSelect; }
+    void LetMultiSelect(bool v) { s_.multiSelect = v; }
+    int32_t LySelectionMode() const { return s_.lySelectionMode; }
+    void LetLySelectionMode(int32_t v) { s_.lySelectionMode = v; }
+    bool CanDragDrop() const { return s_.canDragDrop; }
+    void LetCanDragDrop(bool v) { s_.canDragDrop = v; }
+    bool DrawDragFocusInside() const { return s_.drawDragFocusInside; }
+    void LetDrawDragFocusInside(bool v) { s_.drawDragFocusInside = v; }
+    bool RaiseMouseEventAlways() const { return s_.raiseMouseEventAlways; }
+    void LetRaiseMouseEventAlways(bool v) { s_.raiseMouseEventAlways = v; }
+    bool RaiseMouseEventWhileDrag() const { return s_.raiseMouseEventWhileDrag; }
+    void LetRaiseMouseEventWhileDrag(bool v) { s_.raiseMouseEventWhileDrag = v; }
+    int32_t State() const { return s_.state; }
+    bool IsLocked() override { return s_.isLocked; }
+    // A change with a first-selected layer lays the visible area out, when attached.
+    void LetIsLocked(bool v);
+
+    // Read-only references.
+    int32_t Action() const { return s_.action; }
+    pw::Ref<qoWorkArea> WorkArea() const { return s_.workArea; }
+    pw::Ref<qoLayer> Layer() const { return s_.root; }
+    int32_t hWnd() const { return s_.hWnd; }
+    int32_t hDc() const { return s_.hDc; }
+    pw::Ref<paintwell::cGDIGraphics> Graphics() const { return s_.gr; }
+    pw::Ref<qoLayer> FirstSelect() const { return s_.firstSelect; }
+    pw::Ref<qoLayer> FirstSelectParent() const { return s_.firstSelectParent; }
+    pw::Ref<qoLayer> FirstSelectedInCombination() const { return s_.firstSelectedInCombination; }
+    pw::Ref<qoLayer> LayerMouseDown() const { return s_.layerMouseDown; }
+    pw::Ref<qoLayer> MouseLayer() const { return s_.mouseLayer; }
+    // The back buffer's whole content as a picture; none without one.
+    pw::Ref<pw::Picture> Picture() const;
+
+    // Attaching (lWidth, lHeight: the virtual size, -1 the client's).
+    void Attach(int32_t hWnd, int32_t lWidth = -1, int32_t lHeight = -1);
+    void Detach();
+    void DestroyGraphics();
+
+    // Layout and output. Layout takes a rectangle only when all four are given.
+    void Layout(const pw::Variant& lLeft = pw::Variant::missing(), const pw::Variant& lTop = pw::Variant::missing(),
+                const pw::Variant& lWidth = pw::Variant::missing(),
+                const pw::Variant& lHeight = pw::Variant::missing());
+    void Layout2(const pw::Ref<qoLayer>& oLyCaused) { LayoutLayer(oLyCaused); }
+    void Relayout() override;
+    // New surfaces of MaxH × MaxV holding the whole tree with no selection marks.
+    void LayoutAndOutput(pw::Ref<paintwell::cGDIGraphics>& oOutGr, pw::Ref<paintwell::cGraphics>& oOutGrPlus);
+
+    // Pending redraws of input handlers, flushed once at their end.
+    void RequestRedraw(bool bAll, const pw::Ref<qoLayer>& layer);
+    void FlushRedraws();
+
+    // Animation layers and overlap flags.
+    void RecalLysAnimation();
+    void RecalEffectMode(bool bRecalForAnimation);
+    bool LayoutBkgForAnimationLayer(const pw::Ref<qoLayer>& oLyAnimation, const pw::Ref<paintwell::cGDIGraphics>& oGr,
+                                    const pw::Ref<paintwell::cGraphics>& oGrPlus);
+    bool LayoutForeForAnimationLayer(const pw::Ref<qoLayer>& oLyAnimation, const pw::Ref<paintwell::cGDIGraphics>& oGr,
+                                     const pw::Ref<paintwell::cGraphics>& oGrPlus);
+
+    // The bitmap cache.
+    pw::Ref<paintwell::IImage> CacheBitmap(const QString& sFile);
+    pw::Ref<paintwell::IImage> CacheBitmap2(const QString& sFile, int32_t lW, int32_t lH, int32_t lXSrc, int32_t lYSrc,
+                                            int32_t lWSrc, int32_t lHSrc) override;
+    void DestroyCacheBitmaps() { s_.cache.clear(); }
+    static bool IsSourceRectGiven(int32_t x, int32_t y, int32_t w, int32_t h);
+    static bool IsSizeDifferent(int32_t w1, int32_t h1, int32_t w2, int32_t h2) { return w1 != w2 || h1 != h2; }
+    static bool IsSizeGiven(int32_t w, int32_t h) { return w != -1 || h != -1; }
+
+    // The layers' side of the work space.
+    // Selection comes with the editing work: until then this changes nothing.
+    void SetLayerSelected(const pw::Ref<qoLayer>&, bool) override {}
+    std::optional<VisibleArea> Visible() override;
+    bool EnsureVisibleRgn(const paintwell::RECT& rect) override;
+
+    // Library-internal: the layer under the mouse, set by mouse tracking,
+    // and the first-selected layer with its parent, set by the selection.
+    void SetMouseLayer(const pw::Ref<qoLayer>& layer) { s_.mouseLayer = layer; }
+    void SetFirstSelect(const pw::Ref<qoLayer>& layer, const pw::Ref<qoLayer>& parent)
+    {
+        s_.firstSelect = layer;
+        s_.firstSelectParent = parent;
+    }
+
+    pw::EventSource& eventSource() override { return events_; }
+    const pw::MemberTable* memberTable() const override;
+    // The 52 events with their dispatch ids.
+    static const pw::MemberTable& eventTable();
+
+private:
+    class RelayFace;
+    void applyCreationDefaults();
+    // The whole visible area (no rectangle) or a part of it, in work-space pixels.
+    void LayoutArea(const QRect* part = nullptr);
+    void LayoutLayer(const pw::Ref<qoLayer>& layer);
+    // Copies the rectangle (window pixels) of the source DC to the window,
+    // leaving the listed animation layers' rectangles alone.
+    void OutputAroundAnimations(uint32_t sourceDc, const QRect& rect);
+    void output(const QRect& rect);
+    bool ensureBackBuffer(bool partial);
+    void onAreaEvent(const QString& event, pw::Args& args);
+    void raise(const char* event, pw::Args& args);
+    void raise(const char* event, pw::Args&& args = {}) { raise(event, args); }
+    bool layoutForAnimation(const pw::Ref<qoLayer>& layer, const pw::Ref<paintwell::cGDIGraphics>& gr,
+                            const pw::Ref<paintwell::cGraphics>& grPlus, bool background);
+    pw::Ref<paintwell::IImage> LoadCachedBitmap(const QString& sFile);
+    void releaseWindow();
+
+    Record s_;
+    pw::EventSource events_;
+    std::unique_ptr<RelayFace> face_;
+    std::unique_ptr<WorkSpaceRelays> relays_;
+    int areaCookie_ = 0;
+};
+
+}  // namespace layerdeck
