@@ -26,7 +26,7 @@ echo "pgtool ls $package:"
 "$bin/pgtool" cat "$package" 'secret\welcome.txt' --secret sample-key | cmp - samples/welcome.txt
 echo "pgtool cat gives back samples/welcome.txt byte for byte"
 
-# The layer library's sample tree (tools/layerdemo), rendered without a
-# display; the page renderer replaces it once pages draw.
-"$bin/layerdemo" build/layers.png
-echo "layerdemo rendered the sample layer tree to build/layers.png"
+# The sample page (tools/samplepage: every kind that draws, its pictures
+# drawn by the generator), rendered without a display.
+bash tools/render-sample.sh "$bin" build/sample
+echo "pgtool rendered the sample page build/sample/sample.pg to build/sample.png"
