@@ -26,8 +26,12 @@ echo "pgtool ls $package:"
 "$bin/pgtool" cat "$package" 'secret\welcome.txt' --secret sample-key | cmp - samples/welcome.txt
 echo "pgtool cat gives back samples/welcome.txt byte for byte"
 
-# The layer library's sample tree (tools/layerdemo), rendered without a
-# display, and a small tree on a work space on a fake host window; the page
-# renderer replaces it once pages draw.
+# The sample page (tools/samplepage: every kind that draws, its pictures
+# drawn by the generator), rendered without a display.
+bash tools/render-sample.sh "$bin" build/sample
+echo "pgtool rendered the sample page build/sample/sample.pg to build/sample.png"
+
+# The layer library's sample tree (tools/layerdemo) and a small tree on a
+# work space on a fake host window, rendered without a display.
 "$bin/layerdemo" build/layers.png build/workspace.png
 echo "layerdemo rendered the sample layer tree to build/layers.png and a work space's window to build/workspace.png"

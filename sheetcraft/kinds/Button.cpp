@@ -1,5 +1,6 @@
 #include "sheetcraft/kinds/Button.h"
 
+#include "sheetcraft/kinds/HookArgs.h"
 #include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/KindRegistry.h"
 #include "sheetcraft/model/PersistFields.h"
@@ -58,6 +59,44 @@ pw::Ref<pPropChanges> Button::CompareChanges(const pw::Ref<IWSObject>& oWsObj, b
     modUnDoReDoFuncs::AddPropChange(set, QStringLiteral("IsChildrenAggregated"), 2, isChildrenAggregated_,
                                     other->isChildrenAggregated_);
     return set;
+}
+
+void Button::DrawOnUI(const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>& oLy, int32_t lEditMode)
+{
+    layerdeck::qoLayer& layer = hooks::layer(oLy);
+    if (lEditMode == qoView) layer.Macros(layerdeck::qoMAWMouseDown, false)->ActAsButton(-1, -1);
+}
+
+void Button::AfterLoad(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy)
+{
+    IDesigner& ui = hooks::designer(oUI);
+    layerdeck::qoLayer& layer = hooks::layer(oLy);
+    if (isChildrenAggregated_) layer.LetCanHittestChildren(false);
+    if (ui.EditMode() == qoView) layer.LetCanGetFocus(false);
+}
+
+void Button::PlAfterLoad(const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>& oPl)
+{
+    hooks::addRow(hooks::grid(oPl), hooks::kNameRow, qoPTString, QStringLiteral("该对象的名称"), hooks::kMiscCategory,
+                  Name());
+}
+
+void Button::PlPropertyValidate(const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>&,
+                                const pw::Ref<pw::Object>& property, const pw::Variant&, const pw::Variant& newValue,
+                                bool& Cancel)
+{
+    if (hooks::node(property).Name() == hooks::kNameRow) Cancel = newValue.toString().contains(u'|');
+}
+
+void Button::PlPropertyChanged(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy,
+                               const pw::Ref<pw::Object>& property)
+{
+    IDesigner& ui = hooks::designer(oUI);
+    layerdeck::qoLayer& layer = hooks::layer(oLy);
+    IPropNode& row = hooks::node(property);
+    const pw::Ref<IWSObject> copy = Clone(true);
+    if (hooks::isRow(row, hooks::kNameRow)) copy->LetName(row.value().toString());
+    hooks::applyEdit(ui, layer, *this, copy);
 }
 
 QString Button::ClassName() { return QStringLiteral("Sheetcraft.Button"); }

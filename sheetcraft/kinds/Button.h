@@ -18,6 +18,20 @@ public:
     void Rebirth(const pw::Ref<Button>& r);
     using FramedKind::Rebirth;
 
+    // Hooks: in view mode the pressed-state 3-D border; after load, hit
+    // testing stops at an aggregated button and a viewed one takes no
+    // focus; the grid row "名称", which refuses a "|" (the record "0" joins
+    // its fields with it).
+    void DrawOnUI(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy, int32_t lEditMode) override;
+    void AfterLoad(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy) override;
+    void PlAfterLoad(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy,
+                     const pw::Ref<pw::Object>& oPl) override;
+    void PlPropertyValidate(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy,
+                            const pw::Ref<pw::Object>& property, const pw::Variant& oldValue,
+                            const pw::Variant& newValue, bool& Cancel) override;
+    void PlPropertyChanged(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy,
+                           const pw::Ref<pw::Object>& property) override;
+
     pw::Ref<IWSObject> Clone(bool bShallow = true) override;
     void Rebirth2(const pw::Ref<IWSObject>& r, int32_t lParts) override;
     // Only with another button; else 13.

@@ -1,8 +1,10 @@
 #include "sheetcraft/kinds/Combination.h"
 
+#include "sheetcraft/kinds/HookArgs.h"
 #include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/KindRegistry.h"
 #include "sheetcraft/model/PersistFields.h"
+#include "sheetcraft/model/Url.h"
 #include "sheetcraft/model/WsObjectMembers.h"
 #include "sheetcraft/model/pPropChanges.h"
 
@@ -46,6 +48,17 @@ pw::Ref<pPropChanges> Combination::CompareChanges(const pw::Ref<IWSObject>&, boo
     auto set = pw::makeRef<pPropChanges>();
     set->SetWsObj(pw::Ref<IWSObject>(this));
     return set;
+}
+
+void Combination::AfterLoad(const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>& oLy)
+{
+    hooks::layer(oLy).LetIsCombinationContainer(true);
+}
+
+void Combination::PlAfterLoad(const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>& oPl)
+{
+    hooks::addRow(hooks::grid(oPl), QStringLiteral("模板地址"), qoPTLabel, QStringLiteral("模板的资源地址"),
+                  hooks::kMiscCategory, Url()->value());
 }
 
 QString Combination::ClassName() { return QStringLiteral("Sheetcraft.Combination"); }

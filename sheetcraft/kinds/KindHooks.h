@@ -1,7 +1,7 @@
 #pragma once
-// The designer's hooks of the kinds (loading, drawing, property-grid rows)
-// arrive with the work that draws the kinds on layers; until then every
-// hook leaves its arguments alone.
+// The designer's hooks of the kinds (loading, drawing, property-grid rows),
+// each doing nothing: a kind overrides the hooks it answers (the hot area
+// none).
 
 #include "platform/Events.h"
 #include "sheetcraft/Api.h"

@@ -2,6 +2,7 @@
 
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/Enums.h"
+#include "sheetcraft/model/IDesigner.h"
 #include "sheetcraft/model/KindRegistry.h"
 #include "sheetcraft/model/Page.h"
 #include "sheetcraft/model/PersistFields.h"
@@ -57,11 +58,15 @@ constexpr int kJpegQuality = 100;
 enum FrameField { kBackColor = 1, kBorderColor, kBorderWidth, kBorderStyle, kLeft, kTop, kWidth, kHeight };
 enum SourceField { kClearMask, kLayoutMode, kSourceWidth, kSourceHeight, kSourceX, kSourceY };
 
-// The provider of the designer's page, else the process-wide one.
+// The provider of the designer's page, else the process-wide one. A
+// designer without the designer interface is asked for its Page by name.
 pw::Ref<DataProvider> providerOfDesigner(const pw::Ref<pw::Object>& oUI)
 {
     if (oUI) {
-        auto page = pw::refCast<Page>(pw::invoke(oUI, QStringLiteral("Page"), pw::kPropertyGet).toObject());
+        const auto designer = pw::refCast<IDesigner>(oUI);
+        const auto page = designer
+                              ? designer->Page()
+                              : pw::refCast<Page>(pw::invoke(oUI, QStringLiteral("Page"), pw::kPropertyGet).toObject());
         if (page && page->DataProvider()) return page->DataProvider();
     }
     return uiStatic()->DataProvider();

@@ -119,6 +119,17 @@ public:
     // SaveIt with the provider given.
     void saveWith(DataProvider& provider);
 
+    // Hooks (PictureHooks.cpp). DrawOnUI records the image into the
+    // rectangle inside the frame, or the missing-picture mark; in Storage
+    // mode a File or AutoFile value that is an item index or key ("{…}") is
+    // drawn from that package item, any other value as a path.
+    void DrawOnUI(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy, int32_t lEditMode) override;
+    void AfterLoad(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy) override;
+    void PlAfterLoad(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy,
+                     const pw::Ref<pw::Object>& oPl) override;
+    void PlPropertyChanged(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy,
+                           const pw::Ref<pw::Object>& property) override;
+
     void ReadProperties(pw::Ref<pw::IProperties>& op, pw::Variant& vAnyArg) override;
     void WriteProperties(pw::Ref<pw::IProperties>& op, pw::Variant& vAnyArg) override;
     QString ClassName() override;

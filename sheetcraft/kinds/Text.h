@@ -64,6 +64,21 @@ public:
     // Against another kind: an empty set owned by this text.
     pw::Ref<pPropChanges> CompareChanges(const pw::Ref<IWSObject>& oWsObj, bool bOnlyFormat) override;
 
+    // Hooks (TextHooks.cpp): the drawing, the tag pointer and the grid rows.
+    void DrawOnUI(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy, int32_t lEditMode) override;
+    void AfterLoad(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy) override;
+    void PlAfterLoad(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy,
+                     const pw::Ref<pw::Object>& oPl) override;
+    // Refuses a border width that is not a whole number from 0 to 100, and
+    // a name or font name holding "|" (the record "0" and the format record
+    // join their fields with it).
+    void PlPropertyValidate(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy,
+                            const pw::Ref<pw::Object>& property, const pw::Variant& oldValue,
+                            const pw::Variant& newValue, bool& Cancel) override;
+    // "背景色" takes the colour as it is: -1 is no background, 0 black.
+    void PlPropertyChanged(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy,
+                           const pw::Ref<pw::Object>& property) override;
+
     void ReadProperties(pw::Ref<pw::IProperties>& op, pw::Variant& vAnyArg) override;
     void WriteProperties(pw::Ref<pw::IProperties>& op, pw::Variant& vAnyArg) override;
     QString ClassName() override;

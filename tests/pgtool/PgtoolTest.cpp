@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <zlib.h>
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 
 #include <random>
@@ -650,6 +651,14 @@ TEST_F(PgtoolPageTest, BadFilesExitWithTheirCodeAndOneLine)
         EXPECT_FALSE(QFileInfo::exists(out));
         expectFailure(pgtool({"resave", c.file, existing}), c.status);
         EXPECT_EQ(readAll(existing), QByteArray("keep me"));
+        // render reads as dump does: the same status and line, no image.
+        const QString png = path(QStringLiteral("new.png"));
+        const Outcome rendered = pgtool({"render", c.file, png, "--root", root()});
+        expectFailure(rendered, c.status);
+        EXPECT_EQ(rendered.err, dumped.err);
+        EXPECT_FALSE(QFileInfo::exists(png));
+        expectFailure(pgtool({"render", c.file, existing}), c.status);
+        EXPECT_EQ(readAll(existing), QByteArray("keep me"));
         EXPECT_EQ(readAll(c.file), before);
     }
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("missing.pg"))));
@@ -659,13 +668,62 @@ TEST_F(PgtoolPageTest, BadFilesExitWithTheirCodeAndOneLine)
     sheetcraft::modCreator::writePageFile(good, pagefix::smallPage());
     for (const QStringList& args :
          {QStringList{"dump"}, QStringList{"dump", good, "extra"}, QStringList{"resave", good},
-          QStringList{"dump", good, "--root"}, QStringList{"dump", good, "--password", "x"}})
+          QStringList{"dump", good, "--root"}, QStringList{"dump", good, "--password", "x"},
+          QStringList{"render", good}, QStringList{"render", good, "a.png", "b.png"},
+          QStringList{"render", good, "a.png", "--root"}, QStringList{"render", good, "a.png", "--password", "x"}})
         expectFailure(pgtool(args), 1);
     // An OUT that cannot be written: a folder stays a folder.
     const QString folderOut = path(QStringLiteral("folder.pg"));
     const Outcome refused = pgtool({"resave", good, folderOut});
     expectFailure(refused, 1);
     EXPECT_TRUE(QFileInfo(folderOut).isDir());
+}
+
+// render as a new user runs it: no display, a platform that needs one
+// named, the page's size as an opaque PNG.
+TEST_F(PgtoolPageTest, RenderWritesAnOpaquePngWithoutADisplay)
+{
+    const QString page = path(QStringLiteral("small.pg"));
+    sheetcraft::modCreator::writePageFile(page, pagefix::smallPage());
+    const QString png = path(QStringLiteral("small.png"));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(PGTOOL_PATH), {"render", page, png, "--root", root()});
+    const Outcome run = finish(process);
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty());
+    const QImage image(png);
+    EXPECT_EQ(image.size(), QSize(320, 240));
+    EXPECT_FALSE(image.hasAlphaChannel());
+    // Written whole: no temporary file is left beside it.
+    EXPECT_EQ(QDir(dir_.path()).entryList({QStringLiteral("*.png*")}, QDir::Files), QStringList{"small.png"});
+    const Outcome help = pgtool({"--help"});
+    EXPECT_TRUE(help.out.contains("pgtool render PAGEFILE OUT.png [--root DIR]\n")) << help.out.toStdString();
+}
+
+TEST_F(PgtoolPageTest, RenderThatCannotWriteKeepsWhatWasThere)
+{
+    const QString page = path(QStringLiteral("small.pg"));
+    sheetcraft::modCreator::writePageFile(page, pagefix::smallPage());
+    // OUT.png is a folder holding a file: it stays as it was.
+    const QString folder = path(QStringLiteral("out.png"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString inside = file(QStringLiteral("out.png/keep.txt"), "keep me");
+    expectFailure(pgtool({"render", page, folder, "--root", root()}), 1);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(readAll(inside), QByteArray("keep me"));
+    // A folder that does not exist: nothing is made.
+    const QString nowhere = path(QStringLiteral("no/such/out.png"));
+    expectFailure(pgtool({"render", page, nowhere, "--root", root()}), 1);
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("no"))));
+    // An existing image is replaced whole when the render succeeds.
+    const QString existing = file(QStringLiteral("old.png"), "not an image");
+    expectSuccess(pgtool({"render", page, existing, "--root", root()}));
+    EXPECT_EQ(QImage(existing).size(), QSize(320, 240));
 }
 
 // The data root given relative, with "/." or "//", or through a link names

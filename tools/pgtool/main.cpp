@@ -7,6 +7,7 @@
 //   pgtool rm PACKAGE KEY [--password P]
 //   pgtool dump PAGEFILE [--root DIR]
 //   pgtool resave PAGEFILE OUT [--root DIR]
+//   pgtool render PAGEFILE OUT.png [--root DIR]
 //
 // Exit status: 0 when done; the open result (2, 3, 4, 6 or 7) when the
 // package cannot be opened; 1 for any other failure. Every failure writes
@@ -14,14 +15,18 @@
 // `add` creates a package; the others refuse a missing one.
 
 #include "PageDump.h"
+#include "PageRender.h"
 
+#include "keelbase/core/Paths.h"
 #include "keelbase/storage/Storage.h"
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/UIStatic.h"
 #include "sheetcraft/model/modCreator.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 
 #include <QFileInfo>
 
@@ -32,6 +37,7 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -96,6 +102,7 @@ const Shape kShapes[] = {
     {"rm", 2, {"--password"}, "pgtool rm PACKAGE KEY [--password P]"},
     {"dump", 1, {"--root"}, "pgtool dump PAGEFILE [--root DIR]"},
     {"resave", 2, {"--root"}, "pgtool resave PAGEFILE OUT [--root DIR]"},
+    {"render", 2, {"--root"}, "pgtool render PAGEFILE OUT.png [--root DIR]"},
 };
 
 struct Args {
@@ -311,11 +318,39 @@ QString readProblem(const sheetcraft::modCreator::PageFileRead& read)
     return QStringLiteral("it cannot be read");
 }
 
-// dump and resave: the page reader with the process-wide provider rooted at
-// --root, so relative paths read and write against the same folder.
+// The page as an opaque RGB PNG, written whole or not at all.
+void render(const pw::Ref<sheetcraft::Page>& page, const QString& path, const QString& out)
+{
+    QImage image;
+    try {
+        image = pgtool::renderPage(page);
+    } catch (const pw::Error& e) {
+        fail(QStringLiteral("cannot render %1: %2").arg(shown(path), e.description()));
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG") || !keelbase::paths::writeFileAtomically(out, png))
+        fail(QStringLiteral("cannot write %1").arg(shown(out)));
+}
+
+// dump, resave and render: the page reader with the process-wide provider
+// rooted at --root, so relative paths read and write against the same
+// folder.
 int pageCommand(const Args& args, int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Drawing needs fonts, so render runs a GUI application, always on the
+    // offscreen platform: it needs no display.
+    std::unique_ptr<QCoreApplication> app;
+    if (args.command == u"render") {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Qt's own notes (a missing runtime folder, font fallbacks) are not
+        // the tool's: a failure stays one line on stderr.
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     const QString path = args.positionals[0];
     sheetcraft::uiStatic()->DataProvider()->LoadPath(args.option("--root").value_or(defaultDataRoot()));
     const sheetcraft::modCreator::PageFileRead read = sheetcraft::modCreator::readPageFile(path, true);
@@ -336,6 +371,8 @@ int pageCommand(const Args& args, int argc, char** argv)
     }
     if (args.command == u"dump") {
         pgtool::writePageDump(read.page, [](QStringView piece) { writeOut(piece.toUtf8()); });
+    } else if (args.command == u"render") {
+        render(read.page, path, args.positionals[1]);
     } else {
         const QString out = args.positionals[1];
         try {
@@ -355,7 +392,7 @@ int run(int argc, char** argv)
     }
     const Args args = parse(argc, argv);
     const QString path = args.positionals[0];
-    if (args.command == u"dump" || args.command == u"resave") {
+    if (args.command == u"dump" || args.command == u"resave" || args.command == u"render") {
         if (!QFileInfo::exists(path)) fail(QStringLiteral("cannot open %1: no such file").arg(shown(path)));
         return pageCommand(args, argc, argv);
     }

@@ -1,0 +1,81 @@
+// The sample page generator writes a page that reads back with every kind
+// it promises and pictures that decode.
+
+#include "SamplePage.h"
+
+#include "GuiApp.h"
+#include "sheetcraft/kinds/Button.h"
+#include "sheetcraft/kinds/Combination.h"
+#include "sheetcraft/kinds/HotArea.h"
+#include "sheetcraft/kinds/Picture.h"
+#include "sheetcraft/kinds/Text.h"
+#include "sheetcraft/model/Enums.h"
+#include "sheetcraft/model/UIStatic.h"
+#include "sheetcraft/model/modCreator.h"
+
+#include <gtest/gtest.h>
+#include <QImage>
+#include <QTemporaryDir>
+
+using namespace sheetcraft;
+
+namespace {
+
+TEST(SamplePage, ReadsBackWithEveryKindItShows)
+{
+    testsupport::ScopedGuiApp app;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = samplepage::writeSamplePage(dir.path());
+    EXPECT_EQ(file, dir.filePath(QStringLiteral("sample.pg")));
+
+    auto provider = pw::makeRef<DataProvider>();
+    provider->LoadPath(dir.path());
+    const modCreator::PageFileRead read = modCreator::readPageFile(file, false, pw::Variant(provider));
+    ASSERT_TRUE(read.page);
+    EXPECT_TRUE(read.damage.empty());
+    const pw::Ref<Page> page = read.page;
+    EXPECT_EQ(page->Width(), 800);
+    EXPECT_EQ(page->Height(), 600);
+    EXPECT_EQ(page->Image()->BackColor(), page->BackColor());
+
+    int plain = 0, rich = 0, pictures = 0, jpeg = 0, keyedPng = 0, missing = 0, buttons = 0, groups = 0, hot = 0;
+    const pw::Ref<WsObjects> objects = page->Children();
+    for (int32_t i = 0; i < objects->Count(); ++i) {
+        const pw::Ref<IWSObject> o = objects->Item(i);
+        if (auto t = pw::refCast<Text>(o)) (t->IsRichText() ? rich : plain)++;
+        if (auto p = pw::refCast<Picture>(o)) {
+            ++pictures;
+            const QString path = p->Url()->value();
+            if (!p->IsValid()) {
+                ++missing;
+                continue;
+            }
+            EXPECT_FALSE(QImage(path).isNull()) << qPrintable(path);
+            if (path.endsWith(QStringLiteral(".jpg"))) ++jpeg;
+            if (path.endsWith(QStringLiteral(".png")) && p->ClearMask()) ++keyedPng;
+        }
+        if (auto b = pw::refCast<Button>(o)) {
+            ++buttons;
+            ASSERT_EQ(b->Children()->Count(), 1);
+            EXPECT_TRUE(pw::refCast<Text>(b->Children()->Item(0)));
+        }
+        if (auto g = pw::refCast<Combination>(o)) {
+            ++groups;
+            ASSERT_EQ(g->Children()->Count(), 1);
+            EXPECT_TRUE(pw::refCast<Picture>(g->Children()->Item(0)));
+        }
+        if (pw::refCast<HotArea>(o)) ++hot;
+    }
+    EXPECT_GE(plain, 1);
+    EXPECT_EQ(rich, 1);
+    EXPECT_EQ(pictures, 3);
+    EXPECT_EQ(jpeg, 1);
+    EXPECT_EQ(keyedPng, 1);
+    EXPECT_EQ(missing, 1);
+    EXPECT_EQ(buttons, 1);
+    EXPECT_EQ(groups, 1);
+    EXPECT_EQ(hot, 1);
+}
+
+}  // namespace
