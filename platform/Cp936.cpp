@@ -248,14 +248,21 @@ char* encodeTo(char* out, QStringView text, char16_t loneSurrogate)
 
 QString decode(const char* data, qsizetype size)
 {
-    const Tables& t = tables();
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     // Every unit comes from at least one byte.
     QString out(size, Qt::Uninitialized);
-    char16_t* const first = reinterpret_cast<char16_t*>(out.data());
-    char16_t* p = first;
+    qsizetype used = 0;
+    out.truncate(decodeTo(reinterpret_cast<char16_t*>(out.data()), data, size, true, used));
+    return out;
+}
+
+qsizetype decodeTo(char16_t* out, const char* data, qsizetype size, bool last, qsizetype& used)
+{
+    const Tables& t = tables();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    char16_t* p = out;
     qsizetype i = 0;
-    while (i < size) {
+    const qsizetype limit = last ? size : size - (kLongestSequence - 1);
+    while (i < limit) {
         // Runs of ASCII, the most of most texts, eight bytes at a time.
         while (size - i >= 8) {
             uint64_t eight;
@@ -265,7 +272,7 @@ QString decode(const char* data, qsizetype size)
             p += 8;
             i += 8;
         }
-        if (i == size) break;
+        if (i >= limit) break;
         const uint32_t b1 = bytes[i];
         if (b1 < 0x80) {
             *p++ = static_cast<char16_t>(b1);
@@ -309,8 +316,8 @@ QString decode(const char* data, qsizetype size)
         *p++ = kReplacement;
         ++i;
     }
-    out.truncate(p - first);
-    return out;
+    used = i;
+    return p - out;
 }
 
 QString decode(const QByteArray& bytes) { return decode(bytes.constData(), bytes.size()); }

@@ -26,5 +26,12 @@ PW_PLATFORM_API char* encodeTo(char* out, QStringView text, char16_t loneSurroga
 // at the next byte.
 PW_PLATFORM_API QString decode(const QByteArray& bytes);
 PW_PLATFORM_API QString decode(const char* data, qsizetype size);
+// The bytes of the longest character.
+inline constexpr qsizetype kLongestSequence = 4;
+// Decodes as decode does into out (room for size units); answers the units
+// written and sets used to the bytes taken. Unless last, the final bytes a
+// character might still continue into (fewer than kLongestSequence) are
+// left, to be handed in again before the bytes that follow them.
+PW_PLATFORM_API qsizetype decodeTo(char16_t* out, const char* data, qsizetype size, bool last, qsizetype& used);
 
 }  // namespace pw::cp936

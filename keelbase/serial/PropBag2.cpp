@@ -240,7 +240,13 @@ struct PropBag2::Codec {
         return bag.s_.inUnicode ? codec::utf16Text(bytes.data(), n) : pw::cp936::decode(bytes.data(), n);
     }
 
-    QString readText(ByteReader& r) { return decodeText(readTextBytes(r)); }
+    // Piece by piece: a long text is never held whole as bytes.
+    QString readText(ByteReader& r)
+    {
+        const int32_t n = readCount(r);
+        if (n < 0) r.fail();
+        return bag.s_.inUnicode ? codec::readUtf16Text(r, n) : codec::readAnsiText(r, n);
+    }
 
     QString readName(ByteReader& r)
     {
@@ -477,7 +483,7 @@ struct PropBag2::Codec {
         // The child reads its contents in place: a unit of its own.
         pw::Ref<PropBag2> child = makeChild(depth);
         auto readChild = [&](bool walk) {
-            if (child->decode(r.bytes(), r.pos(), end, allow, walk) != end) r.fail();
+            if (child->decode(r.window(), r.pos(), end, allow, walk) != end) r.fail();
             r.seek(end);
         };
         if (!o) {
@@ -532,11 +538,22 @@ void PropBag2::encodeInto(ByteWriter& w)
     }
 }
 
-qsizetype PropBag2::decode(const QByteArray& bytes, qsizetype begin, qsizetype end, const SerialAllowList* allow,
+qsizetype PropBag2::decode(const QByteArray& bytes, qsizetype begin, qsizetype end, const SerialAllowList* allow)
+{
+    codec::ByteWindow window(bytes);
+    return decode(window, begin, end, allow);
+}
+
+void PropBag2::readContents(codec::ByteWindow& window, const SerialAllowList* allow)
+{
+    decode(window, 0, window.size(), allowFor(allow));
+}
+
+qsizetype PropBag2::decode(codec::ByteWindow& window, qsizetype begin, qsizetype end, const SerialAllowList* allow,
                            bool walkOnly)
 {
     Clear();
-    ByteReader r(bytes, begin, end, source());
+    ByteReader r(window, begin, end, source());
     if (s_.withHeader) {
         // Contents without the two header letters make an empty bag.
         if (r.remaining() < 1 || r.u8() != 0x51) return r.pos();

@@ -75,6 +75,10 @@ public:
 
     QString ToString() override;
 
+    // Reads contents through a window (LetContents reads an array the same
+    // way): a large page item is walked without being held whole.
+    void readContents(codec::ByteWindow& window, const SerialAllowList* allow = nullptr);
+
     // Library-internal.
     void Init(bool bStorePropName, bool bInUnicode);
     void fInitChild(bool bHeader, bool bStorePropName, bool bInUnicode, std::shared_ptr<ObjectList> oObjectList,
@@ -108,7 +112,8 @@ private:
     void encodeInto(codec::ByteWriter& w);
     // Reads the contents in [begin, end) of bytes, a unit of their own (end
     // offsets count from begin); answers the position after them.
-    qsizetype decode(const QByteArray& bytes, qsizetype begin, qsizetype end, const SerialAllowList* allow,
+    qsizetype decode(const QByteArray& bytes, qsizetype begin, qsizetype end, const SerialAllowList* allow);
+    qsizetype decode(codec::ByteWindow& window, qsizetype begin, qsizetype end, const SerialAllowList* allow,
                      bool walkOnly = false);
 
     State s_;

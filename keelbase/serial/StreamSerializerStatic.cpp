@@ -98,22 +98,34 @@ Variant StreamSerializerStatic::Serialize2(const pw::Ref<pw::Object>& oRoot, con
 pw::Ref<pw::Object> StreamSerializerStatic::Deserialize2(const Variant& vFrom, Variant& oDeserializeTo,
                                                          const Variant& vSpacialArg, const SerialAllowList* allow)
 {
+    std::optional<pw::Ref<pw::Object>> root;
+    if (const std::optional<QByteArray> bytes = sourceBytes(vFrom, true)) {
+        codec::ByteWindow window(*bytes);
+        root = readRoot(window, vSpacialArg, allow);
+    }
+    if (root ? !oDeserializeTo.isMissing() : oDeserializeTo.isObject())
+        oDeserializeTo = rootValue(root.value_or(nullptr));
+    return root.value_or(nullptr);
+}
+
+pw::Ref<pw::Object> StreamSerializerStatic::Deserialize2From(codec::ByteWindow& from, const Variant& vSpacialArg,
+                                                             const SerialAllowList* allow)
+{
+    return readRoot(from, vSpacialArg, allow).value_or(nullptr);
+}
+
+std::optional<pw::Ref<pw::Object>> StreamSerializerStatic::readRoot(codec::ByteWindow& from, const Variant& vSpacialArg,
+                                                                    const SerialAllowList* allow)
+{
     try {
-        if (std::optional<QByteArray> bytes = sourceBytes(vFrom, true)) {
-            auto bag = pw::makeRef<PropBag2>();
-            bag->fSetExtraArg(vSpacialArg);
-            bag->fSetLibInfos(libInfos_);
-            bag->LetContents(Variant::fromBytes(*bytes), allow);
-            if (bag->Count() > 0) {
-                pw::Ref<pw::Object> result = bag->ReadProperty(Variant(int32_t(0)), Variant(nullptr)).toObject();
-                if (!oDeserializeTo.isMissing()) oDeserializeTo = rootValue(result);
-                return result;
-            }
-        }
+        auto bag = pw::makeRef<PropBag2>();
+        bag->fSetExtraArg(vSpacialArg);
+        bag->fSetLibInfos(libInfos_);
+        bag->readContents(from, allow);
+        if (bag->Count() > 0) return bag->ReadProperty(Variant(int32_t(0)), Variant(nullptr)).toObject();
     } catch (const pw::Error&) {
     }
-    if (oDeserializeTo.isObject()) oDeserializeTo = Variant(nullptr);
-    return {};
+    return std::nullopt;
 }
 
 pw::Ref<pw::Object> StreamSerializerStatic::Deserialize2(const Variant& vFrom, const SerialAllowList* allow)

@@ -15,6 +15,8 @@
 #include "keelbase/core/StaticClass.h"
 #include "keelbase/serial/PropBag2.h"
 
+#include <optional>
+
 namespace keelbase {
 
 class KEELBASE_API StreamSerializerStatic : public StaticClass {
@@ -47,6 +49,10 @@ public:
                                      const pw::Variant& vSpacialArg = pw::Variant::missing(),
                                      const SerialAllowList* allow = nullptr);
     pw::Ref<pw::Object> Deserialize2(const pw::Variant& vFrom, const SerialAllowList* allow = nullptr);
+    // The same through a window over the contents (a page item pulled a
+    // run at a time), so that they are never held whole.
+    pw::Ref<pw::Object> Deserialize2From(codec::ByteWindow& from, const pw::Variant& vSpacialArg,
+                                         const SerialAllowList* allow);
 
     // "StreamSerializer.Keelbase".
     QString ToString() override;
@@ -54,6 +60,9 @@ public:
     const pw::MemberTable* memberTable() const override;
 
 private:
+    // The root entry; nullopt when the contents hold none or do not read.
+    std::optional<pw::Ref<pw::Object>> readRoot(codec::ByteWindow& from, const pw::Variant& vSpacialArg,
+                                                const SerialAllowList* allow);
     std::vector<LibInfo> libInfos_;
 };
 

@@ -3,6 +3,7 @@
 #include "keelbase/storage/modByteOptFuncs.h"
 
 #include "platform/Cp936.h"
+#include "platform/LargePages.h"
 
 #include <algorithm>
 #include <bit>
@@ -23,10 +24,38 @@ void raiseRecord(const QString& source)
     pw::raise(pw::kObjectErrorBase, source, QStringLiteral("UDT is not persistable!"));
 }
 
+const char* ByteWindow::fetch(qsizetype pos, qsizetype n)
+{
+    if (!fill_ || pos < base_ || n < 0 || n > size_ - pos) return nullptr;
+    for (;;) {
+        // What lies before pos is not read again.
+        const qsizetype passed = std::min(pos - base_, held_);
+        if (passed > 0) {
+            std::memmove(buffer_.data(), buffer_.constData() + passed, size_t(held_ - passed));
+            buffer_.truncate(held_ - passed);
+            base_ += passed;
+            held_ -= passed;
+        }
+        data_ = buffer_.constData();
+        if (pos + n <= base_ + held_) return data_ + (pos - base_);
+        if (!fill_(buffer_) || buffer_.size() > size_ - base_) {
+            fill_ = nullptr;
+            return nullptr;
+        }
+        held_ = buffer_.size();
+    }
+}
+
 ByteReader::ByteReader(const QByteArray& bytes, qsizetype begin, qsizetype end, QString source)
-    : bytes_(bytes), pos_(begin), end_(end), source_(std::move(source))
+    : bytes_(&bytes), own_(std::in_place, bytes), window_(&*own_), pos_(begin), end_(end), source_(std::move(source))
 {
     if (begin < 0 || begin > end || end > bytes.size()) fail();
+}
+
+ByteReader::ByteReader(ByteWindow& window, qsizetype begin, qsizetype end, QString source)
+    : window_(&window), pos_(begin), end_(end), source_(std::move(source))
+{
+    if (begin < 0 || begin > end || end > window.size()) fail();
 }
 
 QByteArray ByteReader::take(qsizetype n)
@@ -34,10 +63,54 @@ QByteArray ByteReader::take(qsizetype n)
     return QByteArray(skip(n), n);  // a copy of its own, never a view
 }
 
+std::string_view ByteReader::piece(qsizetype most, qsizetype least)
+{
+    need(most);
+    const qsizetype held = std::min(window_->heldFrom(pos_, least), most);
+    if (held < least) fail();
+    return {window_->at(pos_, held), size_t(held)};
+}
+
 void ByteReader::seek(qsizetype position)
 {
     if (position < pos_ || position > end_) fail();
     pos_ = position;
+}
+
+QString readAnsiText(ByteReader& r, qsizetype n)
+{
+    // One unit per byte at most. A sequence a piece cuts short is decoded
+    // whole at the start of the next piece.
+    QString text(n, Qt::Uninitialized);
+    char16_t* const out = reinterpret_cast<char16_t*>(text.data());
+    pw::adviseLargePages(out, size_t(n) * 2);
+    qsizetype written = 0;
+    for (qsizetype left = n; left > 0;) {
+        const std::string_view p = r.piece(left, std::min(left, pw::cp936::kLongestSequence));
+        const bool last = qsizetype(p.size()) == left;
+        qsizetype used = 0;
+        written += pw::cp936::decodeTo(out + written, p.data(), qsizetype(p.size()), last, used);
+        r.seek(r.pos() + used);
+        left -= used;
+    }
+    text.truncate(written);
+    return text;
+}
+
+QString readUtf16Text(ByteReader& r, qsizetype n)
+{
+    QString text(n / 2, Qt::Uninitialized);
+    char* const out = reinterpret_cast<char*>(text.data());
+    const qsizetype units = text.size() * 2;
+    pw::adviseLargePages(out, size_t(units));
+    for (qsizetype copied = 0; copied < units;) {
+        const std::string_view p = r.piece(units - copied, 1);
+        std::memcpy(out + copied, p.data(), p.size());
+        copied += qsizetype(p.size());
+        r.seek(r.pos() + qsizetype(p.size()));
+    }
+    r.skip(n - units);
+    return text;
 }
 
 int32_t descriptorElementSize(uint16_t elementType)

@@ -15,6 +15,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -114,24 +117,64 @@ private:
     qsizetype size_ = 0;
 };
 
-// Reads within [begin, end) of a byte array; running past the end raises
-// the malformed-contents error.
+// The bytes a reader walks: one array, or a forward window over data that
+// comes a run at a time (a large item read without ever holding it whole).
+// Readers only move forward, so bytes before the position asked for are
+// let go; a view from at() lasts until the next call.
+class KEELBASE_API ByteWindow {
+public:
+    explicit ByteWindow(const QByteArray& bytes) : data_(bytes.constData()), held_(bytes.size()), size_(bytes.size()) {}
+    // fill appends the next run to its buffer; false when none is left.
+    using Fill = std::function<bool(QByteArray& buffer)>;
+    ByteWindow(qsizetype size, Fill fill) : size_(size), fill_(std::move(fill)) {}
+    ByteWindow(const ByteWindow&) = delete;
+    ByteWindow& operator=(const ByteWindow&) = delete;
+
+    qsizetype size() const { return size_; }
+    // [pos, pos + n) in one piece; null when the data ends first.
+    const char* at(qsizetype pos, qsizetype n)
+    {
+        if (pos >= base_ && n <= base_ + held_ - pos) return data_ + (pos - base_);
+        return fetch(pos, n);
+    }
+    // How many bytes from pos on lie in one piece, fetching when fewer than
+    // least do (0 when the data ends first).
+    qsizetype heldFrom(qsizetype pos, qsizetype least) { return at(pos, least) ? base_ + held_ - pos : 0; }
+
+private:
+    const char* fetch(qsizetype pos, qsizetype n);
+    const char* data_ = nullptr;
+    qsizetype base_ = 0, held_ = 0, size_ = 0;
+    QByteArray buffer_;
+    Fill fill_;
+};
+
+// Reads within [begin, end) of a byte array or window; running past the
+// end raises the malformed-contents error.
 class KEELBASE_API ByteReader {
 public:
     ByteReader(const QByteArray& bytes, qsizetype begin, qsizetype end, QString source);
+    ByteReader(ByteWindow& window, qsizetype begin, qsizetype end, QString source);
+    ByteReader(const ByteReader&) = delete;
+    ByteReader& operator=(const ByteReader&) = delete;
 
     uint8_t u8() { return get<uint8_t>(); }
     int16_t i16() { return get<int16_t>(); }
     int32_t i32() { return get<int32_t>(); }
     QByteArray take(qsizetype n);
-    // Passes over n bytes; answers where they start. Inline: every value read passes here.
+    // Passes over n bytes; answers where they start (a view valid until the
+    // next read). Inline: every value read passes here.
     const char* skip(qsizetype n)
     {
         need(n);
-        const char* at = bytes_.constData() + pos_;
+        const char* at = window_->at(pos_, n);
+        if (!at) fail();
         pos_ += n;
         return at;
     }
+    // The next bytes, at most most of them, as many as lie in one piece but
+    // at least least; the position stays.
+    std::string_view piece(qsizetype most, qsizetype least);
     void need(qsizetype n) const
     {
         if (n < 0 || n > remaining()) fail();
@@ -140,7 +183,10 @@ public:
     qsizetype pos() const { return pos_; }
     qsizetype end() const { return end_; }
     qsizetype remaining() const { return end_ - pos_; }
-    const QByteArray& bytes() const { return bytes_; }
+    ByteWindow& window() { return *window_; }
+    // The array read, for readers of arrays only (the other bag's stream
+    // records share it).
+    const QByteArray& bytes() const { return *bytes_; }
     [[noreturn]] void fail() const { raiseMalformed(source_); }
     const QString& source() const { return source_; }
 
@@ -152,10 +198,18 @@ private:
         std::memcpy(&v, skip(sizeof v), sizeof v);
         return v;
     }
-    const QByteArray& bytes_;
+    const QByteArray* bytes_ = nullptr;
+    std::optional<ByteWindow> own_;
+    ByteWindow* window_;
     qsizetype pos_, end_;
     QString source_;
 };
+
+// A text of n bytes read piece by piece as the window holds them, so a long
+// one is never held whole as bytes: ANSI (code page 936), or UTF-16 (an odd
+// last byte dropped).
+KEELBASE_API QString readAnsiText(ByteReader& r, qsizetype n);
+KEELBASE_API QString readUtf16Text(ByteReader& r, qsizetype n);
 
 // The element size a 32-bit array descriptor keeps for an element kind;
 // 0 for kinds that have none.

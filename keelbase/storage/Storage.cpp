@@ -34,6 +34,10 @@ constexpr int32_t kFileAccessError = 75;
 constexpr int32_t kDeviceError = 57;
 // The writer hands the file stream blocks of about this size.
 constexpr qsizetype kWriteBlock = 1 << 20;
+// Added bytes up to this size are staged in the package's buffer; larger
+// ones keep a stream of their own.
+constexpr qsizetype kOwnStream = 1 << 20;
+bool staged(qsizetype size) { return size < kOwnStream; }
 
 [[noreturn]] void raiseText(int32_t number, const QString& description)
 {
@@ -277,7 +281,7 @@ Storage::~Storage()
     items_->fSetParent(nullptr);
     removeIfUnflushedEmpty();
     stream_->CloseIt();
-    staging_->CloseStream();
+    closeStaged();
 }
 
 void Storage::LetChunkSize(int32_t v)
@@ -353,11 +357,21 @@ void Storage::CloseIt()
     editState_ = qoStorageEditNone;
     removeIfUnflushedEmpty();
     stream_->CloseIt();
-    staging_->CloseStream();
+    closeStaged();
     clearList();
     path_.clear();
     password_.clear();
     madeByOpen_ = false;
+}
+
+void Storage::closeStaged()
+{
+    // Added bytes read as nothing once the package is closed, those in
+    // streams of their own as those staged.
+    staging_->CloseStream();
+    for (const pw::Ref<StorageItem>& item : items_->fGetState().items)
+        if (item->fGetEditState() == qoStorageEditNew && item->ItemType() != qoStorageItemFile)
+            if (const auto own = pw::refCast<QoMemoryStream>(item->fGetStream())) own->CloseStream();
 }
 
 void Storage::clearList()
@@ -443,13 +457,23 @@ pw::Ref<StorageItem> Storage::addFile(const QString& key, const QString& file, c
 pw::Ref<StorageItem> Storage::addBytes(const QString& key, int32_t type, const QByteArray& data, const Texts& texts)
 {
     if (!acceptsKey(key, texts)) return nullptr;
-    const int32_t start = staging_->Length();
+    // A large item keeps its bytes in a stream of its own, shared with the
+    // caller rather than copied into the staging buffer (a page of 60 MB
+    // would otherwise be held twice until it is written).
+    const bool own = !staged(data.size());
+    const int32_t start = own ? 0 : staging_->Length();
     if (int64_t(start) + data.size() > std::numeric_limits<int32_t>::max()) return nullptr;
     const QDateTime now = QDateTime::currentDateTime();
     pw::Ref<StorageItem> item =
         newItem(key, type, texts, fmt::dateOf(now), fmt::dateOf(QDateTime(now.date(), QTime(0, 0))));
-    item->fSetStream(staging_);
-    if (!data.isEmpty()) staging_->WriteBlock(Variant::fromBytes(data), start);
+    if (own) {
+        auto stream = pw::makeRef<QoMemoryStream>();
+        stream->InitFromBytes(data);
+        item->fSetStream(stream);
+    } else {
+        item->fSetStream(staging_);
+        if (!data.isEmpty()) staging_->WriteBlock(Variant::fromBytes(data), start);
+    }
     setNewData(*item, start, int32_t(data.size()));
     items_->fAdd(item);
     return item;
@@ -523,11 +547,13 @@ bool Storage::AddPath(const QString& sPath, const V& sExtNamesExcept, const V& s
 
 void Storage::RemoveStagedBytes(int32_t index, int32_t start, int32_t length)
 {
-    if (start < 0 || length <= 0 || !staging_->Remove(start, length)) return;
+    // An item with a stream of its own has nothing staged.
+    if (!staged(length) || start < 0 || length <= 0 || !staging_->Remove(start, length)) return;
     const std::vector<pw::Ref<StorageItem>>& items = items_->fGetState().items;
     for (size_t i = size_t(std::max(index, -1) + 1); i < items.size(); ++i) {
         StorageItem& item = *items[i];
-        if (item.fGetEditState() == qoStorageEditNew && item.ItemType() != qoStorageItemFile && item.fGetStart() >= 0)
+        if (item.fGetEditState() == qoStorageEditNew && item.ItemType() != qoStorageItemFile && item.fGetStart() >= 0 &&
+            staged(item.fGetOriginalSize()))
             item.fSetStart(item.fGetStart() - length);
     }
 }

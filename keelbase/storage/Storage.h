@@ -104,6 +104,7 @@ private:
     pw::Ref<StorageItem> addBytes(const QString& key, int32_t type, const QByteArray& data, const Texts& texts);
     pw::Ref<StorageItem> addFile(const QString& key, const QString& file, const Texts& texts);
     bool acceptsKey(const QString& key, const Texts& texts) const;
+    void closeStaged();
     void clearList();
     void removeIfUnflushedEmpty();
     void checkSources() const;

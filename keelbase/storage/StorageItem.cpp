@@ -24,8 +24,10 @@ const pw::ClassRegistration storageItemClass{"Keelbase", "StorageItem",
 constexpr int64_t kReadBlock = 64 << 10;
 constexpr int32_t kParallelItem = 256 << 10;
 constexpr int64_t kParallelRun = 8 << 20;
-// A piecewise read decodes at most this much at a time (or one chunk).
+// A piecewise read decodes at most this much at a time (or one chunk); a
+// pulled one less, as its reader keeps a run beside what it makes of it.
 constexpr int64_t kPieceRun = 8 << 20;
+constexpr int64_t kPulledRun = 2 << 20;
 
 QString keyText(const pw::Variant& key) { return key.isMissing() ? QString() : key.toString(); }
 
@@ -179,30 +181,33 @@ bool StorageItem::readsInParallel() const
            record_.CompressedSections.Items.size() > 1;
 }
 
-bool StorageItem::forEachStoredRun(int64_t originalLimit, const RunVisitor& visit)
+bool StorageItem::readRun(size_t& next, int64_t& at, int64_t originalLimit, QByteArray& block, int64_t& original)
 {
     // One read for a run of whole chunks: a stream read per small chunk
     // costs more than inflating it.
     const std::vector<qoStorageSectionType>& chunks = record_.CompressedSections.Items;
     const int64_t storedLimit = readsInParallel() ? kParallelRun : kReadBlock;
-    int64_t at = record_.Start;
+    int64_t stored = 0;
+    original = 0;
+    do {
+        stored += chunks[next].CompressedSize;
+        original += chunks[next].OriginalSize;
+        ++next;
+    } while (next < chunks.size() && stored + chunks[next].CompressedSize <= storedLimit &&
+             original + chunks[next].OriginalSize <= originalLimit);
+    if (stored > std::numeric_limits<int32_t>::max() || !storageformat::readRange(*stream_, at, int32_t(stored), block))
+        return false;
+    at += stored;
+    return true;
+}
+
+bool StorageItem::forEachStoredRun(int64_t originalLimit, const RunVisitor& visit)
+{
+    const size_t count = record_.CompressedSections.Items.size();
+    int64_t at = record_.Start, original = 0;
     QByteArray block;
-    for (size_t first = 0; first < chunks.size();) {
-        size_t end = first;
-        int64_t stored = 0, original = 0;
-        do {
-            stored += chunks[end].CompressedSize;
-            original += chunks[end].OriginalSize;
-            ++end;
-        } while (end < chunks.size() && stored + chunks[end].CompressedSize <= storedLimit &&
-                 original + chunks[end].OriginalSize <= originalLimit);
-        if (stored > std::numeric_limits<int32_t>::max() ||
-            !storageformat::readRange(*stream_, at, int32_t(stored), block))
-            return false;
-        at += stored;
-        if (!visit(block, first, end, original)) return false;
-        first = end;
-    }
+    for (size_t first = 0, next = 0; next < count; first = next)
+        if (!readRun(next, at, originalLimit, block, original) || !visit(block, first, next, original)) return false;
     return true;
 }
 
@@ -220,48 +225,51 @@ bool StorageItem::storedCrcMatches()
     return read && crc_->HexValue() == record_.CRC;
 }
 
+bool StorageItem::decodeRun(const QByteArray& block, size_t first, size_t end, const QString& cipherKey, char* base)
+{
+    const std::vector<qoStorageSectionType>& chunks = record_.CompressedSections.Items;
+    std::vector<std::pair<int64_t, int64_t>> places;  // the run's chunks: where stored, where decoded
+    places.reserve(end - first);
+    for (int64_t stored = 0, filled = 0; first + places.size() < end;) {
+        const qoStorageSectionType& c = chunks[first + places.size()];
+        places.emplace_back(stored, filled);
+        stored += c.CompressedSize;
+        filled += c.OriginalSize;
+    }
+    auto decodeOne = [&](size_t k) {
+        const qoStorageSectionType& c = chunks[first + k];
+        const char* stored = block.constData() + places[k].first;
+        char* place = base + places[k].second;  // pool threads only write through base
+        // Inflated straight into place: no buffer of its own, no copy.
+        if (record_.Flags == qoStorageFlagCompressed)
+            return Compression::fInflateExact(stored, c.CompressedSize, place, c.OriginalSize);
+        if (record_.Flags == qoStorageFlagEnciphered) {
+            const QByteArray plain = modCrypt::rc4(QByteArray(stored, c.CompressedSize), cipherKey);
+            if (plain.size() != c.OriginalSize) return false;
+            std::memcpy(place, plain.constData(), size_t(plain.size()));
+            return true;
+        }
+        if (c.CompressedSize != c.OriginalSize) return false;
+        std::memcpy(place, stored, size_t(c.CompressedSize));
+        return true;
+    };
+    return chunkpool::forEach(places.size(), readsInParallel(), decodeOne);
+}
+
 bool StorageItem::decodeRuns(const QString& cipherKey, bool checkCrc, int64_t originalLimit,
                              const std::function<char*(int64_t size)>& placeFor,
                              const std::function<bool(const char*, int64_t)>& decoded)
 {
-    const std::vector<qoStorageSectionType>& chunks = record_.CompressedSections.Items;
-    const bool parallel = readsInParallel();
     checkCrc = checkCrc && withCrcCheck_ && !record_.CRC.isEmpty();
     if (checkCrc) crc_->Clear();
-    std::vector<std::pair<int64_t, int64_t>> places;  // a run's chunks: where stored, where decoded
     const bool read =
         forEachStoredRun(originalLimit, [&](const QByteArray& block, size_t first, size_t end, int64_t original) {
             if (checkCrc) {
                 V run = V::fromBytes(block);
                 crc_->AddBytes(run);
             }
-            char* const base = placeFor(original);  // taken once: pool threads only write through it
-            places.clear();
-            for (int64_t stored = 0, filled = 0; first + places.size() < end;) {
-                const qoStorageSectionType& c = chunks[first + places.size()];
-                places.emplace_back(stored, filled);
-                stored += c.CompressedSize;
-                filled += c.OriginalSize;
-            }
-            auto decodeOne = [&](size_t k) {
-                const qoStorageSectionType& c = chunks[first + k];
-                const char* stored = block.constData() + places[k].first;
-                char* place = base + places[k].second;
-                // Inflated straight into place: no buffer of its own, no copy.
-                if (record_.Flags == qoStorageFlagCompressed)
-                    return Compression::fInflateExact(stored, c.CompressedSize, place, c.OriginalSize);
-                if (record_.Flags == qoStorageFlagEnciphered) {
-                    const QByteArray plain = modCrypt::rc4(QByteArray(stored, c.CompressedSize), cipherKey);
-                    if (plain.size() != c.OriginalSize) return false;
-                    std::memcpy(place, plain.constData(), size_t(plain.size()));
-                    return true;
-                }
-                if (c.CompressedSize != c.OriginalSize) return false;
-                std::memcpy(place, stored, size_t(c.CompressedSize));
-                return true;
-            };
-            if (!chunkpool::forEach(places.size(), parallel, decodeOne)) return false;
-            return !decoded || decoded(base, original);
+            char* const base = placeFor(original);
+            return decodeRun(block, first, end, cipherKey, base) && (!decoded || decoded(base, original));
         });
     return read && (!checkCrc || crc_->HexValue() == record_.CRC);
 }
@@ -302,6 +310,79 @@ bool StorageItem::fReadPieces(const V& sSecretKey, const std::function<bool(cons
     } catch (const pw::Error&) {
     }
     return false;
+}
+
+std::optional<StorageItem::Reader> StorageItem::fReader(const V& sSecretKey)
+{
+    if (removed_ || record_.OriginalSize <= 0 || !stream_ || keyText(sSecretKey) != record_.SecretKey)
+        return std::nullopt;
+    Reader reader(pw::Ref<StorageItem>(this));
+    reader.size_ = record_.OriginalSize;
+    if (editState_ != qoStorageEditStored) {
+        reader.whole_ = fReadDecoded(storedSecretKey_);
+        if (!reader.whole_) return std::nullopt;
+        return reader;
+    }
+    if (!storedChunksReadable()) return std::nullopt;
+    reader.at_ = record_.Start;
+    if (withCrcCheck_ && !record_.CRC.isEmpty()) {
+        reader.crc_ = pw::makeRef<CRC>();
+        reader.crc_->Clear();
+    }
+    return reader;
+}
+
+bool StorageItem::Reader::next(QByteArray& buffer)
+{
+    if (state_ != State::Reading) return false;
+    if (whole_) {
+        buffer.append(*whole_);
+        whole_.reset();
+        state_ = State::Sound;
+        return true;
+    }
+    try {
+        if (nextStored(buffer)) return true;
+    } catch (const std::bad_alloc&) {
+        state_ = State::Damaged;
+    } catch (const pw::Error&) {
+        state_ = State::Damaged;
+    }
+    return false;
+}
+
+bool StorageItem::Reader::nextStored(QByteArray& buffer)
+{
+    const StorageItem& item = *item_;
+    if (next_ == item.record_.CompressedSections.Items.size()) {
+        state_ = !crc_ || crc_->HexValue() == item.record_.CRC ? State::Sound : State::Damaged;
+        return false;
+    }
+    const size_t first = next_;
+    int64_t original = 0;
+    if (!item_->readRun(next_, at_, kPulledRun, block_, original)) {
+        state_ = State::Damaged;
+        return false;
+    }
+    if (crc_) {
+        V run = V::fromBytes(block_);
+        crc_->AddBytes(run);
+    }
+    const qsizetype from = buffer.size();
+    buffer.resize(from + qsizetype(original));
+    if (!item_->decodeRun(block_, first, next_, item.storedSecretKey_, buffer.data() + from)) {
+        buffer.truncate(from);
+        state_ = State::Damaged;
+        return false;
+    }
+    return true;
+}
+
+bool StorageItem::Reader::sound()
+{
+    QByteArray rest;
+    while (next(rest)) rest.clear();
+    return state_ == State::Sound;
 }
 
 StorageItem::V StorageItem::Bytes(const V& sSecretKey)

@@ -111,6 +111,36 @@ public:
     // answers false, ends the read there).
     bool fReadPieces(const V& sSecretKey, const std::function<bool(const char*, int64_t)>& piece);
 
+    // The data for a reader giving sSecretKey, pulled a run of chunks at a
+    // time, so a reader that walks it forward never holds it whole. Its
+    // answer is a whole read's: the data when every chunk decodes and the
+    // checksum matches (known when the last run is taken), else none.
+    class KEELBASE_API Reader {
+    public:
+        int64_t size() const { return size_; }
+        // Appends the next run to buffer; false when none is left or one
+        // is found damaged.
+        bool next(QByteArray& buffer);
+        // Takes what is left; whether the data read as a whole read would.
+        bool sound();
+
+    private:
+        friend class StorageItem;
+        explicit Reader(pw::Ref<StorageItem> item) : item_(std::move(item)) {}
+        enum class State { Reading, Sound, Damaged };
+        bool nextStored(QByteArray& buffer);
+        pw::Ref<StorageItem> item_;
+        int64_t size_ = 0;
+        std::optional<QByteArray> whole_;  // an item not stored yet: its data as one run
+        State state_ = State::Reading;
+        size_t next_ = 0;
+        int64_t at_ = 0;
+        QByteArray block_;
+        pw::Ref<CRC> crc_;  // when the checksum is checked
+    };
+    // nullopt for no data.
+    std::optional<Reader> fReader(const V& sSecretKey);
+
     const pw::MemberTable* memberTable() const override;
 
 private:
@@ -126,6 +156,11 @@ private:
     // decoded size.
     using RunVisitor = std::function<bool(const QByteArray& block, size_t first, size_t end, int64_t original)>;
     bool forEachStoredRun(int64_t originalLimit, const RunVisitor& visit);
+    // Reads the run from chunk next (at at in the package) into block and
+    // moves both past it; original is its decoded size.
+    bool readRun(size_t& next, int64_t& at, int64_t originalLimit, QByteArray& block, int64_t& original);
+    // Decodes the run's chunks [first, end) into base.
+    bool decodeRun(const QByteArray& block, size_t first, size_t end, const QString& cipherKey, char* base);
     bool storedCrcMatches();
     // Decodes each run into placeFor(its decoded size), then tells decoded.
     bool decodeRuns(const QString& cipherKey, bool checkCrc, int64_t originalLimit,

@@ -195,9 +195,16 @@ PageFileRead readPageFile(const QString& sFile, bool bWithSmallImage, const Vari
         }
         const pw::Ref<DataProvider> provider = chosenProvider(oDataProvider);
         DamageLog damage;
-        Variant none = Variant::missing();
-        const pw::Ref<pw::Object> root = keelbase::staticInstance<keelbase::StreamSerializerStatic>()->Deserialize2(
-            item->Bytes(), none, Variant(provider), &pageAllowList());
+        // The item is pulled a run at a time, so a page with a large text
+        // never holds the item whole beside the text. Data that turns out
+        // damaged (a chunk, the checksum) reads as none, as a whole read.
+        pw::Ref<pw::Object> root;
+        if (std::optional<keelbase::StorageItem::Reader> data = item->fReader(Variant::missing())) {
+            keelbase::codec::ByteWindow window(data->size(), [&](QByteArray& buffer) { return data->next(buffer); });
+            root = keelbase::staticInstance<keelbase::StreamSerializerStatic>()->Deserialize2From(
+                window, Variant(provider), &pageAllowList());
+            if (!data->sound()) root = nullptr;
+        }
         if (!root) {
             read.problem = PageFileProblem::NotAPropertyBag;
             return read;

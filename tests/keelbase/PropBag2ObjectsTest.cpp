@@ -289,3 +289,52 @@ TEST_F(PropBag2ObjectsTest, AWriterMayLeaveAnotherBagBehind)
     swapper->replacement = [] { return pw::Ref<pw::IProperties>(pw::makeRef<MemoryBag>()); };
     EXPECT_EQ(testsupport::errorOf([&] { contentsOf({{"x", Variant(swapper)}}); }), pw::err::kTypeMismatch);
 }
+
+// Contents read through a window that hands them out a few bytes at a time
+// read as the whole array does: texts of every length in both forms cut
+// anywhere, objects, back-references and skipped records. Cut short, they
+// raise as the array does.
+TEST_F(PropBag2ObjectsTest, ContentsReadThroughAWindowOfAnyRunSizeReadAsTheArray)
+{
+    auto shared = node(QStringLiteral("共享"), Variant(QString(700, u'字')));
+    auto outer = node(QStringLiteral("outer"), Variant(QStringLiteral("abc😀def汉字").repeated(40)));
+    outer->child = shared;
+    outer->other = node(QStringLiteral("x"), Variant(QString(300, u'y')));
+    const pw::Array texts = pw::Array::fromList({Variant(u"一"_qs), Variant(QString(90, u'z'))}, pw::vt::String);
+    const SerialAllowList nothing{};
+    for (bool unicode : {false, true}) {
+        auto written = pw::makeRef<PropBag2>();
+        written->Init(true, unicode);
+        written->WriteProperty(QStringLiteral("outer"), Variant(outer));
+        written->WriteProperty(QStringLiteral("again"), Variant(shared));
+        written->WriteProperty(QStringLiteral("texts"), Variant(texts));
+        written->WriteProperty(QStringLiteral("after"), Variant(2.5));
+        const QByteArray contents = bytesOf(written->Contents());
+        for (const SerialAllowList* allow : {static_cast<const SerialAllowList*>(&allow_), &nothing}) {
+            const QByteArray expected = bytesOf(read(contents, allow)->Contents());
+            for (qsizetype run : {1, 2, 3, 5, 7, 64, 4096}) {
+                SCOPED_TRACE(testing::Message() << "unicode " << unicode << " run " << run);
+                for (qsizetype cut : {qsizetype(0), qsizetype(1), contents.size() / 2}) {
+                    qsizetype given = 0;
+                    const qsizetype available = contents.size() - cut;
+                    keelbase::codec::ByteWindow window(contents.size(), [&](QByteArray& buffer) {
+                        if (given == available) return false;
+                        const qsizetype n = std::min(run, available - given);
+                        buffer.append(contents.constData() + given, n);
+                        given += n;
+                        return true;
+                    });
+                    auto back = pw::makeRef<PropBag2>();
+                    if (cut == 0) {
+                        back->readContents(window, allow);
+                        EXPECT_EQ(bytesOf(back->Contents()), expected);
+                    } else {
+                        EXPECT_THROW(back->readContents(window, allow), pw::Error);
+                        EXPECT_THROW(read(contents.chopped(cut), allow), pw::Error);
+                    }
+                }
+            }
+        }
+    }
+    outer->child = outer->other = nullptr;
+}

@@ -5,6 +5,7 @@
 
 #include "StorageTestSupport.h"
 
+#include <optional>
 #include <random>
 
 using namespace keelbase;
@@ -20,6 +21,20 @@ QByteArray mixed(int size)
     QByteArray b(size, Qt::Uninitialized);
     for (int i = 0; i < size; ++i) b[i] = (i / 3000) % 2 ? char(random()) : "layout "[i % 7];
     return b;
+}
+
+// The data pulled run by run, as a forward reader takes it; nullopt when
+// the reader finds it unsound (a whole read then gives no data).
+std::optional<QByteArray> pulled(StorageItem& item, const V& key = V::missing())
+{
+    std::optional<StorageItem::Reader> reader = item.fReader(key);
+    if (!reader) return std::nullopt;
+    QByteArray data;
+    while (reader->next(data)) {
+    }
+    if (!reader->sound()) return std::nullopt;
+    EXPECT_EQ(data.size(), reader->size());
+    return data;
 }
 
 class StorageChunkRuns : public ::testing::Test {
@@ -57,11 +72,14 @@ TEST_F(StorageChunkRuns, EveryChunkSizeFlagAndCrcSettingReadsBack)
                     s->LetChunkSize(chunkSize);
                     s->LetWithCrcCheck(crc);
                     ASSERT_TRUE(s->AddByteArray(u"K"_qs, V::fromBytes(bytes), 0, {}, {}, flags, secret));
+                    EXPECT_EQ(pulled(*item(*s, "K"), secret), bytes);  // staged, not stored yet
                     s->Flush();
                     EXPECT_EQ(item(*s, "K")->Bytes(secret).toBytes(), bytes);
                 }
                 auto s = open(name);
                 EXPECT_EQ(item(*s, "K")->Bytes(secret).toBytes(), bytes);
+                EXPECT_EQ(pulled(*item(*s, "K"), secret), bytes);
+                if (!secret.isMissing()) EXPECT_EQ(pulled(*item(*s, "K")), std::nullopt);
             }
 }
 
@@ -121,8 +139,16 @@ TEST_F(StorageChunkRuns, DamageInALaterRunIsFound)
                 QByteArray expected = bytes;
                 expected[damaged - start] = char(expected[damaged - start] ^ 0x10);
                 EXPECT_EQ(back.toBytes(), expected);
+                EXPECT_EQ(pulled(*item(*s, "K")), expected);
             } else {
                 EXPECT_FALSE(back.array().isSized());
+                // A reader that stops after its first run still learns of
+                // the damage.
+                std::optional<StorageItem::Reader> reader = item(*s, "K")->fReader(V::missing());
+                ASSERT_TRUE(reader);
+                QByteArray first;
+                reader->next(first);
+                EXPECT_FALSE(reader->sound());
             }
         }
 }
@@ -163,6 +189,7 @@ TEST_F(StorageChunkRuns, LargeZlibItemsAreCodedAsOneThreadWouldBe)
         EXPECT_EQ(r.CompressedSections.Count, (bytes.size() + chunkSize - 1) / chunkSize);
         auto s = open(name);
         EXPECT_EQ(item(*s, "K")->Bytes().toBytes(), bytes);
+        EXPECT_EQ(pulled(*item(*s, "K")), bytes);
         EXPECT_EQ(item(*s, "small")->Bytes().toBytes(), bytes.left(5000));
     }
 }

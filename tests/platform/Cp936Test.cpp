@@ -1,9 +1,9 @@
 #include "platform/Cp936.h"
 
-#include <QList>
 #include <gtest/gtest.h>
-#include <cstdio>
 #include <iconv.h>
+#include <QList>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,15 +11,9 @@ namespace {
 
 using namespace pw;
 
-QString text(const std::u32string& s)
-{
-    return QString::fromUcs4(s.data(), static_cast<qsizetype>(s.size()));
-}
+QString text(const std::u32string& s) { return QString::fromUcs4(s.data(), static_cast<qsizetype>(s.size())); }
 
-std::string hex(const QByteArray& bytes)
-{
-    return bytes.toHex(' ').toStdString();
-}
+std::string hex(const QByteArray& bytes) { return bytes.toHex(' ').toStdString(); }
 
 std::string codePoints(const QString& s)
 {
@@ -38,8 +32,7 @@ public:
     Iconv(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
     ~Iconv()
     {
-        if (ok())
-            iconv_close(cd_);
+        if (ok()) iconv_close(cd_);
     }
     bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
@@ -52,8 +45,7 @@ public:
         size_t inLeft = static_cast<size_t>(in.size());
         char* outPtr = out;
         size_t outLeft = sizeof out;
-        if (iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLeft != 0)
-            return {};
+        if (iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLeft != 0) return {};
         return QByteArray(out, static_cast<qsizetype>(sizeof out - outLeft));
     }
 
@@ -75,7 +67,8 @@ QString fromUtf16le(const QByteArray& bytes)
 {
     QString out;
     for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
-        out.append(QChar(static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8)));
+        out.append(
+            QChar(static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8)));
     return out;
 }
 
@@ -91,7 +84,7 @@ TEST(Cp936, KnownCodesEncodeAndDecode)
         {U"\u0080", "81308130"},  // first four-byte code
         {U"\u0100", "81308b38"},
         {U"\uFFFF", "8431a439"},  // last BMP four-byte code
-        {U"\uE000", "aaa1"},  // user-defined area: GB18030 two bytes
+        {U"\uE000", "aaa1"},      // user-defined area: GB18030 two bytes
         {U"\uFE10", "a6d9"},
         {U"\uE78D", "84318236"},  // GB18030-2022 codes glibc lacks
         {U"\uE81E", "82359037"},
@@ -120,18 +113,16 @@ TEST(Cp936, AgreesWithIconvWhereIconvKnowsTheCode)
 
     std::vector<std::string> mismatches;
     for (char32_t cp = 0x80; cp <= 0x10FFFF; ++cp) {
-        if (cp >= 0xD800 && cp <= 0xDFFF)
-            continue;
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
         const QByteArray in = utf16le(cp);
         QByteArray expected = toCp936.run(in);
-        if (expected.isEmpty())
-            expected = toGb18030.run(in);
+        if (expected.isEmpty()) expected = toGb18030.run(in);
         // glibc gives six supplementary ideographs GBK codes; KnownCodes pins ours.
-        if (expected.isEmpty() || (cp > 0xFFFF && expected.size() != 4))
-            continue;
+        if (expected.isEmpty() || (cp > 0xFFFF && expected.size() != 4)) continue;
         const QByteArray actual = cp936::encode(QString::fromUcs4(&cp, 1));
         if (actual != expected)
-            mismatches.push_back("encode " + codePoints(QString::fromUcs4(&cp, 1)) + ": " + hex(actual) + " want " + hex(expected));
+            mismatches.push_back("encode " + codePoints(QString::fromUcs4(&cp, 1)) + ": " + hex(actual) + " want " +
+                                 hex(expected));
     }
 
     // Every double byte: CP936's meaning first, else GB18030's.
@@ -139,11 +130,9 @@ TEST(Cp936, AgreesWithIconvWhereIconvKnowsTheCode)
         for (int trail = 0x40; trail <= 0xFE; ++trail) {
             const QByteArray in{static_cast<char>(lead), static_cast<char>(trail)};
             QString expected = fromUtf16le(fromCp936.run(in));
-            if (expected.isEmpty())
-                expected = fromUtf16le(fromGb18030.run(in));
+            if (expected.isEmpty()) expected = fromUtf16le(fromGb18030.run(in));
             // € belongs to 0x80 in CP936; supplementary answers are glibc's own.
-            if (expected.isEmpty() || expected == u"€" || expected.size() != 1)
-                continue;
+            if (expected.isEmpty() || expected == u"€" || expected.size() != 1) continue;
             const QString actual = cp936::decode(in);
             if (actual != expected)
                 mismatches.push_back("decode " + hex(in) + ": " + codePoints(actual) + " want " + codePoints(expected));
@@ -157,8 +146,7 @@ TEST(Cp936, EveryBmpCharacterRoundTrips)
     QString all;
     std::vector<std::string> failures;
     for (char32_t cp = 0; cp <= 0xFFFF; ++cp) {
-        if (cp >= 0xD800 && cp <= 0xDFFF)
-            continue;
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
         const QString s = QString::fromUcs4(&cp, 1);
         all += s;
         const QByteArray bytes = cp936::encode(s);
@@ -176,7 +164,9 @@ TEST(Cp936, LoneSurrogatesBecomeQuestionMarks)
         std::u16string text;
         const char* bytes;
     } cases[] = {
-        {u"A\xD800" u"B", "A?B"},
+        {u"A\xD800"
+         u"B",
+         "A?B"},
         {u"\xDC00\xD800", "??"},
         {u"x\xD83D", "x?"},
         {u"\xDE00y", "?y"},
@@ -193,22 +183,23 @@ TEST(Cp936, InvalidBytesDecodeToReplacementAndResync)
         const char* bytes;
         std::u32string text;
     } cases[] = {
-        {"41b3", U"A\uFFFD"},  // double byte cut off at the end
+        {"41b3", U"A\uFFFD"},     // double byte cut off at the end
         {"b32042", U"\uFFFD B"},  // trail byte out of range
         {"817f", U"\uFFFD\u007F"},
         {"ff41", U"\uFFFDA"},
-        {"813081", U"\uFFFD0\uFFFD"},  // four-byte code cut off
-        {"81308140", U"\uFFFD0丂"},  // bad fourth byte; 81 40 is a double byte
+        {"813081", U"\uFFFD0\uFFFD"},        // four-byte code cut off
+        {"81308140", U"\uFFFD0丂"},          // bad fourth byte; 81 40 is a double byte
         {"8431a53041", U"\uFFFD1\uFFFD0A"},  // past the last BMP code
-        {"85308130", U"\uFFFD0\uFFFD0"},  // between BMP and supplementary leads
-        {"e3329a36", U"\uFFFD2\uFFFD6"},  // past U+10FFFF
+        {"85308130", U"\uFFFD0\uFFFD0"},     // between BMP and supplementary leads
+        {"e3329a36", U"\uFFFD2\uFFFD6"},     // past U+10FFFF
         {"fe", U"\uFFFD"},
     };
     for (const auto& c : cases) {
         const QByteArray bytes = QByteArray::fromHex(c.bytes);
         // Exact-size heap copy so a sanitizer sees any read past the end.
         const std::vector<char> exact(bytes.begin(), bytes.end());
-        EXPECT_EQ(codePoints(cp936::decode(exact.data(), static_cast<qsizetype>(exact.size()))), codePoints(text(c.text)))
+        EXPECT_EQ(codePoints(cp936::decode(exact.data(), static_cast<qsizetype>(exact.size()))),
+                  codePoints(text(c.text)))
             << c.bytes;
     }
 }
@@ -220,6 +211,35 @@ TEST(Cp936, DecodeStopsAtTheGivenSize)
     EXPECT_EQ(codePoints(cp936::decode(buffer, 5)), "U+8D85 U+FFFD U+0030 U+FFFD");
     EXPECT_EQ(codePoints(cp936::decode(buffer, 6)), "U+8D85 U+10000");
     EXPECT_TRUE(cp936::decode(nullptr, 0).isEmpty());
+}
+
+// Decoded piece by piece, the bytes a piece leaves handed in again before
+// the next piece, any cut gives what one decode of the whole gives.
+TEST(Cp936, DecodingInPiecesCutAnywhereGivesTheWholeDecode)
+{
+    // ASCII runs past eight bytes, double bytes, BMP and supplementary
+    // four-byte codes, invalid and cut-off sequences.
+    const QByteArray bytes = QByteArray::fromHex(
+        "4142434445464748494ab3ac8130813090308130e3329a3641b3fe81308140ff41"
+        "8431a5304185308130b3204281308139ee3a4b4c4d4e4f505152b3");
+    const QString whole = cp936::decode(bytes);
+    for (qsizetype piece = 4; piece <= bytes.size(); ++piece) {
+        SCOPED_TRACE(piece);
+        std::vector<char16_t> out(size_t(bytes.size()));
+        qsizetype written = 0;
+        for (qsizetype at = 0; at < bytes.size();) {
+            const qsizetype size = std::min(piece, bytes.size() - at);
+            const bool last = at + size == bytes.size();
+            // Exact-size copy so a sanitizer sees any read past the piece.
+            const std::vector<char> exact(bytes.begin() + at, bytes.begin() + at + size);
+            qsizetype used = 0;
+            written += cp936::decodeTo(out.data() + written, exact.data(), size, last, used);
+            ASSERT_GT(used, 0);
+            ASSERT_GE(used, last ? size : size - (cp936::kLongestSequence - 1));
+            at += used;
+        }
+        EXPECT_EQ(codePoints(QString::fromUtf16(out.data(), written)), codePoints(whole));
+    }
 }
 
 }  // namespace
