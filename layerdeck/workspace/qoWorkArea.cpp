@@ -1,5 +1,7 @@
 #include "layerdeck/workspace/qoWorkArea.h"
 
+#include "layerdeck/workspace/EventTable.h"
+
 #include "layerdeck/layers/Enums.h"
 #include "layerdeck/layers/Global.h"
 #include "platform/Binding.h"
@@ -46,59 +48,53 @@ const char* const kProperties[] = {"IsQoWorkArea", "ButtonDown", "PropShift", "P
 
 const pw::MemberTable& qoWorkArea::eventTable()
 {
-    static const pw::MemberTable& table = pw::permanentTable([] {
-        static const char* const names[] = {
-            "OLECompleteDrag",
-            "OLEDragDrop",
-            "OLEDragOver",
-            "OLEGiveFeedback",
-            "OLESetData",
-            "OLEStartDrag",
-            "BeforeAreaShift",
-            "AfterAreaShift",
-            "BeforeLayout",
-            "AfterLayOut",
-            "Resize",
-            "AreaResize2",
-            "AreaResize",
-            "AreaInitial",
-            "BeforeRequireDrawPartly",
-            "RequireDrawPartly",
-            "RequireDrawAll",
-            "BeforeEndScroll",
-            "EndScroll",
-            "KeyDown",
-            "KeyUp",
-            "KeyPress",
-            "MouseDown",
-            "MouseMove",
-            "MouseUp",
-            "MouseEnter",
-            "MouseHover",
-            "MouseLeave",
-            "MouseWheel",
-            "ReturnClick",
-            "Click",
-            "DblClick",
-            "GotFocus",
-            "LostFocus",
-            "MouseActivate",
-            "Paint",
-            "StartDrag",
-            "DragEnter",
-            "DragOver",
-            "DragDrop",
-            "DragLeave",
-            "DragingEnter",
-            "DragingOver",
-            "DragingDrop",
-            "DragingOut",
-        };
-        pw::MemberTable t;
-        int32_t id = 1;
-        for (const char* name : names) t.method(QString::fromLatin1(name), {}, id++);
-        return t;
-    }());
+    static const pw::MemberTable& table = numberedEvents({
+        "OLECompleteDrag",
+        "OLEDragDrop",
+        "OLEDragOver",
+        "OLEGiveFeedback",
+        "OLESetData",
+        "OLEStartDrag",
+        "BeforeAreaShift",
+        "AfterAreaShift",
+        "BeforeLayout",
+        "AfterLayOut",
+        "Resize",
+        "AreaResize2",
+        "AreaResize",
+        "AreaInitial",
+        "BeforeRequireDrawPartly",
+        "RequireDrawPartly",
+        "RequireDrawAll",
+        "BeforeEndScroll",
+        "EndScroll",
+        "KeyDown",
+        "KeyUp",
+        "KeyPress",
+        "MouseDown",
+        "MouseMove",
+        "MouseUp",
+        "MouseEnter",
+        "MouseHover",
+        "MouseLeave",
+        "MouseWheel",
+        "ReturnClick",
+        "Click",
+        "DblClick",
+        "GotFocus",
+        "LostFocus",
+        "MouseActivate",
+        "Paint",
+        "StartDrag",
+        "DragEnter",
+        "DragOver",
+        "DragDrop",
+        "DragLeave",
+        "DragingEnter",
+        "DragingOver",
+        "DragingDrop",
+        "DragingOut",
+    });
     return table;
 }
 

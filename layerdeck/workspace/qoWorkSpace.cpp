@@ -1,5 +1,7 @@
 #include "layerdeck/workspace/qoWorkSpace.h"
 
+#include "layerdeck/workspace/EventTable.h"
+
 #include "layerdeck/layers/Global.h"
 #include "layerdeck/layers/modLyFuncs.h"
 #include "layerdeck/layers/qoLayers.h"
@@ -76,66 +78,60 @@ private:
 
 const pw::MemberTable& qoWorkSpace::eventTable()
 {
-    static const pw::MemberTable& table = pw::permanentTable([] {
-        static const char* const names[] = {
-            "OLECompleteDrag",
-            "OLEDragDrop",
-            "OLEDragOver",
-            "OLEGiveFeedback",
-            "OLESetData",
-            "OLEStartDrag",
-            "AfterDragSelect",
-            "AfterBringTo",
-            "AfterBringTo2",
-            "AfterAlign",
-            "AfterAdjustSameSize",
-            "BeforeFirstSelChange",
-            "BeforeSelChange",
-            "AfterFirstSelChange",
-            "AfterSelChange",
-            "AfterUserSize",
-            "Resize",
-            "RequireAddLayer",
-            "AddLayer",
-            "KeyDown",
-            "KeyUp",
-            "KeyPress",
-            "MouseDown",
-            "MouseMove",
-            "MouseUp",
-            "MouseEnter",
-            "MouseEnter2",
-            "MouseHover",
-            "MouseLeave",
-            "MouseLeave2",
-            "ReturnClick",
-            "Click",
-            "DblClick",
-            "GotFocus",
-            "LostFocus",
-            "MouseActivate",
-            "Paint",
-            "BeforeLayout",
-            "Layout",
-            "MouseWheel",
-            "Draging",
-            "BeforeDrag",
-            "AfterDrag",
-            "StartDrag",
-            "DragOver",
-            "DragDrop",
-            "BeforeEndScroll",
-            "EndScroll",
-            "BeforeAreaShift",
-            "AfterAreaShift",
-            "BeforeOffsetLysByKeyDown",
-            "AfterOffsetLysByKeyDown",
-        };
-        pw::MemberTable t;
-        int32_t id = 1;
-        for (const char* name : names) t.method(QString::fromLatin1(name), {}, id++);
-        return t;
-    }());
+    static const pw::MemberTable& table = numberedEvents({
+        "OLECompleteDrag",
+        "OLEDragDrop",
+        "OLEDragOver",
+        "OLEGiveFeedback",
+        "OLESetData",
+        "OLEStartDrag",
+        "AfterDragSelect",
+        "AfterBringTo",
+        "AfterBringTo2",
+        "AfterAlign",
+        "AfterAdjustSameSize",
+        "BeforeFirstSelChange",
+        "BeforeSelChange",
+        "AfterFirstSelChange",
+        "AfterSelChange",
+        "AfterUserSize",
+        "Resize",
+        "RequireAddLayer",
+        "AddLayer",
+        "KeyDown",
+        "KeyUp",
+        "KeyPress",
+        "MouseDown",
+        "MouseMove",
+        "MouseUp",
+        "MouseEnter",
+        "MouseEnter2",
+        "MouseHover",
+        "MouseLeave",
+        "MouseLeave2",
+        "ReturnClick",
+        "Click",
+        "DblClick",
+        "GotFocus",
+        "LostFocus",
+        "MouseActivate",
+        "Paint",
+        "BeforeLayout",
+        "Layout",
+        "MouseWheel",
+        "Draging",
+        "BeforeDrag",
+        "AfterDrag",
+        "StartDrag",
+        "DragOver",
+        "DragDrop",
+        "BeforeEndScroll",
+        "EndScroll",
+        "BeforeAreaShift",
+        "AfterAreaShift",
+        "BeforeOffsetLysByKeyDown",
+        "AfterOffsetLysByKeyDown",
+    });
     return table;
 }
 
@@ -250,6 +246,21 @@ void qoWorkSpace::DestroyGraphics()
 
 // --- Layout and output -------------------------------------------------------
 
+LayoutContext qoWorkSpace::layoutContext(const pw::Ref<paintwell::cGDIGraphics>& gr,
+                                         const pw::Ref<paintwell::cGraphics>& grPlus, int32_t ox, int32_t oy)
+{
+    LayoutContext ctx;
+    ctx.ws = pw::Ref<IWorkSpace>(this);
+    ctx.gr = gr;
+    ctx.grPlus = grPlus;
+    ctx.ox = ox;
+    ctx.oy = oy;
+    ctx.appearance = s_.lyFocusAppearance;
+    ctx.udFocus = s_.useUDFocusRect;
+    ctx.udColor = s_.udFocusRectColor;
+    return ctx;
+}
+
 void qoWorkSpace::Layout(const pw::Variant& lLeft, const pw::Variant& lTop, const pw::Variant& lWidth,
                          const pw::Variant& lHeight)
 {
@@ -306,15 +317,7 @@ void qoWorkSpace::LayoutArea(const QRect* part)
         gr->SetClip(out.x(), out.y(), out.width(), out.height());
         grPlus->SetClipRectN(toRect(out), 0);
     }
-    LayoutContext ctx;
-    ctx.ws = pw::Ref<IWorkSpace>(this);
-    ctx.gr = gr;
-    ctx.grPlus = grPlus;
-    ctx.ox = L;
-    ctx.oy = T;
-    ctx.appearance = s_.lyFocusAppearance;
-    ctx.udFocus = s_.useUDFocusRect;
-    ctx.udColor = s_.udFocusRectColor;
+    LayoutContext ctx = layoutContext(gr, grPlus, L, T);
     const pw::Ref<qoLayer> root = s_.root;
     root->LayoutDeeply(ctx, toRect(clip));
     if (part) {
@@ -386,15 +389,7 @@ void qoWorkSpace::LayoutLayer(const pw::Ref<qoLayer>& layer)
         return;
     }
     if (!ensureBackBuffer(true)) return;
-    LayoutContext ctx;
-    ctx.ws = pw::Ref<IWorkSpace>(this);
-    ctx.gr = s_.gr;
-    ctx.grPlus = s_.grPlus;
-    ctx.ox = L;
-    ctx.oy = T;
-    ctx.appearance = s_.lyFocusAppearance;
-    ctx.udFocus = s_.useUDFocusRect;
-    ctx.udColor = s_.udFocusRectColor;
+    LayoutContext ctx = layoutContext(s_.gr, s_.grPlus, L, T);
     layer->LayoutDeeply(ctx, toRect(inter));
     output(inter.translated(-L, -T));
     raise("Layout");
@@ -417,13 +412,8 @@ void qoWorkSpace::LayoutAndOutput(pw::Ref<paintwell::cGDIGraphics>& oOutGr, pw::
     oOutGrPlus = factory.NewcGraphicsFromHDC(oOutGr->Native());
     oOutGrPlus->SetTextRenderingHint(5);
     oOutGrPlus->SetSmoothingMode(4);
-    LayoutContext ctx;
-    ctx.ws = pw::Ref<IWorkSpace>(this);
-    ctx.gr = oOutGr;
-    ctx.grPlus = oOutGrPlus;
-    ctx.appearance = 0;
-    ctx.udFocus = s_.useUDFocusRect;
-    ctx.udColor = s_.udFocusRectColor;
+    LayoutContext ctx = layoutContext(oOutGr, oOutGrPlus, 0, 0);
+    ctx.appearance = 0;  // no focus rectangles or handles
     const pw::Ref<qoLayer> root = s_.root;
     root->LayoutDeeply(ctx, {.Left = 0, .Top = 0, .Right = w, .Bottom = h});
 }

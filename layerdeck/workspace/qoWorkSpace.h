@@ -181,6 +181,10 @@ public:
 private:
     class RelayFace;
     void applyCreationDefaults();
+    // A walk onto the surfaces with this work space's selection look, the
+    // surfaces' (0, 0) at the work-space point (ox, oy).
+    LayoutContext layoutContext(const pw::Ref<paintwell::cGDIGraphics>& gr, const pw::Ref<paintwell::cGraphics>& grPlus,
+                                int32_t ox, int32_t oy);
     // The whole visible area (no rectangle) or a part of it, in work-space pixels.
     void LayoutArea(const QRect* part = nullptr);
     void LayoutLayer(const pw::Ref<qoLayer>& layer);

@@ -77,15 +77,7 @@ bool qoWorkSpace::layoutForAnimation(const pw::Ref<qoLayer>& layer, const pw::Re
     if (!layer || !layer->IsAnimationLayer()) return false;
     if (!s_.root || !gr || !grPlus) return true;
     const paintwell::RECT r = layer->Rect();
-    LayoutContext ctx;
-    ctx.ws = pw::Ref<IWorkSpace>(this);
-    ctx.gr = gr;
-    ctx.grPlus = grPlus;
-    ctx.ox = r.Left;
-    ctx.oy = r.Top;
-    ctx.appearance = s_.lyFocusAppearance;
-    ctx.udFocus = s_.useUDFocusRect;
-    ctx.udColor = s_.udFocusRectColor;
+    LayoutContext ctx = layoutContext(gr, grPlus, r.Left, r.Top);
     ctx.skipAnimation = true;
     if (background)
         ctx.stopLayer = layer;

@@ -10,6 +10,17 @@ namespace {
 
 using P = qoWorkSpace;
 
+// A test of four 32-bit values.
+pw::MemberCall fourLongs(bool (*test)(int32_t, int32_t, int32_t, int32_t))
+{
+    return [test](pw::Object&, pw::Args& a) -> pw::Variant {
+        if (a.size() != 4)
+            throw pw::ArgumentError(pw::err::kWrongArgumentCount, {},
+                                    pw::standardErrorText(pw::err::kWrongArgumentCount));
+        return test(a[0].toLong(), a[1].toLong(), a[2].toLong(), a[3].toLong());
+    };
+}
+
 // Attach's sizes are optional (-1: the client's).
 pw::Variant attachCall(pw::Object& self, pw::Args& args)
 {
@@ -36,71 +47,60 @@ pw::Variant layoutAndOutputCall(pw::Object& self, pw::Args& args)
 const pw::MemberTable* qoWorkSpace::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable& table = pw::permanentTable(
-        pw::MemberTable()
-            .get("AutoPaint", member(&P::AutoPaint))
-            .let("AutoPaint", member(&P::LetAutoPaint))
-            .get("CanLayOut", member(&P::CanLayOut))
-            .let("CanLayOut", member(&P::LetCanLayOut))
-            .get("LyFocusAppearance", member(&P::LyFocusAppearance))
-            .let("LyFocusAppearance", member(&P::LetLyFocusAppearance))
-            .get("UseUDFocusRect", member(&P::UseUDFocusRect))
-            .let("UseUDFocusRect", member(&P::LetUseUDFocusRect))
-            .get("UDFocusRectColor", member(&P::UDFocusRectColor))
-            .let("UDFocusRectColor", member(&P::LetUDFocusRectColor))
-            .get("MultiSelect", member(&P::MultiSelect))
-            .let("MultiSelect", member(&P::LetMultiSelect))
-            .get("LySelectionMode", member(&P::LySelectionMode))
-            .let("LySelectionMode", member(&P::LetLySelectionMode))
-            .get("CanDragDrop", member(&P::CanDragDrop))
-            .let("CanDragDrop", member(&P::LetCanDragDrop))
-            .get("DrawDragFocusInside", member(&P::DrawDragFocusInside))
-            .let("DrawDragFocusInside", member(&P::LetDrawDragFocusInside))
-            .get("RaiseMouseEventAlways", member(&P::RaiseMouseEventAlways))
-            .let("RaiseMouseEventAlways", member(&P::LetRaiseMouseEventAlways))
-            .get("RaiseMouseEventWhileDrag", member(&P::RaiseMouseEventWhileDrag))
-            .let("RaiseMouseEventWhileDrag", member(&P::LetRaiseMouseEventWhileDrag))
-            .get("IsLocked", member(&P::IsLocked))
-            .let("IsLocked", member(&P::LetIsLocked))
-            .get("State", member(&P::State))
-            .get("Action", member(&P::Action))
-            .get("WorkArea", member(&P::WorkArea))
-            .get("Layer", member(&P::Layer))
-            .get("hWnd", member(&P::hWnd))
-            .get("hDc", member(&P::hDc))
-            .get("Graphics", member(&P::Graphics))
-            .get("FirstSelect", member(&P::FirstSelect))
-            .get("FirstSelectParent", member(&P::FirstSelectParent))
-            .get("FirstSelectedInCombination", member(&P::FirstSelectedInCombination))
-            .get("LayerMouseDown", member(&P::LayerMouseDown))
-            .get("MouseLayer", member(&P::MouseLayer))
-            .get("Picture", member(&P::Picture))
-            .method("Attach", attachCall)
-            .method("Detach", member(&P::Detach))
-            .method("DestroyGraphics", member(&P::DestroyGraphics))
-            .method("Layout", member(&P::Layout))
-            .method("Layout2", member(&P::Layout2))
-            .method("LayoutAndOutput", layoutAndOutputCall)
-            .method("RecalLysAnimation", member(&P::RecalLysAnimation))
-            .method("RecalEffectMode", member(&P::RecalEffectMode))
-            .method("LayoutBkgForAnimationLayer", member(&P::LayoutBkgForAnimationLayer))
-            .method("LayoutForeForAnimationLayer", member(&P::LayoutForeForAnimationLayer))
-            .method("CacheBitmap", member(&P::CacheBitmap))
-            .method("CacheBitmap2", member(&P::CacheBitmap2))
-            .method("DestroyCacheBitmaps", member(&P::DestroyCacheBitmaps))
-            .method("IsSourceRectGiven",
-                    [](pw::Object&, pw::Args& a) -> pw::Variant {
-                        if (a.size() != 4)
-                            throw pw::ArgumentError(pw::err::kWrongArgumentCount, {},
-                                                    pw::standardErrorText(pw::err::kWrongArgumentCount));
-                        return P::IsSourceRectGiven(a[0].toLong(), a[1].toLong(), a[2].toLong(), a[3].toLong());
-                    })
-            .method("IsSizeDifferent", [](pw::Object&, pw::Args& a) -> pw::Variant {
-                if (a.size() != 4)
-                    throw pw::ArgumentError(pw::err::kWrongArgumentCount, {},
-                                            pw::standardErrorText(pw::err::kWrongArgumentCount));
-                return P::IsSizeDifferent(a[0].toLong(), a[1].toLong(), a[2].toLong(), a[3].toLong());
-            }));
+    static const pw::MemberTable& table =
+        pw::permanentTable(pw::MemberTable()
+                               .get("AutoPaint", member(&P::AutoPaint))
+                               .let("AutoPaint", member(&P::LetAutoPaint))
+                               .get("CanLayOut", member(&P::CanLayOut))
+                               .let("CanLayOut", member(&P::LetCanLayOut))
+                               .get("LyFocusAppearance", member(&P::LyFocusAppearance))
+                               .let("LyFocusAppearance", member(&P::LetLyFocusAppearance))
+                               .get("UseUDFocusRect", member(&P::UseUDFocusRect))
+                               .let("UseUDFocusRect", member(&P::LetUseUDFocusRect))
+                               .get("UDFocusRectColor", member(&P::UDFocusRectColor))
+                               .let("UDFocusRectColor", member(&P::LetUDFocusRectColor))
+                               .get("MultiSelect", member(&P::MultiSelect))
+                               .let("MultiSelect", member(&P::LetMultiSelect))
+                               .get("LySelectionMode", member(&P::LySelectionMode))
+                               .let("LySelectionMode", member(&P::LetLySelectionMode))
+                               .get("CanDragDrop", member(&P::CanDragDrop))
+                               .let("CanDragDrop", member(&P::LetCanDragDrop))
+                               .get("DrawDragFocusInside", member(&P::DrawDragFocusInside))
+                               .let("DrawDragFocusInside", member(&P::LetDrawDragFocusInside))
+                               .get("RaiseMouseEventAlways", member(&P::RaiseMouseEventAlways))
+                               .let("RaiseMouseEventAlways", member(&P::LetRaiseMouseEventAlways))
+                               .get("RaiseMouseEventWhileDrag", member(&P::RaiseMouseEventWhileDrag))
+                               .let("RaiseMouseEventWhileDrag", member(&P::LetRaiseMouseEventWhileDrag))
+                               .get("IsLocked", member(&P::IsLocked))
+                               .let("IsLocked", member(&P::LetIsLocked))
+                               .get("State", member(&P::State))
+                               .get("Action", member(&P::Action))
+                               .get("WorkArea", member(&P::WorkArea))
+                               .get("Layer", member(&P::Layer))
+                               .get("hWnd", member(&P::hWnd))
+                               .get("hDc", member(&P::hDc))
+                               .get("Graphics", member(&P::Graphics))
+                               .get("FirstSelect", member(&P::FirstSelect))
+                               .get("FirstSelectParent", member(&P::FirstSelectParent))
+                               .get("FirstSelectedInCombination", member(&P::FirstSelectedInCombination))
+                               .get("LayerMouseDown", member(&P::LayerMouseDown))
+                               .get("MouseLayer", member(&P::MouseLayer))
+                               .get("Picture", member(&P::Picture))
+                               .method("Attach", attachCall)
+                               .method("Detach", member(&P::Detach))
+                               .method("DestroyGraphics", member(&P::DestroyGraphics))
+                               .method("Layout", member(&P::Layout))
+                               .method("Layout2", member(&P::Layout2))
+                               .method("LayoutAndOutput", layoutAndOutputCall)
+                               .method("RecalLysAnimation", member(&P::RecalLysAnimation))
+                               .method("RecalEffectMode", member(&P::RecalEffectMode))
+                               .method("LayoutBkgForAnimationLayer", member(&P::LayoutBkgForAnimationLayer))
+                               .method("LayoutForeForAnimationLayer", member(&P::LayoutForeForAnimationLayer))
+                               .method("CacheBitmap", member(&P::CacheBitmap))
+                               .method("CacheBitmap2", member(&P::CacheBitmap2))
+                               .method("DestroyCacheBitmaps", member(&P::DestroyCacheBitmaps))
+                               .method("IsSourceRectGiven", fourLongs(&P::IsSourceRectGiven))
+                               .method("IsSizeDifferent", fourLongs(&P::IsSizeDifferent)));
     return &table;
 }
 

@@ -375,3 +375,28 @@ TEST_F(WorkSpaceTest, LayersAskTheRealWorkSpace)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WorkSpaceTest, LateBoundCallsReachTheMembers)
+{
+    host = FakeHost::create("PictureBox", QSize(500, 400));
+    buildTree(ws->Layer());
+    const Ref<pw::Object> self(ws);
+    pw::Args attach{hWnd(), int32_t(1024)};  // the height left out: the client's
+    pw::invoke(*ws, "Attach", pw::kMethod, attach);
+    EXPECT_EQ(ws->WorkArea()->MaxH(), 1024);
+    EXPECT_EQ(ws->WorkArea()->MaxV(), 400);
+    EXPECT_EQ(pw::invoke(self, "Layer", pw::kPropertyGet).toObject().get(), ws->Layer().get());
+    pw::Args given{int32_t(3), int32_t(0), int32_t(5), int32_t(-1)};
+    EXPECT_FALSE(pw::invoke(*ws, "IsSourceRectGiven", pw::kMethod, given).toBool());
+    pw::Args out{pw::Variant(), pw::Variant()};
+    pw::invoke(*ws, "LayoutAndOutput", pw::kMethod, out);
+    auto gr = pw::refCast<paintwell::cGDIGraphics>(out[0].toObject());
+    ASSERT_TRUE(gr);
+    EXPECT_EQ(gr->Width(), 1024);
+    EXPECT_EQ(gr->Height(), 400);
+    EXPECT_TRUE(pw::refCast<paintwell::cGraphics>(out[1].toObject()));
+}
+
+}  // namespace
