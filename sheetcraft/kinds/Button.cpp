@@ -91,12 +91,7 @@ void Button::PlPropertyValidate(const pw::Ref<pw::Object>&, const pw::Ref<pw::Ob
 void Button::PlPropertyChanged(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy,
                                const pw::Ref<pw::Object>& property)
 {
-    IDesigner& ui = hooks::designer(oUI);
-    layerdeck::qoLayer& layer = hooks::layer(oLy);
-    IPropNode& row = hooks::node(property);
-    const pw::Ref<IWSObject> copy = Clone(true);
-    if (hooks::isRow(row, hooks::kNameRow)) copy->LetName(row.value().toString());
-    hooks::applyEdit(ui, layer, *this, copy);
+    hooks::applyRename(oUI, oLy, property, *this);
 }
 
 QString Button::ClassName() { return QStringLiteral("Sheetcraft.Button"); }

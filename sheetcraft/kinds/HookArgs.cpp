@@ -55,4 +55,15 @@ void applyEdit(IDesigner& ui, layerdeck::qoLayer& oLy, IWSObject& live, const pw
     ui.ApplyWsObjectChanges(oLy.Parent(), layerKept, keep, edited, false);
 }
 
+void applyRename(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy, const pw::Ref<pw::Object>& property,
+                 IWSObject& live)
+{
+    IDesigner& ui = designer(oUI);
+    layerdeck::qoLayer& ly = layer(oLy);
+    IPropNode& row = node(property);
+    const pw::Ref<IWSObject> copy = live.Clone(true);
+    if (isRow(row, kNameRow)) copy->LetName(row.value().toString());
+    applyEdit(ui, ly, live, copy);
+}
+
 }  // namespace sheetcraft::hooks

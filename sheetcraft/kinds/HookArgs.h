@@ -35,6 +35,11 @@ bool isRow(IPropNode& row, const QString& label);
 // layer's parent; the designer applies the difference as one undo step.
 void applyEdit(IDesigner& ui, layerdeck::qoLayer& oLy, IWSObject& live, const pw::Ref<IWSObject>& edited);
 
+// The grid edit of a kind whose one row is "名称": a shallow copy renamed
+// when the row is that one, handed to the designer either way.
+void applyRename(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy, const pw::Ref<pw::Object>& property,
+                 IWSObject& live);
+
 // The name rows: "名称" with the kind's description and its value.
 inline const QString kNameRow = QStringLiteral("名称");
 inline const QString kMiscCategory = QStringLiteral("杂项");

@@ -115,13 +115,8 @@ void Picture::PlAfterLoad(const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>&
 void Picture::PlPropertyChanged(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy,
                                 const pw::Ref<pw::Object>& property)
 {
-    IDesigner& ui = hooks::designer(oUI);
-    layerdeck::qoLayer& layer = hooks::layer(oLy);
-    IPropNode& row = hooks::node(property);
-    const pw::Ref<IWSObject> copy = Clone(true);
     // A picture keeps its name in a record of its own: any text will do.
-    if (hooks::isRow(row, hooks::kNameRow)) copy->LetName(row.value().toString());
-    hooks::applyEdit(ui, layer, *this, copy);
+    hooks::applyRename(oUI, oLy, property, *this);
 }
 
 }  // namespace sheetcraft
