@@ -1,12 +1,12 @@
 // Loading a 100-frame 400 × 300 GIF written with giflib (full-canvas frames
 // of gradients, flat areas and noise; a 256-colour global table, a few local
-// tables, some transparent frames): the GIF core's load without a client
+// tables, some transparent frames): the viewer's LoadGIF without a client
 // (read the file, parse, one strip of indices, every frame decoded into its
 // cell) beside giflib's DGifOpenFileName + DGifSlurp + DGifCloseFile on the
 // same file (Paired.h).
 
 #include "Paired.h"
-#include "paintwell/gif/GifStrip.h"
+#include "paintwell/gdi/cGIFViewer.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -82,11 +82,9 @@ void BM_LoadGifBesideDGifSlurp(benchmark::State& state)
     bench::runPaired(
         state,
         [&] {
-            const std::optional<QByteArray> bytes = paintwell::gif::readGifFile(path);
-            if (!bytes) std::abort();
-            const paintwell::gif::FrameStrip strip = paintwell::gif::buildFrameStrip(*bytes);
-            if (strip.file.frames.size() != kFrames) std::abort();
-            benchmark::DoNotOptimize(strip.indices.data());
+            paintwell::cGIFViewer viewer;
+            if (viewer.LoadGIF(path, 1) != -int32_t(kFrames)) std::abort();
+            benchmark::DoNotOptimize(viewer.Width());
         },
         [&] {
             int error = 0;

@@ -117,7 +117,8 @@ int32_t cGDIGraphics::CreateFromHWnd(int32_t lhWnd)
     Dispose();
     if (!lhWnd) return keep(kError);
     gdi::Window w;
-    const QSize size = gdi::findWindow(uint32_t(lhWnd), w) && w.surface ? w.surface->size() : QSize();
+    // The registry's size: another thread's surface is not read.
+    const QSize size = gdi::findWindow(uint32_t(lhWnd), w) ? w.size : QSize();
     window_ = uint32_t(lhWnd);
     info_.hdc = int32_t(gdi::getDC(window_));
     info_.width = size.width();

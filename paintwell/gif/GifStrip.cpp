@@ -15,10 +15,17 @@ IndexCell FrameStrip::cell(size_t frame)
 FrameStrip buildFrameStrip(QByteArrayView bytes, const Limits& limits, const FrameDecoded& decoded)
 {
     FrameStrip strip;
-    GifFile file = parseGif(bytes, limits);
+    fillFrameStrip(strip, bytes, parseGif(bytes, limits), limits, decoded);
+    return strip;
+}
+
+void fillFrameStrip(FrameStrip& strip, QByteArrayView bytes, GifFile file, const Limits& limits,
+                    const FrameDecoded& decoded)
+{
+    strip = {};
     // Checked before anything is allocated: a few bytes may claim frames of
     // 65,535 × 65,535 pixels.
-    if (file.frames.empty() || !fitsStrip(file, limits) || stripPixels(file) == 0) return strip;
+    if (file.frames.empty() || !fitsStrip(file, limits) || stripPixels(file) == 0) return;
     strip.file = std::move(file);
     for (const Frame& f : strip.file.frames) {
         strip.cellLeft.push_back(strip.width);
@@ -30,7 +37,6 @@ FrameStrip buildFrameStrip(QByteArrayView bytes, const Limits& limits, const Fra
         decodeFrame(bytes, strip.file.frames[k], strip.cell(k));
         if (decoded) decoded(k + 1);
     }
-    return strip;
 }
 
 std::optional<QByteArray> readGifFile(const QString& localPath, const Limits& limits)

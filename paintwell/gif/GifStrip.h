@@ -37,6 +37,11 @@ using FrameDecoded = std::function<void(size_t decoded)>;
 // bytes are no usable GIF or the strip would pass limits.maxStripPixels.
 PAINTWELL_API FrameStrip buildFrameStrip(QByteArrayView bytes, const Limits& limits = {},
                                          const FrameDecoded& decoded = {});
+// The same into a strip the caller holds, from the file already parsed out
+// of the bytes: the strip has its frames and cells before the first frame
+// is decoded, so that the callback may paint the frames decoded so far.
+PAINTWELL_API void fillFrameStrip(FrameStrip& strip, QByteArrayView bytes, GifFile file, const Limits& limits = {},
+                                  const FrameDecoded& decoded = {});
 
 // A local regular file read whole, when it is at most limits.maxFileBytes;
 // nothing for a missing file, a directory, a FIFO or another special file.

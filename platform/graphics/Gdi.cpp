@@ -2,7 +2,13 @@
 
 #include "platform/graphics/GdipImage.h"
 
+#include <QMetaObject>
+#include <QObject>
+#include <QPainter>
+#include <QThread>
+
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -252,24 +258,95 @@ std::shared_ptr<Icon> icon(Handle h) { return table().get<Icon>(h, Kind::Icon); 
 bool destroyIcon(Handle h) { return table().remove(h, Kind::Icon); }
 
 namespace {
-std::mutex windowMutex;
-std::map<WindowId, Window>& windows()
+
+// False once the thread that asked for it has ended.
+std::shared_ptr<std::atomic<bool>> threadAlive()
 {
-    static std::map<WindowId, Window> map;
+    struct Flag {
+        std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
+        ~Flag() { *alive = false; }
+    };
+    thread_local Flag flag;
+    return flag.alive;
+}
+
+// The frame waiting for a window's thread; its lock guards only these fields.
+struct FrameSlot {
+    std::mutex mutex;
+    QImage frame;
+    QRect changed;
+    bool queued = false;  // a call to take it is on its way
+};
+
+struct WindowEntry {
+    Window window;
+    std::shared_ptr<std::atomic<bool>> threadAlive;
+    // Lives on the window's thread: queued calls run there, and go with it.
+    std::shared_ptr<QObject> context;
+    std::shared_ptr<FrameSlot> slot = std::make_shared<FrameSlot>();
+};
+
+std::mutex windowMutex;
+std::map<WindowId, WindowEntry>& windows()
+{
+    static std::map<WindowId, WindowEntry> map;
     return map;
+}
+
+// Runs on the window's thread: the waiting frame into the backing surface.
+void takeFrame(WindowId id, const std::shared_ptr<FrameSlot>& slot)
+{
+    Window w;
+    {
+        std::lock_guard lock(windowMutex);
+        auto it = windows().find(id);
+        if (it == windows().end() || it->second.slot != slot) return;  // unregistered or replaced
+        w = it->second.window;
+    }
+    QImage frame;
+    QRect changed;
+    {
+        std::lock_guard lock(slot->mutex);
+        frame = std::exchange(slot->frame, QImage());
+        changed = std::exchange(slot->changed, QRect());
+        slot->queued = false;
+    }
+    if (frame.isNull() || !w.surface) return;
+    if (auto drawing = gfx::Surface::draw(w.surface, slot.get())) {
+        drawing->save();
+        drawing->setCompositionMode(QPainter::CompositionMode_Source);
+        drawing->drawImage(0, 0, frame);
+        drawing->restore();
+    }
+    if (w.invalidate) w.invalidate(changed);
 }
 }  // namespace
 
 void registerWindow(WindowId id, Window window)
 {
+    window.thread = QThread::currentThread();
+    window.size = window.surface ? window.surface->size() : QSize();
+    // Deleted on its own thread, or at once when that thread has ended;
+    // from another one, when that thread next processes events.
+    std::shared_ptr<std::atomic<bool>> alive = threadAlive();
+    std::shared_ptr<QObject> context(new QObject, [alive](QObject* o) {
+        if (o->thread() == QThread::currentThread() || !*alive)
+            delete o;
+        else
+            o->deleteLater();
+    });
     std::lock_guard lock(windowMutex);
-    windows()[id] = std::move(window);
+    windows()[id] = WindowEntry{std::move(window), std::move(alive), std::move(context)};
 }
 
 void unregisterWindow(WindowId id)
 {
+    std::shared_ptr<QObject> context;  // released after the lock
     std::lock_guard lock(windowMutex);
-    windows().erase(id);
+    auto it = windows().find(id);
+    if (it == windows().end()) return;
+    context = std::move(it->second.context);
+    windows().erase(it);
 }
 
 bool findWindow(WindowId id, Window& window)
@@ -277,7 +354,29 @@ bool findWindow(WindowId id, Window& window)
     std::lock_guard lock(windowMutex);
     auto it = windows().find(id);
     if (it == windows().end()) return false;
-    window = it->second;
+    window = it->second.window;
+    return true;
+}
+
+bool handFrameToWindow(WindowId id, const QImage& frame, const QRect& changed)
+{
+    std::shared_ptr<FrameSlot> slot;
+    std::shared_ptr<QObject> context;
+    {
+        std::lock_guard lock(windowMutex);
+        auto it = windows().find(id);
+        if (it == windows().end() || !*it->second.threadAlive) return false;
+        slot = it->second.slot;
+        context = it->second.context;
+    }
+    {
+        std::lock_guard lock(slot->mutex);
+        slot->frame = frame;  // replaces a frame not yet taken
+        slot->changed |= changed;
+        if (std::exchange(slot->queued, true)) return true;
+    }
+    QMetaObject::invokeMethod(
+        context.get(), [id, slot] { takeFrame(id, slot); }, Qt::QueuedConnection);
     return true;
 }
 

@@ -15,10 +15,13 @@
 
 #include <QImage>
 #include <QRegion>
+#include <QSize>
 #include <QString>
 #include <QVector>
 
 #include <functional>
+
+class QThread;
 
 namespace pw::gdi {
 
@@ -98,6 +101,9 @@ public:
     // A window DC reports what it draws to the window's invalidate callback.
     WindowId window = 0;
     bool onWindow = false;
+    // A window DC made on a thread other than the window's: it draws on a
+    // private surface and hands each finished frame to the window's thread.
+    bool framesToWindow = false;
 };
 
 // A solid brush, or an 8 × 8 monochrome pattern whose 1 bits take the
@@ -193,14 +199,30 @@ PW_PLATFORM_API std::shared_ptr<Icon> icon(Handle h);
 PW_PLATFORM_API bool destroyIcon(Handle h);
 
 // The window registry: window handle → backing surface and the callback
-// that invalidates an area of it. The host-window layer fills it.
+// that invalidates an area of it. The host-window layer fills it, on the
+// window's thread: the registry records that thread and the surface's size
+// then, so that other threads learn the size without reading the surface.
+// Only the window's thread draws on its backing surface and runs its
+// callbacks.
 struct Window {
     gfx::SurfacePtr surface;
     std::function<void(const QRect&)> invalidate;
+    // Optional: the area counts as painted, and what else waits to be
+    // painted is painted now (validate and update).
+    std::function<void(const QRect&)> update;
+    // Set by the registry.
+    QThread* thread = nullptr;
+    QSize size;
 };
 PW_PLATFORM_API void registerWindow(WindowId id, Window window);
 PW_PLATFORM_API void unregisterWindow(WindowId id);
 // False when the window is not registered.
 PW_PLATFORM_API bool findWindow(WindowId id, Window& window);
+// Hands a finished frame, drawn by another thread, to the window's thread,
+// where a queued call copies it into the backing surface at (0, 0) and
+// reports the changed area to the invalidate callback. At most one frame
+// waits per window: a newer one replaces a frame not yet taken. False (the
+// frame dropped) when the window is not registered or its thread has ended.
+PW_PLATFORM_API bool handFrameToWindow(WindowId id, const QImage& frame, const QRect& changed);
 
 }  // namespace pw::gdi

@@ -3,6 +3,7 @@
 #include "platform/graphics/GdiTarget.h"
 
 #include <QPainter>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdlib>
@@ -21,6 +22,10 @@ Target::Target(Handle dcHandle) : dc(gdi::dc(dcHandle))
 Target::~Target()
 {
     if (!dc || !dc->onWindow || changed_.isEmpty()) return;
+    if (dc->framesToWindow) {
+        handFrameToWindow(dc->window, surface->image(), changed_ & bounds);
+        return;
+    }
     Window w;
     if (findWindow(dc->window, w) && w.invalidate) w.invalidate(changed_ & bounds);
 }
@@ -289,10 +294,21 @@ Handle getDC(WindowId window)
 {
     Window w;
     if (!findWindow(window, w)) return 0;
-    Handle h = createDcOn(w.surface);
+    // Only the window's thread draws on its backing surface; another thread
+    // draws frames on a surface of its own and hands them over.
+    const bool otherThread = w.thread != QThread::currentThread();
+    gfx::SurfacePtr surface = w.surface;
+    if (otherThread) {
+        QImage frame(w.size, QImage::Format_RGB32);
+        if (frame.isNull()) return 0;
+        frame.fill(Qt::black);
+        surface = std::make_shared<gfx::Surface>(std::move(frame));
+    }
+    Handle h = createDcOn(surface);
     if (auto d = dc(h)) {
         d->window = window;
         d->onWindow = true;
+        d->framesToWindow = otherThread;
     }
     return h;
 }

@@ -50,8 +50,10 @@ PW_PLATFORM_API int selectClipRgn(Handle dc, Handle region);
 PW_PLATFORM_API Handle createEllipticRgn(int left, int top, int right, int bottom);
 
 // A DC on a registered window's backing surface; every call on it reports
-// the area it changed. Drawn on only by the thread that registered the
-// window. 0 when the window is not registered.
+// the area it changed. On a thread other than the window's, a frame DC: a
+// black surface of the window's client size whose every drawing call hands
+// the whole frame to the window's thread (handFrameToWindow). 0 when the
+// window is not registered.
 PW_PLATFORM_API Handle getDC(WindowId window);
 PW_PLATFORM_API bool releaseDC(WindowId window, Handle dc);
 

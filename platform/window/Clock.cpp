@@ -2,6 +2,7 @@
 
 #include "platform/Reported.h"
 
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -27,6 +28,7 @@ public:
         return id;
     }
     void stop(int id) override { timers_.erase(id); }
+    bool canTick() const override { return QAbstractEventDispatcher::instance() != nullptr; }
 
 private:
     QElapsedTimer elapsed_;

@@ -20,6 +20,9 @@ public:
     // A tick every `ms` milliseconds until stopped; answers its id (> 0).
     virtual int start(int ms, std::function<void()> tick) = 0;
     virtual void stop(int id) = 0;
+    // False when ticks cannot reach this thread (Qt's clock on a thread
+    // without an event dispatcher).
+    virtual bool canTick() const { return true; }
 };
 
 // The calling thread's clock (Qt's until one is installed).

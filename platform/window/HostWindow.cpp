@@ -127,8 +127,12 @@ void HostWindow::replaceSurface(QSize client)
     }
     surface_ = std::make_shared<gfx::Surface>(std::move(image));
     std::weak_ptr<HostWindow> weak = weak_from_this();
-    gdi::registerWindow(handle_, gdi::Window{surface_, [weak](const QRect& r) {
+    gdi::registerWindow(handle_, gdi::Window{surface_,
+                                             [weak](const QRect& r) {
                                                  if (auto w = weak.lock()) w->present(r);
+                                             },
+                                             [weak](const QRect& r) {
+                                                 if (auto w = weak.lock()) w->validateAndUpdate(r);
                                              }});
 }
 
@@ -192,6 +196,14 @@ void HostWindow::queueUpdate()
             });
         },
         Qt::QueuedConnection);
+}
+
+void HostWindow::validateAndUpdate(const QRect& rect)
+{
+    if (destroyed_) return;
+    invalid_ -= rect;
+    present(rect.intersected(QRect(QPoint(0, 0), clientSize())));
+    updateWindow();
 }
 
 void HostWindow::updateWindow()

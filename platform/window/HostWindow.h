@@ -88,6 +88,9 @@ public:
     void invalidateRect(const QRect* rect = nullptr);
     // Sends the pending WM_PAINT, if any, now.
     void updateWindow();
+    // The area counts as painted (and is shown); the rest that waits is
+    // painted now.
+    void validateAndUpdate(const QRect& rect);
     // The area the WM_PAINT under way repaints.
     QRegion paintRegion() const { return painting_; }
 

@@ -10,6 +10,7 @@
 #include "platform/Binding.h"
 #include "platform/Dispatch.h"
 #include "platform/graphics/Gdi.h"
+#include "platform/graphics/GdiDraw.h"
 #include "platform/graphics/HandleTable.h"
 
 #include <QDir>
@@ -205,9 +206,109 @@ TEST_F(EffectRoadTest, TheEndOfTheCreatingThreadEndsAnEffect)
         processUntil([&] { return *frames >= 3; });
     });
     creator->start();
-    ASSERT_TRUE(creator->wait(eventpump::kPatienceMs));
+    // The window's frames reach it on this thread: it processes events meanwhile.
+    ASSERT_TRUE(processUntil([&] { return creator->isFinished(); }));
+    creator->wait();
     delete creator;
     EXPECT_TRUE(started);
     // The creating thread's end waited for the worker: the effect has returned.
     EXPECT_TRUE(viewer->returned);
+}
+
+// A window's DC made on another thread: every drawing call hands the whole
+// frame to the window's thread, which alone writes the backing surface.
+class WindowFrameHandOver : public ::testing::Test {
+protected:
+    static constexpr pw::gdi::WindowId kId = 9312;
+    static constexpr int kFrames = 200;
+    static QRgb frameColor(int k) { return qRgb(k, 0, 0); }
+    void SetUp() override
+    {
+        QImage image(32, 24, QImage::Format_RGB32);
+        image.fill(0xFF000000);
+        surface = std::make_shared<pw::gfx::Surface>(image);
+        pw::gdi::registerWindow(kId, {surface, [this](const QRect&) { presented(); }});
+    }
+    void TearDown() override { pw::gdi::unregisterWindow(kId); }
+    void presented()
+    {
+        if (QThread::currentThread() != mainThread) {
+            offThread = true;
+            return;
+        }
+        const QImage seen = surface->image();
+        for (int y = 0; y < seen.height(); ++y)
+            for (int x = 0; x < seen.width(); ++x) torn = torn || seen.pixel(x, y) != seen.pixel(0, 0);
+        shown.push_back(seen.pixel(0, 0));
+    }
+    // Fills the window's DC with frame colours 1 to kFrames, one call each.
+    static void drawFrames()
+    {
+        const pw::gfx::Handle dc = pw::gdi::getDC(kId);
+        for (int k = 1; k <= kFrames; ++k) {
+            const pw::gfx::Handle brush = pw::gdi::createSolidBrush(uint32_t(k));
+            pw::gdi::fillRect(dc, 0, 0, 32, 24, brush);
+            pw::gdi::deleteObject(brush);
+        }
+        pw::gdi::releaseDC(kId, dc);
+    }
+
+    testsupport::ScopedCoreApp app;
+    QThread* const mainThread = QThread::currentThread();
+    pw::gfx::SurfacePtr surface;
+    std::atomic<bool> offThread{false};
+    bool torn = false;
+    std::vector<QRgb> shown;
+};
+
+TEST_F(WindowFrameHandOver, FramesReachTheWindowOnItsThreadWholeOneWaitingAtMost)
+{
+    QObject here;
+    bool reported = false, lastInPlace = false;
+    QThread* worker = QThread::create([&] {
+        drawFrames();
+        // The worker's finish report, posted after its last frame.
+        QMetaObject::invokeMethod(
+            &here,
+            [&] {
+                lastInPlace = surface->image().pixel(5, 5) == frameColor(kFrames);
+                reported = true;
+            },
+            Qt::QueuedConnection);
+    });
+    worker->start();
+    // This thread processes no events while the worker draws every frame.
+    ASSERT_TRUE(worker->wait(eventpump::kPatienceMs));
+    delete worker;
+    ASSERT_TRUE(processUntil([&] { return reported; }));
+    EXPECT_FALSE(offThread) << "the backing surface was written on the worker";
+    EXPECT_FALSE(torn);
+    EXPECT_EQ(shown.size(), 1u) << "more than one frame waited";
+    EXPECT_TRUE(lastInPlace) << "the last frame was not in place at the finish report";
+}
+
+TEST_F(WindowFrameHandOver, AWindowWhoseThreadEndedTakesNoFrames)
+{
+    constexpr pw::gdi::WindowId kOrphan = 9313;
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(0xFF123456);
+    auto orphan = std::make_shared<pw::gfx::Surface>(image);
+    std::atomic<int> calls{0};
+    QThread* owner = QThread::create([&] {
+        pw::gdi::registerWindow(kOrphan, {orphan, [&](const QRect&) { ++calls; }});
+    });
+    owner->start();
+    ASSERT_TRUE(owner->wait(eventpump::kPatienceMs));
+    delete owner;
+    const pw::gfx::Handle dc = pw::gdi::getDC(kOrphan);
+    ASSERT_NE(dc, 0u);
+    const pw::gfx::Handle brush = pw::gdi::createSolidBrush(0xFF);
+    EXPECT_TRUE(pw::gdi::fillRect(dc, 0, 0, 8, 8, brush));
+    pw::gdi::deleteObject(brush);
+    pw::gdi::releaseDC(kOrphan, dc);
+    int spins = 0;
+    processUntil([&] { return ++spins > 10; });
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(orphan->image().pixel(3, 3), 0xFF123456u);
+    pw::gdi::unregisterWindow(kOrphan);
 }
