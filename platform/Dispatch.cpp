@@ -1,4 +1,5 @@
 #include "platform/Dispatch.h"
+#include "platform/MethodTokens.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace pw {
 
@@ -121,6 +123,48 @@ const OrdinalMethod* MemberTable::byOrdinal(int32_t ordinal) const
     if (ordinal < 1 || ordinal > ordinalCount()) return nullptr;
     return &row_[row_.size() - size_t(ordinal)];
 }
+namespace {
+// Tokens start well above small numbers, so an ordinal passed as a token names nothing.
+constexpr int32_t kFirstToken = 0x10000;
+
+struct TokenTable {
+    std::mutex mutex;
+    std::vector<std::pair<const MemberTable*, int32_t>> methods;  // row and position from its start
+};
+
+TokenTable& tokens()
+{
+    static TokenTable* table = new TokenTable;  // tokens stay valid until the process ends
+    return *table;
+}
+}  // namespace
+
+int32_t methodToken(const MemberTable& row, int32_t ordinal)
+{
+    if (!row.byOrdinal(ordinal)) return 0;
+    const std::pair<const MemberTable*, int32_t> key{&row, row.ordinalCount() - ordinal};
+    TokenTable& t = tokens();
+    std::lock_guard lock(t.mutex);
+    for (size_t i = 0; i < t.methods.size(); ++i)
+        if (t.methods[i] == key) return kFirstToken + int32_t(i);
+    t.methods.push_back(key);
+    return kFirstToken + int32_t(t.methods.size() - 1);
+}
+
+const OrdinalMethod* methodOfToken(const Object& object, int32_t token)
+{
+    std::pair<const MemberTable*, int32_t> method{};
+    {
+        TokenTable& t = tokens();
+        std::lock_guard lock(t.mutex);
+        const int64_t index = int64_t(token) - kFirstToken;
+        if (index < 0 || index >= int64_t(t.methods.size())) return nullptr;
+        method = t.methods[size_t(index)];
+    }
+    if (object.memberTable() != method.first) return nullptr;
+    return method.first->byOrdinal(method.first->ordinalCount() - method.second);
+}
+
 MemberTable& MemberTable::get(const QString& name, MemberCall call, int32_t dispId)
 {
     entry(name, dispId).get = std::move(call);

@@ -1,41 +1,11 @@
 #include "keelbase/runtime/Delegator.h"
 
 #include "platform/Binding.h"
-
-#include <mutex>
-#include <utility>
-#include <vector>
+#include "platform/MethodTokens.h"
 
 namespace keelbase {
 
 namespace {
-// Tokens are issued once per method of a class and never reused, so a
-// token kept past its use still names the same method. They start well
-// above small numbers, so an ordinal passed as a token names nothing.
-constexpr int32_t kFirstToken = 0x10000;
-
-struct TokenTable {
-    std::mutex mutex;
-    std::vector<std::pair<const pw::MemberTable*, int32_t>> methods;  // row and position from its start
-};
-
-TokenTable& tokens()
-{
-    static TokenTable* table = new TokenTable;  // tokens stay valid until the process ends
-    return *table;
-}
-
-int32_t tokenFor(const pw::MemberTable* row, int32_t position)
-{
-    TokenTable& t = tokens();
-    std::lock_guard lock(t.mutex);
-    std::pair<const pw::MemberTable*, int32_t> key{row, position};
-    for (size_t i = 0; i < t.methods.size(); ++i)
-        if (t.methods[i] == key) return kFirstToken + int32_t(i);
-    t.methods.push_back(key);
-    return kFirstToken + int32_t(t.methods.size() - 1);
-}
-
 pw::Variant copyOf(const pw::Variant& v)
 {
     switch (v.type()) {
@@ -67,22 +37,12 @@ int32_t upperBoundOf(const pw::Variant& list)
 int32_t modThreadingEx::GetMethodAddress(const pw::Ref<pw::Object>& object, int32_t ordinal)
 {
     const pw::MemberTable* row = object ? object->memberTable() : nullptr;
-    if (!row || !row->byOrdinal(ordinal)) return 0;
-    return tokenFor(row, row->ordinalCount() - ordinal);
+    return row ? pw::methodToken(*row, ordinal) : 0;
 }
 
 const pw::OrdinalMethod* modThreadingEx::methodOf(const pw::Object& object, int32_t token)
 {
-    std::pair<const pw::MemberTable*, int32_t> method{};
-    {
-        TokenTable& t = tokens();
-        std::lock_guard lock(t.mutex);
-        int64_t index = int64_t(token) - kFirstToken;
-        if (index < 0 || index >= int64_t(t.methods.size())) return nullptr;
-        method = t.methods[size_t(index)];
-    }
-    if (object.memberTable() != method.first) return nullptr;
-    return method.first->byOrdinal(method.first->ordinalCount() - method.second);
+    return pw::methodOfToken(object, token);
 }
 
 pw::Args modDelegate::ArgumentCopies(pw::Variant& args)

@@ -4,10 +4,13 @@
 #include "platform/graphics/GdiText.h"
 
 #include "platform/OleColor.h"
+#include "platform/StdFont.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/GdiDraw.h"
 
 #include <QPoint>
+
+#include <cmath>
 
 namespace layerdeck::modDrawFuncs {
 
@@ -91,6 +94,29 @@ uint32_t LabelTextFormat(const qoLabel& label)
     return a <= 11 ? kSingleLine[a - 3] : 32;
 }
 
+gdi::LogFont FontToLogFont(const pw::StdFont& font)
+{
+    constexpr double kPixelsPerInch = 96;
+    gdi::LogFont lf;
+    lf.height = -int32_t(std::nearbyint(std::nearbyint(font.Size()) * kPixelsPerInch / 72));
+    lf.weight = font.Bold() ? 700 : 400;
+    lf.charSet = uint8_t(font.Charset());
+    lf.quality = 4;  // antialiased
+    lf.faceName = font.Name();
+    return lf;
+}
+
+namespace {
+// The DrawText flags of a label turned by escapement degrees.
+uint32_t turnedTextFormat(const qoLabel& label)
+{
+    const int32_t turn = label.Escapement();
+    if (turn <= 0) return LabelTextFormat(label);
+    if (turn < 90) return gdi::DT_SINGLELINE | gdi::DT_BOTTOM;
+    return turn == 270 ? gdi::DT_SINGLELINE | gdi::DT_NOCLIP : 0;
+}
+}  // namespace
+
 void DrawLabel(int32_t hdc, int32_t X, int32_t Y, const qoLabel& label, bool)
 {
     const uint32_t dc = uint32_t(hdc);
@@ -103,14 +129,21 @@ void DrawLabel(int32_t hdc, int32_t X, int32_t Y, const qoLabel& label, bool)
         else
             DrawFrameSides(hdc, label.BorderLine(), 1, color, l, t, w, h, label.Border());
     }
-    if (label.Escapement() != 0) return;
     const pw::Ref<pw::StdFont> font = label.Font();
-    const uint32_t old = font ? gdi::selectObject(dc, font->handle()) : 0;
+    uint32_t turned = 0;
+    if (label.Escapement() != 0 && font) {
+        gdi::LogFont lf = FontToLogFont(*font);
+        lf.escapement = lf.orientation = label.Escapement() * 10;
+        turned = gdi::createFontIndirect(lf);
+    }
+    const uint32_t chosen = turned ? turned : font ? font->handle() : 0;
+    const uint32_t old = chosen ? gdi::selectObject(dc, chosen) : 0;
     const uint32_t oldColor =
         gdi::setTextColor(dc, TranslateColor(label.Enabled() ? label.ForeColor() : kDarkShadow3D));
-    gdi::drawText(dc, label.Caption(), -1, QRect(l + 1, t + 1, w - 2, h - 2), LabelTextFormat(label));
+    gdi::drawText(dc, label.Caption(), -1, QRect(l + 1, t + 1, w - 2, h - 2), turnedTextFormat(label));
     gdi::setTextColor(dc, oldColor);
     if (old) gdi::selectObject(dc, old);
+    if (turned) gdi::deleteObject(turned);
 }
 
 void Draw3DBorder(int32_t hdc, const paintwell::RECT& r, bool first, bool pressed)

@@ -6,9 +6,13 @@
 
 #include "layerdeck/Api.h"
 #include "paintwell/gdiplus/Records.h"
+#include "platform/graphics/Gdi.h"
 
 #include <cstdint>
 
+namespace pw {
+class StdFont;
+}
 namespace layerdeck {
 class qoLabel;
 }
@@ -31,10 +35,18 @@ LAYERDECK_API void DrawFrameRect(int32_t hdc, int32_t penStyle, int32_t penWidth
                                  const paintwell::RECT& r);
 // The DrawText flags of an unrotated label.
 LAYERDECK_API uint32_t LabelTextFormat(const qoLabel& label);
+// The logical font a turned label draws with: the font's face and
+// character set, its point size rounded half to even as a character height
+// at 96 pixels per inch, weight 700 when bold else 400, antialiased
+// quality, never italic, underlined or struck out; escapement and
+// orientation are left 0 for the caller.
+LAYERDECK_API pw::gdi::LogFont FontToLogFont(const pw::StdFont& font);
 // The label with its origin at (X, Y): the opaque fill, the border, then
 // the caption one pixel inside its rectangle in the label's font. Both text
-// paths draw the same Unicode text. A turned label (Escapement not 0) is
-// drawn without its caption: turned text is not there yet.
+// paths draw the same Unicode text. A turned label (Escapement not 0)
+// draws in a font turned by Escapement degrees counterclockwise: 1 to 89
+// one line at the bottom left; 270 one line from the top left, unclipped;
+// any other turn from the top left.
 LAYERDECK_API void DrawLabel(int32_t hdc, int32_t X, int32_t Y, const qoLabel& label, bool wideText);
 // A one-pixel 3D border: nothing when neither flag is set, sunken when both
 // are, raised otherwise; light is the button highlight, dark the 3D dark

@@ -4,6 +4,7 @@
 #include "platform/graphics/GdipText.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextLayout>
 
 #include <cmath>
@@ -96,7 +97,16 @@ int drawText(Handle h, const QString& text, int count, const QRect& rect, uint32
     qreal top = rect.top();
     if (single && (format & DT_VCENTER)) top = rect.top() + (height - textHeight) / 2;
     if (single && (format & DT_BOTTOM)) top = rect.bottom() - textHeight;
+    // A turned font (escapement in tenths of a degree, counterclockwise)
+    // turns each line about its reference point: the top left of the
+    // place the line has unturned.
+    const qreal turn = -lf.escapement / 10.0;
+    const auto turned = [turn](const QTextLine& line) {
+        const QPointF at = line.position();
+        return QTransform().translate(at.x(), at.y()).rotate(turn).translate(-at.x(), -at.y());
+    };
     QRectF covered;
+    QPainterPath background;
     for (int i = 0; i < layout.lineCount(); ++i) {
         QTextLine line = layout.lineAt(i);
         const qreal w = line.naturalTextWidth();
@@ -104,7 +114,9 @@ int drawText(Handle h, const QString& text, int count, const QRect& rect, uint32
         if (format & DT_CENTER) left = rect.left() + (width - w) / 2;
         if (format & DT_RIGHT) left = rect.right() - w;
         line.setPosition(QPointF(std::floor(left), std::floor(top + line.y())));
-        covered |= QRectF(line.position(), QSizeF(w, line.height()));
+        const QPolygonF box = turned(line).map(QRectF(line.position(), QSizeF(w, line.height())));
+        covered |= box.boundingRect();
+        background.addPolygon(box);
     }
     if (inked) *inked = covered.toAlignedRect();
     if (shown.isEmpty()) return int(std::lround(textHeight));
@@ -121,9 +133,18 @@ int drawText(Handle h, const QString& text, int count, const QRect& rect, uint32
     if (!(format & DT_NOCLIP)) clip &= QRect(rect.left(), rect.top(), std::max(width, 0), std::max(height, 0));
     if (t.dc->clipped) clip &= t.dc->clip;
     d->setClipRegion(clip);
-    if (t.dc->bkMode == OPAQUE) d->fillRect(covered, QColor(detail::toRgb(t.dc->bkColor)));
+    if (t.dc->bkMode == OPAQUE) d->fillPath(background, QColor(detail::toRgb(t.dc->bkColor)));
     d->setPen(QColor(detail::toRgb(t.dc->textColor)));
-    layout.draw(&*d, QPointF(0, 0));
+    if (turn == 0) {
+        layout.draw(&*d, QPointF(0, 0));
+    } else {
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            d->setTransform(turned(line));
+            line.draw(&*d, QPointF(0, 0));
+        }
+        d->setTransform(QTransform());
+    }
     t.touched(covered.toAlignedRect() & clip.boundingRect());
     return std::max(1, int(std::lround(textHeight)));
 }

@@ -16,7 +16,9 @@
 //
 // Fonts come from the DC's logical font record: a negative height is the
 // character height in pixels, a positive one the cell height (taken as the
-// pixel size); the face name maps as GDI+ fonts do (resolveFamily).
+// pixel size); the face name maps as GDI+ fonts do (resolveFamily). A font
+// with an escapement (tenths of a degree, counterclockwise) draws each line
+// laid out as above, turned about the top left of its unturned place.
 
 #include "platform/Api.h"
 #include "platform/graphics/Gdi.h"

@@ -8,6 +8,8 @@
 #include "platform/Dispatch.h"
 #include "platform/Error.h"
 #include "platform/OleColor.h"
+#include "platform/StdFont.h"
+#include "platform/graphics/Gdi.h"
 
 using layerdeck::qoLabel;
 using layerdecktest::DrawingTest;
@@ -148,6 +150,63 @@ TEST_F(LabelTest, ALabelFillsItsBoxAndWritesInsideIt)
     for (int y = 9; y < 29; ++y)
         for (int x = 13; x < 113; ++x) red += px(x, y) == kRed;
     EXPECT_GT(red, 10);
+}
+
+TEST(Label, FontToLogFontIsThePointSizeAt96DpiNeverItalic)
+{
+    struct Case {
+        double size;
+        bool bold;
+        int32_t height, weight;
+    };
+    for (const Case& c : {Case{9, false, -12, 400}, Case{10.5, true, -13, 700}, Case{11.5, false, -16, 400},
+                          Case{7.5, false, -11, 400}, Case{72, true, -96, 700}}) {
+        auto font = pw::makeRef<pw::StdFont>();
+        font->LetName(QStringLiteral("宋体"));
+        font->LetSize(c.size);
+        font->LetBold(c.bold);
+        font->LetItalic(true);
+        font->LetUnderline(true);
+        font->LetStrikethrough(true);
+        font->LetCharset(134);
+        const pw::gdi::LogFont lf = draw::FontToLogFont(*font);
+        EXPECT_EQ(lf.height, c.height) << c.size;
+        EXPECT_EQ(lf.weight, c.weight) << c.size;
+        EXPECT_EQ(lf.italic + lf.underline + lf.strikeOut, 0) << c.size;
+        EXPECT_EQ(lf.charSet, 134);
+        EXPECT_EQ(lf.quality, 4);
+        EXPECT_EQ(lf.faceName, QStringLiteral("宋体"));
+        EXPECT_EQ(lf.escapement, 0);
+    }
+}
+
+TEST_F(LabelTest, ATurnedLabelWritesOneTurnedLineRisingFromItsBottomLeft)
+{
+    auto l = label(0, 0, 150, 90);
+    l->LetCaption(QStringLiteral("HHHHHH"));
+    l->LetAlignment(5);  // one line at the bottom left: where the turned line starts
+    draw::DrawLabel(gr->Native(), 0, 0, *l, true);
+    const QList<int> flat = boxOfOther(kGreen);
+    ASSERT_GE(flat[2], 0) << "no caption";
+    gr->Clear(kBack);
+    l->LetAlignment(0);  // a turned label keeps to one line at the bottom left whatever its alignment
+    l->LetEscapement(45);
+    draw::DrawLabel(gr->Native(), 0, 0, *l, true);
+    const QList<int> turned = boxOfOther(kGreen);
+    ASSERT_GE(turned[2], 0) << "no caption";
+    // Inside the label, starting where the flat line starts, rising to the right.
+    EXPECT_GE(turned[0], 1);
+    EXPECT_GE(turned[1], 1);
+    EXPECT_LE(turned[3], 88);
+    EXPECT_GE(turned[0], flat[0]);  // the glyphs' height leans right of the start
+    EXPECT_LE(turned[0], flat[0] + 8);
+    EXPECT_GT(turned[3] - turned[1], flat[3] - flat[1] + 20);
+    EXPECT_LT(turned[2] - turned[0], flat[2] - flat[0]);
+    int lowLeft = 0, lowRight = 0;
+    for (int y = (turned[1] + turned[3]) / 2; y <= turned[3]; ++y)
+        for (int x = turned[0]; x <= turned[2]; ++x)
+            if (px(x, y) == kRed) (x < (turned[0] + turned[2]) / 2 ? lowLeft : lowRight)++;
+    EXPECT_GT(lowLeft, 3 * lowRight + 5);  // the lower half of the ink is its start
 }
 
 TEST_F(LabelTest, ADisabledLabelWritesInTheDarkShadowColour)

@@ -253,6 +253,47 @@ TEST_F(GdiTest, AWindowDcDrawsOnTheBackingSurfaceAndInvalidatesWhatItTouched)
     EXPECT_EQ(getDC(77), 0u);
 }
 
+TEST_F(GdiTest, ATurnedFontTurnsItsLineAboutItsReferencePoint)
+{
+    int argc = 0;
+    QGuiApplication app(argc, nullptr);
+    // The ink of "Hello" from (100, 100): unturned, then turned counterclockwise.
+    const auto inkFrom100 = [&](int32_t escapement) {
+        Handle dc = makeDc(240, 240);
+        setTextColor(dc, 0xFFFFFF);
+        setBkMode(dc, TRANSPARENT);
+        LogFont lf = defaultUiFont();
+        lf.height = -20;
+        lf.escapement = lf.orientation = escapement;
+        const Handle font = createFontIndirect(lf);
+        const Handle old = selectObject(dc, font);
+        drawText(dc, "Hello", -1, QRect(100, 100, 100, 30), DT_SINGLELINE | DT_NOCLIP);
+        selectObject(dc, old);
+        deleteObject(font);
+        QRect box;
+        for (auto [x, y] : lit(pixelsOf(dc))) box |= QRect(x - 100, y - 100, 1, 1);
+        return box;
+    };
+    const QRect flat = inkFrom100(0);
+    ASSERT_FALSE(flat.isEmpty());
+    EXPECT_GE(flat.top(), 0);
+    // The pixel (x, y) of the flat ink lies at (y, -x - 1) turned by 90°, at
+    // (-x - 1, -y - 1) by 180° and at (-y - 1, x) by 270°.
+    struct Case {
+        int32_t escapement;
+        int left, top, right, bottom;
+    };
+    for (const Case& c : {Case{900, flat.top(), -flat.right() - 1, flat.bottom(), -flat.left() - 1},
+                          Case{1800, -flat.right() - 1, -flat.bottom() - 1, -flat.left() - 1, -flat.top() - 1},
+                          Case{2700, -flat.bottom() - 1, flat.left(), -flat.top() - 1, flat.right()}}) {
+        const QRect turned = inkFrom100(c.escapement);
+        EXPECT_NEAR(turned.left(), c.left, 1) << c.escapement;
+        EXPECT_NEAR(turned.top(), c.top, 1) << c.escapement;
+        EXPECT_NEAR(turned.right(), c.right, 1) << c.escapement;
+        EXPECT_NEAR(turned.bottom(), c.bottom, 1) << c.escapement;
+    }
+}
+
 TEST_F(GdiTest, DrawTextPlacesItsLinesAsDrawTextDoes)
 {
     int argc = 0;
