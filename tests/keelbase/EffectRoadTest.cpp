@@ -13,6 +13,7 @@
 #include "platform/graphics/GdiDraw.h"
 #include "platform/graphics/HandleTable.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QThread>
 
@@ -86,8 +87,14 @@ public:
             pw::Args args = handles();
             for (int v : c.values) args.emplace_back(int32_t(v));
             pw::invoke(*e, QString::fromLatin1(c.method), pw::kMethod, args);
-            if (w.surface->image().convertToFormat(QImage::Format_RGB32) == want)
-                newPictureShown.push_back(QString::fromLatin1(c.method));
+            // Frames reach the window on its own thread, which processes
+            // events meanwhile: the last one lands there a little later.
+            const QDeadlineTimer patience(eventpump::kPatienceMs);
+            bool shown = false;
+            while (!(shown = w.surface->image().convertToFormat(QImage::Format_RGB32) == want) &&
+                   !patience.hasExpired())
+                QThread::msleep(1);
+            if (shown) newPictureShown.push_back(QString::fromLatin1(c.method));
         }
     }
 

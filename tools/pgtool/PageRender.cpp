@@ -2,6 +2,7 @@
 
 #include "layerdeck/layers/qoLayer.h"
 #include "layerdeck/layers/qoLayers.h"
+#include "layerdeck/workspace/qoWorkSpace.h"
 #include "paintwell/gdi/cGDIGraphics.h"
 #include "paintwell/gdiplus/cGraphics.h"
 #include "paintwell/gdiplus/mGDIPlus.h"
@@ -12,6 +13,7 @@
 #include "sheetcraft/model/WsObjects.h"
 
 #include "platform/Error.h"
+#include "platform/window/FakeHost.h"
 
 #include <algorithm>
 
@@ -52,13 +54,15 @@ bool framelessInView(int32_t kind)
 // the designer lands: renderPage then calls the designer's loader.
 class ViewLoader : public sheetcraft::IDesigner {
 public:
-    explicit ViewLoader(const pw::Ref<sheetcraft::Page>& page) : page_(page) {}
+    ViewLoader(const pw::Ref<sheetcraft::Page>& page, const pw::Ref<layerdeck::qoWorkSpace>& workSpace)
+        : page_(page), workSpace_(workSpace)
+    {
+    }
 
     pw::Ref<sheetcraft::Page> Page() override { return page_; }
     int32_t EditMode() override { return sheetcraft::qoView; }
     pw::Ref<qoLayer> Layer() override { return pageLayer_; }
-    // No work space yet: the layers draw without one (files load directly).
-    pw::Ref<layerdeck::IWorkSpace> WorkSpace() override { return {}; }
+    pw::Ref<layerdeck::IWorkSpace> WorkSpace() override { return workSpace_; }
 
     void RedrawLayer(const pw::Ref<qoLayer>& oLy) override
     {
@@ -147,23 +151,30 @@ private:
     }
 
     pw::Ref<sheetcraft::Page> page_;
+    pw::Ref<layerdeck::qoWorkSpace> workSpace_;
     pw::Ref<qoLayer> pageLayer_;
 };
 
-// The back buffer the page is drawn into: today a root layer of the page's
-// size drawn through LayoutAndOutput. A work space attached to the window
-// layer's headless host takes this function's place.
+// The page drawn by a work space attached to the window layer's headless
+// host, its whole tree taken through LayoutAndOutput into a buffer of the
+// page's size.
 QImage drawLayers(const pw::Ref<sheetcraft::Page>& page)
 {
-    auto root = pw::makeRef<qoLayer>();
-    root->Init(QStringLiteral("oRoot"), 0, 0, page->Width(), page->Height(), false, false);
-    auto loader = pw::makeRef<ViewLoader>(page);
-    loader->load(root);
+    // A windowless host of the page's size: nothing to centre, no scroll bars.
+    const QSize size(page->Width(), page->Height());
+    const auto host = pw::window::FakeHost::create(QStringLiteral("PictureBox"), size);
+    auto workSpace = pw::makeRef<layerdeck::qoWorkSpace>();
+    workSpace->LetCanLayOut(false);
+    workSpace->Attach(static_cast<int32_t>(host->handle()), size.width(), size.height());
+    auto loader = pw::makeRef<ViewLoader>(page, workSpace);
+    loader->load(workSpace->Layer());
+    workSpace->LetCanLayOut(true);
     pw::Ref<paintwell::cGDIGraphics> gr;
     pw::Ref<paintwell::cGraphics> grPlus;
-    root->LayoutAndOutput(gr, grPlus);
+    workSpace->LayoutAndOutput(gr, grPlus);
     grPlus.reset();
-    const pw::Ref<pw::Picture> picture = gr->GetPicture(0, 0, -1, -1);
+    const pw::Ref<pw::Picture> picture = gr ? gr->GetPicture(0, 0, -1, -1) : nullptr;
+    workSpace->Detach();
     return picture ? picture->image().convertToFormat(QImage::Format_RGB32) : QImage();
 }
 
