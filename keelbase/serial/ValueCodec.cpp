@@ -80,7 +80,9 @@ void ByteReader::seek(qsizetype position)
 QString readAnsiText(ByteReader& r, qsizetype n)
 {
     // One unit per byte at most. A sequence a piece cuts short is decoded
-    // whole at the start of the next piece.
+    // whole at the start of the next piece. The length is checked against
+    // what is left before anything is allocated for it.
+    r.need(n);
     QString text(n, Qt::Uninitialized);
     char16_t* const out = reinterpret_cast<char16_t*>(text.data());
     pw::adviseLargePages(out, size_t(n) * 2);
@@ -99,6 +101,7 @@ QString readAnsiText(ByteReader& r, qsizetype n)
 
 QString readUtf16Text(ByteReader& r, qsizetype n)
 {
+    r.need(n);
     QString text(n / 2, Qt::Uninitialized);
     char* const out = reinterpret_cast<char*>(text.data());
     const qsizetype units = text.size() * 2;
