@@ -1,6 +1,9 @@
 // Drawing through the wrapper classes beside plain QPainter: mixed shapes
 // and centred text labels on a 1024 × 768 32-bit ARGB surface, both sides
-// with the same settings (anti-aliasing on), alternated in one run.
+// with the same settings (anti-aliasing on), alternated in one run. The
+// wrapper paints an ARGB bitmap on a premultiplied canvas, so the direct
+// side paints a premultiplied image too (a plain ARGB QImage would send
+// QPainter down its slow converting path and flatter the wrapper).
 
 #include "Paired.h"
 #include "paintwell/gdiplus/cBitmap.h"
@@ -101,7 +104,7 @@ static void BM_MixedShapesWrapperVsQPainter(benchmark::State& state)
         g->CreateFromImage(bitmap->Image());
         g->SetSmoothingMode(4);
         Tools t;
-        QImage peer(kWidth, kHeight, QImage::Format_ARGB32);
+        QImage peer(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
         peer.fill(Qt::white);
         // The polygons' point arrays, made once as a caller would keep them.
         std::vector<pw::Variant> polygons;
@@ -191,7 +194,7 @@ static void BM_CentredLabelsWrapperVsQPainter(benchmark::State& state)
         auto box = makeRef<cRectF>();
         QFont qtFont(pw::gdip::resolveFamily(QStringLiteral("Noto Sans CJK SC")));
         qtFont.setPixelSize(12);
-        QImage peer(kWidth, kHeight, QImage::Format_ARGB32);
+        QImage peer(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
         peer.fill(Qt::white);
         std::vector<QString> labels;
         for (int i = 0; i < kLabels; ++i) labels.push_back(label(i));
