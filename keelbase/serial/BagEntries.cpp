@@ -36,7 +36,7 @@ uint32_t foldedHash(QStringView name)
     return uint32_t(h ^ (h >> 32));
 }
 
-char16_t asciiLower(char16_t c) { return c - u'A' < 26u ? char16_t(c + 0x20) : c; }
+char16_t asciiLower(char16_t c) { return unsigned(c - u'A') < 26u ? char16_t(c + 0x20) : c; }
 
 bool allAscii(QStringView text)
 {

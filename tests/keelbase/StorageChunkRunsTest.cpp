@@ -79,7 +79,7 @@ TEST_F(StorageChunkRuns, EveryChunkSizeFlagAndCrcSettingReadsBack)
                 auto s = open(name);
                 EXPECT_EQ(item(*s, "K")->Bytes(secret).toBytes(), bytes);
                 EXPECT_EQ(pulled(*item(*s, "K"), secret), bytes);
-                if (!secret.isMissing()) EXPECT_EQ(pulled(*item(*s, "K")), std::nullopt);
+                if (!secret.isMissing()) { EXPECT_EQ(pulled(*item(*s, "K")), std::nullopt); }
             }
 }
 

@@ -187,7 +187,7 @@ TEST_F(PictureReplayTest, RunsTileWholeStripsAndOnePiece)
         for (int x = 0; x < run; ++x) EXPECT_EQ(px(3 + x, 5), rampAt(x % 10, 1)) << x;
         EXPECT_EQ(px(3 + run, 4), kBack);
         EXPECT_EQ(ink(0, 0, 200, 150), 2 * run);
-        if (last >= 0) EXPECT_EQ(px(3 + last, 4), rampAt(last % 10, 0));
+        if (last >= 0) { EXPECT_EQ(px(3 + last, 4), rampAt(last % 10, 0)); }
     }
     gr->Clear(kBack);
     layerdeck::TileStrip(*grPlus, plusImage(ramp(2, 10)), 2, 10, 0, 0, 25, false);

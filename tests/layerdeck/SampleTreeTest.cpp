@@ -150,7 +150,7 @@ TEST_F(SampleTreeTest, TextInkStaysInsideItsBoxes)
             const QRgb c = at(x, y);
             if (!inString && !inRich && c != white) ++outside;
             if (inRich && c != white) blueInk += qBlue(c) > qRed(c) + 60;
-            if (inString && c != white) EXPECT_LE(std::abs(qRed(c) - qBlue(c)), 40) << x << "," << y;  // grey ink
+            if (inString && c != white) { EXPECT_LE(std::abs(qRed(c) - qBlue(c)), 40) << x << "," << y; }  // grey ink
         }
     EXPECT_GT(blueInk, 50);
     // The label: its border on the outermost pixels, its fill, its caption inside.

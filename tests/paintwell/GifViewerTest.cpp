@@ -365,7 +365,7 @@ TEST_F(GifViewerTest, ExportedFramesCarryTheirIndicesTableAndTransparency)
         const QByteArray bytes = picture->fileBytes();
         // A transparent frame carries a control extension of its index; an opaque one none.
         EXPECT_EQ(bytes.mid(781, 3) == QByteArray("\x21\xF9\x04", 3), k == 2) << k;
-        if (k == 2) EXPECT_EQ(uint8_t(bytes[781 + 6]), 2);
+        if (k == 2) { EXPECT_EQ(uint8_t(bytes[781 + 6]), 2); }
         // The table: the frame's own, 256 entries, black past its size.
         std::vector<int32_t> palette;
         viewer_->FramePalette(k, palette);

@@ -188,7 +188,7 @@ TEST_F(HookTest, TextGridShowsTheTenRows)
         EXPECT_EQ(row.type, expected[i].type);
         EXPECT_EQ(row.description, QString::fromUtf16(expected[i].description));
         EXPECT_EQ(row.category, QString::fromUtf16(expected[i].category));
-        if (!expected[i].value.isEmpty()) EXPECT_EQ(row.val.toString(), expected[i].value.toString());
+        if (!expected[i].value.isEmpty()) { EXPECT_EQ(row.val.toString(), expected[i].value.toString()); }
     }
     auto font = pw::refCast<pw::StdFont>(grid->rows()[2]->val.toObject());
     ASSERT_TRUE(font);

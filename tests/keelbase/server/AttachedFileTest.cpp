@@ -278,7 +278,7 @@ TEST(AttachedFile, FilesThatDoNotFitTheirSideRecordAreNotAttached)
         const QByteArray data = pattern(50, 2);
         rig.socket->arrive(fileGetReply(data));
         EXPECT_EQ(rig.log->body, kReplyBlock + data) << c.name;
-        if (d.data->isOpen()) EXPECT_EQ(d.dataBytes(), dataBefore) << c.name;
+        if (d.data->isOpen()) { EXPECT_EQ(d.dataBytes(), dataBefore) << c.name; }
     }
 }
 

@@ -365,7 +365,7 @@ TEST(Packets, FileGetReadsExactlyTheRange)
         }
         EXPECT_EQ(a.entries[0].type(), pw::vt::Byte) << c.what;
         ASSERT_EQ(a.entries.size(), c.withTime ? 2u : 1u) << c.what;
-        if (c.withTime) EXPECT_EQ(a.entries[1].toDate(), rig.timeOf(u"f.bin"_qs)) << c.what;
+        if (c.withTime) { EXPECT_EQ(a.entries[1].toDate(), rig.timeOf(u"f.bin"_qs)) << c.what; }
         EXPECT_EQ(a.data, rig.content.mid(c.from, c.count)) << c.what;
     }
 }
