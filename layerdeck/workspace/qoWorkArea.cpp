@@ -7,6 +7,7 @@
 #include "layerdeck/layers/LibraryCursors.h"
 #include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
+#include "platform/Dispatch.h"
 #include "platform/WindowGeometry.h"
 #include "platform/window/Cursors.h"
 #include "platform/window/HostWindow.h"
@@ -110,6 +111,7 @@ qoWorkArea::qoWorkArea() : events_(&eventTable()) {}
 
 qoWorkArea::~qoWorkArea()
 {
+    SetExtendEventSinker({});
     Detach();
     forget();  // also when the window ended before the work area
 }
@@ -128,6 +130,12 @@ pw::Ref<qoWorkArea> qoWorkArea::WorkAreaOfWindow(int32_t hWnd)
 }
 
 // --- Attaching -----------------------------------------------------------
+
+void qoWorkArea::LetBeginRaiseEvent(bool value)
+{
+    s_.beginRaiseEvent = value;
+    if (extender_) pw::invoke(extender_, QStringLiteral("BeginRaiseEvent"), pw::kPropertyLet, {value});
+}
 
 void qoWorkArea::Attach(int32_t hWnd, int32_t lMaxH, int32_t lMaxV, int32_t lSmallChangeH, int32_t lSmallChangeV,
                         bool bOnVirtualMode, bool& bCanDragEnterOthers)
@@ -153,7 +161,7 @@ void qoWorkArea::attach(int32_t hWnd, bool givenSize, int32_t width, int32_t hei
     if (!window) return;
     pw::Ref<qoWorkArea> keep(this);
     const bool remembered = s_.beginRaiseEvent;
-    LetBeginRaiseEvent(false);
+    s_.beginRaiseEvent = false;
     if (s_.attached) Detach();
 
     s_.hWndDragSource = s_.hWndDragDest = -1;
@@ -587,6 +595,59 @@ void qoWorkArea::onMouseMove(int32_t wParam)
     if (dragsIntoOthers()) dragMove(button, shift);
     QPoint p = cursorInClient();
     raise("MouseMove", {button, shift, p.x(), p.y()});
+}
+
+// --- The OLE relay --------------------------------------------------------------
+
+void qoWorkArea::SetExtendEventSinker(const pw::Ref<pw::Object>& value)
+{
+    if (extender_)
+        if (auto source = pw::refCast<pw::IConnectable>(extender_)) source->eventSource().disconnect(extenderCookie_);
+    extender_ = value;
+    extenderCookie_ = 0;
+    if (!value) return;
+    if (auto source = pw::refCast<pw::IConnectable>(value))
+        extenderCookie_ =
+            source->eventSource().connect([this](const QString& event, pw::Args& args) { onExtendEvent(event, args); });
+    pw::invoke(value, QStringLiteral("BeginRaiseEvent"), pw::kPropertyLet, {s_.beginRaiseEvent});
+}
+
+void qoWorkArea::onExtendEvent(const QString& event, pw::Args& args)
+{
+    // The collection's own switch decides whether its events run at all.
+    if (args.size() < 2 || !args[1].isObject()) return;
+    const pw::Ref<pw::Object> e = args[1].toObject();
+    if (!e) return;
+    pw::Ref<qoWorkArea> keep(this);
+    auto get = [&](const char* name) { return pw::invoke(e, QString::fromLatin1(name), pw::kPropertyGet); };
+    auto put = [&](const char* name, const pw::Variant& v, int kind = pw::kPropertyLet) {
+        pw::invoke(e, QString::fromLatin1(name), kind, {v});
+    };
+    if (event == QLatin1String("OLECompleteDrag")) {
+        pw::Args a{get("Effect")};
+        raise("OLECompleteDrag", a);
+        put("Effect", a[0]);
+    } else if (event == QLatin1String("OLEDragDrop") || event == QLatin1String("OLEDragOver")) {
+        const bool over = event == QLatin1String("OLEDragOver");
+        pw::Args a{get("Data"), get("Effect"), get("Button"), get("Modifiers"), get("X"), get("Y")};
+        if (over) a.push_back(get("State"));
+        raise(over ? "OLEDragOver" : "OLEDragDrop", a);
+        put("Effect", a[1]);  // nothing else flows back
+    } else if (event == QLatin1String("OLEGiveFeedback")) {
+        pw::Args a{get("Effect"), get("DefaultCursors")};
+        raise("OLEGiveFeedback", a);
+        put("Effect", a[0]);
+        put("DefaultCursors", a[1]);
+    } else if (event == QLatin1String("OLESetData")) {
+        pw::Args a{get("Data"), get("DataFormat")};
+        raise("OLESetData", a);
+        put("Data", a[0], pw::kPropertySet);
+        put("DataFormat", a[1]);
+    } else if (event == QLatin1String("OLEStartDrag")) {
+        pw::Args a{get("Data"), get("AllowedEffects")};
+        raise("OLEStartDrag", a);
+        put("AllowedEffects", a[1]);
+    }
 }
 
 // --- Drag between work areas -------------------------------------------------

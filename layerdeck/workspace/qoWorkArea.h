@@ -77,7 +77,16 @@ public:
 
     // Published members.
     bool BeginRaiseEvent() const { return s_.beginRaiseEvent; }
-    void LetBeginRaiseEvent(bool value) { s_.beginRaiseEvent = value; }
+    // Also sets the extension collection's BeginRaiseEvent.
+    void LetBeginRaiseEvent(bool value);
+    // The control event collection whose six OLE drag events the work area
+    // raises again as its own, with plain by-reference parameters, writing
+    // the listener's answers back into the event's argument object. Any
+    // object that offers its events through IConnectable and has a
+    // BeginRaiseEvent property serves; storing it sets that property to
+    // the work area's. Let and set both store.
+    pw::Ref<pw::Object> ExtendEventSinker() const { return extender_; }
+    void SetExtendEventSinker(const pw::Ref<pw::Object>& value);
     void Attach(int32_t hWnd, int32_t lMaxH, int32_t lMaxV, int32_t lSmallChangeH, int32_t lSmallChangeV,
                 bool bOnVirtualMode, bool& bCanDragEnterOthers);
     void AttachEx(int32_t hWnd, int32_t lWidth, int32_t lHeight, int32_t lMaxH, int32_t lMaxV, int32_t lSmallChangeH,
@@ -177,6 +186,8 @@ private:
     // message and answers the refusal it wrote back on ours.
     int32_t sendDrag(int32_t target, uint32_t msg, int32_t button, int32_t shift);
     void onDragMessage(uint32_t msg, int32_t source);
+    // One event of the extension collection: (sender, argument object).
+    void onExtendEvent(const QString& event, pw::Args& args);
     // Scroll bar and wheel messages: the new position, the shift notices
     // and the end-of-scroll notices.
     void onScroll(uint32_t msg, int32_t wParam);
@@ -208,6 +219,8 @@ private:
     std::unique_ptr<pw::window::Subclasser> subclasser_;
     pw::EventSource events_;
     std::function<void()> captureLost_;
+    pw::Ref<pw::Object> extender_;
+    int extenderCookie_ = 0;
 };
 
 }  // namespace layerdeck

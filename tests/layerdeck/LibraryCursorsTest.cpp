@@ -49,7 +49,8 @@ QStringList cursorFiles()
 TEST(LibraryCursors, BeforeLoadTheTenValuesShowTheArrow)
 {
     testsupport::ScopedGuiApp app;
-    ASSERT_EQ(libraryCursor(qoMPDefault), nullptr) << "loaded already";
+    // The cursors live for the process: only a run of its own sees them unloaded.
+    if (libraryCursor(qoMPDefault)) GTEST_SKIP() << "the cursors were loaded earlier in this process";
     Area a("CursorBeforeLoad");
     pw::window::setClassCursor("CursorBeforeLoad", QCursor(Qt::IBeamCursor));
     a.area->LetMousePointer(qoMPHand);

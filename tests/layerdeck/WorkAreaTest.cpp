@@ -6,6 +6,8 @@
 #include "RecordingListener.h"
 
 #include "layerdeck/workspace/qoWorkArea.h"
+#include "platform/Binding.h"
+#include "platform/Connectable.h"
 #include "platform/Dispatch.h"
 #include "platform/window/FakeHost.h"
 
@@ -816,4 +818,139 @@ TEST(WorkAreaDrag, ACancelledStartDragNeverDragsIntoOthers)
     t.driver.move(*t.hostA, t.overB(10, 10));
     t.driver.release(*t.hostA, Button::Left, t.overB(10, 10));
     EXPECT_TRUE(t.dragMessagesToB().empty());
+}
+
+// --- The OLE relay -------------------------------------------------------------
+
+namespace {
+
+// A control event collection: any object with events and a BeginRaiseEvent.
+class FakeCollection : public virtual pw::Object, public pw::IConnectable {
+public:
+    bool begin = false;
+    bool BeginRaiseEvent() const { return begin; }
+    void LetBeginRaiseEvent(bool value) { begin = value; }
+    pw::EventSource& eventSource() override { return events_; }
+    const pw::MemberTable* memberTable() const override
+    {
+        using pw::bind::member;
+        static const pw::MemberTable table = pw::MemberTable()
+                                                 .get("BeginRaiseEvent", member(&FakeCollection::BeginRaiseEvent))
+                                                 .let("BeginRaiseEvent", member(&FakeCollection::LetBeginRaiseEvent));
+        return &table;
+    }
+
+private:
+    pw::EventSource events_;
+};
+
+// The drag events' argument object, every property read and written.
+class FakeDragArgs : public virtual pw::Object {
+public:
+    int32_t effect = 1, button = 1, modifiers = 2, state = 2, allowed = 3, format = 7;
+    float x = 1.5f, y = 2.5f;
+    bool cursors = true;
+    pw::Ref<pw::Object> data;
+#define PW_FAKE_PROPERTY(Type, Name, field) \
+    Type Name() const { return field; }     \
+    void Let##Name(Type value) { field = value; }
+    PW_FAKE_PROPERTY(int32_t, Effect, effect)
+    PW_FAKE_PROPERTY(int32_t, Button, button)
+    PW_FAKE_PROPERTY(int32_t, Modifiers, modifiers)
+    PW_FAKE_PROPERTY(int32_t, State, state)
+    PW_FAKE_PROPERTY(int32_t, AllowedEffects, allowed)
+    PW_FAKE_PROPERTY(int32_t, DataFormat, format)
+    PW_FAKE_PROPERTY(float, X, x)
+    PW_FAKE_PROPERTY(float, Y, y)
+    PW_FAKE_PROPERTY(bool, DefaultCursors, cursors)
+#undef PW_FAKE_PROPERTY
+    pw::Ref<pw::Object> Data() const { return data; }
+    void SetData(const pw::Ref<pw::Object>& value) { data = value; }
+    const pw::MemberTable* memberTable() const override
+    {
+        using pw::bind::member;
+        using A = FakeDragArgs;
+        static const pw::MemberTable table = pw::MemberTable()
+                                                 .get("Effect", member(&A::Effect))
+                                                 .let("Effect", member(&A::LetEffect))
+                                                 .get("Button", member(&A::Button))
+                                                 .let("Button", member(&A::LetButton))
+                                                 .get("Modifiers", member(&A::Modifiers))
+                                                 .let("Modifiers", member(&A::LetModifiers))
+                                                 .get("State", member(&A::State))
+                                                 .let("State", member(&A::LetState))
+                                                 .get("AllowedEffects", member(&A::AllowedEffects))
+                                                 .let("AllowedEffects", member(&A::LetAllowedEffects))
+                                                 .get("DataFormat", member(&A::DataFormat))
+                                                 .let("DataFormat", member(&A::LetDataFormat))
+                                                 .get("X", member(&A::X))
+                                                 .let("X", member(&A::LetX))
+                                                 .get("Y", member(&A::Y))
+                                                 .let("Y", member(&A::LetY))
+                                                 .get("DefaultCursors", member(&A::DefaultCursors))
+                                                 .let("DefaultCursors", member(&A::LetDefaultCursors))
+                                                 .get("Data", member(&A::Data))
+                                                 .set("Data", member(&A::SetData));
+        return &table;
+    }
+};
+
+}  // namespace
+
+TEST(WorkAreaOle, TheSixEventsAreRaisedAgainAndOnlyTheirAnswersFlowBack)
+{
+    Fixture f;
+    f.attach();
+    auto collection = pw::makeRef<FakeCollection>();
+    f.area->SetExtendEventSinker(collection);
+    EXPECT_TRUE(collection->begin);  // the work area's
+    f.area->LetBeginRaiseEvent(false);
+    EXPECT_FALSE(collection->begin);  // kept in step
+    f.events.clear();
+
+    auto e = pw::makeRef<FakeDragArgs>();
+    auto data = pw::makeRef<FakeDragArgs>();
+    e->data = data;
+    auto fire = [&](const char* event) {
+        pw::Args args{pw::Variant(pw::Ref<pw::Object>(collection)), pw::Variant(pw::Ref<pw::Object>(e))};
+        collection->eventSource().raise(QString::fromLatin1(event), args);
+    };
+    // A listener that changes everything it is handed.
+    auto replacement = pw::makeRef<FakeDragArgs>();
+    QStringList seen;  // as raised, before the listener's changes
+    f.events.answer([&](const QString& event, pw::Args& args) {
+        seen << RecordingListener::line({event, 0, args});
+        for (pw::Variant& v : args)
+            if (!v.isObject()) v = int32_t(99);
+        if (event == "OLESetData") args[0] = pw::Variant(pw::Ref<pw::Object>(replacement));
+    });
+    // Raised even with BeginRaiseEvent False: the collection decides.
+    fire("OLEDragOver");
+    EXPECT_EQ(seen, (QStringList{"OLEDragOver(Object, 1, 1, 2, 1.5, 2.5, 2)"}));
+    EXPECT_EQ(e->effect, 99);
+    EXPECT_EQ(e->button, 1);
+    EXPECT_EQ(e->modifiers, 2);
+    EXPECT_EQ(e->x, 1.5f);
+    EXPECT_EQ(e->state, 2);
+    fire("OLEDragDrop");
+    EXPECT_EQ(seen.last(), "OLEDragDrop(Object, 99, 1, 2, 1.5, 2.5)");
+    e->effect = 1;
+    fire("OLECompleteDrag");
+    EXPECT_EQ(e->effect, 99);
+    e->effect = 1;
+    fire("OLEGiveFeedback");
+    EXPECT_EQ(e->effect, 99);
+    EXPECT_TRUE(e->cursors);  // 99 reads back as True
+    fire("OLEStartDrag");
+    EXPECT_EQ(e->allowed, 99);
+    fire("OLESetData");
+    EXPECT_EQ(e->data.get(), static_cast<pw::Object*>(replacement.get()));
+    EXPECT_EQ(e->format, 99);
+    EXPECT_EQ(f.events.names(), (QStringList{"OLEDragOver", "OLEDragDrop", "OLECompleteDrag", "OLEGiveFeedback",
+                                             "OLEStartDrag", "OLESetData"}));
+    // Another collection replaces the first, which then reaches nothing.
+    f.area->SetExtendEventSinker({});
+    f.events.clear();
+    fire("OLEDragOver");
+    EXPECT_TRUE(f.events.events().empty());
 }
