@@ -1,5 +1,6 @@
 #include "layerdeck/layers/Global.h"
 
+#include "layerdeck/layers/LibraryCursors.h"
 #include "layerdeck/layers/modDrawFuncs.h"
 #include "layerdeck/layers/qoLabel.h"
 #include "platform/Binding.h"
@@ -31,6 +32,8 @@ pw::Ref<qoLabel> Global::NewLabel(const pw::Variant& oLb)
     return label;
 }
 
+void Global::Load() { LoadLibraryCursors(); }
+
 const pw::MemberTable* Global::memberTable() const
 {
     using pw::bind::member;
@@ -38,7 +41,8 @@ const pw::MemberTable* Global::memberTable() const
         pw::permanentTable(pw::MemberTable()
                                .method("DrawItemBackGround", member(&Global::DrawItemBackGround))
                                .method("DrawLabel", member(&Global::DrawLabel))
-                               .method("NewLabel", member(&Global::NewLabel)));
+                               .method("NewLabel", member(&Global::NewLabel))
+                               .method("Load", member(&Global::Load)));
     return &table;
 }
 

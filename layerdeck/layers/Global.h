@@ -24,6 +24,8 @@ public:
     // A new label with the defaults, or filled from oLb's properties read by
     // name (its error, such as 438 for a missing one, reaches the caller).
     pw::Ref<qoLabel> NewLabel(const pw::Variant& oLb = pw::Variant::missing());
+    // Loads the library's ten cursors once per process (LibraryCursors.h).
+    void Load();
 
     const pw::MemberTable* memberTable() const override;
 };

@@ -4,12 +4,16 @@
 
 #include "layerdeck/layers/Enums.h"
 #include "layerdeck/layers/Global.h"
+#include "layerdeck/layers/LibraryCursors.h"
 #include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
+#include "platform/Dispatch.h"
 #include "platform/WindowGeometry.h"
+#include "platform/window/Cursors.h"
 #include "platform/window/HostWindow.h"
 
 #include <QHash>
+#include <QPixmap>
 
 #include <cstdlib>
 
@@ -26,19 +30,24 @@ const pw::ClassRegistration workAreaClass{kLibraryName, "qoWorkArea",
 // registry never keeps one alive, and never an address kept in a window.
 thread_local QHash<int32_t, pw::WeakRef<qoWorkArea>> attachedAreas;
 
+// What a dragging work area sends the work area under the mouse; wParam
+// names the source's window.
+constexpr uint32_t kDragEnter = WM_USER + 2, kDragOver = WM_USER + 3, kDragDrop = WM_USER + 4, kDragLeave = WM_USER + 5;
+
 // The messages the work area watches, and when.
 struct Watched {
     uint32_t msg;
     int when;
 };
 constexpr Watched kWatched[] = {
-    {WM_SIZE, kAfter},           {WM_NCLBUTTONDOWN, kAfter},  {WM_NCRBUTTONDOWN, kAfter},  {WM_KEYDOWN, kBefore},
-    {WM_KEYUP, kBefore},         {WM_CHAR, kBefore},          {WM_MOUSEMOVE, kBefore},     {WM_SETFOCUS, kBefore},
-    {WM_KILLFOCUS, kBefore},     {WM_MOUSEACTIVATE, kBefore}, {WM_LBUTTONDOWN, kBefore},   {WM_LBUTTONUP, kBefore},
-    {WM_LBUTTONDBLCLK, kBefore}, {WM_RBUTTONDOWN, kBefore},   {WM_RBUTTONUP, kBefore},     {WM_RBUTTONDBLCLK, kBefore},
-    {WM_MBUTTONDOWN, kBefore},   {WM_MBUTTONUP, kBefore},     {WM_MBUTTONDBLCLK, kBefore}, {WM_PAINT, kAfter},
-    {WM_MOUSEHOVER, kAfter},     {WM_MOUSELEAVE, kAfter},     {WM_HSCROLL, kBefore},       {WM_VSCROLL, kBefore},
-    {WM_MOUSEWHEEL, kBefore},
+    {WM_SIZE, kAfter},           {WM_NCLBUTTONDOWN, kAfter},   {WM_NCRBUTTONDOWN, kAfter},  {WM_KEYDOWN, kBefore},
+    {WM_KEYUP, kBefore},         {WM_CHAR, kBefore},           {WM_MOUSEMOVE, kBefore},     {WM_SETFOCUS, kBefore},
+    {WM_KILLFOCUS, kBefore},     {WM_MOUSEACTIVATE, kBefore},  {WM_LBUTTONDOWN, kBefore},   {WM_LBUTTONUP, kBefore},
+    {WM_LBUTTONDBLCLK, kBefore}, {WM_RBUTTONDOWN, kBefore},    {WM_RBUTTONUP, kBefore},     {WM_RBUTTONDBLCLK, kBefore},
+    {WM_MBUTTONDOWN, kBefore},   {WM_MBUTTONUP, kBefore},      {WM_MBUTTONDBLCLK, kBefore}, {WM_PAINT, kAfter},
+    {WM_MOUSEHOVER, kAfter},     {WM_MOUSELEAVE, kAfter},      {WM_HSCROLL, kBefore},       {WM_VSCROLL, kBefore},
+    {WM_MOUSEWHEEL, kBefore},    {WM_CAPTURECHANGED, kBefore}, {kDragEnter, kBefore},       {kDragOver, kBefore},
+    {kDragDrop, kBefore},        {kDragLeave, kBefore},
 };
 
 // Window properties the work area and the drag between work areas write.
@@ -102,6 +111,7 @@ qoWorkArea::qoWorkArea() : events_(&eventTable()) {}
 
 qoWorkArea::~qoWorkArea()
 {
+    SetExtendEventSinker({});
     Detach();
     forget();  // also when the window ended before the work area
 }
@@ -120,6 +130,12 @@ pw::Ref<qoWorkArea> qoWorkArea::WorkAreaOfWindow(int32_t hWnd)
 }
 
 // --- Attaching -----------------------------------------------------------
+
+void qoWorkArea::LetBeginRaiseEvent(bool value)
+{
+    s_.beginRaiseEvent = value;
+    if (extender_) pw::invoke(extender_, QStringLiteral("BeginRaiseEvent"), pw::kPropertyLet, {value});
+}
 
 void qoWorkArea::Attach(int32_t hWnd, int32_t lMaxH, int32_t lMaxV, int32_t lSmallChangeH, int32_t lSmallChangeV,
                         bool bOnVirtualMode, bool& bCanDragEnterOthers)
@@ -145,7 +161,7 @@ void qoWorkArea::attach(int32_t hWnd, bool givenSize, int32_t width, int32_t hei
     if (!window) return;
     pw::Ref<qoWorkArea> keep(this);
     const bool remembered = s_.beginRaiseEvent;
-    LetBeginRaiseEvent(false);
+    s_.beginRaiseEvent = false;
     if (s_.attached) Detach();
 
     s_.hWndDragSource = s_.hWndDragDest = -1;
@@ -422,12 +438,28 @@ void qoWorkArea::Recal(int32_t lWidth, int32_t lHeight, int32_t lMaxH, int32_t l
     OutlMinV = b.minV;
 }
 
+void qoWorkArea::LetMousePointer(int32_t value)
+{
+    s_.mousePointer = value;
+    auto window = host();
+    if (!window || !isLibraryPointer(value)) return;
+    const LibraryCursor* cursor = libraryCursor(value);
+    setClassCursor(window->className(),
+                   cursor ? QCursor(QPixmap::fromImage(cursor->image), cursor->hotSpot.x(), cursor->hotSpot.y())
+                          : QCursor(Qt::ArrowCursor));
+}
+
 bool qoWorkArea::Focused() const { return s_.hWnd != 0 && HostWindow::getFocus() == static_cast<Handle>(s_.hWnd); }
 
 // --- Messages --------------------------------------------------------------
 
 void qoWorkArea::onMessage(bool, Message& m, bool&, int32_t&)
 {
+    if (m.msg == WM_CAPTURECHANGED) {
+        pw::Ref<qoWorkArea> keep(this);  // the owner may drop the last reference
+        if (const auto notice = captureLost_) notice();
+        return;
+    }
     if (!s_.beginRaiseEvent) return;
     pw::Ref<qoWorkArea> keep(this);  // a listener may drop the last reference
     switch (m.msg) {
@@ -461,6 +493,10 @@ void qoWorkArea::onMessage(bool, Message& m, bool&, int32_t&)
             s_.mouseInside = false;
             raise("MouseLeave");
             break;
+        case kDragEnter:
+        case kDragOver:
+        case kDragDrop:
+        case kDragLeave: onDragMessage(m.msg, m.wParam); break;
         default: break;
     }
 }
@@ -532,6 +568,7 @@ void qoWorkArea::onButtonUp()
     const int32_t button = s_.lastButton;
     const int32_t shift = shiftState();
     QPoint p = pointerPosition();
+    if (dragsIntoOthers()) dragDrop(shift);
     s_.isDragingEnterOthers = false;
     s_.dragArmed = false;
     s_.hWndDragDest = -1;
@@ -554,8 +591,170 @@ void qoWorkArea::onMouseMove(int32_t wParam)
         s_.mouseInside = true;
         raise("MouseEnter");
     }
+    const int32_t button = buttonOf(wParam), shift = mouseShift(wParam);
+    if (dragsIntoOthers()) dragMove(button, shift);
     QPoint p = cursorInClient();
-    raise("MouseMove", {buttonOf(wParam), mouseShift(wParam), p.x(), p.y()});
+    raise("MouseMove", {button, shift, p.x(), p.y()});
+}
+
+// --- The OLE relay --------------------------------------------------------------
+
+void qoWorkArea::SetExtendEventSinker(const pw::Ref<pw::Object>& value)
+{
+    if (extender_)
+        if (auto source = pw::refCast<pw::IConnectable>(extender_)) source->eventSource().disconnect(extenderCookie_);
+    extender_ = value;
+    extenderCookie_ = 0;
+    if (!value) return;
+    if (auto source = pw::refCast<pw::IConnectable>(value))
+        extenderCookie_ =
+            source->eventSource().connect([this](const QString& event, pw::Args& args) { onExtendEvent(event, args); });
+    pw::invoke(value, QStringLiteral("BeginRaiseEvent"), pw::kPropertyLet, {s_.beginRaiseEvent});
+}
+
+void qoWorkArea::onExtendEvent(const QString& event, pw::Args& args)
+{
+    // The collection's own switch decides whether its events run at all.
+    if (args.size() < 2 || !args[1].isObject()) return;
+    const pw::Ref<pw::Object> e = args[1].toObject();
+    if (!e) return;
+    pw::Ref<qoWorkArea> keep(this);
+    auto get = [&](const char* name) { return pw::invoke(e, QString::fromLatin1(name), pw::kPropertyGet); };
+    auto put = [&](const char* name, const pw::Variant& v, int kind = pw::kPropertyLet) {
+        pw::invoke(e, QString::fromLatin1(name), kind, {v});
+    };
+    if (event == QLatin1String("OLECompleteDrag")) {
+        pw::Args a{get("Effect")};
+        raise("OLECompleteDrag", a);
+        put("Effect", a[0]);
+    } else if (event == QLatin1String("OLEDragDrop") || event == QLatin1String("OLEDragOver")) {
+        const bool over = event == QLatin1String("OLEDragOver");
+        pw::Args a{get("Data"), get("Effect"), get("Button"), get("Modifiers"), get("X"), get("Y")};
+        if (over) a.push_back(get("State"));
+        raise(over ? "OLEDragOver" : "OLEDragDrop", a);
+        put("Effect", a[1]);  // nothing else flows back
+    } else if (event == QLatin1String("OLEGiveFeedback")) {
+        pw::Args a{get("Effect"), get("DefaultCursors")};
+        raise("OLEGiveFeedback", a);
+        put("Effect", a[0]);
+        put("DefaultCursors", a[1]);
+    } else if (event == QLatin1String("OLESetData")) {
+        pw::Args a{get("Data"), get("DataFormat")};
+        raise("OLESetData", a);
+        put("Data", a[0], pw::kPropertySet);
+        put("DataFormat", a[1]);
+    } else if (event == QLatin1String("OLEStartDrag")) {
+        pw::Args a{get("Data"), get("AllowedEffects")};
+        raise("OLEStartDrag", a);
+        put("AllowedEffects", a[1]);
+    }
+}
+
+// --- Drag between work areas -------------------------------------------------
+
+namespace {
+// The cursor in a window's client coordinates.
+QPoint cursorIn(int32_t hWnd)
+{
+    QPoint p;
+    if (!pw::windowGeometry::cursorPos(p) || !pw::windowGeometry::screenToClient(hWnd, p)) p = QPoint();
+    return p;
+}
+int32_t windowUnderCursor()
+{
+    QPoint p;
+    int32_t hWnd = 0;
+    if (!pw::windowGeometry::cursorPos(p) || !pw::windowGeometry::windowAt(p, hWnd)) return 0;
+    return hWnd;
+}
+}  // namespace
+
+int32_t qoWorkArea::sendDrag(int32_t target, uint32_t msg, int32_t button, int32_t shift)
+{
+    auto window = HostWindow::find(static_cast<Handle>(target));
+    if (!window) return 0;
+    window->setProp(QStringLiteral("PropShift"), shift);
+    window->setProp(QStringLiteral("ButtonDown"), button);
+    window->sendMessage(msg, s_.hWnd, 0);
+    auto own = host();
+    return own ? own->getProp(QStringLiteral("PropRejectDrop")) : 0;
+}
+
+void qoWorkArea::dragMove(int32_t button, int32_t shift)
+{
+    const int32_t under = windowUnderCursor(), dest = s_.hWndDragDest;
+    if (under != dest && dest != -1)
+        if (pw::Ref<qoWorkArea> left = WorkAreaOfWindow(dest)) {
+            s_.isDragingEnterOthers = false;
+            s_.hWndDragDest = -1;
+            sendDrag(dest, kDragLeave, button, shift);
+            raise("DragingOut", {pw::Variant(pw::Ref<pw::Object>(left)), button, shift});
+        }
+    if (under == 0 || under == s_.hWnd) {
+        s_.hWndDragDest = -1;
+        s_.isDragingEnterOthers = false;
+        return;
+    }
+    const pw::Ref<qoWorkArea> target = WorkAreaOfWindow(under);
+    const pw::Variant targetValue{pw::Ref<pw::Object>(target)};
+    if (under != s_.hWndDragDest) {
+        if (!target) {
+            s_.hWndDragDest = -1;
+            s_.isDragingEnterOthers = false;
+        } else {
+            s_.hWndDragDest = under;
+            s_.isDragingEnterOthers = true;
+            sendDrag(under, kDragEnter, button, shift);
+            raise("DragingEnter", {targetValue, button, shift});
+        }
+    }
+    if (s_.hWndDragDest == -1) return;
+    const QPoint p = cursorIn(s_.hWndDragDest);
+    const bool rejected = sendDrag(s_.hWndDragDest, kDragOver, button, shift) != 0;
+    raise("DragingOver", {rejected, targetValue, button, shift, p.x(), p.y()});
+}
+
+void qoWorkArea::dragDrop(int32_t shift)
+{
+    const int32_t under = windowUnderCursor();
+    if (under == 0 || under == s_.hWnd) return;
+    const pw::Ref<qoWorkArea> target = WorkAreaOfWindow(under);
+    if (!target) return;
+    s_.hWndDragDest = under;
+    s_.isDragingEnterOthers = true;
+    const QPoint p = cursorIn(under);
+    const bool rejected = sendDrag(under, kDragDrop, 1, shift) != 0;
+    raise("DragingDrop", {rejected, pw::Variant(pw::Ref<pw::Object>(target)), 1, shift, p.x(), p.y()});
+}
+
+void qoWorkArea::onDragMessage(uint32_t msg, int32_t source)
+{
+    // Only a live, attached work area of this thread is a source.
+    const pw::Ref<qoWorkArea> from = WorkAreaOfWindow(source);
+    auto window = host();
+    if (!from || !window) return;
+    const pw::Variant fromValue{pw::Ref<pw::Object>(from)};
+    const int32_t button = window->getProp(QStringLiteral("ButtonDown"));
+    const int32_t shift = window->getProp(QStringLiteral("PropShift"));
+    if (msg == kDragLeave) {
+        raise("DragLeave", {fromValue, button, shift});
+        s_.hWndDragSource = -1;
+        return;
+    }
+    pw::Args args;
+    if (msg == kDragEnter) {
+        s_.hWndDragSource = source;
+        args = {false, fromValue, button, shift};
+        raise("DragEnter", args);
+    } else {
+        const QPoint p = cursorIn(s_.hWnd);
+        args = {false, fromValue, button, shift, p.x(), p.y()};
+        raise(msg == kDragOver ? "DragOver" : "DragDrop", args);
+        if (msg == kDragDrop) s_.hWndDragSource = -1;
+    }
+    // The source reads the refusal as soon as this message returns.
+    if (auto sourceWindow = HostWindow::find(static_cast<Handle>(source)))
+        sourceWindow->setProp(QStringLiteral("PropRejectDrop"), args[0].toBool() ? 1 : 0);
 }
 
 void qoWorkArea::onHover(int32_t wParam, int32_t lParam)
@@ -606,33 +805,200 @@ void qoWorkArea::notifyShift(int32_t orientation, int32_t offH, int32_t offV, in
     }
     raise("BeforeAreaShift", {orientation, dirH, offH, dirV, offV});
     if (!s_.virtualMode) return;
-    const int32_t L = s_.leftPos, T = s_.topPos;
-    const bool partly =
-        (orientation == qoOrientationNS && offV < s_.minV) || (orientation == qoOrientationWE && offH < s_.minH);
+    const int32_t L = s_.leftPos, T = s_.topPos, W = s_.minH, H = s_.minV;
+    const bool both = orientation == qoOrientationBoth;
+    const bool partly = (orientation == qoOrientationNS && offV < H) || (orientation == qoOrientationWE && offH < W) ||
+                        (both && offH < W && offV < H);
     if (!partly) {
         raise("RequireDrawAll", {qordOccurByAreaShift, L + (dirH == qodRight ? offH : -offH),
-                                 T + (dirV == qodDown ? offV : -offV), s_.minH, s_.minV});
+                                 T + (dirV == qodDown ? offV : -offV), W, H});
         return;
     }
-    if (orientation == qoOrientationNS) {
-        const bool down = dirV == qodDown;
-        raise("BeforeRequireDrawPartly",
-              {qordOccurByAreaShift, down ? qodDown : qodUp, 0, 0, down ? T + s_.minV : T, offV});
-        if (down)
-            raise("RequireDrawPartly",
-                  {qordOccurByAreaShift, qodDown, L, T + s_.minV, s_.minH, offV, 0, s_.minV - offV});
-        else
-            raise("RequireDrawPartly", {qordOccurByAreaShift, qodUp, L, T - offV, s_.minH, offV, 0, 0});
-    } else {
-        const bool right = dirH == qodRight;
-        raise("BeforeRequireDrawPartly",
-              {qordOccurByAreaShift, right ? qodRight : qodLeft, right ? L + s_.minH : L, offH, 0, 0});
-        if (right)
-            raise("RequireDrawPartly",
-                  {qordOccurByAreaShift, qodRight, L + s_.minH, T, offH, s_.minV, s_.minH - offH, 0});
-        else
-            raise("RequireDrawPartly", {qordOccurByAreaShift, qodLeft, L - offH, T, offH, s_.minV, 0, 0});
+    const bool down = dirV == qodDown, right = dirH == qodRight, left = dirH == qodLeft;
+    // Where the uncovered strips begin in the virtual area, before the shift.
+    const int32_t stripH = right ? L + W : L, stripV = down ? T + H : T;
+    if (orientation == qoOrientationNS)
+        raise("BeforeRequireDrawPartly", {qordOccurByAreaShift, down ? qodDown : qodUp, 0, 0, stripV, offV});
+    else if (orientation == qoOrientationWE)
+        raise("BeforeRequireDrawPartly", {qordOccurByAreaShift, right ? qodRight : qodLeft, stripH, offH, 0, 0});
+    else if (dirH != 0 && dirV != 0)
+        raise("BeforeRequireDrawPartly", {qordOccurByAreaShift, dirH | dirV, stripH, offH, stripV, offV});
+    // The vertical strip; beside a horizontal shift it leaves out the
+    // columns the horizontal strip covers.
+    if (orientation == qoOrientationNS || (both && (left || right))) {
+        const int32_t cut = both ? offH : 0;
+        raise("RequireDrawPartly", {qordOccurByAreaShift, down ? qodDown : qodUp, right ? L + cut : L,
+                                    down ? T + H : T - offV, W - cut, offV, left ? cut : 0, down ? H - offV : 0});
     }
+    if (orientation == qoOrientationWE || both) {
+        const int32_t top = !both ? T : down ? T + offV : T - offV;
+        raise("RequireDrawPartly", {qordOccurByAreaShift, right ? qodRight : qodLeft, right ? L + W : L - offH, top,
+                                    offH, H, right ? W - offH : 0, 0});
+    }
+}
+
+ScrollInfo qoWorkArea::readBar(bool horizontal) const
+{
+    ScrollInfo record = horizontal ? s_.hBar : s_.vBar;
+    if (auto window = host()) {
+        ScrollInfo read;
+        read.mask = SIF_RANGE | SIF_PAGE | SIF_TRACKPOS;
+        if (window->getScrollInfo(horizontal ? SB_HORZ : SB_VERT, read)) {
+            record.min = read.min;
+            record.max = read.max;
+            record.page = read.page;
+            record.trackPos = read.trackPos;
+        }
+    }
+    return record;
+}
+
+void qoWorkArea::placeBar(bool horizontal, ScrollInfo record, int32_t p)
+{
+    const int bar = horizontal ? SB_HORZ : SB_VERT;
+    int32_t& position = horizontal ? s_.leftPos : s_.topPos;
+    record.pos = p + (horizontal ? s_.minH : s_.minV);
+    if (auto window = host()) window->setScrollInfo(bar, ScrollInfo{SIF_POS, 0, 0, 0, record.pos, 0});
+    scrollContent(bar, position - p);
+    (horizontal ? s_.hBar : s_.vBar) = record;
+    position = p;
+}
+
+bool qoWorkArea::moveBarTo(bool horizontal, int32_t p)
+{
+    const int32_t end = endOf(horizontal);
+    if (p == (horizontal ? s_.leftPos : s_.topPos) || p > end) return false;
+    placeBar(horizontal, readBar(horizontal), p == end ? end + 1 : p);
+    return true;
+}
+
+void qoWorkArea::letAxisPos(bool horizontal, int32_t value)
+{
+    if (!s_.attached || !positionFits(horizontal, value)) return;
+    pw::Ref<qoWorkArea> keep(this);
+    const int32_t offset = value - (horizontal ? s_.leftPos : s_.topPos);
+    int32_t dirH = 0, dirV = 0;
+    if (horizontal) {
+        notifyShift(qoOrientationWE, offset, 0, dirH, dirV);
+        moveBarTo(true, value);
+        raise("AfterAreaShift", {int32_t(qoOrientationWE), dirH, offset, 0, 0});
+    } else {
+        notifyShift(qoOrientationNS, 0, offset, dirH, dirV);
+        moveBarTo(false, value);
+        raise("AfterAreaShift", {int32_t(qoOrientationNS), 0, 0, dirV, offset});
+    }
+}
+
+void qoWorkArea::LetLeftPos(int32_t value) { letAxisPos(true, value); }
+
+void qoWorkArea::LetTopPos(int32_t value) { letAxisPos(false, value); }
+
+bool qoWorkArea::LetPos(int32_t lLeft, int32_t lTop)
+{
+    if (!s_.attached || !positionFits(true, lLeft) || !positionFits(false, lTop)) return false;
+    pw::Ref<qoWorkArea> keep(this);
+    const int32_t offH = lLeft - s_.leftPos, offV = lTop - s_.topPos;
+    // 1 horizontal only, 2 vertical only, 3 both, 0 neither: both at once
+    // is never drawn in strips.
+    const int32_t orientation = (offH != 0 ? 1 : 0) | (offV != 0 ? 2 : 0);
+    int32_t dirH = 0, dirV = 0;
+    notifyShift(orientation, offH, offV, dirH, dirV);
+    moveBarTo(true, lLeft);
+    moveBarTo(false, lTop);
+    raise("AfterAreaShift", {orientation, dirH, offH, dirV, offV});
+    return true;
+}
+
+int32_t qoWorkArea::changeSmally(bool horizontal, int32_t lDirect)
+{
+    const bool forward = lDirect == (horizontal ? qodRight : qodDown);
+    const int32_t pos = horizontal ? s_.leftPos : s_.topPos, end = endOf(horizontal);
+    // At the far end (E + 1) the room forward is -1: the step asks for E,
+    // which stays E + 1, and the shift is still announced.
+    const int32_t step = std::min(forward ? end - pos : pos, horizontal ? s_.smallChangeH : s_.smallChangeV);
+    const int32_t target = forward ? pos + step : pos - step;
+    if ((!forward && target < 0) || (forward && target > end)) return 0;
+    letAxisPos(horizontal, target);
+    return step;
+}
+
+int32_t qoWorkArea::ChangeSmallyH(int32_t lDirect) { return changeSmally(true, lDirect); }
+
+int32_t qoWorkArea::ChangeSmallyV(int32_t lDirect) { return changeSmally(false, lDirect); }
+
+namespace {
+using paintwell::RECT;
+bool isEmpty(const RECT& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
+// q inside p: their intersection is q (an empty intersection is all zero).
+bool containsRect(const RECT& p, const RECT& q)
+{
+    RECT i{.Left = std::max(p.Left, q.Left),
+           .Top = std::max(p.Top, q.Top),
+           .Right = std::min(p.Right, q.Right),
+           .Bottom = std::min(p.Bottom, q.Bottom)};
+    if (isEmpty(i)) i = RECT{};
+    return i.Left == q.Left && i.Top == q.Top && i.Right == q.Right && i.Bottom == q.Bottom;
+}
+// A point of p, right and bottom edges left out.
+bool inside(const RECT& p, int32_t x, int32_t y) { return x >= p.Left && x < p.Right && y >= p.Top && y < p.Bottom; }
+// A point of p, its edges included.
+bool insideWithEdges(const RECT& p, int32_t x, int32_t y)
+{
+    return x >= p.Left && x <= p.Right && y >= p.Top && y <= p.Bottom;
+}
+}  // namespace
+
+int32_t qoWorkArea::SideMask(const RECT& p, const RECT& q)
+{
+    const bool meets =
+        !isEmpty(p) && !isEmpty(q) && q.Left < p.Right && q.Right > p.Left && q.Top < p.Bottom && q.Bottom > p.Top;
+    if (meets) {
+        const bool a = inside(p, q.Left, q.Top), b = inside(p, q.Left, q.Bottom), c = inside(p, q.Right, q.Top);
+        const bool d = insideWithEdges(p, q.Right, q.Bottom);
+        if (c && d) return 1;
+        if (b && d) return 2;
+        if (a) return b ? 4 : c ? 8 : 12;
+        return b ? 6 : c ? 9 : d ? 3 : 0;
+    }
+    if (q.Left < p.Left) return q.Top < p.Top ? 3 : q.Bottom > p.Bottom ? 9 : 1;
+    if (q.Right > p.Right) return q.Top < p.Top ? 6 : q.Bottom > p.Bottom ? 12 : 4;
+    if (q.Top < p.Top) return 2;
+    return q.Bottom > p.Bottom ? 8 : 0;
+}
+
+bool qoWorkArea::EnsureVisibleRgn(const RECT& tRect)
+{
+    if (!s_.attached || !containsRect(RECT{.Right = s_.maxH, .Bottom = s_.maxV}, tRect)) return false;
+    const RECT visible{.Left = s_.leftPos, .Top = s_.topPos, .Right = RightPos(), .Bottom = BottomPos()};
+    if (containsRect(visible, tRect)) return true;
+    int32_t shiftH = 0, shiftV = 0;
+    if (tRect.Right - tRect.Left >= s_.minH || tRect.Bottom - tRect.Top >= s_.minV) {
+        // Too large to show whole: its top left goes to the view's.
+        shiftH = tRect.Left - visible.Left;
+        shiftV = tRect.Top - visible.Top;
+    } else {
+        const int32_t m = SideMask(visible, tRect);
+        if (m & 1) shiftH = tRect.Left - visible.Left;
+        if (m & 4) shiftH = tRect.Right - visible.Right;
+        if (m & 2) shiftV = tRect.Top - visible.Top;
+        if (m & 8) shiftV = tRect.Bottom - visible.Bottom;
+    }
+    if (shiftH == 0 && shiftV == 0) return false;
+    pw::Ref<qoWorkArea> keep(this);
+    const int32_t orientation = shiftH != 0 && shiftV != 0 ? int32_t(qoOrientationBoth)
+                                : shiftH != 0              ? int32_t(qoOrientationWE)
+                                                           : int32_t(qoOrientationNS);
+    int32_t dirH = 0, dirV = 0;
+    notifyShift(orientation, shiftH, shiftV, dirH, dirV);
+    if (shiftH != 0) moveBarTo(true, s_.leftPos + shiftH);
+    if (shiftV != 0) moveBarTo(false, s_.topPos + shiftV);
+    raise("AfterAreaShift", {orientation, dirH, std::abs(shiftH), dirV, std::abs(shiftV)});
+    return true;
+}
+
+bool qoWorkArea::EnsureVisible(int32_t lLeft, int32_t lTop, int32_t lWidth, int32_t lHeight)
+{
+    return EnsureVisibleRgn(RECT{.Left = lLeft, .Top = lTop, .Right = lLeft + lWidth, .Bottom = lTop + lHeight});
 }
 
 void qoWorkArea::onScroll(uint32_t msg, int32_t wParam)
@@ -644,23 +1010,11 @@ void qoWorkArea::onScroll(uint32_t msg, int32_t wParam)
         if (wheel) raise("MouseWheel", {towardUser});
         return;
     }
-    const int bar = horizontal ? SB_HORZ : SB_VERT;
     const int32_t step = horizontal ? s_.smallChangeH : s_.smallChangeV;
     const int32_t min = horizontal ? s_.minH : s_.minV;
     const int32_t max = horizontal ? s_.maxH : s_.maxV;
-    int32_t& position = horizontal ? s_.leftPos : s_.topPos;
-    ScrollInfo record = horizontal ? s_.hBar : s_.vBar;
-    auto window = host();
-    if (window) {
-        ScrollInfo read;
-        read.mask = SIF_RANGE | SIF_PAGE | SIF_TRACKPOS;
-        if (window->getScrollInfo(bar, read)) {
-            record.min = read.min;
-            record.max = read.max;
-            record.page = read.page;
-            record.trackPos = read.trackPos;
-        }
-    }
+    const int32_t position = horizontal ? s_.leftPos : s_.topPos;
+    const ScrollInfo record = readBar(horizontal);
     const int32_t cur = record.pos;
     const int32_t page = static_cast<int32_t>(record.page);
     int32_t n = cur;
@@ -716,11 +1070,7 @@ void qoWorkArea::onScroll(uint32_t msg, int32_t wParam)
         int32_t dirH = 0, dirV = 0;
         const int32_t orientation = horizontal ? int32_t(qoOrientationWE) : int32_t(qoOrientationNS);
         notifyShift(orientation, horizontal ? -delta : 0, horizontal ? 0 : -delta, dirH, dirV);
-        record.pos = n;
-        if (window) window->setScrollInfo(bar, ScrollInfo{SIF_POS, 0, 0, 0, n, 0});
-        scrollContent(bar, delta);
-        (horizontal ? s_.hBar : s_.vBar) = record;
-        position = n - min;
+        placeBar(horizontal, record, n - min);
         if (horizontal)
             raise("AfterAreaShift", {int32_t(qoOrientationWE), dirH, -delta, 0, 0});
         else

@@ -16,6 +16,7 @@
 
 #include "layerdeck/Api.h"
 #include "layerdeck/workspace/WorkAreaEnums.h"
+#include "paintwell/gdiplus/Records.h"
 #include "platform/Connectable.h"
 #include "platform/Object.h"
 #include "platform/window/ScrollBar.h"
@@ -23,6 +24,7 @@
 
 #include <QPoint>
 
+#include <functional>
 #include <memory>
 
 namespace pw::window {
@@ -75,7 +77,16 @@ public:
 
     // Published members.
     bool BeginRaiseEvent() const { return s_.beginRaiseEvent; }
-    void LetBeginRaiseEvent(bool value) { s_.beginRaiseEvent = value; }
+    // Also sets the extension collection's BeginRaiseEvent.
+    void LetBeginRaiseEvent(bool value);
+    // The control event collection whose six OLE drag events the work area
+    // raises again as its own, with plain by-reference parameters, writing
+    // the listener's answers back into the event's argument object. Any
+    // object that offers its events through IConnectable and has a
+    // BeginRaiseEvent property serves; storing it sets that property to
+    // the work area's. Let and set both store.
+    pw::Ref<pw::Object> ExtendEventSinker() const { return extender_; }
+    void SetExtendEventSinker(const pw::Ref<pw::Object>& value);
     void Attach(int32_t hWnd, int32_t lMaxH, int32_t lMaxV, int32_t lSmallChangeH, int32_t lSmallChangeV,
                 bool bOnVirtualMode, bool& bCanDragEnterOthers);
     void AttachEx(int32_t hWnd, int32_t lWidth, int32_t lHeight, int32_t lMaxH, int32_t lMaxV, int32_t lSmallChangeH,
@@ -89,6 +100,30 @@ public:
     void LetCanDragEnterOthers(bool value) { s_.canDragEnterOthers = value; }
     int32_t TopPos() const { return s_.topPos; }
     int32_t LeftPos() const { return s_.leftPos; }
+    int32_t RightPos() const { return s_.leftPos + s_.minH; }
+    int32_t BottomPos() const { return s_.topPos + s_.minV; }
+    // A position from 0 to the end E = Max - Min; E is kept as E + 1, one
+    // pixel past the end. Anything else does nothing. Each change is
+    // announced by BeforeAreaShift (and the redraw requests in virtual mode)
+    // and followed by AfterAreaShift.
+    void LetLeftPos(int32_t value);
+    void LetTopPos(int32_t value);
+    void LetRightPos(int32_t value) { LetLeftPos(value - s_.minH); }
+    void LetBottomPos(int32_t value) { LetTopPos(value - s_.minV); }
+    // Both positions at once; False (nothing moves) unless both fit.
+    bool LetPos(int32_t lLeft, int32_t lTop);
+    bool LetPosEx(int32_t lRight, int32_t lBottom) { return LetPos(lRight - s_.minH, lBottom - s_.minV); }
+    // One small step toward lDirect (qodRight or qodDown, else back); the
+    // step taken, 0 when there is no room.
+    int32_t ChangeSmallyH(int32_t lDirect);
+    int32_t ChangeSmallyV(int32_t lDirect);
+    // Scrolls the least that shows the virtual rectangle (left, top, right,
+    // bottom); False for one outside the virtual area or when nothing moved,
+    // True when it shows.
+    bool EnsureVisibleRgn(const paintwell::RECT& tRect);
+    bool EnsureVisible(int32_t lLeft, int32_t lTop, int32_t lWidth, int32_t lHeight);
+    // The sides of q that lie outside p: 1 left, 2 top, 4 right, 8 bottom.
+    static int32_t SideMask(const paintwell::RECT& p, const paintwell::RECT& q);
     int32_t MinV() const { return s_.minV; }
     int32_t MinH() const { return s_.minH; }
     int32_t MaxV() const { return s_.maxV; }
@@ -102,10 +137,20 @@ public:
     void LetSmallChangeV(int32_t value);
     bool Focused() const;
     bool MouseHoverOn() const { return s_.mouseInside; }
+    int32_t MousePointer() const { return s_.mousePointer; }
+    // Stores the value; one of the library's ten cursors also becomes the
+    // class cursor of the host window's class (the arrow until Global.Load).
+    void LetMousePointer(int32_t value);
     void Reset(int32_t lMaxH, int32_t lMaxV, int32_t lSmallChangeH, int32_t lSmallChangeV);
     void Recal(int32_t lWidth, int32_t lHeight, int32_t lMaxH, int32_t lMaxV, bool bNeedH, bool bNeedV,
                bool bOnVirtualMode, bool& OutbShowH, bool& OutbShowV, int32_t& OutlMaxH, int32_t& OutlMaxV,
                int32_t& OutlMinH, int32_t& OutlMinV);
+
+    // Library-internal: called when the host window loses the mouse
+    // (WM_CAPTURECHANGED, before the window's procedure), whatever
+    // BeginRaiseEvent says; the mouse-editing work ends a running action
+    // there. It is no event of the class.
+    void setCaptureLostNotice(std::function<void()> notice) { captureLost_ = std::move(notice); }
 
     // The attached work area of a host window of this thread, or Nothing.
     static pw::Ref<qoWorkArea> WorkAreaOfWindow(int32_t hWnd);
@@ -132,12 +177,35 @@ private:
     void onMouseMove(int32_t wParam);
     void onHover(int32_t wParam, int32_t lParam);
     void onChar(pw::window::Message& m);
+    // The drag into other work areas: only for a left press not cancelled
+    // in StartDrag, with CanDragEnterOthers.
+    bool dragsIntoOthers() const { return s_.lastButton == 1 && s_.dragArmed && s_.canDragEnterOthers; }
+    void dragMove(int32_t button, int32_t shift);
+    void dragDrop(int32_t shift);
+    // Writes the button and keys on the target's window, sends it the
+    // message and answers the refusal it wrote back on ours.
+    int32_t sendDrag(int32_t target, uint32_t msg, int32_t button, int32_t shift);
+    void onDragMessage(uint32_t msg, int32_t source);
+    // One event of the extension collection: (sender, argument object).
+    void onExtendEvent(const QString& event, pw::Args& args);
     // Scroll bar and wheel messages: the new position, the shift notices
     // and the end-of-scroll notices.
     void onScroll(uint32_t msg, int32_t wParam);
     // Announces a shift of (offH, offV) (signed) by BeforeAreaShift and, in
     // virtual mode, the redraw requests; gives back the directions.
     void notifyShift(int32_t orientation, int32_t offH, int32_t offV, int32_t& dirH, int32_t& dirV);
+    // The bar record of an axis with the bar's range, page and track
+    // position read from the window.
+    pw::window::ScrollInfo readBar(bool horizontal) const;
+    // Puts the bar at scroll position p, scrolls the content (outside
+    // virtual mode) and stores p as the axis's position.
+    void placeBar(bool horizontal, pw::window::ScrollInfo record, int32_t p);
+    // placeBar to p unless p is the position or past the end; E goes to E + 1.
+    bool moveBarTo(bool horizontal, int32_t p);
+    int32_t endOf(bool horizontal) const { return horizontal ? s_.maxH - s_.minH : s_.maxV - s_.minV; }
+    bool positionFits(bool horizontal, int32_t p) const { return p >= 0 && p <= endOf(horizontal); }
+    void letAxisPos(bool horizontal, int32_t value);
+    int32_t changeSmally(bool horizontal, int32_t lDirect);
     int32_t shiftState() const;
     QPoint cursorInClient() const;
     // The cursor in client coordinates, kept as the last pointer position.
@@ -150,6 +218,9 @@ private:
     State s_;
     std::unique_ptr<pw::window::Subclasser> subclasser_;
     pw::EventSource events_;
+    std::function<void()> captureLost_;
+    pw::Ref<pw::Object> extender_;
+    int extenderCookie_ = 0;
 };
 
 }  // namespace layerdeck

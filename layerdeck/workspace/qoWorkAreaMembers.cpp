@@ -2,6 +2,7 @@
 
 #include "layerdeck/workspace/qoWorkArea.h"
 
+#include "paintwell/gdiplus/ValueBinding.h"
 #include "platform/Binding.h"
 #include "platform/Error.h"
 
@@ -64,6 +65,9 @@ const pw::MemberTable* qoWorkArea::memberTable() const
         pw::permanentTable(pw::MemberTable()
                                .get("BeginRaiseEvent", member(&P::BeginRaiseEvent))
                                .let("BeginRaiseEvent", member(&P::LetBeginRaiseEvent))
+                               .get("ExtendEventSinker", member(&P::ExtendEventSinker))
+                               .let("ExtendEventSinker", member(&P::SetExtendEventSinker))
+                               .set("ExtendEventSinker", member(&P::SetExtendEventSinker))
                                .method("Attach", attachCall)
                                .method("AttachEx", attachExCall)
                                .method("Detach", member(&P::Detach))
@@ -74,7 +78,19 @@ const pw::MemberTable* qoWorkArea::memberTable() const
                                .get("CanDragEnterOthers", member(&P::CanDragEnterOthers))
                                .let("CanDragEnterOthers", member(&P::LetCanDragEnterOthers))
                                .get("TopPos", member(&P::TopPos))
+                               .let("TopPos", member(&P::LetTopPos))
                                .get("LeftPos", member(&P::LeftPos))
+                               .let("LeftPos", member(&P::LetLeftPos))
+                               .get("RightPos", member(&P::RightPos))
+                               .let("RightPos", member(&P::LetRightPos))
+                               .get("BottomPos", member(&P::BottomPos))
+                               .let("BottomPos", member(&P::LetBottomPos))
+                               .method("LetPos", member(&P::LetPos))
+                               .method("LetPosEx", member(&P::LetPosEx))
+                               .method("ChangeSmallyH", member(&P::ChangeSmallyH))
+                               .method("ChangeSmallyV", member(&P::ChangeSmallyV))
+                               .method("EnsureVisibleRgn", member(&P::EnsureVisibleRgn))
+                               .method("EnsureVisible", member(&P::EnsureVisible))
                                .get("MinV", member(&P::MinV))
                                .get("MinH", member(&P::MinH))
                                .get("MaxV", member(&P::MaxV))
@@ -88,6 +104,8 @@ const pw::MemberTable* qoWorkArea::memberTable() const
                                .let("SmallChangeV", member(&P::LetSmallChangeV))
                                .get("Focused", member(&P::Focused))
                                .get("MouseHoverOn", member(&P::MouseHoverOn))
+                               .get("MousePointer", member(&P::MousePointer))
+                               .let("MousePointer", member(&P::LetMousePointer))
                                .method("Reset", member(&P::Reset))
                                .method("Recal", recalCall));
     return &table;

@@ -188,12 +188,7 @@ std::optional<VisibleArea> qoWorkSpace::Visible()
 
 bool qoWorkSpace::EnsureVisibleRgn(const paintwell::RECT& rect)
 {
-    // Scrolling a rectangle into view comes with the work area's positions;
-    // until then a rectangle is visible or not.
-    std::optional<VisibleArea> v = Visible();
-    if (!v) return false;
-    const QRect visible(v->LeftPos, v->TopPos, v->MinH, v->MinV);
-    return visible.contains(toQRect(rect));
+    return s_.workArea && s_.workArea->EnsureVisibleRgn(rect);
 }
 
 // --- Attaching ---------------------------------------------------------------

@@ -339,8 +339,12 @@ void HostWindow::changeCapture(Handle to, bool implicit)
 {
     Handle old = std::exchange(input.capture, to);
     input.captureImplicit = implicit;
-    if (old && old != to)
-        if (auto w = find(old)) w->sendMessage(WM_CAPTURECHANGED, 0, static_cast<int32_t>(to));
+    auto loser = old && old != to ? find(old) : nullptr;
+    if (loser) loser->applyCapture(false);
+    // A pressed button holds the mouse already; SetCapture takes it.
+    if (to && !implicit)
+        if (auto w = find(to)) w->applyCapture(true);
+    if (loser) loser->sendMessage(WM_CAPTURECHANGED, 0, static_cast<int32_t>(to));
 }
 
 void HostWindow::noteButtonDown()
@@ -386,7 +390,10 @@ void HostWindow::destroy()
     for (auto& [id, timer] : timers_) clock().stop(timer);
     timers_.clear();
     if (hoverTimer_) clock().stop(std::exchange(hoverTimer_, 0));
-    if (input.capture == handle_) input.capture = 0;
+    if (input.capture == handle_) {
+        input.capture = 0;
+        applyCapture(false);
+    }
     if (input.focus == handle_) input.focus = 0;
     gdi::unregisterWindow(handle_);
     table().remove(handle_, gfx::Kind::Window);

@@ -121,7 +121,10 @@ public:
     // subclass), then its children, timers, capture and registrations.
     void destroy();
 
-    // Capture and focus are per thread, as the windows are.
+    // Capture and focus are per thread, as the windows are. An explicit
+    // capture holds the mouse for the window (a widget grabs it) until it is
+    // released or another window takes it; the window that loses it gets
+    // WM_CAPTURECHANGED with the new holder in lParam.
     static Handle getCapture();
     static void setCapture(Handle hWnd);
     static void releaseCapture();
@@ -163,6 +166,8 @@ protected:
     virtual void teardown() = 0;
     // Moves a child by dx, dy in its parent's client area.
     virtual void shiftBy(QPoint delta) = 0;
+    // Takes or gives back the mouse for an explicit capture.
+    virtual void applyCapture(bool) {}
 
     std::vector<std::shared_ptr<HostWindow>> children_;
 

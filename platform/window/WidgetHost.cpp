@@ -236,6 +236,15 @@ void WidgetHost::barAction(int bar, int action)
     }
 }
 
+void WidgetHost::applyCapture(bool grab)
+{
+    if (!widget_) return;
+    if (grab)
+        widget_->grabMouse();
+    else if (QWidget::mouseGrabber() == widget_)
+        widget_->releaseMouse();
+}
+
 void WidgetHost::present(const QRect& rect)
 {
     if (widget_) widget_->update(rect);

@@ -47,6 +47,7 @@ private:
     void applyFocus() override;
     void teardown() override;
     void shiftBy(QPoint delta) override;
+    void applyCapture(bool grab) override;
 
     QPointer<HostWidget> widget_;
     QPointer<QScrollBar> hBar_, vBar_;

@@ -11,6 +11,9 @@
 
 #include <QTemporaryDir>
 
+#include <climits>
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 using namespace layerdemo;
@@ -147,8 +150,10 @@ TEST_F(SampleTreeTest, TextInkStaysInsideItsBoxes)
                                   y < kStringBox.y + kStringBox.h;
             const bool inRich =
                 x >= kRichBox.x && x < kRichBox.x + kRichBox.w && y >= kRichBox.y && y < kRichBox.y + kRichBox.h;
+            const bool inTurned =
+                x >= kTurned.x && x < kTurned.x + kTurned.w && y >= kTurned.y && y < kTurned.y + kTurned.h;
             const QRgb c = at(x, y);
-            if (!inString && !inRich && c != white) ++outside;
+            if (!inString && !inRich && !inTurned && c != white) ++outside;
             if (inRich && c != white) blueInk += qBlue(c) > qRed(c) + 60;
             if (inString && c != white) { EXPECT_LE(std::abs(qRed(c) - qBlue(c)), 40) << x << "," << y; }  // grey ink
         }
@@ -161,6 +166,32 @@ TEST_F(SampleTreeTest, TextInkStaysInsideItsBoxes)
     const int caption = inkIn({kLabel.x + 1, kLabel.y + 1, kLabel.w - 2, kLabel.h - 2}, fill);
     EXPECT_GT(caption, 20);
     EXPECT_EQ(outside, 2 * kLabel.w + 2 * kLabel.h - 4 + (kLabel.w - 2) * (kLabel.h - 2));
+}
+
+TEST_F(SampleTreeTest, TheTurnedLabelRisesFromItsBottomLeftInsideItsBox)
+{
+    // Red ink: the turned caption's, and none of the layer's other ink.
+    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1, leftY = 0, topX = 0;
+    for (int y = kText.y; y < kText.y + kText.h; ++y)
+        for (int x = kText.x; x < kText.x + kText.w; ++x) {
+            const QRgb c = at(x, y);
+            if (qRed(c) < qGreen(c) + 60 || qRed(c) < qBlue(c) + 60) continue;
+            ASSERT_TRUE(x > kTurned.x && x < kTurned.x + kTurned.w - 1 && y > kTurned.y &&
+                        y < kTurned.y + kTurned.h - 1)
+                << "red ink outside the turned label's box at " << x << "," << y;
+            if (x < left) std::tie(left, leftY) = std::pair{x, y};
+            if (y < top) std::tie(top, topX) = std::pair{y, x};
+            right = std::max(right, x);
+            bottom = std::max(bottom, y);
+        }
+    ASSERT_GE(right, 0) << "no turned caption";
+    // One line at 45 degrees: as tall as it is wide, its start low on the
+    // left and its end high on the right.
+    EXPECT_GT(bottom - top, 25);
+    EXPECT_LT(std::abs((right - left) - (bottom - top)), 20);
+    EXPECT_LE(left, kTurned.x + 8);
+    EXPECT_GT(leftY, (top + bottom) / 2);
+    EXPECT_GT(topX, (left + right) / 2);
 }
 
 TEST_F(SampleTreeTest, RendersAreStableSaveToPngAndLeakNoHandles)

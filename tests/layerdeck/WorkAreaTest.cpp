@@ -6,6 +6,8 @@
 #include "RecordingListener.h"
 
 #include "layerdeck/workspace/qoWorkArea.h"
+#include "platform/Binding.h"
+#include "platform/Connectable.h"
 #include "platform/Dispatch.h"
 #include "platform/window/FakeHost.h"
 
@@ -464,4 +466,491 @@ TEST(WorkAreaScroll, WithoutAVerticalBarOnlyTheWheelIsReported)
     f.driver.wheel(*f.host, 120);
     EXPECT_EQ(f.events.lines(), (QStringList{"MouseWheel(False)"}));
     EXPECT_EQ(f.area->TopPos(), 0);
+}
+
+// --- Positions ---------------------------------------------------------------
+
+namespace {
+int32_t barPosition(FakeHost& host, int bar)
+{
+    ScrollInfo info;
+    info.mask = SIF_POS;
+    return host.getScrollInfo(bar, info) ? info.pos : -1;
+}
+}  // namespace
+
+TEST(WorkAreaPositions, TheEndIsKeptOnePixelPastIt)
+{
+    Fixture f;
+    f.attach();
+    ASSERT_EQ(f.area->MinV(), 383);
+    f.area->LetTopPos(768 - 383);
+    EXPECT_EQ(f.area->TopPos(), 386);
+    EXPECT_EQ(f.area->BottomPos(), 386 + 383);
+    EXPECT_EQ(barPosition(*f.host, SB_VERT), 769);
+    // Past the end, or before the start, nothing moves and nothing is raised.
+    f.events.clear();
+    f.area->LetTopPos(387);
+    f.area->LetLeftPos(-10);
+    EXPECT_FALSE(f.area->LetPos(-10, 0));
+    EXPECT_FALSE(f.area->LetPos(0, 387));
+    EXPECT_TRUE(f.events.events().empty());
+    EXPECT_EQ(f.area->LeftPos(), 0);
+    EXPECT_EQ(f.area->TopPos(), 386);
+    // RightPos names the visible right edge.
+    f.area->LetRightPos(483 + 100);
+    EXPECT_EQ(f.area->LeftPos(), 100);
+    EXPECT_EQ(barPosition(*f.host, SB_HORZ), 100 + 483);
+}
+
+TEST(WorkAreaPositions, SettingAPositionToItsOwnValueAnnouncesAnEmptyShift)
+{
+    Fixture f;
+    f.attach();
+    f.events.clear();
+    f.area->LetTopPos(0);
+    EXPECT_EQ(f.events.lines(),
+              (QStringList{"BeforeAreaShift(2, 0, 0, 0, 0)", "BeforeRequireDrawPartly(0, 4, 0, 0, 0, 0)",
+                           "RequireDrawPartly(0, 4, 0, 0, 483, 0, 0, 0)", "AfterAreaShift(2, 0, 0, 0, 0)"}));
+    EXPECT_EQ(f.area->TopPos(), 0);
+}
+
+TEST(WorkAreaPositions, LetPosOfBothAxesAsksForAWholeRedraw)
+{
+    Fixture f;
+    f.attach();
+    f.events.clear();
+    EXPECT_TRUE(f.area->LetPos(100, 50));
+    EXPECT_EQ(f.events.lines(),
+              (QStringList{"BeforeAreaShift(3, 2, 100, 8, 50)", "RequireDrawAll(0, 100, 50, 483, 383)",
+                           "AfterAreaShift(3, 2, 100, 8, 50)"}));
+    EXPECT_EQ(f.area->LeftPos(), 100);
+    EXPECT_EQ(f.area->TopPos(), 50);
+    EXPECT_EQ(barPosition(*f.host, SB_HORZ), 583);
+    EXPECT_EQ(barPosition(*f.host, SB_VERT), 433);
+    // One axis only: the strip it uncovers.
+    f.events.clear();
+    EXPECT_TRUE(f.area->LetPosEx(100 + 483, 50 + 383 - 20));
+    EXPECT_EQ(f.events.lines(),
+              (QStringList{"BeforeAreaShift(2, 0, 0, 4, 20)", "BeforeRequireDrawPartly(0, 4, 0, 0, 50, 20)",
+                           "RequireDrawPartly(0, 4, 100, 30, 483, 20, 0, 0)", "AfterAreaShift(2, 0, 0, 4, -20)"}));
+    EXPECT_EQ(f.area->TopPos(), 30);
+    // Detached: False.
+    f.area->Detach();
+    EXPECT_FALSE(f.area->LetPos(0, 0));
+}
+
+TEST(WorkAreaPositions, ChangeSmallyStepsWithinTheEnds)
+{
+    Fixture f;
+    f.attach();
+    f.area->LetLeftPos(20);
+    EXPECT_EQ(f.area->ChangeSmallyH(layerdeck::qodLeft), 20);
+    EXPECT_EQ(f.area->LeftPos(), 0);
+    EXPECT_EQ(f.area->ChangeSmallyV(layerdeck::qodDown), 35);
+    EXPECT_EQ(f.area->TopPos(), 35);
+    EXPECT_EQ(f.area->ChangeSmallyV(layerdeck::qodUp), 35);
+    EXPECT_EQ(f.area->TopPos(), 0);
+    // At the far right (E + 1) the step is -1: it asks for E, which stays
+    // E + 1, and the shift of one pixel to the left is still announced.
+    const int32_t end = 1024 - 483;
+    f.area->LetLeftPos(end);
+    ASSERT_EQ(f.area->LeftPos(), end + 1);
+    f.events.clear();
+    EXPECT_EQ(f.area->ChangeSmallyH(layerdeck::qodRight), -1);
+    EXPECT_EQ(f.area->LeftPos(), end + 1);
+    EXPECT_EQ(f.events.lines({"BeforeAreaShift", "AfterAreaShift"}),
+              (QStringList{"BeforeAreaShift(1, 1, 1, 0, 0)", "AfterAreaShift(1, 1, -1, 0, 0)"}));
+}
+
+TEST(WorkAreaPositions, EnsureVisibleScrollsTheLeastThatShowsTheRectangle)
+{
+    Fixture f;
+    f.attach();
+    f.events.clear();
+    // Already visible: True, nothing raised; past the virtual area: False.
+    EXPECT_TRUE(f.area->EnsureVisible(10, 10, 100, 100));
+    EXPECT_FALSE(f.area->EnsureVisible(1000, 0, 30, 10));
+    EXPECT_TRUE(f.events.events().empty());
+    // Below and right of the view, on both axes at once: strips, no whole redraw.
+    EXPECT_TRUE(f.area->EnsureVisible(500, 400, 20, 20));
+    EXPECT_EQ(f.events.lines(),
+              (QStringList{"BeforeAreaShift(15, 2, 37, 8, 37)", "BeforeRequireDrawPartly(0, 10, 483, 37, 383, 37)",
+                           "RequireDrawPartly(0, 8, 37, 383, 446, 37, 0, 346)",
+                           "RequireDrawPartly(0, 2, 483, 37, 37, 383, 446, 0)", "AfterAreaShift(15, 2, 37, 8, 37)"}));
+    EXPECT_EQ(f.area->LeftPos(), 37);
+    EXPECT_EQ(f.area->TopPos(), 37);
+    // Back up and left: the strips on the other sides.
+    f.events.clear();
+    EXPECT_TRUE(f.area->EnsureVisible(7, 17, 10, 10));
+    EXPECT_EQ(f.events.lines(),
+              (QStringList{"BeforeAreaShift(15, 1, 30, 4, 20)", "BeforeRequireDrawPartly(0, 5, 37, 30, 37, 20)",
+                           "RequireDrawPartly(0, 4, 37, 17, 453, 20, 30, 0)",
+                           "RequireDrawPartly(0, 1, 7, 17, 30, 383, 0, 0)", "AfterAreaShift(15, 1, 30, 4, 20)"}));
+    EXPECT_EQ(f.area->LeftPos(), 7);
+    EXPECT_EQ(f.area->TopPos(), 17);
+    // Wider than the view: its top left goes to the view's.
+    EXPECT_TRUE(f.area->EnsureVisible(100, 200, 483, 10));
+    EXPECT_EQ(f.area->LeftPos(), 100);
+    EXPECT_EQ(f.area->TopPos(), 200);
+    // A shift of a whole view or more asks for a whole redraw.
+    f.area->LetLeftPos(1024 - 483);
+    f.events.clear();
+    EXPECT_TRUE(f.area->EnsureVisible(0, 200, 10, 10));
+    EXPECT_EQ(f.events.lines({"RequireDrawAll", "RequireDrawPartly"}),
+              (QStringList{"RequireDrawAll(0, 0, 200, 483, 383)"}));
+    EXPECT_EQ(f.area->LeftPos(), 0);
+}
+
+TEST(WorkAreaPositions, SideMaskForEveryWayARectangleSticksOut)
+{
+    using paintwell::RECT;
+    const RECT p{.Left = 100, .Top = 100, .Right = 200, .Bottom = 200};
+    struct Case {
+        const char* what;
+        RECT q;
+        int32_t mask;
+    };
+    const Case cases[] = {
+        {"left", {80, 120, 150, 180}, 1},
+        {"top", {120, 80, 180, 150}, 2},
+        {"right", {150, 120, 220, 180}, 4},
+        {"bottom", {120, 150, 180, 220}, 8},
+        {"left and top", {80, 80, 150, 150}, 3},
+        {"right and top", {150, 80, 220, 150}, 6},
+        {"left and bottom", {80, 150, 150, 220}, 9},
+        {"right and bottom", {150, 150, 220, 220}, 12},
+        {"all round", {80, 80, 220, 220}, 0},
+        {"apart, left", {0, 120, 50, 180}, 1},
+        {"apart, touching left", {50, 120, 100, 180}, 1},
+        {"apart, left above", {0, 0, 50, 50}, 3},
+        {"apart, left below", {0, 250, 50, 300}, 9},
+        {"apart, right", {250, 120, 300, 180}, 4},
+        {"apart, right above", {250, 0, 300, 50}, 6},
+        {"apart, right below", {250, 250, 300, 300}, 12},
+        {"apart, above", {120, 0, 180, 50}, 2},
+        {"apart, below", {120, 250, 180, 300}, 8},
+    };
+    for (const Case& c : cases) EXPECT_EQ(qoWorkArea::SideMask(p, c.q), c.mask) << c.what;
+}
+
+TEST(WorkAreaPositions, OutsideVirtualModeTheContentScrollsAndNoRedrawIsAsked)
+{
+    Fixture f;
+    f.attach(1024, 768, false);
+    f.events.clear();
+    f.area->LetTopPos(40);
+    EXPECT_EQ(f.events.lines(), (QStringList{"BeforeAreaShift(2, 0, 0, 8, 40)", "AfterAreaShift(2, 0, 0, 8, 40)"}));
+    EXPECT_EQ(f.area->TopPos(), 40);
+    EXPECT_EQ(barPosition(*f.host, SB_VERT), 423);
+}
+
+TEST(WorkAreaPositions, LateBoundPositions)
+{
+    Fixture f;
+    f.attach();
+    const pw::Ref<pw::Object> area(f.area);
+    pw::Args value{int32_t(60)};
+    pw::invoke(*area, "LeftPos", pw::kPropertyLet, value);
+    EXPECT_EQ(f.area->LeftPos(), 60);
+    pw::Args both{int32_t(10), int32_t(20)};
+    EXPECT_TRUE(pw::invoke(*area, "LetPos", pw::kMethod, both).toBool());
+    EXPECT_EQ(pw::invoke(area, "BottomPos", pw::kPropertyGet).toLong(), 20 + 383);
+}
+
+TEST(WorkAreaInput, LosingTheMouseTellsTheOwnerAndStillReachesTheWindow)
+{
+    Fixture f;
+    f.attach();
+    int lost = 0;
+    f.area->setCaptureLostNotice([&] { ++lost; });
+    auto other = FakeHost::create("Other", QSize(10, 10));
+    HostWindow::setCapture(f.host->handle());
+    f.host->clearReceived();
+    f.events.clear();
+    HostWindow::setCapture(other->handle());  // another window takes the mouse
+    EXPECT_EQ(lost, 1);
+    HostWindow::setCapture(f.host->handle());
+    f.area->LetBeginRaiseEvent(false);  // no events, but the notice still comes
+    HostWindow::releaseCapture();
+    EXPECT_EQ(lost, 2);
+    EXPECT_TRUE(f.events.events().empty());
+    int reached = 0;
+    for (const Message& m : f.host->received()) reached += m.msg == WM_CAPTURECHANGED;
+    EXPECT_EQ(reached, 2);
+    // The end of a press's own capture is no loss.
+    f.area->LetBeginRaiseEvent(true);
+    f.driver.press(*f.host, Button::Left, QPoint(10, 10));
+    f.driver.release(*f.host, Button::Left, QPoint(10, 10));
+    EXPECT_EQ(lost, 2);
+}
+
+// --- Drag between work areas ---------------------------------------------------
+
+namespace {
+
+// Work areas A and B side by side on the screen, the window under the
+// cursor answered from their rectangles.
+struct TwoAreas {
+    MessageDriver driver;
+    std::shared_ptr<FakeHost> hostA = FakeHost::create("PictureBox", QSize(500, 400), QPoint(100, 50));
+    std::shared_ptr<FakeHost> hostB = FakeHost::create("PictureBox", QSize(300, 300), QPoint(700, 50));
+    pw::Ref<qoWorkArea> a = pw::makeRef<qoWorkArea>(), b = pw::makeRef<qoWorkArea>();
+    RecordingListener eventsA{a->eventSource()}, eventsB{b->eventSource()};
+
+    explicit TwoAreas(bool canDrag = true)
+    {
+        driver.setWindowAt([this](QPoint screen) -> Handle {
+            for (const auto& h : {hostA, hostB})
+                if (QRect(h->clientOrigin(), h->clientSize()).contains(screen)) return h->handle();
+            return 0;
+        });
+        bool dragA = canDrag, dragB = false;
+        a->Attach(static_cast<int32_t>(hostA->handle()), 400, 300, 10, 10, true, dragA);
+        b->Attach(static_cast<int32_t>(hostB->handle()), 200, 200, 10, 10, true, dragB);
+        eventsA.clear();
+        eventsB.clear();
+        hostB->clearReceived();
+    }
+    // A client point of A that lies at (x, y) of B's client area.
+    QPoint overB(int x, int y) const { return hostB->clientOrigin() - hostA->clientOrigin() + QPoint(x, y); }
+    std::vector<uint32_t> dragMessagesToB() const
+    {
+        std::vector<uint32_t> out;
+        for (const Message& m : hostB->received())
+            if (m.msg >= WM_USER + 2 && m.msg <= WM_USER + 5) out.push_back(m.msg);
+        return out;
+    }
+    QStringList dragEvents(const RecordingListener& events) const
+    {
+        QStringList out;
+        for (const QString& line : events.lines())
+            if (line.startsWith("Drag")) out << line;
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST(WorkAreaDrag, WithoutCanDragEnterOthersNoMessageIsSent)
+{
+    TwoAreas t(false);
+    t.driver.press(*t.hostA, Button::Left, QPoint(10, 10));
+    t.driver.move(*t.hostA, t.overB(10, 10));
+    t.driver.release(*t.hostA, Button::Left, t.overB(10, 10));
+    EXPECT_TRUE(t.dragMessagesToB().empty());
+    EXPECT_TRUE(t.dragEvents(t.eventsA).empty());
+    EXPECT_TRUE(t.dragEvents(t.eventsB).empty());
+}
+
+TEST(WorkAreaDrag, AcrossBAndBack)
+{
+    TwoAreas t;
+    t.driver.press(*t.hostA, Button::Left, QPoint(10, 10));
+    t.driver.move(*t.hostA, QPoint(20, 20));
+    EXPECT_TRUE(t.dragMessagesToB().empty());
+    t.driver.move(*t.hostA, t.overB(10, 10));
+    EXPECT_TRUE(t.a->IsDragingEnterOthers());
+    EXPECT_EQ(t.a->hWndDragDest(), static_cast<int32_t>(t.hostB->handle()));
+    EXPECT_EQ(t.b->hWndDragSource(), static_cast<int32_t>(t.hostA->handle()));
+    t.driver.move(*t.hostA, t.overB(20, 30));
+    t.driver.move(*t.hostA, QPoint(30, 30));
+    EXPECT_EQ(t.dragMessagesToB(), (std::vector<uint32_t>{WM_USER + 2, WM_USER + 3, WM_USER + 3, WM_USER + 5}));
+    EXPECT_EQ(t.dragEvents(t.eventsA),
+              (QStringList{"DragingEnter(Object, 1, 0)", "DragingOver(False, Object, 1, 0, 10, 10)",
+                           "DragingOver(False, Object, 1, 0, 20, 30)", "DragingOut(Object, 1, 0)"}));
+    EXPECT_EQ(t.dragEvents(t.eventsB),
+              (QStringList{"DragEnter(False, Object, 1, 0)", "DragOver(False, Object, 1, 0, 10, 10)",
+                           "DragOver(False, Object, 1, 0, 20, 30)", "DragLeave(Object, 1, 0)"}));
+    // The work area handed over is the other one.
+    for (const auto& e : t.eventsA.events())
+        if (e.name == "DragingEnter") EXPECT_EQ(e.args[0].toObject().get(), static_cast<pw::Object*>(t.b.get()));
+    EXPECT_FALSE(t.a->IsDragingEnterOthers());
+    EXPECT_EQ(t.a->hWndDragDest(), -1);
+    EXPECT_EQ(t.b->hWndDragSource(), -1);
+}
+
+TEST(WorkAreaDrag, ARefusalReachesTheSameMoveAndTheDrop)
+{
+    TwoAreas t;
+    t.eventsB.answer([](const QString& event, pw::Args& args) {
+        if (event == "DragOver" || event == "DragDrop") args[0] = true;
+    });
+    t.driver.holdKey(VK_SHIFT, true);
+    t.driver.press(*t.hostA, Button::Left, QPoint(10, 10));
+    t.driver.move(*t.hostA, t.overB(10, 10));
+    EXPECT_EQ(t.eventsA.lines({"DragingOver"}), (QStringList{"DragingOver(True, Object, 1, 1, 10, 10)"}));
+    t.hostB->clearReceived();
+    t.eventsA.clear();
+    t.eventsB.clear();
+    t.driver.release(*t.hostA, Button::Left, t.overB(15, 5));
+    EXPECT_EQ(t.dragMessagesToB(), (std::vector<uint32_t>{WM_USER + 4}));  // no leave after a drop
+    EXPECT_EQ(t.dragEvents(t.eventsB), (QStringList{"DragDrop(True, Object, 1, 1, 15, 5)"}));
+    EXPECT_EQ(t.dragEvents(t.eventsA), (QStringList{"DragingDrop(True, Object, 1, 1, 15, 5)"}));
+    EXPECT_EQ(t.eventsA.names().last(), "Click");
+    EXPECT_EQ(t.a->hWndDragDest(), -1);
+    EXPECT_EQ(t.b->hWndDragSource(), -1);
+}
+
+TEST(WorkAreaDrag, AMessageNamingNoWorkAreaIsIgnored)
+{
+    TwoAreas t;
+    auto plain = FakeHost::create("PictureBox", QSize(10, 10));
+    for (int32_t source : {int32_t(plain->handle()), int32_t(123456), int32_t(0), int32_t(-1)}) {
+        for (uint32_t msg = WM_USER + 2; msg <= WM_USER + 5; ++msg) t.hostB->sendMessage(msg, source, 0);
+    }
+    EXPECT_TRUE(t.eventsB.events().empty());
+    EXPECT_FALSE(plain->hasProp("PropRejectDrop"));
+    EXPECT_EQ(t.b->hWndDragSource(), -1);
+    // A work area that detached is no source either.
+    t.a->Detach();
+    t.hostB->sendMessage(WM_USER + 2, static_cast<int32_t>(t.hostA->handle()), 0);
+    EXPECT_TRUE(t.eventsB.events().empty());
+}
+
+TEST(WorkAreaDrag, ACancelledStartDragNeverDragsIntoOthers)
+{
+    TwoAreas t;
+    t.eventsA.answer([](const QString& event, pw::Args& args) {
+        if (event == "StartDrag") args[4] = true;
+    });
+    t.driver.press(*t.hostA, Button::Left, QPoint(10, 10));
+    t.driver.move(*t.hostA, t.overB(10, 10));
+    t.driver.release(*t.hostA, Button::Left, t.overB(10, 10));
+    EXPECT_TRUE(t.dragMessagesToB().empty());
+}
+
+// --- The OLE relay -------------------------------------------------------------
+
+namespace {
+
+// A control event collection: any object with events and a BeginRaiseEvent.
+class FakeCollection : public virtual pw::Object, public pw::IConnectable {
+public:
+    bool begin = false;
+    bool BeginRaiseEvent() const { return begin; }
+    void LetBeginRaiseEvent(bool value) { begin = value; }
+    pw::EventSource& eventSource() override { return events_; }
+    const pw::MemberTable* memberTable() const override
+    {
+        using pw::bind::member;
+        static const pw::MemberTable table = pw::MemberTable()
+                                                 .get("BeginRaiseEvent", member(&FakeCollection::BeginRaiseEvent))
+                                                 .let("BeginRaiseEvent", member(&FakeCollection::LetBeginRaiseEvent));
+        return &table;
+    }
+
+private:
+    pw::EventSource events_;
+};
+
+// The drag events' argument object, every property read and written.
+class FakeDragArgs : public virtual pw::Object {
+public:
+    int32_t effect = 1, button = 1, modifiers = 2, state = 2, allowed = 3, format = 7;
+    float x = 1.5f, y = 2.5f;
+    bool cursors = true;
+    pw::Ref<pw::Object> data;
+#define PW_FAKE_PROPERTY(Type, Name, field) \
+    Type Name() const { return field; }     \
+    void Let##Name(Type value) { field = value; }
+    PW_FAKE_PROPERTY(int32_t, Effect, effect)
+    PW_FAKE_PROPERTY(int32_t, Button, button)
+    PW_FAKE_PROPERTY(int32_t, Modifiers, modifiers)
+    PW_FAKE_PROPERTY(int32_t, State, state)
+    PW_FAKE_PROPERTY(int32_t, AllowedEffects, allowed)
+    PW_FAKE_PROPERTY(int32_t, DataFormat, format)
+    PW_FAKE_PROPERTY(float, X, x)
+    PW_FAKE_PROPERTY(float, Y, y)
+    PW_FAKE_PROPERTY(bool, DefaultCursors, cursors)
+#undef PW_FAKE_PROPERTY
+    pw::Ref<pw::Object> Data() const { return data; }
+    void SetData(const pw::Ref<pw::Object>& value) { data = value; }
+    const pw::MemberTable* memberTable() const override
+    {
+        using pw::bind::member;
+        using A = FakeDragArgs;
+        static const pw::MemberTable table = pw::MemberTable()
+                                                 .get("Effect", member(&A::Effect))
+                                                 .let("Effect", member(&A::LetEffect))
+                                                 .get("Button", member(&A::Button))
+                                                 .let("Button", member(&A::LetButton))
+                                                 .get("Modifiers", member(&A::Modifiers))
+                                                 .let("Modifiers", member(&A::LetModifiers))
+                                                 .get("State", member(&A::State))
+                                                 .let("State", member(&A::LetState))
+                                                 .get("AllowedEffects", member(&A::AllowedEffects))
+                                                 .let("AllowedEffects", member(&A::LetAllowedEffects))
+                                                 .get("DataFormat", member(&A::DataFormat))
+                                                 .let("DataFormat", member(&A::LetDataFormat))
+                                                 .get("X", member(&A::X))
+                                                 .let("X", member(&A::LetX))
+                                                 .get("Y", member(&A::Y))
+                                                 .let("Y", member(&A::LetY))
+                                                 .get("DefaultCursors", member(&A::DefaultCursors))
+                                                 .let("DefaultCursors", member(&A::LetDefaultCursors))
+                                                 .get("Data", member(&A::Data))
+                                                 .set("Data", member(&A::SetData));
+        return &table;
+    }
+};
+
+}  // namespace
+
+TEST(WorkAreaOle, TheSixEventsAreRaisedAgainAndOnlyTheirAnswersFlowBack)
+{
+    Fixture f;
+    f.attach();
+    auto collection = pw::makeRef<FakeCollection>();
+    f.area->SetExtendEventSinker(collection);
+    EXPECT_TRUE(collection->begin);  // the work area's
+    f.area->LetBeginRaiseEvent(false);
+    EXPECT_FALSE(collection->begin);  // kept in step
+    f.events.clear();
+
+    auto e = pw::makeRef<FakeDragArgs>();
+    auto data = pw::makeRef<FakeDragArgs>();
+    e->data = data;
+    auto fire = [&](const char* event) {
+        pw::Args args{pw::Variant(pw::Ref<pw::Object>(collection)), pw::Variant(pw::Ref<pw::Object>(e))};
+        collection->eventSource().raise(QString::fromLatin1(event), args);
+    };
+    // A listener that changes everything it is handed.
+    auto replacement = pw::makeRef<FakeDragArgs>();
+    QStringList seen;  // as raised, before the listener's changes
+    f.events.answer([&](const QString& event, pw::Args& args) {
+        seen << RecordingListener::line({event, 0, args});
+        for (pw::Variant& v : args)
+            if (!v.isObject()) v = int32_t(99);
+        if (event == "OLESetData") args[0] = pw::Variant(pw::Ref<pw::Object>(replacement));
+    });
+    // Raised even with BeginRaiseEvent False: the collection decides.
+    fire("OLEDragOver");
+    EXPECT_EQ(seen, (QStringList{"OLEDragOver(Object, 1, 1, 2, 1.5, 2.5, 2)"}));
+    EXPECT_EQ(e->effect, 99);
+    EXPECT_EQ(e->button, 1);
+    EXPECT_EQ(e->modifiers, 2);
+    EXPECT_EQ(e->x, 1.5f);
+    EXPECT_EQ(e->state, 2);
+    fire("OLEDragDrop");
+    EXPECT_EQ(seen.last(), "OLEDragDrop(Object, 99, 1, 2, 1.5, 2.5)");
+    e->effect = 1;
+    fire("OLECompleteDrag");
+    EXPECT_EQ(e->effect, 99);
+    e->effect = 1;
+    fire("OLEGiveFeedback");
+    EXPECT_EQ(e->effect, 99);
+    EXPECT_TRUE(e->cursors);  // 99 reads back as True
+    fire("OLEStartDrag");
+    EXPECT_EQ(e->allowed, 99);
+    fire("OLESetData");
+    EXPECT_EQ(e->data.get(), static_cast<pw::Object*>(replacement.get()));
+    EXPECT_EQ(e->format, 99);
+    EXPECT_EQ(f.events.names(), (QStringList{"OLEDragOver", "OLEDragDrop", "OLECompleteDrag", "OLEGiveFeedback",
+                                             "OLEStartDrag", "OLESetData"}));
+    // Another collection replaces the first, which then reaches nothing.
+    f.area->SetExtendEventSinker({});
+    f.events.clear();
+    fire("OLEDragOver");
+    EXPECT_TRUE(f.events.events().empty());
 }

@@ -311,3 +311,29 @@ TEST(WidgetHost, TheWindowUnderAPointIsOurs)
     EXPECT_EQ(WidgetHost::handleOf(host->scrollBar(SB_HORZ)), host->handle());
     EXPECT_EQ(WidgetHost::handleOf(nullptr), 0u);
 }
+
+TEST(WidgetHost, SetCaptureGrabsTheMouseUntilReleasedOrTaken)
+{
+    testsupport::ScopedWidgetApp app;
+    auto a = WidgetHost::create("GrabClass", QSize(50, 50));
+    auto b = WidgetHost::create("GrabClass", QSize(50, 50));
+    a->show();
+    b->show();
+    std::vector<int32_t> lostTo;
+    a->setOwnProcedure([&](const Message& m) -> int32_t {
+        if (m.msg == WM_CAPTURECHANGED) lostTo.push_back(m.lParam);
+        return 0;
+    });
+    HostWindow::setCapture(a->handle());
+    EXPECT_EQ(QWidget::mouseGrabber(), a->widget());
+    HostWindow::setCapture(b->handle());
+    EXPECT_EQ(QWidget::mouseGrabber(), b->widget());
+    EXPECT_EQ(lostTo, (std::vector<int32_t>{static_cast<int32_t>(b->handle())}));
+    HostWindow::releaseCapture();
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    // A window that ends while holding the mouse gives it back.
+    HostWindow::setCapture(a->handle());
+    a->destroy();
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_EQ(HostWindow::getCapture(), 0u);
+}

@@ -118,6 +118,17 @@ DemoTree buildDemoTree(const QString& folder)
     label->LetCaption(QStringLiteral("标签 Label"));
     label->Font()->LetSize(12);
     text->DrawLabel(label);
+    auto turned = layerdeck::Global().NewLabel();
+    turned->Letleft(kTurned.x - kText.x);
+    turned->LetTop(kTurned.y - kText.y);
+    turned->LetWidth(kTurned.w);
+    turned->LetHeight(kTurned.h);
+    turned->LetBackStyle(0);
+    turned->LetForeColor(0x0000FF);
+    turned->LetEscapement(45);
+    turned->LetCaption(QStringLiteral("斜 Turned"));
+    turned->Font()->LetSize(12);
+    text->DrawLabel(turned);
 
     t.pictures = child(t.root, "pictures", kPictures);
     auto pics = t.pictures->Macros();

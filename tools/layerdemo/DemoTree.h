@@ -28,7 +28,8 @@ inline constexpr Box kSides{0, 200, 1014, 30};  // left and right sides
 inline constexpr Box kText{20, 260, 400, 160};
 inline constexpr Box kStringBox{30, 270, 380, 40};
 inline constexpr Box kRichBox{30, 320, 380, 40};
-inline constexpr Box kLabel{30, 370, 200, 30};  // bordered, light yellow
+inline constexpr Box kLabel{30, 370, 200, 30};    // bordered, light yellow
+inline constexpr Box kTurned{250, 362, 150, 56};  // turned by 45 degrees, red ink, transparent
 inline constexpr Box kPictures{450, 260, 540, 180};
 inline constexpr Box kKeyed{460, 270, 40, 40};  // magenta around a blue square
 inline constexpr Box kAlpha{510, 270, 40, 40};  // opaque red left half
