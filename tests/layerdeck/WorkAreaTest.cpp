@@ -764,7 +764,7 @@ TEST(WorkAreaDrag, AcrossBAndBack)
                            "DragOver(False, Object, 1, 0, 20, 30)", "DragLeave(Object, 1, 0)"}));
     // The work area handed over is the other one.
     for (const auto& e : t.eventsA.events())
-        if (e.name == "DragingEnter") EXPECT_EQ(e.args[0].toObject().get(), static_cast<pw::Object*>(t.b.get()));
+        if (e.name == "DragingEnter") { EXPECT_EQ(e.args[0].toObject().get(), static_cast<pw::Object*>(t.b.get())); }
     EXPECT_FALSE(t.a->IsDragingEnterOthers());
     EXPECT_EQ(t.a->hWndDragDest(), -1);
     EXPECT_EQ(t.b->hWndDragSource(), -1);
