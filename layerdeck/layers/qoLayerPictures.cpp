@@ -85,6 +85,25 @@ int imageClass(const QString& name)
     return 0;
 }
 
+// A GDI+ image loaded from a file, keyed as the GDI surface keys a picture
+// (mask -2: the colour of pixel (0, 0), any other value but -1: that
+// colour): a 32-bit ARGB copy whose pixels of the key colour, compared by
+// red, green and blue, are transparent. A copy, since the work space's
+// cache shares the loaded image between records. A GDI picture, or no
+// mask, is the image itself: the GDI surface keys it as it draws.
+pw::Ref<paintwell::IImage> keyed(const pw::Ref<paintwell::IImage>& image, int32_t mask)
+{
+    if (mask == -1 || image->IImage_Version() != paintwell::qoGpVGDIPlus) return image;
+    auto copy = pw::refCast<paintwell::cImage>(
+        image->IImage_CloneSize(0, 0, image->IImage_Width(), image->IImage_Height(), paintwell::qoGpPFormat32bppARGB));
+    if (!copy || !copy->IImage_IsAvailable()) return {};
+    paintwell::cGDIPlusGlobal factory;
+    const pw::Ref<paintwell::cBitmap> bitmap = factory.NewcBitmapFromImage(copy);
+    const int32_t key = mask == -2 ? bitmap->GetPixelN(0, 0) : factory.NewcColorFromRGBColor(mask, 255)->Value();
+    bitmap->ClearMaskOrInvert(false, key, 0);
+    return copy;
+}
+
 void drawImage(const pw::Ref<paintwell::IImage>& image, MacroParam& p, paintwell::cGDIGraphics& gr,
                paintwell::cGraphics& grPlus, int32_t x, int32_t y, int32_t mask, bool& changed)
 {
@@ -237,6 +256,9 @@ void replayPicture(const pw::Ref<IWorkSpace>& ws, const qoLayer& layer, qoLayerM
                 if (image && scales(g)) image = scaled(image, g, worked);
             }
         }
+        // The caller of a file cannot choose the class it loads as: its
+        // mask holds for a GDI+ image too, keyed once here.
+        if (image && image->IImage_IsAvailable()) image = keyed(image, g.mask);
         if (!image || !image->IImage_IsAvailable()) {
             p.Value = pw::Variant(QString());
             list.PutMacro(index, record);

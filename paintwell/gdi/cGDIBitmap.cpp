@@ -197,11 +197,17 @@ pw::Ref<cGDIBitmap> cGDIBitmap::GetThumbnailImage(int32_t thumbWidth, int32_t th
 {
     auto thumb = pw::makeRef<cGDIBitmap>();
     if (!picture_) return thumb;
-    cGDIGraphics source, target;
-    source.CreateFromImage(picture_);
+    // A bitmap is read where it lies: copying a large picture would cost
+    // more than scaling it. An icon is drawn onto a bitmap first.
+    cGDIGraphics drawn, target;
+    pw::gfx::SurfacePtr pixels = gdi::bitmapSurface(picture_->handle());
+    if (!pixels && drawn.CreateFromImage(picture_) == kOk) pixels = gdi::dcSurface(uint32_t(drawn.Native()));
+    const QSize size = pixels ? pixels->size() : QSize();
+    const uint32_t source = gdi::createDcOn(pixels);
     target.CreateFromSize(thumbWidth, thumbHeight);
-    gdi::stretchBlt(uint32_t(target.Native()), 0, 0, thumbWidth, thumbHeight, uint32_t(source.Native()), 0, 0,
-                    source.Width(), source.Height(), true);
+    gdi::stretchBlt(uint32_t(target.Native()), 0, 0, thumbWidth, thumbHeight, source, 0, 0, size.width(), size.height(),
+                    true);
+    gdi::deleteDC(source);
     thumb->CreateFromPicture(target.GetPicture());
     return thumb;
 }

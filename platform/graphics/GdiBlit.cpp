@@ -94,8 +94,8 @@ bool stretchBlt(Handle dst, int x, int y, int width, int height, Handle src, int
         // Scale the part that exists, in proportion, then copy it unstretched.
         const int64_t w = int64_t(part.width()) * width / srcWidth, h = int64_t(part.height()) * height / srcHeight;
         if (w < 1 || h < 1 || uint64_t(w) * uint64_t(h) * 4 > gdip::kMaxPixelBytes) return false;
-        const QImage scaled =
-            s.image.copy(part).scaled(int(w), int(h), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage whole = part == s.image.rect() ? s.image : s.image.copy(part);
+        const QImage scaled = whole.scaled(int(w), int(h), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const int ox = x + int((int64_t(part.left()) - xSrc) * width / srcWidth);
         const int oy = y + int((int64_t(part.top()) - ySrc) * height / srcHeight);
         return blit(t, scaled, ox, oy, int(w), int(h), 0, 0, int(w), int(h),

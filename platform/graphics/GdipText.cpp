@@ -10,12 +10,14 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
 #include <QRawFont>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace pw::gdip {
 
@@ -73,12 +75,25 @@ QString resolveFamily(const QString& name)
         {u"Times New Roman", "Liberation Serif"},
         {u"Courier New", "Liberation Mono"},
     };
+    // The program adds no fonts while it runs, so a face found once stays
+    // found: each name is looked up in the font database once, not at every
+    // font made for a drawing.
+    static std::mutex mutex;
+    static QHash<QString, QString> found;
     const QString wanted = name.trimmed();
+    {
+        std::lock_guard lock(mutex);
+        if (const auto known = found.constFind(wanted); known != found.cend()) return *known;
+    }
     QString target = wanted;
     for (const auto& f : kFaces)
         if (wanted.compare(QString::fromUtf16(f.face), Qt::CaseInsensitive) == 0) target = QLatin1String(f.family);
     for (const QString& family : QFontDatabase::families())
-        if (family.compare(target, Qt::CaseInsensitive) == 0) return family;
+        if (family.compare(target, Qt::CaseInsensitive) == 0) {
+            std::lock_guard lock(mutex);
+            found.insert(wanted, family);
+            return family;
+        }
     return {};
 }
 

@@ -5,9 +5,22 @@
 namespace pw::gfx {
 
 namespace {
+// Read first: an image that is opaque already (a decoded picture, a
+// snapshot) keeps sharing its pixels instead of being copied to be written.
+bool isOpaque(const QImage& image)
+{
+    const int width = image.width(), height = image.height();
+    QRgb alpha = 0xFFu;
+    for (int y = 0; y < height && alpha == 0xFFu; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x) alpha &= row[x] >> 24;
+    }
+    return alpha == 0xFFu;
+}
+
 void makeOpaque(QImage& image)
 {
-    if (image.format() != QImage::Format_RGB32) return;
+    if (image.format() != QImage::Format_RGB32 || isOpaque(image)) return;
     const int width = image.width(), height = image.height();
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));

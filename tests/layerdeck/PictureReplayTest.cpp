@@ -177,6 +177,48 @@ TEST_F(PictureReplayTest, TheKeyOfPixelZeroAppliesToGdiPicturesOnly)
     EXPECT_EQ(px(45, 5), kMagenta);
 }
 
+TEST_F(PictureReplayTest, AFilesMaskKeysItWhicheverClassLoadsIt)
+{
+    const QImage keyed = ramp(20, 20, true);
+    const QString png = save(keyed, "k.png"), bmp = save(keyed, "k.bmp");
+    struct Case {
+        const char* name;
+        QString file;
+        bool workSpace;
+        int32_t mask;
+        QList<QPoint> cleared;
+    };
+    const Case cases[] = {
+        {"GDI+ image, top-left key", png, false, -2, {{0, 0}, {5, 5}}},
+        {"GDI+ image, a colour key", png, false, rampAt(6, 5), {{6, 5}}},
+        {"GDI+ image, opaque", png, false, -1, {}},
+        {"GDI+ image from the work space's cache", png, true, -2, {{0, 0}, {5, 5}}},
+        {"GDI picture, top-left key", bmp, false, -2, {{0, 0}, {5, 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ws = pw::makeRef<layerdecktest::FakeWorkSpace>();
+        ws->cached = plusImage(keyed);
+        list->Clear();
+        list->DrawIImageFromFile(c.file, 0, 0, -1, -1, 0, 0, c.mask);
+        // The second time draws what the record kept.
+        for (int time = 0; time < 2; ++time) {
+            gr->Clear(kBack);
+            layer->ReplayMacros(c.workSpace ? ws : nullptr, *list, *gr, *grPlus, 0, 0,
+                                {.Left = 0, .Top = 0, .Right = 200, .Bottom = 150});
+            for (QPoint at : {QPoint(0, 0), QPoint(5, 5), QPoint(6, 5), QPoint(19, 19)})
+                EXPECT_EQ(px(at.x(), at.y()), c.cleared.contains(at)                     ? kBack
+                                              : at == QPoint(0, 0) || at == QPoint(5, 5) ? kMagenta
+                                                                                         : rampAt(at.x(), at.y()))
+                    << time << ": " << at.x() << "," << at.y();
+            EXPECT_EQ(ink(0, 0, 200, 150), 20 * 20 - c.cleared.size()) << time;
+        }
+        // The cache's image, which other records share, keeps its pixels.
+        const auto cached = factory.NewcBitmapFromImage(pw::refCast<paintwell::cImage>(ws->cached));
+        EXPECT_EQ(uint32_t(cached->GetPixelN(0, 0)), 0xFFFF00FFu);
+    }
+}
+
 TEST_F(PictureReplayTest, RunsTileWholeStripsAndOnePiece)
 {
     auto strip = plusImage(ramp(10, 2));

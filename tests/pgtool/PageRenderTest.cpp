@@ -204,6 +204,27 @@ TEST_F(PageRenderTest, GroupMovesItsChildPicture)
     EXPECT_EQ(box({50, 30}), first.translated(50, 30));
 }
 
+TEST_F(PageRenderTest, KeyedPngShowsThePageWhereItsTopLeftColourWas)
+{
+    const QRgb yellow = qRgb(255, 255, 0), key = qRgb(0, 200, 0), ink = qRgb(0, 0, 200);
+    // A square of ink on a ground of the key colour, the top-left pixel.
+    QImage image(QSize(20, 20), QImage::Format_RGB32);
+    image.fill(key);
+    for (int y = 5; y < 15; ++y)
+        for (int x = 5; x < 15; ++x) image.setPixel(x, y, ink);
+    const QString file = provider_->UsersPath() + QStringLiteral("keyed.png");
+    ASSERT_TRUE(image.save(file, "PNG"));
+    auto page = newPage(100, 100, yellow);
+    auto p = picture(file, {20, 20, 20, 20});
+    p->LetClearMask(true);
+    page->Children()->Add(p);
+    const QImage drawn = rendered(page);
+    EXPECT_EQ(drawn.pixel(21, 21), yellow);
+    EXPECT_EQ(drawn.pixel(38, 38), yellow);
+    EXPECT_EQ(drawn.pixel(30, 30), ink);
+    EXPECT_EQ(inkBox(drawn, [&](QRgb c) { return c != yellow; }), QRect(25, 25, 10, 10));
+}
+
 TEST_F(PageRenderTest, PictureWithoutItsFileShowsTheMark)
 {
     const QRgb yellow = qRgb(255, 255, 0);

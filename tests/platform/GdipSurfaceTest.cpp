@@ -7,10 +7,12 @@
 #include "platform/graphics/GdipDraw.h"
 #include "platform/graphics/GdipGraphics.h"
 #include "platform/graphics/GdipImage.h"
+#include "platform/graphics/Surface.h"
 
 #include <QPainter>
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 using namespace pw;
@@ -287,4 +289,34 @@ TEST_F(GdipTest, ThreadsDrawOneSourceWhileItsOwnerDrawsOnIt)
     EXPECT_EQ(right, std::vector<int>(3, 200));
     gdip::deleteGraphics(owner);
     gdip::disposeImage(source);
+}
+
+TEST_F(GdipTest, ASurfaceGivenAnImageLeavesTheGiversPixelsAlone)
+{
+    struct Case {
+        const char* name;
+        uint8_t fourthByte;
+    };
+    for (const Case c : {Case{"opaque", 0xFF}, Case{"fourth bytes zero", 0x00}}) {
+        SCOPED_TRACE(c.name);
+        QImage given(4, 3, QImage::Format_RGB32);
+        for (int y = 0; y < given.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(given.scanLine(y));
+            for (int x = 0; x < given.width(); ++x) row[x] = uint32_t(c.fourthByte) << 24 | 0x102030u;
+        }
+        const QImage before = given.copy();
+        auto surface = std::make_shared<gfx::Surface>(given);
+        // Every fourth byte reads 0xFF on the surface.
+        const QImage shown = surface->image();
+        for (int y = 0; y < shown.height(); ++y)
+            EXPECT_EQ(reinterpret_cast<const QRgb*>(shown.constScanLine(y))[3] >> 24, 0xFFu) << y;
+        // Raw writes and painting change the surface only.
+        (*surface->pixels()).setPixel(0, 0, 0xFFFF0000u);
+        if (auto d = gfx::Surface::draw(surface, this)) d->fillRect(QRect(1, 1, 2, 2), QColor(0, 0, 255));
+        const QImage after = surface->image();
+        EXPECT_EQ(after.pixel(0, 0), 0xFFFF0000u);
+        EXPECT_EQ(after.pixel(1, 1), 0xFF0000FFu);
+        EXPECT_EQ(given, before);
+        EXPECT_EQ(std::memcmp(given.constBits(), before.constBits(), size_t(given.sizeInBytes())), 0);
+    }
 }

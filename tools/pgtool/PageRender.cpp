@@ -13,6 +13,8 @@
 #include "sheetcraft/model/WsObjects.h"
 
 #include "platform/Error.h"
+#include "platform/graphics/Gdi.h"
+#include "platform/graphics/Surface.h"
 #include "platform/window/FakeHost.h"
 
 #include <algorithm>
@@ -173,9 +175,12 @@ QImage drawLayers(const pw::Ref<sheetcraft::Page>& page)
     pw::Ref<paintwell::cGraphics> grPlus;
     workSpace->LayoutAndOutput(gr, grPlus);
     grPlus.reset();
-    const pw::Ref<pw::Picture> picture = gr ? gr->GetPicture(0, 0, -1, -1) : nullptr;
+    // The back buffer's pixels where they lie: the image shares them
+    // instead of copying the page into a picture first.
+    const pw::gfx::SurfacePtr buffer = gr ? pw::gdi::dcSurface(uint32_t(gr->Native())) : nullptr;
+    const QImage image = buffer ? buffer->image() : QImage();
     workSpace->Detach();
-    return picture ? picture->image().convertToFormat(QImage::Format_RGB32) : QImage();
+    return image.convertToFormat(QImage::Format_RGB32);
 }
 
 }  // namespace
