@@ -223,12 +223,29 @@ void encodeAppend(QByteArray& out, QStringView text, char16_t loneSurrogate)
     }
 }
 
+namespace {
+// Whether the four units at units are all ASCII.
+bool fourAscii(const char16_t* units)
+{
+    uint64_t four;
+    std::memcpy(&four, units, 8);
+    return (four & 0xFF80FF80FF80FF80u) == 0;
+}
+}  // namespace
+
 char* encodeTo(char* out, QStringView text, char16_t loneSurrogate)
 {
     const Tables& t = tables();
     const char16_t* units = text.utf16();
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size;) {
+        // Runs of ASCII, the most of most texts, four units at a time.
+        while (size - i >= 4 && fourAscii(units + i)) {
+            for (int k = 0; k < 4; ++k) out[k] = static_cast<char>(units[i + k]);
+            out += 4;
+            i += 4;
+        }
+        if (i == size) break;
         char16_t unit = units[i++];
         if (unit < 0x80) {
             *out++ = static_cast<char>(unit);
@@ -244,6 +261,35 @@ char* encodeTo(char* out, QStringView text, char16_t loneSurrogate)
         out = putPacked(out, packed != 0 ? packed : '?');
     }
     return out;
+}
+
+qsizetype encodedSize(QStringView text, char16_t loneSurrogate)
+{
+    const Tables& t = tables();
+    const char16_t* units = text.utf16();
+    const qsizetype size = text.size();
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < size;) {
+        while (size - i >= 4 && fourAscii(units + i)) {
+            bytes += 4;
+            i += 4;
+        }
+        if (i == size) break;
+        char16_t unit = units[i++];
+        if (unit < 0x80) {
+            ++bytes;
+            continue;
+        }
+        if (QChar::isHighSurrogate(unit) && i < size && QChar::isLowSurrogate(units[i])) {
+            ++i;
+            bytes += 4;
+            continue;
+        }
+        if (QChar::isSurrogate(unit)) unit = loneSurrogate;
+        const uint32_t packed = unit < 0x80 ? unit : t.encoded[unit];
+        bytes += packed > 0xFFFF ? 4 : packed > 0xFF ? 2 : 1;
+    }
+    return bytes;
 }
 
 QString decode(const char* data, qsizetype size)

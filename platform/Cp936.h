@@ -20,6 +20,8 @@ PW_PLATFORM_API void encodeAppend(QByteArray& out, QStringView text, char16_t lo
 // The same bytes written to out, which has room for four bytes per unit of
 // text; answers the end of them.
 PW_PLATFORM_API char* encodeTo(char* out, QStringView text, char16_t loneSurrogate = u'?');
+// How many bytes encodeTo writes for text.
+PW_PLATFORM_API qsizetype encodedSize(QStringView text, char16_t loneSurrogate = u'?');
 
 // Bytes -> text: single bytes, double bytes and GB18030 four-byte sequences.
 // An invalid sequence yields U+FFFD for its first byte and decoding resumes

@@ -201,7 +201,7 @@ struct PropBag2::Codec {
     bool walkOnly = false;
     qsizetype unitBase = 0;
 
-    void writeText(ByteWriter& w, QStringView text)
+    void writeText(ByteWriter& w, const QString& text)
     {
         if (bag.s_.inUnicode) {
             writeCount(w, checked32(text.size() * 2));
@@ -215,7 +215,7 @@ struct PropBag2::Codec {
         rewriteCount(w, at, least, checked32(w.ansi(text)));
     }
 
-    void writeElementText(ByteWriter& w, QStringView text) { writeText(w, text); }
+    void writeElementText(ByteWriter& w, const QString& text) { writeText(w, text); }
 
     static void writeTypeField(ByteWriter& w, uint16_t code)
     {
@@ -516,6 +516,13 @@ QByteArray PropBag2::encode()
     ByteWriter w;
     encodeInto(w);
     return w.bytes();
+}
+
+codec::WrittenBytes PropBag2::contentsWritten()
+{
+    ByteWriter w;
+    encodeInto(w);
+    return w.take();
 }
 
 void PropBag2::encodeInto(ByteWriter& w)

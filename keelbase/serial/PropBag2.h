@@ -79,6 +79,10 @@ public:
     // way): a large page item is walked without being held whole.
     void readContents(codec::ByteWindow& window, const SerialAllowList* allow = nullptr);
 
+    // The contents to be read out a piece at a time (long texts are
+    // encoded only as reading reaches them).
+    codec::WrittenBytes contentsWritten();
+
     // Library-internal.
     void Init(bool bStorePropName, bool bInUnicode);
     void fInitChild(bool bHeader, bool bStorePropName, bool bInUnicode, std::shared_ptr<ObjectList> oObjectList,

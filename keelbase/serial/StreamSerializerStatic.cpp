@@ -67,6 +67,55 @@ std::optional<QString> fileNameOf(const Variant& sFile)
 
 Variant rootValue(const pw::Ref<pw::Object>& o) { return o ? Variant(o) : Variant(nullptr); }
 
+// The bag Serialize2 writes: the root as entry "0".
+pw::Ref<PropBag2> rootBag(const pw::Ref<pw::Object>& oRoot, const Variant& vSpacialArg)
+{
+    auto bag = pw::makeRef<PropBag2>();
+    bag->fSetExtraArg(vSpacialArg);
+    bag->WriteProperty(QStringLiteral("0"), rootValue(oRoot));
+    return bag;
+}
+
+// Written contents read out in order as a stream; a read before the last
+// one starts again from the first byte.
+class WrittenStream : public QoStream {
+public:
+    explicit WrittenStream(codec::WrittenBytes bytes) : bytes_(std::move(bytes)) {}
+
+protected:
+    bool isOpenNow() override { return open_; }
+    int64_t sizeNow() override { return bytes_.size(); }
+    int64_t offsetNow() override { return position_; }
+    void seekTo(int32_t position) override { position_ = position; }
+    int32_t readHere(char* out, int32_t count) override
+    {
+        if (position_ < bytes_.pos()) bytes_.rewind();
+        char passed[4096];
+        while (bytes_.pos() < position_)
+            if (bytes_.read(passed, std::min<qsizetype>(sizeof passed, position_ - bytes_.pos())) == 0) return 0;
+        const qsizetype n = bytes_.read(out, count);
+        position_ += n;
+        return int32_t(n);
+    }
+    QByteArray wholeContent() override
+    {
+        QByteArray all(bytes_.size(), Qt::Uninitialized);
+        bytes_.rewind();
+        all.truncate(bytes_.read(all.data(), all.size()));
+        return all;
+    }
+    void closeNow() override
+    {
+        open_ = false;
+        bytes_ = {};
+    }
+
+private:
+    codec::WrittenBytes bytes_;
+    qsizetype position_ = 0;
+    bool open_ = true;
+};
+
 }  // namespace
 
 void StreamSerializerStatic::RegisterLibInfo(const QString& sName, const QString& sAliasName)
@@ -82,17 +131,17 @@ Variant StreamSerializerStatic::Serialize2(const pw::Ref<pw::Object>& oRoot, con
     const std::optional<QString> file = fileNameOf(sFile);
     if (file && !paths::isAbsoluteStored(*file))
         pw::raise(kBadFileName, source(), QStringLiteral("Bad file name or number: ") + *file);
-    QByteArray bytes;
-    {
-        auto bag = pw::makeRef<PropBag2>();
-        bag->fSetExtraArg(vSpacialArg);
-        bag->WriteProperty(QStringLiteral("0"), rootValue(oRoot));
-        bytes = bag->Contents().toBytes();
-    }
+    const QByteArray bytes = rootBag(oRoot, vSpacialArg)->Contents().toBytes();
     Variant result = resultOf(bytes, bToStream);
     if (file && !paths::writeFileAtomically(paths::toLocal(*file), bytes))
         pw::raise(kFileAccessError, source(), QStringLiteral("Path/File access error: ") + *file);
     return result;
+}
+
+pw::Ref<QoStream> StreamSerializerStatic::Serialize2Streamed(const pw::Ref<pw::Object>& oRoot,
+                                                             const Variant& vSpacialArg)
+{
+    return pw::makeRef<WrittenStream>(rootBag(oRoot, vSpacialArg)->contentsWritten());
 }
 
 pw::Ref<pw::Object> StreamSerializerStatic::Deserialize2(const Variant& vFrom, Variant& oDeserializeTo,

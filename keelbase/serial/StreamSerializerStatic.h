@@ -14,6 +14,7 @@
 #include "keelbase/core/Api.h"
 #include "keelbase/core/StaticClass.h"
 #include "keelbase/serial/PropBag2.h"
+#include "keelbase/storage/QoStream.h"
 
 #include <optional>
 
@@ -43,6 +44,12 @@ public:
     pw::Variant Serialize2(const pw::Ref<pw::Object>& oRoot, const pw::Variant& sFile = pw::Variant::missing(),
                            const pw::Variant& bToStream = pw::Variant::missing(),
                            const pw::Variant& vSpacialArg = pw::Variant::missing());
+    // The PropBag2 contents as a stream that makes them as it is read: a
+    // long text is encoded only when reading reaches it, so a writer that
+    // passes them on a piece at a time never holds them whole. It takes the
+    // objects' values as they are now; it only reads.
+    pw::Ref<QoStream> Serialize2Streamed(const pw::Ref<pw::Object>& oRoot,
+                                         const pw::Variant& vSpacialArg = pw::Variant::missing());
     // From a Byte array, a stream (read whole) or an absolute stored path of
     // a regular file. oDeserializeTo takes the result when given.
     pw::Ref<pw::Object> Deserialize2(const pw::Variant& vFrom, pw::Variant& oDeserializeTo,

@@ -265,30 +265,113 @@ void writeRawElement(ByteWriter& w, uint16_t type, const pw::Variant& v)
 
 void ByteWriter::grow(qsizetype need) { bytes_.resize(std::max({need, 2 * size_, qsizetype(256)})); }
 
-qsizetype ByteWriter::ansi(QStringView text)
+qsizetype ByteWriter::ansi(const QString& text)
 {
-    // Short texts straight into the room ahead (four bytes per unit at
-    // most); long ones a block at a time, so the room stays small.
-    if (text.size() <= 1024) {
-        char* const start = room(text.size() * 4);
-        const qsizetype n = pw::cp936::encodeTo(start, text, u'\uFFFD') - start;
-        size_ += n;
+    if (text.size() >= kKeptText) {
+        const qsizetype n = pw::cp936::encodedSize(text, u'\uFFFD');
+        kept_.push_back({size_, text, n});
+        keptBytes_ += n;
         return n;
     }
-    bytes_.truncate(size_);
-    pw::cp936::encodeAppend(bytes_, text, u'\uFFFD');
-    const qsizetype n = bytes_.size() - size_;
-    size_ = bytes_.size();
+    // Straight into the room ahead: four bytes per unit at most.
+    char* const start = room(text.size() * 4);
+    const qsizetype n = pw::cp936::encodeTo(start, text, u'\uFFFD') - start;
+    size_ += n;
     return n;
+}
+
+qsizetype ByteWriter::inBufferPastKept(qsizetype at) const
+{
+    // Less the kept texts that end before it.
+    qsizetype before = 0;
+    for (const KeptText& k : kept_) {
+        if (k.at + before + k.bytes > at) break;
+        before += k.bytes;
+    }
+    return at - before;
 }
 
 void ByteWriter::replace(qsizetype at, qsizetype n, const char* data, qsizetype size)
 {
+    at = inBuffer(at);
     if (size > n) room(size - n);
     char* base = bytes_.data();
     std::memmove(base + at + size, base + at + n, size_t(size_ - at - n));
     std::memcpy(base + at, data, size_t(size));
     size_ += size - n;
+    for (KeptText& k : kept_)
+        if (k.at >= at + n) k.at += size - n;
+}
+
+const QByteArray& ByteWriter::bytes()
+{
+    if (!kept_.empty()) {
+        WrittenBytes all = take();
+        bytes_ = QByteArray(all.size(), Qt::Uninitialized);
+        size_ = all.read(bytes_.data(), all.size());
+    }
+    bytes_.truncate(size_);
+    return bytes_;
+}
+
+WrittenBytes ByteWriter::take()
+{
+    WrittenBytes out;
+    out.size_ = size();
+    bytes_.truncate(size_);
+    out.buffer_ = std::exchange(bytes_, {});
+    out.kept_ = std::exchange(kept_, {});
+    size_ = keptBytes_ = 0;
+    return out;
+}
+
+qsizetype WrittenBytes::read(char* out, qsizetype n)
+{
+    // A kept text is encoded this many units at a time.
+    constexpr qsizetype kUnits = 65536;
+    qsizetype done = 0;
+    while (done < n && pos_ < size_) {
+        qsizetype k = 0;
+        if (encodedPos_ < encoded_.size()) {
+            k = std::min(encoded_.size() - encodedPos_, n - done);
+            std::memcpy(out + done, encoded_.constData() + encodedPos_, size_t(k));
+            encodedPos_ += k;
+        } else if (text_ < kept_.size() && inBuffer_ == kept_[text_].at) {
+            const QString& text = kept_[text_].text;
+            if (unit_ == text.size()) {
+                ++text_;
+                unit_ = 0;
+                continue;
+            }
+            qsizetype stop = std::min(text.size(), unit_ + kUnits);
+            // A pair stays within one piece.
+            if (stop < text.size() && text[stop - 1].isHighSurrogate()) ++stop;
+            encoded_.resize((stop - unit_) * 4);
+            const char* end =
+                pw::cp936::encodeTo(encoded_.data(), QStringView(text).sliced(unit_, stop - unit_), u'\uFFFD');
+            encoded_.truncate(end - encoded_.constData());
+            encodedPos_ = 0;
+            unit_ = stop;
+            continue;
+        } else {
+            const qsizetype runEnd = text_ < kept_.size() ? kept_[text_].at : buffer_.size();
+            k = std::min(runEnd - inBuffer_, n - done);
+            std::memcpy(out + done, buffer_.constData() + inBuffer_, size_t(k));
+            inBuffer_ += k;
+        }
+        done += k;
+        pos_ += k;
+    }
+    return done;
+}
+
+void WrittenBytes::rewind()
+{
+    pos_ = inBuffer_ = 0;
+    text_ = 0;
+    unit_ = 0;
+    encoded_.clear();
+    encodedPos_ = 0;
 }
 
 QString utf16Text(const char* data, qsizetype n)

@@ -66,10 +66,49 @@ pw::Ref<Bag> bagLeftBehind(const pw::Ref<pw::IProperties>& handed, const QString
     return bag;
 }
 
+// A long text a ByteWriter keeps instead of encoding it: where its bytes
+// belong in the writer's buffer, and their count.
+struct KeptText {
+    qsizetype at = 0;
+    QString text;
+    qsizetype bytes = 0;
+};
+
+// What a ByteWriter wrote, read out forward a piece at a time: the long
+// texts the writer kept are encoded only as reading reaches them, so
+// contents that hold a large text are never held whole as bytes.
+class KEELBASE_API WrittenBytes {
+public:
+    qsizetype size() const { return size_; }
+    // How many bytes were read out since the start.
+    qsizetype pos() const { return pos_; }
+    // Copies the next bytes, at most n, to out; answers how many (0 at the end).
+    qsizetype read(char* out, qsizetype n);
+    void rewind();
+
+private:
+    friend class ByteWriter;
+    QByteArray buffer_;
+    std::vector<KeptText> kept_;
+    qsizetype size_ = 0;
+    // Where reading stands: the byte, the buffer's byte, the kept text it
+    // is in or comes to next, that text's next unit, and the bytes encoded
+    // from it that are not read out yet.
+    qsizetype pos_ = 0, inBuffer_ = 0;
+    size_t text_ = 0;
+    qsizetype unit_ = 0;
+    QByteArray encoded_;
+    qsizetype encodedPos_ = 0;
+};
+
 // Fields are the host's bytes: little-endian, checked at compile time.
 // The buffer runs ahead of the bytes written, so a field is one copy.
+// Positions (size, patch, replace) count the bytes of kept texts too.
 class KEELBASE_API ByteWriter {
 public:
+    // Texts of this many units and more are kept rather than encoded.
+    static constexpr qsizetype kKeptText = 65536;
+
     void u8(uint8_t v) { put(v); }
     void i16(int16_t v) { put(v); }
     void i32(int32_t v) { put(v); }
@@ -80,25 +119,25 @@ public:
         std::memcpy(room(n), data, size_t(n));
         size_ += n;
     }
-    // A text's bytes, encoded in place: UTF-16, or ANSI (code page 936
-    // widened to GB18030, a lone surrogate written as U+FFFD). ansi answers
-    // the byte count.
+    // A text's bytes: UTF-16, or ANSI (code page 936 widened to GB18030, a
+    // lone surrogate written as U+FFFD). ansi answers the byte count; a long
+    // text is kept (shared, not copied) and encoded when the bytes are taken.
     void utf16(QStringView text) { raw(reinterpret_cast<const char*>(text.utf16()), text.size() * 2); }
-    qsizetype ansi(QStringView text);
+    qsizetype ansi(const QString& text);
     // Overwrites a field written before.
     template <class T>
     void patch(qsizetype at, T v)
     {
-        std::memcpy(bytes_.data() + at, &v, sizeof v);
+        std::memcpy(bytes_.data() + inBuffer(at), &v, sizeof v);
     }
     // Replaces n bytes at at with size bytes, moving what follows.
     void replace(qsizetype at, qsizetype n, const char* data, qsizetype size);
-    qsizetype size() const { return size_; }
-    const QByteArray& bytes()
-    {
-        bytes_.truncate(size_);
-        return bytes_;
-    }
+    qsizetype size() const { return size_ + keptBytes_; }
+    // Every byte written, the kept texts encoded in place.
+    const QByteArray& bytes();
+    // The bytes written, to be read out a piece at a time; the writer is
+    // left empty.
+    WrittenBytes take();
 
 private:
     char* room(qsizetype n)
@@ -113,8 +152,13 @@ private:
         std::memcpy(room(sizeof v), &v, sizeof v);
         size_ += sizeof v;
     }
+    // The buffer offset of a position; a field never lies inside a kept text.
+    qsizetype inBuffer(qsizetype at) const { return kept_.empty() ? at : inBufferPastKept(at); }
+    qsizetype inBufferPastKept(qsizetype at) const;
     QByteArray bytes_;
-    qsizetype size_ = 0;
+    qsizetype size_ = 0;  // in bytes_
+    std::vector<KeptText> kept_;
+    qsizetype keptBytes_ = 0;
 };
 
 // The bytes a reader walks: one array, or a forward window over data that

@@ -199,7 +199,7 @@ private:
     // Items from this size up are coded on the chunk pool, a batch of about
     // kBatch bytes at a time; smaller ones stay on the calling thread.
     static constexpr int32_t kParallelItem = 256 << 10;
-    static constexpr int64_t kBatch = 8 << 20;
+    static constexpr int64_t kBatch = 2 << 20;
 
     // Runs on pool threads for zlib items: bytes in, bytes out, nothing else.
     static bool encode(const qoStorageRecordInfoType& r, const QByteArray& piece, int64_t at, int64_t length,
@@ -371,7 +371,7 @@ void Storage::closeStaged()
     staging_->CloseStream();
     for (const pw::Ref<StorageItem>& item : items_->fGetState().items)
         if (item->fGetEditState() == qoStorageEditNew && item->ItemType() != qoStorageItemFile)
-            if (const auto own = pw::refCast<QoMemoryStream>(item->fGetStream())) own->CloseStream();
+            if (const pw::Ref<QoStream> own = item->fGetStream()) own->CloseStream();
 }
 
 void Storage::clearList()
@@ -454,27 +454,47 @@ pw::Ref<StorageItem> Storage::addFile(const QString& key, const QString& file, c
     return item;
 }
 
+pw::Ref<StorageItem> Storage::newDataItem(const QString& key, int32_t type, const Texts& texts)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return newItem(key, type, texts, fmt::dateOf(now), fmt::dateOf(QDateTime(now.date(), QTime(0, 0))));
+}
+
 pw::Ref<StorageItem> Storage::addBytes(const QString& key, int32_t type, const QByteArray& data, const Texts& texts)
 {
-    if (!acceptsKey(key, texts)) return nullptr;
     // A large item keeps its bytes in a stream of its own, shared with the
     // caller rather than copied into the staging buffer (a page of 60 MB
     // would otherwise be held twice until it is written).
-    const bool own = !staged(data.size());
-    const int32_t start = own ? 0 : staging_->Length();
-    if (int64_t(start) + data.size() > std::numeric_limits<int32_t>::max()) return nullptr;
-    const QDateTime now = QDateTime::currentDateTime();
-    pw::Ref<StorageItem> item =
-        newItem(key, type, texts, fmt::dateOf(now), fmt::dateOf(QDateTime(now.date(), QTime(0, 0))));
-    if (own) {
+    if (data.size() > std::numeric_limits<int32_t>::max()) return nullptr;
+    if (!staged(data.size())) {
         auto stream = pw::makeRef<QoMemoryStream>();
         stream->InitFromBytes(data);
-        item->fSetStream(stream);
-    } else {
-        item->fSetStream(staging_);
-        if (!data.isEmpty()) staging_->WriteBlock(Variant::fromBytes(data), start);
+        return addStream(key, type, stream, texts);
     }
+    if (!acceptsKey(key, texts)) return nullptr;
+    const int32_t start = staging_->Length();
+    if (int64_t(start) + data.size() > std::numeric_limits<int32_t>::max()) return nullptr;
+    pw::Ref<StorageItem> item = newDataItem(key, type, texts);
+    item->fSetStream(staging_);
+    if (!data.isEmpty()) staging_->WriteBlock(Variant::fromBytes(data), start);
     setNewData(*item, start, int32_t(data.size()));
+    items_->fAdd(item);
+    return item;
+}
+
+pw::Ref<StorageItem> Storage::addStream(const QString& key, int32_t type, const pw::Ref<QoStream>& stream,
+                                        const Texts& texts)
+{
+    if (!stream || !stream->IsOpen()) return nullptr;
+    const int32_t size = stream->Length();
+    if (staged(size)) {
+        const Variant all = stream->ToArray();
+        return addBytes(key, type, modFuncsForStorage::IsArrayEmpty(all) ? QByteArray() : all.toBytes(), texts);
+    }
+    if (!acceptsKey(key, texts)) return nullptr;
+    pw::Ref<StorageItem> item = newDataItem(key, type, texts);
+    item->fSetStream(stream);
+    setNewData(*item, 0, size);
     items_->fAdd(item);
     return item;
 }
@@ -493,6 +513,13 @@ pw::Ref<StorageItem> Storage::AddByteArray(const QString& sKey, const V& bData, 
     const QByteArray data = modFuncsForStorage::IsArrayEmpty(bData) ? QByteArray() : bData.toBytes();
     return addBytes(sKey, qoStorageItemByteArray, data,
                     {optLong(lItemData), optText(sCategory), optText(sMemo), optText(sSecretKey), optLong(lFlags)});
+}
+
+pw::Ref<StorageItem> Storage::AddStream(const QString& sKey, const pw::Ref<QoStream>& oStream, const V& lItemData,
+                                        const V& sCategory, const V& sMemo, const V& lFlags, const V& sSecretKey)
+{
+    return addStream(sKey, qoStorageItemByteArray, oStream,
+                     {optLong(lItemData), optText(sCategory), optText(sMemo), optText(sSecretKey), optLong(lFlags)});
 }
 
 pw::Ref<StorageItem> Storage::AddText(const QString& sKey, const QString& s, const V& lItemData, const V& sCategory,

@@ -77,6 +77,14 @@ public:
     pw::Ref<StorageItem> AddByteArray(const QString& sKey, const V& bData, const V& lItemData = V::missing(),
                                       const V& sCategory = V::missing(), const V& sMemo = V::missing(),
                                       const V& lFlags = V::missing(), const V& sSecretKey = V::missing());
+    // A byte-array item whose bytes the stream holds, read when Flush
+    // writes them (and by reads of the item before that), so the stream
+    // must not change until then; one under 1 MB is copied at once.
+    // Nothing, as above, and for a closed stream.
+    pw::Ref<StorageItem> AddStream(const QString& sKey, const pw::Ref<QoStream>& oStream,
+                                   const V& lItemData = V::missing(), const V& sCategory = V::missing(),
+                                   const V& sMemo = V::missing(), const V& lFlags = V::missing(),
+                                   const V& sSecretKey = V::missing());
     // The text is stored in code page 936.
     pw::Ref<StorageItem> AddText(const QString& sKey, const QString& s, const V& lItemData = V::missing(),
                                  const V& sCategory = V::missing(), const V& sMemo = V::missing(),
@@ -101,7 +109,10 @@ private:
     struct Texts;
     pw::Ref<StorageItem> newItem(const QString& key, int32_t type, const Texts& texts, pw::Date created,
                                  pw::Date lastModified);
+    pw::Ref<StorageItem> newDataItem(const QString& key, int32_t type, const Texts& texts);
     pw::Ref<StorageItem> addBytes(const QString& key, int32_t type, const QByteArray& data, const Texts& texts);
+    pw::Ref<StorageItem> addStream(const QString& key, int32_t type, const pw::Ref<QoStream>& stream,
+                                   const Texts& texts);
     pw::Ref<StorageItem> addFile(const QString& key, const QString& file, const Texts& texts);
     bool acceptsKey(const QString& key, const Texts& texts) const;
     void closeStaged();

@@ -250,9 +250,10 @@ void writePageFile(const QString& sFile, const pw::Ref<Page>& page, const std::o
 {
     PW_ASSERT(page, "a page to write");
     page->LetVersion(QString::fromUtf16(kPageVersion));
-    const Variant bytes =
-        keelbase::staticInstance<keelbase::StreamSerializerStatic>()->Serialize2(pw::Ref<pw::Object>(page));
-    if (!bytes.isByteArray()) writeFailed(QStringLiteral("the page cannot be serialized"));
+    // The contents are made as the package takes them, a chunk batch at a
+    // time: a page with a large text is never held whole as bytes.
+    const pw::Ref<keelbase::QoStream> contents =
+        keelbase::staticInstance<keelbase::StreamSerializerStatic>()->Serialize2Streamed(pw::Ref<pw::Object>(page));
 
     const QFileInfo target(sFile);
     const QString temporary = unusedNameBeside(target);
@@ -272,8 +273,8 @@ void writePageFile(const QString& sFile, const pw::Ref<Page>& page, const std::o
         if (thumbnail)
             add(storage->AddByteArray(QStringLiteral("Img"), Variant::fromBytes(*thumbnail), Variant(int32_t(0)), none,
                                       none, Variant(int32_t(keelbase::qoStorageFlagRaw)), none));
-        add(storage->AddByteArray(QStringLiteral("Page"), bytes, Variant(int32_t(0)), none, none,
-                                  Variant(int32_t(keelbase::qoStorageFlagCompressed)), none));
+        add(storage->AddStream(QStringLiteral("Page"), contents, Variant(int32_t(0)), none, none,
+                               Variant(int32_t(keelbase::qoStorageFlagCompressed)), none));
         storage->Flush();
         storage->CloseIt();
         if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(sFile).constData()) != 0)

@@ -193,3 +193,30 @@ TEST_F(StorageChunkRuns, LargeZlibItemsAreCodedAsOneThreadWouldBe)
         EXPECT_EQ(item(*s, "small")->Bytes().toBytes(), bytes.left(5000));
     }
 }
+
+// An item added as a stream is read when Flush writes it (and by a read
+// before that); one under 1 MB is copied when it is added.
+TEST_F(StorageChunkRuns, StreamedItemsAreReadWhenWritten)
+{
+    const QByteArray bytes = mixed(3 * 1024 * 1024 + 17);
+    auto large = pw::makeRef<QoMemoryStream>();
+    large->InitFromBytes(bytes);
+    auto small = pw::makeRef<QoMemoryStream>();
+    small->InitFromBytes(bytes.left(4000));
+    {
+        auto s = open(u"streamed.pgst"_qs);
+        ASSERT_TRUE(s->AddStream(u"K"_qs, large, 0, {}, {}, qoStorageFlagCompressed));
+        ASSERT_TRUE(s->AddStream(u"small"_qs, small, 0, {}, {}, qoStorageFlagRaw));
+        EXPECT_FALSE(s->AddStream(u"k"_qs, large));
+        auto closed = pw::makeRef<QoMemoryStream>();
+        closed->CloseStream();
+        EXPECT_FALSE(s->AddStream(u"closed"_qs, closed));
+        small->CloseStream();
+        EXPECT_EQ(item(*s, "K")->Bytes().toBytes(), bytes);
+        s->Flush();
+    }
+    auto s = open(u"streamed.pgst"_qs);
+    EXPECT_EQ(item(*s, "K")->Bytes().toBytes(), bytes);
+    EXPECT_EQ(item(*s, "K")->ItemType(), qoStorageItemByteArray);
+    EXPECT_EQ(item(*s, "small")->Bytes().toBytes(), bytes.left(4000));
+}

@@ -7,6 +7,7 @@
 #include "keelbase/serial/PropBag.h"
 #include "keelbase/serial/StreamSerializerStatic.h"
 #include "keelbase/storage/QoMemoryStream.h"
+#include "platform/Cp936.h"
 #include "platform/Dispatch.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,59 @@ TEST_F(StreamSerializerTest, StreamsAreReturnedAndReadWhole)
     auto back1 = pw::refCast<Node>(serializer_->Deserialize(first, &allow_));
     ASSERT_TRUE(back1);
     EXPECT_EQ(back1->name, QStringLiteral("s"));
+}
+
+// Texts past the writer's threshold are kept and encoded only as the
+// contents are read out; the lengths around them (a child's contents
+// widened past 255 bytes, end offsets) still count their bytes. The
+// streamed contents are Serialize2's, read in pieces, from the middle and
+// again from the start, and they read back to the same values.
+TEST_F(StreamSerializerTest, StreamedContentsAreTheSerializedBytes)
+{
+    // ASCII, double-byte and four-byte characters, a pair across the
+    // 65,536th unit and a lone surrogate (written as U+FFFD).
+    QString text;
+    while (text.size() < 65535) text += u"ab\u6587\u20AC\u00FF";
+    text.truncate(65535);
+    text += u"\U0001F600 \xDC00 tail";
+    while (text.size() < 140000) text += u"x\u6587";
+    QString readBack = text;
+    readBack.replace(QChar(0xDC00), QChar(0xFFFD));
+
+    auto root = node(QStringLiteral("root"), Variant(text));
+    root->child = node(
+        QStringLiteral("child"),
+        Variant(pw::Array::fromList({Variant(text.left(70000)), Variant(QStringLiteral("short"))}, pw::vt::Variant)));
+    root->other = node(QString(300, u'n'), Variant(text.left(66000)));
+    const QByteArray whole = bytesOf(serializer_->Serialize2(root));
+    QByteArray encoded;
+    pw::cp936::encodeAppend(encoded, text, u'\uFFFD');
+    EXPECT_GE(whole.indexOf(encoded), 0);
+
+    const pw::Ref<keelbase::QoStream> streamed = serializer_->Serialize2Streamed(root);
+    ASSERT_EQ(streamed->Length(), whole.size());
+    QByteArray pieces;
+    Variant piece;
+    for (int32_t at = 0; at < whole.size(); at += 4099) {
+        ASSERT_GT(streamed->ReadBlock(piece, Variant(at), Variant(std::min<int32_t>(4099, whole.size() - at))), 0);
+        pieces += bytesOf(piece);
+    }
+    EXPECT_EQ(pieces, whole);
+    ASSERT_EQ(streamed->ReadBlock(piece, Variant(int32_t(100000)), Variant(int32_t(7))), 7);
+    EXPECT_EQ(bytesOf(piece), whole.mid(100000, 7));
+    EXPECT_EQ(bytesOf(streamed->ToArray()), whole);
+
+    auto back = pw::refCast<Node>(serializer_->Deserialize2(Variant::fromBytes(whole), &allow_));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->value.toString(), readBack);
+    auto child = pw::refCast<Node>(back->child);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->value.array().at(0).toString(), readBack.left(70000));
+    EXPECT_EQ(child->value.array().at(1).toString(), QStringLiteral("short"));
+    auto other = pw::refCast<Node>(back->other);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->name, QString(300, u'n'));
+    EXPECT_EQ(other->value.toString(), readBack.left(66000));
 }
 
 TEST_F(StreamSerializerTest, TheFirstFormatPair)

@@ -153,6 +153,28 @@ TEST_F(PageFileTest, EveryKindRoundTripsWithEveryField)
     EXPECT_TRUE(pw::refCast<Picture>(button->Children()->Item(1)));
 }
 
+// The writer hands the package the page's contents as they are made, a
+// long text encoded only as the package takes it: the item holds the
+// serialized page, which reads back to the same page.
+TEST_F(PageFileTest, ALongTextIsWrittenAsTheSerializedPage)
+{
+    const QString file = path(QStringLiteral("long.pg"));
+    const pw::Ref<Page> page = pagefix::longTextPage();
+    modCreator::writePageFile(file, page);
+    const QByteArray stored = itemBytes(file, QStringLiteral("Page"));
+    EXPECT_EQ(stored, pagefix::serialized(page));
+    const pw::Ref<Page> back = modCreator::ReadPageFile(file, false);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(pagefix::serialized(back), stored);
+    const pw::Ref<Combination> group = pw::refCast<Combination>(back->Children()->Item(0));
+    ASSERT_TRUE(group);
+    const pw::Ref<Text> body = pw::refCast<Text>(group->Children()->Item(0));
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->GetText(),
+              pw::refCast<Text>(pw::refCast<Combination>(page->Children()->Item(0))->Children()->Item(0))->GetText());
+    EXPECT_GE(body->GetText().size(), 70000);
+}
+
 TEST_F(PageFileTest, TemplateGuidInAnyCaseBecomesFresh)
 {
     const struct {

@@ -215,6 +215,21 @@ QByteArray serialized(const pw::Ref<T>& page)
     return v.isByteArray() ? v.toBytes() : QByteArray();
 }
 
+// A group holding a text long enough that the writer keeps it apart from
+// the bytes around it, with characters of every width.
+inline pw::Ref<Page> longTextPage()
+{
+    auto page = modCreator::NewPage(QStringLiteral("{LONG-TEXT}"), QStringLiteral("long"), 640, 480, 0xFFFFFF);
+    page->Image()->LetGUID(QStringLiteral("{O-background}"));
+    QString body;
+    while (body.size() < 70000) body += QStringLiteral("line \u6587\u5B57 \u20AC\u00FF \U0001F600\r\n");
+    auto group = pw::makeRef<Combination>();
+    frame(*group, QStringLiteral("group"), 0, 0, 640, 480);
+    group->Children()->Add(text(QStringLiteral("body"), body, 10, 10, 600, 400));
+    page->Children()->Add(group);
+    return page;
+}
+
 struct Fixture {
     const char* name;
     std::function<pw::Ref<Page>()> make;
