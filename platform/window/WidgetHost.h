@@ -47,6 +47,9 @@ private:
     void applyFocus() override;
     void teardown() override;
     void shiftBy(QPoint delta) override;
+    void applyPos(QPoint pos) override;
+    void applyRegion(const QRegion& region) override;
+    void applyTitle(const QString& title) override;
 
     QPointer<HostWidget> widget_;
     QPointer<QScrollBar> hBar_, vBar_;
