@@ -447,3 +447,34 @@ TEST_F(ToolTipTest, RebirthCopiesTheSettingsButThePicture)
     EXPECT_FALSE(tip->Picture());
     EXPECT_FALSE(tip->Alive());
 }
+
+#include "WidgetApp.h"
+#include "platform/window/WidgetHost.h"
+
+#include <QWidget>
+
+TEST(ToolTipWidgetTest, BesideAWidgetHostTheTipIsAFramelessToolWidgetShapedByItsRegion)
+{
+    testsupport::ScopedWidgetApp app;
+    MessageDriver driver;
+    auto host = pw::window::WidgetHost::create("PictureBox", QSize(400, 300));
+    host->show();
+    driver.setWindowAt([&](QPoint) { return host->handle(); });
+    auto tip = pw::makeRef<qoToolTip>();
+    tip->ShowToolTip(int32_t(host->handle()), "Title", "Some text", 0, 100);
+    driver.move(*host, QPoint(50, 200));
+    driver.rest(3 * kTick);
+    auto window = std::dynamic_pointer_cast<pw::window::WidgetHost>(HostWindow::find(uint32_t(tip->tipWindow())));
+    ASSERT_TRUE(window);
+    QWidget* widget = window->widget();
+    EXPECT_TRUE(widget->isVisible());
+    EXPECT_TRUE(widget->isWindow());
+    EXPECT_TRUE(widget->windowFlags() & Qt::Tool);
+    EXPECT_TRUE(widget->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(widget->windowTitle(), "MFG-qoToolTip");
+    EXPECT_FALSE(window->region().isEmpty());
+    EXPECT_EQ(widget->mask(), window->region());
+    EXPECT_EQ(widget->size(), QSize(tip->boxWidth(), tip->boxHeight() + 17));
+    tip = nullptr;  // the tooltip's end takes its window
+    EXPECT_FALSE(HostWindow::find(window->handle()));
+}
