@@ -29,7 +29,11 @@ const pw::MemberTable* ITimerEventListener::memberTable() const
     return &table;
 }
 
-Timer::Timer() : pw::Timer(QString::fromUtf16(kLibraryTitle)) { threadTable<ThreadTimers>(); }
+Timer::Timer() : pw::Timer(QString::fromUtf16(kLibraryTitle))
+{
+    // After the thread's state ended there is no order left to keep.
+    if (!ThreadState::ended()) threadTable<ThreadTimers>();
+}
 
 pw::Variant Timer::GetEventListeners()
 {
