@@ -22,8 +22,10 @@
 #include "layerdeck/layers/IWorkSpace.h"
 #include "layerdeck/layers/qoLayer.h"
 #include "layerdeck/workspace/WorkSpaceRelays.h"
+#include "layerdeck/workspace/qoToolTip.h"
 #include "layerdeck/workspace/qoWorkArea.h"
 #include "platform/Connectable.h"
+#include "platform/Timer.h"
 
 #include <QRect>
 
@@ -77,6 +79,9 @@ public:
         std::vector<pw::Ref<qoLayer>> redrawList;
         std::vector<pw::Ref<qoLayer>> animationLayers;  // drawing order
         std::vector<CacheEntry> cache;
+        // The layer tooltip and its one-shot timer (empty until first armed).
+        pw::Ref<qoToolTip> lyToolTip;
+        pw::Ref<pw::Timer> tmrToolTip;
     };
     const Record& record() const { return s_; }
 
@@ -158,6 +163,16 @@ public:
     static bool IsSizeDifferent(int32_t w1, int32_t h1, int32_t w2, int32_t h2) { return w1 != w2 || h1 != h2; }
     static bool IsSizeGiven(int32_t w, int32_t h) { return w != -1 || h != -1; }
 
+    // Layer tooltips. LyToolTip is made whenever it is read while empty.
+    pw::Ref<qoToolTip> LyToolTip();
+    // A new tooltip, and the timer enabled again when there is one.
+    void ShowLyToolTip();
+    // Drops the tooltip (its window closes); an armed timer still fires.
+    void CloseLyToolTip() { s_.lyToolTip = nullptr; }
+    // Library-internal, for mouse tracking: a new tooltip, and a new timer
+    // of 1 ms whose first tick shows the mouse layer's tooltip.
+    void armLyToolTip();
+
     // The layers' side of the work space.
     // Selection comes with the editing work: until then this changes nothing.
     void SetLayerSelected(const pw::Ref<qoLayer>&, bool) override {}
@@ -200,6 +215,8 @@ private:
                             const pw::Ref<paintwell::cGraphics>& grPlus, bool background);
     pw::Ref<paintwell::IImage> LoadCachedBitmap(const QString& sFile);
     void releaseWindow();
+    // The tooltip timer's tick: one shot, then the mouse layer's tooltip.
+    void onToolTipTimer();
 
     Record s_;
     pw::EventSource events_;

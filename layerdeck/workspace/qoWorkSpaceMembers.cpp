@@ -99,6 +99,8 @@ const pw::MemberTable* qoWorkSpace::memberTable() const
                                .method("CacheBitmap", member(&P::CacheBitmap))
                                .method("CacheBitmap2", member(&P::CacheBitmap2))
                                .method("DestroyCacheBitmaps", member(&P::DestroyCacheBitmaps))
+                               .method("ShowLyToolTip", member(&P::ShowLyToolTip))
+                               .method("CloseLyToolTip", member(&P::CloseLyToolTip))
                                .method("IsSourceRectGiven", fourLongs(&P::IsSourceRectGiven))
                                .method("IsSizeDifferent", fourLongs(&P::IsSizeDifferent)));
     return &table;

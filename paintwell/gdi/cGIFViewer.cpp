@@ -3,11 +3,11 @@
 #include "paintwell/gdiplus/ValueObject.h"
 #include "paintwell/gif/GifFrameWriter.h"
 #include "platform/ClassRegistry.h"
+#include "platform/Clock.h"
 #include "platform/OleColor.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/GdiBlit.h"
 #include "platform/graphics/GdiDraw.h"
-#include "platform/window/Clock.h"
 
 #include <QImage>
 
@@ -125,7 +125,7 @@ int32_t cGIFViewer::LoadGIF(const QString& gifFileName, int32_t ViewerID, std::s
     // can tick on this thread.
     gdi::Window window;
     int32_t result = -n;
-    if (client && timerHwnd && gdi::findWindow(uint32_t(timerHwnd), window) && pw::window::clock().canTick()) {
+    if (client && timerHwnd && gdi::findWindow(uint32_t(timerHwnd), window) && pw::clock().canTick()) {
         client_ = std::move(client);
         timerWindow_ = timerHwnd;
         result = n;
@@ -322,14 +322,14 @@ void cGIFViewer::startTimer()
 {
     stopTimer();
     const std::weak_ptr<int> alive = alive_;
-    timerId_ = pw::window::clock().start(frameDelay(index_), [this, alive] {
+    timerId_ = pw::clock().start(frameDelay(index_), [this, alive] {
         if (!alive.expired()) tick(true);
     });
 }
 
 void cGIFViewer::stopTimer()
 {
-    if (timerId_) pw::window::clock().stop(std::exchange(timerId_, 0));
+    if (timerId_) pw::clock().stop(std::exchange(timerId_, 0));
 }
 
 // Export.

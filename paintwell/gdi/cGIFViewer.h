@@ -3,7 +3,7 @@
 // it and decodes every frame into one strip of palette indices (GifStrip.h);
 // colours are looked up in each frame's own table whenever a frame is
 // copied out. Playback is driven by a single-shot timer of the calling
-// thread's clock (platform/window/Clock.h), set again after each tick, so
+// thread's clock (platform/Clock.h), set again after each tick, so
 // ticks never overlap; tests install a manual clock and move time by hand.
 // Each tick asks the client (IGifRender) where to paint and paints there,
 // straight or through a back buffer that composes frames over a background

@@ -42,6 +42,9 @@ private:
     void applyFocus() override { noteFocus(true); }
     void teardown() override {}
     void shiftBy(QPoint delta) override { pos_ += delta; }
+    void applyPos(QPoint pos) override { pos_ = pos; }
+    void applyRegion(const QRegion&) override {}
+    void applyTitle(const QString&) override {}
 
     QPoint pos_;
     std::vector<Message> received_;

@@ -1,9 +1,9 @@
 #include "platform/window/HostWindow.h"
 
+#include "platform/Clock.h"
 #include "platform/Reported.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/HandleTable.h"
-#include "platform/window/Clock.h"
 #include "platform/window/Desktop.h"
 
 #include <QPainter>
@@ -134,6 +134,20 @@ void HostWindow::replaceSurface(QSize client)
                                              [weak](const QRect& r) {
                                                  if (auto w = weak.lock()) w->validateAndUpdate(r);
                                              }});
+}
+
+void HostWindow::setRegion(const QRegion& region)
+{
+    if (destroyed_) return;
+    region_ = region;
+    applyRegion(region);
+}
+
+void HostWindow::setTitle(const QString& title)
+{
+    if (destroyed_) return;
+    title_ = title;
+    applyTitle(title);
 }
 
 void HostWindow::show()

@@ -66,6 +66,15 @@ public:
     bool visible() const { return visible_; }
     void show();
     void hide();
+    // Places the window's top-left corner: on the screen for a top-level
+    // window, in the parent's client area for a child.
+    void moveTo(QPoint pos) { applyPos(pos); }
+    // The window's shape: only the region's pixels are the window (an empty
+    // region: the whole window). Kept for reading back.
+    void setRegion(const QRegion& region);
+    QRegion region() const { return region_; }
+    const QString& title() const { return title_; }
+    void setTitle(const QString& title);
 
     // Messages: sendMessage runs the chain now (on the window's thread
     // only; elsewhere it answers 0 and does nothing); postMessage queues it
@@ -168,6 +177,9 @@ protected:
     virtual void shiftBy(QPoint delta) = 0;
     // Takes or gives back the mouse for an explicit capture.
     virtual void applyCapture(bool) {}
+    virtual void applyPos(QPoint pos) = 0;
+    virtual void applyRegion(const QRegion& region) = 0;
+    virtual void applyTitle(const QString& title) = 0;
 
     std::vector<std::shared_ptr<HostWindow>> children_;
 
@@ -186,6 +198,8 @@ private:
     bool destroyed_ = false;
     ProcChain chain_;
     QHash<QString, int32_t> props_;
+    QRegion region_;
+    QString title_;
     gfx::SurfacePtr surface_;
     QRegion invalid_;
     QRegion painting_;

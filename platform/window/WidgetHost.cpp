@@ -308,4 +308,23 @@ void WidgetHost::shiftBy(QPoint delta)
     if (widget_) widget_->move(widget_->pos() + delta);
 }
 
+void WidgetHost::applyPos(QPoint pos)
+{
+    if (widget_) widget_->move(pos);
+}
+
+void WidgetHost::applyRegion(const QRegion& region)
+{
+    if (!widget_) return;
+    if (region.isEmpty())
+        widget_->clearMask();
+    else
+        widget_->setMask(region);
+}
+
+void WidgetHost::applyTitle(const QString& title)
+{
+    if (widget_) widget_->setWindowTitle(title);
+}
+
 }  // namespace pw::window

@@ -48,6 +48,9 @@ private:
     void teardown() override;
     void shiftBy(QPoint delta) override;
     void applyCapture(bool grab) override;
+    void applyPos(QPoint pos) override;
+    void applyRegion(const QRegion& region) override;
+    void applyTitle(const QString& title) override;
 
     QPointer<HostWidget> widget_;
     QPointer<QScrollBar> hBar_, vBar_;

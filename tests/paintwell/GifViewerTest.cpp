@@ -5,10 +5,10 @@
 #include "paintwell/gdi/cGIFViewer.h"
 #include "paintwell/gif/GifFrameWriter.h"
 #include "paintwell/gif/GifStrip.h"
+#include "platform/Clock.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/GdiBlit.h"
 #include "platform/graphics/HandleTable.h"
-#include "platform/window/Clock.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -135,8 +135,8 @@ class GifViewerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        clock_ = std::make_shared<pw::window::ManualClock>();
-        pw::window::installClock(clock_);
+        clock_ = std::make_shared<pw::ManualClock>();
+        pw::installClock(clock_);
         QImage image(64, 64, QImage::Format_RGB32);
         image.fill(0xFF445566);
         for (int x = 0; x < 64; ++x) image.setPixel(x, 0, qRgb(x, 0, 0));
@@ -153,7 +153,7 @@ protected:
         EXPECT_EQ(pw::gfx::HandleTable::instance().liveCount(), live_) << "the viewer left a handle behind";
         pw::gdi::unregisterWindow(kTimerWindow);
         pw::gdi::unregisterWindow(kBackgroundWindow);
-        pw::window::resetClock();
+        pw::resetClock();
     }
     QString file(const QByteArray& bytes)
     {
@@ -180,7 +180,7 @@ protected:
 
     QTemporaryDir dir_;
     int files_ = 0;
-    std::shared_ptr<pw::window::ManualClock> clock_;
+    std::shared_ptr<pw::ManualClock> clock_;
     pw::gfx::SurfacePtr windowSurface_;
     std::vector<QRect> invalidated_, updated_;
     size_t live_ = 0;

@@ -6,7 +6,7 @@
 // coordinates), the keys and buttons held, the window under the cursor.
 // Time moves only by rest(), so nothing waits on real time.
 
-#include "platform/window/Clock.h"
+#include "platform/Clock.h"
 #include "platform/window/Desktop.h"
 #include "platform/window/FakeHost.h"
 #include "platform/window/Input.h"
@@ -22,9 +22,9 @@ class MessageDriver {
 public:
     using Button = pw::window::input::Button;
 
-    MessageDriver() : clock_(std::make_shared<pw::window::ManualClock>())
+    MessageDriver() : clock_(std::make_shared<pw::ManualClock>())
     {
-        pw::window::installClock(clock_);
+        pw::installClock(clock_);
         pw::windowGeometry::Services s;
         s.cursorPos = [this](QPoint& p) {
             p = cursor_;
@@ -48,12 +48,12 @@ public:
     ~MessageDriver()
     {
         pw::window::desktop::reset();
-        pw::window::resetClock();
+        pw::resetClock();
     }
     MessageDriver(const MessageDriver&) = delete;
     MessageDriver& operator=(const MessageDriver&) = delete;
 
-    pw::window::ManualClock& clock() { return *clock_; }
+    pw::ManualClock& clock() { return *clock_; }
     // Which window lies under a screen point (default: none).
     void setWindowAt(std::function<pw::window::Handle(QPoint)> windowAt) { windowAt_ = std::move(windowAt); }
     QPoint cursor() const { return cursor_; }
@@ -132,7 +132,7 @@ private:
     }
     void place(pw::window::HostWindow& w, QPoint client) { cursor_ = w.clientOrigin() + client; }
 
-    std::shared_ptr<pw::window::ManualClock> clock_;
+    std::shared_ptr<pw::ManualClock> clock_;
     QPoint cursor_;
     QSet<int> held_;
     std::function<pw::window::Handle(QPoint)> windowAt_;

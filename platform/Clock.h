@@ -1,19 +1,20 @@
 #pragma once
-// The clock and timer source the window layer's timers and hover tracking
-// run on. In production Qt's (QElapsedTimer and QTimer on the calling
+// The clock and timer source of the thread: the window layer's timers and
+// hover tracking, the timer objects (Timer.h) and the GIF viewer all run on
+// it. In production Qt's (QElapsedTimer and precise QTimers on the calling
 // thread's event loop); tests install a ManualClock and move time by hand.
 // One clock per thread.
 
-#include "platform/window/Api.h"
+#include "platform/Api.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 
-namespace pw::window {
+namespace pw {
 
-class PW_WINDOW_API Clock {
+class PW_PLATFORM_API Clock {
 public:
     virtual ~Clock();
     virtual int64_t nowMs() const = 0;
@@ -25,12 +26,14 @@ public:
     virtual bool canTick() const { return true; }
 };
 
-// The calling thread's clock (Qt's until one is installed).
-PW_WINDOW_API Clock& clock();
-PW_WINDOW_API void installClock(std::shared_ptr<Clock> clock);
-PW_WINDOW_API void resetClock();
+// The calling thread's clock (Qt's until one is installed). A timer keeps
+// the clock it started on, to stop it there after another is installed.
+PW_PLATFORM_API Clock& clock();
+PW_PLATFORM_API std::shared_ptr<Clock> sharedClock();
+PW_PLATFORM_API void installClock(std::shared_ptr<Clock> clock);
+PW_PLATFORM_API void resetClock();
 
-class PW_WINDOW_API ManualClock : public Clock {
+class PW_PLATFORM_API ManualClock : public Clock {
 public:
     int64_t nowMs() const override { return now_; }
     int start(int ms, std::function<void()> tick) override;
@@ -51,4 +54,4 @@ private:
     std::map<int, Timer> timers_;
 };
 
-}  // namespace pw::window
+}  // namespace pw

@@ -1,4 +1,4 @@
-#include "platform/window/Clock.h"
+#include "platform/Clock.h"
 
 #include "platform/Reported.h"
 
@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-namespace pw::window {
+namespace pw {
 
 Clock::~Clock() = default;
 
@@ -20,8 +20,8 @@ public:
     {
         auto timer = std::make_unique<QTimer>();
         timer->setInterval(ms);
-        QObject::connect(timer.get(), &QTimer::timeout,
-                         [tick = std::move(tick)] { runReported("A window timer", tick); });
+        timer->setTimerType(Qt::PreciseTimer);  // timers of one period tick in the order they started
+        QObject::connect(timer.get(), &QTimer::timeout, [tick = std::move(tick)] { runReported("A timer", tick); });
         timer->start();
         int id = nextId_++;
         timers_[id] = std::move(timer);
@@ -40,11 +40,13 @@ thread_local std::shared_ptr<Clock> current;
 
 }  // namespace
 
-Clock& clock()
+std::shared_ptr<Clock> sharedClock()
 {
     if (!current) current = std::make_shared<QtClock>();
-    return *current;
+    return current;
 }
+
+Clock& clock() { return *sharedClock(); }
 
 void installClock(std::shared_ptr<Clock> clock) { current = std::move(clock); }
 void resetClock() { current.reset(); }
@@ -76,4 +78,4 @@ void ManualClock::advance(int64_t ms)
     now_ = end;
 }
 
-}  // namespace pw::window
+}  // namespace pw
