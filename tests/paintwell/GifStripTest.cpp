@@ -158,6 +158,11 @@ QByteArray writeWithGiflib(int W, int H, const std::vector<GiflibFrame>& frames)
         }
         ColorMapObject* local = f.localTable ? GifMakeMapObject(f.colors, nullptr) : nullptr;
         ColorMapObject* sized = local ? nullptr : GifMakeMapObject(f.colors, nullptr);
+        if (!local && gif->Image.ColorMap) {
+            // giflib forgets the last frame's local table here without freeing it.
+            GifFreeMapObject(gif->Image.ColorMap);
+            gif->Image.ColorMap = nullptr;
+        }
         // Without a local table the code size follows the image's own depth.
         gif->SColorMap->BitsPerPixel = local ? 8 : sized->BitsPerPixel;
         EGifPutImageDesc(gif, f.left, f.top, f.w, f.h, f.interlaced, local);
