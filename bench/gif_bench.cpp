@@ -3,7 +3,9 @@
 // tables, some transparent frames): the viewer's LoadGIF without a client
 // (read the file, parse, one strip of indices, every frame decoded into its
 // cell) beside giflib's DGifOpenFileName + DGifSlurp + DGifCloseFile on the
-// same file (Paired.h).
+// same file (Paired.h). Each repetition times eight back-to-back pairs, so
+// that the per-pair median rests on forty pairs; run the program several
+// times on a shared machine and take the range.
 
 #include "Paired.h"
 #include "paintwell/gdi/cGIFViewer.h"
@@ -94,7 +96,7 @@ void BM_LoadGifBesideDGifSlurp(benchmark::State& state)
             DGifCloseFile(gif, &error);
         });
 }
-PAIRED_BENCHMARK(BM_LoadGifBesideDGifSlurp);
+PAIRED_BENCHMARK(BM_LoadGifBesideDGifSlurp)->Iterations(8);
 
 }  // namespace
 

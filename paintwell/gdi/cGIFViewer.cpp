@@ -2,6 +2,7 @@
 
 #include "paintwell/gdiplus/ValueObject.h"
 #include "paintwell/gif/GifFrameWriter.h"
+#include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Clock.h"
 #include "platform/OleColor.h"
@@ -586,6 +587,143 @@ void cGIFViewer::copyFrame(int32_t index, uint32_t dc, const QRect& r, bool scal
     else
         gdi::bitBlt(dc, r.x(), r.y(), r.width(), r.height(), source, 0, 0);
     gdi::deleteDC(source);
+}
+
+// Late-bound calls.
+
+namespace {
+
+// A client that late-bound callers hand in: its two members called by name.
+class ClientByName : public IGifRender {
+public:
+    explicit ClientByName(pw::Ref<pw::Object> object) : object_(std::move(object)) {}
+    void GetRenderDC(int32_t ViewerID, int32_t FrameIndex, int32_t& destDC, int32_t& hwndRefresh, bool& bAutoRedraw,
+                     bool& PostNotify) override
+    {
+        pw::Args args{ViewerID, FrameIndex, destDC, hwndRefresh, bAutoRedraw, PostNotify};
+        try {
+            pw::invoke(*object_, QStringLiteral("GetRenderDC"), pw::kMethod, args);
+            destDC = args[2].toLong();
+            hwndRefresh = args[3].toLong();
+            bAutoRedraw = args[4].toBool();
+            PostNotify = args[5].toBool();
+        } catch (const pw::Error&) {
+            destDC = 0;
+        }
+    }
+    void Rendered(int32_t ViewerID, int32_t FrameIndex, qoRenderMessageEmum Message, int32_t MsgValue) override
+    {
+        pw::Args args{ViewerID, FrameIndex, int32_t(Message), MsgValue};
+        try {
+            pw::invoke(*object_, QStringLiteral("Rendered"), pw::kMethod, args);
+        } catch (const pw::Error&) {
+        }
+    }
+
+private:
+    const pw::Ref<pw::Object> object_;
+};
+
+std::shared_ptr<IGifRender> clientOf(const pw::Variant& v)
+{
+    if (v.isMissing() || v.isEmpty()) return {};
+    pw::Ref<pw::Object> object = v.toObject();
+    if (!object) return {};
+    if (auto* direct = dynamic_cast<IGifRender*>(object.get()))
+        return std::shared_ptr<IGifRender>(direct, [keep = object](IGifRender*) {});
+    return std::make_shared<ClientByName>(std::move(object));
+}
+
+}  // namespace
+
+const pw::MemberTable* cGIFViewer::memberTable() const
+{
+    using pw::Variant;
+    using pw::bind::callTyped;
+    using pw::bind::member;
+    using pw::bind::objectAs;
+    using V = cGIFViewer;
+    const pw::MemberCall loadGif = [](pw::Object& self, pw::Args& args) {
+        return callTyped<QString, int32_t, Variant, Variant>(
+            [&](const QString& name, int32_t id, const Variant& client, const Variant& timerHwnd) {
+                return objectAs<V>(self).LoadGIF(name, id, clientOf(client), optionalArg<int32_t>(timerHwnd, 0));
+            },
+            args);
+    };
+    // The palette comes back as an array of 256 numbers (0 to 255).
+    const pw::MemberCall framePalette = [](pw::Object& self, pw::Args& args) {
+        return callTyped<int32_t, Variant&>(
+            [&](int32_t index, Variant& palette) {
+                std::vector<int32_t> colors;
+                const bool found = objectAs<V>(self).FramePalette(index, colors);
+                pw::Array out = pw::Array::sized(pw::vt::Long, 0, int32_t(colors.size()));
+                for (size_t i = 0; i < colors.size(); ++i) out.set(int32_t(i), colors[i]);
+                palette = Variant(std::move(out));
+                return found;
+            },
+            args);
+    };
+    const pw::MemberCall renderFrame = [](pw::Object& self, pw::Args& args) {
+        return callTyped<int32_t, int32_t, Variant, Variant, Variant, Variant, Variant, Variant, Variant>(
+            [&](int32_t index, int32_t hdc, const Variant& refresh, const Variant& autoRedraw, const Variant& x,
+                const Variant& y, const Variant& cx, const Variant& cy, const Variant& mode) {
+                return objectAs<V>(self).RenderFrame(
+                    index, hdc, optionalArg<int32_t>(refresh, 0), !autoRedraw.isMissing() && autoRedraw.toBool(),
+                    optionalArg<int32_t>(x, 0), optionalArg<int32_t>(y, 0), optionalArg<int32_t>(cx, 0),
+                    optionalArg<int32_t>(cy, 0), optionalArg<int32_t>(mode, qogfsShrinkScaleToFit));
+            },
+            args);
+    };
+    // bkgDC_Y, when given, receives the background's source row.
+    const pw::MemberCall setAnimationBkg = [](pw::Object& self, pw::Args& args) {
+        return callTyped<int32_t, int32_t, Variant, Variant, Variant, Variant, Variant, Variant, Variant&>(
+            [&](int32_t method, int32_t dcOrColor, const Variant& x, const Variant& y, const Variant& cx,
+                const Variant& cy, const Variant& mode, const Variant& sourceX, Variant& sourceY) {
+                int32_t row = optionalArg<int32_t>(sourceY, -1);
+                const bool done = objectAs<V>(self).SetAnimationBkg(
+                    method, dcOrColor, optionalArg<int32_t>(x, 0), optionalArg<int32_t>(y, 0),
+                    optionalArg<int32_t>(cx, 0), optionalArg<int32_t>(cy, 0),
+                    optionalArg<int32_t>(mode, qogfsShrinkScaleToFit), optionalArg<int32_t>(sourceX, -1),
+                    sourceY.isMissing() ? nullptr : &row);
+                if (!sourceY.isMissing()) sourceY = Variant(row);
+                return done;
+            },
+            args);
+    };
+    const pw::MemberCall scaleToDestination = [](pw::Object& self, pw::Args& args) {
+        return callTyped<int32_t, Variant&, Variant&, Variant&, Variant&, int32_t, Variant&, Variant&>(
+            [&](int32_t index, Variant& X, Variant& Y, Variant& CX, Variant& CY, int32_t mode, Variant& xRatio,
+                Variant& yRatio) {
+                int32_t x = X.toLong(), y = Y.toLong(), cx = CX.toLong(), cy = CY.toLong();
+                float xr = xRatio.toSingle(), yr = yRatio.toSingle();
+                objectAs<V>(self).ScaleToDestination(index, x, y, cx, cy, mode, xr, yr);
+                X = Variant(x), Y = Variant(y), CX = Variant(cx), CY = Variant(cy);
+                xRatio = Variant(xr), yRatio = Variant(yr);
+            },
+            args);
+    };
+    static const pw::MemberTable& table =
+        pw::permanentTable(pw::MemberTable()
+                               .method("LoadGIF", loadGif)
+                               .method("UnloadGIF", member(&V::UnloadGIF))
+                               .get("FrameProperty", member(&V::FrameProperty))
+                               .get("AnimationIndex", member(&V::AnimationIndex))
+                               .get("AnimationState", member(&V::AnimationState))
+                               .let("AnimationState", member(&V::LetAnimationState))
+                               .get("WindowBkgColor", member(&V::WindowBkgColor))
+                               .get("Height", member(&V::Height))
+                               .get("Width", member(&V::Width))
+                               .let("LoopCount", member(&V::LetLoopCount))
+                               .get("LoopCount", member(&V::LoopCount))
+                               .let("MinimumDelay", member(&V::LetMinimumDelay))
+                               .get("MinimumDelay", member(&V::MinimumDelay))
+                               .method("FramePalette", framePalette)
+                               .method("FrameImage", member(&V::FrameImage))
+                               .method("RenderFrame", renderFrame)
+                               .method("SetAnimationBkgColor", member(&V::SetAnimationBkgColor))
+                               .method("SetAnimationBkg", setAnimationBkg)
+                               .method("ScaleToDestination", scaleToDestination));
+    return &table;
 }
 
 }  // namespace paintwell

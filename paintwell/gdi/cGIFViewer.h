@@ -119,6 +119,13 @@ public:
     QRect destination() const { return QRect(destX_, destY_, destCx_, destCy_); }
     bool hasBackBuffer() const { return backDc_ != 0; }
 
+    // Late-bound callers reach every member above by name. LoadGIF's client
+    // is then any object: one that implements IGifRender is called directly,
+    // any other by name (GetRenderDC, whose last four arguments it writes
+    // back, and Rendered); an error such a call raises is taken as no
+    // device context, or ignored.
+    const pw::MemberTable* memberTable() const override;
+
 private:
     struct Target;
     // Pauses a playing animation for a scope, and resumes it.

@@ -48,10 +48,15 @@ public:
         pos_ += 3 * qsizetype(n);
     }
     // Past the sub-blocks at the position; lengths may point past the end,
-    // which the next read then finds.
+    // which the next read then finds. Each length byte says where the next
+    // one is, so the walk waits on memory at every block: the bytes a few
+    // blocks ahead are asked for early (a hint that never faults).
     void skipSubBlocks()
     {
-        for (uint8_t n = byte(); n != 0; n = byte()) pos_ += n;
+        for (uint8_t n = byte(); n != 0; n = byte()) {
+            pos_ += n;
+            __builtin_prefetch(bytes_.data() + pos_ + 2048);
+        }
     }
 
 private:

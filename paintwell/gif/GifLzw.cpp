@@ -1,7 +1,10 @@
 #include "paintwell/gif/GifLzw.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace paintwell::gif {
@@ -41,27 +44,44 @@ private:
     int32_t row_ = 0;
 };
 
-// Codes read least significant bit first from the data sub-blocks in
-// [pos, end); a length byte that claims more than is there is cut to what is.
+// The data sub-blocks in [pos, end) joined into one run of bytes: a length
+// byte that claims more than is there is cut to what is, and a zero length
+// ends the data.
+std::vector<uint8_t> joinSubBlocks(const uint8_t* data, qsizetype pos, qsizetype end)
+{
+    std::vector<uint8_t> joined;
+    joined.reserve(size_t(end - pos));
+    while (pos < end) {
+        const qsizetype n = std::min<qsizetype>(data[pos++], end - pos);
+        if (n == 0) break;
+        joined.insert(joined.end(), data + pos, data + pos + n);
+        pos += n;
+    }
+    return joined;
+}
+
+// Codes read least significant bit first from joined data.
 class CodeReader {
 public:
-    CodeReader(const uint8_t* data, qsizetype pos, qsizetype end) : data_(data), pos_(pos), end_(end) {}
+    explicit CodeReader(const std::vector<uint8_t>& data) : at_(data.data()), end_(data.data() + data.size()) {}
     // The next code of the given width; -1 when the data ends first.
     int read(int bits)
     {
-        while (have_ < bits) {
-            if (blockLeft_ == 0) {
-                if (pos_ >= end_) return -1;
-                blockLeft_ = data_[pos_++];
-                if (blockLeft_ == 0) {
-                    end_ = pos_;  // the terminator: nothing follows
-                    return -1;
+        if (have_ < bits) {
+            if (end_ - at_ >= 8) {
+                // Whole bytes up to 56 bits at once.
+                uint64_t word;
+                std::memcpy(&word, at_, 8);
+                acc_ |= qFromLittleEndian(word) << have_;
+                at_ += (63 - have_) >> 3;
+                have_ |= 56;
+            } else {
+                while (have_ < bits && at_ < end_) {
+                    acc_ |= uint64_t(*at_++) << have_;
+                    have_ += 8;
                 }
+                if (have_ < bits) return -1;
             }
-            if (pos_ >= end_) return -1;
-            acc_ |= uint32_t(data_[pos_++]) << have_;
-            have_ += 8;
-            --blockLeft_;
         }
         const int code = int(acc_ & ((1u << bits) - 1));
         acc_ >>= bits;
@@ -70,54 +90,10 @@ public:
     }
 
 private:
-    const uint8_t* data_;
-    qsizetype pos_, end_;
-    int blockLeft_ = 0;
-    uint32_t acc_ = 0;
+    const uint8_t* at_;
+    const uint8_t* end_;
+    uint64_t acc_ = 0;
     int have_ = 0;
-};
-
-// Writes decoded strings into the cell row by row; full once the last row
-// is written, after which it takes nothing more.
-class CellWriter {
-public:
-    CellWriter(const IndexCell& cell, bool interlaced) : cell_(cell), rows_(cell.height, interlaced) { nextRow(); }
-    bool full() const { return row_ == nullptr; }
-    qint64 written() const { return written_; }
-    // Room for n bytes in the current row, or nullptr when they would not
-    // fit; advance(n) then takes them as written.
-    uint8_t* room(int n) const { return n <= cell_.width - x_ ? row_ + x_ : nullptr; }
-    void advance(int n)
-    {
-        x_ += n;
-        written_ += n;
-        if (x_ == cell_.width) nextRow();
-    }
-    void put(const uint8_t* s, int n)
-    {
-        while (n > 0 && row_) {
-            const int k = std::min(n, cell_.width - x_);
-            std::memcpy(row_ + x_, s, size_t(k));
-            x_ += k;
-            s += k;
-            n -= k;
-            written_ += k;
-            if (x_ == cell_.width) nextRow();
-        }
-    }
-
-private:
-    void nextRow()
-    {
-        x_ = 0;
-        const int32_t y = rows_.next();
-        row_ = y < 0 ? nullptr : cell_.row(y);
-    }
-    const IndexCell& cell_;
-    RowOrder rows_;
-    uint8_t* row_ = nullptr;
-    int x_ = 0;
-    qint64 written_ = 0;
 };
 
 }  // namespace
@@ -125,25 +101,27 @@ private:
 qint64 decodeFrame(QByteArrayView file, const Frame& frame, const IndexCell& cell)
 {
     if (!cell.top || cell.width <= 0 || cell.height <= 0) return 0;
-    for (int32_t y = 0; y < cell.height; ++y) std::memset(cell.row(y), 0, size_t(cell.width));
     const int m = frame.minCodeSize;
-    if (m < 1 || m > 8) return 0;
+    if (m < 1 || m > 8) {
+        for (int32_t y = 0; y < cell.height; ++y) std::memset(cell.row(y), 0, size_t(cell.width));
+        return 0;
+    }
     const qsizetype start = std::clamp<qsizetype>(frame.dataStart, 0, file.size());
     const qsizetype end = std::clamp<qsizetype>(frame.dataEnd, start, file.size());
-    CodeReader codes(reinterpret_cast<const uint8_t*>(file.data()), start, end);
-    CellWriter out(cell, frame.interlaced);
+    const std::vector<uint8_t> data = joinSubBlocks(reinterpret_cast<const uint8_t*>(file.data()), start, end);
+    CodeReader codes(data);
 
-    // Each code's string: its prefix code, its last byte, its first byte
-    // and its length.
-    std::vector<uint16_t> prefix(kMaxCodes), length(kMaxCodes);
-    std::vector<uint8_t> last(kMaxCodes), first(kMaxCodes), string(kMaxCodes);
+    // The pixels in the order the data gives them, each code's string
+    // copied from where it was written before: a code stands for the
+    // string at offset at[code] of length[code] (literals for themselves).
+    const qint64 total = qint64(cell.width) * cell.height;
+    const std::unique_ptr<uint8_t[]> out(new uint8_t[size_t(total)]);
+    std::vector<qint64> at(kMaxCodes);
+    std::vector<uint16_t> length(kMaxCodes);
     const int clear = 1 << m, endCode = clear + 1;
-    for (int i = 0; i < clear; ++i) {
-        last[size_t(i)] = first[size_t(i)] = uint8_t(i);
-        length[size_t(i)] = 1;
-    }
     int bits = m + 1, next = clear + 2, prev = -1;
-    while (!out.full()) {
+    qint64 written = 0, prevAt = 0;
+    while (written < total) {
         const int code = codes.read(bits);
         if (code < 0 || code == endCode) break;
         if (code == clear) {
@@ -157,31 +135,39 @@ qint64 decodeFrame(QByteArrayView file, const Frame& frame, const IndexCell& cel
         } else {
             if (code > next || (code == next && next == kMaxCodes)) break;
             if (next < kMaxCodes) {
-                const size_t n = size_t(next);
-                prefix[n] = uint16_t(prev);
-                last[n] = code < next ? first[size_t(code)] : first[size_t(prev)];
-                first[n] = first[size_t(prev)];
-                length[n] = uint16_t(length[size_t(prev)] + 1);
+                // The previous string and the first byte of this one, which
+                // follows it in the output.
+                at[size_t(next)] = prevAt;
+                length[size_t(next)] = uint16_t((prev < clear ? 1 : length[size_t(prev)]) + 1);
                 if (++next == 1 << bits && bits < kMaxBits) ++bits;
             }
         }
-        // The string is built from its end: straight into the row when it
-        // fits there, else in a buffer that the writer spreads over rows.
-        const int n = length[size_t(code)];
-        uint8_t* to = out.room(n);
-        uint8_t* s = to ? to : string.data();
-        int c = code;
-        for (int i = n - 1; i >= 0; --i) {
-            s[i] = last[size_t(c)];
-            c = prefix[size_t(c)];
+        uint8_t* to = out.get() + written;
+        const qint64 room = total - written;
+        int n = 1;
+        if (code < clear) {
+            *to = uint8_t(code);
+        } else {
+            // The code defined just now (it was the next free code) ends in
+            // the first byte of its own output: the copy goes byte by byte,
+            // in order, where source and destination overlap.
+            n = int(std::min<qint64>(length[size_t(code)], room));
+            const uint8_t* from = out.get() + at[size_t(code)];
+            if (n < 16 || from + n > to)
+                for (int i = 0; i < n; ++i) to[i] = from[i];
+            else
+                std::memcpy(to, from, size_t(n));
         }
-        if (to)
-            out.advance(n);
-        else
-            out.put(string.data(), n);
+        prevAt = written;
+        written += n;
         prev = code;
     }
-    return out.written();
+    std::memset(out.get() + written, 0, size_t(total - written));
+
+    RowOrder rows(cell.height, frame.interlaced);
+    for (int32_t k = 0; k < cell.height; ++k)
+        std::memcpy(cell.row(rows.next()), out.get() + qint64(k) * cell.width, size_t(cell.width));
+    return written;
 }
 
 namespace {

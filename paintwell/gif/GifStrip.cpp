@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace paintwell::gif {
 
 IndexCell FrameStrip::cell(size_t frame)
@@ -46,7 +48,12 @@ std::optional<QByteArray> readGifFile(const QString& localPath, const Limits& li
     if (localPath.isEmpty() || !info.isFile() || info.size() > limits.maxFileBytes) return std::nullopt;
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QByteArray bytes = file.read(limits.maxFileBytes + 1);
+    // A buffer of the file's size; what a file that grew meanwhile has
+    // beyond it is read on, up to the cap.
+    const qint64 size = std::min(file.size(), limits.maxFileBytes);
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    bytes.resize(qsizetype(std::max<qint64>(file.read(bytes.data(), size), 0)));
+    if (!file.atEnd()) bytes += file.read(limits.maxFileBytes + 1 - bytes.size());
     if (bytes.size() > limits.maxFileBytes) return std::nullopt;
     return bytes;
 }

@@ -2,7 +2,8 @@
 
 #include "platform/graphics/GdipImage.h"
 
-#include <QMetaObject>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 #include <QPainter>
 #include <QThread>
@@ -278,12 +279,45 @@ struct FrameSlot {
     bool queued = false;  // a call to take it is on its way
 };
 
+// Asks the window's thread to take the waiting frame. It carries nothing:
+// the receiver knows its window and slot.
+struct TakeFrame : QEvent {
+    static QEvent::Type kind()
+    {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+    TakeFrame() : QEvent(kind()) {}
+};
+
+void takeFrame(WindowId id, const std::shared_ptr<FrameSlot>& slot);
+
+// Lives on the window's thread: the frames are taken there, and go with it.
+class FrameReceiver : public QObject {
+public:
+    FrameReceiver(WindowId id, std::shared_ptr<FrameSlot> slot) : id_(id), slot_(std::move(slot)) {}
+    bool event(QEvent* e) override
+    {
+        // The poster held the slot's lock while posting: taking it orders
+        // the event's making before its reading here. Qt's queue orders the
+        // two as well, but a thread sanitizer cannot see inside Qt.
+        slot_->mutex.lock();
+        slot_->mutex.unlock();
+        if (e->type() != TakeFrame::kind()) return QObject::event(e);
+        takeFrame(id_, slot_);
+        return true;
+    }
+
+private:
+    const WindowId id_;
+    const std::shared_ptr<FrameSlot> slot_;
+};
+
 struct WindowEntry {
     Window window;
     std::shared_ptr<std::atomic<bool>> threadAlive;
-    // Lives on the window's thread: queued calls run there, and go with it.
-    std::shared_ptr<QObject> context;
-    std::shared_ptr<FrameSlot> slot = std::make_shared<FrameSlot>();
+    std::shared_ptr<FrameSlot> slot;
+    std::shared_ptr<QObject> receiver;
 };
 
 std::mutex windowMutex;
@@ -329,23 +363,24 @@ void registerWindow(WindowId id, Window window)
     // Deleted on its own thread, or at once when that thread has ended;
     // from another one, when that thread next processes events.
     std::shared_ptr<std::atomic<bool>> alive = threadAlive();
-    std::shared_ptr<QObject> context(new QObject, [alive](QObject* o) {
+    auto slot = std::make_shared<FrameSlot>();
+    std::shared_ptr<QObject> receiver(new FrameReceiver(id, slot), [alive](QObject* o) {
         if (o->thread() == QThread::currentThread() || !*alive)
             delete o;
         else
             o->deleteLater();
     });
     std::lock_guard lock(windowMutex);
-    windows()[id] = WindowEntry{std::move(window), std::move(alive), std::move(context)};
+    windows()[id] = WindowEntry{std::move(window), std::move(alive), std::move(slot), std::move(receiver)};
 }
 
 void unregisterWindow(WindowId id)
 {
-    std::shared_ptr<QObject> context;  // released after the lock
+    std::shared_ptr<QObject> receiver;  // released after the lock
     std::lock_guard lock(windowMutex);
     auto it = windows().find(id);
     if (it == windows().end()) return;
-    context = std::move(it->second.context);
+    receiver = std::move(it->second.receiver);
     windows().erase(it);
 }
 
@@ -361,22 +396,23 @@ bool findWindow(WindowId id, Window& window)
 bool handFrameToWindow(WindowId id, const QImage& frame, const QRect& changed)
 {
     std::shared_ptr<FrameSlot> slot;
-    std::shared_ptr<QObject> context;
+    std::shared_ptr<QObject> receiver;
     {
         std::lock_guard lock(windowMutex);
         auto it = windows().find(id);
         if (it == windows().end() || !*it->second.threadAlive) return false;
         slot = it->second.slot;
-        context = it->second.context;
+        receiver = it->second.receiver;
     }
-    {
-        std::lock_guard lock(slot->mutex);
-        slot->frame = frame;  // replaces a frame not yet taken
-        slot->changed |= changed;
-        if (std::exchange(slot->queued, true)) return true;
-    }
-    QMetaObject::invokeMethod(
-        context.get(), [id, slot] { takeFrame(id, slot); }, Qt::QueuedConnection);
+    // The window's thread gets pixels of its own: a snapshot shared with
+    // the drawing thread's surface would leave that thread's next write
+    // ordered after this thread's read only by Qt's reference count, which
+    // it reads relaxed.
+    QImage own = frame.copy();
+    std::lock_guard lock(slot->mutex);
+    slot->frame = std::move(own);  // replaces a frame not yet taken
+    slot->changed |= changed;
+    if (!std::exchange(slot->queued, true)) QCoreApplication::postEvent(receiver.get(), new TakeFrame);
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 using namespace keelbase;
@@ -272,7 +273,9 @@ TEST_F(WindowFrameHandOver, FramesReachTheWindowOnItsThreadWholeOneWaitingAtMost
 {
     QObject here;
     bool reported = false, lastInPlace = false;
-    QThread* worker = QThread::create([&] {
+    // A plain thread: its join orders its work before this thread's checks
+    // in a way a thread sanitizer sees (a QThread's wait happens inside Qt).
+    std::thread worker([&] {
         drawFrames();
         // The worker's finish report, posted after its last frame.
         QMetaObject::invokeMethod(
@@ -283,10 +286,8 @@ TEST_F(WindowFrameHandOver, FramesReachTheWindowOnItsThreadWholeOneWaitingAtMost
             },
             Qt::QueuedConnection);
     });
-    worker->start();
     // This thread processes no events while the worker draws every frame.
-    ASSERT_TRUE(worker->wait(eventpump::kPatienceMs));
-    delete worker;
+    worker.join();
     ASSERT_TRUE(processUntil([&] { return reported; }));
     EXPECT_FALSE(offThread) << "the backing surface was written on the worker";
     EXPECT_FALSE(torn);
@@ -301,12 +302,8 @@ TEST_F(WindowFrameHandOver, AWindowWhoseThreadEndedTakesNoFrames)
     image.fill(0xFF123456);
     auto orphan = std::make_shared<pw::gfx::Surface>(image);
     std::atomic<int> calls{0};
-    QThread* owner = QThread::create([&] {
-        pw::gdi::registerWindow(kOrphan, {orphan, [&](const QRect&) { ++calls; }});
-    });
-    owner->start();
-    ASSERT_TRUE(owner->wait(eventpump::kPatienceMs));
-    delete owner;
+    std::thread owner([&] { pw::gdi::registerWindow(kOrphan, {orphan, [&](const QRect&) { ++calls; }}); });
+    owner.join();
     const pw::gfx::Handle dc = pw::gdi::getDC(kOrphan);
     ASSERT_NE(dc, 0u);
     const pw::gfx::Handle brush = pw::gdi::createSolidBrush(0xFF);

@@ -2,6 +2,7 @@
 // one-frame writer, on files made by hand, by giflib (through the graphics
 // layer's GIF writer) and by our own writer.
 
+#include "GiflibDecode.h"
 #include "paintwell/gif/GifFile.h"
 #include "paintwell/gif/GifFrameWriter.h"
 #include "paintwell/gif/GifLzw.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 using namespace paintwell::gif;
@@ -471,18 +473,34 @@ TEST(GifEncoder, NoisyFramesClearAtTheFullTableAndUseFullSubBlocks)
         for (int x = 0; x < 300; x += 3) ASSERT_EQ(back.pixel(x, y) & 0xFFFFFFu, colors[frame.at(x, y)]);
 }
 
-TEST(GifEncoder, FramesOfEveryShapeRoundTrip)
+TEST(GifEncoder, FramesOfEveryShapeRoundTripThroughOurDecoderAndGiflib)
 {
     const struct {
         int w, h, colours;
-    } cases[] = {{1, 1, 1}, {1, 300, 2}, {300, 1, 256}, {17, 13, 3}, {64, 64, 1}, {129, 65, 16}};
+        int transparent;  // -1: opaque
+    } cases[] = {{1, 1, 1, -1},   {1, 300, 2, 1},    {300, 1, 256, -1}, {17, 13, 3, 0},
+                 {64, 64, 1, -1}, {129, 65, 16, 15}, {400, 300, 256, 7}};
     ColorTable colors{};
+    for (int i = 0; i < 256; ++i) colors[size_t(i)] = uint32_t(i * 0x010203) & 0xFFFFFF;
     for (const auto& c : cases) {
+        const std::string at = std::to_string(c.w) + "x" + std::to_string(c.h);
         Indices frame = noise(c.w, c.h, c.colours, uint32_t(c.w * 31 + c.h));
-        const QByteArray gif = writeOneFrameGif(frame.cell(), colors);
+        const std::optional<uint8_t> transparent =
+            c.transparent >= 0 ? std::optional<uint8_t>(uint8_t(c.transparent)) : std::nullopt;
+        const QByteArray gif = writeOneFrameGif(frame.cell(), colors, transparent);
         const GifFile file = parseGif(gif);
-        ASSERT_EQ(file.frames.size(), 1u) << c.w << "x" << c.h;
-        EXPECT_EQ(decoded(gif, file.frames[0]), frame.px) << c.w << "x" << c.h;
-        EXPECT_EQ(writeOneFrameGif(frame.cell(), colors), gif) << "the same bytes each time";
+        ASSERT_EQ(file.frames.size(), 1u) << at;
+        EXPECT_EQ(decoded(gif, file.frames[0]), frame.px) << at;
+        EXPECT_EQ(writeOneFrameGif(frame.cell(), colors, transparent), gif) << "the same bytes each time";
+        // giflib reads the same indices, the whole table and the transparent index.
+        const auto slurped = giflibdecode::slurp(gif);
+        ASSERT_TRUE(slurped) << at;
+        ASSERT_EQ(slurped->size(), 1u) << at;
+        const giflibdecode::Frame& g = slurped->front();
+        EXPECT_EQ(g.width, c.w) << at;
+        EXPECT_EQ(g.height, c.h) << at;
+        EXPECT_EQ(g.indices, frame.px) << at;
+        EXPECT_EQ(g.colors, std::vector<uint32_t>(colors.begin(), colors.end())) << at;
+        EXPECT_EQ(g.transparentIndex, c.transparent) << at;
     }
 }

@@ -1,10 +1,12 @@
 // The frame strip: a file's frames decoded side by side, and the file read
 // that feeds it.
 
+#include "GiflibDecode.h"
 #include "paintwell/gif/GifFrameWriter.h"
 #include "paintwell/gif/GifStrip.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -120,5 +122,87 @@ TEST(GifStrip, OnlyARegularFileUnderTheCapIsRead)
         if (got) {
             EXPECT_EQ(*got, bytes);
         }
+    }
+}
+
+namespace {
+
+// A frame giflib writes: its colour count sets the code size (2 to 8).
+struct GiflibFrame {
+    int left, top, w, h, colors;
+    bool interlaced, localTable;
+    int transparent;  // -1: none
+};
+
+// The file giflib writes for the frames, rows in data order (interlaced
+// frames in their passes), noisy indices below each frame's colour count.
+QByteArray writeWithGiflib(int W, int H, const std::vector<GiflibFrame>& frames)
+{
+    QByteArray out;
+    const OutputFunc write = [](GifFileType* gif, const GifByteType* bytes, int n) {
+        static_cast<QByteArray*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes), n);
+        return n;
+    };
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, write, &error);
+    EGifSetGifVersion(gif, true);
+    ColorMapObject* global = GifMakeMapObject(256, nullptr);
+    EGifPutScreenDesc(gif, W, H, 8, 0, global);
+    QRandomGenerator noise(7);
+    for (const GiflibFrame& f : frames) {
+        if (f.transparent >= 0) {
+            GraphicsControlBlock gcb{};
+            gcb.TransparentColor = f.transparent;
+            GifByteType ext[4];
+            EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(EGifGCBToExtension(&gcb, ext)), ext);
+        }
+        ColorMapObject* local = f.localTable ? GifMakeMapObject(f.colors, nullptr) : nullptr;
+        ColorMapObject* sized = local ? nullptr : GifMakeMapObject(f.colors, nullptr);
+        if (!local && gif->Image.ColorMap) {
+            // giflib forgets the last frame's local table here without freeing it.
+            GifFreeMapObject(gif->Image.ColorMap);
+            gif->Image.ColorMap = nullptr;
+        }
+        // Without a local table the code size follows the image's own depth.
+        gif->SColorMap->BitsPerPixel = local ? 8 : sized->BitsPerPixel;
+        EGifPutImageDesc(gif, f.left, f.top, f.w, f.h, f.interlaced, local);
+        std::vector<GifPixelType> row(size_t(f.w));
+        for (int y = 0; y < f.h; ++y) {
+            for (auto& p : row) p = GifPixelType(noise.bounded(f.colors));
+            EGifPutLine(gif, row.data(), f.w);
+        }
+        if (local) GifFreeMapObject(local);
+        if (sized) GifFreeMapObject(sized);
+    }
+    GifFreeMapObject(global);
+    EGifCloseFile(gif, &error);
+    return out;
+}
+
+}  // namespace
+
+TEST(GifStrip, EveryCellEqualsGiflibsRasterOfTheSameFile)
+{
+    const std::vector<GiflibFrame> frames{{0, 0, 1, 1, 4, false, false, -1},    {0, 0, 7, 3, 8, false, true, 2},
+                                          {2, 1, 16, 9, 16, true, false, -1},   {0, 0, 33, 17, 32, true, true, 5},
+                                          {3, 0, 40, 40, 64, false, false, 9},  {0, 0, 61, 77, 128, true, false, -1},
+                                          {0, 0, 120, 90, 256, false, true, 0}, {1, 1, 5, 17, 2, true, false, 1}};
+    const QByteArray bytes = writeWithGiflib(130, 100, frames);
+    const auto slurped = giflibdecode::slurp(bytes);
+    ASSERT_TRUE(slurped);
+    ASSERT_EQ(slurped->size(), frames.size());
+    FrameStrip strip = buildFrameStrip(bytes);
+    ASSERT_EQ(strip.file.frames.size(), frames.size());
+    for (size_t k = 0; k < frames.size(); ++k) {
+        const giflibdecode::Frame& g = (*slurped)[k];
+        const IndexCell cell = strip.cell(k);
+        ASSERT_EQ(cell.width, g.width);
+        ASSERT_EQ(cell.height, g.height);
+        EXPECT_EQ(strip.file.frames[k].interlaced, frames[k].interlaced) << k;
+        for (int y = 0; y < cell.height; ++y)
+            ASSERT_EQ(std::vector<uint8_t>(cell.row(y), cell.row(y) + cell.width),
+                      std::vector<uint8_t>(g.indices.begin() + qsizetype(y) * g.width,
+                                           g.indices.begin() + qsizetype(y + 1) * g.width))
+                << "frame " << k << " row " << y;
     }
 }

@@ -2,9 +2,12 @@
 // on GIFs the test assembles block by block and a client that records
 // every call.
 
+#include "GiflibDecode.h"
 #include "paintwell/gdi/cGIFViewer.h"
 #include "paintwell/gif/GifFrameWriter.h"
 #include "paintwell/gif/GifStrip.h"
+#include "platform/Binding.h"
+#include "platform/ClassRegistry.h"
 #include "platform/Clock.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/GdiBlit.h"
@@ -108,6 +111,37 @@ struct Client : IGifRender {
         log.push_back("R" + std::to_string(id) + ":" + std::to_string(frame) + ":" + std::to_string(message) + ":" +
                       std::to_string(message == qomsgRendered ? value != 0 : value));
         if (onRendered) onRendered();
+    }
+    std::vector<std::string> take() { return std::exchange(log, {}); }
+};
+
+// A client reached by name only, as a late-bound caller hands one in.
+class ClientObject : public virtual pw::Object {
+public:
+    int32_t dc = 0;
+    std::vector<std::string> log;
+    void GetRenderDC(int32_t id, int32_t frame, pw::Variant& destDC, pw::Variant& hwndRefresh, pw::Variant& bAutoRedraw,
+                     pw::Variant& PostNotify)
+    {
+        log.push_back(
+            "G" + std::to_string(id) + ":" + std::to_string(frame) + ":" +
+            std::to_string(destDC.toLong() + hwndRefresh.toLong() + bAutoRedraw.toBool() + PostNotify.toBool()));
+        destDC = pw::Variant(dc);
+        PostNotify = pw::Variant(true);
+    }
+    void Rendered(int32_t id, int32_t frame, int32_t message, int32_t value)
+    {
+        log.push_back("R" + std::to_string(id) + ":" + std::to_string(frame) + ":" + std::to_string(message) + ":" +
+                      std::to_string(message == qomsgRendered ? value != 0 : value));
+    }
+    const pw::MemberTable* memberTable() const override
+    {
+        using pw::bind::member;
+        static const pw::MemberTable& table =
+            pw::permanentTable(pw::MemberTable()
+                                   .method("GetRenderDC", member(&ClientObject::GetRenderDC))
+                                   .method("Rendered", member(&ClientObject::Rendered)));
+        return &table;
     }
     std::vector<std::string> take() { return std::exchange(log, {}); }
 };
@@ -386,6 +420,12 @@ TEST_F(GifViewerTest, ExportedFramesCarryTheirIndicesTableAndTransparency)
                 if (k == 2 && index == 2) continue;
                 EXPECT_EQ(picture->image().pixel(x, y) & 0xFFFFFF, uint32_t(palette[index])) << x << "," << y;
             }
+        // giflib reads the same indices and colours.
+        const auto slurped = giflibdecode::slurp(bytes);
+        ASSERT_TRUE(slurped && slurped->size() == 1u) << k;
+        EXPECT_EQ(slurped->front().indices, px) << k;
+        EXPECT_EQ(slurped->front().colors, std::vector<uint32_t>(palette.begin(), palette.end())) << k;
+        EXPECT_EQ(slurped->front().transparentIndex, k == 2 ? 2 : -1) << k;
         const pw::Ref<pw::Picture> bmp = viewer_->FrameImage(k, qogfiPicBMP);
         ASSERT_TRUE(bmp);
         EXPECT_EQ(bmp->image().format(), QImage::Format_Indexed8);
@@ -590,4 +630,88 @@ TEST_F(GifViewerTest, RenderFramePlacesAndScalesAFrame)
     EXPECT_FALSE(viewer_->RenderFrame(1, 424242)) << "neither a DC nor a window";
     EXPECT_TRUE(viewer_->RenderFrame(1, int32_t(kBackgroundWindow)));
     EXPECT_EQ(windowSurface_->image().pixel(0, 0), globalColor(1) | 0xFF000000u);
+}
+
+TEST_F(GifViewerTest, EveryMemberAnswersByName)
+{
+    const pw::Ref<pw::Object> viewer = pw::ClassRegistry::create(QStringLiteral("Paintwell.cGIFViewer"));
+    ASSERT_TRUE(viewer);
+    const auto call = [&](const char* name, pw::Args args = {}, int kind = pw::kMethod) {
+        return pw::invoke(*viewer, QString::fromLatin1(name), kind, args);
+    };
+    const auto get = [&](const char* name, pw::Args args = {}) { return call(name, args, pw::kPropertyGet).toLong(); };
+    std::vector<TestFrame> f = frames(3);
+    f[1] = {1, 2, 2, 1, {1, 2}, 0, 2, -1, 4};
+    auto client = pw::makeRef<ClientObject>();
+    Canvas canvas(8, 8);
+    client->dc = int32_t(canvas.dc);
+    const pw::Variant clientArg{pw::Ref<pw::Object>(client)};
+    EXPECT_EQ(call("LoadGIF", {file(makeGif(4, 3, f, -1, 5)), 7, clientArg, int32_t(kTimerWindow)}).toLong(), 3);
+    // GetRenderDC's four by-reference values start at 0 and the client's writes come back.
+    EXPECT_EQ(client->take(),
+              (Log{"R7:1:1:0", "G7:1:0", "R7:1:0:1", "R7:1:1:33", "R7:2:1:66", "R7:3:1:100", "R7:3:1:100"}));
+
+    EXPECT_EQ(get("Width"), 4);
+    EXPECT_EQ(get("Height"), 3);
+    EXPECT_EQ(get("FrameProperty", {2, int32_t(qogfpTop)}), 2);
+    EXPECT_EQ(get("WindowBkgColor"), 0x0F0A05);
+    call("LoopCount", {-1}, pw::kPropertyLet);
+    EXPECT_EQ(get("LoopCount"), 0);
+    call("MinimumDelay", {5}, pw::kPropertyLet);
+    EXPECT_EQ(get("MinimumDelay"), 10);
+    EXPECT_EQ(get("FrameProperty", {1, int32_t(qogfpDelay)}), 10);
+
+    call("AnimationState", {int32_t(qogfaPlaying)}, pw::kPropertyLet);
+    EXPECT_EQ(get("AnimationState"), qogfaPlaying);
+    clock_->advance(10);
+    EXPECT_EQ(get("AnimationIndex"), 2);
+    EXPECT_EQ(client->take(), (Log{"G7:1:0", "R7:1:0:1", "G7:2:0", "R7:2:0:1"}));
+    call("AnimationState", {int32_t(qogfaStopped)}, pw::kPropertyLet);
+
+    // By-reference results: the palette array, the scaled destination, the background row.
+    pw::Args palette{2, pw::Variant()};
+    EXPECT_TRUE(pw::invoke(*viewer, QStringLiteral("FramePalette"), pw::kMethod, palette).toBool());
+    ASSERT_TRUE(palette[1].isArray());
+    ASSERT_EQ(palette[1].array().size(), 256);
+    EXPECT_EQ(palette[1].array().lbound(), 0);
+    EXPECT_EQ(uint32_t(palette[1].array().get(3).toLong()), localColor(1, 3) & 0xFFFFFF);
+    EXPECT_EQ(palette[1].array().get(4).toLong(), 0);
+    pw::Args scaled{0, 0, 0, 50, 80, int32_t(qogfsShrinkScaleToFit | qogfsCentered), 9.0f, 9.0f};
+    pw::invoke(*viewer, QStringLiteral("ScaleToDestination"), pw::kMethod, scaled);
+    EXPECT_EQ((std::vector<int32_t>{scaled[1].toLong(), scaled[2].toLong(), scaled[3].toLong(), scaled[4].toLong()}),
+              (std::vector<int32_t>{23, 38, 4, 3}));  // the 4 × 3 canvas unscaled, centred
+    EXPECT_FLOAT_EQ(scaled[6].toSingle(), 1.0f);
+    EXPECT_FLOAT_EQ(scaled[7].toSingle(), 1.0f);
+    pw::Args background{int32_t(qogfdBkgFromDC), int32_t(kBackgroundWindow), 0, 0, 0, 0, int32_t(qogfsClip), 5, -1};
+    EXPECT_TRUE(pw::invoke(*viewer, QStringLiteral("SetAnimationBkg"), pw::kMethod, background).toBool());
+    EXPECT_EQ(background[8].toLong(), 0) << "the source row comes back";
+    EXPECT_FALSE(call("SetAnimationBkgColor", {0}).toBool()) << "no brush with a window background";
+    // A red background with the arguments left out: the whole canvas at (0, 0).
+    EXPECT_TRUE(call("SetAnimationBkg", {int32_t(qogfdSolidColor), 0xFF}).toBool());
+    call("AnimationState", {int32_t(qogfaRefresh)}, pw::kPropertyLet);
+    EXPECT_EQ(canvas.at(0, 0), 0xFFFF0000u) << "painted on the DC the client wrote back";
+    EXPECT_EQ(canvas.at(1, 2), localColor(1, 1) | 0xFF000000u);
+    EXPECT_TRUE(call("SetAnimationBkgColor", {0xFF00}).toBool());
+    call("AnimationState", {int32_t(qogfaRefresh)}, pw::kPropertyLet);
+    EXPECT_EQ(canvas.at(0, 0), 0xFF00FF00u);
+    EXPECT_EQ(client->take(), (Log{"G7:2:0", "R7:2:0:1", "G7:2:0", "R7:2:0:1"}));
+
+    // Left-out trailing arguments take the defaults.
+    Canvas other(8, 8);
+    EXPECT_TRUE(call("RenderFrame", {1, int32_t(other.dc)}).toBool());
+    EXPECT_EQ(other.at(3, 2), globalColor(10) | 0xFF000000u);
+    EXPECT_EQ(other.at(4, 2), 0xFF102030u);
+    const pw::Ref<pw::Object> picture = call("FrameImage", {2, int32_t(qogfiPicBMP)}).toObject();
+    ASSERT_TRUE(pw::refCast<pw::Picture>(picture));
+    EXPECT_EQ(pw::refCast<pw::Picture>(picture)->image().pixelIndex(1, 0), 2);
+
+    call("UnloadGIF");
+    EXPECT_EQ(get("Width"), 0);
+    EXPECT_EQ(get("AnimationIndex"), 0);
+    // A client without the two members: the load goes on, and a tick paints nothing.
+    EXPECT_EQ(call("LoadGIF", {file(makeGif(4, 3, frames(2))), 7,
+                               pw::Variant(pw::Ref<pw::Object>(pw::makeRef<pw::Object>())), int32_t(kTimerWindow)})
+                  .toLong(),
+              2);
+    EXPECT_EQ(call("LoadGIF", {file(makeGif(4, 3, frames(2))), 7}).toLong(), -2) << "no client";
 }
