@@ -219,7 +219,7 @@ PW_PLATFORM_API void unregisterWindow(WindowId id);
 // False when the window is not registered.
 PW_PLATFORM_API bool findWindow(WindowId id, Window& window);
 // Hands a finished frame, drawn by another thread, to the window's thread,
-// where a queued call copies it into the backing surface at (0, 0) and
+// where a posted event copies it into the backing surface at (0, 0) and
 // reports the changed area to the invalidate callback. At most one frame
 // waits per window: a newer one replaces a frame not yet taken. False (the
 // frame dropped) when the window is not registered or its thread has ended.
