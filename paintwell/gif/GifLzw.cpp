@@ -52,7 +52,8 @@ std::vector<uint8_t> joinSubBlocks(const uint8_t* data, qsizetype pos, qsizetype
     std::vector<uint8_t> joined;
     joined.reserve(size_t(end - pos));
     while (pos < end) {
-        const qsizetype n = std::min<qsizetype>(data[pos++], end - pos);
+        const qsizetype claimed = data[pos++];
+        const qsizetype n = std::min(claimed, end - pos);
         if (n == 0) break;
         joined.insert(joined.end(), data + pos, data + pos + n);
         pos += n;

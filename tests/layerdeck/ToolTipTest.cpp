@@ -192,9 +192,9 @@ TEST_F(ToolTipTest, TheBalloonShapeCutsTheCornersAndTheTail)
                                   {T + 4, 1, 1}, {T + 5, 0, 0}, {B - 1, 5, 5}, {B - 2, 3, 3},
                                   {B - 3, 2, 2}, {B - 4, 1, 1}, {B - 5, 1, 1}, {B - 6, 0, 0}};
         for (const Corner& k : corners) {
-            if (k.left > 0) EXPECT_FALSE(r.contains(QPoint(k.left - 1, k.row))) << k.row;
+            if (k.left > 0) { EXPECT_FALSE(r.contains(QPoint(k.left - 1, k.row))) << k.row; }
             EXPECT_TRUE(r.contains(QPoint(k.left, k.row))) << k.row;
-            if (k.right > 0) EXPECT_FALSE(r.contains(QPoint(W - k.right, k.row))) << k.row;
+            if (k.right > 0) { EXPECT_FALSE(r.contains(QPoint(W - k.right, k.row))) << k.row; }
             EXPECT_TRUE(r.contains(QPoint(W - 1 - k.right, k.row))) << k.row;
         }
         // The tail: row n from its far end keeps n + 1 pixels from its tip
@@ -310,7 +310,7 @@ TEST_F(ToolTipTest, TheOpacityBlendMatchesTheTablesAndLeavesTheFourthByte)
                 ASSERT_EQ(t[k], std::min(scaled(b[k], p) + scaled(s[k], 100 - p), 255)) << p << " " << x << " " << k;
             ASSERT_EQ(t[3], b[3]);
         }
-        if (p == 100) EXPECT_EQ(tip, base);
+        if (p == 100) { EXPECT_EQ(tip, base); }
     }
     QImage at100 = base.copy(), at150 = base.copy();
     qoToolTip::BlendTip(at100, second, 100);
