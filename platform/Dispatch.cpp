@@ -351,8 +351,13 @@ struct HookTable {
             slot.keptWhileAnswering = std::move(it->second);
             droppedWhileAnswering.push_back(&slot);
         }
+        if (it->first == lastKey) lastKey = nullptr;
         entries.erase(it);
     }
+    // The entry found last, looked at first: calls come in runs on one object.
+    // Cleared whenever an entry leaves or is replaced.
+    const Object* lastKey = nullptr;
+    HookSlot* lastSlot = nullptr;
 };
 
 // Null before the thread's first hook and once its table ended, so that an
@@ -368,6 +373,7 @@ HookTable::~HookTable()
     thread->close();
     liveTable = nullptr;
     tableEnded = true;
+    lastKey = nullptr;
     for (auto& [identity, slot] : std::exchange(entries, {}))
         if (Ref<Object> o = slot->alive.lock()) o->dropHookMark();
 }
@@ -386,13 +392,17 @@ HookSlot* slotOf(const Object& target)
 {
     HookTable* table = hookTable(false);
     if (!table) return nullptr;
-    auto it = table->entries.find(&target);
-    if (it == table->entries.end()) return nullptr;
-    if (!it->second->alive.refersTo(target)) {
-        table->drop(it);
+    if (table->lastKey != &target) {
+        auto it = table->entries.find(&target);
+        if (it == table->entries.end()) return nullptr;
+        table->lastKey = &target;
+        table->lastSlot = it->second.get();
+    }
+    if (!table->lastSlot->alive.refersTo(target)) {
+        table->drop(table->entries.find(&target));
         return nullptr;
     }
-    return it->second.get();
+    return table->lastSlot;
 }
 
 // The hook that answers calls on the object now, if any.
@@ -611,6 +621,7 @@ bool dispatch::installHook(Object& target, std::shared_ptr<DispatchHook> hook)
     auto slot = std::make_shared<HookSlot>();
     slot->alive = WeakRef<Object>(&target);
     slot->hook = std::move(hook);
+    table->lastKey = nullptr;
     table->entries[&target] = std::move(slot);
     target.addHookMark();
     hookObserverOf(target, true)->add(table->thread);
