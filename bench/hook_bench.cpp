@@ -2,8 +2,11 @@
 // an object with no hook on the thread, the same object while a thousand
 // other objects of the thread are hooked, and a hooked object (mode 3) with
 // one listener that does nothing. Then, paired in one run, the hooked call
-// beside the unhooked one, and WeakRef::lock from eight threads at once
-// beside QWeakPointer::toStrongRef, and a Ref copy beside a QSharedPointer's.
+// beside the unhooked one with three listeners that do nothing: one of the
+// listener class itself (never told of calls), one told of every call that
+// asks for no argument list, and one whose members take the list. Last,
+// WeakRef::lock from eight threads at once beside QWeakPointer::toStrongRef,
+// and a Ref copy beside a QSharedPointer's.
 
 #include "Paired.h"
 #include "keelbase/runtime/HookedObject.h"
@@ -63,14 +66,40 @@ void unhookedAmongHooked(benchmark::State& state)
 }
 BENCHMARK(unhookedAmongHooked)->Iterations(kCalls);
 
+// Told of every call; asks for no argument list.
+class CalledListener : public keelbase::IHookedObjectEventListener {
+public:
+    void heardBeforeInvoke(const pw::Ref<keelbase::HookedObject>&, keelbase::HookedCall&) override {}
+    void heardAfterInvoke(const pw::Ref<keelbase::HookedObject>&, keelbase::HookedCall&) override {}
+};
+
+// Told of every call through the members that take the argument list.
+class ListedListener : public keelbase::IHookedObjectEventListener {
+public:
+    void BeforeInvoke(const pw::Ref<keelbase::HookedObject>&, int32_t, const QString&, int32_t, pw::Variant&,
+                      pw::Variant&, pw::Variant&) override
+    {
+    }
+    void AfterInvoke(const pw::Ref<keelbase::HookedObject>&, int32_t, const QString&, int32_t, pw::Variant&,
+                     pw::Variant&, pw::Variant&) override
+    {
+    }
+};
+
+template <class Listener>
 void hookedWithListener(benchmark::State& state)
 {
     pw::Ref<pw::Object> target(pw::makeRef<Target>());
     pw::Ref<keelbase::HookedObject> wrapper = keelbase::HookedObject::GetOrCreateHookedObject(target);
-    wrapper->AddEventListener(pw::makeRef<keelbase::IHookedObjectEventListener>());
+    wrapper->AddEventListener(pw::makeRef<Listener>());
     callById(state, *target);
 }
+void hookedWithListener(benchmark::State& state) { hookedWithListener<keelbase::IHookedObjectEventListener>(state); }
 BENCHMARK(hookedWithListener)->Iterations(kCalls);
+void hookedWithCalledListener(benchmark::State& state) { hookedWithListener<CalledListener>(state); }
+BENCHMARK(hookedWithCalledListener)->Iterations(kCalls);
+void hookedWithListedListener(benchmark::State& state) { hookedWithListener<ListedListener>(state); }
+BENCHMARK(hookedWithListedListener)->Iterations(kCalls);
 
 constexpr int kBatch = 10'000;
 
@@ -85,16 +114,25 @@ void callBatch(pw::Object& target)
 }
 
 // The ratio is the hooked call's cost in unhooked calls.
+template <class Listener>
 void hookedBesideUnhooked(benchmark::State& state)
 {
     pw::Ref<pw::Object> hooked(pw::makeRef<Target>());
     pw::Ref<keelbase::HookedObject> wrapper = keelbase::HookedObject::GetOrCreateHookedObject(hooked);
-    wrapper->AddEventListener(pw::makeRef<keelbase::IHookedObjectEventListener>());
+    wrapper->AddEventListener(pw::makeRef<Listener>());
     pw::Ref<pw::Object> plain(pw::makeRef<Target>());
     bench::runPaired(
         state, [&] { callBatch(*hooked); }, [&] { callBatch(*plain); });
 }
+void hookedBesideUnhooked(benchmark::State& state)
+{
+    hookedBesideUnhooked<keelbase::IHookedObjectEventListener>(state);
+}
 PAIRED_BENCHMARK(hookedBesideUnhooked);
+void calledBesideUnhooked(benchmark::State& state) { hookedBesideUnhooked<CalledListener>(state); }
+PAIRED_BENCHMARK(calledBesideUnhooked);
+void listedBesideUnhooked(benchmark::State& state) { hookedBesideUnhooked<ListedListener>(state); }
+PAIRED_BENCHMARK(listedBesideUnhooked);
 
 constexpr int kThreads = 8;
 constexpr int kLocks = 100'000;

@@ -331,6 +331,9 @@ struct HookSlot {
     // Set when the slot leaves its table while it answers: the slot keeps
     // itself until its call returns.
     std::shared_ptr<HookSlot> keptWhileAnswering;
+    // Set when the object's last reference goes while the slot answers: the
+    // call holds the object from then until it returns (see HookObserver).
+    Ref<Object> releasedWhileAnswering;
 };
 
 struct HookTable {
@@ -339,12 +342,22 @@ struct HookTable {
     const std::shared_ptr<HookThread> thread = std::make_shared<HookThread>();
     HookTable();
     ~HookTable();
+    // Slots that left the table while they answer, until their calls return.
+    std::vector<HookSlot*> droppedWhileAnswering;
     void drop(Entries::iterator it)
     {
         HookSlot& slot = *it->second;
-        if (slot.answering) slot.keptWhileAnswering = std::move(it->second);
+        if (slot.answering) {
+            slot.keptWhileAnswering = std::move(it->second);
+            droppedWhileAnswering.push_back(&slot);
+        }
+        if (it->first == lastKey) lastKey = nullptr;
         entries.erase(it);
     }
+    // The entry found last, looked at first: calls come in runs on one object.
+    // Cleared whenever an entry leaves or is replaced.
+    const Object* lastKey = nullptr;
+    HookSlot* lastSlot = nullptr;
 };
 
 // Null before the thread's first hook and once its table ended, so that an
@@ -360,6 +373,7 @@ HookTable::~HookTable()
     thread->close();
     liveTable = nullptr;
     tableEnded = true;
+    lastKey = nullptr;
     for (auto& [identity, slot] : std::exchange(entries, {}))
         if (Ref<Object> o = slot->alive.lock()) o->dropHookMark();
 }
@@ -378,13 +392,17 @@ HookSlot* slotOf(const Object& target)
 {
     HookTable* table = hookTable(false);
     if (!table) return nullptr;
-    auto it = table->entries.find(&target);
-    if (it == table->entries.end()) return nullptr;
-    if (!it->second->alive.refersTo(target)) {
-        table->drop(it);
+    if (table->lastKey != &target) {
+        auto it = table->entries.find(&target);
+        if (it == table->entries.end()) return nullptr;
+        table->lastKey = &target;
+        table->lastSlot = it->second.get();
+    }
+    if (!table->lastSlot->alive.refersTo(target)) {
+        table->drop(table->entries.find(&target));
         return nullptr;
     }
-    return it->second.get();
+    return table->lastSlot;
 }
 
 // The hook that answers calls on the object now, if any.
@@ -403,8 +421,12 @@ public:
     ~Answering()
     {
         slot_.answering = false;
-        // A slot dropped during its call ends now, as the last thing done here.
+        // A slot dropped during its call, and an object released during it,
+        // end now, as the last things done here.
         const std::shared_ptr<HookSlot> dropped = std::move(slot_.keptWhileAnswering);
+        if (HookTable* table = dropped ? hookTable(false) : nullptr) std::erase(table->droppedWhileAnswering, &slot_);
+        Ref<Object> released = std::move(slot_.releasedWhileAnswering);
+        released.reset();
     }
     Answering(const Answering&) = delete;
     Answering& operator=(const Answering&) = delete;
@@ -432,7 +454,16 @@ public:
 
     void lastRelease(const Object& target) noexcept override
     {
-        if (HookSlot* slot = slotOf(target); slot && !slot->answering) {
+        HookSlot* slot = slotOf(target);
+        if (HookSlot* answering = slot && slot->answering ? slot : droppedWhileAnswering(target)) {
+            // A handler of a call on the object let it go: the call holds it
+            // until it returns, when its release tells again. A call on
+            // another thread goes through that thread's hook, so a release
+            // here hands the object to that thread below and it ends there.
+            answering->releasedWhileAnswering = Ref<Object>(const_cast<Object*>(&target));
+            return;
+        }
+        if (slot) {
             markTold(dispatch::thisHookThread().get());
             Answering bracket(*slot);
             // The object is whole; only the release path made it const.
@@ -482,6 +513,16 @@ private:
                 h.told = true;
                 if (std::shared_ptr<HookThread> t = h.thread.lock(); t && !t->isCurrent()) return t;
             }
+        return nullptr;
+    }
+
+    // This thread's slot of the object that left the table during its call.
+    static HookSlot* droppedWhileAnswering(const Object& target)
+    {
+        HookTable* table = hookTable(false);
+        if (!table) return nullptr;
+        for (HookSlot* s : table->droppedWhileAnswering)
+            if (s->alive.refersTo(target)) return s;
         return nullptr;
     }
 
@@ -550,18 +591,10 @@ int32_t dispatch::callOwn(Object& target, int32_t dispId, int kind, Args& args, 
     return 0;
 }
 
-namespace {
-// A hook calls out to handlers that may drop the last reference to the
-// object; the call holds it until the hook returns. An object already being
-// destroyed takes no count and is called as it is.
-Ref<Object> holdFor(Object& target) { return target.tryAddRef() ? Ref<Object>::adopt(&target) : nullptr; }
-}  // namespace
-
 int32_t dispatch::idOfName(Object& target, const QString& name, int32_t& dispId)
 {
     HookSlot* slot = activeHook(target);
     if (!slot) return idOfOwnName(target, name, dispId);
-    const Ref<Object> hold = holdFor(target);
     DispatchHook& hook = *slot->hook;
     Answering bracket(*slot);
     return hook.idOfName(target, name, dispId);
@@ -571,7 +604,9 @@ int32_t dispatch::call(Object& target, int32_t dispId, int kind, Args& args, Var
 {
     HookSlot* slot = activeHook(target);
     if (!slot) return callOwn(target, dispId, kind, args, result);
-    const Ref<Object> hold = holdFor(target);
+    // A hook calls out to handlers that may drop the last reference to the
+    // object: while the slot answers, that release waits for the call (see
+    // HookObserver::lastRelease), so the call costs no count of its own.
     DispatchHook& hook = *slot->hook;
     Answering bracket(*slot);
     return hook.call(target, dispId, kind, args, result);
@@ -586,6 +621,7 @@ bool dispatch::installHook(Object& target, std::shared_ptr<DispatchHook> hook)
     auto slot = std::make_shared<HookSlot>();
     slot->alive = WeakRef<Object>(&target);
     slot->hook = std::move(hook);
+    table->lastKey = nullptr;
     table->entries[&target] = std::move(slot);
     target.addHookMark();
     hookObserverOf(target, true)->add(table->thread);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <typeinfo>
 #include <unordered_map>
 
 namespace keelbase {
@@ -20,11 +21,6 @@ const pw::ClassRegistration listenerClass{"Keelbase", "IHookedObjectEventListene
                                           }};
 const pw::ClassRegistration staticClass{"Keelbase", "HookedObjectStatic",
                                         [] { return pw::Ref<pw::Object>(pw::makeRef<HookedObjectStatic>()); }};
-
-// The thread's wrappers by object identity; it owns them.
-struct HookedTable {
-    std::unordered_map<const pw::Object*, pw::Ref<HookedObject>> entries;
-};
 
 const pw::MemberTable& eventTable()
 {
@@ -48,60 +44,51 @@ std::optional<pw::Args> elementsOf(const pw::Variant& list, size_t n)
 }
 }  // namespace
 
-// The wrapper's step in the dispatch entry. It holds the wrapper weakly: the
-// platform's hook table must not keep the thread's wrappers. Off hook it
-// hands every call straight on.
+// The thread's wrappers by object identity; it owns them. Its end takes
+// their hooks off, which hold them too.
+struct HookedObject::Table {
+    std::unordered_map<const pw::Object*, pw::Ref<HookedObject>> entries;
+    ~Table()
+    {
+        for (const auto& [identity, wrapper] : std::exchange(entries, {})) wrapper->dropHook();
+    }
+};
+
+// The wrapper's step in the dispatch entry. It holds the wrapper: the
+// dispatch entry keeps the hook, and so the wrapper, for the length of a
+// call, and drops it with the object's entry. Off hook it hands every call
+// straight on.
 class HookedObject::Hook : public pw::DispatchHook {
 public:
-    Hook(HookedObject* wrapper, std::weak_ptr<HookedTable> table) : wrapper_(wrapper), table_(std::move(table)) {}
+    Hook(HookedObject* wrapper, std::weak_ptr<Table> table) : wrapper_(wrapper), table_(std::move(table)) {}
     int32_t idOfName(pw::Object& target, const QString& name, int32_t& dispId) override
     {
-        pw::Ref<HookedObject> w = onHook();
-        return w ? w->idOfName(target, name, dispId) : pw::dispatch::idOfOwnName(target, name, dispId);
+        return wrapper_->onHook_ ? wrapper_->idOfName(target, name, dispId)
+                                 : pw::dispatch::idOfOwnName(target, name, dispId);
     }
     int32_t call(pw::Object& target, int32_t dispId, int kind, pw::Args& args, pw::Variant* result) override
     {
-        pw::Ref<HookedObject> w = onHook();
-        return w ? w->call(w, target, dispId, kind, args, result)
-                 : pw::dispatch::callOwn(target, dispId, kind, args, result);
+        return wrapper_->onHook_ ? wrapper_->call(wrapper_, target, dispId, kind, args, result)
+                                 : pw::dispatch::callOwn(target, dispId, kind, args, result);
     }
     void lastRelease(pw::Object&) override
     {
-        if (pw::Ref<HookedObject> w = onHook()) w->announceTerminate();
+        if (wrapper_->onHook_) wrapper_->announceTerminate();
     }
     void ended(const pw::Object* identity) override
     {
-        pw::Ref<HookedObject> w = wrapper_.lock();
-        if (!w) return;
         // Inert from now on; the wrapper lives on while someone holds it.
-        w->onHook_ = false;
-        w->removed_ = true;
-        std::shared_ptr<HookedTable> table = table_.lock();
+        wrapper_->onHook_ = false;
+        wrapper_->removed_ = true;
+        std::shared_ptr<Table> table = table_.lock();
         if (!table) return;
         auto it = table->entries.find(identity);
-        if (it != table->entries.end() && it->second == w) table->entries.erase(it);
+        if (it != table->entries.end() && it->second == wrapper_) table->entries.erase(it);
     }
 
 private:
-    pw::Ref<HookedObject> onHook() const
-    {
-        pw::Ref<HookedObject> w = wrapper_.lock();
-        return w && w->onHook_ ? w : nullptr;
-    }
-    pw::WeakRef<HookedObject> wrapper_;
-    std::weak_ptr<HookedTable> table_;
-};
-
-// One announcement's variables, which the event's handlers and then the
-// listeners share: params and the two after it (ParamsDefined and
-// InvokeResult, Result and ResultDefined, or Result and InvokeResult).
-struct HookedObject::Announcement {
-    Event event;
-    int32_t kind;
-    const QString& name;
-    int32_t count;
-    pw::Variant* params;
-    pw::Variant x, y;
+    const pw::Ref<HookedObject> wrapper_;
+    std::weak_ptr<Table> table_;
 };
 
 namespace {
@@ -116,7 +103,7 @@ bool isList(const pw::Variant& list, int32_t n)
 // list becomes the arguments, last first, or first first when reversed. Its
 // array is written over when it is a list of as many elements (a copy a
 // handler kept stays as it was); otherwise a new one is made.
-void fillList(pw::Variant& list, const pw::Args& args, bool reversed)
+void fillList(pw::Variant& list, std::span<const pw::Variant> args, bool reversed)
 {
     const auto n = static_cast<int32_t>(args.size());
     if (!isList(list, n)) list = pw::Variant(pw::Array::sized(pw::vt::Variant, 0, n));
@@ -129,7 +116,7 @@ void fillList(pw::Variant& list, const pw::Args& args, bool reversed)
 // value: then AfterInvoke takes BeforeInvoke's list as it stands. Only
 // integer kinds count as the same (a double's -0 equals its 0, a decimal's
 // 1.0 its 1.00), and whatever else is written over.
-bool holdsExactly(const pw::Variant& list, const pw::Args& args)
+bool holdsExactly(const pw::Variant& list, std::span<const pw::Variant> args)
 {
     const auto n = static_cast<int32_t>(args.size());
     if (!isList(list, n)) return false;
@@ -156,16 +143,31 @@ QString eventName(int event)
 }
 }  // namespace
 
-// The argument list of one call, in storage the wrapper keeps between calls
-// (a nested call makes its own). After the call it keeps nothing alive: its
-// elements are emptied if one of them refers to something.
+// The argument list of one call, taken when first asked for from storage
+// the wrapper keeps between calls (a nested call makes its own). After the
+// call it keeps nothing alive: its elements are emptied if one of them
+// refers to something.
 class HookedObject::ListScope {
 public:
-    explicit ListScope(HookedObject& w) : w_(w), spare_(!std::exchange(w.listInUse_, true)) {}
+    explicit ListScope(HookedObject& w) : w_(w) {}
     ~ListScope()
     {
-        pw::Variant& l = list();
-        if (spare_) w_.listInUse_ = false;
+        if (!list_) return;
+        emptyReferences(*list_);
+        if (list_ == &w_.spareList_) w_.listInUse_ = false;
+    }
+    ListScope(const ListScope&) = delete;
+    ListScope& operator=(const ListScope&) = delete;
+
+    pw::Variant& list()
+    {
+        if (!list_) list_ = std::exchange(w_.listInUse_, true) ? &own_ : &w_.spareList_;
+        return *list_;
+    }
+
+private:
+    static void emptyReferences(pw::Variant& l)
+    {
         if (!l.isArray() || l.array().elementType() != pw::vt::Variant || l.array().dims() != 1) {
             l = pw::Variant();
             return;
@@ -176,16 +178,22 @@ public:
             for (int64_t i = 0; i < a.size(); ++i) a.setAt(i, pw::Variant());
         });
     }
-    ListScope(const ListScope&) = delete;
-    ListScope& operator=(const ListScope&) = delete;
 
-    pw::Variant& list() { return spare_ ? w_.spareList_ : own_; }
-
-private:
     HookedObject& w_;
-    const bool spare_;
+    pw::Variant* list_ = nullptr;
     pw::Variant own_;
 };
+
+pw::Variant& HookedCall::params()
+{
+    pw::Variant& list = list_.list();
+    if (std::exchange(made_, true)) return list;
+    if (listing_ == Listing::Empty)
+        list = pw::Variant();
+    else if (listing_ == Listing::Fill || !holdsExactly(list, arguments_))
+        fillList(list, arguments_, listing_ == Listing::Fill && reversed_);
+    return list;
+}
 
 // While announcements run, a replaced listener list waits in retired_.
 class HookedObject::Announcing {
@@ -232,6 +240,19 @@ void IHookedObjectEventListener::DynamicInvoke(const pw::Ref<HookedObject>&, int
 {
 }
 
+void IHookedObjectEventListener::heardBeforeInvoke(const pw::Ref<HookedObject>& oSender, HookedCall& call)
+{
+    BeforeInvoke(oSender, call.kind(), call.name(), call.count(), call.params(), call.first(), call.second());
+}
+void IHookedObjectEventListener::heardAfterInvoke(const pw::Ref<HookedObject>& oSender, HookedCall& call)
+{
+    AfterInvoke(oSender, call.kind(), call.name(), call.count(), call.params(), call.first(), call.second());
+}
+void IHookedObjectEventListener::heardDynamicInvoke(const pw::Ref<HookedObject>& oSender, HookedCall& call)
+{
+    DynamicInvoke(oSender, call.kind(), call.name(), call.count(), call.params(), call.first(), call.second());
+}
+
 const pw::MemberTable* IHookedObjectEventListener::memberTable() const
 {
     using pw::bind::member;
@@ -246,16 +267,13 @@ const pw::MemberTable* IHookedObjectEventListener::memberTable() const
 
 HookedObject::HookedObject() : events_(&eventTable()) {}
 
-HookedObject::~HookedObject()
-{
-    if (pw::Ref<pw::Object> o = object_.lock(); o && !removed_) pw::dispatch::removeHook(*o);
-}
+HookedObject::~HookedObject() { dropHook(); }
 
 void HookedObject::AddEventListener(const pw::Ref<IHookedObjectEventListener>& oListener)
 {
     if (!oListener) return;
     auto list = std::make_shared<Listeners>(*listeners_);
-    list->push_back(oListener);
+    list->push_back({oListener, typeid(*oListener) != typeid(IHookedObjectEventListener)});
     setListeners(std::move(list));
 }
 
@@ -263,7 +281,7 @@ void HookedObject::RemoveEventListener(const pw::Ref<IHookedObjectEventListener>
 {
     if (!oListener) return;
     auto list = std::make_shared<Listeners>(*listeners_);
-    auto it = std::find(list->begin(), list->end(), oListener);
+    auto it = std::find_if(list->begin(), list->end(), [&](const Listener& l) { return l.listener == oListener; });
     if (it == list->end()) return;
     list->erase(it);
     setListeners(std::move(list));
@@ -271,6 +289,7 @@ void HookedObject::RemoveEventListener(const pw::Ref<IHookedObjectEventListener>
 
 void HookedObject::setListeners(std::shared_ptr<const Listeners> list)
 {
+    callHearers_ = int(std::count_if(list->begin(), list->end(), [](const Listener& l) { return l.hearsCalls; }));
     if (announcing_ > 0) retired_.push_back(std::move(listeners_));
     listeners_ = std::move(list);
 }
@@ -318,11 +337,8 @@ void HookedObject::announceTerminate()
     // goes on unless a handler took a reference.
     const pw::Ref<HookedObject> self(this);
     InCallScope scope(*this);
-    runReported(QStringLiteral("Keelbase.HookedObject: a handler of BeforeTerminate"), [&] {
-        const QString none;
-        Announcement a{Event::BeforeTerminate, 0, none, 0, nullptr, {}, {}};
-        announce(self, a);
-    });
+    runReported(QStringLiteral("Keelbase.HookedObject: a handler of BeforeTerminate"),
+                [&] { announce(self, Event::BeforeTerminate, nullptr); });
 }
 
 int32_t HookedObject::idOfName(pw::Object& target, const QString& name, int32_t& dispId)
@@ -333,42 +349,44 @@ int32_t HookedObject::idOfName(pw::Object& target, const QString& name, int32_t&
     return dispId == pw::kDynamicDispId ? 0 : pw::DISP_E_MEMBERNOTFOUND;
 }
 
-void HookedObject::announce(const pw::Ref<HookedObject>& self, Announcement& a)
+void HookedObject::announce(const pw::Ref<HookedObject>& self, Event event, HookedCall* call)
 {
     PW_ASSERT_OWNER(owner_);
-    if (events_.sinkCount() > 0) raiseEvent(self, a);
+    if (events_.sinkCount() > 0) raiseEvent(self, event, call);
     // Listeners may come and go meanwhile: those of the moment are told.
     Announcing announcing(*this);
-    for (const auto& l : *listeners_) {
-        switch (a.event) {
-            case Event::BeforeInvoke: l->BeforeInvoke(self, a.kind, a.name, a.count, *a.params, a.x, a.y); break;
-            case Event::AfterInvoke: l->AfterInvoke(self, a.kind, a.name, a.count, *a.params, a.x, a.y); break;
-            case Event::DynamicInvoke: l->DynamicInvoke(self, a.kind, a.name, a.count, *a.params, a.x, a.y); break;
-            case Event::BeforeTerminate: l->BeforeTerminate(self); break;
-        }
+    if (!call) {
+        for (const Listener& l : *listeners_) l.listener->BeforeTerminate(self);
+        return;
     }
+    using Entry = void (IHookedObjectEventListener::*)(const pw::Ref<HookedObject>&, HookedCall&);
+    const Entry entry = event == Event::BeforeInvoke  ? &IHookedObjectEventListener::heardBeforeInvoke
+                        : event == Event::AfterInvoke ? &IHookedObjectEventListener::heardAfterInvoke
+                                                      : &IHookedObjectEventListener::heardDynamicInvoke;
+    for (const Listener& l : *listeners_)
+        if (l.hearsCalls) (l.listener.get()->*entry)(self, *call);
 }
 
-// The event's handlers take the announcement's variables as one argument
-// list and leave them there for the listeners.
-void HookedObject::raiseEvent(const pw::Ref<HookedObject>& self, Announcement& a)
+// The event's handlers take the call's variables as one argument list and
+// leave them there for the listeners.
+void HookedObject::raiseEvent(const pw::Ref<HookedObject>& self, Event event, HookedCall* call)
 {
     pw::Args e;
     e.reserve(7);
     e.emplace_back(self);
-    if (a.event != Event::BeforeTerminate) {
-        e.emplace_back(a.kind);
-        e.emplace_back(a.name);
-        e.emplace_back(a.count);
-        e.emplace_back(std::move(*a.params));
-        e.emplace_back(std::move(a.x));
-        e.emplace_back(std::move(a.y));
+    if (call) {
+        e.emplace_back(call->kind());
+        e.emplace_back(call->name());
+        e.emplace_back(call->count());
+        e.emplace_back(std::move(call->params()));
+        e.emplace_back(std::move(call->first_));
+        e.emplace_back(std::move(call->second_));
     }
-    events_.raise(eventName(int(a.event)), e);
-    if (a.event == Event::BeforeTerminate || e.size() != 7) return;
-    *a.params = std::move(e[4]);
-    a.x = std::move(e[5]);
-    a.y = std::move(e[6]);
+    events_.raise(eventName(int(event)), e);
+    if (!call || e.size() != 7) return;
+    call->params() = std::move(e[4]);
+    call->first_ = std::move(e[5]);
+    call->second_ = std::move(e[6]);
 }
 
 namespace {
@@ -391,27 +409,22 @@ int32_t HookedObject::call(const pw::Ref<HookedObject>& self, pw::Object& target
     if (dispId == pw::kDynamicDispId) return callDynamic(self, kind, name, args, result);
     if (!heard()) return pw::dispatch::callOwn(target, dispId, kind, args, result);
 
-    const auto count = static_cast<int32_t>(args.size());
     ListScope list(*this);
-    pw::Variant none;  // BeforeInvoke's params when there are no arguments
-    Announcement a{Event::BeforeInvoke,    kind, name, count, count ? &list.list() : &none, pw::Variant(false),
-                   pw::Variant(int32_t(0))};
-    if (count) fillList(list.list(), args, needReverse_);
-    announce(self, a);
-    if (const int32_t cancelled = a.y.toLong()) return cancelled;
-    if (result && a.x.toBool() && count > 0)
-        if (std::optional<pw::Args> replaced = elementsOf(*a.params, args.size()))
+    HookedCall before(kind, name, args, list, args.empty() ? HookedCall::Listing::Empty : HookedCall::Listing::Fill,
+                      needReverse_, false, int32_t(0));
+    announce(self, Event::BeforeInvoke, &before);
+    if (const int32_t cancelled = before.second().toLong()) return cancelled;
+    // A list no one asked for holds the arguments as they are.
+    if (result && before.first().toBool() && !args.empty() && before.listMade())
+        if (std::optional<pw::Args> replaced = elementsOf(before.params(), args.size()))
             args = callerOrder(std::move(*replaced), needReverse_);
     const int32_t status = pw::dispatch::callOwn(target, dispId, kind, args, result);
 
     // AfterInvoke's list stands in the caller's order, in BeforeInvoke's storage where it fits.
-    a.event = Event::AfterInvoke;
-    a.params = &list.list();
-    if (!holdsExactly(list.list(), args)) fillList(list.list(), args, false);
-    a.x = result ? *result : pw::Variant();
-    a.y = pw::Variant(false);
-    announce(self, a);
-    if (result && a.y.toBool()) *result = a.x;
+    HookedCall after(kind, name, args, list, HookedCall::Listing::Reuse, false, result ? *result : pw::Variant(),
+                     false);
+    announce(self, Event::AfterInvoke, &after);
+    if (result && after.second().toBool()) *result = after.first();
     return status;
 }
 
@@ -421,22 +434,21 @@ int32_t HookedObject::callDynamic(const pw::Ref<HookedObject>& self, int kind, c
                                   pw::Variant* result)
 {
     ListScope list(*this);
-    fillList(list.list(), args, needReverse_);
-    Announcement a{Event::DynamicInvoke,   kind, name, static_cast<int32_t>(args.size()), &list.list(), pw::Variant(),
-                   pw::Variant(int32_t(0))};
-    announce(self, a);
-    if (std::optional<pw::Args> written = elementsOf(list.list(), args.size()))
-        args = callerOrder(std::move(*written), needReverse_);
-    if (result) *result = a.x;
-    return a.y.toLong();
+    HookedCall call(kind, name, args, list, HookedCall::Listing::Fill, needReverse_, pw::Variant(), int32_t(0));
+    announce(self, Event::DynamicInvoke, &call);
+    if (call.listMade())
+        if (std::optional<pw::Args> written = elementsOf(call.params(), args.size()))
+            args = callerOrder(std::move(*written), needReverse_);
+    if (result) *result = call.first();
+    return call.second().toLong();
 }
 
-size_t HookedObject::entryCount() { return threadTable<HookedTable>()->entries.size(); }
+size_t HookedObject::entryCount() { return threadTable<Table>()->entries.size(); }
 
 pw::Ref<HookedObject> HookedObject::find(const pw::Object* o)
 {
     if (!o) return {};
-    HookedTable& table = *threadTable<HookedTable>();
+    Table& table = *threadTable<Table>();
     auto it = table.entries.find(o);
     if (it == table.entries.end()) return {};
     // An entry of an object that ended is no entry: its address may be reused.
@@ -452,7 +464,7 @@ pw::Ref<HookedObject> HookedObject::GetOrCreateHookedObject(const pw::Ref<pw::Ob
     if (!o) return {};
     if (pw::Ref<HookedObject> existing = find(o.get())) return existing;
     if (pw::dispatch::hookOf(*o)) return {};  // one hook per object
-    std::shared_ptr<HookedTable> table = threadTable<HookedTable>();
+    std::shared_ptr<Table> table = threadTable<Table>();
     auto wrapper = pw::makeRef<HookedObject>();
     wrapper->object_ = pw::WeakRef<pw::Object>(o);
     wrapper->onHook_ = pw::dispatch::installHook(*o, std::make_shared<Hook>(wrapper.get(), table));
@@ -477,10 +489,15 @@ void HookedObject::RemoveEntry(const pw::Object* o)
 {
     pw::Ref<HookedObject> wrapper = find(o);
     if (!wrapper) return;
-    wrapper->onHook_ = false;
-    wrapper->removed_ = true;
-    pw::dispatch::removeHook(*o);
-    threadTable<HookedTable>()->entries.erase(o);
+    wrapper->dropHook();
+    threadTable<Table>()->entries.erase(o);
+}
+
+void HookedObject::dropHook()
+{
+    onHook_ = false;
+    if (std::exchange(removed_, true)) return;
+    if (pw::Ref<pw::Object> o = object_.lock()) pw::dispatch::removeHook(*o);
 }
 
 const pw::MemberTable* HookedObject::memberTable() const

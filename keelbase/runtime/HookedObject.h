@@ -11,6 +11,7 @@
 #include "platform/Connectable.h"
 #include "platform/OwnerThread.h"
 
+#include <span>
 #include <vector>
 
 namespace keelbase {
@@ -19,9 +20,18 @@ class HookedObject;
 
 enum qoDispInvokeHookModeEnum : int32_t { qoDIMInvokeHookOriginal = 1, qoDIMInvokeHookDynamic = 2 };
 
+class HookedCall;
+
 // A listener; each member does nothing unless a listener overrides it. The
 // by-reference arguments are shared with the event's handlers and the
 // listeners before.
+//
+// The wrapper tells a listener of a call through its entries (heard...),
+// which hand the call on to the members below with its argument list. A
+// listener that can do without the list overrides the entries instead: the
+// list is then made only when someone asks for it (HookedCall::params). A
+// listener of this class itself, whose members do nothing, is not told of
+// calls at all.
 class KEELBASE_API IHookedObjectEventListener : public virtual pw::Object {
 public:
     virtual void BeforeTerminate(const pw::Ref<HookedObject>& oSender);
@@ -33,6 +43,10 @@ public:
     virtual void DynamicInvoke(const pw::Ref<HookedObject>& oSender, int32_t lInvokeKind, const QString& Name,
                                int32_t ParamsCount, pw::Variant& params, pw::Variant& Result,
                                pw::Variant& InvokeResult);
+
+    virtual void heardBeforeInvoke(const pw::Ref<HookedObject>& oSender, HookedCall& call);
+    virtual void heardAfterInvoke(const pw::Ref<HookedObject>& oSender, HookedCall& call);
+    virtual void heardDynamicInvoke(const pw::Ref<HookedObject>& oSender, HookedCall& call);
 
     const pw::MemberTable* memberTable() const override;
 };
@@ -88,25 +102,33 @@ public:
 private:
     class Hook;
     friend class Hook;
+    struct Table;
+    friend class HookedCall;
     class InCallScope;
-    class EventList;
-
-    enum class Event { BeforeTerminate, BeforeInvoke, AfterInvoke, DynamicInvoke };
-    struct Announcement;
     class ListScope;
     class Announcing;
-    using Listeners = std::vector<pw::Ref<IHookedObjectEventListener>>;
+
+    enum class Event { BeforeTerminate, BeforeInvoke, AfterInvoke, DynamicInvoke };
+    struct Listener {
+        pw::Ref<IHookedObjectEventListener> listener;
+        bool hearsCalls;  // false for a listener of the class itself, whose members do nothing
+    };
+    using Listeners = std::vector<Listener>;
 
     int32_t idOfName(pw::Object& target, const QString& name, int32_t& dispId);
     int32_t call(const pw::Ref<HookedObject>& self, pw::Object& target, int32_t dispId, int kind, pw::Args& args,
                  pw::Variant* result);
     int32_t callDynamic(const pw::Ref<HookedObject>& self, int kind, const QString& name, pw::Args& args,
                         pw::Variant* result);
-    void announce(const pw::Ref<HookedObject>& self, Announcement& a);
+    // call is null for BeforeTerminate.
+    void announce(const pw::Ref<HookedObject>& self, Event event, HookedCall* call);
     void announceTerminate();
-    void raiseEvent(const pw::Ref<HookedObject>& self, Announcement& a);
+    void raiseEvent(const pw::Ref<HookedObject>& self, Event event, HookedCall* call);
     void setListeners(std::shared_ptr<const Listeners> list);
-    bool heard() const { return events_.sinkCount() > 0 || !listeners_->empty(); }
+    // Off hook for good, and out of the dispatch entry (which drops the
+    // hook's hold on the wrapper).
+    void dropHook();
+    bool heard() const { return events_.sinkCount() > 0 || callHearers_ > 0; }
 
     pw::WeakRef<pw::Object> object_;
     bool onHook_ = false;   // the interposition is on
@@ -122,6 +144,7 @@ private:
     // read it waits in retired_ until the last of them ends.
     std::shared_ptr<const Listeners> listeners_ = std::make_shared<const Listeners>();
     std::vector<std::shared_ptr<const Listeners>> retired_;
+    int callHearers_ = 0;  // listeners of listeners_ told of calls
     int announcing_ = 0;
     pw::EventSource events_;
     // The argument list of the calls, kept between them; in use during one.
@@ -129,6 +152,61 @@ private:
     bool listInUse_ = false;
     pw::OwnerThread owner_;
     std::shared_ptr<pw::HookThread> thread_;  // the owner's, once hooked
+};
+
+// One call of a member as the event's handlers and the listeners hear it.
+// The caller's arguments are read where they are; the argument list
+// (params) is made from them the first time someone asks for it, and from
+// then on the handlers and listeners share it and the two variables after
+// it, each seeing what earlier ones wrote.
+class KEELBASE_API HookedCall {
+public:
+    HookedCall(const HookedCall&) = delete;
+    HookedCall& operator=(const HookedCall&) = delete;
+
+    int32_t kind() const { return kind_; }
+    const QString& name() const { return name_; }
+    int32_t count() const { return static_cast<int32_t>(arguments_.size()); }
+    // The caller's arguments as the member gets them, last first; a view for
+    // the length of the announcement. Handlers write into params, not here.
+    std::span<const pw::Variant> arguments() const { return arguments_; }
+    // The list the published members take: BeforeInvoke's and
+    // DynamicInvoke's in the handlers' order (NeedReverseInvokeArgs),
+    // AfterInvoke's in the caller's; Empty for a BeforeInvoke of no arguments.
+    pw::Variant& params();
+    // BeforeInvoke: ParamsDefined and InvokeResult; AfterInvoke: Result and
+    // ResultDefined; DynamicInvoke: Result and InvokeResult.
+    pw::Variant& first() { return first_; }
+    pw::Variant& second() { return second_; }
+
+private:
+    friend class HookedObject;
+    // How params is made: Empty, from the arguments, or from them unless
+    // BeforeInvoke's list still holds them exactly.
+    enum class Listing { Empty, Fill, Reuse };
+    template <class First, class Second>
+    HookedCall(int32_t kind, const QString& name, std::span<const pw::Variant> arguments, HookedObject::ListScope& list,
+               Listing listing, bool reversed, First&& first, Second&& second)
+        : kind_(kind),
+          name_(name),
+          arguments_(arguments),
+          list_(list),
+          listing_(listing),
+          reversed_(reversed),
+          first_(std::forward<First>(first)),
+          second_(std::forward<Second>(second))
+    {
+    }
+    bool listMade() const { return made_; }
+
+    const int32_t kind_;
+    const QString& name_;
+    const std::span<const pw::Variant> arguments_;
+    HookedObject::ListScope& list_;
+    const Listing listing_;
+    const bool reversed_;
+    bool made_ = false;
+    pw::Variant first_, second_;
 };
 
 // Lib.HookedObject: the static access point.

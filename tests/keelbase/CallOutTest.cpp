@@ -47,31 +47,37 @@ private:
     int32_t total_ = 0;
 };
 
-// Drops the caller's only reference to the hooked object before its call.
+// Drops the caller's only reference to the hooked object before its call,
+// first taking the object's entry out of the thread's table if asked.
 class Dropper : public IHookedObjectEventListener {
 public:
-    explicit Dropper(Ref<pw::Object>& holder) : holder_(holder) {}
+    Dropper(Ref<pw::Object>& holder, bool removeEntry) : holder_(holder), removeEntry_(removeEntry) {}
     void BeforeInvoke(const Ref<HookedObject>&, int32_t, const QString&, int32_t, Variant&, Variant&, Variant&) override
     {
+        if (removeEntry_) HookedObject::RemoveEntry(holder_.get());
         holder_.reset();
     }
 
 private:
     Ref<pw::Object>& holder_;
+    const bool removeEntry_;
 };
 
 }  // namespace
 
 TEST(CallOutTest, AHandlerThatDropsTheLastReferenceLetsTheCallFinish)
 {
-    bool ended = false;
-    Ref<pw::Object> holder = pw::makeRef<Counter>(ended);
-    Ref<HookedObject> wrapper = HookedObject::GetOrCreateHookedObject(holder);
-    wrapper->AddEventListener(pw::makeRef<Dropper>(holder));
-    const Variant total = pw::invoke(holder, "Add", pw::kMethod, {Variant(int32_t(5))});
-    EXPECT_EQ(total.toLong(), 5);
-    EXPECT_TRUE(ended);  // once the call let go
-    EXPECT_FALSE(wrapper->IsOnHook());
+    for (const bool removeEntry : {false, true}) {
+        bool ended = false;
+        Ref<pw::Object> holder = pw::makeRef<Counter>(ended);
+        Ref<HookedObject> wrapper = HookedObject::GetOrCreateHookedObject(holder);
+        wrapper->AddEventListener(pw::makeRef<Dropper>(holder, removeEntry));
+        const Variant total = pw::invoke(holder, "Add", pw::kMethod, {Variant(int32_t(5))});
+        EXPECT_EQ(total.toLong(), 5) << removeEntry;
+        EXPECT_TRUE(ended) << removeEntry;  // once the call let go
+        EXPECT_FALSE(wrapper->IsOnHook()) << removeEntry;
+        EXPECT_EQ(pw::dispatch::hookCount(), 0u) << removeEntry;
+    }
 }
 
 TEST(CallOutTest, ADelegateThatAbortsItsOwnTaskOutlivesItsCall)

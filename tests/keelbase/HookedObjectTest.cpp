@@ -102,6 +102,33 @@ private:
     QString name_;
 };
 
+// Told of calls through the listener's entries: logs the caller's
+// arguments as they are and runs an optional action, which may ask for the
+// argument list.
+class Viewer : public IHookedObjectEventListener {
+public:
+    explicit Viewer(QStringList& log) : log_(log) {}
+    std::function<void(const QString& event, HookedCall& call)> action;
+
+    void heardBeforeInvoke(const pw::Ref<HookedObject>&, HookedCall& call) override { record("BeforeInvoke", call); }
+    void heardAfterInvoke(const pw::Ref<HookedObject>&, HookedCall& call) override { record("AfterInvoke", call); }
+    void heardDynamicInvoke(const pw::Ref<HookedObject>&, HookedCall& call) override { record("DynamicInvoke", call); }
+
+private:
+    void record(const QString& event, HookedCall& call)
+    {
+        const pw::Args arguments(call.arguments().begin(), call.arguments().end());
+        log_ << QString("V %1 %2 '%3' %4 %5")
+                    .arg(event)
+                    .arg(call.kind())
+                    .arg(call.name())
+                    .arg(call.count())
+                    .arg(text(arguments));
+        if (action) action(event, call);
+    }
+    QStringList& log_;
+};
+
 struct Fixture {
     QStringList log;
     pw::Ref<pw::Object> target{pw::makeRef<Target>(log)};
@@ -269,6 +296,64 @@ TEST(HookedObjectTest, AfterInvokeListsWhatTheMemberGotWhateverBeforeInvokeWrote
             EXPECT_EQ(std::signbit(v.toDouble()), std::signbit(c.argument.toDouble()));
             EXPECT_EQ(v.toDouble(), c.argument.toDouble());
         }
+    }
+}
+
+TEST(HookedObjectTest, AListenerOfTheEntriesReadsTheCallersArgumentsAndSharesTheListItAsksFor)
+{
+    const struct {
+        const char* what;
+        std::function<void(const QString& event, HookedCall& call)> action;
+        int32_t status;
+        const char* logged;
+    } cases[] = {
+        {"reads only", nullptr, 0,
+         "V BeforeInvoke 1 '' 3 c,b,a;L BeforeInvoke 1 '' 3 [a,b,c];Join(abc);"
+         "V AfterInvoke 1 '' 3 c,b,a;L AfterInvoke 1 '' 3 [c,b,a];abc"},
+        {"writes into the list it asked for",
+         [](const QString& event, HookedCall& call) {
+             if (event != "BeforeInvoke") return;
+             call.params().editArray([](pw::Array& a) { a.setAt(0, Variant("x")); });
+             call.first() = Variant(true);  // ParamsDefined
+         },
+         0,
+         "V BeforeInvoke 1 '' 3 c,b,a;L BeforeInvoke 1 '' 3 [x,b,c];Join(xbc);"
+         "V AfterInvoke 1 '' 3 c,b,x;L AfterInvoke 1 '' 3 [c,b,x];xbc"},
+        {"defines a list it never asked for",
+         [](const QString& event, HookedCall& call) {
+             if (event == "BeforeInvoke") call.first() = Variant(true);
+         },
+         0,
+         "V BeforeInvoke 1 '' 3 c,b,a;L BeforeInvoke 1 '' 3 [a,b,c];Join(abc);"
+         "V AfterInvoke 1 '' 3 c,b,a;L AfterInvoke 1 '' 3 [c,b,a];abc"},
+        {"cancels",
+         [](const QString& event, HookedCall& call) {
+             if (event == "BeforeInvoke") call.second() = Variant(pw::DISP_E_EXCEPTION);  // InvokeResult
+         },
+         pw::DISP_E_EXCEPTION, "V BeforeInvoke 1 '' 3 c,b,a;L BeforeInvoke 1 '' 3 [a,b,c];-"},
+        {"replaces the result",
+         [](const QString& event, HookedCall& call) {
+             if (event != "AfterInvoke") return;
+             call.first() = Variant("replaced");  // Result
+             call.second() = Variant(true);       // ResultDefined
+         },
+         0,
+         "V BeforeInvoke 1 '' 3 c,b,a;L BeforeInvoke 1 '' 3 [a,b,c];Join(abc);"
+         "V AfterInvoke 1 '' 3 c,b,a;L AfterInvoke 1 '' 3 [c,b,a];replaced"},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        auto viewer = pw::makeRef<Viewer>(f.log);
+        viewer->action = c.action;
+        // The viewer first, the listener of the published members after it.
+        f.wrapper->RemoveEventListener(f.listener);
+        f.wrapper->AddEventListener(viewer);
+        f.wrapper->AddEventListener(f.listener);
+        pw::Args args{Variant("c"), Variant("b"), Variant("a")};  // dispatch order
+        Variant result;
+        EXPECT_EQ(pw::dispatch::call(*f.target, 10, pw::kMethod, args, &result), c.status) << c.what;
+        f.log << text(result);
+        EXPECT_EQ(f.log.join(';'), QString(c.logged)) << c.what;
     }
 }
 
