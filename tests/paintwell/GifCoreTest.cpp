@@ -200,6 +200,9 @@ TEST(GifParser, HostileSizesAndCountsStayWithinTheLimits)
     limits.maxFrames = 25;
     EXPECT_EQ(parseGif(many, limits).frames.size(), 25u);
     EXPECT_EQ(parseGif(many).frames.size(), 40u);
+    QByteArray atTheDefault = Builder().b;
+    for (int i = 0; i <= Limits{}.maxFrames; ++i) atTheDefault.append(tiny);
+    EXPECT_EQ(parseGif(atTheDefault).frames.size(), size_t(Limits{}.maxFrames)) << "the 32,768th frame is not read";
     limits.maxFileBytes = many.size() - 1;
     EXPECT_TRUE(parseGif(many, limits).frames.empty()) << "over the file-size cap";
 

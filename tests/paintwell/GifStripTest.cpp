@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -88,6 +91,47 @@ TEST(GifStrip, AStripOverTheLimitAllocatesNothing)
             EXPECT_EQ(strip.indices.capacity(), 0u);
         }
     }
+}
+
+// The claims of a hostile file cost nothing: with the address space held to
+// 64 MiB more than the process has, a few bytes claiming gigapixels load
+// nothing under the default limits (a raised limit would die here).
+TEST(GifStrip, HostileClaimsLoadNothingUnderAMemoryLimit)
+{
+    const QByteArray header = oneFrame(2, 2).left(781);
+    const auto claiming = [&](int frames, int w, int h) {
+        QByteArray b = header;
+        for (int i = 0; i < frames; ++i) {
+            const char d[] = {0x2C, 0, 0, 0, 0, char(w), char(w >> 8), char(h), char(h >> 8), 0, 8, 2, 0x4C, 1, 0};
+            b.append(d, sizeof d);
+        }
+        return b + char(0x3B);
+    };
+    const QByteArray hostile[] = {
+        claiming(1, 65535, 65535),
+        claiming(Limits{}.maxFrames, 65535, 65535),
+        claiming(2, 8192, 8192),  // each alone fits; the two together do not
+        claiming(Limits{}.maxFrames, 4096, 1),
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        QFile status("/proc/self/status");
+        if (!status.open(QIODevice::ReadOnly)) ::_exit(2);
+        const QByteArray text = status.readAll();
+        const qsizetype at = text.indexOf("VmSize:");
+        if (at < 0) ::_exit(2);
+        const rlim_t kib = text.mid(at + 7, text.indexOf('\n', at) - at - 7).replace("kB", "").trimmed().toULongLong();
+        const rlimit limit{(kib << 10) + (rlim_t(64) << 20), RLIM_INFINITY};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
+        int loaded = 0;
+        for (const QByteArray& bytes : hostile) loaded += !buildFrameStrip(bytes).empty();
+        ::_exit(loaded == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child died: signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a hostile file loaded; 2: the limit could not be set";
 }
 
 TEST(GifStrip, OnlyARegularFileUnderTheCapIsRead)
