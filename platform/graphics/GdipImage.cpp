@@ -229,11 +229,10 @@ Status decode(const QByteArray& bytes, std::shared_ptr<Image>& out)
     // Common PNG files go straight into their pixels; the rest, and any
     // file that reader fails on, to Qt's readers.
     QImage png;
-    const PngRead direct =
-        named && std::strcmp(named, "png") == 0
-            ? readPng({reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())}, png,
-                      image->pixelFormat)
-            : PngRead::NotHandled;
+    const PngRead direct = named && std::strcmp(named, "png") == 0
+                               ? readPng({reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())},
+                                         png, image->pixelFormat)
+                               : PngRead::NotHandled;
     if (direct == PngRead::TooLarge) return Status::OutOfMemory;
     if (direct == PngRead::Decoded) {
         image->rawFormat = guid::kFormatPNG;
@@ -242,7 +241,8 @@ Status decode(const QByteArray& bytes, std::shared_ptr<Image>& out)
         return s;
     }
     const QImage& first = image->frames.front();
-    image->frameDimension = image->rawFormat == guid::kFormatGIF ? guid::kFrameDimensionTime : guid::kFrameDimensionPage;
+    image->frameDimension =
+        image->rawFormat == guid::kFormatGIF ? guid::kFrameDimensionTime : guid::kFrameDimensionPage;
     if (first.dotsPerMeterX() > 0) image->dpiX = float(first.dotsPerMeterX() * 0.0254);
     if (first.dotsPerMeterY() > 0) image->dpiY = float(first.dotsPerMeterY() * 0.0254);
     image->surface = std::make_shared<gfx::Surface>(first);

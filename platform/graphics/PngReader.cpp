@@ -129,8 +129,8 @@ PngRead readPng(std::span<const uint8_t> bytes, QImage& image, int32_t& pixelFor
         // white where the palette has fewer.
         QVector<QRgb> colours = format == QImage::Format_Mono ? image.colorTable() : QVector<QRgb>(paletteSize, 0);
         for (int i = 0; i < std::min(int(colours.size()), paletteSize); ++i)
-            colours[i] = qRgba(palette[i].red, palette[i].green, palette[i].blue,
-                               alphas && i < alphaCount ? alphas[i] : 255);
+            colours[i] =
+                qRgba(palette[i].red, palette[i].green, palette[i].blue, alphas && i < alphaCount ? alphas[i] : 255);
         image.setColorTable(colours);
     }
     if (!readRows(png, info, header, image.bits(), image.bytesPerLine())) {
@@ -141,7 +141,8 @@ PngRead readPng(std::span<const uint8_t> bytes, QImage& image, int32_t& pixelFor
     if (format == QImage::Format_Indexed8 && paletteSize < (1 << header.depth)) {
         for (int y = 0; y < image.height(); ++y) {
             uchar* row = image.scanLine(y);
-            std::replace_if(row, row + image.width(), [&](uchar i) { return i >= paletteSize; }, uchar(0));
+            for (int x = 0; x < image.width(); ++x)
+                if (row[x] >= paletteSize) row[x] = 0;
         }
     }
 
@@ -157,8 +158,9 @@ PngRead readPng(std::span<const uint8_t> bytes, QImage& image, int32_t& pixelFor
     png_get_text(png, info, &texts, &textCount);
     for (int i = 0; i < textCount; ++i) {
         const png_text& t = texts[i];
-        image.setText(QString::fromLatin1(t.key), t.itxt_length ? QString::fromUtf8(t.text, qsizetype(t.itxt_length))
-                                                                : QString::fromLatin1(t.text, qsizetype(t.text_length)));
+        image.setText(QString::fromLatin1(t.key), t.itxt_length
+                                                      ? QString::fromUtf8(t.text, qsizetype(t.itxt_length))
+                                                      : QString::fromLatin1(t.text, qsizetype(t.text_length)));
     }
     if (srgb) image.setColorSpace(QColorSpace::SRgb);
     return PngRead::Decoded;

@@ -808,8 +808,8 @@ bool writePngParts(png_structp png, png_infop info, const PngParts& p)
 // position; palette indexes run past a short palette.
 QByteArray pngFile(const PngCase& c, int width = 37, int height = 23)
 {
-    const int channels = c.colourType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
-                         : c.colourType == PNG_COLOR_TYPE_RGB     ? 3
+    const int channels = c.colourType == PNG_COLOR_TYPE_RGB_ALPHA    ? 4
+                         : c.colourType == PNG_COLOR_TYPE_RGB        ? 3
                          : c.colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
                                                                      : 1;
     const int rowBytes = (width * channels * c.depth + 7) / 8;
@@ -841,7 +841,8 @@ QByteArray pngFile(const PngCase& c, int width = 37, int height = 23)
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(png, &out, appendBytes, nullptr);
     png_set_check_for_invalid_index(png, 0);  // indexes past the palette are written as they are
-    const bool written = writePngParts(png, info, {width, height, &c, palette.data(), alphas.data(), &colour, rows.data()});
+    const bool written =
+        writePngParts(png, info, {width, height, &c, palette.data(), alphas.data(), &colour, rows.data()});
     png_destroy_write_struct(&png, &info);
     EXPECT_TRUE(written) << c.what;
     return out;
@@ -927,9 +928,9 @@ TEST_F(GdipTest, CommonPngFilesReadDirectlyGiveWhatQtsReaderGives)
         ASSERT_FALSE(expected.isNull()) << c.what;
         QImage direct;
         int32_t format = 0;
-        ASSERT_EQ(gdip::readPng({reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())}, direct,
-                                format),
-                  c.expected)
+        ASSERT_EQ(
+            gdip::readPng({reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())}, direct, format),
+            c.expected)
             << c.what;
         if (c.expected == PngRead::Decoded) {
             expectSamePicture(direct, expected, std::string("read: ") + c.what);
@@ -967,8 +968,8 @@ TEST_F(GdipTest, DamagedPngFilesFailWithoutCrashing)
     for (const auto& c : cases) {
         QImage image;
         int32_t format = 0;
-        EXPECT_EQ(gdip::readPng({reinterpret_cast<const uint8_t*>(c.bytes.constData()), size_t(c.bytes.size())},
-                                image, format),
+        EXPECT_EQ(gdip::readPng({reinterpret_cast<const uint8_t*>(c.bytes.constData()), size_t(c.bytes.size())}, image,
+                                format),
                   gdip::PngRead::Failed)
             << c.what;
         EXPECT_TRUE(image.isNull()) << c.what;
