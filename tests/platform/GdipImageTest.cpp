@@ -979,6 +979,26 @@ TEST_F(GdipTest, DamagedPngFilesFailWithoutCrashing)
     }
 }
 
+// The chunks' CRCs guard the compressed bytes; the zlib stream's Adler-32
+// over the inflated bytes is not checked again by the direct reader, so a
+// file whose encoder got only that wrong still reads (Qt's reader refuses it).
+TEST_F(GdipTest, PngWithAWrongAdler32UnderRightCrcsReadsDirectly)
+{
+    const QByteArray whole = pngFile({"RGBA", PNG_COLOR_TYPE_RGB_ALPHA, 8, gdip::PngRead::Decoded});
+    const qsizetype idat = chunkAt(whole, "IDAT");
+    const qsizetype idatLength = qFromBigEndian<uint32_t>(whole.constData() + idat);
+    QByteArray bytes = whole;
+    bytes[idat + 8 + idatLength - 1] = char(bytes[idat + 8 + idatLength - 1] ^ 0x01);  // the Adler-32's last byte
+    fixCrc(bytes, idat);
+    ASSERT_TRUE(QImage::fromData(bytes, "png").isNull());
+    QImage image;
+    int32_t format = 0;
+    ASSERT_EQ(gdip::readPng({reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())}, image, format),
+              gdip::PngRead::Decoded);
+    int32_t expectedFormat = 0;
+    expectSamePicture(image, qtDecoded(whole, expectedFormat), "wrong Adler-32");
+}
+
 // A header asking for more than the layer's size limit is refused before
 // any pixel buffer is made: the file's pixels are far too few for its size,
 // which a reader that went on would find.
