@@ -4,6 +4,7 @@
 #include "platform/graphics/GdipCommon.h"
 #include "platform/graphics/GdipGraphics.h"
 #include "platform/graphics/GifWriter.h"
+#include "platform/graphics/PngReader.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -190,16 +191,17 @@ const char* singleFrameFormat(const QByteArray& head)
     return nullptr;
 }
 
-Status decode(QIODevice& device, std::shared_ptr<Image>& out)
+// Every frame Qt's readers give, in the layer's formats.
+Status decodeFrames(const QByteArray& bytes, const QByteArray& head, const char* named, Image& image)
 {
-    const QByteArray head = device.peek(32);
+    QBuffer device;
+    device.setData(bytes);
+    device.open(QIODevice::ReadOnly);
     QImageReader reader(&device);
     reader.setAutoTransform(false);
-    const char* named = singleFrameFormat(head);
     if (named) reader.setFormat(named);
-    const QUuid raw = rawFormatOf(named ? QByteArray(named) : reader.format().toLower());
-    if (raw.isNull()) return Status::UnknownImageFormat;
-    auto image = std::make_shared<Image>();
+    image.rawFormat = rawFormatOf(named ? QByteArray(named) : reader.format().toLower());
+    if (image.rawFormat.isNull()) return Status::UnknownImageFormat;
     const int count = named ? 1 : std::max(1, reader.imageCount());
     qint64 decoded = 0;
     for (int i = 0; i < count; ++i) {
@@ -211,14 +213,36 @@ Status decode(QIODevice& device, std::shared_ptr<Image>& out)
         // Every frame is kept decoded: a file of many large frames must not take all memory.
         decoded += frame.sizeInBytes();
         if (decoded > kMaxDecodedBytes) return Status::OutOfMemory;
-        image->frames.push_back(frame);
+        image.frames.push_back(frame);
         if (i + 1 < count && !reader.supportsAnimation() && !reader.jumpToNextImage()) break;
     }
-    if (image->frames.empty()) return Status::UnknownImageFormat;
-    for (QImage& frame : image->frames) frame = normalised(frame, fileBits(raw, head), image->pixelFormat);
+    if (image.frames.empty()) return Status::UnknownImageFormat;
+    for (QImage& frame : image.frames) frame = normalised(frame, fileBits(image.rawFormat, head), image.pixelFormat);
+    return Status::Ok;
+}
+
+Status decode(const QByteArray& bytes, std::shared_ptr<Image>& out)
+{
+    const QByteArray head = bytes.left(32);
+    const char* named = singleFrameFormat(head);
+    auto image = std::make_shared<Image>();
+    // Common PNG files go straight into their pixels; the rest, and any
+    // file that reader fails on, to Qt's readers.
+    QImage png;
+    const PngRead direct = named && std::strcmp(named, "png") == 0
+                               ? readPng({reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())},
+                                         png, image->pixelFormat)
+                               : PngRead::NotHandled;
+    if (direct == PngRead::TooLarge) return Status::OutOfMemory;
+    if (direct == PngRead::Decoded) {
+        image->rawFormat = guid::kFormatPNG;
+        image->frames.push_back(std::move(png));
+    } else if (Status s = decodeFrames(bytes, head, named, *image); s != Status::Ok) {
+        return s;
+    }
     const QImage& first = image->frames.front();
-    image->rawFormat = raw;
-    image->frameDimension = raw == guid::kFormatGIF ? guid::kFrameDimensionTime : guid::kFrameDimensionPage;
+    image->frameDimension =
+        image->rawFormat == guid::kFormatGIF ? guid::kFrameDimensionTime : guid::kFrameDimensionPage;
     if (first.dotsPerMeterX() > 0) image->dpiX = float(first.dotsPerMeterX() * 0.0254);
     if (first.dotsPerMeterY() > 0) image->dpiY = float(first.dotsPerMeterY() * 0.0254);
     image->surface = std::make_shared<gfx::Surface>(first);
@@ -554,7 +578,7 @@ Status loadImageFromFile(const QString& fileName, Handle& handle)
     if (fileName.isEmpty() || !QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))
         return Status::FileNotFound;
     std::shared_ptr<Image> image;
-    if (Status s = decode(file, image); s != Status::Ok) return s;
+    if (Status s = decode(file.readAll(), image); s != Status::Ok) return s;
     handle = addImage(std::move(image));
     return Status::Ok;
 }
@@ -564,11 +588,8 @@ Status loadImageFromStream(const Ref<SystemStream>& stream, Handle& handle)
     PW_GDIP_STARTED();
     handle = 0;
     if (!stream) return Status::InvalidParameter;
-    QByteArray bytes = stream->bytes().mid(stream->pos());
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
     std::shared_ptr<Image> image;
-    if (Status s = decode(buffer, image); s != Status::Ok) return s;
+    if (Status s = decode(stream->bytes().mid(stream->pos()), image); s != Status::Ok) return s;
     image->source = stream;
     handle = addImage(std::move(image));
     return Status::Ok;
@@ -579,11 +600,8 @@ Status loadImageFromBytes(const QByteArray& bytes, Handle& handle)
     PW_GDIP_STARTED();
     handle = 0;
     if (bytes.isEmpty()) return Status::InvalidParameter;
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
     std::shared_ptr<Image> image;
-    if (Status s = decode(buffer, image); s != Status::Ok) return s;
+    if (Status s = decode(bytes, image); s != Status::Ok) return s;
     handle = addImage(std::move(image));
     return Status::Ok;
 }

@@ -15,7 +15,8 @@
 // before the bitmap is made.
 //
 // Decoding (QImageReader) reads BMP, JPEG, GIF with every frame, PNG, ICO
-// and TIFF: a missing file answers FileNotFound (10), data no decoder reads
+// and TIFF; common PNG files are read by libpng directly, to the same
+// result (PngReader.h). A missing file answers FileNotFound (10), data no decoder reads
 // UnknownImageFormat (13), a frame past the limit or frames past 1 GiB of
 // decoded pixels together OutOfMemory (3). Decoded images with alpha become 32bppARGB, without 24bppRGB (a
 // 32-bit BMP 32bppRGB); indexed ones keep their palette, as 1bppIndexed,

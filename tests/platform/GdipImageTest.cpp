@@ -8,11 +8,16 @@
 #include "platform/graphics/GdipGraphics.h"
 #include "platform/graphics/GdipImage.h"
 #include "platform/graphics/GifWriter.h"
+#include "platform/graphics/PngReader.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+#include <png.h>
+#include <zlib.h>
 
 #include <array>
 #include <climits>
@@ -740,4 +745,291 @@ TEST_F(GdipTest, StraightPixelsStayExactBetweenDrawingCalls)
     gdip::deleteBrush(white);
     gdip::deleteGraphics(graphics);
     gdip::disposeImage(h);
+}
+
+// PNG files read directly by libpng (PngReader.h) against Qt's reader.
+namespace {
+
+struct PngCase {
+    const char* what;
+    int colourType, depth;
+    gdip::PngRead expected;
+    int paletteSize = 0;
+    int transparent = 0;  // tRNS: that many palette alphas, or a transparent grey or RGB colour
+    bool interlaced = false;
+    bool extras = false;  // sRGB, a resolution and texts before and after the pixels
+    bool gamma = false;   // gAMA alone
+};
+
+void appendBytes(png_structp png, png_bytep data, size_t length)
+{
+    static_cast<QByteArray*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), qsizetype(length));
+}
+
+struct PngParts {
+    int width, height;
+    const PngCase* spec;
+    png_color* palette;
+    png_byte* alphas;
+    png_color_16* colour;
+    png_byte** rows;
+};
+
+// libpng's writer; it may jump back here, so nothing in this frame has a destructor.
+bool writePngParts(png_structp png, png_infop info, const PngParts& p)
+{
+    if (setjmp(png_jmpbuf(png))) return false;
+    const PngCase& c = *p.spec;
+    png_set_IHDR(png, info, png_uint_32(p.width), png_uint_32(p.height), c.depth, c.colourType,
+                 c.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    if (c.paletteSize) png_set_PLTE(png, info, p.palette, c.paletteSize);
+    if (c.transparent) png_set_tRNS(png, info, p.alphas, c.paletteSize ? c.transparent : 0, p.colour);
+    png_text texts[2] = {};
+    texts[0].compression = texts[1].compression = PNG_TEXT_COMPRESSION_NONE;
+    texts[0].key = const_cast<char*>("Title");
+    texts[0].text = const_cast<char*>("Evening sky");
+    texts[1].key = const_cast<char*>("Comment");
+    texts[1].text = const_cast<char*>("written after the pixels");
+    if (c.extras) {
+        png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+        png_set_pHYs(png, info, 5000, 4000, PNG_RESOLUTION_METER);
+        png_set_text(png, info, &texts[0], 1);
+    }
+    if (c.gamma) png_set_gAMA(png, info, 0.5);
+    png_write_info(png, info);
+    png_write_image(png, p.rows);
+    if (c.extras) png_set_text(png, info, &texts[1], 1);
+    png_write_end(png, info);
+    return true;
+}
+
+// A width × height file of the case's kind whose samples vary with the
+// position; palette indexes run past a short palette.
+QByteArray pngFile(const PngCase& c, int width = 37, int height = 23)
+{
+    const int channels = c.colourType == PNG_COLOR_TYPE_RGB_ALPHA    ? 4
+                         : c.colourType == PNG_COLOR_TYPE_RGB        ? 3
+                         : c.colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                     : 1;
+    const int rowBytes = (width * channels * c.depth + 7) / 8;
+    const int top = (1 << c.depth) - 1;
+    std::vector<png_byte> pixels(size_t(rowBytes * height), 0);
+    for (int y = 0; y < height; ++y)
+        for (int i = 0; i < width * channels; ++i) {
+            const int sample = ((i * 7 + y * 13) ^ (i * y)) & top;
+            png_byte* row = pixels.data() + y * rowBytes;
+            if (c.depth == 16) {
+                row[2 * i] = png_byte(sample >> 8);
+                row[2 * i + 1] = png_byte(sample);
+            } else {
+                const int bit = i * c.depth;  // samples fill each byte from its high bits
+                row[bit / 8] |= png_byte(sample << (8 - c.depth - bit % 8));
+            }
+        }
+    std::vector<png_color> palette;
+    std::vector<png_byte> alphas;
+    for (int i = 0; i < c.paletteSize; ++i) {
+        palette.push_back({png_byte(i * 40), png_byte(255 - i), png_byte(i * 3)});
+        alphas.push_back(png_byte(i * 50));
+    }
+    png_color_16 colour{0, 7, 9, 11, 3};
+    std::vector<png_byte*> rows;
+    for (int y = 0; y < height; ++y) rows.push_back(pixels.data() + y * rowBytes);
+    QByteArray out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &out, appendBytes, nullptr);
+    png_set_check_for_invalid_index(png, 0);  // indexes past the palette are written as they are
+    const bool written =
+        writePngParts(png, info, {width, height, &c, palette.data(), alphas.data(), &colour, rows.data()});
+    png_destroy_write_struct(&png, &info);
+    EXPECT_TRUE(written) << c.what;
+    return out;
+}
+
+// What Qt's reader gives for the bytes, in the formats the layer keeps:
+// indexed pictures with every index coloured, alpha as 32bppARGB, the rest
+// as 24bppRGB.
+QImage qtDecoded(const QByteArray& bytes, int32_t& format)
+{
+    const QImage image = QImage::fromData(bytes, "png");
+    if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_Indexed8) {
+        format = image.format() == QImage::Format_Mono ? pf::k1bppIndexed : pf::k8bppIndexed;
+        return gdip::withEveryIndexColoured(image);
+    }
+    format = image.hasAlphaChannel() ? pf::k32bppARGB : pf::k24bppRGB;
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_BGR888);
+}
+
+void expectSamePicture(const QImage& actual, const QImage& expected, const std::string& what)
+{
+    ASSERT_EQ(actual.format(), expected.format()) << what;
+    ASSERT_EQ(actual.size(), expected.size()) << what;
+    EXPECT_EQ(actual.colorTable(), expected.colorTable()) << what;
+    const bool indexed = actual.format() == QImage::Format_Mono || actual.format() == QImage::Format_Indexed8;
+    int different = 0;
+    for (int y = 0; y < actual.height(); ++y)
+        for (int x = 0; x < actual.width(); ++x)
+            different += indexed ? actual.pixelIndex(x, y) != expected.pixelIndex(x, y)
+                                 : actual.pixel(x, y) != expected.pixel(x, y);
+    EXPECT_EQ(different, 0) << what;
+    EXPECT_EQ(actual.dotsPerMeterX(), expected.dotsPerMeterX()) << what;
+    EXPECT_EQ(actual.dotsPerMeterY(), expected.dotsPerMeterY()) << what;
+    EXPECT_EQ(actual.offset(), expected.offset()) << what;
+    EXPECT_EQ(actual.textKeys(), expected.textKeys()) << what;
+    for (const QString& key : expected.textKeys()) EXPECT_EQ(actual.text(key), expected.text(key)) << what;
+    EXPECT_EQ(actual.colorSpace(), expected.colorSpace()) << what;
+}
+
+// The offset of the first chunk of that type's length field.
+qsizetype chunkAt(const QByteArray& bytes, const char* type) { return bytes.indexOf(type) - 4; }
+
+// Sets a chunk's CRC for its type and data as they now are.
+void fixCrc(QByteArray& bytes, qsizetype chunk)
+{
+    const uint32_t length = qFromBigEndian<uint32_t>(bytes.constData() + chunk);
+    const auto* typeAndData = reinterpret_cast<const Bytef*>(bytes.constData() + chunk + 4);
+    qToBigEndian(uint32_t(crc32(0, typeAndData, uInt(length + 4))), bytes.data() + chunk + 8 + length);
+}
+}  // namespace
+
+// Each kind the direct reader takes gives what Qt's reader gave, pixel for
+// pixel with the same colour table and properties, through the reader and
+// through loading; the kinds it leaves still load as Qt reads them.
+TEST_F(GdipTest, CommonPngFilesReadDirectlyGiveWhatQtsReaderGives)
+{
+    using gdip::PngRead;
+    const PngCase cases[] = {
+        {"grey", PNG_COLOR_TYPE_GRAY, 8, PngRead::Decoded},
+        {"grey and alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, PngRead::Decoded},
+        {"RGB", PNG_COLOR_TYPE_RGB, 8, PngRead::Decoded},
+        {"RGBA", PNG_COLOR_TYPE_RGB_ALPHA, 8, PngRead::Decoded},
+        {"RGBA interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, PngRead::Decoded, 0, 0, true},
+        {"RGB, sRGB, resolution, texts", PNG_COLOR_TYPE_RGB, 8, PngRead::Decoded, 0, 0, false, true},
+        {"grey, sRGB, resolution, texts", PNG_COLOR_TYPE_GRAY, 8, PngRead::Decoded, 0, 0, false, true},
+        {"8-bit palette, indexes past it", PNG_COLOR_TYPE_PALETTE, 8, PngRead::Decoded, 200},
+        {"8-bit palette with alphas", PNG_COLOR_TYPE_PALETTE, 8, PngRead::Decoded, 256, 100},
+        {"4-bit palette with alphas", PNG_COLOR_TYPE_PALETTE, 4, PngRead::Decoded, 16, 5},
+        {"4-bit palette, interlaced, indexes past it", PNG_COLOR_TYPE_PALETTE, 4, PngRead::Decoded, 11, 0, true},
+        {"2-bit palette", PNG_COLOR_TYPE_PALETTE, 2, PngRead::Decoded, 4},
+        {"1-bit palette", PNG_COLOR_TYPE_PALETTE, 1, PngRead::Decoded, 2, 1},
+        {"1-bit palette of one colour", PNG_COLOR_TYPE_PALETTE, 1, PngRead::Decoded, 1},
+        {"16-bit RGBA", PNG_COLOR_TYPE_RGB_ALPHA, 16, PngRead::NotHandled},
+        {"16-bit grey", PNG_COLOR_TYPE_GRAY, 16, PngRead::NotHandled},
+        {"4-bit grey", PNG_COLOR_TYPE_GRAY, 4, PngRead::NotHandled},
+        {"RGB with a transparent colour", PNG_COLOR_TYPE_RGB, 8, PngRead::NotHandled, 0, 1},
+        {"grey with a gamma alone", PNG_COLOR_TYPE_GRAY, 8, PngRead::NotHandled, 0, 0, false, false, true},
+    };
+    for (const PngCase& c : cases) {
+        const QByteArray bytes = pngFile(c);
+        int32_t expectedFormat = 0;
+        const QImage expected = qtDecoded(bytes, expectedFormat);
+        ASSERT_FALSE(expected.isNull()) << c.what;
+        QImage direct;
+        int32_t format = 0;
+        ASSERT_EQ(
+            gdip::readPng({reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())}, direct, format),
+            c.expected)
+            << c.what;
+        if (c.expected == PngRead::Decoded) {
+            expectSamePicture(direct, expected, std::string("read: ") + c.what);
+            EXPECT_EQ(format, expectedFormat) << c.what;
+        }
+        Handle h = 0;
+        ASSERT_EQ(gdip::loadImageFromBytes(bytes, h), Status::Ok) << c.what;
+        gdip::getImagePixelFormat(h, format);
+        EXPECT_EQ(format, expectedFormat) << c.what;
+        expectSamePicture(gdip::findImage(h)->surface->image(), expected, std::string("loaded: ") + c.what);
+        gdip::disposeImage(h);
+    }
+}
+
+TEST_F(GdipTest, DamagedPngFilesFailWithoutCrashing)
+{
+    const QByteArray whole = pngFile({"RGBA", PNG_COLOR_TYPE_RGB_ALPHA, 8, gdip::PngRead::Decoded});
+    const qsizetype idat = chunkAt(whole, "IDAT");
+    const qsizetype idatLength = qFromBigEndian<uint32_t>(whole.constData() + idat);
+    QByteArray dataFlipped = whole, crcFlipped = whole, zlibBroken = whole;
+    dataFlipped[idat + 8 + idatLength / 2] = char(dataFlipped[idat + 8 + idatLength / 2] ^ 0x10);
+    crcFlipped[idat + 8 + idatLength] = char(crcFlipped[idat + 8 + idatLength] ^ 0x01);
+    zlibBroken[idat + 8] = char(zlibBroken[idat + 8] ^ 0x01);  // the zlib header's check fails
+    fixCrc(zlibBroken, idat);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"cut in the pixels", whole.left(idat + 8 + idatLength / 2)},
+        {"cut after the header", whole.left(chunkAt(whole, "IHDR") + 25)},
+        {"pixel data changed", dataFlipped},
+        {"CRC changed", crcFlipped},
+        {"zlib stream broken, CRC right", zlibBroken},
+    };
+    for (const auto& c : cases) {
+        QImage image;
+        int32_t format = 0;
+        EXPECT_EQ(gdip::readPng({reinterpret_cast<const uint8_t*>(c.bytes.constData()), size_t(c.bytes.size())}, image,
+                                format),
+                  gdip::PngRead::Failed)
+            << c.what;
+        EXPECT_TRUE(image.isNull()) << c.what;
+        Handle h = 7;
+        EXPECT_EQ(gdip::loadImageFromBytes(c.bytes, h), Status::UnknownImageFormat) << c.what;
+        EXPECT_EQ(h, 0u) << c.what;
+    }
+}
+
+// The chunks' CRCs guard the compressed bytes; the zlib stream's Adler-32
+// over the inflated bytes is not checked again by the direct reader, so a
+// file whose encoder got only that wrong still reads (Qt's reader refuses it).
+TEST_F(GdipTest, PngWithAWrongAdler32UnderRightCrcsReadsDirectly)
+{
+    const QByteArray whole = pngFile({"RGBA", PNG_COLOR_TYPE_RGB_ALPHA, 8, gdip::PngRead::Decoded});
+    const qsizetype idat = chunkAt(whole, "IDAT");
+    const qsizetype idatLength = qFromBigEndian<uint32_t>(whole.constData() + idat);
+    QByteArray bytes = whole;
+    bytes[idat + 8 + idatLength - 1] = char(bytes[idat + 8 + idatLength - 1] ^ 0x01);  // the Adler-32's last byte
+    fixCrc(bytes, idat);
+    ASSERT_TRUE(QImage::fromData(bytes, "png").isNull());
+    QImage image;
+    int32_t format = 0;
+    ASSERT_EQ(gdip::readPng({reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())}, image, format),
+              gdip::PngRead::Decoded);
+    int32_t expectedFormat = 0;
+    expectSamePicture(image, qtDecoded(whole, expectedFormat), "wrong Adler-32");
+}
+
+// A header asking for more than the layer's size limit is refused before
+// any pixel buffer is made: the file's pixels are far too few for its size,
+// which a reader that went on would find.
+TEST_F(GdipTest, PngHeadersPastTheSizeLimitAreRefusedBeforeAllocating)
+{
+    QByteArray bytes = pngFile({"RGBA", PNG_COLOR_TYPE_RGB_ALPHA, 8, gdip::PngRead::Decoded});
+    const qsizetype header = chunkAt(bytes, "IHDR");
+    const struct {
+        uint32_t width, height;
+        gdip::PngRead expected;
+    } cases[] = {
+        {20000, 20000, gdip::PngRead::TooLarge},
+        {16385, 16384, gdip::PngRead::TooLarge},
+        {1000, 1000, gdip::PngRead::Failed},  // fits: made, then its pixels are missing
+    };
+    for (const auto& c : cases) {
+        qToBigEndian(c.width, bytes.data() + header + 8);
+        qToBigEndian(c.height, bytes.data() + header + 12);
+        fixCrc(bytes, header);
+        QImage image;
+        int32_t format = 0;
+        EXPECT_EQ(
+            gdip::readPng({reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())}, image, format),
+            c.expected)
+            << c.width << " × " << c.height;
+    }
+    Handle h = 7;
+    EXPECT_EQ(gdip::loadImageFromBytes(bytes, h), Status::UnknownImageFormat);
+    qToBigEndian(uint32_t(20000), bytes.data() + header + 8);
+    qToBigEndian(uint32_t(20000), bytes.data() + header + 12);
+    fixCrc(bytes, header);
+    EXPECT_EQ(gdip::loadImageFromBytes(bytes, h), Status::OutOfMemory);
+    EXPECT_EQ(h, 0u);
 }

@@ -90,6 +90,11 @@ std::vector<QByteArray> seeds()
     out.push_back(written(picture, "ico"));
     out.push_back(written(picture.convertToFormat(QImage::Format_Indexed8), "bmp"));
     out.push_back(written(picture.convertToFormat(QImage::Format_Mono), "bmp"));
+    // PNG kinds the direct reader takes: RGB, grey and palettes of 8 and 1 bits.
+    out.push_back(written(picture.convertToFormat(QImage::Format_RGB32), "png"));
+    out.push_back(written(picture.convertToFormat(QImage::Format_Grayscale8), "png"));
+    out.push_back(written(picture.convertToFormat(QImage::Format_Indexed8), "png"));
+    out.push_back(written(picture.convertToFormat(QImage::Format_Mono), "png"));
     return out;
 }
 
