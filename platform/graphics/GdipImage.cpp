@@ -577,6 +577,9 @@ Status loadImageFromFile(const QString& fileName, Handle& handle)
     QFile file(fileName);
     if (fileName.isEmpty() || !QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))
         return Status::FileNotFound;
+    // Decoding reads the whole file first; no picture within the pixel limit
+    // needs a larger one.
+    if (file.size() > kMaxPixelBytes) return Status::OutOfMemory;
     std::shared_ptr<Image> image;
     if (Status s = decode(file.readAll(), image); s != Status::Ok) return s;
     handle = addImage(std::move(image));

@@ -130,6 +130,15 @@ TEST_F(GdipTest, LoadingFailuresHaveTheirOwnStatus)
     EXPECT_EQ(gdip::loadImageFromFile(dir.filePath("missing.png"), image), Status::FileNotFound);
     EXPECT_EQ(image, 0u);
     EXPECT_EQ(gdip::loadImageFromFile(dir.path(), image), Status::FileNotFound) << "a folder";
+    {
+        // A file is read whole before it is decoded: one past the size limit
+        // (sparse here) is refused before a byte of it is read.
+        QFile huge(dir.filePath("huge.png"));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        huge.write("\x89PNG\r\n\x1a\n", 8);
+        ASSERT_TRUE(huge.resize(gdip::kMaxPixelBytes + 1));
+    }
+    EXPECT_EQ(gdip::loadImageFromFile(dir.filePath("huge.png"), image), Status::OutOfMemory);
     EXPECT_EQ(gdip::loadImageFromBytes(QByteArray("not a picture at all"), image), Status::UnknownImageFormat);
     EXPECT_EQ(gdip::loadImageFromBytes(QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), image),
               Status::UnknownImageFormat)
