@@ -64,6 +64,24 @@ constexpr size_t kSearchedInOrder = 16;
 
 }  // namespace
 
+QString positionName(int32_t position)
+{
+    static const struct Names {
+        char16_t units[100][2];
+        QString names[100];
+        Names()
+        {
+            for (int i = 0; i < 100; ++i) {
+                const bool two = i >= 10;
+                units[i][0] = char16_t(u'0' + (two ? i / 10 : i));
+                units[i][1] = char16_t(u'0' + i % 10);
+                names[i] = QString::fromRawData(reinterpret_cast<const QChar*>(units[i]), two ? 2 : 1);
+            }
+        }
+    } table;
+    return position >= 0 && position < 100 ? table.names[position] : QString::number(position);
+}
+
 void BagNameIndex::build(const std::vector<BagEntry>& items)
 {
     size_t size = 16;

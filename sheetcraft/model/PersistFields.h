@@ -9,6 +9,7 @@
 
 #include "interfaces/Persistence.h"
 #include "keelbase/core/ThreadState.h"
+#include "keelbase/serial/BagEntries.h"
 #include "keelbase/serial/StreamSerializerStatic.h"
 #include "platform/CastCache.h"
 #include "platform/Error.h"
