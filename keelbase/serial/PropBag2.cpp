@@ -444,15 +444,19 @@ struct PropBag2::Codec {
         } else {
             r.fail();  // no writer makes another record type
         }
+        // Back-references name positions in 16 bits: an object past them is
+        // never asked for again, so the list does not hold it.
         const size_t position = list.items.size();
-        list.items.push_back(o);
+        const bool referable = position <= size_t(INT16_MAX);
+        list.items.push_back(referable ? o : nullptr);
 
         const int64_t end = unitBase + int64_t(r.i32());
         if (end < r.pos() || end > r.end()) r.fail();
 
         if (t == kStreamRecord) {
             auto payload = pw::makeRef<pw::SystemStream>(r.take(end - r.pos()));
-            if (standard && standard->load) o = list.items[position] = standard->load(*payload);
+            if (standard && standard->load) o = standard->load(*payload);
+            if (referable) list.items[position] = o;
             return o;
         }
         if (t == kStreamInitRecord) {

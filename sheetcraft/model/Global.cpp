@@ -131,8 +131,9 @@ QString Global::Name() { return QString::fromUtf16(kLibraryName); }
 
 pw::Ref<pw::Object> Global::NewInstance(const QString& sClassName)
 {
-    const auto found = factoriesByName().constFind(sClassName);
-    return found == factoriesByName().cend() ? nullptr : (*found)();
+    const QHash<QString, Factory>& factories = factoriesByName();
+    const auto found = factories.constFind(sClassName);
+    return found == factories.cend() ? nullptr : (*found)();
 }
 
 pw::Ref<IDataStorage> Global::NewQoDataStorage() { return newQoStorage(); }

@@ -19,6 +19,7 @@
 #include <QVarLengthArray>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace sheetcraft {
@@ -100,7 +101,7 @@ void readObject(pw::Ref<pw::IProperties>& op, const QString& name, pw::Ref<T>& f
     }
     if (v.isMissing() || (nothingMayBeStored && v.isObject() && !v.toObject())) return;
     if (pw::Ref<T> read = v.isObject() ? pw::cachedRefCast<T>(v.toObject()) : nullptr)
-        field = read;
+        field = std::move(read);
     else
         DamageLog::report({reader.objectClass, reader.guid, name, unreadableObject(v)});
 }

@@ -178,6 +178,8 @@ void WsObjects::ReadProperties(pw::Ref<pw::IProperties>& op)
     // first that is missing fails the read long before a false count does.
     const int32_t count = op->ReadProperty(QStringLiteral("0"), pw::Variant(int32_t(0))).toLong();
     std::vector<pw::Ref<IWSObject>> read;
+    // Each item is an entry of its own, so the entries bound what is kept.
+    read.reserve(size_t(std::clamp(count, 0, op->Count())));
     for (int32_t number = 1; number <= count; ++number) {
         const pw::Variant v = op->ReadProperty(keelbase::positionName(number));
         pw::Ref<IWSObject> item = v.isObject() ? pw::cachedRefCast<IWSObject>(v.toObject()) : nullptr;
