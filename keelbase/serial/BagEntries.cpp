@@ -38,18 +38,13 @@ uint32_t foldedHash(QStringView name)
 
 char16_t asciiLower(char16_t c) { return unsigned(c - u'A') < 26u ? char16_t(c + 0x20) : c; }
 
-bool allAscii(QStringView text)
-{
-    for (const QChar c : text)
-        if (c.unicode() >= 0x80) return false;
-    return true;
-}
-
 bool sameName(QStringView a, QStringView b)
 {
-    // Names are mostly short ASCII: compared here, letter by letter, up to
-    // the first other character; from there Qt's case folding decides.
-    if (a.size() != b.size()) return !(allAscii(a) && allAscii(b)) && a.compare(b, Qt::CaseInsensitive) == 0;
+    // Qt's case folding maps each unit to one unit, so names of different
+    // lengths never match. Names are mostly short ASCII: compared here,
+    // letter by letter, up to the first other character; from there Qt's
+    // case folding decides.
+    if (a.size() != b.size()) return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
         const char16_t x = a[i].unicode(), y = b[i].unicode();
         if (x >= 0x80 || y >= 0x80) return a.compare(b, Qt::CaseInsensitive) == 0;
