@@ -410,12 +410,19 @@ struct PropBag2::Codec {
     {
         const std::string_view key = readTextBytes(r);
         if (walkOnly) return nullptr;
-        if (auto known = list.classes.find(key); known != list.classes.end()) return &known->second;
-        const QString name = resolveAlias(decodeText(key));
-        modSerializeFuncs::ClassByName found = modSerializeFuncs::FindClassByName(name, allow);
-        // Not kept: a library not registered yet may be by the next record.
-        if (!found.lib && allow && allow->allowsClass(name)) return nullptr;
-        return &list.classes.emplace(std::string(key), std::move(found)).first->second;
+        for (const auto& [name, found] : list.recentClasses)
+            if (found && name == key) return found;
+        auto known = list.classes.find(key);
+        if (known == list.classes.end()) {
+            const QString name = resolveAlias(decodeText(key));
+            modSerializeFuncs::ClassByName found = modSerializeFuncs::FindClassByName(name, allow);
+            // Not kept: a library not registered yet may be by the next record.
+            if (!found.lib && allow && allow->allowsClass(name)) return nullptr;
+            known = list.classes.emplace(std::string(key), std::move(found)).first;
+        }
+        // The map's nodes stay where they are, and so do the names they key.
+        list.recentClasses[list.nextRecentClass++ % list.recentClasses.size()] = {known->first, &known->second};
+        return &known->second;
     }
 
     pw::Ref<pw::Object> readObject(ByteReader& r, int depth)
