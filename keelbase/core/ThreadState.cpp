@@ -25,6 +25,7 @@ void ThreadState::teardown()
     // in the next round.
     for (;;) {
         auto held = std::exchange(statics, {});
+        ++staticsReleased;
         pw::Ref<pw::ILibs> heldLibs = std::exchange(libs, {});
         pw::Ref<pw::ILib> heldLib = std::exchange(internalLib, {});
         if (held.empty() && !heldLibs && !heldLib) break;

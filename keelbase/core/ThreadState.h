@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <typeindex>
 #include <unordered_map>
@@ -25,6 +26,9 @@ struct KEELBASE_API ThreadState {
     pw::Ref<pw::ILib> internalLib;
     // The static objects, the live-object registry among them.
     std::unordered_map<std::type_index, pw::Ref<pw::Object>> statics;
+    // Counts the times the statics were let go, so that a caller may keep
+    // what it found there (with the count it saw) instead of looking again.
+    uint64_t staticsReleased = 0;
     // Tables that objects use (threadTable<T>), shared so that an object can
     // keep the table of the thread it was made on.
     std::unordered_map<std::type_index, std::shared_ptr<void>> tables;

@@ -38,18 +38,13 @@ uint32_t foldedHash(QStringView name)
 
 char16_t asciiLower(char16_t c) { return unsigned(c - u'A') < 26u ? char16_t(c + 0x20) : c; }
 
-bool allAscii(QStringView text)
-{
-    for (const QChar c : text)
-        if (c.unicode() >= 0x80) return false;
-    return true;
-}
-
 bool sameName(QStringView a, QStringView b)
 {
-    // Names are mostly short ASCII: compared here, letter by letter, up to
-    // the first other character; from there Qt's case folding decides.
-    if (a.size() != b.size()) return !(allAscii(a) && allAscii(b)) && a.compare(b, Qt::CaseInsensitive) == 0;
+    // Qt's case folding maps each unit to one unit, so names of different
+    // lengths never match. Names are mostly short ASCII: compared here,
+    // letter by letter, up to the first other character; from there Qt's
+    // case folding decides.
+    if (a.size() != b.size()) return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
         const char16_t x = a[i].unicode(), y = b[i].unicode();
         if (x >= 0x80 || y >= 0x80) return a.compare(b, Qt::CaseInsensitive) == 0;
@@ -63,6 +58,24 @@ bool sameName(QStringView a, QStringView b)
 constexpr size_t kSearchedInOrder = 16;
 
 }  // namespace
+
+QString positionName(int32_t position)
+{
+    static const struct Names {
+        char16_t units[100][2];
+        QString names[100];
+        Names()
+        {
+            for (int i = 0; i < 100; ++i) {
+                const bool two = i >= 10;
+                units[i][0] = char16_t(u'0' + (two ? i / 10 : i));
+                units[i][1] = char16_t(u'0' + i % 10);
+                names[i] = QString::fromRawData(reinterpret_cast<const QChar*>(units[i]), two ? 2 : 1);
+            }
+        }
+    } table;
+    return position >= 0 && position < 100 ? table.names[position] : QString::number(position);
+}
 
 void BagNameIndex::build(const std::vector<BagEntry>& items)
 {

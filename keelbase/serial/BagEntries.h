@@ -28,6 +28,11 @@ struct KEELBASE_API BagEntry {
     uint16_t typeCode = 0;  // as stored; the first-format bag works it out when writing
 };
 
+// The name of the entry at a position ("0", "1", …), as records name their
+// entries: those up to 99 are views of one table that lives as long as the
+// program, so that naming them allocates nothing.
+KEELBASE_API QString positionName(int32_t position);
+
 // The position of the first entry of each name, letter case ignored: an
 // open table of entry positions keyed by a hash of the case-folded name.
 class KEELBASE_API BagNameIndex {

@@ -157,29 +157,16 @@ int32_t readCount(ByteReader& r)
     }
 }
 
-// The names "0" to "99", as records name their entries by position: views
-// of one array that lives as long as the program, so reading such a name
-// allocates nothing. Others answer null.
-const QString* positionName(std::string_view bytes)
+// The position a name "0" to "99" gives, as records name their entries by
+// position (positionName, so that reading such a name allocates nothing);
+// -1 for other names.
+int smallPosition(std::string_view bytes)
 {
-    static const struct Names {
-        char16_t units[100][2];
-        QString names[100];
-        Names()
-        {
-            for (int i = 0; i < 100; ++i) {
-                const bool two = i >= 10;
-                units[i][0] = char16_t(u'0' + (two ? i / 10 : i));
-                units[i][1] = char16_t(u'0' + i % 10);
-                names[i] = QString::fromRawData(reinterpret_cast<const QChar*>(units[i]), two ? 2 : 1);
-            }
-        }
-    } table;
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    if (bytes.size() == 1 && digit(bytes[0])) return &table.names[bytes[0] - '0'];
+    if (bytes.size() == 1 && digit(bytes[0])) return bytes[0] - '0';
     if (bytes.size() == 2 && digit(bytes[0]) && bytes[0] != '0' && digit(bytes[1]))
-        return &table.names[(bytes[0] - '0') * 10 + bytes[1] - '0'];
-    return nullptr;
+        return (bytes[0] - '0') * 10 + bytes[1] - '0';
+    return -1;
 }
 
 int32_t checked32(qsizetype size)
@@ -252,7 +239,7 @@ struct PropBag2::Codec {
     {
         const std::string_view bytes = readTextBytes(r);
         if (!bag.s_.inUnicode)
-            if (const QString* name = positionName(bytes)) return *name;
+            if (const int position = smallPosition(bytes); position >= 0) return positionName(position);
         return decodeText(bytes);
     }
 
@@ -423,12 +410,19 @@ struct PropBag2::Codec {
     {
         const std::string_view key = readTextBytes(r);
         if (walkOnly) return nullptr;
-        if (auto known = list.classes.find(key); known != list.classes.end()) return &known->second;
-        const QString name = resolveAlias(decodeText(key));
-        modSerializeFuncs::ClassByName found = modSerializeFuncs::FindClassByName(name, allow);
-        // Not kept: a library not registered yet may be by the next record.
-        if (!found.lib && allow && allow->allowsClass(name)) return nullptr;
-        return &list.classes.emplace(std::string(key), std::move(found)).first->second;
+        for (const auto& [name, found] : list.recentClasses)
+            if (found && name == key) return found;
+        auto known = list.classes.find(key);
+        if (known == list.classes.end()) {
+            const QString name = resolveAlias(decodeText(key));
+            modSerializeFuncs::ClassByName found = modSerializeFuncs::FindClassByName(name, allow);
+            // Not kept: a library not registered yet may be by the next record.
+            if (!found.lib && allow && allow->allowsClass(name)) return nullptr;
+            known = list.classes.emplace(std::string(key), std::move(found)).first;
+        }
+        // The map's nodes stay where they are, and so do the names they key.
+        list.recentClasses[list.nextRecentClass++ % list.recentClasses.size()] = {known->first, &known->second};
+        return &known->second;
     }
 
     pw::Ref<pw::Object> readObject(ByteReader& r, int depth)
@@ -457,15 +451,19 @@ struct PropBag2::Codec {
         } else {
             r.fail();  // no writer makes another record type
         }
+        // Back-references name positions in 16 bits: an object past them is
+        // never asked for again, so the list does not hold it.
         const size_t position = list.items.size();
-        list.items.push_back(o);
+        const bool referable = position <= size_t(INT16_MAX);
+        list.items.push_back(referable ? o : nullptr);
 
         const int64_t end = unitBase + int64_t(r.i32());
         if (end < r.pos() || end > r.end()) r.fail();
 
         if (t == kStreamRecord) {
             auto payload = pw::makeRef<pw::SystemStream>(r.take(end - r.pos()));
-            if (standard && standard->load) o = list.items[position] = standard->load(*payload);
+            if (standard && standard->load) o = standard->load(*payload);
+            if (referable) list.items[position] = o;
             return o;
         }
         if (t == kStreamInitRecord) {

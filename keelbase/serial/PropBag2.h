@@ -16,6 +16,7 @@
 #include "keelbase/serial/ValueCodec.h"
 #include "keelbase/serial/modSerializeFuncs.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,6 +39,11 @@ struct KEELBASE_API ObjectList {
         size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>{}(bytes); }
     };
     std::unordered_map<std::string, modSerializeFuncs::ClassByName, BytesHash, std::equal_to<>> classes;
+    // The entries of classes found last, looked at first: a page cycles
+    // through a few classes, and a few short names compare for less than
+    // one is hashed and found.
+    std::array<std::pair<std::string_view, const modSerializeFuncs::ClassByName*>, 8> recentClasses{};
+    size_t nextRecentClass = 0;
 };
 
 struct KEELBASE_API LibInfo {

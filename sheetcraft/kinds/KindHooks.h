@@ -7,6 +7,8 @@
 #include "sheetcraft/Api.h"
 #include "sheetcraft/model/IWSObject.h"
 
+#include <memory>
+
 namespace sheetcraft {
 
 class SHEETCRAFT_API KindHooks : public virtual IWsObjectEvents {
@@ -30,18 +32,28 @@ public:
     void PlButtonClick(const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>&) override {}
 };
 
-// The three events of the kinds that raise them, raised by name.
+// The three events of the kinds that raise them, raised by name. The
+// source is made on first use: most objects of a page never get a sink.
 class SHEETCRAFT_API KindEvents {
 public:
-    pw::EventSource& events() { return events_; }
+    pw::EventSource& events()
+    {
+        if (!events_) events_ = std::make_unique<pw::EventSource>();
+        return *events_;
+    }
 
     // Library-internal: the designer raises them.
-    void RaiseClick() { events_.raise(QStringLiteral("Click")); }
-    void RaiseMouseEnter() { events_.raise(QStringLiteral("MouseEnter")); }
-    void RaiseMouseLeave() { events_.raise(QStringLiteral("MouseLeave")); }
+    void RaiseClick() { raise(QStringLiteral("Click")); }
+    void RaiseMouseEnter() { raise(QStringLiteral("MouseEnter")); }
+    void RaiseMouseLeave() { raise(QStringLiteral("MouseLeave")); }
 
 private:
-    pw::EventSource events_;
+    void raise(const QString& event)
+    {
+        if (events_) events_->raise(event);
+    }
+
+    std::unique_ptr<pw::EventSource> events_;
 };
 
 }  // namespace sheetcraft

@@ -131,8 +131,9 @@ QString Global::Name() { return QString::fromUtf16(kLibraryName); }
 
 pw::Ref<pw::Object> Global::NewInstance(const QString& sClassName)
 {
-    const auto found = factoriesByName().constFind(sClassName);
-    return found == factoriesByName().cend() ? nullptr : (*found)();
+    const QHash<QString, Factory>& factories = factoriesByName();
+    const auto found = factories.constFind(sClassName);
+    return found == factories.cend() ? nullptr : (*found)();
 }
 
 pw::Ref<IDataStorage> Global::NewQoDataStorage() { return newQoStorage(); }
@@ -197,12 +198,18 @@ namespace modMain {
 void RegisterLibrary()
 {
     // The thread's state holds the descriptor, so a state that was ended
-    // and made anew registers again.
-    pw::Ref<pw::Object>& slot = keelbase::ThreadState::current().statics[std::type_index(typeid(Global))];
-    if (slot) return;
-    auto descriptor = pw::makeRef<Global>();
-    slot = descriptor;
-    keelbase::threadLibs()->Add(descriptor);
+    // and made anew registers again. Every object the library makes asks:
+    // once registered, the answer stands until the statics are let go.
+    thread_local uint64_t registeredWhileReleased = UINT64_MAX;
+    keelbase::ThreadState& state = keelbase::ThreadState::current();
+    if (registeredWhileReleased == state.staticsReleased) return;
+    pw::Ref<pw::Object>& slot = state.statics[std::type_index(typeid(Global))];
+    if (!slot) {
+        auto descriptor = pw::makeRef<Global>();
+        slot = descriptor;
+        keelbase::threadLibs()->Add(descriptor);
+    }
+    registeredWhileReleased = state.staticsReleased;
 }
 
 QString GetTempFolder() { return keelbase::paths::privateTempFolder(); }

@@ -236,9 +236,9 @@ void WsObjectCore::WriteProperties(pw::Ref<pw::IProperties>& op)
     };
     op->WriteProperty(QStringLiteral("0"), pw::Variant(fields.join(u'|')));
     int32_t number = 0;
-    if (hasUrl) op->WriteProperty(QString::number(++number), pw::Variant(rec_.url));
-    if (hasLink) op->WriteProperty(QString::number(++number), pw::Variant(rec_.superLink));
-    if (childCount > 0) op->WriteProperty(QString::number(++number), pw::Variant(rec_.children));
+    if (hasUrl) op->WriteProperty(keelbase::positionName(++number), pw::Variant(rec_.url));
+    if (hasLink) op->WriteProperty(keelbase::positionName(++number), pw::Variant(rec_.superLink));
+    if (childCount > 0) op->WriteProperty(keelbase::positionName(++number), pw::Variant(rec_.children));
 }
 
 void WsObjectCore::ReadProperties(pw::Ref<pw::IProperties>& op)
@@ -269,9 +269,9 @@ void WsObjectCore::ReadProperties(pw::Ref<pw::IProperties>& op)
 
     const Reader reader{QStringLiteral("IWSObject"), rec_.guid};
     int32_t number = 0;
-    if (hasUrl) readObject(op, QString::number(++number), rec_.url, reader);
-    if (hasLink) readObject(op, QString::number(++number), rec_.superLink, reader);
-    if (childCount > 0) readObject(op, QString::number(++number), rec_.children, reader);
+    if (hasUrl) readObject(op, keelbase::positionName(++number), rec_.url, reader);
+    if (hasLink) readObject(op, keelbase::positionName(++number), rec_.superLink, reader);
+    if (childCount > 0) readObject(op, keelbase::positionName(++number), rec_.children, reader);
     if (rec_.children) rec_.children->claim(this);
 }
 

@@ -74,7 +74,9 @@ void RecordFields::split()
 
 void RecordFields::text(int at, QString& field) const
 {
-    if (has(at)) field = fields_[at].toString();
+    // A field that holds the current value keeps it: most hold the default,
+    // and a copy of each would cost an allocation.
+    if (has(at) && !(!field.isEmpty() && field == fields_[at])) field = fields_[at].toString();
 }
 
 void RecordFields::lenient(int at, int32_t& field) const

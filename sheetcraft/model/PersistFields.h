@@ -9,6 +9,7 @@
 
 #include "interfaces/Persistence.h"
 #include "keelbase/core/ThreadState.h"
+#include "keelbase/serial/BagEntries.h"
 #include "keelbase/serial/StreamSerializerStatic.h"
 #include "platform/CastCache.h"
 #include "platform/Error.h"
@@ -18,6 +19,7 @@
 #include <QVarLengthArray>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace sheetcraft {
@@ -99,7 +101,7 @@ void readObject(pw::Ref<pw::IProperties>& op, const QString& name, pw::Ref<T>& f
     }
     if (v.isMissing() || (nothingMayBeStored && v.isObject() && !v.toObject())) return;
     if (pw::Ref<T> read = v.isObject() ? pw::cachedRefCast<T>(v.toObject()) : nullptr)
-        field = read;
+        field = std::move(read);
     else
         DamageLog::report({reader.objectClass, reader.guid, name, unreadableObject(v)});
 }

@@ -14,25 +14,31 @@ const pw::ClassRegistration superLinkClass{"Sheetcraft", "SuperLink",
                                            [] { return pw::Ref<pw::Object>(pw::makeRef<SuperLink>()); }};
 }  // namespace
 
-SuperLink::SuperLink() : url_(pw::makeRef<sheetcraft::Url>())
-{
-    modMain::RegisterLibrary();
-    url_->Init(qoSrcFile, QString());
-}
+SuperLink::SuperLink() { modMain::RegisterLibrary(); }
 
 SuperLink::~SuperLink() = default;
 
 pw::Ref<sheetcraft::Url> SuperLink::Url()
 {
-    if (!url_) url_ = pw::makeRef<sheetcraft::Url>();
+    if (!url_) {
+        url_ = pw::makeRef<sheetcraft::Url>();
+        if (fileUrlPending_) url_->Init(qoSrcFile, QString());
+        fileUrlPending_ = false;
+    }
     return url_;
+}
+
+void SuperLink::SetUrl(const pw::Ref<sheetcraft::Url>& value)
+{
+    url_ = value;
+    fileUrlPending_ = false;
 }
 
 bool SuperLink::Equals(const pw::Ref<SuperLink>& B) { return B && B->action_ == action_ && Url()->Equals(B->Url()); }
 
 void SuperLink::Rebirth(const pw::Ref<SuperLink>& r)
 {
-    if (r) Init(r->action_, r->url_);
+    if (r) Init(r->action_, r->fileUrlPending_ ? r->Url() : r->url_);
 }
 
 pw::Ref<SuperLink> SuperLink::Clone(bool bShallow)
@@ -46,7 +52,7 @@ pw::Ref<SuperLink> SuperLink::Clone(bool bShallow)
 void SuperLink::Init(int32_t lAction, const pw::Ref<sheetcraft::Url>& oUrl)
 {
     action_ = lAction;
-    url_ = oUrl;
+    SetUrl(oUrl);
 }
 
 bool SuperLink::IsEmpty() { return action_ == qoSLANone && Url()->IsEmpty(); }
@@ -67,7 +73,7 @@ void SuperLink::ReadProperties(pw::Ref<pw::IProperties>& op)
     }
     pw::Ref<sheetcraft::Url> url;
     readObject(op, QStringLiteral("1"), url, Reader{QStringLiteral("SuperLink"), QString()});
-    url_ = url ? url : pw::makeRef<sheetcraft::Url>();
+    SetUrl(url ? url : pw::makeRef<sheetcraft::Url>());
 }
 
 const pw::MemberTable* SuperLink::memberTable() const

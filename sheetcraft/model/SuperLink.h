@@ -19,7 +19,7 @@ public:
     void LetAction(int32_t value) { action_ = value; }
     // An empty Url of type 0 when none is held; let and set store the reference.
     pw::Ref<sheetcraft::Url> Url();
-    void SetUrl(const pw::Ref<sheetcraft::Url>& value) { url_ = value; }
+    void SetUrl(const pw::Ref<sheetcraft::Url>& value);
     bool Equals(const pw::Ref<SuperLink>& B);
     // Takes r's action and shares its Url.
     void Rebirth(const pw::Ref<SuperLink>& r);
@@ -39,6 +39,9 @@ public:
 private:
     int32_t action_ = 0;
     pw::Ref<sheetcraft::Url> url_;
+    // The new link's File Url is made on first use: the reader replaces it,
+    // so a read link never makes one.
+    bool fileUrlPending_ = true;
 };
 
 }  // namespace sheetcraft

@@ -168,7 +168,7 @@ void WsObjects::WriteProperties(pw::Ref<pw::IProperties>& op)
 {
     op->WriteProperty(QStringLiteral("0"), pw::Variant(Count()));
     for (int32_t i = 0; i < Count(); ++i)
-        op->WriteProperty(QString::number(i + 1),
+        op->WriteProperty(keelbase::positionName(i + 1),
                           items_[size_t(i)] ? pw::Variant(items_[size_t(i)]) : pw::Variant(nullptr));
 }
 
@@ -178,8 +178,10 @@ void WsObjects::ReadProperties(pw::Ref<pw::IProperties>& op)
     // first that is missing fails the read long before a false count does.
     const int32_t count = op->ReadProperty(QStringLiteral("0"), pw::Variant(int32_t(0))).toLong();
     std::vector<pw::Ref<IWSObject>> read;
+    // Each item is an entry of its own, so the entries bound what is kept.
+    read.reserve(size_t(std::clamp(count, 0, op->Count())));
     for (int32_t number = 1; number <= count; ++number) {
-        const pw::Variant v = op->ReadProperty(QString::number(number));
+        const pw::Variant v = op->ReadProperty(keelbase::positionName(number));
         pw::Ref<IWSObject> item = v.isObject() ? pw::cachedRefCast<IWSObject>(v.toObject()) : nullptr;
         // A class the reader may not make reads as Nothing: it fails too, so
         // no object is ever dropped without a word.

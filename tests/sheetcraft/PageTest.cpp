@@ -251,6 +251,15 @@ TEST(Library, RegistersOnEachThreadAndReadsPagesOnlyWithItsAllowList)
         EXPECT_GE(keelbase::threadLibs()->IndexOf(pw::Variant(QStringLiteral("Sheetcraft"))), 0);
     });
 
+    testsupport::onFreshThread([] {
+        // A state let go and made anew on the same thread registers again.
+        object();
+        keelbase::ThreadState::current().teardown();
+        EXPECT_EQ(keelbase::threadLibs()->IndexOf(pw::Variant(QStringLiteral("Sheetcraft"))), -1);
+        object();
+        EXPECT_GE(keelbase::threadLibs()->IndexOf(pw::Variant(QStringLiteral("Sheetcraft"))), 0);
+    });
+
     Global global;
     const pw::Ref<pw::Object> made[] = {global.NewInstance("Url"), global.NewInstance("Sheetcraft.SuperLink"),
                                         global.NewInstance("Sheetwork.WsObjects"),

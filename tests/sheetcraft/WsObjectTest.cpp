@@ -81,6 +81,26 @@ TEST(WsObject, NewObjectWritesItsRecordAndItsLinkAndReadsBackEqual)
     EXPECT_EQ(textOf(written(copy), "0"), textOf(b, "0"));
 }
 
+TEST(WsObject, NewLinkLeadsToAnEmptyFileUrlThatItsCopiesShare)
+{
+    auto link = pw::makeRef<SuperLink>();
+    // Copied before the link itself looked at its Url.
+    auto reborn = pw::makeRef<SuperLink>();
+    reborn->Rebirth(link);
+    const pw::Ref<SuperLink> clone = pw::makeRef<SuperLink>()->Clone(true);
+    EXPECT_TRUE(reborn->Url() == link->Url());
+    EXPECT_EQ(link->Url()->SourceType(), qoSrcFile);
+    EXPECT_EQ(link->Url()->value(), QString());
+    EXPECT_EQ(clone->Url()->SourceType(), qoSrcFile);
+
+    auto cleared = pw::makeRef<SuperLink>();
+    cleared->SetUrl(nullptr);
+    EXPECT_EQ(cleared->Url()->SourceType(), qoSrcUnknown);
+    auto rebornCleared = pw::makeRef<SuperLink>();
+    rebornCleared->Rebirth(cleared);
+    EXPECT_EQ(rebornCleared->Url()->SourceType(), qoSrcUnknown);
+}
+
 TEST(WsObject, SubObjectsAreNumberedAmongThosePresent)
 {
     auto full = object();
