@@ -84,9 +84,15 @@ bool fillArea(Target& t, const QRegion& area, const Brush& brush)
     const Mix mix = mixOf(*t.dc);
     const QRgb solid = toRgb(brush.color), fore = toRgb(t.dc->textColor), back = toRgb(t.dc->bkColor);
     auto pixels = t.surface->pixels();
+    // A solid colour copied over is one run a row.
+    const bool plain = !brush.pattern && !mix.xorMode;
     for (const QRect& r : area) {
         for (int y = r.top(); y <= r.bottom(); ++y) {
             auto* row = reinterpret_cast<QRgb*>(pixels->scanLine(y));
+            if (plain) {
+                std::fill_n(row + r.left(), r.width(), solid | 0xFF000000u);
+                continue;
+            }
             const uint8_t bits = brush.rows[y & 7];
             for (int x = r.left(); x <= r.right(); ++x) {
                 const QRgb c = !brush.pattern ? solid : (bits & (0x80 >> (x & 7))) ? back : fore;

@@ -646,11 +646,11 @@ Status getImageThumbnail(Handle h, uint32_t width, uint32_t height, Handle& thum
     return withImage(h, [&](Image& image) {
         if (width == 0 && height == 0) width = height = 120;
         if (width == 0 || height == 0 || width > 65535 || height > 65535) return Status::InvalidParameter;
-        const QImage source = image.surface->image();
         if (!fitsLimit(QSize(int(width), int(height)), QImage::Format_ARGB32_Premultiplied) ||
-            !fitsLimit(source.size(), QImage::Format_ARGB32_Premultiplied))
+            !fitsLimit(image.surface->size(), QImage::Format_ARGB32_Premultiplied))
             return Status::OutOfMemory;
-        QImage pixels = source.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+        // Converted once for every thumbnail of the picture.
+        QImage pixels = image.surface->imageIn(QImage::Format_ARGB32_Premultiplied)
                             .scaled(int(width), int(height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         // Scaling allocates beside the limit too: a thumbnail not made is a failure.
         if (pixels.size() != QSize(int(width), int(height))) return Status::OutOfMemory;

@@ -48,6 +48,7 @@ Surface::Drawing Surface::draw(std::shared_ptr<Surface> surface, const void* cli
     Surface& s = *surface;
     d.owner_ = std::move(surface);
     d.lock_ = std::unique_lock(s.mutex_);
+    s.converted_ = QImage();
     if (!s.painter_) {
         if (!paintable(s.image_)) return d;
         QImage* target = &s.image_;
@@ -85,6 +86,7 @@ Surface::Pixels Surface::pixels()
     Pixels p;
     p.owner_ = weak_from_this().lock();
     p.lock_ = std::unique_lock(mutex_);
+    converted_ = QImage();
     // A painter on the image itself may stay: it draws straight into these
     // pixels, which nothing else shares while it is open.
     if (drawsOnCopy()) {
@@ -100,6 +102,14 @@ QImage Surface::image()
     std::lock_guard lock(mutex_);
     flush();
     return image_;
+}
+
+QImage Surface::imageIn(QImage::Format format)
+{
+    std::lock_guard lock(mutex_);
+    flush();
+    if (converted_.isNull() || converted_.format() != format) converted_ = image_.convertToFormat(format);
+    return converted_;
 }
 
 bool Surface::pixel(int x, int y, QRgb& value)
@@ -119,6 +129,7 @@ bool Surface::setPixel(int x, int y, QRgb value)
 {
     std::lock_guard lock(mutex_);
     if (!image_.valid(x, y)) return false;
+    converted_ = QImage();
     // 32-bit pixels are stored directly, as QImage::setPixel would but
     // without its general path.
     switch (image_.format()) {
@@ -140,6 +151,7 @@ void Surface::replace(QImage image)
     std::lock_guard lock(mutex_);
     flush();
     image_ = std::move(image);
+    converted_ = QImage();
     makeOpaque(image_);
     canvas_ = QImage();
     canvasCurrent_ = false;

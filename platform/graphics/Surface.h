@@ -83,6 +83,9 @@ public:
 
     // A snapshot of what was drawn, safe to keep and to read on any thread.
     QImage image();
+    // A snapshot in that format. The converted copy is kept until the pixels
+    // change, so a picture scaled to many sizes is converted once.
+    QImage imageIn(QImage::Format format);
     // One pixel, read or written without ending the drawing (GetPixel,
     // SetPixel): QImage::pixel's value, straight for a straight image;
     // written as QImage::setPixel takes it. False outside the image.
@@ -103,6 +106,8 @@ private:
     // equals the image premultiplied, pixel for pixel.
     QImage canvas_;
     bool canvasCurrent_ = false;
+    // imageIn's last conversion; dropped by every draw and write.
+    QImage converted_;
     std::unique_ptr<QPainter> painter_;
     const void* lastClient_ = nullptr;
 };

@@ -320,3 +320,49 @@ TEST_F(GdipTest, ASurfaceGivenAnImageLeavesTheGiversPixelsAlone)
         EXPECT_EQ(std::memcmp(given.constBits(), before.constBits(), size_t(given.sizeInBytes())), 0);
     }
 }
+
+TEST_F(GdipTest, AConvertedSnapshotFollowsEveryChangeOfTheSurface)
+{
+    // A straight image, drawn on through its premultiplied canvas, and an
+    // opaque one drawn on directly.
+    for (const QImage::Format format : {QImage::Format_ARGB32, QImage::Format_BGR888}) {
+        SCOPED_TRACE(int(format));
+        QImage given(4, 3, format);
+        given.fill(QColor(10, 20, 30));
+        auto surface = std::make_shared<gfx::Surface>(given);
+        const QImage::Format wanted = QImage::Format_ARGB32_Premultiplied;
+        auto expectCurrent = [&](const char* after) {
+            SCOPED_TRACE(after);
+            const QImage converted = surface->imageIn(wanted);
+            EXPECT_EQ(converted.format(), wanted);
+            EXPECT_EQ(converted, surface->image().convertToFormat(wanted));
+        };
+        expectCurrent("nothing");
+        const QImage kept = surface->imageIn(wanted);
+        if (auto d = gfx::Surface::draw(surface, this)) d->fillRect(QRect(1, 1, 2, 1), QColor(0, 0, 255));
+        expectCurrent("a drawing");
+        EXPECT_EQ(kept.pixel(1, 1), qRgb(10, 20, 30));  // what a reader took stays
+        (*surface->pixels()).setPixel(0, 0, qRgb(255, 0, 0));
+        expectCurrent("a raw write");
+        surface->setPixel(3, 2, qRgb(0, 255, 0));
+        expectCurrent("one pixel set");
+        surface->replace(given);
+        expectCurrent("a replaced image");
+    }
+}
+
+TEST_F(GdipTest, AThumbnailShowsWhatWasDrawnAfterTheLastOne)
+{
+    Handle bitmap = 0, graphics = 0;
+    ASSERT_EQ(gdip::createBitmapFromScan0(8, 8, 0, gdip::pf::k24bppRGB, {}, bitmap), Status::Ok);
+    ASSERT_EQ(gdip::getImageGraphicsContext(bitmap, graphics), Status::Ok);
+    for (const gdip::ARGB colour : {kRed, kBlue}) {
+        fill(graphics, colour, 0, 0, 8, 8);
+        Handle thumb = 0;
+        ASSERT_EQ(gdip::getImageThumbnail(bitmap, 4, 4, thumb), Status::Ok);
+        EXPECT_EQ(pixel(thumb, 2, 2), colour);
+        gdip::disposeImage(thumb);
+    }
+    gdip::deleteGraphics(graphics);
+    gdip::disposeImage(bitmap);
+}
