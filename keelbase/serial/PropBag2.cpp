@@ -453,9 +453,9 @@ struct PropBag2::Codec {
         }
         // Back-references name positions in 16 bits: an object past them is
         // never asked for again, so the list does not hold it.
-        const size_t position = list.items.size();
+        const size_t position = list.recordsRead++;
         const bool referable = position <= size_t(INT16_MAX);
-        list.items.push_back(referable ? o : nullptr);
+        if (referable) list.items.push_back(o);
 
         const int64_t end = unitBase + int64_t(r.i32());
         if (end < r.pos() || end > r.end()) r.fail();

@@ -28,7 +28,10 @@ namespace keelbase {
 // The objects met in one top-level write or read, in pre-order; child bags
 // share it. Writing finds repeats by identity through the map.
 struct KEELBASE_API ObjectList {
+    // A read holds only the objects back-references can name (16-bit
+    // positions), and counts the records past them.
     std::vector<pw::Ref<pw::Object>> items;
+    size_t recordsRead = 0;
     std::unordered_map<const pw::Object*, int32_t> positions;
     // Elements without bytes of their own that this read may still make.
     int64_t bytelessBudget = codec::kBytelessBudget;
