@@ -271,6 +271,23 @@ TEST_F(PropBag2ObjectsTest, ARepeatBeyondPosition32767CannotBeWritten)
         pw::err::kOverflow);
 }
 
+// Records past the back-reference range are counted, not held: a repeat of
+// the last object in range, met after them, is still that object.
+TEST_F(PropBag2ObjectsTest, ARepeatAfterRecordsPastTheRangeReadsAsTheObjectInRange)
+{
+    std::vector<Variant> things;
+    for (int i = 0; i < 32770; ++i) things.push_back(Variant(pw::makeRef<InitThing>()));
+    things.push_back(things[32767]);
+    auto bag = pw::makeRef<PropBag2>();
+    const Variant written = bag->fWriteToByteArray(Variant(pw::Array::fromList(things, pw::vt::Object)));
+    const Variant back = bag->fReadFromByteArray(written, &allow_);
+    const pw::Array& read = back.array();
+    ASSERT_EQ(read.size(), 32771);
+    ASSERT_TRUE(read.at(32767).toObject());
+    EXPECT_EQ(read.at(32770).toObject(), read.at(32767).toObject());
+    EXPECT_NE(read.at(32769).toObject(), read.at(32768).toObject());
+}
+
 TEST_F(PropBag2ObjectsTest, AWriterMayLeaveAnotherBagBehind)
 {
     auto swapper = pw::makeRef<BagSwapper>();
