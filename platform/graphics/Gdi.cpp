@@ -48,8 +48,8 @@ Handle createBitmap(int width, int height)
     if (width < 1 || height < 1 || uint64_t(width) * uint64_t(height) * 4 > uint64_t(gdip::kMaxPixelBytes)) return 0;
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull()) return 0;
-    image.fill(0);
-    return createBitmapOn(std::make_shared<gfx::Surface>(std::move(image)));
+    image.fill(0);  // opaque black: fill sets an RGB32 image's fourth bytes
+    return createBitmapOn(std::make_shared<gfx::Surface>(std::move(image), gfx::Surface::AsGiven{}));
 }
 
 Handle createBitmapOn(gfx::SurfacePtr surface)

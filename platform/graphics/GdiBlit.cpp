@@ -3,7 +3,9 @@
 #include "platform/graphics/GdiTarget.h"
 #include "platform/graphics/GdipImage.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace pw::gdi {
@@ -11,6 +13,48 @@ namespace pw::gdi {
 using detail::Target;
 
 namespace {
+
+// The pixels of the last DIB let go, kept for the next DIB of the same size:
+// a page's back buffer made and dropped on every render then reuses pages
+// already mapped instead of faulting in fresh ones. Each buffer starts with
+// a header holding its size; never destroyed, as images may end after exit.
+struct SpareDib {
+    static constexpr size_t kHeader = 64;  // keeps the pixels 16-byte aligned
+    std::mutex mutex;
+    void* block = nullptr;
+
+    static SpareDib& instance()
+    {
+        static auto* spare = new SpareDib;
+        return *spare;
+    }
+    static size_t sizeOf(void* block) { return *static_cast<size_t*>(block); }
+
+    // Zeroed pixels of that many bytes, or null.
+    uchar* take(size_t bytes)
+    {
+        void* block = nullptr;
+        {
+            std::lock_guard lock(mutex);
+            if (this->block && sizeOf(this->block) == bytes) std::swap(block, this->block);
+        }
+        if (block) {
+            std::memset(static_cast<char*>(block) + kHeader, 0, bytes);
+        } else {
+            block = std::calloc(1, kHeader + bytes);  // fresh pages come zeroed
+            if (!block) return nullptr;
+            *static_cast<size_t*>(block) = bytes;
+        }
+        return static_cast<uchar*>(block) + kHeader;
+    }
+    static void giveBack(void* block)
+    {
+        SpareDib& spare = instance();
+        std::lock_guard lock(spare.mutex);
+        std::free(spare.block);
+        spare.block = block;
+    }
+};
 
 // The source pixels one blit reads: a snapshot, so that a copy from a
 // surface onto itself reads what was there before it began.
@@ -135,15 +179,13 @@ bool alphaBlend(Handle dst, int x, int y, int width, int height, Handle src, int
 Handle createDIBSection(int width, int height)
 {
     if (width < 1 || height < 1 || uint64_t(width) * uint64_t(height) * 4 > gdip::kMaxPixelBytes) return 0;
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull()) return 0;
-    auto surface = std::make_shared<gfx::Surface>(std::move(image));
-    {
-        // A new DIB is all zero bytes, the fourth ones too (QImage::fill
-        // would make them 0xFF).
-        auto pixels = surface->pixels();
-        std::memset(pixels->bits(), 0, size_t(pixels->sizeInBytes()));
-    }
+    // A new DIB is all zero bytes, the fourth ones too (QImage::fill
+    // would make them 0xFF).
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    uchar* bits = SpareDib::instance().take(bytes);
+    if (!bits) return 0;
+    QImage image(bits, width, height, width * 4, QImage::Format_RGB32, SpareDib::giveBack, bits - SpareDib::kHeader);
+    auto surface = std::make_shared<gfx::Surface>(std::move(image), gfx::Surface::AsGiven{});
     Handle h = createBitmapOn(surface);
     if (auto b = gfx::HandleTable::instance().get<Bitmap>(h, gfx::Kind::GdiBitmap)) {
         b->dib = true;

@@ -37,6 +37,8 @@ bool paintable(const QImage& image)
 
 Surface::Surface(QImage image) : image_(std::move(image)) { makeOpaque(image_); }
 
+Surface::Surface(QImage image, AsGiven) : image_(std::move(image)) {}
+
 Surface::~Surface()
 {
     if (painter_) painter_->end();  // nothing reads the pixels any more

@@ -41,6 +41,11 @@ namespace pw::gfx {
 class PW_PLATFORM_API Surface : public std::enable_shared_from_this<Surface> {
 public:
     explicit Surface(QImage image);
+    // An image whose fourth bytes its maker settled: filled opaque already,
+    // or a DIB's, which start as zero bytes and are its writers' to keep.
+    // Taken as it is, without the pass over every pixel.
+    struct AsGiven {};
+    Surface(QImage image, AsGiven);
     ~Surface();
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;

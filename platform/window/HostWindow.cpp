@@ -125,7 +125,7 @@ void HostWindow::replaceSurface(QSize client)
         surface_->replace(std::move(image));
         return;
     }
-    surface_ = std::make_shared<gfx::Surface>(std::move(image));
+    surface_ = std::make_shared<gfx::Surface>(std::move(image), gfx::Surface::AsGiven{});  // filled opaque
     std::weak_ptr<HostWindow> weak = weak_from_this();
     gdi::registerWindow(handle_, gdi::Window{surface_,
                                              [weak](const QRect& r) {

@@ -7,6 +7,8 @@
 
 #include <QGuiApplication>
 
+#include <cstring>
+
 using namespace pw::gdi;
 
 namespace {
@@ -211,6 +213,32 @@ TEST_F(GdiTest, ADibSectionStartsZeroAndOffersItsRowsBottomUp)
     deleteDC(dc);
     deleteObject(dib);
     EXPECT_FALSE(DibView(createBitmap(0, 0)));
+}
+
+TEST_F(GdiTest, ADibSectionMadeAfterAnotherIsLetGoStartsZero)
+{
+    // The second DIB may reuse the first one's pixels; a snapshot taken
+    // before the first was let go keeps what it saw.
+    Handle first = createDIBSection(5, 4);
+    ASSERT_NE(first, 0u);
+    {
+        DibView view(first);
+        for (int r = 0; r < 4; ++r) std::memset(view.row(r), 0xA5, 20);
+    }
+    const QImage seen = bitmapSurface(first)->image();
+    deleteObject(first);
+    for (const QSize size : {QSize(5, 4), QSize(5, 4), QSize(4, 5)}) {
+        Handle dib = createDIBSection(size.width(), size.height());
+        ASSERT_NE(dib, 0u);
+        {
+            DibView view(dib);
+            for (int r = 0; r < size.height(); ++r)
+                for (int i = 0; i < size.width() * 4; ++i) ASSERT_EQ(view.row(r)[i], 0) << r << "," << i;
+            view.row(0)[0] = 0x11;
+        }
+        deleteObject(dib);
+    }
+    EXPECT_EQ(reinterpret_cast<const QRgb*>(seen.constScanLine(3))[4], 0xA5A5A5A5u);
 }
 
 TEST_F(GdiTest, BitmapsMadeBySizeKeepThePixelLimit)
