@@ -777,7 +777,7 @@ void appendBytes(png_structp png, png_bytep data, size_t length)
 
 struct PngParts {
     int width, height;
-    const PngCase* spec;
+    const PngCase* kind;
     png_color* palette;
     png_byte* alphas;
     png_color_16* colour;
@@ -788,7 +788,7 @@ struct PngParts {
 bool writePngParts(png_structp png, png_infop info, const PngParts& p)
 {
     if (setjmp(png_jmpbuf(png))) return false;
-    const PngCase& c = *p.spec;
+    const PngCase& c = *p.kind;
     png_set_IHDR(png, info, png_uint_32(p.width), png_uint_32(p.height), c.depth, c.colourType,
                  c.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
