@@ -9,6 +9,8 @@
 #include <QImageReader>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace pw {
 
 namespace {
@@ -58,7 +60,10 @@ Ref<Picture> Picture::loadFile(const QString& localPath)
     if (localPath.isEmpty() || !info.isFile() || info.size() > kMaxFileBytes) return {};
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = file.read(kMaxFileBytes + 1);
+    // Asked for the file's size, not the limit: the buffer read into keeps
+    // its capacity in the picture's bytes, and a quarter gigabyte of it
+    // costs a mapping per picture. One byte more tells a file that grew past the limit.
+    const QByteArray bytes = file.read(std::min(file.size(), kMaxFileBytes) + 1);
     if (bytes.size() > kMaxFileBytes) return {};
     return load(bytes);
 }
