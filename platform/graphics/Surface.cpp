@@ -39,6 +39,16 @@ Surface::Surface(QImage image) : image_(std::move(image)) { makeOpaque(image_); 
 
 Surface::Surface(QImage image, AsGiven) : image_(std::move(image)) {}
 
+Surface::Surface(QSize size, QRgb fill) : blank_(true), blankSize_(size), blankFill_(fill | 0xFF000000u) {}
+
+void Surface::makePixels()
+{
+    if (!blank_) return;
+    blank_ = false;
+    image_ = QImage(blankSize_, QImage::Format_RGB32);
+    image_.fill(blankFill_);
+}
+
 Surface::~Surface()
 {
     if (painter_) painter_->end();  // nothing reads the pixels any more
@@ -50,6 +60,7 @@ Surface::Drawing Surface::draw(std::shared_ptr<Surface> surface, const void* cli
     Surface& s = *surface;
     d.owner_ = std::move(surface);
     d.lock_ = std::unique_lock(s.mutex_);
+    s.makePixels();
     s.converted_ = QImage();
     if (!s.painter_) {
         if (!paintable(s.image_)) return d;
@@ -88,6 +99,7 @@ Surface::Pixels Surface::pixels()
     Pixels p;
     p.owner_ = weak_from_this().lock();
     p.lock_ = std::unique_lock(mutex_);
+    makePixels();
     converted_ = QImage();
     // A painter on the image itself may stay: it draws straight into these
     // pixels, which nothing else shares while it is open.
@@ -102,6 +114,7 @@ Surface::Pixels Surface::pixels()
 QImage Surface::image()
 {
     std::lock_guard lock(mutex_);
+    makePixels();
     flush();
     return image_;
 }
@@ -109,6 +122,7 @@ QImage Surface::image()
 QImage Surface::imageIn(QImage::Format format)
 {
     std::lock_guard lock(mutex_);
+    makePixels();
     flush();
     if (converted_.isNull() || converted_.format() != format) converted_ = image_.convertToFormat(format);
     return converted_;
@@ -117,6 +131,7 @@ QImage Surface::imageIn(QImage::Format format)
 bool Surface::pixel(int x, int y, QRgb& value)
 {
     std::lock_guard lock(mutex_);
+    makePixels();
     if (!image_.valid(x, y)) return false;
     value = image_.pixel(x, y);
     if (painter_ && drawsOnCopy()) {
@@ -130,6 +145,7 @@ bool Surface::pixel(int x, int y, QRgb& value)
 bool Surface::setPixel(int x, int y, QRgb value)
 {
     std::lock_guard lock(mutex_);
+    makePixels();
     if (!image_.valid(x, y)) return false;
     converted_ = QImage();
     // 32-bit pixels are stored directly, as QImage::setPixel would but
@@ -153,22 +169,43 @@ void Surface::replace(QImage image)
     std::lock_guard lock(mutex_);
     flush();
     image_ = std::move(image);
+    blank_ = false;
     converted_ = QImage();
     makeOpaque(image_);
     canvas_ = QImage();
     canvasCurrent_ = false;
 }
 
+void Surface::resize(QSize size, QRgb fill)
+{
+    std::lock_guard lock(mutex_);
+    const QRgb opaque = fill | 0xFF000000u;
+    if (blank_ && opaque == blankFill_) {
+        blankSize_ = size;
+        return;
+    }
+    makePixels();
+    flush();
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(opaque);
+    {
+        QPainter p(&image);
+        p.drawImage(0, 0, image_);
+    }
+    image_ = std::move(image);  // opaque pixels drawn on opaque ones
+    converted_ = QImage();
+}
+
 QSize Surface::size() const
 {
     std::lock_guard lock(mutex_);
-    return image_.size();
+    return blank_ ? blankSize_ : image_.size();
 }
 
 QImage::Format Surface::format() const
 {
     std::lock_guard lock(mutex_);
-    return image_.format();
+    return blank_ ? QImage::Format_RGB32 : image_.format();
 }
 
 void Surface::flush()

@@ -46,6 +46,10 @@ public:
     // Taken as it is, without the pass over every pixel.
     struct AsGiven {};
     Surface(QImage image, AsGiven);
+    // An opaque surface of that size, every pixel the colour, whose pixels
+    // are made when it is first drawn on, written or read: a window that
+    // nothing draws on never allocates them.
+    Surface(QSize size, QRgb fill);
     ~Surface();
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
@@ -97,16 +101,25 @@ public:
     bool pixel(int x, int y, QRgb& value);
     bool setPixel(int x, int y, QRgb value);
     void replace(QImage image);
+    // An opaque surface takes a new size, keeping the pixels both sizes
+    // share; the rest is the colour.
+    void resize(QSize size, QRgb fill);
     QSize size() const;
     QImage::Format format() const;
     bool isOpaqueRgb() const { return format() == QImage::Format_RGB32; }
 
 private:
     void flush();
+    void makePixels();
     bool drawsOnCopy() const { return image_.format() == QImage::Format_ARGB32; }
 
     mutable std::recursive_mutex mutex_;
     QImage image_;
+    // The pixels not made yet: image_ is null, and is blankSize_ of
+    // blankFill_ once made.
+    bool blank_ = false;
+    QSize blankSize_;
+    QRgb blankFill_ = 0;
     // The premultiplied copy a straight image is drawn on; current while it
     // equals the image premultiplied, pixel for pixel.
     QImage canvas_;

@@ -113,19 +113,13 @@ void HostWindow::clientSizeChanged(QSize oldClient)
 
 void HostWindow::replaceSurface(QSize client)
 {
-    QImage image(client, QImage::Format_RGB32);
-    image.fill(Qt::white);
     if (surface_) {
-        {
-            QPainter p(&image);
-            p.drawImage(0, 0, surface_->image());
-        }
         // The same surface takes the new size, so a DC taken from the
         // window before keeps drawing on it.
-        surface_->replace(std::move(image));
+        surface_->resize(client, qRgb(255, 255, 255));
         return;
     }
-    surface_ = std::make_shared<gfx::Surface>(std::move(image), gfx::Surface::AsGiven{});  // filled opaque
+    surface_ = std::make_shared<gfx::Surface>(client, qRgb(255, 255, 255));
     std::weak_ptr<HostWindow> weak = weak_from_this();
     gdi::registerWindow(handle_, gdi::Window{surface_,
                                              [weak](const QRect& r) {

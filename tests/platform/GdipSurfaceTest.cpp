@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 using namespace pw;
@@ -319,6 +320,87 @@ TEST_F(GdipTest, ASurfaceGivenAnImageLeavesTheGiversPixelsAlone)
         EXPECT_EQ(given, before);
         EXPECT_EQ(std::memcmp(given.constBits(), before.constBits(), size_t(given.sizeInBytes())), 0);
     }
+}
+
+TEST_F(GdipTest, ABlankSurfaceShowsItsColourToEveryFirstUse)
+{
+    const QRgb grey = qRgb(40, 50, 60);
+    const QSize size(5, 4);
+    struct Case {
+        const char* name;
+        std::function<QImage(const gfx::SurfacePtr&)> firstUse;  // answers what the surface then holds
+    };
+    const Case cases[] = {
+        {"snapshot", [](const gfx::SurfacePtr& s) { return s->image(); }},
+        {"converted snapshot",
+         [](const gfx::SurfacePtr& s) {
+             return s->imageIn(QImage::Format_ARGB32).convertToFormat(QImage::Format_RGB32);
+         }},
+        {"raw pixels", [](const gfx::SurfacePtr& s) { return s->pixels()->copy(); }},
+        {"one pixel read",
+         [](const gfx::SurfacePtr& s) {
+             QRgb value = 0;
+             EXPECT_TRUE(s->pixel(4, 3, value));
+             EXPECT_EQ(value, qRgb(40, 50, 60));
+             return s->image();
+         }},
+        {"one pixel set",
+         [](const gfx::SurfacePtr& s) {
+             EXPECT_TRUE(s->setPixel(0, 0, qRgb(255, 0, 0)));
+             QImage image = s->image();
+             EXPECT_EQ(image.pixel(0, 0), qRgb(255, 0, 0));
+             image.setPixel(0, 0, qRgb(40, 50, 60));
+             return image;
+         }},
+        {"drawing",
+         [](const gfx::SurfacePtr& s) {
+             if (auto d = gfx::Surface::draw(s, nullptr)) d->fillRect(QRect(0, 0, 1, 1), QColor(0, 0, 255));
+             QImage image = s->image();
+             EXPECT_EQ(image.pixel(0, 0), qRgb(0, 0, 255));
+             image.setPixel(0, 0, qRgb(40, 50, 60));
+             return image;
+         }},
+    };
+    QImage expected(size, QImage::Format_RGB32);
+    expected.fill(grey);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto surface = std::make_shared<gfx::Surface>(size, grey);
+        EXPECT_EQ(surface->size(), size);
+        EXPECT_EQ(surface->format(), QImage::Format_RGB32);
+        const QImage held = c.firstUse(surface);
+        EXPECT_EQ(held.format(), QImage::Format_RGB32);
+        EXPECT_EQ(held, expected);
+    }
+}
+
+TEST_F(GdipTest, AResizedSurfaceKeepsThePixelsBothSizesShare)
+{
+    const QRgb white = qRgb(255, 255, 255);
+    // Blank before and after; drawn on, then grown and shrunk.
+    auto surface = std::make_shared<gfx::Surface>(QSize(2, 2), white);
+    surface->resize(QSize(4, 3), white);
+    EXPECT_EQ(surface->size(), QSize(4, 3));
+    QImage expected(4, 3, QImage::Format_RGB32);
+    expected.fill(white);
+    EXPECT_EQ(surface->image(), expected);
+    surface->setPixel(3, 2, qRgb(255, 0, 0));
+    surface->resize(QSize(5, 4), qRgb(0, 0, 255));
+    const QImage grown = surface->image();
+    ASSERT_EQ(grown.size(), QSize(5, 4));
+    EXPECT_EQ(grown.pixel(0, 0), white);
+    EXPECT_EQ(grown.pixel(3, 2), qRgb(255, 0, 0));
+    EXPECT_EQ(grown.pixel(4, 0), qRgb(0, 0, 255));
+    EXPECT_EQ(grown.pixel(0, 3), qRgb(0, 0, 255));
+    surface->resize(QSize(4, 3), white);
+    EXPECT_EQ(surface->image().pixel(3, 2), qRgb(255, 0, 0));
+    EXPECT_EQ(surface->image().size(), QSize(4, 3));
+    // A blank surface resized with another colour keeps its own where the sizes meet.
+    auto blank = std::make_shared<gfx::Surface>(QSize(2, 1), white);
+    blank->resize(QSize(3, 1), qRgb(0, 255, 0));
+    const QImage mixed = blank->image();
+    EXPECT_EQ(mixed.pixel(1, 0), white);
+    EXPECT_EQ(mixed.pixel(2, 0), qRgb(0, 255, 0));
 }
 
 TEST_F(GdipTest, AConvertedSnapshotFollowsEveryChangeOfTheSurface)
