@@ -5,6 +5,8 @@
 #include "PictureFiles.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <thread>
@@ -37,6 +39,24 @@ TEST(Picture, LoadsTheStoredFormatsRawAndBehindTheHeader)
         ASSERT_TRUE(back) << format;
         EXPECT_EQ(back->fileBytes(), file);
     }
+}
+
+TEST(Picture, AFileIsReadIntoABufferOfItsOwnSize)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray png = encodedPicture("PNG");
+    const QString path = dir.filePath(QStringLiteral("tiny.png"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(png), png.size());
+    file.close();
+    const Ref<Picture> picture = Picture::loadFile(path);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->image().size(), QSize(3, 2));
+    EXPECT_EQ(picture->fileBytes(), png);
+    // The bytes a picture keeps hold no room for the largest file allowed.
+    EXPECT_LE(picture->fileBytes().capacity(), png.size() + 64);
 }
 
 TEST(Picture, InMemoryPicturesSaveAsBmp)
