@@ -65,7 +65,7 @@ struct Fixture {
             QPainter p(&image);
             QLinearGradient g(0, 0, side, side);
             g.setColorAt(0, QColor::fromHsv(i * 30, 200, 230));
-            g.setColorAt(1, QColor::fromHsv(i * 30 + 90, 160, 120));
+            g.setColorAt(1, QColor::fromHsv((i * 30 + 90) % 360, 160, 120));
             p.fillRect(image.rect(), g);
             p.end();
             const QString file = dir.filePath(QStringLiteral("p%1.%2").arg(i).arg(i % 2 ? "png" : "jpg"));
