@@ -27,8 +27,6 @@ using layerdeck::qoLayer;
 using sheetcraft::IWSObject;
 using V = pw::Variant;
 
-// The designer's default gradient behind a viewed page.
-constexpr int32_t kBackColorBegin = 16771038, kBackColorEnd = 15185556;
 constexpr int32_t kPageLayerSizeOrientation = 138;
 constexpr int32_t kRootTag = 1000;
 constexpr int32_t kAcceptedByBackground = 0x1FF01F;
@@ -108,8 +106,8 @@ public:
         pageLayer_->LetSizeOrientation(kPageLayerSizeOrientation);
         pageLayer_->Macros(layerdeck::qoMAWNormarl, false)
             ->DrawBackGround(0, 0, -1, -1, page_->BackColor(), V(-1), V(-1), V(-1));
-        root->Macros(layerdeck::qoMAWNormarl, false)
-            ->DrawGradientBackGround(0, 0, -1, -1, kBackColorBegin, kBackColorEnd, false, true, 0, V(-1), V(-1), V(-1));
+        // The designer's gradient behind the page is left out: the root is
+        // the page's size here, so the page's opaque fill covers it all.
         if (auto background = pw::refCast<sheetcraft::Picture>(page_->Image())) {
             background->SetIsContainer(true);
             background->SetTypeAccept(kAcceptedByBackground);
