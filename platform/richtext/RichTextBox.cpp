@@ -15,6 +15,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -118,7 +119,9 @@ void RichTextBox::LoadFile(const QString& localPath)
     if (info.size() > kMaxFileBytes) raise(err::kOutOfMemory, kSource);
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly)) raise(err::kPathFileAccess, kSource);
-    const QByteArray bytes = file.read(kMaxFileBytes + 1);
+    // Read to the size found, not the limit: the buffer keeps the capacity
+    // asked for while the text is read in steps.
+    const QByteArray bytes = file.read(std::min(file.size(), kMaxFileBytes) + 1);
     if (bytes.size() > kMaxFileBytes) raise(err::kOutOfMemory, kSource);
     switch (startReading(bytes)) {
         case rtf::ReadResult::Ok: return;
