@@ -9,6 +9,8 @@
 #include <QImageReader>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace pw {
 
 namespace {
@@ -58,7 +60,8 @@ Ref<Picture> Picture::loadFile(const QString& localPath)
     if (localPath.isEmpty() || !info.isFile() || info.size() > kMaxFileBytes) return {};
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = file.read(kMaxFileBytes + 1);
+    // Read to the size found, not the limit: a read reserves what it may take.
+    const QByteArray bytes = file.read(std::min(file.size(), kMaxFileBytes) + 1);
     if (bytes.size() > kMaxFileBytes) return {};
     return load(bytes);
 }
