@@ -71,6 +71,11 @@ private:
 
 }  // namespace
 
+// The column loop is most of the work: where the processor has them, it
+// runs on 256-bit lanes.
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void smoothScale(const uchar* src, qsizetype srcStride, int w, int h, uchar* dst, qsizetype dstStride, int dw, int dh,
                  bool opaque)
 {
