@@ -12,6 +12,8 @@ namespace {
 // loop multiplies 16-bit lanes, and two passes' sums fit 32 bits.
 constexpr int kWeightBits = 15;
 constexpr int64_t kOne = int64_t(1) << kWeightBits;
+// The four channels of a pixel as one vector, for the row loop.
+using Pixel = uint32_t __attribute__((vector_size(16)));
 constexpr int kAlphaByte = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? 3 : 0;
 
 // The source pixels each destination pixel of one axis reads: from first[i]
@@ -100,14 +102,13 @@ void smoothScale(const uchar* src, qsizetype srcStride, int w, int h, uchar* dst
         for (size_t x = 0; x < rowBytes; ++x) column[x] = uint16_t((sums[x] + (1u << (kColumnShift - 1))) >> kColumnShift);
         uchar* out = dst + y * dstStride;
         for (int x = 0; x < dw; ++x) {
-            uint32_t sum[4] = {};
+            Pixel sum = {};
             const uint16_t* in = column.data() + size_t(across.first[size_t(x)]) * 4;
-            for (int k = across.start[size_t(x)]; k < across.start[size_t(x) + 1]; ++k, in += 4) {
-                const uint32_t weight = across.weights[size_t(k)];
-                for (int c = 0; c < 4; ++c) sum[c] += in[c] * weight;
-            }
+            for (int k = across.start[size_t(x)]; k < across.start[size_t(x) + 1]; ++k, in += 4)
+                sum += Pixel{in[0], in[1], in[2], in[3]} * uint32_t(across.weights[size_t(k)]);
             constexpr int kShift = kWeightBits + 8;
-            for (int c = 0; c < 4; ++c) out[c] = uchar((sum[c] + (1u << (kShift - 1))) >> kShift);
+            sum = (sum + (1u << (kShift - 1))) >> kShift;
+            for (int c = 0; c < 4; ++c) out[c] = uchar(sum[c]);
             if (opaque) out[kAlphaByte] = 0xFF;
             out += 4;
         }
