@@ -151,7 +151,7 @@ bool stretchBlt(Handle dst, int x, int y, int width, int height, Handle src, int
         if (t.area(onto) == QRegion(onto)) {
             auto dst = t.surface->pixels();
             if (dst->depth() == 32) {
-                gfx::smoothScale(from, pixels.bytesPerLine(), part.width(), part.height(),
+                gfx::smoothScale(from, pixels.bytesPerLine(), 4, part.width(), part.height(),
                                  dst->scanLine(oy) + ptrdiff_t(ox) * 4, dst->bytesPerLine(), onto.width(),
                                  onto.height(), true);
                 t.touched(onto);
@@ -160,7 +160,7 @@ bool stretchBlt(Handle dst, int x, int y, int width, int height, Handle src, int
         }
         QImage scaled(onto.size(), QImage::Format_RGB32);
         if (scaled.isNull()) return false;
-        gfx::smoothScale(from, pixels.bytesPerLine(), part.width(), part.height(), scaled.bits(),
+        gfx::smoothScale(from, pixels.bytesPerLine(), 4, part.width(), part.height(), scaled.bits(),
                          scaled.bytesPerLine(), scaled.width(), scaled.height(), true);
         return blit(t, scaled, ox, oy, int(w), int(h), 0, 0, int(w), int(h), [](QRgb& d, QRgb sp) { d = sp; });
     }

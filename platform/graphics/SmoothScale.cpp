@@ -78,12 +78,14 @@ private:
 #if defined(__GNUC__) && defined(__x86_64__)
 __attribute__((target_clones("avx2", "default")))
 #endif
-void smoothScale(const uchar* src, qsizetype srcStride, int w, int h, uchar* dst, qsizetype dstStride, int dw, int dh,
-                 bool opaque)
+void smoothScale(const uchar* src, qsizetype srcStride, int srcPixelBytes, int w, int h, uchar* dst,
+                 qsizetype dstStride, int dw, int dh, bool opaque)
 {
-    if (w < 1 || h < 1 || dw < 1 || dh < 1) return;
+    if (w < 1 || h < 1 || dw < 1 || dh < 1 || (srcPixelBytes != 3 && srcPixelBytes != 4)) return;
+    const bool threeBytes = srcPixelBytes == 3;
+    opaque = opaque || threeBytes;
     const Taps across(w, dw), down(h, dh);
-    const size_t rowBytes = size_t(w) * 4;
+    const size_t rowBytes = size_t(w) * size_t(srcPixelBytes);
     // One destination row filtered down the columns: the sums at kOne times
     // the byte values, then kept at 256 times them.
     std::vector<uint32_t> sums(rowBytes);
@@ -103,9 +105,11 @@ void smoothScale(const uchar* src, qsizetype srcStride, int w, int h, uchar* dst
         uchar* out = dst + y * dstStride;
         for (int x = 0; x < dw; ++x) {
             Pixel sum = {};
-            const uint16_t* in = column.data() + size_t(across.first[size_t(x)]) * 4;
-            for (int k = across.start[size_t(x)]; k < across.start[size_t(x) + 1]; ++k, in += 4)
-                sum += Pixel{in[0], in[1], in[2], in[3]} * uint32_t(across.weights[size_t(k)]);
+            const uint16_t* in = column.data() + size_t(across.first[size_t(x)]) * size_t(srcPixelBytes);
+            for (int k = across.start[size_t(x)]; k < across.start[size_t(x) + 1]; ++k, in += srcPixelBytes) {
+                const Pixel channels = threeBytes ? Pixel{in[0], in[1], in[2], 0} : Pixel{in[0], in[1], in[2], in[3]};
+                sum += channels * uint32_t(across.weights[size_t(k)]);
+            }
             constexpr int kShift = kWeightBits + 8;
             sum = (sum + (1u << (kShift - 1))) >> kShift;
             for (int c = 0; c < 4; ++c) out[c] = uchar(sum[c]);
@@ -124,7 +128,7 @@ QImage smoothScaled(const QImage& image, int w, int h)
                               : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QImage scaled(w, h, source.format());
     if (source.isNull() || scaled.isNull()) return {};
-    smoothScale(source.constBits(), source.bytesPerLine(), source.width(), source.height(), scaled.bits(),
+    smoothScale(source.constBits(), source.bytesPerLine(), 4, source.width(), source.height(), scaled.bits(),
                 scaled.bytesPerLine(), w, h, opaque);
     return scaled;
 }

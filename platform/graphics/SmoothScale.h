@@ -15,10 +15,12 @@
 namespace pw::gfx {
 
 // Scales the w × h pixels at src (rows srcStride bytes apart) onto the
-// dw × dh pixels at dst. opaque: every pixel written gets 0xFF as its fourth
-// byte (the alpha of RGB32 and premultiplied ARGB). Sizes below 1 write
-// nothing.
-PW_PLATFORM_API void smoothScale(const uchar* src, qsizetype srcStride, int w, int h, uchar* dst,
+// dw × dh 32-bit pixels at dst. A source pixel is 4 bytes (RGB32,
+// premultiplied ARGB) or 3, the first three bytes of a destination pixel
+// (BGR888 onto RGB32 in little-endian memory). opaque, and always from 3
+// bytes: every pixel written gets 0xFF as its fourth byte (the alpha of
+// RGB32 and premultiplied ARGB). Sizes below 1 write nothing.
+PW_PLATFORM_API void smoothScale(const uchar* src, qsizetype srcStride, int srcPixelBytes, int w, int h, uchar* dst,
                                  qsizetype dstStride, int dw, int dh, bool opaque);
 
 // The image scaled to w × h: RGB32 stays RGB32 (alpha 0xFF), any other

@@ -139,13 +139,29 @@ TEST(SmoothScale, WritesOpaquePixelsInsideTheDestinationOnly)
     source.fill(0x00402010u);
     QImage target(6, 5, QImage::Format_RGB32);
     target.fill(qRgb(9, 9, 9));
-    pw::gfx::smoothScale(source.constBits(), source.bytesPerLine(), 4, 4, target.scanLine(1) + 2 * 4,
+    pw::gfx::smoothScale(source.constBits(), source.bytesPerLine(), 4, 4, 4, target.scanLine(1) + 2 * 4,
                          target.bytesPerLine(), 3, 2, true);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 6; ++x) {
             const bool inside = x >= 2 && x < 5 && y >= 1 && y < 3;
             EXPECT_EQ(target.pixel(x, y), inside ? 0xFF402010u : qRgb(9, 9, 9)) << x << "," << y;
         }
+}
+
+// Three-byte pixels scale as the same pixels in four bytes do, opaque.
+TEST(SmoothScale, ScalesThreeBytePixelsAsFourBytePixels)
+{
+    if (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) GTEST_SKIP() << "BGR888 matches RGB32 in little-endian memory only";
+    for (const Case& c : kCases) {
+        const QImage opaque = patterned(c.w, c.h, QImage::Format_RGB32);
+        const QImage threeBytes = opaque.convertToFormat(QImage::Format_BGR888);
+        QImage scaled(c.dw, c.dh, QImage::Format_RGB32);
+        scaled.fill(0);
+        pw::gfx::smoothScale(threeBytes.constBits(), threeBytes.bytesPerLine(), 3, c.w, c.h, scaled.bits(),
+                             scaled.bytesPerLine(), c.dw, c.dh, false);
+        EXPECT_EQ(scaled, pw::gfx::smoothScaled(opaque, c.dw, c.dh))
+            << c.w << "x" << c.h << " to " << c.dw << "x" << c.dh;
+    }
 }
 
 TEST(SmoothScale, GivesNothingForAnEmptySize)
