@@ -101,10 +101,12 @@ bool hasTranslucentPixels(const QImage& image)
 {
     if (!image.hasAlphaChannel()) return false;
     const QImage argb = isArgb32(image) ? image : image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < argb.height(); ++y) {
+    const int width = argb.width(), height = argb.height();
+    for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x)
-            if (qAlpha(row[x]) != 255) return true;
+        QRgb alpha = 0xFFu;
+        for (int x = 0; x < width; ++x) alpha &= row[x] >> 24;  // a row at a time, so that the loop vectorises
+        if (alpha != 0xFFu) return true;
     }
     return false;
 }
