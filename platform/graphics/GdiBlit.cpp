@@ -141,8 +141,9 @@ bool stretchBlt(Handle dst, int x, int y, int width, int height, Handle src, int
         if (w < 1 || h < 1 || uint64_t(w) * uint64_t(h) * 4 > gdip::kMaxPixelBytes) return false;
         const int ox = x + int((int64_t(part.left()) - xSrc) * width / srcWidth);
         const int oy = y + int((int64_t(part.top()) - ySrc) * height / srcHeight);
-        // Premultiplied pixels shown opaque, as the painter would show them.
-        const QImage pixels = s.image.depth() == 32 && s.image.format() != QImage::Format_ARGB32
+        // Averaged premultiplied, written opaque.
+        const QImage::Format format = s.image.format();
+        const QImage pixels = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied
                                   ? s.image
                                   : s.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         const uchar* from = pixels.constScanLine(part.top()) + part.left() * 4;
