@@ -659,9 +659,8 @@ Status getImageThumbnail(Handle h, uint32_t width, uint32_t height, Handle& thum
         QImage pixels(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
         // Scaling allocates beside the limit too: a thumbnail not made is a failure.
         if (source.isNull() || pixels.isNull()) return Status::OutOfMemory;
-        gfx::smoothScale(source.constBits(), source.bytesPerLine(), threeBytes ? 3 : 4, source.width(),
-                         source.height(), pixels.bits(), pixels.bytesPerLine(), pixels.width(), pixels.height(),
-                         opaque);
+        gfx::smoothScale(source.constBits(), source.bytesPerLine(), threeBytes ? 3 : 4, source.width(), source.height(),
+                         pixels.bits(), pixels.bytesPerLine(), pixels.width(), pixels.height(), opaque);
         thumb = addImage(newBitmap(std::move(pixels), pf::k32bppPARGB));
         return Status::Ok;
     });

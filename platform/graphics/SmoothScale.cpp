@@ -101,7 +101,8 @@ void smoothScale(const uchar* src, qsizetype srcStride, int srcPixelBytes, int w
             else
                 for (size_t x = 0; x < rowBytes; ++x) sums[x] += row[x] * weight;
         }
-        for (size_t x = 0; x < rowBytes; ++x) column[x] = uint16_t((sums[x] + (1u << (kColumnShift - 1))) >> kColumnShift);
+        for (size_t x = 0; x < rowBytes; ++x)
+            column[x] = uint16_t((sums[x] + (1u << (kColumnShift - 1))) >> kColumnShift);
         uchar* out = dst + y * dstStride;
         for (int x = 0; x < dw; ++x) {
             Pixel sum = {};

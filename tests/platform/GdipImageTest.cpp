@@ -968,8 +968,7 @@ TEST_F(GdipTest, AThumbnailIsTheSmoothScaleOfEveryDecodedLayout)
         for (const QSize size : {QSize(5, 4), QSize(60, 50)}) {
             Handle thumb = 0;
             ASSERT_EQ(gdip::getImageThumbnail(h, uint32_t(size.width()), uint32_t(size.height()), thumb), Status::Ok);
-            EXPECT_EQ(gdip::findImage(thumb)->surface->image(),
-                      gfx::smoothScaled(decoded, size.width(), size.height()))
+            EXPECT_EQ(gdip::findImage(thumb)->surface->image(), gfx::smoothScaled(decoded, size.width(), size.height()))
                 << c.what << " at " << size.width() << "x" << size.height();
             gdip::disposeImage(thumb);
         }

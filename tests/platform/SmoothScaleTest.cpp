@@ -62,7 +62,8 @@ QImage patterned(int w, int h, QImage::Format format)
             seed = seed * 1103515245u + 12345u;
             const int a = format == QImage::Format_RGB32 ? 255 : int(seed >> 24);
             const int noise = int(seed >> 16 & 0xFF);
-            image.setPixel(x, y, qRgba((x * 37) % 256 * a / 255, noise * a / 255, (x + y) * 255 / (w + h) * a / 255, a));
+            image.setPixel(x, y,
+                           qRgba((x * 37) % 256 * a / 255, noise * a / 255, (x + y) * 255 / (w + h) * a / 255, a));
         }
     return image;
 }
@@ -81,17 +82,16 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {7, 5, 3, 2},       {64, 48, 60, 40},  {640, 480, 37, 23}, {1000, 1, 3, 7},  {3, 1000, 1, 1},
-    {1, 1, 5, 3},       {1, 1, 1, 1},      {13, 17, 40, 9},    {9, 4, 9, 4},     {5, 9, 11, 2},
-    {100, 3, 7, 100},   {2, 2, 3, 3},
+    {7, 5, 3, 2}, {64, 48, 60, 40}, {640, 480, 37, 23}, {1000, 1, 3, 7}, {3, 1000, 1, 1},  {1, 1, 5, 3},
+    {1, 1, 1, 1}, {13, 17, 40, 9},  {9, 4, 9, 4},       {5, 9, 11, 2},   {100, 3, 7, 100}, {2, 2, 3, 3},
 };
 
 TEST(SmoothScale, MatchesTheAreaAverageAndLinearInterpolation)
 {
     for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied})
         for (const Case& c : kCases) {
-            SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.dw << "x" << c.dh << " format "
-                                            << int(format));
+            SCOPED_TRACE(testing::Message()
+                         << c.w << "x" << c.h << " to " << c.dw << "x" << c.dh << " format " << int(format));
             const QImage source = patterned(c.w, c.h, format);
             const QImage scaled = pw::gfx::smoothScaled(source, c.dw, c.dh);
             ASSERT_EQ(scaled.size(), QSize(c.dw, c.dh));
