@@ -6,7 +6,7 @@
 // enlarged one interpolates linearly between the two source pixels nearest
 // to the destination pixel's centre. The four bytes of a pixel are filtered
 // alike, so premultiplied pixels stay premultiplied and a uniform colour
-// stays exactly that colour. Weights are fixed point (1/16384), one thread.
+// stays exactly that colour. Weights are fixed point (1/32768), one thread.
 
 #include "platform/Api.h"
 
