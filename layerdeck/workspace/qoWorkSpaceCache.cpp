@@ -54,9 +54,9 @@ pw::Ref<paintwell::IImage> qoWorkSpace::CacheBitmap(const QString& sFile)
     return LoadCachedBitmap(sFile);
 }
 
+// The callers have checked that the file exists; once a picture is enough.
 pw::Ref<paintwell::IImage> qoWorkSpace::LoadCachedBitmap(const QString& sFile)
 {
-    if (!fileExists(sFile)) return {};
     const int cls = imageClassOf(sFile);
     if (cls == 0) return {};
     for (const auto& e : s_.cache)

@@ -199,16 +199,21 @@ pw::Ref<cGDIBitmap> cGDIBitmap::GetThumbnailImage(int32_t thumbWidth, int32_t th
     if (!picture_) return thumb;
     // A bitmap is read where it lies: copying a large picture would cost
     // more than scaling it. An icon is drawn onto a bitmap first.
-    cGDIGraphics drawn, target;
+    // The thumbnail is scaled straight onto its own bitmap.
+    cGDIGraphics drawn;
     pw::gfx::SurfacePtr pixels = gdi::bitmapSurface(picture_->handle());
     if (!pixels && drawn.CreateFromImage(picture_) == kOk) pixels = gdi::dcSurface(uint32_t(drawn.Native()));
     const QSize size = pixels ? pixels->size() : QSize();
-    const uint32_t source = gdi::createDcOn(pixels);
-    target.CreateFromSize(thumbWidth, thumbHeight);
-    gdi::stretchBlt(uint32_t(target.Native()), 0, 0, thumbWidth, thumbHeight, source, 0, 0, size.width(), size.height(),
-                    true);
+    const uint32_t bitmap = gdi::createBitmap(thumbWidth, thumbHeight);
+    if (!bitmap) {
+        thumb->CreateFromPicture(nullptr);
+        return thumb;
+    }
+    const uint32_t source = gdi::createDcOn(pixels), target = gdi::createDcOn(gdi::bitmapSurface(bitmap));
+    gdi::stretchBlt(target, 0, 0, thumbWidth, thumbHeight, source, 0, 0, size.width(), size.height(), true);
     gdi::deleteDC(source);
-    thumb->CreateFromPicture(target.GetPicture());
+    gdi::deleteDC(target);
+    thumb->CreateFromPicture(pw::Picture::fromBitmap(bitmap));
     return thumb;
 }
 

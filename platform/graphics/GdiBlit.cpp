@@ -2,6 +2,7 @@
 
 #include "platform/graphics/GdiTarget.h"
 #include "platform/graphics/GdipImage.h"
+#include "platform/graphics/SmoothScale.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -138,12 +139,31 @@ bool stretchBlt(Handle dst, int x, int y, int width, int height, Handle src, int
         // Scale the part that exists, in proportion, then copy it unstretched.
         const int64_t w = int64_t(part.width()) * width / srcWidth, h = int64_t(part.height()) * height / srcHeight;
         if (w < 1 || h < 1 || uint64_t(w) * uint64_t(h) * 4 > gdip::kMaxPixelBytes) return false;
-        const QImage whole = part == s.image.rect() ? s.image : s.image.copy(part);
-        const QImage scaled = whole.scaled(int(w), int(h), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const int ox = x + int((int64_t(part.left()) - xSrc) * width / srcWidth);
         const int oy = y + int((int64_t(part.top()) - ySrc) * height / srcHeight);
-        return blit(t, scaled, ox, oy, int(w), int(h), 0, 0, int(w), int(h),
-                    [](QRgb& d, QRgb sp) { d = sp | 0xFF000000u; });
+        // Averaged premultiplied, written opaque.
+        const QImage::Format format = s.image.format();
+        const QImage pixels = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied
+                                  ? s.image
+                                  : s.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const uchar* from = pixels.constScanLine(part.top()) + part.left() * 4;
+        // Scaled straight onto the destination when nothing clips it.
+        const QRect onto(ox, oy, int(w), int(h));
+        if (t.area(onto) == QRegion(onto)) {
+            auto dst = t.surface->pixels();
+            if (dst->depth() == 32) {
+                gfx::smoothScale(from, pixels.bytesPerLine(), 4, part.width(), part.height(),
+                                 dst->scanLine(oy) + ptrdiff_t(ox) * 4, dst->bytesPerLine(), onto.width(),
+                                 onto.height(), true);
+                t.touched(onto);
+                return true;
+            }
+        }
+        QImage scaled(onto.size(), QImage::Format_RGB32);
+        if (scaled.isNull()) return false;
+        gfx::smoothScale(from, pixels.bytesPerLine(), 4, part.width(), part.height(), scaled.bits(),
+                         scaled.bytesPerLine(), scaled.width(), scaled.height(), true);
+        return blit(t, scaled, ox, oy, int(w), int(h), 0, 0, int(w), int(h), [](QRgb& d, QRgb sp) { d = sp; });
     }
     return blit(t, s.image, x, y, width, height, xSrc, ySrc, srcWidth, srcHeight,
                 [](QRgb& d, QRgb sp) { d = sp | 0xFF000000u; });

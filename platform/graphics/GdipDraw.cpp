@@ -89,16 +89,24 @@ QRectF boundsOf(std::span<const RectF> rects)
     return r;
 }
 
+// Straight or premultiplied ARGB: each pixel's alpha reads the same.
+bool isArgb32(const QImage& image)
+{
+    return image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_ARGB32_Premultiplied;
+}
+
 // Whether any pixel is less than opaque: an image whose format has alpha
 // but whose pixels are all opaque blits as an opaque one, which is faster.
 bool hasTranslucentPixels(const QImage& image)
 {
     if (!image.hasAlphaChannel()) return false;
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < argb.height(); ++y) {
+    const QImage argb = isArgb32(image) ? image : image.convertToFormat(QImage::Format_ARGB32);
+    const int width = argb.width(), height = argb.height();
+    for (int y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        for (int x = 0; x < argb.width(); ++x)
-            if (qAlpha(row[x]) != 255) return true;
+        QRgb alpha = 0xFFu;
+        for (int x = 0; x < width; ++x) alpha &= row[x] >> 24;  // a row at a time, so that the loop vectorises
+        if (alpha != 0xFFu) return true;
     }
     return false;
 }
@@ -397,8 +405,11 @@ Status createCachedBitmap(Handle image, Handle graphics, Handle& cached)
     if (!g || !i) return Status::InvalidParameter;
     const QImage source = pixelsOf(*i);
     auto c = std::make_shared<CachedBitmap>();
-    c->pixels = source.convertToFormat(hasTranslucentPixels(source) ? QImage::Format_ARGB32_Premultiplied
-                                                                    : QImage::Format_RGB32);
+    const bool translucent = hasTranslucentPixels(source);
+    // Opaque ARGB pixels are RGB32 pixels already: copied, not converted.
+    c->pixels = source;
+    if (translucent || !isArgb32(source) || !c->pixels.reinterpretAsFormat(QImage::Format_RGB32))
+        c->pixels = source.convertToFormat(translucent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     cached = table().add(Kind::CachedBitmap, std::move(c));
     return Status::Ok;
 }

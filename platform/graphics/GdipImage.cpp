@@ -5,6 +5,7 @@
 #include "platform/graphics/GdipGraphics.h"
 #include "platform/graphics/GifWriter.h"
 #include "platform/graphics/PngReader.h"
+#include "platform/graphics/SmoothScale.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -649,11 +650,17 @@ Status getImageThumbnail(Handle h, uint32_t width, uint32_t height, Handle& thum
         if (!fitsLimit(QSize(int(width), int(height)), QImage::Format_ARGB32_Premultiplied) ||
             !fitsLimit(image.surface->size(), QImage::Format_ARGB32_Premultiplied))
             return Status::OutOfMemory;
-        // Converted once for every thumbnail of the picture.
-        QImage pixels = image.surface->imageIn(QImage::Format_ARGB32_Premultiplied)
-                            .scaled(int(width), int(height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        // Opaque pixels are scaled as they lie; others are converted once
+        // for every thumbnail of the picture.
+        QImage source = image.surface->image();
+        const bool opaque = source.format() == QImage::Format_RGB32;
+        const bool threeBytes = source.format() == QImage::Format_BGR888 && Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
+        if (!opaque && !threeBytes) source = image.surface->imageIn(QImage::Format_ARGB32_Premultiplied);
+        QImage pixels(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
         // Scaling allocates beside the limit too: a thumbnail not made is a failure.
-        if (pixels.size() != QSize(int(width), int(height))) return Status::OutOfMemory;
+        if (source.isNull() || pixels.isNull()) return Status::OutOfMemory;
+        gfx::smoothScale(source.constBits(), source.bytesPerLine(), threeBytes ? 3 : 4, source.width(), source.height(),
+                         pixels.bits(), pixels.bytesPerLine(), pixels.width(), pixels.height(), opaque);
         thumb = addImage(newBitmap(std::move(pixels), pf::k32bppPARGB));
         return Status::Ok;
     });

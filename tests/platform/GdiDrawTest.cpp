@@ -4,6 +4,7 @@
 #include "platform/graphics/GdiBlit.h"
 #include "platform/graphics/GdiDraw.h"
 #include "platform/graphics/GdiText.h"
+#include "platform/graphics/SmoothScale.h"
 
 #include <QGuiApplication>
 
@@ -191,6 +192,32 @@ TEST_F(GdiTest, KeyedCopiesCompareRgbOnlyAndBlendsMixByTheConstantAlpha)
             const uint32_t c = at(black, x, y);
             ASSERT_EQ(c, 0x808080u) << x << "," << y;
         }
+}
+
+// A smooth stretch writes the smooth scale of the source rectangle, opaque,
+// onto the destination straight or through a clip region alike; nothing
+// outside the rectangle and the clip changes.
+TEST_F(GdiTest, SmoothStretchesWriteTheSmoothScaleInsideTheClipOnly)
+{
+    Handle src = makeDc(9, 7);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x) setPixel(src, x, y, uint32_t(x * 28) | uint32_t(y * 36) << 8 | 0x400000u);
+    const QImage scaled = pw::gfx::smoothScaled(pixelsOf(src).copy(2, 1, 6, 5), 4, 3);
+    for (const bool clipped : {false, true}) {
+        Handle dst = makeDc(8, 8, 0xFF0000);
+        Handle clip = createRectRgn(0, 0, 4, 8);
+        if (clipped) selectClipRgn(dst, clip);
+        const QImage before = pixelsOf(dst);
+        EXPECT_TRUE(stretchBlt(dst, 1, 2, 4, 3, src, 2, 1, 6, 5, true));
+        const QImage after = pixelsOf(dst);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const bool inside = x >= 1 && x < 5 && y >= 2 && y < 5 && (!clipped || x < 4);
+                ASSERT_EQ(after.pixel(x, y), inside ? scaled.pixel(x - 1, y - 2) | 0xFF000000u : before.pixel(x, y))
+                    << x << "," << y << (clipped ? " clipped" : "");
+            }
+        deleteObject(clip);
+    }
 }
 
 TEST_F(GdiTest, ADibSectionStartsZeroAndOffersItsRowsBottomUp)

@@ -9,6 +9,7 @@
 #include "platform/graphics/GdipImage.h"
 #include "platform/graphics/GifWriter.h"
 #include "platform/graphics/PngReader.h"
+#include "platform/graphics/SmoothScale.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -912,7 +913,7 @@ TEST_F(GdipTest, CommonPngFilesReadDirectlyGiveWhatQtsReaderGives)
     const PngCase cases[] = {
         {"grey", PNG_COLOR_TYPE_GRAY, 8, PngRead::Decoded},
         {"grey and alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, PngRead::Decoded},
-        {"RGB", PNG_COLOR_TYPE_RGB, 8, PngRead::Decoded},
+        {"RGB", PNG_COLOR_TYPE_RGB, 8, gdip::PngRead::Decoded},
         {"RGBA", PNG_COLOR_TYPE_RGB_ALPHA, 8, PngRead::Decoded},
         {"RGBA interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, PngRead::Decoded, 0, 0, true},
         {"RGB, sRGB, resolution, texts", PNG_COLOR_TYPE_RGB, 8, PngRead::Decoded, 0, 0, false, true},
@@ -950,6 +951,27 @@ TEST_F(GdipTest, CommonPngFilesReadDirectlyGiveWhatQtsReaderGives)
         gdip::getImagePixelFormat(h, format);
         EXPECT_EQ(format, expectedFormat) << c.what;
         expectSamePicture(gdip::findImage(h)->surface->image(), expected, std::string("loaded: ") + c.what);
+        gdip::disposeImage(h);
+    }
+}
+
+// A thumbnail is the smooth scale of the picture's premultiplied pixels,
+// whichever layout they were decoded to.
+TEST_F(GdipTest, AThumbnailIsTheSmoothScaleOfEveryDecodedLayout)
+{
+    const PngCase kinds[] = {{"RGB", PNG_COLOR_TYPE_RGB, 8, gdip::PngRead::Decoded},
+                             {"RGBA", PNG_COLOR_TYPE_RGB_ALPHA, 8, gdip::PngRead::Decoded}};
+    for (const PngCase& c : kinds) {
+        Handle h = 0;
+        ASSERT_EQ(gdip::loadImageFromBytes(pngFile(c), h), Status::Ok) << c.what;
+        const QImage decoded = gdip::findImage(h)->surface->image();
+        for (const QSize size : {QSize(5, 4), QSize(60, 50)}) {
+            Handle thumb = 0;
+            ASSERT_EQ(gdip::getImageThumbnail(h, uint32_t(size.width()), uint32_t(size.height()), thumb), Status::Ok);
+            EXPECT_EQ(gdip::findImage(thumb)->surface->image(), gfx::smoothScaled(decoded, size.width(), size.height()))
+                << c.what << " at " << size.width() << "x" << size.height();
+            gdip::disposeImage(thumb);
+        }
         gdip::disposeImage(h);
     }
 }

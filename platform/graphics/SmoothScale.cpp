@@ -1,0 +1,137 @@
+#include "platform/graphics/SmoothScale.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace pw::gfx {
+
+namespace {
+
+// Weights are fixed point, each at most kOne: 16 bits, so that the column
+// loop multiplies 16-bit lanes, and two passes' sums fit 32 bits.
+constexpr int kWeightBits = 15;
+constexpr int64_t kOne = int64_t(1) << kWeightBits;
+// The four channels of a pixel as one vector, for the row loop.
+using Pixel = uint32_t __attribute__((vector_size(16)));
+constexpr int kAlphaByte = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? 3 : 0;
+
+// The source pixels each destination pixel of one axis reads: from first[i]
+// on, the weights weights[start[i]] … weights[start[i + 1] − 1], which sum
+// to kOne.
+struct Taps {
+    std::vector<int> first, start;
+    std::vector<uint16_t> weights;
+
+    Taps(int from, int to) : first(size_t(to)), start(size_t(to) + 1)
+    {
+        for (int i = 0; i < to; ++i) {
+            start[size_t(i)] = int(weights.size());
+            if (to <= from)
+                average(i, from, to);
+            else
+                interpolate(i, from, to);
+        }
+        start[size_t(to)] = int(weights.size());
+    }
+
+private:
+    // Measured in units of which a source pixel spans `to` and a
+    // destination pixel `from`: pixel i covers [i × from, (i + 1) × from).
+    // Each weight is the rounded running total less the one before, so
+    // that no rounding error adds up.
+    void average(int i, int64_t from, int64_t to)
+    {
+        const int64_t begin = i * from, end = begin + from;
+        first[size_t(i)] = int(begin / to);
+        int64_t covered = 0, given = 0;
+        for (int64_t j = begin / to; j * to < end; ++j) {
+            covered += std::min(end, (j + 1) * to) - std::max(begin, j * to);
+            const int64_t total = (covered * kOne + from / 2) / from;
+            weights.push_back(uint16_t(total - given));
+            given = total;
+        }
+    }
+
+    // Between the two source pixels nearest to the destination pixel's
+    // centre, (2i + 1) × from / (2 × to) − ½ in source pixels.
+    void interpolate(int i, int64_t from, int64_t to)
+    {
+        const int64_t twice = (2 * i + 1) * from - to, over = 2 * to;
+        const int64_t centre = twice <= 0 ? 0 : (twice / over << kWeightBits) + (twice % over << kWeightBits) / over;
+        if (centre <= 0 || centre >= (from - 1) << kWeightBits) {
+            first[size_t(i)] = centre <= 0 ? 0 : int(from - 1);
+            weights.push_back(uint16_t(kOne));
+            return;
+        }
+        const int64_t fraction = centre & (kOne - 1);
+        first[size_t(i)] = int(centre >> kWeightBits);
+        weights.push_back(uint16_t(kOne - fraction));
+        weights.push_back(uint16_t(fraction));
+    }
+};
+
+}  // namespace
+
+// The column loop is most of the work: where the processor has them, it
+// runs on 256-bit lanes.
+#if defined(__GNUC__) && defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void smoothScale(const uchar* src, qsizetype srcStride, int srcPixelBytes, int w, int h, uchar* dst,
+                 qsizetype dstStride, int dw, int dh, bool opaque)
+{
+    if (w < 1 || h < 1 || dw < 1 || dh < 1 || (srcPixelBytes != 3 && srcPixelBytes != 4)) return;
+    const bool threeBytes = srcPixelBytes == 3;
+    opaque = opaque || threeBytes;
+    const Taps across(w, dw), down(h, dh);
+    const size_t rowBytes = size_t(w) * size_t(srcPixelBytes);
+    // One destination row filtered down the columns: the sums at kOne times
+    // the byte values, then kept at 256 times them.
+    std::vector<uint32_t> sums(rowBytes);
+    std::vector<uint16_t> column(rowBytes);
+    constexpr int kColumnShift = kWeightBits - 8;
+    for (int y = 0; y < dh; ++y) {
+        const int from = down.start[size_t(y)], to = down.start[size_t(y) + 1];
+        for (int k = from; k < to; ++k) {
+            const uchar* row = src + (down.first[size_t(y)] + k - from) * srcStride;
+            const uint16_t weight = down.weights[size_t(k)];
+            if (k == from)
+                for (size_t x = 0; x < rowBytes; ++x) sums[x] = row[x] * weight;
+            else
+                for (size_t x = 0; x < rowBytes; ++x) sums[x] += row[x] * weight;
+        }
+        for (size_t x = 0; x < rowBytes; ++x)
+            column[x] = uint16_t((sums[x] + (1u << (kColumnShift - 1))) >> kColumnShift);
+        uchar* out = dst + y * dstStride;
+        for (int x = 0; x < dw; ++x) {
+            Pixel sum = {};
+            const uint16_t* in = column.data() + size_t(across.first[size_t(x)]) * size_t(srcPixelBytes);
+            for (int k = across.start[size_t(x)]; k < across.start[size_t(x) + 1]; ++k, in += srcPixelBytes) {
+                const Pixel channels = threeBytes ? Pixel{in[0], in[1], in[2], 0} : Pixel{in[0], in[1], in[2], in[3]};
+                sum += channels * uint32_t(across.weights[size_t(k)]);
+            }
+            constexpr int kShift = kWeightBits + 8;
+            sum = (sum + (1u << (kShift - 1))) >> kShift;
+            for (int c = 0; c < 4; ++c) out[c] = uchar(sum[c]);
+            if (opaque) out[kAlphaByte] = 0xFF;
+            out += 4;
+        }
+    }
+}
+
+QImage smoothScaled(const QImage& image, int w, int h)
+{
+    if (image.isNull() || w < 1 || h < 1) return {};
+    const bool opaque = image.format() == QImage::Format_RGB32;
+    const QImage source = opaque || image.format() == QImage::Format_ARGB32_Premultiplied
+                              ? image
+                              : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage scaled(w, h, source.format());
+    if (source.isNull() || scaled.isNull()) return {};
+    smoothScale(source.constBits(), source.bytesPerLine(), 4, source.width(), source.height(), scaled.bits(),
+                scaled.bytesPerLine(), w, h, opaque);
+    return scaled;
+}
+
+}  // namespace pw::gfx
