@@ -295,7 +295,7 @@ void Text::readFormat(pw::Ref<pw::IProperties>& op, const QString& name)
 void Text::takePackageItem(const pw::Variant& vAnyArg)
 {
     // An index begins with "-" or a digit; other texts need no provider.
-    const QChar first = rec_.text.isEmpty() ? QChar() : rec_.text.front();
+    const QChar first = rec_.text.isEmpty() ? QChar() : rec_.text.at(0);
     if (first != u'-' && (first < u'0' || first > u'9')) return;
     const pw::Ref<DataProvider> provider = providerOf(vAnyArg);
     if (provider->Mode() != qoDataPvStorage) return;
