@@ -85,13 +85,13 @@ struct Reader {
 // Why the value v of a record cannot be a T (library-internal).
 QString unreadableObject(const pw::Variant& v);
 
-// The stored object of that name when it is a T; otherwise the field stays,
-// and a record that is present is reported as damage (a stored Nothing too,
-// unless the writer may store one there).
 // The stored value of that name; when reading it raises, the damage is
 // reported and the answer is the missing marker.
 pw::Variant readReported(pw::Ref<pw::IProperties>& op, const QString& name, const Reader& reader);
 
+// The stored object of that name when it is a T; otherwise the field stays,
+// and a record that is present is reported as damage (a stored Nothing too,
+// unless the writer may store one there).
 template <class T>
 void readObject(pw::Ref<pw::IProperties>& op, const QString& name, pw::Ref<T>& field, const Reader& reader,
                 bool nothingMayBeStored = false)
