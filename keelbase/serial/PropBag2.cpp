@@ -480,8 +480,9 @@ struct PropBag2::Codec {
         if (r.pos() + length != end) r.fail();
         // The child reads its contents in place: a unit of its own.
         pw::Ref<PropBag2> child = makeChild(depth);
+        PropBag2& into = *child;
         auto readChild = [&](bool walk) {
-            if (child->decode(r.window(), r.pos(), end, allow, walk) != end) r.fail();
+            if (into.decode(r.window(), r.pos(), end, allow, walk) != end) r.fail();
             r.seek(end);
         };
         if (!o) {
@@ -490,17 +491,20 @@ struct PropBag2::Codec {
             readChild(true);
             return {};
         }
-        auto lent = bag.lendChild(child);
+        // The lend holds the child from here on and o holds the object:
+        // a page reads thousands of records, and each count taken and
+        // dropped on the way costs.
+        auto lent = bag.lendChild(std::move(child));
         readChild(false);
         if (t == kBagRecord) {
-            auto persist = pw::cachedRefCast<IPersistPropertyBag>(o);
+            auto* persist = pw::cachedCast<IPersistPropertyBag>(o.get());
             if (!persist) pw::raise(pw::err::kTypeMismatch, source());
             persist->Load(bag, &bag);
-        } else if (auto p = pw::cachedRefCast<pw::IStreamPersistence>(o)) {
-            pw::Ref<pw::IProperties> handed = child;
+        } else if (auto* p = pw::cachedCast<pw::IStreamPersistence>(o.get())) {
+            pw::Ref<pw::IProperties> handed(&into);
             p->ReadProperties(handed);
-        } else if (auto p2 = pw::cachedRefCast<pw::IStreamPersistence2>(o)) {
-            pw::Ref<pw::IProperties> handed = child;
+        } else if (auto* p2 = pw::cachedCast<pw::IStreamPersistence2>(o.get())) {
+            pw::Ref<pw::IProperties> handed(&into);
             p2->ReadProperties(handed, bag.s_.extraArg);
         }
         return o;

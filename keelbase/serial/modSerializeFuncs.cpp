@@ -67,6 +67,11 @@ ClassByName FindClassByName(const QString& name, const SerialAllowList* allow)
         found.className = name;
         found.lib = FindLibraryOf(found.className);
         found.name = name;
+        // The same order as CreateObjectOf's: the class part, then the whole name.
+        if (auto makers = dynamic_cast<ClassMakers*>(found.lib.get())) {
+            found.make = makers->MakerOf(found.className);
+            if (!found.make) found.make = makers->MakerOf(found.name);
+        }
     } catch (const pw::Error&) {
         found.lib = nullptr;
     }
@@ -77,6 +82,7 @@ pw::Ref<pw::Object> CreateObjectOf(const ClassByName& found)
 {
     if (!found.lib) return {};
     try {
+        if (found.make) return found.make();
         pw::Ref<pw::Object> made = found.lib->NewInstance(found.className);
         return made ? made : found.lib->NewInstance(found.name);
     } catch (const pw::Error&) {

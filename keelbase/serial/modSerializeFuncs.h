@@ -31,6 +31,16 @@ KEELBASE_API const SerialAllowList& coreValueClasses();
 // library is registered or the name has no dot, and when making it raises
 // a numbered error.
 KEELBASE_API pw::Ref<pw::Object> CreateObjectByName(const QString& name, const SerialAllowList* allow = nullptr);
+// What a library's NewInstance calls to make one class.
+using ClassMaker = pw::Ref<pw::Object> (*)();
+// A library whose NewInstance makes each class by a plain function hands
+// the function out, so that a reader of many objects calls it directly.
+class KEELBASE_API ClassMakers {
+public:
+    virtual ~ClassMakers() = default;
+    // What NewInstance(sClassName) calls; nullptr when it makes nothing.
+    virtual ClassMaker MakerOf(const QString& sClassName) = 0;
+};
 // CreateObjectByName in two steps, so that a reader finds each distinct
 // name once and makes many objects of it: the library and class part of a
 // name (lib Nothing when the name is refused or names no library), then
@@ -39,6 +49,9 @@ struct KEELBASE_API ClassByName {
     pw::Ref<pw::ILib> lib;
     QString className;  // the part after the last dot
     QString name;       // the whole name
+    // The library's maker for the name, when it hands one out: the objects
+    // are then made without a second lookup by name.
+    ClassMaker make = nullptr;
 };
 KEELBASE_API ClassByName FindClassByName(const QString& name, const SerialAllowList* allow);
 KEELBASE_API pw::Ref<pw::Object> CreateObjectOf(const ClassByName& found);

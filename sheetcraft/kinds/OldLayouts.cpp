@@ -10,9 +10,9 @@
 
 namespace sheetcraft {
 
-pw::Ref<IWSObject> convertOldLayout(const pw::Ref<IWSObject>& read)
+pw::Ref<IWSObject> convertOldLayout(pw::Ref<IWSObject> read)
 {
-    auto text = pw::cachedRefCast<Text>(read);
+    Text* const text = pw::cachedCast<Text>(read.get());
     if (!text) return read;
     const int32_t code = text->GetType();
     for (const KindEntry& entry : registeredKinds()) {

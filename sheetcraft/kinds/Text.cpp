@@ -183,14 +183,13 @@ void Text::WriteProperties(pw::Ref<pw::IProperties>& op, pw::Variant& vAnyArg)
 
 void Text::ReadProperties(pw::Ref<pw::IProperties>& op, pw::Variant& vAnyArg)
 {
-    const pw::Ref<DataProvider> provider = providerOf(vAnyArg);
     if (readVersion(op) == 1)
-        readCurrentLayout(op, *provider);
+        readCurrentLayout(op, vAnyArg);
     else
-        readOlderLayout(op, *provider);
+        readOlderLayout(op, vAnyArg);
 }
 
-void Text::readCurrentLayout(pw::Ref<pw::IProperties>& op, DataProvider& provider)
+void Text::readCurrentLayout(pw::Ref<pw::IProperties>& op, const pw::Variant& vAnyArg)
 {
     pw::Ref<WsObjectCore> base;
     readObject(op, QStringLiteral("0"), base, Reader{QStringLiteral("Text"), QString()});
@@ -198,12 +197,12 @@ void Text::readCurrentLayout(pw::Ref<pw::IProperties>& op, DataProvider& provide
     if (GetType() != qoIWSText) return;
     rec_.text.clear();
     readText(op, QStringLiteral("1"), rec_.text);
-    takePackageItem(provider);
+    takePackageItem(vAnyArg);
     readFormat(op, QStringLiteral("2"));
-    resolveRichTextPath(provider);
+    resolveRichTextPath(vAnyArg);
 }
 
-void Text::readOlderLayout(pw::Ref<pw::IProperties>& op, DataProvider& provider)
+void Text::readOlderLayout(pw::Ref<pw::IProperties>& op, const pw::Variant& vAnyArg)
 {
     const pw::Ref<WsObjectCore> base = WsObject();
     const RecordFields f(op, QStringLiteral("0"));
@@ -241,9 +240,9 @@ void Text::readOlderLayout(pw::Ref<pw::IProperties>& op, DataProvider& provider)
         case qoIWSText:
             rec_.text.clear();
             readText(op, QStringLiteral("3"), rec_.text);
-            takePackageItem(provider);
+            takePackageItem(vAnyArg);
             readFormat(op, QStringLiteral("4"));
-            resolveRichTextPath(provider);
+            resolveRichTextPath(vAnyArg);
             readText(op, QStringLiteral("5"), guid);
             readText(op, QStringLiteral("6"), lock);
             break;
@@ -293,14 +292,18 @@ void Text::readFormat(pw::Ref<pw::IProperties>& op, const QString& name)
     f.truth(kIsTag, rec_.isTag);
 }
 
-void Text::takePackageItem(DataProvider& provider)
+void Text::takePackageItem(const pw::Variant& vAnyArg)
 {
-    if (provider.Mode() != qoDataPvStorage) return;
+    // An index begins with "-" or a digit; other texts need no provider.
+    const QChar first = rec_.text.isEmpty() ? QChar() : rec_.text.at(0);
+    if (first != u'-' && (first < u'0' || first > u'9')) return;
+    const pw::Ref<DataProvider> provider = providerOf(vAnyArg);
+    if (provider->Mode() != qoDataPvStorage) return;
     static const QRegularExpression decimal(QStringLiteral("^-?[0-9]+$"));
     if (!decimal.match(rec_.text).hasMatch()) return;
     bool ok = false;
     const int32_t index = rec_.text.toInt(&ok);
-    pw::Ref<IDataStorage> store = provider.Storage();
+    pw::Ref<IDataStorage> store = provider->Storage();
     if (!ok || !store) return;
     // Only what the packer wrote for a text object: an item of the text type.
     try {
@@ -310,11 +313,11 @@ void Text::takePackageItem(DataProvider& provider)
     }
 }
 
-void Text::resolveRichTextPath(DataProvider& provider)
+void Text::resolveRichTextPath(const pw::Variant& vAnyArg)
 {
     if (!isRtfPath(rec_)) return;
     const QString stored = rec_.text;
-    rec_.text = richTextPath(stored, provider.UsersPath());
+    rec_.text = richTextPath(stored, providerOf(vAnyArg)->UsersPath());
     richTextAsRead_.remember(stored, rec_.text);
 }
 

@@ -87,12 +87,14 @@ public:
 
 private:
     void readFormat(pw::Ref<pw::IProperties>& op, const QString& name);
-    void readCurrentLayout(pw::Ref<pw::IProperties>& op, DataProvider& provider);
-    void readOlderLayout(pw::Ref<pw::IProperties>& op, DataProvider& provider);
+    // vAnyArg as the reader was given it: the provider is asked for only
+    // by the few texts that need it.
+    void readCurrentLayout(pw::Ref<pw::IProperties>& op, const pw::Variant& vAnyArg);
+    void readOlderLayout(pw::Ref<pw::IProperties>& op, const pw::Variant& vAnyArg);
     // The text of a package text item in place of its index (Storage mode).
-    void takePackageItem(DataProvider& provider);
+    void takePackageItem(const pw::Variant& vAnyArg);
     // A relative rich-text path joined to the users folder.
-    void resolveRichTextPath(DataProvider& provider);
+    void resolveRichTextPath(const pw::Variant& vAnyArg);
 
     TextRecord rec_;
     PathAsRead richTextAsRead_;

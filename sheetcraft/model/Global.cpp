@@ -131,9 +131,13 @@ QString Global::Name() { return QString::fromUtf16(kLibraryName); }
 
 pw::Ref<pw::Object> Global::NewInstance(const QString& sClassName)
 {
-    const QHash<QString, Factory>& factories = factoriesByName();
-    const auto found = factories.constFind(sClassName);
-    return found == factories.cend() ? nullptr : (*found)();
+    const Factory make = MakerOf(sClassName);
+    return make ? make() : nullptr;
+}
+
+keelbase::modSerializeFuncs::ClassMaker Global::MakerOf(const QString& sClassName)
+{
+    return factoriesByName().value(sClassName, nullptr);
 }
 
 pw::Ref<IDataStorage> Global::NewQoDataStorage() { return newQoStorage(); }

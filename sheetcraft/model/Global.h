@@ -14,6 +14,7 @@
 // create what NewInstance creates.
 
 #include "interfaces/Library.h"
+#include "keelbase/serial/modSerializeFuncs.h"
 #include "platform/Variant.h"
 #include "sheetcraft/Api.h"
 
@@ -36,7 +37,7 @@ class UIStatic;
 class Url;
 class WsObjects;
 
-class SHEETCRAFT_API Global : public virtual pw::ILib {
+class SHEETCRAFT_API Global : public virtual pw::ILib, public keelbase::modSerializeFuncs::ClassMakers {
 public:
     // The casts: Nothing gives Nothing, anything else not of the class
     // raises 13.
@@ -55,6 +56,8 @@ public:
     pw::Ref<pw::Object> Convert(pw::Variant& oToConvert, const QString& sClassName) override;
     pw::Ref<pw::Object> NullInstance(const QString&) override { return {}; }
     pw::Ref<pw::Object> NewInstance(const QString& sClassName) override;
+    // What NewInstance calls for that name (the page reader makes through it).
+    keelbase::modSerializeFuncs::ClassMaker MakerOf(const QString& sClassName) override;
     // A package item store (".pgst"), not yet opened.
     pw::Ref<IDataStorage> NewQoDataStorage();
     QString Name() override;

@@ -48,6 +48,16 @@ QString unreadableObject(const pw::Variant& v)
     return QStringLiteral("holds an object of another kind (%1)").arg(name.isEmpty() ? QStringLiteral("?") : name);
 }
 
+pw::Variant readReported(pw::Ref<pw::IProperties>& op, const QString& name, const Reader& reader)
+{
+    try {
+        return op->ReadProperty(name);
+    } catch (const pw::Error& e) {
+        DamageLog::report({reader.objectClass, reader.guid, name, e.description()});
+        return pw::Variant::missing();
+    }
+}
+
 RecordFields::RecordFields(pw::Ref<pw::IProperties>& op, const QString& name)
 {
     try {

@@ -85,6 +85,10 @@ struct Reader {
 // Why the value v of a record cannot be a T (library-internal).
 QString unreadableObject(const pw::Variant& v);
 
+// The stored value of that name; when reading it raises, the damage is
+// reported and the answer is the missing marker.
+pw::Variant readReported(pw::Ref<pw::IProperties>& op, const QString& name, const Reader& reader);
+
 // The stored object of that name when it is a T; otherwise the field stays,
 // and a record that is present is reported as damage (a stored Nothing too,
 // unless the writer may store one there).
@@ -92,13 +96,7 @@ template <class T>
 void readObject(pw::Ref<pw::IProperties>& op, const QString& name, pw::Ref<T>& field, const Reader& reader,
                 bool nothingMayBeStored = false)
 {
-    pw::Variant v;
-    try {
-        v = op->ReadProperty(name);
-    } catch (const pw::Error& e) {
-        DamageLog::report({reader.objectClass, reader.guid, name, e.description()});
-        return;
-    }
+    const pw::Variant v = readReported(op, name, reader);
     if (v.isMissing() || (nothingMayBeStored && v.isObject() && !v.toObject())) return;
     if (pw::Ref<T> read = v.isObject() ? pw::cachedRefCast<T>(v.toObject()) : nullptr)
         field = std::move(read);

@@ -73,7 +73,8 @@ void SuperLink::ReadProperties(pw::Ref<pw::IProperties>& op)
     }
     pw::Ref<sheetcraft::Url> url;
     readObject(op, QStringLiteral("1"), url, Reader{QStringLiteral("SuperLink"), QString()});
-    SetUrl(url ? url : pw::makeRef<sheetcraft::Url>());
+    if (!url) url = pw::makeRef<sheetcraft::Url>();
+    SetUrl(url);
 }
 
 const pw::MemberTable* SuperLink::memberTable() const

@@ -155,7 +155,8 @@ void Url::ReadProperties(pw::Ref<pw::IProperties>& op, pw::Variant& vAnyArg)
     }
     // Raises 91 for a package-relative value with no store open, which
     // fails the enclosing read.
-    value_ = liveLocation(stored, sourceType_, *providerOf(vAnyArg));
+    // Most Urls hold no value, and an empty one asks no provider.
+    value_ = stored.isEmpty() ? stored : liveLocation(stored, sourceType_, *providerOf(vAnyArg));
     asRead_.remember(stored, value_);
 }
 

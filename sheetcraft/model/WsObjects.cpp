@@ -186,7 +186,7 @@ void WsObjects::ReadProperties(pw::Ref<pw::IProperties>& op)
         // A class the reader may not make reads as Nothing: it fails too, so
         // no object is ever dropped without a word.
         if (!item) pw::raise(pw::err::kTypeMismatch, QStringLiteral("WsObjects"));
-        read.push_back(convertOldLayout(item));
+        read.push_back(convertOldLayout(std::move(item)));
     }
     takeItems(std::move(read));
 }

@@ -77,6 +77,6 @@ private:
 // The step every object read into a list passes: a text stored with the
 // kind code of a button, group or hot area becomes that kind, taking the
 // text's object base. Defined with the kinds (kinds/OldLayouts.cpp).
-pw::Ref<IWSObject> convertOldLayout(const pw::Ref<IWSObject>& read);
+pw::Ref<IWSObject> convertOldLayout(pw::Ref<IWSObject> read);
 
 }  // namespace sheetcraft

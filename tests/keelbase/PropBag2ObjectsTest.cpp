@@ -355,3 +355,55 @@ TEST_F(PropBag2ObjectsTest, ContentsReadThroughAWindowOfAnyRunSizeReadAsTheArray
     }
     outer->child = outer->other = nullptr;
 }
+
+namespace {
+// A library that hands out its maker of "Made" (and of nothing else).
+class MakerLib : public virtual pw::ILib, public keelbase::modSerializeFuncs::ClassMakers {
+public:
+    inline static int made = 0, newInstances = 0;
+    static pw::Ref<pw::Object> makeNode()
+    {
+        ++made;
+        return pw::makeRef<Node>();
+    }
+    void Abount() override {}
+    QString Name() override { return QStringLiteral("MakerLib"); }
+    pw::Ref<pw::Object> NewInstance(const QString& sClassName) override
+    {
+        ++newInstances;
+        return sClassName == u"Made" ? makeNode() : nullptr;
+    }
+    keelbase::modSerializeFuncs::ClassMaker MakerOf(const QString& sClassName) override
+    {
+        return sClassName == u"Made" ? &makeNode : nullptr;
+    }
+    pw::Ref<pw::Object> Convert(pw::Variant&, const QString&) override { return {}; }
+    pw::Ref<pw::Object> NullInstance(const QString&) override { return {}; }
+    pw::Ref<pw::Object> Host() override { return {}; }
+    pw::Ref<pw::Object> Classes() override { return {}; }
+};
+}  // namespace
+
+TEST_F(PropBag2ObjectsTest, ALibraryThatHandsOutItsMakerMakesEveryObjectThroughIt)
+{
+    keelbase::threadLibs()->Add(pw::makeRef<MakerLib>());
+    keelbase::codec::OnExit unregister([] { keelbase::threadLibs()->Remove(Variant(QStringLiteral("MakerLib"))); });
+    MakerLib::made = MakerLib::newInstances = 0;
+    auto stored = [](const char* name, const QString& storedAs) {
+        auto n = node(QString::fromLatin1(name));
+        n->storedAs = storedAs;
+        return Variant(n);
+    };
+    const QByteArray contents = contentsOf({{"a", stored("a", "MakerLib.Made")},
+                                            {"b", stored("b", "MakerLib.Made")},
+                                            {"c", stored("c", "MakerLib.made")}});
+    const SerialAllowList allow{QStringLiteral("MakerLib.Made")};
+    const pw::Ref<PropBag2> bag = read(contents, &allow);
+    EXPECT_EQ(objectAt<Node>(bag, "a")->name, "a");
+    EXPECT_EQ(objectAt<Node>(bag, "b")->name, "b");
+    // The allow-list ignores letter case, the library does not: no maker,
+    // and NewInstance, asked as before, makes nothing either.
+    EXPECT_FALSE(objectAt<Node>(bag, "c"));
+    EXPECT_EQ(MakerLib::made, 2);
+    EXPECT_EQ(MakerLib::newInstances, 2);
+}

@@ -77,6 +77,9 @@ TEST(Global, NewInstanceTakesExactlyTheNamesOfItsTable)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(classOf(global->NewInstance(QString::fromLatin1(c.name))), QString::fromLatin1(c.made));
+        // The page reader makes through the maker: the same names, the same classes.
+        const keelbase::modSerializeFuncs::ClassMaker make = global->MakerOf(QString::fromLatin1(c.name));
+        EXPECT_EQ(classOf(make ? make() : nullptr), QString::fromLatin1(c.made));
     }
     // A bare object, not a kind.
     const pw::Ref<pw::Object> bare = global->NewInstance(QStringLiteral("IWSObject"));

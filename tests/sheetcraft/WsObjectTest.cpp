@@ -177,6 +177,24 @@ TEST(WsObject, DamagedRecordsReadFieldByField)
     }
 }
 
+TEST(WsObject, RecordFieldsSplitWhereverTheSeparatorsFall)
+{
+    // Separators at every place within a run of four units, and units that
+    // hold the separator's byte without being one.
+    const QString rest = QStringLiteral("|1|5|6|7|8|9|1|10|11|12|13|t|3|4");
+    for (int guidLength = 1; guidLength <= 8; ++guidLength) {
+        for (const QString& name :
+             {QString(), QStringLiteral("a"), QString::fromUtf16(u"\u017C\u7C7C\uFC7C\u7C00"), QStringLiteral("abcdefg")}) {
+            const QString record = QString(guidLength, u'g') + u'|' + name + rest;
+            SCOPED_TRACE(qPrintable(record));
+            auto o = readFrom(bagOf({{"0", pw::Variant(record)}}));
+            EXPECT_EQ(o->GUID(), QString(guidLength, u'g'));
+            EXPECT_EQ(o->Name(), name);
+            EXPECT_EQ(textOf(written(o), "0"), record + QStringLiteral("|0|1|0"));
+        }
+    }
+}
+
 TEST(WsObject, FieldSeparatorInTextsIsRefusedAndTheValueKept)
 {
     // Written unescaped, "a|b" as a name would shift every later field.
