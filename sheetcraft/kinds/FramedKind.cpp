@@ -30,8 +30,10 @@ void FramedKind::ReadProperties(pw::Ref<pw::IProperties>& op)
 {
     if (readVersion(op) != 1) return;
     pw::Ref<WsObjectCore> base;
-    readObject(op, QStringLiteral("0"), base, Reader{ClassName().section(u'.', -1), QString()});
-    if (base) SetWsObject(base);
+    // The class name without its library prefix, as damage names the reader.
+    const QString className = ClassName();
+    readObject(op, QStringLiteral("0"), base, Reader{className.sliced(className.lastIndexOf(u'.') + 1), QString()});
+    if (base) SetWsObject(std::move(base));
 }
 
 bool FramedKind::rebirthParts(const pw::Ref<IWSObject>& r, int32_t lParts, bool sameClass)

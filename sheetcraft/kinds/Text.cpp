@@ -193,7 +193,7 @@ void Text::readCurrentLayout(pw::Ref<pw::IProperties>& op, const pw::Variant& vA
 {
     pw::Ref<WsObjectCore> base;
     readObject(op, QStringLiteral("0"), base, Reader{QStringLiteral("Text"), QString()});
-    if (base) SetWsObject(base);
+    if (base) SetWsObject(std::move(base));
     if (GetType() != qoIWSText) return;
     rec_.text.clear();
     readText(op, QStringLiteral("1"), rec_.text);

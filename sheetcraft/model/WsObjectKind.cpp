@@ -7,7 +7,8 @@ namespace sheetcraft {
 
 WsObjectKind::~WsObjectKind()
 {
-    if (inner_ && inner_->existingChildren()) inner_->existingChildren()->disown(this);
+    if (!inner_) return;
+    if (const pw::Ref<WsObjects> list = inner_->existingChildren()) list->disown(this);
 }
 
 WsObjectCore& WsObjectKind::core()
@@ -20,12 +21,14 @@ WsObjectCore& WsObjectKind::core()
     return *inner_;
 }
 
-void WsObjectKind::SetWsObject(const pw::Ref<WsObjectCore>& inner)
+void WsObjectKind::SetWsObject(pw::Ref<WsObjectCore> inner)
 {
-    if (inner_ && inner_->existingChildren()) inner_->existingChildren()->disown(this);
-    inner_ = inner;
+    if (inner_)
+        if (const pw::Ref<WsObjects> list = inner_->existingChildren()) list->disown(this);
+    inner_ = std::move(inner);
     // The kind stands in the lists, so it owns the inner object's list.
-    if (inner_ && inner_->existingChildren()) inner_->existingChildren()->claim(this, inner_.get());
+    if (inner_)
+        if (const pw::Ref<WsObjects> list = inner_->existingChildren()) list->claim(this, inner_.get());
 }
 
 pw::Ref<WsObjects> WsObjectKind::existingChildren() { return inner_ ? inner_->existingChildren() : nullptr; }

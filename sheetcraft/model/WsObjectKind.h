@@ -21,9 +21,9 @@ public:
     ~WsObjectKind() override;
 
     // Library-internal: the inner object, and its replacement when an old
-    // layout is converted or a record is read.
+    // layout is converted or a record is read (a read one is moved in).
     pw::Ref<WsObjectCore> WsObject() { return pw::Ref<WsObjectCore>(&core()); }
-    void SetWsObject(const pw::Ref<WsObjectCore>& inner);
+    void SetWsObject(pw::Ref<WsObjectCore> inner);
 
     // The kind itself is the target, so its own properties are set by name
     // on it and a nested set goes to the inner object.

@@ -387,6 +387,43 @@ TEST_F(PageFileTest, ObjectsThatAreNotATreeAreRefused)
     }
 }
 
+// A framed kind whose base record is a text where the object base belongs.
+template <class Kind>
+class DamagedBase : public Kind {
+public:
+    void WriteProperties(pw::Ref<pw::IProperties>& op) override
+    {
+        op->WriteProperty(QStringLiteral("0"), pw::Variant(QStringLiteral("not a base")));
+        op->WriteProperty(QStringLiteral("Version"), pw::Variant(int16_t(1)));
+    }
+};
+
+// Such a base is reported under the kind's name without the library's
+// prefix, and the kind reads with its new base.
+TEST_F(PageFileTest, DamagedBasesOfFramedKindsAreReportedUnderTheKindsName)
+{
+    const std::pair<QString, pw::Ref<IWSObject>> kinds[] = {
+        {QStringLiteral("Button"), pw::makeRef<DamagedBase<Button>>()},
+        {QStringLiteral("Combination"), pw::makeRef<DamagedBase<Combination>>()},
+        {QStringLiteral("HotArea"), pw::makeRef<DamagedBase<HotArea>>()},
+    };
+    for (const auto& [name, kind] : kinds) {
+        SCOPED_TRACE(name.toStdString());
+        auto page = pagefix::smallPage();
+        page->Children()->Add(kind);
+        const QString file = path(QStringLiteral("damaged-base.pg"));
+        modCreator::writePageFile(file, page);
+        const modCreator::PageFileRead read = modCreator::readPageFile(file, false);
+        ASSERT_TRUE(read.page);
+        ASSERT_EQ(read.damage.size(), 1u);
+        EXPECT_EQ(read.damage[0].objectClass, name);
+        EXPECT_EQ(read.damage[0].record, QStringLiteral("0"));
+        const pw::Ref<IWSObject> object = read.page->Children()->Item(read.page->Children()->Count() - 1);
+        EXPECT_EQ(object->GetType(), kind->GetType());
+        EXPECT_EQ(object->BorderWidth(), 1);
+    }
+}
+
 // A record that is present but cannot be read is reported beside the page,
 // which reads with that record's default; missing records are no damage.
 TEST_F(PageFileTest, DamagedRecordsAreReportedBesideThePage)
