@@ -194,6 +194,8 @@ void Surface::resize(QSize size, QRgb fill)
     }
     image_ = std::move(image);  // opaque pixels drawn on opaque ones
     converted_ = QImage();
+    canvas_ = QImage();
+    canvasCurrent_ = false;
 }
 
 QSize Surface::size() const
