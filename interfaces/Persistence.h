@@ -15,6 +15,15 @@ public:
     virtual bool WriteProperty(const QString& name, Variant& value) = 0;
     virtual int32_t Count() = 0;
     virtual bool Contains(const Variant& nameOrPosition) = 0;
+    // The stored value of that name, or nullptr when absent: a reader's way
+    // to look at a value without a copy. A bag that keeps its values as they
+    // were read answers its own (valid while the bag is unchanged); any other
+    // reads the value into holder.
+    virtual const Variant* FindProperty(const QString& name, Variant& holder)
+    {
+        holder = ReadProperty(name, Variant::missing());
+        return holder.isMissing() ? nullptr : &holder;
+    }
 
     Variant ReadProperty(const QString& name) { return ReadProperty(name, Variant::missing()); }
     bool WriteProperty(const QString& name, Variant&& value) { return WriteProperty(name, value); }

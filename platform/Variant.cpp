@@ -370,6 +370,14 @@ T checkedIntegral(double v)
     return static_cast<T>(r);
 }
 
+// A Long (already rounded) in a narrower integer, or the overflow error.
+template <class T>
+T narrowed(int32_t v)
+{
+    if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) raise(err::kOverflow);
+    return static_cast<T>(v);
+}
+
 detail::ArrayStore* shareOrCopy(detail::ArrayStore* store)
 {
     if (store->editing > 0) return new detail::ArrayStore(store->array);
@@ -592,8 +600,8 @@ int32_t Variant::toLongConverted() const
     }
 }
 
-int16_t Variant::toInteger() const { return checkedIntegral<int16_t>(toLong()); }
-uint8_t Variant::toByte() const { return checkedIntegral<uint8_t>(toLong()); }
+int16_t Variant::toInteger() const { return narrowed<int16_t>(toLong()); }
+uint8_t Variant::toByte() const { return narrowed<uint8_t>(toLong()); }
 
 float Variant::toSingle() const
 {

@@ -120,6 +120,10 @@ public:
     Variant(const Ref<T>& obj) noexcept : object_(obj), type_(vt::Object)
     {
     }
+    template <class T>
+    Variant(Ref<T>&& obj) noexcept : object_(std::move(obj)), type_(vt::Object)
+    {
+    }
     Variant(std::nullptr_t) noexcept : object_(), type_(vt::Object) {}
     Variant(Array array);
     Variant(std::shared_ptr<const Record> record) noexcept : record_(std::move(record)), type_(vt::Record) {}
@@ -220,6 +224,10 @@ public:
     QString toString() const;
     // The held object; Nothing for a Nothing reference. Other kinds raise 13.
     Ref<Object> toObject() const;
+    // The held text or object itself, for reading in place; nullptr when
+    // the value is of another kind (or Nothing).
+    const QString* heldString() const { return type_ == vt::String ? &string_ : nullptr; }
+    Object* heldObject() const { return isObject() ? object_.get() : nullptr; }
     // The value converted to the given kind (an array kind only for the same kind).
     Variant changeType(uint16_t kind) const;
 

@@ -9,6 +9,7 @@
 
 #include <QtEndian>
 
+#include <cstring>
 #include <string>
 
 namespace keelbase {
@@ -181,6 +182,27 @@ int32_t checked32(qsizetype size)
 // list it shares with child bags, and for reads the allow-list, whether it
 // only walks (skipped payloads: nothing is made, positions are reserved) and
 // where its unit starts (end offsets count from there).
+namespace {
+// Byte strings compared a word at a time, without a call: class names are
+// short, and many differ only past the library's prefix they share.
+bool sameBytes(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    const size_t n = a.size();
+    if (n < sizeof(uint64_t)) return a == b;
+    const auto word = [](const char* at) {
+        uint64_t w;
+        std::memcpy(&w, at, sizeof w);
+        return w;
+    };
+    // The last word first, overlapping the one before it when n is not a multiple of eight.
+    if (word(a.data() + n - 8) != word(b.data() + n - 8)) return false;
+    for (size_t i = 0; i + 8 < n; i += 8)
+        if (word(a.data() + i) != word(b.data() + i)) return false;
+    return true;
+}
+}  // namespace
+
 struct PropBag2::Codec {
     PropBag2& bag;
     ObjectList& list;
@@ -411,7 +433,7 @@ struct PropBag2::Codec {
         const std::string_view key = readTextBytes(r);
         if (walkOnly) return nullptr;
         for (const auto& [name, found] : list.recentClasses)
-            if (found && name == key) return found;
+            if (found && sameBytes(name, key)) return found;
         auto known = list.classes.find(key);
         if (known == list.classes.end()) {
             const QString name = resolveAlias(decodeText(key));
@@ -491,22 +513,24 @@ struct PropBag2::Codec {
             readChild(true);
             return {};
         }
-        // The lend holds the child from here on and o holds the object:
-        // a page reads thousands of records, and each count taken and
-        // dropped on the way costs.
-        auto lent = bag.lendChild(std::move(child));
-        readChild(false);
+        // A standard object loads through this bag, which lends it the
+        // child; a named one is handed the child. Either holds it from here
+        // on and o holds the object: a page reads thousands of records, and
+        // each count taken and dropped on the way costs.
         if (t == kBagRecord) {
+            auto lent = bag.lendChild(std::move(child));
+            readChild(false);
             auto* persist = pw::cachedCast<IPersistPropertyBag>(o.get());
             if (!persist) pw::raise(pw::err::kTypeMismatch, source());
             persist->Load(bag, &bag);
-        } else if (auto* p = pw::cachedCast<pw::IStreamPersistence>(o.get())) {
-            pw::Ref<pw::IProperties> handed(&into);
-            p->ReadProperties(handed);
-        } else if (auto* p2 = pw::cachedCast<pw::IStreamPersistence2>(o.get())) {
-            pw::Ref<pw::IProperties> handed(&into);
-            p2->ReadProperties(handed, bag.s_.extraArg);
+            return o;
         }
+        pw::Ref<pw::IProperties> handed(std::move(child));
+        readChild(false);
+        if (auto* p = pw::cachedCast<pw::IStreamPersistence>(o.get()))
+            p->ReadProperties(handed);
+        else if (auto* p2 = pw::cachedCast<pw::IStreamPersistence2>(o.get()))
+            p2->ReadProperties(handed, bag.s_.extraArg);
         return o;
     }
 };
@@ -667,8 +691,15 @@ Variant PropBag2::ReadProperty(const Variant& Index, const Variant& DefaultValue
 
 Variant PropBag2::ReadProperty(const QString& Name, const Variant& vDefault)
 {
+    Variant unused;
+    const Variant* found = FindProperty(Name, unused);
+    return found ? *found : vDefault;
+}
+
+const Variant* PropBag2::FindProperty(const QString& Name, Variant&)
+{
     const int32_t at = s_.entries.indexOfName(Name);
-    return at < 0 ? vDefault : s_.entries.items()[size_t(at)].value;
+    return at < 0 ? nullptr : &s_.entries.items()[size_t(at)].value;
 }
 
 bool PropBag2::WriteProperty(const QString& Name, Variant& Value)

@@ -77,6 +77,7 @@ public:
     // IProperties: by name as text; vDefault as given (the missing marker
     // included) when there is no such entry.
     pw::Variant ReadProperty(const QString& Name, const pw::Variant& vDefault) override;
+    const pw::Variant* FindProperty(const QString& Name, pw::Variant& holder) override;
     // Appends an entry. An object must be persistable (error 5); a record
     // raises 0x80040000; values that would not read back raise 5.
     bool WriteProperty(const QString& Name, pw::Variant& Value) override;

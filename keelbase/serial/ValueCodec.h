@@ -327,7 +327,7 @@ pw::Variant readValue(Codec& c, ByteReader& r, uint16_t code, int depth)
         case pw::vt::Object:
         case pw::vt::Unknown: {
             pw::Ref<pw::Object> o = c.readObject(r, depth);
-            return o ? pw::Variant(o) : pw::Variant(nullptr);
+            return pw::Variant(std::move(o));
         }
         case pw::vt::Variant: r.fail();
         default:
@@ -381,8 +381,7 @@ pw::Variant readElements(Codec& c, ByteReader& r, pw::Array a, int depth)
                 break;
             }
             case pw::vt::Object: {
-                pw::Ref<pw::Object> o = c.readObject(r, depth + 1);
-                a.setAt(i, o ? pw::Variant(o) : pw::Variant(nullptr));
+                a.setAt(i, pw::Variant(c.readObject(r, depth + 1)));
                 break;
             }
             default: a.setAt(i, readRaw(r, e));

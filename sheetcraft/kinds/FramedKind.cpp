@@ -32,7 +32,7 @@ void FramedKind::ReadProperties(pw::Ref<pw::IProperties>& op)
     pw::Ref<WsObjectCore> base;
     // The class name without its library prefix, as damage names the reader.
     const QString className = ClassName();
-    readObject(op, QStringLiteral("0"), base, Reader{className.sliced(className.lastIndexOf(u'.') + 1), QString()});
+    readObject(op, QStringLiteral("0"), base, Reader{QStringView(className).sliced(className.lastIndexOf(u'.') + 1), {}});
     if (base) SetWsObject(std::move(base));
 }
 

@@ -325,7 +325,7 @@ void Picture::ReadProperties(pw::Ref<pw::IProperties>& op, pw::Variant&)
     QString guid;
     readText(op, QStringLiteral("4"), guid);
     if (!guid.isEmpty()) LetGUID(guid);
-    const Reader reader{QStringLiteral("Picture"), guid};
+    const Reader reader{u"Picture", guid};
     readObject(op, QStringLiteral("1"), rec_.url, reader);
     readObject(op, QStringLiteral("2"), rec_.superLink, reader);
     const RecordFields source(op, QStringLiteral("3"));

@@ -192,7 +192,7 @@ void Text::ReadProperties(pw::Ref<pw::IProperties>& op, pw::Variant& vAnyArg)
 void Text::readCurrentLayout(pw::Ref<pw::IProperties>& op, const pw::Variant& vAnyArg)
 {
     pw::Ref<WsObjectCore> base;
-    readObject(op, QStringLiteral("0"), base, Reader{QStringLiteral("Text"), QString()});
+    readObject(op, QStringLiteral("0"), base, Reader{u"Text", {}});
     if (base) SetWsObject(std::move(base));
     if (GetType() != qoIWSText) return;
     rec_.text.clear();
@@ -226,7 +226,7 @@ void Text::readOlderLayout(pw::Ref<pw::IProperties>& op, const pw::Variant& vAny
     base->LetBorderStyle(borderStyle);
     base->SetRect(left, top, width, height);
 
-    const Reader reader{QStringLiteral("Text"), QString()};
+    const Reader reader{u"Text", {}};
     pw::Ref<sheetcraft::Url> url;
     readObject(op, QStringLiteral("1"), url, reader);
     if (url) base->SetUrl(url);

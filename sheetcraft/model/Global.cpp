@@ -40,7 +40,10 @@ using Factory = pw::Ref<pw::Object> (*)();
 template <class T>
 pw::Ref<pw::Object> made()
 {
-    return pw::Ref<pw::Object>(pw::makeRef<T>());
+    if constexpr (std::is_constructible_v<T, LibraryRegistered>)
+        return pw::Ref<pw::Object>(pw::makeRef<T>(LibraryRegistered{}));
+    else
+        return pw::Ref<pw::Object>(pw::makeRef<T>());
 }
 
 // The names each of the model's own classes is made under (its class

@@ -57,6 +57,8 @@ public:
     pw::Ref<pw::Object> NullInstance(const QString&) override { return {}; }
     pw::Ref<pw::Object> NewInstance(const QString& sClassName) override;
     // What NewInstance calls for that name (the page reader makes through it).
+    // Both are reached through a descriptor registered on the calling thread,
+    // so the objects they make do not register the library again.
     keelbase::modSerializeFuncs::ClassMaker MakerOf(const QString& sClassName) override;
     // A package item store (".pgst"), not yet opened.
     pw::Ref<IDataStorage> NewQoDataStorage();

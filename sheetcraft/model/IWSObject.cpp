@@ -54,6 +54,8 @@ void refuseFieldSeparator(const QString& text)
 
 WsObjectCore::WsObjectCore() { modMain::RegisterLibrary(); }
 
+WsObjectCore::WsObjectCore(LibraryRegistered) {}
+
 WsObjectCore::~WsObjectCore()
 {
     if (rec_.children) rec_.children->disown(this);
@@ -267,7 +269,7 @@ void WsObjectCore::ReadProperties(pw::Ref<pw::IProperties>& op)
     f.flag(kHasLink, hasLink);
     f.lenient(kChildCount, childCount);
 
-    const Reader reader{QStringLiteral("IWSObject"), rec_.guid};
+    const Reader reader{u"IWSObject", rec_.guid};
     int32_t number = 0;
     if (hasUrl) readObject(op, keelbase::positionName(++number), rec_.url, reader);
     if (hasLink) readObject(op, keelbase::positionName(++number), rec_.superLink, reader);

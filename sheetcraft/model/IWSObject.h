@@ -190,6 +190,7 @@ protected:
 class SHEETCRAFT_API WsObjectCore : public WsObjectCommon, public virtual pw::IStreamPersistence {
 public:
     WsObjectCore();
+    explicit WsObjectCore(LibraryRegistered);
     ~WsObjectCore() override;
 
     pw::Ref<IWSObject> Clone(bool bShallow) override;

@@ -124,7 +124,7 @@ void Page::ReadProperties(pw::Ref<pw::IProperties>& op)
     // The designer draws every page on its background picture: a page
     // stored without one gets a new one of its size.
     rec_.image = nullptr;
-    const Reader reader{QStringLiteral("Page"), rec_.guid};
+    const Reader reader{u"Page", rec_.guid};
     readObject(op, QStringLiteral("3"), rec_.image, reader, true);
     if (!rec_.image) rec_.image = newBackground(rec_.width, rec_.height);
     readObject(op, QStringLiteral("4"), rec_.children, reader);

@@ -2,6 +2,8 @@
 
 #include "keelbase/core/modFuncs.h"
 
+#include <bit>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -48,38 +50,63 @@ QString unreadableObject(const pw::Variant& v)
     return QStringLiteral("holds an object of another kind (%1)").arg(name.isEmpty() ? QStringLiteral("?") : name);
 }
 
-pw::Variant readReported(pw::Ref<pw::IProperties>& op, const QString& name, const Reader& reader)
+const pw::Variant* findReported(pw::Ref<pw::IProperties>& op, const QString& name, const Reader& reader,
+                                pw::Variant& holder)
 {
     try {
-        return op->ReadProperty(name);
+        return op->FindProperty(name, holder);
     } catch (const pw::Error& e) {
-        DamageLog::report({reader.objectClass, reader.guid, name, e.description()});
-        return pw::Variant::missing();
+        reportDamage(reader, name, e.description());
+        return nullptr;
     }
+}
+
+void reportDamage(const Reader& reader, const QString& record, const QString& reason)
+{
+    DamageLog::report({reader.objectClass.toString(), reader.guid.toString(), record, reason});
 }
 
 RecordFields::RecordFields(pw::Ref<pw::IProperties>& op, const QString& name)
 {
     try {
-        const pw::Variant v = op->ReadProperty(name);
-        if (v.isMissing()) return;
-        whole_ = v.toString();
-        split();
+        const pw::Variant* v = op->FindProperty(name, held_);
+        if (!v || v->isMissing()) return;
+        if (const QString* text = v->heldString()) {
+            split(*text);
+        } else {
+            whole_ = v->toString();
+            split(whole_);
+        }
     } catch (const pw::Error&) {
     }
 }
 
-void RecordFields::split()
+void RecordFields::split(QStringView whole)
 {
-    // A plain loop: the fields are short, and a search call per field costs more.
-    const QChar* text = whole_.constData();
+    const char16_t* text = whole.utf16();
+    const qsizetype size = whole.size();
     qsizetype start = 0;
-    for (qsizetype i = 0; i < whole_.size(); ++i) {
-        if (text[i] != u'|') continue;
-        fields_.append(QStringView(text + start, i - start));
-        start = i + 1;
+    const auto cut = [&](qsizetype at) {
+        fields_.append(QStringView(text + start, at - start));
+        start = at + 1;
+    };
+    // Four units a step, the separators found by a test of all four at once:
+    // most fields are short, but the GUID that leads a record is 38 units.
+    qsizetype i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t kBars = 0x007C'007C'007C'007CULL, kLow = 0x7FFF'7FFF'7FFF'7FFFULL;
+        for (; i + 4 <= size; i += 4) {
+            uint64_t units;
+            std::memcpy(&units, text + i, sizeof units);
+            const uint64_t x = units ^ kBars;  // a zero unit where a separator stands
+            // The top bit of each unit that is zero, exactly (no carry crosses units).
+            uint64_t zero = ~(((x & kLow) + kLow) | x | kLow);
+            for (; zero; zero &= zero - 1) cut(i + std::countr_zero(zero) / 16);
+        }
     }
-    fields_.append(QStringView(text + start, whole_.size() - start));
+    for (; i < size; ++i)
+        if (text[i] == u'|') cut(i);
+    fields_.append(QStringView(text + start, size - start));
 }
 
 void RecordFields::text(int at, QString& field) const
@@ -162,8 +189,9 @@ void RecordFields::single(int at, float& field) const
 void readText(pw::Ref<pw::IProperties>& op, const QString& name, QString& field)
 {
     try {
-        const pw::Variant v = op->ReadProperty(name);
-        if (!v.isMissing()) field = v.toString();
+        pw::Variant holder;
+        const pw::Variant* v = op->FindProperty(name, holder);
+        if (v && !v->isMissing()) field = v->toString();
     } catch (const pw::Error&) {
     }
 }
@@ -171,7 +199,9 @@ void readText(pw::Ref<pw::IProperties>& op, const QString& name, QString& field)
 int16_t readVersion(pw::Ref<pw::IProperties>& op)
 {
     try {
-        return op->ReadProperty(QStringLiteral("Version"), pw::Variant(int16_t(0))).toInteger();
+        pw::Variant holder;
+        const pw::Variant* v = op->FindProperty(QStringLiteral("Version"), holder);
+        return v ? v->toInteger() : 0;
     } catch (const pw::Error&) {
         return 0;
     }

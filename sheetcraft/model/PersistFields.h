@@ -28,9 +28,11 @@ inline QString flagText(bool value) { return value ? QStringLiteral("1") : QStri
 
 class RecordFields {
 public:
+    // The fields view the bag's own text where it keeps one: read them
+    // before the bag changes.
     RecordFields(pw::Ref<pw::IProperties>& op, const QString& name);
     // Fields of a "|"-joined text.
-    explicit RecordFields(const QString& joined) : whole_(joined) { split(); }
+    explicit RecordFields(const QString& joined) : whole_(joined) { split(whole_); }
     RecordFields(const RecordFields&) = delete;
     RecordFields& operator=(const RecordFields&) = delete;
 
@@ -51,11 +53,12 @@ public:
     bool has(int at) const { return at < fields_.size(); }
 
 private:
-    void split();
+    void split(QStringView text);
 
-    // Views into the whole text: numbers are read without a copy each, and
-    // records of up to 32 fields split without allocating.
-    QString whole_;
+    // Numbers are read from views without a copy each, and records of up
+    // to 32 fields split without allocating.
+    pw::Variant held_;  // a value the bag could not hand out in place
+    QString whole_;     // the text, when it had to be made
     QVarLengthArray<QStringView, 32> fields_;
 };
 
@@ -76,18 +79,21 @@ private:
     DamageLog* outer_;
 };
 
-// The reading object, as damage names it.
+// The reading object, as damage names it (views of texts that outlive the read).
 struct Reader {
-    QString objectClass;
-    QString guid;
+    QStringView objectClass;
+    QStringView guid;
 };
 
 // Why the value v of a record cannot be a T (library-internal).
 QString unreadableObject(const pw::Variant& v);
 
-// The stored value of that name; when reading it raises, the damage is
-// reported and the answer is the missing marker.
-pw::Variant readReported(pw::Ref<pw::IProperties>& op, const QString& name, const Reader& reader);
+// The stored value of that name (see IProperties::FindProperty), or nullptr
+// when absent; when reading it raises, the damage is reported.
+const pw::Variant* findReported(pw::Ref<pw::IProperties>& op, const QString& name, const Reader& reader,
+                                pw::Variant& holder);
+
+void reportDamage(const Reader& reader, const QString& record, const QString& reason);
 
 // The stored object of that name when it is a T; otherwise the field stays,
 // and a record that is present is reported as damage (a stored Nothing too,
@@ -96,12 +102,13 @@ template <class T>
 void readObject(pw::Ref<pw::IProperties>& op, const QString& name, pw::Ref<T>& field, const Reader& reader,
                 bool nothingMayBeStored = false)
 {
-    const pw::Variant v = readReported(op, name, reader);
-    if (v.isMissing() || (nothingMayBeStored && v.isObject() && !v.toObject())) return;
-    if (pw::Ref<T> read = v.isObject() ? pw::cachedRefCast<T>(v.toObject()) : nullptr)
-        field = std::move(read);
+    pw::Variant holder;
+    const pw::Variant* v = findReported(op, name, reader, holder);
+    if (!v || v->isMissing() || (nothingMayBeStored && v->isNothing())) return;
+    if (T* read = pw::cachedCast<T>(v->heldObject()))
+        field = pw::Ref<T>(read);
     else
-        DamageLog::report({reader.objectClass, reader.guid, name, unreadableObject(v)});
+        reportDamage(reader, name, unreadableObject(*v));
 }
 
 // The stored text of that name; absent or not convertible keeps the field.

@@ -16,6 +16,8 @@ const pw::ClassRegistration superLinkClass{"Sheetcraft", "SuperLink",
 
 SuperLink::SuperLink() { modMain::RegisterLibrary(); }
 
+SuperLink::SuperLink(LibraryRegistered) {}
+
 SuperLink::~SuperLink() = default;
 
 pw::Ref<sheetcraft::Url> SuperLink::Url()
@@ -68,11 +70,13 @@ void SuperLink::WriteProperties(pw::Ref<pw::IProperties>& op)
 void SuperLink::ReadProperties(pw::Ref<pw::IProperties>& op)
 {
     try {
-        action_ = op->ReadProperty(QStringLiteral("0"), pw::Variant(int32_t(0))).toLong();
+        pw::Variant holder;
+        const pw::Variant* v = op->FindProperty(QStringLiteral("0"), holder);
+        action_ = v ? v->toLong() : 0;
     } catch (const pw::Error&) {
     }
     pw::Ref<sheetcraft::Url> url;
-    readObject(op, QStringLiteral("1"), url, Reader{QStringLiteral("SuperLink"), QString()});
+    readObject(op, QStringLiteral("1"), url, Reader{u"SuperLink", {}});
     if (!url) url = pw::makeRef<sheetcraft::Url>();
     SetUrl(url);
 }

@@ -13,6 +13,7 @@ class SHEETCRAFT_API SuperLink : public virtual pw::IStreamPersistence {
 public:
     // A new link leads to an empty File Url.
     SuperLink();
+    explicit SuperLink(LibraryRegistered);
     ~SuperLink() override;
 
     int32_t Action() { return action_; }

@@ -92,6 +92,8 @@ QString liveLocation(const QString& stored, int32_t sourceType, DataProvider& pr
 
 Url::Url() { modMain::RegisterLibrary(); }
 
+Url::Url(LibraryRegistered) {}
+
 void Url::LetSourceType(int32_t value)
 {
     sourceType_ = value;
@@ -145,12 +147,16 @@ void Url::WriteProperties(pw::Ref<pw::IProperties>& op, pw::Variant& vAnyArg)
 void Url::ReadProperties(pw::Ref<pw::IProperties>& op, pw::Variant& vAnyArg)
 {
     try {
-        sourceType_ = op->ReadProperty(QStringLiteral("0"), pw::Variant(int32_t(0))).toLong();
+        pw::Variant holder;
+        const pw::Variant* v = op->FindProperty(QStringLiteral("0"), holder);
+        sourceType_ = v ? v->toLong() : 0;
     } catch (const pw::Error&) {
     }
     QString stored = value_;
     try {
-        stored = op->ReadProperty(QStringLiteral("1"), pw::Variant(QString())).toString();
+        pw::Variant holder;
+        const pw::Variant* v = op->FindProperty(QStringLiteral("1"), holder);
+        stored = v ? v->toString() : QString();
     } catch (const pw::Error&) {
     }
     // Raises 91 for a package-relative value with no store open, which

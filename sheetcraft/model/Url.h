@@ -64,6 +64,7 @@ QString livePath(const QString& stored, const QString& folder);
 class SHEETCRAFT_API Url : public virtual pw::IStreamPersistence2 {
 public:
     Url();
+    explicit Url(LibraryRegistered);
 
     int32_t SourceType() { return sourceType_; }
     // Types 0 and 1 hold no value.

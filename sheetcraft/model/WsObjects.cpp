@@ -54,9 +54,15 @@ struct Walk {
 
 WsObjects::WsObjects() { modMain::RegisterLibrary(); }
 
+WsObjects::WsObjects(LibraryRegistered) {}
+
 WsObjects::~WsObjects()
 {
-    for (const pw::Ref<IWSObject>& o : items_) letGo(o);
+    // Each item let go and released in one pass, while it is at hand.
+    for (pw::Ref<IWSObject>& o : items_) {
+        letGo(o);
+        o = nullptr;
+    }
 }
 
 void WsObjects::claim(IWSObject* owner, const IWSObject* over)
@@ -176,17 +182,19 @@ void WsObjects::ReadProperties(pw::Ref<pw::IProperties>& op)
 {
     // The stored count sizes nothing: items are read one by one, and the
     // first that is missing fails the read long before a false count does.
-    const int32_t count = op->ReadProperty(QStringLiteral("0"), pw::Variant(int32_t(0))).toLong();
+    pw::Variant holder;
+    const pw::Variant* stored = op->FindProperty(QStringLiteral("0"), holder);
+    const int32_t count = stored ? stored->toLong() : 0;
     std::vector<pw::Ref<IWSObject>> read;
     // Each item is an entry of its own, so the entries bound what is kept.
     read.reserve(size_t(std::clamp(count, 0, op->Count())));
     for (int32_t number = 1; number <= count; ++number) {
-        const pw::Variant v = op->ReadProperty(keelbase::positionName(number));
-        pw::Ref<IWSObject> item = v.isObject() ? pw::cachedRefCast<IWSObject>(v.toObject()) : nullptr;
+        const pw::Variant* v = op->FindProperty(keelbase::positionName(number), holder);
+        IWSObject* item = v ? pw::cachedCast<IWSObject>(v->heldObject()) : nullptr;
         // A class the reader may not make reads as Nothing: it fails too, so
         // no object is ever dropped without a word.
         if (!item) pw::raise(pw::err::kTypeMismatch, QStringLiteral("WsObjects"));
-        read.push_back(convertOldLayout(std::move(item)));
+        read.push_back(convertOldLayout(pw::Ref<IWSObject>(item)));
     }
     takeItems(std::move(read));
 }

@@ -32,6 +32,7 @@ inline constexpr int kMaxNesting = 80;
 class SHEETCRAFT_API WsObjects : public virtual pw::IStreamPersistence {
 public:
     WsObjects();
+    explicit WsObjects(LibraryRegistered);
     ~WsObjects() override;
 
     void Add(const pw::Ref<IWSObject>& oObj);

@@ -1,5 +1,6 @@
 // PropBag2: the container, its fields and the encoding of every value kind.
 
+#include "MemoryBag.h"
 #include "PropBagTestClasses.h"
 #include "TestSupport.h"
 #include "keelbase/core/Lib.h"
@@ -270,6 +271,40 @@ TEST(PropBag2Test, LookupIsByPositionOrByNameIgnoringCase)
     EXPECT_EQ(b->IndexOf(Variant(uint8_t(0))), -1);
     EXPECT_TRUE(b->Contains(Variant("GAMMA")));
     EXPECT_FALSE(b->Contains(Variant(int32_t(-1))));
+}
+
+TEST(PropBag2Test, FindPropertyHandsOutTheStoredValueItself)
+{
+    // Readers look at values in place: no copy of a text, no count taken
+    // on an object. Other bags read into the holder.
+    auto b = bag();
+    auto held = pw::makeRef<Node>();
+    b->WriteProperty(QStringLiteral("Text"), Variant(QStringLiteral("stored text")));
+    b->WriteProperty(QStringLiteral("Object"), Variant(held));
+    b->WriteProperty(QStringLiteral("Number"), Variant(int32_t(7)));
+    const int countBefore = held->refCount();
+
+    Variant holder;
+    const Variant* text = b->FindProperty(QStringLiteral("TEXT"), holder);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text, b->FindProperty(QStringLiteral("text"), holder));
+    EXPECT_EQ(text->heldString()->constData(), b->ReadProperty(QStringLiteral("Text")).toString().constData());
+    const Variant* object = b->FindProperty(QStringLiteral("Object"), holder);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->heldObject(), held.get());
+    EXPECT_EQ(held->refCount(), countBefore);
+    EXPECT_EQ(b->FindProperty(QStringLiteral("Number"), holder)->toLong(), 7);
+    EXPECT_EQ(b->FindProperty(QStringLiteral("Absent"), holder), nullptr);
+    EXPECT_TRUE(holder.isEmpty());
+    EXPECT_EQ(object->heldString(), nullptr);
+    EXPECT_EQ(text->heldObject(), nullptr);
+
+    MemoryBag other;
+    Variant stored(QStringLiteral("t"));
+    other.WriteProperty(QStringLiteral("Text"), stored);
+    EXPECT_EQ(other.FindProperty(QStringLiteral("text"), holder), &holder);
+    EXPECT_EQ(holder.toString(), QStringLiteral("t"));
+    EXPECT_EQ(other.FindProperty(QStringLiteral("Absent"), holder), nullptr);
 }
 
 TEST(PropBag2Test, NameLookupsFollowEveryChangeOfTheEntries)

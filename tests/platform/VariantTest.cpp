@@ -102,6 +102,12 @@ TEST(Variant, IntegerConversionsRoundHalvesToEven)
         {Variant(Decimal::fromText("6.5").value()), 6}, {Variant("&HFFFFFFFF"), -1},
     };
     for (const Case& c : cases) EXPECT_EQ(c.value.toLong(), c.expected) << c.value.toString().toStdString();
+    // The narrow kinds round the same way and take their whole range.
+    EXPECT_EQ(Variant(-32768).toInteger(), -32768);
+    EXPECT_EQ(Variant("32767").toInteger(), 32767);
+    EXPECT_EQ(Variant(-2.5).toInteger(), -2);
+    EXPECT_EQ(Variant(254.5).toByte(), 254);
+    EXPECT_EQ(Variant(int16_t(255)).toByte(), 255);
 }
 
 TEST(Variant, ConversionErrors)
@@ -119,6 +125,9 @@ TEST(Variant, ConversionErrors)
         {[] { Variant(40000).toInteger(); }, err::kOverflow},
         {[] { Variant(256).toByte(); }, err::kOverflow},
         {[] { Variant(-1).toByte(); }, err::kOverflow},
+        {[] { Variant(32767.5).toInteger(); }, err::kOverflow},  // rounded first, to 32768
+        {[] { Variant(-32769).toInteger(); }, err::kOverflow},
+        {[] { Variant(255.5).toByte(); }, err::kOverflow},
         {[] { Variant(1e300).toSingle(); }, err::kOverflow},
         {[] { Variant(1e300).toCurrency(); }, err::kOverflow},
         {[] { Variant("yes").toBool(); }, err::kTypeMismatch},
@@ -429,6 +438,14 @@ TEST(Variant, CopiesMovesAndAssignmentsKeepEveryKind)
             EXPECT_TRUE(target.sameAs(from));
         }
     }
+    // An object moved in takes no count of its own and leaves the source empty.
+    Ref<Plain> handed = makeRef<Plain>();
+    Plain* const raw = handed.get();
+    const Variant took(std::move(handed));
+    EXPECT_EQ(handed.get(), nullptr);
+    EXPECT_EQ(took.heldObject(), raw);
+    EXPECT_EQ(raw->refCount(), 1);
+
     EXPECT_EQ(Variant::booleanFromRaw(7).toLong(), 7);
     EXPECT_FALSE(Variant(1).sameAs(Variant(int16_t(1))));
     EXPECT_FALSE(Variant(Ref<Object>(object)).sameAs(Variant::unknown(object)));
