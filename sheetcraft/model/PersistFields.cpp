@@ -83,13 +83,16 @@ RecordFields::RecordFields(pw::Ref<pw::IProperties>& op, const QString& name)
 
 void RecordFields::split(QStringView whole)
 {
+    text_ = whole;
+    const auto cut = [this](qsizetype at) {
+        if (count_ < kInline)
+            ends_[count_] = at;
+        else
+            moreEnds_.push_back(at);
+        ++count_;
+    };
     const char16_t* text = whole.utf16();
     const qsizetype size = whole.size();
-    qsizetype start = 0;
-    const auto cut = [&](qsizetype at) {
-        fields_.append(QStringView(text + start, at - start));
-        start = at + 1;
-    };
     // Four units a step, the separators found by a test of all four at once:
     // most fields are short, but the GUID that leads a record is 38 units.
     qsizetype i = 0;
@@ -106,25 +109,25 @@ void RecordFields::split(QStringView whole)
     }
     for (; i < size; ++i)
         if (text[i] == u'|') cut(i);
-    fields_.append(QStringView(text + start, size - start));
+    cut(size);
 }
 
 void RecordFields::text(int at, QString& field) const
 {
     // A field that holds the current value keeps it: most hold the default,
     // and a copy of each would cost an allocation.
-    if (has(at) && !(!field.isEmpty() && field == fields_[at])) field = fields_[at].toString();
+    if (has(at) && !(!field.isEmpty() && field == fieldAt(at))) field = fieldAt(at).toString();
 }
 
 void RecordFields::lenient(int at, int32_t& field) const
 {
     if (!has(at)) return;
-    if (const std::optional<int32_t> plain = plainInteger(fields_[at])) {
+    if (const std::optional<int32_t> plain = plainInteger(fieldAt(at))) {
         field = *plain;
         return;
     }
     try {
-        field = pw::Variant(keelbase::modFuncs::leadingNumber(fields_[at].toString())).toLong();
+        field = pw::Variant(keelbase::modFuncs::leadingNumber(fieldAt(at).toString())).toLong();
     } catch (const pw::Error&) {
     }
 }
@@ -139,12 +142,12 @@ void RecordFields::lenientByte(int at, uint8_t& field) const
 void RecordFields::strict(int at, int32_t& field) const
 {
     if (!has(at)) return;
-    if (const std::optional<int32_t> plain = plainInteger(fields_[at])) {
+    if (const std::optional<int32_t> plain = plainInteger(fieldAt(at))) {
         field = *plain;
         return;
     }
     try {
-        field = pw::Variant(fields_[at].toString()).toLong();
+        field = pw::Variant(fieldAt(at).toString()).toLong();
     } catch (const pw::Error&) {
     }
 }
@@ -152,23 +155,23 @@ void RecordFields::strict(int at, int32_t& field) const
 void RecordFields::flag(int at, bool& field) const
 {
     if (!has(at)) return;
-    if (const std::optional<int32_t> plain = plainInteger(fields_[at])) {
+    if (const std::optional<int32_t> plain = plainInteger(fieldAt(at))) {
         field = *plain != 0;
         return;
     }
-    const std::optional<double> number = pw::text::parseNumber(fields_[at].toString());
+    const std::optional<double> number = pw::text::parseNumber(fieldAt(at).toString());
     field = number && *number != 0;
 }
 
 void RecordFields::truth(int at, bool& field) const
 {
     if (!has(at)) return;
-    if (const std::optional<int32_t> plain = plainInteger(fields_[at])) {
+    if (const std::optional<int32_t> plain = plainInteger(fieldAt(at))) {
         field = *plain != 0;
         return;
     }
     try {
-        field = pw::Variant(fields_[at].toString()).toBool();
+        field = pw::Variant(fieldAt(at).toString()).toBool();
     } catch (const pw::Error&) {
     }
 }
@@ -176,12 +179,12 @@ void RecordFields::truth(int at, bool& field) const
 void RecordFields::single(int at, float& field) const
 {
     if (!has(at)) return;
-    if (const std::optional<int32_t> plain = plainInteger(fields_[at])) {
+    if (const std::optional<int32_t> plain = plainInteger(fieldAt(at))) {
         field = float(*plain);
         return;
     }
     try {
-        field = pw::Variant(keelbase::modFuncs::leadingNumber(fields_[at].toString())).toSingle();
+        field = pw::Variant(keelbase::modFuncs::leadingNumber(fieldAt(at).toString())).toSingle();
     } catch (const pw::Error&) {
     }
 }

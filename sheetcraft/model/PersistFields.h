@@ -16,7 +16,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QVarLengthArray>
 
 #include <cstdint>
 #include <utility>
@@ -50,16 +49,27 @@ public:
     // The leading number of the text (0 when none) as a single.
     void single(int at, float& field) const;
 
-    bool has(int at) const { return at < fields_.size(); }
+    bool has(int at) const { return at < count_; }
 
 private:
     void split(QStringView text);
+    qsizetype end(int at) const { return at < kInline ? ends_[at] : moreEnds_[size_t(at - kInline)]; }
+    QStringView fieldAt(int at) const
+    {
+        const qsizetype start = at == 0 ? 0 : end(at - 1) + 1;
+        return text_.sliced(start, end(at) - start);
+    }
 
     // Numbers are read from views without a copy each, and records of up
-    // to 32 fields split without allocating.
+    // to kInline fields split without allocating: only where each field
+    // ends is kept.
+    static constexpr int kInline = 32;
     pw::Variant held_;  // a value the bag could not hand out in place
     QString whole_;     // the text, when it had to be made
-    QVarLengthArray<QStringView, 32> fields_;
+    QStringView text_;
+    int count_ = 0;
+    qsizetype ends_[kInline];
+    std::vector<qsizetype> moreEnds_;
 };
 
 // Collects the damage the readers on this thread report while it lives;

@@ -193,6 +193,14 @@ TEST(WsObject, RecordFieldsSplitWhereverTheSeparatorsFall)
             EXPECT_EQ(textOf(written(o), "0"), record + QStringLiteral("|0|1|0"));
         }
     }
+    // More fields than a record keeps inline; and a record stored as a number.
+    QString longer = QStringLiteral("{G}|n") + rest + QStringLiteral("|0|0|0");
+    for (int extra = 0; extra < 40; ++extra) longer += QStringLiteral("|x");
+    auto o = readFrom(bagOf({{"0", pw::Variant(longer)}}));
+    EXPECT_EQ(o->GUID(), QStringLiteral("{G}"));
+    EXPECT_EQ(o->Name(), QStringLiteral("n"));
+    EXPECT_EQ(o->Height(), 13);
+    EXPECT_EQ(readFrom(bagOf({{"0", pw::Variant(int32_t(5))}}))->GUID(), QStringLiteral("5"));
 }
 
 TEST(WsObject, FieldSeparatorInTextsIsRefusedAndTheValueKept)
