@@ -1,7 +1,5 @@
 #include "sheetcraft/model/PersistFields.h"
 
-#include "keelbase/core/modFuncs.h"
-
 #include <bit>
 #include <cstring>
 #include <optional>
@@ -11,23 +9,6 @@ namespace sheetcraft {
 
 namespace {
 thread_local DamageLog* currentLog = nullptr;
-
-// A plain decimal integer ("-12", "0", at most nine digits), read directly:
-// the common field of every record, with the value the general conversion
-// gives it.
-std::optional<int32_t> plainInteger(QStringView text)
-{
-    const qsizetype sign = text.startsWith(u'-') ? 1 : 0;
-    const qsizetype digits = text.size() - sign;
-    if (digits < 1 || digits > 9) return std::nullopt;
-    int32_t value = 0;
-    for (qsizetype i = sign; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9') return std::nullopt;
-        value = value * 10 + (c - u'0');
-    }
-    return sign ? -value : value;
-}
 }  // namespace
 
 DamageLog::DamageLog() : outer_(std::exchange(currentLog, this)) {}
@@ -110,83 +91,6 @@ void RecordFields::split(QStringView whole)
     for (; i < size; ++i)
         if (text[i] == u'|') cut(i);
     cut(size);
-}
-
-void RecordFields::text(int at, QString& field) const
-{
-    // A field that holds the current value keeps it: most hold the default,
-    // and a copy of each would cost an allocation.
-    if (has(at) && !(!field.isEmpty() && field == fieldAt(at))) field = fieldAt(at).toString();
-}
-
-void RecordFields::lenient(int at, int32_t& field) const
-{
-    if (!has(at)) return;
-    if (const std::optional<int32_t> plain = plainInteger(fieldAt(at))) {
-        field = *plain;
-        return;
-    }
-    try {
-        field = pw::Variant(keelbase::modFuncs::leadingNumber(fieldAt(at).toString())).toLong();
-    } catch (const pw::Error&) {
-    }
-}
-
-void RecordFields::lenientByte(int at, uint8_t& field) const
-{
-    int32_t value = -1;
-    lenient(at, value);
-    if (has(at) && value >= 0 && value <= 255) field = static_cast<uint8_t>(value);
-}
-
-void RecordFields::strict(int at, int32_t& field) const
-{
-    if (!has(at)) return;
-    if (const std::optional<int32_t> plain = plainInteger(fieldAt(at))) {
-        field = *plain;
-        return;
-    }
-    try {
-        field = pw::Variant(fieldAt(at).toString()).toLong();
-    } catch (const pw::Error&) {
-    }
-}
-
-void RecordFields::flag(int at, bool& field) const
-{
-    if (!has(at)) return;
-    if (const std::optional<int32_t> plain = plainInteger(fieldAt(at))) {
-        field = *plain != 0;
-        return;
-    }
-    const std::optional<double> number = pw::text::parseNumber(fieldAt(at).toString());
-    field = number && *number != 0;
-}
-
-void RecordFields::truth(int at, bool& field) const
-{
-    if (!has(at)) return;
-    if (const std::optional<int32_t> plain = plainInteger(fieldAt(at))) {
-        field = *plain != 0;
-        return;
-    }
-    try {
-        field = pw::Variant(fieldAt(at).toString()).toBool();
-    } catch (const pw::Error&) {
-    }
-}
-
-void RecordFields::single(int at, float& field) const
-{
-    if (!has(at)) return;
-    if (const std::optional<int32_t> plain = plainInteger(fieldAt(at))) {
-        field = float(*plain);
-        return;
-    }
-    try {
-        field = pw::Variant(keelbase::modFuncs::leadingNumber(fieldAt(at).toString())).toSingle();
-    } catch (const pw::Error&) {
-    }
 }
 
 void readText(pw::Ref<pw::IProperties>& op, const QString& name, QString& field)

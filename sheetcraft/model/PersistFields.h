@@ -9,6 +9,7 @@
 
 #include "interfaces/Persistence.h"
 #include "keelbase/core/ThreadState.h"
+#include "keelbase/core/modFuncs.h"
 #include "keelbase/serial/BagEntries.h"
 #include "keelbase/serial/StreamSerializerStatic.h"
 #include "platform/CastCache.h"
@@ -18,6 +19,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -52,6 +54,22 @@ public:
     bool has(int at) const { return at < count_; }
 
 private:
+    // A plain decimal integer ("-12", "0", at most nine digits), read
+    // directly: the common field of every record, with the value the
+    // general conversion gives it.
+    static std::optional<int32_t> plainInteger(QStringView text)
+    {
+        const qsizetype sign = text.startsWith(u'-') ? 1 : 0;
+        const qsizetype digits = text.size() - sign;
+        if (digits < 1 || digits > 9) return std::nullopt;
+        int32_t value = 0;
+        for (qsizetype i = sign; i < text.size(); ++i) {
+            const char16_t c = text[i].unicode();
+            if (c < u'0' || c > u'9') return std::nullopt;
+            value = value * 10 + (c - u'0');
+        }
+        return sign ? -value : value;
+    }
     void split(QStringView text);
     qsizetype end(int at) const { return at < kInline ? ends_[at] : moreEnds_[size_t(at - kInline)]; }
     QStringView fieldAt(int at) const
@@ -71,6 +89,84 @@ private:
     qsizetype ends_[kInline];
     std::vector<qsizetype> moreEnds_;
 };
+
+// The readers call these for every field of every record: inline.
+inline void RecordFields::text(int at, QString& field) const
+{
+    // A field that holds the current value keeps it: most hold the default,
+    // and a copy of each would cost an allocation.
+    if (has(at) && !(!field.isEmpty() && field == fieldAt(at))) field = fieldAt(at).toString();
+}
+
+inline void RecordFields::lenient(int at, int32_t& field) const
+{
+    if (!has(at)) return;
+    if (const std::optional<int32_t> plain = plainInteger(fieldAt(at))) {
+        field = *plain;
+        return;
+    }
+    try {
+        field = pw::Variant(keelbase::modFuncs::leadingNumber(fieldAt(at).toString())).toLong();
+    } catch (const pw::Error&) {
+    }
+}
+
+inline void RecordFields::lenientByte(int at, uint8_t& field) const
+{
+    int32_t value = -1;
+    lenient(at, value);
+    if (has(at) && value >= 0 && value <= 255) field = static_cast<uint8_t>(value);
+}
+
+inline void RecordFields::strict(int at, int32_t& field) const
+{
+    if (!has(at)) return;
+    if (const std::optional<int32_t> plain = plainInteger(fieldAt(at))) {
+        field = *plain;
+        return;
+    }
+    try {
+        field = pw::Variant(fieldAt(at).toString()).toLong();
+    } catch (const pw::Error&) {
+    }
+}
+
+inline void RecordFields::flag(int at, bool& field) const
+{
+    if (!has(at)) return;
+    if (const std::optional<int32_t> plain = plainInteger(fieldAt(at))) {
+        field = *plain != 0;
+        return;
+    }
+    const std::optional<double> number = pw::text::parseNumber(fieldAt(at).toString());
+    field = number && *number != 0;
+}
+
+inline void RecordFields::truth(int at, bool& field) const
+{
+    if (!has(at)) return;
+    if (const std::optional<int32_t> plain = plainInteger(fieldAt(at))) {
+        field = *plain != 0;
+        return;
+    }
+    try {
+        field = pw::Variant(fieldAt(at).toString()).toBool();
+    } catch (const pw::Error&) {
+    }
+}
+
+inline void RecordFields::single(int at, float& field) const
+{
+    if (!has(at)) return;
+    if (const std::optional<int32_t> plain = plainInteger(fieldAt(at))) {
+        field = float(*plain);
+        return;
+    }
+    try {
+        field = pw::Variant(keelbase::modFuncs::leadingNumber(fieldAt(at).toString())).toSingle();
+    } catch (const pw::Error&) {
+    }
+}
 
 // Collects the damage the readers on this thread report while it lives;
 // the innermost log of a thread takes it. Reports with no log are dropped.
