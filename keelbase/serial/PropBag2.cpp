@@ -176,13 +176,6 @@ int32_t checked32(qsizetype size)
     return int32_t(size);
 }
 
-}  // namespace
-
-// One write or read of contents: the bag whose values it codes, the object
-// list it shares with child bags, and for reads the allow-list, whether it
-// only walks (skipped payloads: nothing is made, positions are reserved) and
-// where its unit starts (end offsets count from there).
-namespace {
 // Byte strings compared a word at a time, without a call: class names are
 // short, and many differ only past the library's prefix they share.
 bool sameBytes(std::string_view a, std::string_view b)
@@ -201,8 +194,13 @@ bool sameBytes(std::string_view a, std::string_view b)
         if (word(a.data() + i) != word(b.data() + i)) return false;
     return true;
 }
+
 }  // namespace
 
+// One write or read of contents: the bag whose values it codes, the object
+// list it shares with child bags, and for reads the allow-list, whether it
+// only walks (skipped payloads: nothing is made, positions are reserved) and
+// where its unit starts (end offsets count from there).
 struct PropBag2::Codec {
     PropBag2& bag;
     ObjectList& list;
