@@ -5,10 +5,13 @@
 #include "ServerTestSupport.h"
 
 #include "keelbase/core/Paths.h"
+#include "keelbase/core/ThreadState.h"
 #include "keelbase/storage/Compression.h"
 #include "platform/Error.h"
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +76,29 @@ TEST(Engine, KeepAliveOnlyForTheSystemsOwnClient)
     }
 }
 
+// Points this thread's private temporary folder, where bodies are spooled,
+// at a folder of the test's own while it lives: other test processes spool
+// into the shared one at the same moments, and their files would be seen.
+class OwnSpoolFolder {
+public:
+    OwnSpoolFolder()
+    {
+        QDir(folder_.path()).mkdir(QStringLiteral("Temporary"));
+        QFile::setPermissions(folder_.filePath(QStringLiteral("Temporary")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        keelbase::ThreadState::current().mainPath = folder_.path();
+    }
+    ~OwnSpoolFolder() { keelbase::ThreadState::current().mainPath = saved_; }
+    bool inUse() const
+    {
+        return keelbase::paths::privateTempFolder() == folder_.filePath(QStringLiteral("Temporary")) + u'/';
+    }
+
+private:
+    QTemporaryDir folder_;
+    QString saved_ = keelbase::ThreadState::current().mainPath;
+};
+
 QStringList spoolFiles()
 {
     return QDir(keelbase::paths::privateTempFolder() + QString::fromUtf16(pSckData::kSpoolFolder))
@@ -81,6 +107,8 @@ QStringList spoolFiles()
 
 TEST(Engine, ABigBodyIsSpooledPrivatelyAndRemovedAfterTheReply)
 {
+    const OwnSpoolFolder own;
+    ASSERT_TRUE(own.inUse());
     EngineRig rig;
     const QStringList before = spoolFiles();
     QByteArray body(20481, 'b');
@@ -89,7 +117,6 @@ TEST(Engine, ABigBodyIsSpooledPrivatelyAndRemovedAfterTheReply)
     const QByteArray request = httpPost("/up", testsupport::formBody(body), testsupport::kFormType);
     rig.socket->arrive(request.left(request.size() - 100));
     EXPECT_EQ(rig.engine->MemoryType(), 1);
-    // Other test processes spool into the same folder: only this engine's new file counts.
     QString spooled;
     for (const QString& name : spoolFiles())
         if (!before.contains(name)) spooled = name;
@@ -108,6 +135,8 @@ TEST(Engine, ABigBodyIsSpooledPrivatelyAndRemovedAfterTheReply)
 
 TEST(Engine, AClosedConnectionRemovesItsSpoolFile)
 {
+    const OwnSpoolFolder own;
+    ASSERT_TRUE(own.inUse());
     EngineRig rig;
     const QStringList before = spoolFiles();
     rig.socket->arrive(httpPost("/up", QByteArray(30000, 'x')).left(25000));
