@@ -93,6 +93,16 @@ void RecordFields::split(QStringView whole)
     cut(size);
 }
 
+void readLong(pw::Ref<pw::IProperties>& op, const QString& name, int32_t& field)
+{
+    try {
+        pw::Variant holder;
+        const pw::Variant* v = op->FindProperty(name, holder);
+        field = v ? v->toLong() : 0;
+    } catch (const pw::Error&) {
+    }
+}
+
 void readText(pw::Ref<pw::IProperties>& op, const QString& name, QString& field)
 {
     try {

@@ -217,6 +217,9 @@ void readObject(pw::Ref<pw::IProperties>& op, const QString& name, pw::Ref<T>& f
         reportDamage(reader, name, unreadableObject(*v));
 }
 
+// The stored number of that name as a Long, 0 when absent; one that does
+// not convert keeps the field.
+void readLong(pw::Ref<pw::IProperties>& op, const QString& name, int32_t& field);
 // The stored text of that name; absent or not convertible keeps the field.
 void readText(pw::Ref<pw::IProperties>& op, const QString& name, QString& field);
 // The stored layout number "Version" as a 16-bit integer, 0 when absent or

@@ -69,12 +69,7 @@ void SuperLink::WriteProperties(pw::Ref<pw::IProperties>& op)
 
 void SuperLink::ReadProperties(pw::Ref<pw::IProperties>& op)
 {
-    try {
-        pw::Variant holder;
-        const pw::Variant* v = op->FindProperty(QStringLiteral("0"), holder);
-        action_ = v ? v->toLong() : 0;
-    } catch (const pw::Error&) {
-    }
+    readLong(op, QStringLiteral("0"), action_);
     pw::Ref<sheetcraft::Url> url;
     readObject(op, QStringLiteral("1"), url, Reader{u"SuperLink", {}});
     if (!url) url = pw::makeRef<sheetcraft::Url>();

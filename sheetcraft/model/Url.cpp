@@ -146,12 +146,7 @@ void Url::WriteProperties(pw::Ref<pw::IProperties>& op, pw::Variant& vAnyArg)
 
 void Url::ReadProperties(pw::Ref<pw::IProperties>& op, pw::Variant& vAnyArg)
 {
-    try {
-        pw::Variant holder;
-        const pw::Variant* v = op->FindProperty(QStringLiteral("0"), holder);
-        sourceType_ = v ? v->toLong() : 0;
-    } catch (const pw::Error&) {
-    }
+    readLong(op, QStringLiteral("0"), sourceType_);
     QString stored = value_;
     try {
         pw::Variant holder;
