@@ -48,3 +48,13 @@ function(pw_layer target folder)
   pw_publish_headers(${target} ${folder} EXCLUDE ${arg_EXCLUDE})
   target_link_libraries(${target} PUBLIC ${arg_DEPENDS})
 endfunction()
+
+# pw_separate_units(<file>...)
+#   Sources of the calling folder (relative to it) that keep a compilation
+#   unit of their own in a unity build (CMAKE_UNITY_BUILD, the test build):
+#   a file-local name of theirs is also a neighbour's.
+function(pw_separate_units)
+  set(files ${ARGN})
+  list(TRANSFORM files PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  set_source_files_properties(${files} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()

@@ -1,15 +1,30 @@
 #!/usr/bin/env bash
-# Sets up, builds the test configuration (AddressSanitizer and
-# UndefinedBehaviorSanitizer), runs a bounded fuzz of the hostile-input
-# readers and then every test; the output ends with ctest's summary.
+# Sets up, builds the test configuration once (the "test" preset in
+# build-test/: clang with AddressSanitizer, UndefinedBehaviorSanitizer and the
+# fuzzer's coverage, a unity build), fuzzes the hostile-input readers side by
+# side within a fixed budget and then runs every test; the output ends with
+# ctest's summary. Each stage before the tests prints its wall time.
+#   PW_FUZZ_BUDGET  seconds of wall time for the fuzz stage (default 180)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+stage_start=$SECONDS
+stage() {
+  echo "== $1: $(( SECONDS - stage_start )) s"
+  stage_start=$SECONDS
+}
+
 bash tools/setup-debian.sh
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPW_SANITIZE=ON -DPW_BUILD_TESTS=ON >/dev/null
+stage set-up
+cmake --preset test >/dev/null
+stage configure
 cmake --build build-test
+stage build
 export QT_QPA_PLATFORM=offscreen
 
-# libFuzzer (clang) on the hostile-input readers, for a bounded time.
-bash tools/fuzz.sh 45 2>&1 | tail -n 20
+# libFuzzer on the hostile-input readers, for a bounded time.
+bash tools/fuzz.sh --budget "${PW_FUZZ_BUDGET:-180}"
+stage fuzz
 
+# ctest's summary, with its own total time, stays the last thing printed.
 cd build-test && ctest --output-on-failure -j "$(nproc)" --timeout 300

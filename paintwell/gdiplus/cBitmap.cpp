@@ -59,7 +59,8 @@ pw::Ref<cBitmap> cBitmap::copied(gdip::Handle h, int32_t status)
 pw::Ref<cBitmap> cBitmap::Clone()
 {
     gdip::Handle h = 0;
-    return copied(h, keep(gdip::cloneImage(handle(), h)));
+    const int32_t status = keep(gdip::cloneImage(handle(), h));  // fills h: called before h is read
+    return copied(h, status);
 }
 
 pw::Ref<cBitmap> cBitmap::CloneRectF(const pw::Ref<cRectF>& RECT, const pw::Variant& format)
