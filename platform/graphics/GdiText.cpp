@@ -3,6 +3,7 @@
 #include "platform/graphics/GdiTarget.h"
 #include "platform/graphics/GdipText.h"
 #include "platform/graphics/TextLayout.h"
+#include "platform/graphics/TextSize.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -17,7 +18,7 @@ QFont qtFont(const LogFont& lf)
     QFont font;
     const QString family = gdip::resolveFamily(lf.faceName);
     if (!family.isEmpty()) font.setFamily(family);
-    font.setPixelSize(std::max(1, std::abs(lf.height == 0 ? 12 : lf.height)));
+    font.setPixelSize(std::max(1, gfx::roundedTextPixels(std::abs(double(lf.height == 0 ? 12 : lf.height)))));
     if (lf.weight > 0) font.setWeight(QFont::Weight(std::clamp(int(lf.weight), 1, 1000)));
     font.setItalic(lf.italic);
     font.setUnderline(lf.underline);

@@ -1,6 +1,8 @@
 // The GDI drawing layer: DC state, the pixel-exact loops, blits and text.
 
 #include "GdipTestSupport.h"
+#include "platform/Error.h"
+#include "platform/StdFont.h"
 #include "platform/graphics/GdiBlit.h"
 #include "platform/graphics/GdiDraw.h"
 #include "platform/graphics/GdiText.h"
@@ -9,6 +11,7 @@
 #include <QGuiApplication>
 
 #include <cstring>
+#include <limits>
 
 using namespace pw::gdi;
 
@@ -435,4 +438,35 @@ TEST_F(GdiTest, DrawTextBreaksLinesAtCrLfLfAndCr)
         EXPECT_EQ(inkOf(QString::fromLatin1(text), DT_SINGLELINE).height(), first.height());
     }
     EXPECT_EQ(both.height(), first.height());
+}
+
+TEST_F(GdiTest, FontSizesStayWithinTheLargestSurface)
+{
+    int argc = 0;
+    QGuiApplication app(argc, nullptr);
+    // A standard font refuses a size no surface can show, changing nothing.
+    auto font = pw::makeRef<pw::StdFont>();
+    font->LetSize(12);
+    for (const double bad : {0.0, -12.0, 1e30, std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN(), 32768.0}) {
+        SCOPED_TRACE(bad);
+        try {
+            font->LetSize(bad);
+            ADD_FAILURE() << "no error";
+        } catch (const pw::Error& e) {
+            EXPECT_EQ(e.number(), 380);
+        }
+        EXPECT_EQ(font->Size(), 12);
+    }
+    font->LetSize(32767);
+    EXPECT_EQ(font->Size(), 32767);
+    LogFont made;
+    ASSERT_TRUE(getObject(font->handle(), made));
+    // Logical font heights of every size make a font of at most that size.
+    for (const int32_t height : {made.height, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
+                                 -40000, 40000}) {
+        LogFont lf = defaultUiFont();
+        lf.height = height;
+        EXPECT_EQ(qtFont(lf).pixelSize(), 32767) << height;
+    }
 }

@@ -9,8 +9,10 @@
 
 #include <QRect>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace pw {
@@ -376,6 +378,36 @@ TEST_F(GdipTest, LineBreaksEndLinesInEveryForm)
     t.measure(c, QStringLiteral("AAAA\r\nBBBB"), {10, 10, 280, float(lineHeight) + 1}, &fitted, &lines);
     EXPECT_EQ(lines, 1);
     EXPECT_EQ(fitted, 6);
+}
+
+// A font size past any surface draws, measures and converts clamped to
+// the largest size; one that is no number is refused.
+TEST_F(GdipTest, FontSizesPastAnySurfaceNeverOverflow)
+{
+    Text t;
+    Handle font = 0;
+    for (const float bad : {std::numeric_limits<float>::infinity(), std::nanf(""), 0.f, -12.f}) {
+        EXPECT_EQ(gdip::createFont(t.family, bad, 0, gdip::Unit::Pixel, font), Status::InvalidParameter) << bad;
+        EXPECT_EQ(font, 0u);
+    }
+    for (const float huge : {1e30f, std::numeric_limits<float>::max(), 40000.f}) {
+        SCOPED_TRACE(huge);
+        for (const gdip::Unit unit : {gdip::Unit::Pixel, gdip::Unit::Point, gdip::Unit::World}) {
+            ASSERT_EQ(gdip::createFont(t.family, huge, 0, unit, font), Status::Ok);
+            Canvas c(60, 40);
+            EXPECT_EQ(gdip::drawString(c.graphics, QStringLiteral("A"), -1, font, {0, 0, 60, 40}, 0, t.brush),
+                      Status::Ok);
+            gdip::RectF box{};
+            EXPECT_EQ(gdip::measureString(c.graphics, QStringLiteral("A"), -1, font, {0, 0, 0, 0}, 0, box, nullptr,
+                                          nullptr),
+                      Status::Ok);
+            EXPECT_GT(box.Height, 1000) << "drawn at the largest size, not a speck";
+            gdi::LogFont lf;
+            EXPECT_EQ(gdip::getLogFont(font, c.graphics, lf), Status::Ok);
+            EXPECT_EQ(lf.height, -32767);
+            gdip::deleteFont(font);
+        }
+    }
 }
 
 }  // namespace pw
