@@ -24,6 +24,7 @@ QString standardErrorText(int32_t number)
         case err::kInvalidFileFormat: return QStringLiteral("Invalid file format");
         case err::kCannotCreateObject: return QStringLiteral("ActiveX component can't create object");
         case err::kMemberNotFound: return QStringLiteral("Object doesn't support this property or method");
+        case err::kInvalidPropertyValue: return QStringLiteral("Invalid property value");
         case err::kWrongArgumentCount:
             return QStringLiteral("Wrong number of arguments or invalid property assignment");
         default: return {};

@@ -35,6 +35,7 @@ inline constexpr int32_t kInvalidUseOfNull = 94;
 inline constexpr int32_t kInvalidFileFormat = 321;
 inline constexpr int32_t kCannotCreateObject = 429;
 inline constexpr int32_t kMemberNotFound = 438;
+inline constexpr int32_t kInvalidPropertyValue = 380;
 inline constexpr int32_t kWrongArgumentCount = 450;
 }  // namespace err
 

@@ -2,7 +2,9 @@
 
 #include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
+#include "platform/Error.h"
 #include "platform/graphics/Gdi.h"
+#include "platform/graphics/TextSize.h"
 
 #include <cmath>
 
@@ -16,7 +18,8 @@ StdFont::~StdFont() { dropHandle(); }
 
 void StdFont::LetSize(double value)
 {
-    if (value > 0) change(size_, value);
+    if (!gfx::isTextSize(value)) raise(err::kInvalidPropertyValue, QStringLiteral("StdFont.Size"));
+    change(size_, value);
 }
 
 Ref<StdFont> StdFont::Clone() const

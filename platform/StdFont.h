@@ -32,7 +32,8 @@ public:
     QString Name() const { return name_; }
     void LetName(const QString& value) { change(name_, value); }
     double Size() const { return size_; }
-    // Sizes of 0 or less are refused (kept as they were).
+    // A size no surface can show (not above 0, or past 32,767) raises
+    // 380, changing nothing.
     void LetSize(double value);
     bool Bold() const { return weight_ >= 550; }
     void LetBold(bool value) { change(weight_, int16_t(value ? 700 : 400)); }

@@ -192,7 +192,7 @@ void qoLayerMacro::pDrawLabel(const pw::Ref<paintwell::cGraphics>& oG, int32_t X
     if (!f) return;
     const int32_t style =
         (f->Bold() ? 1 : 0) | (f->Italic() ? 2 : 0) | (f->Underline() ? 4 : 0) | (f->Strikethrough() ? 8 : 0);
-    auto font = factory.NewcFont(f->Name(), float(f->Size()), style, 2);
+    auto font = paintwell::textFont(f->Name(), float(f->Size()), style, 2);
     auto brush = factory.NewcSolidBrush(colour(oLb->Enabled() ? oLb->ForeColor() : int32_t(0x80000015), 255));
     auto inner =
         factory.NewcRectF(float(r->Left() + 1), float(r->Top() + 1), float(r->Width() - 2), float(r->Height() - 2));

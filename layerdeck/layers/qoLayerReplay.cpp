@@ -63,7 +63,7 @@ void drawString(const MacroValues& v, paintwell::cGraphics& grPlus, int32_t tx, 
     const float emSize = v.f(2), left = v.f(7), top = v.f(8), width = v.f(9), height = v.f(10);
     const int32_t style = v.l(3), color = v.l(4), alignment = v.l(5), lineAlignment = v.l(6), length = v.l(11);
     paintwell::cGDIPlusGlobal factory;
-    auto font = factory.NewcFont(family, emSize, style, 2);
+    auto font = paintwell::textFont(family, emSize, style, 2);
     auto format = factory.NewcStringFormat(0, 0);
     format->LetAlignment(alignment);
     format->LetLineAlignment(lineAlignment);

@@ -6,6 +6,7 @@
 #include "platform/graphics/GdiBlit.h"
 #include "platform/graphics/GdiDraw.h"
 #include "platform/graphics/GdiText.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/window/FakeHost.h"
 #include "platform/window/Messages.h"
 #include "platform/window/WidgetHost.h"
@@ -47,11 +48,14 @@ gdi::LogFont logFontOf(const pw::Ref<pw::StdFont>& font, bool bold)
     return lf;
 }
 
-// The size of a text drawn left-aligned, lines broken only at line breaks.
+// The size of a text drawn left-aligned, lines broken only at line breaks
+// (each form of them, as DrawText breaks them).
 QSize measure(const gdi::LogFont& lf, const QString& text)
 {
     QFontMetrics metrics(gdi::qtFont(lf));
-    return metrics.boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop, text).size();
+    return metrics
+        .boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop, pw::gfx::separateLines(text))
+        .size();
 }
 
 // Rounds to the nearest integer, halves to even.

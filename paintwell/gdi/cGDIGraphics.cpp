@@ -508,7 +508,8 @@ int32_t cGDIGraphics::DrawString(const QString& s, const pw::Variant& lLength, c
     const bool wrap = optionalArg(bWrapWord, false) && w != -1;
     if (w == -1) w = info_.width;
     if (h == -1) h = info_.height;
-    const QRect rect(QPoint(x, y), QPoint((w > 0 ? x + w : 0) - 1, (h > 0 ? y + h : 0) - 1));
+    // Without a positive width or height the box's edge is at 0.
+    const QRect rect(x, y, (w > 0 ? x + w : 0) - x, (h > 0 ? y + h : 0) - y);
     uint32_t format = wrap ? gdi::DT_WORDBREAK : gdi::DT_SINGLELINE;
     const int32_t alignment = optionalArg(lAlignment, 0), lineAlignment = optionalArg(lLineAlignment, 0);
     if (alignment == 1) format |= gdi::DT_CENTER;
@@ -523,8 +524,7 @@ int32_t cGDIGraphics::DrawString(const QString& s, const pw::Variant& lLength, c
     const uint32_t font = stdFont ? stdFont->handle() : oStdFont.isMissing() ? 0 : uint32_t(oStdFont.toLong());
     const uint32_t oldFont = font ? gdi::selectObject(dc, font) : 0;
     gdi::setTextColor(dc, uint32_t(TranslateColor(optionalArg(lColor, int32_t(0x80000012)))));
-    gdi::drawText(dc, s, optionalArg(lLength, -1), QRect(rect.left(), rect.top(), rect.width() + 1, rect.height() + 1),
-                  format);
+    gdi::drawText(dc, s, optionalArg(lLength, -1), rect, format);
     if (oldFont) gdi::selectObject(dc, oldFont);
     return keep(kOk);
 }

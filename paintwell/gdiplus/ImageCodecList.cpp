@@ -17,8 +17,6 @@ const pw::ClassRegistration encoderListClass{kLibraryName, "cImageEncoderList",
                                              [] { return pw::Ref<pw::Object>(pw::makeRef<cImageEncoderList>()); }};
 const pw::ClassRegistration decoderListClass{kLibraryName, "cImageDecoderList",
                                              [] { return pw::Ref<pw::Object>(pw::makeRef<cImageDecoderList>()); }};
-
-constexpr int32_t kInvalidPropertyValue = 380;
 }  // namespace
 
 Clsid cImageCodecInfo::ClassID() const { return mGDIPlus::ClsidFromUuid(info_.Clsid); }
@@ -78,7 +76,7 @@ bool ImageCodecList::GetEncoderClsidFromMimeType(const QString& MimeType, Clsid&
 pw::Ref<cImageCodecInfo> ImageCodecList::Item(int32_t Index) const
 {
     if (!init_ || Index < 1 || Index > Count())
-        pw::raise(kInvalidPropertyValue, QString::fromLatin1(kLibraryName) + u'.' + QString::fromLatin1(className_),
+        pw::raise(pw::err::kInvalidPropertyValue, QString::fromLatin1(kLibraryName) + u'.' + QString::fromLatin1(className_),
                   QStringLiteral("Invalid property value"));
     auto info = pw::makeRef<cImageCodecInfo>();
     info->fInit(codecs_[size_t(Index - 1)]);

@@ -128,6 +128,16 @@ int32_t cFont::Create(const QString& familyName, float emSize, int32_t style, co
     return adopt(font, s);
 }
 
+pw::Ref<cFont> textFont(const QString& familyName, float emSize, int32_t style, int32_t unit)
+{
+    auto font = pw::makeRef<cFont>();
+    if (familyName.isEmpty())
+        font->CreateFromFamily(emSize, style, pw::makeRef<cFontFamily>()->GenericSansSerif(), pw::Variant(unit));
+    else
+        font->Create(familyName, emSize, style, pw::Variant(unit));
+    return font;
+}
+
 int32_t cFont::CreateFromFamily(float emSize, int32_t style, const pw::Ref<cFontFamily>& family,
                                 const pw::Variant& unit)
 {

@@ -94,4 +94,9 @@ private:
     int32_t logFontInto(R& record, NativeHandle graphics);
 };
 
+// The font of a text drawn in a named face: that face, or the generic
+// sans-serif one when the name is empty or not installed (Create itself
+// refuses an empty name, as the flat API does). unit as Create's.
+PAINTWELL_API pw::Ref<cFont> textFont(const QString& familyName, float emSize, int32_t style, int32_t unit);
+
 }  // namespace paintwell

@@ -1029,10 +1029,9 @@ int32_t cGraphics::DrawString(const QString& sText, const pw::Variant& familyNam
                               const pw::Variant& lLeft, const pw::Variant& lTop, const pw::Variant& lWidth,
                               const pw::Variant& lHeight, const pw::Variant& lLength)
 {
-    auto font = pw::makeRef<cFont>();
-    font->Create(familyName.isMissing() ? QStringLiteral("Arial") : familyName.toString(),
-                 optionalArg<float>(emSize, 9), optionalArg<int32_t>(style, 0),
-                 pw::Variant(int32_t(gdip::Unit::Pixel)));
+    const auto font = textFont(familyName.isMissing() ? QStringLiteral("Arial") : familyName.toString(),
+                               optionalArg<float>(emSize, 9), optionalArg<int32_t>(style, 0),
+                               int32_t(gdip::Unit::Pixel));
     auto format = pw::makeRef<cStringFormat>();
     format->Create(pw::Variant(int32_t(0)), pw::Variant(int16_t(0)));
     format->LetAlignment(optionalArg<int32_t>(lAlignment, 0));

@@ -140,9 +140,13 @@ qint64 decodeFrame(QByteArrayView file, const Frame& frame, const IndexCell& cel
                 // follows it in the output.
                 at[size_t(next)] = prevAt;
                 length[size_t(next)] = uint16_t((prev < clear ? 1 : length[size_t(prev)]) + 1);
-                if (++next == 1 << bits && bits < kMaxBits) ++bits;
+                ++next;
             }
         }
+        // Codes widen once the next free code no longer fits, checked after
+        // every code as giflib does: at code size 1 the first free code (4)
+        // is already past the first width (2 bits), so the second code is 3.
+        if (next >= 1 << bits && bits < kMaxBits) ++bits;
         uint8_t* to = out.get() + written;
         const qint64 room = total - written;
         int n = 1;

@@ -64,6 +64,12 @@ QPainterPath Clip::path() const
     return p;
 }
 
+std::optional<QRegion> Clip::region() const
+{
+    if (infinite_) return QRegion(infiniteRect().toRect());
+    return region_;
+}
+
 void Clip::combine(const QRectF& deviceRect, CombineMode mode)
 {
     const QRectF r = deviceRect.normalized();

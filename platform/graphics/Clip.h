@@ -32,6 +32,9 @@ public:
     bool intersects(const QRectF& deviceRect) const;
     void applyTo(QPainter& painter) const;
     QPainterPath path() const;
+    // The area as integer rectangles, or null while it is a path; for an
+    // infinite clip, the infinite square.
+    std::optional<QRegion> region() const;
     // Changes with every change of the area, never to a value used before,
     // so that a painter holding it need not be given it again.
     uint64_t version() const { return version_; }

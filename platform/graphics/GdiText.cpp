@@ -2,6 +2,8 @@
 
 #include "platform/graphics/GdiTarget.h"
 #include "platform/graphics/GdipText.h"
+#include "platform/graphics/TextLayout.h"
+#include "platform/graphics/TextSize.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -16,7 +18,7 @@ QFont qtFont(const LogFont& lf)
     QFont font;
     const QString family = gdip::resolveFamily(lf.faceName);
     if (!family.isEmpty()) font.setFamily(family);
-    font.setPixelSize(std::max(1, std::abs(lf.height == 0 ? 12 : lf.height)));
+    font.setPixelSize(std::max(1, gfx::roundedTextPixels(std::abs(double(lf.height == 0 ? 12 : lf.height)))));
     if (lf.weight > 0) font.setWeight(QFont::Weight(std::clamp(int(lf.weight), 1, 1000)));
     font.setItalic(lf.italic);
     font.setUnderline(lf.underline);
@@ -55,12 +57,15 @@ int drawText(Handle h, const QString& text, int count, const QRect& rect, uint32
     getObject(t.dc->font, lf);
     QFont font = qtFont(lf);
     font.setStyleStrategy(QFont::NoAntialias);  // GDI text: whole pixels of the text colour
+    const bool single = format & DT_SINGLELINE;
     QString shown = count < 0 || count >= text.size() ? text : text.left(count);
+    if (!single) shown = gfx::separateLines(shown);
     int underlined = -1;
     if (!(format & DT_NOPREFIX)) shown = stripPrefixes(shown, underlined);
-    const bool single = format & DT_SINGLELINE;
     const bool wrap = !single && (format & DT_WORDBREAK);
-    const int width = rect.right() - rect.left(), height = rect.bottom() - rect.top();
+    // The box's edges: left and top, and left + width and top + height.
+    const int width = rect.width(), height = rect.height();
+    const int right = rect.left() + width, bottom = rect.top() + height;
     const QFontMetricsF metrics(font);
     if ((format & DT_END_ELLIPSIS) && !wrap) shown = metrics.elidedText(shown, Qt::ElideRight, std::max(width, 0));
 
@@ -96,7 +101,7 @@ int drawText(Handle h, const QString& text, int count, const QRect& rect, uint32
     // Lines placed in the rectangle.
     qreal top = rect.top();
     if (single && (format & DT_VCENTER)) top = rect.top() + (height - textHeight) / 2;
-    if (single && (format & DT_BOTTOM)) top = rect.bottom() - textHeight;
+    if (single && (format & DT_BOTTOM)) top = bottom - textHeight;
     // A turned font (escapement in tenths of a degree, counterclockwise)
     // turns each line about its reference point: the top left of the
     // place the line has unturned.
@@ -112,9 +117,12 @@ int drawText(Handle h, const QString& text, int count, const QRect& rect, uint32
         const qreal w = line.naturalTextWidth();
         qreal left = rect.left();
         if (format & DT_CENTER) left = rect.left() + (width - w) / 2;
-        if (format & DT_RIGHT) left = rect.right() - w;
+        if (format & DT_RIGHT) left = right - w;
         line.setPosition(QPointF(std::floor(left), std::floor(top + line.y())));
-        const QPolygonF box = turned(line).map(QRectF(line.position(), QSizeF(w, line.height())));
+        // Whole pixels, as GDI's cells: placed at a pixel at or before its
+        // place, a line's box still reaches the edge it is aligned to.
+        const QPolygonF box =
+            turned(line).map(QRectF(line.position(), QSizeF(std::ceil(w), std::ceil(line.height()))));
         covered |= box.boundingRect();
         background.addPolygon(box);
     }

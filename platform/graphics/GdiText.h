@@ -6,7 +6,8 @@
 // Lines: DT_SINGLELINE draws one line (line breaks shown as they are);
 // otherwise DT_WORDBREAK breaks lines at word boundaries within the
 // rectangle's width (anywhere in a word wider than it), and without either
-// flag lines break only at line breaks. Horizontal placement left, DT_CENTER
+// flag lines break only at line breaks; a line always ends at CR LF, LF or
+// CR unless DT_SINGLELINE. Horizontal placement left, DT_CENTER
 // or DT_RIGHT in the rectangle; vertical placement top, DT_VCENTER or
 // DT_BOTTOM for a single line only. The text is clipped to the rectangle
 // unless DT_NOCLIP. "&" underlines the next character and "&&" is one "&",
@@ -39,8 +40,10 @@ constexpr uint32_t DT_NOCLIP = 0x100;
 constexpr uint32_t DT_NOPREFIX = 0x800;
 constexpr uint32_t DT_END_ELLIPSIS = 0x8000;
 
-// rect: left, top, right, bottom. inked, when given, receives the area the
-// glyph boxes cover (device pixels, before clipping).
+// rect: the box's pixels, so its edges are left, top, left + width and
+// top + height (QRect's right() and bottom() are the last pixels inside).
+// inked, when given, receives the area the glyph boxes cover (device
+// pixels, before clipping).
 PW_PLATFORM_API int drawText(Handle dc, const QString& text, int count, const QRect& rect, uint32_t format,
                              QRect* inked = nullptr);
 

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -171,6 +172,17 @@ Status graphicsClear(Handle graphics, ARGB colour)
     PW_GDIP_STARTED();
     auto g = findGraphics(graphics);
     if (!g) return Status::InvalidParameter;
+    // A straight bitmap takes the value itself: the painter would fill its
+    // premultiplied copy, which keeps little of a colour at a low alpha.
+    const gfx::SurfacePtr target = g->surface();
+    const std::optional<QRegion> area = g->clip.region();
+    if (target && target->format() == QImage::Format_ARGB32 && area && !(g->image && g->image->lock)) {
+        const gfx::Surface::Pixels pixels = target->pixels();
+        for (const QRect& r : *area & pixels->rect())
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                std::fill_n(reinterpret_cast<QRgb*>(pixels->scanLine(y)) + r.left(), r.width(), QRgb(colour));
+        return Status::Ok;
+    }
     Status status;
     auto p = g->begin(status);
     if (!p) return status;

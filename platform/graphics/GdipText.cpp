@@ -5,6 +5,7 @@
 #include "platform/graphics/GdipGraphics.h"
 #include "platform/graphics/GdipMatrix.h"
 #include "platform/graphics/TextLayout.h"
+#include "platform/graphics/TextSize.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -40,7 +41,7 @@ QFont Font::qtFont(qreal pagePixels) const
     std::lock_guard lock(made_.mutex);
     if (made_.pagePixels == pagePixels) return made_.font;
     QFont f(family ? family->qtFamily : QString());
-    f.setPixelSize(std::max(1, qRound(pixelSize(pagePixels))));
+    f.setPixelSize(std::max(1, gfx::roundedTextPixels(pixelSize(pagePixels))));
     f.setBold(style & 1);
     f.setItalic(style & 2);
     f.setUnderline(style & 4);
@@ -243,7 +244,7 @@ Status createFont(Handle familyHandle, float emSize, int32_t style, Unit unit, H
     PW_GDIP_STARTED();
     font = 0;
     auto family = table().get<FontFamily>(familyHandle, Kind::FontFamily);
-    if (!family || !(emSize > 0) || unit == Unit::Display || int32_t(unit) < 0 || int32_t(unit) > 6 || style < 0 ||
+    if (!family || !(emSize > 0) || !std::isfinite(emSize) || unit == Unit::Display || int32_t(unit) < 0 || int32_t(unit) > 6 || style < 0 ||
         style > 15)
         return Status::InvalidParameter;
     auto f = std::make_shared<Font>();
@@ -300,7 +301,7 @@ Status getLogFont(Handle fontHandle, Handle graphics, gdi::LogFont& logFont)
     if (!f || !g) return Status::InvalidParameter;
     const qreal worldScale = std::sqrt(std::abs(g->world.determinant()));
     logFont = gdi::LogFont();
-    logFont.height = -int32_t(std::lround(f->pixelSize(g->pagePixels()) * (worldScale > 0 ? worldScale : 1)));
+    logFont.height = -gfx::roundedTextPixels(f->pixelSize(g->pagePixels()) * (worldScale > 0 ? worldScale : 1));
     logFont.weight = f->style & 1 ? 700 : 400;
     logFont.italic = f->style & 2 ? 1 : 0;
     logFont.underline = f->style & 4 ? 1 : 0;

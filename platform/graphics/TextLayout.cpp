@@ -39,13 +39,15 @@ struct Shown {
     std::vector<int> underlined;
 };
 
-Shown shownText(const QString& text, const TextOptions& o)
+Shown shownText(const QString& given, const TextOptions& o)
 {
     Shown s;
+    std::vector<int> from;
+    const QString text = separateLines(given, &from);
     const char16_t zero = o.digitMethod >= 2 ? nationalZero(o.digitLanguage) : 0;
     for (int i = 0; i < text.size(); ++i) {
         QChar c = text[i];
-        const int at = i;
+        const int at = from[size_t(i)];
         if (o.hotkeyPrefix != 0 && c == u'&' && i + 1 < text.size()) {
             c = text[++i];
             if (c != u'&' && o.hotkeyPrefix == 1) s.underlined.push_back(int(s.text.size()));
@@ -54,7 +56,7 @@ Shown shownText(const QString& text, const TextOptions& o)
         s.text += c;
         s.source.push_back(at);
     }
-    s.source.push_back(int(text.size()));
+    s.source.push_back(int(given.size()));
     return s;
 }
 
@@ -234,7 +236,9 @@ Laid layOut(const QString& text, const QFont& given, const QPaintDevice* device,
             }
             for (int u : shown.underlined)
                 if (u >= start && u < start + n) underlined.push_back(int(kept.size()) + u - start);
-            if (last) fitted = start + n;
+            // A line shown whole is fitted with its break, as without the relay.
+            const bool whole = start + n < shown.text.size() && isBreak(shown.text[start + n]);
+            if (last) fitted = start + n + (whole ? 1 : 0);
             kept += t;
             if (!last) kept += QChar::LineSeparator;
         }
@@ -273,6 +277,24 @@ TextExtent inBox(TextExtent extent, const QRectF& box, const TextOptions& o)
     return extent;
 }
 }  // namespace
+
+QString separateLines(const QString& text, std::vector<int>* from)
+{
+    QString out;
+    out.reserve(text.size());
+    if (from) from->clear();
+    for (int i = 0; i < text.size(); ++i) {
+        if (from) from->push_back(i);
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n') {
+            out += c;
+            continue;
+        }
+        out += QChar::LineSeparator;
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;  // CR LF: one break, two characters
+    }
+    return out;
+}
 
 LastLayout::LastLayout() = default;
 LastLayout::~LastLayout() = default;

@@ -3,7 +3,8 @@
 // and measuring alike (so the measured box is the box drawn in): lines
 // broken at word boundaries (anywhere when a word is wider than the box),
 // aligned near, centre or far in the box and as a block at its top, middle
-// or bottom, with every string-format option:
+// or bottom; a line also ends at every CR LF, LF and CR; with every
+// string-format option:
 // - right-to-left text, where near is the right edge; vertical text, the
 //   lines running down and following each other leftwards;
 // - no wrap; line limit (only whole lines show); no clip; trailing spaces
@@ -85,6 +86,11 @@ private:
     int dpiX_ = 0, dpiY_ = 0;
     TextExtent extent_;  // at the box's origin
 };
+
+// The text with its line breaks as the layout takes them: CR LF, LF and CR
+// each become one U+2028 (QTextLayout breaks lines only there). from, when
+// given, receives for each unit of the result the index in text it came from.
+PW_PLATFORM_API QString separateLines(const QString& text, std::vector<int>* from = nullptr);
 
 // Lays out and draws text in the box with the painter's pen as the ink. A
 // box of width or height 0 is not limited that way, and text aligns on its

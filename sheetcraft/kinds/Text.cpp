@@ -11,11 +11,14 @@
 #include "sheetcraft/model/pPropChanges.h"
 
 #include "keelbase/core/Paths.h"
+#include "platform/Error.h"
+#include "platform/graphics/TextSize.h"
 #include "keelbase/storage/modSysFuncs.h"
 
 #include <QRegularExpression>
 
 #include <charconv>
+#include <limits>
 
 namespace sheetcraft {
 
@@ -83,6 +86,12 @@ void Text::Letfontname(const QString& value)
 {
     refuseFieldSeparator(value);
     rec_.fontname = value;
+}
+
+void Text::LetSize(float value)
+{
+    if (!pw::gfx::isTextSize(value)) pw::raise(pw::err::kInvalidPropertyValue, QStringLiteral("Text.Size"));
+    rec_.size = value;
 }
 
 void Text::Rebirth(const pw::Ref<Text>& r)
@@ -284,7 +293,21 @@ void Text::readFormat(pw::Ref<pw::IProperties>& op, const QString& name)
     const RecordFields f(op, name);
     f.truth(kIsRichText, rec_.isRichText);
     f.text(kFontname, rec_.fontname);
-    f.single(kSize, rec_.size);
+    if (f.has(kSize)) {
+        // NaN stays when the field converts to no single at all.
+        float size = std::numeric_limits<float>::quiet_NaN();
+        f.single(kSize, size);
+        if (pw::gfx::isTextSize(size)) {
+            rec_.size = size;
+        } else {
+            QString stored;
+            f.text(kSize, stored);
+            rec_.size = TextRecord().size;
+            reportDamage(Reader{u"Text", {}}, name,
+                         QStringLiteral("size \"%1\" is no size a text can show, read as %2")
+                             .arg(stored, sizeText(rec_.size)));
+        }
+    }
     f.lenient(kStyle, rec_.style);
     f.lenient(kForeColor, rec_.foreColor);
     f.lenient(kAlignment, rec_.alignment);

@@ -43,7 +43,9 @@ public:
     QString fontname() { return rec_.fontname; }
     void Letfontname(const QString& value);
     float Size() { return rec_.size; }
-    void LetSize(float value) { rec_.size = value; }
+    // A size no surface can show (not above 0, or past 32,767) raises 380,
+    // changing nothing; read from a record it is damage, read as 12.
+    void LetSize(float value);
     int32_t style() { return rec_.style; }
     void Letstyle(int32_t value) { rec_.style = value; }
     int32_t ForeColor() { return rec_.foreColor; }

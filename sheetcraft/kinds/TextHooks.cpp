@@ -163,6 +163,9 @@ void Text::PlPropertyChanged(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::O
     else if (hooks::isRow(row, kFontRow)) {
         const pw::Ref<pw::StdFont> font = fontOf(value);
         copy->Letfontname(font->Name());
+        // A standard font holds only sizes up to 32,767, so the single is
+        // exact enough; one too small for a single is refused there (380),
+        // before the edit, so nothing changes.
         copy->LetSize(float(font->Size()));
         int32_t style = copy->style();
         style = withBit(style, kBold, font->Bold());

@@ -10,6 +10,7 @@
 #include "platform/OleColor.h"
 #include "platform/StdFont.h"
 #include "platform/graphics/Gdi.h"
+#include "platform/graphics/GdiDraw.h"
 
 using layerdeck::qoLabel;
 using layerdecktest::DrawingTest;
@@ -325,4 +326,36 @@ TEST_F(LabelTest, ARecordedLabelShowsItsLaterChanges)
     layer->Macros()->LetParmeter(0, 0, Variant(Ref<pw::Object>(pw::makeRef<layerdeck::qoLayerMacro>())));
     replay(*layer, *layer->Macros());
     EXPECT_EQ(ink(0, 0, 200, 150), 0);
+}
+
+TEST_F(LabelTest, TheCaptionBoxIsTheLabelLessOnePixelEachSideForEveryAlignment)
+{
+    // On an opaque background mode the caption's lines are filled with the
+    // background colour, clipped to the caption's box: a caption wider and
+    // taller than the box fills exactly that box.
+    const uint32_t dc = uint32_t(gr->Native());
+    pw::gdi::setBkMode(dc, pw::gdi::OPAQUE);
+    pw::gdi::setBkColor(dc, 0xFFFFFF);
+    for (int32_t alignment = 0; alignment <= 11; ++alignment)
+        for (const bool wrap : {false, true}) {
+            if (wrap && alignment > 2) continue;  // one line whatever the wrap
+            SCOPED_TRACE(testing::Message() << "alignment " << alignment << (wrap ? ", wrapped" : ""));
+            gr->Clear(kBack);
+            auto l = label(10, 5, 100, wrap ? 40 : 12);
+            l->LetBackStyle(0);
+            l->LetAlignment(alignment);
+            l->LetWordWrap(wrap);
+            l->LetCaption(wrap ? QStringLiteral("WWWW ").repeated(20) : QStringLiteral("W").repeated(30));
+            draw::DrawLabel(gr->Native(), 3, 4, *l, true);
+            const QList<int> box = inkBox();
+            if (!wrap) {
+                EXPECT_EQ(box, (QList<int>{14, 10, 111, 19}));
+                continue;
+            }
+            // Wrapped lines are as wide as their words: the rows are exact.
+            EXPECT_EQ(box[1], 10);
+            EXPECT_EQ(box[3], 9 + 40 - 2);
+            EXPECT_GE(box[0], 14);
+            EXPECT_LE(box[2], 111);
+        }
 }

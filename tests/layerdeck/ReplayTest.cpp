@@ -290,3 +290,22 @@ TEST_F(ReplayTest, LinesTakeTheGdiPenWithoutTheirEndPoint)
     EXPECT_GT(ink(20, 15, 31, 16), 0);
     EXPECT_LT(ink(20, 15, 31, 16), 10);
 }
+
+TEST_F(ReplayTest, ATextWithAnEmptyFaceNameDrawsInTheDefaultFace)
+{
+    // The face a name not installed falls back to, for an empty name too.
+    const auto inkOf = [&](const QString& face, const QString& text) {
+        gr->Clear(kBack);
+        list->Clear();
+        list->DrawString(text, face, 16.0f, 0, 0, 0, 0, 0.0f, 0.0f, 180.0f, 100.0f);
+        replay(*layer, *list);
+        QList<int32_t> all;
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 200; ++x) all << px(x, y);
+        return all;
+    };
+    const QString text = QStringLiteral("Wide text");
+    const QList<int32_t> fallback = inkOf(QStringLiteral("No Such Face 42"), text);
+    ASSERT_NE(fallback, inkOf(QStringLiteral("No Such Face 42"), QString())) << "the fallback face inks";
+    EXPECT_EQ(inkOf(QString(), text), fallback);
+}

@@ -285,7 +285,14 @@ TEST_F(ToolTipTest, AnEmptyTitleKeepsOneLinesHeightWithoutTheGap)
     EXPECT_EQ(blank, empty);
     tip = pw::makeRef<qoToolTip>();
     arm("", "one line\nsecond line");
-    EXPECT_GT(tip->boxHeight(), empty);
+    const int twoLines = tip->boxHeight();
+    EXPECT_GT(twoLines, empty);
+    // Every form of line break measures as the drawing breaks it.
+    for (const char* text : {"one line\r\nsecond line", "one line\rsecond line"}) {
+        tip = pw::makeRef<qoToolTip>();
+        arm("", text);
+        EXPECT_EQ(tip->boxHeight(), twoLines) << QString::fromLatin1(text).toHtmlEscaped().toStdString();
+    }
 }
 
 TEST_F(ToolTipTest, TheOpacityBlendMatchesTheTablesAndLeavesTheFourthByte)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -392,6 +393,50 @@ TEST(GifDecoder, MalformedDataKeepsWhatDecodedAndZeroAfter)
     f.dataEnd = int32_t(changed.size()) + 1000;
     f.dataStart = -5;
     decoded(changed, f);  // out-of-range offsets read nothing outside the bytes
+}
+
+TEST(GifDecoder, CodeSizeOneDecodesAsGiflibDoes)
+{
+    // Code size 1 (clear 2, end 3, first free code 4) starts at 2 bits, and
+    // 4 is already past them: giflib widens after the first code. The codes
+    // come from a plain LZW encoder, written at giflib's widths.
+    Indices picture(23, 9);
+    for (int y = 0; y < picture.h; ++y)
+        for (int x = 0; x < picture.w; ++x) picture.at(x, y) = uint8_t(((x / 3 + y) % 2) ^ (x * y % 5 == 0 ? 1 : 0));
+    BitStream s;
+    const int clear = 2, endCode = 3;
+    int bits = 2, running = clear + 2, next = clear + 2;
+    const auto put = [&](int code) {
+        s.put(code, bits);
+        if (running < 4097 && ++running > (1 << bits) && bits < 12) ++bits;
+    };
+    s.put(clear, bits);
+    std::map<std::pair<int, int>, int> table;
+    int prefix = picture.px[0];
+    for (size_t i = 1; i < picture.px.size(); ++i) {
+        const int c = picture.px[i];
+        if (const auto found = table.find({prefix, c}); found != table.end()) {
+            prefix = found->second;
+            continue;
+        }
+        put(prefix);
+        if (next < 4096) table[{prefix, c}] = next++;
+        prefix = c;
+    }
+    put(prefix);
+    s.put(endCode, bits);
+    ASSERT_GE(bits, 4) << "the codes grew past their first widths";
+    const QByteArray bytes = frameFile(picture.w, picture.h, 1, s.subBlocks());
+
+    const auto slurped = giflibdecode::slurp(bytes);
+    ASSERT_TRUE(slurped);
+    ASSERT_EQ(slurped->size(), 1u);
+    ASSERT_EQ((*slurped)[0].indices, picture.px) << "the stream is the picture, to giflib";
+    const GifFile file = parseGif(bytes);
+    ASSERT_EQ(file.frames.size(), 1u);
+    qint64 n = 0;
+    EXPECT_EQ(decoded(bytes, file.frames[0], &n), (*slurped)[0].indices);
+    EXPECT_EQ(n, qint64(picture.px.size()));
 }
 
 TEST(GifEncoder, OnePixelIsThreeNineBitCodesInOneSubBlock)

@@ -18,7 +18,10 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 using namespace sheetcraft;
 
@@ -44,6 +47,22 @@ QRect inkBox(const QImage& image, const std::function<bool(QRgb)>& ink)
         for (int x = 0; x < image.width(); ++x)
             if (ink(image.pixel(x, y))) box |= QRect(x, y, 1, 1);
     return box;
+}
+
+// The runs of rows of the rectangle that hold ink: (first, last) each.
+std::vector<std::pair<int, int>> inkRows(const QImage& image, const QRect& r, const std::function<bool(QRgb)>& ink)
+{
+    std::vector<std::pair<int, int>> runs;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        bool inked = false;
+        for (int x = r.left(); x <= r.right() && !inked; ++x) inked = ink(image.pixel(x, y));
+        if (!inked) continue;
+        if (!runs.empty() && runs.back().second == y - 1)
+            runs.back().second = y;
+        else
+            runs.emplace_back(y, y);
+    }
+    return runs;
 }
 
 class PageRenderTest : public ::testing::Test {
@@ -149,6 +168,28 @@ TEST_F(PageRenderTest, TextFillsItsBackColourAndInksInsideItsBorder)
         << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
 }
 
+TEST_F(PageRenderTest, TextBreaksLinesAtCrLfLfAndCr)
+{
+    const auto rowsOf = [&](const QString& content) {
+        auto page = newPage(220, 100);
+        auto t = pw::makeRef<Text>();
+        t->LetText(content);
+        t->LetSize(16);
+        t->SetRect(10, 10, 200, 80);
+        page->Children()->Add(t);
+        return inkRows(rendered(page), QRect(10, 10, 200, 80), [](QRgb c) { return c != kWhite; });
+    };
+    const auto flat = rowsOf(QStringLiteral("AAAA BBBB"));
+    ASSERT_EQ(flat.size(), 1u);
+    for (const char* form : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(QString::fromLatin1(form).toHtmlEscaped().toStdString() + " " + std::to_string(strlen(form)));
+        const auto rows = rowsOf(QStringLiteral("AAAA") + QLatin1String(form) + QStringLiteral("BBBB"));
+        ASSERT_EQ(rows.size(), 2u) << "two lines of ink";
+        EXPECT_EQ(rows[0], flat[0]) << "the first line where one line is";
+        EXPECT_GT(rows[1].first, flat[0].second) << "the second below it";
+    }
+}
+
 TEST_F(PageRenderTest, ButtonDrawsItsCaptionAtItsOffsetWithoutAFrame)
 {
     const QRgb red = qRgb(230, 30, 30);
@@ -251,6 +292,16 @@ TEST_F(PageRenderTest, SamplePageRenders)
     EXPECT_EQ(image.pixel(2, 2), qRgb(back & 0xFF, (back >> 8) & 0xFF, (back >> 16) & 0xFF));
     // Every top-level object left some ink on the page background.
     EXPECT_GT(inkBox(image, [&](QRgb c) { return c != image.pixel(2, 2); }).width(), page->Width() / 2);
+    // The plain text of two lines draws its second line below its first.
+    pw::Ref<Text> twoLines;
+    for (int32_t i = 0; i < page->Children()->Count(); ++i)
+        if (auto t = pw::refCast<Text>(page->Children()->Item(i)); t && t->GetText().contains(u'\n')) twoLines = t;
+    ASSERT_TRUE(twoLines) << "no text of two lines";
+    const QRect box(twoLines->Left(), twoLines->Top(), twoLines->Width(), twoLines->Height());
+    const QRgb textBack = image.pixel(box.topLeft());
+    const auto rows = inkRows(image, box, [&](QRgb c) { return c != textBack; });
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_GT(rows[1].first, rows[0].second + 1);
 }
 
 }  // namespace

@@ -768,6 +768,57 @@ TEST_F(PgtoolPageTest, ResaveKeepsStoredRelativePathsByteForByte)
     EXPECT_EQ(itemsOf(out), itemsOf(page));
 }
 
+namespace {
+// A text whose format record stores the size as the given text, as files
+// written before sizes were checked could hold it.
+class TextWithStoredSize : public sheetcraft::Text {
+public:
+    explicit TextWithStoredSize(const char* size) : size_(QString::fromLatin1(size)) {}
+    void WriteProperties(pw::Ref<pw::IProperties>& op, pw::Variant&) override
+    {
+        op->WriteProperty(QStringLiteral("0"), pw::Variant(WsObject()));
+        op->WriteProperty(QStringLiteral("1"), pw::Variant(GetText()));
+        op->WriteProperty(QStringLiteral("2"), pw::Variant(QStringLiteral("0|Arial|%1|0|0|0|0|0").arg(size_)));
+        op->WriteProperty(QStringLiteral("Version"), pw::Variant(int16_t(1)));
+    }
+
+private:
+    QString size_;
+};
+}  // namespace
+
+// Sizes no surface can show read as the default size, each with a damage
+// line; the page dumps and renders with nothing else said.
+TEST_F(PgtoolPageTest, TextSizesPastAnySenseReadAsTheDefaultWithADamageLine)
+{
+    const char* const stored[] = {"0", "-12", "1000000015047466219876688855040", "1e30", "inf", "nan", "32768"};
+    auto page = pagefix::smallPage();
+    for (size_t i = 0; i < std::size(stored); ++i) {
+        auto t = pw::makeRef<TextWithStoredSize>(stored[i]);
+        t->LetText(QStringLiteral("sized"));
+        t->SetRect(10, 60 + int32_t(i) * 20, 150, 20);
+        page->Children()->Add(t);
+    }
+    const QString file = path(QStringLiteral("sizes.pg"));
+    sheetcraft::modCreator::writePageFile(file, page);
+    const Outcome dump = pgtool({"dump", file, "--root", root()});
+    EXPECT_EQ(dump.status, 0);
+    EXPECT_EQ(dump.out.count("text=\"sized\" font=\"Arial\" size=12 "), qsizetype(std::size(stored)))
+        << dump.out.toStdString();
+    const QList<QByteArray> lines = dump.err.split('\n');
+    ASSERT_EQ(lines.size(), qsizetype(std::size(stored)) + 1) << dump.err.toStdString();
+    for (size_t i = 0; i < std::size(stored); ++i) {
+        SCOPED_TRACE(stored[i]);
+        EXPECT_TRUE(lines[qsizetype(i)].startsWith("pgtool: damaged: Text \"\" record \"2\": "))
+            << lines[qsizetype(i)].toStdString();
+        EXPECT_TRUE(lines[qsizetype(i)].contains(stored[i])) << lines[qsizetype(i)].toStdString();
+    }
+    const Outcome render = pgtool({"render", file, path(QStringLiteral("sizes.png")), "--root", root()});
+    EXPECT_EQ(render.status, 0);
+    EXPECT_EQ(render.err, dump.err) << "the damage lines and nothing else";
+    EXPECT_EQ(QImage(path(QStringLiteral("sizes.png"))).size(), QSize(320, 240));
+}
+
 // A record that is present but cannot be read is told on stderr, one
 // escaped line each; the page still dumps and the tool exits 0.
 TEST_F(PgtoolPageTest, DumpReportsDamagedRecordsOnStandardError)

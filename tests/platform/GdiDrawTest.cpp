@@ -1,6 +1,8 @@
 // The GDI drawing layer: DC state, the pixel-exact loops, blits and text.
 
 #include "GdipTestSupport.h"
+#include "platform/Error.h"
+#include "platform/StdFont.h"
 #include "platform/graphics/GdiBlit.h"
 #include "platform/graphics/GdiDraw.h"
 #include "platform/graphics/GdiText.h"
@@ -9,6 +11,7 @@
 #include <QGuiApplication>
 
 #include <cstring>
+#include <limits>
 
 using namespace pw::gdi;
 
@@ -381,4 +384,89 @@ TEST_F(GdiTest, DrawTextPlacesItsLinesAsDrawTextDoes)
     setTextColor(quiet, 0xFFFFFF);
     drawText(quiet, "WWWWWWWW", -1, QRect(0, 0, 10, 10), DT_SINGLELINE, &clipped);
     for (auto [x, y] : lit(pixelsOf(quiet))) ASSERT_TRUE(x < 10 && y < 10) << x << "," << y;
+}
+
+TEST_F(GdiTest, DrawTextReadsItsRectangleAsTheBoxOfPixels)
+{
+    int argc = 0;
+    QGuiApplication app(argc, nullptr);
+    // A line wider and taller than the box, on an opaque background: the
+    // background fills exactly the box, from its left and top to its right
+    // and bottom edges.
+    for (const uint32_t format : {DT_SINGLELINE, DT_SINGLELINE | DT_RIGHT, DT_SINGLELINE | DT_BOTTOM, 0u}) {
+        Handle dc = makeDc(60, 40);
+        setBkMode(dc, OPAQUE);
+        setBkColor(dc, 0xFFFFFF);
+        setTextColor(dc, 0xFFFFFF);
+        drawText(dc, "WWWWWWWWWWWWWW", -1, QRect(5, 4, 30, 10), format);
+        QRect filled;
+        for (auto [x, y] : lit(pixelsOf(dc))) filled |= QRect(x, y, 1, 1);
+        EXPECT_EQ(filled, QRect(5, 4, 30, 10)) << format;
+    }
+}
+
+TEST_F(GdiTest, DrawTextBreaksLinesAtCrLfLfAndCr)
+{
+    int argc = 0;
+    QGuiApplication app(argc, nullptr);
+    // The rows and columns a text inks, and the height of one line.
+    const auto inkOf = [&](const QString& text, uint32_t format) {
+        Handle dc = makeDc(300, 120);
+        setTextColor(dc, 0xFFFFFF);
+        setBkMode(dc, TRANSPARENT);
+        drawText(dc, text, -1, QRect(0, 0, 300, 120), format);
+        QRect box;
+        for (auto [x, y] : lit(pixelsOf(dc))) box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    Handle probe = makeDc(10, 10);
+    const int line = drawText(probe, "A", -1, QRect(0, 0, 10, 10), 0);
+    ASSERT_GT(line, 8);
+    const QRect first = inkOf("AAAA", 0), both = inkOf("AAAA BBBB", 0);
+    ASSERT_FALSE(first.isEmpty());
+    for (const char* text : {"AAAA\r\nBBBB", "AAAA\nBBBB", "AAAA\rBBBB"}) {
+        for (const uint32_t format : {0u, DT_WORDBREAK}) {
+            SCOPED_TRACE(testing::Message() << QString::fromLatin1(text).toHtmlEscaped().toStdString() << " "
+                                            << format);
+            const QRect ink = inkOf(QString::fromLatin1(text), format);
+            EXPECT_EQ(ink.top(), first.top()) << "the first line where a line starts";
+            EXPECT_GE(ink.bottom(), first.bottom() + line - 1) << "a second line below it";
+            EXPECT_LE(ink.bottom(), first.bottom() + line + 1);
+            EXPECT_LT(ink.width(), both.width()) << "each line holds one word";
+        }
+        // On one line, the line breaks break nothing.
+        EXPECT_EQ(inkOf(QString::fromLatin1(text), DT_SINGLELINE).height(), first.height());
+    }
+    EXPECT_EQ(both.height(), first.height());
+}
+
+TEST_F(GdiTest, FontSizesStayWithinTheLargestSurface)
+{
+    int argc = 0;
+    QGuiApplication app(argc, nullptr);
+    // A standard font refuses a size no surface can show, changing nothing.
+    auto font = pw::makeRef<pw::StdFont>();
+    font->LetSize(12);
+    for (const double bad : {0.0, -12.0, 1e30, std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN(), 32768.0}) {
+        SCOPED_TRACE(bad);
+        try {
+            font->LetSize(bad);
+            ADD_FAILURE() << "no error";
+        } catch (const pw::Error& e) {
+            EXPECT_EQ(e.number(), 380);
+        }
+        EXPECT_EQ(font->Size(), 12);
+    }
+    font->LetSize(32767);
+    EXPECT_EQ(font->Size(), 32767);
+    LogFont made;
+    ASSERT_TRUE(getObject(font->handle(), made));
+    // Logical font heights of every size make a font of at most that size.
+    for (const int32_t height : {made.height, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
+                                 -40000, 40000}) {
+        LogFont lf = defaultUiFont();
+        lf.height = height;
+        EXPECT_EQ(qtFont(lf).pixelSize(), 32767) << height;
+    }
 }

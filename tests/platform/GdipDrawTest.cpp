@@ -87,6 +87,27 @@ TEST_F(GdipTest, ShapesDrawWhereTheirGeometrySays)
     EXPECT_EQ(c.pixel(0, 0), 0x80FF0000u);
 }
 
+TEST_F(GdipTest, ClearOnAStraightBitmapKeepsTheExactColourAtEveryAlpha)
+{
+    // Premultiplied and back, a low alpha leaves little of the colour.
+    const gdip::ARGB colours[] = {0x00FF8040, 0x01FF8040, 0x02FF8040, 0x80FF8040, 0xFFFF8040,
+                                  0x00000000, 0x01010203, 0x80123456};
+    Canvas c(8, 8);
+    for (gdip::ARGB colour : colours) {
+        ASSERT_EQ(gdip::graphicsClear(c.graphics, colour), Status::Ok);
+        EXPECT_EQ(c.pixel(0, 0), colour) << std::hex << colour;
+        EXPECT_EQ(c.pixel(7, 7), colour) << std::hex << colour;
+    }
+    // The clip still bounds it.
+    ASSERT_EQ(gdip::graphicsClear(c.graphics, 0xFFFFFFFF), Status::Ok);
+    ASSERT_EQ(gdip::setClipRectI(c.graphics, 2, 2, 3, 3, gdip::CombineMode::Replace), Status::Ok);
+    ASSERT_EQ(gdip::graphicsClear(c.graphics, 0x01FF8040), Status::Ok);
+    EXPECT_EQ(c.pixel(2, 2), 0x01FF8040u);
+    EXPECT_EQ(c.pixel(4, 4), 0x01FF8040u);
+    EXPECT_EQ(c.pixel(5, 5), kWhite);
+    EXPECT_EQ(c.pixel(1, 2), kWhite);
+}
+
 TEST_F(GdipTest, AntiAliasedShapesNamePixelCentresUnlessTheOffsetIsHalf)
 {
     Canvas c(20, 20);

@@ -9,7 +9,11 @@
 
 #include <QRect>
 
+#include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
+#include <string>
 
 namespace pw {
 using gdip::Status;
@@ -323,6 +327,87 @@ TEST_F(GdipTest, DriverStringsDrawGlyphsAtTheirPositions)
     EXPECT_EQ(gdip::drawDriverString(c.graphics, QStringLiteral("I"), -1, t.font, t.brush, apart,
                                      cmap | gdip::driverflag::kVertical, 0),
               Status::NotImplemented);
+}
+
+
+// CR LF, LF and CR each end a line, in drawing and measuring alike; a CR LF
+// counts as two characters.
+TEST_F(GdipTest, LineBreaksEndLinesInEveryForm)
+{
+    Text t;
+    Canvas c(300, 120);
+    const gdip::RectF box{10, 10, 280, 100};
+    int32_t fitted = 0, lines = 0;
+    const gdip::RectF one = t.measure(c, QStringLiteral("AAAA"), box, &fitted, &lines);
+    ASSERT_EQ(lines, 1);
+    const qreal lineHeight = one.Height;
+    ASSERT_EQ(gdip::drawString(c.graphics, QStringLiteral("AAAA BBBB"), -1, t.font, box, t.format, t.brush),
+              Status::Ok);
+    const QRect flat = inkOf(c, 300, 120);
+    ASSERT_FALSE(flat.isEmpty());
+    ASSERT_LT(flat.bottom(), 10 + lineHeight);
+    for (const char* form : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(QString::fromLatin1(form).toHtmlEscaped().toStdString() + " " + std::to_string(strlen(form)));
+        const QString s = QStringLiteral("AAAA") + QLatin1String(form) + QStringLiteral("BBBB");
+        for (const uint32_t flags : {0u, uint32_t(gfx::textflag::kNoWrap)}) {
+            gdip::setStringFormatFlags(t.format, flags);
+            Canvas drawn(300, 120);
+            ASSERT_EQ(gdip::drawString(drawn.graphics, s, -1, t.font, box, t.format, t.brush), Status::Ok);
+            int firstBand = 0, secondBand = 0;
+            for (int y = 0; y < 120; ++y)
+                for (int x = 0; x < 300; ++x)
+                    if (isInk(drawn.pixel(x, y))) {
+                        EXPECT_LT(y, 10 + 2 * lineHeight) << "no third line";
+                        ++(y < 10 + lineHeight ? firstBand : secondBand);
+                    }
+            EXPECT_GT(firstBand, 20);
+            EXPECT_GT(secondBand, 20) << "the second word on its own line";
+            EXPECT_LT(inkOf(drawn, 300, 120).width(), flat.width());
+            const gdip::RectF measured = t.measure(drawn, s, box, &fitted, &lines);
+            EXPECT_EQ(lines, 2);
+            EXPECT_EQ(fitted, s.size());
+            EXPECT_NEAR(measured.Height, 2 * lineHeight, 0.5);
+        }
+        gdip::setStringFormatFlags(t.format, 0);
+    }
+    t.measure(c, QStringLiteral("A\r\nB"), box, &fitted, &lines);
+    EXPECT_EQ(lines, 2);
+    EXPECT_EQ(fitted, 4);
+    // A box of one line shows the first: its break is fitted with it.
+    gdip::setStringFormatFlags(t.format, gfx::textflag::kLineLimit);
+    t.measure(c, QStringLiteral("AAAA\r\nBBBB"), {10, 10, 280, float(lineHeight) + 1}, &fitted, &lines);
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(fitted, 6);
+}
+
+// A font size past any surface draws, measures and converts clamped to
+// the largest size; one that is no number is refused.
+TEST_F(GdipTest, FontSizesPastAnySurfaceNeverOverflow)
+{
+    Text t;
+    Handle font = 0;
+    for (const float bad : {std::numeric_limits<float>::infinity(), std::nanf(""), 0.f, -12.f}) {
+        EXPECT_EQ(gdip::createFont(t.family, bad, 0, gdip::Unit::Pixel, font), Status::InvalidParameter) << bad;
+        EXPECT_EQ(font, 0u);
+    }
+    for (const float huge : {1e30f, std::numeric_limits<float>::max(), 40000.f}) {
+        SCOPED_TRACE(huge);
+        for (const gdip::Unit unit : {gdip::Unit::Pixel, gdip::Unit::Point, gdip::Unit::World}) {
+            ASSERT_EQ(gdip::createFont(t.family, huge, 0, unit, font), Status::Ok);
+            Canvas c(60, 40);
+            EXPECT_EQ(gdip::drawString(c.graphics, QStringLiteral("A"), -1, font, {0, 0, 60, 40}, 0, t.brush),
+                      Status::Ok);
+            gdip::RectF box{};
+            EXPECT_EQ(gdip::measureString(c.graphics, QStringLiteral("A"), -1, font, {0, 0, 0, 0}, 0, box, nullptr,
+                                          nullptr),
+                      Status::Ok);
+            EXPECT_GT(box.Height, 1000) << "drawn at the largest size, not a speck";
+            gdi::LogFont lf;
+            EXPECT_EQ(gdip::getLogFont(font, c.graphics, lf), Status::Ok);
+            EXPECT_EQ(lf.height, -32767);
+            gdip::deleteFont(font);
+        }
+    }
 }
 
 }  // namespace pw

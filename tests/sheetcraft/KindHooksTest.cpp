@@ -316,6 +316,24 @@ TEST_F(HookTest, TextEditsChangeTheLiveObjectAsOneUndoStep)
     }
 }
 
+TEST_F(HookTest, TextFontRowWithASizeNoTextCanShowChangesNothing)
+{
+    // A standard font may hold a size too small for a text's single.
+    auto font = pw::makeRef<pw::StdFont>();
+    font->LetSize(1e-50);
+    auto designer = pw::makeRef<TestDesigner>();
+    auto t = plainText();
+    t->LetSize(14);
+    auto layer = designer->place(t, 200, 100);
+    auto row = pw::makeRef<TestNode>();
+    row->name = QStringLiteral("字体");
+    row->val = V(font);
+    EXPECT_EQ(errorOf([&] { t->PlPropertyChanged(ui(designer), layer, row); }), 380);
+    EXPECT_EQ(t->Size(), 14.f);
+    EXPECT_TRUE(designer->undo.empty());
+    EXPECT_EQ(designer->redraws, 0);
+}
+
 TEST_F(HookTest, TextFontRowWithoutAFontChangesNothing)
 {
     auto designer = pw::makeRef<TestDesigner>();

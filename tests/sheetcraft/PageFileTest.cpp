@@ -424,6 +424,60 @@ TEST_F(PageFileTest, DamagedBasesOfFramedKindsAreReportedUnderTheKindsName)
     }
 }
 
+// A text whose format record holds the size as the given text, as files
+// written before sizes were checked could hold it.
+class TextWithStoredSize : public Text {
+public:
+    explicit TextWithStoredSize(QString size) : size_(std::move(size)) {}
+    void WriteProperties(pw::Ref<pw::IProperties>& op, pw::Variant&) override
+    {
+        op->WriteProperty(QStringLiteral("0"), pw::Variant(WsObject()));
+        op->WriteProperty(QStringLiteral("1"), pw::Variant(GetText()));
+        op->WriteProperty(QStringLiteral("2"), pw::Variant(QStringLiteral("0|Times|%1|1|0|0|0|0").arg(size_)));
+        op->WriteProperty(QStringLiteral("Version"), pw::Variant(int16_t(1)));
+    }
+
+private:
+    QString size_;
+};
+
+// A stored size no surface can show reads as the default size, told as
+// damage; every size that could be set reads as it was, untold.
+TEST_F(PageFileTest, TextSizesPastAnySenseReadAsTheDefaultAndAreReported)
+{
+    const QString file = path(QStringLiteral("sizes.pg"));
+    for (const char* stored : {"0", "-12", "1000000015047466219876688855040", "1e30", "1e300", "inf", "-inf", "nan",
+                               "32768", "abc", "-3.25", "1e-50"}) {
+        SCOPED_TRACE(stored);
+        auto page = pagefix::smallPage();
+        page->Children()->Add(pw::makeRef<TextWithStoredSize>(QString::fromLatin1(stored)));
+        modCreator::writePageFile(file, page);
+        const modCreator::PageFileRead read = modCreator::readPageFile(file, false);
+        ASSERT_TRUE(read.page);
+        ASSERT_EQ(read.damage.size(), 1u);
+        EXPECT_EQ(read.damage[0].objectClass, QStringLiteral("Text"));
+        EXPECT_EQ(read.damage[0].record, QStringLiteral("2"));
+        EXPECT_TRUE(read.damage[0].reason.contains(QLatin1String(stored))) << read.damage[0].reason.toStdString();
+        auto t = pw::refCast<Text>(read.page->Children()->Item(read.page->Children()->Count() - 1));
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->Size(), 12.f);
+        EXPECT_EQ(t->fontname(), QStringLiteral("Times"));
+        EXPECT_EQ(t->style(), 1);
+    }
+    for (const char* stored : {"12", "10.5", "0.1", "32767"}) {
+        SCOPED_TRACE(stored);
+        auto page = pagefix::smallPage();
+        page->Children()->Add(pw::makeRef<TextWithStoredSize>(QString::fromLatin1(stored)));
+        modCreator::writePageFile(file, page);
+        const modCreator::PageFileRead read = modCreator::readPageFile(file, false);
+        ASSERT_TRUE(read.page);
+        EXPECT_TRUE(read.damage.empty());
+        auto t = pw::refCast<Text>(read.page->Children()->Item(read.page->Children()->Count() - 1));
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->Size(), QString::fromLatin1(stored).toFloat());
+    }
+}
+
 // A record that is present but cannot be read is reported beside the page,
 // which reads with that record's default; missing records are no damage.
 TEST_F(PageFileTest, DamagedRecordsAreReportedBesideThePage)

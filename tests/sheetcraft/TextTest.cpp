@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -88,7 +90,7 @@ TEST(Text, NewTextWritesItsCurrentLayout)
     EXPECT_EQ(version.type(), pw::vt::Integer);
     EXPECT_EQ(version.toLong(), 1);
 
-    for (const auto& [size, written] : {std::pair{10.5f, "10.5"}, {12.f, "12"}, {0.1f, "0.1"}, {-3.25f, "-3.25"}}) {
+    for (const auto& [size, written] : {std::pair{10.5f, "10.5"}, {12.f, "12"}, {0.1f, "0.1"}, {32767.f, "32767"}}) {
         t->LetSize(size);
         EXPECT_EQ(formatOf(t).section(u'|', 2, 2), QString::fromLatin1(written));
         EXPECT_EQ(readText(writtenWith(t))->Size(), size);
@@ -201,7 +203,7 @@ TEST(Text, FormatRecordsReadFieldByField)
     };
     const Case cases[] = {
         {"1|Times|10.5|3|255", "1|Times|10.5|3|255|0|0|0"},
-        {"0|Arial|abc|1.5|2.5|1|2|1", "0|Arial|0|2|2|1|2|1"},
+        {"0|Arial|abc|1.5|2.5|1|2|1", "0|Arial|12|2|2|1|2|1"},
         {"x|Arial|12|0|0|0|0|y", kDefaultFormat},
         {"1", "1|Arial|12|0|0|0|0|0"},
     };
@@ -413,4 +415,42 @@ TEST(Text, RebirthCopiesPartsWithinOneKindCodeOnly)
     target->Rebirth(own);
     EXPECT_EQ(target->WsObject(), own->WsObject());
     EXPECT_EQ(target->GetText(), QStringLiteral("other"));
+}
+
+// A size no surface can show is refused where it is set, and read from a
+// record as the default (PageFileTest shows the damage told).
+TEST(Text, SizesPastAnySenseAreRefusedAndReadAsTheDefault)
+{
+    const float refused[] = {0.f, -12.f, 1e30f, std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(), std::nanf(""), 32768.f, -3.25f};
+    auto t = pw::makeRef<Text>();
+    t->LetSize(10.5f);
+    for (float size : refused) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(errorOf([&] { t->LetSize(size); }), 380);
+        EXPECT_EQ(t->Size(), 10.5f);
+    }
+
+    const auto withFormat = [](const QString& format) {
+        auto b = writtenWith(pw::makeRef<Text>());
+        pw::Variant v(format);
+        b->WriteProperty(QStringLiteral("2"), v);
+        return b;
+    };
+    // The stored forms: the writer's texts of those sizes, and others.
+    for (const char* stored : {"0", "-12", "1000000015047466219876688855040", "1e30", "inf", "-inf", "nan", "32768",
+                               "abc", "-3.25", "1e-50"}) {
+        SCOPED_TRACE(stored);
+        const auto read = readText(withFormat(QStringLiteral("0|Times|%1|1|0|0|0|0").arg(QLatin1String(stored))));
+        EXPECT_EQ(read->Size(), 12.f);
+        EXPECT_EQ(read->fontname(), QStringLiteral("Times"));
+        EXPECT_EQ(read->style(), 1);
+    }
+    // Every size that could be set reads and writes as it was stored.
+    for (const char* stored : {"12", "10.5", "0.1", "32767", "9"}) {
+        SCOPED_TRACE(stored);
+        const QString format = QStringLiteral("0|Arial|%1|0|0|0|0|0").arg(QLatin1String(stored));
+        EXPECT_EQ(formatOf(readText(withFormat(format))), format);
+    }
+    EXPECT_EQ(readText(withFormat(QStringLiteral("1|Times")))->Size(), 12.f);
 }

@@ -159,6 +159,13 @@ QString writeSamplePage(const QString& root)
     missing->LetBorderWidth(1);
     objects->Add(missing);
 
+    // Plain text of two lines: a line break starts the second.
+    auto lines = text(QStringLiteral("两行 · two lines\r\n第二行 · line two"), QStringLiteral("Arial"), 12,
+                      {40, 420, 180, 60});
+    lines->LetForeColor(0x603010);
+    lines->LetBackColor(0xFFFFFF);
+    objects->Add(lines);
+
     auto note = text(QStringLiteral("热区在右侧 · a hot area lies to the right"), QStringLiteral("Arial"), 11,
                      {40, 520, 720, 40});
     note->LetForeColor(0x404040);
