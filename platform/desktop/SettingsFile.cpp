@@ -52,25 +52,25 @@ struct StoreKey {
 // The file's content in file order.
 using StoreDocument = std::vector<StoreKey>;
 
-struct TypeName {
+struct StoreTypeName {
     uint32_t type;
     const char* name;
 };
-constexpr TypeName kStoreTypeNames[] = {
+constexpr StoreTypeName kStoreTypeNames[] = {
     {regtype::kSz, "sz"},       {regtype::kExpandSz, "expand_sz"},     {regtype::kBinary, "binary"},
     {regtype::kDword, "dword"}, {regtype::kDwordBigEndian, "dword_be"}, {regtype::kMultiSz, "multi_sz"},
 };
 
 const char* storeTypeName(uint32_t type)
 {
-    for (const TypeName& t : kStoreTypeNames)
+    for (const StoreTypeName& t : kStoreTypeNames)
         if (t.type == type) return t.name;
     return nullptr;
 }
 
 std::optional<uint32_t> storeTypeOf(QStringView name)
 {
-    for (const TypeName& t : kStoreTypeNames)
+    for (const StoreTypeName& t : kStoreTypeNames)
         if (name == QLatin1StringView(t.name)) return t.type;
     return std::nullopt;
 }
