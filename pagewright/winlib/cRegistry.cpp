@@ -2,7 +2,10 @@
 
 #include <QProcessEnvironment>
 #include "platform/Error.h"
+#include "platform/desktop/FileAssociations.h"
 #include "platform/desktop/Settings.h"
+
+#include <QFileInfo>
 
 namespace pagewright {
 
@@ -62,6 +65,54 @@ pw::Array registryNameArray(const QStringList& names)
     pw::Array array = pw::Array::sized(pw::vt::String, 1, static_cast<int32_t>(names.size()));
     for (int32_t i = 0; i < names.size(); ++i) array.set(i + 1, pw::Variant(names.at(i)));
     return array;
+}
+
+QString storedText(const SettingsFile& hive, const QString& key)
+{
+    const std::optional<StoredValue> v = hive.value(key, {});
+    return v ? v->text : QString();
+}
+
+// The freedesktop form of every type the classes root holds for this
+// program (whose open command is the quoted path's), with the verbs any of
+// them offers.
+void writeFreedesktopAssociations(const QString& quotedPath)
+{
+    const SettingsFile hive = *pw::desktop::hiveFile(HKEY_CLASSES_ROOT);
+    QString program = quotedPath;
+    if (program.startsWith(u'"')) program.remove(0, 1);
+    if (program.endsWith(u'"')) program.chop(1);
+    pw::desktop::associations::ProgramAssociation association;
+    association.programPath = QFileInfo(program).absoluteFilePath();
+
+    struct KnownVerb {
+        const char* name;
+        const char* key;
+        const char* option;
+    };
+    static constexpr KnownVerb kVerbs[] = {{"print", "print", "/p"}, {"new", "new", "/n"}, {"install", "add", "/a"}};
+    bool offered[std::size(kVerbs)] = {};
+    std::vector<pw::desktop::associations::Verb> verbs(std::size(kVerbs));
+
+    for (const QString& key : hive.subkeyNames({})) {
+        if (!key.startsWith(u'.')) continue;
+        const QString className = storedText(hive, key);
+        if (className.isEmpty()) continue;
+        const QString shell = className + QStringLiteral("\\shell\\");
+        if (storedText(hive, shell + QStringLiteral("open\\command")) != quotedPath + QStringLiteral(" \"%1\"")) continue;
+        QString icon = storedText(hive, className + QStringLiteral("\\DefaultIcon"));
+        if (icon.startsWith(quotedPath + u',')) icon.clear();  // an index names the program's own icon
+        association.types.push_back({key.mid(1), storedText(hive, className), icon});
+        for (size_t i = 0; i < std::size(kVerbs); ++i) {
+            const QString verbKey = shell + QLatin1StringView(kVerbs[i].key);
+            if (offered[i] || !hive.keyExists(verbKey)) continue;
+            offered[i] = true;
+            verbs[i] = {QLatin1StringView(kVerbs[i].name), storedText(hive, verbKey), QLatin1StringView(kVerbs[i].option)};
+        }
+    }
+    for (size_t i = 0; i < std::size(kVerbs); ++i)
+        if (offered[i]) association.verbs.push_back(verbs[i]);
+    pw::desktop::associations::write(association);
 }
 
 }  // namespace
@@ -254,6 +305,7 @@ void cRegistry::CreateEXEAssociation(const QString& programPath, const QString& 
     }
     if (iconIndex >= 0) write(className + QStringLiteral("\\DefaultIcon"), quoted + u',' + QString::number(iconIndex));
     if (!iconPath.isEmpty()) write(className + QStringLiteral("\\DefaultIcon"), iconPath);
+    writeFreedesktopAssociations(quoted);
 }
 
 void cRegistry::CreateAdditionalEXEAssociations(const QString& className, const pw::Variant& items)

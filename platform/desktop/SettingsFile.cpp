@@ -246,10 +246,14 @@ bool saveStore(const QString& path, const StoreDocument& doc)
 {
     const QFileInfo info(path);
     if (info.isDir()) return false;
+    const QByteArray bytes = writeStore(doc);
+    // A file that holds the bytes already is left alone.
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes) return true;
+    existing.close();
     if (!QDir().mkpath(info.absolutePath())) return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
-    const QByteArray bytes = writeStore(doc);
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;

@@ -9,7 +9,8 @@
 // or garbled loses only what cannot be read: such lines read as missing
 // values and the next write leaves them out. A file that cannot be written
 // (its folder cannot be made, its path is a folder) makes the change fail
-// and stays as it was.
+// and stays as it was; a change that leaves the content as it was writes
+// nothing.
 //
 // The text form, one line each, names and texts in UTF-8:
 //   [key\path]

@@ -3,15 +3,30 @@
 #include "platform/Error.h"
 #include "platform/desktop/Settings.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
 #include <functional>
+#include <map>
 
 #include "DesktopTestSupport.h"
+#include "TestFiles.h"
 #include "TestSupport.h"
 
 using namespace pagewright;
 using desktoptest::ScopedXdgFolders;
 using pw::Variant;
+
+static ino_t inodeOfFile(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
 
 namespace {
 
@@ -351,6 +366,65 @@ TEST(cRegistry, AdditionalAssociationsNeedTriplesAndADefinedClass)
     EXPECT_TRUE(hkcr.contains("Pw.pg\\shell\\show\\command = x"));
     EXPECT_EQ(classValues(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\"), hkcr);
     EXPECT_EQ(r.ClassKey(), HKEY_LOCAL_MACHINE);
+}
+
+}  // namespace
+
+namespace {
+
+// The calls the start-up makes at every start of a first instance.
+void registerAsTheStartUpDoes(const QString& installFolder)
+{
+    cRegistry pages;
+    pages.CreateEXEAssociation(installFolder + "/pagewright.exe", "*.Pg", QStringLiteral("超文本文档"), "pg", "&Open",
+                               false, "&Print", false, "&New", false, "", -1, installFolder + "/AboutIcon.ico");
+    cRegistry packages;
+    packages.CreateEXEAssociation(installFolder + "/pagewright.exe", "*.Pgst", QStringLiteral("打包文档"), "pgst",
+                                  "&Open", false, "&Print", false, "&New", false, "", -1,
+                                  installFolder + "/AboutIcon.ico");
+}
+
+QStringList filesOfTheTwoFolders(const ScopedXdgFolders& folders)
+{
+    return ScopedXdgFolders::filesBelow(folders.root()).filter(QRegularExpression("^(config|data)/"));
+}
+
+TEST(cRegistry, TheStartUpsAssociationsReachTheDesktop)
+{
+    ScopedXdgFolders folders;
+    const QString install = folders.root() + QStringLiteral("/程序 files");
+    ASSERT_TRUE(QDir().mkpath(install));
+    QImage icon(32, 32, QImage::Format_ARGB32);
+    icon.fill(Qt::blue);
+    ASSERT_TRUE(icon.save(install + "/AboutIcon.ico", "ICO"));
+    registerAsTheStartUpDoes(install);
+
+    const QString package = QString::fromUtf8(testsupport::fileBytes(folders.data() + "/mime/packages/pagewright.xml"));
+    EXPECT_EQ(package.count("<mime-type "), 2);
+    EXPECT_TRUE(package.contains(QStringLiteral("<comment>超文本文档</comment>")));
+    EXPECT_TRUE(package.contains(QStringLiteral("<comment>打包文档</comment>")));
+    EXPECT_TRUE(package.contains("<glob pattern=\"*.pg\"/>"));
+    EXPECT_TRUE(package.contains("<glob pattern=\"*.pgst\"/>"));
+    EXPECT_FALSE(package.contains("pgst2"));
+
+    const QString entry = QString::fromUtf8(testsupport::fileBytes(folders.data() + "/applications/pagewright.desktop"));
+    EXPECT_TRUE(entry.contains("\nExec=\"" + install + "/pagewright.exe\" %f\n")) << entry.toStdString();
+    EXPECT_TRUE(entry.contains("\nMimeType=application/x-pagewright-pg;application/x-pagewright-pgst;\n"));
+    EXPECT_FALSE(entry.contains("Actions="));
+    EXPECT_TRUE(QFileInfo::exists(folders.data() + "/icons/hicolor/32x32/apps/pagewright.png"));
+    EXPECT_TRUE(QFileInfo::exists(folders.data() + "/icons/hicolor/32x32/mimetypes/application-x-pagewright-pgst.png"));
+
+    for (const QString& f : ScopedXdgFolders::filesBelow(folders.root()))
+        EXPECT_TRUE(f.startsWith("config/") || f.startsWith("data/") || f.startsWith(QStringLiteral("程序 files/")))
+            << f.toStdString();
+
+    // A second start writes no file again: each keeps its inode.
+    std::map<QString, ino_t> before;
+    const QStringList files = filesOfTheTwoFolders(folders);
+    for (const QString& f : files) before[f] = ::inodeOfFile(folders.root() + u'/' + f);
+    registerAsTheStartUpDoes(install);
+    EXPECT_EQ(filesOfTheTwoFolders(folders), files);
+    for (const QString& f : files) EXPECT_EQ(::inodeOfFile(folders.root() + u'/' + f), before[f]) << f.toStdString();
 }
 
 }  // namespace
