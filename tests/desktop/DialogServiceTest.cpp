@@ -1,9 +1,12 @@
 #include "platform/window/Dialogs.h"
 
+#include "platform/StdFont.h"
+
 #include <QAbstractButton>
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QImage>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -272,6 +275,51 @@ TEST_F(DialogServiceTest, TheColourChooserTakesAndGivesBackCustomColours)
     EXPECT_EQ(*result.color, qRgb(9, 8, 7));
     EXPECT_EQ(result.custom[5], qRgb(1, 2, 3));
     EXPECT_EQ(result.custom[4], custom[4]);
+}
+
+TEST_F(DialogServiceTest, TheFontChooserTakesAndGivesAStdFont)
+{
+    auto initial = pw::makeRef<pw::StdFont>();
+    // A face the test machines carry in bold italic.
+    initial->LetName("Liberation Serif");
+    initial->LetSize(12);
+    initial->LetBold(true);
+    initial->LetItalic(true);
+    ModalScript script;
+    QFont offered;
+    QFont chosen;
+    script.then<QFontDialog>([&](QFontDialog* d) {
+        offered = d->currentFont();
+        chosen = offered;
+        chosen.setStyleName({});  // else the style name keeps bold italic
+        chosen.setPointSize(20);
+        chosen.setBold(false);
+        chosen.setItalic(false);
+        chosen.setUnderline(true);
+        d->setCurrentFont(chosen);
+        chosen = d->currentFont();
+        later(d, "accept");
+    });
+    script.start();
+    const pw::Ref<pw::StdFont> result = dialogs::service().font(initial, -1);
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(offered.family(), "Liberation Serif");
+    EXPECT_EQ(offered.pointSize(), 12);
+    EXPECT_TRUE(offered.bold());
+    EXPECT_TRUE(offered.italic());
+    ASSERT_TRUE(result);
+    EXPECT_NE(result.get(), initial.get());
+    EXPECT_EQ(result->Name(), chosen.family());
+    EXPECT_EQ(result->Size(), 20);
+    EXPECT_FALSE(chosen.bold());
+    EXPECT_EQ(result->Bold(), chosen.bold());
+    EXPECT_EQ(result->Italic(), chosen.italic());
+    EXPECT_EQ(result->Underline(), chosen.underline());
+    EXPECT_TRUE(result->Underline());
+    EXPECT_EQ(initial->Size(), 12);  // the caller's font is left alone
+
+    script.then<QFontDialog>([](QFontDialog* d) { later(d, "reject"); });
+    EXPECT_FALSE(dialogs::service().font(initial, -1));
 }
 
 // The thumbnail view shows each picture in the list: the grabbed list holds
