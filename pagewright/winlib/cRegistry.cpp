@@ -67,7 +67,7 @@ pw::Array registryNameArray(const QStringList& names)
     return array;
 }
 
-QString storedText(const SettingsFile& hive, const QString& key)
+QString registryStoredText(const SettingsFile& hive, const QString& key)
 {
     const std::optional<StoredValue> v = hive.value(key, {});
     return v ? v->text : QString();
@@ -96,18 +96,20 @@ void writeFreedesktopAssociations(const QString& quotedPath)
 
     for (const QString& key : hive.subkeyNames({})) {
         if (!key.startsWith(u'.')) continue;
-        const QString className = storedText(hive, key);
+        const QString className = registryStoredText(hive, key);
         if (className.isEmpty()) continue;
         const QString shell = className + QStringLiteral("\\shell\\");
-        if (storedText(hive, shell + QStringLiteral("open\\command")) != quotedPath + QStringLiteral(" \"%1\"")) continue;
-        QString icon = storedText(hive, className + QStringLiteral("\\DefaultIcon"));
+        if (registryStoredText(hive, shell + QStringLiteral("open\\command")) != quotedPath + QStringLiteral(" \"%1\""))
+            continue;
+        QString icon = registryStoredText(hive, className + QStringLiteral("\\DefaultIcon"));
         if (icon.startsWith(quotedPath + u',')) icon.clear();  // an index names the program's own icon
-        association.types.push_back({key.mid(1), storedText(hive, className), icon});
+        association.types.push_back({key.mid(1), registryStoredText(hive, className), icon});
         for (size_t i = 0; i < std::size(kVerbs); ++i) {
             const QString verbKey = shell + QLatin1StringView(kVerbs[i].key);
             if (offered[i] || !hive.keyExists(verbKey)) continue;
             offered[i] = true;
-            verbs[i] = {QLatin1StringView(kVerbs[i].name), storedText(hive, verbKey), QLatin1StringView(kVerbs[i].option)};
+            verbs[i] = {QLatin1StringView(kVerbs[i].name), registryStoredText(hive, verbKey),
+                        QLatin1StringView(kVerbs[i].option)};
         }
     }
     for (size_t i = 0; i < std::size(kVerbs); ++i)
@@ -189,12 +191,12 @@ pw::Variant cRegistry::Value()
     if (!stored) return default_;
     valueType_ = static_cast<int32_t>(stored->type);
     switch (valueType_) {
-    case REG_SZ:
-    case REG_MULTI_SZ: return pw::Variant(stored->text);
-    case REG_EXPAND_SZ: return pw::Variant(ExpandEnvironmentText(stored->text));
-    case REG_DWORD: return pw::Variant(static_cast<int32_t>(stored->number));
-    case REG_DWORD_BIG_ENDIAN: return pw::Variant(static_cast<int32_t>(SwapBytes(stored->number)));
-    default: return pw::Variant::fromBytes(stored->bytes);
+        case REG_SZ:
+        case REG_MULTI_SZ: return pw::Variant(stored->text);
+        case REG_EXPAND_SZ: return pw::Variant(ExpandEnvironmentText(stored->text));
+        case REG_DWORD: return pw::Variant(static_cast<int32_t>(stored->number));
+        case REG_DWORD_BIG_ENDIAN: return pw::Variant(static_cast<int32_t>(SwapBytes(stored->number)));
+        default: return pw::Variant::fromBytes(stored->bytes);
     }
 }
 
@@ -210,27 +212,27 @@ void cRegistry::LetValue(const pw::Variant& value)
 
     bool written = false;
     switch (valueType_) {
-    case REG_SZ:
-    case REG_EXPAND_SZ: {
-        const QString text = value.toString();
-        const uint32_t type = holdsExpandableReference(text) ? pw::desktop::regtype::kExpandSz
-                                                              : pw::desktop::regtype::kSz;
-        written = hive->setValue(sectionKey_, valueKey_, StoredValue::fromText(text, type));
-        break;
-    }
-    case REG_BINARY:
-        if (!value.isByteArray()) pw::raise(regerr::kKeyFailed);
-        written = hive->setValue(sectionKey_, valueKey_, StoredValue::fromBytes(value.toBytes()));
-        break;
-    case REG_DWORD:
-    case REG_DWORD_BIG_ENDIAN:
-        // Only a 16- or 32-bit integer has a 32-bit value; anything else is a
-        // failed write, never a silent success.
-        if (value.type() == pw::vt::Integer || value.type() == pw::vt::Long)
-            written = hive->setValue(sectionKey_, valueKey_,
-                                     StoredValue::fromNumber(static_cast<uint32_t>(value.toLong())));
-        break;
-    default: break;  // invalid data
+        case REG_SZ:
+        case REG_EXPAND_SZ: {
+            const QString text = value.toString();
+            const uint32_t type =
+                holdsExpandableReference(text) ? pw::desktop::regtype::kExpandSz : pw::desktop::regtype::kSz;
+            written = hive->setValue(sectionKey_, valueKey_, StoredValue::fromText(text, type));
+            break;
+        }
+        case REG_BINARY:
+            if (!value.isByteArray()) pw::raise(regerr::kKeyFailed);
+            written = hive->setValue(sectionKey_, valueKey_, StoredValue::fromBytes(value.toBytes()));
+            break;
+        case REG_DWORD:
+        case REG_DWORD_BIG_ENDIAN:
+            // Only a 16- or 32-bit integer has a 32-bit value; anything else is a
+            // failed write, never a silent success.
+            if (value.type() == pw::vt::Integer || value.type() == pw::vt::Long)
+                written = hive->setValue(sectionKey_, valueKey_,
+                                         StoredValue::fromNumber(static_cast<uint32_t>(value.toLong())));
+            break;
+        default: break;  // invalid data
     }
     if (!written) raiseRegistry(regerr::kSetValueFailed, failure());
 }
@@ -283,7 +285,9 @@ void cRegistry::CreateEXEAssociation(const QString& programPath, const QString& 
         valueKey_.clear();
         SetClassValue(pw::Variant(text));
     };
-    const auto orDefault = [](const QString& text, const QString& fallback) { return text.isEmpty() ? fallback : text; };
+    const auto orDefault = [](const QString& text, const QString& fallback) {
+        return text.isEmpty() ? fallback : text;
+    };
 
     valueType_ = REG_SZ;
     const QString shell = className + QStringLiteral("\\shell\\");

@@ -1,8 +1,8 @@
 #include "pagewright/winlib/modProcess.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <iostream>
-#include <unistd.h>
 #include "platform/desktop/ProcessTable.h"
 
 namespace pagewright::modProcess {

@@ -1,12 +1,12 @@
 #include "platform/desktop/CrashHandler.h"
 
-#include <atomic>
-#include <cerrno>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <ucontext.h>
 #include <unistd.h>
+#include <atomic>
+#include <cerrno>
 
 namespace pw::desktop::crash {
 
@@ -70,28 +70,28 @@ void recordCrashStack()
 uint32_t faultCode(int signal, int signalCode, bool nearStackLimit)
 {
     switch (signal) {
-    case SIGSEGV: return nearStackLimit ? code::kStackOverflow : code::kAccessViolation;
-    case SIGBUS: return signalCode == BUS_ADRALN ? code::kDatatypeMisalignment : code::kInPageError;
-    case SIGFPE:
-        switch (signalCode) {
-        case FPE_INTDIV: return code::kIntDivideByZero;
-        case FPE_INTOVF: return code::kIntOverflow;
-        case FPE_FLTDIV: return code::kFloatDivideByZero;
-        case FPE_FLTOVF: return code::kFloatOverflow;
-        case FPE_FLTUND: return code::kFloatUnderflow;
-        case FPE_FLTRES: return code::kFloatInexactResult;
-        case FPE_FLTINV: return code::kFloatInvalidOperation;
-        case FPE_FLTSUB: return code::kArrayBoundsExceeded;
+        case SIGSEGV: return nearStackLimit ? code::kStackOverflow : code::kAccessViolation;
+        case SIGBUS: return signalCode == BUS_ADRALN ? code::kDatatypeMisalignment : code::kInPageError;
+        case SIGFPE:
+            switch (signalCode) {
+                case FPE_INTDIV: return code::kIntDivideByZero;
+                case FPE_INTOVF: return code::kIntOverflow;
+                case FPE_FLTDIV: return code::kFloatDivideByZero;
+                case FPE_FLTOVF: return code::kFloatOverflow;
+                case FPE_FLTUND: return code::kFloatUnderflow;
+                case FPE_FLTRES: return code::kFloatInexactResult;
+                case FPE_FLTINV: return code::kFloatInvalidOperation;
+                case FPE_FLTSUB: return code::kArrayBoundsExceeded;
+                default: return code::kUnknown;
+            }
+        case SIGILL:
+            return signalCode == ILL_PRVOPC || signalCode == ILL_PRVREG ? code::kPrivilegedInstruction
+                                                                        : code::kIllegalInstruction;
+        case SIGTRAP:
+            if (signalCode == TRAP_BRKPT) return code::kBreakpoint;
+            if (signalCode == TRAP_TRACE) return code::kSingleStep;
+            return code::kUnknown;
         default: return code::kUnknown;
-        }
-    case SIGILL:
-        return signalCode == ILL_PRVOPC || signalCode == ILL_PRVREG ? code::kPrivilegedInstruction
-                                                                     : code::kIllegalInstruction;
-    case SIGTRAP:
-        if (signalCode == TRAP_BRKPT) return code::kBreakpoint;
-        if (signalCode == TRAP_TRACE) return code::kSingleStep;
-        return code::kUnknown;
-    default: return code::kUnknown;
     }
 }
 

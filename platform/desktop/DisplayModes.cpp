@@ -13,8 +13,8 @@ struct CommonDisplaySize {
     int32_t height;
 };
 constexpr CommonDisplaySize kCommonDisplaySizes[] = {
-    {640, 480},   {800, 600},   {1024, 768},  {1152, 864},  {1280, 720},  {1280, 800},  {1280, 1024}, {1366, 768},
-    {1440, 900},  {1600, 900},  {1600, 1200}, {1680, 1050}, {1920, 1080}, {1920, 1200}, {2560, 1440}, {3840, 2160},
+    {640, 480},  {800, 600},  {1024, 768},  {1152, 864},  {1280, 720},  {1280, 800},  {1280, 1024}, {1366, 768},
+    {1440, 900}, {1600, 900}, {1600, 1200}, {1680, 1050}, {1920, 1080}, {1920, 1200}, {2560, 1440}, {3840, 2160},
 };
 
 class QtDisplayModes final : public DisplayModeProvider {
@@ -33,9 +33,8 @@ public:
 
     DisplayMode current() const override
     {
-        const QScreen* screen = qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                                    ? QGuiApplication::primaryScreen()
-                                    : nullptr;
+        const QScreen* screen =
+            qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
         // Without a screen: the smallest common mode, so the list is never empty.
         if (!screen) return {640, 480, 32, 60};
         const QSize pixels = screen->geometry().size() * screen->devicePixelRatio();

@@ -1,13 +1,13 @@
 #include "platform/desktop/FileAssociations.h"
 
 #include <QBuffer>
-#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <algorithm>
 #include "platform/Picture.h"
 #include "platform/desktop/XdgFolders.h"
 
@@ -56,11 +56,11 @@ QString desktopStringValue(const QString& text)
     QString out;
     for (QChar c : text) {
         switch (c.unicode()) {
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        default: out += c;
+            case '\\': out += QStringLiteral("\\\\"); break;
+            case '\n': out += QStringLiteral("\\n"); break;
+            case '\t': out += QStringLiteral("\\t"); break;
+            case '\r': out += QStringLiteral("\\r"); break;
+            default: out += c;
         }
     }
     return out;
@@ -70,8 +70,9 @@ QString typeIconName(const QString& extension) { return mimeTypeOf(extension).re
 
 QByteArray mimePackage(const ProgramAssociation& a)
 {
-    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                 "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n");
+    QString xml = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n");
     for (const FileType& t : a.types) {
         xml += QStringLiteral("  <mime-type type=\"%1\">\n").arg(xmlText(mimeTypeOf(t.extension)));
         xml += QStringLiteral("    <comment>%1</comment>\n").arg(xmlText(t.description));
@@ -105,9 +106,9 @@ QByteArray desktopEntry(const ProgramAssociation& a)
     for (const Verb& v : a.verbs) actions += actionId(v.name) + u';';
     if (!actions.isEmpty()) entry += QStringLiteral("Actions=%1\n").arg(actions);
     for (const Verb& v : a.verbs) {
-        entry += QStringLiteral("\n[Desktop Action %1]\nName=%2\nExec=%3 %4 %f\n")
-                     .arg(actionId(v.name), desktopStringValue(withoutMnemonics(v.text)), program,
-                          execArgument(v.option));
+        entry +=
+            QStringLiteral("\n[Desktop Action %1]\nName=%2\nExec=%3 %4 %f\n")
+                .arg(actionId(v.name), desktopStringValue(withoutMnemonics(v.text)), program, execArgument(v.option));
     }
     return entry.toUtf8();
 }
@@ -192,7 +193,8 @@ QString execArgument(const QString& argument)
     static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
     QString text = argument;
     text.replace(u'%', QStringLiteral("%%"));
-    const bool quote = text.isEmpty() || std::any_of(text.begin(), text.end(), [](QChar c) { return reserved.contains(c); });
+    const bool quote =
+        text.isEmpty() || std::any_of(text.begin(), text.end(), [](QChar c) { return reserved.contains(c); });
     if (quote) {
         QString quoted = QStringLiteral("\"");
         for (QChar c : text) {
@@ -208,11 +210,13 @@ bool write(const ProgramAssociation& association)
 {
     const QString data = xdg::dataHome();
     bool changed = false;
-    bool ok = writeAssociationFile(data + QStringLiteral("/mime/packages/pagewright.xml"), mimePackage(association), changed);
+    bool ok =
+        writeAssociationFile(data + QStringLiteral("/mime/packages/pagewright.xml"), mimePackage(association), changed);
     const bool mimeChanged = changed;
     changed = false;
     ok = writeAssociationFile(data + QStringLiteral("/applications/pagewright.desktop"), desktopEntry(association),
-                              changed) && ok;
+                              changed) &&
+         ok;
     const bool entryChanged = changed;
 
     bool programIcon = false;
@@ -222,10 +226,11 @@ bool write(const ProgramAssociation& association)
         int size = 0;
         if (!iconPng(t.iconFile, png, size)) continue;  // an unreadable icon leaves the theme's
         const QString folder = data + QStringLiteral("/icons/hicolor/%1x%1/").arg(size);
-        ok = writeAssociationFile(folder + QStringLiteral("mimetypes/") + typeIconName(t.extension) + QStringLiteral(".png"),
-                                  png, changed) && ok;
-        if (!programIcon)
-            ok = writeAssociationFile(folder + QStringLiteral("apps/pagewright.png"), png, changed) && ok;
+        ok = writeAssociationFile(
+                 folder + QStringLiteral("mimetypes/") + typeIconName(t.extension) + QStringLiteral(".png"), png,
+                 changed) &&
+             ok;
+        if (!programIcon) ok = writeAssociationFile(folder + QStringLiteral("apps/pagewright.png"), png, changed) && ok;
         programIcon = true;
     }
 

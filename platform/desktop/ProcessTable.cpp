@@ -4,11 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <csignal>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace pw::desktop {
 
@@ -31,7 +31,8 @@ public:
             if (exe.isEmpty()) continue;
             entries.push_back({id, info.st_uid, exe});
         }
-        std::sort(entries.begin(), entries.end(), [](const ProcessEntry& a, const ProcessEntry& b) { return a.id < b.id; });
+        std::sort(entries.begin(), entries.end(),
+                  [](const ProcessEntry& a, const ProcessEntry& b) { return a.id < b.id; });
         return entries;
     }
 

@@ -3,11 +3,11 @@
 // base name and their user, and ending one. The Linux table reads /proc;
 // tests install a fake.
 
+#include <sys/types.h>
 #include <QString>
 #include <cstdint>
 #include <memory>
 #include <vector>
-#include <sys/types.h>
 #include "platform/desktop/Api.h"
 
 namespace pw::desktop {

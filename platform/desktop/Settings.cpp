@@ -9,12 +9,12 @@ std::optional<SettingsFile> hiveFile(int32_t hive)
 {
     const char* name = nullptr;
     switch (hive) {
-    case hive::kClassesRoot: name = "HKEY_CLASSES_ROOT"; break;
-    case hive::kCurrentUser: name = "HKEY_CURRENT_USER"; break;
-    case hive::kLocalMachine: name = "HKEY_LOCAL_MACHINE"; break;
-    case hive::kUsers: name = "HKEY_USERS"; break;
-    case hive::kCurrentConfig: name = "HKEY_CURRENT_CONFIG"; break;
-    default: return std::nullopt;
+        case hive::kClassesRoot: name = "HKEY_CLASSES_ROOT"; break;
+        case hive::kCurrentUser: name = "HKEY_CURRENT_USER"; break;
+        case hive::kLocalMachine: name = "HKEY_LOCAL_MACHINE"; break;
+        case hive::kUsers: name = "HKEY_USERS"; break;
+        case hive::kCurrentConfig: name = "HKEY_CURRENT_CONFIG"; break;
+        default: return std::nullopt;
     }
     return SettingsFile(xdg::programConfigFolder() + QStringLiteral("/registry/") + QLatin1StringView(name) +
                         QStringLiteral(".ini"));
@@ -27,8 +27,7 @@ SettingsFile applicationSettingsFile(const QString& application)
     return SettingsFile(xdg::programConfigFolder() + u'/' + QString::fromLatin1(name) + QStringLiteral(".ini"));
 }
 
-QString GetSetting(const QString& application, const QString& section, const QString& key,
-                   const QString& defaultValue)
+QString GetSetting(const QString& application, const QString& section, const QString& key, const QString& defaultValue)
 {
     if (application.isEmpty()) return defaultValue;
     const std::optional<StoredValue> v = applicationSettingsFile(application).value(section, key);

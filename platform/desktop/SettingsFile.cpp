@@ -57,7 +57,7 @@ struct StoreTypeName {
     const char* name;
 };
 constexpr StoreTypeName kStoreTypeNames[] = {
-    {regtype::kSz, "sz"},       {regtype::kExpandSz, "expand_sz"},     {regtype::kBinary, "binary"},
+    {regtype::kSz, "sz"},       {regtype::kExpandSz, "expand_sz"},      {regtype::kBinary, "binary"},
     {regtype::kDword, "dword"}, {regtype::kDwordBigEndian, "dword_be"}, {regtype::kMultiSz, "multi_sz"},
 };
 
@@ -77,13 +77,10 @@ std::optional<uint32_t> storeTypeOf(QStringView name)
 
 bool sameStoreName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-QString normalisedKey(const QString& key)
-{
-    return key.split(u'\\', Qt::SkipEmptyParts).join(u'\\');
-}
+QString normalisedKey(const QString& key) { return key.split(u'\\', Qt::SkipEmptyParts).join(u'\\'); }
 
 // True when key lies below parent ("" is the parent of every key).
-bool isBelow(const QString& key, const QString& parent)
+bool storeIsBelow(const QString& key, const QString& parent)
 {
     if (parent.isEmpty()) return !key.isEmpty();
     return key.size() > parent.size() && key.at(parent.size()) == u'\\' &&
@@ -129,46 +126,43 @@ std::optional<QString> unescapeStoreText(QByteArrayView text)
     return decoded;
 }
 
-constexpr const char kNameReserved[] = "[]=;@";
-constexpr const char kKeyReserved[] = "[]";
+constexpr const char kStoreNameReserved[] = "[]=;@";
+constexpr const char kStoreKeyReserved[] = "[]";
 
 QByteArray storePayload(const StoredValue& v)
 {
     switch (v.type) {
-    case regtype::kDword:
-    case regtype::kDwordBigEndian:
-        return QByteArray::number(v.number);
-    case regtype::kBinary:
-        return v.bytes.toHex().toUpper();
-    default:
-        return escapeStoreText(v.text, nullptr);
+        case regtype::kDword:
+        case regtype::kDwordBigEndian: return QByteArray::number(v.number);
+        case regtype::kBinary: return v.bytes.toHex().toUpper();
+        default: return escapeStoreText(v.text, nullptr);
     }
 }
 
 std::optional<StoredValue> parseStorePayload(uint32_t type, QByteArrayView payload)
 {
     switch (type) {
-    case regtype::kDword:
-    case regtype::kDwordBigEndian: {
-        if (payload.isEmpty() || payload.size() > 10) return std::nullopt;
-        for (char c : payload)
-            if (c < '0' || c > '9') return std::nullopt;
-        bool ok = false;
-        const qulonglong n = QByteArray(payload.data(), payload.size()).toULongLong(&ok);
-        if (!ok || n > 0xFFFFFFFFull) return std::nullopt;
-        return StoredValue::fromNumber(static_cast<uint32_t>(n), type);
-    }
-    case regtype::kBinary: {
-        if (payload.size() % 2 != 0) return std::nullopt;
-        for (char c : payload)
-            if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-        return StoredValue::fromBytes(QByteArray::fromHex(QByteArray(payload.data(), payload.size())));
-    }
-    default: {
-        std::optional<QString> text = unescapeStoreText(payload);
-        if (!text) return std::nullopt;
-        return StoredValue::fromText(*text, type);
-    }
+        case regtype::kDword:
+        case regtype::kDwordBigEndian: {
+            if (payload.isEmpty() || payload.size() > 10) return std::nullopt;
+            for (char c : payload)
+                if (c < '0' || c > '9') return std::nullopt;
+            bool ok = false;
+            const qulonglong n = QByteArray(payload.data(), payload.size()).toULongLong(&ok);
+            if (!ok || n > 0xFFFFFFFFull) return std::nullopt;
+            return StoredValue::fromNumber(static_cast<uint32_t>(n), type);
+        }
+        case regtype::kBinary: {
+            if (payload.size() % 2 != 0) return std::nullopt;
+            for (char c : payload)
+                if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+            return StoredValue::fromBytes(QByteArray::fromHex(QByteArray(payload.data(), payload.size())));
+        }
+        default: {
+            std::optional<QString> text = unescapeStoreText(payload);
+            if (!text) return std::nullopt;
+            return StoredValue::fromText(*text, type);
+        }
     }
 }
 
@@ -190,7 +184,8 @@ StoreDocument parseStore(const QByteArray& bytes)
             const std::optional<QString> path = unescapeStoreText(line.sliced(1, line.size() - 2));
             if (!path) continue;
             const QString key = normalisedKey(*path);
-            auto it = std::find_if(doc.begin(), doc.end(), [&](const StoreKey& k) { return sameStoreName(k.path, key); });
+            auto it =
+                std::find_if(doc.begin(), doc.end(), [&](const StoreKey& k) { return sameStoreName(k.path, key); });
             if (it == doc.end()) {
                 doc.push_back({key, {}});
                 current = &doc.back();
@@ -206,8 +201,7 @@ StoreDocument parseStore(const QByteArray& bytes)
         const QByteArrayView rawName = line.first(eq);
         std::optional<QString> name = rawName == "@" ? std::optional<QString>(QString()) : unescapeStoreText(rawName);
         if (!name || (rawName != "@" && name->isEmpty())) continue;
-        const std::optional<uint32_t> type =
-            storeTypeOf(QString::fromLatin1(line.sliced(eq + 1, colon - eq - 1)));
+        const std::optional<uint32_t> type = storeTypeOf(QString::fromLatin1(line.sliced(eq + 1, colon - eq - 1)));
         if (!type) continue;  // a type this store does not know reads as missing
         std::optional<StoredValue> value = parseStorePayload(*type, line.sliced(colon + 1));
         if (!value) continue;
@@ -222,9 +216,9 @@ QByteArray writeStore(const StoreDocument& doc)
 {
     QByteArray out;
     for (const StoreKey& key : doc) {
-        out += '[' + escapeStoreText(key.path, kKeyReserved) + "]\n";
+        out += '[' + escapeStoreText(key.path, kStoreKeyReserved) + "]\n";
         for (const StoreEntry& e : key.entries) {
-            out += e.name.isEmpty() ? QByteArray("@") : escapeStoreText(e.name, kNameReserved);
+            out += e.name.isEmpty() ? QByteArray("@") : escapeStoreText(e.name, kStoreNameReserved);
             out += '=';
             out += storeTypeName(e.value.type);
             out += ':';
@@ -270,9 +264,8 @@ StoreKey* findStoreKey(StoreDocument& doc, const QString& key)
 bool storeKeyExists(const StoreDocument& doc, const QString& key)
 {
     if (key.isEmpty()) return true;
-    return std::any_of(doc.begin(), doc.end(), [&](const StoreKey& k) {
-        return sameStoreName(k.path, key) || isBelow(k.path, key);
-    });
+    return std::any_of(doc.begin(), doc.end(),
+                       [&](const StoreKey& k) { return sameStoreName(k.path, key) || storeIsBelow(k.path, key); });
 }
 
 // Adds the key and the missing keys of its path; answers the key.
@@ -296,10 +289,7 @@ StoreKey& addStoreKey(StoreDocument& doc, const QString& key)
 
 SettingsFile::SettingsFile(QString path) : path_(std::move(path)) {}
 
-bool SettingsFile::keyExists(const QString& key) const
-{
-    return storeKeyExists(readStore(path_), normalisedKey(key));
-}
+bool SettingsFile::keyExists(const QString& key) const { return storeKeyExists(readStore(path_), normalisedKey(key)); }
 
 std::optional<StoredValue> SettingsFile::value(const QString& key, const QString& name) const
 {
@@ -327,7 +317,7 @@ QStringList SettingsFile::subkeyNames(const QString& key) const
     const qsizetype skip = parent.isEmpty() ? 0 : parent.size() + 1;
     QStringList names;
     for (const StoreKey& k : doc) {
-        if (!isBelow(k.path, parent)) continue;
+        if (!storeIsBelow(k.path, parent)) continue;
         const QString child = k.path.mid(skip).section(u'\\', 0, 0);
         if (!names.contains(child, Qt::CaseInsensitive)) names << child;
     }
@@ -348,7 +338,8 @@ bool SettingsFile::deleteKey(const QString& key)
     const QString path = normalisedKey(key);
     StoreDocument doc = readStore(path_);
     if (path.isEmpty() || !storeKeyExists(doc, path)) return false;
-    if (std::any_of(doc.begin(), doc.end(), [&](const StoreKey& k) { return isBelow(k.path, path); })) return false;
+    if (std::any_of(doc.begin(), doc.end(), [&](const StoreKey& k) { return storeIsBelow(k.path, path); }))
+        return false;
     std::erase_if(doc, [&](const StoreKey& k) { return sameStoreName(k.path, path); });
     return saveStore(path_, doc);
 }
@@ -358,7 +349,7 @@ bool SettingsFile::deleteTree(const QString& key)
     const QString path = normalisedKey(key);
     StoreDocument doc = readStore(path_);
     if (path.isEmpty() || !storeKeyExists(doc, path)) return false;
-    std::erase_if(doc, [&](const StoreKey& k) { return sameStoreName(k.path, path) || isBelow(k.path, path); });
+    std::erase_if(doc, [&](const StoreKey& k) { return sameStoreName(k.path, path) || storeIsBelow(k.path, path); });
     return saveStore(path_, doc);
 }
 
@@ -369,7 +360,8 @@ bool SettingsFile::setValue(const QString& key, const QString& name, const Store
     const QString path = normalisedKey(key);
     StoreKey* k = path.isEmpty() ? nullptr : &addStoreKey(doc, path);
     if (!k) return false;  // the root holds no values here
-    auto it = std::find_if(k->entries.begin(), k->entries.end(), [&](const StoreEntry& e) { return sameStoreName(e.name, name); });
+    auto it = std::find_if(k->entries.begin(), k->entries.end(),
+                           [&](const StoreEntry& e) { return sameStoreName(e.name, name); });
     if (it == k->entries.end())
         k->entries.push_back({name, value});
     else

@@ -43,8 +43,8 @@ inline constexpr uint32_t kMultiSz = 7;
 
 struct PW_DESKTOP_API StoredValue {
     uint32_t type = regtype::kSz;
-    QString text;       // the text kinds
-    QByteArray bytes;   // binary
+    QString text;         // the text kinds
+    QByteArray bytes;     // binary
     uint32_t number = 0;  // the dword kinds, as stored (no byte swap)
 
     static StoredValue fromText(const QString& text, uint32_t type = regtype::kSz);

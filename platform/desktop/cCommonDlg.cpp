@@ -240,9 +240,8 @@ const MemberTable* cCommonDlg::memberTable() const
                         CommonDlgByRef<bool> confirmed(commonDlgArg(a, 10));
                         return Variant(bind::objectAs<cCommonDlg>(self).VBGetSaveFileName(
                             name.value, title.value, commonDlgValue<bool>(a, 2), filter.value, index.value,
-                            commonDlgValue<QString>(a, 5), commonDlgValue<QString>(a, 6),
-                            commonDlgValue<QString>(a, 7), commonDlgValue<int32_t>(a, 8, -1), flags.value,
-                            confirmed.value));
+                            commonDlgValue<QString>(a, 5), commonDlgValue<QString>(a, 6), commonDlgValue<QString>(a, 7),
+                            commonDlgValue<int32_t>(a, 8, -1), flags.value, confirmed.value));
                     })
             .method("VBGetDirectory", bind::member(&cCommonDlg::VBGetDirectory))
             .method("VBChooseColor",
@@ -271,7 +270,8 @@ namespace {
 std::atomic<int> showOpenFilterIndex{1};
 }  // namespace
 
-QString ShowOpenFile(int32_t Owner, const QString& Title, const QString& Filter, bool MultiSelect, const QString& InitDir)
+QString ShowOpenFile(int32_t Owner, const QString& Title, const QString& Filter, bool MultiSelect,
+                     const QString& InitDir)
 {
     QStringList parts = Filter.split(QChar(0));
     while (!parts.isEmpty() && parts.last().isEmpty()) parts.removeLast();

@@ -5,7 +5,6 @@
 #include "platform/window/WidgetHost.h"
 
 #include <QAbstractFileIconProvider>
-#include <algorithm>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -13,12 +12,13 @@
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QIconEngine>
-#include <QPainter>
 #include <QImageReader>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPainter>
+#include <algorithm>
 
 namespace pw::window::dialogs {
 
@@ -32,9 +32,9 @@ public:
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
     {
         const QImage scaled = image_.scaled(rect.size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        painter->drawImage(QPoint(rect.x() + (rect.width() - scaled.width()) / 2,
-                                  rect.y() + (rect.height() - scaled.height()) / 2),
-                           scaled);
+        painter->drawImage(
+            QPoint(rect.x() + (rect.width() - scaled.width()) / 2, rect.y() + (rect.height() - scaled.height()) / 2),
+            scaled);
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
     {
@@ -111,10 +111,10 @@ public:
         typed_ = files.first();
         final_ = withExtension(typed_, pairExtension(pairs_, chosenFilterIndex(*this)));
         if (ask_ && QFileInfo::exists(final_)) {
-            QMessageBox question(QMessageBox::Warning, windowTitle(),
-                                 QStringLiteral("%1 already exists.\nDo you want to replace it?")
-                                     .arg(QFileInfo(final_).fileName()),
-                                 QMessageBox::Yes | QMessageBox::No, this);
+            QMessageBox question(
+                QMessageBox::Warning, windowTitle(),
+                QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(final_).fileName()),
+                QMessageBox::Yes | QMessageBox::No, this);
             question.setDefaultButton(QMessageBox::No);
             if (question.exec() != QMessageBox::Yes) return;
         }
@@ -139,17 +139,18 @@ public:
                                                   QMessageBox::Warning, QMessageBox::Critical};
         QMessageBox::StandardButtons standard = QMessageBox::Ok;
         switch (buttons) {
-        case Buttons::Ok: standard = QMessageBox::Ok; break;
-        case Buttons::OkCancel: standard = QMessageBox::Ok | QMessageBox::Cancel; break;
-        case Buttons::YesNo: standard = QMessageBox::Yes | QMessageBox::No; break;
-        case Buttons::YesNoCancel: standard = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+            case Buttons::Ok: standard = QMessageBox::Ok; break;
+            case Buttons::OkCancel: standard = QMessageBox::Ok | QMessageBox::Cancel; break;
+            case Buttons::YesNo: standard = QMessageBox::Yes | QMessageBox::No; break;
+            case Buttons::YesNoCancel: standard = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
         }
         QMessageBox box(icons[static_cast<int>(icon)], title, text, standard, ownerWidget(owner));
         switch (box.exec()) {
-        case QMessageBox::Ok: return Answer::Ok;
-        case QMessageBox::Yes: return Answer::Yes;
-        case QMessageBox::No: return Answer::No;
-        default: return buttons == Buttons::YesNo ? Answer::No : buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
+            case QMessageBox::Ok: return Answer::Ok;
+            case QMessageBox::Yes: return Answer::Yes;
+            case QMessageBox::No: return Answer::No;
+            default:
+                return buttons == Buttons::YesNo ? Answer::No : buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
         }
     }
 
@@ -173,14 +174,16 @@ public:
         dialog.setOption(QFileDialog::DontUseNativeDialog);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(request.multiSelect ? QFileDialog::ExistingFiles
-                                               : request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+                           : request.mustExist ? QFileDialog::ExistingFile
+                                               : QFileDialog::AnyFile);
         applyDialogFilter(dialog, parseFilter(request.filter), request.filterIndex);
         if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
         QCheckBox* readOnly = nullptr;
         if (request.showReadOnly) {
             readOnly = new QCheckBox(QStringLiteral("Open as read-only"), &dialog);
             readOnly->setChecked(request.readOnly);
-            if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) grid->addWidget(readOnly, grid->rowCount(), 0, 1, -1);
+            if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+                grid->addWidget(readOnly, grid->rowCount(), 0, 1, -1);
         }
         if (request.view == FileView::Thumbnails) {
             dialog.setIconProvider(&thumbnails);

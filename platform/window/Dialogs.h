@@ -11,8 +11,8 @@
 // dialog's parent, and -1, 0 or a handle that names no window means none.
 // Masked input is never echoed and never logged.
 
-#include "platform/window/Api.h"
 #include "platform/Object.h"
+#include "platform/window/Api.h"
 #include "platform/window/Messages.h"
 
 #include <QRgb>
@@ -65,7 +65,7 @@ struct OpenRequest {
     QString filter;       // program form
     int filterIndex = 1;  // 1-based
     QString folder;
-    QString fileName;     // initial name in the folder
+    QString fileName;  // initial name in the folder
     bool multiSelect = false;
     bool mustExist = true;
     bool showReadOnly = false;  // offer the read-only box

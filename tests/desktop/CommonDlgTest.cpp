@@ -6,13 +6,13 @@
 #include "platform/window/Dialogs.h"
 #include "platform/window/WidgetHost.h"
 
+#include <QAbstractButton>
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
-#include <QAbstractButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -36,7 +36,10 @@ public:
     {
         return dialogs::Answer::Ok;
     }
-    std::optional<QString> inputBox(const QString&, const QString&, const QString&, bool, int32_t) override { return {}; }
+    std::optional<QString> inputBox(const QString&, const QString&, const QString&, bool, int32_t) override
+    {
+        return {};
+    }
     dialogs::OpenResult open(const dialogs::OpenRequest& request) override
     {
         opened.push_back(request);
@@ -89,7 +92,8 @@ class CommonDlgTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* name : {"a.pg", "b.pg", " c.pg", " d.pg "}) testsupport::writeFileBytes(folder_.filePath(name), "x");
+        for (const char* name : {"a.pg", "b.pg", " c.pg", " d.pg "})
+            testsupport::writeFileBytes(folder_.filePath(name), "x");
     }
     QString folder() const { return QDir(folder_.path()).absolutePath(); }
 
@@ -303,9 +307,11 @@ TEST_F(CommonDlgTest, ShowOpenFileAnswersThePathExactlyAndKeepsThePair)
         later(d, "accept");
     });
     script.start();
-    const QString filter = QStringLiteral("超文本文档 (*.pg)") + QChar(0) + "*.pg" + QChar(0) + "All" + QChar(0) + "*" + QChar(0);
+    const QString filter =
+        QStringLiteral("超文本文档 (*.pg)") + QChar(0) + "*.pg" + QChar(0) + "All" + QChar(0) + "*" + QChar(0);
     EXPECT_EQ(modCommonDlg::ShowOpenFile(-1, QStringLiteral("打开文件"), filter, false, folder()), folder() + "/ c.pg");
-    EXPECT_EQ(modCommonDlg::ShowOpenFile(-1, QStringLiteral("打开文件"), filter, false, folder()), folder() + "/ d.pg ");
+    EXPECT_EQ(modCommonDlg::ShowOpenFile(-1, QStringLiteral("打开文件"), filter, false, folder()),
+              folder() + "/ d.pg ");
     EXPECT_TRUE(script.finished());
 
     ScopedScriptedDialogs scripted;
@@ -324,10 +330,20 @@ TEST_F(CommonDlgTest, LateBoundCallsWriteBackTheirByReferenceArguments)
     ScopedScriptedDialogs scripted;
     scripted.dialogs->openResult = {{"/data/a.pg"}, 1, true};
     auto dlg = pw::makeRef<cCommonDlg>();
-    pw::Args args = {pw::Variant(QString()), pw::Variant(QString()), pw::Variant(true), pw::Variant(false),
-                     pw::Variant(false), pw::Variant(false), pw::Variant(QStringLiteral("P|*.pg")),
-                     pw::Variant(int32_t(1)), pw::Variant(QString("/data")), pw::Variant(QString("t")),
-                     pw::Variant(QString()), pw::Variant(int32_t(-1)), pw::Variant(int32_t(0)), pw::Variant(false),
+    pw::Args args = {pw::Variant(QString()),
+                     pw::Variant(QString()),
+                     pw::Variant(true),
+                     pw::Variant(false),
+                     pw::Variant(false),
+                     pw::Variant(false),
+                     pw::Variant(QStringLiteral("P|*.pg")),
+                     pw::Variant(int32_t(1)),
+                     pw::Variant(QString("/data")),
+                     pw::Variant(QString("t")),
+                     pw::Variant(QString()),
+                     pw::Variant(int32_t(-1)),
+                     pw::Variant(int32_t(0)),
+                     pw::Variant(false),
                      pw::Variant(int32_t(1))};
     const pw::Variant answer = pw::invoke(*dlg, "VBGetOpenFileName", pw::kMethod, args);
     EXPECT_TRUE(answer.toBool());
@@ -337,8 +353,8 @@ TEST_F(CommonDlgTest, LateBoundCallsWriteBackTheirByReferenceArguments)
     EXPECT_EQ(args[6].toString(), QString("P") + QChar(0) + "*.pg");
     EXPECT_EQ(args[12].toLong() & ofn::kReadOnly, ofn::kReadOnly);
 
-    pw::Args color = {pw::Variant(int32_t(5)), pw::Variant(true), pw::Variant(false), pw::Variant(false),
-                      pw::Variant(int32_t(-1)), pw::Variant(int32_t(0))};
+    pw::Args color = {pw::Variant(int32_t(5)), pw::Variant(true),        pw::Variant(false),
+                      pw::Variant(false),      pw::Variant(int32_t(-1)), pw::Variant(int32_t(0))};
     EXPECT_FALSE(pw::invoke(*dlg, "VBChooseColor", pw::kMethod, color).toBool());
     EXPECT_EQ(color[0].toLong(), -1);
     pw::Args none;

@@ -16,7 +16,8 @@ class ScopedXdgFolders {
 public:
     ScopedXdgFolders()
     {
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) saved_.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+            saved_.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
         QDir(root_.path()).mkpath(QStringLiteral("config"));
         QDir(root_.path()).mkpath(QStringLiteral("data"));
         qputenv("XDG_CONFIG_HOME", config().toUtf8());

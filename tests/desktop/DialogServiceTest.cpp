@@ -37,8 +37,14 @@ TEST(DialogFilters, ConversionAndTheExtensionRule)
         const char* extension;
     };
     const Case cases[] = {
-        {"超文本文档|*.pg|打包文档|*.pgst;*.pgst2", {QStringLiteral("超文本文档 (*.pg)"), QStringLiteral("打包文档 (*.pgst *.pgst2)")}, 2, ".pgst"},
-        {"超文本文档|*.pg|打包文档|*.pgst;*.pgst2", {QStringLiteral("超文本文档 (*.pg)"), QStringLiteral("打包文档 (*.pgst *.pgst2)")}, 1, ".pg"},
+        {"超文本文档|*.pg|打包文档|*.pgst;*.pgst2",
+         {QStringLiteral("超文本文档 (*.pg)"), QStringLiteral("打包文档 (*.pgst *.pgst2)")},
+         2,
+         ".pgst"},
+        {"超文本文档|*.pg|打包文档|*.pgst;*.pgst2",
+         {QStringLiteral("超文本文档 (*.pg)"), QStringLiteral("打包文档 (*.pgst *.pgst2)")},
+         1,
+         ".pg"},
         {"All files|*.*", {"All files (*.*)"}, 1, ""},
         {"Pictures|*.png;*.jpg", {"Pictures (*.png *.jpg)"}, 1, ".png"},
         {"Notes 12:30 (a:b)|*.txt", {"Notes 12:30 (a:b) (*.txt)"}, 1, ".txt"},
@@ -57,8 +63,11 @@ TEST(DialogFilters, ConversionAndTheExtensionRule)
         const char* extension;
         const char* result;
     };
-    const Name names[] = {{"x", ".pgst", "x.pgst"},       {"x.PGST", ".pgst", "x.PGST"}, {"x.txt", ".pgst", "x.txt.pgst"},
-                          {"x", "", "x"},                 {" x", ".pg", " x.pg"}};
+    const Name names[] = {{"x", ".pgst", "x.pgst"},
+                          {"x.PGST", ".pgst", "x.PGST"},
+                          {"x.txt", ".pgst", "x.txt.pgst"},
+                          {"x", "", "x"},
+                          {" x", ".pg", " x.pg"}};
     for (const Name& n : names) EXPECT_EQ(dialogs::withExtension(n.name, n.extension), n.result) << n.name;
 }
 
@@ -76,7 +85,8 @@ class DialogServiceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* name : {"a.pg", "b.pg", " c.pg", "d.txt"}) testsupport::writeFileBytes(folder_.filePath(name), "x");
+        for (const char* name : {"a.pg", "b.pg", " c.pg", "d.txt"})
+            testsupport::writeFileBytes(folder_.filePath(name), "x");
     }
     QString path(const QString& name) const { return QDir(folder_.path()).filePath(name); }
 
@@ -249,8 +259,9 @@ TEST_F(DialogServiceTest, MessageBoxesAnswerTheButtonPressed)
             later(box->button(c.press), "click");
         });
         script.start();
-        EXPECT_EQ(dialogs::service().messageBox(QStringLiteral("确定删除?"), "Title", c.buttons, dialogs::Icon::Question, -1),
-                  c.answer);
+        EXPECT_EQ(
+            dialogs::service().messageBox(QStringLiteral("确定删除?"), "Title", c.buttons, dialogs::Icon::Question, -1),
+            c.answer);
         EXPECT_EQ(text, QStringLiteral("确定删除?"));
     }
 }
@@ -341,13 +352,15 @@ TEST_F(DialogServiceTest, TheThumbnailViewShowsThePictures)
             mode = list->viewMode();
             d->setViewMode(QFileDialog::List);
             listed = QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) == 2; });
-            shown = QTest::qWaitFor([&] {
-                const QImage shot = list->grab().toImage();
-                magenta = 0;
-                for (int y = 0; y < shot.height(); ++y)
-                    for (int x = 0; x < shot.width(); ++x) magenta += shot.pixel(x, y) == qRgb(255, 0, 255);
-                return magenta > 0;
-            }, 2000);
+            shown = QTest::qWaitFor(
+                [&] {
+                    const QImage shot = list->grab().toImage();
+                    magenta = 0;
+                    for (int y = 0; y < shot.height(); ++y)
+                        for (int x = 0; x < shot.width(); ++x) magenta += shot.pixel(x, y) == qRgb(255, 0, 255);
+                    return magenta > 0;
+                },
+                2000);
             later(d, "reject");
         });
         script.start();

@@ -30,7 +30,11 @@ QStringList parseExecValue(const QString& value)
     for (qsizetype i = 0; i < value.size(); ++i) {
         if (value[i] == u'\\' && i + 1 < value.size()) {
             const QChar c = value[++i];
-            text += c == u's' ? QChar(u' ') : c == u'n' ? QChar(u'\n') : c == u't' ? QChar(u'\t') : c == u'r' ? QChar(u'\r') : c;
+            text += c == u's'   ? QChar(u' ')
+                    : c == u'n' ? QChar(u'\n')
+                    : c == u't' ? QChar(u'\t')
+                    : c == u'r' ? QChar(u'\r')
+                                : c;
         } else {
             text += value[i];
         }
@@ -75,8 +79,10 @@ QString desktopEntryValue(const QByteArray& entry, const QString& key, const QSt
 {
     bool inGroup = false;
     for (const QString& line : QString::fromUtf8(entry).split(u'\n')) {
-        if (line.startsWith(u'[')) inGroup = line == group;
-        else if (inGroup && line.startsWith(key + u'=')) return line.mid(key.size() + 1);
+        if (line.startsWith(u'['))
+            inGroup = line == group;
+        else if (inGroup && line.startsWith(key + u'='))
+            return line.mid(key.size() + 1);
     }
     return "<missing>";
 }
@@ -89,9 +95,11 @@ associations::ProgramAssociation pageAssociation(const QString& program, const Q
 TEST(FileAssociations, ExecLinesParseBackToTheProgramsPath)
 {
     const QString paths[] = {
-        "/opt/pagewright/pagewright",  "/opt/my programs/pagewright", "/opt/a\"b/pagewright",
-        "/opt/100%/pagewright",        "/opt/$HOME/pagewright",       "/opt/`id`/pagewright",
-        "/opt/back\\slash/pagewright", QStringLiteral("/opt/超文本/编辑器"), "/opt/it's;(x)|y/pw",
+        "/opt/pagewright/pagewright",  "/opt/my programs/pagewright",
+        "/opt/a\"b/pagewright",        "/opt/100%/pagewright",
+        "/opt/$HOME/pagewright",       "/opt/`id`/pagewright",
+        "/opt/back\\slash/pagewright", QStringLiteral("/opt/超文本/编辑器"),
+        "/opt/it's;(x)|y/pw",
     };
     const bool validatorInstalled = !QStandardPaths::findExecutable("desktop-file-validate").isEmpty();
     for (const QString& path : paths) {
@@ -100,7 +108,8 @@ TEST(FileAssociations, ExecLinesParseBackToTheProgramsPath)
         a.verbs.push_back({"print", "&Print", "/p"});
         ASSERT_TRUE(associations::write(a));
         const QByteArray entry = testsupport::fileBytes(folders.data() + "/applications/pagewright.desktop");
-        EXPECT_EQ(parseExecValue(desktopEntryValue(entry, "Exec")), QStringList({path, "<field f>"})) << path.toStdString();
+        EXPECT_EQ(parseExecValue(desktopEntryValue(entry, "Exec")), QStringList({path, "<field f>"}))
+            << path.toStdString();
         EXPECT_EQ(parseExecValue(desktopEntryValue(entry, "Exec", "[Desktop Action print]")),
                   QStringList({path, "/p", "<field f>"}))
             << path.toStdString();
@@ -125,10 +134,11 @@ TEST(FileAssociations, WritesTheTypesTheEntryAndTheIcons)
     ASSERT_TRUE(associations::write(a));
 
     const QString package = QString::fromUtf8(testsupport::fileBytes(folders.data() + "/mime/packages/pagewright.xml"));
-    EXPECT_TRUE(package.contains(QStringLiteral("<mime-type type=\"application/x-pagewright-pg\">\n"
-                                                "    <comment>超文本文档</comment>\n"
-                                                "    <icon name=\"application-x-pagewright-pg\"/>\n"
-                                                "    <glob pattern=\"*.pg\"/>")));
+    EXPECT_TRUE(
+        package.contains(QStringLiteral("<mime-type type=\"application/x-pagewright-pg\">\n"
+                                        "    <comment>超文本文档</comment>\n"
+                                        "    <icon name=\"application-x-pagewright-pg\"/>\n"
+                                        "    <glob pattern=\"*.pg\"/>")));
     EXPECT_TRUE(package.contains(QStringLiteral("<comment>打包文档</comment>")));
     EXPECT_TRUE(package.contains("<glob pattern=\"*.pgst\"/>"));
 
@@ -153,7 +163,8 @@ TEST(FileAssociations, AProgramIconIndexNamesTheProgramsIconAndAddsNoVerbs)
     const QByteArray entry = testsupport::fileBytes(folders.data() + "/applications/pagewright.desktop");
     EXPECT_EQ(desktopEntryValue(entry, "Actions"), "<missing>");
     EXPECT_FALSE(entry.contains("[Desktop Action"));
-    EXPECT_TRUE(testsupport::fileBytes(folders.data() + "/mime/packages/pagewright.xml").contains("<icon name=\"pagewright\"/>"));
+    EXPECT_TRUE(testsupport::fileBytes(folders.data() + "/mime/packages/pagewright.xml")
+                    .contains("<icon name=\"pagewright\"/>"));
     EXPECT_FALSE(QFileInfo::exists(folders.data() + "/icons"));
 }
 
@@ -187,9 +198,10 @@ TEST(FileAssociations, ASecondWriteChangesNoFile)
 TEST(FileAssociations, TheUsersDefaultApplicationIsKept)
 {
     ScopedXdgFolders folders;
-    const QByteArray chosen = "# mine\n[Added Associations]\ntext/plain=editor.desktop;\n\n"
-                              "[Default Applications]\napplication/x-pagewright-pg=other.desktop;\n\n"
-                              "[Removed Associations]\nimage/png=viewer.desktop;\n";
+    const QByteArray chosen =
+        "# mine\n[Added Associations]\ntext/plain=editor.desktop;\n\n"
+        "[Default Applications]\napplication/x-pagewright-pg=other.desktop;\n\n"
+        "[Removed Associations]\nimage/png=viewer.desktop;\n";
     testsupport::writeFileBytes(folders.config() + "/mimeapps.list", chosen);
     ASSERT_TRUE(associations::write(pageAssociation("/opt/pw/pagewright")));
     EXPECT_EQ(testsupport::fileBytes(folders.config() + "/mimeapps.list"),

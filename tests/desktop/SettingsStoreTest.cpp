@@ -186,8 +186,7 @@ TEST(SettingsFile, HostileFilesReadAsMissingValues)
         {"cut inside a key", "[S]\na=sz:kept\n[T", "[S]\na=sz:kept\nc=sz:new\n"},
         {"binary garbage", QByteArray("\x00\xFF\xFE[\x01]\n=\xC3\x28:\n\xFFzz=sz:\x80\n\x00\x00\n", 24),
          "[S]\nc=sz:new\n"},
-        {"unknown type", "[S]\nb=qword:12\nd=dword:-1\ne=dword:4294967296\nf=binary:ABC\ng=sz:%4\n",
-         "[S]\nc=sz:new\n"},
+        {"unknown type", "[S]\nb=qword:12\nd=dword:-1\ne=dword:4294967296\nf=binary:ABC\ng=sz:%4\n", "[S]\nc=sz:new\n"},
         {"values before any key", "b=sz:lost\n[S]\n", "[S]\nc=sz:new\n"},
     };
     for (const Case& c : cases) {

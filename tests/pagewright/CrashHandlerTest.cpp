@@ -44,7 +44,8 @@ TEST(ExceptionCodeName, NamesEveryCodeAsTheReportSpellsIt)
         {0xC0000007u, "EXCEPTION_UNKOWN_CODE"},
         {0u, "EXCEPTION_UNKOWN_CODE"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ExceptionCodeName(static_cast<int32_t>(c.code)), c.name) << std::hex << c.code;
+    for (const Case& c : cases)
+        EXPECT_EQ(ExceptionCodeName(static_cast<int32_t>(c.code)), c.name) << std::hex << c.code;
 }
 
 TEST(CrashHandler, SignalsMapOntoTheExceptionCodes)
@@ -81,7 +82,8 @@ TEST(CrashHandler, SignalsMapOntoTheExceptionCodes)
         {SIGABRT, 0, false, crash::code::kUnknown},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(crash::faultCode(c.signal, c.signalCode, c.nearStackLimit), c.code) << c.signal << " " << c.signalCode;
+        EXPECT_EQ(crash::faultCode(c.signal, c.signalCode, c.nearStackLimit), c.code)
+            << c.signal << " " << c.signalCode;
 }
 
 TEST(CrashHandler, DescriptionsOfAccessViolationsNameBothAddresses)
@@ -89,8 +91,9 @@ TEST(CrashHandler, DescriptionsOfAccessViolationsNameBothAddresses)
     char text[256];
     crash::Fault fault{crash::code::kAccessViolation, 0x55AB01F0u, 0x10, true};
     DescribeException(fault, text, sizeof text);
-    EXPECT_EQ(QString::fromUtf8(text),
-              QStringLiteral("EXCEPTION_ACCESS_VIOLATION   -   位于   &H55AB01F0   的代码试图向地址   &H10   写入数据"));
+    EXPECT_EQ(
+        QString::fromUtf8(text),
+        QStringLiteral("EXCEPTION_ACCESS_VIOLATION   -   位于   &H55AB01F0   的代码试图向地址   &H10   写入数据"));
     fault.write = false;
     fault.accessAddress = 0;
     DescribeException(fault, text, sizeof text);
@@ -102,7 +105,8 @@ TEST(CrashHandler, DescriptionsOfAccessViolationsNameBothAddresses)
 
 // The crashing children run with the address sanitizer's own handlers off.
 const QStringList kChildSanitizerOptions = {
-    "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:detect_leaks=0:allow_user_segv_handler=1"};
+    "ASAN_OPTIONS=handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:detect_leaks=0:allow_user_segv_handler="
+    "1"};
 
 TEST(CrashHandler, ChildrenReportTheirFaultAndEndByTheirSignal)
 {

@@ -81,7 +81,8 @@ TEST(modProcess, AnIdThatNamesNoProcessChangesNothing)
     UniqueSleep sleep;
     winlibtest::ChildProcess child(sleep.path(), {"30"});
     ASSERT_GT(child.pid(), 0);
-    for (int64_t id : {int64_t(0), int64_t(-1), int64_t(0x7FFFFFF0), int64_t(1) << 40}) modProcess::TerminateProcessById(id);
+    for (int64_t id : {int64_t(0), int64_t(-1), int64_t(0x7FFFFFF0), int64_t(1) << 40})
+        modProcess::TerminateProcessById(id);
     EXPECT_TRUE(child.running());
 }
 

@@ -144,7 +144,8 @@ TEST(cRegistry, StoredKindsTheClassNeverWritesAreReadByType)
 {
     ScopedXdgFolders folders;
     pw::desktop::SettingsFile hive = *pw::desktop::hiveFile(HKEY_CURRENT_USER);
-    ASSERT_TRUE(hive.setValue("K", "multi", pw::desktop::StoredValue::fromText(QString::fromUtf8("a\0b", 3), REG_MULTI_SZ)));
+    ASSERT_TRUE(
+        hive.setValue("K", "multi", pw::desktop::StoredValue::fromText(QString::fromUtf8("a\0b", 3), REG_MULTI_SZ)));
     ASSERT_TRUE(hive.setValue("K", "big", pw::desktop::StoredValue::fromNumber(0x01020304u, REG_DWORD_BIG_ENDIAN)));
     cRegistry r = registryAt(HKEY_CURRENT_USER, "K", "multi");
     EXPECT_EQ(r.Value().toString(), QString::fromUtf8("a\0b", 3));
@@ -165,8 +166,10 @@ TEST(cRegistry, DwordOfANonIntegerFailsInsteadOfCountingAsSuccess)
         const pw::Error e = registryErrorOf([&] { r.LetValue(v); });
         EXPECT_EQ(e.number(), static_cast<int32_t>(0x800469A9u));
         EXPECT_EQ(e.source(), "pagewright.cRegistry");
-        EXPECT_EQ(e.description(), "Failed to set registry value Key: '-2147483647',Section: 'Software\\Pagewright',Key: 'Count' to value: '" +
-                                       v.toString() + "'");
+        EXPECT_EQ(
+            e.description(),
+            "Failed to set registry value Key: '-2147483647',Section: 'Software\\Pagewright',Key: 'Count' to value: '" +
+                v.toString() + "'");
         EXPECT_EQ(storedTypeOf(HKEY_CURRENT_USER, "Software\\Pagewright", "Count"), 0u);
     }
 }
@@ -178,7 +181,8 @@ TEST(cRegistry, WritesThatCannotBeMadeRaiseThePartsErrors)
     r.LetValueType(99);
     pw::Error e = registryErrorOf([&] { r.LetValue(Variant(QStringLiteral("x"))); });
     EXPECT_EQ(e.number(), static_cast<int32_t>(0x800469A9u));
-    EXPECT_EQ(e.description(), "Failed to set registry value Key: '-2147483648',Section: 'Pagewright.pg',Key: 'v' to value: 'x'");
+    EXPECT_EQ(e.description(),
+              "Failed to set registry value Key: '-2147483648',Section: 'Pagewright.pg',Key: 'v' to value: 'x'");
 
     r.LetValueType(REG_BINARY);
     e = registryErrorOf([&] { r.LetValue(Variant(QStringLiteral("x"))); });
@@ -189,7 +193,8 @@ TEST(cRegistry, WritesThatCannotBeMadeRaiseThePartsErrors)
     r.LetValueType(REG_SZ);
     e = registryErrorOf([&] { r.LetValue(Variant(QStringLiteral("x"))); });
     EXPECT_EQ(e.number(), 26001);
-    EXPECT_EQ(e.description(), "Failed to set registry value Key: '4660',Section: 'Pagewright.pg',Key: 'v' to value: 'x'");
+    EXPECT_EQ(e.description(),
+              "Failed to set registry value Key: '4660',Section: 'Pagewright.pg',Key: 'v' to value: 'x'");
 }
 
 TEST(cRegistry, KeysAreCreatedTestedAndDeletedWithThePartsTexts)
@@ -303,8 +308,8 @@ TEST(cRegistry, CreateEXEAssociationWritesEveryVerbInTheTablesOrder)
 {
     ScopedXdgFolders folders;
     cRegistry r;
-    r.CreateEXEAssociation("\"/opt/pw/pagewright\"", "Pw.pgst", "Pack", "pgst", "Open it", true, "", true, "", true,
-                           "", 0, "");
+    r.CreateEXEAssociation("\"/opt/pw/pagewright\"", "Pw.pgst", "Pack", "pgst", "Open it", true, "", true, "", true, "",
+                           0, "");
     const QStringList expected = {
         ".pgst = Pw.pgst",
         "Pw.pgst = Pack",
@@ -342,7 +347,8 @@ TEST(cRegistry, AdditionalAssociationsNeedTriplesAndADefinedClass)
         int32_t number;
         const char* description;
     };
-    const char* invalid = "Invalid parameter list passed to CreateAdditionalEXEAssociations - expected Name/Text/Command";
+    const char* invalid =
+        "Invalid parameter list passed to CreateAdditionalEXEAssociations - expected Name/Text/Command";
     const Case cases[] = {
         {"four items", list({"a", "b", "c", "d"}), static_cast<int32_t>(0x800469ACu), invalid},
         {"not an array", Variant(QStringLiteral("a")), static_cast<int32_t>(0x800469ACu), invalid},
@@ -407,7 +413,8 @@ TEST(cRegistry, TheStartUpsAssociationsReachTheDesktop)
     EXPECT_TRUE(package.contains("<glob pattern=\"*.pgst\"/>"));
     EXPECT_FALSE(package.contains("pgst2"));
 
-    const QString entry = QString::fromUtf8(testsupport::fileBytes(folders.data() + "/applications/pagewright.desktop"));
+    const QString entry =
+        QString::fromUtf8(testsupport::fileBytes(folders.data() + "/applications/pagewright.desktop"));
     EXPECT_TRUE(entry.contains("\nExec=\"" + install + "/pagewright.exe\" %f\n")) << entry.toStdString();
     EXPECT_TRUE(entry.contains("\nMimeType=application/x-pagewright-pg;application/x-pagewright-pgst;\n"));
     EXPECT_FALSE(entry.contains("Actions="));

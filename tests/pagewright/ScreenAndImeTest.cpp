@@ -69,7 +69,10 @@ TEST(Screen, SetItFollowsTheModeListAndTheChangeFlag)
     };
     const Case cases[] = {
         {"the snapshot's own size, unforced", true, {{1024, 768, false, false}}, {}},
-        {"no exact height: the last listed height of that width", true, {{800, 700, false, true}}, {{800, 480, 32, 60}}},
+        {"no exact height: the last listed height of that width",
+         true,
+         {{800, 700, false, true}},
+         {{800, 480, 32, 60}}},
         {"no exact height, forced", true, {{800, 700, true, false}}, {}},
         {"an exact height", true, {{800, 600, false, true}}, {{800, 600, 32, 60}}},
         {"a width no mode of the depth has", true, {{900, 600, false, false}, {900, 600, true, false}}, {}},
@@ -95,7 +98,8 @@ TEST(Screen, SetItFollowsTheModeListAndTheChangeFlag)
             if (s.width == 0)
                 screen.Restore();
             else
-                EXPECT_EQ(screen.SetIt(s.width, s.height, s.force), s.answer) << c.what << " " << s.width << "x" << s.height;
+                EXPECT_EQ(screen.SetIt(s.width, s.height, s.force), s.answer)
+                    << c.what << " " << s.width << "x" << s.height;
         }
         EXPECT_EQ(fake->requests, c.requests) << c.what;
         // The snapshot never changes.

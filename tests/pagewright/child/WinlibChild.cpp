@@ -5,10 +5,10 @@
 #include "pagewright/winlib/mduExceptionHandler.h"
 #include "pagewright/winlib/modProcess.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <unistd.h>
 
 namespace {
 
