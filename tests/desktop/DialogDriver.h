@@ -42,7 +42,7 @@ private:
     {
         QWidget* modal = QApplication::activeModalWidget();
         if (!modal || !modal->isVisible() || modal == last_) {
-            if (modal && modal == last_ && ++stuck_ > 500) static_cast<QDialog*>(modal)->reject();
+            if (modal && modal == last_ && ++stuck_ > 500) rejectModal(modal);
             return;
         }
         if (next_ < steps_.size() && steps_[next_](modal)) {
@@ -50,8 +50,12 @@ private:
             last_ = modal;
             stuck_ = 0;
         } else if (++stuck_ > 500) {
-            if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+            rejectModal(modal);
         }
+    }
+    static void rejectModal(QWidget* modal)
+    {
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
     }
 
     std::vector<std::function<bool(QWidget*)>> steps_;
