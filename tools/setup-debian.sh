@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libdeflate-dev nettle-dev libarchive-dev libsqlite3-dev libxml2-dev libgif-dev libpng-dev
   fonts-noto-cjk fonts-liberation2
+  desktop-file-utils shared-mime-info
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(nginx wrk curl)

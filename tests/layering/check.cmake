@@ -17,6 +17,8 @@ foreach(probe_header IN ITEMS
     "layering_probe_runtime_to_storage|keelbase/storage/QoStream.h"
     "layering_probe_platform_to_core|keelbase/core/modFuncs.h"
     "layering_probe_platform_to_window|platform/window/HostWindow.h"
+    "layering_probe_platform_to_desktop|platform/desktop/Settings.h"
+    "layering_probe_window_to_desktop|platform/desktop/Settings.h"
     "layering_probe_serial_to_http|keelbase/http/NameValueCollection.h"
     "layering_probe_http_to_server|keelbase/server/NetHost.h"
     "layering_probe_keelbase_to_paintwell|paintwell/gdiplus/cRect.h"

@@ -1,0 +1,3 @@
+#pragma once
+// What the desktop integration layer (pwdesktop) exports.
+#define PW_DESKTOP_API __attribute__((visibility("default")))

@@ -1,0 +1,116 @@
+#include "platform/desktop/InputMethod.h"
+
+#include <QApplication>
+#include <QInputMethod>
+#include <QInputMethodQueryEvent>
+#include <QWidget>
+
+namespace pw::desktop {
+
+namespace {
+
+// Keeps the platform input method away from one widget while the plain
+// keyboard is active for it: the widget answers that it takes no input
+// method (some widgets, QLineEdit among them, answer so whatever their
+// attribute says) and input-method events do not reach it. It remembers the
+// widget's hints for the way back.
+class InputMethodOff final : public QObject {
+public:
+    InputMethodOff(QWidget* widget, Qt::InputMethodHints hints) : QObject(widget), hints_(hints)
+    {
+        setObjectName(QStringLiteral("pwInputMethodOff"));
+        widget->installEventFilter(this);
+    }
+    Qt::InputMethodHints hints() const { return hints_; }
+
+    bool eventFilter(QObject* target, QEvent* event) override
+    {
+        if (event->type() == QEvent::InputMethod) return true;
+        if (event->type() != QEvent::InputMethodQuery) return false;
+        auto* query = static_cast<QInputMethodQueryEvent*>(event);
+        if (!(query->queries() & Qt::ImEnabled)) return false;
+        // The other queries are the widget's to answer.
+        QInputMethodQueryEvent rest(query->queries() & ~Qt::ImEnabled);
+        if (rest.queries()) QCoreApplication::sendEvent(target, &rest);
+        for (uint bit = 1; bit != 0; bit <<= 1)
+            if (rest.queries() & bit) query->setValue(Qt::InputMethodQuery(bit), rest.value(Qt::InputMethodQuery(bit)));
+        query->setValue(Qt::ImEnabled, false);
+        query->accept();
+        return true;
+    }
+
+private:
+    Qt::InputMethodHints hints_;
+};
+
+InputMethodOff* inputMethodOffOf(const QWidget* widget)
+{
+    return widget->findChild<InputMethodOff*>(QStringLiteral("pwInputMethodOff"), Qt::FindDirectChildrenOnly);
+}
+
+QWidget* inputMethodFocusWidget()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::focusWidget() : nullptr;
+}
+
+class QtInputMethods final : public InputMethodProvider {
+public:
+    std::vector<InputMethodEntry> entries() const override
+    {
+        return {{inputmethod::kPlatformInputMethod, QStringLiteral("Input method"), false},
+                {inputmethod::kPlainKeyboard, QStringLiteral("English (American)"), true}};
+    }
+
+    int32_t active() const override
+    {
+        const QWidget* focus = inputMethodFocusWidget();
+        return focus && focus->testAttribute(Qt::WA_InputMethodEnabled) && !inputMethodOffOf(focus)
+                   ? inputmethod::kPlatformInputMethod
+                   : inputmethod::kPlainKeyboard;
+    }
+
+    void activate(int32_t handle) override
+    {
+        QWidget* focus = inputMethodFocusWidget();
+        if (!focus) return;
+        InputMethodOff* off = inputMethodOffOf(focus);
+        if (handle == inputmethod::kPlainKeyboard && !off && focus->testAttribute(Qt::WA_InputMethodEnabled)) {
+            // Commits or drops what the input method holds before it goes.
+            QGuiApplication::inputMethod()->reset();
+            new InputMethodOff(focus, focus->inputMethodHints());
+            focus->setInputMethodHints(focus->inputMethodHints() | Qt::ImhLatinOnly);
+            focus->setAttribute(Qt::WA_InputMethodEnabled, false);
+        } else if (handle == inputmethod::kPlatformInputMethod && off) {
+            const Qt::InputMethodHints hints = off->hints();
+            delete off;
+            focus->setInputMethodHints(hints);
+            focus->setAttribute(Qt::WA_InputMethodEnabled, true);
+        } else {
+            return;
+        }
+        QGuiApplication::inputMethod()->update(Qt::ImEnabled | Qt::ImHints);
+    }
+};
+
+std::shared_ptr<InputMethodProvider>& installedInputMethods()
+{
+    static std::shared_ptr<InputMethodProvider> provider = std::make_shared<QtInputMethods>();
+    return provider;
+}
+
+}  // namespace
+
+namespace inputmethod {
+
+void install(std::shared_ptr<InputMethodProvider> provider)
+{
+    installedInputMethods() = provider ? std::move(provider) : std::make_shared<QtInputMethods>();
+}
+
+void reset() { install(nullptr); }
+
+std::shared_ptr<InputMethodProvider> provider() { return installedInputMethods(); }
+
+}  // namespace inputmethod
+
+}  // namespace pw::desktop

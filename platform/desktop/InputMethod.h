@@ -1,0 +1,48 @@
+#pragma once
+// The input-method provider: the entries the keyboard can be switched
+// between (each an input method or a plain keyboard), the active entry and
+// activating one for the focused widget. Qt has no portable list of keyboard
+// layouts: its provider reports the platform input method and the plain
+// keyboard "English (American)". The plain entry turns Qt's input method off
+// for the focused widget (no input-method events, Latin-only hints, the
+// platform input method reset); the other turns it on again where the plain
+// entry turned it off. Nothing is switched for the whole desktop. Tests
+// install a fake provider. The provider belongs to the user-interface thread.
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+#include "platform/desktop/Api.h"
+
+namespace pw::desktop {
+
+struct InputMethodEntry {
+    int32_t handle = 0;
+    QString name;
+    bool plain = false;  // a plain keyboard, not an input method
+};
+
+class PW_DESKTOP_API InputMethodProvider {
+public:
+    virtual ~InputMethodProvider() = default;
+    virtual std::vector<InputMethodEntry> entries() const = 0;
+    // The handle of the active entry (one of the entries, or 0 for none).
+    virtual int32_t active() const = 0;
+    virtual void activate(int32_t handle) = 0;
+};
+
+namespace inputmethod {
+
+// The Qt provider's entries.
+inline constexpr int32_t kPlatformInputMethod = 1;
+inline constexpr int32_t kPlainKeyboard = 2;
+
+// Qt's provider is in use until a test installs another.
+PW_DESKTOP_API void install(std::shared_ptr<InputMethodProvider> provider);
+PW_DESKTOP_API void reset();
+PW_DESKTOP_API std::shared_ptr<InputMethodProvider> provider();
+
+}  // namespace inputmethod
+
+}  // namespace pw::desktop

@@ -1,0 +1,58 @@
+// A child process for the window library's tests: it installs the exception
+// filter and faults in the way its argument names, or waits, or ends itself.
+// Built without the sanitizers' checks, which would stop the faults first.
+
+#include "pagewright/winlib/mduExceptionHandler.h"
+#include "pagewright/winlib/modProcess.h"
+
+#include <unistd.h>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+
+namespace {
+
+volatile int childZero = 0;
+// Not a constant, so the division is done by the divide instruction.
+volatile int childDividend = 7;
+volatile int childSink = 0;
+// Far beyond any stack: the recursion ends by overflowing.
+volatile int childDepthLimit = 1 << 30;
+
+__attribute__((noinline)) int recurseWithoutEnd(int depth)
+{
+    if (depth > childDepthLimit) return 0;
+    volatile char frame[64];
+    frame[depth % 64] = static_cast<char>(depth);
+    return recurseWithoutEnd(depth + 1) + frame[0];
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) return 2;
+    const char* mode = argv[1];
+    pagewright::mduExceptionHandler::InstallExceptionFilter();
+    if (!std::strcmp(mode, "divide")) {
+        childSink = childDividend / childZero;
+    } else if (!std::strcmp(mode, "write")) {
+        *reinterpret_cast<volatile int*>(0x10) = 1;
+    } else if (!std::strcmp(mode, "read")) {
+        childSink = *reinterpret_cast<volatile int*>(0x10);
+    } else if (!std::strcmp(mode, "illegal")) {
+        __builtin_trap();
+    } else if (!std::strcmp(mode, "overflow")) {
+        childSink = recurseWithoutEnd(0);
+    } else if (!std::strcmp(mode, "wait")) {
+        // Until the parent closes our input.
+        char c;
+        while (::read(STDIN_FILENO, &c, 1) > 0) {
+        }
+        return 3;
+    } else if (!std::strcmp(mode, "kill-own")) {
+        std::cout << "ending myself";  // left in the buffer: the end flushes it
+        pagewright::modProcess::KillOwnProcess();
+    }
+    return 2;
+}
