@@ -360,6 +360,16 @@ void registerWindow(WindowId id, Window window)
 {
     window.thread = QThread::currentThread();
     window.size = window.surface ? window.surface->size() : QSize();
+    std::shared_ptr<QObject> unused;  // released after the lock
+    std::lock_guard lock(windowMutex);
+    auto it = windows().find(id);
+    // Registered again by its thread (a new size): a frame on its way still
+    // reaches the window.
+    if (it != windows().end() && it->second.window.thread == window.thread) {
+        it->second.window = std::move(window);
+        return;
+    }
+    if (it != windows().end()) unused = std::move(it->second.receiver);
     // Deleted on its own thread, or at once when that thread has ended;
     // from another one, when that thread next processes events.
     std::shared_ptr<std::atomic<bool>> alive = threadAlive();
@@ -370,7 +380,6 @@ void registerWindow(WindowId id, Window window)
         else
             o->deleteLater();
     });
-    std::lock_guard lock(windowMutex);
     windows()[id] = WindowEntry{std::move(window), std::move(alive), std::move(slot), std::move(receiver)};
 }
 

@@ -39,9 +39,9 @@ class PW_WINDOW_API ProcChain {
 public:
     using EntryId = uint64_t;
 
-    explicit ProcChain(WindowProc own) : own_(std::move(own)) {}
+    explicit ProcChain(WindowProc own) { setOwnProcedure(std::move(own)); }
 
-    void setOwnProcedure(WindowProc own) { own_ = std::move(own); }
+    void setOwnProcedure(WindowProc own) { own_ = std::make_shared<const WindowProc>(std::move(own)); }
     int32_t dispatch(const Message& msg);
 
     EntryId add(SubclassHandler handler);
@@ -68,7 +68,8 @@ private:
     void prune();
     std::shared_ptr<Entry> findEntry(EntryId id) const;
 
-    WindowProc own_;
+    // Shared with the calls under way: a handler may set another.
+    std::shared_ptr<const WindowProc> own_;
     Chain entries_;
     EntryId nextId_ = 1;
     int depth_ = 0;
