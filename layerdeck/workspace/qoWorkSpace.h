@@ -202,7 +202,9 @@ private:
                                 int32_t ox, int32_t oy);
     // The whole visible area (no rectangle) or a part of it, in work-space pixels.
     void LayoutArea(const QRect* part = nullptr);
+    // Draws nothing for a layer no longer in the tree.
     void LayoutLayer(const pw::Ref<qoLayer>& layer);
+    bool inTree(const pw::Ref<qoLayer>& layer) const;
     // Copies the rectangle (window pixels) of the source DC to the window,
     // leaving the listed animation layers' rectangles alone.
     void OutputAroundAnimations(uint32_t sourceDc, const QRect& rect);
