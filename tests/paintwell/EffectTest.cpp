@@ -2,12 +2,17 @@
 // records what it is asked and a window whose repaints record every frame.
 
 #include "TestSupport.h"
+#include "WidgetApp.h"
 #include "paintwell/gdi/cEffect.h"
+#include "paintwell/gdi/cGDIGraphics.h"
 #include "platform/Dispatch.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/GdiBlit.h"
 #include "platform/graphics/HandleTable.h"
+#include "platform/window/FakeHost.h"
+#include "platform/window/WidgetHost.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QThread>
 
@@ -570,4 +575,57 @@ TEST(EffectStepWait, ARequestToEndTheThreadEndsALongWait)
     EXPECT_TRUE(worker->wait(20000));
     EXPECT_TRUE(returned);
     delete worker;
+}
+
+// The viewer runs its transitions on a worker over its own windows: the
+// window's registered size is the one the effect draws at, and its frames
+// reach the window's thread.
+TEST(EffectOnAHostWindow, RunByNameOnAWorkerItEndsWithTheNewPictureOnTheWindow)
+{
+    testsupport::ScopedWidgetApp app;
+    using pw::window::HostWindow;
+    struct HostCase {
+        const char* what;
+        std::function<std::shared_ptr<HostWindow>()> make;
+    };
+    const HostCase hosts[] = {
+        {"a widget host of 800 x 600",
+         [] {
+             auto h = pw::window::WidgetHost::create("EffectWindow", QSize(800, 600));
+             h->show();
+             return std::shared_ptr<HostWindow>(h);
+         }},
+        {"a fake host resized after it was made",
+         [] {
+             auto h = pw::window::FakeHost::create("EffectWindow", QSize(40, 30));
+             h->resize(QSize(800, 600));
+             return std::shared_ptr<HostWindow>(h);
+         }},
+    };
+    const size_t live = pw::gfx::HandleTable::instance().liveCount();
+    for (const HostCase& c : hosts) {
+        SCOPED_TRACE(c.what);
+        const std::shared_ptr<HostWindow> host = c.make();
+        const auto hWnd = int32_t(host->handle());
+        {
+            auto gr = pw::makeRef<cGDIGraphics>();
+            gr->CreateFromHWnd(hWnd);
+            EXPECT_EQ(gr->Width(), 800);
+            EXPECT_EQ(gr->Height(), 600);
+        }
+        const pw::gfx::Handle oldPic = makeBitmap(800, 600, 0x40), newPic = makeBitmap(800, 600, 0xC0);
+        std::unique_ptr<QThread> worker(QThread::create([&] {
+            callByName(pw::makeRef<cEffect>(), Call{"Wipe", {0, qoUp, 150}, {}}, hWnd, int32_t(oldPic), int32_t(newPic));
+        }));
+        worker->start();
+        // This thread takes the frames as they come.
+        while (!worker->wait(10)) QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(host->surface()->image().convertToFormat(QImage::Format_RGB32) == seen(newPic, 800, 600))
+            << "the window does not show the new picture";
+        pw::gdi::deleteObject(oldPic);
+        pw::gdi::deleteObject(newPic);
+        host->destroy();
+    }
+    EXPECT_EQ(pw::gfx::HandleTable::instance().liveCount(), live) << "an effect left a handle behind";
 }
