@@ -112,7 +112,7 @@ qoWorkArea::qoWorkArea() : events_(&eventTable()) {}
 qoWorkArea::~qoWorkArea()
 {
     SetExtendEventSinker({});
-    Detach();
+    giveBackWindow();
     forget();  // also when the window ended before the work area
 }
 
@@ -202,11 +202,17 @@ void qoWorkArea::attach(int32_t hWnd, bool givenSize, int32_t width, int32_t hei
 
 void qoWorkArea::Detach()
 {
+    // Hiding the bars sends WM_SIZE through the rest of the window's chain.
+    pw::Ref<qoWorkArea> keep(this);
+    giveBackWindow();
+}
+
+void qoWorkArea::giveBackWindow()
+{
     auto window = host();
     if (!holding_ || !window) return;
     holding_ = false;
-    ++attachment_;
-    // Raises nothing, so the destructor may run it too.
+    const uint64_t mine = ++attachment_;
     for (const char* name : kProperties) window->removeProp(QString::fromLatin1(name));
     attachedAreas.remove(s_.hWnd);
     // The subclass ends first: what hiding the bars sends is ours to ignore.
@@ -217,11 +223,12 @@ void qoWorkArea::Detach()
         s_.topPos = 0;
         showBar(SB_VERT, false);
     }
-    if (s_.hShown) {
+    if (s_.hShown && !endedSince(mine)) {
         scrollContent(SB_HORZ, s_.leftPos);
         s_.leftPos = 0;
         showBar(SB_HORZ, false);
     }
+    if (endedSince(mine)) return;  // attached again by what the bars' WM_SIZE reached
     s_ = State{};
     s_.beginRaiseEvent = false;
 }

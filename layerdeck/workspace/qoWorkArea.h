@@ -215,6 +215,8 @@ private:
     void raise(const char* event, pw::Args& args);
     void raise(const char* event, pw::Args&& args = {}) { raise(event, args); }
     void forget();
+    // Detach's work, raising nothing (the destructor runs it too).
+    void giveBackWindow();
     // True once the attachment of that number ended (Detach, or another
     // Attach): a step that raised an event stops there.
     bool endedSince(uint64_t attachment) const { return attachment_ != attachment; }

@@ -629,3 +629,31 @@ TEST(EffectOnAHostWindow, RunByNameOnAWorkerItEndsWithTheNewPictureOnTheWindow)
     }
     EXPECT_EQ(pw::gfx::HandleTable::instance().liveCount(), live) << "an effect left a handle behind";
 }
+
+// The caller's events run during an effect's waits: one of them may release
+// the effect, or set another step wait, and the effect runs on to its end.
+TEST(EffectLifetime, AnEffectReleasedOrGivenAnotherWaitDuringItsWaitRunsToItsEnd)
+{
+    for (const char* method : {"Wipe", "Stretching"})
+        for (bool release : {true, false}) {
+            SCOPED_TRACE(std::string(method) + (release ? ", released" : ", its wait replaced"));
+            pw::Ref<cEffect> effect = pw::makeRef<cEffect>();
+            int waits = 0, laterWaits = 0;
+            std::string padding(64, 'w');  // lives in the wait's own state
+            effect->setStepWaiter([&, padding](int32_t) {
+                ++waits;
+                if (waits > 1) return;
+                if (release)
+                    effect = nullptr;
+                else
+                    effect->setStepWaiter([&](int32_t) { ++laterWaits; });
+                EXPECT_EQ(padding.size(), 64u);
+            });
+            cEffect* unheld = effect.get();  // the release in the wait is the last
+            pw::Args args{pw::Variant(int32_t(0)), pw::Variant(int32_t(0)), pw::Variant(int32_t(0)),
+                          pw::Variant(int32_t(0)), pw::Variant(int32_t(qoUp)), pw::Variant(int32_t(1))};
+            pw::invoke(*unheld, QString::fromLatin1(method), pw::kMethod, args);
+            EXPECT_GE(waits + laterWaits, 1);
+            EXPECT_EQ(effect.isNothing(), release);
+        }
+}
