@@ -82,6 +82,7 @@ void HostWindow::resize(QSize windowSize)
 {
     windowSize = windowSize.expandedTo(QSize(0, 0));
     if (destroyed_ || windowSize == windowSize_) return;
+    const auto self = weak_from_this().lock();  // the widget's resize may run handlers
     QSize old = clientSize();
     windowSize_ = windowSize;
     applySize(windowSize);
@@ -152,6 +153,7 @@ void HostWindow::setTitle(const QString& title)
 void HostWindow::show()
 {
     if (destroyed_ || visible_) return;
+    const auto self = weak_from_this().lock();  // showing the widget may run handlers
     visible_ = true;
     applyVisible(true);
     invalidateRect();
@@ -160,6 +162,7 @@ void HostWindow::show()
 void HostWindow::hide()
 {
     if (destroyed_ || !visible_) return;
+    const auto self = weak_from_this().lock();  // hiding the widget may run handlers
     visible_ = false;
     applyVisible(false);
     if (input.capture == handle_) changeCapture(0, false);
@@ -377,6 +380,7 @@ Handle HostWindow::getFocus() { return input.focus; }
 
 void HostWindow::setFocus()
 {
+    const auto self = weak_from_this().lock();  // the focus messages run handlers
     if (!destroyed_) applyFocus();
 }
 

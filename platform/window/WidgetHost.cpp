@@ -319,7 +319,7 @@ void WidgetHost::applyFocus()
 {
     if (widget_) widget_->setFocus(Qt::OtherFocusReason);
     // Qt tells an inactive window nothing; the focus is ours all the same.
-    noteFocus(true);
+    if (!destroyed()) noteFocus(true);
 }
 
 void WidgetHost::teardown()
