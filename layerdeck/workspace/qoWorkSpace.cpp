@@ -459,16 +459,18 @@ void qoWorkSpace::FlushRedraws()
 void qoWorkSpace::onAreaEvent(const QString& event, pw::Args& args)
 {
     pw::Ref<qoWorkSpace> keep(this);
+    const pw::Ref<qoWorkArea> area = s_.workArea;  // a listener that detaches ends the step
     if (event == "AfterAreaShift") {
         pw::Args same = args;
         raise("BeforeAreaShift", same);
+        if (s_.workArea != area) return;
         if (s_.root) LayoutArea();
-        raise("AfterAreaShift", args);
+        if (s_.workArea == area) raise("AfterAreaShift", args);
     } else if (event == "AfterLayOut") {
         if (s_.root) LayoutArea();
     } else if (event == "AreaResize") {
         LayoutArea();
-        raise("Resize", args);
+        if (s_.workArea == area) raise("Resize", args);
     } else if (event == "AreaResize2") {
         if (s_.root) s_.root->SetSize(args[2].toLong(), args[3].toLong());
     } else if (event == "BeforeEndScroll" || event == "EndScroll") {

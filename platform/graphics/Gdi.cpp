@@ -278,10 +278,12 @@ struct ThreadLife {
     }
 };
 
-// The calling thread's life. A QThread (and an adopted one) ends its event
-// dispatcher as it finishes, after it tells `finished` on its own thread and
-// before its thread_local objects end; the main thread's ends with the
-// application, before the thread does.
+// The calling thread's life. A thread started by a QThread ends its event
+// dispatcher as it finishes, after it tells `finished` on its own thread
+// and before its thread_local objects end: its end is marked there. Any
+// other thread's dispatcher goes after its thread_local objects end (Qt's
+// clean-up of a thread it adopted comes last; the main thread's dispatcher
+// goes with the application).
 std::shared_ptr<ThreadLife> threadLife()
 {
     struct Mark {
@@ -289,7 +291,11 @@ std::shared_ptr<ThreadLife> threadLife()
         Mark()
         {
             QThread* thread = QThread::currentThread();
-            QObject::connect(thread, &QThread::finished, thread, [life = life] { life->end(); }, Qt::DirectConnection);
+            // An adopted thread's QThread lives on that thread: a connection
+            // to it would keep Qt's data of the thread alive for ever.
+            if (thread->thread() != thread)
+                QObject::connect(thread, &QThread::finished, thread, [life = life] { life->end(); },
+                                 Qt::DirectConnection);
         }
         ~Mark() { life->end(); }
     };
