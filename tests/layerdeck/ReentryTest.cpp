@@ -287,3 +287,22 @@ TEST(WorkAreaReentry, AWindowDestroyedByAnAttachLayoutEventLeavesTheAreaDetached
         EXPECT_TRUE(qoWorkArea::WorkAreaOfWindow(h).isNothing());
     }
 }
+
+TEST_F(ReentryTest, AWindowDestroyedDuringTheWorkSpacesAttachLeavesItDetached)
+{
+    MessageDriver driver;
+    auto host = FakeHost::create("PictureBox", QSize(400, 300));
+    const int32_t h = static_cast<int32_t>(host->handle());
+    const size_t before = liveHandles();
+    auto ws = pw::makeRef<qoWorkSpace>();
+    ws->eventSource().connect([&](const QString& e, pw::Args&) {
+        if (e == "BeforeLayout" && !host->destroyed()) host->destroy();
+    });
+    ws->Attach(h);
+    EXPECT_FALSE(ws->WorkArea());
+    EXPECT_EQ(ws->hDc(), 0);
+    EXPECT_EQ(ws->hWnd(), 0);
+    EXPECT_TRUE(qoWorkArea::WorkAreaOfWindow(h).isNothing());
+    // The window's own handle went with it.
+    EXPECT_EQ(liveHandles(), before - 1) << "a handle of the window was kept";
+}
