@@ -31,7 +31,7 @@ namespace {
 
 constexpr int32_t kPageColor = 0xEEEEEE, kBoxColor = 0x0000FF, kTrackColor = 0xFF0000;
 
-size_t liveHandles() { return pw::gfx::HandleTable::instance().liveCount(); }
+size_t liveHandleCount() { return pw::gfx::HandleTable::instance().liveCount(); }
 
 // A layer's sinker that runs the case's action from one of its events and
 // counts the layouts of its layer.
@@ -54,16 +54,16 @@ private:
     }
 };
 
-enum class Act { Release, Detach, RemoveLayer };
+enum class ReentryAct { Release, Detach, RemoveLayer };
 
-const char* nameOf(Act a)
+const char* actName(ReentryAct a)
 {
-    return a == Act::Release ? "releases the work space" : a == Act::Detach ? "detaches it" : "removes the layer";
+    return a == ReentryAct::Release ? "releases the work space" : a == ReentryAct::Detach ? "detaches it" : "removes the layer";
 }
 
 // A work space on a fake host, held only by `ws`: a page and a box with
 // drawing for its track state, the box under the mouse and first selected.
-struct Scene {
+struct ReentryScene {
     MessageDriver driver;
     std::shared_ptr<FakeHost> host = FakeHost::create("PictureBox", QSize(400, 300));
     size_t handlesBefore = 0;
@@ -73,7 +73,7 @@ struct Scene {
     Ref<ActingSinker> sinker = pw::makeRef<ActingSinker>();
     Ref<qoWorkArea> area;
 
-    Scene()
+    ReentryScene()
     {
         auto root = ws->Layer();
         root->AppendChild3("page", 0, 0, 1024, 768)->Macros()->DrawBackGround(0, 0, -1, -1, kPageColor);
@@ -81,7 +81,7 @@ struct Scene {
         box->Macros()->DrawBackGround(0, 0, -1, -1, kBoxColor);
         box->Macros(layerdeck::qoMAWMouseTrack)->DrawBackGround(0, 0, -1, -1, kTrackColor);
         box->SetEventSinker(sinker);
-        handlesBefore = liveHandles();
+        handlesBefore = liveHandleCount();
         ws->Attach(static_cast<int32_t>(host->handle()));
         area = ws->WorkArea();
         box->LetOnTrack(true);
@@ -90,13 +90,13 @@ struct Scene {
         ws->SetFirstSelect(box, root);
     }
 
-    std::function<void()> action(Act a)
+    std::function<void()> action(ReentryAct a)
     {
         return [this, a] {
-            if (a == Act::Release) {
+            if (a == ReentryAct::Release) {
                 ws = nullptr;
             } else if (auto held = weak.lock()) {
-                if (a == Act::Detach) {
+                if (a == ReentryAct::Detach) {
                     held->Detach();
                 } else {
                     held->Layer()->Children()->Remove(pw::Variant(QStringLiteral("box")));
@@ -108,23 +108,23 @@ struct Scene {
 
     // What every case leaves: released or detached, nothing of the window
     // kept; or a removed layer never laid out again.
-    void check(Act a)
+    void check(ReentryAct a)
     {
-        if (a == Act::Release) {
+        if (a == ReentryAct::Release) {
             EXPECT_FALSE(weak.lock()) << "the work space outlived its last reference";
-        } else if (a == Act::Detach) {
+        } else if (a == ReentryAct::Detach) {
             EXPECT_FALSE(ws->WorkArea());
             EXPECT_EQ(ws->hDc(), 0);
         } else {
             EXPECT_EQ(sinker->laidOut, 0) << "the removed layer was drawn again";
         }
-        if (a != Act::RemoveLayer) {
+        if (a != ReentryAct::RemoveLayer) {
             EXPECT_FALSE(area->state().attached);
             EXPECT_TRUE(qoWorkArea::WorkAreaOfWindow(static_cast<int32_t>(host->handle())).isNothing());
             EXPECT_FALSE(host->hasProp("IsQoWorkArea"));
             box = nullptr;
             area = nullptr;
-            EXPECT_EQ(liveHandles(), handlesBefore) << "a handle of the window was kept";
+            EXPECT_EQ(liveHandleCount(), handlesBefore) << "a handle of the window was kept";
         }
     }
 };
@@ -142,34 +142,34 @@ TEST_F(ReentryTest, AHandlerOfARelayedEventMayReleaseOrDetachTheWorkSpaceOrRemov
 {
     struct Trigger {
         const char* what;
-        std::function<void(Scene&, std::function<void()>)> arm;
-        std::function<void(Scene&)> provoke;
+        std::function<void(ReentryScene&, std::function<void()>)> arm;
+        std::function<void(ReentryScene&)> provoke;
     };
     const Trigger triggers[] = {
-        {"the layer's Click", [](Scene& s, auto act) { s.sinker->onClick = act; },
-         [](Scene& s) { s.driver.click(*s.host, MessageDriver::Button::Left, QPoint(60, 60)); }},
-        {"the layer's KeyPress", [](Scene& s, auto act) { s.sinker->onKeyPress = act; },
-         [](Scene& s) { s.driver.character(*s.host, QStringLiteral("a")); }},
-        {"the layer's MouseLeave", [](Scene& s, auto act) { s.sinker->onMouseLeave = act; },
-         [](Scene& s) {
+        {"the layer's Click", [](ReentryScene& s, auto act) { s.sinker->onClick = act; },
+         [](ReentryScene& s) { s.driver.click(*s.host, MessageDriver::Button::Left, QPoint(60, 60)); }},
+        {"the layer's KeyPress", [](ReentryScene& s, auto act) { s.sinker->onKeyPress = act; },
+         [](ReentryScene& s) { s.driver.character(*s.host, QStringLiteral("a")); }},
+        {"the layer's MouseLeave", [](ReentryScene& s, auto act) { s.sinker->onMouseLeave = act; },
+         [](ReentryScene& s) {
              s.driver.move(*s.host, QPoint(60, 60));
              s.driver.leave(*s.host);
          }},
         {"a MouseLeave2 listener",
-         [](Scene& s, auto act) {
+         [](ReentryScene& s, auto act) {
              s.ws->eventSource().connect([act](const QString& event, pw::Args&) {
                  if (event == "MouseLeave2") act();
              });
          },
-         [](Scene& s) {
+         [](ReentryScene& s) {
              s.driver.move(*s.host, QPoint(60, 60));
              s.driver.leave(*s.host);
          }},
     };
     for (const Trigger& t : triggers)
-        for (Act a : {Act::Release, Act::Detach, Act::RemoveLayer}) {
-            SCOPED_TRACE(std::string(t.what) + " " + nameOf(a));
-            Scene s;
+        for (ReentryAct a : {ReentryAct::Release, ReentryAct::Detach, ReentryAct::RemoveLayer}) {
+            SCOPED_TRACE(std::string(t.what) + " " + actName(a));
+            ReentryScene s;
             t.arm(s, s.action(a));
             t.provoke(s);
             s.check(a);
@@ -180,11 +180,11 @@ TEST_F(ReentryTest, AHandlerOfARelayedEventMayReleaseOrDetachTheWorkSpaceOrRemov
 TEST_F(ReentryTest, AWorkSpaceDetachedOrReleasedDuringItsAttachLetsEverythingGo)
 {
     for (const char* event : {"BeforeLayout", "Layout"})
-        for (Act a : {Act::Release, Act::Detach}) {
-            SCOPED_TRACE(std::string(event) + " " + nameOf(a));
+        for (ReentryAct a : {ReentryAct::Release, ReentryAct::Detach}) {
+            SCOPED_TRACE(std::string(event) + " " + actName(a));
             MessageDriver driver;
             auto host = FakeHost::create("PictureBox", QSize(400, 300));
-            const size_t before = liveHandles();
+            const size_t before = liveHandleCount();
             Ref<qoWorkSpace> ws = pw::makeRef<qoWorkSpace>();
             pw::WeakRef<qoWorkSpace> weak(ws.get());
             Ref<qoWorkArea> area;
@@ -193,7 +193,7 @@ TEST_F(ReentryTest, AWorkSpaceDetachedOrReleasedDuringItsAttachLetsEverythingGo)
                 if (e != event || std::exchange(acted, true)) return;
                 auto held = weak.lock();
                 area = held->WorkArea();
-                if (a == Act::Release)
+                if (a == ReentryAct::Release)
                     ws = nullptr;
                 else
                     held->Detach();
@@ -202,7 +202,7 @@ TEST_F(ReentryTest, AWorkSpaceDetachedOrReleasedDuringItsAttachLetsEverythingGo)
             unheld->Attach(static_cast<int32_t>(host->handle()));
             EXPECT_TRUE(acted);
             if (auto left = weak.lock()) {
-                EXPECT_NE(a, Act::Release) << "the work space outlived its last reference";
+                EXPECT_NE(a, ReentryAct::Release) << "the work space outlived its last reference";
                 EXPECT_FALSE(left->WorkArea());
                 EXPECT_EQ(left->hDc(), 0);
                 EXPECT_EQ(left->hWnd(), 0);
@@ -213,7 +213,7 @@ TEST_F(ReentryTest, AWorkSpaceDetachedOrReleasedDuringItsAttachLetsEverythingGo)
             EXPECT_TRUE(qoWorkArea::WorkAreaOfWindow(static_cast<int32_t>(host->handle())).isNothing());
             area = nullptr;
             ws = nullptr;
-            EXPECT_EQ(liveHandles(), before) << "a handle of the window was kept";
+            EXPECT_EQ(liveHandleCount(), before) << "a handle of the window was kept";
         }
 }
 
@@ -293,7 +293,7 @@ TEST_F(ReentryTest, AWindowDestroyedDuringTheWorkSpacesAttachLeavesItDetached)
     MessageDriver driver;
     auto host = FakeHost::create("PictureBox", QSize(400, 300));
     const int32_t h = static_cast<int32_t>(host->handle());
-    const size_t before = liveHandles();
+    const size_t before = liveHandleCount();
     auto ws = pw::makeRef<qoWorkSpace>();
     ws->eventSource().connect([&](const QString& e, pw::Args&) {
         if (e == "BeforeLayout" && !host->destroyed()) host->destroy();
@@ -304,5 +304,5 @@ TEST_F(ReentryTest, AWindowDestroyedDuringTheWorkSpacesAttachLeavesItDetached)
     EXPECT_EQ(ws->hWnd(), 0);
     EXPECT_TRUE(qoWorkArea::WorkAreaOfWindow(h).isNothing());
     // The window's own handle went with it.
-    EXPECT_EQ(liveHandles(), before - 1) << "a handle of the window was kept";
+    EXPECT_EQ(liveHandleCount(), before - 1) << "a handle of the window was kept";
 }
