@@ -206,7 +206,8 @@ void qoWorkSpace::Attach(int32_t hWnd, int32_t lWidth, int32_t lHeight)
     const QSize client = window->clientSize();
     const auto area = pw::makeRef<qoWorkArea>();
     s_.workArea = area;
-    areaCookie_ = area->eventSource().connect([this](const QString& event, pw::Args& args) { onAreaEvent(event, args); });
+    areaCookie_ =
+        area->eventSource().connect([this](const QString& event, pw::Args& args) { onAreaEvent(event, args); });
     relays_->listen(*area);
     if (lWidth == -1) lWidth = client.width();
     if (lHeight == -1) lHeight = client.height();

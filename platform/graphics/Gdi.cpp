@@ -294,8 +294,8 @@ std::shared_ptr<ThreadLife> threadLife()
             // An adopted thread's QThread lives on that thread: a connection
             // to it would keep Qt's data of the thread alive for ever.
             if (thread->thread() != thread)
-                QObject::connect(thread, &QThread::finished, thread, [life = life] { life->end(); },
-                                 Qt::DirectConnection);
+                QObject::connect(
+                    thread, &QThread::finished, thread, [life = life] { life->end(); }, Qt::DirectConnection);
         }
         ~Mark() { life->end(); }
     };

@@ -58,7 +58,9 @@ enum class ReentryAct { Release, Detach, RemoveLayer };
 
 const char* actName(ReentryAct a)
 {
-    return a == ReentryAct::Release ? "releases the work space" : a == ReentryAct::Detach ? "detaches it" : "removes the layer";
+    return a == ReentryAct::Release  ? "releases the work space"
+           : a == ReentryAct::Detach ? "detaches it"
+                                     : "removes the layer";
 }
 
 // A work space on a fake host, held only by `ws`: a page and a box with
@@ -224,8 +226,8 @@ TEST(WorkAreaReentry, ADetachFromALayoutEventDetachesAtOnce)
         const char* event;
         bool duringAttach;
     };
-    const Case cases[] = {{"BeforeLayout", true}, {"AfterLayOut", true}, {"AreaInitial", true},
-                          {"BeforeLayout", false}, {"Resize", false}, {"AfterLayOut", false}};
+    const Case cases[] = {{"BeforeLayout", true},  {"AfterLayOut", true}, {"AreaInitial", true},
+                          {"BeforeLayout", false}, {"Resize", false},     {"AfterLayOut", false}};
     for (const Case& c : cases)
         for (bool release : {false, true}) {
             SCOPED_TRACE(std::string(c.event) + (c.duringAttach ? " of Attach" : " of a resize") +

@@ -615,7 +615,8 @@ TEST(EffectOnAHostWindow, RunByNameOnAWorkerItEndsWithTheNewPictureOnTheWindow)
         }
         const pw::gfx::Handle oldPic = makeBitmap(800, 600, 0x40), newPic = makeBitmap(800, 600, 0xC0);
         std::unique_ptr<QThread> worker(QThread::create([&] {
-            callByName(pw::makeRef<cEffect>(), Call{"Wipe", {0, qoUp, 150}, {}}, hWnd, int32_t(oldPic), int32_t(newPic));
+            callByName(pw::makeRef<cEffect>(), Call{"Wipe", {0, qoUp, 150}, {}}, hWnd, int32_t(oldPic),
+                       int32_t(newPic));
         }));
         worker->start();
         // This thread takes the frames as they come.
@@ -650,7 +651,7 @@ TEST(EffectLifetime, AnEffectReleasedOrGivenAnotherWaitDuringItsWaitRunsToItsEnd
                 EXPECT_EQ(padding.size(), 64u);
             });
             cEffect* unheld = effect.get();  // the release in the wait is the last
-            pw::Args args{pw::Variant(int32_t(0)), pw::Variant(int32_t(0)), pw::Variant(int32_t(0)),
+            pw::Args args{pw::Variant(int32_t(0)), pw::Variant(int32_t(0)),    pw::Variant(int32_t(0)),
                           pw::Variant(int32_t(0)), pw::Variant(int32_t(qoUp)), pw::Variant(int32_t(1))};
             pw::invoke(*unheld, QString::fromLatin1(method), pw::kMethod, args);
             EXPECT_GE(waits + laterWaits, 1);

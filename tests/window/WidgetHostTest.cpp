@@ -369,7 +369,10 @@ TEST(WidgetHost, AWindowEndedByItsOwnHandlerEndsCleanly)
         {"a bar's action", WM_VSCROLL,
          [](WidgetHost& h) { h.scrollBar(SB_VERT)->triggerAction(QAbstractSlider::SliderSingleStepAdd); }},
         {"a bar's release", WM_HSCROLL, [](WidgetHost& h) { emit h.scrollBar(SB_HORZ)->sliderReleased(); }},
-        {"a press", WM_LBUTTONDOWN, [](WidgetHost& h) { QTest::mousePress(h.widget(), Qt::LeftButton, {}, {5, 5}); }},
+        {"a press", WM_LBUTTONDOWN,
+         [](WidgetHost& h) {
+             QTest::mousePress(h.widget(), Qt::LeftButton, {}, {5, 5});
+         }},
     };
     for (const Case& c : cases)
         for (bool dropLast : {false, true}) {
