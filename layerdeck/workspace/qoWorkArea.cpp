@@ -134,7 +134,9 @@ pw::Ref<qoWorkArea> qoWorkArea::WorkAreaOfWindow(int32_t hWnd)
 void qoWorkArea::LetBeginRaiseEvent(bool value)
 {
     s_.beginRaiseEvent = value;
-    if (extender_) pw::invoke(extender_, QStringLiteral("BeginRaiseEvent"), pw::kPropertyLet, {value});
+    // Held for the call: the collection's setter may hand the area another.
+    if (const pw::Ref<pw::Object> extender = extender_)
+        pw::invoke(extender, QStringLiteral("BeginRaiseEvent"), pw::kPropertyLet, {value});
 }
 
 void qoWorkArea::Attach(int32_t hWnd, int32_t lMaxH, int32_t lMaxV, int32_t lSmallChangeH, int32_t lSmallChangeV,
