@@ -12,7 +12,9 @@
 // untouched; events that members raise (layouts) are raised regardless.
 //
 // Lifetime: the destructor detaches, so no registry entry, window property
-// or subclass outlives the object. Used on the window's thread only.
+// or subclass outlives the object. A listener may detach from any event,
+// Attach's own layout included: the step that raised it stops there. Used
+// on the window's thread only.
 
 #include "layerdeck/Api.h"
 #include "layerdeck/workspace/WorkAreaEnums.h"

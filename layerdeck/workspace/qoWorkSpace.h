@@ -16,7 +16,9 @@
 // (their players draw there), clipping the window DC to a region.
 //
 // The work space raises its 52 events through its event source with the
-// ids of eventTable(). Everything runs on the host window's thread.
+// ids of eventTable(). A listener or a layer's sinker may release or detach
+// it from any event, Attach's own layout included; a layer no longer in the
+// tree is never drawn. Everything runs on the host window's thread.
 
 #include "layerdeck/Api.h"
 #include "layerdeck/layers/IWorkSpace.h"

@@ -14,6 +14,8 @@
 // WM_DESTROY always reaches the own procedure, has no after phase and ends
 // every entry. Sends nest; an entry removed during a dispatch stops
 // watching at once and leaves the chain when the outermost dispatch ends.
+// The own procedure may be replaced while it runs: the call under way ends
+// in the one it began with.
 // Used on the window's thread only.
 
 #include "platform/window/Api.h"
