@@ -21,6 +21,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using paintwell::cEffect;
@@ -614,13 +615,15 @@ TEST(EffectOnAHostWindow, RunByNameOnAWorkerItEndsWithTheNewPictureOnTheWindow)
             EXPECT_EQ(gr->Height(), 600);
         }
         const pw::gfx::Handle oldPic = makeBitmap(800, 600, 0x40), newPic = makeBitmap(800, 600, 0xC0);
-        std::unique_ptr<QThread> worker(QThread::create([&] {
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
             callByName(pw::makeRef<cEffect>(), Call{"Wipe", {0, qoUp, 150}, {}}, hWnd, int32_t(oldPic),
                        int32_t(newPic));
-        }));
-        worker->start();
+            done = true;
+        });
         // This thread takes the frames as they come.
-        while (!worker->wait(10)) QCoreApplication::processEvents();
+        while (!done) QCoreApplication::processEvents();
+        worker.join();
         QCoreApplication::processEvents();
         EXPECT_TRUE(host->surface()->image().convertToFormat(QImage::Format_RGB32) == seen(newPic, 800, 600))
             << "the window does not show the new picture";
