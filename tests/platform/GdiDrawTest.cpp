@@ -389,6 +389,16 @@ TEST_F(GdiTest, DrawTextPlacesItsLinesAsDrawTextDoes)
     for (auto [x, y] : lit(pixelsOf(quiet))) ASSERT_TRUE(x < 10 && y < 10) << x << "," << y;
 }
 
+// Set as the thread that made it ends, after Qt's own end of a QThread's
+// thread: only then may the QThread go (its wait orders the two inside Qt,
+// where a thread sanitizer cannot see).
+namespace {
+struct ThreadEndNote {
+    std::atomic<bool>* ended;
+    ~ThreadEndNote() { ended->store(true); }
+};
+}  // namespace
+
 // A window whose thread ends while another thread hands it frames: each
 // frame is either taken or dropped, and none is posted to the thread's event
 // dispatcher as it goes. The window's thread takes frames a while, then ends
@@ -405,8 +415,9 @@ TEST(WindowFrameHandOverToAnEndingThread, EveryFrameIsTakenOrDroppedAndNoneMeets
     for (int round = 0; round < 40; ++round) {
         auto surface = std::make_shared<pw::gfx::Surface>(QImage(6, 6, QImage::Format_RGB32));
         std::atomic<int> handed{0};
-        std::atomic<bool> registered{false};
+        std::atomic<bool> registered{false}, ended{false};
         std::unique_ptr<QThread> owner(QThread::create([&] {
+            thread_local ThreadEndNote note{&ended};
             registerWindow(kEnding, Window{surface, [](const QRect&) {}, {}, nullptr, {}});
             registered = true;
             while (handed.load(kRelaxed) < round % 7 + 1) QCoreApplication::processEvents();
@@ -421,6 +432,7 @@ TEST(WindowFrameHandOverToAnEndingThread, EveryFrameIsTakenOrDroppedAndNoneMeets
             while (handFrameToWindow(kEnding, frame, frame.rect())) handed.fetch_add(1, kRelaxed);
         });
         worker.join();
+        while (!ended) QThread::yieldCurrentThread();
         EXPECT_TRUE(owner->wait());
         EXPECT_GE(handed.load(), round % 7 + 3);
         unregisterWindow(kEnding);
