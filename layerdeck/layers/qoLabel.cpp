@@ -51,6 +51,7 @@ void qoLabel::InitLabel(const pw::Variant& source)
         l.height = 25;
         l.width = 200;
     } else {
+        const pw::Ref<qoLabel> keep(this);  // the source's getters may drop the last reference
         auto get = [&](const char* name) { return pw::invoke(from, QString::fromLatin1(name), pw::kPropertyGet); };
         const int32_t alignment = get("Alignment").toLong();
         l.alignment = alignment == 1 ? qoAlignRight : alignment == 2 ? qoAlignCenter : qoAlignLeft;

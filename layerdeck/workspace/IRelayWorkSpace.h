@@ -17,6 +17,9 @@ class qoWorkArea;
 class IRelayWorkSpace {
 public:
     virtual ~IRelayWorkSpace() = default;
+    // A counted reference that keeps the work space (and its relays) alive
+    // while a relay calls out: a sinker or listener may release it.
+    virtual pw::Ref<pw::Object> Hold() = 0;
     virtual pw::Ref<qoLayer> FirstSelect() = 0;
     // The layer whose children are selected.
     virtual pw::Ref<qoLayer> FirstSelectParent() = 0;
@@ -34,6 +37,7 @@ public:
     // Whether the layer has drawing recorded for its track state or an
     // act-as-button operation: it must be drawn again when the mouse leaves.
     virtual bool RedrawsOnLeave(const pw::Ref<qoLayer>& layer) = 0;
+    // A layer no longer in the tree when the redraws are flushed is not drawn.
     virtual void RequestRedraw(const pw::Ref<qoLayer>& layer) = 0;
     virtual void FlushRedraws() = 0;
     // Raises the work space's event (ids: WorkSpaceRelays::eventTable()).

@@ -67,6 +67,7 @@ QPoint WorkSpaceRelays::toLayer(const pw::Ref<qoLayer>& layer, int32_t x, int32_
 
 bool WorkSpaceRelays::relay(const QString& event, pw::Args& args)
 {
+    const pw::Ref<pw::Object> hold = ws_.Hold();  // the layer's sinker or a listener may release the work space
     auto sinkerOf = [](const pw::Ref<qoLayer>& layer) { return layer ? layer->EventSinker() : nullptr; };
     if (event == "KeyDown") {
         keyDown(static_cast<int16_t>(args[0].toLong()), static_cast<int16_t>(args[1].toLong()));

@@ -112,7 +112,7 @@ qoWorkArea::qoWorkArea() : events_(&eventTable()) {}
 qoWorkArea::~qoWorkArea()
 {
     SetExtendEventSinker({});
-    Detach();
+    giveBackWindow();
     forget();  // also when the window ended before the work area
 }
 
@@ -134,7 +134,9 @@ pw::Ref<qoWorkArea> qoWorkArea::WorkAreaOfWindow(int32_t hWnd)
 void qoWorkArea::LetBeginRaiseEvent(bool value)
 {
     s_.beginRaiseEvent = value;
-    if (extender_) pw::invoke(extender_, QStringLiteral("BeginRaiseEvent"), pw::kPropertyLet, {value});
+    // Held for the call: the collection's setter may hand the area another.
+    if (const pw::Ref<pw::Object> extender = extender_)
+        pw::invoke(extender, QStringLiteral("BeginRaiseEvent"), pw::kPropertyLet, {value});
 }
 
 void qoWorkArea::Attach(int32_t hWnd, int32_t lMaxH, int32_t lMaxV, int32_t lSmallChangeH, int32_t lSmallChangeV,
@@ -162,7 +164,9 @@ void qoWorkArea::attach(int32_t hWnd, bool givenSize, int32_t width, int32_t hei
     pw::Ref<qoWorkArea> keep(this);
     const bool remembered = s_.beginRaiseEvent;
     s_.beginRaiseEvent = false;
-    if (s_.attached) Detach();
+    if (holding_) Detach();
+    const uint64_t mine = ++attachment_;
+    holding_ = true;
 
     s_.hWndDragSource = s_.hWndDragDest = -1;
     s_.virtualMode = virtualMode;
@@ -184,15 +188,33 @@ void qoWorkArea::attach(int32_t hWnd, bool givenSize, int32_t width, int32_t hei
         height = client.height();
     }
     applyLayout(width, height, maxH, maxV, smallH, smallV, false);
+    if (endedSince(mine)) return;  // a listener detached, or attached elsewhere
+    if (!host()) {
+        // A listener ended the window: nothing is left to watch.
+        forget();
+        holding_ = false;
+        ++attachment_;
+        s_ = State{};
+        s_.beginRaiseEvent = false;
+        return;
+    }
     s_.beginRaiseEvent = remembered;
     s_.attached = true;
 }
 
 void qoWorkArea::Detach()
 {
+    // Hiding the bars sends WM_SIZE through the rest of the window's chain.
+    pw::Ref<qoWorkArea> keep(this);
+    giveBackWindow();
+}
+
+void qoWorkArea::giveBackWindow()
+{
     auto window = host();
-    if (!s_.attached || !window) return;
-    // Raises nothing, so the destructor may run it too.
+    if (!holding_ || !window) return;
+    holding_ = false;
+    const uint64_t mine = ++attachment_;
     for (const char* name : kProperties) window->removeProp(QString::fromLatin1(name));
     attachedAreas.remove(s_.hWnd);
     // The subclass ends first: what hiding the bars sends is ours to ignore.
@@ -203,11 +225,12 @@ void qoWorkArea::Detach()
         s_.topPos = 0;
         showBar(SB_VERT, false);
     }
-    if (s_.hShown) {
+    if (s_.hShown && !endedSince(mine)) {
         scrollContent(SB_HORZ, s_.leftPos);
         s_.leftPos = 0;
         showBar(SB_HORZ, false);
     }
+    if (endedSince(mine)) return;  // attached again by what the bars' WM_SIZE reached
     s_ = State{};
     s_.beginRaiseEvent = false;
 }
@@ -254,11 +277,13 @@ void qoWorkArea::applyLayout(int32_t width, int32_t height, int32_t maxH, int32_
                              bool resize)
 {
     pw::Ref<qoWorkArea> keep(this);
+    const uint64_t mine = attachment_;
     const State old = s_;
     const int32_t lFor = !s_.attached ? qoaLayoutForInitial : resize ? qoaLayoutForResize : qoaLayoutForOthers;
     const int32_t start = s_.attached ? -1 : 0;
     pw::Args args{lFor, old.givenWidth, old.givenHeight, width, height, start, start};
     raise("BeforeLayout", args);
+    if (endedSince(mine)) return;
     s_.smallChangeH = smallH;
     s_.smallChangeV = smallV;
     s_.givenWidth = width;
@@ -280,6 +305,7 @@ void qoWorkArea::applyLayout(int32_t width, int32_t height, int32_t maxH, int32_
     applyBar(SB_VERT, old);
     applyBar(SB_HORZ, old);
     raise("AfterLayOut", {lFor});
+    if (endedSince(mine)) return;
     raiseResizeNotices(old);
 }
 
@@ -346,11 +372,13 @@ void qoWorkArea::scrollContent(int bar, int32_t offset)
 
 void qoWorkArea::raiseResizeNotices(const State& old)
 {
+    const uint64_t mine = attachment_;
     if (!old.attached) {
         raise("AreaInitial", {s_.minH, s_.minV});
         return;
     }
     if (s_.maxH != old.maxH || s_.maxV != old.maxV) raise("AreaResize2", {old.maxH, old.maxV, s_.maxH, s_.maxV});
+    if (endedSince(mine)) return;
     const int32_t changed = (s_.minH != old.minH ? 1 : 0) + (s_.minV != old.minV ? 2 : 0);
     if (changed == 0) return;
     int32_t dirH = 0, growH = 0, dirV = 0, growV = 0;
@@ -367,6 +395,7 @@ void qoWorkArea::raiseResizeNotices(const State& old)
     if (s_.virtualMode) {
         const int32_t exposed = (reqH > 0 ? dirH : 0) | (reqV > 0 ? dirV : 0);
         raise("BeforeRequireDrawPartly", {qordOccurByAreaResize, exposed, old.leftPos, reqH, old.topPos, reqV});
+        if (endedSince(mine)) return;
         if (reqV > 0) {
             if (dirV == qodDown)
                 raise("RequireDrawPartly", {qordOccurByAreaResize, qodDown, old.leftPos, old.topPos + old.minV,
@@ -375,6 +404,7 @@ void qoWorkArea::raiseResizeNotices(const State& old)
                 raise("RequireDrawPartly",
                       {qordOccurByAreaResize, qodUp, old.leftPos, old.topPos - reqV, old.minH, reqV, 0, 0});
         }
+        if (endedSince(mine)) return;
         if (reqH > 0) {
             if (dirH == qodRight)
                 raise("RequireDrawPartly", {qordOccurByAreaResize, qodRight, old.leftPos + old.minH, old.topPos, reqH,
@@ -383,6 +413,7 @@ void qoWorkArea::raiseResizeNotices(const State& old)
                 raise("RequireDrawPartly",
                       {qordOccurByAreaResize, qodLeft, old.leftPos - reqH, old.topPos, reqH, old.minV + reqV, 0, 0});
         }
+        if (endedSince(mine)) return;
     }
     raise("AreaResize", {changed, old.leftPos, old.topPos, old.minH, old.minV, dirH, growH, dirV, growV});
 }
@@ -506,7 +537,9 @@ void qoWorkArea::onSize(int32_t lParam)
     if (s_.barChanging) return;
     int32_t width = loWordSigned(lParam);
     int32_t height = hiWordSigned(lParam);
+    const uint64_t mine = attachment_;
     raise("Resize", {width, height});
+    if (endedSince(mine)) return;
     if (s_.hAllowed && s_.hShown) height += kScrollBarThickness;
     if (s_.vAllowed && s_.vShown) width += kScrollBarThickness;
     applyLayout(width, height, s_.maxH, s_.maxV, s_.smallChangeH, s_.smallChangeV, true);
@@ -558,7 +591,9 @@ void qoWorkArea::onPress(int32_t wParam)
     s_.lastShift = shift;
     QPoint p = pointerPosition();
     pw::Args args{button, shift, p.x(), p.y(), false};
+    const uint64_t mine = attachment_;
     raise("StartDrag", args);
+    if (endedSince(mine)) return;
     s_.dragArmed = !args[4].toBool();
     raise("MouseDown", {button, shift, p.x(), p.y()});
 }
@@ -568,31 +603,37 @@ void qoWorkArea::onButtonUp()
     const int32_t button = s_.lastButton;
     const int32_t shift = shiftState();
     QPoint p = pointerPosition();
+    const uint64_t mine = attachment_;
     if (dragsIntoOthers()) dragDrop(shift);
+    if (endedSince(mine)) return;
     s_.isDragingEnterOthers = false;
     s_.dragArmed = false;
     s_.hWndDragDest = -1;
     raise("MouseUp", {button, shift, p.x(), p.y()});
-    raise("Click");
+    if (!endedSince(mine)) raise("Click");
 }
 
 void qoWorkArea::onDoubleClick()
 {
     QPoint p = pointerPosition();
+    const uint64_t mine = attachment_;
     raise("MouseDown", {s_.lastButton, s_.lastShift, p.x(), p.y()});
-    raise("DblClick", {p.x(), p.y()});
+    if (!endedSince(mine)) raise("DblClick", {p.x(), p.y()});
 }
 
 void qoWorkArea::onMouseMove(int32_t wParam)
 {
     auto window = host();
     if (window) window->trackMouseEvent(TME_HOVER | TME_LEAVE);
+    const uint64_t mine = attachment_;
     if (!s_.mouseInside) {
         s_.mouseInside = true;
         raise("MouseEnter");
+        if (endedSince(mine)) return;
     }
     const int32_t button = buttonOf(wParam), shift = mouseShift(wParam);
     if (dragsIntoOthers()) dragMove(button, shift);
+    if (endedSince(mine)) return;
     QPoint p = cursorInClient();
     raise("MouseMove", {button, shift, p.x(), p.y()});
 }
@@ -768,9 +809,10 @@ void qoWorkArea::onChar(Message& m)
 {
     // The whole UTF-16 unit, read as the signed 16-bit KeyAscii.
     pw::Args args{static_cast<int16_t>(m.wParam & 0xFFFF)};
+    const uint64_t mine = attachment_;
     raise("KeyPress", args);
     const int16_t keyAscii = args[0].toInteger();
-    if (keyAscii == 13) raise("ReturnClick");
+    if (keyAscii == 13 && !endedSince(mine)) raise("ReturnClick");
     // What the listener left reaches the window (the chain's rewrite rule).
     m.wParam = static_cast<uint16_t>(keyAscii);
 }
@@ -792,8 +834,9 @@ int32_t stepBack(int32_t cur, int32_t min, int32_t step)
 }
 }  // namespace
 
-void qoWorkArea::notifyShift(int32_t orientation, int32_t offH, int32_t offV, int32_t& dirH, int32_t& dirV)
+bool qoWorkArea::notifyShift(int32_t orientation, int32_t offH, int32_t offV, int32_t& dirH, int32_t& dirV)
 {
+    const uint64_t mine = attachment_;
     dirH = dirV = 0;
     if (offH != 0) {
         dirH = offH > 0 ? qodRight : qodLeft;
@@ -804,7 +847,8 @@ void qoWorkArea::notifyShift(int32_t orientation, int32_t offH, int32_t offV, in
         offV = std::abs(offV);
     }
     raise("BeforeAreaShift", {orientation, dirH, offH, dirV, offV});
-    if (!s_.virtualMode) return;
+    if (endedSince(mine)) return false;
+    if (!s_.virtualMode) return true;
     const int32_t L = s_.leftPos, T = s_.topPos, W = s_.minH, H = s_.minV;
     const bool both = orientation == qoOrientationBoth;
     const bool partly = (orientation == qoOrientationNS && offV < H) || (orientation == qoOrientationWE && offH < W) ||
@@ -812,7 +856,7 @@ void qoWorkArea::notifyShift(int32_t orientation, int32_t offH, int32_t offV, in
     if (!partly) {
         raise("RequireDrawAll", {qordOccurByAreaShift, L + (dirH == qodRight ? offH : -offH),
                                  T + (dirV == qodDown ? offV : -offV), W, H});
-        return;
+        return !endedSince(mine);
     }
     const bool down = dirV == qodDown, right = dirH == qodRight, left = dirH == qodLeft;
     // Where the uncovered strips begin in the virtual area, before the shift.
@@ -823,18 +867,21 @@ void qoWorkArea::notifyShift(int32_t orientation, int32_t offH, int32_t offV, in
         raise("BeforeRequireDrawPartly", {qordOccurByAreaShift, right ? qodRight : qodLeft, stripH, offH, 0, 0});
     else if (dirH != 0 && dirV != 0)
         raise("BeforeRequireDrawPartly", {qordOccurByAreaShift, dirH | dirV, stripH, offH, stripV, offV});
+    if (endedSince(mine)) return false;
     // The vertical strip; beside a horizontal shift it leaves out the
     // columns the horizontal strip covers.
     if (orientation == qoOrientationNS || (both && (left || right))) {
         const int32_t cut = both ? offH : 0;
         raise("RequireDrawPartly", {qordOccurByAreaShift, down ? qodDown : qodUp, right ? L + cut : L,
                                     down ? T + H : T - offV, W - cut, offV, left ? cut : 0, down ? H - offV : 0});
+        if (endedSince(mine)) return false;
     }
     if (orientation == qoOrientationWE || both) {
         const int32_t top = !both ? T : down ? T + offV : T - offV;
         raise("RequireDrawPartly", {qordOccurByAreaShift, right ? qodRight : qodLeft, right ? L + W : L - offH, top,
                                     offH, H, right ? W - offH : 0, 0});
     }
+    return !endedSince(mine);
 }
 
 ScrollInfo qoWorkArea::readBar(bool horizontal) const
@@ -879,11 +926,11 @@ void qoWorkArea::letAxisPos(bool horizontal, int32_t value)
     const int32_t offset = value - (horizontal ? s_.leftPos : s_.topPos);
     int32_t dirH = 0, dirV = 0;
     if (horizontal) {
-        notifyShift(qoOrientationWE, offset, 0, dirH, dirV);
+        if (!notifyShift(qoOrientationWE, offset, 0, dirH, dirV)) return;
         moveBarTo(true, value);
         raise("AfterAreaShift", {int32_t(qoOrientationWE), dirH, offset, 0, 0});
     } else {
-        notifyShift(qoOrientationNS, 0, offset, dirH, dirV);
+        if (!notifyShift(qoOrientationNS, 0, offset, dirH, dirV)) return;
         moveBarTo(false, value);
         raise("AfterAreaShift", {int32_t(qoOrientationNS), 0, 0, dirV, offset});
     }
@@ -902,7 +949,7 @@ bool qoWorkArea::LetPos(int32_t lLeft, int32_t lTop)
     // is never drawn in strips.
     const int32_t orientation = (offH != 0 ? 1 : 0) | (offV != 0 ? 2 : 0);
     int32_t dirH = 0, dirV = 0;
-    notifyShift(orientation, offH, offV, dirH, dirV);
+    if (!notifyShift(orientation, offH, offV, dirH, dirV)) return true;  // a listener detached
     moveBarTo(true, lLeft);
     moveBarTo(false, lTop);
     raise("AfterAreaShift", {orientation, dirH, offH, dirV, offV});
@@ -989,7 +1036,7 @@ bool qoWorkArea::EnsureVisibleRgn(const RECT& tRect)
                                 : shiftH != 0              ? int32_t(qoOrientationWE)
                                                            : int32_t(qoOrientationNS);
     int32_t dirH = 0, dirV = 0;
-    notifyShift(orientation, shiftH, shiftV, dirH, dirV);
+    if (!notifyShift(orientation, shiftH, shiftV, dirH, dirV)) return true;  // a listener detached
     if (shiftH != 0) moveBarTo(true, s_.leftPos + shiftH);
     if (shiftV != 0) moveBarTo(false, s_.topPos + shiftV);
     raise("AfterAreaShift", {orientation, dirH, std::abs(shiftH), dirV, std::abs(shiftV)});
@@ -1006,6 +1053,7 @@ void qoWorkArea::onScroll(uint32_t msg, int32_t wParam)
     const bool horizontal = msg == WM_HSCROLL;
     const bool wheel = msg == WM_MOUSEWHEEL;
     const bool towardUser = (wParam >> 27) & 1;
+    const uint64_t mine = attachment_;
     if (!horizontal && !s_.vShown) {
         if (wheel) raise("MouseWheel", {towardUser});
         return;
@@ -1069,16 +1117,20 @@ void qoWorkArea::onScroll(uint32_t msg, int32_t wParam)
     if (delta != 0) {
         int32_t dirH = 0, dirV = 0;
         const int32_t orientation = horizontal ? int32_t(qoOrientationWE) : int32_t(qoOrientationNS);
-        notifyShift(orientation, horizontal ? -delta : 0, horizontal ? 0 : -delta, dirH, dirV);
+        if (!notifyShift(orientation, horizontal ? -delta : 0, horizontal ? 0 : -delta, dirH, dirV)) return;
         placeBar(horizontal, record, n - min);
         if (horizontal)
             raise("AfterAreaShift", {int32_t(qoOrientationWE), dirH, -delta, 0, 0});
         else
             raise("AfterAreaShift", {int32_t(qoOrientationNS), 0, 0, dirV, -delta});
+        if (endedSince(mine)) return;
     }
     if (endNotice) {
-        raise("BeforeEndScroll", {s_.lastScrollType, s_.lastScrollDirect});
-        raise("EndScroll", {s_.lastScrollType, s_.lastScrollDirect});
+        const int32_t type = s_.lastScrollType, direct = s_.lastScrollDirect;
+        raise("BeforeEndScroll", {type, direct});
+        if (endedSince(mine)) return;
+        raise("EndScroll", {type, direct});
+        if (endedSince(mine)) return;
     }
     if (wheel) raise("MouseWheel", {towardUser});
 }

@@ -12,7 +12,9 @@
 // untouched; events that members raise (layouts) are raised regardless.
 //
 // Lifetime: the destructor detaches, so no registry entry, window property
-// or subclass outlives the object. Used on the window's thread only.
+// or subclass outlives the object. A listener may detach from any event,
+// Attach's own layout included: the step that raised it stops there. Used
+// on the window's thread only.
 
 #include "layerdeck/Api.h"
 #include "layerdeck/workspace/WorkAreaEnums.h"
@@ -192,8 +194,9 @@ private:
     // and the end-of-scroll notices.
     void onScroll(uint32_t msg, int32_t wParam);
     // Announces a shift of (offH, offV) (signed) by BeforeAreaShift and, in
-    // virtual mode, the redraw requests; gives back the directions.
-    void notifyShift(int32_t orientation, int32_t offH, int32_t offV, int32_t& dirH, int32_t& dirV);
+    // virtual mode, the redraw requests; gives back the directions. False
+    // when a listener detached the work area meanwhile.
+    bool notifyShift(int32_t orientation, int32_t offH, int32_t offV, int32_t& dirH, int32_t& dirV);
     // The bar record of an axis with the bar's range, page and track
     // position read from the window.
     pw::window::ScrollInfo readBar(bool horizontal) const;
@@ -214,8 +217,18 @@ private:
     void raise(const char* event, pw::Args& args);
     void raise(const char* event, pw::Args&& args = {}) { raise(event, args); }
     void forget();
+    // Detach's work, raising nothing (the destructor runs it too).
+    void giveBackWindow();
+    // True once the attachment of that number ended (Detach, or another
+    // Attach): a step that raised an event stops there.
+    bool endedSince(uint64_t attachment) const { return attachment_ != attachment; }
 
     State s_;
+    // Counts attachments begun and ended; holding_ from the subclass's start
+    // in Attach to Detach, so that a listener of Attach's own layout may
+    // detach.
+    uint64_t attachment_ = 0;
+    bool holding_ = false;
     std::unique_ptr<pw::window::Subclasser> subclasser_;
     pw::EventSource events_;
     std::function<void()> captureLost_;

@@ -45,6 +45,7 @@ QRect overlap(const QRect& a, const QRect& b)
 class qoWorkSpace::RelayFace : public IRelayWorkSpace {
 public:
     explicit RelayFace(qoWorkSpace& ws) : ws_(ws) {}
+    pw::Ref<pw::Object> Hold() override { return pw::Ref<pw::Object>(&ws_); }
     pw::Ref<qoLayer> FirstSelect() override { return ws_.s_.firstSelect; }
     pw::Ref<qoLayer> FirstSelectParent() override { return ws_.s_.firstSelectParent; }
     pw::Ref<qoLayer> MouseLayer() override { return ws_.s_.mouseLayer; }
@@ -203,16 +204,24 @@ void qoWorkSpace::Attach(int32_t hWnd, int32_t lWidth, int32_t lHeight)
     s_.hWnd = hWnd;
     s_.hDc = static_cast<int32_t>(pw::gdi::getDC(windowId(hWnd)));
     const QSize client = window->clientSize();
-    s_.workArea = pw::makeRef<qoWorkArea>();
+    const auto area = pw::makeRef<qoWorkArea>();
+    s_.workArea = area;
     areaCookie_ =
-        s_.workArea->eventSource().connect([this](const QString& event, pw::Args& args) { onAreaEvent(event, args); });
-    relays_->listen(*s_.workArea);
+        area->eventSource().connect([this](const QString& event, pw::Args& args) { onAreaEvent(event, args); });
+    relays_->listen(*area);
     if (lWidth == -1) lWidth = client.width();
     if (lHeight == -1) lHeight = client.height();
-    bool canDrag = false;
-    s_.workArea->Attach(hWnd, lWidth, lHeight, 35, 35, true, canDrag);
-    LayoutArea();
+    // Attached from here on: a Detach from the layout events below lets the
+    // window, its DC and the work area go at once.
     s_.attached = true;
+    bool canDrag = false;
+    area->Attach(hWnd, lWidth, lHeight, 35, 35, true, canDrag);
+    if (s_.workArea != area) return;  // detached, or attached elsewhere, meanwhile
+    if (!area->state().attached) {
+        Detach();  // the window ended during the work area's attach
+        return;
+    }
+    LayoutArea();
 }
 
 void qoWorkSpace::releaseWindow()
@@ -294,9 +303,9 @@ void qoWorkSpace::LayoutArea(const QRect* part)
 {
     if (!s_.canLayOut || !s_.workArea || !s_.root) return;
     pw::Ref<qoWorkSpace> keep(this);  // a listener may drop the last reference
-    const qoWorkArea& area = *s_.workArea;
-    const int32_t L = area.LeftPos(), T = area.TopPos();
-    const QRect visible(L, T, area.MinH(), area.MinV());
+    const pw::Ref<qoWorkArea> area = s_.workArea;
+    const int32_t L = area->LeftPos(), T = area->TopPos();
+    const QRect visible(L, T, area->MinH(), area->MinV());
     if (visible.isEmpty()) return;
     QRect clip = visible;
     QRect out(0, 0, visible.width(), visible.height());
@@ -320,8 +329,10 @@ void qoWorkSpace::LayoutArea(const QRect* part)
         grPlus->ResetClip();
     }
     raise("BeforeLayout", {pw::Variant(pw::Ref<pw::Object>(gr)), pw::Variant(pw::Ref<pw::Object>(grPlus))});
+    if (s_.workArea != area) return;  // a listener detached the work space
     output(out);
     raise("Layout");
+    if (s_.workArea != area) return;
     // Players refresh what they keep of the area around them.
     const auto listed = s_.animationLayers;
     for (const auto& layer : listed) {
@@ -371,13 +382,21 @@ void qoWorkSpace::OutputAroundAnimations(uint32_t sourceDc, const QRect& rect)
     pw::gdi::deleteObject(clipRgn);
 }
 
+bool qoWorkSpace::inTree(const pw::Ref<qoLayer>& layer) const
+{
+    // Walked up by confirmed links only: a removed layer keeps a stale one.
+    pw::Ref<qoLayer> at = layer;
+    while (at && at != s_.root) at = at->IsHandle() ? at->Parent() : at->standingParent();
+    return at && at == s_.root;
+}
+
 void qoWorkSpace::LayoutLayer(const pw::Ref<qoLayer>& layer)
 {
-    if (!layer || !s_.gr || !s_.workArea || !s_.canLayOut) return;
+    if (!layer || !s_.gr || !s_.workArea || !s_.canLayOut || !inTree(layer)) return;
     pw::Ref<qoWorkSpace> keep(this);
-    const qoWorkArea& area = *s_.workArea;
-    const int32_t L = area.LeftPos(), T = area.TopPos();
-    const QRect inter = overlap(toQRect(layer->Rect()), QRect(L, T, area.MinH(), area.MinV()));
+    const pw::Ref<qoWorkArea> area = s_.workArea;
+    const int32_t L = area->LeftPos(), T = area->TopPos();
+    const QRect inter = overlap(toQRect(layer->Rect()), QRect(L, T, area->MinH(), area->MinV()));
     if (inter.isEmpty()) return;
     if (layer->BackStyle() != qoBackStyleOpaque || layer->EffectMode() != 0) {
         LayoutArea(&inter);
@@ -386,8 +405,10 @@ void qoWorkSpace::LayoutLayer(const pw::Ref<qoLayer>& layer)
     if (!ensureBackBuffer(true)) return;
     LayoutContext ctx = layoutContext(s_.gr, s_.grPlus, L, T);
     layer->LayoutDeeply(ctx, toRect(inter));
+    if (s_.workArea != area) return;  // a layer's sinker detached the work space
     output(inter.translated(-L, -T));
     raise("Layout");
+    if (s_.workArea != area) return;
     const auto listed = s_.animationLayers;
     const size_t n = std::min<size_t>(std::max(layer->AnimationLayersBefore(), 0), listed.size());
     for (size_t i = 0; i < n; ++i) {
@@ -439,16 +460,18 @@ void qoWorkSpace::FlushRedraws()
 void qoWorkSpace::onAreaEvent(const QString& event, pw::Args& args)
 {
     pw::Ref<qoWorkSpace> keep(this);
+    const pw::Ref<qoWorkArea> area = s_.workArea;  // a listener that detaches ends the step
     if (event == "AfterAreaShift") {
         pw::Args same = args;
         raise("BeforeAreaShift", same);
+        if (s_.workArea != area) return;
         if (s_.root) LayoutArea();
-        raise("AfterAreaShift", args);
+        if (s_.workArea == area) raise("AfterAreaShift", args);
     } else if (event == "AfterLayOut") {
         if (s_.root) LayoutArea();
     } else if (event == "AreaResize") {
         LayoutArea();
-        raise("Resize", args);
+        if (s_.workArea == area) raise("Resize", args);
     } else if (event == "AreaResize2") {
         if (s_.root) s_.root->SetSize(args[2].toLong(), args[3].toLong());
     } else if (event == "BeforeEndScroll" || event == "EndScroll") {

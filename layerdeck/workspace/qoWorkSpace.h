@@ -16,7 +16,9 @@
 // (their players draw there), clipping the window DC to a region.
 //
 // The work space raises its 52 events through its event source with the
-// ids of eventTable(). Everything runs on the host window's thread.
+// ids of eventTable(). A listener or a layer's sinker may release or detach
+// it from any event, Attach's own layout included; a layer no longer in the
+// tree is never drawn. Everything runs on the host window's thread.
 
 #include "layerdeck/Api.h"
 #include "layerdeck/layers/IWorkSpace.h"
@@ -202,7 +204,9 @@ private:
                                 int32_t ox, int32_t oy);
     // The whole visible area (no rectangle) or a part of it, in work-space pixels.
     void LayoutArea(const QRect* part = nullptr);
+    // Draws nothing for a layer no longer in the tree.
     void LayoutLayer(const pw::Ref<qoLayer>& layer);
+    bool inTree(const pw::Ref<qoLayer>& layer) const;
     // Copies the rectangle (window pixels) of the source DC to the window,
     // leaving the listed animation layers' rectangles alone.
     void OutputAroundAnimations(uint32_t sourceDc, const QRect& rect);

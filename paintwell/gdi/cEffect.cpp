@@ -44,11 +44,14 @@ int32_t speedArg(const pw::Variant& v, int32_t missing)
 int32_t positiveArg(const pw::Variant& v, int32_t missing) { return std::max(optionalArg<int32_t>(v, missing), 1); }
 
 // One effect call: the window surface, the back buffer and the old and new
-// pictures on surfaces of their own, released when the call ends.
+// pictures on surfaces of their own, released when the call ends. It holds
+// the effect and the step wait it started with: the events a wait runs may
+// release the effect or set another wait.
 class EffectRun {
 public:
-    EffectRun(const cEffect::StepWaiter& waiter, int32_t hWnd, int32_t hOld, int32_t hNew)
-        : waiter_(waiter),
+    EffectRun(pw::Ref<cEffect> effect, cEffect::StepWaiter waiter, int32_t hWnd, int32_t hOld, int32_t hNew)
+        : effect_(std::move(effect)),
+          waiter_(std::move(waiter)),
           window_(pw::makeRef<cGDIGraphics>()),
           back_(pw::makeRef<cGDIGraphics>()),
           old_(pw::makeRef<cGDIGraphics>()),
@@ -109,7 +112,8 @@ private:
         pw::gdi::stretchBlt(dc(back_), px(x), px(y), px(w), px(h), dc(from), 0, 0, W, H, true);
     }
 
-    const cEffect::StepWaiter& waiter_;
+    const pw::Ref<cEffect> effect_;
+    const cEffect::StepWaiter waiter_;
     pw::Ref<cGDIGraphics> window_, back_, old_, new_;
 };
 
@@ -148,7 +152,7 @@ void cEffect::Wipe(int32_t hWnd, int32_t hOld, int32_t hNew, const pw::Variant& 
                    const pw::Variant& lSteps)
 {
     const int32_t speed = speedArg(lSpeed, 5), side = optionalArg<int32_t>(lSide, qoUp), steps = positiveArg(lSteps, 5);
-    EffectRun run(waiter_, hWnd, hOld, hNew);
+    EffectRun run(pw::Ref<cEffect>(this), waiter_, hWnd, hOld, hNew);
     const int W = run.W, H = run.H;
     run.wholeOld();
     run.show();
@@ -185,7 +189,7 @@ void cEffect::wipeInOut(bool out, int32_t hWnd, int32_t hOld, int32_t hNew, cons
 {
     const int32_t speed = speedArg(lSpeed, 5), side = optionalArg<int32_t>(lSide, qoVertical),
                   steps = positiveArg(lSteps, 5);
-    EffectRun run(waiter_, hWnd, hOld, hNew);
+    EffectRun run(pw::Ref<cEffect>(this), waiter_, hWnd, hOld, hNew);
     const int W = run.W, H = run.H;
     run.wholeOld();
     run.show();
@@ -232,7 +236,7 @@ void cEffect::bars(bool move, int32_t hWnd, int32_t hOld, int32_t hNew, const pw
     const int32_t speed = speedArg(lSpeed, 5), side = optionalArg<int32_t>(lSide, qoHorizontal),
                   steps = positiveArg(lSteps, 10), bar = positiveArg(lBarSize, 1);
     const bool firstAnchor = bIsFirstBar_RightToLeft.isMissing() ? true : bIsFirstBar_RightToLeft.toBool();
-    EffectRun run(waiter_, hWnd, hOld, hNew);
+    EffectRun run(pw::Ref<cEffect>(this), waiter_, hWnd, hOld, hNew);
     const int W = run.W, H = run.H;
     run.wholeOld();
     run.show();
@@ -265,7 +269,7 @@ void cEffect::BarsWipe(int32_t hWnd, int32_t hOld, int32_t hNew, const pw::Varia
 {
     const int32_t speed = speedArg(lSpeed, 5), side = optionalArg<int32_t>(lSide, qoUp), steps = positiveArg(lSteps, 1),
                   bar = positiveArg(lBarSize, 10);
-    EffectRun run(waiter_, hWnd, hOld, hNew);
+    EffectRun run(pw::Ref<cEffect>(this), waiter_, hWnd, hOld, hNew);
     const int W = run.W, H = run.H;
     run.wholeOld();
     run.show();
@@ -293,7 +297,7 @@ void cEffect::Slide(int32_t hWnd, int32_t hOld, int32_t hNew, const pw::Variant&
 {
     const int32_t speed = speedArg(lSpeed, 5), side = optionalArg<int32_t>(lSide, qoUp),
                   steps = positiveArg(lSteps, 10);
-    EffectRun run(waiter_, hWnd, hOld, hNew);
+    EffectRun run(pw::Ref<cEffect>(this), waiter_, hWnd, hOld, hNew);
     const int W = run.W, H = run.H;
     run.wholeOld();
     const int64_t half = (side < 2 ? H : W) / 2;
@@ -362,7 +366,7 @@ void cEffect::Stretching(int32_t hWnd, int32_t hOld, int32_t hNew, const pw::Var
     cancel_.store(false);
     const int32_t speed = speedArg(lSpeed, 10), side = optionalArg<int32_t>(lSide, qoLeft),
                   steps = positiveArg(lSteps, 30), refreshRate = optionalArg<int32_t>(lRefreshRate, 0);
-    EffectRun run(waiter_, hWnd, hOld, hNew);
+    EffectRun run(pw::Ref<cEffect>(this), waiter_, hWnd, hOld, hNew);
     const int W = run.W, H = run.H;
     const int64_t extent = side == qoLeft || side == qoRight ? W : H;
     int64_t p = 0;
@@ -404,7 +408,7 @@ void cEffect::Stretching(int32_t hWnd, int32_t hOld, int32_t hNew, const pw::Var
 
 void cEffect::HideToCenter(int32_t hWnd, int32_t hOld, int32_t hNew, const pw::Variant&, const pw::Variant&)
 {
-    EffectRun run(waiter_, hWnd, hOld, hNew);
+    EffectRun run(pw::Ref<cEffect>(this), waiter_, hWnd, hOld, hNew);
     const int W = run.W, H = run.H;
     run.wholeNew();
     run.show();

@@ -8,7 +8,9 @@
 // new picture (Stretching may end earlier, by CancelExecution).
 //
 // The caller keeps both bitmaps alive and draws on neither while the call
-// runs; the effect reads them only at its start.
+// runs; the effect reads them only at its start. The call holds the effect
+// and the step wait it began with, so an event processed during a wait may
+// release the effect or set another wait.
 //
 // Arguments out of range: steps and bar sizes below 1 count as 1; lSpeed is
 // held to 0 … 214,748 ms. A termination request of the calling QThread

@@ -112,6 +112,7 @@ int32_t cGIFViewer::frameCount() const { return strip_ ? int32_t(strip_->file.fr
 int32_t cGIFViewer::LoadGIF(const QString& gifFileName, int32_t ViewerID, std::shared_ptr<IGifRender> client,
                             int32_t timerHwnd)
 {
+    const pw::Ref<cGIFViewer> keep(this);  // the client may release the viewer from a progress call
     UnloadGIF();
     viewerId_ = ViewerID;
     loopCount_ = 0;
@@ -220,6 +221,7 @@ bool cGIFViewer::FramePalette(int32_t Index, std::vector<int32_t>& Palette) cons
 void cGIFViewer::LetAnimationState(int32_t action)
 {
     if (!client_) return;
+    const pw::Ref<cGIFViewer> keep(this);  // the client may release the viewer
     const int32_t n = frameCount();
     switch (action) {
         case qogfaPlaying: {
@@ -281,6 +283,7 @@ void cGIFViewer::askClient(int32_t index)
 {
     const auto client = client_;
     if (!client) return;
+    const pw::Ref<cGIFViewer> keep(this);  // the client may release the viewer
     int32_t dc = 0, refreshWindow = 0;
     bool autoRedraw = false, postNotify = false;
     const std::weak_ptr<int> alive = alive_;
@@ -291,6 +294,7 @@ void cGIFViewer::askClient(int32_t index)
 
 void cGIFViewer::tick(bool fromTimer)
 {
+    const pw::Ref<cGIFViewer> keep(this);  // the client may release the viewer
     if (fromTimer) stopTimer();
     const int32_t n = frameCount();
     if (n == 0) return;
@@ -523,6 +527,8 @@ bool cGIFViewer::paintFrame(int32_t index, int32_t target, int32_t refreshWindow
                             bool throughBuffer, int32_t X, int32_t Y, int32_t CX, int32_t CY, int32_t mode)
 {
     if (index < 1 || index > frameCount()) return false;
+    // The refreshed window's paint or the client may release the viewer.
+    const pw::Ref<cGIFViewer> keep(this);
     const Target to(target);
     if (!to.dc) return false;
     const auto strip = strip_;  // a client call below may unload the viewer

@@ -260,15 +260,47 @@ bool destroyIcon(Handle h) { return table().remove(h, Kind::Icon); }
 
 namespace {
 
-// False once the thread that asked for it has ended.
-std::shared_ptr<std::atomic<bool>> threadAlive()
+// Whether a window's thread still takes frames. Frames are posted under its
+// lock, and the thread's end is marked under it before the thread's event
+// dispatcher goes, so no post meets a dispatcher being torn down.
+struct ThreadLife {
+    std::mutex mutex;
+    bool ended = false;
+    void end()
+    {
+        std::lock_guard lock(mutex);
+        ended = true;
+    }
+    bool hasEnded()
+    {
+        std::lock_guard lock(mutex);
+        return ended;
+    }
+};
+
+// The calling thread's life. A thread started by a QThread ends its event
+// dispatcher as it finishes, after it tells `finished` on its own thread
+// and before its thread_local objects end: its end is marked there. Any
+// other thread's dispatcher goes after its thread_local objects end (Qt's
+// clean-up of a thread it adopted comes last; the main thread's dispatcher
+// goes with the application).
+std::shared_ptr<ThreadLife> threadLife()
 {
-    struct Flag {
-        std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>>(true);
-        ~Flag() { *alive = false; }
+    struct Mark {
+        std::shared_ptr<ThreadLife> life = std::make_shared<ThreadLife>();
+        Mark()
+        {
+            QThread* thread = QThread::currentThread();
+            // An adopted thread's QThread lives on that thread: a connection
+            // to it would keep Qt's data of the thread alive for ever.
+            if (thread->thread() != thread)
+                QObject::connect(
+                    thread, &QThread::finished, thread, [life = life] { life->end(); }, Qt::DirectConnection);
+        }
+        ~Mark() { life->end(); }
     };
-    thread_local Flag flag;
-    return flag.alive;
+    thread_local Mark mark;
+    return mark.life;
 }
 
 // The frame waiting for a window's thread; its lock guards only these fields.
@@ -315,7 +347,7 @@ private:
 
 struct WindowEntry {
     Window window;
-    std::shared_ptr<std::atomic<bool>> threadAlive;
+    std::shared_ptr<ThreadLife> threadLife;
     std::shared_ptr<FrameSlot> slot;
     std::shared_ptr<QObject> receiver;
 };
@@ -360,18 +392,27 @@ void registerWindow(WindowId id, Window window)
 {
     window.thread = QThread::currentThread();
     window.size = window.surface ? window.surface->size() : QSize();
+    std::shared_ptr<QObject> unused;  // released after the lock
+    std::lock_guard lock(windowMutex);
+    auto it = windows().find(id);
+    // Registered again by its thread (a new size): a frame on its way still
+    // reaches the window.
+    if (it != windows().end() && it->second.window.thread == window.thread) {
+        it->second.window = std::move(window);
+        return;
+    }
+    if (it != windows().end()) unused = std::move(it->second.receiver);
     // Deleted on its own thread, or at once when that thread has ended;
     // from another one, when that thread next processes events.
-    std::shared_ptr<std::atomic<bool>> alive = threadAlive();
+    std::shared_ptr<ThreadLife> life = threadLife();
     auto slot = std::make_shared<FrameSlot>();
-    std::shared_ptr<QObject> receiver(new FrameReceiver(id, slot), [alive](QObject* o) {
-        if (o->thread() == QThread::currentThread() || !*alive)
+    std::shared_ptr<QObject> receiver(new FrameReceiver(id, slot), [life](QObject* o) {
+        if (o->thread() == QThread::currentThread() || life->hasEnded())
             delete o;
         else
             o->deleteLater();
     });
-    std::lock_guard lock(windowMutex);
-    windows()[id] = WindowEntry{std::move(window), std::move(alive), std::move(slot), std::move(receiver)};
+    windows()[id] = WindowEntry{std::move(window), std::move(life), std::move(slot), std::move(receiver)};
 }
 
 void unregisterWindow(WindowId id)
@@ -395,12 +436,14 @@ bool findWindow(WindowId id, Window& window)
 
 bool handFrameToWindow(WindowId id, const QImage& frame, const QRect& changed)
 {
+    std::shared_ptr<ThreadLife> life;
     std::shared_ptr<FrameSlot> slot;
     std::shared_ptr<QObject> receiver;
     {
         std::lock_guard lock(windowMutex);
         auto it = windows().find(id);
-        if (it == windows().end() || !*it->second.threadAlive) return false;
+        if (it == windows().end()) return false;
+        life = it->second.threadLife;
         slot = it->second.slot;
         receiver = it->second.receiver;
     }
@@ -409,6 +452,8 @@ bool handFrameToWindow(WindowId id, const QImage& frame, const QRect& changed)
     // ordered after this thread's read only by Qt's reference count, which
     // it reads relaxed.
     QImage own = frame.copy();
+    std::lock_guard lifeLock(life->mutex);
+    if (life->ended) return false;
     std::lock_guard lock(slot->mutex);
     slot->frame = std::move(own);  // replaces a frame not yet taken
     slot->changed |= changed;

@@ -201,7 +201,9 @@ PW_PLATFORM_API bool destroyIcon(Handle h);
 // The window registry: window handle → backing surface and the callback
 // that invalidates an area of it. The host-window layer fills it, on the
 // window's thread: the registry records that thread and the surface's size
-// then, so that other threads learn the size without reading the surface.
+// then, so that other threads learn the size without reading the surface;
+// the window registers again at every new size (from its own thread that
+// only replaces the record: a frame on its way still arrives).
 // Only the window's thread draws on its backing surface and runs its
 // callbacks.
 struct Window {

@@ -82,6 +82,7 @@ void HostWindow::resize(QSize windowSize)
 {
     windowSize = windowSize.expandedTo(QSize(0, 0));
     if (destroyed_ || windowSize == windowSize_) return;
+    const auto self = weak_from_this().lock();  // the widget's resize may run handlers
     QSize old = clientSize();
     windowSize_ = windowSize;
     applySize(windowSize);
@@ -98,11 +99,13 @@ void HostWindow::noteResized(QSize windowSize)
 
 void HostWindow::clientSizeChanged(QSize oldClient)
 {
+    const auto self = weak_from_this().lock();  // a WM_SIZE handler may drop the last reference
     QSize client = clientSize();
     barsChanged();
     if (client == oldClient) return;
     replaceSurface(client);
     sendMessage(WM_SIZE, SIZE_RESTORED, makeLong(client.width(), client.height()));
+    if (destroyed_) return;
     // Only what a larger window uncovers is painted; the rest is kept.
     QRegion uncovered = QRegion(QRect(QPoint(0, 0), client)) - QRegion(QRect(QPoint(0, 0), oldClient));
     if (visible_ && !uncovered.isEmpty()) {
@@ -117,17 +120,20 @@ void HostWindow::replaceSurface(QSize client)
         // The same surface takes the new size, so a DC taken from the
         // window before keeps drawing on it.
         surface_->resize(client, qRgb(255, 255, 255));
-        return;
+    } else {
+        surface_ = std::make_shared<gfx::Surface>(client, qRgb(255, 255, 255));
     }
-    surface_ = std::make_shared<gfx::Surface>(client, qRgb(255, 255, 255));
+    // Registered again at every size: other threads learn the size there.
     std::weak_ptr<HostWindow> weak = weak_from_this();
-    gdi::registerWindow(handle_, gdi::Window{surface_,
-                                             [weak](const QRect& r) {
-                                                 if (auto w = weak.lock()) w->present(r);
-                                             },
-                                             [weak](const QRect& r) {
-                                                 if (auto w = weak.lock()) w->validateAndUpdate(r);
-                                             }});
+    gdi::Window registered;
+    registered.surface = surface_;
+    registered.invalidate = [weak](const QRect& r) {
+        if (auto w = weak.lock()) w->present(r);
+    };
+    registered.update = [weak](const QRect& r) {
+        if (auto w = weak.lock()) w->validateAndUpdate(r);
+    };
+    gdi::registerWindow(handle_, std::move(registered));
 }
 
 void HostWindow::setRegion(const QRegion& region)
@@ -147,6 +153,7 @@ void HostWindow::setTitle(const QString& title)
 void HostWindow::show()
 {
     if (destroyed_ || visible_) return;
+    const auto self = weak_from_this().lock();  // showing the widget may run handlers
     visible_ = true;
     applyVisible(true);
     invalidateRect();
@@ -155,6 +162,7 @@ void HostWindow::show()
 void HostWindow::hide()
 {
     if (destroyed_ || !visible_) return;
+    const auto self = weak_from_this().lock();  // hiding the widget may run handlers
     visible_ = false;
     applyVisible(false);
     if (input.capture == handle_) changeCapture(0, false);
@@ -218,11 +226,12 @@ void HostWindow::updateWindow()
 {
     paintQueued_ = false;
     if (destroyed_ || invalid_.isEmpty()) return;
+    const auto self = weak_from_this().lock();  // a WM_PAINT handler may drop the last reference
     painting_ = std::exchange(invalid_, QRegion());
     sendMessage(WM_PAINT);
     QRect painted = painting_.boundingRect();
     painting_ = QRegion();
-    present(painted);
+    if (!destroyed_) present(painted);
 }
 
 bool HostWindow::showScrollBar(int bar, bool show)
@@ -248,6 +257,7 @@ bool HostWindow::getScrollInfo(int bar, ScrollInfo& info) const { return (bar ==
 
 void HostWindow::scrollBarAction(int bar, int32_t code, int32_t trackPos)
 {
+    const auto self = weak_from_this().lock();  // the handler may drop the last reference
     ScrollBar& b = bar == SB_HORZ ? hBar_ : vBar_;
     bool thumb = code == SB_THUMBTRACK || code == SB_THUMBPOSITION;
     if (thumb) b.setTrackPos(trackPos);
@@ -370,11 +380,13 @@ Handle HostWindow::getFocus() { return input.focus; }
 
 void HostWindow::setFocus()
 {
+    const auto self = weak_from_this().lock();  // the focus messages run handlers
     if (!destroyed_) applyFocus();
 }
 
 void HostWindow::noteFocus(bool in)
 {
+    const auto self = weak_from_this().lock();  // the old window's handler may end this one
     if (in) {
         Handle old = std::exchange(input.focus, handle_);
         if (old == handle_) return;

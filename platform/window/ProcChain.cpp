@@ -23,7 +23,10 @@ int32_t ProcChain::dispatch(const Message& msg)
 
 int32_t ProcChain::callFrom(const Chain& chain, size_t i, const Message& msg)
 {
-    if (i == chain.size()) return own_ ? own_(msg) : 0;
+    if (i == chain.size()) {
+        const auto own = own_;
+        return *own ? (*own)(msg) : 0;
+    }
     const auto& entry = chain[i];
     bool handled = false;
     int32_t result = 0;

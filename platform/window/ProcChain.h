@@ -14,6 +14,8 @@
 // WM_DESTROY always reaches the own procedure, has no after phase and ends
 // every entry. Sends nest; an entry removed during a dispatch stops
 // watching at once and leaves the chain when the outermost dispatch ends.
+// The own procedure may be replaced while it runs: the call under way ends
+// in the one it began with.
 // Used on the window's thread only.
 
 #include "platform/window/Api.h"
@@ -39,9 +41,9 @@ class PW_WINDOW_API ProcChain {
 public:
     using EntryId = uint64_t;
 
-    explicit ProcChain(WindowProc own) : own_(std::move(own)) {}
+    explicit ProcChain(WindowProc own) { setOwnProcedure(std::move(own)); }
 
-    void setOwnProcedure(WindowProc own) { own_ = std::move(own); }
+    void setOwnProcedure(WindowProc own) { own_ = std::make_shared<const WindowProc>(std::move(own)); }
     int32_t dispatch(const Message& msg);
 
     EntryId add(SubclassHandler handler);
@@ -68,7 +70,8 @@ private:
     void prune();
     std::shared_ptr<Entry> findEntry(EntryId id) const;
 
-    WindowProc own_;
+    // Shared with the calls under way: a handler may set another.
+    std::shared_ptr<const WindowProc> own_;
     Chain entries_;
     EntryId nextId_ = 1;
     int depth_ = 0;

@@ -17,6 +17,29 @@
 
 namespace pw::window {
 
+namespace {
+
+// Calls from Qt into a host of this thread under way: a window ended
+// meanwhile leaves its widget to the event loop, since Qt goes on using the
+// widget (or its parent) after the call.
+thread_local int widgetHostCallsUnderWay = 0;
+
+// Runs a call from Qt (an event of a host's widget or of its bars) into the
+// host, which is held for the call: a handler may end the window and drop
+// the last reference to it. Nothing for a window that ended.
+template <typename F>
+void callWidgetHost(const std::weak_ptr<HostWindow>& weak, const char* what, F&& f)
+{
+    const std::shared_ptr<HostWindow> held = weak.lock();
+    if (!held || held->destroyed()) return;
+    auto& host = static_cast<WidgetHost&>(*held);
+    ++widgetHostCallsUnderWay;
+    runReported(what, [&] { f(host); });
+    --widgetHostCallsUnderWay;
+}
+
+}  // namespace
+
 // Our widget: every Qt event runs through its host window.
 class HostWidget : public QWidget {
 public:
@@ -33,7 +56,9 @@ protected:
     bool event(QEvent* e) override
     {
         bool handled = false;
-        runReported("A host window's event", [&] { handled = host_ && host_->handleEvent(e); });
+        if (host_)
+            callWidgetHost(host_->weak_from_this(), "A host window's event",
+                           [&](WidgetHost& host) { handled = host.handleEvent(e); });
         return handled || QWidget::event(e);
     }
 };
@@ -53,19 +78,15 @@ bool isButton(Qt::MouseButton b) { return b == Qt::LeftButton || b == Qt::RightB
 // end of a scroll.
 class BarWatcher : public QObject {
 public:
-    BarWatcher(WidgetHost* host, int bar, std::function<void(int, QEvent*)> onEvent)
-        : QObject(nullptr), bar_(bar), onEvent_(std::move(onEvent))
-    {
-    }
+    explicit BarWatcher(std::function<void(QEvent*)> onEvent) : QObject(nullptr), onEvent_(std::move(onEvent)) {}
     bool eventFilter(QObject*, QEvent* e) override
     {
-        runReported("A scroll bar's event", [&] { onEvent_(bar_, e); });
+        onEvent_(e);
         return e->type() == QEvent::ContextMenu;  // no menu of Qt's own
     }
 
 private:
-    int bar_;
-    std::function<void(int, QEvent*)> onEvent_;
+    std::function<void(QEvent*)> onEvent_;
 };
 
 }  // namespace
@@ -79,22 +100,25 @@ std::shared_ptr<WidgetHost> WidgetHost::create(const QString& className, QSize w
                                                std::shared_ptr<WidgetHost> parent, Qt::WindowFlags flags)
 {
     std::shared_ptr<WidgetHost> host(new WidgetHost(className, parent));
-    host->widget_ = new HostWidget(host.get(), parent ? parent->widget() : nullptr, flags);
+    auto* widget = new HostWidget(host.get(), parent ? parent->widget() : nullptr, flags);
+    host->widget_ = widget;
+    const std::weak_ptr<HostWindow> weak = host;
     for (int bar : {SB_HORZ, SB_VERT}) {
-        auto* sb = new QScrollBar(bar == SB_HORZ ? Qt::Horizontal : Qt::Vertical, host->widget_);
+        auto* sb = new QScrollBar(bar == SB_HORZ ? Qt::Horizontal : Qt::Vertical, widget);
         sb->setFocusPolicy(Qt::NoFocus);
         sb->hide();
-        auto* raw = host.get();
-        QObject::connect(sb, &QAbstractSlider::actionTriggered, sb, [raw, bar](int action) {
-            runReported("A scroll bar's action", [&] { raw->barAction(bar, action); });
+        QObject::connect(sb, &QAbstractSlider::actionTriggered, sb, [weak, bar](int action) {
+            callWidgetHost(weak, "A scroll bar's action", [&](WidgetHost& h) { h.barAction(bar, action); });
         });
-        QObject::connect(sb, &QAbstractSlider::sliderReleased, sb, [raw, bar] {
-            runReported("A scroll bar's release", [&] {
-                raw->scrollBarAction(bar, SB_THUMBPOSITION, raw->lastTrack_[bar]);
-                raw->scrollBarAction(bar, SB_ENDSCROLL);
+        QObject::connect(sb, &QAbstractSlider::sliderReleased, sb, [weak, bar] {
+            callWidgetHost(weak, "A scroll bar's release", [&](WidgetHost& h) {
+                h.scrollBarAction(bar, SB_THUMBPOSITION, h.lastTrack_[bar]);
+                h.scrollBarAction(bar, SB_ENDSCROLL);
             });
         });
-        auto* watcher = new BarWatcher(raw, bar, [raw](int b, QEvent* e) { raw->barEvent(b, e); });
+        auto* watcher = new BarWatcher([weak, bar](QEvent* e) {
+            callWidgetHost(weak, "A scroll bar's event", [&](WidgetHost& h) { h.barEvent(bar, e); });
+        });
         watcher->setParent(sb);
         sb->installEventFilter(watcher);
         (bar == SB_HORZ ? host->hBar_ : host->vBar_) = sb;
@@ -192,6 +216,7 @@ bool WidgetHost::handleEvent(QEvent* e)
             return true;
         case QEvent::Paint: {
             updateWindow();
+            if (destroyed() || !widget_) return true;  // the paint handler ended the window
             QPainter p(widget_);
             QRect r = static_cast<QPaintEvent*>(e)->rect();
             p.drawImage(r.topLeft(), surface()->image(), r);
@@ -214,13 +239,15 @@ void WidgetHost::barEvent(int bar, QEvent* e)
         if (isButton(m->button())) input::barPress(*this, bar, buttonOf(m->button()), m->globalPosition().toPoint());
     } else if (e->type() == QEvent::MouseButtonRelease) {
         // A thumb drag ends at sliderReleased; arrows and the track here.
-        if (!scrollBar(bar)->isSliderDown()) scrollBarAction(bar, SB_ENDSCROLL);
+        QScrollBar* sb = scrollBar(bar);
+        if (sb && !sb->isSliderDown()) scrollBarAction(bar, SB_ENDSCROLL);
     }
 }
 
 void WidgetHost::barAction(int bar, int action)
 {
     QScrollBar* sb = scrollBar(bar);
+    if (!sb) return;
     switch (action) {
         case QAbstractSlider::SliderSingleStepAdd: scrollBarAction(bar, SB_LINEDOWN); break;
         case QAbstractSlider::SliderSingleStepSub: scrollBarAction(bar, SB_LINEUP); break;
@@ -292,15 +319,20 @@ void WidgetHost::applyFocus()
 {
     if (widget_) widget_->setFocus(Qt::OtherFocusReason);
     // Qt tells an inactive window nothing; the focus is ours all the same.
-    noteFocus(true);
+    if (!destroyed()) noteFocus(true);
 }
 
 void WidgetHost::teardown()
 {
-    if (widget_) {
-        widget_->host_ = nullptr;
-        delete widget_.data();
-    }
+    HostWidget* widget = widget_.data();
+    widget_ = nullptr;
+    hBar_ = vBar_ = nullptr;
+    if (!widget) return;
+    widget->host_ = nullptr;
+    if (widgetHostCallsUnderWay > 0)
+        widget->deleteLater();
+    else
+        delete widget;
 }
 
 void WidgetHost::shiftBy(QPoint delta)

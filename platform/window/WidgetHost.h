@@ -5,6 +5,9 @@
 // never move themselves: a user's action on one sends WM_HSCROLL or
 // WM_VSCROLL, and the bar shows the stored position until SetScrollInfo
 // changes it. Child windows, top-level windows and frameless tool windows.
+// Every call from Qt (an event of the widget or its bars) holds the host; a
+// window ended during such a call leaves its widget to the event loop,
+// since Qt goes on using the widget after the call.
 
 #include "platform/window/HostWindow.h"
 

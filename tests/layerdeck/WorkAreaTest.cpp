@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 using namespace pw::window;
 using layerdeck::qoWorkArea;
 using testsupport::MessageDriver;
@@ -764,7 +767,9 @@ TEST(WorkAreaDrag, AcrossBAndBack)
                            "DragOver(False, Object, 1, 0, 20, 30)", "DragLeave(Object, 1, 0)"}));
     // The work area handed over is the other one.
     for (const auto& e : t.eventsA.events())
-        if (e.name == "DragingEnter") { EXPECT_EQ(e.args[0].toObject().get(), static_cast<pw::Object*>(t.b.get())); }
+        if (e.name == "DragingEnter") {
+            EXPECT_EQ(e.args[0].toObject().get(), static_cast<pw::Object*>(t.b.get()));
+        }
     EXPECT_FALSE(t.a->IsDragingEnterOthers());
     EXPECT_EQ(t.a->hWndDragDest(), -1);
     EXPECT_EQ(t.b->hWndDragSource(), -1);
@@ -828,8 +833,13 @@ namespace {
 class FakeCollection : public virtual pw::Object, public pw::IConnectable {
 public:
     bool begin = false;
+    std::function<void()> onLet;  // runs in the BeginRaiseEvent let
     bool BeginRaiseEvent() const { return begin; }
-    void LetBeginRaiseEvent(bool value) { begin = value; }
+    void LetBeginRaiseEvent(bool value)
+    {
+        begin = value;
+        if (onLet) onLet();
+    }
     pw::EventSource& eventSource() override { return events_; }
     const pw::MemberTable* memberTable() const override
     {
@@ -953,4 +963,25 @@ TEST(WorkAreaOle, TheSixEventsAreRaisedAgainAndOnlyTheirAnswersFlowBack)
     f.events.clear();
     fire("OLEDragOver");
     EXPECT_TRUE(f.events.events().empty());
+}
+
+// The collection's setter may drop the area's hold on the collection: the
+// setter's call keeps it until it returns.
+TEST(WorkAreaOle, ACollectionDroppedByItsOwnBeginRaiseEventSetterEndsAfterTheCall)
+{
+    Fixture f;
+    f.attach();
+    auto collection = pw::makeRef<FakeCollection>();
+    f.area->SetExtendEventSinker(collection);
+    int lets = 0;
+    const std::string padding(64, 'c');  // lives in the setter's own state
+    collection->onLet = [&f, &lets, padding] {
+        if (lets++ == 0) f.area->SetExtendEventSinker({});
+        EXPECT_EQ(padding.size(), 64u);
+    };
+    collection = nullptr;  // the area holds it alone
+    f.area->LetBeginRaiseEvent(false);
+    EXPECT_EQ(lets, 1);
+    EXPECT_FALSE(f.area->ExtendEventSinker());
+    EXPECT_FALSE(f.area->BeginRaiseEvent());
 }

@@ -84,6 +84,7 @@ public:
         LayoutArea();
         relays.listen(*area);
     }
+    Ref<pw::Object> Hold() override { return {}; }  // the test holds it
     Ref<qoLayer> FirstSelect() override { return first; }
     Ref<qoLayer> FirstSelectParent() override { return firstParent; }
     Ref<qoLayer> MouseLayer() override { return mouse; }

@@ -2,12 +2,17 @@
 // records what it is asked and a window whose repaints record every frame.
 
 #include "TestSupport.h"
+#include "WidgetApp.h"
 #include "paintwell/gdi/cEffect.h"
+#include "paintwell/gdi/cGDIGraphics.h"
 #include "platform/Dispatch.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/GdiBlit.h"
 #include "platform/graphics/HandleTable.h"
+#include "platform/window/FakeHost.h"
+#include "platform/window/WidgetHost.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QThread>
 
@@ -16,6 +21,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using paintwell::cEffect;
@@ -570,4 +576,88 @@ TEST(EffectStepWait, ARequestToEndTheThreadEndsALongWait)
     EXPECT_TRUE(worker->wait(20000));
     EXPECT_TRUE(returned);
     delete worker;
+}
+
+// The viewer runs its transitions on a worker over its own windows: the
+// window's registered size is the one the effect draws at, and its frames
+// reach the window's thread.
+TEST(EffectOnAHostWindow, RunByNameOnAWorkerItEndsWithTheNewPictureOnTheWindow)
+{
+    testsupport::ScopedWidgetApp app;
+    using pw::window::HostWindow;
+    struct HostCase {
+        const char* what;
+        std::function<std::shared_ptr<HostWindow>()> make;
+    };
+    const HostCase hosts[] = {
+        {"a widget host of 800 x 600",
+         [] {
+             auto h = pw::window::WidgetHost::create("EffectWindow", QSize(800, 600));
+             h->show();
+             return std::shared_ptr<HostWindow>(h);
+         }},
+        {"a fake host resized after it was made",
+         [] {
+             auto h = pw::window::FakeHost::create("EffectWindow", QSize(40, 30));
+             h->resize(QSize(800, 600));
+             return std::shared_ptr<HostWindow>(h);
+         }},
+    };
+    const size_t live = pw::gfx::HandleTable::instance().liveCount();
+    for (const HostCase& c : hosts) {
+        SCOPED_TRACE(c.what);
+        const std::shared_ptr<HostWindow> host = c.make();
+        const auto hWnd = int32_t(host->handle());
+        {
+            auto gr = pw::makeRef<cGDIGraphics>();
+            gr->CreateFromHWnd(hWnd);
+            EXPECT_EQ(gr->Width(), 800);
+            EXPECT_EQ(gr->Height(), 600);
+        }
+        const pw::gfx::Handle oldPic = makeBitmap(800, 600, 0x40), newPic = makeBitmap(800, 600, 0xC0);
+        std::atomic<bool> done{false};
+        std::thread worker([&] {
+            callByName(pw::makeRef<cEffect>(), Call{"Wipe", {0, qoUp, 150}, {}}, hWnd, int32_t(oldPic),
+                       int32_t(newPic));
+            done = true;
+        });
+        // This thread takes the frames as they come.
+        while (!done) QCoreApplication::processEvents();
+        worker.join();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(host->surface()->image().convertToFormat(QImage::Format_RGB32) == seen(newPic, 800, 600))
+            << "the window does not show the new picture";
+        pw::gdi::deleteObject(oldPic);
+        pw::gdi::deleteObject(newPic);
+        host->destroy();
+    }
+    EXPECT_EQ(pw::gfx::HandleTable::instance().liveCount(), live) << "an effect left a handle behind";
+}
+
+// The caller's events run during an effect's waits: one of them may release
+// the effect, or set another step wait, and the effect runs on to its end.
+TEST(EffectLifetime, AnEffectReleasedOrGivenAnotherWaitDuringItsWaitRunsToItsEnd)
+{
+    for (const char* method : {"Wipe", "Stretching"})
+        for (bool release : {true, false}) {
+            SCOPED_TRACE(std::string(method) + (release ? ", released" : ", its wait replaced"));
+            pw::Ref<cEffect> effect = pw::makeRef<cEffect>();
+            int waits = 0, laterWaits = 0;
+            std::string padding(64, 'w');  // lives in the wait's own state
+            effect->setStepWaiter([&, padding](int32_t) {
+                ++waits;
+                if (waits > 1) return;
+                if (release)
+                    effect = nullptr;
+                else
+                    effect->setStepWaiter([&](int32_t) { ++laterWaits; });
+                EXPECT_EQ(padding.size(), 64u);
+            });
+            cEffect* unheld = effect.get();  // the release in the wait is the last
+            pw::Args args{pw::Variant(int32_t(0)), pw::Variant(int32_t(0)),    pw::Variant(int32_t(0)),
+                          pw::Variant(int32_t(0)), pw::Variant(int32_t(qoUp)), pw::Variant(int32_t(1))};
+            pw::invoke(*unheld, QString::fromLatin1(method), pw::kMethod, args);
+            EXPECT_GE(waits + laterWaits, 1);
+            EXPECT_EQ(effect.isNothing(), release);
+        }
 }

@@ -715,3 +715,55 @@ TEST_F(GifViewerTest, EveryMemberAnswersByName)
               2);
     EXPECT_EQ(call("LoadGIF", {file(makeGif(4, 3, frames(2))), 7}).toLong(), -2) << "no client";
 }
+
+// A client's call, or the refresh of the window it names, may release the
+// viewer: the viewer ends after the call that reached it, reading nothing of
+// itself in between.
+TEST_F(GifViewerTest, AViewerReleasedByItsClientOrItsWindowsPaintEndsCleanly)
+{
+    constexpr pw::gdi::WindowId kPaintedWindow = 6103;
+    std::function<void()> onUpdate;
+    pw::gdi::Window painted;
+    painted.surface = windowSurface_;
+    painted.invalidate = [](const QRect&) {};
+    painted.update = [&](const QRect&) {
+        if (onUpdate) onUpdate();
+    };
+    pw::gdi::registerWindow(kPaintedWindow, painted);
+    Canvas canvas(8, 8);
+    enum class Where { Update, Rendered };
+    enum class How { Refresh, Tick };
+    for (Where where : {Where::Update, Where::Rendered})
+        for (How how : {How::Refresh, How::Tick}) {
+            SCOPED_TRACE(std::string(where == Where::Update ? "the window's update" : "Rendered") +
+                         (how == How::Refresh ? " of a refresh" : " of a tick"));
+            ASSERT_EQ(load(makeGif(4, 3, frames(3, 10))), 3);
+            client_->dc = int32_t(canvas.dc);
+            client_->refresh = int32_t(kPaintedWindow);
+            client_->post = true;
+            ASSERT_TRUE(viewer_->SetAnimationBkg(qogfdSolidColor, 0x332211, 0, 0));
+            if (how == How::Tick) viewer_->LetAnimationState(qogfaPlaying);
+            int released = 0;
+            auto release = [&] {
+                if (!released++) viewer_ = nullptr;
+            };
+            (where == Where::Update ? onUpdate : client_->onRendered) = release;
+            client_->take();
+            if (how == How::Refresh) {
+                cGIFViewer* unheld = viewer_.get();  // the release in the call is the last
+                unheld->LetAnimationState(qogfaRefresh);
+            } else {
+                clock_->advance(1000);
+            }
+            EXPECT_EQ(released, 1);
+            // No weak reference watches it, so its memory goes with it.
+            EXPECT_EQ(client_.use_count(), 1) << "the viewer outlived its last reference";
+            EXPECT_EQ(clock_->activeTimers(), 0);
+            const Log calls = client_->take();
+            ASSERT_FALSE(calls.empty());
+            EXPECT_EQ(calls.front().substr(0, 1), "G");
+            onUpdate = nullptr;
+            client_->onRendered = nullptr;
+        }
+    pw::gdi::unregisterWindow(kPaintedWindow);
+}

@@ -1,17 +1,23 @@
 // The GDI drawing layer: DC state, the pixel-exact loops, blits and text.
 
 #include "GdipTestSupport.h"
+#include "TestSupport.h"
 #include "platform/Error.h"
 #include "platform/StdFont.h"
+#include "platform/graphics/Gdi.h"
 #include "platform/graphics/GdiBlit.h"
 #include "platform/graphics/GdiDraw.h"
 #include "platform/graphics/GdiText.h"
 #include "platform/graphics/SmoothScale.h"
 
 #include <QGuiApplication>
+#include <QThread>
 
+#include <atomic>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <thread>
 
 using namespace pw::gdi;
 
@@ -468,5 +474,55 @@ TEST_F(GdiTest, FontSizesStayWithinTheLargestSurface)
         LogFont lf = defaultUiFont();
         lf.height = height;
         EXPECT_EQ(qtFont(lf).pixelSize(), 32767) << height;
+    }
+}
+
+// Set as the thread that made it ends, after Qt's own end of a QThread's
+// thread: only then may the QThread go (its wait orders the two inside Qt,
+// where a thread sanitizer cannot see).
+namespace {
+struct ThreadEndNote {
+    std::atomic<bool>* ended;
+    ~ThreadEndNote() { ended->store(true); }
+};
+}  // namespace
+
+// A window whose thread ends while another thread hands it frames: each
+// frame is either taken or dropped, and none is posted to the thread's event
+// dispatcher as it goes. The window's thread takes frames a while, then ends
+// after a post it never takes, ordered after that post by nothing the test
+// does (its counter is relaxed): a thread sanitizer sees the post's wake-up
+// and the dispatcher's end meet unless the registry orders them. Run many
+// times: the end falls anywhere among the posts.
+TEST(WindowFrameHandOverToAnEndingThread, EveryFrameIsTakenOrDroppedAndNoneMeetsTheEnd)
+{
+    testsupport::ScopedCoreApp app;
+    constexpr WindowId kEnding = 9401;
+    constexpr auto kRelaxed = std::memory_order_relaxed;
+    const QImage frame(6, 6, QImage::Format_RGB32);
+    for (int round = 0; round < 40; ++round) {
+        auto surface = std::make_shared<pw::gfx::Surface>(QImage(6, 6, QImage::Format_RGB32));
+        std::atomic<int> handed{0};
+        std::atomic<bool> registered{false}, ended{false};
+        std::unique_ptr<QThread> owner(QThread::create([&] {
+            thread_local ThreadEndNote note{&ended};
+            registerWindow(kEnding, Window{surface, [](const QRect&) {}, {}, nullptr, {}});
+            registered = true;
+            while (handed.load(kRelaxed) < round % 7 + 1) QCoreApplication::processEvents();
+            // A frame or two more, posted after the last one taken.
+            const int taken = handed.load(kRelaxed);
+            while (handed.load(kRelaxed) < taken + 2) QThread::yieldCurrentThread();
+        }));
+        owner->start();
+        while (!registered) QThread::yieldCurrentThread();
+        std::thread worker([&] {
+            // Hands frames until the window's thread has ended.
+            while (handFrameToWindow(kEnding, frame, frame.rect())) handed.fetch_add(1, kRelaxed);
+        });
+        worker.join();
+        while (!ended) QThread::yieldCurrentThread();
+        EXPECT_TRUE(owner->wait());
+        EXPECT_GE(handed.load(), round % 7 + 3);
+        unregisterWindow(kEnding);
     }
 }

@@ -13,6 +13,8 @@
 
 #include <QCoreApplication>
 
+#include <thread>
+
 using namespace pw::window;
 using testsupport::MessageDriver;
 
@@ -128,6 +130,38 @@ TEST(HostWindow, AWindowDcTakenBeforeAResizeDrawsOnTheResizedWindow)
     QRgb px = 0;
     ASSERT_TRUE(host->surface()->pixel(70, 45, px));
     EXPECT_EQ(px | 0xFF000000, qRgb(255, 0, 0));
+}
+
+// The registry hands other threads the client size the window has now:
+// at creation, after a resize and after a bar took its room.
+TEST(HostWindow, TheRegistryKnowsTheClientSizeFromCreationOnAndAnotherThreadDrawsAFrameOfIt)
+{
+    testsupport::ScopedWidgetApp app;
+    MessageDriver driver;
+    auto host = FakeHost::create("TestWindow", QSize(800, 600));
+    const auto registered = [&] {
+        pw::gdi::Window w;
+        return pw::gdi::findWindow(host->handle(), w) ? w.size : QSize(-1, -1);
+    };
+    const auto frameElsewhere = [&] {
+        QSize size(-1, -1);
+        std::thread other([&] {
+            const auto dc = pw::gdi::getDC(host->handle());
+            if (auto surface = pw::gdi::dcSurface(dc)) size = surface->size();
+            pw::gdi::releaseDC(host->handle(), dc);
+        });
+        other.join();
+        return size;
+    };
+    EXPECT_EQ(registered(), QSize(800, 600));
+    EXPECT_EQ(frameElsewhere(), QSize(800, 600));
+    host->resize(QSize(1000, 700));
+    EXPECT_EQ(registered(), QSize(1000, 700));
+    EXPECT_EQ(frameElsewhere(), QSize(1000, 700));
+    host->showScrollBar(SB_VERT, true);
+    EXPECT_EQ(registered(), QSize(1000 - kScrollBarThickness, 700));
+    host->destroy();
+    EXPECT_EQ(registered(), QSize(-1, -1));
 }
 
 TEST(HostWindow, InvalidateRectGivesOnePaintForEveryRequestSinceTheLast)

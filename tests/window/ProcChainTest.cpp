@@ -245,3 +245,35 @@ TEST(ProcChain, EndingTheSubclasserGivesBackEveryWindow)
     b->sendMessage(kMsg);
     EXPECT_EQ(reports, 2);
 }
+
+// The own procedure may put another in its place, or end the window and
+// drop the last reference to it, while it runs.
+TEST(ProcChain, AnOwnProcedureReplacedOrItsWindowReleasedWhileItRuns)
+{
+    for (bool release : {false, true}) {
+        SCOPED_TRACE(release ? "released" : "replaced");
+        ProcChain* unheldChain = nullptr;
+        auto host = makeHost();
+        std::weak_ptr<FakeHost> weak = host;
+        std::string captured(64, 'x');  // lives in the procedure's own state
+        int replaced = 0;
+        host->setOwnProcedure([&, captured](const Message& m) -> int32_t {
+            if (m.msg != kMsg) return 0;
+            if (release) {
+                host->destroy();
+                host.reset();
+            } else {
+                weak.lock()->setOwnProcedure([&](const Message&) { return ++replaced, 0; });
+            }
+            return static_cast<int32_t>(captured.size());
+        });
+        unheldChain = &weak.lock()->chain();
+        HostWindow* unheld = weak.lock().get();
+        EXPECT_EQ(unheld->sendMessage(kMsg), 64);
+        EXPECT_EQ(weak.expired(), release);
+        if (!release) {
+            unheldChain->dispatch(Message{host->handle(), kMsg, 0, 0});
+            EXPECT_EQ(replaced, 1);
+        }
+    }
+}

@@ -5,6 +5,7 @@
 #include "MessageDriver.h"
 #include "WidgetApp.h"
 
+#include "platform/graphics/Gdi.h"
 #include "platform/window/Cursors.h"
 #include "platform/window/FakeHost.h"
 #include "platform/window/WidgetHost.h"
@@ -13,6 +14,7 @@
 
 #include <QFocusEvent>
 #include <QInputMethodEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -336,4 +338,68 @@ TEST(WidgetHost, SetCaptureGrabsTheMouseUntilReleasedOrTaken)
     a->destroy();
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
     EXPECT_EQ(HostWindow::getCapture(), 0u);
+}
+
+TEST(WidgetHost, TheRegistryKnowsTheClientSizeFromCreationOn)
+{
+    testsupport::ScopedWidgetApp app;
+    auto host = WidgetHost::create("SizedClass", QSize(800, 600));
+    pw::gdi::Window w;
+    ASSERT_TRUE(pw::gdi::findWindow(host->handle(), w));
+    EXPECT_EQ(w.size, QSize(800, 600));
+    host->show();
+    host->widget()->resize(640, 480);  // from outside, as a user's drag would
+    ASSERT_TRUE(pw::gdi::findWindow(host->handle(), w));
+    EXPECT_EQ(w.size, QSize(640, 480));
+}
+
+// A handler may end the window that called it, and drop the last reference
+// to it: the host neither paints nor reads itself afterwards.
+TEST(WidgetHost, AWindowEndedByItsOwnHandlerEndsCleanly)
+{
+    testsupport::ScopedWidgetApp app;
+    struct Case {
+        const char* what;
+        uint32_t msg;
+        // Reads what it needs of the host before Qt calls it.
+        std::function<void(WidgetHost&)> provoke;
+    };
+    const Case cases[] = {
+        {"paint", WM_PAINT, [](WidgetHost& h) { h.widget()->repaint(); }},
+        {"a bar's action", WM_VSCROLL,
+         [](WidgetHost& h) { h.scrollBar(SB_VERT)->triggerAction(QAbstractSlider::SliderSingleStepAdd); }},
+        {"a bar's release", WM_HSCROLL, [](WidgetHost& h) { emit h.scrollBar(SB_HORZ)->sliderReleased(); }},
+        {"a press", WM_LBUTTONDOWN,
+         [](WidgetHost& h) {
+             QTest::mousePress(h.widget(), Qt::LeftButton, {}, {5, 5});
+         }},
+    };
+    for (const Case& c : cases)
+        for (bool dropLast : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (dropLast ? ", last reference dropped" : ""));
+            auto host = WidgetHost::create("EndingClass", QSize(120, 90));
+            host->showScrollBar(SB_BOTH, true);
+            host->show();
+            QCoreApplication::processEvents();
+            const std::weak_ptr<WidgetHost> weak = host;
+            const QPointer<QWidget> widget = host->widget();
+            int ended = 0;
+            host->setOwnProcedure([&](const Message& m) -> int32_t {
+                if (m.msg != c.msg || ended++) return 0;
+                if (auto self = weak.lock()) self->destroy();
+                if (dropLast) host.reset();
+                return 0;
+            });
+            if (c.msg == WM_PAINT) host->invalidateRect();
+            WidgetHost* unheld = host.get();  // what Qt calls holds nothing
+            c.provoke(*unheld);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(ended, 1);
+            EXPECT_EQ(weak.expired(), dropLast);
+            if (auto alive = weak.lock()) {
+                EXPECT_TRUE(alive->destroyed());
+            }
+            EXPECT_TRUE(widget.isNull()) << "the widget outlived its window";
+        }
 }
