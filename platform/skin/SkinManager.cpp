@@ -124,7 +124,7 @@ int SkinManager::skinWindowByClass(QWidget* widget)
     widget->setStyle(style_.get());
     if (kind == SkinKind::PushButton) {
         added.oldState = widget->isEnabled() ? kNormal : kDisabled;
-        setButtonPictureSize(widget);
+        resizeButtonPictures(widget);
     }
     widget->update();
     return 1;
@@ -167,7 +167,7 @@ void SkinManager::forget(QObject* widget)
 
 // ---- push buttons
 
-void SkinManager::setButtonPictureSize(QWidget* button)
+void SkinManager::resizeButtonPictures(QWidget* button)
 {
     SkinState* s = state(button);
     if (!s) return;
@@ -372,7 +372,7 @@ bool SkinManager::handleWidgetEvent(QWidget* widget, SkinState& s, QEvent* event
                 s.alphaLevel = 0;
                 startFadeTimer(widget);
             } else if (type == QEvent::Resize) {
-                setButtonPictureSize(widget);
+                resizeButtonPictures(widget);
             }
             return false;
         }

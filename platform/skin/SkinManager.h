@@ -95,6 +95,9 @@ public:
     void paintButtonState(QWidget* button);
     // Draws the four pictures of a push button anew, at its size.
     void renderButtonStates(QWidget* button);
+    // Makes the pictures at the button's size, draws them and shows the one
+    // in use.
+    void resizeButtonPictures(QWidget* button);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -106,7 +109,6 @@ private:
     void startFadeTimer(QWidget* button);
     void stopFadeTimer(SkinState& s);
     void fadeStep(QWidget* button);
-    void setButtonPictureSize(QWidget* button);
     bool handleWidgetEvent(QWidget* widget, SkinState& s, QEvent* event);
     void catchWindow(QWidget* widget, QEvent* event);
     void refreshSiblings(QWidget* widget);

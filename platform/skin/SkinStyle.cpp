@@ -99,6 +99,12 @@ void SkinStyle::drawControl(ControlElement element, const QStyleOption* option, 
     if (s && bitmaps) {
         switch (element) {
             case CE_PushButton:
+                // A size not yet told to the button (a hidden widget's
+                // resize waits until it is shown): its pictures first.
+                if (s->kind == SkinKind::PushButton && widget->size() != QSize(s->shown.width(), s->shown.height())) {
+                    manager_.resizeButtonPictures(const_cast<QWidget*>(widget));
+                    s = manager_.state(widget);
+                }
                 if (s->kind == SkinKind::PushButton && s->shown) {
                     painter->save();
                     painter->setClipRegion(roundedButtonShape(QRect(0, 0, s->shown.width(), s->shown.height())),
