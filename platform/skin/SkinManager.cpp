@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QWindow>
 
 namespace pw::skin {
@@ -255,6 +256,17 @@ bool SkinManager::eventFilter(QObject* watched, QEvent* event)
         case QEvent::Resize:
         case QEvent::EnabledChange:
         case QEvent::Move: break;
+        case QEvent::Paint: {
+            // A header without items paints nothing itself: the skin's
+            // background, then.
+            auto* header = qobject_cast<QHeaderView*>(watched->parent());
+            if (header && header->viewport() == watched && header->count() == 0 && state(header) && bitmaps_) {
+                QPainter painter(header->viewport());
+                const QRect r = header->viewport()->rect();
+                painter.drawImage(r.topLeft(), PaintHeaderBackground(*bitmaps_, r.width(), r.height()).image());
+            }
+            return false;
+        }
         default: return false;
     }
     if (!watched->isWidgetType()) return false;

@@ -333,6 +333,21 @@ TEST_F(SkinHeaderTest, ItemsAndTheBackgroundComeFromTheHeaderSkin)
     EXPECT_EQ(rgbAt(image, 199, 10), rgbAt(strip, 1, 10));
 }
 
+TEST_F(SkinControlsTest, AHeaderWithoutItemsPaintsOnlyItsBackground)
+{
+    QStandardItemModel empty;
+    auto* header = new QHeaderView(Qt::Horizontal, &form);
+    header->setModel(&empty);
+    header->setGeometry(0, 0, 120, 20);
+    attach();
+    const QImage image = skintest::grabOf(header);
+    const QImage strip = manager.bitmaps()->HeaderSkin.image();
+    for (int x : {0, 60, 119})
+        for (int y : {0, 10, 19}) EXPECT_EQ(rgbAt(image, x, y), rgbAt(strip, 1, y)) << x << "," << y;
+    skintest::sendMouse(header->viewport(), QEvent::MouseButtonPress, QPoint(5, 5), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(manager.state(header)->hdIndex, -1);
+}
+
 // ---- progress bars
 
 TEST_F(SkinControlsTest, ProgressBarFillsItsFractionOfTheRange)

@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyleFactory>
@@ -227,6 +228,33 @@ TEST_F(SkinManagerTest, AChooserWithAnotherTitleKeepsItsCloseButton)
     ASSERT_NE(manager.state(&chooser), nullptr);
     EXPECT_TRUE(chooser.windowFlags() & Qt::WindowCloseButtonHint);
     chooser.hide();
+}
+
+TEST_F(SkinManagerTest, AMenuPoppedUpFromASkinnedFormIsSkinned)
+{
+    QWidget form;
+    manager.AttachSkin(&form);
+    QMenu menu(&form);
+    menu.addAction("item");
+    menu.popup(QPoint(10, 10));
+    EXPECT_NE(manager.state(&menu), nullptr);
+    menu.hide();
+}
+
+TEST_F(SkinManagerTest, AFormActivatedAfterASkinnedWindowIsSkinned)
+{
+    QWidget skinned, other, third;
+    manager.AttachSkin(&skinned);
+    for (QWidget* w : {&skinned, &other, &third}) {
+        w->resize(50, 50);
+        w->show();
+    }
+    QApplication::setActiveWindow(&third);
+    EXPECT_EQ(manager.state(&third), nullptr);
+    QApplication::setActiveWindow(&skinned);
+    QApplication::setActiveWindow(&other);
+    EXPECT_NE(manager.state(&other), nullptr);
+    EXPECT_EQ(manager.state(&third), nullptr);
 }
 
 TEST_F(SkinManagerTest, AWidgetOfAnUnlistedClassIsStillSkinned)
