@@ -190,6 +190,9 @@ TEST_F(SkinManagerTest, AComboBoxsOpenedListHasTheBlueFrame)
     const QImage image = skintest::grabOf(list);
     EXPECT_EQ(rgbAt(image, 0, 0), skintest::hexOf(kFrameColour));
     EXPECT_EQ(rgbAt(image, image.width() - 1, image.height() / 2), skintest::hexOf(kFrameColour));
+    // Disabled, the frame turns light.
+    list->setEnabled(false);
+    EXPECT_EQ(rgbAt(skintest::grabOf(list), 0, 0), skintest::hexOf(kDisabledFrameColour));
     combo->hidePopup();
 }
 
