@@ -174,6 +174,24 @@ TEST_F(SkinDrawTest, BorderThicknessTakesOffOnlyTheScrollBarsShown)
     EXPECT_EQ(t.vertical, list.frameWidth());
 }
 
+TEST_F(SkinDrawTest, WindowBoxIsTheWidgetOnTheScreen)
+{
+    QWidget form;
+    form.setGeometry(100, 50, 200, 150);
+    QWidget child(&form);
+    child.setGeometry(10, 20, 30, 40);
+    form.show();
+    const WindowBox box = GetWindowBox(&child);
+    const QPoint origin = child.mapToGlobal(QPoint(0, 0));
+    EXPECT_EQ(box.left, origin.x());
+    EXPECT_EQ(box.top, origin.y());
+    EXPECT_EQ(box.right - box.left, 30);
+    EXPECT_EQ(box.bottom - box.top, 40);
+    EXPECT_EQ(box.width, 30);
+    EXPECT_EQ(box.height, 40);
+    EXPECT_EQ(GetWindowBox(nullptr).width, 0);
+}
+
 TEST_F(SkinDrawTest, OverlongCaptionEndsWithAnEllipsisOnOneLine)
 {
     const QString text = "A caption far too long for its little box";
