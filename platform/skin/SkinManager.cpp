@@ -67,6 +67,8 @@ SkinManager::SkinManager() : style_(std::make_unique<SkinStyle>(*this)) {}
 
 SkinManager::~SkinManager()
 {
+    // After the application has gone no widget is left to restore.
+    if (!qApp) return;
     while (!states_.empty()) {
         auto* widget = const_cast<QWidget*>(static_cast<const QWidget*>(states_.begin()->first));
         unskinWindow(widget);
