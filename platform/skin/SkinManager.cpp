@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -48,6 +49,14 @@ bool inComboButtonArea(const QWidget* combo, QPoint p)
 {
     const int w = combo->width(), h = combo->height();
     return p.x() >= w - kScrollBarWidth - 2 && p.x() <= w - 2 && p.y() >= 2 && p.y() <= h - 2;
+}
+
+// The child that gets the pointer's events over a part of the widget.
+QWidget* pointerPart(QWidget* widget, SkinKind kind)
+{
+    if (kind == SkinKind::Header) return static_cast<QHeaderView*>(widget)->viewport();
+    if (kind == SkinKind::ComboBox) return static_cast<QComboBox*>(widget)->lineEdit();
+    return nullptr;
 }
 
 void takeCloseButton(QWidget* form)
@@ -115,10 +124,15 @@ int SkinManager::skinWindowByClass(QWidget* widget)
     auto s = std::make_unique<SkinState>();
     s->kind = kind;
     if (widget->testAttribute(Qt::WA_SetStyle)) s->previousStyle = widget->style();
-    QWidget* tracked = kind == SkinKind::Header ? static_cast<QHeaderView*>(widget)->viewport() : widget;
-    if (tracksPointer(kind) || kind == SkinKind::Header) {
-        s->hadMouseTracking = tracked->hasMouseTracking();
-        tracked->setMouseTracking(true);
+    if (tracksPointer(kind)) {
+        s->hadMouseTracking = widget->hasMouseTracking();
+        widget->setMouseTracking(true);
+    }
+    // The pointer over a header reaches its viewport, over an editable combo
+    // box's text its line edit.
+    if (QWidget* part = pointerPart(widget, kind)) {
+        s->partHadMouseTracking = part->hasMouseTracking();
+        part->setMouseTracking(true);
     }
     SkinState& added = *s;
     states_[widget] = std::move(s);
@@ -143,7 +157,7 @@ int SkinManager::unskinWindow(QWidget* widget)
     states_.erase(it);
     stopFadeTimer(*s);
     if (tracksPointer(s->kind)) widget->setMouseTracking(s->hadMouseTracking);
-    if (s->kind == SkinKind::Header) static_cast<QHeaderView*>(widget)->viewport()->setMouseTracking(s->hadMouseTracking);
+    if (QWidget* part = pointerPart(widget, s->kind)) part->setMouseTracking(s->partHadMouseTracking);
     disconnect(widget, &QObject::destroyed, this, &SkinManager::forget);
     widget->setStyle(s->previousStyle);
     widget->update();
@@ -274,15 +288,21 @@ bool SkinManager::eventFilter(QObject* watched, QEvent* event)
     if (!watched->isWidgetType()) return false;
     auto* widget = static_cast<QWidget*>(watched);
     if (event->type() == QEvent::Show || event->type() == QEvent::WindowActivate) catchWindow(widget, event);
-    // A header's pointer events reach its viewport.
-    if (auto* header = qobject_cast<QHeaderView*>(widget->parentWidget());
-        header && header->viewport() == widget && state(header))
-        widget = header;
+    // A header's pointer events reach its viewport, an editable combo box's
+    // its line edit over the text.
+    QPoint offset;
+    if (QWidget* parent = widget->parentWidget(); parent && !widget->isWindow()) {
+        const SkinState* p = state(parent);
+        if (p && pointerPart(parent, p->kind) == widget) {
+            offset = widget->pos();
+            widget = parent;
+        }
+    }
     if (SkinState* s = state(widget)) {
         const bool released = event->type() == QEvent::MouseButtonRelease &&
                               static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
         QPointer<QWidget> guarded(widget);
-        handleWidgetEvent(widget, *s, event);
+        handleWidgetEvent(widget, *s, event, offset);
         if (released && guarded) refreshSiblings(widget);
     }
     return false;
@@ -317,12 +337,12 @@ void SkinManager::refreshSiblings(QWidget* widget)
     }
 }
 
-bool SkinManager::handleWidgetEvent(QWidget* widget, SkinState& s, QEvent* event)
+bool SkinManager::handleWidgetEvent(QWidget* widget, SkinState& s, QEvent* event, QPoint offset)
 {
     const QEvent::Type type = event->type();
     const auto* mouse = dynamic_cast<const QMouseEvent*>(event);
     const bool leftDown = mouse && (mouse->buttons() & Qt::LeftButton);
-    const QPoint at = mouse ? mouse->position().toPoint() : QPoint();
+    const QPoint at = mouse ? mouse->position().toPoint() + offset : QPoint();
     const bool leftButton = mouse && mouse->button() == Qt::LeftButton;
     const auto* key = dynamic_cast<const QKeyEvent*>(event);
     const bool space = key && key->key() == Qt::Key_Space && !key->isAutoRepeat();

@@ -46,9 +46,11 @@ class SkinStyle;
 // What the skin keeps for one widget.
 struct SkinState {
     SkinKind kind = SkinKind::Plain;
-    // Restored at detach.
+    // Restored at detach (the tracking of a header's viewport and of an
+    // editable combo box's text part with the widget's own).
     QPointer<QStyle> previousStyle;
     bool hadMouseTracking = false;
+    bool partHadMouseTracking = false;
     // The pointer is inside and tracked.
     bool mouseFlag = false;
     // The state drawn last (a push button: the picture in use).
@@ -109,7 +111,8 @@ private:
     void startFadeTimer(QWidget* button);
     void stopFadeTimer(SkinState& s);
     void fadeStep(QWidget* button);
-    bool handleWidgetEvent(QWidget* widget, SkinState& s, QEvent* event);
+    // offset: where the child that got the event lies in the widget.
+    bool handleWidgetEvent(QWidget* widget, SkinState& s, QEvent* event, QPoint offset);
     void catchWindow(QWidget* widget, QEvent* event);
     void refreshSiblings(QWidget* widget);
 

@@ -90,6 +90,24 @@ TEST_F(SkinControlsTest, EditableComboDrawsTheButtonNormalOverTheTextAndHotOverT
     EXPECT_EQ(manager.state(combo)->oldState, kNormal);
 }
 
+TEST_F(SkinControlsTest, ThePointerOverAnEditableCombosTextReachesItThroughTheLineEdit)
+{
+    auto* combo = new QComboBox(&form);
+    combo->setEditable(true);
+    combo->setGeometry(10, 10, 120, 22);
+    QLineEdit* text = combo->lineEdit();
+    text->setMouseTracking(false);
+    attach();
+    skintest::grabOf(&form);
+    ASSERT_TRUE(text->hasMouseTracking());
+    skintest::sendMouse(combo, QEvent::MouseMove, QPoint(110, 10));
+    ASSERT_EQ(manager.state(combo)->oldState, kHot);
+    skintest::sendMouse(text, QEvent::MouseMove, QPoint(5, 5));
+    EXPECT_EQ(manager.state(combo)->oldState, kNormal);
+    manager.DetachSkin(&form);
+    EXPECT_FALSE(text->hasMouseTracking());
+}
+
 TEST_F(SkinControlsTest, DisabledComboHasTheLightFrameAndTheGreyArrow)
 {
     auto* combo = new QComboBox(&form);
