@@ -40,8 +40,8 @@ std::unique_ptr<QWidget> sixtyControls(QStyle* style)
     for (int row = 0; row < 10; ++row) {
         const int y = 6 + row * 35;
         QWidget* controls[] = {new QPushButton("Button", form.get()), new QComboBox(form.get()),
-                               new QCheckBox("Check", form.get()), new QRadioButton("Option", form.get()),
-                               new QProgressBar(form.get()), new QLineEdit("Text", form.get())};
+                               new QCheckBox("Check", form.get()),    new QRadioButton("Option", form.get()),
+                               new QProgressBar(form.get()),          new QLineEdit("Text", form.get())};
         static_cast<QComboBox*>(controls[1])->addItems({"one", "two"});
         static_cast<QCheckBox*>(controls[2])->setChecked(row % 2 == 0);
         static_cast<QProgressBar*>(controls[4])->setValue(row * 10);
@@ -66,8 +66,7 @@ void BM_SkinnedFormVsFusion(benchmark::State& state)
     skinned->grab();
     plain->grab();
     bench::runPaired(
-        state, [&] { benchmark::DoNotOptimize(skinned->grab()); },
-        [&] { benchmark::DoNotOptimize(plain->grab()); });
+        state, [&] { benchmark::DoNotOptimize(skinned->grab()); }, [&] { benchmark::DoNotOptimize(plain->grab()); });
     manager.DetachSkin(skinned.get());
 }
 PAIRED_BENCHMARK(BM_SkinnedFormVsFusion);

@@ -135,7 +135,8 @@ bool TransparentCopy(Handle dest, int tx, int ty, int width, int height, Handle 
 WindowBox GetWindowBox(const QWidget* widget)
 {
     if (!widget) return {};
-    const QRect r = widget->isWindow() ? widget->frameGeometry() : QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    const QRect r =
+        widget->isWindow() ? widget->frameGeometry() : QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
     // The right and bottom edges lie just past the last pixels.
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height(), r.width(), r.height()};
 }
@@ -158,7 +159,8 @@ BorderThickness GetBorderThickness(const QWidget* widget)
     } else if (const auto* frame = qobject_cast<const QFrame*>(widget)) {
         client = frame->contentsRect().size();
     }
-    return BorderThicknessOf(widget->width() - client.width() - barWidth, widget->height() - client.height() - barHeight);
+    return BorderThicknessOf(widget->width() - client.width() - barWidth,
+                             widget->height() - client.height() - barHeight);
 }
 
 gdi::LogFont LogFontOf(const QFont& font)

@@ -61,8 +61,8 @@ QWidget* pointerPart(QWidget* widget, SkinKind kind)
 
 void takeCloseButton(QWidget* form)
 {
-    Qt::WindowFlags flags = form->windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                            Qt::WindowSystemMenuHint;
+    Qt::WindowFlags flags =
+        form->windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
     flags &= ~Qt::WindowCloseButtonHint;
     // Told to the window directly: setting a shown widget's flags hides it,
     // which would end a modal dialog's loop.
@@ -215,8 +215,8 @@ void SkinManager::paintButtonState(QWidget* button)
     if (!button->isEnabled()) s->oldState = kDisabled;
     const MemorySurface& picture = s->pictures[size_t(s->oldState)];
     if (picture && s->shown)
-        gdi::alphaBlend(s->shown.dc(), 0, 0, s->shown.width(), s->shown.height(), picture.dc(), 0, 0,
-                        picture.width(), picture.height(), uint8_t(s->alphaLevel));
+        gdi::alphaBlend(s->shown.dc(), 0, 0, s->shown.width(), s->shown.height(), picture.dc(), 0, 0, picture.width(),
+                        picture.height(), uint8_t(s->alphaLevel));
     button->update();
 }
 
@@ -299,8 +299,8 @@ bool SkinManager::eventFilter(QObject* watched, QEvent* event)
         }
     }
     if (SkinState* s = state(widget)) {
-        const bool released = event->type() == QEvent::MouseButtonRelease &&
-                              static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        const bool released =
+            event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
         QPointer<QWidget> guarded(widget);
         handleWidgetEvent(widget, *s, event, offset);
         if (released && guarded) refreshSiblings(widget);
@@ -414,8 +414,10 @@ bool SkinManager::handleWidgetEvent(QWidget* widget, SkinState& s, QEvent* event
             const bool editable = static_cast<QComboBox*>(widget)->isEditable();
             if (type == QEvent::MouseMove) {
                 s.mouseFlag = true;
-                if (!editable || inComboButtonArea(widget, at)) draw(leftDown ? kPressed : kHot, false);
-                else draw(kNormal, false);
+                if (!editable || inComboButtonArea(widget, at))
+                    draw(leftDown ? kPressed : kHot, false);
+                else
+                    draw(kNormal, false);
             } else if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && leftButton) {
                 if (!editable || inComboButtonArea(widget, at)) draw(kPressed, false);
             } else if (type == QEvent::MouseButtonRelease && leftButton) {

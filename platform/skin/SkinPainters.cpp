@@ -55,15 +55,16 @@ MemorySurface PaintComboButton(const SkinBitmaps& bitmaps, int height, int state
     if (!button) return button;
     const Handle dc = button.dc(), skin = bitmaps.ComboButtonSkin.dc();
     const int w = button.width(), h = button.height();
-    if (state == 0) FillBox(dc, 0, 0, w, h, kWhite);
-    else DrawNineGrid(dc, 0, 0, w, h, skin, state == 1 ? 0 : 4, 0, 4, 18, 2, 1, 1, 1);
+    if (state == 0)
+        FillBox(dc, 0, 0, w, h, kWhite);
+    else
+        DrawNineGrid(dc, 0, 0, w, h, skin, state == 1 ? 0 : 4, 0, 4, 18, 2, 1, 1, 1);
     TransparentCopy(dc, CenteredOffset(kScrollBarWidth, 6), RoundPixel((height - 6) / 2.0), 7, 4, skin, 8,
                     enabled ? 0 : 4, kKeyColour);
     return button;
 }
 
-MemorySurface PaintComboBox(const SkinBitmaps& bitmaps, int width, int height, int state, bool enabled,
-                            bool editable)
+MemorySurface PaintComboBox(const SkinBitmaps& bitmaps, int width, int height, int state, bool enabled, bool editable)
 {
     MemorySurface combo(width, height);
     if (!combo) return combo;
@@ -105,8 +106,8 @@ MemorySurface PaintOptionCircle(const SkinBitmaps& bitmaps, int cx, int cy, int 
     const int y = enabled ? 13 * std::clamp(state, 0, 2) : 39;
     DrawNineGrid(dc, 0, 0, cx, cy, bitmaps.OptionSkin.dc(), 0, y, 13, 13, 5, 5, 5, 5, kKeyColour);
     if (checked)
-        TransparentCopy(dc, CenteredOffset(cx, 5), CenteredOffset(cy, 5), 5, 5, bitmaps.MarkSkin.dc(),
-                        enabled ? 2 : 11, 18, kKeyColour);
+        TransparentCopy(dc, CenteredOffset(cx, 5), CenteredOffset(cy, 5), 5, 5, bitmaps.MarkSkin.dc(), enabled ? 2 : 11,
+                        18, kKeyColour);
     return circle;
 }
 

@@ -136,10 +136,10 @@ void SkinStyle::drawControl(ControlElement element, const QStyleOption* option, 
                 if (const auto* bar = qstyleoption_cast<const QStyleOptionProgressBar*>(option);
                     bar && s->kind == SkinKind::ProgressBar) {
                     const bool vertical = !(bar->state & State_Horizontal);
-                    drawSurface(painter, option->rect.topLeft(),
-                                PaintProgressBar(option->rect.width(), option->rect.height(),
-                                                 ProgressFraction(bar->progress, bar->minimum, bar->maximum),
-                                                 vertical));
+                    drawSurface(
+                        painter, option->rect.topLeft(),
+                        PaintProgressBar(option->rect.width(), option->rect.height(),
+                                         ProgressFraction(bar->progress, bar->minimum, bar->maximum), vertical));
                     return;
                 }
                 break;

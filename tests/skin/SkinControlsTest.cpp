@@ -196,9 +196,10 @@ TEST_F(SkinControlsTest, CheckBoxStatesFollowThePointerAndTheSpaceBar)
         Qt::MouseButtons buttons;
         int state;
     };
-    for (Step st : {Step{QEvent::MouseMove, Qt::NoButton, kHot}, Step{QEvent::MouseMove, Qt::LeftButton, kPressed},
-                    Step{QEvent::MouseButtonRelease, Qt::NoButton, kNormal},
-                    Step{QEvent::MouseButtonPress, Qt::LeftButton, kPressed}, Step{QEvent::Leave, Qt::NoButton, kNormal}}) {
+    for (Step st :
+         {Step{QEvent::MouseMove, Qt::NoButton, kHot}, Step{QEvent::MouseMove, Qt::LeftButton, kPressed},
+          Step{QEvent::MouseButtonRelease, Qt::NoButton, kNormal},
+          Step{QEvent::MouseButtonPress, Qt::LeftButton, kPressed}, Step{QEvent::Leave, Qt::NoButton, kNormal}}) {
         if (st.type == QEvent::Leave) {
             skintest::sendLeave(check);
         } else {
@@ -292,7 +293,8 @@ protected:
 
 TEST_F(SkinHeaderTest, APointerOnABoundaryHitsTheItemBefore)
 {
-    for (auto [x, item] : std::vector<std::pair<int, int>>{{0, 0}, {49, 0}, {50, 0}, {51, 1}, {100, 1}, {150, 2}, {151, -1}}) {
+    for (auto [x, item] :
+         std::vector<std::pair<int, int>>{{0, 0}, {49, 0}, {50, 0}, {51, 1}, {100, 1}, {150, 2}, {151, -1}}) {
         skintest::sendLeave(viewport());
         move(x);
         EXPECT_EQ(s().hmIndex, item) << x;

@@ -136,7 +136,8 @@ TEST_F(SkinDrawTest, NineGridOntoItsMarginsDrawsOnlyTheCorners)
 TEST_F(SkinDrawTest, NineGridOfNothingDrawsNothing)
 {
     MemorySurface target(4, 4);
-    for (auto [w, h, sw, sh] : std::vector<std::array<int, 4>>{{0, 4, 7, 21}, {4, 0, 7, 21}, {4, 4, 0, 21}, {4, 4, 7, 0}})
+    for (auto [w, h, sw, sh] :
+         std::vector<std::array<int, 4>>{{0, 4, 7, 21}, {4, 0, 7, 21}, {4, 4, 0, 21}, {4, 4, 7, 0}})
         EXPECT_EQ(DrawNineGrid(target.dc(), 0, 0, w, h, bitmaps.ButtonSkin.dc(), 0, 0, sw, sh, 3, 3, 3, 3), 0);
     EXPECT_EQ(rgbAt(target.image(), 1, 1), 0xFFFFFFu);
 }

@@ -5,8 +5,8 @@
 #include "platform/skin/SkinManager.h"
 #include "platform/skin/SkinStyle.h"
 
-#include <QColorDialog>
 #include <QAbstractItemView>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>

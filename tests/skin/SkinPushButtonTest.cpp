@@ -145,13 +145,15 @@ TEST_F(SkinPushButtonTest, DisabledCaptionIsGreyAndEnablingShowsTheNormalPicture
         }
     EXPECT_GT(grey, 10);
     EXPECT_EQ(black, 0);
-    EXPECT_GT([&] {
-        int n = 0;
-        const QImage normal = picture(kNormal);
-        for (int y = 0; y < normal.height(); ++y)
-            for (int x = 0; x < normal.width(); ++x) n += rgbAt(normal, x, y) == 0;
-        return n;
-    }(), 10);
+    EXPECT_GT(
+        [&] {
+            int n = 0;
+            const QImage normal = picture(kNormal);
+            for (int y = 0; y < normal.height(); ++y)
+                for (int x = 0; x < normal.width(); ++x) n += rgbAt(normal, x, y) == 0;
+            return n;
+        }(),
+        10);
     button->setEnabled(true);
     EXPECT_EQ(s().oldState, kNormal);
     EXPECT_EQ(shown(), picture(kNormal));

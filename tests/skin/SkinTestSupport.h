@@ -8,8 +8,8 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QWidget>
 #include <QMouseEvent>
+#include <QWidget>
 
 #include <memory>
 
