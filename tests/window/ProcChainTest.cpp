@@ -253,10 +253,10 @@ TEST(ProcChain, AnOwnProcedureReplacedOrItsWindowReleasedWhileItRuns)
     for (bool release : {false, true}) {
         SCOPED_TRACE(release ? "released" : "replaced");
         ProcChain* unheldChain = nullptr;
+        int replaced = 0;  // outlives the host: its end still reaches the replacement
         auto host = makeHost();
         std::weak_ptr<FakeHost> weak = host;
         std::string captured(64, 'x');  // lives in the procedure's own state
-        int replaced = 0;
         host->setOwnProcedure([&, captured](const Message& m) -> int32_t {
             if (m.msg != kMsg) return 0;
             if (release) {
