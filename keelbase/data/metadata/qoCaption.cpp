@@ -14,6 +14,7 @@ const pw::ClassRegistration qoCaptionClass{"Keelbase", "qoCaption",
                                            [] { return pw::Ref<pw::Object>(pw::makeRef<qoCaption>()); }};
 }  // namespace
 
+// Beside the one class here whose answers differ.
 void handOutEmptyErrInfos(pw::Variant& oErrInfos)
 {
     if (!oErrInfos.isMissing()) oErrInfos = pw::Variant(pw::makeRef<ErrInfos>());
@@ -72,13 +73,20 @@ void qoCaption::fInit(const QString& sSimplified, const QString& sTraditional, c
 const pw::MemberTable* qoCaption::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable& table =
-        pw::permanentTable(withProtocol(pw::MemberTable()
-                                            .get("Value", member(&qoCaption::Value), pw::DISPID_VALUE)
-                                            .let("Value", member(&qoCaption::LetValue), pw::DISPID_VALUE)
-                                            .method("Usable", member(&qoCaption::Usable))
-                                            .get("IsNull", member(&qoCaption::IsNull))
-                                            .method("IsError", member(&qoCaption::IsError))));
+    static const pw::MemberTable& table = pw::permanentTable(
+        withProtocol(pw::MemberTable()
+                         .get("Value", member(&qoCaption::Value), pw::DISPID_VALUE)
+                         .let("Value", pw::MemberCall([](pw::Object& self, pw::Args& args) -> pw::Variant {
+                                  // Value([lLang]) = text: the text comes last.
+                                  if (args.empty() || args.size() > 2) pw::raise(pw::err::kWrongArgumentCount);
+                                  pw::Variant lang = args.size() == 2 ? args[0] : pw::Variant::missing();
+                                  dynamic_cast<qoCaption&>(self).LetValue(lang, args.back().toString());
+                                  return {};
+                              }),
+                              pw::DISPID_VALUE)
+                         .method("Usable", member(&qoCaption::Usable))
+                         .get("IsNull", member(&qoCaption::IsNull))
+                         .method("IsError", member(&qoCaption::IsError))));
     return &table;
 }
 

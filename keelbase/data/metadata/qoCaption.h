@@ -6,6 +6,7 @@
 #include "interfaces/Library.h"
 #include "keelbase/core/Api.h"
 #include "keelbase/core/ValueClass.h"
+#include "keelbase/data/metadata/AlwaysUsable.h"
 
 #include <QStringList>
 
@@ -40,9 +41,5 @@ public:
 private:
     int32_t slotOf(const pw::Variant& lLang) const;
 };
-
-// What the metadata classes' IUsable members put into a given error list: a
-// new, empty ErrInfos. A missing argument stays missing.
-KEELBASE_API void handOutEmptyErrInfos(pw::Variant& oErrInfos);
 
 }  // namespace keelbase

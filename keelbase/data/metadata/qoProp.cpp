@@ -24,22 +24,25 @@ qoProp::qoProp() { record_.Caption = pw::makeRef<qoCaption>(); }
 const std::vector<Field<qoPropRecord>>& qoProp::fields()
 {
     using R = qoPropRecord;
-    Field<R> caption = field(u"Caption"_qs, &R::Caption);
-    // Anything but a caption leaves the descriptor without one.
-    caption.set = [](R& r, const pw::Variant& v) {
-        r.captionRead = true;
-        r.Caption = v.isObject() ? pw::refCast<qoCaption>(v.toObject()) : nullptr;
-    };
-    static const std::vector<Field<R>> list{field(u"Index"_qs, &R::Index),
-                                            field(u"Name"_qs, &R::Name),
-                                            field(u"DataSource"_qs, &R::DataSource),
-                                            caption,
-                                            field(u"DataSourceType"_qs, &R::DataSourceType),
-                                            field(u"NeedEncrypt"_qs, &R::NeedEncrypt),
-                                            field(u"DataType"_qs, &R::DataType),
-                                            field(u"CallType"_qs, &R::CallType),
-                                            field(u"IsCombFlags"_qs, &R::IsCombFlags),
-                                            field(u"DefaultValue"_qs, &R::DefaultValue)};
+    // Made once: every read and write walks this list.
+    static const std::vector<Field<R>> list = [] {
+        Field<R> caption = field(u"Caption"_qs, &R::Caption);
+        // Anything but a caption leaves the descriptor without one.
+        caption.set = [](R& r, const pw::Variant& v) {
+            r.captionRead = true;
+            r.Caption = v.isObject() ? pw::refCast<qoCaption>(v.toObject()) : nullptr;
+        };
+        return std::vector<Field<R>>{field(u"Index"_qs, &R::Index),
+                                     field(u"Name"_qs, &R::Name),
+                                     field(u"DataSource"_qs, &R::DataSource),
+                                     caption,
+                                     field(u"DataSourceType"_qs, &R::DataSourceType),
+                                     field(u"NeedEncrypt"_qs, &R::NeedEncrypt),
+                                     field(u"DataType"_qs, &R::DataType),
+                                     field(u"CallType"_qs, &R::CallType),
+                                     field(u"IsCombFlags"_qs, &R::IsCombFlags),
+                                     field(u"DefaultValue"_qs, &R::DefaultValue)};
+    }();
     return list;
 }
 
@@ -62,18 +65,6 @@ QString qoProp::ProgID() const
     } catch (const pw::Error&) {
         return {};
     }
-}
-
-bool qoProp::Usable(pw::Variant& oErrInfos)
-{
-    handOutEmptyErrInfos(oErrInfos);
-    return true;
-}
-
-bool qoProp::IsError(pw::Variant& oErrInfos)
-{
-    handOutEmptyErrInfos(oErrInfos);
-    return false;
 }
 
 void qoProp::ReadProperties(pw::Ref<pw::IProperties>& op)
@@ -139,9 +130,9 @@ const pw::MemberTable* qoProp::memberTable() const
                                             .get("DefaultValue", member(&P::DefaultValue))
                                             .let("DefaultValue", member(&P::LetDefaultValue))
                                             .get("ProgID", member(&P::ProgID))
-                                            .method("Usable", member(&P::Usable))
-                                            .get("IsNull", member(&P::IsNull))
-                                            .method("IsError", member(&P::IsError))));
+                                            .method("Usable", member<P>(&P::Usable))
+                                            .get("IsNull", member<P>(&P::IsNull))
+                                            .method("IsError", member<P>(&P::IsError))));
     return &table;
 }
 

@@ -30,7 +30,7 @@ struct KEELBASE_API qoPropRecord {
     bool captionRead = false;  // while reading: whether the bag held "Caption"
 };
 
-class KEELBASE_API qoProp : public ValueClass<qoProp, qoPropRecord>, public virtual pw::IUsable {
+class KEELBASE_API qoProp : public ValueClass<qoProp, qoPropRecord>, public AlwaysUsable {
 public:
     static constexpr const char16_t* kClassName = u"qoProp";
     static const std::vector<Field<qoPropRecord>>& fields();
@@ -66,11 +66,6 @@ public:
     // The list's class text, "." and Index; "" when there is no list, the
     // list has no class (or either has gone) or the class fails.
     QString ProgID() const;
-
-    // IUsable: a descriptor is always usable.
-    bool Usable(pw::Variant& oErrInfos) override;
-    bool IsNull() override { return false; }
-    bool IsError(pw::Variant& oErrInfos) override;
 
     // Reading: "Caption" defaults to a caption of five empty texts.
     void ReadProperties(pw::Ref<pw::IProperties>& op) override;

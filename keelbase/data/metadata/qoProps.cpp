@@ -116,63 +116,66 @@ QStringList textsIn(const pw::Variant& v)
 const std::vector<Field<qoPropsRecord>>& qoProps::fields()
 {
     using R = qoPropsRecord;
-    auto whenItems = [](const R& r) { return !r.Items.empty(); };
-    auto whenCountRead = [](const R& r) { return r.readCount != 0; };
-    auto whenLists = [](const R& r) { return !r.Items.empty() && r.mCount != 0; };
-    auto whenListsRead = [](const R& r) { return r.readCount != 0 && r.mCount != 0; };
-    auto afterItems = [&](Field<R> f) {
-        f.writeIf = whenItems;
-        f.readIf = whenCountRead;
-        return f;
-    };
-    auto withLists = [&](Field<R> f) {
-        f.writeIf = whenLists;
-        f.readIf = whenListsRead;
-        return f;
-    };
-    Field<R> parent{
-        u"ParentProgID"_qs,
-        [](const R& r) {
-            pw::Ref<pw::IClass> cls = r.parent.lock();
-            if (!cls) pw::raise(pw::err::kObjectNotSet);
-            return pw::Variant(cls->ToString());
-        },
-        [](R& r, const pw::Variant& v) { r.parent = staticInstance<ClassStatic>()->GetClass(v.toString()); },
-        [](const R& r) { return !r.parent.expired(); },
-        {}};
-    static const std::vector<Field<R>> list{
-        parent,
-        countField<R>(),
-        afterItems(itemsField<R>()),
-        afterItems(field(u"PrimaryKey"_qs, &R::PrimaryKey)),
-        afterItems(field(u"DirectlineCount"_qs, &R::DirectlineCount)),
-        afterItems(field(u"lPropsAll"_qs, &R::lPropsAll)),
-        afterItems(field(u"mCount"_qs, &R::mCount)),
-        withLists({u"mCombinedIDs"_qs,
-                   [](const R& r) { return arrayOf(r.mCombinedIDs, pw::vt::Long); },
-                   [](R& r, const pw::Variant& v) {
-                       std::vector<int32_t> ids;
-                       for (const pw::Variant& e : fromVariantArray(v)) ids.push_back(e.toLong());
-                       r.mCombinedIDs = std::move(ids);
-                   },
-                   {},
-                   {}}),
-        withLists({u"mLists"_qs,
-                   [](const R& r) { return textArrayOf(r.mLists); },
-                   [](R& r, const pw::Variant& v) { r.mLists = textsIn(v); },
-                   {},
-                   {}}),
-        withLists({u"mMarks"_qs,
-                   [](const R& r) { return textArrayOf(r.mMarks); },
-                   [](R& r, const pw::Variant& v) { r.mMarks = textsIn(v); },
-                   {},
-                   {}}),
-        withLists({u"mViewNames"_qs,
-                   [](const R& r) { return textArrayOf(r.mViewNames); },
-                   [](R& r, const pw::Variant& v) { r.mViewNames = textsIn(v); },
-                   {},
-                   {}}),
-    };
+    // Made once: every read and write walks this list.
+    static const std::vector<Field<R>> list = [] {
+        auto whenItems = [](const R& r) { return !r.Items.empty(); };
+        auto whenCountRead = [](const R& r) { return r.readCount != 0; };
+        auto whenLists = [](const R& r) { return !r.Items.empty() && r.mCount != 0; };
+        auto whenListsRead = [](const R& r) { return r.readCount != 0 && r.mCount != 0; };
+        auto afterItems = [&](Field<R> f) {
+            f.writeIf = whenItems;
+            f.readIf = whenCountRead;
+            return f;
+        };
+        auto withLists = [&](Field<R> f) {
+            f.writeIf = whenLists;
+            f.readIf = whenListsRead;
+            return f;
+        };
+        Field<R> parent{
+            u"ParentProgID"_qs,
+            [](const R& r) {
+                pw::Ref<pw::IClass> cls = r.parent.lock();
+                if (!cls) pw::raise(pw::err::kObjectNotSet);
+                return pw::Variant(cls->ToString());
+            },
+            [](R& r, const pw::Variant& v) { r.parent = staticInstance<ClassStatic>()->GetClass(v.toString()); },
+            [](const R& r) { return !r.parent.expired(); },
+            {}};
+        return std::vector<Field<R>>{
+            parent,
+            countField<R>(),
+            afterItems(itemsField<R>()),
+            afterItems(field(u"PrimaryKey"_qs, &R::PrimaryKey)),
+            afterItems(field(u"DirectlineCount"_qs, &R::DirectlineCount)),
+            afterItems(field(u"lPropsAll"_qs, &R::lPropsAll)),
+            afterItems(field(u"mCount"_qs, &R::mCount)),
+            withLists({u"mCombinedIDs"_qs,
+                       [](const R& r) { return arrayOf(r.mCombinedIDs, pw::vt::Long); },
+                       [](R& r, const pw::Variant& v) {
+                           std::vector<int32_t> ids;
+                           for (const pw::Variant& e : fromVariantArray(v)) ids.push_back(e.toLong());
+                           r.mCombinedIDs = std::move(ids);
+                       },
+                       {},
+                       {}}),
+            withLists({u"mLists"_qs,
+                       [](const R& r) { return textArrayOf(r.mLists); },
+                       [](R& r, const pw::Variant& v) { r.mLists = textsIn(v); },
+                       {},
+                       {}}),
+            withLists({u"mMarks"_qs,
+                       [](const R& r) { return textArrayOf(r.mMarks); },
+                       [](R& r, const pw::Variant& v) { r.mMarks = textsIn(v); },
+                       {},
+                       {}}),
+            withLists({u"mViewNames"_qs,
+                       [](const R& r) { return textArrayOf(r.mViewNames); },
+                       [](R& r, const pw::Variant& v) { r.mViewNames = textsIn(v); },
+                       {},
+                       {}}),
+        };
+    }();
     return list;
 }
 
@@ -383,19 +386,7 @@ QString qoProps::GetGroupbyList(const pw::Variant& lProps, const pw::Variant& sV
     return columnList(lProps, sViewName, false);
 }
 
-// ---------------------------------------------------------------- IUsable and reading
-
-bool qoProps::Usable(pw::Variant& oErrInfos)
-{
-    handOutEmptyErrInfos(oErrInfos);
-    return true;
-}
-
-bool qoProps::IsError(pw::Variant& oErrInfos)
-{
-    handOutEmptyErrInfos(oErrInfos);
-    return false;
-}
+// ---------------------------------------------------------------- reading
 
 void qoProps::ReadProperties(pw::Ref<pw::IProperties>& op)
 {
@@ -446,6 +437,16 @@ const pw::MemberTable* qoProps::memberTable() const
     auto withVia = [](pw::Args& args, size_t at) {
         return args.size() > at && !args[at].isMissing() ? args[at].toLong() : int32_t(qoPropsViaID);
     };
+    // Item(Index, [lVIA]) = value: the value comes last.
+    auto letItem = [withVia](pw::Object& self, pw::Args& args) -> pw::Variant {
+        if (args.size() < 2 || args.size() > 3) pw::raise(pw::err::kWrongArgumentCount);
+        pw::Variant& value = args.back();
+        auto prop = value.isObject() ? pw::refCast<qoProp>(value.toObject()) : nullptr;
+        if (!value.isObject() || (value.toObject() && !prop)) pw::raise(pw::err::kTypeMismatch);
+        pw::Args head(args.begin(), args.end() - 1);
+        dynamic_cast<L&>(self).LetItem(head[0], prop, withVia(head, 1));
+        return {};
+    };
     static const pw::MemberTable& table = pw::permanentTable(withProtocol(
         pw::MemberTable()
             .get("AllKeys", member(&L::AllKeys))
@@ -462,12 +463,8 @@ const pw::MemberTable* qoProps::memberTable() const
                      return pw::Variant(dynamic_cast<L&>(self).Item(args[0], withVia(args, 1)));
                  }),
                  pw::DISPID_VALUE)
-            .let("Item",
-                 member(static_cast<void (L::*)(const pw::Variant&, const pw::Ref<qoProp>&, int32_t)>(&L::LetItem)),
-                 pw::DISPID_VALUE)
-            .set("Item",
-                 member(static_cast<void (L::*)(const pw::Variant&, const pw::Ref<qoProp>&, int32_t)>(&L::SetItem)),
-                 pw::DISPID_VALUE)
+            .let("Item", pw::MemberCall(letItem), pw::DISPID_VALUE)
+            .set("Item", pw::MemberCall(letItem), pw::DISPID_VALUE)
             .method("Remove", member(static_cast<void (L::*)(const pw::Variant&, int32_t)>(&L::Remove)))
             .method("Clear", member(static_cast<void (L::*)()>(&L::Clear)))
             .method("RemoveAt", member(static_cast<void (L::*)(int32_t)>(&L::RemoveAt)))
@@ -483,9 +480,9 @@ const pw::MemberTable* qoProps::memberTable() const
             .method("GetEnumerator",
                     member(static_cast<pw::Ref<pw::IEnumerator> (L::*)(pw::Variant&, pw::Variant&)>(&L::GetEnumerator)))
             .method("NewEnum", member(static_cast<pw::Ref<pw::Object> (L::*)()>(&L::NewEnum)))
-            .method("Usable", member(&L::Usable))
-            .get("IsNull", member(&L::IsNull))
-            .method("IsError", member(&L::IsError))));
+            .method("Usable", member<L>(&L::Usable))
+            .get("IsNull", member<L>(&L::IsNull))
+            .method("IsError", member<L>(&L::IsError))));
     return &table;
 }
 

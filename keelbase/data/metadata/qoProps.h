@@ -33,7 +33,7 @@ struct KEELBASE_API qoPropsRecord : KeyedListRecord {
     pw::WeakRef<pw::IClass> parent;
 };
 
-class KEELBASE_API qoProps : public KeyedList<qoProps, qoProp, qoPropsRecord>, public virtual pw::IUsable {
+class KEELBASE_API qoProps : public KeyedList<qoProps, qoProp, qoPropsRecord>, public AlwaysUsable {
 public:
     static constexpr const char16_t* kClassName = u"qoProps";
     static const std::vector<Field<qoPropsRecord>>& fields();
@@ -95,11 +95,6 @@ public:
     int32_t IndexOf(pw::Variant& Value, const pw::Ref<pw::IComparer>&) override { return IndexOf(Value); }
     void Remove(pw::Variant& Value, const pw::Ref<pw::IComparer>&) override { Remove(Value); }
     int32_t find(pw::Variant& Value) { return IndexOf(Value, qoPropsViaID); }
-
-    // IUsable: a list is always usable.
-    bool Usable(pw::Variant& oErrInfos) override;
-    bool IsNull() override { return false; }
-    bool IsError(pw::Variant& oErrInfos) override;
 
     // Reading links every descriptor to this list again and drops each
     // remembered select or group-by list that the builders could not have

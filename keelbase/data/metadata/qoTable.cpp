@@ -4,7 +4,6 @@
 #include "keelbase/core/ValueClassTable.h"
 #include "keelbase/core/pLibs.h"
 #include "keelbase/data/database/DataBaseStatic.h"
-#include "keelbase/data/metadata/qoCaption.h"
 #include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
 
@@ -22,18 +21,21 @@ const pw::ClassRegistration qoTablesClass{"Keelbase", "qoTables",
 const std::vector<Field<qoTableRecord>>& qoTable::fields()
 {
     using R = qoTableRecord;
-    // The database is stored by its key and found again in the reading
-    // thread's registry.
-    Field<R> database{u"DataBase"_qs,
-                      [](const R& r) { return pw::Variant(r.DataBase->Key()); },
-                      [](R& r, const pw::Variant& v) {
-                          pw::Variant key(v.toString());
-                          r.DataBase = staticInstance<DataBaseStatic>()->DataBases()->Item(key);
-                      },
-                      [](const R& r) { return static_cast<bool>(r.DataBase); },
-                      {}};
-    static const std::vector<Field<R>> list{field(u"Index"_qs, &R::Index), field(u"Name"_qs, &R::Name),
-                                            field(u"NameInDB"_qs, &R::NameInDB), database};
+    // Made once: every read and write walks this list.
+    static const std::vector<Field<R>> list = [] {
+        // The database is stored by its key and found again in the reading
+        // thread's registry.
+        Field<R> database{u"DataBase"_qs,
+                          [](const R& r) { return pw::Variant(r.DataBase->Key()); },
+                          [](R& r, const pw::Variant& v) {
+                              pw::Variant key(v.toString());
+                              r.DataBase = staticInstance<DataBaseStatic>()->DataBases()->Item(key);
+                          },
+                          [](const R& r) { return static_cast<bool>(r.DataBase); },
+                          {}};
+        return std::vector<Field<R>>{field(u"Index"_qs, &R::Index), field(u"Name"_qs, &R::Name),
+                                     field(u"NameInDB"_qs, &R::NameInDB), database};
+    }();
     return list;
 }
 
@@ -44,18 +46,6 @@ QString qoTable::ProgID() const
     pw::Ref<pw::ILib> lib = list->Parent();
     if (!lib) pw::raise(pw::err::kObjectNotSet);
     return lib->Name() + u'.' + record_.Name;
-}
-
-bool qoTable::Usable(pw::Variant& oErrInfos)
-{
-    handOutEmptyErrInfos(oErrInfos);
-    return true;
-}
-
-bool qoTable::IsError(pw::Variant& oErrInfos)
-{
-    handOutEmptyErrInfos(oErrInfos);
-    return false;
 }
 
 void qoTable::fInit(const QString& sName, const QString& sNameInDB, const pw::Ref<qoTables>& oParent)
@@ -69,23 +59,24 @@ const pw::MemberTable* qoTable::memberTable() const
 {
     using pw::bind::member;
     using T = qoTable;
-    static const pw::MemberTable& table = pw::permanentTable(withProtocol(pw::MemberTable()
-                                                                              .get("Index", member(&T::Index))
-                                                                              .let("Index", member(&T::LetIndex))
-                                                                              .get("Name", member(&T::Name))
-                                                                              .let("Name", member(&T::LetName))
-                                                                              .get("NameInDB", member(&T::NameInDB))
-                                                                              .let("NameInDB", member(&T::LetNameInDB))
-                                                                              .get("DataBase", member(&T::DataBase))
-                                                                              .let("DataBase", member(&T::LetDataBase))
-                                                                              .set("DataBase", member(&T::SetDataBase))
-                                                                              .get("Parent", member(&T::Parent))
-                                                                              .let("Parent", member(&T::LetParent))
-                                                                              .set("Parent", member(&T::SetParent))
-                                                                              .get("ProgID", member(&T::ProgID))
-                                                                              .method("Usable", member(&T::Usable))
-                                                                              .get("IsNull", member(&T::IsNull))
-                                                                              .method("IsError", member(&T::IsError))));
+    static const pw::MemberTable& table =
+        pw::permanentTable(withProtocol(pw::MemberTable()
+                                            .get("Index", member(&T::Index))
+                                            .let("Index", member(&T::LetIndex))
+                                            .get("Name", member(&T::Name))
+                                            .let("Name", member(&T::LetName))
+                                            .get("NameInDB", member(&T::NameInDB))
+                                            .let("NameInDB", member(&T::LetNameInDB))
+                                            .get("DataBase", member(&T::DataBase))
+                                            .let("DataBase", member(&T::LetDataBase))
+                                            .set("DataBase", member(&T::SetDataBase))
+                                            .get("Parent", member(&T::Parent))
+                                            .let("Parent", member(&T::LetParent))
+                                            .set("Parent", member(&T::SetParent))
+                                            .get("ProgID", member(&T::ProgID))
+                                            .method("Usable", member<T>(&T::Usable))
+                                            .get("IsNull", member<T>(&T::IsNull))
+                                            .method("IsError", member<T>(&T::IsError))));
     return &table;
 }
 
@@ -94,20 +85,23 @@ const pw::MemberTable* qoTable::memberTable() const
 const std::vector<Field<qoTablesRecord>>& qoTables::fields()
 {
     using R = qoTablesRecord;
-    Field<R> parent{u"ParentProgID"_qs,
-                    [](const R& r) {
-                        pw::Ref<pw::ILib> lib = r.parent.lock();
-                        if (!lib) pw::raise(pw::err::kObjectNotSet);
-                        return pw::Variant(lib->Name());
-                    },
-                    [](R& r, const pw::Variant& v) {
-                        QString name = v.toString();
-                        if (!name.isEmpty()) r.parent = threadLibs()->Item(pw::Variant(name));
-                    },
-                    [](const R& r) { return !r.parent.expired(); },
-                    {}};
-    std::vector<Field<R>> listFields = keyedListFields<R>();
-    static const std::vector<Field<R>> list{parent, listFields[0], listFields[1]};
+    // Made once: every read and write walks this list.
+    static const std::vector<Field<R>> list = [] {
+        Field<R> parent{u"ParentProgID"_qs,
+                        [](const R& r) {
+                            pw::Ref<pw::ILib> lib = r.parent.lock();
+                            if (!lib) pw::raise(pw::err::kObjectNotSet);
+                            return pw::Variant(lib->Name());
+                        },
+                        [](R& r, const pw::Variant& v) {
+                            QString name = v.toString();
+                            if (!name.isEmpty()) r.parent = threadLibs()->Item(pw::Variant(name));
+                        },
+                        [](const R& r) { return !r.parent.expired(); },
+                        {}};
+        std::vector<Field<R>> listFields = keyedListFields<R>();
+        return std::vector<Field<R>>{parent, listFields[0], listFields[1]};
+    }();
     return list;
 }
 
@@ -125,18 +119,6 @@ void qoTables::RemoveAt(int32_t Index)
 {
     if (Index < 0 || Index >= Count()) pw::raise(pw::err::kInvalidCall);
     items().erase(items().begin() + Index);
-}
-
-bool qoTables::Usable(pw::Variant& oErrInfos)
-{
-    handOutEmptyErrInfos(oErrInfos);
-    return true;
-}
-
-bool qoTables::IsError(pw::Variant& oErrInfos)
-{
-    handOutEmptyErrInfos(oErrInfos);
-    return false;
 }
 
 void qoTables::ReadProperties(pw::Ref<pw::IProperties>& op)
@@ -183,9 +165,9 @@ const pw::MemberTable* qoTables::memberTable() const
             .method("GetEnumerator",
                     member(static_cast<pw::Ref<pw::IEnumerator> (L::*)(pw::Variant&, pw::Variant&)>(&L::GetEnumerator)))
             .method("NewEnum", member(static_cast<pw::Ref<pw::Object> (L::*)()>(&L::NewEnum)))
-            .method("Usable", member(&L::Usable))
-            .get("IsNull", member(&L::IsNull))
-            .method("IsError", member(&L::IsError))));
+            .method("Usable", member<L>(&L::Usable))
+            .get("IsNull", member<L>(&L::IsNull))
+            .method("IsError", member<L>(&L::IsError))));
     return &table;
 }
 

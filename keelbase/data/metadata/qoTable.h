@@ -7,6 +7,7 @@
 #include "interfaces/Library.h"
 #include "keelbase/core/Api.h"
 #include "keelbase/core/KeyedList.h"
+#include "keelbase/data/metadata/AlwaysUsable.h"
 
 namespace keelbase {
 
@@ -21,7 +22,7 @@ struct KEELBASE_API qoTableRecord {
     pw::WeakRef<qoTables> parent;
 };
 
-class KEELBASE_API qoTable : public ValueClass<qoTable, qoTableRecord>, public virtual pw::IUsable {
+class KEELBASE_API qoTable : public ValueClass<qoTable, qoTableRecord>, public AlwaysUsable {
 public:
     static constexpr const char16_t* kClassName = u"qoTable";
     static const std::vector<Field<qoTableRecord>>& fields();
@@ -42,10 +43,6 @@ public:
     // (or when either has gone).
     QString ProgID() const;
 
-    bool Usable(pw::Variant& oErrInfos) override;
-    bool IsNull() override { return false; }
-    bool IsError(pw::Variant& oErrInfos) override;
-
     // Library-internal.
     void fInit(const QString& sName, const QString& sNameInDB, const pw::Ref<qoTables>& oParent);
 
@@ -57,7 +54,7 @@ struct KEELBASE_API qoTablesRecord : KeyedListRecord {
     pw::WeakRef<pw::ILib> parent;
 };
 
-class KEELBASE_API qoTables : public KeyedList<qoTables, qoTable, qoTablesRecord>, public virtual pw::IUsable {
+class KEELBASE_API qoTables : public KeyedList<qoTables, qoTable, qoTablesRecord>, public AlwaysUsable {
 public:
     static constexpr const char16_t* kClassName = u"qoTables";
     static const std::vector<Field<qoTablesRecord>>& fields();
@@ -69,10 +66,6 @@ public:
     // A position outside the list raises 5.
     void RemoveAt(int32_t Index) override;
     pw::Ref<pw::ILib> Parent() const { return record_.parent.lock(); }
-
-    bool Usable(pw::Variant& oErrInfos) override;
-    bool IsNull() override { return false; }
-    bool IsError(pw::Variant& oErrInfos) override;
 
     // Reading links every table to this list again.
     void ReadProperties(pw::Ref<pw::IProperties>& op) override;

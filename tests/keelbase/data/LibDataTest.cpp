@@ -111,6 +111,19 @@ TEST(LibData, TheMembersAreReachedByName)
         EXPECT_EQ(pw::invoke(props.toObject(), "Add", pw::kMethod, {prop}).toLong(), 0);
         EXPECT_EQ(pw::invoke(props.toObject(), "GetSelList", pw::kMethod).toString(), "ID");
         EXPECT_TRUE(lib->IsqoProp(pw::invoke(props.toObject(), "Item", pw::kPropertyGet, {Variant("id"), Variant(2)})));
+        Variant other = pw::invoke(asObject, "NewqoProp", pw::kMethod, {Variant("Other")});
+        pw::invoke(props.toObject(), "Item", pw::kPropertyLet, {Variant("ID"), Variant(2), other});
+        EXPECT_EQ(pw::invoke(props.toObject(), "Item", pw::kPropertyGet, {Variant(1)}).toObject().get(),
+                  other.toObject().get());
+        pw::invoke(props.toObject(), "Item", pw::kPropertySet, {Variant(1), prop});
+        EXPECT_EQ(pw::invoke(props.toObject(), "Item", pw::kPropertyGet, {Variant(1)}).toObject().get(),
+                  prop.toObject().get());
+        EXPECT_TRUE(pw::invoke(props.toObject(), "Usable", pw::kMethod).toBool());
+        Variant caption = pw::invoke(asObject, "NewqoCaption", pw::kMethod, {Variant("a"), Variant("b")});
+        pw::invoke(caption.toObject(), "Value", pw::kPropertyLet, {Variant("c")});
+        pw::invoke(caption.toObject(), "Value", pw::kPropertyLet, {Variant(1), Variant("d")});
+        EXPECT_EQ(pw::invoke(caption.toObject(), "Value", pw::kPropertyGet).toString(), "c");
+        EXPECT_EQ(pw::invoke(caption.toObject(), "Value", pw::kPropertyGet, {Variant(1)}).toString(), "d");
         Variant database = pw::invoke(asObject, "DataBase", pw::kPropertyGet);
         EXPECT_TRUE(lib->IsDataBases(pw::invoke(database.toObject(), "DataBases", pw::kPropertyGet)));
         Variant lookup = pw::invoke(asObject, "qoProp", pw::kPropertyGet);
