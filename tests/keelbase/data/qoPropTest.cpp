@@ -195,5 +195,11 @@ TEST(qoProp, ADescriptorWhoseListHasGoneHasNoParentAndNoProgID)
         }
         EXPECT_FALSE(list->Parent());
         EXPECT_EQ(orphan->ProgID(), "");
+        // and the list writes no "ParentProgID".
+        auto bag = pw::makeRef<MemoryBag>();
+        pw::Ref<pw::IProperties> asProps = bag;
+        list->WriteProperties(asProps);
+        EXPECT_FALSE(bag->names.contains("ParentProgID"));
+        EXPECT_EQ(bag->names.first(), "Count");
     });
 }
