@@ -2,8 +2,13 @@
 // The data interfaces: a database connection and a business object that
 // moves its values to and from record sets, grids and bound forms.
 
-#include "platform/Api.h"
 #include "interfaces/ObjectProtocol.h"
+#include "platform/Api.h"
+
+namespace keelbase {
+class qoProps;
+class qoTables;
+}  // namespace keelbase
 
 namespace pw {
 
@@ -51,6 +56,34 @@ public:
     virtual bool ReadFromQoForm(const Ref<Object>& frm, int32_t lProps, const QString& sViewName) = 0;
     virtual bool WriteToQoForm(const Ref<Object>& frm, int32_t lProps, const QString& sViewName) = 0;
     virtual Ref<Object> GetUpdateSeed(int32_t lProps, const QString& sViewName) = 0;
+};
+
+// The class-level object of a data class (IClass.Host), implemented only by
+// data libraries; the data layer calls it. Only the members the data layer
+// calls are declared.
+class PW_PLATFORM_API IClassHost : public virtual Object {
+public:
+    static constexpr const char* kIID = "{8A41D3F0-2C6E-4B59-9E17-6D0F3A8B2C94}";
+    // The class's property list.
+    virtual Ref<keelbase::qoProps> Props() = 0;
+    // The list-value item of one property flag.
+    virtual Ref<Object> NewListValueSeed(int32_t lProp, int32_t lSetting, const QString& sViewName) = 0;
+    // The SELECT text of a query node; empty when no query can be made. TopN,
+    // the condition, the sort and the table index come by reference, so the
+    // host may change them.
+    virtual QString GetSelectSQL(bool DISTINCT, Variant& TopN, bool PERCENT, int32_t lProps, const Variant& omitted1,
+                                 Variant& vCondition, const Variant& omitted2, Variant& vSort, const QString& sViewName,
+                                 Variant& tableIndex) = 0;
+    // Fills oData from the record set's current row; the answer is not used.
+    virtual Variant ReadDataFromRs(const Ref<IData>& oData, const Ref<Object>& rs, int32_t lProps,
+                                   const QString& sViewName, int32_t reserved1, int32_t reserved2) = 0;
+};
+
+// What a data library's host (ILib.Host) answers for its tables.
+class PW_PLATFORM_API ITablesHost : public virtual Object {
+public:
+    static constexpr const char* kIID = "{C37B9E12-5A08-4D6F-8B21-0E4F6A9D7C35}";
+    virtual Ref<keelbase::qoTables> AllTables() = 0;
 };
 
 }  // namespace pw

@@ -2,8 +2,8 @@
 // Class-library descriptors, class metadata, usability, asynchronous life and
 // delegates.
 
-#include "platform/Api.h"
 #include "interfaces/ObjectProtocol.h"
+#include "platform/Api.h"
 
 namespace pw {
 
@@ -45,6 +45,14 @@ public:
     virtual bool IsTypeOf(Variant& o) = 0;
     virtual Ref<Object> Convert(Variant& o) = 0;
     virtual QString ToString() = 0;
+};
+
+// A data library's class descriptors, answered by its ILib.Classes.
+class PW_PLATFORM_API IClasses : public virtual Object {
+public:
+    static constexpr const char* kIID = "{5E0C2B7A-91D4-4F0B-A6C3-2F8E7D1B4C60}";
+    // The class of that name, or Nothing.
+    virtual Ref<IClass> Item(const QString& className) = 0;
 };
 
 class PW_PLATFORM_API IUsable : public virtual Object {

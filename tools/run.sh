@@ -35,3 +35,9 @@ echo "pgtool rendered the sample page build/sample/sample.pg to build/sample.png
 # work space on a fake host window, rendered without a display.
 "$bin/layerdemo" build/layers.png build/workspace.png
 echo "layerdemo rendered the sample layer tree to build/layers.png and a work space's window to build/workspace.png"
+
+# The sample data library Shop (tools/shopdemo): each class's property list
+# with its captions, SELECT and GROUP BY lists, and its tables, every ProgID
+# looked up again.
+echo "shopdemo:"
+"$bin/shopdemo"

@@ -3,7 +3,6 @@
 #include "interfaces/Persistence.h"
 
 #include "keelbase/core/ArrFuncs.h"
-#include "keelbase/core/DataBaseStatic.h"
 #include "keelbase/core/ErrInfo.h"
 #include "keelbase/core/FlagsOperatorStatic.h"
 #include "keelbase/core/HTTPContext.h"
@@ -15,6 +14,9 @@
 #include "keelbase/core/VarTypeStatic.h"
 #include "keelbase/core/VersionStatic.h"
 #include "keelbase/core/pLibs.h"
+#include "keelbase/data/database/DataBaseStatic.h"
+#include "keelbase/data/metadata/qoPropStatic.h"
+#include "keelbase/data/metadata/qoProps.h"
 #include "keelbase/http/HTTPRequest.h"
 #include "keelbase/http/HTTPResponse.h"
 #include "keelbase/http/Uri.h"
@@ -98,6 +100,70 @@ bool Lib::IsErrInfos(const pw::Variant& o) { return static_cast<bool>(CErrInfos(
 bool Lib::IsResult(const pw::Variant& o) { return static_cast<bool>(CResult(o)); }
 pw::Ref<PropBag> Lib::CPropBag(const pw::Variant& o) { return liveObjectOf<PropBag>(o); }
 bool Lib::IsPropBag(const pw::Variant& o) { return static_cast<bool>(CPropBag(o)); }
+
+pw::Ref<pw::IDataBase> Lib::CDataBase(const pw::Variant& o) { return liveObjectOf<pw::IDataBase>(o); }
+pw::Ref<keelbase::DataBases> Lib::CDataBases(const pw::Variant& o) { return liveObjectOf<keelbase::DataBases>(o); }
+pw::Ref<qoCaption> Lib::CqoCaption(const pw::Variant& o) { return liveObjectOf<qoCaption>(o); }
+pw::Ref<keelbase::qoProp> Lib::CqoProp(const pw::Variant& o) { return liveObjectOf<keelbase::qoProp>(o); }
+pw::Ref<qoProps> Lib::CqoProps(const pw::Variant& o) { return liveObjectOf<qoProps>(o); }
+pw::Ref<keelbase::qoTable> Lib::CqoTable(const pw::Variant& o) { return liveObjectOf<keelbase::qoTable>(o); }
+pw::Ref<qoTables> Lib::CqoTables(const pw::Variant& o) { return liveObjectOf<qoTables>(o); }
+bool Lib::IsDataBase(const pw::Variant& o) { return static_cast<bool>(CDataBase(o)); }
+bool Lib::IsDataBases(const pw::Variant& o) { return static_cast<bool>(CDataBases(o)); }
+bool Lib::IsqoCaption(const pw::Variant& o) { return static_cast<bool>(CqoCaption(o)); }
+bool Lib::IsqoProp(const pw::Variant& o) { return static_cast<bool>(CqoProp(o)); }
+bool Lib::IsqoProps(const pw::Variant& o) { return static_cast<bool>(CqoProps(o)); }
+bool Lib::IsqoTable(const pw::Variant& o) { return static_cast<bool>(CqoTable(o)); }
+bool Lib::IsqoTables(const pw::Variant& o) { return static_cast<bool>(CqoTables(o)); }
+
+namespace {
+QString textOrEmpty(const pw::Variant& v) { return v.isMissing() ? QString() : v.toString(); }
+}  // namespace
+
+pw::Ref<qoCaption> Lib::NewqoCaption(const pw::Variant& sSimplified, const pw::Variant& sTraditional,
+                                     const pw::Variant& sEnglish, const pw::Variant& sJapanese,
+                                     const pw::Variant& sKorean)
+{
+    auto caption = pw::makeRef<qoCaption>();
+    caption->fInit(textOrEmpty(sSimplified), textOrEmpty(sTraditional), textOrEmpty(sEnglish), textOrEmpty(sJapanese),
+                   textOrEmpty(sKorean));
+    return caption;
+}
+
+pw::Ref<keelbase::qoProp> Lib::NewqoProp(const QString& sName, const pw::Variant& sDataSource,
+                                         const pw::Variant& oCaption, const pw::Variant& blNeedEncrypt,
+                                         const pw::Variant& lDataType, const pw::Variant& lCallType,
+                                         const pw::Variant& blIsCombFlags, const pw::Variant& vDefaultValue)
+{
+    pw::Ref<qoCaption> caption = CqoCaption(oCaption);
+    if (!caption) caption = pw::makeRef<qoCaption>();
+    auto prop = pw::makeRef<keelbase::qoProp>();
+    prop->fInit(sName, textOrEmpty(sDataSource), caption, !blNeedEncrypt.isMissing() && blNeedEncrypt.toBool(),
+                lDataType.isMissing() ? 0 : lDataType.toLong(), lCallType.isMissing() ? 6 : lCallType.toLong(),
+                !blIsCombFlags.isMissing() && blIsCombFlags.toBool(), vDefaultValue);
+    return prop;
+}
+
+pw::Ref<qoProps> Lib::NewqoProps(const pw::Variant& oParent)
+{
+    auto props = pw::makeRef<qoProps>();
+    props->fInit(liveObjectOf<pw::IClass>(oParent));
+    return props;
+}
+
+pw::Ref<keelbase::qoTable> Lib::NewqoTable(const pw::Variant& sName, const pw::Variant& sNameInDB)
+{
+    auto table = pw::makeRef<keelbase::qoTable>();
+    table->fInit(textOrEmpty(sName), textOrEmpty(sNameInDB), nullptr);
+    return table;
+}
+
+pw::Ref<qoTables> Lib::NewqoTables(const pw::Variant& oParent)
+{
+    auto tables = pw::makeRef<qoTables>();
+    tables->fInit(liveObjectOf<pw::ILib>(oParent));
+    return tables;
+}
 
 pw::Ref<keelbase::ErrInfo> Lib::NewErrInfo(const pw::Variant& sKey, const pw::Variant& lNumber,
                                            const pw::Variant& sSource, const pw::Variant& sDescription)
@@ -227,6 +293,8 @@ pw::Ref<VarTypeStatic> Lib::VarType() { return staticInstance<VarTypeStatic>(); 
 pw::Ref<VersionStatic> Lib::Version() { return staticInstance<VersionStatic>(); }
 pw::Ref<StreamSerializerStatic> Lib::StreamSerializer() { return staticInstance<StreamSerializerStatic>(); }
 pw::Ref<XmlSerializerStatic> Lib::XmlSerializer() { return staticInstance<XmlSerializerStatic>(); }
+pw::Ref<qoPropStatic> Lib::qoProp() { return staticInstance<qoPropStatic>(); }
+pw::Ref<qoTableStatic> Lib::qoTable() { return staticInstance<qoTableStatic>(); }
 
 const pw::MemberTable* Lib::memberTable() const
 {
@@ -247,6 +315,25 @@ const pw::MemberTable* Lib::memberTable() const
                                .method("CErrInfos", member(&Lib::CErrInfos))
                                .method("CPropBag", member(&Lib::CPropBag))
                                .method("CResult", member(&Lib::CResult))
+                               .method("CDataBase", member(&Lib::CDataBase))
+                               .method("CDataBases", member(&Lib::CDataBases))
+                               .method("CqoCaption", member(&Lib::CqoCaption))
+                               .method("CqoProp", member(&Lib::CqoProp))
+                               .method("CqoProps", member(&Lib::CqoProps))
+                               .method("CqoTable", member(&Lib::CqoTable))
+                               .method("CqoTables", member(&Lib::CqoTables))
+                               .method("NewqoCaption", member(&Lib::NewqoCaption))
+                               .method("NewqoProp", member(&Lib::NewqoProp))
+                               .method("NewqoProps", member(&Lib::NewqoProps))
+                               .method("NewqoTable", member(&Lib::NewqoTable))
+                               .method("NewqoTables", member(&Lib::NewqoTables))
+                               .method("IsDataBase", member(&Lib::IsDataBase))
+                               .method("IsDataBases", member(&Lib::IsDataBases))
+                               .method("IsqoCaption", member(&Lib::IsqoCaption))
+                               .method("IsqoProp", member(&Lib::IsqoProp))
+                               .method("IsqoProps", member(&Lib::IsqoProps))
+                               .method("IsqoTable", member(&Lib::IsqoTable))
+                               .method("IsqoTables", member(&Lib::IsqoTables))
                                .method("NewInvoke", member(&Lib::NewInvoke))
                                .method("NewInvokeEx", member(&Lib::NewInvokeEx))
                                .method("NewNestingInvoke", member(&Lib::NewNestingInvoke))
@@ -284,7 +371,9 @@ const pw::MemberTable* Lib::memberTable() const
                                .get("Useable", member(&Lib::Useable))
                                .get("VarType", member(&Lib::VarType))
                                .get("Version", member(&Lib::Version))
-                               .get("XmlSerializer", member(&Lib::XmlSerializer)));
+                               .get("XmlSerializer", member(&Lib::XmlSerializer))
+                               .get("qoProp", member(&Lib::qoProp))
+                               .get("qoTable", member(&Lib::qoTable)));
     return &table;
 }
 

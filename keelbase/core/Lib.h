@@ -7,6 +7,7 @@
 // A class's constructor, cast, test and accessor are added here together
 // with the class.
 
+#include "interfaces/Data.h"
 #include "interfaces/Library.h"
 #include "keelbase/core/Api.h"
 
@@ -19,6 +20,7 @@ class AsyncInvoke;
 class ClassLoader;
 class ClassStatic;
 class DataBaseStatic;
+class DataBases;
 class ErrInfo;
 class ErrInfos;
 class FlagsOperatorStatic;
@@ -37,6 +39,13 @@ class UsableStatic;
 class VarTypeStatic;
 class VersionStatic;
 class XmlSerializerStatic;
+class qoCaption;
+class qoProp;
+class qoPropStatic;
+class qoProps;
+class qoTable;
+class qoTableStatic;
+class qoTables;
 
 class KEELBASE_API Lib : public virtual pw::ILib {
 public:
@@ -63,6 +72,13 @@ public:
     pw::Ref<ErrInfos> CErrInfos(const pw::Variant& o);
     pw::Ref<Result> CResult(const pw::Variant& o);
     pw::Ref<PropBag> CPropBag(const pw::Variant& o);
+    pw::Ref<pw::IDataBase> CDataBase(const pw::Variant& o);
+    pw::Ref<keelbase::DataBases> CDataBases(const pw::Variant& o);
+    pw::Ref<qoCaption> CqoCaption(const pw::Variant& o);
+    pw::Ref<keelbase::qoProp> CqoProp(const pw::Variant& o);
+    pw::Ref<qoProps> CqoProps(const pw::Variant& o);
+    pw::Ref<keelbase::qoTable> CqoTable(const pw::Variant& o);
+    pw::Ref<qoTables> CqoTables(const pw::Variant& o);
 
     // Constructors.
     pw::Ref<keelbase::ErrInfo> NewErrInfo(const pw::Variant& sKey = pw::Variant::missing(),
@@ -111,6 +127,28 @@ public:
                                       const pw::Variant& lTimewait = pw::Variant::missing(),
                                       const pw::Variant& lTimeCycCheckCondition = pw::Variant::missing());
 
+    // The metadata classes. Texts left out are empty; NewqoProp's defaults
+    // are no encryption, data type 0 and call kinds 6, and a caption without
+    // texts when none (or Nothing) is given.
+    pw::Ref<qoCaption> NewqoCaption(const pw::Variant& sSimplified = pw::Variant::missing(),
+                                    const pw::Variant& sTraditional = pw::Variant::missing(),
+                                    const pw::Variant& sEnglish = pw::Variant::missing(),
+                                    const pw::Variant& sJapanese = pw::Variant::missing(),
+                                    const pw::Variant& sKorean = pw::Variant::missing());
+    pw::Ref<keelbase::qoProp> NewqoProp(const QString& sName, const pw::Variant& sDataSource = pw::Variant::missing(),
+                                        const pw::Variant& oCaption = pw::Variant::missing(),
+                                        const pw::Variant& blNeedEncrypt = pw::Variant::missing(),
+                                        const pw::Variant& lDataType = pw::Variant::missing(),
+                                        const pw::Variant& lCallType = pw::Variant::missing(),
+                                        const pw::Variant& blIsCombFlags = pw::Variant::missing(),
+                                        const pw::Variant& vDefaultValue = pw::Variant::missing());
+    // oParent: the data class (an IClass), held weakly.
+    pw::Ref<qoProps> NewqoProps(const pw::Variant& oParent = pw::Variant::missing());
+    pw::Ref<keelbase::qoTable> NewqoTable(const pw::Variant& sName = pw::Variant::missing(),
+                                          const pw::Variant& sNameInDB = pw::Variant::missing());
+    // oParent: the library descriptor (an ILib), held weakly.
+    pw::Ref<qoTables> NewqoTables(const pw::Variant& oParent = pw::Variant::missing());
+
     pw::Ref<keelbase::ErrInfo> NullErrInfo();
     pw::Ref<ErrInfos> NullErrInfos();
     pw::Ref<Result> NullResult();
@@ -120,6 +158,13 @@ public:
     bool IsErrInfos(const pw::Variant& o);
     bool IsResult(const pw::Variant& o);
     bool IsPropBag(const pw::Variant& o);
+    bool IsDataBase(const pw::Variant& o);
+    bool IsDataBases(const pw::Variant& o);
+    bool IsqoCaption(const pw::Variant& o);
+    bool IsqoProp(const pw::Variant& o);
+    bool IsqoProps(const pw::Variant& o);
+    bool IsqoTable(const pw::Variant& o);
+    bool IsqoTables(const pw::Variant& o);
 
     // The thread's static objects.
     pw::Ref<ArrFuncsStatic> ArrFuncs();
@@ -137,6 +182,8 @@ public:
     pw::Ref<VarTypeStatic> VarType();
     pw::Ref<VersionStatic> Version();
     pw::Ref<XmlSerializerStatic> XmlSerializer();
+    pw::Ref<qoPropStatic> qoProp();
+    pw::Ref<qoTableStatic> qoTable();
 
     pw::Ref<pw::Object> Host() override { return pw::Ref<pw::Object>(this); }
     pw::Ref<pw::Object> Classes() override { return {}; }

@@ -1,6 +1,5 @@
 #include "keelbase/core/modFuncs.h"
 
-#include "keelbase/core/DataBaseStatic.h"
 #include "keelbase/core/ThreadState.h"
 #include "keelbase/core/VarTypeStatic.h"
 #include "platform/Dispatch.h"
@@ -183,7 +182,7 @@ bool FormatSqlLiteral(const pw::Variant& value, int32_t category, bool encode, b
                 // The text goes into the literal as it stands, so it must be a date
                 // even unchecked; anything else could end the literal early.
                 if (!isDate) pw::raise(pw::err::kTypeMismatch);
-                int32_t database = staticInstance<DataBaseStatic>()->Category();
+                int32_t database = DatabaseCategory();
                 if (database == kSqlServer)
                     databaseLiteral = u'\'' + text + u'\'';
                 else if (database == kAccess)
@@ -194,7 +193,7 @@ bool FormatSqlLiteral(const pw::Variant& value, int32_t category, bool encode, b
             case kCategoryBoolean: {
                 if (check && !kinds->IsBooleanEx(textValue)) return false;
                 bool truth = textValue.toBool();
-                int32_t database = staticInstance<DataBaseStatic>()->Category();
+                int32_t database = DatabaseCategory();
                 if (database == kSqlServer)
                     databaseLiteral = filterLiteral = truth ? QStringLiteral("1") : QStringLiteral("0");
                 else if (database == kAccess)
@@ -213,6 +212,38 @@ bool FormatSqlLiteral(const pw::Variant& value, int32_t category, bool encode, b
 // Values of fields marked for encryption pass here; stored values are
 // compared as they are, so it writes them unchanged.
 QString EncodeValue(const QString& text) { return text; }
+
+namespace {
+// The thread's current database category (see DatabaseCategory).
+struct DatabaseCategoryCell {
+    int32_t category = 0;
+};
+
+bool isPlainSqlIdentifier(QStringView name)
+{
+    if (name.isEmpty() || !(name[0].isLetter() || name[0] == u'_')) return false;
+    return std::all_of(name.begin(), name.end(), [](QChar c) { return c.isLetterOrNumber() || c == u'_'; });
+}
+}  // namespace
+
+int32_t DatabaseCategory() { return threadTable<DatabaseCategoryCell>()->category; }
+
+void LetDatabaseCategory(int32_t category) { threadTable<DatabaseCategoryCell>()->category = category; }
+
+bool IsSqlName(const QString& name)
+{
+    QStringView trimmed = QStringView(name).trimmed();
+    if (trimmed.size() >= 3 && trimmed.front() == u'[' && trimmed.back() == u']') {
+        QStringView inner = trimmed.mid(1, trimmed.size() - 2);
+        return std::none_of(inner.begin(), inner.end(), [](QChar c) {
+            return c == u']' || c == u'"' || c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+                   c == QChar::ParagraphSeparator;
+        });
+    }
+    qsizetype dot = trimmed.indexOf(u'.');
+    if (dot < 0) return isPlainSqlIdentifier(trimmed);
+    return isPlainSqlIdentifier(trimmed.left(dot)) && isPlainSqlIdentifier(trimmed.mid(dot + 1));
+}
 
 QString QuoteReservedFieldName(const QString& fieldName)
 {

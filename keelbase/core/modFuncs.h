@@ -58,6 +58,19 @@ KEELBASE_API double leadingNumber(const QString& input);
 // or the empty text; a number never equals a text and Null equals nothing.
 KEELBASE_API bool valuesEqual(const pw::Variant& first, const pw::Variant& second);
 
+// The thread's current database category (0 Access file, 1 SQL Server),
+// which the literals follow; 0 until set on the thread. The data layer's
+// DataBaseStatic.Category reads and writes this one value.
+KEELBASE_API int32_t DatabaseCategory();
+KEELBASE_API void LetDatabaseCategory(int32_t category);
+
+// The one check of a name that enters SQL text (field, column, view, key or
+// alias): outer blanks aside, a plain identifier (letters of any script,
+// digits and "_", not starting with a digit), two of them joined by one
+// ".", or a name in square brackets holding no "]", no '"', no line break
+// and no control character.
+KEELBASE_API bool IsSqlName(const QString& name);
+
 // A field name that is a reserved word, in brackets; the empty text for blanks.
 KEELBASE_API QString QuoteReservedFieldName(const QString& fieldName);
 

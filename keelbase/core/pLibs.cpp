@@ -1,7 +1,6 @@
 #include "keelbase/core/pLibs.h"
 
 #include "keelbase/core/ThreadState.h"
-#include "platform/Dispatch.h"
 
 #include <QStringList>
 
@@ -63,14 +62,12 @@ pw::Ref<pw::IClass> ClassStatic::GetClass(const QString& sPROGID)
     if (sPROGID.isEmpty() || parts.size() != 2) return {};
     pw::Ref<pw::ILib> lib = threadLibs()->Item(pw::Variant(parts[0]));
     if (!lib) return {};
+    // Calling out holds the caller: the library may unregister itself.
     pw::Ref<pw::Object> classes = lib->Classes();
     if (!classes) pw::raise(pw::err::kObjectNotSet);
-    // A class list answers the IClass of a class name with its second member.
-    const pw::MemberTable* table = classes->memberTable();
-    if (!table || table->members().size() < 2) pw::raise(pw::err::kMemberNotFound);
-    pw::Args args{pw::Variant(parts[1])};
-    pw::Variant found = pw::invoke(*classes, table->members()[1].dispId, pw::kMethod, args);
-    return found.isObject() ? pw::refCast<pw::IClass>(found.toObject()) : nullptr;
+    auto list = pw::refCast<pw::IClasses>(classes);
+    if (!list) pw::raise(pw::err::kMemberNotFound);
+    return list->Item(parts[1]);
 }
 
 }  // namespace keelbase

@@ -35,8 +35,8 @@ public:
 
     pw::Ref<pw::IClass> Convert(const pw::Variant& o);
     // "Library.Class": Nothing unless the text has exactly one dot and the
-    // library is registered. A registered library without a class list
-    // raises 91.
+    // library is registered. A registered library whose Classes is Nothing
+    // raises 91, one whose Classes is no IClasses 438.
     pw::Ref<pw::IClass> GetClass(const QString& sPROGID);
 
     bool IsTypeOf(pw::Variant& o) override { return static_cast<bool>(Convert(o)); }

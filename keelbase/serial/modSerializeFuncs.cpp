@@ -55,7 +55,10 @@ const SerialAllowList& coreValueClasses()
         QStringLiteral("Keelbase.HTTPContentDetail"), QStringLiteral("Keelbase.HTTPContentDetails"),
         QStringLiteral("Keelbase.HTTPContent"), QStringLiteral("Keelbase.HTTPPostedFile"),
         QStringLiteral("Keelbase.HTTPFileCollection"), QStringLiteral("Keelbase.HTTPRequest"),
-        QStringLiteral("Keelbase.HTTPResponse")};
+        QStringLiteral("Keelbase.HTTPResponse"),
+        // The data layer's value classes.
+        QStringLiteral("Keelbase.DataBases"), QStringLiteral("Keelbase.qoCaption"), QStringLiteral("Keelbase.qoProp"),
+        QStringLiteral("Keelbase.qoProps"), QStringLiteral("Keelbase.qoTable"), QStringLiteral("Keelbase.qoTables")};
     return list;
 }
 

@@ -1,4 +1,3 @@
-#include "keelbase/core/DataBaseStatic.h"
 #include "keelbase/core/HTTPContext.h"
 #include "keelbase/core/ThreadState.h"
 #include "keelbase/core/modFuncs.h"
@@ -64,28 +63,26 @@ Variant dateOf(const char* text) { return Variant(*pw::text::parseDate(QString::
 
 class ModFuncsSql : public ::testing::Test {
 protected:
-    void TearDown() override { staticInstance<DataBaseStatic>()->LetCategory(0); }
+    void TearDown() override { modFuncs::LetDatabaseCategory(0); }
 };
 
 }  // namespace
 
-TEST(ModFuncs, DataBaseStaticAndHttpContextArePerThread)
+TEST(ModFuncs, DatabaseCategoryAndHttpContextArePerThread)
 {
-    pw::Ref<DataBaseStatic> db = staticInstance<DataBaseStatic>();
     pw::Ref<HTTPContext> http = staticInstance<HTTPContext>();
-    EXPECT_EQ(db->Category(), 0);
+    EXPECT_EQ(modFuncs::DatabaseCategory(), 0);
     EXPECT_FALSE(http->IsInSocketMode());
-    EXPECT_EQ(db->ToString(), "Keelbase.IDataBase");
-    db->LetCategory(1);
+    modFuncs::LetDatabaseCategory(1);
     http->LetIsInSocketMode(true);
-    EXPECT_EQ(staticInstance<DataBaseStatic>()->Category(), 1);
+    EXPECT_EQ(modFuncs::DatabaseCategory(), 1);
     EXPECT_TRUE(staticInstance<HTTPContext>()->IsInSocketMode());
 
     int32_t otherCategory = -1;
     bool otherMode = true;
     QString otherLiteral, otherFilter;
     std::thread([&] {
-        otherCategory = staticInstance<DataBaseStatic>()->Category();
+        otherCategory = modFuncs::DatabaseCategory();
         otherMode = staticInstance<HTTPContext>()->IsInSocketMode();
         modFuncs::FormatSqlLiteral(Variant("2008-01-02"), 2, false, true, otherLiteral, otherFilter);
     }).join();
@@ -93,7 +90,7 @@ TEST(ModFuncs, DataBaseStaticAndHttpContextArePerThread)
     EXPECT_FALSE(otherMode);
     EXPECT_EQ(otherLiteral, "#2008-01-02#");  // Access form: that thread's category
 
-    db->LetCategory(0);
+    modFuncs::LetDatabaseCategory(0);
     http->LetIsInSocketMode(false);
 }
 
@@ -164,7 +161,7 @@ TEST_F(ModFuncsSql, FormatSqlLiteralByCategory)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "value " << c.value.type() << " category " << c.category << " database "
                                         << c.database << " check " << c.check);
-        staticInstance<DataBaseStatic>()->LetCategory(c.database);
+        modFuncs::LetDatabaseCategory(c.database);
         QString databaseLiteral = kUntouched, filterLiteral = kUntouched;
         EXPECT_EQ(modFuncs::FormatSqlLiteral(c.value, c.category, false, c.check, databaseLiteral, filterLiteral),
                   c.result);
@@ -411,4 +408,45 @@ TEST(ModFuncs, QueryObjectKindOfOtherValues)
 {
     Variant values[] = {Variant(), 5, Variant(nullptr), Variant(pw::makeRef<Plain>())};
     for (Variant& v : values) EXPECT_EQ(modFuncs::QueryObjectKind(v), -1);
+}
+
+TEST(ModFuncs, IsSqlNameTakesPlainDottedAndBracketedNamesOnly)
+{
+    const struct {
+        const char16_t* name;
+        bool accepted;
+    } cases[] = {
+        {u"Name", true},
+        {u"_x1", true},
+        {u"用户名", true},
+        {u"t.ID", true},
+        {u" Age ", true},
+        {u"[First Name]", true},
+        {u"[a[b]", true},
+        {u"V_", true},
+        {u"", false},
+        {u"   ", false},
+        {u"1a", false},
+        {u"a b", false},
+        {u"a;b", false},
+        {u"a.b.c", false},
+        {u".a", false},
+        {u"a.", false},
+        {u"a-b", false},
+        {u"V;", false},
+        {u"V--", false},
+        {u"V) OR (1=1", false},
+        {u"[]", false},
+        {u"[a]b]", false},
+        {u"[a\"b]", false},
+        {u"[a\nb]", false},
+        {u"[a\u0001b]", false},
+        {u"[a\u2028b]", false},
+        {u"x], (SELECT 1) AS [y", false},
+        {u"[x], (SELECT 1) AS [y]", false},
+        {u"a\nb", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(modFuncs::IsSqlName(QString::fromUtf16(c.name)), c.accepted)
+            << QString::fromUtf16(c.name).toStdString();
 }

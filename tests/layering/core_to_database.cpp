@@ -1,0 +1,1 @@
+#include "keelbase/data/database/DataBaseStatic.h"
