@@ -211,7 +211,7 @@ struct Window {
     std::function<void(const QRect&)> invalidate;
     // Optional: the area counts as painted, and what else waits to be
     // painted is painted now (validate and update).
-    std::function<void(const QRect&)> update;
+    std::function<void(const QRect&)> update = {};
     // Set by the registry.
     QThread* thread = nullptr;
     QSize size;
