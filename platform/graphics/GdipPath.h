@@ -1,0 +1,113 @@
+#pragma once
+// GDI+ paths: figures of points, each point with GDI+'s type byte (start,
+// line or Bézier, plus the marker and close flags), and a fill mode.
+//
+// Figures come from the builders the drawing members use (GdipFigures.h),
+// so a figure drawn through a path gives the member's pixels. Points per
+// figure:
+// - a rectangle: 4 (a start and three lines; the close flag draws the fourth
+//   side); a polygon: one per point;
+// - an ellipse: 13 (a start and four Béziers);
+// - an arc: a start and one Bézier (3 points) per quarter of the ellipse it
+//   crosses, each at most 90°; a pie: the centre, then the arc;
+// - cardinal splines: a start and one Bézier per segment (a closed one ends
+//   back on its first point).
+// Lines, arcs, Béziers and open curves continue the open figure: their
+// first point joins it with a line (left out when it is the figure's last
+// point). Closed shapes each make a figure of their own. StartFigure and
+// closing end the open figure.
+//
+// Coordinates, angles and tensions that are not finite answer 2 and change
+// nothing; a path would pass kMaxPathPoints answers 3 and changes nothing.
+
+#include "platform/Api.h"
+#include "platform/graphics/GdipShapes.h"
+#include "platform/graphics/GdipTypes.h"
+
+#include <QPainterPath>
+
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace pw::gdip {
+
+// GDI+'s point-type bytes.
+namespace pathtype {
+constexpr uint8_t kStart = 0;
+constexpr uint8_t kLine = 1;
+constexpr uint8_t kBezier = 3;
+constexpr uint8_t kTypeMask = 0x07;
+constexpr uint8_t kMarker = 0x20;
+constexpr uint8_t kClose = 0x80;
+}  // namespace pathtype
+
+// The most points a path holds (32 MiB of points).
+constexpr size_t kMaxPathPoints = size_t(1) << 22;
+
+class PW_PLATFORM_API Path : public gfx::Entry {
+public:
+    std::vector<PointF> points;
+    std::vector<uint8_t> types;
+    FillMode fillMode = FillMode::Alternate;
+    bool figureOpen = false;  // the last figure takes the next open figure's points
+
+    // The path as Qt draws it, in world units, with its fill rule.
+    QPainterPath toQt() const;
+};
+
+// The path behind a handle as Qt draws it; nullopt for anything else.
+PW_PLATFORM_API std::optional<QPainterPath> pathOf(Handle path);
+
+PW_PLATFORM_API Status createPath(FillMode mode, Handle& path);
+PW_PLATFORM_API Status clonePath(Handle path, Handle& clone);
+PW_PLATFORM_API Status deletePath(Handle path);
+PW_PLATFORM_API Status getPathFillMode(Handle path, FillMode& mode);
+PW_PLATFORM_API Status setPathFillMode(Handle path, FillMode mode);
+PW_PLATFORM_API Status getPointCount(Handle path, int32_t& count);
+// The first points.size() points (types.size() types); a buffer shorter
+// than the path answers InsufficientBuffer (5) and writes nothing.
+PW_PLATFORM_API Status getPathPoints(Handle path, std::span<PointF> points);
+PW_PLATFORM_API Status getPathTypes(Handle path, std::span<uint8_t> types);
+
+PW_PLATFORM_API Status addPathLine(Handle path, float x1, float y1, float x2, float y2);
+// At least one point.
+PW_PLATFORM_API Status addPathLine2(Handle path, std::span<const PointF> points);
+PW_PLATFORM_API Status addPathArc(Handle path, float x, float y, float width, float height, float startAngle,
+                                  float sweepAngle);
+// 1 + 3n points (n ≥ 1).
+PW_PLATFORM_API Status addPathBeziers(Handle path, std::span<const PointF> points);
+// At least two points.
+PW_PLATFORM_API Status addPathCurve2(Handle path, std::span<const PointF> points, float tension);
+// As drawCurve3.
+PW_PLATFORM_API Status addPathCurve3(Handle path, std::span<const PointF> points, int32_t offset, int32_t segments,
+                                     float tension);
+// At least three points.
+PW_PLATFORM_API Status addPathClosedCurve2(Handle path, std::span<const PointF> points, float tension);
+PW_PLATFORM_API Status addPathRectangle(Handle path, float x, float y, float width, float height);
+// At least one rectangle.
+PW_PLATFORM_API Status addPathRectangles(Handle path, std::span<const RectF> rects);
+PW_PLATFORM_API Status addPathEllipse(Handle path, float x, float y, float width, float height);
+PW_PLATFORM_API Status addPathPie(Handle path, float x, float y, float width, float height, float startAngle,
+                                  float sweepAngle);
+// At least two points.
+PW_PLATFORM_API Status addPathPolygon(Handle path, std::span<const PointF> points);
+// The other path's figures; connect joins its first figure to the open one.
+PW_PLATFORM_API Status addPathPath(Handle path, Handle added, bool connect);
+
+PW_PLATFORM_API Status startPathFigure(Handle path);
+PW_PLATFORM_API Status closePathFigure(Handle path);
+PW_PLATFORM_API Status closePathFigures(Handle path);
+// Marks the last point as a section's end.
+PW_PLATFORM_API Status setPathMarker(Handle path);
+PW_PLATFORM_API Status clearPathMarkers(Handle path);
+// The points in the opposite order: the figures in the opposite order,
+// each run backwards with its segments' types, closed figures still closed
+// and markers on the points they marked.
+PW_PLATFORM_API Status reversePath(Handle path);
+
+// Stroke and fill through the graphics' state, as the shape members.
+PW_PLATFORM_API Status drawPath(Handle graphics, Handle pen, Handle path);
+PW_PLATFORM_API Status fillPath(Handle graphics, Handle brush, Handle path);
+
+}  // namespace pw::gdip
