@@ -98,6 +98,43 @@ QPainterPath Path::toQt() const
     return qp;
 }
 
+Status Path::addClosedFigures(const QPainterPath& outline)
+{
+    const int n = outline.elementCount();
+    if (points.size() + size_t(n) > kMaxPathPoints) return Status::OutOfMemory;
+    std::vector<PointF> newPoints;
+    std::vector<uint8_t> newTypes;
+    newPoints.reserve(size_t(n));
+    newTypes.reserve(size_t(n));
+    size_t figureStart = 0;
+    const auto closeFigure = [&] {
+        if (newPoints.empty()) return;
+        // Qt closes a subpath with a line back to its start: the close flag says it.
+        if (newPoints.size() - figureStart > 1 && samePoint(newPoints.back(), newPoints[figureStart]) &&
+            (newTypes.back() & pt::kTypeMask) == pt::kLine) {
+            newPoints.pop_back();
+            newTypes.pop_back();
+        }
+        newTypes.back() |= pt::kClose;
+    };
+    for (int i = 0; i < n; ++i) {
+        const QPainterPath::Element e = outline.elementAt(i);
+        const PointF p = pointOf(e);
+        if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return Status::ValueOverflow;
+        if (e.isMoveTo()) {
+            closeFigure();
+            figureStart = newPoints.size();
+        }
+        newPoints.push_back(p);
+        newTypes.push_back(e.isMoveTo() ? pt::kStart : e.isLineTo() ? pt::kLine : pt::kBezier);
+    }
+    closeFigure();
+    points.insert(points.end(), newPoints.begin(), newPoints.end());
+    types.insert(types.end(), newTypes.begin(), newTypes.end());
+    if (!newPoints.empty()) figureOpen = false;
+    return Status::Ok;
+}
+
 std::optional<QPainterPath> pathOf(Handle h)
 {
     if (!isStarted()) return std::nullopt;

@@ -54,6 +54,10 @@ public:
 
     // The path as Qt draws it, in world units, with its fill rule.
     QPainterPath toQt() const;
+    // Each subpath of outline as a closed figure of its own (a text's
+    // contours); 3 past the point cap and 11 for a point past the single
+    // range, changing nothing.
+    Status addClosedFigures(const QPainterPath& outline);
 };
 
 // The path behind a handle as Qt draws it; nullopt for anything else.
@@ -92,6 +96,20 @@ PW_PLATFORM_API Status addPathPie(Handle path, float x, float y, float width, fl
                                   float sweepAngle);
 // At least two points.
 PW_PLATFORM_API Status addPathPolygon(Handle path, std::span<const PointF> points);
+// Text outlines through the one text layout (TextLayout.h), with every
+// string-format option (format 0: the default), in the layout rectangle
+// (a width or height of 0 is not limited that way; the origin forms pass
+// a rectangle of size 0 there). The glyphs are the family's in the style
+// at emSize world units, taken at a fixed size of kOutlinePixels and
+// scaled, so no font of an enormous size is made. length −1: up to the
+// first zero character; a length past the text takes the whole text.
+// A missing family or format, an emSize that is not finite or not above 0
+// and a rectangle that is not finite answer 2; a rectangle more than
+// kOutlineBoxEms em sizes across answers ValueOverflow (11).
+constexpr int kOutlinePixels = 2048;
+constexpr qreal kOutlineBoxEms = 8192;
+PW_PLATFORM_API Status addPathString(Handle path, const QString& text, int32_t length, Handle family, int32_t style,
+                                     float emSize, const RectF& layoutRect, Handle format);
 // The other path's figures; connect joins its first figure to the open one.
 PW_PLATFORM_API Status addPathPath(Handle path, Handle added, bool connect);
 

@@ -3,11 +3,13 @@
 // and clipping with a path, and the values a path refuses.
 
 #include "GdipTestSupport.h"
+#include "GuiApp.h"
 
 #include "platform/graphics/GdipMatrix.h"
 #include "platform/graphics/GdipPath.h"
 #include "platform/graphics/GdipPen.h"
 #include "platform/graphics/GdipShapes.h"
+#include "platform/graphics/GdipText.h"
 
 #include <QImage>
 
@@ -399,4 +401,94 @@ TEST_F(GdipTest, HostileValuesLeaveThePathAsItWas)
     FillMode mode = FillMode::Winding;
     ASSERT_EQ(gdip::getPathFillMode(path.h, mode), Status::Ok);
     EXPECT_EQ(mode, FillMode::Alternate);
+}
+
+namespace {
+// Grey levels of a canvas.
+std::vector<int> greysOf(const Canvas& c, int w, int h)
+{
+    std::vector<int> grey;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) grey.push_back(qGray(c.pixel(x, y)));
+    return grey;
+}
+}  // namespace
+
+// A text outline filled covers the ink DrawString puts down with the same
+// family, size, format and rectangle, up to anti-aliased edges.
+TEST_F(GdipTest, TextOutlinesCoverTheInkOfDrawString)
+{
+    testsupport::ScopedGuiApp app;
+    constexpr int w = 240, h = 90;
+    Handle family = 0, font = 0, format = 0, brush = 0;
+    ASSERT_EQ(gdip::createFontFamilyFromName("Arial", 0, family), Status::Ok);
+    ASSERT_EQ(gdip::createFont(family, 26, 0, gdip::Unit::World, font), Status::Ok);
+    ASSERT_EQ(gdip::createStringFormat(0, 0, format), Status::Ok);
+    ASSERT_EQ(gdip::setStringFormatAlign(format, 1), Status::Ok);  // centred, wrapped onto two lines
+    ASSERT_EQ(gdip::createSolidFill(kInk, brush), Status::Ok);
+    const gdip::RectF box{10, 5, 150, 80};
+    const QString text = "Outline of text";
+
+    Canvas drawn(w, h), filled(w, h);
+    ASSERT_EQ(gdip::drawString(drawn.graphics, text, -1, font, box, format, brush), Status::Ok);
+    ScopedPath path;
+    ASSERT_EQ(gdip::addPathString(path.h, text, -1, family, 0, 26, box, format), Status::Ok);
+    // Text is anti-aliased and not moved by the pixel-centre rule.
+    ASSERT_EQ(gdip::setSmoothingMode(filled.graphics, 4), Status::Ok);
+    ASSERT_EQ(gdip::setPixelOffsetMode(filled.graphics, 4), Status::Ok);
+    ASSERT_EQ(gdip::fillPath(filled.graphics, brush, path.h), Status::Ok);
+    // Up to anti-aliased edges: a pixel solid in one is touched in the
+    // other within a pixel (the drawn text's advances are whole pixels, the
+    // outline's exact).
+    const std::vector<int> a = greysOf(drawn, w, h), b = greysOf(filled, w, h);
+    const auto touchedNear = [&](const std::vector<int>& grey, int x, int y) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (x + dx >= 0 && x + dx < w && y + dy >= 0 && y + dy < h && grey[size_t((y + dy) * w + x + dx)] < 224)
+                    return true;
+        return false;
+    };
+    int solid = 0, missed = 0, extra = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = size_t(y * w + x);
+            solid += a[i] < 64;
+            missed += a[i] < 64 && !touchedNear(b, x, y);
+            extra += b[i] < 64 && !touchedNear(a, x, y);
+        }
+    ASSERT_GT(solid, 300);
+    EXPECT_EQ(missed, 0) << "the outline covers the drawn ink";
+    EXPECT_EQ(extra, 0) << "and nothing beside it";
+    // Two lines: ink in the upper and the lower half.
+    int lower = 0;
+    for (int y = 45; y < h; ++y)
+        for (int x = 0; x < w; ++x) lower += b[size_t(y * w + x)] < 64;
+    EXPECT_GT(lower, 100);
+
+    // Every subpath is a closed figure; lengths and refusals.
+    const std::vector<int> types = path.types();
+    EXPECT_TRUE(types.back() & pt::kClose);
+    ScopedPath part, whole, nul;
+    ASSERT_EQ(gdip::addPathString(part.h, text, 7, family, 0, 26, box, 0), Status::Ok);
+    ASSERT_EQ(gdip::addPathString(whole.h, text, 1000, family, 0, 26, box, 0), Status::Ok) << "clamped";
+    ASSERT_EQ(gdip::addPathString(nul.h, QString("Outline") + QChar(0) + "xyz", -1, family, 0, 26, box, 0), Status::Ok);
+    EXPECT_EQ(nul.types(), part.types()) << "-1 stops at the first zero character";
+    EXPECT_GT(whole.types().size(), part.types().size());
+    const std::vector<int> before = part.types();
+    const float bad[] = {0, -1, kNaN, kInf};
+    for (float em : bad)
+        EXPECT_EQ(gdip::addPathString(part.h, text, -1, family, 0, em, box, 0), Status::InvalidParameter) << em;
+    EXPECT_EQ(gdip::addPathString(part.h, text, -1, 0, 0, 26, box, 0), Status::InvalidParameter) << "no family";
+    EXPECT_EQ(gdip::addPathString(part.h, text, -1, family, 0, 26, box, brush), Status::InvalidParameter);
+    EXPECT_EQ(gdip::addPathString(part.h, text, -1, family, 0, 26, {kNaN, 0, 10, 10}, 0), Status::InvalidParameter);
+    EXPECT_EQ(part.types(), before);
+    // An enormous em size makes no enormous font: the outline is scaled.
+    ScopedPath huge;
+    EXPECT_EQ(gdip::addPathString(huge.h, "A", -1, family, 0, 1e30f, {0, 0, 0, 0}, 0), Status::Ok);
+    EXPECT_GT(huge.points().size(), 3u);
+
+    gdip::deleteBrush(brush);
+    gdip::deleteStringFormat(format);
+    gdip::deleteFont(font);
+    gdip::deleteFontFamily(family);
 }
