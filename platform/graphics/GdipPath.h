@@ -124,6 +124,48 @@ PW_PLATFORM_API Status clearPathMarkers(Handle path);
 // and markers on the points they marked.
 PW_PLATFORM_API Status reversePath(Handle path);
 
+// Queries and changes of the whole path. matrix 0 is none; another handle
+// that is no matrix, a pen that is no pen or a graphics that is no
+// graphics answers 2. Results that would pass kMaxPathPoints answer 3 and
+// leave the path as it was.
+constexpr float kDefaultFlatness = 0.25f;
+enum class WarpMode : int32_t { Perspective = 0, Bilinear = 1 };
+
+// The bounds of the path's curves (0, 0, 0, 0 when empty) after the
+// matrix; with a pen, of the area its stroke covers.
+PW_PLATFORM_API Status getPathWorldBounds(Handle path, RectF& bounds, Handle matrix, Handle pen);
+// An empty path answers 2.
+PW_PLATFORM_API Status getPathLastPoint(Handle path, PointF& point);
+// Whether the fill (with the path's fill mode) or the pen's stroke covers
+// the point; with a graphics, path and point are taken into its device
+// space first.
+PW_PLATFORM_API Status isVisiblePathPoint(Handle path, float x, float y, Handle graphics, bool& visible);
+PW_PLATFORM_API Status isOutlineVisiblePathPoint(Handle path, float x, float y, Handle pen, Handle graphics,
+                                                 bool& visible);
+// Béziers become lines after the matrix, each within flatness (above 0) of
+// its curve; types keep their marker and close flags.
+PW_PLATFORM_API Status flattenPath(Handle path, Handle matrix, float flatness);
+// The outline of the area the winding rule fills, flattened, as closed
+// figures that fill alike with the alternate rule (the path's fill mode
+// becomes alternate).
+PW_PLATFORM_API Status windingModeOutline(Handle path, Handle matrix, float flatness);
+// The outline of the pen's stroke of the flattened path (the pen's width in
+// the path's units), with every pen feature, as closed figures that fill
+// with the alternate rule (the fill mode becomes alternate). An outline
+// reaching past ±kMaxWidenedCoordinate answers ValueOverflow (11): Qt's
+// stroker and area merging lose all precision far beyond any surface.
+constexpr double kMaxWidenedCoordinate = double(1 << 30);
+PW_PLATFORM_API Status widenPath(Handle path, Handle pen, Handle matrix, float flatness);
+PW_PLATFORM_API Status transformPath(Handle path, Handle matrix);
+// The path, flattened after the matrix, mapped from the rectangle onto the
+// points: 4 points (upper-left, upper-right, lower-left, lower-right) in
+// perspective or bilinearly, 3 (the first three corners of a
+// parallelogram) affinely. Another count, a rectangle without area, points
+// that collapse the rectangle (three in a line, a quadrilateral with no
+// perspective map) or an unknown mode answer 2.
+PW_PLATFORM_API Status warpPath(Handle path, Handle matrix, std::span<const PointF> points, float x, float y,
+                                float width, float height, WarpMode mode, float flatness);
+
 // Stroke and fill through the graphics' state, as the shape members.
 PW_PLATFORM_API Status drawPath(Handle graphics, Handle pen, Handle path);
 PW_PLATFORM_API Status fillPath(Handle graphics, Handle brush, Handle path);

@@ -492,3 +492,319 @@ TEST_F(GdipTest, TextOutlinesCoverTheInkOfDrawString)
     gdip::deleteFont(font);
     gdip::deleteFontFamily(family);
 }
+
+namespace {
+// A matrix freed with the scope.
+struct ScopedMatrix {
+    Handle h = 0;
+    ScopedMatrix(float m11, float m12, float m21, float m22, float dx, float dy)
+    {
+        EXPECT_EQ(gdip::createMatrix2(m11, m12, m21, m22, dx, dy, h), Status::Ok);
+    }
+    ~ScopedMatrix() { gdip::deleteMatrix(h); }
+};
+
+bool hasBezier(const ScopedPath& p)
+{
+    const std::vector<int> types = p.types();
+    return std::any_of(types.begin(), types.end(), [](int t) { return (t & pt::kTypeMask) == pt::kBezier; });
+}
+
+// Aliased pixels of one drawing: ink or not.
+std::vector<bool> inkOfDrawing(const std::function<Status(Handle graphics)>& draw)
+{
+    Canvas c(kPathSide, kPathSide);
+    EXPECT_EQ(draw(c.graphics), Status::Ok);
+    std::vector<bool> ink;
+    for (int y = 0; y < kPathSide; ++y)
+        for (int x = 0; x < kPathSide; ++x) ink.push_back(c.pixel(x, y) == kInk);
+    return ink;
+}
+
+// Pixels ink in a and in nothing of b within a pixel.
+int uncovered(const std::vector<bool>& a, const std::vector<bool>& b)
+{
+    int missing = 0;
+    for (int y = 0; y < kPathSide; ++y)
+        for (int x = 0; x < kPathSide; ++x) {
+            if (!a[size_t(y * kPathSide + x)]) continue;
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; ++dy)
+                for (int dx = -1; dx <= 1 && !near; ++dx) {
+                    const int u = x + dx, v = y + dy;
+                    near = u >= 0 && v >= 0 && u < kPathSide && v < kPathSide && b[size_t(v * kPathSide + u)];
+                }
+            missing += !near;
+        }
+    return missing;
+}
+}  // namespace
+
+TEST_F(GdipTest, BoundsWithAMatrixAndAPen)
+{
+    ScopedPath path;
+    gdip::RectF r{1, 1, 1, 1};
+    ASSERT_EQ(gdip::getPathWorldBounds(path.h, r, 0, 0), Status::Ok);
+    EXPECT_EQ(r.Width, 0) << "empty";
+    ASSERT_EQ(gdip::addPathRectangle(path.h, 10, 20, 100, 50), Status::Ok);
+    ASSERT_EQ(gdip::getPathWorldBounds(path.h, r, 0, 0), Status::Ok);
+    EXPECT_EQ((std::vector<float>{r.X, r.Y, r.Width, r.Height}), (std::vector<float>{10, 20, 100, 50}));
+    ScopedMatrix twice(2, 0, 0, 2, 1, 0);
+    ASSERT_EQ(gdip::getPathWorldBounds(path.h, r, twice.h, 0), Status::Ok);
+    EXPECT_EQ((std::vector<float>{r.X, r.Y, r.Width, r.Height}), (std::vector<float>{21, 40, 200, 100}));
+    Handle pen = 0;
+    ASSERT_EQ(gdip::createPen1(kInk, 10, gdip::Unit::World, pen), Status::Ok);
+    ASSERT_EQ(gdip::getPathWorldBounds(path.h, r, 0, pen), Status::Ok);
+    EXPECT_EQ((std::vector<float>{r.X, r.Y, r.Width, r.Height}), (std::vector<float>{5, 15, 110, 60}))
+        << "a 10-unit pen grows it by 5 on each side";
+    EXPECT_EQ(gdip::getPathWorldBounds(path.h, r, pen, 0), Status::InvalidParameter) << "a pen for a matrix";
+    EXPECT_EQ(gdip::getPathWorldBounds(path.h, r, 0, twice.h), Status::InvalidParameter) << "a matrix for a pen";
+
+    PointF last{};
+    ScopedPath empty;
+    EXPECT_EQ(gdip::getPathLastPoint(empty.h, last), Status::InvalidParameter);
+    ASSERT_EQ(gdip::getPathLastPoint(path.h, last), Status::Ok);
+    EXPECT_EQ(last.X, 10);
+    EXPECT_EQ(last.Y, 70);
+
+    // Hit tests: the fill by its rule, the stroke by the pen.
+    ScopedPath ring(FillMode::Alternate);
+    ASSERT_EQ(gdip::addPathRectangle(ring.h, 0, 0, 40, 40), Status::Ok);
+    ASSERT_EQ(gdip::addPathRectangle(ring.h, 10, 10, 20, 20), Status::Ok);
+    struct Hit {
+        float x, y;
+        bool alternate, winding, outline;
+    };
+    // A 2-unit pen: its stroke covers a unit on each side of the edges.
+    Handle thin = 0;
+    ASSERT_EQ(gdip::createPen1(kInk, 2, gdip::Unit::World, thin), Status::Ok);
+    const Hit hits[] = {{5, 5, true, true, false},     {20, 20, false, true, false},   {40.5f, 20, false, false, true},
+                        {50, 50, false, false, false}, {10.5f, 20, false, true, true}, {9.5f, 20, true, true, true}};
+    Canvas scaled(kPathSide, kPathSide);
+    ASSERT_EQ(gdip::scaleWorldTransform(scaled.graphics, 1.5f, 1.5f, gdip::MatrixOrder::Prepend), Status::Ok);
+    for (const Hit& k : hits)
+        for (Handle g : {Handle(0), scaled.graphics}) {
+            bool in = !k.alternate;
+            ASSERT_EQ(gdip::isVisiblePathPoint(ring.h, k.x, k.y, g, in), Status::Ok);
+            EXPECT_EQ(in, k.alternate) << k.x << "," << k.y << " graphics " << g;
+            bool on = !k.outline;
+            ASSERT_EQ(gdip::isOutlineVisiblePathPoint(ring.h, k.x, k.y, thin, g, on), Status::Ok);
+            EXPECT_EQ(on, k.outline) << k.x << "," << k.y;
+        }
+    ASSERT_EQ(gdip::setPathFillMode(ring.h, FillMode::Winding), Status::Ok);
+    for (const Hit& k : hits) {
+        bool in = !k.winding;
+        ASSERT_EQ(gdip::isVisiblePathPoint(ring.h, k.x, k.y, 0, in), Status::Ok);
+        EXPECT_EQ(in, k.winding) << k.x << "," << k.y;
+    }
+    bool visible = true;
+    EXPECT_EQ(gdip::isOutlineVisiblePathPoint(ring.h, 0, 0, 0, 0, visible), Status::InvalidParameter);
+    EXPECT_FALSE(visible);
+    EXPECT_EQ(gdip::isVisiblePathPoint(ring.h, 5, 5, pen, visible), Status::InvalidParameter) << "no graphics";
+    gdip::deletePen(pen);
+    gdip::deletePen(thin);
+}
+
+TEST_F(GdipTest, FlattenLeavesLinesWithinTheFlatness)
+{
+    constexpr float kRadius = 50;
+    size_t coarse = 0;
+    for (float flatness : {1.0f, 0.25f, 0.01f}) {
+        ScopedPath circle;
+        ASSERT_EQ(gdip::addPathEllipse(circle.h, 0, 0, 2 * kRadius, 2 * kRadius), Status::Ok);
+        ASSERT_EQ(gdip::setPathMarker(circle.h), Status::Ok);
+        ASSERT_EQ(gdip::flattenPath(circle.h, 0, flatness), Status::Ok);
+        EXPECT_FALSE(hasBezier(circle)) << flatness;
+        const std::vector<PointF> points = circle.points();
+        const std::vector<int> types = circle.types();
+        EXPECT_EQ(types.back(), pt::kLine | pt::kClose | pt::kMarker) << "flags stay on the end point";
+        // Each chord's middle lies within flatness of the circle (beside the
+        // Béziers' own 0.03 % from a true circle).
+        for (size_t i = 1; i < points.size(); ++i) {
+            const double mx = (points[i - 1].X + points[i].X) / 2 - kRadius;
+            const double my = (points[i - 1].Y + points[i].Y) / 2 - kRadius;
+            EXPECT_GE(std::hypot(mx, my), kRadius - flatness - 0.02) << flatness << " at " << i;
+        }
+        EXPECT_GT(points.size(), coarse) << "a finer flatness takes more lines";
+        coarse = points.size();
+    }
+    // After a matrix: the curve is flattened where it lands.
+    ScopedPath arc;
+    ASSERT_EQ(gdip::addPathArc(arc.h, 0, 0, 10, 10, 0, 90), Status::Ok);
+    ScopedMatrix big(20, 0, 0, 20, 0, 0);
+    ASSERT_EQ(gdip::flattenPath(arc.h, big.h, 0.25f), Status::Ok);
+    const std::vector<PointF> flat = arc.points();
+    EXPECT_GT(flat.size(), 10u);
+    EXPECT_NEAR(flat.back().X, 100, 1e-3);
+    EXPECT_NEAR(flat.back().Y, 200, 1e-3);
+}
+
+TEST_F(GdipTest, OutlineFillsWithTheAlternateRuleWhatTheWindingRuleFilled)
+{
+    ScopedPath path(FillMode::Winding);
+    ASSERT_EQ(gdip::addPathRectangle(path.h, 5, 5, 30, 30), Status::Ok);
+    ASSERT_EQ(gdip::addPathEllipse(path.h, 20, 20, 35, 30), Status::Ok);
+    ASSERT_EQ(gdip::addPathRectangle(path.h, 10, 10, 10, 10), Status::Ok);
+    PathTools t;
+    const std::vector<bool> before = inkOfDrawing([&](Handle g) { return gdip::fillPath(g, t.brush, path.h); });
+    ASSERT_EQ(gdip::windingModeOutline(path.h, 0, 0.25f), Status::Ok);
+    FillMode mode = FillMode::Winding;
+    ASSERT_EQ(gdip::getPathFillMode(path.h, mode), Status::Ok);
+    EXPECT_EQ(mode, FillMode::Alternate);
+    EXPECT_FALSE(hasBezier(path));
+    const std::vector<bool> after = inkOfDrawing([&](Handle g) { return gdip::fillPath(g, t.brush, path.h); });
+    EXPECT_EQ(uncovered(before, after), 0);
+    EXPECT_EQ(uncovered(after, before), 0);
+    EXPECT_TRUE(after[size_t(15 * kPathSide + 15)]) << "the overlap stays filled";
+    EXPECT_TRUE(after[size_t(30 * kPathSide + 30)]);
+}
+
+// Filling a widened path covers what the pen draws: a plain pen, and a
+// dashed one with anchors (drawn by the pen module's own outline).
+TEST_F(GdipTest, WidenCoversWhatThePenDraws)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Handle pen)> style;
+    };
+    const Case cases[] = {
+        {"plain", [](Handle) {}},
+        {"dashed with anchors",
+         [](Handle pen) {
+             EXPECT_EQ(gdip::setPenDashStyle(pen, 1), Status::Ok);
+             EXPECT_EQ(gdip::setPenStartCap(pen, 0x12), Status::Ok);  // round anchor
+             EXPECT_EQ(gdip::setPenEndCap(pen, 0x14), Status::Ok);    // arrow anchor
+         }},
+    };
+    for (const Case& k : cases) {
+        Handle pen = 0, brush = 0;
+        ASSERT_EQ(gdip::createPen1(kInk, 5, gdip::Unit::World, pen), Status::Ok);
+        ASSERT_EQ(gdip::createSolidFill(kInk, brush), Status::Ok);
+        k.style(pen);
+        ScopedPath path;
+        ASSERT_EQ(gdip::addPathLine(path.h, 10, 50, 30, 10), Status::Ok);
+        ASSERT_EQ(gdip::addPathArc(path.h, 25, 10, 30, 40, -90, 150), Status::Ok);
+        const std::vector<bool> drawn = inkOfDrawing([&](Handle g) { return gdip::drawPath(g, pen, path.h); });
+        ASSERT_EQ(gdip::widenPath(path.h, pen, 0, 0.25f), Status::Ok) << k.name;
+        EXPECT_FALSE(hasBezier(path));
+        const std::vector<bool> filled = inkOfDrawing([&](Handle g) { return gdip::fillPath(g, brush, path.h); });
+        EXPECT_EQ(uncovered(drawn, filled), 0) << k.name;
+        EXPECT_EQ(uncovered(filled, drawn), 0) << k.name;
+        EXPECT_GT(std::count(filled.begin(), filled.end(), true), 150) << k.name;
+        gdip::deletePen(pen);
+        gdip::deleteBrush(brush);
+    }
+}
+
+TEST_F(GdipTest, TransformAndWarpMoveThePoints)
+{
+    ScopedPath path;
+    ASSERT_EQ(gdip::addPathRectangle(path.h, 0, 0, 100, 50), Status::Ok);
+    EXPECT_EQ(gdip::transformPath(path.h, 0), Status::InvalidParameter) << "no matrix";
+    ScopedMatrix shift(1, 0, 0, 1, 5, 7);
+    ASSERT_EQ(gdip::transformPath(path.h, shift.h), Status::Ok);
+    EXPECT_EQ(path.points()[2].X, 105);
+    EXPECT_EQ(path.points()[2].Y, 57);
+    ScopedMatrix back(1, 0, 0, 1, -5, -7);
+    ASSERT_EQ(gdip::transformPath(path.h, back.h), Status::Ok);
+
+    // The rectangle's corners land on the points (upper-left, upper-right,
+    // lower-left, lower-right), in both modes; three points make a
+    // parallelogram.
+    const std::vector<PointF> quad{{10, 10}, {90, 20}, {0, 60}, {70, 80}};
+    const std::vector<PointF> three{{10, 10}, {90, 20}, {0, 60}};
+    struct Case {
+        const char* name;
+        std::vector<PointF> dest;
+        gdip::WarpMode mode;
+        std::vector<PointF> corners;  // of the warped rectangle, in path order
+    };
+    const Case cases[] = {
+        {"perspective", quad, gdip::WarpMode::Perspective, {{10, 10}, {90, 20}, {70, 80}, {0, 60}}},
+        {"bilinear", quad, gdip::WarpMode::Bilinear, {{10, 10}, {90, 20}, {70, 80}, {0, 60}}},
+        {"parallelogram", three, gdip::WarpMode::Perspective, {{10, 10}, {90, 20}, {80, 70}, {0, 60}}},
+    };
+    for (const Case& k : cases) {
+        ScopedPath r;
+        ASSERT_EQ(gdip::addPathRectangle(r.h, 0, 0, 100, 50), Status::Ok);
+        ASSERT_EQ(gdip::warpPath(r.h, 0, k.dest, 0, 0, 100, 50, k.mode, 0.25f), Status::Ok) << k.name;
+        const std::vector<PointF> got = r.points();
+        ASSERT_EQ(got.size(), 4u) << k.name;
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_NEAR(got[i].X, k.corners[i].X, 1e-3) << k.name << " " << i;
+            EXPECT_NEAR(got[i].Y, k.corners[i].Y, 1e-3) << k.name << " " << i;
+        }
+    }
+    // Bilinearly, the rectangle's centre goes to the average of the four
+    // points; in perspective, to where the diagonals cross.
+    const std::vector<PointF> middle{{0, 25}, {50, 25}, {100, 25}};
+    for (auto mode : {gdip::WarpMode::Bilinear, gdip::WarpMode::Perspective}) {
+        ScopedPath line;
+        ASSERT_EQ(gdip::addPathLine2(line.h, middle), Status::Ok);
+        ASSERT_EQ(gdip::warpPath(line.h, 0, quad, 0, 0, 100, 50, mode, 0.25f), Status::Ok);
+        const PointF centre = line.points()[1];
+        if (mode == gdip::WarpMode::Bilinear) {
+            EXPECT_NEAR(centre.X, 42.5, 1e-3);
+            EXPECT_NEAR(centre.Y, 42.5, 1e-3);
+        } else {
+            EXPECT_GT(std::abs(centre.X - 42.5f) + std::abs(centre.Y - 42.5f), 0.5f);
+        }
+    }
+
+    const std::vector<int> before = path.types();
+    const std::vector<PointF> collinear{{0, 0}, {10, 10}, {20, 20}};
+    const std::vector<PointF> two{{0, 0}, {10, 10}};
+    EXPECT_EQ(gdip::warpPath(path.h, 0, collinear, 0, 0, 100, 50, gdip::WarpMode::Perspective, 0.25f),
+              Status::InvalidParameter);
+    EXPECT_EQ(gdip::warpPath(path.h, 0, two, 0, 0, 100, 50, gdip::WarpMode::Perspective, 0.25f),
+              Status::InvalidParameter);
+    EXPECT_EQ(gdip::warpPath(path.h, 0, quad, 0, 0, 0, 50, gdip::WarpMode::Perspective, 0.25f),
+              Status::InvalidParameter);
+    EXPECT_EQ(gdip::warpPath(path.h, 0, quad, 0, 0, 100, 50, gdip::WarpMode(2), 0.25f), Status::InvalidParameter);
+    EXPECT_EQ(gdip::warpPath(path.h, 0, quad, kNaN, 0, 100, 50, gdip::WarpMode::Perspective, 0.25f),
+              Status::InvalidParameter);
+    EXPECT_EQ(path.types(), before);
+    EXPECT_EQ(path.points()[2].X, 100);
+}
+
+// Results past the caps and values that are not finite leave the path as
+// it was.
+TEST_F(GdipTest, HostileShapeChangesLeaveThePathAsItWas)
+{
+    ScopedPath path;
+    ASSERT_EQ(gdip::addPathEllipse(path.h, 0, 0, 50, 40), Status::Ok);
+    const std::vector<int> types = path.types();
+    Handle wide = 0;
+    ASSERT_EQ(gdip::createPen1(kInk, 1e30f, gdip::Unit::World, wide), Status::Ok);
+    ScopedMatrix huge(1e30f, 0, 0, 1e30f, 0, 0);
+    struct Case {
+        const char* name;
+        std::function<Status()> call;
+        Status status;
+    };
+    const Case cases[] = {
+        {"flatness 0", [&] { return gdip::flattenPath(path.h, 0, 0); }, Status::InvalidParameter},
+        {"flatness -1", [&] { return gdip::flattenPath(path.h, 0, -1); }, Status::InvalidParameter},
+        {"flatness NaN", [&] { return gdip::flattenPath(path.h, 0, kNaN); }, Status::InvalidParameter},
+        {"flatness 1e-30", [&] { return gdip::flattenPath(path.h, 0, 1e-30f); }, Status::OutOfMemory},
+        {"outline 1e-30", [&] { return gdip::windingModeOutline(path.h, 0, 1e-30f); }, Status::OutOfMemory},
+        {"widen 1e-30", [&] { return gdip::widenPath(path.h, wide, 0, 1e-30f); }, Status::OutOfMemory},
+        {"warp 1e-30",
+         [&] {
+             return gdip::warpPath(path.h, 0, std::vector<PointF>{{0, 0}, {1, 0}, {0, 1}}, 0, 0, 1, 1,
+                                   gdip::WarpMode::Perspective, 1e-30f);
+         },
+         Status::OutOfMemory},
+        {"widen 1e30 wide", [&] { return gdip::widenPath(path.h, wide, 0, 0.25f); }, Status::ValueOverflow},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(k.call(), k.status) << k.name;
+        EXPECT_EQ(path.types(), types) << k.name;
+    }
+    gdip::deletePen(wide);
+    // A transform whose points pass the single range.
+    ScopedPath far;
+    ASSERT_EQ(gdip::addPathLine(far.h, 0, 0, 1e30f, 1), Status::Ok);
+    EXPECT_EQ(gdip::transformPath(far.h, huge.h), Status::ValueOverflow);
+    EXPECT_EQ(far.points()[1].X, 1e30f);
+}
