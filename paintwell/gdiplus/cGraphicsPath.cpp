@@ -4,11 +4,17 @@
 #include "paintwell/gdiplus/ValueBinding.h"
 #include "paintwell/gdiplus/ValueObject.h"
 #include "paintwell/gdiplus/cFont.h"
+#include "paintwell/gdiplus/cGraphics.h"
+#include "paintwell/gdiplus/cMatrix.h"
+#include "paintwell/gdiplus/cPen.h"
 #include "paintwell/gdiplus/cPoint.h"
 #include "paintwell/gdiplus/cRect.h"
 #include "paintwell/gdiplus/cStringFormat.h"
 #include "platform/ClassRegistry.h"
 #include "platform/graphics/GdipPath.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace paintwell {
 
@@ -20,11 +26,17 @@ namespace {
 const pw::ClassRegistration graphicsPathClass{kLibraryName, "cGraphicsPath",
                                               [] { return pw::Ref<pw::Object>(pw::makeRef<cGraphicsPath>()); }};
 
+// The handle of an optional object argument: 0 when missing, nothing or
+// of another class.
 template <class W>
-NativeHandle pathHandleOf(const pw::Ref<W>& w)
+NativeHandle objectHandleOf(const pw::Variant& v)
 {
+    if (v.isMissing() || !v.isObject()) return 0;
+    const auto w = pw::refCast<W>(v.toObject());
     return w ? w->handle() : 0;
 }
+// The handle of an optional handle argument: 0 when missing.
+NativeHandle rawHandleOf(const pw::Variant& v) { return NativeHandle(optionalArg<int32_t>(v, 0)); }
 
 // Runs call on the first lCount elements of the array in the layer's
 // form; 2 without a call when they cannot be read.
@@ -236,11 +248,11 @@ int32_t cGraphicsPath::addString(const QString& text, int32_t style, float emSiz
 
 int32_t cGraphicsPath::AddStringPointF(const QString& StrAdd, int32_t style, float emSize,
                                        const pw::Ref<cPointF>& origin, const pw::Variant& Length,
-                                       const pw::Ref<cFontFamily>& family, const pw::Ref<cStringFormat>& format)
+                                       const pw::Variant& family, const pw::Variant& format)
 {
     if (!origin) return keep(qoInvalidParameter);
-    return addString(StrAdd, style, emSize, {origin->X(), origin->Y(), 0, 0}, Length, pathHandleOf(family),
-                     pathHandleOf(format));
+    return addString(StrAdd, style, emSize, {origin->X(), origin->Y(), 0, 0}, Length,
+                     objectHandleOf<cFontFamily>(family), objectHandleOf<cStringFormat>(format));
 }
 
 int32_t cGraphicsPath::AddStringPointFN(const QString& StrAdd, int32_t style, float emSize, const PointF& origin,
@@ -251,12 +263,11 @@ int32_t cGraphicsPath::AddStringPointFN(const QString& StrAdd, int32_t style, fl
 }
 
 int32_t cGraphicsPath::AddStringPoint(const QString& StrAdd, int32_t style, float emSize, const pw::Ref<cPoint>& origin,
-                                      const pw::Variant& Length, const pw::Ref<cFontFamily>& family,
-                                      const pw::Ref<cStringFormat>& format)
+                                      const pw::Variant& Length, const pw::Variant& family, const pw::Variant& format)
 {
     if (!origin) return keep(qoInvalidParameter);
     return addString(StrAdd, style, emSize, {float(origin->X()), float(origin->Y()), 0, 0}, Length,
-                     pathHandleOf(family), pathHandleOf(format));
+                     objectHandleOf<cFontFamily>(family), objectHandleOf<cStringFormat>(format));
 }
 
 int32_t cGraphicsPath::AddStringPointN(const QString& StrAdd, int32_t style, float emSize, const POINT& origin,
@@ -268,12 +279,12 @@ int32_t cGraphicsPath::AddStringPointN(const QString& StrAdd, int32_t style, flo
 
 int32_t cGraphicsPath::AddStringRectF(const QString& StrAdd, int32_t style, float emSize,
                                       const pw::Ref<cRectF>& layoutRect, const pw::Variant& Length,
-                                      const pw::Ref<cFontFamily>& family, const pw::Ref<cStringFormat>& format)
+                                      const pw::Variant& family, const pw::Variant& format)
 {
     if (!layoutRect) return keep(qoInvalidParameter);
     return addString(StrAdd, style, emSize,
                      {layoutRect->Left(), layoutRect->Top(), layoutRect->Width(), layoutRect->Height()}, Length,
-                     pathHandleOf(family), pathHandleOf(format));
+                     objectHandleOf<cFontFamily>(family), objectHandleOf<cStringFormat>(format));
 }
 
 int32_t cGraphicsPath::AddStringRectFN(const QString& StrAdd, int32_t style, float emSize, const RECTF& layoutRect,
@@ -285,13 +296,13 @@ int32_t cGraphicsPath::AddStringRectFN(const QString& StrAdd, int32_t style, flo
 
 int32_t cGraphicsPath::AddStringRect(const QString& StrAdd, int32_t style, float emSize,
                                      const pw::Ref<cRect>& layoutRect, const pw::Variant& Length,
-                                     const pw::Ref<cFontFamily>& family, const pw::Ref<cStringFormat>& format)
+                                     const pw::Variant& family, const pw::Variant& format)
 {
     if (!layoutRect) return keep(qoInvalidParameter);
     return addString(
         StrAdd, style, emSize,
         {float(layoutRect->Left()), float(layoutRect->Top()), float(layoutRect->Width()), float(layoutRect->Height())},
-        Length, pathHandleOf(family), pathHandleOf(format));
+        Length, objectHandleOf<cFontFamily>(family), objectHandleOf<cStringFormat>(format));
 }
 
 int32_t cGraphicsPath::AddStringRectN(const QString& StrAdd, int32_t style, float emSize,
@@ -330,6 +341,258 @@ int32_t cGraphicsPath::GetPointCount()
 }
 
 #undef PAINTWELL_UNPACK
+
+// Queries.
+
+int32_t cGraphicsPath::bounds(gdip::RectF& r, NativeHandle matrix, NativeHandle pen)
+{
+    return keep(gdip::getPathWorldBounds(handle(), r, matrix, pen));
+}
+
+int32_t cGraphicsPath::GetBoundsF(pw::Ref<cRectF>& boundsReturn, const pw::Variant& matrix, const pw::Variant& pen)
+{
+    gdip::RectF r;
+    const int32_t s = bounds(r, objectHandleOf<cMatrix>(matrix), objectHandleOf<cPen>(pen));
+    if (s != qoOk) return s;
+    if (!boundsReturn) boundsReturn = pw::makeRef<cRectF>();
+    boundsReturn->CreateFromType(RECTF{r.X, r.Y, r.Width, r.Height});
+    return s;
+}
+
+int32_t cGraphicsPath::GetBounds(pw::Ref<cRect>& boundsReturn, const pw::Variant& matrix, const pw::Variant& pen)
+{
+    RECT whole;
+    const int32_t s = GetBoundsN(whole, pw::Variant(int32_t(objectHandleOf<cMatrix>(matrix))),
+                                 pw::Variant(int32_t(objectHandleOf<cPen>(pen))));
+    if (s != qoOk) return s;
+    if (!boundsReturn) boundsReturn = pw::makeRef<cRect>();
+    boundsReturn->CreateFromType(whole);
+    return s;
+}
+
+int32_t cGraphicsPath::GetBoundsFN(RECTF& boundsReturn, const pw::Variant& matrix, const pw::Variant& pen)
+{
+    gdip::RectF r;
+    const int32_t s = bounds(r, rawHandleOf(matrix), rawHandleOf(pen));
+    if (s == qoOk) boundsReturn = {r.X, r.Y, r.Width, r.Height};
+    return s;
+}
+
+int32_t cGraphicsPath::GetBoundsN(paintwell::RECT& boundsReturn, const pw::Variant& matrix, const pw::Variant& pen)
+{
+    gdip::RectF r;
+    const int32_t s = bounds(r, rawHandleOf(matrix), rawHandleOf(pen));
+    if (s != qoOk) return s;
+    // The smallest integer rectangle holding the bounds.
+    const double left = std::floor(double(r.X)), top = std::floor(double(r.Y));
+    boundsReturn = {int32_t(left), int32_t(top), int32_t(std::ceil(double(r.X) + r.Width) - left),
+                    int32_t(std::ceil(double(r.Y) + r.Height) - top)};
+    return s;
+}
+
+int32_t cGraphicsPath::GetLastPointF(pw::Ref<cPointF>& lastPointReturn)
+{
+    PointF p;
+    const int32_t s = GetLastPointFN(p);
+    if (s != qoOk) return s;
+    if (!lastPointReturn) lastPointReturn = pw::makeRef<cPointF>();
+    lastPointReturn->CreateFromType(p);
+    return s;
+}
+
+int32_t cGraphicsPath::GetLastPointFN(PointF& lastPointReturn)
+{
+    gdip::PointF p;
+    const int32_t s = keep(gdip::getPathLastPoint(handle(), p));
+    if (s == qoOk) lastPointReturn = {p.X, p.Y};
+    return s;
+}
+
+template <class Obj, class Rec, bool IsRecordArray>
+int32_t cGraphicsPath::pathPoints(pw::Variant& uPoints, int32_t lCount)
+{
+    if (lCount < 1) return keep(qoInvalidParameter);
+    std::vector<gdip::PointF> points(static_cast<size_t>(lCount));
+    const int32_t s = keep(gdip::getPathPoints(handle(), points));
+    if (s == qoInsufficientBuffer) std::fill(points.begin(), points.end(), gdip::PointF{});
+    std::vector<Rec> records(points.size());
+    for (size_t i = 0; i < points.size(); ++i) pointarrays::fromF(points[i], records[i]);
+    pw::Array out = pw::Array::sized(IsRecordArray ? pw::vt::Record : pw::vt::Object, 0, lCount);
+    for (size_t i = 0; i < records.size(); ++i) {
+        if constexpr (IsRecordArray) {
+            out.setAt(int64_t(i), recordVariant(records[i]));
+        } else {
+            auto o = pw::makeRef<Obj>();
+            o->CreateFromType(records[i]);
+            out.setAt(int64_t(i), pw::Variant(pw::Ref<pw::Object>(o)));
+        }
+    }
+    uPoints = pw::Variant(std::move(out));
+    return s;
+}
+
+int32_t cGraphicsPath::GetPathPointsF(pw::Variant& uPoints, int32_t lCount)
+{
+    return pathPoints<cPointF, PointF, false>(uPoints, lCount);
+}
+int32_t cGraphicsPath::GetPathPointsFN(pw::Variant& uPoints, int32_t lCount)
+{
+    return pathPoints<cPointF, PointF, true>(uPoints, lCount);
+}
+int32_t cGraphicsPath::GetPathPoints(pw::Variant& uPoints, int32_t lCount)
+{
+    return pathPoints<cPoint, POINT, false>(uPoints, lCount);
+}
+int32_t cGraphicsPath::GetPathPointsN(pw::Variant& uPoints, int32_t lCount)
+{
+    return pathPoints<cPoint, POINT, true>(uPoints, lCount);
+}
+
+bool cGraphicsPath::visible(float x, float y, NativeHandle g)
+{
+    bool in = false;
+    keep(gdip::isVisiblePathPoint(handle(), x, y, g, in));
+    return in;
+}
+
+bool cGraphicsPath::outlineVisible(float x, float y, NativeHandle pen, NativeHandle g)
+{
+    if (pen == 0) {
+        keep(qoInvalidParameter);
+        return false;
+    }
+    bool on = false;
+    keep(gdip::isOutlineVisiblePathPoint(handle(), x, y, pen, g, on));
+    return on;
+}
+
+bool cGraphicsPath::IsVisibleF(float X, float Y, const pw::Variant& g)
+{
+    return visible(X, Y, objectHandleOf<cGraphics>(g));
+}
+bool cGraphicsPath::IsVisible(int32_t X, int32_t Y, const pw::Variant& g) { return IsVisibleF(float(X), float(Y), g); }
+bool cGraphicsPath::IsVisibleFN(float X, float Y, const pw::Variant& g) { return visible(X, Y, rawHandleOf(g)); }
+bool cGraphicsPath::IsVisibleN(int32_t X, int32_t Y, const pw::Variant& g)
+{
+    return IsVisibleFN(float(X), float(Y), g);
+}
+
+bool cGraphicsPath::IsVisiblePointF(const pw::Ref<cPointF>& Pt, const pw::Variant& g)
+{
+    if (!Pt) return keep(qoInvalidParameter), false;
+    return IsVisibleF(Pt->X(), Pt->Y(), g);
+}
+bool cGraphicsPath::IsVisiblePoint(const pw::Ref<cPoint>& Pt, const pw::Variant& g)
+{
+    if (!Pt) return keep(qoInvalidParameter), false;
+    return IsVisible(Pt->X(), Pt->Y(), g);
+}
+bool cGraphicsPath::IsVisiblePointFN(const PointF& Pt, const pw::Variant& g) { return IsVisibleFN(Pt.X, Pt.Y, g); }
+bool cGraphicsPath::IsVisiblePointN(const POINT& Pt, const pw::Variant& g) { return IsVisibleN(Pt.X, Pt.Y, g); }
+
+bool cGraphicsPath::IsOutlineVisibleF(float X, float Y, const pw::Ref<cPen>& pen, const pw::Variant& g)
+{
+    return outlineVisible(X, Y, pen ? pen->handle() : 0, objectHandleOf<cGraphics>(g));
+}
+bool cGraphicsPath::IsOutlineVisible(int32_t X, int32_t Y, const pw::Ref<cPen>& pen, const pw::Variant& g)
+{
+    return IsOutlineVisibleF(float(X), float(Y), pen, g);
+}
+bool cGraphicsPath::IsOutlineVisibleFN(float X, float Y, int32_t pen, const pw::Variant& g)
+{
+    return outlineVisible(X, Y, NativeHandle(pen), rawHandleOf(g));
+}
+bool cGraphicsPath::IsOutlineVisibleN(int32_t X, int32_t Y, int32_t pen, const pw::Variant& g)
+{
+    return IsOutlineVisibleFN(float(X), float(Y), pen, g);
+}
+bool cGraphicsPath::IsOutlineVisiblePointF(const pw::Ref<cPointF>& Pt, const pw::Ref<cPen>& pen, const pw::Variant& g)
+{
+    if (!Pt) return keep(qoInvalidParameter), false;
+    return IsOutlineVisibleF(Pt->X(), Pt->Y(), pen, g);
+}
+bool cGraphicsPath::IsOutlineVisiblePoint(const pw::Ref<cPoint>& Pt, const pw::Ref<cPen>& pen, const pw::Variant& g)
+{
+    if (!Pt) return keep(qoInvalidParameter), false;
+    return IsOutlineVisible(Pt->X(), Pt->Y(), pen, g);
+}
+bool cGraphicsPath::IsOutlineVisiblePointFN(const PointF& Pt, int32_t pen, const pw::Variant& g)
+{
+    return IsOutlineVisibleFN(Pt.X, Pt.Y, pen, g);
+}
+bool cGraphicsPath::IsOutlineVisiblePointN(const POINT& Pt, int32_t pen, const pw::Variant& g)
+{
+    return IsOutlineVisibleN(Pt.X, Pt.Y, pen, g);
+}
+
+// Shape changes.
+
+namespace {
+float flatnessOf(const pw::Variant& flatness) { return optionalArg<float>(flatness, gdip::kDefaultFlatness); }
+}  // namespace
+
+int32_t cGraphicsPath::Flatten(const pw::Variant& matrix, const pw::Variant& flatness)
+{
+    return keep(gdip::flattenPath(handle(), objectHandleOf<cMatrix>(matrix), flatnessOf(flatness)));
+}
+int32_t cGraphicsPath::FlattenN(const pw::Variant& matrix, const pw::Variant& flatness)
+{
+    return keep(gdip::flattenPath(handle(), rawHandleOf(matrix), flatnessOf(flatness)));
+}
+int32_t cGraphicsPath::Outline(const pw::Variant& matrix, const pw::Variant& flatness)
+{
+    return keep(gdip::windingModeOutline(handle(), objectHandleOf<cMatrix>(matrix), flatnessOf(flatness)));
+}
+int32_t cGraphicsPath::OutlineN(const pw::Variant& matrix, const pw::Variant& flatness)
+{
+    return keep(gdip::windingModeOutline(handle(), rawHandleOf(matrix), flatnessOf(flatness)));
+}
+int32_t cGraphicsPath::Widen(const pw::Ref<cPen>& pen, const pw::Variant& matrix, const pw::Variant& flatness)
+{
+    if (!pen) return keep(qoInvalidParameter);
+    return keep(gdip::widenPath(handle(), pen->handle(), objectHandleOf<cMatrix>(matrix), flatnessOf(flatness)));
+}
+int32_t cGraphicsPath::WidenN(int32_t pen, const pw::Variant& matrix, const pw::Variant& flatness)
+{
+    if (pen == 0) return keep(qoInvalidParameter);
+    return keep(gdip::widenPath(handle(), NativeHandle(pen), rawHandleOf(matrix), flatnessOf(flatness)));
+}
+int32_t cGraphicsPath::Transform(const pw::Ref<cMatrix>& matrix)
+{
+    if (!matrix) return keep(qoInvalidParameter);
+    return TransformN(matrix->Native());
+}
+int32_t cGraphicsPath::TransformN(int32_t matrix)
+{
+    if (matrix == 0) return keep(qoInvalidParameter);
+    return keep(gdip::transformPath(handle(), NativeHandle(matrix)));
+}
+
+int32_t cGraphicsPath::warp(const std::optional<std::vector<gdip::PointF>>& points, const gdip::RectF& from,
+                            NativeHandle matrix, const pw::Variant& uWarpMode, const pw::Variant& flatness)
+{
+    if (!points || (points->size() != 3 && points->size() != 4)) return keep(qoInvalidParameter);
+    return keep(gdip::warpPath(handle(), matrix, *points, from.X, from.Y, from.Width, from.Height,
+                               gdip::WarpMode(optionalArg<int32_t>(uWarpMode, qoGpWarpModePerspectiveEnum)),
+                               flatnessOf(flatness)));
+}
+
+int32_t cGraphicsPath::Warp(const pw::Variant& destPoints, int32_t lCount, const pw::Ref<cRectF>& srcRect,
+                            const pw::Variant& matrix, const pw::Variant& uWarpMode, const pw::Variant& flatness)
+{
+    if (!srcRect) return keep(qoInvalidParameter);
+    return warp(pointarrays::layerItemsOf<PointF, false>(destPoints, lCount),
+                {srcRect->Left(), srcRect->Top(), srcRect->Width(), srcRect->Height()}, objectHandleOf<cMatrix>(matrix),
+                uWarpMode, flatness);
+}
+
+int32_t cGraphicsPath::WarpN(const pw::Variant& destPoints, int32_t lCount, const RECTF& srcRect,
+                             const pw::Variant& matrix, const pw::Variant& uWarpMode, const pw::Variant& flatness)
+{
+    return warp(pointarrays::layerItemsOf<PointF, true>(destPoints, lCount),
+                {srcRect.Left, srcRect.Top, srcRect.Right - srcRect.Left, srcRect.Bottom - srcRect.Top},
+                rawHandleOf(matrix), uWarpMode, flatness);
+}
 
 const pw::MemberTable* cGraphicsPath::memberTable() const
 {

@@ -24,14 +24,22 @@
 
 #include <QString>
 
+#include <optional>
+#include <vector>
+
 namespace paintwell {
 
 class cFontFamily;
+class cGraphics;
+class cMatrix;
+class cPen;
 class cPoint;
 class cPointF;
 class cRect;
 class cRectF;
 class cStringFormat;
+
+enum qoGpWarpModeEnum : int32_t { qoGpWarpModePerspectiveEnum = 0, qoGpWarpModeBilinearEnum = 1 };
 
 class PAINTWELL_API cGraphicsPath : public NativeWrapper {
 public:
@@ -106,30 +114,34 @@ public:
     // Text outlines: style the font style bits, emSize in world units,
     // Length −1 (the default) up to the first zero character.
     int32_t AddStringPointF(const QString& StrAdd, int32_t style, float emSize, const pw::Ref<cPointF>& origin,
-                            const pw::Variant& Length = pw::Variant::missing(), const pw::Ref<cFontFamily>& family = {},
-                            const pw::Ref<cStringFormat>& format = {});
+                            const pw::Variant& Length = pw::Variant::missing(),
+                            const pw::Variant& family = pw::Variant::missing(),
+                            const pw::Variant& format = pw::Variant::missing());
     int32_t AddStringPointFN(const QString& StrAdd, int32_t style, float emSize, const PointF& origin,
                              const pw::Variant& Length = pw::Variant::missing(),
                              const pw::Variant& family = pw::Variant::missing(),
                              const pw::Variant& format = pw::Variant::missing());
     int32_t AddStringPoint(const QString& StrAdd, int32_t style, float emSize, const pw::Ref<cPoint>& origin,
-                           const pw::Variant& Length = pw::Variant::missing(), const pw::Ref<cFontFamily>& family = {},
-                           const pw::Ref<cStringFormat>& format = {});
+                           const pw::Variant& Length = pw::Variant::missing(),
+                           const pw::Variant& family = pw::Variant::missing(),
+                           const pw::Variant& format = pw::Variant::missing());
     int32_t AddStringPointN(const QString& StrAdd, int32_t style, float emSize, const POINT& origin,
                             const pw::Variant& Length = pw::Variant::missing(),
                             const pw::Variant& family = pw::Variant::missing(),
                             const pw::Variant& format = pw::Variant::missing());
     int32_t AddStringRectF(const QString& StrAdd, int32_t style, float emSize, const pw::Ref<cRectF>& layoutRect,
-                           const pw::Variant& Length = pw::Variant::missing(), const pw::Ref<cFontFamily>& family = {},
-                           const pw::Ref<cStringFormat>& format = {});
+                           const pw::Variant& Length = pw::Variant::missing(),
+                           const pw::Variant& family = pw::Variant::missing(),
+                           const pw::Variant& format = pw::Variant::missing());
     // The record in origin-size form.
     int32_t AddStringRectFN(const QString& StrAdd, int32_t style, float emSize, const RECTF& layoutRect,
                             const pw::Variant& Length = pw::Variant::missing(),
                             const pw::Variant& family = pw::Variant::missing(),
                             const pw::Variant& format = pw::Variant::missing());
     int32_t AddStringRect(const QString& StrAdd, int32_t style, float emSize, const pw::Ref<cRect>& layoutRect,
-                          const pw::Variant& Length = pw::Variant::missing(), const pw::Ref<cFontFamily>& family = {},
-                          const pw::Ref<cStringFormat>& format = {});
+                          const pw::Variant& Length = pw::Variant::missing(),
+                          const pw::Variant& family = pw::Variant::missing(),
+                          const pw::Variant& format = pw::Variant::missing());
     // The record in origin-size form.
     int32_t AddStringRectN(const QString& StrAdd, int32_t style, float emSize, const paintwell::RECT& layoutRect,
                            const pw::Variant& Length = pw::Variant::missing(),
@@ -148,9 +160,91 @@ public:
     // The number of points (0 when it cannot be read).
     int32_t GetPointCount();
 
+    // Queries. The optional matrix, pen and graphics are objects (missing:
+    // none) or, in N forms, handles (0: none). A bounds or last-point
+    // object is loaded only on success, and made when the variable holds
+    // none; a record is written in origin-size form.
+    int32_t GetBoundsF(pw::Ref<cRectF>& boundsReturn, const pw::Variant& matrix = pw::Variant::missing(),
+                       const pw::Variant& pen = pw::Variant::missing());
+    // The smallest integer rectangle holding the bounds.
+    int32_t GetBounds(pw::Ref<cRect>& boundsReturn, const pw::Variant& matrix = pw::Variant::missing(),
+                      const pw::Variant& pen = pw::Variant::missing());
+    int32_t GetBoundsFN(RECTF& boundsReturn, const pw::Variant& matrix = pw::Variant::missing(),
+                        const pw::Variant& pen = pw::Variant::missing());
+    int32_t GetBoundsN(paintwell::RECT& boundsReturn, const pw::Variant& matrix = pw::Variant::missing(),
+                       const pw::Variant& pen = pw::Variant::missing());
+    int32_t GetLastPointF(pw::Ref<cPointF>& lastPointReturn);
+    int32_t GetLastPointFN(PointF& lastPointReturn);
+    // uPoints becomes an array indexed 0 to lCount − 1 of new objects (or
+    // records): every point when lCount is at least the point count (the
+    // rest (0, 0)); fewer answer 5 (qoInsufficientBuffer) with every
+    // element (0, 0). An lCount below 1 answers 2 and leaves uPoints alone.
+    // Integer points round to the nearest.
+    int32_t GetPathPointsF(pw::Variant& uPoints, int32_t lCount);
+    int32_t GetPathPointsFN(pw::Variant& uPoints, int32_t lCount);
+    int32_t GetPathPoints(pw::Variant& uPoints, int32_t lCount);
+    int32_t GetPathPointsN(pw::Variant& uPoints, int32_t lCount);
+
+    // Hit tests: false, status kept, when the test fails; a missing point
+    // object or pen answers false and 2 without a call.
+    bool IsVisibleF(float X, float Y, const pw::Variant& g = pw::Variant::missing());
+    bool IsVisible(int32_t X, int32_t Y, const pw::Variant& g = pw::Variant::missing());
+    bool IsVisibleFN(float X, float Y, const pw::Variant& g = pw::Variant::missing());
+    bool IsVisibleN(int32_t X, int32_t Y, const pw::Variant& g = pw::Variant::missing());
+    bool IsVisiblePointF(const pw::Ref<cPointF>& Pt, const pw::Variant& g = pw::Variant::missing());
+    bool IsVisiblePoint(const pw::Ref<cPoint>& Pt, const pw::Variant& g = pw::Variant::missing());
+    bool IsVisiblePointFN(const PointF& Pt, const pw::Variant& g = pw::Variant::missing());
+    bool IsVisiblePointN(const POINT& Pt, const pw::Variant& g = pw::Variant::missing());
+    bool IsOutlineVisibleF(float X, float Y, const pw::Ref<cPen>& pen, const pw::Variant& g = pw::Variant::missing());
+    bool IsOutlineVisible(int32_t X, int32_t Y, const pw::Ref<cPen>& pen,
+                          const pw::Variant& g = pw::Variant::missing());
+    bool IsOutlineVisibleFN(float X, float Y, int32_t pen, const pw::Variant& g = pw::Variant::missing());
+    bool IsOutlineVisibleN(int32_t X, int32_t Y, int32_t pen, const pw::Variant& g = pw::Variant::missing());
+    bool IsOutlineVisiblePointF(const pw::Ref<cPointF>& Pt, const pw::Ref<cPen>& pen,
+                                const pw::Variant& g = pw::Variant::missing());
+    bool IsOutlineVisiblePoint(const pw::Ref<cPoint>& Pt, const pw::Ref<cPen>& pen,
+                               const pw::Variant& g = pw::Variant::missing());
+    bool IsOutlineVisiblePointFN(const PointF& Pt, int32_t pen, const pw::Variant& g = pw::Variant::missing());
+    bool IsOutlineVisiblePointN(const POINT& Pt, int32_t pen, const pw::Variant& g = pw::Variant::missing());
+
+    // Shape changes; flatness 0.25 when left out.
+    int32_t Flatten(const pw::Variant& matrix = pw::Variant::missing(),
+                    const pw::Variant& flatness = pw::Variant::missing());
+    int32_t FlattenN(const pw::Variant& matrix = pw::Variant::missing(),
+                     const pw::Variant& flatness = pw::Variant::missing());
+    int32_t Outline(const pw::Variant& matrix = pw::Variant::missing(),
+                    const pw::Variant& flatness = pw::Variant::missing());
+    int32_t OutlineN(const pw::Variant& matrix = pw::Variant::missing(),
+                     const pw::Variant& flatness = pw::Variant::missing());
+    int32_t Widen(const pw::Ref<cPen>& pen, const pw::Variant& matrix = pw::Variant::missing(),
+                  const pw::Variant& flatness = pw::Variant::missing());
+    int32_t WidenN(int32_t pen, const pw::Variant& matrix = pw::Variant::missing(),
+                   const pw::Variant& flatness = pw::Variant::missing());
+    int32_t Transform(const pw::Ref<cMatrix>& matrix);
+    int32_t TransformN(int32_t matrix);
+    // destPoints: cPointF objects (PointF records in WarpN) from the lower
+    // bound; lCount 3 (a parallelogram) or 4 within the array, else 2. The
+    // source rectangle is Left, Top, Width, Height of the object, or the
+    // record in edge form.
+    int32_t Warp(const pw::Variant& destPoints, int32_t lCount, const pw::Ref<cRectF>& srcRect,
+                 const pw::Variant& matrix = pw::Variant::missing(),
+                 const pw::Variant& uWarpMode = pw::Variant::missing(),
+                 const pw::Variant& flatness = pw::Variant::missing());
+    int32_t WarpN(const pw::Variant& destPoints, int32_t lCount, const RECTF& srcRect,
+                  const pw::Variant& matrix = pw::Variant::missing(),
+                  const pw::Variant& uWarpMode = pw::Variant::missing(),
+                  const pw::Variant& flatness = pw::Variant::missing());
+
     const pw::MemberTable* memberTable() const override;
 
 private:
+    int32_t bounds(pw::gdip::RectF& r, NativeHandle matrix, NativeHandle pen);
+    template <class Obj, class Rec, bool IsRecordArray>
+    int32_t pathPoints(pw::Variant& uPoints, int32_t lCount);
+    bool visible(float x, float y, NativeHandle g);
+    bool outlineVisible(float x, float y, NativeHandle pen, NativeHandle g);
+    int32_t warp(const std::optional<std::vector<pw::gdip::PointF>>& points, const pw::gdip::RectF& from,
+                 NativeHandle matrix, const pw::Variant& uWarpMode, const pw::Variant& flatness);
     int32_t addString(const QString& text, int32_t style, float emSize, const pw::gdip::RectF& box,
                       const pw::Variant& length, NativeHandle family, NativeHandle format);
 };

@@ -10,6 +10,7 @@
 #include "paintwell/gdiplus/cFont.h"
 #include "paintwell/gdiplus/cGraphics.h"
 #include "paintwell/gdiplus/cGraphicsPath.h"
+#include "paintwell/gdiplus/cMatrix.h"
 #include "paintwell/gdiplus/cPen.h"
 #include "paintwell/gdiplus/cPoint.h"
 #include "paintwell/gdiplus/cRect.h"
@@ -539,4 +540,152 @@ TEST_F(GraphicsPathTest, TheFactoryMakesPathsWithTheirFillMode)
                          {objectArray<cRect>(std::vector<RECT>{{0, 0, 4, 4}}), int32_t(1)})
                   .type(),
               pw::vt::Long);
+}
+
+TEST_F(GraphicsPathTest, BoundsAndLastPointLoadOnlyOnSuccess)
+{
+    auto path = newPath();
+    ASSERT_EQ(path->AddRectangle(10, 20, 100, 50), qoOk);
+    Ref<cRectF> made;
+    EXPECT_EQ(path->GetBoundsF(made), qoOk);
+    ASSERT_TRUE(made);
+    EXPECT_EQ((std::vector<float>{made->Left(), made->Top(), made->Width(), made->Height()}),
+              (std::vector<float>{10, 20, 100, 50}));
+    RECTF record{};
+    EXPECT_EQ(path->GetBoundsFN(record), qoOk);
+    EXPECT_EQ((std::vector<float>{record.Left, record.Top, record.Right, record.Bottom}),
+              (std::vector<float>{10, 20, 100, 50}))
+        << "origin-size form";
+    auto pen = makeRef<cPen>();
+    ASSERT_EQ(pen->CreateFromColorN(int32_t(kPathInk), pw::Variant(10.0f)), qoOk);
+    Ref<cRect> whole;
+    EXPECT_EQ(path->GetBounds(whole, pw::Variant::missing(), pw::Variant(pen)), qoOk);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ((std::vector<int32_t>{whole->Left(), whole->Top(), whole->Width(), whole->Height()}),
+              (std::vector<int32_t>{5, 15, 110, 60}));
+    RECT edge{};
+    EXPECT_EQ(path->GetBoundsN(edge, pw::Variant(int32_t(0)), pw::Variant(pen->Native())), qoOk);
+    EXPECT_EQ(edge.Right, 110);
+
+    auto none = makeRef<cGraphicsPath>();
+    Ref<cRectF> unset;
+    EXPECT_EQ(none->GetBoundsF(unset), qoInvalidParameter);
+    EXPECT_FALSE(unset) << "left unset";
+    Ref<cPointF> last;
+    auto empty = newPath();
+    EXPECT_EQ(empty->GetLastPointF(last), qoInvalidParameter);
+    EXPECT_FALSE(last);
+    EXPECT_EQ(path->GetLastPointF(last), qoOk);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->X(), 10);
+    EXPECT_EQ(last->Y(), 70);
+}
+
+TEST_F(GraphicsPathTest, PathPointsFillArraysFromZeroAsCountsSay)
+{
+    auto path = newPath();
+    ASSERT_EQ(path->AddLine(1, 2, 3, 4), qoOk);
+    ASSERT_EQ(path->AddLineF(5.5f, 6.5f, 7, 8), qoOk);
+    const int32_t n = path->GetPointCount();
+    ASSERT_EQ(n, 4);
+    pw::Variant objects = objectArray<cPoint>(std::vector<POINT>{{9, 9}}, 7);  // bounds replaced
+    EXPECT_EQ(path->GetPathPointsF(objects, n), qoOk);
+    const pw::Array& a = objects.array();
+    EXPECT_EQ(a.lbound(), 0);
+    ASSERT_EQ(a.size(), 4);
+    const auto third = pw::refCast<cPointF>(a.at(2).toObject());
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->X(), 5.5f);
+
+    struct Case {
+        int32_t count;
+        int32_t status;
+        float lastX;  // of the element at count - 1
+    };
+    const Case cases[] = {{4, qoOk, 7}, {6, qoOk, 0}, {2, qoInsufficientBuffer, 0}};
+    for (const Case& k : cases) {
+        pw::Variant recs;
+        EXPECT_EQ(path->GetPathPointsFN(recs, k.count), k.status) << k.count;
+        ASSERT_TRUE(recs.isArray()) << k.count;
+        ASSERT_EQ(recs.array().size(), k.count);
+        const auto rec = recordFrom<PointF>(recs.array().at(k.count - 1));
+        EXPECT_EQ(rec.X, k.lastX) << k.count;
+    }
+    pw::Variant ints;
+    EXPECT_EQ(path->GetPathPointsN(ints, 4), qoOk);
+    EXPECT_EQ(recordFrom<POINT>(ints.array().at(2)).X, 6) << "rounded to the nearest";
+    pw::Variant untouched(int32_t(5));
+    EXPECT_EQ(path->GetPathPoints(untouched, 0), qoInvalidParameter);
+    EXPECT_EQ(untouched.toLong(), 5);
+}
+
+TEST_F(GraphicsPathTest, HitTestsAndShapeChanges)
+{
+    auto path = newPath();
+    ASSERT_EQ(path->AddEllipse(0, 0, 40, 40), qoOk);
+    auto pen = makeRef<cPen>();
+    ASSERT_EQ(pen->CreateFromColorN(int32_t(kPathInk), pw::Variant(4.0f)), qoOk);
+    EXPECT_TRUE(path->IsVisible(20, 20));
+    EXPECT_FALSE(path->IsVisibleF(1, 1));
+    EXPECT_TRUE(path->IsVisiblePointF(pointF(20, 20)));
+    EXPECT_TRUE(path->IsOutlineVisibleF(40, 20, pen));
+    EXPECT_FALSE(path->IsOutlineVisible(20, 20, pen));
+    EXPECT_TRUE(path->IsOutlineVisiblePointN(POINT{0, 20}, pen->Native()));
+    EXPECT_FALSE(path->IsOutlineVisibleF(40, 20, {}));
+    EXPECT_EQ(path->GetLastStatus(), qoInvalidParameter);
+    EXPECT_FALSE(path->IsVisiblePointF({}));
+    EXPECT_EQ(path->GetLastStatus(), qoInvalidParameter);
+    EXPECT_TRUE(path->IsVisiblePointFN(PointF{20, 20}));
+    EXPECT_EQ(path->GetLastStatus(), qoOk);
+    wrappertest::Canvas c(kPathCanvas, kPathCanvas);
+    EXPECT_TRUE(path->IsVisibleF(20, 20, pw::Variant(c.g)));
+    EXPECT_TRUE(path->IsVisibleN(20, 20, pw::Variant(c.g->Native())));
+
+    // Transform needs its matrix; the shape changes keep their statuses.
+    const int32_t before = path->GetPointCount();
+    EXPECT_EQ(path->Transform({}), qoInvalidParameter);
+    EXPECT_EQ(path->TransformN(0), qoInvalidParameter);
+    EXPECT_EQ(path->GetPointCount(), before);
+    auto m = makeRef<cMatrix>();
+    ASSERT_EQ(m->Create2(1, 0, 0, 1, 10, 0), qoOk);
+    EXPECT_EQ(path->Transform(m), qoOk);
+    EXPECT_TRUE(path->IsVisible(45, 20));
+    EXPECT_EQ(path->Flatten(), qoOk);
+    std::vector<uint8_t> types(static_cast<size_t>(path->GetPointCount()));
+    ASSERT_EQ(pw::gdip::getPathTypes(path->handle(), types), pw::gdip::Status::Ok);
+    EXPECT_TRUE(std::none_of(types.begin(), types.end(), [](uint8_t t) { return (t & 7) == 3; }));
+    EXPECT_EQ(path->Flatten(pw::Variant::missing(), pw::Variant(0.0f)), qoInvalidParameter);
+    EXPECT_EQ(path->Widen({}), qoInvalidParameter);
+    EXPECT_EQ(path->WidenN(0), qoInvalidParameter);
+    EXPECT_EQ(path->Widen(pen, pw::Variant(m)), qoOk);
+    EXPECT_TRUE(path->IsVisible(62, 20)) << "widened after the matrix: the edge at 60";
+    EXPECT_FALSE(path->IsVisible(40, 20)) << "the middle is outside the stroke";
+    EXPECT_EQ(path->Outline(), qoOk);
+    EXPECT_EQ(path->OutlineN(pw::Variant(m->Native()), pw::Variant(0.5f)), qoOk);
+}
+
+TEST_F(GraphicsPathTest, WarpMapsTheSourceRectangleOntoThePoints)
+{
+    const std::vector<PointF> dest{{10, 10}, {90, 20}, {0, 60}, {70, 80}};
+    auto path = newPath();
+    ASSERT_EQ(path->AddRectangle(0, 0, 100, 50), qoOk);
+    EXPECT_EQ(path->WarpN(recordArray(dest), 4, RECTF{0, 0, 100, 50}), qoOk);
+    pw::Variant got;
+    ASSERT_EQ(path->GetPathPointsFN(got, 4), qoOk);
+    const std::vector<PointF> expected{{10, 10}, {90, 20}, {70, 80}, {0, 60}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(recordFrom<PointF>(got.array().at(i)).X, expected[size_t(i)].X, 1e-3) << i;
+        EXPECT_NEAR(recordFrom<PointF>(got.array().at(i)).Y, expected[size_t(i)].Y, 1e-3) << i;
+    }
+    auto other = newPath();
+    ASSERT_EQ(other->AddRectangle(0, 0, 100, 50), qoOk);
+    EXPECT_EQ(other->Warp(objectArray<cPointF>(dest, 1), 4, rectF(0, 0, 100, 50), pw::Variant::missing(),
+                          pw::Variant(int32_t(qoGpWarpModeBilinearEnum))),
+              qoOk);
+    EXPECT_EQ(pairsOf(*other), pairsOf(*path));
+    EXPECT_EQ(other->Warp(objectArray<cPointF>(dest), 4, {}), qoInvalidParameter) << "no source rectangle";
+    EXPECT_EQ(other->WarpN(recordArray(dest), 2, RECTF{0, 0, 100, 50}), qoInvalidParameter);
+    EXPECT_EQ(other->WarpN(recordArray(dest), 5, RECTF{0, 0, 100, 50}), qoInvalidParameter);
+    EXPECT_EQ(other->WarpN(recordArray(dest), 4, RECTF{0, 0, 0, 50}), qoInvalidParameter);
+    EXPECT_EQ(pairsOf(*other), pairsOf(*path)) << "unchanged";
 }
