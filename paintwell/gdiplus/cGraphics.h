@@ -102,6 +102,11 @@ enum qoGpCombineModeEnum : int32_t {
 };
 // The second member is spelled with a capital P, as published.
 enum qoGpFlushIntentionEnum : int32_t { qoGpFlushIntentionFlush = 0, qoGPFlushIntentionSync = 1 };
+enum qoGpCoordinateSpaceEnum : int32_t {
+    qoGpCoordinateSpaceWorld = 0,
+    qoGpCoordinateSpacePage = 1,
+    qoGpCoordinateSpaceDevice = 2,
+};
 enum qoGpFillModeEnum : int32_t { qoGpFMAlternate = 0, qoGpFMWinding = 1 };
 
 class PAINTWELL_API cGraphics : public NativeWrapper {
