@@ -39,7 +39,7 @@ Ref<cGraphicsPath> newPath()
     return p;
 }
 
-std::vector<pw::gdip::PointF> pointsOf(const cGraphicsPath& path)
+std::vector<pw::gdip::PointF> pathPointsOf(const cGraphicsPath& path)
 {
     int32_t n = 0;
     EXPECT_EQ(pw::gdip::getPointCount(path.handle(), n), pw::gdip::Status::Ok);
@@ -48,15 +48,15 @@ std::vector<pw::gdip::PointF> pointsOf(const cGraphicsPath& path)
     return out;
 }
 
-std::vector<std::pair<float, float>> pairsOf(const cGraphicsPath& path)
+std::vector<std::pair<float, float>> pathPairsOf(const cGraphicsPath& path)
 {
     std::vector<std::pair<float, float>> out;
-    for (const auto& p : pointsOf(path)) out.emplace_back(p.X, p.Y);
+    for (const auto& p : pathPointsOf(path)) out.emplace_back(p.X, p.Y);
     return out;
 }
 
 template <class Obj, class Rec>
-pw::Variant objectArray(const std::vector<Rec>& records, int32_t lower = 0)
+pw::Variant pathObjectArray(const std::vector<Rec>& records, int32_t lower = 0)
 {
     pw::Array a = pw::Array::sized(pw::vt::Object, lower, int32_t(records.size()));
     for (size_t i = 0; i < records.size(); ++i) {
@@ -68,56 +68,56 @@ pw::Variant objectArray(const std::vector<Rec>& records, int32_t lower = 0)
 }
 
 template <class Rec>
-pw::Variant recordArray(const std::vector<Rec>& rs, int32_t lower = 0)
+pw::Variant pathRecordArray(const std::vector<Rec>& rs, int32_t lower = 0)
 {
     pw::Array a = pw::Array::sized(pw::vt::Record, lower, int32_t(rs.size()));
     for (size_t i = 0; i < rs.size(); ++i) a.setAt(int64_t(i), recordVariant(rs[i]));
     return pw::Variant(std::move(a));
 }
 
-Ref<cPointF> pointF(float x, float y)
+Ref<cPointF> pathPointF(float x, float y)
 {
     auto p = makeRef<cPointF>();
     p->CreateFromType(PointF{x, y});
     return p;
 }
-Ref<cPoint> pointI(int32_t x, int32_t y)
+Ref<cPoint> pathPointI(int32_t x, int32_t y)
 {
     auto p = makeRef<cPoint>();
     p->CreateFromType(POINT{x, y});
     return p;
 }
-Ref<cRectF> rectF(float x, float y, float w, float h)
+Ref<cRectF> pathRectF(float x, float y, float w, float h)
 {
     auto r = makeRef<cRectF>();
     r->Create(x, y, w, h);
     return r;
 }
-Ref<cRect> rectI(int32_t x, int32_t y, int32_t w, int32_t h)
+Ref<cRect> pathRectI(int32_t x, int32_t y, int32_t w, int32_t h)
 {
     auto r = makeRef<cRect>();
     r->Create(x, y, w, h);
     return r;
 }
 
-using Build = std::function<int32_t(cGraphicsPath&)>;
+using PathBuild = std::function<int32_t(cGraphicsPath&)>;
 struct PathForm {
     const char* name;
-    Build build;
+    PathBuild build;
 };
 
 // Every form of a family adds the same points as the first.
-void expectSameFigures(const std::vector<PathForm>& forms)
+void expectSamePathFigures(const std::vector<PathForm>& forms)
 {
     auto first = newPath();
     ASSERT_EQ(forms.front().build(*first), qoOk) << forms.front().name;
-    const auto expected = pairsOf(*first);
+    const auto expected = pathPairsOf(*first);
     ASSERT_FALSE(expected.empty()) << forms.front().name;
     for (const PathForm& f : forms) {
         auto p = newPath();
         EXPECT_EQ(f.build(*p), qoOk) << f.name;
         EXPECT_EQ(p->GetLastStatus(), qoOk) << f.name;
-        EXPECT_EQ(pairsOf(*p), expected) << f.name;
+        EXPECT_EQ(pathPairsOf(*p), expected) << f.name;
     }
 }
 }  // namespace
@@ -182,11 +182,11 @@ TEST_F(GraphicsPathTest, PathsAreTrackedAsKindFive)
 
 TEST_F(GraphicsPathTest, EveryFormOfAFamilyAddsTheSameFigure)
 {
-    expectSameFigures({
+    expectSamePathFigures({
         {"AddArcF", [](cGraphicsPath& p) { return p.AddArcF(10, 20, 100, 50, 30, 120); }},
         {"AddArc", [](cGraphicsPath& p) { return p.AddArc(10, 20, 100, 50, 30, 120); }},
-        {"AddArcRectF", [](cGraphicsPath& p) { return p.AddArcRectF(rectF(10, 20, 100, 50), 30, 120); }},
-        {"AddArcRect", [](cGraphicsPath& p) { return p.AddArcRect(rectI(10, 20, 100, 50), 30, 120); }},
+        {"AddArcRectF", [](cGraphicsPath& p) { return p.AddArcRectF(pathRectF(10, 20, 100, 50), 30, 120); }},
+        {"AddArcRect", [](cGraphicsPath& p) { return p.AddArcRect(pathRectI(10, 20, 100, 50), 30, 120); }},
         // One record is read in edge form: (10, 20, 110, 70) is 100 × 50.
         {"AddArcRectFN",
          [](cGraphicsPath& p) {
@@ -197,73 +197,77 @@ TEST_F(GraphicsPathTest, EveryFormOfAFamilyAddsTheSameFigure)
              return p.AddArcRectN(RECT{10, 20, 110, 70}, 30, 120);
          }},
     });
-    expectSameFigures({
+    expectSamePathFigures({
         {"AddPieF", [](cGraphicsPath& p) { return p.AddPieF(1, 2, 30, 40, -10, 200); }},
         {"AddPie", [](cGraphicsPath& p) { return p.AddPie(1, 2, 30, 40, -10, 200); }},
-        {"AddPieRectF", [](cGraphicsPath& p) { return p.AddPieRectF(rectF(1, 2, 30, 40), -10, 200); }},
+        {"AddPieRectF", [](cGraphicsPath& p) { return p.AddPieRectF(pathRectF(1, 2, 30, 40), -10, 200); }},
         {"AddPieRectFN",
          [](cGraphicsPath& p) {
              return p.AddPieRectFN(RECTF{1, 2, 31, 42}, -10, 200);
          }},
-        {"AddPieRect", [](cGraphicsPath& p) { return p.AddPieRect(rectI(1, 2, 30, 40), -10, 200); }},
+        {"AddPieRect", [](cGraphicsPath& p) { return p.AddPieRect(pathRectI(1, 2, 30, 40), -10, 200); }},
         {"AddPieRectN",
          [](cGraphicsPath& p) {
              return p.AddPieRectN(RECT{1, 2, 31, 42}, -10, 200);
          }},
     });
-    expectSameFigures({
+    expectSamePathFigures({
         {"AddEllipseF", [](cGraphicsPath& p) { return p.AddEllipseF(1, 2, 30, 40); }},
         {"AddEllipse", [](cGraphicsPath& p) { return p.AddEllipse(1, 2, 30, 40); }},
-        {"AddEllipseRectF", [](cGraphicsPath& p) { return p.AddEllipseRectF(rectF(1, 2, 30, 40)); }},
+        {"AddEllipseRectF", [](cGraphicsPath& p) { return p.AddEllipseRectF(pathRectF(1, 2, 30, 40)); }},
         {"AddEllipseRectFN",
          [](cGraphicsPath& p) {
              return p.AddEllipseRectFN(RECTF{1, 2, 31, 42});
          }},
-        {"AddEllipseRect", [](cGraphicsPath& p) { return p.AddEllipseRect(rectI(1, 2, 30, 40)); }},
+        {"AddEllipseRect", [](cGraphicsPath& p) { return p.AddEllipseRect(pathRectI(1, 2, 30, 40)); }},
         {"AddEllipseRectN",
          [](cGraphicsPath& p) {
              return p.AddEllipseRectN(RECT{1, 2, 31, 42});
          }},
     });
-    expectSameFigures({
+    expectSamePathFigures({
         {"AddRectangleF", [](cGraphicsPath& p) { return p.AddRectangleF(1, 2, 30, 40); }},
         {"AddRectangle", [](cGraphicsPath& p) { return p.AddRectangle(1, 2, 30, 40); }},
-        {"AddRectangleRectF", [](cGraphicsPath& p) { return p.AddRectangleRectF(rectF(1, 2, 30, 40)); }},
+        {"AddRectangleRectF", [](cGraphicsPath& p) { return p.AddRectangleRectF(pathRectF(1, 2, 30, 40)); }},
         {"AddRectangleRectFN",
          [](cGraphicsPath& p) {
              return p.AddRectangleRectFN(RECTF{1, 2, 31, 42});
          }},
-        {"AddRectangleRect", [](cGraphicsPath& p) { return p.AddRectangleRect(rectI(1, 2, 30, 40)); }},
+        {"AddRectangleRect", [](cGraphicsPath& p) { return p.AddRectangleRect(pathRectI(1, 2, 30, 40)); }},
         {"AddRectangleRectN",
          [](cGraphicsPath& p) {
              return p.AddRectangleRectN(RECT{1, 2, 31, 42});
          }},
     });
-    expectSameFigures({
+    expectSamePathFigures({
         {"AddLineF", [](cGraphicsPath& p) { return p.AddLineF(1, 2, 3, 4); }},
         {"AddLine", [](cGraphicsPath& p) { return p.AddLine(1, 2, 3, 4); }},
-        {"AddLinePointF", [](cGraphicsPath& p) { return p.AddLinePointF(pointF(1, 2), pointF(3, 4)); }},
+        {"AddLinePointF", [](cGraphicsPath& p) { return p.AddLinePointF(pathPointF(1, 2), pathPointF(3, 4)); }},
         {"AddLinePointFN",
          [](cGraphicsPath& p) {
              return p.AddLinePointFN(PointF{1, 2}, PointF{3, 4});
          }},
-        {"AddLinePoint", [](cGraphicsPath& p) { return p.AddLinePoint(pointI(1, 2), pointI(3, 4)); }},
+        {"AddLinePoint", [](cGraphicsPath& p) { return p.AddLinePoint(pathPointI(1, 2), pathPointI(3, 4)); }},
         {"AddLinePointN",
          [](cGraphicsPath& p) {
              return p.AddLinePointN(POINT{1, 2}, POINT{3, 4});
          }},
     });
-    expectSameFigures({
+    expectSamePathFigures({
         {"AddBezierF", [](cGraphicsPath& p) { return p.AddBezierF(1, 2, 3, 4, 5, 6, 7, 8); }},
         {"AddBezier", [](cGraphicsPath& p) { return p.AddBezier(1, 2, 3, 4, 5, 6, 7, 8); }},
         {"AddBezierPointF",
-         [](cGraphicsPath& p) { return p.AddBezierPointF(pointF(1, 2), pointF(3, 4), pointF(5, 6), pointF(7, 8)); }},
+         [](cGraphicsPath& p) {
+             return p.AddBezierPointF(pathPointF(1, 2), pathPointF(3, 4), pathPointF(5, 6), pathPointF(7, 8));
+         }},
         {"AddBezierPointFn",
          [](cGraphicsPath& p) {
              return p.AddBezierPointFn(PointF{1, 2}, PointF{3, 4}, PointF{5, 6}, PointF{7, 8});
          }},
         {"AddBezierPoint",
-         [](cGraphicsPath& p) { return p.AddBezierPoint(pointI(1, 2), pointI(3, 4), pointI(5, 6), pointI(7, 8)); }},
+         [](cGraphicsPath& p) {
+             return p.AddBezierPoint(pathPointI(1, 2), pathPointI(3, 4), pathPointI(5, 6), pathPointI(7, 8));
+         }},
         {"AddBezierPointL",
          [](cGraphicsPath& p) {
              return p.AddBezierPointL(POINT{1, 2}, POINT{3, 4}, POINT{5, 6}, POINT{7, 8});
@@ -275,8 +279,8 @@ TEST_F(GraphicsPathTest, EveryFormOfAFamilyAddsTheSameFigure)
     const std::vector<POINT> ints{{5, 30}, {15, 8}, {25, 30}, {35, 8}, {45, 30}, {55, 8}, {65, 30}, {99, 99}};
     std::vector<PointF> singles;
     for (const POINT& p : ints) singles.push_back({float(p.X), float(p.Y)});
-    const pw::Variant f = objectArray<cPointF>(singles, 3), fn = recordArray(singles, -2),
-                      base = objectArray<cPoint>(ints, 1), n = recordArray(ints);
+    const pw::Variant f = pathObjectArray<cPointF>(singles, 3), fn = pathRecordArray(singles, -2),
+                      base = pathObjectArray<cPoint>(ints, 1), n = pathRecordArray(ints);
     using A = const pw::Variant&;
     struct Family {
         const char* name;
@@ -319,7 +323,7 @@ TEST_F(GraphicsPathTest, EveryFormOfAFamilyAddsTheSameFigure)
     };
     for (const Family& k : families) {
         SCOPED_TRACE(k.name);
-        expectSameFigures({
+        expectSamePathFigures({
             {"F", [&](cGraphicsPath& p) { return k.fForm(p, f, k.count); }},
             {"FN", [&](cGraphicsPath& p) { return k.fnForm(p, fn, k.count); }},
             {"integer", [&](cGraphicsPath& p) { return k.form(p, base, k.count); }},
@@ -338,7 +342,7 @@ TEST_F(GraphicsPathTest, EveryFormOfAFamilyAddsTheSameFigure)
     auto plain = newPath(), tense = newPath();
     ASSERT_EQ(plain->AddCurve(base, 6), qoOk);
     ASSERT_EQ(tense->AddCurveF2(f, 6, 0.5f), qoOk);
-    EXPECT_EQ(pairsOf(*plain), pairsOf(*tense));
+    EXPECT_EQ(pathPairsOf(*plain), pathPairsOf(*tense));
 }
 
 TEST_F(GraphicsPathTest, RectangleArraysReadOriginSizeAndAnswerAVariant)
@@ -347,25 +351,25 @@ TEST_F(GraphicsPathTest, RectangleArraysReadOriginSizeAndAnswerAVariant)
     ASSERT_EQ(edge->AddArcRectFN(RECTF{10, 20, 110, 70}, 0, 90), qoOk);
     auto arc = newPath();
     ASSERT_EQ(arc->AddArcF(10, 20, 100, 50, 0, 90), qoOk);
-    EXPECT_EQ(pairsOf(*edge), pairsOf(*arc)) << "one record: edge form";
+    EXPECT_EQ(pathPairsOf(*edge), pathPairsOf(*arc)) << "one record: edge form";
 
-    const pw::Variant status = arrayPath->AddRectanglesFN(recordArray(std::vector<RECTF>{{10, 20, 110, 70}}), 1);
+    const pw::Variant status = arrayPath->AddRectanglesFN(pathRecordArray(std::vector<RECTF>{{10, 20, 110, 70}}), 1);
     EXPECT_EQ(status.type(), pw::vt::Long);
     EXPECT_EQ(status.toLong(), qoOk);
-    EXPECT_EQ(pairsOf(*arrayPath), (std::vector<std::pair<float, float>>{{10, 20}, {120, 20}, {120, 90}, {10, 90}}))
+    EXPECT_EQ(pathPairsOf(*arrayPath), (std::vector<std::pair<float, float>>{{10, 20}, {120, 20}, {120, 90}, {10, 90}}))
         << "arrays: origin-size form";
 
     const std::vector<RECT> rs{{1, 2, 3, 4}, {10, 10, 5, 5}};
     std::vector<RECTF> rfs;
     for (const RECT& r : rs) rfs.push_back({float(r.Left), float(r.Top), float(r.Right), float(r.Bottom)});
     auto a = newPath(), b = newPath(), c = newPath(), d = newPath();
-    EXPECT_EQ(a->AddRectangles(objectArray<cRect>(rs), 2).toLong(), qoOk);
-    EXPECT_EQ(b->AddRectanglesN(recordArray(rs, 5), 2).toLong(), qoOk);
-    EXPECT_EQ(c->AddRectanglesF(objectArray<cRectF>(rfs), 2).toLong(), qoOk);
-    EXPECT_EQ(d->AddRectanglesFN(recordArray(rfs), 2).toLong(), qoOk);
+    EXPECT_EQ(a->AddRectangles(pathObjectArray<cRect>(rs), 2).toLong(), qoOk);
+    EXPECT_EQ(b->AddRectanglesN(pathRecordArray(rs, 5), 2).toLong(), qoOk);
+    EXPECT_EQ(c->AddRectanglesF(pathObjectArray<cRectF>(rfs), 2).toLong(), qoOk);
+    EXPECT_EQ(d->AddRectanglesFN(pathRecordArray(rfs), 2).toLong(), qoOk);
     EXPECT_EQ(a->GetPointCount(), 8);
-    for (const auto& p : {b, c, d}) EXPECT_EQ(pairsOf(*p), pairsOf(*a));
-    EXPECT_EQ(a->AddRectangles(objectArray<cRect>(rs), 3).toLong(), qoInvalidParameter);
+    for (const auto& p : {b, c, d}) EXPECT_EQ(pathPairsOf(*p), pathPairsOf(*a));
+    EXPECT_EQ(a->AddRectangles(pathObjectArray<cRect>(rs), 3).toLong(), qoInvalidParameter);
     pw::Array holes = pw::Array::sized(pw::vt::Object, 0, 2);
     EXPECT_EQ(a->AddRectangles(pw::Variant(std::move(holes)), 2).toLong(), qoInvalidParameter) << "missing elements";
     EXPECT_EQ(a->GetLastStatus(), qoInvalidParameter);
@@ -376,8 +380,8 @@ TEST_F(GraphicsPathTest, MissingObjectsGiveTwoWithoutACall)
     auto p = newPath();
     EXPECT_EQ(p->AddArcRectF({}, 0, 90), qoInvalidParameter);
     EXPECT_EQ(p->AddEllipseRect({}), qoInvalidParameter);
-    EXPECT_EQ(p->AddLinePointF(pointF(0, 0), {}), qoInvalidParameter);
-    EXPECT_EQ(p->AddBezierPoint(pointI(0, 0), pointI(1, 1), {}, pointI(3, 3)), qoInvalidParameter);
+    EXPECT_EQ(p->AddLinePointF(pathPointF(0, 0), {}), qoInvalidParameter);
+    EXPECT_EQ(p->AddBezierPoint(pathPointI(0, 0), pathPointI(1, 1), {}, pathPointI(3, 3)), qoInvalidParameter);
     EXPECT_EQ(p->AddPath({}, false), qoInvalidParameter);
     EXPECT_EQ(p->AddStringPointF("x", 0, 12, {}), qoInvalidParameter);
     EXPECT_EQ(p->AddStringRect("x", 0, 12, {}), qoInvalidParameter);
@@ -414,19 +418,19 @@ TEST_F(GraphicsPathTest, TextOutlinesTakeTheirFormsAndRefuseANullFamily)
     auto family = makeRef<cFontFamily>();
     ASSERT_EQ(family->Create("Arial"), qoOk);
     auto a = newPath(), b = newPath(), c = newPath(), d = newPath();
-    EXPECT_EQ(a->AddStringPointF("Ab", 0, 20, pointF(5, 6), pw::Variant::missing(), family), qoOk);
+    EXPECT_EQ(a->AddStringPointF("Ab", 0, 20, pathPointF(5, 6), pw::Variant::missing(), family), qoOk);
     EXPECT_EQ(b->AddStringPointFN("Ab", 0, 20, PointF{5, 6}, pw::Variant(int32_t(-1)), pw::Variant(family->Native())),
               qoOk);
-    EXPECT_EQ(c->AddStringRectF("Ab", 0, 20, rectF(5, 6, 0, 0), pw::Variant::missing(), family), qoOk);
+    EXPECT_EQ(c->AddStringRectF("Ab", 0, 20, pathRectF(5, 6, 0, 0), pw::Variant::missing(), family), qoOk);
     EXPECT_EQ(d->AddStringRectN("Ab", 0, 20, RECT{5, 6, 0, 0}, pw::Variant::missing(), pw::Variant(family->Native())),
               qoOk);
     EXPECT_GT(a->GetPointCount(), 8);
-    for (const auto& p : {b, c, d}) EXPECT_EQ(pairsOf(*p), pairsOf(*a));
+    for (const auto& p : {b, c, d}) EXPECT_EQ(pathPairsOf(*p), pathPairsOf(*a));
     auto shorter = newPath();
-    EXPECT_EQ(shorter->AddStringPoint("Ab", 0, 20, pointI(5, 6), pw::Variant(int32_t(1)), family), qoOk);
+    EXPECT_EQ(shorter->AddStringPoint("Ab", 0, 20, pathPointI(5, 6), pw::Variant(int32_t(1)), family), qoOk);
     EXPECT_LT(shorter->GetPointCount(), a->GetPointCount());
     auto none = newPath();
-    EXPECT_EQ(none->AddStringPointF("Ab", 0, 20, pointF(5, 6)), qoInvalidParameter) << "a null family";
+    EXPECT_EQ(none->AddStringPointF("Ab", 0, 20, pathPointF(5, 6)), qoInvalidParameter) << "a null family";
     EXPECT_EQ(none->GetPointCount(), 0);
 }
 
@@ -443,25 +447,25 @@ TEST_F(GraphicsPathTest, DrawPathAndFillPathGiveTheDirectMembersPixels)
     const std::vector<RECTF> rects{{5, 5, 20, 30}, {40, 10, 25, 50}};
     struct Case {
         const char* name;
-        Build add;
+        PathBuild add;
         std::function<int32_t(cGraphics&)> direct;
         bool fill;
     };
     const Case cases[] = {
         {"DrawArc", [](cGraphicsPath& p) { return p.AddArc(5, 10, 70, 50, 30, 200); },
          [&](cGraphics& g) { return g.DrawArc(pen, 5, 10, 70, 50, 30, 200); }, false},
-        {"DrawBeziers", [&](cGraphicsPath& p) { return p.AddBeziersPointN(recordArray(four), 4); },
-         [&](cGraphics& g) { return g.DrawBeziersPointN(pen->Native(), recordArray(four), 4); }, false},
-        {"DrawCurve3", [&](cGraphicsPath& p) { return p.AddCurveFN3(recordArray(five), 5, 1, 2, 0.8f); },
-         [&](cGraphics& g) { return g.DrawCurveFN3(pen->Native(), recordArray(five), 5, 1, 2, 0.8f); }, false},
-        {"FillClosedCurve2", [&](cGraphicsPath& p) { return p.AddClosedCurveFN2(recordArray(five), 5, 0.6f); },
-         [&](cGraphics& g) { return g.FillClosedCurveFN2(brush->Native(), recordArray(five), 5, 0, 0.6f); }, true},
+        {"DrawBeziers", [&](cGraphicsPath& p) { return p.AddBeziersPointN(pathRecordArray(four), 4); },
+         [&](cGraphics& g) { return g.DrawBeziersPointN(pen->Native(), pathRecordArray(four), 4); }, false},
+        {"DrawCurve3", [&](cGraphicsPath& p) { return p.AddCurveFN3(pathRecordArray(five), 5, 1, 2, 0.8f); },
+         [&](cGraphics& g) { return g.DrawCurveFN3(pen->Native(), pathRecordArray(five), 5, 1, 2, 0.8f); }, false},
+        {"FillClosedCurve2", [&](cGraphicsPath& p) { return p.AddClosedCurveFN2(pathRecordArray(five), 5, 0.6f); },
+         [&](cGraphics& g) { return g.FillClosedCurveFN2(brush->Native(), pathRecordArray(five), 5, 0, 0.6f); }, true},
         {"DrawPie", [](cGraphicsPath& p) { return p.AddPie(5, 10, 70, 50, -20, 250); },
          [&](cGraphics& g) { return g.DrawPie(pen, 5, 10, 70, 50, -20, 250); }, false},
-        {"FillPolygon", [&](cGraphicsPath& p) { return p.AddPolygonFN(recordArray(five), 5); },
-         [&](cGraphics& g) { return g.FillPolygonFN(brush->Native(), recordArray(five), 5); }, true},
-        {"DrawRectangles", [&](cGraphicsPath& p) { return p.AddRectanglesFN(recordArray(rects), 2).toLong(); },
-         [&](cGraphics& g) { return g.DrawRectanglesRectFN(pen->Native(), recordArray(rects), 2); }, false},
+        {"FillPolygon", [&](cGraphicsPath& p) { return p.AddPolygonFN(pathRecordArray(five), 5); },
+         [&](cGraphics& g) { return g.FillPolygonFN(brush->Native(), pathRecordArray(five), 5); }, true},
+        {"DrawRectangles", [&](cGraphicsPath& p) { return p.AddRectanglesFN(pathRecordArray(rects), 2).toLong(); },
+         [&](cGraphics& g) { return g.DrawRectanglesRectFN(pen->Native(), pathRecordArray(rects), 2); }, false},
         {"DrawEllipse", [](cGraphicsPath& p) { return p.AddEllipse(5, 10, 70, 50); },
          [&](cGraphics& g) { return g.DrawEllipse(pen, 5, 10, 70, 50); }, false},
     };
@@ -537,7 +541,7 @@ TEST_F(GraphicsPathTest, TheFactoryMakesPathsWithTheirFillMode)
               qoOk);
     EXPECT_EQ(pw::invoke(late, "GetPointCount", pw::kMethod).toLong(), 2);
     EXPECT_EQ(pw::invoke(late, "AddRectangles", pw::kMethod,
-                         {objectArray<cRect>(std::vector<RECT>{{0, 0, 4, 4}}), int32_t(1)})
+                         {pathObjectArray<cRect>(std::vector<RECT>{{0, 0, 4, 4}}), int32_t(1)})
                   .type(),
               pw::vt::Long);
 }
@@ -588,7 +592,7 @@ TEST_F(GraphicsPathTest, PathPointsFillArraysFromZeroAsCountsSay)
     ASSERT_EQ(path->AddLineF(5.5f, 6.5f, 7, 8), qoOk);
     const int32_t n = path->GetPointCount();
     ASSERT_EQ(n, 4);
-    pw::Variant objects = objectArray<cPoint>(std::vector<POINT>{{9, 9}}, 7);  // bounds replaced
+    pw::Variant objects = pathObjectArray<cPoint>(std::vector<POINT>{{9, 9}}, 7);  // bounds replaced
     EXPECT_EQ(path->GetPathPointsF(objects, n), qoOk);
     const pw::Array& a = objects.array();
     EXPECT_EQ(a.lbound(), 0);
@@ -627,7 +631,7 @@ TEST_F(GraphicsPathTest, HitTestsAndShapeChanges)
     ASSERT_EQ(pen->CreateFromColorN(int32_t(kPathInk), pw::Variant(4.0f)), qoOk);
     EXPECT_TRUE(path->IsVisible(20, 20));
     EXPECT_FALSE(path->IsVisibleF(1, 1));
-    EXPECT_TRUE(path->IsVisiblePointF(pointF(20, 20)));
+    EXPECT_TRUE(path->IsVisiblePointF(pathPointF(20, 20)));
     EXPECT_TRUE(path->IsOutlineVisibleF(40, 20, pen));
     EXPECT_FALSE(path->IsOutlineVisible(20, 20, pen));
     EXPECT_TRUE(path->IsOutlineVisiblePointN(POINT{0, 20}, pen->Native()));
@@ -669,7 +673,7 @@ TEST_F(GraphicsPathTest, WarpMapsTheSourceRectangleOntoThePoints)
     const std::vector<PointF> dest{{10, 10}, {90, 20}, {0, 60}, {70, 80}};
     auto path = newPath();
     ASSERT_EQ(path->AddRectangle(0, 0, 100, 50), qoOk);
-    EXPECT_EQ(path->WarpN(recordArray(dest), 4, RECTF{0, 0, 100, 50}), qoOk);
+    EXPECT_EQ(path->WarpN(pathRecordArray(dest), 4, RECTF{0, 0, 100, 50}), qoOk);
     pw::Variant got;
     ASSERT_EQ(path->GetPathPointsFN(got, 4), qoOk);
     const std::vector<PointF> expected{{10, 10}, {90, 20}, {70, 80}, {0, 60}};
@@ -679,13 +683,13 @@ TEST_F(GraphicsPathTest, WarpMapsTheSourceRectangleOntoThePoints)
     }
     auto other = newPath();
     ASSERT_EQ(other->AddRectangle(0, 0, 100, 50), qoOk);
-    EXPECT_EQ(other->Warp(objectArray<cPointF>(dest, 1), 4, rectF(0, 0, 100, 50), pw::Variant::missing(),
+    EXPECT_EQ(other->Warp(pathObjectArray<cPointF>(dest, 1), 4, pathRectF(0, 0, 100, 50), pw::Variant::missing(),
                           pw::Variant(int32_t(qoGpWarpModeBilinearEnum))),
               qoOk);
-    EXPECT_EQ(pairsOf(*other), pairsOf(*path));
-    EXPECT_EQ(other->Warp(objectArray<cPointF>(dest), 4, {}), qoInvalidParameter) << "no source rectangle";
-    EXPECT_EQ(other->WarpN(recordArray(dest), 2, RECTF{0, 0, 100, 50}), qoInvalidParameter);
-    EXPECT_EQ(other->WarpN(recordArray(dest), 5, RECTF{0, 0, 100, 50}), qoInvalidParameter);
-    EXPECT_EQ(other->WarpN(recordArray(dest), 4, RECTF{0, 0, 0, 50}), qoInvalidParameter);
-    EXPECT_EQ(pairsOf(*other), pairsOf(*path)) << "unchanged";
+    EXPECT_EQ(pathPairsOf(*other), pathPairsOf(*path));
+    EXPECT_EQ(other->Warp(pathObjectArray<cPointF>(dest), 4, {}), qoInvalidParameter) << "no source rectangle";
+    EXPECT_EQ(other->WarpN(pathRecordArray(dest), 2, RECTF{0, 0, 100, 50}), qoInvalidParameter);
+    EXPECT_EQ(other->WarpN(pathRecordArray(dest), 5, RECTF{0, 0, 100, 50}), qoInvalidParameter);
+    EXPECT_EQ(other->WarpN(pathRecordArray(dest), 4, RECTF{0, 0, 0, 50}), qoInvalidParameter);
+    EXPECT_EQ(pathPairsOf(*other), pathPairsOf(*path)) << "unchanged";
 }

@@ -69,7 +69,7 @@ struct PathTools {
 
 constexpr int kPathSide = 60;
 
-QImage imageOf(const Canvas& c)
+QImage pathImageOf(const Canvas& c)
 {
     QImage out(kPathSide, kPathSide, QImage::Format_ARGB32);
     for (int y = 0; y < kPathSide; ++y)
@@ -77,18 +77,18 @@ QImage imageOf(const Canvas& c)
     return out;
 }
 
-using CanvasDraw = std::function<Status(Handle graphics, const PathTools&)>;
-QImage antialiased(const CanvasDraw& draw)
+using PathCanvasDraw = std::function<Status(Handle graphics, const PathTools&)>;
+QImage pathAntialiased(const PathCanvasDraw& draw)
 {
     Canvas c(kPathSide, kPathSide);
     EXPECT_EQ(gdip::setSmoothingMode(c.graphics, 4), Status::Ok);
     PathTools t;
     EXPECT_EQ(draw(c.graphics, t), Status::Ok);
-    return imageOf(c);
+    return pathImageOf(c);
 }
 
 // The largest difference of any channel of any pixel.
-int largestDifference(const QImage& a, const QImage& b)
+int pathLargestDifference(const QImage& a, const QImage& b)
 {
     int worst = 0;
     for (int y = 0; y < kPathSide; ++y)
@@ -99,8 +99,8 @@ int largestDifference(const QImage& a, const QImage& b)
     return worst;
 }
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kPathNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kPathInf = std::numeric_limits<float>::infinity();
 
 }  // namespace
 
@@ -238,7 +238,7 @@ TEST_F(GdipTest, FiguresThroughAPathDrawTheDirectMembersPixels)
     struct Case {
         const char* name;
         std::function<Status(Handle)> add;
-        CanvasDraw direct;
+        PathCanvasDraw direct;
         bool fill;
         int tolerance = 0;  // Qt fills a lone rectangle by a route of its own, which may round an edge by 1
     };
@@ -278,11 +278,11 @@ TEST_F(GdipTest, FiguresThroughAPathDrawTheDirectMembersPixels)
     for (const Case& k : cases) {
         ScopedPath path;
         ASSERT_EQ(k.add(path.h), Status::Ok) << k.name;
-        const QImage through = antialiased([&](Handle g, const PathTools& t) {
+        const QImage through = pathAntialiased([&](Handle g, const PathTools& t) {
             return k.fill ? gdip::fillPath(g, t.brush, path.h) : gdip::drawPath(g, t.pen, path.h);
         });
-        EXPECT_LE(largestDifference(through, antialiased(k.direct)), k.tolerance) << k.name;
-        EXPECT_NE(through, antialiased([](Handle, const PathTools&) { return Status::Ok; })) << k.name << " drew";
+        EXPECT_LE(pathLargestDifference(through, pathAntialiased(k.direct)), k.tolerance) << k.name;
+        EXPECT_NE(through, pathAntialiased([](Handle, const PathTools&) { return Status::Ok; })) << k.name << " drew";
     }
 }
 
@@ -366,7 +366,7 @@ TEST_F(GdipTest, HostileValuesLeaveThePathAsItWas)
     ScopedPath path;
     ASSERT_EQ(gdip::addPathRectangle(path.h, 1, 2, 3, 4), Status::Ok);
     const std::vector<int> before = path.types();
-    const std::vector<PointF> withNaN{{0, 0}, {kNaN, 1}, {2, 2}};
+    const std::vector<PointF> withNaN{{0, 0}, {kPathNaN, 1}, {2, 2}};
     const std::vector<PointF> fine{{0, 0}, {1, 1}, {2, 0}};
     struct Case {
         const char* name;
@@ -374,16 +374,16 @@ TEST_F(GdipTest, HostileValuesLeaveThePathAsItWas)
         Status status;
     };
     const Case cases[] = {
-        {"line", [&] { return gdip::addPathLine(path.h, 0, kInf, 1, 1); }, Status::InvalidParameter},
+        {"line", [&] { return gdip::addPathLine(path.h, 0, kPathInf, 1, 1); }, Status::InvalidParameter},
         {"lines", [&] { return gdip::addPathLine2(path.h, withNaN); }, Status::InvalidParameter},
         {"no lines", [&] { return gdip::addPathLine2(path.h, {}); }, Status::InvalidParameter},
-        {"arc angle", [&] { return gdip::addPathArc(path.h, 0, 0, 9, 9, kNaN, 90); }, Status::InvalidParameter},
-        {"arc size", [&] { return gdip::addPathArc(path.h, 0, 0, kInf, 9, 0, 90); }, Status::InvalidParameter},
-        {"pie sweep", [&] { return gdip::addPathPie(path.h, 0, 0, 9, 9, 0, -kInf); }, Status::InvalidParameter},
-        {"ellipse", [&] { return gdip::addPathEllipse(path.h, kNaN, 0, 9, 9); }, Status::InvalidParameter},
-        {"rectangle", [&] { return gdip::addPathRectangle(path.h, 0, 0, 9, kNaN); }, Status::InvalidParameter},
-        {"tension", [&] { return gdip::addPathCurve2(path.h, fine, kNaN); }, Status::InvalidParameter},
-        {"closed tension", [&] { return gdip::addPathClosedCurve2(path.h, fine, kInf); }, Status::InvalidParameter},
+        {"arc angle", [&] { return gdip::addPathArc(path.h, 0, 0, 9, 9, kPathNaN, 90); }, Status::InvalidParameter},
+        {"arc size", [&] { return gdip::addPathArc(path.h, 0, 0, kPathInf, 9, 0, 90); }, Status::InvalidParameter},
+        {"pie sweep", [&] { return gdip::addPathPie(path.h, 0, 0, 9, 9, 0, -kPathInf); }, Status::InvalidParameter},
+        {"ellipse", [&] { return gdip::addPathEllipse(path.h, kPathNaN, 0, 9, 9); }, Status::InvalidParameter},
+        {"rectangle", [&] { return gdip::addPathRectangle(path.h, 0, 0, 9, kPathNaN); }, Status::InvalidParameter},
+        {"tension", [&] { return gdip::addPathCurve2(path.h, fine, kPathNaN); }, Status::InvalidParameter},
+        {"closed tension", [&] { return gdip::addPathClosedCurve2(path.h, fine, kPathInf); }, Status::InvalidParameter},
         {"polygon", [&] { return gdip::addPathPolygon(path.h, withNaN); }, Status::InvalidParameter},
         {"Béziers count", [&] { return gdip::addPathBeziers(path.h, fine); }, Status::InvalidParameter},
         {"curve part", [&] { return gdip::addPathCurve3(path.h, fine, 1, 2, 0.5f); }, Status::InvalidParameter},
@@ -405,7 +405,7 @@ TEST_F(GdipTest, HostileValuesLeaveThePathAsItWas)
 
 namespace {
 // Grey levels of a canvas.
-std::vector<int> greysOf(const Canvas& c, int w, int h)
+std::vector<int> pathGreysOf(const Canvas& c, int w, int h)
 {
     std::vector<int> grey;
     for (int y = 0; y < h; ++y)
@@ -440,7 +440,7 @@ TEST_F(GdipTest, TextOutlinesCoverTheInkOfDrawString)
     // Up to anti-aliased edges: a pixel solid in one is touched in the
     // other within a pixel (the drawn text's advances are whole pixels, the
     // outline's exact).
-    const std::vector<int> a = greysOf(drawn, w, h), b = greysOf(filled, w, h);
+    const std::vector<int> a = pathGreysOf(drawn, w, h), b = pathGreysOf(filled, w, h);
     const auto touchedNear = [&](const std::vector<int>& grey, int x, int y) {
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
@@ -475,12 +475,12 @@ TEST_F(GdipTest, TextOutlinesCoverTheInkOfDrawString)
     EXPECT_EQ(nul.types(), part.types()) << "-1 stops at the first zero character";
     EXPECT_GT(whole.types().size(), part.types().size());
     const std::vector<int> before = part.types();
-    const float bad[] = {0, -1, kNaN, kInf};
+    const float bad[] = {0, -1, kPathNaN, kPathInf};
     for (float em : bad)
         EXPECT_EQ(gdip::addPathString(part.h, text, -1, family, 0, em, box, 0), Status::InvalidParameter) << em;
     EXPECT_EQ(gdip::addPathString(part.h, text, -1, 0, 0, 26, box, 0), Status::InvalidParameter) << "no family";
     EXPECT_EQ(gdip::addPathString(part.h, text, -1, family, 0, 26, box, brush), Status::InvalidParameter);
-    EXPECT_EQ(gdip::addPathString(part.h, text, -1, family, 0, 26, {kNaN, 0, 10, 10}, 0), Status::InvalidParameter);
+    EXPECT_EQ(gdip::addPathString(part.h, text, -1, family, 0, 26, {kPathNaN, 0, 10, 10}, 0), Status::InvalidParameter);
     EXPECT_EQ(part.types(), before);
     // An enormous em size makes no enormous font: the outline is scaled.
     ScopedPath huge;
@@ -495,23 +495,23 @@ TEST_F(GdipTest, TextOutlinesCoverTheInkOfDrawString)
 
 namespace {
 // A matrix freed with the scope.
-struct ScopedMatrix {
+struct ScopedPathMatrix {
     Handle h = 0;
-    ScopedMatrix(float m11, float m12, float m21, float m22, float dx, float dy)
+    ScopedPathMatrix(float m11, float m12, float m21, float m22, float dx, float dy)
     {
         EXPECT_EQ(gdip::createMatrix2(m11, m12, m21, m22, dx, dy, h), Status::Ok);
     }
-    ~ScopedMatrix() { gdip::deleteMatrix(h); }
+    ~ScopedPathMatrix() { gdip::deleteMatrix(h); }
 };
 
-bool hasBezier(const ScopedPath& p)
+bool pathHasBezier(const ScopedPath& p)
 {
     const std::vector<int> types = p.types();
     return std::any_of(types.begin(), types.end(), [](int t) { return (t & pt::kTypeMask) == pt::kBezier; });
 }
 
 // Aliased pixels of one drawing: ink or not.
-std::vector<bool> inkOfDrawing(const std::function<Status(Handle graphics)>& draw)
+std::vector<bool> pathInkOfDrawing(const std::function<Status(Handle graphics)>& draw)
 {
     Canvas c(kPathSide, kPathSide);
     EXPECT_EQ(draw(c.graphics), Status::Ok);
@@ -522,7 +522,7 @@ std::vector<bool> inkOfDrawing(const std::function<Status(Handle graphics)>& dra
 }
 
 // Pixels ink in a and in nothing of b within a pixel.
-int uncovered(const std::vector<bool>& a, const std::vector<bool>& b)
+int pathUncovered(const std::vector<bool>& a, const std::vector<bool>& b)
 {
     int missing = 0;
     for (int y = 0; y < kPathSide; ++y)
@@ -549,7 +549,7 @@ TEST_F(GdipTest, BoundsWithAMatrixAndAPen)
     ASSERT_EQ(gdip::addPathRectangle(path.h, 10, 20, 100, 50), Status::Ok);
     ASSERT_EQ(gdip::getPathWorldBounds(path.h, r, 0, 0), Status::Ok);
     EXPECT_EQ((std::vector<float>{r.X, r.Y, r.Width, r.Height}), (std::vector<float>{10, 20, 100, 50}));
-    ScopedMatrix twice(2, 0, 0, 2, 1, 0);
+    ScopedPathMatrix twice(2, 0, 0, 2, 1, 0);
     ASSERT_EQ(gdip::getPathWorldBounds(path.h, r, twice.h, 0), Status::Ok);
     EXPECT_EQ((std::vector<float>{r.X, r.Y, r.Width, r.Height}), (std::vector<float>{21, 40, 200, 100}));
     Handle pen = 0;
@@ -614,7 +614,7 @@ TEST_F(GdipTest, FlattenLeavesLinesWithinTheFlatness)
         ASSERT_EQ(gdip::addPathEllipse(circle.h, 0, 0, 2 * kRadius, 2 * kRadius), Status::Ok);
         ASSERT_EQ(gdip::setPathMarker(circle.h), Status::Ok);
         ASSERT_EQ(gdip::flattenPath(circle.h, 0, flatness), Status::Ok);
-        EXPECT_FALSE(hasBezier(circle)) << flatness;
+        EXPECT_FALSE(pathHasBezier(circle)) << flatness;
         const std::vector<PointF> points = circle.points();
         const std::vector<int> types = circle.types();
         EXPECT_EQ(types.back(), pt::kLine | pt::kClose | pt::kMarker) << "flags stay on the end point";
@@ -631,7 +631,7 @@ TEST_F(GdipTest, FlattenLeavesLinesWithinTheFlatness)
     // After a matrix: the curve is flattened where it lands.
     ScopedPath arc;
     ASSERT_EQ(gdip::addPathArc(arc.h, 0, 0, 10, 10, 0, 90), Status::Ok);
-    ScopedMatrix big(20, 0, 0, 20, 0, 0);
+    ScopedPathMatrix big(20, 0, 0, 20, 0, 0);
     ASSERT_EQ(gdip::flattenPath(arc.h, big.h, 0.25f), Status::Ok);
     const std::vector<PointF> flat = arc.points();
     EXPECT_GT(flat.size(), 10u);
@@ -646,15 +646,15 @@ TEST_F(GdipTest, OutlineFillsWithTheAlternateRuleWhatTheWindingRuleFilled)
     ASSERT_EQ(gdip::addPathEllipse(path.h, 20, 20, 35, 30), Status::Ok);
     ASSERT_EQ(gdip::addPathRectangle(path.h, 10, 10, 10, 10), Status::Ok);
     PathTools t;
-    const std::vector<bool> before = inkOfDrawing([&](Handle g) { return gdip::fillPath(g, t.brush, path.h); });
+    const std::vector<bool> before = pathInkOfDrawing([&](Handle g) { return gdip::fillPath(g, t.brush, path.h); });
     ASSERT_EQ(gdip::windingModeOutline(path.h, 0, 0.25f), Status::Ok);
     FillMode mode = FillMode::Winding;
     ASSERT_EQ(gdip::getPathFillMode(path.h, mode), Status::Ok);
     EXPECT_EQ(mode, FillMode::Alternate);
-    EXPECT_FALSE(hasBezier(path));
-    const std::vector<bool> after = inkOfDrawing([&](Handle g) { return gdip::fillPath(g, t.brush, path.h); });
-    EXPECT_EQ(uncovered(before, after), 0);
-    EXPECT_EQ(uncovered(after, before), 0);
+    EXPECT_FALSE(pathHasBezier(path));
+    const std::vector<bool> after = pathInkOfDrawing([&](Handle g) { return gdip::fillPath(g, t.brush, path.h); });
+    EXPECT_EQ(pathUncovered(before, after), 0);
+    EXPECT_EQ(pathUncovered(after, before), 0);
     EXPECT_TRUE(after[size_t(15 * kPathSide + 15)]) << "the overlap stays filled";
     EXPECT_TRUE(after[size_t(30 * kPathSide + 30)]);
 }
@@ -684,12 +684,12 @@ TEST_F(GdipTest, WidenCoversWhatThePenDraws)
         ScopedPath path;
         ASSERT_EQ(gdip::addPathLine(path.h, 10, 50, 30, 10), Status::Ok);
         ASSERT_EQ(gdip::addPathArc(path.h, 25, 10, 30, 40, -90, 150), Status::Ok);
-        const std::vector<bool> drawn = inkOfDrawing([&](Handle g) { return gdip::drawPath(g, pen, path.h); });
+        const std::vector<bool> drawn = pathInkOfDrawing([&](Handle g) { return gdip::drawPath(g, pen, path.h); });
         ASSERT_EQ(gdip::widenPath(path.h, pen, 0, 0.25f), Status::Ok) << k.name;
-        EXPECT_FALSE(hasBezier(path));
-        const std::vector<bool> filled = inkOfDrawing([&](Handle g) { return gdip::fillPath(g, brush, path.h); });
-        EXPECT_EQ(uncovered(drawn, filled), 0) << k.name;
-        EXPECT_EQ(uncovered(filled, drawn), 0) << k.name;
+        EXPECT_FALSE(pathHasBezier(path));
+        const std::vector<bool> filled = pathInkOfDrawing([&](Handle g) { return gdip::fillPath(g, brush, path.h); });
+        EXPECT_EQ(pathUncovered(drawn, filled), 0) << k.name;
+        EXPECT_EQ(pathUncovered(filled, drawn), 0) << k.name;
         EXPECT_GT(std::count(filled.begin(), filled.end(), true), 150) << k.name;
         gdip::deletePen(pen);
         gdip::deleteBrush(brush);
@@ -701,11 +701,11 @@ TEST_F(GdipTest, TransformAndWarpMoveThePoints)
     ScopedPath path;
     ASSERT_EQ(gdip::addPathRectangle(path.h, 0, 0, 100, 50), Status::Ok);
     EXPECT_EQ(gdip::transformPath(path.h, 0), Status::InvalidParameter) << "no matrix";
-    ScopedMatrix shift(1, 0, 0, 1, 5, 7);
+    ScopedPathMatrix shift(1, 0, 0, 1, 5, 7);
     ASSERT_EQ(gdip::transformPath(path.h, shift.h), Status::Ok);
     EXPECT_EQ(path.points()[2].X, 105);
     EXPECT_EQ(path.points()[2].Y, 57);
-    ScopedMatrix back(1, 0, 0, 1, -5, -7);
+    ScopedPathMatrix back(1, 0, 0, 1, -5, -7);
     ASSERT_EQ(gdip::transformPath(path.h, back.h), Status::Ok);
 
     // The rectangle's corners land on the points (upper-left, upper-right,
@@ -761,7 +761,7 @@ TEST_F(GdipTest, TransformAndWarpMoveThePoints)
     EXPECT_EQ(gdip::warpPath(path.h, 0, quad, 0, 0, 0, 50, gdip::WarpMode::Perspective, 0.25f),
               Status::InvalidParameter);
     EXPECT_EQ(gdip::warpPath(path.h, 0, quad, 0, 0, 100, 50, gdip::WarpMode(2), 0.25f), Status::InvalidParameter);
-    EXPECT_EQ(gdip::warpPath(path.h, 0, quad, kNaN, 0, 100, 50, gdip::WarpMode::Perspective, 0.25f),
+    EXPECT_EQ(gdip::warpPath(path.h, 0, quad, kPathNaN, 0, 100, 50, gdip::WarpMode::Perspective, 0.25f),
               Status::InvalidParameter);
     EXPECT_EQ(path.types(), before);
     EXPECT_EQ(path.points()[2].X, 100);
@@ -776,7 +776,7 @@ TEST_F(GdipTest, HostileShapeChangesLeaveThePathAsItWas)
     const std::vector<int> types = path.types();
     Handle wide = 0;
     ASSERT_EQ(gdip::createPen1(kInk, 1e30f, gdip::Unit::World, wide), Status::Ok);
-    ScopedMatrix huge(1e30f, 0, 0, 1e30f, 0, 0);
+    ScopedPathMatrix huge(1e30f, 0, 0, 1e30f, 0, 0);
     struct Case {
         const char* name;
         std::function<Status()> call;
@@ -785,7 +785,7 @@ TEST_F(GdipTest, HostileShapeChangesLeaveThePathAsItWas)
     const Case cases[] = {
         {"flatness 0", [&] { return gdip::flattenPath(path.h, 0, 0); }, Status::InvalidParameter},
         {"flatness -1", [&] { return gdip::flattenPath(path.h, 0, -1); }, Status::InvalidParameter},
-        {"flatness NaN", [&] { return gdip::flattenPath(path.h, 0, kNaN); }, Status::InvalidParameter},
+        {"flatness NaN", [&] { return gdip::flattenPath(path.h, 0, kPathNaN); }, Status::InvalidParameter},
         {"flatness 1e-30", [&] { return gdip::flattenPath(path.h, 0, 1e-30f); }, Status::OutOfMemory},
         {"outline 1e-30", [&] { return gdip::windingModeOutline(path.h, 0, 1e-30f); }, Status::OutOfMemory},
         {"widen 1e-30", [&] { return gdip::widenPath(path.h, wide, 0, 1e-30f); }, Status::OutOfMemory},
