@@ -44,6 +44,9 @@ constexpr uint8_t kClose = 0x80;
 
 // The most points a path holds (32 MiB of points).
 constexpr size_t kMaxPathPoints = size_t(1) << 22;
+// How far from the origin a widened or text outline may reach: Qt's stroker,
+// area merging and text layout lose all precision far beyond any surface.
+constexpr double kMaxOutlineCoordinate = double(1 << 30);
 
 class PW_PLATFORM_API Path : public gfx::Entry {
 public:
@@ -105,7 +108,8 @@ PW_PLATFORM_API Status addPathPolygon(Handle path, std::span<const PointF> point
 // first zero character; a length past the text takes the whole text.
 // A missing family or format, an emSize that is not finite or not above 0
 // and a rectangle that is not finite answer 2; a rectangle more than
-// kOutlineBoxEms em sizes across answers ValueOverflow (11).
+// kOutlineBoxEms em sizes across, or an outline reaching past
+// ±kMaxOutlineCoordinate, answers ValueOverflow (11).
 constexpr int kOutlinePixels = 2048;
 constexpr qreal kOutlineBoxEms = 8192;
 PW_PLATFORM_API Status addPathString(Handle path, const QString& text, int32_t length, Handle family, int32_t style,
@@ -152,9 +156,7 @@ PW_PLATFORM_API Status windingModeOutline(Handle path, Handle matrix, float flat
 // The outline of the pen's stroke of the flattened path (the pen's width in
 // the path's units), with every pen feature, as closed figures that fill
 // with the alternate rule (the fill mode becomes alternate). An outline
-// reaching past ±kMaxWidenedCoordinate answers ValueOverflow (11): Qt's
-// stroker and area merging lose all precision far beyond any surface.
-constexpr double kMaxWidenedCoordinate = double(1 << 30);
+// reaching past ±kMaxOutlineCoordinate answers ValueOverflow (11).
 PW_PLATFORM_API Status widenPath(Handle path, Handle pen, Handle matrix, float flatness);
 PW_PLATFORM_API Status transformPath(Handle path, Handle matrix);
 // The path, flattened after the matrix, mapped from the rectangle onto the

@@ -258,13 +258,13 @@ Status widenPath(Handle h, Handle penHandle, Handle matrix, float flatness)
         const qreal farthest =
             std::max({std::abs(box.left()), std::abs(box.right()), std::abs(box.top()), std::abs(box.bottom())}) +
             reachOut;
-        if (!(farthest <= kMaxWidenedCoordinate)) return Status::ValueOverflow;
+        if (!(farthest <= kMaxOutlineCoordinate)) return Status::ValueOverflow;
         const QPainterPath area = strokeArea(*pen, flat);
         if (area.elementCount() > int(kMaxPathPoints)) return Status::OutOfMemory;
         const QRectF reach = area.boundingRect();
         const qreal most = std::max(
             {std::abs(reach.left()), std::abs(reach.right()), std::abs(reach.top()), std::abs(reach.bottom())});
-        if (!(most <= kMaxWidenedCoordinate)) return Status::ValueOverflow;
+        if (!(most <= kMaxOutlineCoordinate)) return Status::ValueOverflow;
         return replaceWithOutline(path, area.simplified());
     });
 }

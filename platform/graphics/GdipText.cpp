@@ -713,7 +713,12 @@ Status addPathString(Handle pathHandle, const QString& text, int32_t length, Han
         gfx::outlineText(shown, font, QRectF(QPointF(0, 0), box), textOptions(format.get(), 1 / scale));
     const QTransform place =
         QTransform::fromScale(scale, scale) * QTransform::fromTranslate(layoutRect.X, layoutRect.Y);
-    return path->addClosedFigures(place.map(outline));
+    const QPainterPath placed = place.map(outline);
+    const QRectF reach = placed.boundingRect();
+    const qreal farthest =
+        std::max({std::abs(reach.left()), std::abs(reach.right()), std::abs(reach.top()), std::abs(reach.bottom())});
+    if (!(farthest <= kMaxOutlineCoordinate)) return Status::ValueOverflow;
+    return path->addClosedFigures(placed);
 }
 
 }  // namespace pw::gdip

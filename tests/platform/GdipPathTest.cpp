@@ -482,10 +482,14 @@ TEST_F(GdipTest, TextOutlinesCoverTheInkOfDrawString)
     EXPECT_EQ(gdip::addPathString(part.h, text, -1, family, 0, 26, box, brush), Status::InvalidParameter);
     EXPECT_EQ(gdip::addPathString(part.h, text, -1, family, 0, 26, {kPathNaN, 0, 10, 10}, 0), Status::InvalidParameter);
     EXPECT_EQ(part.types(), before);
-    // An enormous em size makes no enormous font: the outline is scaled.
-    ScopedPath huge;
-    EXPECT_EQ(gdip::addPathString(huge.h, "A", -1, family, 0, 1e30f, {0, 0, 0, 0}, 0), Status::Ok);
-    EXPECT_GT(huge.points().size(), 3u);
+    // An enormous em size makes no enormous font: the outline is scaled, and
+    // one reaching past the coordinate limit is refused.
+    ScopedPath large, huge;
+    EXPECT_EQ(gdip::addPathString(large.h, "A", -1, family, 0, 1e5f, {0, 0, 0, 0}, 0), Status::Ok);
+    EXPECT_GT(large.points().size(), 3u);
+    ASSERT_EQ(gdip::addPathLine(huge.h, 0, 0, 1, 1), Status::Ok);
+    EXPECT_EQ(gdip::addPathString(huge.h, "A", -1, family, 0, 1e30f, {0, 0, 0, 0}, 0), Status::ValueOverflow);
+    EXPECT_EQ(huge.points().size(), 2u) << "the path as it was";
 
     gdip::deleteBrush(brush);
     gdip::deleteStringFormat(format);
