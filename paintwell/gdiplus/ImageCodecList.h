@@ -4,8 +4,7 @@
 // and cImageDecoderList, each entry handed out as a new cImageCodecInfo.
 // Index 1 is the first codec, in the layer's order. Item raises 380 for an
 // index outside 1 to Count, or on a list that could not be read; nothing
-// else raises. A codec's signature bytes are byte arrays (empty: the layer
-// gives none), never addresses.
+// else raises. A codec's signature bytes are byte arrays, never addresses.
 
 #include "paintwell/Api.h"
 #include "paintwell/gdiplus/Records.h"
@@ -29,10 +28,12 @@ public:
     QString FormatDescription() const { return info_.FormatDescription; }
     Clsid FormatID() const;
     QString MimeType() const { return info_.MimeType; }
-    int32_t SigCount() const { return 0; }
-    pw::Array SigMask() const { return pw::Array::fromBytes({}); }
-    pw::Array SigPattern() const { return pw::Array::fromBytes({}); }
-    int32_t SigSize() const { return 0; }
+    // The signatures as byte arrays: SigCount patterns of SigSize bytes
+    // one after the other, and as many masks.
+    int32_t SigCount() const { return static_cast<int32_t>(info_.SigCount); }
+    pw::Array SigMask() const { return pw::Array::fromBytes(info_.SigMask); }
+    pw::Array SigPattern() const { return pw::Array::fromBytes(info_.SigPattern); }
+    int32_t SigSize() const { return static_cast<int32_t>(info_.SigSize); }
     int32_t Version() const { return static_cast<int32_t>(info_.Version); }
 
     // Library-internal: copies one codec's record.

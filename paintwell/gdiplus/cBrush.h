@@ -12,6 +12,15 @@ namespace paintwell {
 
 class cColor;
 
+// No class of the library makes hatch brushes.
+enum qoGpBrushTypeEnum : int32_t {
+    qoGpBrushTypeSolidColor = 0,
+    qoGpBrushTypeHatchFill = 1,
+    qoGpBrushTypeTextureFill = 2,
+    qoGpBrushTypePathGradient = 3,
+    qoGpBrushTypeLinearGradient = 4,
+};
+
 class PAINTWELL_API cBrush : public NativeWrapper {
 public:
     cBrush() : NativeWrapper(kClass) {}

@@ -16,6 +16,13 @@ namespace paintwell {
 
 class cGraphics;
 
+// Declared for callers; no member takes it.
+enum qoGpGenericFontFamilyEnum : int32_t {
+    qoGpGenericFontFamilySerif = 0,
+    qoGpGenericFontFamilySansSerif = 1,
+    qoGpGenericFontFamilyMonospace = 2,
+};
+
 class PAINTWELL_API cFontFamily : public NativeWrapper {
 public:
     cFontFamily() : NativeWrapper(kClass) {}

@@ -6,6 +6,7 @@
 #include "paintwell/gdiplus/cCachedBitmap.h"
 #include "paintwell/gdiplus/cColor.h"
 #include "paintwell/gdiplus/cFont.h"
+#include "paintwell/gdiplus/cGraphicsPath.h"
 #include "paintwell/gdiplus/cImage.h"
 #include "paintwell/gdiplus/cImageAttributes.h"
 #include "paintwell/gdiplus/cMatrix.h"
@@ -18,6 +19,7 @@
 #include "platform/graphics/GdipDraw.h"
 #include "platform/graphics/GdipGraphics.h"
 #include "platform/graphics/GdipImage.h"
+#include "platform/graphics/GdipPath.h"
 #include "platform/graphics/GdipShapes.h"
 #include "platform/graphics/GdipText.h"
 
@@ -232,6 +234,17 @@ int32_t cGraphics::SetClipGraphics(const pw::Ref<cGraphics>& g, const pw::Varian
 {
     if (!g) return keep(qoInvalidParameter);
     return keep(gdip::setClipGraphics(handle(), g->handle(), modeOf(uMode)));
+}
+
+int32_t cGraphics::SetClipGraphicsPath(const pw::Ref<cGraphicsPath>& path, const pw::Variant& uMode)
+{
+    if (!path) return keep(qoInvalidParameter);
+    return SetClipGraphicsPathN(path->Native(), uMode);
+}
+
+int32_t cGraphics::SetClipGraphicsPathN(int32_t lGraphicsPath, const pw::Variant& uMode)
+{
+    return keep(gdip::setClipPath(handle(), NativeHandle(lGraphicsPath), modeOf(uMode)));
 }
 
 int32_t cGraphics::SetClipRect(const pw::Ref<cRect>& RECT, const pw::Variant& uMode)
@@ -685,6 +698,29 @@ PAINTWELL_ARRAY_FORMS(FillRectanglesRect, , cBrush, RECT, RECTF, gdip::fillRecta
 #undef PAINTWELL_ARRAY_FORMS
 #undef PAINTWELL_UNPACK
 
+// Paths.
+
+int32_t cGraphics::DrawPath(const pw::Ref<cPen>& pen, const pw::Ref<cGraphicsPath>& path)
+{
+    return DrawPathN(int32_t(handleOf(pen)), int32_t(handleOf(path)));
+}
+
+int32_t cGraphics::DrawPathN(int32_t pen, int32_t lGraphicsPath)
+{
+    return keep(gdip::drawPath(handle(), NativeHandle(pen), NativeHandle(lGraphicsPath)));
+}
+
+int32_t cGraphics::fillPath(const pw::Ref<cBrush>& Brush, const pw::Ref<cGraphicsPath>& path)
+{
+    if (!Brush || !path) return keep(qoInvalidParameter);
+    return FillPathN(Brush->Native(), path->Native());
+}
+
+int32_t cGraphics::FillPathN(int32_t Brush, int32_t lGraphicsPath)
+{
+    return keep(gdip::fillPath(handle(), NativeHandle(Brush), NativeHandle(lGraphicsPath)));
+}
+
 // Images.
 
 cGraphics::ImageArg cGraphics::imageArg(const pw::Ref<cImage>& image)
@@ -1029,9 +1065,9 @@ int32_t cGraphics::DrawString(const QString& sText, const pw::Variant& familyNam
                               const pw::Variant& lLeft, const pw::Variant& lTop, const pw::Variant& lWidth,
                               const pw::Variant& lHeight, const pw::Variant& lLength)
 {
-    const auto font = textFont(familyName.isMissing() ? QStringLiteral("Arial") : familyName.toString(),
-                               optionalArg<float>(emSize, 9), optionalArg<int32_t>(style, 0),
-                               int32_t(gdip::Unit::Pixel));
+    const auto font =
+        textFont(familyName.isMissing() ? QStringLiteral("Arial") : familyName.toString(),
+                 optionalArg<float>(emSize, 9), optionalArg<int32_t>(style, 0), int32_t(gdip::Unit::Pixel));
     auto format = pw::makeRef<cStringFormat>();
     format->Create(pw::Variant(int32_t(0)), pw::Variant(int16_t(0)));
     format->LetAlignment(optionalArg<int32_t>(lAlignment, 0));
@@ -1528,6 +1564,8 @@ const pw::MemberTable* cGraphics::memberTable() const
             .method("DrawLinesPointFN", member(&cGraphics::DrawLinesPointFN))
             .method("DrawLinesPoint", member(&cGraphics::DrawLinesPoint))
             .method("DrawLinesPointN", member(&cGraphics::DrawLinesPointN))
+            .method("DrawPath", member(&cGraphics::DrawPath))
+            .method("DrawPathN", member(&cGraphics::DrawPathN))
             .method("DrawPieF", member(&cGraphics::DrawPieF))
             .method("DrawPieFN", member(&cGraphics::DrawPieFN))
             .method("DrawPie", member(&cGraphics::DrawPie))
@@ -1608,6 +1646,8 @@ const pw::MemberTable* cGraphics::memberTable() const
             .method("FillEllipseRectFN", member(&cGraphics::FillEllipseRectFN))
             .method("FillEllipseRect", member(&cGraphics::FillEllipseRect))
             .method("FillEllipseRectN", member(&cGraphics::FillEllipseRectN))
+            .method("fillPath", member(&cGraphics::fillPath))
+            .method("FillPathN", member(&cGraphics::FillPathN))
             .method("FillPieF", member(&cGraphics::FillPieF))
             .method("FillPieFN", member(&cGraphics::FillPieFN))
             .method("FillPie", member(&cGraphics::FillPie))
@@ -1690,6 +1730,8 @@ const pw::MemberTable* cGraphics::memberTable() const
             .method("Save", member(&cGraphics::Save))
             .method("ScaleTransform", member(&cGraphics::ScaleTransform))
             .method("SetClipGraphics", member(&cGraphics::SetClipGraphics))
+            .method("SetClipGraphicsPath", member(&cGraphics::SetClipGraphicsPath))
+            .method("SetClipGraphicsPathN", member(&cGraphics::SetClipGraphicsPathN))
             .method("SetClipRect", member(&cGraphics::SetClipRect))
             .method("SetClipRectN", member(&cGraphics::SetClipRectN))
             .method("SetClipRectF", member(&cGraphics::SetClipRectF))

@@ -28,6 +28,7 @@ class cBrush;
 class cCachedBitmap;
 class cColor;
 class cFont;
+class cGraphicsPath;
 class cImage;
 class cMatrix;
 class cPen;
@@ -37,6 +38,76 @@ class cRect;
 class cRectF;
 class cSizeF;
 class cStringFormat;
+
+enum qoGpCompositingModeEnum : int32_t { qoGpCompositingModeSourceOver = 0, qoGpCompositingModeSourceCopy = 1 };
+enum qoGpCompositingQualityEnum : int32_t {
+    qoGpCQualityInvalid = -1,
+    CompositingQualityDefault = 0,
+    qoGpCQualityHighSpeed = 1,
+    qoGpCQualityHighQuality = 2,
+    qoGpCQualityGammaCorrected = 3,
+    qoGpCQualityAssumeLinear = 4,
+};
+enum qoGpInterpolationModeEnum : int32_t {
+    qoGpIModeInvalid = -1,
+    qoGpIModeDefault = 0,
+    qoGpIModeLowQuality = 1,
+    qoGpIModeHighQuality = 2,
+    qoGpIModeBilinear = 3,
+    qoGpIModeBicubic = 4,
+    qoGpIModeNearestNeighbor = 5,
+    qoGpIModeHighQualityBilinear = 6,
+    qoGpIModeHighQualityBicubic = 7,
+};
+enum qoGpPixelOffsetModeEnum : int32_t {
+    qoGpPixelOffsetModeInvalid = -1,
+    qoGpPixelOffsetModeDefault = 0,
+    qoGpPixelOffsetModeHighSpeed = 1,
+    qoGpPixelOffsetModeHighQuality = 2,
+    qoGpPixelOffsetModeNone = 3,
+    qoGpPixelOffsetModeHalf = 4,
+};
+enum qoGpSmoothingModeEnum : int32_t {
+    qoGpSmoothingModeInvalid = -1,
+    qoGpSmoothingModeDefault = 0,
+    qoGpSmoothingModeHighSpeed = 1,
+    qoGpSmoothingModeHighQuality = 2,
+    qoGpSmoothingModeNone = 3,
+    qoGpSmoothingModeAntiAlias = 4,
+};
+enum qoGpTextRenderingHintEnum : int32_t {
+    qoGpTextRenderingHintSystemDefault = 0,
+    qoGpTextRenderingHintSingleBitPerPixelGridFit = 1,
+    qoGpTextRenderingHintSingleBitPerPixel = 2,
+    qoGpTextRenderingHintAntiAliasGridFit = 3,
+    qoGpTextRenderingHintAntiAlias = 4,
+    qoGpTextRenderingHintClearTypeGridFit = 5,
+};
+enum qoGpUnitEnum : int32_t {
+    qoUnitWorld = 0,
+    qoUnitDisplay = 1,
+    qoUnitPixel = 2,
+    qoUnitPoint = 3,
+    qoUnitInch = 4,
+    qoUnitDocument = 5,
+    qoUnitMillimeter = 6,
+};
+enum qoGpCombineModeEnum : int32_t {
+    qoGpCombineModeReplace = 0,
+    qoGpCombineModeIntersect = 1,
+    qoGpCombineModeUnion = 2,
+    qoGpCombineModeXor = 3,
+    qoGpCombineModeExclude = 4,
+    qoGpCombineModeComplement = 5,
+};
+// The second member is spelled with a capital P, as published.
+enum qoGpFlushIntentionEnum : int32_t { qoGpFlushIntentionFlush = 0, qoGPFlushIntentionSync = 1 };
+enum qoGpCoordinateSpaceEnum : int32_t {
+    qoGpCoordinateSpaceWorld = 0,
+    qoGpCoordinateSpacePage = 1,
+    qoGpCoordinateSpaceDevice = 2,
+};
+enum qoGpFillModeEnum : int32_t { qoGpFMAlternate = 0, qoGpFMWinding = 1 };
 
 class PAINTWELL_API cGraphics : public NativeWrapper {
 public:
@@ -122,6 +193,14 @@ public:
     PAINTWELL_ARRAY_FORMS(FillPolygon, , cBrush, uPoints, , const pw::Variant& uFillMode = pw::Variant::missing())
     PAINTWELL_ARRAY_FORMS(FillRectanglesRect, , cBrush, uRects)
 #undef PAINTWELL_ARRAY_FORMS
+
+    // Paths: DrawPath passes 0 for a missing pen or path and the layer
+    // answers 2; fillPath answers 2 without a call for a missing brush or
+    // path.
+    int32_t DrawPath(const pw::Ref<cPen>& pen, const pw::Ref<cGraphicsPath>& path);
+    int32_t DrawPathN(int32_t pen, int32_t lGraphicsPath);
+    int32_t fillPath(const pw::Ref<cBrush>& Brush, const pw::Ref<cGraphicsPath>& path);
+    int32_t FillPathN(int32_t Brush, int32_t lGraphicsPath);
 
     int32_t DrawCachedBitmapV(const pw::Ref<cCachedBitmap>& oCachedBitmap, int32_t X, int32_t Y);
 
@@ -424,6 +503,10 @@ public:
     void ReleaseHDC(int32_t hdc);
     int32_t ResetClip();
     int32_t SetClipGraphics(const pw::Ref<cGraphics>& g, const pw::Variant& uMode = pw::Variant::missing());
+    // The path in device space with the world transform of the moment and
+    // its own fill mode.
+    int32_t SetClipGraphicsPath(const pw::Ref<cGraphicsPath>& path, const pw::Variant& uMode = pw::Variant::missing());
+    int32_t SetClipGraphicsPathN(int32_t lGraphicsPath, const pw::Variant& uMode = pw::Variant::missing());
     int32_t SetClipRect(const pw::Ref<cRect>& RECT, const pw::Variant& uMode = pw::Variant::missing());
     int32_t SetClipRectN(const paintwell::RECT& RECT, const pw::Variant& uMode = pw::Variant::missing());
     int32_t SetClipRectF(const pw::Ref<cRectF>& RECT, const pw::Variant& uMode = pw::Variant::missing());

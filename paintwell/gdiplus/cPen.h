@@ -17,6 +17,45 @@ class cBrush;
 class cColor;
 class cMatrix;
 
+enum qoGpPenAlignmentEnum : int32_t { qoGpPenAlignmentCenter = 0, qoGpPenAlignmentInset = 1 };
+enum qoGpDashStyleEnum : int32_t {
+    qoGpDStyleSolid = 0,
+    qoGpDStyleDash = 1,
+    qoGpDStyleDot = 2,
+    qoGpDStyleDashDot = 3,
+    qoGpDStyleDashDotDot = 4,
+    qoGpDStyleCustom = 5,
+};
+// There is no value 1.
+enum qoGpDashCapEnum : int32_t { qoGpDashCapFlat = 0, qoGpDashCapRound = 2, qoGpDashCapTriangle = 3 };
+enum qoGpLineCapEnum : int32_t {
+    qoGpLineCapFlat = 0,
+    qoGpLineCapSquare = 1,
+    qoGpLineCapRound = 2,
+    qoGpLineCapTriangle = 3,
+    qoGpLineCapNoAnchor = 16,
+    qoGpLineCapSquareAnchor = 17,
+    qoGpLineCapRoundAnchor = 18,
+    qoGpLineCapDiamondAnchor = 19,
+    qoGpLineCapArrowAnchor = 20,
+    qoGpLineCapAnchorMask = 240,
+    qoGpLineCapCustom = 255,
+};
+enum qoGpLineJoinEnum : int32_t {
+    qoGpLineJoinMiter = 0,
+    qoGpLineJoinBevel = 1,
+    qoGpLineJoinRound = 2,
+    qoGpLineJoinMiterClipped = 3,
+};
+enum qoGpPenTypeEnum : int32_t {
+    qoGpPenTypeSolidColor = 0,
+    qoGpPenTypeHatchFill = 1,
+    qoGpPenTypeTextureFill = 2,
+    qoGpPenTypePathGradient = 3,
+    qoGpPenTypeLinearGradient = 4,
+    qoGpPenTypeUnknown = -1,
+};
+
 class PAINTWELL_API cPen : public NativeWrapper {
 public:
     cPen() : NativeWrapper(kClass) {}

@@ -8,6 +8,39 @@
 
 namespace paintwell {
 
+enum qoGpStringAlignmentEnum : int32_t {
+    qoGpStrAlignmentNear = 0,
+    qoGpStrAlignmentCenter = 1,
+    qoGpStrAlignmentFar = 2,
+};
+// Bits.
+enum qoGpStringFormatFlagsEnum : int32_t {
+    qoGpSFFlagsDirectionRightToLeft = 1,
+    qoGpSFFlagsDirectionVertical = 2,
+    qoGpSFFlagsNoFitBlackBox = 4,
+    qoGpSFFlagsDisplayFormatControl = 32,
+    qoGpSFFlagsNoFontFallback = 1024,
+    qoGpSFFlagsMeasureTrailingSpaces = 2048,
+    qoGpSFFlagsNoWrap = 4096,
+    qoGpSFFlagsLineLimit = 8192,
+    qoGpSFFlagsNoClip = 16384,
+};
+enum qoGpStringTrimmingEnum : int32_t {
+    qoGpSTrimmingNone = 0,
+    qoGpSTrimmingCharacter = 1,
+    qoGpSTrimmingWord = 2,
+    qoGpSTrimmingEllipsisCharacter = 3,
+    qoGpSTrimmingEllipsisWord = 4,
+    qoGpSTrimmingEllipsisPath = 5,
+};
+enum qoGpStringDigitSubstituteEnum : int32_t {
+    qoGpSDigitSubstituteUser = 0,
+    qoGpSDigitSubstituteNone = 1,
+    qoGpSDigitSubstituteNational = 2,
+    qoGpSDigitSubstituteTraditional = 3,
+};
+enum qoGpHotkeyPrefixEnum : int32_t { qoGpHotkeyPrefixNone = 0, qoGpHotkeyPrefixShow = 1, qoGpHotkeyPrefixHide = 2 };
+
 class PAINTWELL_API cStringFormat : public NativeWrapper {
 public:
     cStringFormat() : NativeWrapper(kClass) {}

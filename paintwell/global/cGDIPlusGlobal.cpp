@@ -13,6 +13,7 @@
 #include "paintwell/gdiplus/cColor.h"
 #include "paintwell/gdiplus/cFont.h"
 #include "paintwell/gdiplus/cGraphics.h"
+#include "paintwell/gdiplus/cGraphicsPath.h"
 #include "paintwell/gdiplus/cImage.h"
 #include "paintwell/gdiplus/cImageAttributes.h"
 #include "paintwell/gdiplus/cMatrix.h"
@@ -255,6 +256,11 @@ pw::Ref<cImage> cGDIPlusGlobal::NewcImageFromBytes(const pw::Variant& bData,
 pw::Ref<cImageAttributes> cGDIPlusGlobal::NewcImageAttributes()
 {
     return made<cImageAttributes>([&](cImageAttributes& o) { o.Create(); });
+}
+
+pw::Ref<cGraphicsPath> cGDIPlusGlobal::NewcGraphicsPath(const pw::Variant& uFillMode)
+{
+    return made<cGraphicsPath>([&](cGraphicsPath& o) { o.Create(uFillMode); });
 }
 
 pw::Ref<cMatrix> cGDIPlusGlobal::NewcMatrix()
@@ -629,6 +635,7 @@ const pw::MemberTable* cGDIPlusGlobal::memberTable() const
             .method("NewcGraphicsFromHWnd", member(&G::NewcGraphicsFromHWnd))
             .method("NewcGraphicsFromImage", member(&G::NewcGraphicsFromImage))
             .method("NewcGraphicsFromImageN", member(&G::NewcGraphicsFromImageN))
+            .method("NewcGraphicsPath", member(&G::NewcGraphicsPath))
             .method("NewcImageFromFile", member(&G::NewcImageFromFile))
             .method("NewImageFromFile", member(&G::NewImageFromFile))
             .method("NewImageFromBytes", member(&G::NewImageFromBytes))

@@ -27,6 +27,7 @@ class cGDIGraphics;
 class cGDIPen;
 class cGDISolidBrush;
 class cGraphics;
+class cGraphicsPath;
 class IImage;
 class cImage;
 class cImageAttributes;
@@ -132,6 +133,7 @@ public:
     pw::Ref<cGraphics> NewcGraphicsFromHWnd(int32_t lhWnd);
     pw::Ref<cGraphics> NewcGraphicsFromImage(const pw::Ref<cImage>& Image);
     pw::Ref<cGraphics> NewcGraphicsFromImageN(int32_t Image);
+    pw::Ref<cGraphicsPath> NewcGraphicsPath(const pw::Variant& uFillMode = pw::Variant::missing());
 
     pw::Ref<cImage> NewcImageFromFile(const QString& FileName,
                                       const pw::Variant& useEmbeddedColorManagement = pw::Variant::missing());

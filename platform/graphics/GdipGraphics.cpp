@@ -3,6 +3,7 @@
 #include "platform/graphics/GdipCommon.h"
 #include "platform/graphics/GdipImage.h"
 #include "platform/graphics/GdipMatrix.h"
+#include "platform/graphics/GdipPath.h"
 
 #include <QPainter>
 
@@ -519,6 +520,17 @@ Status setClipRect(Handle h, float x, float y, float width, float height, Combin
 Status setClipRectI(Handle g, int x, int y, int width, int height, CombineMode mode)
 {
     return setClipRect(g, float(x), float(y), float(width), float(height), mode);
+}
+
+Status setClipPath(Handle h, Handle path, CombineMode mode)
+{
+    return withGraphics(h, [&](Graphics& g) {
+        const auto p = pathOf(path);
+        if (!p || !validMode(mode)) return Status::InvalidParameter;
+        // Taken into device space now: a later transform leaves it in place.
+        g.clip.combine(g.deviceTransform().map(*p), mode);
+        return Status::Ok;
+    });
 }
 
 Status setClipHrgn(Handle h, Handle regionHandle, CombineMode mode)

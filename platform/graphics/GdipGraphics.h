@@ -189,6 +189,8 @@ PW_PLATFORM_API Status transformPoints(Handle g, int32_t to, int32_t from, std::
 PW_PLATFORM_API Status setClipGraphics(Handle g, Handle source, CombineMode mode);
 PW_PLATFORM_API Status setClipRect(Handle g, float x, float y, float width, float height, CombineMode mode);
 PW_PLATFORM_API Status setClipRectI(Handle g, int x, int y, int width, int height, CombineMode mode);
+// A path (GdipPath.h) in world units, with its own fill mode.
+PW_PLATFORM_API Status setClipPath(Handle g, Handle path, CombineMode mode);
 PW_PLATFORM_API Status setClipHrgn(Handle g, Handle region, CombineMode mode);
 PW_PLATFORM_API Status resetClip(Handle g);
 PW_PLATFORM_API Status translateClip(Handle g, float dx, float dy);

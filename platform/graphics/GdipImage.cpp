@@ -54,19 +54,64 @@ struct Codec {
     const QUuid* format;
     const char* qtFormat;
     bool encoder;
+    // The signatures: count patterns of size bytes, then as many masks.
+    uint32_t sigCount;
+    uint32_t sigSize;
+    std::string_view sigPatterns;
+    std::string_view sigMasks;
 };
+
+// Signature bytes, beside the codecs that read them. An EMF file begins
+// with the record type 1 and has " EMF" at offset 40; a WMF file either
+// with the placeable header's key D7 CD C6 9A or with a memory metafile's
+// type 1, header size 9 and version 0x300.
+using namespace std::string_view_literals;
+constexpr std::string_view kEmfPattern =
+    "\x01\0\0\0"
+    "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"
+    "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"
+    " EMF"sv;
+constexpr std::string_view kEmfMask =
+    "\xFF\xFF\xFF\xFF"
+    "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"
+    "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"
+    "\xFF\xFF\xFF\xFF"sv;
+static_assert(kEmfPattern.size() == 44 && kEmfMask.size() == 44);
 constexpr uint32_t kFlagEncoder = 1, kFlagDecoder = 2, kFlagBitmap = 4, kFlagVector = 8, kFlagBuiltin = 0x10000;
 const Codec kCodecs[] = {
-    {"{557CF400-1A04-11D3-9A73-0000F81EF32E}", "BMP", "*.BMP;*.DIB;*.RLE", "image/bmp", &guid::kFormatBMP, "bmp", true},
+    {"{557CF400-1A04-11D3-9A73-0000F81EF32E}", "BMP", "*.BMP;*.DIB;*.RLE", "image/bmp", &guid::kFormatBMP, "bmp", true,
+     1, 2, "BM"sv, "\xFF\xFF"sv},
     {"{557CF401-1A04-11D3-9A73-0000F81EF32E}", "JPEG", "*.JPG;*.JPEG;*.JPE;*.JFIF", "image/jpeg", &guid::kFormatJPEG,
-     "jpeg", true},
-    {"{557CF402-1A04-11D3-9A73-0000F81EF32E}", "GIF", "*.GIF", "image/gif", &guid::kFormatGIF, "gif", true},
-    {"{557CF403-1A04-11D3-9A73-0000F81EF32E}", "EMF", "*.EMF", "image/x-emf", &guid::kFormatEMF, "", false},
-    {"{557CF404-1A04-11D3-9A73-0000F81EF32E}", "WMF", "*.WMF", "image/x-wmf", &guid::kFormatWMF, "", false},
-    {"{557CF405-1A04-11D3-9A73-0000F81EF32E}", "TIFF", "*.TIF;*.TIFF", "image/tiff", &guid::kFormatTIFF, "tiff", true},
-    {"{557CF406-1A04-11D3-9A73-0000F81EF32E}", "PNG", "*.PNG", "image/png", &guid::kFormatPNG, "png", true},
-    {"{557CF407-1A04-11D3-9A73-0000F81EF32E}", "ICO", "*.ICO", "image/x-icon", &guid::kFormatIcon, "ico", false},
+     "jpeg", true, 1, 2, "\xFF\xD8"sv, "\xFF\xFF"sv},
+    {"{557CF402-1A04-11D3-9A73-0000F81EF32E}", "GIF", "*.GIF", "image/gif", &guid::kFormatGIF, "gif", true, 2, 6,
+     "GIF89aGIF87a"sv, "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"sv},
+    {"{557CF403-1A04-11D3-9A73-0000F81EF32E}", "EMF", "*.EMF", "image/x-emf", &guid::kFormatEMF, "", false, 1, 44,
+     kEmfPattern, kEmfMask},
+    {"{557CF404-1A04-11D3-9A73-0000F81EF32E}", "WMF", "*.WMF", "image/x-wmf", &guid::kFormatWMF, "", false, 2, 6,
+     "\xD7\xCD\xC6\x9A\0\0\x01\0\x09\0\0\x03"sv, "\xFF\xFF\xFF\xFF\0\0\xFF\xFF\xFF\xFF\xFF\xFF"sv},
+    {"{557CF405-1A04-11D3-9A73-0000F81EF32E}", "TIFF", "*.TIF;*.TIFF", "image/tiff", &guid::kFormatTIFF, "tiff", true,
+     2, 4, "II*\0MM\0*"sv, "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"sv},
+    {"{557CF406-1A04-11D3-9A73-0000F81EF32E}", "PNG", "*.PNG", "image/png", &guid::kFormatPNG, "png", true, 1, 8,
+     "\x89PNG\r\n\x1A\n"sv, "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF"sv},
+    {"{557CF407-1A04-11D3-9A73-0000F81EF32E}", "ICO", "*.ICO", "image/x-icon", &guid::kFormatIcon, "ico", false, 1, 4,
+     "\0\0\x01\0"sv, "\xFF\xFF\xFF\xFF"sv},
 };
+
+// The codec whose signature the file's first bytes match, or null.
+const Codec* codecOfSignature(const QByteArray& head)
+{
+    for (const Codec& c : kCodecs)
+        for (uint32_t k = 0; k < c.sigCount; ++k) {
+            if (size_t(head.size()) < c.sigSize) continue;
+            bool match = true;
+            for (uint32_t i = 0; i < c.sigSize && match; ++i) {
+                const auto mask = uint8_t(c.sigMasks[k * c.sigSize + i]);
+                match = (uint8_t(head[i]) & mask) == uint8_t(c.sigPatterns[k * c.sigSize + i]);
+            }
+            if (match) return &c;
+        }
+    return nullptr;
+}
 
 ImageCodecInfo infoOf(const Codec& c)
 {
@@ -79,6 +124,10 @@ ImageCodecInfo infoOf(const Codec& c)
     info.MimeType = QLatin1String(c.mime);
     info.Flags = kFlagDecoder | kFlagBuiltin | (c.encoder ? kFlagEncoder : 0) |
                  (c.format == &guid::kFormatEMF || c.format == &guid::kFormatWMF ? kFlagVector : kFlagBitmap);
+    info.SigCount = c.sigCount;
+    info.SigSize = c.sigSize;
+    info.SigPattern = QByteArray(c.sigPatterns.data(), qsizetype(c.sigPatterns.size()));
+    info.SigMask = QByteArray(c.sigMasks.data(), qsizetype(c.sigMasks.size()));
     return info;
 }
 
@@ -224,7 +273,10 @@ Status decodeFrames(const QByteArray& bytes, const QByteArray& head, const char*
 
 Status decode(const QByteArray& bytes, std::shared_ptr<Image>& out)
 {
-    const QByteArray head = bytes.left(32);
+    const QByteArray head = bytes.left(64);
+    // Metafiles are recognised by their signatures, and refused: the layer
+    // draws no metafiles.
+    if (const Codec* codec = codecOfSignature(head); codec && !*codec->qtFormat) return Status::UnknownImageFormat;
     const char* named = singleFrameFormat(head);
     auto image = std::make_shared<Image>();
     // Common PNG files go straight into their pixels; the rest, and any

@@ -4,6 +4,7 @@
 #include "platform/graphics/GdipDraw.h"
 #include "platform/graphics/GdipGraphics.h"
 #include "platform/graphics/GdipMatrix.h"
+#include "platform/graphics/GdipPath.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/graphics/TextSize.h"
 
@@ -244,8 +245,8 @@ Status createFont(Handle familyHandle, float emSize, int32_t style, Unit unit, H
     PW_GDIP_STARTED();
     font = 0;
     auto family = table().get<FontFamily>(familyHandle, Kind::FontFamily);
-    if (!family || !(emSize > 0) || !std::isfinite(emSize) || unit == Unit::Display || int32_t(unit) < 0 || int32_t(unit) > 6 || style < 0 ||
-        style > 15)
+    if (!family || !(emSize > 0) || !std::isfinite(emSize) || unit == Unit::Display || int32_t(unit) < 0 ||
+        int32_t(unit) > 6 || style < 0 || style > 15)
         return Status::InvalidParameter;
     auto f = std::make_shared<Font>();
     f->family = std::move(family);
@@ -680,6 +681,44 @@ Status drawDriverString(Handle graphics, const QString& text, int32_t length, Ha
     p->drawGlyphRun(QPointF(0, 0), run);
     if (g->onWindow) g->drawn(transform.mapRect(run.boundingRect()));
     return Status::Ok;
+}
+
+Status addPathString(Handle pathHandle, const QString& text, int32_t length, Handle familyHandle, int32_t style,
+                     float emSize, const RectF& layoutRect, Handle formatHandle)
+{
+    PW_GDIP_STARTED();
+    auto path = table().get<Path>(pathHandle, Kind::Path);
+    auto family = table().get<FontFamily>(familyHandle, Kind::FontFamily);
+    auto format = formatHandle ? table().get<StringFormat>(formatHandle, Kind::StringFormat) : nullptr;
+    const bool finiteBox = std::isfinite(layoutRect.X) && std::isfinite(layoutRect.Y) &&
+                           std::isfinite(layoutRect.Width) && std::isfinite(layoutRect.Height);
+    if (!path || !family || (formatHandle && !format) || !std::isfinite(emSize) || emSize <= 0 || !finiteBox ||
+        length < -1)
+        return Status::InvalidParameter;
+    // Laid out at the reference size in a box at the origin, then scaled
+    // and moved into place.
+    const qreal scale = qreal(emSize) / kOutlinePixels;
+    const QSizeF box(layoutRect.Width / scale, layoutRect.Height / scale);
+    const qreal most = kOutlineBoxEms * kOutlinePixels;
+    if (std::abs(box.width()) > most || std::abs(box.height()) > most) return Status::ValueOverflow;
+    QString shown;
+    textOf(text, std::min<int32_t>(length, int32_t(text.size())), shown);
+    QFont font(family->qtFamily);
+    font.setPixelSize(kOutlinePixels);
+    font.setBold(style & 1);
+    font.setItalic(style & 2);
+    font.setUnderline(style & 4);
+    font.setStrikeOut(style & 8);
+    const QPainterPath outline =
+        gfx::outlineText(shown, font, QRectF(QPointF(0, 0), box), textOptions(format.get(), 1 / scale));
+    const QTransform place =
+        QTransform::fromScale(scale, scale) * QTransform::fromTranslate(layoutRect.X, layoutRect.Y);
+    const QPainterPath placed = place.map(outline);
+    const QRectF reach = placed.boundingRect();
+    const qreal farthest =
+        std::max({std::abs(reach.left()), std::abs(reach.right()), std::abs(reach.top()), std::abs(reach.bottom())});
+    if (!(farthest <= kMaxOutlineCoordinate)) return Status::ValueOverflow;
+    return path->addClosedFigures(placed);
 }
 
 }  // namespace pw::gdip

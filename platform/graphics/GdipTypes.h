@@ -84,6 +84,13 @@ struct ImageCodecInfo {
     QString MimeType;
     uint32_t Flags = 0;
     uint32_t Version = 1;
+    // The bytes a file of the format begins with: SigCount patterns of
+    // SigSize bytes each, one after the other, and as many masks (a byte
+    // of the file matches where (byte & mask) == pattern).
+    uint32_t SigCount = 0;
+    uint32_t SigSize = 0;
+    QByteArray SigPattern;
+    QByteArray SigMask;
 };
 
 // One encoder parameter: its GUID, value type and values. The layer reads

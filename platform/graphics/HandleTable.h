@@ -30,6 +30,7 @@ enum class Kind : uint8_t {
     CachedBitmap,
     FontCollection,
     ImageAttributes,
+    Path,
     // GDI
     GdiBitmap,
     Dc,
@@ -45,7 +46,7 @@ enum class Kind : uint8_t {
 };
 
 // The kinds GDI+ makes, which live only while GDI+ is started.
-constexpr bool isGdiplusKind(Kind kind) { return kind <= Kind::ImageAttributes; }
+constexpr bool isGdiplusKind(Kind kind) { return kind <= Kind::Path; }
 
 // What every entry holds.
 class PW_PLATFORM_API Entry {

@@ -2,7 +2,9 @@
 
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <QTextLayout>
 
 namespace pw::gfx {
@@ -343,6 +345,89 @@ TextExtent drawText(QPainter& painter, const QString& text, const QFont& font, c
 TextExtent measureText(const QString& text, const QFont& font, const QRectF& box, const TextOptions& options)
 {
     return inBox(layOut(text, font, nullptr, layoutSize(box, options), options).extent, box, options);
+}
+
+namespace {
+// A paint engine that keeps what is painted as one outline: Qt's own text
+// drawing turns each glyph run into its outline and fills it (the glyph
+// outlines of the font engine), and decorations come as rectangles or lines.
+class OutlineEngine : public QPaintEngine {
+public:
+    OutlineEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    QPainterPath outline;
+
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return QPaintEngine::User; }
+    void updateState(const QPaintEngineState& state) override
+    {
+        if (state.state() & QPaintEngine::DirtyTransform) transform_ = state.transform();
+        if (state.state() & QPaintEngine::DirtyPen) pen_ = state.pen();
+    }
+    void drawPath(const QPainterPath& path) override { outline.addPath(transform_.map(path)); }
+    void drawRects(const QRectF* rects, int count) override
+    {
+        for (int i = 0; i < count; ++i) {
+            QPainterPath r;
+            r.addRect(rects[i]);
+            drawPath(r);
+        }
+    }
+    void drawLines(const QLineF* lines, int count) override
+    {
+        QPainterPathStroker stroker(pen_);
+        for (int i = 0; i < count; ++i) {
+            QPainterPath line(lines[i].p1());
+            line.lineTo(lines[i].p2());
+            drawPath(stroker.createStroke(line));
+        }
+    }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+
+private:
+    QTransform transform_;
+    QPen pen_;
+};
+
+class OutlineDevice : public QPaintDevice {
+public:
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    QPainterPath outline() const { return engine_.outline; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+            case PdmWidth:
+            case PdmHeight: return 1 << 20;
+            case PdmWidthMM:
+            case PdmHeightMM: return int((1 << 20) * 25.4 / 96);
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY: return 96;
+            case PdmDepth: return 32;
+            case PdmNumColors: return 0;
+            case PdmDevicePixelRatio: return 1;
+            case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+            default: return 0;
+        }
+    }
+
+private:
+    mutable OutlineEngine engine_;
+};
+}  // namespace
+
+QPainterPath outlineText(const QString& text, const QFont& font, const QRectF& box, const TextOptions& options)
+{
+    OutlineDevice device;
+    {
+        QPainter painter(&device);
+        LastLayout last;
+        drawText(painter, text, font, box, options, last);
+    }
+    return device.outline();
 }
 
 }  // namespace pw::gfx

@@ -21,6 +21,7 @@
 #include "platform/Api.h"
 
 #include <QFont>
+#include <QPainterPath>
 #include <QRectF>
 #include <QString>
 
@@ -101,5 +102,11 @@ PW_PLATFORM_API TextExtent drawText(QPainter& painter, const QString& text, cons
 // The same layout without drawing.
 PW_PLATFORM_API TextExtent measureText(const QString& text, const QFont& font, const QRectF& box,
                                        const TextOptions& options);
+
+// The same layout as outlines, in the box's coordinates on a 96 DPI
+// device: every glyph's contours (and underlines and strike-outs as their
+// areas), not clipped to the box.
+PW_PLATFORM_API QPainterPath outlineText(const QString& text, const QFont& font, const QRectF& box,
+                                         const TextOptions& options);
 
 }  // namespace pw::gfx

@@ -391,3 +391,25 @@ TEST_F(WrapperTest, SaveParametersGiveEncoderAndQuality)
         }
     }
 }
+
+// Signatures are byte arrays whose sizes SigCount and SigSize give; a file
+// a codec saves begins with one of its patterns under its mask.
+TEST_F(WrapperTest, CodecInfoGivesSignaturesAsByteArrays)
+{
+    cImageDecoderList decoders;
+    ASSERT_TRUE(decoders.Init());
+    for (int32_t i = 1; i <= decoders.Count(); ++i) {
+        const auto info = decoders.Item(i);
+        SCOPED_TRACE(info->FormatDescription().toStdString());
+        const QByteArray pattern = info->SigPattern().bytes(), mask = info->SigMask().bytes();
+        EXPECT_GE(info->SigCount(), 1);
+        EXPECT_EQ(pattern.size(), qsizetype(info->SigCount()) * info->SigSize());
+        EXPECT_EQ(mask.size(), pattern.size());
+    }
+    const auto png = decoders.Item(7);
+    ASSERT_EQ(png->MimeType(), "image/png");
+    EXPECT_EQ(png->SigPattern().bytes(), QByteArray("\x89PNG\r\n\x1A\n"));
+    const auto gif = decoders.Item(3);
+    EXPECT_EQ(gif->SigCount(), 2);
+    EXPECT_EQ(gif->SigPattern().bytes(), QByteArray("GIF89aGIF87a"));
+}

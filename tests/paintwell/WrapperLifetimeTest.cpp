@@ -5,6 +5,7 @@
 #include "paintwell/gdiplus/ModuleState.h"
 #include "paintwell/gdiplus/NativeWrapper.h"
 #include "paintwell/gdiplus/cBitmap.h"
+#include "paintwell/gdiplus/cGraphicsPath.h"
 #include "paintwell/gdiplus/cImage.h"
 #include "paintwell/gdiplus/cMatrix.h"
 #include "platform/ClassRegistry.h"
@@ -156,10 +157,14 @@ TEST(WrapperStartup, WrappersDisposedAfterTheLastTerminateLeaveNoObjectBehind)
     ASSERT_EQ(bitmap->CreateFromSizeFormat(256, 256), qoOk);
     TestMatrix matrix;
     ASSERT_EQ(matrix.Create(), qoOk);
+    auto path = makeRef<cGraphicsPath>();
+    ASSERT_EQ(path->Create(), qoOk);
     mGDIPlus::StopGdiPlus();
     EXPECT_EQ(pw::gfx::HandleTable::instance().liveCount(), before) << "no object is left without an owner";
     bitmap->Dispose();
     EXPECT_EQ(bitmap->Native(), 0);
+    path->Dispose();
+    EXPECT_EQ(path->Native(), 0);
     ASSERT_TRUE(mGDIPlus::StartGdiPlus());
     matrix.Dispose();
     EXPECT_EQ(matrix.Native(), 0);
@@ -388,6 +393,8 @@ TEST_F(WrapperTest, EveryWrapperClassStartsEmptyAndClonesEmptyWithStatus2)
          [](StatusKeeper& w) { return Ref<StatusKeeper>(dynamic_cast<cImage&>(w).Clone()); }},
         {"cBitmap", [] { return Ref<StatusKeeper>(makeRef<cBitmap>()); },
          [](StatusKeeper& w) { return Ref<StatusKeeper>(dynamic_cast<cBitmap&>(w).Clone()); }},
+        {"cGraphicsPath", [] { return Ref<StatusKeeper>(makeRef<cGraphicsPath>()); },
+         [](StatusKeeper& w) { return Ref<StatusKeeper>(dynamic_cast<cGraphicsPath&>(w).Clone()); }},
     };
     for (const Case& c : cases) {
         Ref<StatusKeeper> w = c.make();

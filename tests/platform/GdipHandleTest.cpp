@@ -6,6 +6,7 @@
 #include "platform/graphics/GdipDraw.h"
 #include "platform/graphics/GdipGraphics.h"
 #include "platform/graphics/GdipImage.h"
+#include "platform/graphics/GdipPath.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -194,12 +195,14 @@ TEST(GdipStartup, TheLastShutdownFreesEveryGdiplusObjectAndKeepsGdiOnes)
     ASSERT_EQ(gdip::createBitmapFromScan0(256, 256, 0, gdip::pf::k32bppARGB, {}, image), Status::Ok);
     ASSERT_EQ(gdip::getImageGraphicsContext(image, graphics), Status::Ok);
     ASSERT_EQ(gdip::createSolidFill(0xFF000000, brush), Status::Ok);
+    gfx::Handle path = 0;
+    ASSERT_EQ(gdip::createPath(gdip::FillMode::Alternate, path), Status::Ok);
     const gfx::Handle gdiBitmap = gdi::createBitmap(4, 4);
     ASSERT_EQ(gdip::startup(second), Status::Ok);
     gdip::shutdown(first);
     EXPECT_EQ(gfx::HandleTable::instance().liveness(image), gfx::Liveness::Live) << "not the last shutdown";
     gdip::shutdown(second);
-    for (gfx::Handle h : {image, graphics, brush})
+    for (gfx::Handle h : {image, graphics, brush, path})
         EXPECT_EQ(gfx::HandleTable::instance().liveness(h), gfx::Liveness::Freed) << h;
     EXPECT_EQ(gfx::HandleTable::instance().liveCount(), before + 1) << "only the GDI bitmap is left";
     EXPECT_TRUE(gdi::deleteObject(gdiBitmap));

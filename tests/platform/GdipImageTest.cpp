@@ -1064,3 +1064,73 @@ TEST_F(GdipTest, PngHeadersPastTheSizeLimitAreRefusedBeforeAllocating)
     EXPECT_EQ(gdip::loadImageFromBytes(bytes, h), Status::OutOfMemory);
     EXPECT_EQ(h, 0u);
 }
+
+namespace {
+// Whether the bytes begin with one of the codec's patterns under its mask.
+bool matchesSignature(const gdip::ImageCodecInfo& codec, const QByteArray& bytes)
+{
+    for (uint32_t k = 0; k < codec.SigCount; ++k) {
+        bool match = bytes.size() >= qsizetype(codec.SigSize);
+        for (uint32_t i = 0; i < codec.SigSize && match; ++i)
+            match = (uint8_t(bytes[i]) & uint8_t(codec.SigMask[k * codec.SigSize + i])) ==
+                    uint8_t(codec.SigPattern[k * codec.SigSize + i]);
+        if (match) return true;
+    }
+    return false;
+}
+}  // namespace
+
+// Every codec gives its signatures; a file the layer saves (an icon Qt
+// writes, for ICO) matches its own codec's and no other bitmap codec's, and
+// the metafiles' are recognised and refused.
+TEST_F(GdipTest, CodecsGiveTheSignaturesTheirFilesBeginWith)
+{
+    std::vector<gdip::ImageCodecInfo> decoders, encoders;
+    ASSERT_EQ(gdip::getImageDecoders(decoders), Status::Ok);
+    ASSERT_EQ(gdip::getImageEncoders(encoders), Status::Ok);
+    ASSERT_EQ(decoders.size(), 8u);
+    for (const auto& c : decoders) {
+        SCOPED_TRACE(c.FormatDescription.toStdString());
+        EXPECT_GE(c.SigCount, 1u);
+        EXPECT_GE(c.SigSize, 2u);
+        EXPECT_EQ(c.SigPattern.size(), qsizetype(c.SigCount * c.SigSize));
+        EXPECT_EQ(c.SigMask.size(), c.SigPattern.size());
+    }
+    Handle picture = makePicture();
+    for (const auto& e : encoders) {
+        SCOPED_TRACE(e.FormatDescription.toStdString());
+        const QByteArray bytes = saved(picture, e.Clsid);
+        for (const auto& d : decoders)
+            EXPECT_EQ(matchesSignature(d, bytes), d.Clsid == e.Clsid) << d.FormatDescription.toStdString();
+    }
+    gdip::disposeImage(picture);
+
+    QBuffer icon;
+    icon.open(QIODevice::WriteOnly);
+    QImage small(16, 16, QImage::Format_ARGB32);
+    small.fill(Qt::red);
+    ASSERT_TRUE(small.save(&icon, "ico"));
+    const auto ico =
+        std::find_if(decoders.begin(), decoders.end(), [](const auto& d) { return d.FormatDescription == "ICO"; });
+    ASSERT_NE(ico, decoders.end());
+    EXPECT_TRUE(matchesSignature(*ico, icon.data()));
+    Handle fromIcon = 0;
+    ASSERT_EQ(gdip::loadImageFromBytes(icon.data(), fromIcon), Status::Ok);
+    gdip::disposeImage(fromIcon);
+
+    // Metafile headers: recognised by their signatures and refused.
+    QByteArray emf(88, '\0');
+    emf[0] = 1;
+    emf.replace(40, 4, " EMF");
+    const QByteArray placeable("\xD7\xCD\xC6\x9A\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 22);
+    const QByteArray memory("\x01\0\x09\0\0\x03\0\0\0\0\0\0\0\0\0\0\0\0", 18);
+    for (const QByteArray& metafile : {emf, placeable, memory}) {
+        const bool known = std::any_of(decoders.begin(), decoders.end(), [&](const auto& d) {
+            return (d.FormatDescription == "EMF" || d.FormatDescription == "WMF") && matchesSignature(d, metafile);
+        });
+        EXPECT_TRUE(known);
+        Handle h = 0;
+        EXPECT_EQ(gdip::loadImageFromBytes(metafile, h), Status::UnknownImageFormat);
+        EXPECT_EQ(h, 0u);
+    }
+}
