@@ -248,6 +248,9 @@ void pSckData::onDataArrival(int32_t bytesTotal)
 void pSckData::take(QByteArray chunk)
 {
     const ServerLimits lim = limits();
+    // A pipelined message taken from the surplus is work as much as a fresh arrival:
+    // without the flag its handler would run and then think the exchange had ended.
+    onWork_ = true;
     if (state_ == kIdle) {
         // No message begins with CR or LF: what a peer appends after a message is skipped.
         qsizetype skip = 0;
@@ -674,10 +677,11 @@ void pSckData::dispatch()
     request->SetfServer(srv);
     response->SetfServer(srv);
     if (handlers::handleBuiltIn(srv, request, response, [this] { return onWork_; })) return;
-    if (srv) {
+    if (srv && srv->GetServletCount() > 0) {
+        // Servlets may keep the response and answer later; the reply time-out bounds them.
         srv->fDispatch(request, response);
     } else if (response->fOutputState() == 0) {
-        // A connection without a server has nothing else to serve.
+        // Nobody else could answer: say so at once rather than hold the connection.
         response->LetStatusCode(404);
         response->EndIt();
     }

@@ -158,6 +158,27 @@ TEST(Handlers, AQueryOrASwitchSendsTheRequestToTheServlets)
     }
 }
 
+// Without a servlet nobody else could answer: every request the built-in
+// handlers decline is answered at once and frees its connection, instead of
+// holding it for the reply time-out.
+TEST(Handlers, ARequestNobodyServesIsAnswered404AtOnce)
+{
+    for (const QByteArray& request :
+         {httpGet("/k1.bin?x=1"), httpGet("/"), httpGet("/../secret"), httpGet("/a/../../secret"),
+          testsupport::httpPost("/", "abc"), testsupport::httpPost("/k1.bin", "abc"),
+          QByteArray("HEAD / HTTP/1.0\r\nWebService: Calc\r\n\r\n"), httpGet("/", "WebService: \r\n")}) {
+        EngineRig rig(true);
+        writeFile(rig.home.filePath(u"k1.bin"_qs), "file");
+        rig.server->RemoveServlet(rig.servlet);
+        const QByteArray reply = rig.exchange(request);
+        EXPECT_TRUE(reply.startsWith("HTTP/1.0 404 ")) << request.toStdString();
+        EXPECT_FALSE(reply.contains("file")) << request.toStdString();
+        rig.socket->drain();
+        EXPECT_TRUE(rig.socket->closedByUs()) << request.toStdString();
+        EXPECT_FALSE(rig.engine->IsInUse()) << request.toStdString();
+    }
+}
+
 TEST(Handlers, ABatchEntryIsServedOnce)
 {
     EngineRig rig;

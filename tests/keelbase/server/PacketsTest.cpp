@@ -30,6 +30,7 @@ using testsupport::compressedPacket;
 using testsupport::EngineRig;
 using testsupport::le32;
 using testsupport::packet;
+constexpr uint8_t packets_keepAlive = keelbase::packets::kKeepAlive;
 
 // ---------------------------------------------------------------- wire helpers
 
@@ -210,6 +211,47 @@ TEST(Packets, RemoteCallsAnswerTheirCodes)
             EXPECT_EQ(a.entries[1].toString(), c.second.toString()) << c.what;
         }
         EXPECT_EQ(providers.calc->calls + providers.facing->calls, c.calls) << c.what;
+    }
+}
+
+// Every packet sent back to back is read, run once and answered once, in
+// order, whether it arrives whole, split inside the next, or byte by byte.
+TEST(Packets, PipelinedPacketsAreEachRunOnceAndAnsweredInOrder)
+{
+    QByteArray three;
+    for (const char* a : {"1", "2", "3"})
+        three += packet(2, argBlock({u"Calc"_qs, u"Add"_qs, uint8_t(3), uint8_t(2), args({u"x"_qs, QString::fromLatin1(a)})}),
+                        packets_keepAlive);
+    for (int split : {0, 5, 1}) {
+        EngineRig rig;
+        Providers providers;
+        if (split == 1) {
+            for (char c : three) rig.socket->arrive(QByteArray(1, c));
+        } else if (split == 5) {
+            rig.socket->arrive(three.left(three.size() / 2 + 5));
+            rig.socket->arrive(three.mid(three.size() / 2 + 5));
+        } else {
+            rig.socket->arrive(three);
+        }
+        QByteArray sent;
+        for (int i = 0; i < 10; ++i) {
+            testsupport::settle();
+            sent += rig.socket->takeSent();
+            rig.socket->drain();
+        }
+        std::vector<QString> results;
+        while (!sent.isEmpty()) {
+            const int32_t length = sent.size() >= 8 ? qFromLittleEndian<int32_t>(sent.constData() + 4) : -1;
+            ASSERT_GE(length, 0) << split;
+            const Answer a = parse(sent.left(8 + length));
+            ASSERT_TRUE(a.framed) << split;
+            ASSERT_EQ(a.entries.size(), 2u) << split;
+            results.push_back(a.entries[1].toString());
+            sent.remove(0, 8 + length);
+        }
+        EXPECT_EQ(results, (std::vector<QString>{u"1x"_qs, u"2x"_qs, u"3x"_qs})) << split;
+        EXPECT_EQ(providers.calc->calls, 3) << split;
+        EXPECT_FALSE(rig.socket->closedByUs()) << split;
     }
 }
 
@@ -730,6 +772,32 @@ TEST(WebServiceOverHttp, RepliesCarryTheResultOrTheErrorsThreeParts)
         }
         EXPECT_EQ(rig.servlet->requests, 0) << c.what;
     }
+}
+
+// Two remote calls sent back to back on a kept connection: each provider
+// call runs once and each gets its own reply, in order.
+TEST(WebServiceOverHttp, PipelinedCallsAreEachRunOnceAndAnsweredInOrder)
+{
+    const QByteArray alive = "Connection: Keep-Alive\r\n";
+    const QByteArray both = webServiceRequest(u"Calc"_qs, u"Add"_qs, 3, {u"x"_qs, u"1"_qs}, alive) +
+                            webServiceRequest(u"Calc"_qs, u"Add"_qs, 3, {u"x"_qs, u"2"_qs}, alive);
+    EngineRig rig;
+    Providers providers;
+    rig.socket->arrive(both);
+    std::vector<QString> results;
+    for (int i = 0; i < 10; ++i) {
+        testsupport::settle();
+        const QByteArray sent = rig.socket->takeSent();
+        if (!sent.isEmpty()) {
+            const HttpAnswer a = parseHttp(sent);
+            ASSERT_EQ(a.parts.size(), 2u);
+            results.push_back(a.parts[1].toString());
+        }
+        rig.socket->drain();
+    }
+    EXPECT_EQ(results, (std::vector<QString>{u"1x"_qs, u"2x"_qs}));
+    EXPECT_EQ(providers.calc->calls, 2);
+    EXPECT_FALSE(rig.socket->closedByUs());
 }
 
 TEST(WebServiceOverHttp, LargeValuesPassBothWays)
