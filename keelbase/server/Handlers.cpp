@@ -166,7 +166,7 @@ bool fileDownload(const pw::Ref<HTTPRequest>& request, const pw::Ref<HTTPRespons
     const QString path = request->GetFileToGet();
     if (path.isEmpty()) return false;
     const QFileInfo file(path);
-    if (!file.isFile() || !file.isReadable()) {
+    if (packets::isSideFile(path) || !file.isFile() || !file.isReadable()) {
         answerStatus(*response, 404);
         return true;
     }

@@ -600,6 +600,41 @@ TEST(Packets, PathsOutsideTheHomeFolderAreRefused)
     EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files).size(), 1);
 }
 
+// An upload in progress leaves its data and side record beside the target:
+// neither is ever served, by HTTP or by packets, nor taken as an upload's
+// target (which would replace another upload's files).
+TEST(Packets, AnUploadsSideFilesAreNeverServed)
+{
+    FileRig rig;
+    rig.server->LetAllowUploads(true);
+    const QByteArray first = uploadBlock(u"part.bin"_qs, 0, 99, 4 | 16, 300, kClientTime) + QByteArray(100, 'p');
+    EXPECT_EQ(ask(rig, packet(6, first, 1)).code(), 0);
+    ASSERT_TRUE(QFile::exists(rig.home.filePath(u"part.bin.ul"_qs)));
+    ASSERT_TRUE(QFile::exists(rig.home.filePath(u"part.bin.ulcfg"_qs)));
+    for (const QString& name : {u"part.bin.ul"_qs, u"part.bin.ulcfg"_qs, u"/part.bin.UL"_qs}) {
+        const std::string what = name.toStdString();
+        const Answer info = ask(rig, packet(4, argBlock({name}), 1));
+        ASSERT_EQ(info.entries.size(), 2u) << what;
+        EXPECT_EQ(info.entries[1].toLong(), -1) << what;
+        EXPECT_EQ(ask(rig, packet(5, argBlock({name, 0, -1, false}), 1)).code(), 1) << what;
+        EXPECT_EQ(ask(rig, packet(6, uploadBlock(name, 0, 2, 4 | 2, 3, kClientTime) + "abc", 1)).code(), 1) << what;
+        EXPECT_EQ(ask(rig, packet(7, argBlock({name, 3, kClientTime}), 1)).code(), 1) << what;
+        auto socket = pw::makeRef<testsupport::FakeSocket>();
+        auto engine = pw::makeRef<keelbase::pSckData>();
+        engine->fInit(keelbase::pSckData::kServer, rig.server->fSlot(), socket, nullptr, nullptr);
+        socket->arrive(testsupport::httpGet("/" + name.toUtf8().mid(name.startsWith(u'/'))));
+        testsupport::settle();
+        EXPECT_TRUE(socket->takeSent().startsWith("HTTP/1.0 404 ")) << what;
+        EXPECT_EQ(rig.servlet->requests, 0) << what;
+    }
+    // The upload itself goes on and ends in its target.
+    const QByteArray second = uploadBlock(u"part.bin"_qs, 100, 199, 16, 300, kClientTime) + QByteArray(100, 'q');
+    EXPECT_EQ(ask(rig, packet(6, second, 1)).code(), 0);
+    const QByteArray last = uploadBlock(u"part.bin"_qs, 200, 299, 2 | 16, 300, kClientTime) + QByteArray(100, 'r');
+    EXPECT_EQ(ask(rig, packet(6, last, 1)).code(), 0);
+    EXPECT_EQ(QFileInfo(rig.home.filePath(u"part.bin"_qs)).size(), 300);
+}
+
 TEST(Packets, UploadsNeedTheSwitchAndAServer)
 {
     const QByteArray upload = packet(6, uploadBlock(u"u.bin"_qs, 0, 2, 4 | 2, 3, kClientTime) + "abc", 1);
