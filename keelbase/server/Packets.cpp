@@ -181,6 +181,8 @@ Reply fileGet(pSckData& connection, PropBag2& bag, bool inMemory)
         0,
         0};
     const int64_t cap = connection.limits().maxBodyBytes;
+    // The packet's length field is 32 bits: a range that cannot be framed is refused, not cut.
+    if (count > INT32_MAX - reply.payload.size()) return codeOnly(kBadRange);
     if (!inMemory) {
         if (count > 0) reply = {reply.payload, path, first, count};
         return reply;

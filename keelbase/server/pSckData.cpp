@@ -51,7 +51,7 @@ public:
         socket_->Close();
         if (closed_) closed_();
     }
-    bool SendFileRange(const QString& path, int32_t offset, int32_t length) override
+    bool SendFileRange(const QString& path, int64_t offset, int64_t length) override
     {
         return socket_ && socket_->State() == 7 && socket_->SendFileRange(path, offset, length);
     }
@@ -633,7 +633,7 @@ void pSckData::dispatchPacket(int32_t code, const QByteArray& payload)
     const uint8_t flags = keepAlive_ ? packets::kKeepAlive : 0;
     socket_->SendData(pw::Variant::fromBytes(
         packets::header(kind, flags, reply.payload.size() + reply.count, original) + reply.payload));
-    if (reply.count > 0 && !socket_->SendFileRange(reply.file, int32_t(reply.offset), int32_t(reply.count)))
+    if (reply.count > 0 && !socket_->SendFileRange(reply.file, reply.offset, reply.count))
         CloseIt();  // the file went away: the peer cannot get a whole reply
 }
 

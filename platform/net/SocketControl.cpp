@@ -340,7 +340,7 @@ void SocketControl::SendData(const Variant& data)
         d_->socket->write(bytes);
 }
 
-bool SocketControl::SendFileRange(const QString& path, int32_t offset, int32_t length)
+bool SocketControl::SendFileRange(const QString& path, int64_t offset, int64_t length)
 {
     if (State() != sckConnected || d_->file) return false;
     auto file = std::make_unique<QFile>(path);

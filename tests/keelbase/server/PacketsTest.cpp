@@ -412,6 +412,26 @@ TEST(Packets, FileGetReadsExactlyTheRange)
     }
 }
 
+// A file past what a packet's 32-bit length can frame: a range of it is
+// sent, the whole of it refused as a bad range, never a cut length.
+TEST(Packets, AFileTooBigForOnePacketIsReadInRanges)
+{
+    FileRig rig;
+    QFile big(rig.home.filePath(u"big.bin"_qs));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize((int64_t(3) << 30)));
+    big.close();
+    const Answer whole = ask(rig, packet(5, argBlock({u"big.bin"_qs, 0, -1, false}), 1));
+    EXPECT_EQ(whole.code(), 2);
+    EXPECT_TRUE(rig.socket->fileSends.empty());
+    const QByteArray sent = rig.exchange(packet(5, argBlock({u"big.bin"_qs, 2000000000, 2000000099, false}), 1));
+    ASSERT_GE(sent.size(), 8);
+    EXPECT_EQ(qFromLittleEndian<int32_t>(sent.constData() + 4), sent.size() - 8 + 100);
+    ASSERT_EQ(rig.socket->fileSends.size(), 1u);
+    EXPECT_EQ(rig.socket->fileSends[0].offset, 2000000000);
+    EXPECT_EQ(rig.socket->fileSends[0].length, 100);
+}
+
 // ---------------------------------------------------------------- uploads
 
 QByteArray uploadBlock(const QString& path, int32_t first, int32_t last, uint8_t flags, int32_t total, pw::Date time)
