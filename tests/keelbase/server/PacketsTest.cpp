@@ -820,6 +820,10 @@ TEST(WebServiceOverHttp, RepliesCarryTheResultOrTheErrorsThreeParts)
         EXPECT_TRUE(a.compressedHead) << c.what;
         EXPECT_TRUE(a.head.startsWith("HTTP/1.0 200 OK\r\n")) << c.what;
         EXPECT_TRUE(a.head.contains("IsContentCompressed: 1\r\n")) << c.what;
+        // The type says what the body is: a peer never takes the parts for a page.
+        EXPECT_TRUE(a.head.contains("\r\nContent-Type: multipart/form-data; boundary=" + QByteArray(27, '-') +
+                                    "F501890B76B642AE84303BE0EF7FE24D\r\n"))
+            << c.what;
         ASSERT_EQ(a.parts.size(), c.parts.size()) << c.what;
         for (size_t i = 0; i < a.parts.size(); ++i) {
             EXPECT_EQ(a.parts[i].type(), c.parts[i].type()) << c.what << " part " << i;
