@@ -12,6 +12,10 @@ struct ServerLimits {
     int64_t maxHeaderBytes = 64 * 1024;
     // A message body, before and after inflation.
     int64_t maxBodyBytes = 16 * 1024 * 1024;
+    // Names a request may carry in its header fields, and again in its query: past it, 400.
+    int32_t maxNames = 1000;
+    // Parts of a multipart request body (its form fields and files): past it, 413.
+    int32_t maxParts = 1000;
     // The total size of one upload; also how far a reply's data may fill a
     // file attached without a side record.
     int64_t maxFileBytes = int64_t(1) << 30;

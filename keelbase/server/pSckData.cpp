@@ -2,6 +2,7 @@
 
 #include "keelbase/core/Paths.h"
 #include "keelbase/core/StaticClass.h"
+#include "keelbase/http/HTTPContentDetails.h"
 #include "keelbase/runtime/Reported.h"
 #include "keelbase/server/HTTPServer.h"
 #include "keelbase/server/Handlers.h"
@@ -357,6 +358,11 @@ bool pSckData::readHeader()
         state_ = kComplete;
         return true;
     }
+    if (role_ == kServer &&
+        (request_->Headers()->Count() > lim.maxNames || request_->QueryString()->Count() > lim.maxNames)) {
+        refuse(400);
+        return false;
+    }
     if (role_ == kServer) {
         const bool ourClient =
             request_->Headers()->Item(pw::Variant(u"User-Agent"_qs)).contains(u"QoClient", Qt::CaseInsensitive);
@@ -652,6 +658,13 @@ void pSckData::completeServerRequest()
                 refuse(400);
                 return;
             }
+        }
+        // Counted before any part is made: a body of tiny parts must not become a pile of objects.
+        const QByteArray bytes = body.toBytes();
+        if (HTTPContentDetails::fCountParts(bytes, request_->headerRef()->ContentBoundary(), limits().maxParts) >
+            limits().maxParts) {
+            refuse(413);
+            return;
         }
         request_->ParseContent(body);
     }
