@@ -21,6 +21,13 @@ namespace keelbase {
 namespace {
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
 
+// The thread's order of the moments connections begin to wait for a request.
+uint64_t nextWaitMark()
+{
+    thread_local uint64_t mark = 0;
+    return ++mark;
+}
+
 // Inflates body to exactly its declared size, which the cap bounds.
 bool inflateTo(pw::Variant& body, int32_t original, int64_t cap)
 {
@@ -92,6 +99,7 @@ void pSckData::fInit(Role role, int32_t serverSlot, const pw::Ref<ISocketLink>& 
         runReported(u"A connection's "_qs + event, [&] { onEvent(event, args); });
     });
     inUse_ = true;
+    waitingSince_ = nextWaitMark();
     if (role_ == kServer) armTimer(limits().keepAliveTimeoutMs);
 }
 
@@ -754,6 +762,7 @@ void pSckData::endExchange(bool close)
     }
     messageReset();
     if (!close) {
+        waitingSince_ = nextWaitMark();
         if (role_ == kServer && inUse_) armTimer(limits().keepAliveTimeoutMs);
         return;
     }

@@ -106,6 +106,10 @@ public:
     // side record that does not read.
     void fSetUploadSource(std::shared_ptr<QFile> data, std::shared_ptr<QFile> side = {});
     MessageState messageState() const { return state_; }
+    // When the connection last began to wait for a request header (its
+    // accept, or the end of its previous exchange), in the thread's order of
+    // such moments: the lowest has waited longest without sending a request.
+    uint64_t waitingSince() const { return waitingSince_; }
     int32_t serverSlot() const { return serverSlot_; }
 
     // The limits the connection enforces: its server's, else the thread's default.
@@ -172,6 +176,7 @@ private:
     std::unique_ptr<AttachedFile> attached_;
     bool replied_ = false;
     MessageState state_ = kIdle;
+    uint64_t waitingSince_ = 0;
     QByteArray buffer_;
     std::unique_ptr<QFile> spool_;
     int64_t headerLength_ = 0;
