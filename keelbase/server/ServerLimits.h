@@ -16,6 +16,12 @@ struct ServerLimits {
     int32_t maxNames = 1000;
     // Parts of a multipart request body (its form fields and files): past it, 413.
     int32_t maxParts = 1000;
+    // What all the connections of one server may hold in memory together:
+    // request bodies (reserved whole as they begin, and a spooled body read
+    // back), bytes pipelined behind an unanswered request, and answers
+    // waiting to be sent. A request that would pass it is answered 503 and
+    // closed; a connection pipelining past it is closed.
+    int64_t memoryBudgetBytes = 128 * 1024 * 1024;
     // The total size of one upload; also how far a reply's data may fill a
     // file attached without a side record.
     int64_t maxFileBytes = int64_t(1) << 30;

@@ -20,6 +20,7 @@ public:
         return SocketControl::SendFileRange(path, offset, length);
     }
     QByteArray read(qsizetype maxLength) override { return SocketControl::read(maxLength); }
+    int64_t queuedBytes() override { return SocketControl::QueuedBytes(); }
     QString RemoteHost() override { return SocketControl::RemoteHost(); }
     void LetRemoteHost(const QString& host) override { SocketControl::LetRemoteHost(host); }
     QString RemoteHostIP() override { return SocketControl::RemoteHostIP(); }

@@ -246,9 +246,12 @@ void pSckData::onDataArrival(int32_t bytesTotal)
     if (chunk.isEmpty()) return;
     if (state_ == kComplete) {
         // The peer sends on before its message is answered: kept, within bounds.
-        surplus_ += chunk;
         const ServerLimits lim = limits();
-        if (surplus_.size() > lim.maxHeaderBytes + lim.maxBodyBytes) CloseIt();
+        if (surplus_.size() + chunk.size() > lim.maxHeaderBytes + lim.maxBodyBytes || !withinBudget(chunk.size())) {
+            CloseIt();
+            return;
+        }
+        surplus_ += chunk;
         return;
     }
     take(std::move(chunk));
@@ -458,6 +461,14 @@ bool pSckData::beginBody()
             if (bodyReceived_ > 0) o->fOnReceiving(int32_t(contentLength_), int32_t(bodyReceived_));
         }
     }
+    if (role_ == kServer && !direct_ && !spoolsBody()) {
+        // The whole body will sit in memory: reserved now, so slow bodies cannot overcommit the budget together.
+        if (!withinBudget(contentLength_ - bodyReceived_)) {
+            refuse(503);
+            return false;
+        }
+        reserved_ = contentLength_;
+    }
     if (direct_) {
         if (!writeDirect(buffer_.mid(headerLength_ + kept_))) return false;
         buffer_.truncate(headerLength_ + kept_);
@@ -470,16 +481,35 @@ bool pSckData::beginBody()
     return true;
 }
 
-bool pSckData::spoolCheck()
+bool pSckData::spoolsBody()
 {
-    if (state_ != kBody || spool_ || direct_ || bodyReceived_ <= 0) return true;
     int32_t threshold = 0;
     if (role_ == kServer) {
         if (pw::Ref<HTTPServer> srv = server()) threshold = srv->MinContentSizeForCache();
     } else {
         threshold = staticInstance<HTTPContext>()->MinContentSizeForCache();
     }
-    if (threshold <= 0 || threshold >= contentLength_) return true;
+    return threshold > 0 && threshold < contentLength_;
+}
+
+int64_t pSckData::heldBytes()
+{
+    const int64_t queued = socket_ ? socket_->queuedBytes() : 0;
+    return std::max<int64_t>(buffer_.size(), headerLength_ + reserved_) + surplus_.size() + queued;
+}
+
+bool pSckData::withinBudget(int64_t more)
+{
+    if (role_ != kServer) return true;
+    const pw::Ref<pSckListener> list = list_.lock();
+    const int64_t held = list ? list->fHeldBytes() : heldBytes();
+    return held + more <= limits().memoryBudgetBytes;
+}
+
+bool pSckData::spoolCheck()
+{
+    if (state_ != kBody || spool_ || direct_ || bodyReceived_ <= 0) return true;
+    if (!spoolsBody()) return true;
     const QString base = paths::privateTempFolder();
     const QString folder = base + QString::fromUtf16(kSpoolFolder);
     if (base.isEmpty() || !QDir().mkpath(folder) ||
@@ -658,10 +688,21 @@ void pSckData::completeServerRequest()
         return;
     }
     if (contentLength_ > 0) {
+        // A spooled body is read back whole and an inflated one made beside it: both come out of the budget.
+        const int64_t original = request_->IsContentCompressed() ? request_->ContentLengthOrig() : 0;
+        // A size past the cap is refused as bad below, not as a spent budget.
+        const bool inflatable = original > 0 && original <= limits().maxBodyBytes;
+        const int64_t wanted = (spool_ ? contentLength_ : 0) + (inflatable ? original : 0);
+        if (wanted > 0) {
+            if (!withinBudget(wanted)) {
+                refuse(503);
+                return;
+            }
+            reserved_ += wanted;
+        }
         pw::Variant body = pw::Variant::fromBytes(takeBody());
         if (request_->IsContentCompressed()) {
-            const int32_t original = request_->ContentLengthOrig();
-            if (!inflateTo(body, original, limits().maxBodyBytes)) {
+            if (!inflateTo(body, int32_t(original), limits().maxBodyBytes)) {
                 request_->LetIsBadOne(true);
                 refuse(400);
                 return;
@@ -792,6 +833,7 @@ void pSckData::messageReset()
     original_ = -1;
     direct_ = false;
     kept_ = 0;
+    reserved_ = 0;
     // A transfer cut short keeps its bytes and counts on disk for a resume;
     // an attached file stays open for its client.
     upload_.reset();

@@ -110,6 +110,10 @@ public:
     // accept, or the end of its previous exchange), in the thread's order of
     // such moments: the lowest has waited longest without sending a request.
     uint64_t waitingSince() const { return waitingSince_; }
+    // What the connection holds in memory against its server's budget: the
+    // message so far or its body's reservation, pipelined bytes and the
+    // answer still queued.
+    int64_t heldBytes();
     int32_t serverSlot() const { return serverSlot_; }
 
     // The limits the connection enforces: its server's, else the thread's default.
@@ -134,6 +138,10 @@ private:
     void dispatch();
     void dispatchPacket(int32_t code, const QByteArray& payload);
     bool spoolCheck();
+    // Whether a body of the current length goes to a spool file.
+    bool spoolsBody();
+    // Whether `more` bytes fit the budget beside all that the server's connections hold.
+    bool withinBudget(int64_t more);
     // Data after a packet's argument block, into the upload's or the attached file.
     bool writeDirect(const QByteArray& bytes);
     // The data bytes the attached file can take from where it stands.
@@ -166,6 +174,8 @@ private:
     int32_t original_ = -1;
     bool direct_ = false;
     int64_t kept_ = 0;
+    // Bytes of the current request's body counted against the budget until its exchange ends.
+    int64_t reserved_ = 0;
     std::unique_ptr<packets::Upload> upload_;
     // The file a client attached for the next reply's data, and its side record.
     struct AttachedFile {

@@ -110,6 +110,13 @@ int32_t pSckListener::fClientCount()
     }));
 }
 
+int64_t pSckListener::fHeldBytes() const
+{
+    int64_t bytes = 0;
+    for (const pw::Ref<pSckData>& c : connections_) bytes += c->heldBytes();
+    return bytes;
+}
+
 double pSckListener::fMemoryInUse()
 {
     if (!listening_) return 0;

@@ -37,6 +37,8 @@ public:
     int32_t fClientCount();
     // Kilobytes held in memory by the working connections, to two decimals.
     double fMemoryInUse();
+    // Bytes all the live connections hold against the server's memory budget.
+    int64_t fHeldBytes() const;
 
     const std::vector<pw::Ref<pSckData>>& connections() const { return connections_; }
     // A connection that ended leaves the list; its socket goes back to the pool.

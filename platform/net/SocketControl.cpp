@@ -361,6 +361,11 @@ bool SocketControl::SendFileRange(const QString& path, int64_t offset, int64_t l
     return true;
 }
 
+int64_t SocketControl::QueuedBytes() const
+{
+    return d_->socket ? d_->socket->bytesToWrite() + d_->afterFile.size() : 0;
+}
+
 QByteArray SocketControl::read(qsizetype maxLength)
 {
     if (!d_->socket) return {};

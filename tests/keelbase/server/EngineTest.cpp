@@ -273,6 +273,37 @@ TEST(Engine, APeerThatSendsOnBeforeItsAnswerIsCutOffAtTheCap)
     EXPECT_TRUE(rig.socket->closedByUs());
 }
 
+// The memory budget: a body that would not fit is refused with 503 before it
+// is read, a spooled body is not read back past it, and bytes pipelined
+// behind an unanswered request close the connection once they pass it.
+TEST(Engine, TheMemoryBudgetRefusesWhatWouldPassIt)
+{
+    const OwnSpoolFolder own;
+    struct Case {
+        const char* name;
+        QByteArray request;
+        const char* status;
+    };
+    for (const Case& c : {Case{"body held in memory", httpPost("/", QByteArray(15000, 'm')), "HTTP/1.0 503 "},
+                          Case{"spooled body read back", httpPost("/", QByteArray(30000, 's')), "HTTP/1.0 503 "},
+                          Case{"within the budget", httpPost("/", QByteArray(5000, 'w')), "HTTP/1.0 200 "}}) {
+        EngineRig rig;
+        rig.server->limits().memoryBudgetBytes = 10000;
+        const QByteArray reply = rig.exchange(c.request);
+        EXPECT_TRUE(reply.startsWith(c.status)) << c.name << ": " << reply.left(30).toStdString();
+        rig.socket->drain();
+        EXPECT_EQ(rig.servlet->requests, QByteArray(c.status).contains("200") ? 1 : 0) << c.name;
+    }
+    EngineRig rig;
+    rig.server->limits().memoryBudgetBytes = 10000;
+    rig.servlet->answer = nullptr;  // nobody answers: what follows is pipelined
+    rig.exchange(httpGet("/"));
+    rig.socket->arrive(QByteArray(6000, 'p'));
+    EXPECT_FALSE(rig.socket->closedByUs());
+    rig.socket->arrive(QByteArray(6000, 'p'));
+    EXPECT_TRUE(rig.socket->closedByUs());
+}
+
 TEST(Engine, EveryTimeOutClosesTheConnection)
 {
     struct Case {

@@ -227,6 +227,35 @@ TEST(HTTPServer, WithThePoolFullOfSlowPeersANewClientIsServed)
     for (const Ref<keelbase::Winsock>& socket : taken) host.GiveBackSocket(socket);
 }
 
+// One budget for all the server's connections: a body reserves its whole
+// length as it begins, so a second that would pass the budget beside the
+// first is refused with 503 while the first completes.
+TEST(HTTPServer, OneMemoryBudgetSpansAllConnections)
+{
+    ServerRig rig;
+    rig.server->AddServlet(pw::makeRef<testsupport::RecordingServlet>());
+    rig.server->limits().memoryBudgetBytes = 30000;
+    rig.server->LetMinContentSizeForCache(0);  // every body in memory
+    rig.server->Start();
+    const QByteArray head = "POST /f HTTP/1.0\r\nContent-Length: 20000\r\n\r\n";
+    QTcpSocket first;
+    first.connectToHost(u"127.0.0.1"_qs, quint16(rig.port()));
+    ASSERT_TRUE(testsupport::waitFor([&] { return first.state() == QAbstractSocket::ConnectedState; }));
+    first.write(head + QByteArray(100, 'a'));
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        const auto& live = rig.server->fListener()->connections();
+        return live.size() == 1 && live[0]->messageState() == keelbase::pSckData::kBody;
+    }));
+    EXPECT_TRUE(fetch(rig.port(), head + QByteArray(20000, 'b')).startsWith("HTTP/1.0 503 "));
+    first.write(QByteArray(19900, 'a'));
+    QByteArray reply;
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        reply += first.readAll();
+        return reply.endsWith("ok\r\n");
+    }));
+    EXPECT_TRUE(reply.startsWith("HTTP/1.0 200 "));
+}
+
 TEST(HTTPServer, MemoryInUseCountsTheBytesHeldByWorkingConnections)
 {
     ServerRig rig;
