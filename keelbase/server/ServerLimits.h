@@ -17,8 +17,9 @@ struct ServerLimits {
     // Parts of a multipart request body (its form fields and files): past it, 413.
     int32_t maxParts = 1000;
     // What all the connections of one server may hold in memory together:
-    // request bodies (reserved whole as they begin, and a spooled body read
-    // back), bytes pipelined behind an unanswered request, and answers
+    // request bodies (what reading one costs, reserved as it begins: held or
+    // read back from its spool file, inflated, cut into parts and made into
+    // form text), bytes pipelined behind an unanswered request, and answers
     // waiting to be sent. A request that would pass it is answered 503 and
     // closed; a connection pipelining past it is closed.
     int64_t memoryBudgetBytes = 128 * 1024 * 1024;

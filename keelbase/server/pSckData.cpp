@@ -14,6 +14,7 @@
 #include <QUuid>
 
 #include <QtEndian>
+#include <algorithm>
 #include <functional>
 
 namespace keelbase {
@@ -247,11 +248,14 @@ void pSckData::onDataArrival(int32_t bytesTotal)
     if (state_ == kComplete) {
         // The peer sends on before its message is answered: kept, within bounds.
         const ServerLimits lim = limits();
-        if (surplus_.size() + chunk.size() > lim.maxHeaderBytes + lim.maxBodyBytes || !withinBudget(chunk.size())) {
+        if (surplus_.size() + pipelinedBytes_ + chunk.size() > lim.maxHeaderBytes + lim.maxBodyBytes ||
+            !withinBudget(chunk.size())) {
             CloseIt();
             return;
         }
-        surplus_ += chunk;
+        // Kept as they came, not grown into one array whose spare room the budget would not see.
+        pipelinedBytes_ += chunk.size();
+        pipelined_.push_back(std::move(chunk));
         return;
     }
     take(std::move(chunk));
@@ -461,13 +465,15 @@ bool pSckData::beginBody()
             if (bodyReceived_ > 0) o->fOnReceiving(int32_t(contentLength_), int32_t(bodyReceived_));
         }
     }
-    if (role_ == kServer && !direct_ && !spoolsBody()) {
-        // The whole body will sit in memory: reserved now, so slow bodies cannot overcommit the budget together.
-        if (!withinBudget(contentLength_ - bodyReceived_)) {
+    if (role_ == kServer && !direct_) {
+        // What reading the body will cost is reserved before a byte of it is
+        // read, so slow or spooled bodies cannot overcommit the budget together.
+        const int64_t cost = bodyCost();
+        if (!withinBudget(cost)) {
             refuse(503);
             return false;
         }
-        reserved_ = contentLength_;
+        reserved_ = cost;
     }
     if (direct_) {
         if (!writeDirect(buffer_.mid(headerLength_ + kept_))) return false;
@@ -492,10 +498,21 @@ bool pSckData::spoolsBody()
     return threshold > 0 && threshold < contentLength_;
 }
 
+int64_t pSckData::bodyCost()
+{
+    const int64_t cap = limits().maxBodyBytes;
+    if (binary_) return contentLength_ + std::clamp<int64_t>(original_, 0, cap);
+    const int64_t inflated = request_->IsContentCompressed() ? std::clamp<int64_t>(request_->ContentLengthOrig(), 0, cap) : 0;
+    // A request's body is held (or read back from its spool file), cut into
+    // parts and made into form text of two bytes a character: about four
+    // times what it carries.
+    return contentLength_ + inflated + 3 * (inflated > 0 ? inflated : contentLength_);
+}
+
 int64_t pSckData::heldBytes()
 {
     const int64_t queued = socket_ ? socket_->queuedBytes() : 0;
-    return std::max<int64_t>(buffer_.size(), headerLength_ + reserved_) + surplus_.size() + queued;
+    return std::max<int64_t>(buffer_.size(), headerLength_ + reserved_) + surplus_.size() + pipelinedBytes_ + queued;
 }
 
 bool pSckData::withinBudget(int64_t more)
@@ -688,21 +705,10 @@ void pSckData::completeServerRequest()
         return;
     }
     if (contentLength_ > 0) {
-        // A spooled body is read back whole and an inflated one made beside it: both come out of the budget.
-        const int64_t original = request_->IsContentCompressed() ? request_->ContentLengthOrig() : 0;
-        // A size past the cap is refused as bad below, not as a spent budget.
-        const bool inflatable = original > 0 && original <= limits().maxBodyBytes;
-        const int64_t wanted = (spool_ ? contentLength_ : 0) + (inflatable ? original : 0);
-        if (wanted > 0) {
-            if (!withinBudget(wanted)) {
-                refuse(503);
-                return;
-            }
-            reserved_ += wanted;
-        }
         pw::Variant body = pw::Variant::fromBytes(takeBody());
         if (request_->IsContentCompressed()) {
-            if (!inflateTo(body, int32_t(original), limits().maxBodyBytes)) {
+            const int32_t original = request_->ContentLengthOrig();
+            if (!inflateTo(body, original, limits().maxBodyBytes)) {
                 request_->LetIsBadOne(true);
                 refuse(400);
                 return;
@@ -788,9 +794,12 @@ void pSckData::onSendComplete()
     const bool close = !keepAlive_;
     if (close && socket_) socket_->Close();
     endExchange(close);
-    if (close || surplus_.isEmpty()) return;
     QByteArray next;
     next.swap(surplus_);
+    for (const QByteArray& chunk : pipelined_) next += chunk;
+    pipelined_.clear();
+    pipelinedBytes_ = 0;
+    if (close || next.isEmpty()) return;
     take(std::move(next));
 }
 
@@ -809,6 +818,8 @@ void pSckData::endExchange(bool close)
     }
     timer_->stop();
     surplus_.clear();
+    pipelined_.clear();
+    pipelinedBytes_ = 0;
     if (socket_ && socket_->State() != 0) socket_->Close();
     if (role_ == kServer) {
         inUse_ = false;

@@ -140,6 +140,8 @@ private:
     bool spoolCheck();
     // Whether a body of the current length goes to a spool file.
     bool spoolsBody();
+    // The memory reading the current message's body will take at most.
+    int64_t bodyCost();
     // Whether `more` bytes fit the budget beside all that the server's connections hold.
     bool withinBudget(int64_t more);
     // Data after a packet's argument block, into the upload's or the attached file.
@@ -196,6 +198,9 @@ private:
     int64_t bodyReceived_ = 0;
     // Bytes after the current message: the start of the next one.
     QByteArray surplus_;
+    // Arrivals while the current message awaits its answer, after surplus_.
+    std::vector<QByteArray> pipelined_;
+    int64_t pipelinedBytes_ = 0;
     bool dispatched_ = false;
     pw::Ref<HTTPRequest> request_;
     pw::Ref<HTTPResponse> response_;

@@ -288,19 +288,19 @@ TEST(Engine, TheMemoryBudgetRefusesWhatWouldPassIt)
                           Case{"spooled body read back", httpPost("/", QByteArray(30000, 's')), "HTTP/1.0 503 "},
                           Case{"within the budget", httpPost("/", QByteArray(5000, 'w')), "HTTP/1.0 200 "}}) {
         EngineRig rig;
-        rig.server->limits().memoryBudgetBytes = 10000;
+        rig.server->limits().memoryBudgetBytes = 30000;  // a body costs about four times its size
         const QByteArray reply = rig.exchange(c.request);
         EXPECT_TRUE(reply.startsWith(c.status)) << c.name << ": " << reply.left(30).toStdString();
         rig.socket->drain();
         EXPECT_EQ(rig.servlet->requests, QByteArray(c.status).contains("200") ? 1 : 0) << c.name;
     }
     EngineRig rig;
-    rig.server->limits().memoryBudgetBytes = 10000;
+    rig.server->limits().memoryBudgetBytes = 30000;
     rig.servlet->answer = nullptr;  // nobody answers: what follows is pipelined
     rig.exchange(httpGet("/"));
-    rig.socket->arrive(QByteArray(6000, 'p'));
+    rig.socket->arrive(QByteArray(20000, 'p'));
     EXPECT_FALSE(rig.socket->closedByUs());
-    rig.socket->arrive(QByteArray(6000, 'p'));
+    rig.socket->arrive(QByteArray(12000, 'p'));
     EXPECT_TRUE(rig.socket->closedByUs());
 }
 

@@ -234,7 +234,7 @@ TEST(HTTPServer, OneMemoryBudgetSpansAllConnections)
 {
     ServerRig rig;
     rig.server->AddServlet(pw::makeRef<testsupport::RecordingServlet>());
-    rig.server->limits().memoryBudgetBytes = 30000;
+    rig.server->limits().memoryBudgetBytes = 100000;  // a body of 20000 costs about four times that
     rig.server->LetMinContentSizeForCache(0);  // every body in memory
     rig.server->Start();
     const QByteArray head = "POST /f HTTP/1.0\r\nContent-Length: 20000\r\n\r\n";
