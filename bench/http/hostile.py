@@ -53,41 +53,51 @@ def rss_kib(pid):
     return 0
 
 
-class Normal(threading.Thread):
-    """Fetches the 1 KiB file once a second; counts answers whole within 1 s."""
+def fetch_once(port, expected):
+    """One normal GET of the 1 KiB file: True when answered whole within 1 s."""
+    start = time.monotonic()
+    try:
+        with socket.create_connection((HOST, port), timeout=1.0) as s:
+            s.sendall(b"GET /k1.bin HTTP/1.0\r\n\r\n")
+            data = b""
+            while True:
+                left = 1.0 - (time.monotonic() - start)
+                if left <= 0:
+                    return False
+                s.settimeout(left)
+                chunk = s.recv(65536)
+                if not chunk:
+                    break
+                data += chunk
+    except OSError:
+        return False
+    return data.startswith(b"HTTP/1.0 200") and data.endswith(expected)
 
-    def __init__(self, port, expected):
-        super().__init__(daemon=True)
-        self.port, self.expected = port, expected
-        self.stop = threading.Event()
-        self.asked = self.answered = 0
 
-    def fetch(self):
-        start = time.monotonic()
-        try:
-            with socket.create_connection((HOST, self.port), timeout=1.0) as s:
-                s.sendall(b"GET /k1.bin HTTP/1.0\r\n\r\n")
-                data = b""
-                while True:
-                    left = 1.0 - (time.monotonic() - start)
-                    if left <= 0:
-                        return False
-                    s.settimeout(left)
-                    chunk = s.recv(65536)
-                    if not chunk:
-                        break
-                    data += chunk
-        except OSError:
-            return False
-        return data.startswith(b"HTTP/1.0 200") and data.endswith(self.expected)
+def normal_client(port, expected_path, seconds):
+    """The normal client, in a process of its own so the attackers cannot slow it: one GET a second."""
+    with open(expected_path, "rb") as f:
+        expected = f.read()
+    asked = answered = 0
+    until = time.monotonic() + seconds
+    while time.monotonic() < until:
+        began = time.monotonic()
+        asked += 1
+        answered += fetch_once(port, expected)
+        time.sleep(max(0.0, 1.0 - (time.monotonic() - began)))
+    print(asked, answered)
 
-    def run(self):
-        while not self.stop.is_set():
-            began = time.monotonic()
-            self.asked += 1
-            if self.fetch():
-                self.answered += 1
-            self.stop.wait(max(0.0, 1.0 - (time.monotonic() - began)))
+
+class Normal:
+    def __init__(self, port, expected_path, seconds):
+        self.process = subprocess.Popen(
+            [sys.executable, os.path.abspath(__file__), "--normal", str(port), expected_path, str(seconds)],
+            stdout=subprocess.PIPE)
+
+    def result(self):
+        out, _ = self.process.communicate()
+        asked, answered = map(int, out.split())
+        return asked, answered
 
 
 class Sampler(threading.Thread):
@@ -253,6 +263,9 @@ ATTACKS = ["slow", "idle", "unanswered", "headers", "pipelined", "oversized"]
 
 
 def main():
+    if len(sys.argv) == 5 and sys.argv[1] == "--normal":
+        normal_client(int(sys.argv[2]), sys.argv[3], float(sys.argv[4]))
+        return
     parser = argparse.ArgumentParser()
     parser.add_argument("build", nargs="?", default=os.path.join(ROOT, "build-bench"))
     parser.add_argument("--seconds", type=float, default=30.0)
@@ -276,19 +289,18 @@ def main():
             print(f"{'attack':<11} {'normal answered in 1 s':>23} {'peak RSS MiB':>13}")
             met = True
             for name in args.only or ATTACKS:
-                normal, sampler = Normal(port, k1), Sampler(server.pid)
+                sampler = Sampler(server.pid)
                 sampler.start()
-                normal.start()
+                normal = Normal(port, os.path.join(site, "k1.bin"), args.seconds)
                 asyncio.run(attack(name, port, args.seconds))
-                normal.stop.set()
-                normal.join()
+                asked, answered = normal.result()
                 sampler.stop.set()
                 sampler.join()
-                share = normal.answered / max(1, normal.asked)
+                share = answered / max(1, asked)
                 peak = sampler.peak / 1024
                 ok = share >= 0.99 and peak <= BUDGET_MIB + 64
                 met = met and ok
-                print(f"{name:<11} {100 * share:>7.1f} % of {normal.asked:<4} {'':>5} {peak:>13.1f}"
+                print(f"{name:<11} {100 * share:>7.1f} % of {asked:<4} {'':>5} {peak:>13.1f}"
                       f"   {'goal met' if ok else 'goal NOT met'}")
                 if server.poll() is not None:
                     sys.exit("the server ended during the attack")

@@ -271,6 +271,9 @@ void SocketControl::Listen()
     if (!address.setAddress(d_->localAddress))
         raise(10049, QStringLiteral("Winsock.Listen"), u"The address is not valid: "_qs + d_->localAddress);
     auto listener = std::make_unique<Listener>(d_.get());
+    // A burst of peers (reconnecting as the server sheds them) must not fill
+    // the kernel's queue: a newcomer's dropped SYN waits a second to retry.
+    listener->setListenBacklogSize(1024);
     if (!listener->listen(address, quint16(d_->localPort)))
         raise(errorNumberOf(listener->serverError()), QStringLiteral("Winsock.Listen"), listener->errorString());
     // The pending-connection queue stays empty: incomingConnection takes each one.
