@@ -502,7 +502,8 @@ int64_t pSckData::bodyCost()
 {
     const int64_t cap = limits().maxBodyBytes;
     if (binary_) return contentLength_ + std::clamp<int64_t>(original_, 0, cap);
-    const int64_t inflated = request_->IsContentCompressed() ? std::clamp<int64_t>(request_->ContentLengthOrig(), 0, cap) : 0;
+    const int64_t inflated =
+        request_->IsContentCompressed() ? std::clamp<int64_t>(request_->ContentLengthOrig(), 0, cap) : 0;
     // A request's body is held (or read back from its spool file), cut into
     // parts and made into form text of two bytes a character: about four
     // times what it carries.

@@ -173,23 +173,27 @@ TEST(NameValueCollection, LookUpsStayExactThroughEveryChange)
         {"added", [] {}},
         {"removed at 0", [&] { c->RemoveAt(0); }},
         {"removed by name", [&] { c->Remove(u"NAME150"_qs); }},
-        {"removed through the list face", [&] {
+        {"removed through the list face",
+         [&] {
              Variant name(u"name10"_qs);
              c->Remove(name, nullptr);
          }},
         {"appended after removals", [&] { c->Add(u"name0"_qs, u"back"_qs); }},
         {"set", [&] { c->SetValue(u"Ǆ"_qs, u"dz"_qs); }},
-        {"read back", [&] {
+        {"read back",
+         [&] {
              auto back = pw::makeRef<NameValueCollection>();
              back->DeserializeFromStream(c->SerializeToStream());
              c = back;
          }},
-        {"reborn", [&] {
+        {"reborn",
+         [&] {
              other->Add(u"x"_qs, u"1"_qs);
              other->Rebirth(c);
              c = other;
          }},
-        {"cleared and refilled", [&] {
+        {"cleared and refilled",
+         [&] {
              c->Clear();
              c->Add(u"x"_qs, u"2"_qs);
              c->Add(u"Name199"_qs, u"3"_qs);

@@ -30,7 +30,7 @@ using testsupport::compressedPacket;
 using testsupport::EngineRig;
 using testsupport::le32;
 using testsupport::packet;
-constexpr uint8_t packets_keepAlive = keelbase::packets::kKeepAlive;
+constexpr uint8_t kKeepAliveFlag = keelbase::packets::kKeepAlive;
 
 // ---------------------------------------------------------------- wire helpers
 
@@ -219,9 +219,10 @@ TEST(Packets, RemoteCallsAnswerTheirCodes)
 TEST(Packets, PipelinedPacketsAreEachRunOnceAndAnsweredInOrder)
 {
     QByteArray three;
-    for (const char* a : {"1", "2", "3"})
-        three += packet(2, argBlock({u"Calc"_qs, u"Add"_qs, uint8_t(3), uint8_t(2), args({u"x"_qs, QString::fromLatin1(a)})}),
-                        packets_keepAlive);
+    for (const char* a : {"1", "2", "3"}) {
+        const Variant pair = args({u"x"_qs, QString::fromLatin1(a)});
+        three += packet(2, argBlock({u"Calc"_qs, u"Add"_qs, uint8_t(3), uint8_t(2), pair}), kKeepAliveFlag);
+    }
     for (int split : {0, 5, 1}) {
         EngineRig rig;
         Providers providers;

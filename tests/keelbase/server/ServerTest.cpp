@@ -210,8 +210,9 @@ TEST(HTTPServer, WithThePoolFullOfSlowPeersANewClientIsServed)
     slow.write("GET / HT");
     ASSERT_TRUE(testsupport::waitFor([&] {
         const auto& live = rig.server->fListener()->connections();
-        return std::any_of(live.begin(), live.end(),
-                           [](const Ref<keelbase::pSckData>& c) { return c->messageState() == keelbase::pSckData::kHeader; });
+        return std::any_of(live.begin(), live.end(), [](const Ref<keelbase::pSckData>& c) {
+            return c->messageState() == keelbase::pSckData::kHeader;
+        });
     }));
     EXPECT_EQ(host.GetFreeCount(), 0);
     EXPECT_TRUE(fetch(rig.port(), testsupport::httpGet("/")).endsWith("ok\r\n"));
@@ -235,7 +236,7 @@ TEST(HTTPServer, OneMemoryBudgetSpansAllConnections)
     ServerRig rig;
     rig.server->AddServlet(pw::makeRef<testsupport::RecordingServlet>());
     rig.server->limits().memoryBudgetBytes = 100000;  // a body of 20000 costs about four times that
-    rig.server->LetMinContentSizeForCache(0);  // every body in memory
+    rig.server->LetMinContentSizeForCache(0);         // every body in memory
     rig.server->Start();
     const QByteArray head = "POST /f HTTP/1.0\r\nContent-Length: 20000\r\n\r\n";
     QTcpSocket first;
