@@ -2,10 +2,16 @@
 // same total size, each beside the least a reader must do with the same
 // bytes (a memmem scan for every delimiter plus one copy of the body). The
 // sizes 1, 2 and 4 MiB show whether the time grows linearly with the body.
+// Then NameValueCollection.Add of 10,000 to 40,000 distinct names (a form or
+// header of many names) beside filling a hash table with the same names: the
+// time per name must stay flat as the count doubles.
 
 #include "Paired.h"
 
 #include "keelbase/http/HTTPContentDetails.h"
+#include "keelbase/http/NameValueCollection.h"
+
+#include <QHash>
 
 #include <cstring>
 #include <random>
@@ -68,6 +74,26 @@ PAIRED_BENCHMARK(parseOnePart)->Arg(1)->Arg(2)->Arg(4);
 
 void parse200Parts(benchmark::State& state) { parseBody(state, 200); }
 PAIRED_BENCHMARK(parse200Parts)->Arg(1)->Arg(2)->Arg(4);
+
+void addNames(benchmark::State& state)
+{
+    QStringList names;
+    for (int64_t i = 0; i < state.range(0); ++i) names << u"Field-"_qs + QString::number(i);
+    bench::runPaired(
+        state,
+        [&] {
+            auto c = pw::makeRef<keelbase::NameValueCollection>();
+            for (const QString& name : names) c->Add(name, u"v"_qs);
+            if (c->Count() != names.size()) state.SkipWithError("names lost");
+        },
+        [&] {
+            QHash<QString, int> table;
+            for (const QString& name : names) table.insert(name.toCaseFolded(), int(table.size()));
+            benchmark::DoNotOptimize(table.size());
+        });
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+PAIRED_BENCHMARK(addNames)->Arg(10000)->Arg(20000)->Arg(40000);
 
 }  // namespace
 

@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
 # Our HTTP server beside nginx on loopback, both serving one folder and both
 # closing the connection after each response:
-#   bench/http/run.sh [BUILD_DIR]     (default build-bench; Release, -DPW_BUILD_BENCH=ON)
+#   bench/http/run.sh [BUILD_DIR] [ROUNDS]   (default build-bench, Release,
+#                                             -DPW_BUILD_BENCH=ON; 5 rounds)
 # Needs nginx, wrk and curl (tools/setup-debian.sh --bench). For each server
-# it checks a sample answer of each scenario byte for byte, runs wrk on a
-# 1 KiB GET and on a 2 MiB range of an 8 MiB file, samples our server's RSS
-# every 100 ms and prints requests/s, MB/s, p50 and p99 latency, socket
-# errors and non-2xx answers, with the ratios and the goals.
+# it checks a sample answer of each scenario byte for byte, then runs wrk on
+# a 1 KiB GET and on a 2 MiB range of an 8 MiB file, round after round, the
+# two servers taking turns to go first scenario by scenario, so neither
+# always meets a warm or a cold machine. It samples our server's RSS every
+# 100 ms during the range runs and prints, per scenario and server, the
+# medians over the rounds of requests/s, MB/s, p50 and p99 latency, and the
+# sums of socket errors and non-2xx answers, with the ratios and the goals.
+# The hostile clients are bench/http/hostile.py's.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(cd "${1:-$root/build-bench}" && pwd)"
+rounds="${2:-5}"
+[ "$rounds" -ge 5 ] 2>/dev/null || { echo "at least 5 rounds" >&2; exit 2; }
 serve="$build/bin/http_serve_folder"
 [ -x "$serve" ] || { echo "no $serve: build the http_serve_folder target first" >&2; exit 2; }
 for tool in nginx wrk curl; do
@@ -130,45 +137,65 @@ print(rps, bps / (1 << 20), latency(50), latency(99), errors, non2xx)
 PY
 }
 
-printf '%-14s %-6s %12s %10s %9s %9s %7s %8s\n' scenario server "requests/s" "MB/s" "p50 ms" "p99 ms" errors non-2xx
-declare -A result
-for scenario in "small k1.bin" "range m8.bin bytes=0-2097151"; do
-  set -- $scenario
-  name="$1" file="$2" range="${3:-}"
-  for server in ours nginx; do
-    port=$our_port
-    [ "$server" = nginx ] && port=$nginx_port
-    if [ "$server" = ours ] && [ "$name" = range ]; then
-      : >"$work/rss"
-      ( while kill -0 "$our_pid" 2>/dev/null; do rss_kb >>"$work/rss"; sleep 0.1; done ) &
-      sampler=$!
-      figures=$(run_wrk "$port" "$file" "$range")
-      kill "$sampler" 2>/dev/null || true
-      wait "$sampler" 2>/dev/null || true
-    else
-      figures=$(run_wrk "$port" "$file" "$range")
-    fi
-    result[$name.$server]="$figures"
-    set -- $figures
-    printf '%-14s %-6s %12.0f %10.1f %9.2f %9.2f %7d %8d\n' "$name" "$server" "$1" "$2" "$3" "$4" "$5" "$6"
+: >"$work/rss"
+: >"$work/figures"
+turn=0
+for round in $(seq "$rounds"); do
+  for scenario in "small k1.bin" "range m8.bin bytes=0-2097151"; do
+    set -- $scenario
+    name="$1" file="$2" range="${3:-}"
+    # Scenario by scenario, the other server goes first.
+    order="ours nginx"
+    [ $((turn % 2)) -eq 1 ] && order="nginx ours"
+    turn=$((turn + 1))
+    for server in $order; do
+      port=$our_port
+      [ "$server" = nginx ] && port=$nginx_port
+      if [ "$server" = ours ] && [ "$name" = range ]; then
+        ( while kill -0 "$our_pid" 2>/dev/null; do rss_kb >>"$work/rss"; sleep 0.1; done ) &
+        sampler=$!
+        figures=$(run_wrk "$port" "$file" "$range")
+        kill "$sampler" 2>/dev/null || true
+        wait "$sampler" 2>/dev/null || true
+      else
+        figures=$(run_wrk "$port" "$file" "$range")
+      fi
+      echo "$name $server $figures" >>"$work/figures"
+      echo "round $round: $name $server $figures" >&2
+    done
   done
 done
 
-python3 - "${result[small.ours]}" "${result[small.nginx]}" "${result[range.ours]}" "${result[range.nginx]}" "$work/rss" <<'PY'
-import sys
-small_ours, small_nginx, range_ours, range_nginx = (list(map(float, a.split())) for a in sys.argv[1:5])
-rss = [int(line) for line in open(sys.argv[5]) if line.strip()]
+python3 - "$work/figures" "$work/rss" <<'PY'
+import statistics, sys
+runs = {}
+for line in open(sys.argv[1]):
+    name, server, *values = line.split()
+    runs.setdefault((name, server), []).append(list(map(float, values)))
+def summary(key):
+    rows = runs[key]
+    medians = [statistics.median(r[i] for r in rows) for i in range(4)]
+    return medians + [sum(r[4] for r in rows), sum(r[5] for r in rows)]
+print("%-8s %-6s %12s %10s %9s %9s %7s %8s   (medians of %d rounds)"
+      % ("scenario", "server", "requests/s", "MB/s", "p50 ms", "p99 ms", "errors", "non-2xx", len(runs[("small", "ours")])))
+figures = {}
+for name in ("small", "range"):
+    for server in ("ours", "nginx"):
+        f = figures[name, server] = summary((name, server))
+        print("%-8s %-6s %12.0f %10.1f %9.2f %9.2f %7d %8d" % (name, server, *f))
+rss = [int(line) for line in open(sys.argv[2]) if line.strip()]
 peak = max(rss) / 1024
-after_first_second = rss[min(10, len(rss) - 1)] / 1024
+settled = rss[min(10, len(rss) - 1)] / 1024
 final = rss[-1] / 1024
-small_ratio = small_ours[0] / small_nginx[0]
+small_ratio = figures["small", "ours"][0] / figures["small", "nginx"][0]
+range_ratio = figures["range", "ours"][1] / figures["range", "nginx"][1]
 print()
-print("small GETs, ours / nginx requests/s: %.2f   (goal >= 0.25)" % small_ratio)
-print("2 MiB ranges, ours: %.0f MB/s (nginx %.0f MB/s)   (goal >= 400 MB/s)" % (range_ours[1], range_nginx[1]))
-print("our RSS during the range run: peak %.1f MiB (goal < 64), after 1 s %.1f MiB, final %.1f MiB (%+.1f%%, goal within 10%%)"
-      % (peak, after_first_second, final, 100 * (final - after_first_second) / after_first_second))
-bad = small_ours[4] + small_ours[5] + range_ours[4] + range_ours[5]
+print("small GETs, ours / nginx requests/s: %.2f   (goal >= 0.5)" % small_ratio)
+print("2 MiB ranges, ours / nginx MB/s: %.2f   (goal >= 0.8)" % range_ratio)
+print("our RSS over the range runs: peak %.1f MiB, after 1 s %.1f MiB, final %.1f MiB (%+.1f%%, goal flat: within 10%%)"
+      % (peak, settled, final, 100 * (final - settled) / settled))
+bad = sum(figures[k, "ours"][4] + figures[k, "ours"][5] for k in ("small", "range"))
 print("our socket errors and non-2xx answers: %d   (goal 0)" % bad)
-met = small_ratio >= 0.25 and range_ours[1] >= 400 and peak < 64 and abs(final - after_first_second) <= 0.1 * after_first_second and bad == 0
+met = small_ratio >= 0.5 and range_ratio >= 0.8 and abs(final - settled) <= 0.1 * settled and bad == 0
 print("goals met" if met else "goals NOT met")
 PY

@@ -87,6 +87,20 @@ bool HTTPContentDetails::fParse(const QByteArray& body, const QString& boundaryI
     return true;
 }
 
+int32_t HTTPContentDetails::fCountParts(QByteArrayView body, const QString& boundaryId, int32_t stopPast)
+{
+    const QByteArray delimiter = delimiterOf(boundaryId);
+    int32_t count = 0;
+    qsizetype next = 0;
+    QByteArrayView part;
+    while (next < body.size() - 1 && count <= stopPast) {
+        qsizetype after = next;
+        if (fNextPart(body, delimiter, next, part, after)) ++count;
+        next = after;
+    }
+    return count;
+}
+
 QString HTTPContentDetails::fSafeBoundary(const QString& boundaryId)
 {
     QString id = boundaryId;

@@ -42,6 +42,8 @@ public:
     // always lies past start.
     static bool fNextPart(QByteArrayView body, const QByteArray& delimiter, qsizetype start, QByteArrayView& part,
                           qsizetype& nextStart);
+    // The parts fParse would find in body, counted up to one past stopPast.
+    static int32_t fCountParts(QByteArrayView body, const QString& boundaryId, int32_t stopPast);
     // The id to write this body with: boundaryId unless some part's data
     // holds CR LF followed by its delimiter, and then a fresh random one
     // (32 upper-case hexadecimal digits).

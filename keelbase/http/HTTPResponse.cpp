@@ -12,6 +12,8 @@
 
 #include <QFile>
 
+#include <cmath>
+
 namespace keelbase {
 
 namespace {
@@ -21,16 +23,24 @@ const pw::ClassRegistration registration{"Keelbase", "HTTPResponse",
 bool flagOf(const pw::Variant& v) { return !v.isMissing() && v.toBool(); }
 int32_t longOr(const pw::Variant& v, int32_t fallback) { return v.isMissing() ? fallback : v.toLong(); }
 
+// A file offset: any whole number up to 2^53 (a Double holds those exactly), so files past 2 GiB are reached.
+int64_t offsetOr(const pw::Variant& v, int64_t fallback)
+{
+    if (v.isMissing()) return fallback;
+    const double d = v.toDouble();
+    return d >= 0 && d <= 9007199254740992.0 && d == std::floor(d) ? int64_t(d) : -1;
+}
+
 // The chosen bytes of a file (Length from Offset, or the whole file);
 // nullopt when it cannot be read or the range runs past its end.
-std::optional<QByteArray> fileRange(const QString& path, int32_t offset, int32_t length)
+std::optional<QByteArray> fileRange(const QString& path, int64_t offset, int32_t length)
 {
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
     const qint64 size = file.size();
     const bool ranged = offset >= 0 && length > 0;
     if (!ranged) return file.readAll();
-    if (qint64(offset) + length > size || !file.seek(offset)) return std::nullopt;
+    if (offset + length > size || !file.seek(offset)) return std::nullopt;
     QByteArray bytes = file.read(length);
     if (bytes.size() != length) return std::nullopt;
     return bytes;
@@ -189,7 +199,7 @@ void HTTPResponse::CloseIt()
 bool HTTPResponse::TransmitFile(const QString& sFilename, const pw::Variant& Offset, const pw::Variant& Length)
 {
     if (!open() || !header().fHeadersSent() || sFilename.isEmpty() || !record_.Connection) return false;
-    return record_.Connection->SendFileRange(sFilename, longOr(Offset, -1), longOr(Length, -1));
+    return record_.Connection->SendFileRange(sFilename, offsetOr(Offset, -1), longOr(Length, -1));
 }
 
 void HTTPResponse::WriteContent(const pw::Ref<HTTPContent>& content)
@@ -241,7 +251,7 @@ void HTTPResponse::WriteFile(const QString& sFilename, const pw::Variant& Offset
         return;
     }
     if (!open()) return;
-    const std::optional<QByteArray> bytes = fileRange(sFilename, longOr(Offset, -1), longOr(Size, -1));
+    const std::optional<QByteArray> bytes = fileRange(sFilename, offsetOr(Offset, -1), longOr(Size, -1));
     if (bytes && !bytes->isEmpty()) OutputStream()->WriteBlock(pw::Variant::fromBytes(*bytes));
 }
 

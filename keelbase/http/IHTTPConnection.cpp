@@ -20,7 +20,7 @@ private:
 };
 }  // namespace
 
-bool IHTTPConnection::SendFileRange(const QString& path, int32_t offset, int32_t length)
+bool IHTTPConnection::SendFileRange(const QString& path, int64_t offset, int64_t length)
 {
     QFile file(path);
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) return false;

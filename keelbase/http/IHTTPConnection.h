@@ -21,7 +21,7 @@ public:
     // read or a range past its end; true, nothing sent, for an empty file.
     // This default reads and sends 64 KiB blocks; the socket control streams
     // them paced by its send progress.
-    virtual bool SendFileRange(const QString& path, int32_t offset, int32_t length);
+    virtual bool SendFileRange(const QString& path, int64_t offset, int64_t length);
 
     static constexpr int32_t kFileBlock = 64 * 1024;
 };

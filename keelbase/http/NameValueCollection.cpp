@@ -11,27 +11,46 @@ const pw::ClassRegistration registration{"Keelbase", "NameValueCollection",
                                          [] { return pw::Ref<pw::Object>(pw::makeRef<NameValueCollection>()); }};
 }  // namespace
 
-const std::vector<Field<KeyedListRecord>>& NameValueCollection::fields()
+const std::vector<Field<NameValueRecord>>& NameValueCollection::fields()
 {
-    static const std::vector<Field<KeyedListRecord>> list = keyedListFields<KeyedListRecord>();
+    static const std::vector<Field<NameValueRecord>> list = keyedListFields<NameValueRecord>();
     return list;
+}
+
+int32_t NameValueCollection::positionOf(const QString& name)
+{
+    NameValueRecord& r = record_;
+    if (r.indexed > r.Items.size()) {
+        r.index.clear();
+        r.indexed = 0;
+    }
+    // Entries appended since the last look-up join the index; the first of a name keeps its place.
+    for (; r.indexed < r.Items.size(); ++r.indexed)
+        r.index.try_emplace(r.Items[r.indexed]->Key().toString().toCaseFolded(), int32_t(r.indexed));
+    const auto it = r.index.find(name.toCaseFolded());
+    return it == r.index.end() ? -1 : it->second;
+}
+
+void NameValueCollection::RemoveAt(int32_t Index)
+{
+    if (Index < 0 || Index >= Count()) return;
+    KeyedList::RemoveAt(Index);
+    // Later positions moved: the next look-up indexes anew.
+    record_.index.clear();
+    record_.indexed = 0;
 }
 
 int32_t NameValueCollection::find(pw::Variant& Value)
 {
     switch (Value.type()) {
         case pw::vt::Integer:
-        case pw::vt::Long:
-        case pw::vt::String: return findByKind(Value);
+        case pw::vt::Long: return findByKind(Value);
+        case pw::vt::String: return positionOf(Value.toString());
         default: return -1;
     }
 }
 
-int32_t NameValueCollection::IndexOf(const QString& sName)
-{
-    pw::Variant name(sName);
-    return findByKind(name);
-}
+int32_t NameValueCollection::IndexOf(const QString& sName) { return positionOf(sName); }
 
 void NameValueCollection::Add(const QString& sName, const QString& sValue)
 {
@@ -41,7 +60,13 @@ void NameValueCollection::Add(const QString& sName, const QString& sValue)
         return;
     }
     KeyValuePair& entry = *items()[size_t(at)];
-    entry.LetValue(pw::Variant(entry.Value().toString() + u',' + sValue));
+    // The joined text grows in place: the entry lets go of it first, so
+    // many values of one name cost their length, not its square.
+    QString joined = entry.Value().toString();
+    entry.LetValue(pw::Variant());
+    joined += u',';
+    joined += sValue;
+    entry.LetValue(pw::Variant(std::move(joined)));
 }
 
 void NameValueCollection::SetValue(const QString& sName, const QString& sValue)

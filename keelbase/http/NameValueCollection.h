@@ -7,12 +7,22 @@
 #include "keelbase/core/Api.h"
 #include "keelbase/core/KeyedList.h"
 
+#include <unordered_map>
+
 namespace keelbase {
 
-class KEELBASE_API NameValueCollection : public KeyedList<NameValueCollection, pw::Object> {
+struct KEELBASE_API NameValueRecord : KeyedListRecord {
+    // Case-folded name → first position, for the entries before `indexed`,
+    // so a look-up and an Add cost the same whatever the count. Copied with
+    // the entries; dropped when an entry goes, rebuilt on the next look-up.
+    std::unordered_map<QString, int32_t> index;
+    size_t indexed = 0;
+};
+
+class KEELBASE_API NameValueCollection : public KeyedList<NameValueCollection, pw::Object, NameValueRecord> {
 public:
     static constexpr const char16_t* kClassName = u"NameValueCollection";
-    static const std::vector<Field<KeyedListRecord>>& fields();
+    static const std::vector<Field<NameValueRecord>>& fields();
     // Entries are made from a name and a value, never from an item; the
     // keyed list's item paths (Add and Insert of an object) are closed.
     static pw::Variant keyOf(pw::Object&) { return {}; }
@@ -35,7 +45,7 @@ public:
     pw::Ref<pw::Object> NewEnum() override { return GetEnumerator(); }
     using KeyedList::CopyTo;
     using KeyedList::Count;
-    using KeyedList::RemoveAt;
+    void RemoveAt(int32_t Index) override;
 
     // The entries, in order, for the header writers.
     const std::vector<pw::Ref<KeyValuePair>>& entries() const { return record_.Items; }
@@ -53,6 +63,10 @@ public:
 
     // The keyed-list look-up: positions and names only.
     int32_t find(pw::Variant& Value);
+
+private:
+    // The first entry of the name, without regard to case; -1 for none.
+    int32_t positionOf(const QString& name);
 
     const pw::MemberTable* memberTable() const override;
 };

@@ -166,7 +166,7 @@ bool fileDownload(const pw::Ref<HTTPRequest>& request, const pw::Ref<HTTPRespons
     const QString path = request->GetFileToGet();
     if (path.isEmpty()) return false;
     const QFileInfo file(path);
-    if (!file.isFile() || !file.isReadable()) {
+    if (packets::isSideFile(path) || !file.isFile() || !file.isReadable()) {
         answerStatus(*response, 404);
         return true;
     }
@@ -184,10 +184,14 @@ bool fileDownload(const pw::Ref<HTTPRequest>& request, const pw::Ref<HTTPRespons
         }
         range = *answer.range;
     }
+    // Offsets are 64-bit; a length must fit the header's 32-bit "Content-Length".
+    // A range is cut to that, as an open range is, and says so in its
+    // "Content-Range"; a whole file past it is refused, pointing at ranges.
+    if (hasRange) range.last = std::min(range.last, range.first + INT32_MAX - 1);
     const int64_t count = range.last - range.first + 1;
-    // The socket's file send takes 32-bit offsets and lengths.
-    if (range.last > INT32_MAX) {
-        answerStatus(*response, 416);
+    if (count > INT32_MAX) {
+        response->AppendHeader(u"Accept-Ranges"_qs, u"bytes"_qs);
+        answerStatus(*response, 501);
         return true;
     }
     response->LetStatusCode(hasRange ? 206 : 200);
@@ -201,7 +205,7 @@ bool fileDownload(const pw::Ref<HTTPRequest>& request, const pw::Ref<HTTPRespons
     response->AppendHeader(u"Last-Modified"_qs, httpDate(file.lastModified()));
     response->Flush();
     if (method != qoHTTPMethodHead && count > 0)
-        response->TransmitFile(path, pw::Variant(int32_t(range.first)), pw::Variant(int32_t(count)));
+        response->TransmitFile(path, pw::Variant(double(range.first)), pw::Variant(int32_t(count)));
     response->EndIt();
     return true;
 }

@@ -75,7 +75,7 @@ QString homeOf(pSckData& connection)
 // The regular file a packet names under the connection's home folder; empty when none.
 QString existingFile(pSckData& connection, PropBag2& bag)
 {
-    const QString path = localPath(homeOf(connection), entry(bag, 0).toString());
+    const QString path = servedPath(homeOf(connection), entry(bag, 0).toString());
     return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
 }
 
@@ -181,6 +181,8 @@ Reply fileGet(pSckData& connection, PropBag2& bag, bool inMemory)
         0,
         0};
     const int64_t cap = connection.limits().maxBodyBytes;
+    // The packet's length field is 32 bits: a range that cannot be framed is refused, not cut.
+    if (count > INT32_MAX - reply.payload.size()) return codeOnly(kBadRange);
     if (!inMemory) {
         if (count > 0) reply = {reply.payload, path, first, count};
         return reply;
@@ -201,9 +203,9 @@ Reply resumeInfo(pSckData& connection, PropBag2& bag)
     const pw::Ref<HTTPServer> server = connection.server();
     if (!server || !server->AllowUploads() || server->HomePath().isEmpty()) return codeOnly(kFileMissing);
     const QString remote = entry(bag, 0).toString();
-    const QString data = localPath(server->HomePath(), remote + u".ul"_qs);
-    const QString side = localPath(server->HomePath(), remote + u".ulcfg"_qs);
-    if (localPath(server->HomePath(), remote).isEmpty() || data.isEmpty() || side.isEmpty())
+    const QString data = localPath(server->HomePath(), remote + QString::fromUtf16(kUploadDataSuffix));
+    const QString side = localPath(server->HomePath(), remote + QString::fromUtf16(kUploadSideSuffix));
+    if (servedPath(server->HomePath(), remote).isEmpty() || data.isEmpty() || side.isEmpty())
         return codeOnly(kFileMissing);
     const Reply cannot{block({codeValue(0), pw::Variant(int32_t(-1))}), {}, 0, 0};
     const std::optional<QByteArray> bytes =
@@ -270,6 +272,19 @@ QString localPath(const QString& home, const QString& remote)
     return paths::confinedLocal(home, rest);
 }
 
+bool isSideFile(const QString& path)
+{
+    // Without regard to case: a peer's spelling must not reach a side file on a case-folding file system.
+    return path.endsWith(QString::fromUtf16(kUploadDataSuffix), Qt::CaseInsensitive) ||
+           path.endsWith(QString::fromUtf16(kUploadSideSuffix), Qt::CaseInsensitive);
+}
+
+QString servedPath(const QString& home, const QString& remote)
+{
+    const QString path = localPath(home, remote);
+    return isSideFile(path) ? QString() : path;
+}
+
 CallOutcome callProvider(const QString& service, pw::Ref<pw::Object> provider, const QString& member,
                          int32_t invokeKind, pw::Variant& args, const std::function<bool()>& onWork)
 {
@@ -334,9 +349,9 @@ bool Upload::prepare(const pw::Ref<HTTPServer>& server, const QByteArray& block,
         fileTime_ = entry(*bag, first ? 5 : 4).toDate().days;
         hasTime_ = true;
     }
-    target_ = localPath(home, remote);
-    dataPath_ = localPath(home, remote + u".ul"_qs);
-    sidePath_ = localPath(home, remote + u".ulcfg"_qs);
+    target_ = servedPath(home, remote);
+    dataPath_ = localPath(home, remote + QString::fromUtf16(kUploadDataSuffix));
+    sidePath_ = localPath(home, remote + QString::fromUtf16(kUploadSideSuffix));
     if (target_.isEmpty() || dataPath_.isEmpty() || sidePath_.isEmpty() || QFileInfo(target_).isDir()) return false;
     for (const QString& path : {dataPath_, sidePath_}) {
         const QFileInfo file(path);

@@ -65,6 +65,15 @@ KEELBASE_API QByteArray header(uint8_t kind, uint8_t flags, int64_t payloadLengt
 // dropped, the rest confined to home. Empty when refused.
 KEELBASE_API QString localPath(const QString& home, const QString& remote);
 
+// An upload in progress keeps its data in "<target>.ul" and its counts in
+// "<target>.ulcfg". Such side files are never served to a peer nor taken as
+// a transfer's target (which would replace another upload's files).
+inline constexpr const char16_t* kUploadDataSuffix = u".ul";
+inline constexpr const char16_t* kUploadSideSuffix = u".ulcfg";
+KEELBASE_API bool isSideFile(const QString& path);
+// localPath, and empty for a side file: the path of a file a peer may get or send.
+KEELBASE_API QString servedPath(const QString& home, const QString& remote);
+
 // One upload chunk: the record read from its argument block, its files
 // claimed (one upload per target at a time) and opened. A direct upload
 // is prepared as soon as its block has arrived and then takes the data as

@@ -12,6 +12,17 @@ struct ServerLimits {
     int64_t maxHeaderBytes = 64 * 1024;
     // A message body, before and after inflation.
     int64_t maxBodyBytes = 16 * 1024 * 1024;
+    // Names a request may carry in its header fields, and again in its query: past it, 400.
+    int32_t maxNames = 1000;
+    // Parts of a multipart request body (its form fields and files): past it, 413.
+    int32_t maxParts = 1000;
+    // What all the connections of one server may hold in memory together:
+    // request bodies (what reading one costs, reserved as it begins: held or
+    // read back from its spool file, inflated, cut into parts and made into
+    // form text), bytes pipelined behind an unanswered request, and answers
+    // waiting to be sent. A request that would pass it is answered 503 and
+    // closed; a connection pipelining past it is closed.
+    int64_t memoryBudgetBytes = 128 * 1024 * 1024;
     // The total size of one upload; also how far a reply's data may fill a
     // file attached without a side record.
     int64_t maxFileBytes = int64_t(1) << 30;

@@ -21,6 +21,8 @@ public:
     virtual int32_t RemotePort() = 0;
     virtual void LetRemotePort(int32_t port) = 0;
     virtual void Connect() = 0;
+    // Bytes queued in memory that have not gone out yet.
+    virtual int64_t queuedBytes() { return 0; }
 };
 
 }  // namespace keelbase

@@ -15,11 +15,12 @@ public:
     void SendData(const pw::Variant& data) override { SocketControl::SendData(data); }
     int32_t State() override { return SocketControl::State(); }
     void Close() override { SocketControl::Close(); }
-    bool SendFileRange(const QString& path, int32_t offset, int32_t length) override
+    bool SendFileRange(const QString& path, int64_t offset, int64_t length) override
     {
         return SocketControl::SendFileRange(path, offset, length);
     }
     QByteArray read(qsizetype maxLength) override { return SocketControl::read(maxLength); }
+    int64_t queuedBytes() override { return SocketControl::QueuedBytes(); }
     QString RemoteHost() override { return SocketControl::RemoteHost(); }
     void LetRemoteHost(const QString& host) override { SocketControl::LetRemoteHost(host); }
     QString RemoteHostIP() override { return SocketControl::RemoteHostIP(); }

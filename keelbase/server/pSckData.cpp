@@ -2,6 +2,7 @@
 
 #include "keelbase/core/Paths.h"
 #include "keelbase/core/StaticClass.h"
+#include "keelbase/http/HTTPContentDetails.h"
 #include "keelbase/runtime/Reported.h"
 #include "keelbase/server/HTTPServer.h"
 #include "keelbase/server/Handlers.h"
@@ -13,12 +14,20 @@
 #include <QUuid>
 
 #include <QtEndian>
+#include <algorithm>
 #include <functional>
 
 namespace keelbase {
 
 namespace {
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// The thread's order of the moments connections begin to wait for a request.
+uint64_t nextWaitMark()
+{
+    thread_local uint64_t mark = 0;
+    return ++mark;
+}
 
 // Inflates body to exactly its declared size, which the cap bounds.
 bool inflateTo(pw::Variant& body, int32_t original, int64_t cap)
@@ -51,7 +60,7 @@ public:
         socket_->Close();
         if (closed_) closed_();
     }
-    bool SendFileRange(const QString& path, int32_t offset, int32_t length) override
+    bool SendFileRange(const QString& path, int64_t offset, int64_t length) override
     {
         return socket_ && socket_->State() == 7 && socket_->SendFileRange(path, offset, length);
     }
@@ -91,6 +100,7 @@ void pSckData::fInit(Role role, int32_t serverSlot, const pw::Ref<ISocketLink>& 
         runReported(u"A connection's "_qs + event, [&] { onEvent(event, args); });
     });
     inUse_ = true;
+    waitingSince_ = nextWaitMark();
     if (role_ == kServer) armTimer(limits().keepAliveTimeoutMs);
 }
 
@@ -237,9 +247,15 @@ void pSckData::onDataArrival(int32_t bytesTotal)
     if (chunk.isEmpty()) return;
     if (state_ == kComplete) {
         // The peer sends on before its message is answered: kept, within bounds.
-        surplus_ += chunk;
         const ServerLimits lim = limits();
-        if (surplus_.size() > lim.maxHeaderBytes + lim.maxBodyBytes) CloseIt();
+        if (surplus_.size() + pipelinedBytes_ + chunk.size() > lim.maxHeaderBytes + lim.maxBodyBytes ||
+            !withinBudget(chunk.size())) {
+            CloseIt();
+            return;
+        }
+        // Kept as they came, not grown into one array whose spare room the budget would not see.
+        pipelinedBytes_ += chunk.size();
+        pipelined_.push_back(std::move(chunk));
         return;
     }
     take(std::move(chunk));
@@ -248,6 +264,9 @@ void pSckData::onDataArrival(int32_t bytesTotal)
 void pSckData::take(QByteArray chunk)
 {
     const ServerLimits lim = limits();
+    // A pipelined message taken from the surplus is work as much as a fresh arrival:
+    // without the flag its handler would run and then think the exchange had ended.
+    onWork_ = true;
     if (state_ == kIdle) {
         // No message begins with CR or LF: what a peer appends after a message is skipped.
         qsizetype skip = 0;
@@ -354,6 +373,11 @@ bool pSckData::readHeader()
         state_ = kComplete;
         return true;
     }
+    if (role_ == kServer &&
+        (request_->Headers()->Count() > lim.maxNames || request_->QueryString()->Count() > lim.maxNames)) {
+        refuse(400);
+        return false;
+    }
     if (role_ == kServer) {
         const bool ourClient =
             request_->Headers()->Item(pw::Variant(u"User-Agent"_qs)).contains(u"QoClient", Qt::CaseInsensitive);
@@ -441,6 +465,16 @@ bool pSckData::beginBody()
             if (bodyReceived_ > 0) o->fOnReceiving(int32_t(contentLength_), int32_t(bodyReceived_));
         }
     }
+    if (role_ == kServer && !direct_) {
+        // What reading the body will cost is reserved before a byte of it is
+        // read, so slow or spooled bodies cannot overcommit the budget together.
+        const int64_t cost = bodyCost();
+        if (!withinBudget(cost)) {
+            refuse(503);
+            return false;
+        }
+        reserved_ = cost;
+    }
     if (direct_) {
         if (!writeDirect(buffer_.mid(headerLength_ + kept_))) return false;
         buffer_.truncate(headerLength_ + kept_);
@@ -453,16 +487,47 @@ bool pSckData::beginBody()
     return true;
 }
 
-bool pSckData::spoolCheck()
+bool pSckData::spoolsBody()
 {
-    if (state_ != kBody || spool_ || direct_ || bodyReceived_ <= 0) return true;
     int32_t threshold = 0;
     if (role_ == kServer) {
         if (pw::Ref<HTTPServer> srv = server()) threshold = srv->MinContentSizeForCache();
     } else {
         threshold = staticInstance<HTTPContext>()->MinContentSizeForCache();
     }
-    if (threshold <= 0 || threshold >= contentLength_) return true;
+    return threshold > 0 && threshold < contentLength_;
+}
+
+int64_t pSckData::bodyCost()
+{
+    const int64_t cap = limits().maxBodyBytes;
+    if (binary_) return contentLength_ + std::clamp<int64_t>(original_, 0, cap);
+    const int64_t inflated =
+        request_->IsContentCompressed() ? std::clamp<int64_t>(request_->ContentLengthOrig(), 0, cap) : 0;
+    // A request's body is held (or read back from its spool file), cut into
+    // parts and made into form text of two bytes a character: about four
+    // times what it carries.
+    return contentLength_ + inflated + 3 * (inflated > 0 ? inflated : contentLength_);
+}
+
+int64_t pSckData::heldBytes()
+{
+    const int64_t queued = socket_ ? socket_->queuedBytes() : 0;
+    return std::max<int64_t>(buffer_.size(), headerLength_ + reserved_) + surplus_.size() + pipelinedBytes_ + queued;
+}
+
+bool pSckData::withinBudget(int64_t more)
+{
+    if (role_ != kServer) return true;
+    const pw::Ref<pSckListener> list = list_.lock();
+    const int64_t held = list ? list->fHeldBytes() : heldBytes();
+    return held + more <= limits().memoryBudgetBytes;
+}
+
+bool pSckData::spoolCheck()
+{
+    if (state_ != kBody || spool_ || direct_ || bodyReceived_ <= 0) return true;
+    if (!spoolsBody()) return true;
     const QString base = paths::privateTempFolder();
     const QString folder = base + QString::fromUtf16(kSpoolFolder);
     if (base.isEmpty() || !QDir().mkpath(folder) ||
@@ -630,7 +695,7 @@ void pSckData::dispatchPacket(int32_t code, const QByteArray& payload)
     const uint8_t flags = keepAlive_ ? packets::kKeepAlive : 0;
     socket_->SendData(pw::Variant::fromBytes(
         packets::header(kind, flags, reply.payload.size() + reply.count, original) + reply.payload));
-    if (reply.count > 0 && !socket_->SendFileRange(reply.file, int32_t(reply.offset), int32_t(reply.count)))
+    if (reply.count > 0 && !socket_->SendFileRange(reply.file, reply.offset, reply.count))
         CloseIt();  // the file went away: the peer cannot get a whole reply
 }
 
@@ -649,6 +714,13 @@ void pSckData::completeServerRequest()
                 refuse(400);
                 return;
             }
+        }
+        // Counted before any part is made: a body of tiny parts must not become a pile of objects.
+        const QByteArray bytes = body.toBytes();
+        if (HTTPContentDetails::fCountParts(bytes, request_->headerRef()->ContentBoundary(), limits().maxParts) >
+            limits().maxParts) {
+            refuse(413);
+            return;
         }
         request_->ParseContent(body);
     }
@@ -674,10 +746,11 @@ void pSckData::dispatch()
     request->SetfServer(srv);
     response->SetfServer(srv);
     if (handlers::handleBuiltIn(srv, request, response, [this] { return onWork_; })) return;
-    if (srv) {
+    if (srv && srv->GetServletCount() > 0) {
+        // Servlets may keep the response and answer later; the reply time-out bounds them.
         srv->fDispatch(request, response);
     } else if (response->fOutputState() == 0) {
-        // A connection without a server has nothing else to serve.
+        // Nobody else could answer: say so at once rather than hold the connection.
         response->LetStatusCode(404);
         response->EndIt();
     }
@@ -722,9 +795,12 @@ void pSckData::onSendComplete()
     const bool close = !keepAlive_;
     if (close && socket_) socket_->Close();
     endExchange(close);
-    if (close || surplus_.isEmpty()) return;
     QByteArray next;
     next.swap(surplus_);
+    for (const QByteArray& chunk : pipelined_) next += chunk;
+    pipelined_.clear();
+    pipelinedBytes_ = 0;
+    if (close || next.isEmpty()) return;
     take(std::move(next));
 }
 
@@ -737,11 +813,14 @@ void pSckData::endExchange(bool close)
     }
     messageReset();
     if (!close) {
+        waitingSince_ = nextWaitMark();
         if (role_ == kServer && inUse_) armTimer(limits().keepAliveTimeoutMs);
         return;
     }
     timer_->stop();
     surplus_.clear();
+    pipelined_.clear();
+    pipelinedBytes_ = 0;
     if (socket_ && socket_->State() != 0) socket_->Close();
     if (role_ == kServer) {
         inUse_ = false;
@@ -766,6 +845,7 @@ void pSckData::messageReset()
     original_ = -1;
     direct_ = false;
     kept_ = 0;
+    reserved_ = 0;
     // A transfer cut short keeps its bytes and counts on disk for a resume;
     // an attached file stays open for its client.
     upload_.reset();

@@ -106,6 +106,14 @@ public:
     // side record that does not read.
     void fSetUploadSource(std::shared_ptr<QFile> data, std::shared_ptr<QFile> side = {});
     MessageState messageState() const { return state_; }
+    // When the connection last began to wait for a request header (its
+    // accept, or the end of its previous exchange), in the thread's order of
+    // such moments: the lowest has waited longest without sending a request.
+    uint64_t waitingSince() const { return waitingSince_; }
+    // What the connection holds in memory against its server's budget: the
+    // message so far or its body's reservation, pipelined bytes and the
+    // answer still queued.
+    int64_t heldBytes();
     int32_t serverSlot() const { return serverSlot_; }
 
     // The limits the connection enforces: its server's, else the thread's default.
@@ -130,6 +138,12 @@ private:
     void dispatch();
     void dispatchPacket(int32_t code, const QByteArray& payload);
     bool spoolCheck();
+    // Whether a body of the current length goes to a spool file.
+    bool spoolsBody();
+    // The memory reading the current message's body will take at most.
+    int64_t bodyCost();
+    // Whether `more` bytes fit the budget beside all that the server's connections hold.
+    bool withinBudget(int64_t more);
     // Data after a packet's argument block, into the upload's or the attached file.
     bool writeDirect(const QByteArray& bytes);
     // The data bytes the attached file can take from where it stands.
@@ -162,6 +176,8 @@ private:
     int32_t original_ = -1;
     bool direct_ = false;
     int64_t kept_ = 0;
+    // Bytes of the current request's body counted against the budget until its exchange ends.
+    int64_t reserved_ = 0;
     std::unique_ptr<packets::Upload> upload_;
     // The file a client attached for the next reply's data, and its side record.
     struct AttachedFile {
@@ -172,6 +188,7 @@ private:
     std::unique_ptr<AttachedFile> attached_;
     bool replied_ = false;
     MessageState state_ = kIdle;
+    uint64_t waitingSince_ = 0;
     QByteArray buffer_;
     std::unique_ptr<QFile> spool_;
     int64_t headerLength_ = 0;
@@ -181,6 +198,9 @@ private:
     int64_t bodyReceived_ = 0;
     // Bytes after the current message: the start of the next one.
     QByteArray surplus_;
+    // Arrivals while the current message awaits its answer, after surplus_.
+    std::vector<QByteArray> pipelined_;
+    int64_t pipelinedBytes_ = 0;
     bool dispatched_ = false;
     pw::Ref<HTTPRequest> request_;
     pw::Ref<HTTPResponse> response_;

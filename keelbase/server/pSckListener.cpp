@@ -32,8 +32,14 @@ void pSckListener::Listen()
 
 void pSckListener::onConnectionRequest(int32_t requestID)
 {
-    // With the pool empty nobody accepts, and the socket control closes the request.
-    if (host_->GetFreeCount() == 0) return;
+    // With the pool empty, the connection that has waited longest without
+    // sending a whole request header makes room: slow and idle peers cannot
+    // keep a newer client out. With none such nobody accepts, and the socket
+    // control closes the request.
+    if (host_->GetFreeCount() == 0) {
+        if (const pw::Ref<pSckData> idlest = longestWaiting()) idlest->CloseIt();
+        if (host_->GetFreeCount() == 0) return;
+    }
     pw::Ref<Winsock> socket = host_->GetSocket();
     auto connection = pw::makeRef<pSckData>();
     connection->fInit(pSckData::kServer, slot_, socket, nullptr, pw::Ref<pSckListener>(this));
@@ -45,6 +51,17 @@ void pSckListener::onConnectionRequest(int32_t requestID)
         throw;
     }
     connections_.push_back(std::move(connection));
+}
+
+pw::Ref<pSckData> pSckListener::longestWaiting() const
+{
+    pw::Ref<pSckData> found;
+    for (const pw::Ref<pSckData>& c : connections_) {
+        const pSckData::MessageState state = c->messageState();
+        if (state != pSckData::kIdle && state != pSckData::kHeader) continue;
+        if (!found || c->waitingSince() < found->waitingSince()) found = c;
+    }
+    return found;
 }
 
 void pSckListener::removeConnection(pSckData* connection)
@@ -91,6 +108,13 @@ int32_t pSckListener::fClientCount()
     return int32_t(std::count_if(connections_.begin(), connections_.end(), [](const pw::Ref<pSckData>& c) {
         return c->UseFor() == pSckData::kClient && c->State() == 7;
     }));
+}
+
+int64_t pSckListener::fHeldBytes() const
+{
+    int64_t bytes = 0;
+    for (const pw::Ref<pSckData>& c : connections_) bytes += c->heldBytes();
+    return bytes;
 }
 
 double pSckListener::fMemoryInUse()

@@ -2,9 +2,10 @@
 // The listening end of one running server: a pooled socket listening on
 // the server's port that puts every accepted connection, on a socket of its
 // own from the pool, in the charge of a new connection engine, and the list
-// of those live connections with their figures. With the pool empty a
-// connection is closed at once (the socket control closes a request nobody
-// accepts), and the others go on.
+// of those live connections with their figures. With the pool empty the
+// connection that has waited longest for a request header is closed to make
+// room; when every connection has sent its request, the newcomer is closed
+// at once (the socket control closes a request nobody accepts).
 
 #include "keelbase/core/Api.h"
 #include "keelbase/server/Winsock.h"
@@ -36,10 +37,15 @@ public:
     int32_t fClientCount();
     // Kilobytes held in memory by the working connections, to two decimals.
     double fMemoryInUse();
+    // Bytes all the live connections hold against the server's memory budget.
+    int64_t fHeldBytes() const;
 
     const std::vector<pw::Ref<pSckData>>& connections() const { return connections_; }
     // A connection that ended leaves the list; its socket goes back to the pool.
     void removeConnection(pSckData* connection);
+
+    // The connection without a whole request header that has waited longest; Nothing for none.
+    pw::Ref<pSckData> longestWaiting() const;
 
 private:
     void onConnectionRequest(int32_t requestID);

@@ -271,6 +271,9 @@ void SocketControl::Listen()
     if (!address.setAddress(d_->localAddress))
         raise(10049, QStringLiteral("Winsock.Listen"), u"The address is not valid: "_qs + d_->localAddress);
     auto listener = std::make_unique<Listener>(d_.get());
+    // A burst of peers (reconnecting as the server sheds them) must not fill
+    // the kernel's queue: a newcomer's dropped SYN waits a second to retry.
+    listener->setListenBacklogSize(1024);
     if (!listener->listen(address, quint16(d_->localPort)))
         raise(errorNumberOf(listener->serverError()), QStringLiteral("Winsock.Listen"), listener->errorString());
     // The pending-connection queue stays empty: incomingConnection takes each one.
@@ -340,7 +343,7 @@ void SocketControl::SendData(const Variant& data)
         d_->socket->write(bytes);
 }
 
-bool SocketControl::SendFileRange(const QString& path, int32_t offset, int32_t length)
+bool SocketControl::SendFileRange(const QString& path, int64_t offset, int64_t length)
 {
     if (State() != sckConnected || d_->file) return false;
     auto file = std::make_unique<QFile>(path);
@@ -359,6 +362,11 @@ bool SocketControl::SendFileRange(const QString& path, int32_t offset, int32_t l
     d_->draining = true;
     d_->feedFile();
     return true;
+}
+
+int64_t SocketControl::QueuedBytes() const
+{
+    return d_->socket ? d_->socket->bytesToWrite() + d_->afterFile.size() : 0;
 }
 
 QByteArray SocketControl::read(qsizetype maxLength)

@@ -74,7 +74,10 @@ public:
     // < 0 or length <= 0), read and written in blocks as the queue drains.
     // False, nothing sent, for a file that cannot be read or a range past its
     // end; true, nothing sent, for an empty file.
-    bool SendFileRange(const QString& path, int32_t offset, int32_t length);
+    bool SendFileRange(const QString& path, int64_t offset, int64_t length);
+    // Bytes queued in memory that have not gone out yet (a file range's
+    // blocks are read as the queue drains and count only once read).
+    int64_t QueuedBytes() const;
     // Up to maxLength of the bytes waiting (all of them for maxLength < 0).
     QByteArray read(qsizetype maxLength = -1);
     Variant GetData(int32_t maxLength = -1) { return Variant::fromBytes(read(maxLength)); }

@@ -7,6 +7,8 @@
 #include "keelbase/http/NameValueCollection.h"
 #include "platform/Dispatch.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace keelbase;
@@ -148,6 +150,76 @@ TEST(NameValueCollection, CloneSharesEntries)
     EXPECT_EQ(source->Item(Variant("a")), "changed,more");
     reborn->Rebirth(nullptr);
     EXPECT_EQ(reborn->Count(), 1);
+}
+
+// Names are found through an index; after every kind of change each name
+// must still give the position a scan from the front gives.
+TEST(NameValueCollection, LookUpsStayExactThroughEveryChange)
+{
+    const auto scanned = [](NameValueCollection& c, const QString& name) {
+        for (int32_t i = 0; i < c.Count(); ++i)
+            if (c.GetKey(i).compare(name, Qt::CaseInsensitive) == 0) return i;
+        return -1;
+    };
+    auto c = pw::makeRef<NameValueCollection>();
+    for (int i = 0; i < 300; ++i) c->Add(u"Name"_qs + QString::number(i % 200), QString::number(i));
+    const QStringList names{u"name0"_qs, u"NAME150"_qs, u"Name199"_qs, u"name200"_qs, u"x"_qs, u"ǅ"_qs, u"ǆ"_qs};
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    auto other = pw::makeRef<NameValueCollection>();
+    const std::vector<Step> steps{
+        {"added", [] {}},
+        {"removed at 0", [&] { c->RemoveAt(0); }},
+        {"removed by name", [&] { c->Remove(u"NAME150"_qs); }},
+        {"removed through the list face",
+         [&] {
+             Variant name(u"name10"_qs);
+             c->Remove(name, nullptr);
+         }},
+        {"appended after removals", [&] { c->Add(u"name0"_qs, u"back"_qs); }},
+        {"set", [&] { c->SetValue(u"Ǆ"_qs, u"dz"_qs); }},
+        {"read back",
+         [&] {
+             auto back = pw::makeRef<NameValueCollection>();
+             back->DeserializeFromStream(c->SerializeToStream());
+             c = back;
+         }},
+        {"reborn",
+         [&] {
+             other->Add(u"x"_qs, u"1"_qs);
+             other->Rebirth(c);
+             c = other;
+         }},
+        {"cleared and refilled",
+         [&] {
+             c->Clear();
+             c->Add(u"x"_qs, u"2"_qs);
+             c->Add(u"Name199"_qs, u"3"_qs);
+         }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        for (const QString& name : names) {
+            EXPECT_EQ(c->IndexOf(name), scanned(*c, name)) << step.what << " " << name.toStdString();
+            EXPECT_EQ(c->Contains(name), scanned(*c, name) >= 0) << step.what << " " << name.toStdString();
+        }
+    }
+    EXPECT_EQ(c->Count(), 2);
+}
+
+// Many values of one name join in order, each once.
+TEST(NameValueCollection, ManyValuesOfOneNameJoinInOrder)
+{
+    auto c = pw::makeRef<NameValueCollection>();
+    QStringList expected;
+    for (int i = 0; i < 5000; ++i) {
+        c->Add(i % 2 ? u"v"_qs : u"V"_qs, QString::number(i));
+        expected << QString::number(i);
+    }
+    EXPECT_EQ(c->Count(), 1);
+    EXPECT_EQ(c->Item(Variant(u"v"_qs)), expected.join(u','));
 }
 
 TEST(NameValueCollection, PersistenceOfCountAndItems)

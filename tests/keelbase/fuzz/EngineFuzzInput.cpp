@@ -3,6 +3,7 @@
 #include "server/FakeSocket.h"
 
 #include "keelbase/core/StaticClass.h"
+#include "keelbase/http/HTTPContentDetails.h"
 #include "keelbase/http/modFuncsForHttp.h"
 #include "keelbase/serial/PropBag2.h"
 #include "keelbase/server/HTTPServer.h"
@@ -69,6 +70,10 @@ struct World {
         limits.maxHeaderBytes = 4096;
         limits.maxBodyBytes = 64 * 1024;
         limits.maxFileBytes = 64 * 1024;
+        limits.maxNames = 16;
+        limits.maxParts = 8;
+        // Small enough that bodies and bytes pipelined behind an undrained answer reach it.
+        limits.memoryBudgetBytes = 16 * 1024;
         keelbase::NetHost::current().defaultLimits() = limits;  // the client role's
         keelbase::modFuncsForHttp::AddWebService(pw::makeRef<Joiner>(), pw::Variant(u"Joiner"_qs), {{u"Join"_qs}});
     }
@@ -186,6 +191,24 @@ QByteArray packet(uint8_t kind, const QByteArray& payload, uint8_t flags = 1)
     return QByteArray(2, '\0') + char(kind) + char(flags) + length + payload;
 }
 
+// A remote call over HTTP as the system's own client sends it, kept alive.
+QByteArray httpCall(const QString& first)
+{
+    auto content = pw::makeRef<keelbase::HTTPContent>();
+    pw::Array args = pw::Array::sized(pw::vt::Variant, 0, 2);
+    args.set(0, pw::Variant(u"x"_qs));
+    args.set(1, pw::Variant(first));
+    content->WriteValue(pw::Variant(u"Join"_qs));
+    content->WriteValue(pw::Variant(int32_t(3)));
+    content->WriteValue(pw::Variant(int32_t(2)));
+    content->WriteValue(pw::Variant(std::move(args)));
+    const QString id = QString::fromUtf16(keelbase::kFixedBoundaryId);
+    const QByteArray body = content->Details()->toBytes(id);
+    return "POST / HTTP/1.0\r\nContent-Type: multipart/form-data; boundary=" + QByteArray(27, '-') + id.toLatin1() +
+           "\r\nWebService: Joiner\r\nUser-Agent: QoClient\r\nConnection: Keep-Alive\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\n\r\n" + body;
+}
+
 // Packets of every kind, as the tests send them: a call, file information, a
 // ranged read, a resumable upload in two chunks, its resume information.
 QByteArray packets()
@@ -219,6 +242,14 @@ std::vector<QByteArray> seeds()
         packets(),
         // a reply to a ranged get: code 0, then the data
         packet(5, argBlock({uint8_t(0)}) + QByteArray(800, 'd')),
+        // Pipelined and mixed messages on one kept connection: calls over HTTP
+        // and as packets, a file get, a request nobody serves, and a body
+        // behind them all.
+        httpCall(u"1"_qs) + httpCall(u"2"_qs) + httpCall(u"3"_qs),
+        packets() + packets(),
+        httpCall(u"h"_qs) + packet(4, argBlock({u"k1.bin"_qs})) + "GET /k1.bin HTTP/1.0\r\n" + alive + "\r\n" +
+            "GET /k1.bin?q=1 HTTP/1.0\r\n" + alive + "\r\n" + post,
+        "GET /k1.bin HTTP/1.0\r\n" + alive + "\r\n" + QByteArray(20 * 1024, 'x'),
     };
     std::vector<QByteArray> out;
     for (const QByteArray& m : messages)

@@ -181,6 +181,28 @@ TEST(Engine, RequestsSentBackToBackAreEachAnswered)
     }
 }
 
+// n header fields, query entries or form parts of distinct names.
+QByteArray manyFields(int n)
+{
+    QByteArray out;
+    for (int i = 0; i < n; ++i) out += "X-F" + QByteArray::number(i) + ": 1\r\n";
+    return out;
+}
+QByteArray manyQueryNames(int n)
+{
+    QByteArray out = "/q?";
+    for (int i = 0; i < n; ++i) out += (i ? "&n" : "n") + QByteArray::number(i) + "=1";
+    return out;
+}
+QByteArray manyParts(int n)
+{
+    const QByteArray delimiter = QByteArray(29, '-') + "b";
+    QByteArray out;
+    for (int i = 0; i < n; ++i)
+        out += delimiter + "\r\nContent-Disposition: form-data; name=\"f" + QByteArray::number(i) + "\"\r\n\r\nv\r\n";
+    return out + delimiter + "--\r\n";
+}
+
 TEST(Engine, EveryCapIsEnforcedWithAClearAnswer)
 {
     const QByteArray deflated = testsupport::formBody(QByteArray(2000, 'q'));
@@ -205,10 +227,15 @@ TEST(Engine, EveryCapIsEnforcedWithAClearAnswer)
              Case{"inflated size missing", httpPost("/", compressed, "IsContentCompressed: 1\r\n"), "HTTP/1.0 400 "},
              Case{"inflates short of its size", httpPost("/", compressed, zipped + "4000\r\n"), "HTTP/1.0 400 "},
              Case{"not a deflated body", httpPost("/", "plain", zipped + "100\r\n"), "HTTP/1.0 400 "},
+             Case{"too many header names", httpGet("/", manyFields(21)), "HTTP/1.0 400 "},
+             Case{"too many query names", httpGet(manyQueryNames(21)), "HTTP/1.0 400 "},
+             Case{"too many parts", httpPost("/", manyParts(11), testsupport::kFormType), "HTTP/1.0 413 "},
          }) {
         EngineRig rig;
         rig.server->limits().maxHeaderBytes = 1024;
         rig.server->limits().maxBodyBytes = 4096;
+        rig.server->limits().maxNames = 20;
+        rig.server->limits().maxParts = 10;
         const QByteArray reply = rig.exchange(c.request);
         EXPECT_TRUE(reply.startsWith(c.status)) << c.name << ": " << reply.left(40).toStdString();
         EXPECT_EQ(rig.servlet->requests, 0) << c.name;
@@ -223,6 +250,14 @@ TEST(Engine, EveryCapIsEnforcedWithAClearAnswer)
     const QByteArray exact = zipped + QByteArray::number(deflated.size()) + "\r\n" + testsupport::kFormType;
     EXPECT_TRUE(rig.exchange(httpPost("/", compressed, exact)).endsWith("ok\r\n"));
     EXPECT_TRUE(rig.servlet->lastBody.contains(QByteArray(2000, 'q')));
+    // As many names and parts as the caps allow are served.
+    for (const QByteArray& request : {httpGet("/", manyFields(19)), httpGet(manyQueryNames(20)),
+                                      httpPost("/", manyParts(10), testsupport::kFormType)}) {
+        EngineRig within;
+        within.server->limits().maxNames = 20;
+        within.server->limits().maxParts = 10;
+        EXPECT_TRUE(within.exchange(request).endsWith("ok\r\n")) << request.left(40).toStdString();
+    }
 }
 
 TEST(Engine, APeerThatSendsOnBeforeItsAnswerIsCutOffAtTheCap)
@@ -235,6 +270,37 @@ TEST(Engine, APeerThatSendsOnBeforeItsAnswerIsCutOffAtTheCap)
     rig.socket->arrive(QByteArray(4000, 'x'));
     EXPECT_FALSE(rig.socket->closedByUs());
     rig.socket->arrive(QByteArray(2000, 'x'));
+    EXPECT_TRUE(rig.socket->closedByUs());
+}
+
+// The memory budget: a body that would not fit is refused with 503 before it
+// is read, a spooled body is not read back past it, and bytes pipelined
+// behind an unanswered request close the connection once they pass it.
+TEST(Engine, TheMemoryBudgetRefusesWhatWouldPassIt)
+{
+    const OwnSpoolFolder own;
+    struct Case {
+        const char* name;
+        QByteArray request;
+        const char* status;
+    };
+    for (const Case& c : {Case{"body held in memory", httpPost("/", QByteArray(15000, 'm')), "HTTP/1.0 503 "},
+                          Case{"spooled body read back", httpPost("/", QByteArray(30000, 's')), "HTTP/1.0 503 "},
+                          Case{"within the budget", httpPost("/", QByteArray(5000, 'w')), "HTTP/1.0 200 "}}) {
+        EngineRig rig;
+        rig.server->limits().memoryBudgetBytes = 30000;  // a body costs about four times its size
+        const QByteArray reply = rig.exchange(c.request);
+        EXPECT_TRUE(reply.startsWith(c.status)) << c.name << ": " << reply.left(30).toStdString();
+        rig.socket->drain();
+        EXPECT_EQ(rig.servlet->requests, QByteArray(c.status).contains("200") ? 1 : 0) << c.name;
+    }
+    EngineRig rig;
+    rig.server->limits().memoryBudgetBytes = 30000;
+    rig.servlet->answer = nullptr;  // nobody answers: what follows is pipelined
+    rig.exchange(httpGet("/"));
+    rig.socket->arrive(QByteArray(20000, 'p'));
+    EXPECT_FALSE(rig.socket->closedByUs());
+    rig.socket->arrive(QByteArray(12000, 'p'));
     EXPECT_TRUE(rig.socket->closedByUs());
 }
 

@@ -6,6 +6,10 @@
 #include "keelbase/server/SocketLink.h"
 #include "platform/Events.h"
 
+#include <QFileInfo>
+
+#include <vector>
+
 namespace testsupport {
 
 class FakeSocket : public keelbase::ISocketLink {
@@ -52,6 +56,22 @@ public:
         ++closes_;
         state_ = 0;
     }
+    // A file send is recorded as asked; the bytes are sent only from a small
+    // file, so a test can name a huge sparse one.
+    struct FileSend {
+        QString path;
+        int64_t offset, length;
+    };
+    std::vector<FileSend> fileSends;
+    bool SendFileRange(const QString& path, int64_t offset, int64_t length) override
+    {
+        if (state_ != 7) return false;
+        fileSends.push_back({path, offset, length});
+        if (QFileInfo(path).size() <= kSentFileCap) return ISocketLink::SendFileRange(path, offset, length);
+        queued_ = true;
+        return true;
+    }
+    static constexpr int64_t kSentFileCap = 64 * 1024 * 1024;
     QByteArray read(qsizetype maxLength) override
     {
         const qsizetype n = maxLength < 0 ? waiting_.size() : std::min(maxLength, waiting_.size());

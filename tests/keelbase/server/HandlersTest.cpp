@@ -158,6 +158,71 @@ TEST(Handlers, AQueryOrASwitchSendsTheRequestToTheServlets)
     }
 }
 
+// A file past 4 GiB (sparse, so it costs no disk): ranges anywhere in it are
+// served with 64-bit offsets, a range longer than a 32-bit length is cut and
+// says so, and the whole file, whose length no header could carry, is
+// refused with 501 pointing at ranges; never a wrong status or range.
+TEST(Handlers, AFilePast4GiBIsServedInRangesWith64BitOffsets)
+{
+    const int64_t size = (int64_t(1) << 32) + 1000;
+    struct Case {
+        const char* fields;
+        const char* status;
+        const char* contentRange;  // empty: none
+        int64_t offset, length;    // of the file send; length 0: none
+    };
+    for (const Case& c : {
+             Case{"Range: bytes=4294967296-4294967395\r\n", "206 ", "bytes 4294967296-4294967395/4294968296",
+                  4294967296, 100},
+             Case{"Range: bytes=3221225472-\r\n", "206 ", "bytes 3221225472-3223273472/4294968296", 3221225472,
+                  2048001},
+             Case{"Range: bytes=-10\r\n", "206 ", "bytes 4294968286-4294968295/4294968296", 4294968286, 10},
+             Case{"Range: bytes=0-4294968295\r\n", "206 ", "bytes 0-2147483646/4294968296", 0, 2147483647},
+             Case{"Range: bytes=4294968296-\r\n", "416 ", "bytes */4294968296", 0, 0},
+             Case{"", "501 ", "", 0, 0},
+         }) {
+        EngineRig rig(true);
+        QFile big(rig.home.filePath(u"big.bin"_qs));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(big.resize(size));
+        big.close();
+        const QByteArray reply = rig.exchange(httpGet("/big.bin", c.fields));
+        EXPECT_TRUE(reply.startsWith(QByteArray("HTTP/1.0 ") + c.status)) << c.fields << reply.left(30).toStdString();
+        if (*c.contentRange) {
+            EXPECT_TRUE(reply.contains(QByteArray("\r\nContent-Range: ") + c.contentRange + "\r\n")) << c.fields;
+        }
+        if (c.length > 0) {
+            EXPECT_TRUE(reply.contains("\r\nContent-Length: " + QByteArray::number(c.length) + "\r\n")) << c.fields;
+            ASSERT_EQ(rig.socket->fileSends.size(), 1u) << c.fields;
+            EXPECT_EQ(rig.socket->fileSends[0].offset, c.offset) << c.fields;
+            EXPECT_EQ(rig.socket->fileSends[0].length, c.length) << c.fields;
+        } else {
+            EXPECT_TRUE(rig.socket->fileSends.empty()) << c.fields;
+        }
+    }
+}
+
+// Without a servlet nobody else could answer: every request the built-in
+// handlers decline is answered at once and frees its connection, instead of
+// holding it for the reply time-out.
+TEST(Handlers, ARequestNobodyServesIsAnswered404AtOnce)
+{
+    for (const QByteArray& request :
+         {httpGet("/k1.bin?x=1"), httpGet("/"), httpGet("/../secret"), httpGet("/a/../../secret"),
+          testsupport::httpPost("/", "abc"), testsupport::httpPost("/k1.bin", "abc"),
+          QByteArray("HEAD / HTTP/1.0\r\nWebService: Calc\r\n\r\n"), httpGet("/", "WebService: \r\n")}) {
+        EngineRig rig(true);
+        writeFile(rig.home.filePath(u"k1.bin"_qs), "file");
+        rig.server->RemoveServlet(rig.servlet);
+        const QByteArray reply = rig.exchange(request);
+        EXPECT_TRUE(reply.startsWith("HTTP/1.0 404 ")) << request.toStdString();
+        EXPECT_FALSE(reply.contains("file")) << request.toStdString();
+        rig.socket->drain();
+        EXPECT_TRUE(rig.socket->closedByUs()) << request.toStdString();
+        EXPECT_FALSE(rig.engine->IsInUse()) << request.toStdString();
+    }
+}
+
 TEST(Handlers, ABatchEntryIsServedOnce)
 {
     EngineRig rig;

@@ -30,6 +30,7 @@ using testsupport::compressedPacket;
 using testsupport::EngineRig;
 using testsupport::le32;
 using testsupport::packet;
+constexpr uint8_t kKeepAliveFlag = keelbase::packets::kKeepAlive;
 
 // ---------------------------------------------------------------- wire helpers
 
@@ -213,6 +214,48 @@ TEST(Packets, RemoteCallsAnswerTheirCodes)
     }
 }
 
+// Every packet sent back to back is read, run once and answered once, in
+// order, whether it arrives whole, split inside the next, or byte by byte.
+TEST(Packets, PipelinedPacketsAreEachRunOnceAndAnsweredInOrder)
+{
+    QByteArray three;
+    for (const char* a : {"1", "2", "3"}) {
+        const Variant pair = args({u"x"_qs, QString::fromLatin1(a)});
+        three += packet(2, argBlock({u"Calc"_qs, u"Add"_qs, uint8_t(3), uint8_t(2), pair}), kKeepAliveFlag);
+    }
+    for (int split : {0, 5, 1}) {
+        EngineRig rig;
+        Providers providers;
+        if (split == 1) {
+            for (char c : three) rig.socket->arrive(QByteArray(1, c));
+        } else if (split == 5) {
+            rig.socket->arrive(three.left(three.size() / 2 + 5));
+            rig.socket->arrive(three.mid(three.size() / 2 + 5));
+        } else {
+            rig.socket->arrive(three);
+        }
+        QByteArray sent;
+        for (int i = 0; i < 10; ++i) {
+            testsupport::settle();
+            sent += rig.socket->takeSent();
+            rig.socket->drain();
+        }
+        std::vector<QString> results;
+        while (!sent.isEmpty()) {
+            const int32_t length = sent.size() >= 8 ? qFromLittleEndian<int32_t>(sent.constData() + 4) : -1;
+            ASSERT_GE(length, 0) << split;
+            const Answer a = parse(sent.left(8 + length));
+            ASSERT_TRUE(a.framed) << split;
+            ASSERT_EQ(a.entries.size(), 2u) << split;
+            results.push_back(a.entries[1].toString());
+            sent.remove(0, 8 + length);
+        }
+        EXPECT_EQ(results, (std::vector<QString>{u"1x"_qs, u"2x"_qs, u"3x"_qs})) << split;
+        EXPECT_EQ(providers.calc->calls, 3) << split;
+        EXPECT_FALSE(rig.socket->closedByUs()) << split;
+    }
+}
+
 TEST(Packets, AProviderLearnsItsPeerBeforeTheCall)
 {
     EngineRig rig;
@@ -368,6 +411,26 @@ TEST(Packets, FileGetReadsExactlyTheRange)
         if (c.withTime) { EXPECT_EQ(a.entries[1].toDate(), rig.timeOf(u"f.bin"_qs)) << c.what; }
         EXPECT_EQ(a.data, rig.content.mid(c.from, c.count)) << c.what;
     }
+}
+
+// A file past what a packet's 32-bit length can frame: a range of it is
+// sent, the whole of it refused as a bad range, never a cut length.
+TEST(Packets, AFileTooBigForOnePacketIsReadInRanges)
+{
+    FileRig rig;
+    QFile big(rig.home.filePath(u"big.bin"_qs));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize((int64_t(3) << 30)));
+    big.close();
+    const Answer whole = ask(rig, packet(5, argBlock({u"big.bin"_qs, 0, -1, false}), 1));
+    EXPECT_EQ(whole.code(), 2);
+    EXPECT_TRUE(rig.socket->fileSends.empty());
+    const QByteArray sent = rig.exchange(packet(5, argBlock({u"big.bin"_qs, 2000000000, 2000000099, false}), 1));
+    ASSERT_GE(sent.size(), 8);
+    EXPECT_EQ(qFromLittleEndian<int32_t>(sent.constData() + 4), sent.size() - 8 + 100);
+    ASSERT_EQ(rig.socket->fileSends.size(), 1u);
+    EXPECT_EQ(rig.socket->fileSends[0].offset, 2000000000);
+    EXPECT_EQ(rig.socket->fileSends[0].length, 100);
 }
 
 // ---------------------------------------------------------------- uploads
@@ -558,6 +621,41 @@ TEST(Packets, PathsOutsideTheHomeFolderAreRefused)
     EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files).size(), 1);
 }
 
+// An upload in progress leaves its data and side record beside the target:
+// neither is ever served, by HTTP or by packets, nor taken as an upload's
+// target (which would replace another upload's files).
+TEST(Packets, AnUploadsSideFilesAreNeverServed)
+{
+    FileRig rig;
+    rig.server->LetAllowUploads(true);
+    const QByteArray first = uploadBlock(u"part.bin"_qs, 0, 99, 4 | 16, 300, kClientTime) + QByteArray(100, 'p');
+    EXPECT_EQ(ask(rig, packet(6, first, 1)).code(), 0);
+    ASSERT_TRUE(QFile::exists(rig.home.filePath(u"part.bin.ul"_qs)));
+    ASSERT_TRUE(QFile::exists(rig.home.filePath(u"part.bin.ulcfg"_qs)));
+    for (const QString& name : {u"part.bin.ul"_qs, u"part.bin.ulcfg"_qs, u"/part.bin.UL"_qs}) {
+        const std::string what = name.toStdString();
+        const Answer info = ask(rig, packet(4, argBlock({name}), 1));
+        ASSERT_EQ(info.entries.size(), 2u) << what;
+        EXPECT_EQ(info.entries[1].toLong(), -1) << what;
+        EXPECT_EQ(ask(rig, packet(5, argBlock({name, 0, -1, false}), 1)).code(), 1) << what;
+        EXPECT_EQ(ask(rig, packet(6, uploadBlock(name, 0, 2, 4 | 2, 3, kClientTime) + "abc", 1)).code(), 1) << what;
+        EXPECT_EQ(ask(rig, packet(7, argBlock({name, 3, kClientTime}), 1)).code(), 1) << what;
+        auto socket = pw::makeRef<testsupport::FakeSocket>();
+        auto engine = pw::makeRef<keelbase::pSckData>();
+        engine->fInit(keelbase::pSckData::kServer, rig.server->fSlot(), socket, nullptr, nullptr);
+        socket->arrive(testsupport::httpGet("/" + name.toUtf8().mid(name.startsWith(u'/'))));
+        testsupport::settle();
+        EXPECT_TRUE(socket->takeSent().startsWith("HTTP/1.0 404 ")) << what;
+        EXPECT_EQ(rig.servlet->requests, 0) << what;
+    }
+    // The upload itself goes on and ends in its target.
+    const QByteArray second = uploadBlock(u"part.bin"_qs, 100, 199, 16, 300, kClientTime) + QByteArray(100, 'q');
+    EXPECT_EQ(ask(rig, packet(6, second, 1)).code(), 0);
+    const QByteArray last = uploadBlock(u"part.bin"_qs, 200, 299, 2 | 16, 300, kClientTime) + QByteArray(100, 'r');
+    EXPECT_EQ(ask(rig, packet(6, last, 1)).code(), 0);
+    EXPECT_EQ(QFileInfo(rig.home.filePath(u"part.bin"_qs)).size(), 300);
+}
+
 TEST(Packets, UploadsNeedTheSwitchAndAServer)
 {
     const QByteArray upload = packet(6, uploadBlock(u"u.bin"_qs, 0, 2, 4 | 2, 3, kClientTime) + "abc", 1);
@@ -723,6 +821,10 @@ TEST(WebServiceOverHttp, RepliesCarryTheResultOrTheErrorsThreeParts)
         EXPECT_TRUE(a.compressedHead) << c.what;
         EXPECT_TRUE(a.head.startsWith("HTTP/1.0 200 OK\r\n")) << c.what;
         EXPECT_TRUE(a.head.contains("IsContentCompressed: 1\r\n")) << c.what;
+        // The type says what the body is: a peer never takes the parts for a page.
+        EXPECT_TRUE(a.head.contains("\r\nContent-Type: multipart/form-data; boundary=" + QByteArray(27, '-') +
+                                    "F501890B76B642AE84303BE0EF7FE24D\r\n"))
+            << c.what;
         ASSERT_EQ(a.parts.size(), c.parts.size()) << c.what;
         for (size_t i = 0; i < a.parts.size(); ++i) {
             EXPECT_EQ(a.parts[i].type(), c.parts[i].type()) << c.what << " part " << i;
@@ -730,6 +832,32 @@ TEST(WebServiceOverHttp, RepliesCarryTheResultOrTheErrorsThreeParts)
         }
         EXPECT_EQ(rig.servlet->requests, 0) << c.what;
     }
+}
+
+// Two remote calls sent back to back on a kept connection: each provider
+// call runs once and each gets its own reply, in order.
+TEST(WebServiceOverHttp, PipelinedCallsAreEachRunOnceAndAnsweredInOrder)
+{
+    const QByteArray alive = "Connection: Keep-Alive\r\n";
+    const QByteArray both = webServiceRequest(u"Calc"_qs, u"Add"_qs, 3, {u"x"_qs, u"1"_qs}, alive) +
+                            webServiceRequest(u"Calc"_qs, u"Add"_qs, 3, {u"x"_qs, u"2"_qs}, alive);
+    EngineRig rig;
+    Providers providers;
+    rig.socket->arrive(both);
+    std::vector<QString> results;
+    for (int i = 0; i < 10; ++i) {
+        testsupport::settle();
+        const QByteArray sent = rig.socket->takeSent();
+        if (!sent.isEmpty()) {
+            const HttpAnswer a = parseHttp(sent);
+            ASSERT_EQ(a.parts.size(), 2u);
+            results.push_back(a.parts[1].toString());
+        }
+        rig.socket->drain();
+    }
+    EXPECT_EQ(results, (std::vector<QString>{u"1x"_qs, u"2x"_qs}));
+    EXPECT_EQ(providers.calc->calls, 2);
+    EXPECT_FALSE(rig.socket->closedByUs());
 }
 
 TEST(WebServiceOverHttp, LargeValuesPassBothWays)

@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -156,7 +157,13 @@ TEST(HTTPServer, ServletsAreCalledInOrderOverLoopback)
 TEST(HTTPServer, WithThePoolEmptyAFurtherClientIsClosedAndOthersGoOn)
 {
     ServerRig rig;
-    rig.server->AddServlet(pw::makeRef<testsupport::RecordingServlet>());
+    // The servlet keeps the first response, so its connection is busy with a whole request.
+    auto servlet = pw::makeRef<testsupport::RecordingServlet>();
+    Ref<keelbase::HTTPResponse> kept;
+    servlet->answer = [&](keelbase::HTTPRequest&, keelbase::HTTPResponse& response) {
+        kept = Ref<keelbase::HTTPResponse>(&response);
+    };
+    rig.server->AddServlet(servlet);
     rig.server->Start();
     NetHost& host = NetHost::current();
     // All but one socket taken: one connection gets it, the next finds none.
@@ -166,9 +173,13 @@ TEST(HTTPServer, WithThePoolEmptyAFurtherClientIsClosedAndOthersGoOn)
     held.connectToHost(u"127.0.0.1"_qs, quint16(rig.port()));
     ASSERT_TRUE(testsupport::waitFor([&] { return rig.server->fListener()->connections().size() == 1; }));
     EXPECT_EQ(host.GetFreeCount(), 0);
+    held.write(testsupport::httpGet("/"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return bool(kept); }));
     EXPECT_EQ(fetch(rig.port(), testsupport::httpGet("/")), QByteArray());
     EXPECT_EQ(rig.server->fListener()->connections().size(), 1u);
-    held.write(testsupport::httpGet("/"));
+    kept->LetBuffer(true);
+    kept->WriteString(u"ok"_qs);
+    kept->EndIt();
     QByteArray reply;
     EXPECT_TRUE(testsupport::waitFor([&] {
         reply += held.readAll();
@@ -178,6 +189,72 @@ TEST(HTTPServer, WithThePoolEmptyAFurtherClientIsClosedAndOthersGoOn)
     const int32_t freeBeforeStop = host.GetFreeCount();
     rig.server->StopIt();
     EXPECT_GE(host.GetFreeCount(), freeBeforeStop + 1);
+}
+
+// With the pool full of connections that have not sent a whole request
+// header, a new client is served: the one that has waited longest (idle, or
+// sending its header a byte at a time) is closed to make room.
+TEST(HTTPServer, WithThePoolFullOfSlowPeersANewClientIsServed)
+{
+    ServerRig rig;
+    rig.server->AddServlet(pw::makeRef<testsupport::RecordingServlet>());
+    rig.server->Start();
+    NetHost& host = NetHost::current();
+    std::vector<Ref<keelbase::Winsock>> taken;
+    while (host.GetFreeCount() > 2) taken.push_back(host.GetSocket());
+    QTcpSocket idle, slow;
+    idle.connectToHost(u"127.0.0.1"_qs, quint16(rig.port()));
+    ASSERT_TRUE(testsupport::waitFor([&] { return rig.server->fListener()->connections().size() == 1; }));
+    slow.connectToHost(u"127.0.0.1"_qs, quint16(rig.port()));
+    ASSERT_TRUE(testsupport::waitFor([&] { return rig.server->fListener()->connections().size() == 2; }));
+    slow.write("GET / HT");
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        const auto& live = rig.server->fListener()->connections();
+        return std::any_of(live.begin(), live.end(), [](const Ref<keelbase::pSckData>& c) {
+            return c->messageState() == keelbase::pSckData::kHeader;
+        });
+    }));
+    EXPECT_EQ(host.GetFreeCount(), 0);
+    EXPECT_TRUE(fetch(rig.port(), testsupport::httpGet("/")).endsWith("ok\r\n"));
+    // The idle one, accepted first, made room; the slow one goes on.
+    EXPECT_TRUE(testsupport::waitFor([&] { return idle.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(slow.state(), QAbstractSocket::ConnectedState);
+    slow.write("TP/1.0\r\n\r\n");
+    QByteArray reply;
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        reply += slow.readAll();
+        return reply.endsWith("ok\r\n");
+    }));
+    for (const Ref<keelbase::Winsock>& socket : taken) host.GiveBackSocket(socket);
+}
+
+// One budget for all the server's connections: a body reserves its whole
+// length as it begins, so a second that would pass the budget beside the
+// first is refused with 503 while the first completes.
+TEST(HTTPServer, OneMemoryBudgetSpansAllConnections)
+{
+    ServerRig rig;
+    rig.server->AddServlet(pw::makeRef<testsupport::RecordingServlet>());
+    rig.server->limits().memoryBudgetBytes = 100000;  // a body of 20000 costs about four times that
+    rig.server->LetMinContentSizeForCache(0);         // every body in memory
+    rig.server->Start();
+    const QByteArray head = "POST /f HTTP/1.0\r\nContent-Length: 20000\r\n\r\n";
+    QTcpSocket first;
+    first.connectToHost(u"127.0.0.1"_qs, quint16(rig.port()));
+    ASSERT_TRUE(testsupport::waitFor([&] { return first.state() == QAbstractSocket::ConnectedState; }));
+    first.write(head + QByteArray(100, 'a'));
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        const auto& live = rig.server->fListener()->connections();
+        return live.size() == 1 && live[0]->messageState() == keelbase::pSckData::kBody;
+    }));
+    EXPECT_TRUE(fetch(rig.port(), head + QByteArray(20000, 'b')).startsWith("HTTP/1.0 503 "));
+    first.write(QByteArray(19900, 'a'));
+    QByteArray reply;
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        reply += first.readAll();
+        return reply.endsWith("ok\r\n");
+    }));
+    EXPECT_TRUE(reply.startsWith("HTTP/1.0 200 "));
 }
 
 TEST(HTTPServer, MemoryInUseCountsTheBytesHeldByWorkingConnections)
