@@ -9,8 +9,16 @@ TEST(EngineFuzzReplayTest, SeedsTheirCutsAndChangedBytesReadSafely)
 {
     const std::vector<QByteArray> seeds = enginefuzz::seeds();
     testsupport::writeSeedsForFuzzer(seeds, QStringLiteral("engine"));
-    testsupport::replaySeeds(seeds, {.cutStep = 7, .changeFrom = 1, .changeStep = 11, .replacements = {'<', '"', '9'}},
-                             testsupport::bytesRun(enginefuzz::run));
+    // A seed past a few KiB is mostly filler that reaches the memory budget:
+    // it runs whole, as damage to every few bytes of its filler repeats one
+    // case thousands of times.
+    std::vector<QByteArray> damaged, whole;
+    for (const QByteArray& seed : seeds) (seed.size() <= 4096 ? damaged : whole).push_back(seed);
+    ASSERT_FALSE(whole.empty());
+    const testsupport::FuzzRun run = testsupport::bytesRun(enginefuzz::run);
+    testsupport::replaySeeds(damaged, {.cutStep = 7, .changeFrom = 1, .changeStep = 11, .replacements = {'<', '"', '9'}},
+                             run);
+    for (const QByteArray& seed : whole) run(seed);
 }
 
 TEST(EngineFuzzReplayTest, KeptInputsReadSafely)
