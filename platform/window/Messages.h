@@ -49,6 +49,14 @@ constexpr uint32_t WM_MOUSEHOVER = 0x02A1;
 constexpr uint32_t WM_MOUSELEAVE = 0x02A3;
 constexpr uint32_t WM_USER = 0x0400;
 
+// Window styles and extended styles that map onto Qt window flags.
+constexpr uint32_t WS_POPUP = 0x80000000;
+constexpr uint32_t WS_EX_TOPMOST = 0x00000008;
+constexpr uint32_t WS_EX_NOPARENTNOTIFY = 0x00000004;
+constexpr uint32_t WS_EX_TRANSPARENT = 0x00000020;
+constexpr uint32_t WS_EX_TOOLWINDOW = 0x00000080;
+constexpr uint32_t WS_EX_LAYERED = 0x00080000;
+
 // Button and modifier state in the wParam of mouse messages.
 constexpr int32_t MK_LBUTTON = 0x01;
 constexpr int32_t MK_RBUTTON = 0x02;
