@@ -54,6 +54,8 @@ void HostWindow::registerSelf()
     handle_ = table().add(gfx::Kind::Window, entry);
     if (auto p = parent_.lock()) p->children_.push_back(shared_from_this());
     replaceSurface(clientSize());
+    lastPlace_ = position();
+    if (topLevelWindow()) sendMessage(WM_CREATE);
 }
 
 std::shared_ptr<HostWindow> HostWindow::find(Handle hWnd)
@@ -86,15 +88,48 @@ void HostWindow::resize(QSize windowSize)
     QSize old = clientSize();
     windowSize_ = windowSize;
     applySize(windowSize);
+    if (topLevelWindow()) sendPosChanged(0);
+    if (destroyed_) return;
     clientSizeChanged(old);
 }
 
 void HostWindow::noteResized(QSize windowSize)
 {
     if (destroyed_ || windowSize == windowSize_) return;
+    const auto self = weak_from_this().lock();
     QSize old = clientSize();
     windowSize_ = windowSize;
+    if (topLevelWindow()) sendPosChanged(0);
+    if (destroyed_) return;
     clientSizeChanged(old);
+}
+
+void HostWindow::moveTo(QPoint pos)
+{
+    if (destroyed_) return;
+    const auto self = weak_from_this().lock();  // the widget's move may run handlers
+    applyPos(pos);
+    noteMoved();
+}
+
+void HostWindow::noteMoved()
+{
+    // A widget's move may have told us already.
+    if (destroyed_ || !topLevelWindow() || position() == lastPlace_) return;
+    sendPosChanged(0);
+}
+
+void HostWindow::sendPosChanged(uint32_t flags)
+{
+    const auto self = weak_from_this().lock();  // a handler may drop the last reference
+    const QPoint at = position();
+    lastPlace_ = at;
+    posRecords_.push_back({handle_, 0, at.x(), at.y(), windowSize_.width(), windowSize_.height(), flags});
+    struct PopRecord {
+        std::vector<WindowPos>& records;
+        ~PopRecord() { records.pop_back(); }
+    } pop{posRecords_};
+    sendMessage(WM_WINDOWPOSCHANGED);
 }
 
 void HostWindow::clientSizeChanged(QSize oldClient)
@@ -154,8 +189,12 @@ void HostWindow::show()
 {
     if (destroyed_ || visible_) return;
     const auto self = weak_from_this().lock();  // showing the widget may run handlers
+    if (topLevelWindow()) sendMessage(WM_SHOWWINDOW, 1, 0);
+    if (destroyed_ || visible_) return;
     visible_ = true;
     applyVisible(true);
+    if (topLevelWindow()) sendPosChanged(SWP_SHOWWINDOW);
+    if (destroyed_) return;
     invalidateRect();
 }
 
@@ -163,9 +202,12 @@ void HostWindow::hide()
 {
     if (destroyed_ || !visible_) return;
     const auto self = weak_from_this().lock();  // hiding the widget may run handlers
+    if (topLevelWindow()) sendMessage(WM_SHOWWINDOW, 0, 0);
+    if (destroyed_ || !visible_) return;
     visible_ = false;
     applyVisible(false);
     if (input.capture == handle_) changeCapture(0, false);
+    if (topLevelWindow()) sendPosChanged(SWP_HIDEWINDOW);
 }
 
 int32_t HostWindow::sendMessage(uint32_t msg, int32_t wParam, int32_t lParam)

@@ -68,7 +68,16 @@ public:
     void hide();
     // Places the window's top-left corner: on the screen for a top-level
     // window, in the parent's client area for a child.
-    void moveTo(QPoint pos) { applyPos(pos); }
+    void moveTo(QPoint pos);
+    // Where the window's top-left corner is (as moveTo places it).
+    virtual QPoint position() const = 0;
+    // A top-level window hears WM_CREATE as it is made, WM_SHOWWINDOW
+    // (wParam 1 shown, 0 hidden; lParam 0) before a show or hide, and
+    // WM_WINDOWPOSCHANGED (lParam 0) after a move, resize, show or hide,
+    // before the WM_SIZE of a resize. While that message runs, its record
+    // (SWP_SHOWWINDOW or SWP_HIDEWINDOW for a show or hide) is read here;
+    // null otherwise.
+    const WindowPos* windowPosRecord() const { return posRecords_.empty() ? nullptr : &posRecords_.back(); }
     // The window's shape: only the region's pixels are the window (an empty
     // region: the whole window). Kept for reading back.
     void setRegion(const QRegion& region);
@@ -162,6 +171,8 @@ protected:
 
     // The window's size changed from outside (the widget was resized).
     void noteResized(QSize windowSize);
+    // The window was moved from outside (a user moved the widget).
+    void noteMoved();
 
     // Shows pixels of the backing image on screen (a DC drew there).
     virtual void present(const QRect& clientRect) = 0;
@@ -185,6 +196,8 @@ protected:
 
 private:
     void clientSizeChanged(QSize oldClient);
+    bool topLevelWindow() const { return parent_.expired(); }
+    void sendPosChanged(uint32_t flags);
     void replaceSurface(QSize client);
     void hoverTick();
     static void changeCapture(Handle to, bool implicit);
@@ -200,6 +213,8 @@ private:
     QHash<QString, int32_t> props_;
     QRegion region_;
     QString title_;
+    std::vector<WindowPos> posRecords_;  // the WM_WINDOWPOSCHANGED under way, innermost last
+    QPoint lastPlace_;                   // the place the last record gave
     gfx::SurfacePtr surface_;
     QRegion invalid_;
     QRegion painting_;

@@ -1,5 +1,8 @@
 #include "platform/window/WidgetHost.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "platform/Reported.h"
 #include "platform/window/Cursors.h"
 #include "platform/window/Input.h"
@@ -124,6 +127,18 @@ std::shared_ptr<WidgetHost> WidgetHost::create(const QString& className, QSize w
         (bar == SB_HORZ ? host->hBar_ : host->vBar_) = sb;
     }
     host->setOwnProcedure([](const Message&) { return 0; });
+    if (!parent) {
+        // The primary screen's geometry or depth: WM_DISPLAYCHANGE with the
+        // depth in wParam and the size in lParam.
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QObject::connect(screen, &QScreen::geometryChanged, widget, [weak, screen] {
+                callWidgetHost(weak, "A display change", [&](WidgetHost& h) {
+                    const QSize size = screen->geometry().size();
+                    h.sendMessage(WM_DISPLAYCHANGE, screen->depth(), makeLong(size.width(), size.height()));
+                });
+            });
+        }
+    }
     host->registerSelf();
     host->widget_->setCursor(classCursor(className));
     host->resize(windowSize);
@@ -141,6 +156,8 @@ Handle WidgetHost::handleOf(const QWidget* widget)
         if (auto* h = dynamic_cast<const HostWidget*>(widget)) return h->host_ ? h->host_->handle() : 0;
     return 0;
 }
+
+QPoint WidgetHost::position() const { return widget_ ? widget_->pos() : QPoint(); }
 
 QPoint WidgetHost::clientOrigin() const { return widget_ ? widget_->mapToGlobal(QPoint(0, 0)) : QPoint(); }
 
@@ -214,6 +231,11 @@ bool WidgetHost::handleEvent(QEvent* e)
         case QEvent::Resize:
             if (widget_) noteResized(widget_->size());
             return true;
+        case QEvent::Move: noteMoved(); return false;
+        case QEvent::ApplicationPaletteChange:
+        case QEvent::StyleChange:
+            if (widget_ && widget_->isWindow()) sendMessage(WM_THEMECHANGED);
+            return false;
         case QEvent::Paint: {
             updateWindow();
             if (destroyed() || !widget_) return true;  // the paint handler ended the window

@@ -34,6 +34,7 @@ public:
     static Handle handleOf(const QWidget* widget);
 
     QPoint clientOrigin() const override;
+    QPoint position() const override;
     void startMoveWithMouse() override;
 
 private:
