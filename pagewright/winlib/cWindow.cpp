@@ -71,7 +71,8 @@ void cWindow::AddMsg(int32_t uMsg)
 }
 
 int32_t cWindow::WindowCreate(uint32_t dwExStyle, uint32_t dwStyle, int32_t Class, int32_t left, int32_t top,
-                              int32_t nWidth, int32_t nHeight, const QString& caption, int32_t, int32_t, int32_t)
+                              int32_t nWidth, int32_t nHeight, const QString& caption, int32_t hWndParent, int32_t,
+                              int32_t)
 {
     PW_ASSERT_OWNER(owner_);
     if (Class != 0 || class_.isEmpty()) return 0;
@@ -85,6 +86,7 @@ int32_t cWindow::WindowCreate(uint32_t dwExStyle, uint32_t dwStyle, int32_t Clas
     w->surface()->pixels()->fill(background_);
     w->moveTo(QPoint(left, top));
     w->setTitle(caption);
+    if (hWndParent) w->setOwner(static_cast<Handle>(hWndParent));
     pw::WeakRef<cWindow> weak(this);
     w->setOwnProcedure([weak](const Message& m) {
         pw::Ref<cWindow> self = weak.lock();

@@ -44,7 +44,8 @@ public:
     // A hidden top-level window of the registered class (Class must be 0):
     // WS_POPUP frameless, WS_EX_TOOLWINDOW a tool window, WS_EX_TOPMOST on
     // top, WS_EX_TRANSPARENT transparent for input, WS_EX_LAYERED
-    // translucent. 0 when there is no class.
+    // translucent; hWndParent, a window of this thread, owns it. 0 when
+    // there is no class.
     int32_t WindowCreate(uint32_t dwExStyle, uint32_t dwStyle, int32_t Class, int32_t left, int32_t top,
                          int32_t nWidth, int32_t nHeight, const QString& caption, int32_t hWndParent,
                          int32_t hMenu = 0, int32_t param = 0);

@@ -104,6 +104,39 @@ void HostWindow::noteResized(QSize windowSize)
     clientSizeChanged(old);
 }
 
+bool HostWindow::updateLayered(const QImage& premultiplied, QPoint screenPos, uint8_t constantAlpha)
+{
+    if (destroyed_ || !topLevelWindow()) return false;
+    const auto self = weak_from_this().lock();  // moving and sizing run handlers
+    layeredAlpha_ = constantAlpha;
+    if (!premultiplied.isNull()) {
+        layeredImage_ = premultiplied.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        moveTo(screenPos);
+        if (destroyed_) return true;
+        resize(layeredImage_.size());
+        if (destroyed_) return true;
+    }
+    applyLayered();
+    return true;
+}
+
+bool HostWindow::setOpacity(double opacity)
+{
+    if (destroyed_ || !topLevelWindow()) return false;
+    opacity_ = std::clamp(opacity, 0.0, 1.0);
+    applyOpacity(opacity_);
+    return true;
+}
+
+bool HostWindow::setOwner(Handle owner)
+{
+    auto o = owner ? find(owner) : nullptr;
+    if (destroyed_ || !topLevelWindow() || (owner && !o) || o.get() == this) return false;
+    ownerWindow_ = owner;
+    applyOwner(o);
+    return true;
+}
+
 void HostWindow::moveTo(QPoint pos)
 {
     if (destroyed_) return;

@@ -26,6 +26,7 @@
 #include "platform/window/ScrollBar.h"
 
 #include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QPoint>
 #include <QRegion>
@@ -83,6 +84,23 @@ public:
     void setRegion(const QRegion& region);
     QRegion region() const { return region_; }
     const QString& title() const { return title_; }
+
+    // Layered top-level windows. updateLayered shows a premultiplied ARGB
+    // image as the window's whole content at a screen position, its
+    // per-pixel alpha with one constant alpha on top, and sizes the window
+    // to the image; a null image changes only the constant alpha. False on
+    // a child window.
+    bool updateLayered(const QImage& premultiplied, QPoint screenPos, uint8_t constantAlpha);
+    bool layered() const { return !layeredImage_.isNull(); }
+    const QImage& layeredImage() const { return layeredImage_; }
+    uint8_t layeredAlpha() const { return layeredAlpha_; }
+    // The whole window's opacity (0 … 1) on a top-level window, read back
+    // as set. False on a child window.
+    bool setOpacity(double opacity);
+    double opacity() const { return opacity_; }
+    // The window that owns this top-level window (it stays above it); 0 for none.
+    Handle owner() const { return ownerWindow_; }
+    bool setOwner(Handle owner);
     void setTitle(const QString& title);
 
     // Messages: sendMessage runs the chain now (on the window's thread
@@ -191,6 +209,9 @@ protected:
     virtual void applyPos(QPoint pos) = 0;
     virtual void applyRegion(const QRegion& region) = 0;
     virtual void applyTitle(const QString& title) = 0;
+    virtual void applyLayered() {}
+    virtual void applyOpacity(double) {}
+    virtual void applyOwner(const std::shared_ptr<HostWindow>&) {}
 
     std::vector<std::shared_ptr<HostWindow>> children_;
 
@@ -213,6 +234,10 @@ private:
     QHash<QString, int32_t> props_;
     QRegion region_;
     QString title_;
+    QImage layeredImage_;
+    uint8_t layeredAlpha_ = 255;
+    double opacity_ = 1.0;
+    Handle ownerWindow_ = 0;
     std::vector<WindowPos> posRecords_;  // the WM_WINDOWPOSCHANGED under way, innermost last
     QPoint lastPlace_;                   // the place the last record gave
     gfx::SurfacePtr surface_;

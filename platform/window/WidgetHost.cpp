@@ -241,6 +241,15 @@ bool WidgetHost::handleEvent(QEvent* e)
             if (destroyed() || !widget_) return true;  // the paint handler ended the window
             QPainter p(widget_);
             QRect r = static_cast<QPaintEvent*>(e)->rect();
+            if (layered()) {
+                // The layered content replaces the backing image, alpha and all.
+                p.setCompositionMode(QPainter::CompositionMode_Source);
+                p.fillRect(r, Qt::transparent);
+                p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                p.setOpacity(layeredAlpha() / 255.0);
+                p.drawImage(r.topLeft(), layeredImage(), r);
+                return true;
+            }
             p.drawImage(r.topLeft(), surface()->image(), r);
             return true;
         }
@@ -360,6 +369,29 @@ void WidgetHost::teardown()
 void WidgetHost::shiftBy(QPoint delta)
 {
     if (widget_) widget_->move(widget_->pos() + delta);
+}
+
+void WidgetHost::applyLayered()
+{
+    if (!widget_) return;
+    widget_->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    widget_->setAttribute(Qt::WA_TranslucentBackground);
+    widget_->update();
+}
+
+void WidgetHost::applyOpacity(double opacity)
+{
+    if (widget_) widget_->setWindowOpacity(opacity);
+}
+
+void WidgetHost::applyOwner(const std::shared_ptr<HostWindow>& owner)
+{
+    if (!widget_) return;
+    auto* o = dynamic_cast<WidgetHost*>(owner.get());
+    QWidget* ownerWidget = o ? o->widget() : nullptr;
+    widget_->winId();  // a native window to be owned
+    if (ownerWidget) ownerWidget->winId();
+    if (QWindow* w = widget_->windowHandle()) w->setTransientParent(ownerWidget ? ownerWidget->windowHandle() : nullptr);
 }
 
 void WidgetHost::applyPos(QPoint pos)

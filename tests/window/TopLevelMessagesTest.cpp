@@ -9,6 +9,7 @@
 #include "platform/window/WidgetHost.h"
 
 #include <QWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -116,4 +117,56 @@ TEST(TopLevelMessages, AUsersMoveOfTheWidgetIsToldOnce)
     w->moveTo(QPoint(70, 80));  // no change
     EXPECT_EQ(changed, 1);
     w->destroy();
+}
+
+TEST(LayeredWindows, AnUpdateShowsTheImageWithItsAlphaAndTheConstantAlphaOnTop)
+{
+    testsupport::ScopedWidgetApp app;
+    auto owner = WidgetHost::create("LayerOwner", QSize(50, 50), nullptr, Qt::Window);
+    auto w = WidgetHost::create("LayerStrip", QSize(0, 0), nullptr,
+                                Qt::Window | Qt::FramelessWindowHint | Qt::Tool | Qt::WindowTransparentForInput);
+    QImage content(4, 3, QImage::Format_ARGB32_Premultiplied);
+    content.fill(qRgba(0, 0, 0, 0));
+    content.setPixel(1, 1, qRgba(0, 22, 74, 128));  // premultiplied half of (0, 44, 148)
+    ASSERT_TRUE(w->updateLayered(content, QPoint(60, 70), 255));
+    EXPECT_EQ(w->position(), QPoint(60, 70));
+    EXPECT_EQ(w->windowSize(), QSize(4, 3));
+    EXPECT_TRUE(w->layered());
+    QImage shown = w->widget()->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(qAlpha(shown.pixel(1, 1)), 128);
+    EXPECT_EQ(qAlpha(shown.pixel(0, 0)), 0);
+
+    ASSERT_TRUE(w->updateLayered(QImage(), QPoint(), 120));  // the constant alpha alone
+    EXPECT_EQ(w->layeredAlpha(), 120);
+    EXPECT_EQ(w->position(), QPoint(60, 70));
+    shown = w->widget()->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    EXPECT_NEAR(qAlpha(shown.pixel(1, 1)), 128 * 120 / 255, 1);
+
+    ASSERT_TRUE(w->setOwner(owner->handle()));
+    EXPECT_EQ(w->owner(), owner->handle());
+    ASSERT_TRUE(w->widget()->windowHandle());
+    EXPECT_EQ(w->widget()->windowHandle()->transientParent(), owner->widget()->windowHandle());
+    EXPECT_FALSE(w->setOwner(w->handle()));
+
+    ASSERT_TRUE(owner->setOpacity(170 / 255.0));
+    EXPECT_DOUBLE_EQ(owner->opacity(), 170 / 255.0);
+    EXPECT_NEAR(owner->widget()->windowOpacity(), 170 / 255.0, 0.01);
+    w->destroy();
+    owner->destroy();
+}
+
+TEST(LayeredWindows, ChildWindowsRefuseAndTheFakeHostKeepsWhatWasSet)
+{
+    auto top = FakeHost::create("LayerFake", QSize(20, 20));
+    auto child = FakeHost::create("LayerChild", QSize(5, 5), QPoint(), top);
+    QImage img(3, 2, QImage::Format_ARGB32_Premultiplied);
+    img.fill(0);
+    EXPECT_FALSE(child->updateLayered(img, QPoint(), 255));
+    EXPECT_FALSE(child->setOpacity(0.5));
+    EXPECT_TRUE(top->updateLayered(img, QPoint(7, 8), 200));
+    EXPECT_EQ(top->pos(), QPoint(7, 8));
+    EXPECT_EQ(top->windowSize(), QSize(3, 2));
+    EXPECT_EQ(top->layeredAlpha(), 200);
+    EXPECT_TRUE(top->setOpacity(0.25));
+    EXPECT_DOUBLE_EQ(top->opacity(), 0.25);
 }
