@@ -152,6 +152,20 @@ void HostWindow::noteMoved()
     sendPosChanged(0);
 }
 
+void HostWindow::noteVisible(bool visible, bool quiet)
+{
+    if (destroyed_ || visible == visible_) return;
+    const auto self = weak_from_this().lock();  // a handler may drop the last reference
+    if (quiet || !topLevelWindow()) {
+        visible_ = visible;
+        return;
+    }
+    sendMessage(WM_SHOWWINDOW, visible ? 1 : 0, 0);
+    if (destroyed_) return;
+    visible_ = visible;
+    sendPosChanged(visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW);
+}
+
 void HostWindow::sendPosChanged(uint32_t flags)
 {
     const auto self = weak_from_this().lock();  // a handler may drop the last reference
@@ -184,6 +198,7 @@ void HostWindow::clientSizeChanged(QSize oldClient)
 
 void HostWindow::replaceSurface(QSize client)
 {
+    if (!hasBackingImage()) return;
     if (surface_) {
         // The same surface takes the new size, so a DC taken from the
         // window before keeps drawing on it.
@@ -265,7 +280,7 @@ void HostWindow::postMessage(uint32_t msg, int32_t wParam, int32_t lParam)
 
 void HostWindow::invalidateRect(const QRect* rect)
 {
-    if (destroyed_) return;
+    if (destroyed_ || !surface_) return;
     QRect all(QPoint(0, 0), clientSize());
     QRegion area = rect ? QRegion(rect->intersected(all)) : QRegion(all);
     if (area.isEmpty()) return;
@@ -311,7 +326,7 @@ void HostWindow::updateWindow()
 
 bool HostWindow::showScrollBar(int bar, bool show)
 {
-    if (destroyed_) return false;
+    if (destroyed_ || !surface_) return false;
     QSize old = clientSize();
     if (bar == SB_HORZ || bar == SB_BOTH) hBar_.setShown(show);
     if (bar == SB_VERT || bar == SB_BOTH) vBar_.setShown(show);
@@ -322,13 +337,17 @@ bool HostWindow::showScrollBar(int bar, bool show)
 
 int32_t HostWindow::setScrollInfo(int bar, const ScrollInfo& info, bool redraw)
 {
+    if (!surface_) return 0;
     ScrollBar& b = bar == SB_HORZ ? hBar_ : vBar_;
     int32_t pos = b.set(info);
     if (redraw) barsChanged();
     return pos;
 }
 
-bool HostWindow::getScrollInfo(int bar, ScrollInfo& info) const { return (bar == SB_HORZ ? hBar_ : vBar_).get(info); }
+bool HostWindow::getScrollInfo(int bar, ScrollInfo& info) const
+{
+    return surface_ && (bar == SB_HORZ ? hBar_ : vBar_).get(info);
+}
 
 void HostWindow::scrollBarAction(int bar, int32_t code, int32_t trackPos)
 {
@@ -343,7 +362,7 @@ void HostWindow::scrollBarAction(int bar, int32_t code, int32_t trackPos)
 
 void HostWindow::scrollWindowEx(int dx, int dy, uint32_t flags)
 {
-    if (destroyed_ || (dx == 0 && dy == 0)) return;
+    if (destroyed_ || !surface_ || (dx == 0 && dy == 0)) return;
     QImage before = surface_->image();
     QImage shifted(before.size(), QImage::Format_RGB32);
     shifted.fill(Qt::white);

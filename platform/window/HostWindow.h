@@ -117,8 +117,11 @@ public:
     int32_t removeProp(const QString& name) { return props_.take(name); }
     bool hasProp(const QString& name) const { return props_.contains(name); }
 
-    // The backing image of the client area.
+    // The backing image of the client area; null on a window that paints
+    // itself (an adopted widget), where WM_PAINT is never sent and the
+    // layer's scroll bars answer failure.
     gfx::SurfacePtr surface() const { return surface_; }
+    virtual bool hasBackingImage() const { return true; }
     // Asks for WM_PAINT over the area (the whole client for null); the
     // paint comes from the event loop, or at once through updateWindow.
     void invalidateRect(const QRect* rect = nullptr);
@@ -191,6 +194,8 @@ protected:
     void noteResized(QSize windowSize);
     // The window was moved from outside (a user moved the widget).
     void noteMoved();
+    // The window was shown or hidden from outside; quiet: without messages.
+    void noteVisible(bool visible, bool quiet = false);
 
     // Shows pixels of the backing image on screen (a DC drew there).
     virtual void present(const QRect& clientRect) = 0;

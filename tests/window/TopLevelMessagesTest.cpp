@@ -4,10 +4,12 @@
 
 #include "WidgetApp.h"
 
+#include "platform/window/AdoptedWidget.h"
 #include "platform/window/FakeHost.h"
 #include "platform/window/Subclasser.h"
 #include "platform/window/WidgetHost.h"
 
+#include <QDialog>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -52,6 +54,13 @@ TEST(TopLevelMessages, MoveResizeShowAndHideSendTheSameMessagesOnEveryHost)
              return std::shared_ptr<HostWindow>(
                  WidgetHost::create("TopWidget", QSize(100, 80), nullptr, Qt::Window | Qt::FramelessWindowHint));
          }},
+        {"adopted dialog",
+         [] {
+             auto* dialog = new QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint);
+             dialog->setAttribute(Qt::WA_DeleteOnClose);
+             dialog->resize(100, 80);
+             return std::shared_ptr<HostWindow>(AdoptedWidget::adopt(dialog));
+         }},
     };
     for (const auto& kind : kinds) {
         SCOPED_TRACE(kind.name);
@@ -83,6 +92,7 @@ TEST(TopLevelMessages, MoveResizeShowAndHideSendTheSameMessagesOnEveryHost)
         };
         EXPECT_EQ(seen, expected);
         EXPECT_EQ(w->windowPosRecord(), nullptr);
+        if (auto* a = dynamic_cast<AdoptedWidget*>(w.get())) delete a->widget();
         w->destroy();
     }
 }
