@@ -4,7 +4,9 @@
 #include "platform/Clock.h"
 #include "platform/OleColor.h"
 #include "platform/Variant.h"
+#include "platform/window/AdoptedWidget.h"
 #include "platform/window/HostWindow.h"
+#include "platform/window/WidgetHost.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -143,6 +145,15 @@ void ucShadow::Attach(int32_t formHandle)
         subclass_->AddMsg(static_cast<int32_t>(m), cSubclass::kAfterBit);
     if (later50_) subclass_->AddMsg(static_cast<int32_t>(WM_THEMECHANGED), cSubclass::kAfterBit);
     createStrips();
+}
+
+void ucShadow::Attach(QWidget* formWidget)
+{
+    if (!formWidget) return;
+    Handle h = WidgetHost::handleOf(formWidget);
+    if (!h)
+        if (auto adopted = AdoptedWidget::adopt(formWidget)) h = adopted->handle();
+    Attach(static_cast<int32_t>(h));
 }
 
 void ucShadow::createStrips()

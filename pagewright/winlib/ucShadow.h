@@ -29,6 +29,8 @@
 
 #include <memory>
 
+class QWidget;
+
 namespace pw {
 class Clock;
 }
@@ -97,6 +99,8 @@ public:
     void setCapability(std::shared_ptr<ShadowCapability> capability) { capability_ = std::move(capability); }
     // Set-up on the form's window (a top-level window of this thread).
     void Attach(int32_t form);
+    // The same on a form widget, adopted as a window when it is not one.
+    void Attach(QWidget* form);
     bool inert() const { return !subclass_; }
     int32_t rightStrip() const { return right_; }
     int32_t bottomStrip() const { return bottom_; }

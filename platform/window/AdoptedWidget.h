@@ -17,11 +17,11 @@
 #include "platform/window/HostWindow.h"
 
 #include <QPointer>
+#include <QWidget>
 
 #include <memory>
 
 class QEvent;
-class QWidget;
 
 namespace pw::window {
 
