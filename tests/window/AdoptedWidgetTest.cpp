@@ -9,6 +9,7 @@
 #include "platform/window/FakeHost.h"
 #include "platform/window/Subclasser.h"
 #include "platform/window/WidgetHost.h"
+#include "platform/window/cSelfSubClasser.h"
 
 #include <QDialog>
 #include <QLineEdit>
@@ -223,4 +224,27 @@ TEST(AdoptedWidget, EndingTheAdoptionLeavesTheWidgetAsItWas)
     EXPECT_EQ(edit.text(), "xy");
     EXPECT_EQ(heard, 0);
     EXPECT_NE(AdoptedWidget::adopt(&edit)->handle(), h);  // a new window
+}
+
+TEST(AdoptedWidget, ThePublicSubclasserOnAnAdoptedField)
+{
+    testsupport::ScopedWidgetApp app;
+    QLineEdit edit;
+    const auto h = static_cast<int32_t>(AdoptedWidget::adopt(&edit)->handle());
+    auto ssc = pw::makeRef<cSelfSubClasser>();
+    ssc->Attach_Subclasser(h);
+    ssc->AddMsg(h, static_cast<int32_t>(WM_CHAR), cSelfSubClasser::kWhenBefore | cSelfSubClasser::kWhenAfter);
+    QStringList order;
+    ssc->eventSource().connect([&](const QString& e, pw::Args& a) {
+        order << e;
+        if (e == "SubclassMessage3" && a[2].toLong() == 'x') a[5] = pw::Variant(true);  // keep 'x' out
+    });
+    QTest::keyClicks(&edit, "axb");
+    EXPECT_EQ(edit.text(), "ab");
+    // a and b: both phases; x: the before phase only.
+    EXPECT_EQ(order.size(), 15);
+    EXPECT_EQ(order.mid(0, 3), (QStringList{"SubclassMessage", "SubclassMessageEx", "SubclassMessage3"}));
+    ssc->Detach_Subclasser(h);
+    QTest::keyClicks(&edit, "x");
+    EXPECT_EQ(edit.text(), "abx");
 }
