@@ -49,7 +49,7 @@ input::Button adoptedButtonOf(Qt::MouseButton b)
     return b == Qt::RightButton ? input::Button::Right : b == Qt::MiddleButton ? input::Button::Middle : input::Button::Left;
 }
 
-bool reached(const std::vector<Message>& passed, uint32_t msg)
+bool reachedOwnProcedure(const std::vector<Message>& passed, uint32_t msg)
 {
     return std::any_of(passed.begin(), passed.end(), [&](const Message& m) { return m.msg == msg; });
 }
@@ -149,14 +149,14 @@ bool AdoptedWidget::filterEvent(QEvent* e)
                 msg = base + 1;
                 passed = throughChain([&] { input::release(*this, button, p, mk); });
             }
-            eat = !reached(passed, msg);
+            eat = !reachedOwnProcedure(passed, msg);
             break;
         }
         case QEvent::MouseMove: {
             auto* m = static_cast<QMouseEvent*>(e);
             const auto passed = throughChain(
                 [&] { input::move(*this, m->position().toPoint(), input::mkState(m->buttons(), m->modifiers())); });
-            eat = !reached(passed, WM_MOUSEMOVE);
+            eat = !reachedOwnProcedure(passed, WM_MOUSEMOVE);
             break;
         }
         case QEvent::Wheel: {
@@ -165,7 +165,7 @@ bool AdoptedWidget::filterEvent(QEvent* e)
                 input::wheel(*this, w->angleDelta().y(), w->globalPosition().toPoint(),
                              input::mkState(w->buttons(), w->modifiers()));
             });
-            eat = !reached(passed, WM_MOUSEWHEEL);
+            eat = !reachedOwnProcedure(passed, WM_MOUSEWHEEL);
             break;
         }
         case QEvent::KeyPress: eat = keyPress(e); break;
@@ -174,7 +174,7 @@ bool AdoptedWidget::filterEvent(QEvent* e)
             const int vk = input::virtualKey(k->key());
             if (k->isAutoRepeat() || !vk) return false;
             const auto passed = throughChain([&] { input::keyUp(*this, vk); });
-            eat = !reached(passed, WM_KEYUP);
+            eat = !reachedOwnProcedure(passed, WM_KEYUP);
             break;
         }
         case QEvent::FocusIn: noteFocus(true); return false;

@@ -52,7 +52,7 @@ public:
 
 constexpr uint32_t kSubMsg = WM_USER + 300;
 
-size_t countOf(const FakeHost& host, uint32_t msg)
+size_t subClassCountOf(const FakeHost& host, uint32_t msg)
 {
     size_t n = 0;
     for (const auto& m : host.received()) n += m.msg == msg;
@@ -75,7 +75,7 @@ TEST_F(SubClassFixture, TheOwnersAnswerIsTheResultAndTheWindowSeesNothing)
     modSubClass::SubclassWindow(control, owner);
     host->clearReceived();
     EXPECT_EQ(host->sendMessage(kSubMsg, 3, 4), 7);
-    EXPECT_EQ(countOf(*host, kSubMsg), 0u);
+    EXPECT_EQ(subClassCountOf(*host, kSubMsg), 0u);
     EXPECT_EQ(owner->calls, 1);
 }
 
@@ -89,7 +89,7 @@ TEST_F(SubClassFixture, UnsubclassingLeavesBothMarksAndRunsTheWindowAgain)
     EXPECT_NE(host->getProp("OldWinProc"), 0);
     host->clearReceived();
     EXPECT_EQ(host->sendMessage(kSubMsg), 11);
-    EXPECT_EQ(countOf(*host, kSubMsg), 1u);
+    EXPECT_EQ(subClassCountOf(*host, kSubMsg), 1u);
     EXPECT_EQ(owner->calls, 0);
     // Subclassing again after a give-back works.
     modSubClass::SubclassWindow(control, owner);
@@ -109,7 +109,7 @@ TEST_F(SubClassFixture, AGoneOwnerOrAMissingMarkAnswersZero)
     owner = nullptr;
     host->clearReceived();
     EXPECT_EQ(host->sendMessage(kSubMsg), 0);
-    EXPECT_EQ(countOf(*host, kSubMsg), 0u);
+    EXPECT_EQ(subClassCountOf(*host, kSubMsg), 0u);
 }
 
 TEST_F(SubClassFixture, CallOldWinProcLetsTheWindowsOwnHandlingRunOnce)
@@ -120,12 +120,12 @@ TEST_F(SubClassFixture, CallOldWinProcLetsTheWindowsOwnHandlingRunOnce)
     modSubClass::SubclassWindow(control, owner);
     host->clearReceived();
     EXPECT_EQ(host->sendMessage(WM_HSCROLL, SB_LINEDOWN), 12);
-    ASSERT_EQ(countOf(*host, WM_HSCROLL), 1u);
+    ASSERT_EQ(subClassCountOf(*host, WM_HSCROLL), 1u);
     EXPECT_EQ(host->received().back().wParam, SB_LINEDOWN);
     // Outside a dispatch it reaches the window's own procedure.
     host->clearReceived();
     EXPECT_EQ(modSubClass::CallOldWinProc(hWnd, kSubMsg, 0, 0), 11);
-    EXPECT_EQ(countOf(*host, kSubMsg), 1u);
+    EXPECT_EQ(subClassCountOf(*host, kSubMsg), 1u);
     EXPECT_EQ(owner->calls, 1);
 }
 

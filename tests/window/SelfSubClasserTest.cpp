@@ -23,7 +23,7 @@ constexpr int32_t kSscMsg = WM_USER + 200;
 
 std::shared_ptr<FakeHost> makeSscHost() { return FakeHost::create("SscWindow", QSize(60, 40)); }
 
-int32_t handleOf(const std::shared_ptr<FakeHost>& host) { return static_cast<int32_t>(host->handle()); }
+int32_t sscHandleOf(const std::shared_ptr<FakeHost>& host) { return static_cast<int32_t>(host->handle()); }
 
 size_t receivedOf(const FakeHost& host, uint32_t msg)
 {
@@ -40,29 +40,29 @@ TEST(SelfSubClasser, LookUpFailuresAreLoggedWordForWord)
     auto ssc = makeRef<cSelfSubClasser>();
     {
         WarningLog log;
-        ssc->AddMsg(handleOf(host), kSscMsg, 1);
+        ssc->AddMsg(sscHandleOf(host), kSscMsg, 1);
         EXPECT_EQ(log.lines(), QStringList{"cSelfSubClasser.zMap_VFunction: Thunk hasn't been initialized"});
     }
-    ssc->Attach_Subclasser(handleOf(host));
+    ssc->Attach_Subclasser(sscHandleOf(host));
     auto other = makeSscHost();
     {
         WarningLog log;
-        ssc->AddMsg(handleOf(other), kSscMsg, 1);
-        ssc->Detach_Subclasser(handleOf(other));
+        ssc->AddMsg(sscHandleOf(other), kSscMsg, 1);
+        ssc->Detach_Subclasser(sscHandleOf(other));
         const QString text = QStringLiteral("cSelfSubClasser.zMap_VFunction: Thunk type for %1 does not exist")
-                                 .arg(handleOf(other));
+                                 .arg(sscHandleOf(other));
         EXPECT_EQ(log.lines(), (QStringList{text, text}));
     }
     {
         WarningLog log;
         ssc->Attach_Subclasser(0);
-        ssc->Attach_Subclasser(handleOf(host));
+        ssc->Attach_Subclasser(sscHandleOf(host));
         EXPECT_EQ(log.lines(), (QStringList{"cSelfSubClasser.ssc_Subclass: Invalid window handle",
                                             "cSelfSubClasser.ssc_Subclass: Window handle is already subclassed"}));
     }
     // The first attachment stays in service.
     RecordingListener rec(ssc->eventSource());
-    ssc->AddMsg(handleOf(host), kSscMsg, 1);
+    ssc->AddMsg(sscHandleOf(host), kSscMsg, 1);
     host->sendMessage(kSscMsg);
     EXPECT_EQ(rec.names(), (QStringList{"SubclassMessage", "SubclassMessageEx", "SubclassMessage3"}));
 }
@@ -71,15 +71,15 @@ TEST(SelfSubClasser, ThirtyThirdMessageOverflowsAndKeepsTheThirtyTwo)
 {
     auto host = makeSscHost();
     auto ssc = makeRef<cSelfSubClasser>();
-    ssc->Attach_Subclasser(handleOf(host));
-    for (int i = 0; i < 32; ++i) ssc->AddMsg(handleOf(host), kSscMsg + i, 1);
-    ssc->AddMsg(handleOf(host), kSscMsg, 1);  // already there
-    EXPECT_EQ(ssc->table(handleOf(host), true)->count, 32);
+    ssc->Attach_Subclasser(sscHandleOf(host));
+    for (int i = 0; i < 32; ++i) ssc->AddMsg(sscHandleOf(host), kSscMsg + i, 1);
+    ssc->AddMsg(sscHandleOf(host), kSscMsg, 1);  // already there
+    EXPECT_EQ(ssc->table(sscHandleOf(host), true)->count, 32);
     WarningLog log;
-    ssc->AddMsg(handleOf(host), kSscMsg + 32, 1);
+    ssc->AddMsg(sscHandleOf(host), kSscMsg + 32, 1);
     EXPECT_EQ(log.lines(), QStringList{"cSelfSubClasser.zAddMsg: Message table overflow. Either increase the value "
                                        "of Const MSG_ENTRIES or use ALL_MESSAGES instead of specific message values"});
-    const auto* t = ssc->table(handleOf(host), true);
+    const auto* t = ssc->table(sscHandleOf(host), true);
     EXPECT_EQ(t->count, 32);
     EXPECT_TRUE(t->holds(kSscMsg + 31));
     EXPECT_FALSE(t->holds(kSscMsg + 32));
@@ -108,8 +108,8 @@ TEST(SelfSubClasser, EveryMessageAndThenOneReportsOnlyThatOne)
         SCOPED_TRACE(c.name);
         auto host = makeSscHost();
         auto ssc = makeRef<cSelfSubClasser>();
-        ssc->Attach_Subclasser(handleOf(host));
-        for (int32_t m : c.added) ssc->AddMsg(handleOf(host), m, 1);
+        ssc->Attach_Subclasser(sscHandleOf(host));
+        for (int32_t m : c.added) ssc->AddMsg(sscHandleOf(host), m, 1);
         int seen = 0;
         int32_t last = -1;
         ssc->eventSource().connect([&](const QString& e, Args& a) {
@@ -134,13 +134,13 @@ TEST(SelfSubClasser, TheThreeEventsComeInOrderSharingTheirVariables)
     auto host = makeSscHost();
     host->setAnswer(7);
     auto ssc = makeRef<cSelfSubClasser>();
-    ssc->Attach_Subclasser(handleOf(host));
-    ssc->AddMsg(handleOf(host), kSscMsg, 3);
+    ssc->Attach_Subclasser(sscHandleOf(host));
+    ssc->AddMsg(sscHandleOf(host), kSscMsg, 3);
     RecordingListener rec(ssc->eventSource());
     host->clearReceived();
 
     EXPECT_EQ(host->sendMessage(kSscMsg, 1, 2), 7);
-    const QString h = QString::number(handleOf(host));
+    const QString h = QString::number(sscHandleOf(host));
     const QString m = QString::number(kSscMsg);
     EXPECT_EQ(rec.lines(), (QStringList{"SubclassMessage(" + m + ", 1, 2)", "SubclassMessageEx(" + h + ", " + m + ", 1, 2)",
                                         "SubclassMessage3(" + h + ", " + m + ", 1, 2, True, False)",
@@ -185,8 +185,8 @@ TEST(SelfSubClasser, DestroyReachesTheWindowEvenWhenHandledAndHasNoAfterPhase)
 {
     auto host = makeSscHost();
     auto ssc = makeRef<cSelfSubClasser>();
-    ssc->Attach_Subclasser(handleOf(host));
-    ssc->AddMsg(handleOf(host), cSelfSubClasser::ALL_MESSAGES, 3);
+    ssc->Attach_Subclasser(sscHandleOf(host));
+    ssc->AddMsg(sscHandleOf(host), cSelfSubClasser::ALL_MESSAGES, 3);
     std::vector<bool> phases;
     ssc->eventSource().connect([&](const QString& e, Args& a) {
         if (e == "SubclassMessage3" && a[1].toLong() == int32_t(WM_DESTROY)) {
@@ -200,9 +200,9 @@ TEST(SelfSubClasser, DestroyReachesTheWindowEvenWhenHandledAndHasNoAfterPhase)
     EXPECT_EQ(receivedOf(*host, WM_DESTROY), 1u);
     // The destroyed window is only forgotten.
     WarningLog log;
-    ssc->Detach_Subclasser(handleOf(host));
+    ssc->Detach_Subclasser(sscHandleOf(host));
     EXPECT_TRUE(log.lines().isEmpty());
-    EXPECT_EQ(ssc->table(handleOf(host), true), nullptr);
+    EXPECT_EQ(ssc->table(sscHandleOf(host), true), nullptr);
 }
 
 TEST(SelfSubClasser, ReleasingTheLastReferenceInsideAnEventGivesTheWindowBackAfterTheDispatch)
@@ -210,8 +210,8 @@ TEST(SelfSubClasser, ReleasingTheLastReferenceInsideAnEventGivesTheWindowBackAft
     auto host = makeSscHost();
     auto ssc = makeRef<cSelfSubClasser>();
     WeakRef<cSelfSubClasser> weak(ssc);
-    ssc->Attach_Subclasser(handleOf(host));
-    ssc->AddMsg(handleOf(host), kSscMsg, 3);
+    ssc->Attach_Subclasser(sscHandleOf(host));
+    ssc->AddMsg(sscHandleOf(host), kSscMsg, 3);
     int events = 0;
     ssc->eventSource().connect([&](const QString&, Args&) {
         ++events;
@@ -233,14 +233,14 @@ TEST(SelfSubClasser, DetachInsideAnEventStopsTheEntryAndLateBindingReachesTheMem
     auto host = makeSscHost();
     auto ssc = makeRef<cSelfSubClasser>();
     Ref<Object> asObject = ssc;
-    invoke(asObject, "Attach_Subclasser", kMethod, {Variant(handleOf(host))});
-    invoke(asObject, "AddMsg", kMethod, {Variant(handleOf(host)), Variant(kSscMsg), Variant(int32_t(3))});
+    invoke(asObject, "Attach_Subclasser", kMethod, {Variant(sscHandleOf(host))});
+    invoke(asObject, "AddMsg", kMethod, {Variant(sscHandleOf(host)), Variant(kSscMsg), Variant(int32_t(3))});
     invoke(asObject, "TagVariant", kPropertyLet, {Variant(QStringLiteral("tool"))});
     EXPECT_EQ(invoke(asObject, "TagVariant", kPropertyGet).toString(), "tool");
     int events = 0;
     ssc->eventSource().connect([&](const QString&, Args&) {
         ++events;
-        ssc->Detach_Subclasser(handleOf(host));
+        ssc->Detach_Subclasser(sscHandleOf(host));
     });
     host->clearReceived();
     host->sendMessage(kSscMsg);
