@@ -257,3 +257,38 @@ TEST_F(ShadowFixture, EndingTheControlDestroysTheStripsThenGivesTheFormBack)
     form->moveTo(QPoint(1, 1));  // nothing listens any more
     form->hide();
 }
+
+namespace {
+
+// A desktop whose compositing comes and goes.
+class SwitchableShadowCapability : public ShadowCapability {
+public:
+    bool on = true;
+    bool layered() const override { return on; }
+};
+
+}  // namespace
+
+TEST_F(ShadowFixture, ADisplayChangeEndsOrRemakesTheStrips)
+{
+    auto capability = std::make_shared<SwitchableShadowCapability>();
+    shadow->setCapability(capability);
+    shadow->Attach(static_cast<int32_t>(form->handle()));
+    form->show();
+    const auto first = static_cast<Handle>(shadow->rightStrip());
+    ASSERT_TRUE(HostWindow::isWindow(first));
+    const QString cls = QString::number(form->handle()) + "ShadowCls";
+
+    capability->on = false;
+    form->sendMessage(WM_DISPLAYCHANGE, 16, makeLong(1920, 1080));
+    EXPECT_FALSE(HostWindow::isWindow(first));
+    EXPECT_FALSE(cWindow::isRegistered(cls));
+
+    capability->on = true;
+    form->sendMessage(WM_DISPLAYCHANGE, 32, makeLong(1920, 1080));
+    auto right = strip(true);
+    ASSERT_TRUE(right);
+    EXPECT_TRUE(right->visible());
+    EXPECT_EQ(QRect(right->position(), right->windowSize()), QRect(250, 65, 5, 100));
+    EXPECT_EQ(right->layeredImage(), shadowmap::strip(true, 5, 100, kFormColour, true, false));
+}
