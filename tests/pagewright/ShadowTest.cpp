@@ -292,3 +292,28 @@ TEST_F(ShadowFixture, ADisplayChangeEndsOrRemakesTheStrips)
     EXPECT_EQ(QRect(right->position(), right->windowSize()), QRect(250, 65, 5, 100));
     EXPECT_EQ(right->layeredImage(), shadowmap::strip(true, 5, 100, kFormColour, true, false));
 }
+
+namespace {
+
+class ThemedShadowCapability : public ShadowCapability {
+public:
+    bool lunaTheme = false;
+    bool layered() const override { return true; }
+    bool luna() const override { return lunaTheme; }
+};
+
+}  // namespace
+
+TEST_F(ShadowFixture, AThemeChangeRedrawsWithTheThemesCorner)
+{
+    auto capability = std::make_shared<ThemedShadowCapability>();
+    shadow->setCapability(capability);
+    shadow->Attach(static_cast<int32_t>(form->handle()));
+    form->show();
+    auto right = strip(true);
+    EXPECT_EQ(right->layeredImage(), shadowmap::strip(true, 5, 100, kFormColour, true, false));
+    capability->lunaTheme = true;
+    form->sendMessage(WM_THEMECHANGED);
+    EXPECT_EQ(right->layeredImage(), shadowmap::strip(true, 5, 100, kFormColour, true, true));
+    EXPECT_EQ(qAlpha(right->layeredImage().pixel(4, 0)), 0);
+}
