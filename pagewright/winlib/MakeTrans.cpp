@@ -26,6 +26,7 @@ QRegion regionWithoutColour(const QImage& image, uint32_t colorref)
 
 void MakeTrans::SetWindowTransparence(int32_t form, int32_t bytTransKey, int32_t cColor)
 {
+    PW_ASSERT_OWNER(owner_);
     auto w = HostWindow::find(static_cast<Handle>(form));
     if (!w) return;
     oldOpacity_ = w->opacity();
@@ -51,6 +52,7 @@ void MakeTrans::applyKey(HostWindow& form)
 
 void MakeTrans::Restore(int32_t form)
 {
+    PW_ASSERT_OWNER(owner_);
     // Nothing set, nothing to put back.
     if (!remembered_) return;
     resizeWatch_.reset();

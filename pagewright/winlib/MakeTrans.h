@@ -7,6 +7,7 @@
 // nothing when there was none. One object serves one form at a time, on the
 // form's thread. Opacity shows only on a compositing desktop.
 
+#include "platform/OwnerThread.h"
 #include "platform/window/Subclasser.h"
 
 #include <QRegion>
@@ -33,6 +34,7 @@ public:
 private:
     void applyKey(pw::window::HostWindow& form);
 
+    pw::OwnerThread owner_;
     bool remembered_ = false;
     double oldOpacity_ = 1.0;
     QRegion oldRegion_;

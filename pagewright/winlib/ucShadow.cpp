@@ -132,6 +132,7 @@ bool ucShadow::detect()
 
 void ucShadow::Attach(int32_t formHandle)
 {
+    PW_ASSERT_OWNER(owner_);
     auto f = HostWindow::find(static_cast<Handle>(formHandle));
     if (!f || subclass_ || !detect()) return;
     colorref_ = pw::translateOleColor(static_cast<uint32_t>(color_)).value_or(0);
@@ -286,6 +287,7 @@ void ucShadow::fadeTick()
 
 void ucShadow::Proc(bool bBefore, bool&, int32_t&, int32_t&, int32_t& uMsg, int32_t& wParam, int32_t& lParam)
 {
+    PW_ASSERT_OWNER(owner_);
     if (bBefore) return;
     // The form's messages may release us: hold on for the message.
     pw::Ref<ucShadow> self(this);

@@ -22,6 +22,7 @@
 
 #include "platform/Connectable.h"
 #include "platform/Events.h"
+#include "platform/OwnerThread.h"
 #include "platform/window/Messages.h"
 
 #include <QImage>
@@ -135,6 +136,7 @@ private:
     int32_t transparency_ = 120;
     bool visible_ = true;
 
+    pw::OwnerThread owner_;
     std::shared_ptr<ShadowCapability> capability_;
     pw::window::Handle form_ = 0;
     uint32_t colorref_ = 0;

@@ -249,3 +249,15 @@ TEST(SelfSubClasser, DetachInsideAnEventStopsTheEntryAndLateBindingReachesTheMem
     host->sendMessage(kSscMsg);
     EXPECT_EQ(events, 3);
 }
+
+TEST(SelfSubClasser, AWindowOfAnotherThreadIsAnInvalidHandle)
+{
+    auto host = makeSscHost();
+    const int32_t h = sscHandleOf(host);
+    WarningLog log;
+    testsupport::onFreshThread([h] {
+        auto ssc = pw::makeRef<cSelfSubClasser>();
+        ssc->Attach_Subclasser(h);
+    });
+    EXPECT_EQ(log.lines(), QStringList{"cSelfSubClasser.ssc_Subclass: Invalid window handle"});
+}
