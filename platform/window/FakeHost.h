@@ -21,6 +21,7 @@ public:
 
     QPoint clientOrigin() const override;
     QPoint pos() const { return pos_; }
+    QPoint position() const override { return pos_; }
     void startMoveWithMouse() override { ++moveRequests_; }
 
     // What the own procedure received, in order, and its answers.

@@ -54,6 +54,8 @@ void HostWindow::registerSelf()
     handle_ = table().add(gfx::Kind::Window, entry);
     if (auto p = parent_.lock()) p->children_.push_back(shared_from_this());
     replaceSurface(clientSize());
+    lastPlace_ = position();
+    if (topLevelWindow()) sendMessage(WM_CREATE);
 }
 
 std::shared_ptr<HostWindow> HostWindow::find(Handle hWnd)
@@ -86,15 +88,95 @@ void HostWindow::resize(QSize windowSize)
     QSize old = clientSize();
     windowSize_ = windowSize;
     applySize(windowSize);
+    if (topLevelWindow()) sendPosChanged(0);
+    if (destroyed_) return;
     clientSizeChanged(old);
 }
 
 void HostWindow::noteResized(QSize windowSize)
 {
     if (destroyed_ || windowSize == windowSize_) return;
+    const auto self = weak_from_this().lock();
     QSize old = clientSize();
     windowSize_ = windowSize;
+    if (topLevelWindow()) sendPosChanged(0);
+    if (destroyed_) return;
     clientSizeChanged(old);
+}
+
+bool HostWindow::updateLayered(const QImage& premultiplied, QPoint screenPos, uint8_t constantAlpha)
+{
+    if (destroyed_ || !topLevelWindow()) return false;
+    const auto self = weak_from_this().lock();  // moving and sizing run handlers
+    layeredAlpha_ = constantAlpha;
+    if (!premultiplied.isNull()) {
+        layeredImage_ = premultiplied.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        moveTo(screenPos);
+        if (destroyed_) return true;
+        resize(layeredImage_.size());
+        if (destroyed_) return true;
+    }
+    applyLayered();
+    return true;
+}
+
+bool HostWindow::setOpacity(double opacity)
+{
+    if (destroyed_ || !topLevelWindow()) return false;
+    opacity_ = std::clamp(opacity, 0.0, 1.0);
+    applyOpacity(opacity_);
+    return true;
+}
+
+bool HostWindow::setOwner(Handle owner)
+{
+    auto o = owner ? find(owner) : nullptr;
+    if (destroyed_ || !topLevelWindow() || (owner && !o) || o.get() == this) return false;
+    ownerWindow_ = owner;
+    applyOwner(o);
+    return true;
+}
+
+void HostWindow::moveTo(QPoint pos)
+{
+    if (destroyed_) return;
+    const auto self = weak_from_this().lock();  // the widget's move may run handlers
+    applyPos(pos);
+    noteMoved();
+}
+
+void HostWindow::noteMoved()
+{
+    // A widget's move may have told us already.
+    if (destroyed_ || !topLevelWindow() || position() == lastPlace_) return;
+    sendPosChanged(0);
+}
+
+void HostWindow::noteVisible(bool visible, bool quiet)
+{
+    if (destroyed_ || visible == visible_) return;
+    const auto self = weak_from_this().lock();  // a handler may drop the last reference
+    if (quiet || !topLevelWindow()) {
+        visible_ = visible;
+        return;
+    }
+    sendMessage(WM_SHOWWINDOW, visible ? 1 : 0, 0);
+    if (destroyed_) return;
+    visible_ = visible;
+    sendPosChanged(visible ? SWP_SHOWWINDOW : SWP_HIDEWINDOW);
+}
+
+void HostWindow::sendPosChanged(uint32_t flags)
+{
+    const auto self = weak_from_this().lock();  // a handler may drop the last reference
+    const QPoint at = position();
+    lastPlace_ = at;
+    posRecords_.push_back({handle_, 0, at.x(), at.y(), windowSize_.width(), windowSize_.height(), flags});
+    struct PopRecord {
+        std::vector<WindowPos>& records;
+        ~PopRecord() { records.pop_back(); }
+    } pop{posRecords_};
+    sendMessage(WM_WINDOWPOSCHANGED);
 }
 
 void HostWindow::clientSizeChanged(QSize oldClient)
@@ -116,6 +198,7 @@ void HostWindow::clientSizeChanged(QSize oldClient)
 
 void HostWindow::replaceSurface(QSize client)
 {
+    if (!hasBackingImage()) return;
     if (surface_) {
         // The same surface takes the new size, so a DC taken from the
         // window before keeps drawing on it.
@@ -154,8 +237,12 @@ void HostWindow::show()
 {
     if (destroyed_ || visible_) return;
     const auto self = weak_from_this().lock();  // showing the widget may run handlers
+    if (topLevelWindow()) sendMessage(WM_SHOWWINDOW, 1, 0);
+    if (destroyed_ || visible_) return;
     visible_ = true;
     applyVisible(true);
+    if (topLevelWindow()) sendPosChanged(SWP_SHOWWINDOW);
+    if (destroyed_) return;
     invalidateRect();
 }
 
@@ -163,9 +250,12 @@ void HostWindow::hide()
 {
     if (destroyed_ || !visible_) return;
     const auto self = weak_from_this().lock();  // hiding the widget may run handlers
+    if (topLevelWindow()) sendMessage(WM_SHOWWINDOW, 0, 0);
+    if (destroyed_ || !visible_) return;
     visible_ = false;
     applyVisible(false);
     if (input.capture == handle_) changeCapture(0, false);
+    if (topLevelWindow()) sendPosChanged(SWP_HIDEWINDOW);
 }
 
 int32_t HostWindow::sendMessage(uint32_t msg, int32_t wParam, int32_t lParam)
@@ -190,7 +280,7 @@ void HostWindow::postMessage(uint32_t msg, int32_t wParam, int32_t lParam)
 
 void HostWindow::invalidateRect(const QRect* rect)
 {
-    if (destroyed_) return;
+    if (destroyed_ || !surface_) return;
     QRect all(QPoint(0, 0), clientSize());
     QRegion area = rect ? QRegion(rect->intersected(all)) : QRegion(all);
     if (area.isEmpty()) return;
@@ -236,7 +326,7 @@ void HostWindow::updateWindow()
 
 bool HostWindow::showScrollBar(int bar, bool show)
 {
-    if (destroyed_) return false;
+    if (destroyed_ || !surface_) return false;
     QSize old = clientSize();
     if (bar == SB_HORZ || bar == SB_BOTH) hBar_.setShown(show);
     if (bar == SB_VERT || bar == SB_BOTH) vBar_.setShown(show);
@@ -247,13 +337,17 @@ bool HostWindow::showScrollBar(int bar, bool show)
 
 int32_t HostWindow::setScrollInfo(int bar, const ScrollInfo& info, bool redraw)
 {
+    if (!surface_) return 0;
     ScrollBar& b = bar == SB_HORZ ? hBar_ : vBar_;
     int32_t pos = b.set(info);
     if (redraw) barsChanged();
     return pos;
 }
 
-bool HostWindow::getScrollInfo(int bar, ScrollInfo& info) const { return (bar == SB_HORZ ? hBar_ : vBar_).get(info); }
+bool HostWindow::getScrollInfo(int bar, ScrollInfo& info) const
+{
+    return surface_ && (bar == SB_HORZ ? hBar_ : vBar_).get(info);
+}
 
 void HostWindow::scrollBarAction(int bar, int32_t code, int32_t trackPos)
 {
@@ -268,7 +362,7 @@ void HostWindow::scrollBarAction(int bar, int32_t code, int32_t trackPos)
 
 void HostWindow::scrollWindowEx(int dx, int dy, uint32_t flags)
 {
-    if (destroyed_ || (dx == 0 && dy == 0)) return;
+    if (destroyed_ || !surface_ || (dx == 0 && dy == 0)) return;
     QImage before = surface_->image();
     QImage shifted(before.size(), QImage::Format_RGB32);
     shifted.fill(Qt::white);

@@ -26,6 +26,7 @@
 #include "platform/window/ScrollBar.h"
 
 #include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QPoint>
 #include <QRegion>
@@ -68,12 +69,38 @@ public:
     void hide();
     // Places the window's top-left corner: on the screen for a top-level
     // window, in the parent's client area for a child.
-    void moveTo(QPoint pos) { applyPos(pos); }
+    void moveTo(QPoint pos);
+    // Where the window's top-left corner is (as moveTo places it).
+    virtual QPoint position() const = 0;
+    // A top-level window hears WM_CREATE as it is made, WM_SHOWWINDOW
+    // (wParam 1 shown, 0 hidden; lParam 0) before a show or hide, and
+    // WM_WINDOWPOSCHANGED (lParam 0) after a move, resize, show or hide,
+    // before the WM_SIZE of a resize. While that message runs, its record
+    // (SWP_SHOWWINDOW or SWP_HIDEWINDOW for a show or hide) is read here;
+    // null otherwise.
+    const WindowPos* windowPosRecord() const { return posRecords_.empty() ? nullptr : &posRecords_.back(); }
     // The window's shape: only the region's pixels are the window (an empty
     // region: the whole window). Kept for reading back.
     void setRegion(const QRegion& region);
     QRegion region() const { return region_; }
     const QString& title() const { return title_; }
+
+    // Layered top-level windows. updateLayered shows a premultiplied ARGB
+    // image as the window's whole content at a screen position, its
+    // per-pixel alpha with one constant alpha on top, and sizes the window
+    // to the image; a null image changes only the constant alpha. False on
+    // a child window.
+    bool updateLayered(const QImage& premultiplied, QPoint screenPos, uint8_t constantAlpha);
+    bool layered() const { return !layeredImage_.isNull(); }
+    const QImage& layeredImage() const { return layeredImage_; }
+    uint8_t layeredAlpha() const { return layeredAlpha_; }
+    // The whole window's opacity (0 … 1) on a top-level window, read back
+    // as set. False on a child window.
+    bool setOpacity(double opacity);
+    double opacity() const { return opacity_; }
+    // The window that owns this top-level window (it stays above it); 0 for none.
+    Handle owner() const { return ownerWindow_; }
+    bool setOwner(Handle owner);
     void setTitle(const QString& title);
 
     // Messages: sendMessage runs the chain now (on the window's thread
@@ -90,8 +117,11 @@ public:
     int32_t removeProp(const QString& name) { return props_.take(name); }
     bool hasProp(const QString& name) const { return props_.contains(name); }
 
-    // The backing image of the client area.
+    // The backing image of the client area; null on a window that paints
+    // itself (an adopted widget), where WM_PAINT is never sent and the
+    // layer's scroll bars answer failure.
     gfx::SurfacePtr surface() const { return surface_; }
+    virtual bool hasBackingImage() const { return true; }
     // Asks for WM_PAINT over the area (the whole client for null); the
     // paint comes from the event loop, or at once through updateWindow.
     void invalidateRect(const QRect* rect = nullptr);
@@ -162,6 +192,10 @@ protected:
 
     // The window's size changed from outside (the widget was resized).
     void noteResized(QSize windowSize);
+    // The window was moved from outside (a user moved the widget).
+    void noteMoved();
+    // The window was shown or hidden from outside; quiet: without messages.
+    void noteVisible(bool visible, bool quiet = false);
 
     // Shows pixels of the backing image on screen (a DC drew there).
     virtual void present(const QRect& clientRect) = 0;
@@ -180,11 +214,16 @@ protected:
     virtual void applyPos(QPoint pos) = 0;
     virtual void applyRegion(const QRegion& region) = 0;
     virtual void applyTitle(const QString& title) = 0;
+    virtual void applyLayered() {}
+    virtual void applyOpacity(double) {}
+    virtual void applyOwner(const std::shared_ptr<HostWindow>&) {}
 
     std::vector<std::shared_ptr<HostWindow>> children_;
 
 private:
     void clientSizeChanged(QSize oldClient);
+    bool topLevelWindow() const { return parent_.expired(); }
+    void sendPosChanged(uint32_t flags);
     void replaceSurface(QSize client);
     void hoverTick();
     static void changeCapture(Handle to, bool implicit);
@@ -200,6 +239,12 @@ private:
     QHash<QString, int32_t> props_;
     QRegion region_;
     QString title_;
+    QImage layeredImage_;
+    uint8_t layeredAlpha_ = 255;
+    double opacity_ = 1.0;
+    Handle ownerWindow_ = 0;
+    std::vector<WindowPos> posRecords_;  // the WM_WINDOWPOSCHANGED under way, innermost last
+    QPoint lastPlace_;                   // the place the last record gave
     gfx::SurfacePtr surface_;
     QRegion invalid_;
     QRegion painting_;

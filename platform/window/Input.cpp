@@ -66,6 +66,15 @@ int virtualKey(int qtKey)
     return 0;
 }
 
+int qtKey(int vk)
+{
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return vk;  // Qt's letters and digits are ASCII
+    if (vk >= VK_F1 && vk < VK_F1 + 24) return Qt::Key_F1 + (vk - VK_F1);
+    for (const auto& k : kKeys)
+        if (k.vk == vk) return k.qt;
+    return 0;
+}
+
 Qt::MouseButton qtButton(Button button) { return of(button).qt; }
 
 void press(HostWindow& w, Button b, QPoint client, int32_t mk)

@@ -29,6 +29,8 @@ enum class Button { Left, Right, Middle };
 PW_WINDOW_API int32_t mkState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 // The virtual key of a Qt key; 0 for a key the system has none for.
 PW_WINDOW_API int virtualKey(int qtKey);
+// The Qt key of a virtual key (the first Qt key that gives it); 0 for none.
+PW_WINDOW_API int qtKey(int vk);
 // The button's flag among Qt's and its MK_ bit.
 PW_WINDOW_API Qt::MouseButton qtButton(Button button);
 

@@ -19,11 +19,15 @@ struct Message {
 
 // Messages.
 constexpr uint32_t WM_NULL = 0x0000;
+constexpr uint32_t WM_CREATE = 0x0001;
 constexpr uint32_t WM_DESTROY = 0x0002;
 constexpr uint32_t WM_SIZE = 0x0005;
 constexpr uint32_t WM_SETFOCUS = 0x0007;
 constexpr uint32_t WM_KILLFOCUS = 0x0008;
 constexpr uint32_t WM_PAINT = 0x000F;
+constexpr uint32_t WM_SHOWWINDOW = 0x0018;
+constexpr uint32_t WM_WINDOWPOSCHANGED = 0x0047;
+constexpr uint32_t WM_DISPLAYCHANGE = 0x007E;
 constexpr uint32_t WM_MOUSEACTIVATE = 0x0021;
 constexpr uint32_t WM_NCLBUTTONDOWN = 0x00A1;
 constexpr uint32_t WM_NCRBUTTONDOWN = 0x00A4;
@@ -47,7 +51,28 @@ constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
 constexpr uint32_t WM_CAPTURECHANGED = 0x0215;
 constexpr uint32_t WM_MOUSEHOVER = 0x02A1;
 constexpr uint32_t WM_MOUSELEAVE = 0x02A3;
+constexpr uint32_t WM_THEMECHANGED = 0x031A;
 constexpr uint32_t WM_USER = 0x0400;
+
+// A top-level window's place, read from the window while its
+// WM_WINDOWPOSCHANGED runs (the message's lParam is 0: no address).
+struct WindowPos {
+    Handle hwnd = 0;
+    Handle hwndInsertAfter = 0;
+    int32_t x = 0, y = 0, cx = 0, cy = 0;
+    uint32_t flags = 0;
+    bool operator==(const WindowPos&) const = default;
+};
+constexpr uint32_t SWP_SHOWWINDOW = 0x0040;
+constexpr uint32_t SWP_HIDEWINDOW = 0x0080;
+
+// Window styles and extended styles that map onto Qt window flags.
+constexpr uint32_t WS_POPUP = 0x80000000;
+constexpr uint32_t WS_EX_TOPMOST = 0x00000008;
+constexpr uint32_t WS_EX_NOPARENTNOTIFY = 0x00000004;
+constexpr uint32_t WS_EX_TRANSPARENT = 0x00000020;
+constexpr uint32_t WS_EX_TOOLWINDOW = 0x00000080;
+constexpr uint32_t WS_EX_LAYERED = 0x00080000;
 
 // Button and modifier state in the wParam of mouse messages.
 constexpr int32_t MK_LBUTTON = 0x01;

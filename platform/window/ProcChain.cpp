@@ -23,16 +23,13 @@ int32_t ProcChain::dispatch(const Message& msg)
 
 int32_t ProcChain::callFrom(const Chain& chain, size_t i, const Message& msg)
 {
-    if (i == chain.size()) {
-        const auto own = own_;
-        return *own ? (*own)(msg) : 0;
-    }
+    if (i == chain.size()) return callOwn(msg);
     const auto& entry = chain[i];
     bool handled = false;
     int32_t result = 0;
     if (entry->passes(msg.msg, true)) {
         Message seen = msg;
-        entry->handler(true, seen, handled, result);
+        callHandler(chain, i, true, seen, handled, result);
         if (seen.wParam != msg.wParam || seen.lParam != msg.lParam) {
             Message rewritten = msg;
             rewritten.wParam = seen.wParam;
@@ -50,9 +47,41 @@ int32_t ProcChain::callFrom(const Chain& chain, size_t i, const Message& msg)
     if (entry->passes(msg.msg, false)) {
         Message seen = msg;
         bool ignored = false;
-        entry->handler(false, seen, ignored, result);
+        callHandler(chain, i, false, seen, ignored, result);
     }
     return result;
+}
+
+void ProcChain::callHandler(const Chain& chain, size_t i, bool before, Message& msg, bool& handled, int32_t& result)
+{
+    // The chain outlives the handler: the dispatch that owns it is below us.
+    running_.push_back({&chain, i});
+    struct Pop {
+        std::vector<Running>& r;
+        ~Pop() { r.pop_back(); }
+    } pop{running_};
+    // The handler is copied out of the entry's keeping by the shared entry.
+    const auto entry = chain[i];
+    entry->handler(before, msg, handled, result);
+}
+
+bool ProcChain::callBehind(EntryId id, const Message& msg, int32_t& result)
+{
+    for (auto it = running_.rbegin(); it != running_.rend(); ++it) {
+        if ((*it->chain)[it->index]->id != id) continue;
+        const Running at = *it;
+        ++depth_;
+        result = callFrom(*at.chain, at.index + 1, msg);
+        --depth_;  // the outermost dispatch is still below and prunes
+        return true;
+    }
+    return false;
+}
+
+int32_t ProcChain::callOwn(const Message& msg)
+{
+    const auto own = own_;
+    return *own ? (*own)(msg) : 0;
 }
 
 ProcChain::EntryId ProcChain::add(SubclassHandler handler)
@@ -86,6 +115,21 @@ bool ProcChain::watch(EntryId id, uint32_t msg, int when)
             e->allAfter = true;
         else
             e->after.insert(msg);
+    }
+    return true;
+}
+
+bool ProcChain::setWatch(EntryId id, int when, const std::set<uint32_t>& msgs, bool all)
+{
+    auto e = findEntry(id);
+    if (!e) return false;
+    if (when & kBefore) {
+        e->before = msgs;
+        e->allBefore = all;
+    }
+    if (when & kAfter) {
+        e->after = msgs;
+        e->allAfter = all;
     }
     return true;
 }

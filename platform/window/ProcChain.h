@@ -48,8 +48,19 @@ public:
 
     EntryId add(SubclassHandler handler);
     // when: kBefore, kAfter or both; msg kAllMessages watches every message.
+    // Only adds: an entry that watches every message keeps doing so.
     // False for an entry that is not in service.
     bool watch(EntryId id, uint32_t msg, int when);
+    // Replaces what the entry watches in the phases of when: exactly msgs,
+    // or every message with all. False for an entry not in service.
+    bool setWatch(EntryId id, int when, const std::set<uint32_t>& msgs, bool all);
+    // Runs what lies behind the entry for msg, from inside that entry's
+    // handler (the innermost such call when sends nest), and answers true
+    // with its result. False, with nothing run, when the entry's handler is
+    // not running.
+    bool callBehind(EntryId id, const Message& msg, int32_t& result);
+    // The own procedure alone, passing no entry.
+    int32_t callOwn(const Message& msg);
     void remove(EntryId id);
     bool inService(EntryId id) const;
     // Ends every entry (the window is being destroyed).
@@ -66,13 +77,20 @@ private:
         bool passes(uint32_t msg, bool beforePhase) const;
     };
     using Chain = std::vector<std::shared_ptr<Entry>>;  // newest first
+    // A handler running: the chain its dispatch began with and its place.
+    struct Running {
+        const Chain* chain;
+        size_t index;
+    };
     int32_t callFrom(const Chain& chain, size_t i, const Message& msg);
+    void callHandler(const Chain& chain, size_t i, bool before, Message& msg, bool& handled, int32_t& result);
     void prune();
     std::shared_ptr<Entry> findEntry(EntryId id) const;
 
     // Shared with the calls under way: a handler may set another.
     std::shared_ptr<const WindowProc> own_;
     Chain entries_;
+    std::vector<Running> running_;  // innermost last
     EntryId nextId_ = 1;
     int depth_ = 0;
 };

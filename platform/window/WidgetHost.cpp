@@ -1,5 +1,8 @@
 #include "platform/window/WidgetHost.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "platform/Reported.h"
 #include "platform/window/Cursors.h"
 #include "platform/window/Input.h"
@@ -124,6 +127,18 @@ std::shared_ptr<WidgetHost> WidgetHost::create(const QString& className, QSize w
         (bar == SB_HORZ ? host->hBar_ : host->vBar_) = sb;
     }
     host->setOwnProcedure([](const Message&) { return 0; });
+    if (!parent) {
+        // The primary screen's geometry or depth: WM_DISPLAYCHANGE with the
+        // depth in wParam and the size in lParam.
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QObject::connect(screen, &QScreen::geometryChanged, widget, [weak, screen] {
+                callWidgetHost(weak, "A display change", [&](WidgetHost& h) {
+                    const QSize size = screen->geometry().size();
+                    h.sendMessage(WM_DISPLAYCHANGE, screen->depth(), makeLong(size.width(), size.height()));
+                });
+            });
+        }
+    }
     host->registerSelf();
     host->widget_->setCursor(classCursor(className));
     host->resize(windowSize);
@@ -141,6 +156,8 @@ Handle WidgetHost::handleOf(const QWidget* widget)
         if (auto* h = dynamic_cast<const HostWidget*>(widget)) return h->host_ ? h->host_->handle() : 0;
     return 0;
 }
+
+QPoint WidgetHost::position() const { return widget_ ? widget_->pos() : QPoint(); }
 
 QPoint WidgetHost::clientOrigin() const { return widget_ ? widget_->mapToGlobal(QPoint(0, 0)) : QPoint(); }
 
@@ -214,11 +231,25 @@ bool WidgetHost::handleEvent(QEvent* e)
         case QEvent::Resize:
             if (widget_) noteResized(widget_->size());
             return true;
+        case QEvent::Move: noteMoved(); return false;
+        case QEvent::ApplicationPaletteChange:
+        case QEvent::StyleChange:
+            if (widget_ && widget_->isWindow()) sendMessage(WM_THEMECHANGED);
+            return false;
         case QEvent::Paint: {
             updateWindow();
             if (destroyed() || !widget_) return true;  // the paint handler ended the window
             QPainter p(widget_);
             QRect r = static_cast<QPaintEvent*>(e)->rect();
+            if (layered()) {
+                // The layered content replaces the backing image, alpha and all.
+                p.setCompositionMode(QPainter::CompositionMode_Source);
+                p.fillRect(r, Qt::transparent);
+                p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+                p.setOpacity(layeredAlpha() / 255.0);
+                p.drawImage(r.topLeft(), layeredImage(), r);
+                return true;
+            }
             p.drawImage(r.topLeft(), surface()->image(), r);
             return true;
         }
@@ -338,6 +369,29 @@ void WidgetHost::teardown()
 void WidgetHost::shiftBy(QPoint delta)
 {
     if (widget_) widget_->move(widget_->pos() + delta);
+}
+
+void WidgetHost::applyLayered()
+{
+    if (!widget_) return;
+    widget_->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    widget_->setAttribute(Qt::WA_TranslucentBackground);
+    widget_->update();
+}
+
+void WidgetHost::applyOpacity(double opacity)
+{
+    if (widget_) widget_->setWindowOpacity(opacity);
+}
+
+void WidgetHost::applyOwner(const std::shared_ptr<HostWindow>& owner)
+{
+    if (!widget_) return;
+    auto* o = dynamic_cast<WidgetHost*>(owner.get());
+    QWidget* ownerWidget = o ? o->widget() : nullptr;
+    widget_->winId();  // a native window to be owned
+    if (ownerWidget) ownerWidget->winId();
+    if (QWindow* w = widget_->windowHandle()) w->setTransientParent(ownerWidget ? ownerWidget->windowHandle() : nullptr);
 }
 
 void WidgetHost::applyPos(QPoint pos)

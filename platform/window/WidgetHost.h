@@ -34,6 +34,7 @@ public:
     static Handle handleOf(const QWidget* widget);
 
     QPoint clientOrigin() const override;
+    QPoint position() const override;
     void startMoveWithMouse() override;
 
 private:
@@ -54,6 +55,9 @@ private:
     void applyPos(QPoint pos) override;
     void applyRegion(const QRegion& region) override;
     void applyTitle(const QString& title) override;
+    void applyLayered() override;
+    void applyOpacity(double opacity) override;
+    void applyOwner(const std::shared_ptr<HostWindow>& owner) override;
 
     QPointer<HostWidget> widget_;
     QPointer<QScrollBar> hBar_, vBar_;

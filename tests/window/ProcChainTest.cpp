@@ -277,3 +277,63 @@ TEST(ProcChain, AnOwnProcedureReplacedOrItsWindowReleasedWhileItRuns)
         }
     }
 }
+
+TEST(ProcChain, SetWatchReplacesAPhaseAndEndsWatchingEveryMessage)
+{
+    auto host = makeHost();
+    ProcChain& chain = host->chain();
+    std::vector<uint32_t> seen;
+    auto id = chain.add([&](bool before, Message& m, bool&, int32_t&) {
+        if (before) seen.push_back(m.msg);
+    });
+    ASSERT_TRUE(chain.watch(id, kAllMessages, kBefore));
+    // watch only adds: one message after every message still sees them all.
+    ASSERT_TRUE(chain.watch(id, kMsg, kBefore));
+    host->sendMessage(kMsg + 1);
+    EXPECT_EQ(seen, std::vector<uint32_t>{kMsg + 1});
+
+    seen.clear();
+    ASSERT_TRUE(chain.setWatch(id, kBefore, {kMsg}, false));
+    host->sendMessage(kMsg + 1);
+    host->sendMessage(kMsg);
+    EXPECT_EQ(seen, std::vector<uint32_t>{kMsg});
+
+    chain.remove(id);
+    EXPECT_FALSE(chain.setWatch(id, kBefore, {kMsg}, false));
+}
+
+TEST(ProcChain, CallBehindRunsWhatLiesBehindTheRunningEntryOnly)
+{
+    auto host = makeHost();
+    host->setAnswer(5);
+    ProcChain& chain = host->chain();
+    ProcChain::EntryId inner = 0;
+    int innerSeen = 0;
+    inner = chain.add([&](bool, Message&, bool&, int32_t&) { ++innerSeen; });
+    chain.watch(inner, kMsg, kBefore);
+    int32_t behind = -1;
+    ProcChain::EntryId outer = chain.add([&](bool, Message& m, bool& handled, int32_t& result) {
+        Message passed = m;
+        passed.wParam = 9;
+        EXPECT_TRUE(chain.callBehind(outer, passed, behind));
+        handled = true;
+        result = behind + 1;
+    });
+    chain.watch(outer, kMsg, kBefore);
+    host->clearReceived();
+
+    EXPECT_EQ(host->sendMessage(kMsg, 1), 6);
+    EXPECT_EQ(behind, 5);
+    EXPECT_EQ(innerSeen, 1);  // the inner entry lies behind the outer one
+    auto got = ofKind(host->received(), kMsg);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].wParam, 9);
+
+    // Outside its handler an entry has nothing running to call behind.
+    int32_t r = 0;
+    EXPECT_FALSE(chain.callBehind(outer, Message{host->handle(), kMsg, 0, 0}, r));
+    host->clearReceived();
+    EXPECT_EQ(chain.callOwn(Message{host->handle(), kMsg, 3, 0}), 5);
+    EXPECT_EQ(ofKind(host->received(), kMsg).size(), 1u);
+    EXPECT_EQ(innerSeen, 1);
+}

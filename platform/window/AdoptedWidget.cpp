@@ -1,0 +1,325 @@
+#include "platform/window/AdoptedWidget.h"
+
+#include "platform/Reported.h"
+#include "platform/window/Input.h"
+#include "platform/window/WidgetHost.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace pw::window {
+
+class AdoptionFilter : public QObject {
+public:
+    explicit AdoptionFilter(std::weak_ptr<AdoptedWidget> host) : host_(std::move(host)) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        // Held for the call: a handler may end the window.
+        const std::shared_ptr<AdoptedWidget> held = host_.lock();
+        if (!held || held->destroyed()) return false;
+        bool eaten = false;
+        runReported(QStringLiteral("An adopted widget's event"), [&] { eaten = held->filterEvent(e); });
+        return eaten;
+    }
+
+private:
+    std::weak_ptr<AdoptedWidget> host_;
+};
+
+namespace {
+
+// The thread's adopted widgets; a window lives as long as its widget.
+QHash<const QWidget*, std::shared_ptr<AdoptedWidget>>& adoptedWidgets()
+{
+    thread_local QHash<const QWidget*, std::shared_ptr<AdoptedWidget>> widgets;
+    return widgets;
+}
+
+bool adoptedButton(Qt::MouseButton b) { return b == Qt::LeftButton || b == Qt::RightButton || b == Qt::MiddleButton; }
+
+input::Button adoptedButtonOf(Qt::MouseButton b)
+{
+    return b == Qt::RightButton ? input::Button::Right : b == Qt::MiddleButton ? input::Button::Middle : input::Button::Left;
+}
+
+bool reachedOwnProcedure(const std::vector<Message>& passed, uint32_t msg)
+{
+    return std::any_of(passed.begin(), passed.end(), [&](const Message& m) { return m.msg == msg; });
+}
+
+}  // namespace
+
+std::shared_ptr<AdoptedWidget> AdoptedWidget::of(const QWidget* widget)
+{
+    return adoptedWidgets().value(widget);
+}
+
+std::shared_ptr<AdoptedWidget> AdoptedWidget::adopt(QWidget* widget)
+{
+    if (!widget) return nullptr;
+    if (auto known = of(widget)) return known;
+    // The nearest adopted or host ancestor is the parent window.
+    std::shared_ptr<HostWindow> parent;
+    if (!widget->isWindow()) {
+        for (QWidget* p = widget->parentWidget(); p && !parent; p = p->parentWidget()) {
+            if (auto a = of(p))
+                parent = a;
+            else if (Handle h = WidgetHost::handleOf(p))
+                parent = HostWindow::find(h);
+            if (p->isWindow()) break;
+        }
+    }
+    std::shared_ptr<AdoptedWidget> host(
+        new AdoptedWidget(widget, QString::fromLatin1(widget->metaObject()->className()), parent));
+    adoptedWidgets().insert(widget, host);
+    host->filter_ = std::make_unique<AdoptionFilter>(host);
+    widget->installEventFilter(host->filter_.get());
+    AdoptedWidget* raw = host.get();
+    host->setOwnProcedure([raw](const Message& m) { return raw->ownProcedure(m); });
+    const std::weak_ptr<AdoptedWidget> weak = host;
+    QObject::connect(widget, &QObject::destroyed, host->filter_.get(), [weak] {
+        if (auto h = weak.lock()) h->destroy();  // WM_DESTROY; the registry lets go in teardown
+    });
+    host->registerSelf();
+    host->noteResized(widget->size());
+    host->noteVisible(widget->isVisible(), true);
+    return host;
+}
+
+AdoptedWidget::AdoptedWidget(QWidget* widget, const QString& className, std::shared_ptr<HostWindow> parent)
+    : HostWindow(className, std::move(parent)), widget_(widget)
+{
+}
+
+AdoptedWidget::~AdoptedWidget() { destroy(); }
+
+void AdoptedWidget::release() { destroy(); }
+
+int32_t AdoptedWidget::ownProcedure(const Message& msg)
+{
+    if (!passing_.empty()) passing_.back()->push_back(msg);
+    return 0;
+}
+
+template <class Send>
+std::vector<Message> AdoptedWidget::throughChain(Send send)
+{
+    std::vector<Message> passed;
+    passing_.push_back(&passed);
+    struct Pop {
+        std::vector<std::vector<Message>*>& p;
+        ~Pop() { p.pop_back(); }
+    } pop{passing_};
+    send();
+    return passed;
+}
+
+bool AdoptedWidget::filterEvent(QEvent* e)
+{
+    if (synthesizing_) return false;
+    const QPointer<QWidget> alive = widget_;
+    bool eat = false;
+    switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease: {
+            auto* m = static_cast<QMouseEvent*>(e);
+            if (!adoptedButton(m->button())) return false;
+            const QPoint p = m->position().toPoint();
+            const int32_t mk = input::mkState(m->buttons(), m->modifiers());
+            const auto button = adoptedButtonOf(m->button());
+            const uint32_t base = button == input::Button::Left ? WM_LBUTTONDOWN
+                                  : button == input::Button::Right ? WM_RBUTTONDOWN
+                                                                   : WM_MBUTTONDOWN;
+            uint32_t msg = base;
+            std::vector<Message> passed;
+            if (e->type() == QEvent::MouseButtonPress) {
+                passed = throughChain([&] { input::press(*this, button, p, mk); });
+            } else if (e->type() == QEvent::MouseButtonDblClick) {
+                msg = base + 2;
+                passed = throughChain([&] { input::doubleClick(*this, button, p, mk); });
+            } else {
+                msg = base + 1;
+                passed = throughChain([&] { input::release(*this, button, p, mk); });
+            }
+            eat = !reachedOwnProcedure(passed, msg);
+            break;
+        }
+        case QEvent::MouseMove: {
+            auto* m = static_cast<QMouseEvent*>(e);
+            const auto passed = throughChain(
+                [&] { input::move(*this, m->position().toPoint(), input::mkState(m->buttons(), m->modifiers())); });
+            eat = !reachedOwnProcedure(passed, WM_MOUSEMOVE);
+            break;
+        }
+        case QEvent::Wheel: {
+            auto* w = static_cast<QWheelEvent*>(e);
+            const auto passed = throughChain([&] {
+                input::wheel(*this, w->angleDelta().y(), w->globalPosition().toPoint(),
+                             input::mkState(w->buttons(), w->modifiers()));
+            });
+            eat = !reachedOwnProcedure(passed, WM_MOUSEWHEEL);
+            break;
+        }
+        case QEvent::KeyPress: eat = keyPress(e); break;
+        case QEvent::KeyRelease: {
+            auto* k = static_cast<QKeyEvent*>(e);
+            const int vk = input::virtualKey(k->key());
+            if (k->isAutoRepeat() || !vk) return false;
+            const auto passed = throughChain([&] { input::keyUp(*this, vk); });
+            eat = !reachedOwnProcedure(passed, WM_KEYUP);
+            break;
+        }
+        case QEvent::FocusIn: noteFocus(true); return false;
+        case QEvent::FocusOut: noteFocus(false); return false;
+        case QEvent::Resize: noteResized(widget_->size()); return false;
+        case QEvent::Move: noteMoved(); return false;
+        case QEvent::Show: noteVisible(true); return false;
+        case QEvent::Hide:
+            noteVisible(false);
+            if (getCapture() == handle()) releaseCapture();
+            return false;
+        case QEvent::Leave: noteMouseLeave(); return false;
+        case QEvent::ApplicationPaletteChange:
+        case QEvent::StyleChange:
+            if (widget_->isWindow()) sendMessage(WM_THEMECHANGED);
+            return false;
+        default: return false;
+    }
+    if (!alive) {
+        // A handler deleted the widget: Qt must not go on with it.
+        e->accept();
+        return true;
+    }
+    return eat;
+}
+
+bool AdoptedWidget::keyPress(QEvent* e)
+{
+    auto* k = static_cast<QKeyEvent*>(e);
+    const int vk = input::virtualKey(k->key());
+    // Delete has no character in the system's keyboard.
+    const QString text = k->text() == QStringLiteral("\x7f") ? QString() : k->text();
+    const auto passed = throughChain([&] {
+        if (vk) input::keyDown(*this, vk, k->isAutoRepeat());
+        if (!text.isEmpty() && !destroyed()) input::text(*this, text);
+    });
+    if (destroyed() || !widget_) return true;
+    // What reached the own procedure is the input the widget gets.
+    int key = k->key();
+    if (vk) {
+        auto down = std::find_if(passed.begin(), passed.end(), [](const Message& m) { return m.msg == WM_KEYDOWN; });
+        key = down == passed.end() ? 0 : down->wParam == vk ? k->key() : input::qtKey(down->wParam);
+    }
+    QString chars;
+    for (const auto& m : passed)
+        if (m.msg == WM_CHAR) chars += QChar(static_cast<char16_t>(m.wParam & 0xFFFF));
+    if (key == k->key() && chars == text) return false;  // as it came
+    if (!key && chars.isEmpty()) return true;           // all of it handled
+    QKeyEvent rewritten(QEvent::KeyPress, key ? key : Qt::Key_unknown, k->modifiers(), chars, k->isAutoRepeat());
+    synthesizing_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{synthesizing_};
+    const std::shared_ptr<HostWindow> self = shared_from_this();
+    QApplication::sendEvent(widget_, &rewritten);
+    return true;
+}
+
+QPoint AdoptedWidget::clientOrigin() const { return widget_ ? widget_->mapToGlobal(QPoint(0, 0)) : QPoint(); }
+
+QPoint AdoptedWidget::position() const { return widget_ ? widget_->pos() : QPoint(); }
+
+void AdoptedWidget::startMoveWithMouse()
+{
+    if (widget_ && widget_->isWindow())
+        if (QWindow* w = widget_->windowHandle()) w->startSystemMove();
+}
+
+void AdoptedWidget::applyVisible(bool visible)
+{
+    if (widget_) widget_->setVisible(visible);
+}
+
+void AdoptedWidget::applySize(QSize windowSize)
+{
+    if (widget_) widget_->resize(windowSize);
+}
+
+void AdoptedWidget::applyFocus()
+{
+    if (widget_) widget_->setFocus(Qt::OtherFocusReason);
+    if (!destroyed()) noteFocus(true);
+}
+
+void AdoptedWidget::teardown()
+{
+    if (widget_ && filter_) widget_->removeEventFilter(filter_.get());
+    // The registry's hold ends last: whoever called destroy holds us.
+    auto& widgets = adoptedWidgets();
+    for (auto it = widgets.begin(); it != widgets.end(); ++it)
+        if (it.value().get() == this) {
+            const auto keep = it.value();
+            widgets.erase(it);
+            break;
+        }
+}
+
+void AdoptedWidget::shiftBy(QPoint delta)
+{
+    if (widget_) widget_->move(widget_->pos() + delta);
+}
+
+void AdoptedWidget::applyCapture(bool grab)
+{
+    if (!widget_) return;
+    if (grab)
+        widget_->grabMouse();
+    else
+        widget_->releaseMouse();
+}
+
+void AdoptedWidget::applyPos(QPoint pos)
+{
+    if (widget_) widget_->move(pos);
+}
+
+void AdoptedWidget::applyRegion(const QRegion& region)
+{
+    if (!widget_) return;
+    if (region.isEmpty())
+        widget_->clearMask();
+    else
+        widget_->setMask(region);
+}
+
+void AdoptedWidget::applyTitle(const QString& title)
+{
+    if (widget_) widget_->setWindowTitle(title);
+}
+
+void AdoptedWidget::applyOpacity(double opacity)
+{
+    if (widget_) widget_->setWindowOpacity(opacity);
+}
+
+void AdoptedWidget::applyOwner(const std::shared_ptr<HostWindow>& owner)
+{
+    if (!widget_) return;
+    QWidget* ownerWidget = nullptr;
+    if (auto* a = dynamic_cast<AdoptedWidget*>(owner.get())) ownerWidget = a->widget();
+    if (auto* w = dynamic_cast<WidgetHost*>(owner.get())) ownerWidget = w->widget();
+    widget_->winId();
+    if (ownerWidget) ownerWidget->winId();
+    if (QWindow* w = widget_->windowHandle()) w->setTransientParent(ownerWidget ? ownerWidget->windowHandle() : nullptr);
+}
+
+}  // namespace pw::window

@@ -1,0 +1,81 @@
+#pragma once
+// A Qt widget as a window of the layer: the program's forms and controls
+// (QDialog, QLineEdit, …) get a handle, a class name (the widget's Qt
+// class), the window of their nearest adopted or host ancestor as parent,
+// properties, a chain, timers and hover and leave tracking. Adopting a
+// widget twice gives the same window.
+//
+// An event filter turns the widget's Qt events into messages through the
+// one input table (Input.h) and runs them through the chain. The window's
+// own procedure is Qt's own handling of the event: what reaches it goes on
+// to the widget; what an entry marks handled never does; a key or
+// character rewritten before the widget reaches it as the rewritten input.
+// The widget paints itself: there is no backing image and no WM_PAINT. The
+// widget's destruction sends WM_DESTROY and ends the window; release()
+// ends the window and leaves the widget as it was.
+
+#include "platform/window/HostWindow.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QEvent;
+
+namespace pw::window {
+
+class AdoptionFilter;
+
+class PW_WINDOW_API AdoptedWidget : public HostWindow {
+public:
+    // The widget's window; made on the first call. Null for a null widget.
+    static std::shared_ptr<AdoptedWidget> adopt(QWidget* widget);
+    // The window of an adopted widget, or null.
+    static std::shared_ptr<AdoptedWidget> of(const QWidget* widget);
+    ~AdoptedWidget() override;
+
+    QWidget* widget() const { return widget_; }
+    // Ends the window; the widget stays as it was.
+    void release();
+
+    bool hasBackingImage() const override { return false; }
+    QPoint clientOrigin() const override;
+    QPoint position() const override;
+    void startMoveWithMouse() override;
+
+private:
+    friend class AdoptionFilter;
+    AdoptedWidget(QWidget* widget, const QString& className, std::shared_ptr<HostWindow> parent);
+    bool filterEvent(QEvent* event);
+    bool keyPress(QEvent* event);
+    // Runs the messages of one Qt event; true when the event's message
+    // reached the own procedure.
+    template <class Send>
+    std::vector<Message> throughChain(Send send);
+    int32_t ownProcedure(const Message& msg);
+
+    void present(const QRect&) override {}
+    void paintWanted() override {}
+    void barsChanged() override {}
+    void applyVisible(bool visible) override;
+    void applySize(QSize windowSize) override;
+    void applyFocus() override;
+    void teardown() override;
+    void shiftBy(QPoint delta) override;
+    void applyCapture(bool grab) override;
+    void applyPos(QPoint pos) override;
+    void applyRegion(const QRegion& region) override;
+    void applyTitle(const QString& title) override;
+    void applyOpacity(double opacity) override;
+    void applyOwner(const std::shared_ptr<HostWindow>& owner) override;
+
+    QPointer<QWidget> widget_;
+    std::unique_ptr<AdoptionFilter> filter_;
+    // The messages of the Qt event under way that reached the own
+    // procedure; one list per nested event.
+    std::vector<std::vector<Message>*> passing_;
+    bool synthesizing_ = false;  // our own rewritten event: Qt's to handle
+};
+
+}  // namespace pw::window

@@ -1,0 +1,250 @@
+// Qt widgets as windows of the layer: the same messages as the other hosts
+// for the same typing, the own procedure as Qt's own handling (passed on,
+// kept back, rewritten), the widget's end and the adoption's end.
+
+#include "MessageDriver.h"
+#include "WidgetApp.h"
+
+#include "platform/window/AdoptedWidget.h"
+#include "platform/window/FakeHost.h"
+#include "platform/window/Subclasser.h"
+#include "platform/window/WidgetHost.h"
+#include "platform/window/cSelfSubClasser.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace pw::window;
+
+namespace {
+
+bool keyboardMessage(uint32_t msg) { return msg == WM_KEYDOWN || msg == WM_CHAR || msg == WM_KEYUP; }
+
+// Records the keyboard messages a window hears, before anything behind.
+struct KeyRecorder {
+    std::vector<Message> seen;
+    Subclasser sub{[this](bool, Message& m, bool&, int32_t&) {
+        if (keyboardMessage(m.msg)) seen.push_back({0, m.msg, m.wParam, m.lParam});
+    }};
+    explicit KeyRecorder(HostWindow& w)
+    {
+        sub.attach(w.handle());
+        sub.addMsg(w.handle(), kAllMessages, kBefore);
+    }
+};
+
+}  // namespace
+
+TEST(AdoptedWidget, TypingGivesTheSameMessagesAsOnTheOtherHosts)
+{
+    testsupport::ScopedWidgetApp app;
+    QLineEdit edit;
+    auto adopted = AdoptedWidget::adopt(&edit);
+    KeyRecorder onAdopted(*adopted);
+    QTest::keyClicks(&edit, "ab");
+
+    auto host = WidgetHost::create("TypeHost", QSize(50, 20));
+    KeyRecorder onHost(*host);
+    QTest::keyClicks(host->widget(), "ab");
+
+    auto fake = FakeHost::create("TypeFake", QSize(50, 20));
+    KeyRecorder onFake(*fake);
+    {
+        testsupport::MessageDriver driver;
+        for (char c : {'a', 'b'}) {
+            driver.keyDown(*fake, std::toupper(c));
+            driver.character(*fake, QString(QChar(c)));
+            driver.keyUp(*fake, std::toupper(c));
+        }
+    }
+    const std::vector<Message> expected = {
+        {0, WM_KEYDOWN, 'A', 0}, {0, WM_CHAR, 'a', 0}, {0, WM_KEYUP, 'A', 0},
+        {0, WM_KEYDOWN, 'B', 0}, {0, WM_CHAR, 'b', 0}, {0, WM_KEYUP, 'B', 0},
+    };
+    // The parameters' other bits (repeat counts) are the input table's, one for all.
+    auto shape = [](std::vector<Message> v) {
+        for (auto& m : v) m.lParam = 0;
+        return v;
+    };
+    EXPECT_EQ(shape(onAdopted.seen), expected);
+    EXPECT_EQ(onAdopted.seen, onHost.seen);
+    EXPECT_EQ(onAdopted.seen, onFake.seen);
+    EXPECT_EQ(edit.text(), "ab");
+}
+
+TEST(AdoptedWidget, TheChainDecidesWhatTheWidgetGets)
+{
+    testsupport::ScopedWidgetApp app;
+    struct Case {
+        const char* name;
+        std::function<void(Message&, bool&)> before;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"passed on", [](Message&, bool&) {}, "ab"},
+        {"'a' rewritten to 'A'", [](Message& m, bool&) { if (m.msg == WM_CHAR && m.wParam == 'a') m.wParam = 'A'; }, "Ab"},
+        {"characters handled", [](Message& m, bool& handled) { handled = m.msg == WM_CHAR; }, ""},
+        {"key downs handled", [](Message& m, bool& handled) { handled = m.msg == WM_KEYDOWN; }, "ab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLineEdit edit;
+        auto adopted = AdoptedWidget::adopt(&edit);
+        Subclasser sub([&](bool, Message& m, bool& handled, int32_t&) { c.before(m, handled); });
+        sub.attach(adopted->handle());
+        sub.addMsg(adopted->handle(), kAllMessages, kBefore);
+        QTest::keyClicks(&edit, "ab");
+        EXPECT_EQ(edit.text(), c.shown);
+    }
+}
+
+TEST(AdoptedWidget, ARewrittenKeyReachesTheWidgetAsThatKey)
+{
+    testsupport::ScopedWidgetApp app;
+    QLineEdit edit("abc");
+    edit.setCursorPosition(3);
+    auto adopted = AdoptedWidget::adopt(&edit);
+    Subclasser sub([](bool, Message& m, bool&, int32_t&) {
+        if (m.msg == WM_KEYDOWN && m.wParam == VK_RIGHT) m.wParam = VK_HOME;
+    });
+    sub.attach(adopted->handle());
+    sub.addMsg(adopted->handle(), WM_KEYDOWN, kBefore);
+    QTest::keyClick(&edit, Qt::Key_Right);
+    EXPECT_EQ(edit.cursorPosition(), 0);
+}
+
+TEST(AdoptedWidget, AHandledClickDoesNotMoveTheCaret)
+{
+    testsupport::ScopedWidgetApp app;
+    QLineEdit edit("abcdefgh");
+    edit.resize(200, 24);
+    edit.setCursorPosition(8);
+    auto adopted = AdoptedWidget::adopt(&edit);
+    bool handleClicks = true;
+    Subclasser sub([&](bool, Message& m, bool& handled, int32_t&) {
+        handled = handleClicks && (m.msg == WM_LBUTTONDOWN || m.msg == WM_LBUTTONUP);
+    });
+    sub.attach(adopted->handle());
+    sub.addMsg(adopted->handle(), kAllMessages, kBefore);
+    QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(4, 12));
+    EXPECT_EQ(edit.cursorPosition(), 8);
+    handleClicks = false;
+    QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(4, 12));
+    EXPECT_EQ(edit.cursorPosition(), 0);
+}
+
+TEST(AdoptedWidget, OneWindowPerWidgetWithItsClassAndParentAndNoBackingImage)
+{
+    testsupport::ScopedWidgetApp app;
+    QDialog dialog;
+    auto* edit = new QLineEdit(&dialog);
+    auto top = AdoptedWidget::adopt(&dialog);
+    auto field = AdoptedWidget::adopt(edit);
+    EXPECT_EQ(AdoptedWidget::adopt(edit), field);
+    EXPECT_EQ(field->className(), "QLineEdit");
+    EXPECT_EQ(top->className(), "QDialog");
+    EXPECT_EQ(field->parent(), top);
+    EXPECT_EQ(top->parent(), nullptr);
+    EXPECT_EQ(field->surface(), nullptr);
+    EXPECT_FALSE(field->showScrollBar(SB_VERT, true));
+    ScrollInfo info;
+    EXPECT_FALSE(field->getScrollInfo(SB_VERT, info));
+    int paints = 0;
+    Subclasser sub([&](bool, Message& m, bool&, int32_t&) { paints += m.msg == WM_PAINT; });
+    sub.attach(field->handle());
+    sub.addMsg(field->handle(), kAllMessages, kBefore);
+    dialog.show();
+    field->invalidateRect();
+    field->updateWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(paints, 0);
+    field->setProp("Mark", 7);
+    EXPECT_EQ(HostWindow::find(field->handle())->getProp("Mark"), 7);
+}
+
+TEST(AdoptedWidget, DeletingTheWidgetSendsDestroyOnceAndEndsEveryEntry)
+{
+    testsupport::ScopedWidgetApp app;
+    auto* edit = new QLineEdit;
+    auto adopted = AdoptedWidget::adopt(edit);
+    const Handle h = adopted->handle();
+    int destroys = 0;
+    Subclasser sub([&](bool, Message& m, bool&, int32_t&) { destroys += m.msg == WM_DESTROY; });
+    sub.attach(h);
+    sub.addMsg(h, kAllMessages, kBefore);
+    adopted.reset();
+    delete edit;
+    EXPECT_EQ(destroys, 1);
+    EXPECT_FALSE(HostWindow::isWindow(h));
+    EXPECT_EQ(AdoptedWidget::of(edit), nullptr);
+}
+
+TEST(AdoptedWidget, AHandlerThatDeletesTheWidgetInsideItsOwnMessage)
+{
+    testsupport::ScopedWidgetApp app;
+    QDialog dialog;
+    auto* edit = new QLineEdit(&dialog);
+    dialog.show();
+    auto adopted = AdoptedWidget::adopt(edit);
+    const Handle h = adopted->handle();
+    adopted.reset();
+    QPointer<QLineEdit> watch(edit);
+    Subclasser sub([&](bool, Message& m, bool&, int32_t&) {
+        if (m.msg == WM_CHAR) delete watch.data();
+    });
+    sub.attach(h);
+    sub.addMsg(h, WM_CHAR, kBefore);
+    QTest::keyClick(edit, Qt::Key_A);
+    EXPECT_TRUE(watch.isNull());
+    EXPECT_FALSE(HostWindow::isWindow(h));
+}
+
+TEST(AdoptedWidget, EndingTheAdoptionLeavesTheWidgetAsItWas)
+{
+    testsupport::ScopedWidgetApp app;
+    QLineEdit edit;
+    auto adopted = AdoptedWidget::adopt(&edit);
+    const Handle h = adopted->handle();
+    int heard = 0;
+    Subclasser sub([&](bool, Message&, bool& handled, int32_t&) {
+        ++heard;
+        handled = true;
+    });
+    sub.attach(h);
+    sub.addMsg(h, kAllMessages, kBefore);
+    adopted->release();
+    EXPECT_FALSE(HostWindow::isWindow(h));
+    heard = 0;
+    QTest::keyClicks(&edit, "xy");
+    EXPECT_EQ(edit.text(), "xy");
+    EXPECT_EQ(heard, 0);
+    EXPECT_NE(AdoptedWidget::adopt(&edit)->handle(), h);  // a new window
+}
+
+TEST(AdoptedWidget, ThePublicSubclasserOnAnAdoptedField)
+{
+    testsupport::ScopedWidgetApp app;
+    QLineEdit edit;
+    const auto h = static_cast<int32_t>(AdoptedWidget::adopt(&edit)->handle());
+    auto ssc = pw::makeRef<cSelfSubClasser>();
+    ssc->Attach_Subclasser(h);
+    ssc->AddMsg(h, static_cast<int32_t>(WM_CHAR), cSelfSubClasser::kWhenBefore | cSelfSubClasser::kWhenAfter);
+    QStringList order;
+    ssc->eventSource().connect([&](const QString& e, pw::Args& a) {
+        order << e;
+        if (e == "SubclassMessage3" && a[2].toLong() == 'x') a[5] = pw::Variant(true);  // keep 'x' out
+    });
+    QTest::keyClicks(&edit, "axb");
+    EXPECT_EQ(edit.text(), "ab");
+    // a and b: both phases; x: the before phase only.
+    EXPECT_EQ(order.size(), 15);
+    EXPECT_EQ(order.mid(0, 3), (QStringList{"SubclassMessage", "SubclassMessageEx", "SubclassMessage3"}));
+    ssc->Detach_Subclasser(h);
+    QTest::keyClicks(&edit, "x");
+    EXPECT_EQ(edit.text(), "abx");
+}
