@@ -30,6 +30,7 @@
 #include "platform/Timer.h"
 
 #include <QRect>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -175,20 +176,53 @@ public:
     // of 1 ms whose first tick shows the mouse layer's tooltip.
     void armLyToolTip();
 
+    // The selection (qoWorkSpaceSelection.cpp): sibling layers of one level
+    // (FirstSelectParent), one of them first-selected (FirstSelect), and
+    // inside a selected combination container one inner layer
+    // (FirstSelectedInCombination). Changes raise BeforeSelChange and
+    // BeforeFirstSelChange (by-reference cancel), then AfterFirstSelChange
+    // and AfterSelChange. The public methods do nothing while detached;
+    // bLayout lays the visible area out at their end.
+    void SelectAll(const pw::Ref<qoLayer>& oParent, bool bLayout);
+    void ClearSelection(bool bLayout);
+    // Entries are names, or GetInfo texts when the first entry holds ":";
+    // an entry that finds no child is skipped.
+    void SelectLys(const pw::Ref<qoLayer>& oLyParent, int32_t lCount, const QStringList& sLys, bool bLayout);
+    void SelectLys2(const pw::Ref<qoLayer>& oLyParent, const QString& sLys, bool bLayout);
+    void SelectLys3(int32_t lCount, const QStringList& sLys, bool bLayout);
+    void SelectLys4(const QString& sLys, bool bLayout);
+    void SelectLayer(const pw::Ref<qoLayer>& oLy, bool bLayout);
+    void SelectLayer2(const QString& sName, bool bLayout);
+    void SelectLayerWithLyInCombination(const pw::Ref<qoLayer>& oLy, const pw::Ref<qoLayer>& oLyInCombination,
+                                        bool bLayout);
+
+    // Library-internal selection steps, for mouse input and the edit commands.
+    // -1 refused, 0 nothing was selected, else the number deselected.
+    int32_t ClearSelectedLayers();
+    bool AddLayerToSelection(const pw::Ref<qoLayer>& oLy, bool bMakeFirst);
+    bool UnselectLayerPassFirst(const pw::Ref<qoLayer>& oLy);
+    // Cannot be refused.
+    bool UnselectLayer(const pw::Ref<qoLayer>& oLy);
+    bool SetFirstSelected(const pw::Ref<qoLayer>& oLy);
+    // Adds the children at the positions, the first one first-selected.
+    bool SelectChildrenByIndex(const pw::Ref<qoLayer>& oParent, const std::vector<int32_t>& lIndices);
+    bool SelectAllChildren(const pw::Ref<qoLayer>& oParent);
+    // Marks and handles only, no events; out of oParent's selected list when given.
+    void ResetLayerSelection(const pw::Ref<qoLayer>& oLy, const pw::Ref<qoLayer>& oParent);
+    void ClearSelectionInCombination(const pw::Ref<qoLayer>& oInner, const pw::Ref<qoLayer>& oContainer);
+    // LostFocus to the old first-selected layer's sinker, GotFocus to the
+    // new one's; the first form keeps FirstSelectParent.
+    void ChangeFocusLayer(const pw::Ref<qoLayer>& oLy);
+    void ChangeFocusLayer(const pw::Ref<qoLayer>& oLy, const pw::Ref<qoLayer>& oParent);
+    static paintwell::RECT NormalizeRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
     // The layers' side of the work space.
-    // Selection comes with the editing work: until then this changes nothing.
-    void SetLayerSelected(const pw::Ref<qoLayer>&, bool) override {}
+    void SetLayerSelected(const pw::Ref<qoLayer>& oLy, bool bSelected) override;
     std::optional<VisibleArea> Visible() override;
     bool EnsureVisibleRgn(const paintwell::RECT& rect) override;
 
-    // Library-internal: the layer under the mouse, set by mouse tracking,
-    // and the first-selected layer with its parent, set by the selection.
+    // Library-internal: the layer under the mouse, set by mouse tracking.
     void SetMouseLayer(const pw::Ref<qoLayer>& layer) { s_.mouseLayer = layer; }
-    void SetFirstSelect(const pw::Ref<qoLayer>& layer, const pw::Ref<qoLayer>& parent)
-    {
-        s_.firstSelect = layer;
-        s_.firstSelectParent = parent;
-    }
 
     pw::EventSource& eventSource() override { return events_; }
     const pw::MemberTable* memberTable() const override;
@@ -221,6 +255,24 @@ private:
     void releaseWindow();
     // The tooltip timer's tick: one shot, then the mouse layer's tooltip.
     void onToolTipTimer();
+    // Selection helpers: a Before event answered (true when cancelled or
+    // when the handler took the tree away); the selected mark, the handles
+    // and a place in the parent's selected list.
+    bool selectionRefused(const char* event);
+    void markSelected(const pw::Ref<qoLayer>& layer, bool first);
+    void rebuildHandles(const pw::Ref<qoLayer>& layer);
+    // Resets every selected layer of the level; their count.
+    int32_t resetLevel();
+    // The first-selected layer loses its mark and its inner selection.
+    void demoteFirst();
+    // The container's inner selection becomes the layer.
+    void setInnerSelection(const pw::Ref<qoLayer>& container, const pw::Ref<qoLayer>& inner);
+    bool unselect(const pw::Ref<qoLayer>& layer, bool honourCancel);
+    // Reads a GetInfo text's marks into the layer; true when it is selected
+    // then (handles rebuilt, in its parent's list), else its marks are cleared.
+    bool takeParsedSelection(const pw::Ref<qoLayer>& layer, const QString& info);
+    void requestFullRedraw();
+    void layoutStep(bool bLayout);
 
     Record s_;
     pw::EventSource events_;

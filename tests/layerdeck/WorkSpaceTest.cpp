@@ -288,15 +288,24 @@ TEST_F(WorkSpaceTest, ScrollEndsAreRaisedByTheWorkSpace)
     EXPECT_EQ(listener.lines(), (QStringList{"BeforeEndScroll(0, 0)", "EndScroll(0, 0)"}));
 }
 
-TEST_F(WorkSpaceTest, IsLockedIsStoredAndSetLayerSelectedChangesNothingYet)
+TEST_F(WorkSpaceTest, IsLockedIsStoredAndSetLayerSelectedSelectsWithLockedHandles)
 {
     Tree t = buildTree(ws->Layer());
     ws->LetIsLocked(true);  // not attached: stored, no layout
     EXPECT_TRUE(ws->IsLocked());
+    ws->LetLyFocusAppearance(layerdeck::qoLyFAppearanceHandle);
     ws->Attach(hWnd());
-    t.box->LetSelected(true);  // the selection comes with the editing work
-    EXPECT_FALSE(t.box->Selected());
-    EXPECT_FALSE(ws->FirstSelect());
+    listener.clear();
+    t.box->LetSelected(true);
+    EXPECT_TRUE(t.box->Selected());
+    EXPECT_TRUE(t.box->FirstSelected());
+    EXPECT_EQ(ws->FirstSelect(), t.box);
+    EXPECT_EQ(ws->FirstSelectParent(), ws->Layer());
+    EXPECT_EQ(listener.names(), (QStringList{"BeforeSelChange", "BeforeFirstSelChange", "AfterFirstSelChange",
+                                             "AfterSelChange"}));
+    ASSERT_GT(t.box->Handles()->Count(), 0);
+    for (const auto& handle : t.box->Handles()->items())
+        EXPECT_EQ(handle->HandleMark() & 48, 48) << "the handles show the work space's lock";
 }
 
 TEST_F(WorkSpaceTest, SourceRectAndSizeTests)
@@ -323,9 +332,7 @@ TEST_F(WorkSpaceTest, AShiftedKeyMoveRelaysThroughTheRealWorkSpace)
 {
     Tree t = buildTree(ws->Layer());
     ws->Attach(hWnd());
-    t.box->LetSelectedFlag(true);
-    ws->Layer()->Children()->SelectedLayers()->AddItem(t.box);
-    ws->SetFirstSelect(t.box, ws->Layer());
+    ws->SelectLayer(t.box, true);
     listener.answer([](const QString& e, pw::Args& args) {
         if (e == "BeforeOffsetLysByKeyDown" && args[0].toLong() == VK_RIGHT) args[2] = int32_t(10);
     });
