@@ -26,6 +26,7 @@
 #include "layerdeck/workspace/WorkSpaceRelays.h"
 #include "layerdeck/workspace/qoToolTip.h"
 #include "layerdeck/workspace/qoWorkArea.h"
+#include "interfaces/ObjectProtocol.h"
 #include "platform/Connectable.h"
 #include "platform/Timer.h"
 
@@ -37,7 +38,7 @@
 
 namespace layerdeck {
 
-class LAYERDECK_API qoWorkSpace : public IWorkSpace, public pw::IConnectable {
+class LAYERDECK_API qoWorkSpace : public IWorkSpace, public pw::IConnectable, public pw::IComparer {
 public:
     qoWorkSpace();
     ~qoWorkSpace() override;
@@ -74,6 +75,7 @@ public:
         bool raiseMouseEventAlways = false;
         bool raiseMouseEventWhileDrag = false;
         int32_t gridWidth = 0, gridHeight = 0;
+        int32_t sortKey = 0;  // the comparer's key: 0 vertical centre, 1 horizontal, 2 Index
         // Selection and mouse references; the editing work fills them.
         pw::Ref<qoLayer> firstSelect, firstSelectParent, firstSelectedInCombination;
         pw::Ref<qoLayer> mouseLayer, layerMouseDown, lastHit, dragSelectContainer, newLayerContainer;
@@ -216,6 +218,38 @@ public:
     void ChangeFocusLayer(const pw::Ref<qoLayer>& oLy, const pw::Ref<qoLayer>& oParent);
     static paintwell::RECT NormalizeRect(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
+    // Arranging (qoWorkSpaceArrange.cpp). Each command works on the
+    // selected list in its order, moves or resizes layers whatever their
+    // locks and MoveOrientation, lays out when bLayout and something
+    // changed, then raises AfterAlign or AfterAdjustSameSize with exactly
+    // the changed layers (0-based arrays of lCount elements, in the order
+    // they changed) and returns their count; 0 without a selection.
+    int32_t AlignToLeft(bool bLayout) { return AlignSelected(0, bLayout); }
+    int32_t AlignToHCenter(bool bLayout) { return AlignSelected(1, bLayout); }
+    int32_t AlignToRight(bool bLayout) { return AlignSelected(2, bLayout); }
+    int32_t AlignToTop(bool bLayout) { return AlignSelected(3, bLayout); }
+    int32_t AlignToVCenter(bool bLayout) { return AlignSelected(4, bLayout); }
+    int32_t AlignToBottom(bool bLayout) { return AlignSelected(5, bLayout); }
+    // Positions relative to the parent cut toward zero to the grid; a layer
+    // with either remainder 0 stays.
+    int32_t AlignToGrid(bool bLayout);
+    // Every selected layer's centre onto its parent's (bV: vertical).
+    int32_t AdjustCenter(bool bV, bool bLayout);
+    // Centres spaced by (hi − lo − 1) / (n − 1) from the lowest, n > 2.
+    int32_t AdjustCenterSpace(bool bV, bool bLayout);
+    int32_t AdjustSameSizeH(bool bLayout) { return adjustSameSize(true, false, bLayout); }
+    int32_t AdjustSameSizeV(bool bLayout) { return adjustSameSize(false, true, bLayout); }
+    int32_t AdjustSameSizeHV(bool bLayout) { return adjustSameSize(true, true, bLayout); }
+    // Compares two layers by SortKey.
+    int32_t Compare(pw::Variant& x, pw::Variant& y) override;
+    int32_t SortKey() const { return s_.sortKey; }
+    void LetSortKey(int32_t v) { s_.sortKey = v; }
+    // Library-internal: kinds 0 left, 1 horizontal centre, 2 right, 3 top,
+    // 4 vertical centre, 5 bottom, against the first-selected layer.
+    int32_t AlignSelected(int32_t kind, bool bLayout);
+    // The whole-pixel centre: pos + size / 2, odd sizes rounded up.
+    static int32_t LayerCentre(const pw::Ref<qoLayer>& oLy, bool bV);
+
     // The layers' side of the work space.
     void SetLayerSelected(const pw::Ref<qoLayer>& oLy, bool bSelected) override;
     std::optional<VisibleArea> Visible() override;
@@ -272,6 +306,10 @@ private:
     // then (handles rebuilt, in its parent's list), else its marks are cleared.
     bool takeParsedSelection(const pw::Ref<qoLayer>& layer, const QString& info);
     void requestFullRedraw();
+    int32_t adjustSameSize(bool width, bool height, bool bLayout);
+    // Lays out when asked and raises AfterAlign; the count.
+    int32_t reportAlign(const std::vector<pw::Variant>& names, const std::vector<pw::Variant>& xs,
+                        const std::vector<pw::Variant>& ys, bool bLayout);
     void layoutStep(bool bLayout);
 
     Record s_;
