@@ -250,6 +250,36 @@ public:
     // The whole-pixel centre: pos + size / 2, odd sizes rounded up.
     static int32_t LayerCentre(const pw::Ref<qoLayer>& oLy, bool bV);
 
+    // Structure (qoWorkSpaceStructure.cpp). The selected layers to the
+    // bottom or top of their level (False when nothing or everything is
+    // selected), raising AfterBringTo with the level's names before and after.
+    bool BringToBack(bool bLayout) { return BringSelectedTo(true, bLayout); }
+    bool BringToFront(bool bLayout) { return BringSelectedTo(false, bLayout); }
+    // One layer lCount places down or up, raising AfterBringTo2; False out of range.
+    bool BringToBack2(const pw::Ref<qoLayer>& oLy, int32_t lCount, bool bLayout)
+    {
+        return ShiftLayerOrder(oLy, lCount, true, bLayout);
+    }
+    bool BringToFront2(const pw::Ref<qoLayer>& oLy, int32_t lCount, bool bLayout)
+    {
+        return ShiftLayerOrder(oLy, lCount, false, bLayout);
+    }
+    // Groups the selected layers into a new combination container named by
+    // a new GUID text, on top of the level; inside a container, that
+    // container unchanged. Grouping and ungrouping cannot be refused.
+    pw::Ref<qoLayer> CombineSelected(bool bLayout);
+    // Dissolves the one selected container; its members end selected on top.
+    void CancelCombineForSelected(bool bLayout);
+    // Removes the selected layers and selects the level's bottom child (or
+    // the level when it has none left, unless it is the root).
+    void DeleteSelected(bool bLayout);
+    void DeleteSelectedDirectly(bool bLayout);
+    // Library-internal.
+    bool BringSelectedTo(bool bBack, bool bLayout);
+    bool ShiftLayerOrder(const pw::Ref<qoLayer>& oLy, int32_t lCount, bool bBack, bool bLayout);
+    // The child of oAncestor that holds oLy; none when oLy is not inside it.
+    static pw::Ref<qoLayer> ChildOfAncestor(const pw::Ref<qoLayer>& oLy, const pw::Ref<qoLayer>& oAncestor);
+
     // The layers' side of the work space.
     void SetLayerSelected(const pw::Ref<qoLayer>& oLy, bool bSelected) override;
     std::optional<VisibleArea> Visible() override;
@@ -307,6 +337,8 @@ private:
     bool takeParsedSelection(const pw::Ref<qoLayer>& layer, const QString& info);
     void requestFullRedraw();
     int32_t adjustSameSize(bool width, bool height, bool bLayout);
+    // Clears the selection and removes the layers it held; false when refused.
+    bool removeSelectedLayers();
     // Lays out when asked and raises AfterAlign; the count.
     int32_t reportAlign(const std::vector<pw::Variant>& names, const std::vector<pw::Variant>& xs,
                         const std::vector<pw::Variant>& ys, bool bLayout);

@@ -3,6 +3,7 @@
 // three invariants (one level; one first-selected layer; at most one inner
 // selection inside the first-selected combination container).
 
+#include "SelectionCheck.h"
 #include "WorkSpaceFixture.h"
 
 #include "layerdeck/layers/qoLayers.h"
@@ -91,38 +92,7 @@ protected:
     }
     int layouts() const { return int(listener.lines({"Layout"}).size()); }
 
-    // The three invariants, as a failure text (empty when they hold).
-    std::string broken() const
-    {
-        const Ref<qoLayer> first = ws->FirstSelect(), level = ws->FirstSelectParent(),
-                           inner = ws->FirstSelectedInCombination();
-        const QStringList selected = selectedNames();
-        if (!first) {
-            if (!selected.isEmpty()) return "selected without a first-selected layer: " + selected.join(',').toStdString();
-            for (const auto& l : all())
-                if (l->FirstSelectedFlag()) return "a first mark without FirstSelect";
-            return inner ? "an inner selection without FirstSelect" : "";
-        }
-        if (!level) return "no level";
-        const auto list = level->Children()->SelectedLayers();
-        for (const auto& l : all()) {
-            if (l == inner) continue;
-            const bool listed = list->positionOf(l.get()) >= 0;
-            if (l->SelectedFlag() != listed) return "list and marks differ at " + l->Name().toStdString();
-            if (listed && l->standingParent() != level) return "not a child of the level: " + l->Name().toStdString();
-            if (l->FirstSelectedFlag() != (l == first)) return "first mark at " + l->Name().toStdString();
-        }
-        for (const auto& l : list->items())
-            if (std::count(list->items().begin(), list->items().end(), l) != 1) return "listed twice";
-        if (!first->SelectedFlag()) return "FirstSelect not selected";
-        if (inner) {
-            const auto innerList = first->Children()->SelectedLayers();
-            if (!first->IsCombinationContainer() || innerList->Count() != 1 ||
-                innerList->items().front() != inner || inner->SelectMark() != 7)
-                return "inner selection";
-        }
-        return "";
-    }
+    std::string broken() const { return layerdecktest::selectionFault(*ws); }
 
     SelectionTree t;
     QStringList log;
