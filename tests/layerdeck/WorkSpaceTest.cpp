@@ -3,6 +3,8 @@
 
 #include "WorkSpaceFixture.h"
 
+#include "layerdeck/workspace/WorkAreaEnums.h"
+
 #include <gtest/gtest.h>
 
 using namespace workspacetest;
@@ -306,6 +308,16 @@ TEST_F(WorkSpaceTest, IsLockedIsStoredAndSetLayerSelectedSelectsWithLockedHandle
     ASSERT_GT(t.box->Handles()->Count(), 0);
     for (const auto& handle : t.box->Handles()->items())
         EXPECT_EQ(handle->HandleMark() & 48, 48) << "the handles show the work space's lock";
+}
+
+TEST(WorkSpaceEnums, CarryTheirPublishedValues)
+{
+    using namespace layerdeck;
+    const std::pair<int32_t, int32_t> cases[] = {
+        {qoWSStateSelect, 0}, {qoWSStateNew, 1}, {qoWsACtrlSelect, 1}, {qoTTFNormal, 1}, {qoTTFGdtH, 2},
+        {qoTTFGdtV, 3},       {qoTTFPict, 4},    {qoTTSStandard, 0},   {qoTTSBalloon, 1},
+    };
+    for (const auto& [value, expected] : cases) EXPECT_EQ(value, expected);
 }
 
 TEST_F(WorkSpaceTest, SourceRectAndSizeTests)
