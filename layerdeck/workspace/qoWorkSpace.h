@@ -76,6 +76,12 @@ public:
         bool raiseMouseEventWhileDrag = false;
         int32_t gridWidth = 0, gridHeight = 0;
         int32_t sortKey = 0;  // the comparer's key: 0 vertical centre, 1 horizontal, 2 Index
+        // The drag-select or new-layer rectangle: the press (window pixels),
+        // the rectangle, whether it is on screen, whether the capture is ours.
+        QPoint pressPoint;
+        paintwell::RECT trackRect{};
+        bool feedbackDrawn = false;
+        bool holdsCapture = false;
         // Selection and mouse references; the editing work fills them.
         pw::Ref<qoLayer> firstSelect, firstSelectParent, firstSelectedInCombination;
         pw::Ref<qoLayer> mouseLayer, layerMouseDown, lastHit, dragSelectContainer, newLayerContainer;
@@ -114,6 +120,9 @@ public:
     bool RaiseMouseEventWhileDrag() const { return s_.raiseMouseEventWhileDrag; }
     void LetRaiseMouseEventWhileDrag(bool v) { s_.raiseMouseEventWhileDrag = v; }
     int32_t State() const { return s_.state; }
+    // qoWorkSpaceStateEnum. A change over the host window first runs a
+    // tracking step under the old state; nothing while detached.
+    void LetState(int32_t value);
     bool IsLocked() override { return s_.isLocked; }
     // A change with a first-selected layer lays the visible area out, when attached.
     void LetIsLocked(bool v);
@@ -174,8 +183,9 @@ public:
     void ShowLyToolTip();
     // Drops the tooltip (its window closes); an armed timer still fires.
     void CloseLyToolTip() { s_.lyToolTip = nullptr; }
-    // Library-internal, for mouse tracking: a new tooltip, and a new timer
-    // of 1 ms whose first tick shows the mouse layer's tooltip.
+    // Library-internal, for mouse tracking: a new tooltip that keeps the
+    // current one's settings, and a new timer of 1 ms whose first tick shows
+    // the mouse layer's tooltip.
     void armLyToolTip();
 
     // The selection (qoWorkSpaceSelection.cpp): sibling layers of one level
@@ -280,6 +290,28 @@ public:
     // The child of oAncestor that holds oLy; none when oLy is not inside it.
     static pw::Ref<qoLayer> ChildOfAncestor(const pw::Ref<qoLayer>& oLy, const pw::Ref<qoLayer>& oAncestor);
 
+    // Mouse input (qoWorkSpaceMouse.cpp), library-internal. X and Y are
+    // window pixels. The layer under the point, deep as LySelectionMode
+    // says; a handle stands for its layer unless withHandles.
+    pw::Ref<qoLayer> HitTestAt(int32_t X, int32_t Y, bool withHandles);
+    // The work area's pointer for the layer under the mouse (qoMousePointerEnum).
+    int32_t PointerFor(const pw::Ref<qoLayer>& layer, int32_t X, int32_t Y);
+    // Containers and the root, unless a RequireAddLayer handler refuses;
+    // l and t are inside the layer.
+    bool CanAddLayerIn(const pw::Ref<qoLayer>& layer, int32_t l, int32_t t);
+    // One tracking step; true when the mouse layer changed.
+    bool TrackMouse(int32_t Button, int32_t Shift, int32_t X, int32_t Y);
+    void PressOnSelect(int32_t Button, int32_t Shift, int32_t X, int32_t Y);
+    void PressOnNew(int32_t Button, int32_t X, int32_t Y);
+    void BeginDragSelect(int32_t X, int32_t Y);
+    void DragSelectMove(int32_t X, int32_t Y);
+    // The rectangle (window pixels) over a copy of the back buffer, shown.
+    void DrawTrackRect(const paintwell::RECT& R);
+    void EndDragSelect();
+    void ReleaseOnNew();
+    // The layer itself or its nearest ancestor that can get focus; none.
+    static pw::Ref<qoLayer> NearestFocusable(const pw::Ref<qoLayer>& oLy);
+
     // The layers' side of the work space.
     void SetLayerSelected(const pw::Ref<qoLayer>& oLy, bool bSelected) override;
     std::optional<VisibleArea> Visible() override;
@@ -311,6 +343,19 @@ private:
     void output(const QRect& rect);
     bool ensureBackBuffer(bool partial);
     void onAreaEvent(const QString& event, pw::Args& args);
+    void onStartDrag(pw::Args& args);
+    void onMouseDown(int32_t Button, int32_t Shift, int32_t X, int32_t Y);
+    void onMouseMove(int32_t Button, int32_t Shift, int32_t X, int32_t Y);
+    void onMouseUp(int32_t Button, int32_t Shift, int32_t X, int32_t Y);
+    // The host lost the mouse: a running rectangle ends without an event.
+    void onCaptureLost();
+    // The inner selection a click makes inside the first-selected container.
+    void selectInCombination(int32_t x, int32_t y);
+    // Shows a composed picture of the visible size (a DC) on the window.
+    void showComposed(uint32_t sourceDc);
+    void endRectangle();
+    void renewLyToolTip();
+    void startToolTipTimer();
     void raise(const char* event, pw::Args& args);
     void raise(const char* event, pw::Args&& args = {}) { raise(event, args); }
     bool layoutForAnimation(const pw::Ref<qoLayer>& layer, const pw::Ref<paintwell::cGDIGraphics>& gr,

@@ -104,6 +104,7 @@ const pw::MemberTable* qoWorkSpace::memberTable() const
                                .get("IsLocked", member(&P::IsLocked))
                                .let("IsLocked", member(&P::LetIsLocked))
                                .get("State", member(&P::State))
+                               .let("State", member(&P::LetState))
                                .get("Action", member(&P::Action))
                                .get("WorkArea", member(&P::WorkArea))
                                .get("Layer", member(&P::Layer))

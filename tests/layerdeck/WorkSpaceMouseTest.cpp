@@ -1,0 +1,256 @@
+// Mouse input on the fake host: tracking, click selection, drag-select with
+// its feedback on a copy of the back buffer, the new-layer rectangle, the
+// pointer and the tooltip's restart.
+
+#include "SelectionCheck.h"
+#include "WorkSpaceFixture.h"
+
+#include "layerdeck/layers/qoLayers.h"
+#include "layerdeck/workspace/WorkAreaEnums.h"
+#include "platform/window/HostWindow.h"
+
+#include <gtest/gtest.h>
+
+namespace workspacetest {
+namespace {
+
+using Button = MessageDriver::Button;
+
+class WorkSpaceMouseTest : public WorkSpaceTest {
+protected:
+    void SetUp() override
+    {
+        WorkSpaceTest::SetUp();
+        auto root = ws->Layer();
+        root->SetSize(900, 700);  // beyond it nothing is hit
+        root->Macros()->DrawBackGround(0, 0, -1, -1, kPage);
+        a = root->AppendChild3("a", 100, 100, 100, 80);
+        b = root->AppendChild3("b", 250, 100, 100, 80);
+        c = root->AppendChild3("c", 400, 100, 100, 80);
+        hidden = root->AppendChild3("hidden", 550, 100, 50, 50);
+        hidden->LetVisible(false);
+        noFocus = root->AppendChild3("noFocus", 650, 100, 50, 50);
+        noFocus->LetCanGetFocus(false);
+        for (const auto& l : {a, b, c}) l->Macros()->DrawBackGround(0, 0, -1, -1, kRed);
+        ws->Attach(hWnd());
+        listener.clear();
+    }
+    QStringList sequence() const
+    {
+        return listener.lines({"BeforeSelChange", "BeforeFirstSelChange", "AfterFirstSelChange", "AfterSelChange",
+                               "MouseDown", "MouseUp", "AfterDragSelect", "AddLayer"});
+    }
+    QStringList selected() const
+    {
+        QStringList out;
+        for (const auto& l : ws->Layer()->Children()->SelectedLayers()->items()) out << l->Name();
+        return out;
+    }
+
+    Ref<qoLayer> a, b, c, hidden, noFocus;
+};
+
+TEST_F(WorkSpaceMouseTest, ClicksSelect)
+{
+    const QStringList selection{"BeforeSelChange(False)", "BeforeFirstSelChange(False)", "AfterFirstSelChange",
+                                "AfterSelChange"};
+    struct Case {
+        const char* what;
+        bool multi;
+        std::function<void()> prepare, act;
+        QStringList expected;
+        QStringList selectedAfter;
+        const char* first;
+    };
+    const QStringList clear = selection;
+    const Case cases[] = {
+        {"a left click selects", false, nullptr,
+         [this] { driver.click(*host, Button::Left, QPoint(150, 140)); },
+         selection + QStringList{"MouseDown(1, 0, 150, 140)", "MouseUp(1, 0, 150, 140)"}, {"a"}, "a"},
+        {"a right press selects the nearest focusable and starts nothing", false, nullptr,
+         [this] {
+             driver.press(*host, Button::Right, QPoint(300, 140));
+             EXPECT_EQ(ws->Action(), 0);
+             driver.release(*host, Button::Right, QPoint(300, 140));
+         },
+         selection + QStringList{"MouseDown(2, 0, 300, 140)", "MouseUp(2, 0, 300, 140)"}, {"b"}, "b"},
+        {"a ctrl-click on a selected layer hands the mark on", true,
+         [this] { ws->SelectLys2(ws->Layer(), "a,b", false); },
+         [this] {
+             driver.holdKey(VK_CONTROL, true);
+             driver.click(*host, Button::Left, QPoint(150, 140));
+             driver.holdKey(VK_CONTROL, false);
+         },
+         selection + QStringList{"MouseDown(1, 2, 150, 140)", "MouseUp(1, 2, 150, 140)"}, {"b"}, "b"},
+        {"a press on the root without MultiSelect clears and draws nothing", false,
+         [this] { ws->SelectLayer(a, false); },
+         [this] {
+             driver.press(*host, Button::Left, QPoint(20, 20));
+             EXPECT_EQ(ws->Action(), 0);
+             driver.release(*host, Button::Left, QPoint(20, 20));
+         },
+         clear + QStringList{"MouseDown(1, 0, 20, 20)", "MouseUp(1, 0, 20, 20)"}, {}, ""},
+        {"a middle press on a body selects as a left press does", false, nullptr,
+         [this] { driver.click(*host, Button::Middle, QPoint(450, 140)); },
+         selection + QStringList{"MouseDown(4, 0, 450, 140)", "MouseUp(4, 0, 450, 140)"}, {"c"}, "c"},
+        {"a press on a layer that cannot get focus selects its nearest focusable: none", false, nullptr,
+         [this] { driver.click(*host, Button::Left, QPoint(660, 110)); },
+         QStringList{"MouseDown(1, 0, 660, 110)", "MouseUp(1, 0, 660, 110)"}, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ws->ClearSelection(false);
+        ws->LetMultiSelect(c.multi);
+        if (c.prepare) c.prepare();
+        listener.clear();
+        c.act();
+        EXPECT_EQ(sequence().join(" | ").toStdString(), c.expected.join(" | ").toStdString());
+        EXPECT_EQ(selected().join(',').toStdString(), c.selectedAfter.join(',').toStdString());
+        EXPECT_EQ(ws->FirstSelect() ? ws->FirstSelect()->Name() : QString(), QString(c.first));
+        EXPECT_EQ(ws->Action(), 0);
+        EXPECT_EQ(layerdecktest::selectionFault(*ws), "");
+        driver.release(*host, Button::Left, QPoint(800, 650));  // nothing held into the next case
+    }
+}
+
+TEST_F(WorkSpaceMouseTest, DragSelectShowsItsRectangleOnACopyAndSelectsWhatItTouches)
+{
+    ws->LetMultiSelect(true);
+    driver.press(*host, Button::Left, QPoint(40, 40));
+    const QImage before = buffer();
+    driver.move(*host, QPoint(560, 120));  // touches a, b, c and the invisible layer partly
+    EXPECT_EQ(ws->Action(), 2);
+    EXPECT_TRUE(samePixels(buffer(), before)) << "the back buffer stays as laid out";
+    const QImage shown = window();
+    EXPECT_EQ(shown.pixel(39, 39), qRgb(49, 106, 197));    // the frame, one pixel outside
+    EXPECT_EQ(shown.pixel(560, 120), qRgb(49, 106, 197));
+    const QRgb inside = shown.pixel(60, 60);  // 190 of the fill over the page
+    auto blend = [](int fill, int page) { return (fill * 190 + page * 65) / 255; };
+    EXPECT_NEAR(qRed(inside), blend(198, 0xEE), 1);
+    EXPECT_NEAR(qGreen(inside), blend(214, 0xEE), 1);
+    EXPECT_NEAR(qBlue(inside), blend(239, 0xEE), 1);
+    listener.clear();
+    driver.release(*host, Button::Left, QPoint(560, 120));
+    EXPECT_EQ(selected(), (QStringList{"a", "b", "c", "hidden"}));
+    EXPECT_EQ(ws->FirstSelect(), a);
+    EXPECT_EQ(listener.lines({"AfterDragSelect"}), QStringList{"AfterDragSelect(40, 40, 520, 80)"});
+    EXPECT_EQ(ws->Action(), 0);
+    EXPECT_TRUE(samePixels(window(), buffer()));
+    EXPECT_EQ(layerdecktest::selectionFault(*ws), "");
+}
+
+TEST_F(WorkSpaceMouseTest, ADragSelectWithoutMovingRaisesNothing)
+{
+    ws->LetMultiSelect(true);
+    driver.click(*host, Button::Left, QPoint(40, 40));
+    EXPECT_TRUE(listener.lines({"AfterDragSelect"}).isEmpty());
+    EXPECT_EQ(ws->Action(), 0);
+}
+
+TEST_F(WorkSpaceMouseTest, ALostMouseEndsADragSelectWithoutEvent)
+{
+    ws->LetMultiSelect(true);
+    driver.press(*host, Button::Left, QPoint(40, 40));
+    driver.move(*host, QPoint(300, 150));
+    EXPECT_EQ(pw::window::HostWindow::getCapture(), host->handle());
+    auto other = FakeHost::create("PictureBox", QSize(100, 100));
+    pw::window::HostWindow::setCapture(other->handle());
+    EXPECT_EQ(ws->Action(), 0);
+    EXPECT_TRUE(samePixels(window(), buffer()));
+    pw::window::HostWindow::releaseCapture();
+    driver.release(*host, Button::Left, QPoint(300, 150));
+    EXPECT_TRUE(listener.lines({"AfterDragSelect"}).isEmpty());
+    driver.click(*host, Button::Left, QPoint(150, 140));  // the next press works
+    EXPECT_EQ(ws->FirstSelect(), a);
+}
+
+TEST_F(WorkSpaceMouseTest, NewLayerModeAddsByClickOrRectangle)
+{
+    ws->LetState(layerdeck::qoWSStateNew);
+    Ref<qoLayer> handedBack;
+    listener.answer([&](const QString& e, pw::Args& args) {
+        if (e == "AddLayer" && handedBack) args[5] = pw::Variant(handedBack);
+    });
+    driver.move(*host, QPoint(600, 300));
+    EXPECT_EQ(listener.lines({"RequireAddLayer"}).size(), 1);
+    driver.move(*host, QPoint(601, 300));
+    EXPECT_EQ(listener.lines({"RequireAddLayer"}).size(), 2) << "asked on every move";
+    EXPECT_EQ(ws->WorkArea()->MousePointer(), layerdeck::qoMPCrosshair);
+    listener.clear();
+    driver.click(*host, Button::Left, QPoint(601, 300));
+    EXPECT_EQ(listener.lines({"AddLayer"}), QStringList{"AddLayer(Object, 601, 300, 20, 20, Object)"});
+    listener.clear();
+    driver.press(*host, Button::Left, QPoint(600, 300));
+    driver.move(*host, QPoint(606, 360));  // 6 wide: nothing
+    driver.release(*host, Button::Left, QPoint(606, 360));
+    EXPECT_TRUE(listener.lines({"AddLayer"}).isEmpty());
+    handedBack = ws->Layer()->AppendChild3("added", 600, 300, 50, 40);
+    driver.press(*host, Button::Left, QPoint(600, 300));
+    driver.move(*host, QPoint(650, 340));
+    driver.release(*host, Button::Left, QPoint(650, 340));
+    EXPECT_EQ(listener.lines({"AddLayer"}), QStringList{"AddLayer(Object, 600, 300, 50, 40, Object)"});
+    EXPECT_EQ(ws->FirstSelect(), handedBack);
+}
+
+TEST_F(WorkSpaceMouseTest, ThePointerFollowsTheLayerAndStaysOverNothing)
+{
+    a->LetMousePointer(5);
+    driver.move(*host, QPoint(150, 140));
+    EXPECT_EQ(ws->WorkArea()->MousePointer(), 5);
+    EXPECT_EQ(ws->MouseLayer(), a);
+    EXPECT_TRUE(a->OnTrack());
+    driver.move(*host, QPoint(950, 740));  // outside the root: nothing hit
+    EXPECT_EQ(ws->WorkArea()->MousePointer(), 5);
+    EXPECT_FALSE(ws->MouseLayer());
+    EXPECT_FALSE(a->OnTrack());
+    EXPECT_EQ(listener.lines({"MouseEnter2", "MouseLeave2"}),
+              (QStringList{"MouseEnter2(Object, Object)", "MouseLeave2(Object)"}));
+}
+
+TEST_F(WorkSpaceMouseTest, ChangingStateTracksUnderTheOldState)
+{
+    a->LetMousePointer(5);
+    driver.move(*host, QPoint(150, 140));
+    a->LetMousePointer(7);
+    listener.clear();
+    ws->LetState(layerdeck::qoWSStateNew);
+    EXPECT_EQ(ws->WorkArea()->MousePointer(), 7);
+    EXPECT_TRUE(listener.lines({"RequireAddLayer"}).isEmpty());
+    EXPECT_EQ(ws->State(), 1);
+}
+
+TEST_F(WorkSpaceMouseTest, DragDropModeFourMovesTheTopLevelWindow)
+{
+    a->LetDragDropMode(4);
+    driver.press(*host, Button::Left, QPoint(150, 140));
+    EXPECT_EQ(host->moveRequests(), 1);
+    EXPECT_FALSE(ws->FirstSelect());
+    driver.release(*host, Button::Left, QPoint(150, 140));
+}
+
+TEST_F(WorkSpaceMouseTest, MovingOffAHandleOntoItsLayerRestartsTheTooltipWithItsSettings)
+{
+    ws->LetLyFocusAppearance(layerdeck::qoLyFAppearanceHandle);
+    a->LetTooltipText("tip");
+    ws->SelectLayer(a, true);
+    ws->LyToolTip()->LetBackColor(0x123456);
+    const auto handle = a->Handles()->Item(0);
+    ASSERT_TRUE(handle);
+    driver.move(*host, QPoint(handle->Rect().Left + 2, handle->Rect().Top + 2));
+    const auto timerOnHandle = ws->record().tmrToolTip;
+    driver.move(*host, QPoint(150, 140));
+    ASSERT_TRUE(ws->record().tmrToolTip);
+    EXPECT_NE(ws->record().tmrToolTip, timerOnHandle) << "a new timer";
+    EXPECT_TRUE(ws->record().tmrToolTip->Enabled());
+    EXPECT_EQ(ws->LyToolTip()->BackColor(), 0x123456);
+    // A press held while moving onto a layer arms nothing.
+    b->LetTooltipText("other");
+    const auto timer = ws->record().tmrToolTip;
+    driver.press(*host, Button::Left, QPoint(800, 650));
+    driver.move(*host, QPoint(300, 140));
+    EXPECT_EQ(ws->record().tmrToolTip, timer);
+    driver.release(*host, Button::Left, QPoint(300, 140));
+}
+
+}  // namespace
+}  // namespace workspacetest
