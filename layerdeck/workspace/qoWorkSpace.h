@@ -138,7 +138,9 @@ public:
     pw::Ref<qoLayer> FirstSelectParent() const { return s_.firstSelectParent; }
     pw::Ref<qoLayer> FirstSelectedInCombination() const { return s_.firstSelectedInCombination; }
     pw::Ref<qoLayer> LayerMouseDown() const { return s_.layerMouseDown; }
-    pw::Ref<qoLayer> MouseLayer() const { return s_.mouseLayer; }
+    // The tracked layer under the mouse; without one, the layer under the
+    // cursor now (never a handle); none while detached.
+    pw::Ref<qoLayer> MouseLayer();
     // The back buffer's whole content as a picture; none without one.
     pw::Ref<pw::Picture> Picture() const;
 

@@ -93,6 +93,17 @@ int32_t qoWorkSpace::PointerFor(const pw::Ref<qoLayer>& layer, int32_t X, int32_
     return qoMPDefault;
 }
 
+pw::Ref<qoLayer> qoWorkSpace::MouseLayer()
+{
+    if (!s_.attached) return {};
+    if (s_.mouseLayer) return s_.mouseLayer;
+    const auto host = pw::window::HostWindow::find(static_cast<pw::window::Handle>(s_.hWnd));
+    QPoint cursor;
+    if (!host || !pw::windowGeometry::cursorPos(cursor)) return {};
+    const QPoint p = host->screenToClient(cursor);
+    return HitTestAt(p.x(), p.y(), false);
+}
+
 pw::Ref<qoLayer> qoWorkSpace::NearestFocusable(const pw::Ref<qoLayer>& oLy)
 {
     // Up to the root, by the links that stand.

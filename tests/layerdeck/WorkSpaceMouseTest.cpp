@@ -254,3 +254,87 @@ TEST_F(WorkSpaceMouseTest, MovingOffAHandleOntoItsLayerRestartsTheTooltipWithIts
 
 }  // namespace
 }  // namespace workspacetest
+
+namespace workspacetest {
+namespace {
+
+// Hosts acting inside the events of a gesture: each act, from each event,
+// leaves the gesture ended (Action 0) or the work space gone, and nothing
+// freed under the work space (AddressSanitizer watches).
+TEST(WorkSpaceMouseReentry, HandlersMayChangeEverythingInsideAGesture)
+{
+    ASSERT_TRUE(paintwell::mGDIPlus::StartGdiPlus());
+    enum Act { RemovePressed, RemoveFirstParent, Clear, Detach, Release };
+    const char* events[] = {"BeforeSelChange", "AfterSelChange", "AfterDragSelect", "AddLayer", "sinker MouseDown"};
+    for (const char* event : events)
+        for (const Act act : {RemovePressed, RemoveFirstParent, Clear, Detach, Release}) {
+            SCOPED_TRACE(std::string(event) + " act " + std::to_string(act));
+            testsupport::ScopedGuiApp app;
+            MessageDriver driver;
+            auto host = FakeHost::create("PictureBox", QSize(400, 300));
+            auto ws = pw::makeRef<qoWorkSpace>();
+            pw::WeakRef<qoWorkSpace> weak(ws.get());
+            auto root = ws->Layer();
+            auto group = root->AppendChild3("group", 10, 10, 200, 100);
+            auto x = group->AppendChild3("x", 20, 20, 40, 40);
+            auto y = group->AppendChild3("y", 100, 20, 40, 40);
+            auto a = root->AppendChild3("a", 250, 10, 40, 40);
+            ws->Attach(static_cast<int32_t>(host->handle()));
+            ws->SelectLayer(x, false);
+            bool done = false;
+            auto acting = [&] {
+                if (done) return;
+                done = true;
+                auto held = weak.lock();
+                if (!held) return;
+                if (act == RemovePressed) {
+                    if (auto pressed = held->LayerMouseDown())
+                        if (auto parent = pressed->standingParent()) parent->Children()->removeLayer(pressed.get());
+                }
+                if (act == RemoveFirstParent) root->Children()->removeLayer(group.get());
+                if (act == Clear) held->ClearSelection(true);
+                if (act == Detach) held->Detach();
+                if (act == Release) ws = nullptr;
+            };
+            const int cookie = ws->eventSource().connect([&](const QString& e, int32_t, pw::Args&) {
+                if (e == event) acting();
+            });
+            auto sinker = pw::makeRef<CallbackSinker>();
+            struct DownSinker : CallbackSinker {
+                std::function<void()> down;
+                void MouseDown(const LayerRef&, int16_t, int16_t, int32_t, int32_t) override { down(); }
+            };
+            auto down = pw::makeRef<DownSinker>();
+            down->down = [&] {
+                if (std::string(event) == "sinker MouseDown") acting();
+            };
+            for (const auto& l : {group, x, y, a}) l->SetEventSinker(down);
+            const std::string name = event;
+            if (name == "AfterDragSelect") {
+                ws->LetMultiSelect(true);
+                driver.press(*host, MessageDriver::Button::Left, QPoint(300, 200));
+                driver.move(*host, QPoint(100, 40));
+                driver.release(*host, MessageDriver::Button::Left, QPoint(100, 40));
+            } else if (name == "AddLayer") {
+                ws->LetState(1);
+                driver.move(*host, QPoint(300, 200));
+                driver.click(*host, MessageDriver::Button::Left, QPoint(300, 200));
+            } else {
+                driver.click(*host, MessageDriver::Button::Left, QPoint(110, 30));
+            }
+            EXPECT_TRUE(done);
+            if (act == Release) {
+                EXPECT_FALSE(weak.lock());
+            }
+            if (auto held = weak.lock()) {
+                EXPECT_EQ(held->Action(), 0);
+                held->eventSource().disconnect(cookie);
+                held->Detach();
+            }
+            for (const auto& l : {group, x, y, a}) l->ClearEventSinker();
+        }
+    paintwell::mGDIPlus::StopGdiPlus();
+}
+
+}  // namespace
+}  // namespace workspacetest

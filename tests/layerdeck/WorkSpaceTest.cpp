@@ -370,7 +370,8 @@ TEST_F(WorkSpaceTest, ALeaveRedrawsAMouseLayerWithTrackDrawing)
     ws->SetMouseLayer(t.box);
     driver.move(*host, QPoint(110, 110));
     driver.leave(*host);
-    EXPECT_FALSE(ws->MouseLayer());
+    EXPECT_FALSE(ws->record().mouseLayer);       // the leave forgets the tracked layer
+    EXPECT_EQ(ws->MouseLayer(), t.box) << "the layer under the cursor stands in for it";
     EXPECT_FALSE(t.box->OnTrack());
     EXPECT_EQ(window().pixel(110, 110), rgbOf(kRed));  // redrawn alone, in its normal look
 }
