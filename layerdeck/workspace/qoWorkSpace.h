@@ -82,6 +82,13 @@ public:
         paintwell::RECT trackRect{};
         bool feedbackDrawn = false;
         bool holdsCapture = false;
+        // A resize by a handle: the layer, the handle's bit, the start and
+        // outline rectangles (window pixels) and the rectangle (screen
+        // pixels) the pointer is held in.
+        pw::Ref<qoLayer> sizeLayer;
+        int32_t sizeHandle = 0;
+        paintwell::RECT sizeStart{}, sizeOutline{};
+        QRect sizeBounds;
         // Selection and mouse references; the editing work fills them.
         pw::Ref<qoLayer> firstSelect, firstSelectParent, firstSelectedInCombination;
         pw::Ref<qoLayer> mouseLayer, layerMouseDown, lastHit, dragSelectContainer, newLayerContainer;
@@ -311,6 +318,14 @@ public:
     void DrawTrackRect(const paintwell::RECT& R);
     void EndDragSelect();
     void ReleaseOnNew();
+    // A resize by the handle of the only selected layer of its level: false
+    // when the work space, the layer or the handle's orientation refuses.
+    bool BeginUserSize(const pw::Ref<qoLayer>& handle);
+    // The outline follows the pointer, its dragged edge at least 10 pixels
+    // from the opposite one.
+    void UserSizeMove(int32_t X, int32_t Y);
+    // Applies the outline and raises AfterUserSize (six zeros when nothing changed).
+    void EndUserSize() { finishUserSize(true); }
     // The layer itself or its nearest ancestor that can get focus; none.
     static pw::Ref<qoLayer> NearestFocusable(const pw::Ref<qoLayer>& oLy);
 
@@ -356,6 +371,8 @@ private:
     // Shows a composed picture of the visible size (a DC) on the window.
     void showComposed(uint32_t sourceDc);
     void endRectangle();
+    void finishUserSize(bool apply);
+    void releaseOurCapture();
     void renewLyToolTip();
     void startToolTipTimer();
     void raise(const char* event, pw::Args& args);

@@ -221,6 +221,7 @@ void qoWorkSpace::onMouseMove(int32_t Button, int32_t Shift, int32_t X, int32_t 
     TrackMouse(Button, Shift, X, Y);
     if (s_.workArea != area) return;
     if (Button == 1 && s_.action == 2) DragSelectMove(X, Y);
+    if (Button == 1 && s_.action == 3) UserSizeMove(X, Y);
     FlushRedraws();
 }
 
@@ -243,6 +244,7 @@ void qoWorkSpace::onMouseUp(int32_t Button, int32_t Shift, int32_t X, int32_t Y)
     s_.layerMouseDown = nullptr;
     if (s_.state == qoWSStateSelect) {
         if (Button == 1 && s_.action == 2) EndDragSelect();
+        if (Button == 1 && s_.action == 3) EndUserSize();
     } else if (s_.state == qoWSStateNew) {
         ReleaseOnNew();
     }
@@ -303,8 +305,10 @@ void qoWorkSpace::PressOnSelect(int32_t Button, int32_t Shift, int32_t X, int32_
             AddLayerToSelection(target, true);
         }
     } else if (h->IsHandle()) {
-        // Resizing and dragging come with the drag work; the press selects.
-        if (selectedAmongSiblings(pressed) > 1 && !pressed->FirstSelectedFlag()) SetFirstSelected(pressed);
+        // Dragging comes with the drag work; a refused resize only selects.
+        const int32_t n = selectedAmongSiblings(pressed);
+        if (n != 1 || !BeginUserSize(h))
+            if (n > 1 && !pressed->FirstSelectedFlag()) SetFirstSelected(pressed);
     } else if (pressed->SelectedFlag()) {
         if (selectedAmongSiblings(pressed) > 1) SetFirstSelected(pressed);
     } else {
@@ -414,6 +418,11 @@ void qoWorkSpace::DrawTrackRect(const paintwell::RECT& R)
     pw::gdi::deleteObject(scratchBits);
 }
 
+void qoWorkSpace::releaseOurCapture()
+{
+    if (std::exchange(s_.holdsCapture, false)) pw::window::HostWindow::releaseCapture();
+}
+
 void qoWorkSpace::endRectangle()
 {
     s_.dragSelectContainer = nullptr;
@@ -422,7 +431,7 @@ void qoWorkSpace::endRectangle()
     s_.trackRect = {};
     s_.feedbackDrawn = false;
     s_.action = 0;
-    if (std::exchange(s_.holdsCapture, false)) pw::window::HostWindow::releaseCapture();
+    releaseOurCapture();
 }
 
 void qoWorkSpace::EndDragSelect()
@@ -489,9 +498,113 @@ void qoWorkSpace::onCaptureLost()
 {
     if (!s_.holdsCapture || pw::window::HostWindow::getCapture() == static_cast<pw::window::Handle>(s_.hWnd)) return;
     s_.holdsCapture = false;  // the window layer has let it go already
+    if (s_.action == 3) {
+        pw::Ref<qoWorkSpace> keep(this);
+        finishUserSize(false);  // as a release where the press was
+        FlushRedraws();
+        return;
+    }
     const bool drawn = s_.feedbackDrawn;
     endRectangle();
     if (drawn && s_.gr && s_.workArea) showComposed(static_cast<uint32_t>(s_.gr->Native()));
+}
+
+// --- Resizing by a handle --------------------------------------------------------
+
+bool qoWorkSpace::BeginUserSize(const pw::Ref<qoLayer>& handle)
+{
+    if (s_.isLocked || !handle || !s_.workArea) return false;
+    const pw::Ref<qoLayer> layer = handle->Parent();
+    bool isNumber = false;
+    const int32_t bit = handle->Name().toInt(&isNumber);
+    if (!layer || !isNumber || !(layer->SizeOrientation() & bit) || layer->IsLockSize()) return false;
+    CloseLyToolTip();
+    s_.action = 3;
+    s_.sizeHandle = bit;
+    s_.sizeLayer = layer;
+    const int32_t L = s_.workArea->LeftPos(), T = s_.workArea->TopPos();
+    const paintwell::RECT r = layer->Rect();
+    s_.sizeStart = {.Left = r.Left - L, .Top = r.Top - T, .Right = r.Right - L, .Bottom = r.Bottom - T};
+    s_.sizeOutline = s_.sizeStart;
+    // The dragged edge keeps 10 pixels from the opposite one, within the screen.
+    QSize screen;
+    if (!pw::windowGeometry::screenSize(screen)) screen = QSize(INT32_MAX / 2, INT32_MAX / 2);
+    const auto host = pw::window::HostWindow::find(static_cast<pw::window::Handle>(s_.hWnd));
+    const QPoint origin = host ? host->clientOrigin() : QPoint();
+    int32_t left = 0, top = 0, right = screen.width(), bottom = screen.height();
+    if (bit & (qoLHdLeft | qoLHdLeftTop | qoLHdLeftBottom)) right = origin.x() + s_.sizeStart.Right - 10;
+    if (bit & (qoLHdRight | qoLHdRightTop | qoLHdRightBottom)) left = origin.x() + s_.sizeStart.Left + 10;
+    if (bit & (qoLHdTop | qoLHdLeftTop | qoLHdRightTop)) bottom = origin.y() + s_.sizeStart.Bottom - 10;
+    if (bit & (qoLHdBottom | qoLHdLeftBottom | qoLHdRightBottom)) top = origin.y() + s_.sizeStart.Top + 10;
+    s_.sizeBounds = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+    layer->Handles()->Clear();
+    requestFullRedraw();
+    pw::window::HostWindow::setCapture(static_cast<pw::window::Handle>(s_.hWnd));
+    s_.holdsCapture = true;
+    return true;
+}
+
+void qoWorkSpace::UserSizeMove(int32_t X, int32_t Y)
+{
+    const auto host = pw::window::HostWindow::find(static_cast<pw::window::Handle>(s_.hWnd));
+    if (host && s_.sizeBounds.isValid()) {
+        // Held in the record's rectangle, as a confined cursor would be.
+        const QPoint origin = host->clientOrigin();
+        X = std::clamp(X, s_.sizeBounds.left() - origin.x(), s_.sizeBounds.right() - origin.x());
+        Y = std::clamp(Y, s_.sizeBounds.top() - origin.y(), s_.sizeBounds.bottom() - origin.y());
+    }
+    paintwell::RECT o = s_.sizeStart;
+    const int32_t bit = s_.sizeHandle;
+    if (bit & (qoLHdLeft | qoLHdLeftTop | qoLHdLeftBottom)) o.Left = X;
+    if (bit & (qoLHdRight | qoLHdRightTop | qoLHdRightBottom)) o.Right = X;
+    if (bit & (qoLHdTop | qoLHdLeftTop | qoLHdRightTop)) o.Top = Y;
+    if (bit & (qoLHdBottom | qoLHdLeftBottom | qoLHdRightBottom)) o.Bottom = Y;
+    s_.sizeOutline = o;
+    DrawTrackRect(o);
+    s_.feedbackDrawn = true;
+}
+
+void qoWorkSpace::finishUserSize(bool apply)
+{
+    pw::Ref<qoWorkSpace> keep(this);
+    const pw::Ref<qoLayer> layer = s_.sizeLayer;
+    const paintwell::RECT start = s_.sizeStart, outline = s_.sizeOutline;
+    const int32_t bit = s_.sizeHandle;
+    const bool drawn = std::exchange(s_.feedbackDrawn, false);
+    s_.sizeLayer = nullptr;
+    s_.sizeHandle = 0;
+    s_.sizeStart = s_.sizeOutline = {};
+    s_.sizeBounds = QRect();
+    s_.action = 0;
+    releaseOurCapture();
+    int32_t oldW = 0, oldH = 0, newW = 0, newH = 0, ox = 0, oy = 0;
+    if (drawn && s_.gr && s_.workArea) {
+        showComposed(static_cast<uint32_t>(s_.gr->Native()));
+        if (apply && layer && !(outline == start)) {
+            const paintwell::RECT r = layer->Rect();
+            oldW = r.Right - r.Left;
+            oldH = r.Bottom - r.Top;
+            newW = outline.Right - outline.Left;
+            newH = outline.Bottom - outline.Top;
+            if (bit & (qoLHdLeft | qoLHdTop | qoLHdLeftTop | qoLHdLeftBottom | qoLHdRightTop)) {
+                ox = outline.Left - start.Left;
+                oy = outline.Top - start.Top;
+                layer->OffsetDeeply(ox, oy, 3);
+            }
+            const int32_t L = s_.workArea->LeftPos(), T = s_.workArea->TopPos();
+            layer->LetRect({.Left = outline.Left + L,
+                            .Top = outline.Top + T,
+                            .Right = outline.Right + L,
+                            .Bottom = outline.Bottom + T});
+        }
+    }
+    if (layer) {
+        rebuildHandles(layer);
+        layer->Draw();
+    }
+    requestFullRedraw();
+    raise("AfterUserSize", {pw::Variant(s_.firstSelect), pw::Variant(oldW), pw::Variant(oldH), pw::Variant(newW),
+                            pw::Variant(newH), pw::Variant(ox), pw::Variant(oy)});
 }
 
 }  // namespace layerdeck

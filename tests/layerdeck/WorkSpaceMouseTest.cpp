@@ -338,3 +338,132 @@ TEST(WorkSpaceMouseReentry, HandlersMayChangeEverythingInsideAGesture)
 
 }  // namespace
 }  // namespace workspacetest
+
+namespace workspacetest {
+namespace {
+
+class WorkSpaceResizeTest : public WorkSpaceMouseTest {
+protected:
+    void SetUp() override
+    {
+        WorkSpaceMouseTest::SetUp();
+        ws->LetLyFocusAppearance(layerdeck::qoLyFAppearanceHandle);
+        ws->SelectLayer(a, true);  // a: (100, 100) to (200, 180)
+        listener.clear();
+    }
+    // The point of a's edge (or corner) that the handle of that bit moves,
+    // in window pixels: a press there changes nothing by itself.
+    QPoint handleAt(int bit) const
+    {
+        const paintwell::RECT r = a->Rect();
+        const bool left = bit & (layerdeck::qoLHdLeft | layerdeck::qoLHdLeftTop | layerdeck::qoLHdLeftBottom);
+        const bool right = bit & (layerdeck::qoLHdRight | layerdeck::qoLHdRightTop | layerdeck::qoLHdRightBottom);
+        const bool top = bit & (layerdeck::qoLHdTop | layerdeck::qoLHdLeftTop | layerdeck::qoLHdRightTop);
+        const bool bottom = bit & (layerdeck::qoLHdBottom | layerdeck::qoLHdLeftBottom | layerdeck::qoLHdRightBottom);
+        const QPoint p(left ? r.Left : right ? r.Right : (r.Left + r.Right) / 2,
+                       top ? r.Top : bottom ? r.Bottom : (r.Top + r.Bottom) / 2);
+        const auto h = a->Handles()->Item(QString::number(bit));
+        EXPECT_TRUE(h && h->containsPoint(p.x(), p.y())) << bit;
+        return p;
+    }
+    void drag(QPoint from, QPoint to)
+    {
+        driver.press(*host, Button::Left, from);
+        driver.move(*host, to);
+        driver.release(*host, Button::Left, to);
+    }
+};
+
+TEST_F(WorkSpaceResizeTest, HandlesResizeAndReportWhatUndoNeeds)
+{
+    struct Case {
+        int bit;
+        QPoint by;
+        const char* event;
+        paintwell::RECT after;
+    };
+    const Case cases[] = {
+        {layerdeck::qoLHdLeft, {-20, 0}, "AfterUserSize(Object, 100, 80, 120, 80, -20, 0)", {80, 100, 200, 180}},
+        {layerdeck::qoLHdRightBottom, {30, 20}, "AfterUserSize(Object, 120, 80, 150, 100, 0, 0)", {80, 100, 230, 200}},
+        {layerdeck::qoLHdLeftTop, {10, 5}, "AfterUserSize(Object, 150, 100, 140, 95, 10, 5)", {90, 105, 230, 200}},
+    };
+    for (const auto& c : cases) {
+        listener.clear();
+        const QPoint from = handleAt(c.bit);
+        drag(from, from + c.by);
+        EXPECT_EQ(listener.lines({"AfterUserSize"}), QStringList{c.event}) << c.bit;
+        EXPECT_TRUE(a->Rect() == c.after) << c.bit << ": " << a->Rect().Left << "," << a->Rect().Top << ","
+                                          << a->Rect().Right << "," << a->Rect().Bottom;
+        EXPECT_GT(a->Handles()->Count(), 0);
+        EXPECT_EQ(ws->Action(), 0);
+        EXPECT_TRUE(samePixels(window(), buffer()));
+    }
+}
+
+TEST_F(WorkSpaceResizeTest, NoChangeReportsSixZeros)
+{
+    const QPoint from = handleAt(layerdeck::qoLHdRight);
+    driver.click(*host, Button::Left, from);
+    drag(from, from + QPoint(15, 0));
+    listener.clear();
+    const QPoint moved = handleAt(layerdeck::qoLHdRight);
+    driver.press(*host, Button::Left, moved);
+    driver.move(*host, moved + QPoint(9, 0));
+    driver.move(*host, moved);  // back on the start
+    driver.release(*host, Button::Left, moved);
+    EXPECT_EQ(listener.lines({"AfterUserSize"}), QStringList{"AfterUserSize(Object, 0, 0, 0, 0, 0, 0)"});
+    EXPECT_EQ(a->Rect().Right, 215);
+}
+
+TEST_F(WorkSpaceResizeTest, TheOutlineGoesOnACopyAndKeepsTenPixels)
+{
+    const QPoint from = handleAt(layerdeck::qoLHdLeft);
+    driver.press(*host, Button::Left, from);
+    const QImage before = buffer();
+    driver.move(*host, QPoint(400, 140));  // far past the right edge
+    EXPECT_EQ(ws->Action(), 3);
+    EXPECT_TRUE(samePixels(buffer(), before));
+    // The left edge is held 11 pixels from the right one (the rectangle's
+    // right side is outside it, as a confined cursor's is).
+    EXPECT_EQ(window().pixel(188, 99), qRgb(49, 106, 197));
+    driver.release(*host, Button::Left, QPoint(400, 140));
+    EXPECT_EQ(a->Rect().Left, 189);
+    EXPECT_EQ(a->Rect().Right, 200);
+    EXPECT_TRUE(samePixels(window(), buffer()));
+}
+
+TEST_F(WorkSpaceResizeTest, ALostMouseEndsTheResizeWithHandlesBack)
+{
+    const QPoint from = handleAt(layerdeck::qoLHdBottom);
+    driver.press(*host, Button::Left, from);
+    driver.move(*host, from + QPoint(0, 40));
+    EXPECT_EQ(a->Handles()->Count(), 0);
+    auto other = FakeHost::create("PictureBox", QSize(100, 100));
+    pw::window::HostWindow::setCapture(other->handle());
+    EXPECT_EQ(ws->Action(), 0);
+    EXPECT_GT(a->Handles()->Count(), 0);
+    EXPECT_EQ(listener.lines({"AfterUserSize"}), QStringList{"AfterUserSize(Object, 0, 0, 0, 0, 0, 0)"});
+    EXPECT_EQ(a->Rect().Bottom, 180);
+    EXPECT_TRUE(samePixels(window(), buffer()));
+    pw::window::HostWindow::releaseCapture();
+    driver.release(*host, Button::Left, from + QPoint(0, 40));
+    drag(handleAt(layerdeck::qoLHdBottom), handleAt(layerdeck::qoLHdBottom) + QPoint(0, 10));  // the next press works
+    EXPECT_EQ(a->Rect().Bottom, 190);
+}
+
+TEST_F(WorkSpaceResizeTest, ALockedWorkSpaceOrLayerDoesNotResize)
+{
+    ws->LetIsLocked(true);
+    drag(handleAt(layerdeck::qoLHdRight), handleAt(layerdeck::qoLHdRight) + QPoint(20, 0));
+    EXPECT_TRUE(listener.lines({"AfterUserSize"}).isEmpty());
+    ws->LetIsLocked(false);
+    a->LockSize();
+    ws->SelectLayer(b, false);
+    ws->SelectLayer(a, true);
+    drag(handleAt(layerdeck::qoLHdRight), handleAt(layerdeck::qoLHdRight) + QPoint(20, 0));
+    EXPECT_TRUE(listener.lines({"AfterUserSize"}).isEmpty());
+    EXPECT_EQ(a->Rect().Right, 200);
+}
+
+}  // namespace
+}  // namespace workspacetest
