@@ -204,6 +204,7 @@ void qoWorkSpace::onMouseDown(int32_t Button, int32_t Shift, int32_t X, int32_t 
     }
     const pw::Ref<qoLayer> layer = s_.layerMouseDown;
     const pw::Ref<qoWorkArea> area = s_.workArea;
+    if (!area) return;
     layer->LetOnDownState(true);
     if (redrawsOnDown(layer)) RequestRedraw(false, layer);
     if (const auto sinker = layer->EventSinker())
@@ -229,6 +230,7 @@ void qoWorkSpace::onMouseUp(int32_t Button, int32_t Shift, int32_t X, int32_t Y)
 {
     pw::Ref<qoWorkSpace> keep(this);
     const pw::Ref<qoWorkArea> area = s_.workArea;
+    if (!area) return;
     if (const pw::Ref<qoLayer> layer = s_.layerMouseDown) {
         layer->LetOnDownState(false);
         if (redrawsOnDown(layer)) RequestRedraw(false, layer);
