@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 namespace workspacetest {
@@ -217,6 +219,132 @@ TEST_F(WorkSpaceStructureTest, StructureCommandsAreReachableByName)
     for (const char* name : {"BringToBack", "BringToFront", "BringToBack2", "BringToFront2", "CombineSelected",
                              "CancelCombineForSelected", "DeleteSelected", "DeleteSelectedDirectly"})
         EXPECT_TRUE(ws->memberTable()->find(name)) << name;
+}
+
+}  // namespace
+}  // namespace workspacetest
+
+namespace workspacetest {
+namespace {
+
+// A stand-in for the page designer: it keeps only the contents of the edit
+// events and undoes them newest first. Every rectangle and every level's
+// drawing order must come back exactly.
+class UndoStandIn {
+public:
+    explicit UndoStandIn(const Ref<qoLayer>& root) : root_(root) {}
+    void record(const QString& e, const pw::Args& args)
+    {
+        if (e == "AfterAlign" || e == "AfterAdjustSameSize" || e == "AfterBringTo" || e == "AfterBringTo2" ||
+            e == "AfterUserSize")
+            kept_.push_back({e, args});
+    }
+    void undoAll()
+    {
+        for (auto it = kept_.rbegin(); it != kept_.rend(); ++it) undo(it->first, it->second);
+        kept_.clear();
+    }
+    size_t count() const { return kept_.size(); }
+
+private:
+    Ref<qoLayer> find(const pw::Variant& name) const { return root_->Children()->FindLayer(name.toString()); }
+    void undo(const QString& e, const pw::Args& a)
+    {
+        if (e == "AfterAlign") {
+            for (int32_t i = 0; i < a[0].toLong(); ++i)
+                find(a[1].array().get(i))->OffsetRgn(-a[2].array().get(i).toLong(), -a[3].array().get(i).toLong());
+        } else if (e == "AfterAdjustSameSize") {
+            for (int32_t i = 0; i < a[0].toLong(); ++i) {
+                const auto layer = find(a[1].array().get(i));
+                paintwell::RECT r = layer->Rect();
+                r.Right = r.Left + a[2].array().get(i).toLong();
+                r.Bottom = r.Top + a[3].array().get(i).toLong();
+                layer->LetRect(r);
+            }
+        } else if (e == "AfterBringTo") {
+            const QString old = a[1].toString();
+            find(old.section(',', 0, 0))->Parent()->Children()->ReOrder(old);
+        } else if (e == "AfterBringTo2") {
+            pw::refCast<qoLayer>(a[0].toObject())->ZOrder(a[1].toLong());
+        } else if (e == "AfterUserSize") {
+            const auto layer = pw::refCast<qoLayer>(a[0].toObject());
+            if (a[1].toLong() == 0 && a[3].toLong() == 0) return;  // nothing changed
+            layer->OffsetDeeply(-a[5].toLong(), -a[6].toLong(), 3);
+            paintwell::RECT r = layer->Rect();
+            r.Right = r.Left + a[1].toLong();
+            r.Bottom = r.Top + a[2].toLong();
+            layer->LetRect(r);
+        }
+    }
+
+    Ref<qoLayer> root_;
+    std::vector<std::pair<QString, pw::Args>> kept_;
+};
+
+QString treeState(const Ref<qoLayer>& layer)
+{
+    QString out;
+    for (const auto& child : layer->Children()->items()) {
+        const auto r = child->Rect();
+        out += QString("%1(%2,%3,%4,%5)[%6] ")
+                   .arg(child->Name())
+                   .arg(r.Left)
+                   .arg(r.Top)
+                   .arg(r.Right)
+                   .arg(r.Bottom)
+                   .arg(treeState(child));
+    }
+    return out;
+}
+
+TEST_F(WorkSpaceTest, TheEditEventsAloneUndoARandomMix)
+{
+    auto page = ws->Layer()->AppendChild3("page", 0, 0, 900, 700);
+    for (int i = 0; i < 6; ++i) {
+        auto l = page->AppendChild3(QString("l%1").arg(i), 20 + 130 * i, 40 + 17 * i, 60 + 7 * i, 50 + 5 * i);
+        l->AppendChild3(QString("l%1in").arg(i), 25 + 130 * i, 45 + 17 * i, 10, 10);
+    }
+    ws->LetLyFocusAppearance(layerdeck::qoLyFAppearanceHandle);
+    ws->Attach(hWnd());
+    UndoStandIn designer(ws->Layer());
+    listener.answer([&](const QString& e, pw::Args& args) { designer.record(e, args); });
+    const QString start = treeState(ws->Layer());
+    std::mt19937 rng(2024);
+    for (int step = 0; step < 120; ++step) {
+        QStringList names;
+        for (int i = 0; i < 6; ++i)
+            if (rng() % 2) names << QString("l%1").arg(i);
+        if (names.isEmpty()) names << "l0";
+        ws->SelectLys2(page, names.join(','), false);
+        const bool v = rng() % 2;
+        switch (rng() % 10) {
+        case 0: ws->AlignSelected(int32_t(rng() % 6), false); break;
+        case 1: ws->AlignToGrid(false); break;
+        case 2: ws->AdjustCenter(v, false); break;
+        case 3: ws->AdjustCenterSpace(v, false); break;
+        case 4: ws->AdjustSameSizeHV(false); break;
+        case 5: v ? ws->BringToBack(false) : ws->BringToFront(false); break;
+        case 6: {
+            const auto layer = page->Children()->Item(int32_t(rng() % 6));
+            v ? ws->BringToBack2(layer, int32_t(rng() % 4), false) : ws->BringToFront2(layer, int32_t(rng() % 4), false);
+            break;
+        }
+        default: {
+            // A resize by the bottom-right handle with the mouse.
+            ws->SelectLayer(page->Children()->Item(int32_t(rng() % 6)), true);
+            const auto r = ws->FirstSelect()->Rect();
+            const QPoint from(r.Right, r.Bottom), to = from + QPoint(int(rng() % 41) - 20, int(rng() % 41) - 20);
+            driver.press(*host, MessageDriver::Button::Left, from);
+            driver.move(*host, to);
+            driver.release(*host, MessageDriver::Button::Left, to);
+            break;
+        }
+        }
+    }
+    EXPECT_GT(designer.count(), 40u);
+    EXPECT_NE(treeState(ws->Layer()), start);
+    designer.undoAll();
+    EXPECT_EQ(treeState(ws->Layer()).toStdString(), start.toStdString());
 }
 
 }  // namespace
