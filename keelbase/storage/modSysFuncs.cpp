@@ -1,5 +1,7 @@
 #include "keelbase/storage/modSysFuncs.h"
 
+#include "platform/GuidText.h"
+
 #include <QFile>
 
 #include <sys/stat.h>
@@ -14,8 +16,8 @@ bool FileExists(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &entry) == 0 && !S_ISDIR(entry.st_mode);
 }
 
-QString NewGuidString() { return guidString(QUuid::createUuid()); }
+QString NewGuidString() { return pw::newGuidText(); }
 
-QString guidString(const QUuid& guid) { return guid.toString(QUuid::WithBraces).toUpper(); }
+QString guidString(const QUuid& guid) { return pw::guidText(guid); }
 
 }  // namespace keelbase::modSysFuncs

@@ -1,5 +1,7 @@
 #include "layerdeck/workspace/qoToolTip.h"
 
+#include "layerdeck/workspace/WorkAreaEnums.h"
+
 #include "layerdeck/layers/modDrawFuncs.h"
 #include "platform/WindowGeometry.h"
 #include "platform/graphics/Gdi.h"
@@ -85,8 +87,8 @@ void qoToolTip::restoreDefaults()
     backColor_ = int32_t(0x80000018);
     gradientStart_ = int32_t(0x80000018);
     gradientEnd_ = int32_t(0x80000001);
-    backStyle_ = 2;
-    toolTipStyle_ = 1;
+    backStyle_ = qoTTFGdtH;
+    toolTipStyle_ = qoTTSBalloon;
     shadow_ = false;
     iconSize_ = 16;
     delayTime_ = 1;
@@ -253,7 +255,7 @@ void qoToolTip::ShowTipWindow()
     // Placement: beside the cursor, on the screen where there is room.
     QSize screen;
     if (!pw::windowGeometry::screenSize(screen)) screen = QSize(1024, 768);
-    const bool balloon = toolTipStyle_ != 0;
+    const bool balloon = toolTipStyle_ != qoTTSStandard;
     const int cx = cursor_.x(), cy = cursor_.y();
     int x, y;
     if (cx + boxW_ <= screen.width()) {
@@ -347,7 +349,7 @@ QRegion qoToolTip::BuildTipShape(int32_t W, int32_t h, int32_t tx, int32_t ty, b
 
 void qoToolTip::ComposeTip(uint32_t dc, uint32_t bitmap, int32_t W, int32_t H)
 {
-    const QRegion shape = BuildTipShape(W, boxH_, tx_, ty_, toolTipStyle_ != 0);
+    const QRegion shape = BuildTipShape(W, boxH_, tx_, ty_, toolTipStyle_ != qoTTSStandard);
     PaintTip(dc, W, H, shape.isEmpty() ? QRegion(0, 0, W, H) : shape);
     if (opacity_ >= 100) return;  // the blend would leave every byte as it is
     gdi::DibView view(bitmap);
@@ -364,11 +366,11 @@ void qoToolTip::ComposeTip(uint32_t dc, uint32_t bitmap, int32_t W, int32_t H)
 void qoToolTip::PaintTip(uint32_t dc, int32_t W, int32_t H, const QRegion& border)
 {
     // The fill.
-    if (backStyle_ == 1) {
+    if (backStyle_ == qoTTFNormal) {
         const uint32_t brush = gdi::createSolidBrush(TranslateColor(backColor_));
         gdi::fillRect(dc, 0, 0, W, H, brush);
         gdi::deleteObject(brush);
-    } else if (backStyle_ == 4) {
+    } else if (backStyle_ == qoTTFPict) {
         const uint32_t bitmap = picture_ ? uint32_t(picture_->handle()) : 0;
         const QSize tile = picture_ ? picture_->image().size() : QSize();
         if (bitmap && !tile.isEmpty()) {
@@ -380,7 +382,7 @@ void qoToolTip::PaintTip(uint32_t dc, int32_t W, int32_t H, const QRegion& borde
             gdi::deleteDC(src);
         }
     } else {
-        const bool horizontal = backStyle_ == 2;
+        const bool horizontal = backStyle_ == qoTTFGdtH;
         const uint32_t first = TranslateColor(gradientStart_), last = TranslateColor(gradientEnd_);
         gradientStart_ = int32_t(first);
         gradientEnd_ = int32_t(last);

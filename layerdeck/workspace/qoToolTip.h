@@ -46,12 +46,12 @@ public:
     void LetGradientColorStart(int32_t value) { gradientStart_ = value; }
     int32_t GradientColorEnd() const { return gradientEnd_; }
     void LetGradientColorEnd(int32_t value) { gradientEnd_ = value; }
-    // 1 plain, 2 horizontal gradient, 3 vertical gradient, 4 tiled picture.
+    // qoToolTipFillStyleEnum: 1 plain, 2 horizontal gradient, 3 vertical gradient, 4 tiled picture.
     int32_t BackStyle() const { return backStyle_; }
     void LetBackStyle(int32_t value) { backStyle_ = value; }
     pw::Ref<pw::Picture> Picture() const { return picture_; }
     void LetPicture(const pw::Ref<pw::Picture>& value) { picture_ = value; }
-    // 0 rectangle, 1 balloon.
+    // qoTooTipStyleEnum: 0 rectangle, 1 balloon.
     int32_t ToolTipStyle() const { return toolTipStyle_; }
     void LetToolTipStyle(int32_t value) { toolTipStyle_ = value; }
     bool Shadow() const { return shadow_; }

@@ -209,6 +209,7 @@ void qoWorkSpace::Attach(int32_t hWnd, int32_t lWidth, int32_t lHeight)
     areaCookie_ =
         area->eventSource().connect([this](const QString& event, pw::Args& args) { onAreaEvent(event, args); });
     relays_->listen(*area);
+    area->setCaptureLostNotice([this] { onCaptureLost(); });
     if (lWidth == -1) lWidth = client.width();
     if (lHeight == -1) lHeight = client.height();
     // Attached from here on: a Detach from the layout events below lets the
@@ -476,6 +477,14 @@ void qoWorkSpace::onAreaEvent(const QString& event, pw::Args& args)
         if (s_.root) s_.root->SetSize(args[2].toLong(), args[3].toLong());
     } else if (event == "BeforeEndScroll" || event == "EndScroll") {
         events_.raise(event, args);
+    } else if (event == "StartDrag") {
+        onStartDrag(args);
+    } else if (event == "MouseDown") {
+        onMouseDown(args[0].toLong(), args[1].toLong(), args[2].toLong(), args[3].toLong());
+    } else if (event == "MouseMove") {
+        onMouseMove(args[0].toLong(), args[1].toLong(), args[2].toLong(), args[3].toLong());
+    } else if (event == "MouseUp") {
+        onMouseUp(args[0].toLong(), args[1].toLong(), args[2].toLong(), args[3].toLong());
     } else if (event == "Paint") {
         raise("Paint");
         if (s_.canLayOut && s_.autoPaint && s_.gr && s_.workArea && s_.hDc)

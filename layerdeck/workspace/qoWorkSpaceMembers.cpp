@@ -42,6 +42,36 @@ pw::Variant layoutAndOutputCall(pw::Object& self, pw::Args& args)
     return {};
 }
 
+// A 0-based String array of a late-bound caller as a list of texts.
+QStringList textsOf(const pw::Variant& v)
+{
+    QStringList out;
+    if (!v.isArray()) return out;
+    for (const auto& item : v.array().items()) out << item.toString();
+    return out;
+}
+
+void needArguments(const pw::Args& args, size_t count)
+{
+    if (args.size() != count)
+        throw pw::ArgumentError(pw::err::kWrongArgumentCount, {}, pw::standardErrorText(pw::err::kWrongArgumentCount));
+}
+
+pw::Variant selectLysCall(pw::Object& self, pw::Args& args)
+{
+    needArguments(args, 4);
+    pw::bind::objectAs<P>(self).SelectLys(pw::bind::Arg<pw::Ref<qoLayer>>::from(args[0]), args[1].toLong(), textsOf(args[2]),
+                                          args[3].toBool());
+    return {};
+}
+
+pw::Variant selectLys3Call(pw::Object& self, pw::Args& args)
+{
+    needArguments(args, 3);
+    pw::bind::objectAs<P>(self).SelectLys3(args[0].toLong(), textsOf(args[1]), args[2].toBool());
+    return {};
+}
+
 }  // namespace
 
 const pw::MemberTable* qoWorkSpace::memberTable() const
@@ -74,6 +104,7 @@ const pw::MemberTable* qoWorkSpace::memberTable() const
                                .get("IsLocked", member(&P::IsLocked))
                                .let("IsLocked", member(&P::LetIsLocked))
                                .get("State", member(&P::State))
+                               .let("State", member(&P::LetState))
                                .get("Action", member(&P::Action))
                                .get("WorkArea", member(&P::WorkArea))
                                .get("Layer", member(&P::Layer))
@@ -99,6 +130,37 @@ const pw::MemberTable* qoWorkSpace::memberTable() const
                                .method("CacheBitmap", member(&P::CacheBitmap))
                                .method("CacheBitmap2", member(&P::CacheBitmap2))
                                .method("DestroyCacheBitmaps", member(&P::DestroyCacheBitmaps))
+                               .method("SelectAll", member(&P::SelectAll))
+                               .method("ClearSelection", member(&P::ClearSelection))
+                               .method("SelectLys", selectLysCall)
+                               .method("SelectLys2", member(&P::SelectLys2))
+                               .method("SelectLys3", selectLys3Call)
+                               .method("SelectLys4", member(&P::SelectLys4))
+                               .method("SelectLayer", member(&P::SelectLayer))
+                               .method("SelectLayer2", member(&P::SelectLayer2))
+                               .method("SelectLayerWithLyInCombination",
+                                       member(&P::SelectLayerWithLyInCombination))
+                               .method("AlignToLeft", member(&P::AlignToLeft))
+                               .method("AlignToHCenter", member(&P::AlignToHCenter))
+                               .method("AlignToRight", member(&P::AlignToRight))
+                               .method("AlignToTop", member(&P::AlignToTop))
+                               .method("AlignToVCenter", member(&P::AlignToVCenter))
+                               .method("AlignToBottom", member(&P::AlignToBottom))
+                               .method("AlignToGrid", member(&P::AlignToGrid))
+                               .method("AdjustCenter", member(&P::AdjustCenter))
+                               .method("AdjustCenterSpace", member(&P::AdjustCenterSpace))
+                               .method("AdjustSameSizeH", member(&P::AdjustSameSizeH))
+                               .method("AdjustSameSizeV", member(&P::AdjustSameSizeV))
+                               .method("AdjustSameSizeHV", member(&P::AdjustSameSizeHV))
+                               .method("IComparer_Compare", member(&P::Compare))
+                               .method("BringToBack", member(&P::BringToBack))
+                               .method("BringToFront", member(&P::BringToFront))
+                               .method("BringToBack2", member(&P::BringToBack2))
+                               .method("BringToFront2", member(&P::BringToFront2))
+                               .method("CombineSelected", member(&P::CombineSelected))
+                               .method("CancelCombineForSelected", member(&P::CancelCombineForSelected))
+                               .method("DeleteSelected", member(&P::DeleteSelected))
+                               .method("DeleteSelectedDirectly", member(&P::DeleteSelectedDirectly))
                                .method("ShowLyToolTip", member(&P::ShowLyToolTip))
                                .method("CloseLyToolTip", member(&P::CloseLyToolTip))
                                .method("IsSourceRectGiven", fourLongs(&P::IsSourceRectGiven))

@@ -17,9 +17,15 @@ void qoWorkSpace::ShowLyToolTip()
     if (s_.tmrToolTip) s_.tmrToolTip->LetEnabled(true);
 }
 
-void qoWorkSpace::armLyToolTip()
+void qoWorkSpace::renewLyToolTip()
 {
-    s_.lyToolTip = pw::makeRef<qoToolTip>();
+    const auto next = pw::makeRef<qoToolTip>();
+    next->RebirthFrom(s_.lyToolTip);  // none: the creation settings
+    s_.lyToolTip = next;
+}
+
+void qoWorkSpace::startToolTipTimer()
+{
     auto timer = pw::makeRef<pw::Timer>(QStringLiteral("Layerdeck"));
     timer->eventSource().connect([this](const QString& name, pw::Args&) {
         if (name == QLatin1String("Timer")) onToolTipTimer();
@@ -27,6 +33,12 @@ void qoWorkSpace::armLyToolTip()
     s_.tmrToolTip = timer;
     timer->LetInterval(1);
     timer->LetEnabled(true);
+}
+
+void qoWorkSpace::armLyToolTip()
+{
+    renewLyToolTip();
+    startToolTipTimer();
 }
 
 void qoWorkSpace::onToolTipTimer()

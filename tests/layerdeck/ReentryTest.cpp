@@ -89,7 +89,7 @@ struct ReentryScene {
         box->LetOnTrack(true);
         ws->Layout();
         ws->SetMouseLayer(box);
-        ws->SetFirstSelect(box, root);
+        ws->SelectLayer(box, false);
     }
 
     std::function<void()> action(ReentryAct a)

@@ -3,6 +3,8 @@
 
 #include "WorkSpaceFixture.h"
 
+#include "layerdeck/workspace/WorkAreaEnums.h"
+
 #include <gtest/gtest.h>
 
 using namespace workspacetest;
@@ -288,15 +290,34 @@ TEST_F(WorkSpaceTest, ScrollEndsAreRaisedByTheWorkSpace)
     EXPECT_EQ(listener.lines(), (QStringList{"BeforeEndScroll(0, 0)", "EndScroll(0, 0)"}));
 }
 
-TEST_F(WorkSpaceTest, IsLockedIsStoredAndSetLayerSelectedChangesNothingYet)
+TEST_F(WorkSpaceTest, IsLockedIsStoredAndSetLayerSelectedSelectsWithLockedHandles)
 {
     Tree t = buildTree(ws->Layer());
     ws->LetIsLocked(true);  // not attached: stored, no layout
     EXPECT_TRUE(ws->IsLocked());
+    ws->LetLyFocusAppearance(layerdeck::qoLyFAppearanceHandle);
     ws->Attach(hWnd());
-    t.box->LetSelected(true);  // the selection comes with the editing work
-    EXPECT_FALSE(t.box->Selected());
-    EXPECT_FALSE(ws->FirstSelect());
+    listener.clear();
+    t.box->LetSelected(true);
+    EXPECT_TRUE(t.box->Selected());
+    EXPECT_TRUE(t.box->FirstSelected());
+    EXPECT_EQ(ws->FirstSelect(), t.box);
+    EXPECT_EQ(ws->FirstSelectParent(), ws->Layer());
+    EXPECT_EQ(listener.names(), (QStringList{"BeforeSelChange", "BeforeFirstSelChange", "AfterFirstSelChange",
+                                             "AfterSelChange"}));
+    ASSERT_GT(t.box->Handles()->Count(), 0);
+    for (const auto& handle : t.box->Handles()->items())
+        EXPECT_EQ(handle->HandleMark() & 48, 48) << "the handles show the work space's lock";
+}
+
+TEST(WorkSpaceEnums, CarryTheirPublishedValues)
+{
+    using namespace layerdeck;
+    const std::pair<int32_t, int32_t> cases[] = {
+        {qoWSStateSelect, 0}, {qoWSStateNew, 1}, {qoWsACtrlSelect, 1}, {qoTTFNormal, 1}, {qoTTFGdtH, 2},
+        {qoTTFGdtV, 3},       {qoTTFPict, 4},    {qoTTSStandard, 0},   {qoTTSBalloon, 1},
+    };
+    for (const auto& [value, expected] : cases) EXPECT_EQ(value, expected);
 }
 
 TEST_F(WorkSpaceTest, SourceRectAndSizeTests)
@@ -323,9 +344,7 @@ TEST_F(WorkSpaceTest, AShiftedKeyMoveRelaysThroughTheRealWorkSpace)
 {
     Tree t = buildTree(ws->Layer());
     ws->Attach(hWnd());
-    t.box->LetSelectedFlag(true);
-    ws->Layer()->Children()->SelectedLayers()->AddItem(t.box);
-    ws->SetFirstSelect(t.box, ws->Layer());
+    ws->SelectLayer(t.box, true);
     listener.answer([](const QString& e, pw::Args& args) {
         if (e == "BeforeOffsetLysByKeyDown" && args[0].toLong() == VK_RIGHT) args[2] = int32_t(10);
     });
@@ -351,7 +370,8 @@ TEST_F(WorkSpaceTest, ALeaveRedrawsAMouseLayerWithTrackDrawing)
     ws->SetMouseLayer(t.box);
     driver.move(*host, QPoint(110, 110));
     driver.leave(*host);
-    EXPECT_FALSE(ws->MouseLayer());
+    EXPECT_FALSE(ws->record().mouseLayer);       // the leave forgets the tracked layer
+    EXPECT_EQ(ws->MouseLayer(), t.box) << "the layer under the cursor stands in for it";
     EXPECT_FALSE(t.box->OnTrack());
     EXPECT_EQ(window().pixel(110, 110), rgbOf(kRed));  // redrawn alone, in its normal look
 }
