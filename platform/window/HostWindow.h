@@ -75,6 +75,12 @@ public:
     QRegion region() const { return region_; }
     const QString& title() const { return title_; }
     void setTitle(const QString& title);
+    // A disabled window gets no mouse or key input (nor do its children)
+    // and keeps painting. Windows start enabled.
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    // Enabled itself and through every parent: whether input reaches it.
+    bool acceptsInput() const;
 
     // Messages: sendMessage runs the chain now (on the window's thread
     // only; elsewhere it answers 0 and does nothing); postMessage queues it
@@ -180,6 +186,7 @@ protected:
     virtual void applyPos(QPoint pos) = 0;
     virtual void applyRegion(const QRegion& region) = 0;
     virtual void applyTitle(const QString& title) = 0;
+    virtual void applyEnabled(bool) {}
 
     std::vector<std::shared_ptr<HostWindow>> children_;
 
@@ -195,6 +202,7 @@ private:
     std::weak_ptr<HostWindow> parent_;
     QSize windowSize_;
     bool visible_ = false;
+    bool enabled_ = true;
     bool destroyed_ = false;
     ProcChain chain_;
     QHash<QString, int32_t> props_;
@@ -214,5 +222,9 @@ private:
     int hoverTimer_ = 0;
     QObject context_;  // queued calls run on the window's thread
 };
+
+// The system's EnableWindow: true when the window was disabled before; false
+// also for a handle that names no window.
+PW_WINDOW_API bool EnableWindow(Handle hWnd, bool enable);
 
 }  // namespace pw::window

@@ -54,6 +54,7 @@ private:
     void applyPos(QPoint pos) override;
     void applyRegion(const QRegion& region) override;
     void applyTitle(const QString& title) override;
+    void applyEnabled(bool enabled) override;
 
     QPointer<HostWidget> widget_;
     QPointer<QScrollBar> hBar_, vBar_;
