@@ -1,0 +1,160 @@
+#pragma once
+// UI: the designer and viewer of one page. A host creates it through
+// Global.NewDesigner with its IUIHost and an undo list, drives it through
+// IUIPrivate and the public members here, and hears it through its 31
+// events (eventTable(), in published order). It owns the work space the
+// page is drawn on and the event collection hosted controls register
+// with; it refers to its page and undo list and holds its host weakly.
+//
+// Its state is one record (State) that Destroy resets whole; the
+// work-space connection, the load timer and the three control-name
+// counters stay outside it.
+
+#include "layerdeck/workspace/qoWorkSpace.h"
+#include "platform/Collection.h"
+#include "platform/Connectable.h"
+#include "sheetcraft/Api.h"
+#include "sheetcraft/designer/IUIPrivate.h"
+#include "sheetcraft/model/IUIHost.h"
+#include "sheetcraft/model/UnDoReDoList.h"
+#include "signalry/hub/EventCollection.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace keelbase {
+class Timer;
+}
+
+namespace sheetcraft {
+
+// Horizontal and vertical placement of the page in its host.
+enum qoUIAlignmentEnum : int32_t {
+    qoUIAlignmentNear = 0,
+    qoUIStrAlignmentCenter = 1,
+    qoUIStrAlignmentFar = 2,
+};
+
+// A live window placed on the host for a layer (a player, an animation or
+// a hosted control): the layer it stands for and how to move it.
+struct PlacedWindow {
+    pw::Ref<layerdeck::qoLayer> layer;
+    std::function<void(int32_t left, int32_t top, int32_t width, int32_t height)> move;
+};
+
+class SHEETCRAFT_API UI : public IUIPrivate, public pw::IConnectable {
+public:
+    static constexpr int32_t kDefaultBackColorBegin = 16771038;  // RGB 222, 231, 255
+    static constexpr int32_t kDefaultBackColorEnd = 15185556;    // RGB 148, 182, 231
+
+    UI();
+    ~UI() override;
+
+    // Stores the host (weakly) and the undo list; either may be Nothing.
+    void Init(const pw::Ref<IUIHost>& oHost, const pw::Ref<sheetcraft::UnDoReDoList>& oUnDoReDo);
+
+    // Public members.
+    QString DefaultChnIMEName();
+    void LetDefaultChnIMEName(const QString& value);
+    bool UseSkinnerForControls() const { return s_.useSkinnerForControls; }
+    void LetUseSkinnerForControls(bool value) { s_.useSkinnerForControls = value; }
+    pw::Ref<pw::Object> TransitionEffect() const { return s_.transitionEffect; }
+    void SetTransitionEffect(const pw::Ref<pw::Object>& value) { s_.transitionEffect = value; }
+    int32_t Alignment() const { return s_.alignment; }
+    void LetAlignment(int32_t value) { s_.alignment = value; }
+    int32_t LineAlignment() const { return s_.lineAlignment; }
+    void LetLineAlignment(int32_t value) { s_.lineAlignment = value; }
+    pw::Ref<IUIHost> Host() const { return s_.host.lock(); }
+    int32_t BackColorBegin() const { return s_.backColorBegin; }
+    int32_t BackColorEnd() const { return s_.backColorEnd; }
+    // Store, then record the gradient anew on the work-space root (in place
+    // of the whole normal list); nothing is laid out. Before the first load
+    // there is no root: 91 after storing.
+    void LetBackColorBegin(int32_t value);
+    void LetBackColorEnd(int32_t value);
+    pw::Ref<signalry::EventCollection> EventCollection();
+    // The work space as its own class; Nothing before the first load.
+    pw::Ref<layerdeck::qoWorkSpace> WorkSpaceObject() const { return s_.workSpace; }
+
+    // IDesigner and IUIPrivate.
+    pw::Ref<sheetcraft::Page> Page() override { return s_.page; }
+    int32_t EditMode() override { return s_.editMode; }
+    pw::Ref<layerdeck::qoLayer> Layer() override { return s_.layer; }
+    pw::Ref<layerdeck::IWorkSpace> WorkSpace() override { return s_.workSpace; }
+    void RegisterUserDefinedOleFormat(int16_t iFormat) override;
+    int32_t ToolFlags() override { return s_.toolFlags; }
+    int32_t PopToolFlags() override { return s_.popToolFlags; }
+    void Destroy() override;
+    bool UseOwnUndoRedoList() override;
+    pw::Ref<sheetcraft::UnDoReDoList> UnDoReDoList() override { return s_.unDoReDoList; }
+    bool IsEditOrNew() override { return s_.editMode != qoView; }
+    bool IsView() override { return s_.editMode == qoView; }
+    bool IsPreplay() override { return s_.isPreplay; }
+
+    // The position of the format among the accepted ones, compared as
+    // 16-bit numbers; -1 when absent.
+    int32_t IndexOfAcceptedOleFormat(int16_t iFormat) const;
+    int32_t AcceptedOleFormatCount() const { return static_cast<int32_t>(s_.acceptedOleFormats.size()); }
+
+    // Unloads the placed players and forgets the animation and hosted
+    // controls; the players work removes them from the host form.
+    void UnloadPlayers();
+
+    pw::EventSource& eventSource() override { return events_; }
+    static const pw::MemberTable& eventTable();
+    const pw::MemberTable* memberTable() const override;
+
+private:
+    struct State {
+        pw::Ref<layerdeck::qoWorkSpace> workSpace;
+        pw::Ref<sheetcraft::Page> page;
+        pw::Ref<layerdeck::qoLayer> layer;
+        int32_t backColorBegin = 0;
+        int32_t backColorEnd = 0;
+        int32_t editMode = qoNew;
+        pw::Ref<pw::Collection> deletedObjectFiles;
+        bool isPreplay = false;
+        std::vector<PlacedWindow> players;
+        std::vector<PlacedWindow> animationControls;
+        std::vector<PlacedWindow> controlWrappers;
+        pw::Ref<signalry::EventCollection> eventCollection;
+        bool playersStarted = false;
+        pw::Ref<pw::Collection> lastPageUrls;
+        pw::Ref<pw::Collection> history;
+        bool stopLogHistroy = false;
+        int32_t lastMouseShift = 0;
+        int32_t lastMouseButton = 0;
+        bool drawGrid = false;
+        std::vector<QByteArray> templateCacheBytes;
+        QStringList templateCacheGuids;
+        QStringList templateCacheUrls;
+        int32_t templateCacheCount = 0;
+        pw::WeakRef<IUIHost> host;
+        pw::Ref<sheetcraft::UnDoReDoList> unDoReDoList;
+        int32_t toolFlags = 0;
+        int32_t popToolFlags = 0;
+        std::vector<int16_t> acceptedOleFormats;
+        pw::Ref<pw::Object> hookedUIForm;
+        pw::Ref<pw::Object> transitionEffect;
+        bool useSkinnerForControls = false;
+        int32_t alignment = 0;
+        int32_t lineAlignment = 0;
+    };
+
+    void recordBackGradient();
+
+    State s_;
+    // The connection to the work space's events (m_Ws): 0 while none.
+    int wsCookie_ = 0;
+    // The one-shot load timer (m_Tmr); Nothing while no load waits.
+    pw::Ref<keelbase::Timer> loadTimer_;
+    int16_t animationControlCount_ = 0;
+    int32_t playerCount_ = 0;
+    int32_t hostedControlCount_ = 0;
+    pw::EventSource events_;
+};
+
+}  // namespace sheetcraft
