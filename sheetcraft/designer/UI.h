@@ -10,6 +10,8 @@
 // work-space connection, the load timer and the three control-name
 // counters stay outside it.
 
+#include "keelbase/runtime/Timer.h"
+#include "layerdeck/layers/qoLayerMacro.h"
 #include "layerdeck/workspace/qoWorkSpace.h"
 #include "platform/Collection.h"
 #include "platform/Connectable.h"
@@ -17,6 +19,7 @@
 #include "sheetcraft/designer/IUIPrivate.h"
 #include "sheetcraft/model/IUIHost.h"
 #include "sheetcraft/model/UnDoReDoList.h"
+#include "sheetcraft/model/WsObjects.h"
 #include "signalry/hub/EventCollection.h"
 
 #include <QByteArray>
@@ -24,10 +27,6 @@
 
 #include <functional>
 #include <vector>
-
-namespace keelbase {
-class Timer;
-}
 
 namespace sheetcraft {
 
@@ -93,6 +92,37 @@ public:
     bool IsEditOrNew() override { return s_.editMode != qoView; }
     bool IsView() override { return s_.editMode == qoView; }
     bool IsPreplay() override { return s_.isPreplay; }
+    bool DrawGrid() override { return s_.drawGrid; }
+    // In view mode neither stored nor drawn.
+    void LetDrawGrid(bool value) override;
+
+    // Loading (the loader and its entry). A page whose width or height is
+    // below 1 or above 32,767 cannot be laid out: refused with error 5
+    // before anything is raised or changed. The host window is disabled
+    // for the load and enabled again on every way out; a failed load
+    // starts no timer.
+    void LoadPage(const pw::Ref<sheetcraft::Page>& oPage, int32_t lEditMode, bool bIsPreplay,
+                  const QString& sWsObjGUID, int32_t lLeftPos, int32_t lTopPos) override;
+    void LoadPageIntoWorkSpace(const pw::Ref<sheetcraft::Page>& page, int32_t editMode, bool isPreplay,
+                               const QString& guidToSelect, int32_t leftPos, int32_t topPos);
+    // The one-shot load timer while a load waits for its tick.
+    pw::Ref<keelbase::Timer> LoadTimer() const { return loadTimer_; }
+    static void refuseUnplaceablePage(const pw::Ref<sheetcraft::Page>& page, const QString& source);
+
+    // Drawing: re-records the drawing of oLayer, or with Nothing of the
+    // page layer; lays nothing out.
+    void RedrawLayers(const pw::Ref<layerdeck::qoLayer>& oLayer);
+    void RedrawLayer(const pw::Ref<layerdeck::qoLayer>& oLy) override { RedrawLayers(oLy); }
+    void DrawLayer(const pw::Ref<layerdeck::qoLayer>& oLayer) override { RedrawLayers(oLayer); }
+
+    // Placement in the host.
+    void SizeWorkSpaceToPage();
+    void CenterPageLayer();
+    void RepositionPlacedWindows();
+    // The placed windows (filled by the players work, and by tests).
+    std::vector<PlacedWindow>& Players() { return s_.players; }
+    std::vector<PlacedWindow>& ControlWrappers() { return s_.controlWrappers; }
+    std::vector<PlacedWindow>& AnimationControls() { return s_.animationControls; }
 
     // The position of the format among the accepted ones, compared as
     // 16-bit numbers; -1 when absent.
@@ -145,6 +175,19 @@ private:
     };
 
     void recordBackGradient();
+    void recordDesignFrame();
+    static void recordGrid(layerdeck::qoLayerMacro& list);
+    void redrawOneLayer(const pw::Ref<layerdeck::qoLayer>& layer);
+    void onWorkSpaceEvent(const QString& event);
+    void onLoadTick();
+    void LoadPageContent();
+    void LoadWsObjects(const pw::Ref<layerdeck::qoLayer>& parentLayer, const pw::Ref<WsObjects>& objects);
+    pw::Ref<layerdeck::qoLayer> LoadWsObject(const pw::Ref<layerdeck::qoLayer>& parentLayer,
+                                             const pw::Ref<IWSObject>& object);
+    pw::Ref<layerdeck::qoLayer> CreateObjectLayer(const pw::Ref<layerdeck::qoLayer>& parentLayer,
+                                                  const pw::Ref<IWSObject>& object, bool loadChildren);
+    void LockCombinationContents(const pw::Ref<layerdeck::qoLayer>& layer);
+    void raiseEvent(const char* name, pw::Args&& args = {});
 
     State s_;
     // The connection to the work space's events (m_Ws): 0 while none.

@@ -47,6 +47,7 @@ public:
     void LetCaption(const QString& value) override
     {
         captions_ << value;
+        if (log_) *log_ << QStringLiteral("caption %1").arg(value);
         enabledAtCaption_.push_back(window_ && window_->enabled());
     }
     bool Selected() override { return selected_; }
@@ -73,6 +74,8 @@ public:
         scaleY_ = y;
     }
     void setObject(pw::Ref<pw::Object> object) { object_ = std::move(object); }
+    // Captions go to this log too, between the designer's events.
+    void setLog(QStringList* log) { log_ = log; }
 
 private:
     std::shared_ptr<pw::window::HostWindow> window_;
@@ -82,6 +85,7 @@ private:
     QStringList captions_;
     std::vector<bool> enabledAtCaption_;
     QStringList controlCalls_;
+    QStringList* log_ = nullptr;
 };
 
 }  // namespace designertest
