@@ -239,3 +239,31 @@ TEST_F(LoadFixture, GroupContentIsLockedAtAnyDepth)
         EXPECT_EQ(layer->InnerLockMode(), 3) << name;
     }
 }
+
+TEST_F(LoadFixture, AFailedLoadLeavesTheHostEnabledStartsNoTimerAndTheNextLoadWorks)
+{
+    bool fail = true;
+    const int cookie = ui->eventSource().connect([&](const QString& event, pw::Args&) {
+        if (fail && event == QLatin1String("AfterLoadText"))
+            pw::raise(pw::err::kInvalidCall, QStringLiteral("handler"));
+    });
+    try {
+        ui->LoadPage(everyKindPage(), qoView, false, {}, -1, -1);
+        ADD_FAILURE() << "the handler's error was lost";
+    } catch (const pw::Error& e) {
+        EXPECT_EQ(e.number(), 5);
+    }
+    EXPECT_EQ(host->enabledAtCaption(), std::vector<bool>{false});
+    EXPECT_TRUE(host->window()->enabled());
+    EXPECT_FALSE(ui->LoadTimer());
+    tick();
+    EXPECT_FALSE(log.contains("NavigateComplete(page)"));
+
+    fail = false;
+    ui->eventSource().disconnect(cookie);
+    ui->LoadPage(everyKindPage(QStringLiteral("Q")), qoView, false, {}, -1, -1);
+    tick();
+    EXPECT_EQ(log.last(), "NavigateComplete(page)");
+    EXPECT_TRUE(layerOf("E"));
+    EXPECT_TRUE(host->window()->enabled());
+}
