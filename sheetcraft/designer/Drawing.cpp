@@ -10,6 +10,10 @@
 #include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/Page.h"
 #include "sheetcraft/model/SuperLink.h"
+#include "sheetcraft/model/UIStatic.h"
+#include "sheetcraft/model/Url.h"
+
+#include <QFileInfo>
 
 namespace sheetcraft {
 
@@ -101,6 +105,51 @@ void UI::redrawOneLayer(const pw::Ref<layerdeck::qoLayer>& layer)
         if (object->BorderWidth() > 0) border(*normal);
     } else if (!framelessInView(object->GetType()) && object->BorderWidth() >= 1) {
         recordTo(linked, border);
+    }
+}
+
+void UI::SetLinkTooltip(const pw::Ref<IWSObject>& oWsObj, const pw::Ref<layerdeck::qoLayer>& oLayer)
+{
+    const pw::Ref<SuperLink> link = oWsObj->SuperLink();
+    const int32_t action = link ? link->Action() : qoSLANone;
+    if (s_.editMode == qoView) {
+        oLayer->LetMousePointer(action > 0 ? layerdeck::qoMPHand : layerdeck::qoMPDefault);
+        return;
+    }
+    QString text;
+    const auto line = [&](const QString& s) { text += s + QStringLiteral("\r\n"); };
+    const pw::Ref<Url> url = oWsObj->Url();
+    if (url && !url->value().isEmpty()) line(QStringLiteral("模板地址:") + url->value());
+    switch (action) {
+        case qoSLAPrev: line(QStringLiteral("回上一页")); break;
+        case qoSLALaunchAFile:
+            if (!s_.isPreplay) {
+                const QString address = link->Url() ? link->Url()->value() : QString();
+                const QString hint = address.endsWith(QStringLiteral(".pg"), Qt::CaseInsensitive)
+                                         ? QStringLiteral("提示：按住 Shift 并单击鼠标，以在新窗口中编辑所链接接的页面")
+                                         : QStringLiteral("提示：按住 Shift 并单击鼠标，打开该文档编辑或预览");
+                line(hint + QStringLiteral("\r\n地址：") + address);
+                // Only a local absolute path names a file; nothing is
+                // resolved against the working folder.
+                if (!namesLocalFile(address) || !QFileInfo(address).isFile())
+                    line(QStringLiteral("警告：链接的文件可能不存在！"));
+            }
+            break;
+        case qoSLAClose:
+            line(uiStatic()->IsTansyVersion() ? QStringLiteral("关闭Folioscope") : QStringLiteral("关闭Pagewright"));
+            break;
+        case qoSLANewPage: line(QStringLiteral("新建页面文件")); break;
+        case qoSLAPreplay: line(QStringLiteral("执行一次预演")); break;
+        default: break;
+    }
+    if (text.isEmpty()) {
+        oLayer->LetMousePointer(layerdeck::qoMPDefault);
+        oLayer->LetTooltipTitle({});
+        oLayer->LetTooltipText({});
+    } else {
+        oLayer->LetMousePointer(layerdeck::qoMPHand);
+        oLayer->LetTooltipTitle(QStringLiteral("资源及超级链接概况"));
+        oLayer->LetTooltipText(text);
     }
 }
 

@@ -267,7 +267,7 @@ pw::Ref<layerdeck::qoLayer> UI::CreateObjectLayer(const pw::Ref<layerdeck::qoLay
     if (const char* before = beforeLoadEventOf(kind)) raiseEvent(before, {objectArg(layer), objectArg(object)});
     if (const int32_t locks = object->LockMode() & 3) layer->LockAllInner(1, locks);
     if (view) layer->LockAll();
-    // The link tooltip and pointer come with the drawing work's SetLinkTooltip.
+    SetLinkTooltip(object, layer);
     if (hooks) hooks->AfterLoad(ui, layer);
     RedrawLayers(layer);
     if (const char* after = afterLoadEventOf(kind)) raiseEvent(after, {objectArg(layer), objectArg(object)});

@@ -114,6 +114,9 @@ public:
     void RedrawLayers(const pw::Ref<layerdeck::qoLayer>& oLayer);
     void RedrawLayer(const pw::Ref<layerdeck::qoLayer>& oLy) override { RedrawLayers(oLy); }
     void DrawLayer(const pw::Ref<layerdeck::qoLayer>& oLayer) override { RedrawLayers(oLayer); }
+    // The pointer of an object's layer, and in edit and new mode the
+    // tooltip telling its resource and link.
+    void SetLinkTooltip(const pw::Ref<IWSObject>& oWsObj, const pw::Ref<layerdeck::qoLayer>& oLayer);
 
     // Placement in the host.
     void SizeWorkSpaceToPage();
