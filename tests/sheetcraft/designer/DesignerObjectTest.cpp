@@ -88,7 +88,7 @@ TEST(DesignerObject, DestroyBeforeAnyLoadChangesNothingAndASecondDoesNothing)
 TEST(DesignerObject, AcceptedFormatsAreKeptOnceEachAsSixteenBitNumbers)
 {
     const pw::Ref<UI> ui = newDesigner({}, {});
-    ui->RegisterUserDefinedOleFormat(49161);  // a registered format past 32767
+    ui->RegisterUserDefinedOleFormat(static_cast<int16_t>(49161));  // a registered format past 32767
     ui->RegisterUserDefinedOleFormat(-16639);
     ui->RegisterUserDefinedOleFormat(int16_t(49161));
     ui->RegisterUserDefinedOleFormat(15);
