@@ -6,7 +6,7 @@
 // lands, so a member still on this body is one whose work is to come.
 
 #include "layerdeck/layers/qoLayer.h"
-#include "platform/Collection.h"
+#include "keelbase/core/ArrayList.h"
 #include "platform/Variant.h"
 #include "sheetcraft/Api.h"
 #include "sheetcraft/model/IDesigner.h"
@@ -36,10 +36,10 @@ public:
     virtual void ReLogHistroy() {}
     virtual bool StopLogHistroy() { return false; }
     virtual void LetStopLogHistroy(bool value) {}
-    virtual pw::Ref<pw::Collection> History() { return {}; }
-    virtual void SetHistory(const pw::Ref<pw::Collection>& value) {}
-    virtual pw::Ref<pw::Collection> LastPageUrls() { return {}; }
-    virtual void SetLastPageUrls(const pw::Ref<pw::Collection>& value) {}
+    virtual pw::Ref<keelbase::ArrayList> History() { return {}; }
+    virtual void SetHistory(const pw::Ref<keelbase::ArrayList>& value) {}
+    virtual pw::Ref<keelbase::ArrayList> LastPageUrls() { return {}; }
+    virtual void SetLastPageUrls(const pw::Ref<keelbase::ArrayList>& value) {}
     virtual void RegisterUserDefinedOleFormat(int16_t iFormat) {}
     virtual int32_t ToolFlags() { return 0; }
     virtual int32_t PopToolFlags() { return 0; }

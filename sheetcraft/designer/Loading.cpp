@@ -146,7 +146,7 @@ void UI::LoadPageIntoWorkSpace(const pw::Ref<sheetcraft::Page>& page, int32_t ed
     if (editMode == qoNew) page->LetIsChanged(true);
     if (view) ws->LetLySelectionMode(0);
     s_.isPreplay = isPreplay;
-    // Logging to the history comes with the navigation work.
+    if (s_.history && !s_.stopLogHistroy) logToHistory();
 
     ws->LetMultiSelect(!view);
     ws->LetCanDragDrop(false);

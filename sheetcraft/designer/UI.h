@@ -13,7 +13,6 @@
 #include "keelbase/runtime/Timer.h"
 #include "layerdeck/layers/qoLayerMacro.h"
 #include "layerdeck/workspace/qoWorkSpace.h"
-#include "platform/Collection.h"
 #include "platform/Connectable.h"
 #include "sheetcraft/Api.h"
 #include "sheetcraft/designer/IUIPrivate.h"
@@ -92,6 +91,24 @@ public:
     bool IsEditOrNew() override { return s_.editMode != qoView; }
     bool IsView() override { return s_.editMode == qoView; }
     bool IsPreplay() override { return s_.isPreplay; }
+    // Navigation and history. Navigate takes a page or the local absolute
+    // path of a page file (anything else leaves the page as it is) and
+    // loads it, never as a preview.
+    void Navigate(const pw::Variant& vURL, int32_t lEditMode, const QString& sWsObjGUIDAutoSel = {},
+                  int32_t lLeftPos = -1, int32_t lTopPos = -1);
+    // Another page of the package the shown page came from, in view mode.
+    void Preplay(const QString& sPageGUID) override;
+    // The visited pages: element 0 the current position, element 1 the
+    // first page, then later ones; at most 31 elements. Nothing: no log.
+    pw::Ref<keelbase::ArrayList> History() override { return s_.history; }
+    void SetHistory(const pw::Ref<keelbase::ArrayList>& value) override { s_.history = value; }
+    bool StopLogHistroy() override { return s_.stopLogHistroy; }
+    void LetStopLogHistroy(bool value) override { s_.stopLogHistroy = value; }
+    void ReLogHistroy() override;
+    // Made empty on first read.
+    pw::Ref<keelbase::ArrayList> LastPageUrls() override;
+    void SetLastPageUrls(const pw::Ref<keelbase::ArrayList>& value) override { s_.lastPageUrls = value; }
+
     bool DrawGrid() override { return s_.drawGrid; }
     // In view mode neither stored nor drawn.
     void LetDrawGrid(bool value) override;
@@ -148,15 +165,15 @@ private:
         int32_t backColorBegin = 0;
         int32_t backColorEnd = 0;
         int32_t editMode = qoNew;
-        pw::Ref<pw::Collection> deletedObjectFiles;
+        pw::Ref<keelbase::ArrayList> deletedObjectFiles;
         bool isPreplay = false;
         std::vector<PlacedWindow> players;
         std::vector<PlacedWindow> animationControls;
         std::vector<PlacedWindow> controlWrappers;
         pw::Ref<signalry::EventCollection> eventCollection;
         bool playersStarted = false;
-        pw::Ref<pw::Collection> lastPageUrls;
-        pw::Ref<pw::Collection> history;
+        pw::Ref<keelbase::ArrayList> lastPageUrls;
+        pw::Ref<keelbase::ArrayList> history;
         bool stopLogHistroy = false;
         int32_t lastMouseShift = 0;
         int32_t lastMouseButton = 0;
@@ -191,6 +208,7 @@ private:
                                                   const pw::Ref<IWSObject>& object, bool loadChildren);
     void LockCombinationContents(const pw::Ref<layerdeck::qoLayer>& layer);
     void raiseEvent(const char* name, pw::Args&& args = {});
+    void logToHistory();
 
     State s_;
     // The connection to the work space's events (m_Ws): 0 while none.
