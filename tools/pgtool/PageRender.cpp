@@ -17,6 +17,8 @@ namespace pgtool {
 namespace {
 
 constexpr qint64 kLoadWaitMs = 10000;
+// The room the designer leaves around the page in edit mode.
+constexpr int kDesignMargin = 300;
 // The largest page drawn: 32,767 pixels a side (the surfaces' limit) and
 // 64 megapixels (256 MiB of back buffer).
 constexpr int32_t kMaxSide = 32767;
@@ -37,10 +39,8 @@ private:
 
 // The page loaded by the designer in view mode over the host window; what
 // the window shows once the load has completed.
-QImage drawThroughDesigner(const pw::Ref<sheetcraft::Page>& page)
+QImage drawThroughDesigner(const pw::Ref<sheetcraft::Page>& page, QSize size, bool edit)
 {
-    // Nothing to centre and no scroll bars: the host is the page's size.
-    const QSize size(page->Width(), page->Height());
     const auto window = pw::window::FakeHost::create(QStringLiteral("PictureBox"), size);
     window->show();
     const auto host = pw::makeRef<RenderHost>(window);
@@ -59,7 +59,7 @@ QImage drawThroughDesigner(const pw::Ref<sheetcraft::Page>& page)
             window.destroy();
         }
     } tearDown{*ui, *window};
-    ui->LoadPage(page, sheetcraft::qoView, false, {}, -1, -1);
+    ui->LoadPage(page, edit ? sheetcraft::qoEdit : sheetcraft::qoView, false, {}, -1, -1);
     // The load finishes on its timer's tick; a bounded wait for it.
     QElapsedTimer waited;
     waited.start();
@@ -72,20 +72,31 @@ QImage drawThroughDesigner(const pw::Ref<sheetcraft::Page>& page)
 
 }  // namespace
 
-QImage renderPage(const pw::Ref<sheetcraft::Page>& page)
+QImage renderPage(const pw::Ref<sheetcraft::Page>& page, const RenderOptions& options)
 {
     if (!page) pw::raise(pw::err::kObjectNotSet, QStringLiteral("renderPage"));
-    // A page of a size no screen shows is refused before anything is made.
-    const qint64 pixels = qint64(page->Width()) * page->Height();
-    if (page->Width() <= 0 || page->Height() <= 0 || page->Width() > kMaxSide || page->Height() > kMaxSide ||
-        pixels > kMaxPixels)
-        pw::raise(pw::err::kInvalidCall, QStringLiteral("renderPage"),
-                  QStringLiteral("the page's size %1 x %2 cannot be drawn").arg(page->Width()).arg(page->Height()));
+    // A page or host of a size no screen shows is refused before anything is made.
+    const auto refuse = [](const char* what, QSize size) {
+        const qint64 pixels = qint64(size.width()) * size.height();
+        if (size.width() <= 0 || size.height() <= 0 || size.width() > kMaxSide || size.height() > kMaxSide ||
+            pixels > kMaxPixels)
+            pw::raise(pw::err::kInvalidCall, QStringLiteral("renderPage"),
+                      QStringLiteral("the %1's size %2 x %3 cannot be drawn")
+                          .arg(QLatin1String(what))
+                          .arg(size.width())
+                          .arg(size.height()));
+    };
+    const QSize pageSize(page->Width(), page->Height());
+    refuse("page", pageSize);
+    const QSize host = !options.host.isEmpty() ? options.host
+                       : options.edit          ? pageSize + QSize(kDesignMargin, kDesignMargin)
+                                               : pageSize;
+    refuse("host", host);
     struct GdiPlus {
         GdiPlus() { paintwell::mGDIPlus::StartGdiPlus(); }
         ~GdiPlus() { paintwell::mGDIPlus::StopGdiPlus(); }
     } gdiPlus;
-    return drawThroughDesigner(page);
+    return drawThroughDesigner(page, host, options.edit);
 }
 
 }  // namespace pgtool
