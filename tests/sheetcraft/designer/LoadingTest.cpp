@@ -267,3 +267,41 @@ TEST_F(LoadFixture, AFailedLoadLeavesTheHostEnabledStartsNoTimerAndTheNextLoadWo
     EXPECT_TRUE(layerOf("E"));
     EXPECT_TRUE(host->window()->enabled());
 }
+
+TEST_F(LoadFixture, TheWorkAreaHearsASecondCollectionHoldingTheHostSurface)
+{
+    const auto surface = pw::makeRef<signalry::ObjectInfo>();
+    host->setObject(surface);
+    ui->LoadPage(everyKindPage(), qoView, false, {}, -1, -1);
+    const auto extension =
+        pw::refCast<signalry::EventCollection>(ui->WorkSpaceObject()->WorkArea()->ExtendEventSinker());
+    ASSERT_TRUE(extension);
+    EXPECT_NE(extension, ui->EventCollection());
+    ASSERT_EQ(extension->Count(), 1);
+    EXPECT_EQ(extension->Item(pw::Variant(QStringLiteral("1")))->Object(), pw::Ref<pw::Object>(surface));
+    // With a surface, a view load paints automatically only as the page allows.
+    EXPECT_EQ(ui->WorkSpaceObject()->AutoPaint(), ui->Page()->CanAutoPaint());
+}
+
+TEST_F(LoadFixture, AScrollPositionIsTakenOnlyWithinTheVirtualArea)
+{
+    struct Case {
+        int32_t left, top;
+        QPoint expected;
+    };
+    // Host 1024 x 768 over an edit page of 800 x 1600 (1100 x 1900 with its margin).
+    const Case cases[] = {
+        {-1, -1, QPoint(0, 0)},
+        {0, 5, QPoint(0, 5)},
+        {5, 5, QPoint(5, 5)},
+        {200, 5, QPoint(0, 0)},
+        {0, 100000, QPoint(0, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1,%2").arg(c.left).arg(c.top).toStdString());
+        ui->LoadPage(emptyPage("P", 800, 1600), qoEdit, false, {}, c.left, c.top);
+        const pw::Ref<layerdeck::qoWorkArea> area = ui->WorkSpaceObject()->WorkArea();
+        EXPECT_EQ(QPoint(area->LeftPos(), area->TopPos()), c.expected);
+        tick();
+    }
+}
