@@ -233,6 +233,29 @@ void HostWindow::setTitle(const QString& title)
     applyTitle(title);
 }
 
+void HostWindow::setEnabled(bool enabled)
+{
+    if (destroyed_ || enabled_ == enabled) return;
+    enabled_ = enabled;
+    applyEnabled(enabled);
+}
+
+bool HostWindow::acceptsInput() const
+{
+    if (!enabled_) return false;
+    const std::shared_ptr<HostWindow> up = parent();
+    return !up || up->acceptsInput();
+}
+
+bool EnableWindow(Handle hWnd, bool enable)
+{
+    const std::shared_ptr<HostWindow> w = HostWindow::find(hWnd);
+    if (!w) return false;
+    const bool wasDisabled = !w->enabled();
+    w->setEnabled(enable);
+    return wasDisabled;
+}
+
 void HostWindow::show()
 {
     if (destroyed_ || visible_) return;

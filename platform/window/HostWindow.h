@@ -102,6 +102,12 @@ public:
     Handle owner() const { return ownerWindow_; }
     bool setOwner(Handle owner);
     void setTitle(const QString& title);
+    // A disabled window gets no mouse or key input (nor do its children)
+    // and keeps painting. Windows start enabled.
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool enabled);
+    // Enabled itself and through every parent: whether input reaches it.
+    bool acceptsInput() const;
 
     // Messages: sendMessage runs the chain now (on the window's thread
     // only; elsewhere it answers 0 and does nothing); postMessage queues it
@@ -217,6 +223,7 @@ protected:
     virtual void applyLayered() {}
     virtual void applyOpacity(double) {}
     virtual void applyOwner(const std::shared_ptr<HostWindow>&) {}
+    virtual void applyEnabled(bool) {}
 
     std::vector<std::shared_ptr<HostWindow>> children_;
 
@@ -234,6 +241,7 @@ private:
     std::weak_ptr<HostWindow> parent_;
     QSize windowSize_;
     bool visible_ = false;
+    bool enabled_ = true;
     bool destroyed_ = false;
     ProcChain chain_;
     QHash<QString, int32_t> props_;
@@ -259,5 +267,9 @@ private:
     int hoverTimer_ = 0;
     QObject context_;  // queued calls run on the window's thread
 };
+
+// The system's EnableWindow: true when the window was disabled before; false
+// also for a handle that names no window.
+PW_WINDOW_API bool EnableWindow(Handle hWnd, bool enable);
 
 }  // namespace pw::window

@@ -79,6 +79,7 @@ Qt::MouseButton qtButton(Button button) { return of(button).qt; }
 
 void press(HostWindow& w, Button b, QPoint client, int32_t mk)
 {
+    if (!w.acceptsInput()) return;
     w.noteButtonDown();
     Handle top = w.topLevel()->handle();
     w.sendMessage(WM_MOUSEACTIVATE, static_cast<int32_t>(top), makeLong(HTCLIENT, static_cast<int>(of(b).down)));
@@ -87,12 +88,14 @@ void press(HostWindow& w, Button b, QPoint client, int32_t mk)
 
 void release(HostWindow& w, Button b, QPoint client, int32_t mk)
 {
-    w.sendMessage(of(b).up, mk, point(client));
+    // A press made while enabled still ends its implicit capture.
+    if (w.acceptsInput()) w.sendMessage(of(b).up, mk, point(client));
     if (!(mk & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) w.noteButtonsUp();
 }
 
 void doubleClick(HostWindow& w, Button b, QPoint client, int32_t mk)
 {
+    if (!w.acceptsInput()) return;
     w.noteButtonDown();
     Handle top = w.topLevel()->handle();
     w.sendMessage(WM_MOUSEACTIVATE, static_cast<int32_t>(top), makeLong(HTCLIENT, static_cast<int>(of(b).dblclk)));
@@ -101,30 +104,38 @@ void doubleClick(HostWindow& w, Button b, QPoint client, int32_t mk)
 
 void move(HostWindow& w, QPoint client, int32_t mk)
 {
+    if (!w.acceptsInput()) return;
     w.noteMouseMove(client, mk);
     w.sendMessage(WM_MOUSEMOVE, mk, point(client));
 }
 
 void wheel(HostWindow& w, int delta, QPoint screen, int32_t mk)
 {
+    if (!w.acceptsInput()) return;
     w.sendMessage(WM_MOUSEWHEEL, makeLong(mk, delta), point(screen));
 }
 
 void keyDown(HostWindow& w, int vk, bool autoRepeat)
 {
+    if (!w.acceptsInput()) return;
     // Repeat count 1; bit 30 tells that the key was down before.
     w.sendMessage(WM_KEYDOWN, vk, autoRepeat ? 0x40000001 : 1);
 }
 
-void keyUp(HostWindow& w, int vk) { w.sendMessage(WM_KEYUP, vk, static_cast<int32_t>(0xC0000001u)); }
+void keyUp(HostWindow& w, int vk)
+{
+    if (w.acceptsInput()) w.sendMessage(WM_KEYUP, vk, static_cast<int32_t>(0xC0000001u));
+}
 
 void text(HostWindow& w, const QString& text)
 {
+    if (!w.acceptsInput()) return;
     for (QChar unit : text) w.sendMessage(WM_CHAR, unit.unicode(), 1);
 }
 
 void barPress(HostWindow& w, int bar, Button b, QPoint screen)
 {
+    if (!w.acceptsInput()) return;
     if (!of(b).ncDown) return;
     w.sendMessage(of(b).ncDown, bar == SB_HORZ ? HTHSCROLL : HTVSCROLL, point(screen));
 }

@@ -15,6 +15,9 @@
 //   text             WM_CHAR once per UTF-16 code unit
 //   scroll-bar press WM_NCLBUTTONDOWN / WM_NCRBUTTONDOWN with HTHSCROLL or
 //                    HTVSCROLL and screen x, y
+//
+// A window that does not accept input (it or a parent is disabled) gets
+// none of these; a release still ends the capture of an earlier press.
 
 #include "platform/window/Api.h"
 #include "platform/window/HostWindow.h"

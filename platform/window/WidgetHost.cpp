@@ -341,6 +341,11 @@ void WidgetHost::applyVisible(bool visible)
     if (widget_) widget_->setVisible(visible);
 }
 
+void WidgetHost::applyEnabled(bool enabled)
+{
+    if (widget_) widget_->setEnabled(enabled);
+}
+
 void WidgetHost::applySize(QSize windowSize)
 {
     if (widget_) widget_->resize(windowSize);

@@ -58,6 +58,7 @@ private:
     void applyLayered() override;
     void applyOpacity(double opacity) override;
     void applyOwner(const std::shared_ptr<HostWindow>& owner) override;
+    void applyEnabled(bool enabled) override;
 
     QPointer<HostWidget> widget_;
     QPointer<QScrollBar> hBar_, vBar_;

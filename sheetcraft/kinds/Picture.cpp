@@ -131,7 +131,7 @@ bool Picture::IsValid()
     if (type == qoSrcClipboard) return bool(rec_.image);
     if (type == qoSrcAutoFile || type == qoSrcFile) {
         const QString value = Url()->value();
-        return !value.isEmpty() && isAbsoluteLocation(value);
+        return namesLocalFile(value);
     }
     return false;
 }

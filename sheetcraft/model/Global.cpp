@@ -6,10 +6,13 @@
 #include "sheetcraft/kinds/Picture.h"
 #include "sheetcraft/kinds/Text.h"
 #include "sheetcraft/model/DataStorages.h"
+#include "sheetcraft/model/IDesigner.h"
+#include "sheetcraft/model/IUIHost.h"
 #include "sheetcraft/model/KindRegistry.h"
 #include "sheetcraft/model/Page.h"
 #include "sheetcraft/model/SuperLink.h"
 #include "sheetcraft/model/UIStatic.h"
+#include "sheetcraft/model/UnDoReDoList.h"
 #include "sheetcraft/model/Url.h"
 #include "sheetcraft/model/WsObjects.h"
 #include "sheetcraft/model/modCreator.h"
@@ -18,6 +21,7 @@
 #include "keelbase/core/ThreadState.h"
 #include "keelbase/core/pLibs.h"
 #include "keelbase/serial/SerialAllowList.h"
+#include "platform/Assert.h"
 #include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Error.h"
@@ -147,6 +151,18 @@ pw::Ref<IDataStorage> Global::NewQoDataStorage() { return newQoStorage(); }
 
 pw::Ref<IDataStorage> Global::NewDbStorage() { return newDbStorage2(); }
 
+namespace {
+DesignerMaker designerMaker = nullptr;
+}  // namespace
+
+void setDesignerMaker(DesignerMaker maker) { designerMaker = maker; }
+
+pw::Ref<IDesigner> Global::NewDesigner(const pw::Ref<IUIHost>& oHost, const pw::Ref<UnDoReDoList>& oUnDoReDo)
+{
+    PW_ASSERT(designerMaker, "the designer's layer is linked into this library");
+    return designerMaker ? designerMaker(oHost, oUnDoReDo) : pw::Ref<IDesigner>();
+}
+
 pw::Ref<SuperLink> Global::NewSuperLink(int32_t lAction, const QString& sUrl)
 {
     return modCreator::NewSuperLink(lAction, sUrl);
@@ -194,6 +210,7 @@ const pw::MemberTable* Global::memberTable() const
                                .method("NewPage", member(&Global::NewPage))
                                .method("NewPageFromFile", member(&Global::NewPageFromFile))
                                .method("NewDbStorage", member(&Global::NewDbStorage))
+                               .method("NewDesigner", member(&Global::NewDesigner))
                                .method("Abount", member(&Global::Abount))
                                .method("Host", member(&Global::Host))
                                .method("Classes", member(&Global::Classes)));

@@ -28,12 +28,15 @@ class Button;
 class Combination;
 class HotArea;
 class IDataStorage;
+class IDesigner;
+class IUIHost;
 class IWSObject;
 class Page;
 class Picture;
 class SuperLink;
 class Text;
 class UIStatic;
+class UnDoReDoList;
 class Url;
 class WsObjects;
 
@@ -75,6 +78,8 @@ public:
                                               const pw::Variant& oDataProvider = pw::Variant::missing());
     // An SQLite item store (".pgst2"), not yet opened.
     pw::Ref<IDataStorage> NewDbStorage();
+    // A designer for that host and undo list (either may be Nothing).
+    pw::Ref<IDesigner> NewDesigner(const pw::Ref<IUIHost>& oHost, const pw::Ref<UnDoReDoList>& oUnDoReDo);
 
     void Abount() override {}
     pw::Ref<pw::Object> Host() override { return pw::Ref<pw::Object>(this); }
@@ -82,6 +87,11 @@ public:
 
     const pw::MemberTable* memberTable() const override;
 };
+
+// The designer lies in a layer above this one; it hands its maker over as
+// the library loads (library-internal).
+using DesignerMaker = pw::Ref<IDesigner> (*)(const pw::Ref<IUIHost>&, const pw::Ref<UnDoReDoList>&);
+SHEETCRAFT_API void setDesignerMaker(DesignerMaker maker);
 
 namespace modMain {
 // Registers the descriptor on this thread unless it already is.

@@ -1,10 +1,14 @@
 #include "sheetcraft/model/UIStatic.h"
 
 #include "sheetcraft/model/DataProvider.h"
+#include "sheetcraft/model/UnDoReDoList.h"
 
 namespace sheetcraft {
 
-UIStatic::UIStatic() : dataProvider_(pw::makeRef<sheetcraft::DataProvider>()) {}
+UIStatic::UIStatic()
+    : dataProvider_(pw::makeRef<sheetcraft::DataProvider>()), unDoReDoList_(pw::makeRef<sheetcraft::UnDoReDoList>())
+{
+}
 
 UIStatic::~UIStatic() = default;
 

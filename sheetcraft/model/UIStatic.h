@@ -5,10 +5,12 @@
 #include "platform/Object.h"
 #include "sheetcraft/Api.h"
 #include "sheetcraft/model/Enums.h"
+#include "sheetcraft/model/UnDoReDoList.h"
 
 namespace sheetcraft {
 
 class DataProvider;
+
 
 class SHEETCRAFT_API UIStatic : public virtual pw::Object {
 public:
@@ -19,6 +21,8 @@ public:
     void LetMode(int32_t value) { mode_ = value; }
     // The provider that new pages and readers given none use.
     pw::Ref<sheetcraft::DataProvider> DataProvider() { return dataProvider_; }
+    // The undo list the page windows share.
+    pw::Ref<sheetcraft::UnDoReDoList> UnDoReDoList() { return unDoReDoList_; }
     bool IsHighQuality() { return isHighQuality_; }
     void LetIsHighQuality(bool value) { isHighQuality_ = value; }
     int32_t PgFileDefaultOpenMode() { return pgFileDefaultOpenMode_; }
@@ -30,6 +34,7 @@ public:
 
 private:
     pw::Ref<sheetcraft::DataProvider> dataProvider_;
+    pw::Ref<sheetcraft::UnDoReDoList> unDoReDoList_;
     int32_t mode_ = qoUINormal;
     bool isHighQuality_ = false;
     int32_t pgFileDefaultOpenMode_ = qoPFDOpenView;

@@ -33,6 +33,8 @@ bool isAbsoluteLocation(const QString& value)
     return value.contains(u':') || keelbase::paths::isAbsoluteStored(value);
 }
 
+bool namesLocalFile(const QString& value) { return value.startsWith(u'/'); }
+
 void PathAsRead::remember(const QString& storedText, const QString& livePath)
 {
     if (storedText == livePath) {

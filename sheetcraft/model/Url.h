@@ -100,6 +100,10 @@ private:
 pw::Ref<DataProvider> providerOf(const pw::Variant& vAnyArg);
 // Absolute: a drive, a scheme or a leading separator (library-internal).
 bool isAbsoluteLocation(const QString& value);
+// Names a file here: only a local absolute path. A value that stayed
+// relative, a drive path or any other text holding ":" names none, and
+// nothing resolves it against the working folder (library-internal).
+bool namesLocalFile(const QString& value);
 
 // The stored form of a live value and back, for the provider given
 // (library-internal).

@@ -168,6 +168,52 @@ bool isAcyclic(Page& page)
 
 }  // namespace
 
+namespace {
+
+// What a page read from bytes must be, file or package alike: a page, free
+// of cycles; it then takes the provider, and a template's GUID a new one.
+bool acceptReadRoot(const pw::Ref<pw::Object>& root, const pw::Ref<DataProvider>& provider, PageFileRead& read)
+{
+    if (!root) {
+        read.problem = PageFileProblem::NotAPropertyBag;
+        return false;
+    }
+    const pw::Ref<Page> page = pw::refCast<Page>(root);
+    if (!page) {
+        read.problem = PageFileProblem::NotAPage;
+        return false;
+    }
+    if (!isAcyclic(*page)) {
+        emptyEveryList(*page);
+        read.problem = PageFileProblem::NotAPropertyBag;
+        return false;
+    }
+    page->SetDataProvider(provider);
+    if (page->GUID().compare(QString::fromUtf16(kTemplateGuid), Qt::CaseInsensitive) == 0)
+        page->LetGUID(keelbase::modSysFuncs::NewGuidString());
+    read.page = page;
+    return true;
+}
+
+}  // namespace
+
+PageFileRead readPageBytes(const QByteArray& bytes, const Variant& oDataProvider)
+{
+    PageFileRead read;
+    try {
+        const pw::Ref<DataProvider> provider = chosenProvider(oDataProvider);
+        DamageLog damage;
+        keelbase::codec::ByteWindow window(bytes);
+        const pw::Ref<pw::Object> root = keelbase::staticInstance<keelbase::StreamSerializerStatic>()->Deserialize2From(
+            window, Variant(provider), &pageAllowList());
+        if (acceptReadRoot(root, provider, read)) read.damage = std::move(damage.entries);
+    } catch (const pw::Error&) {
+        read.page = nullptr;
+        read.problem = PageFileProblem::NotAPropertyBag;
+    }
+    return read;
+}
+
 PageFileRead readPageFile(const QString& sFile, bool bWithSmallImage, const Variant& oDataProvider)
 {
     PageFileRead read;
@@ -205,24 +251,10 @@ PageFileRead readPageFile(const QString& sFile, bool bWithSmallImage, const Vari
                 window, Variant(provider), &pageAllowList());
             if (!data->sound()) root = nullptr;
         }
-        if (!root) {
-            read.problem = PageFileProblem::NotAPropertyBag;
-            return read;
-        }
-        const pw::Ref<Page> page = pw::refCast<Page>(root);
-        if (!page) {
-            read.problem = PageFileProblem::NotAPage;
-            return read;
-        }
-        if (!isAcyclic(*page)) {
-            emptyEveryList(*page);
-            read.problem = PageFileProblem::NotAPropertyBag;
-            return read;
-        }
+        if (!acceptReadRoot(root, provider, read)) return read;
         read.damage = std::move(damage.entries);
-        page->SetDataProvider(provider);
-        if (page->GUID().compare(QString::fromUtf16(kTemplateGuid), Qt::CaseInsensitive) == 0)
-            page->LetGUID(keelbase::modSysFuncs::NewGuidString());
+        const pw::Ref<Page> page = read.page;
+        read.page = nullptr;
         if (bWithSmallImage) {
             if (const pw::Ref<keelbase::StorageItem> img = itemOf(*storage, u"Img")) {
                 const Variant bytes = img->Bytes();

@@ -66,6 +66,11 @@ struct PageFileRead {
     std::vector<ReadDamage> damage;
 };
 
+// A page from the bytes of a stored page (a package's page item), held to
+// the page file's allow-list, cycle check and damage rules; never raises a
+// numbered error.
+SHEETCRAFT_API PageFileRead readPageBytes(const QByteArray& bytes,
+                                          const pw::Variant& oDataProvider = pw::Variant::missing());
 // The reader with its reason; never raises a numbered error.
 SHEETCRAFT_API PageFileRead readPageFile(const QString& sFile, bool bWithSmallImage,
                                          const pw::Variant& oDataProvider = pw::Variant::missing());

@@ -6,6 +6,7 @@
 #include "sheetcraft/model/Url.h"
 
 #include "keelbase/core/ThreadState.h"
+#include "layerdeck/layers/qoLayers.h"
 #include "keelbase/core/VarTypeStatic.h"
 #include "keelbase/core/modFuncs.h"
 #include "platform/Dispatch.h"
@@ -90,6 +91,13 @@ bool CancelPropChanges(const pw::Ref<pw::Object>& oTarget, const pw::Ref<pPropCh
     if (!oSet || oSet->Count() == 0) return false;
     for (int32_t i = oSet->Count() - 1; i >= 0; --i) applyRecord(*oTarget, oSet->Item(i), true);
     return true;
+}
+
+pw::Ref<layerdeck::qoLayer> FindLayerByName(const pw::Ref<layerdeck::qoLayer>& oLy, const QString& sName)
+{
+    if (!oLy) return {};
+    if (oLy->Name().compare(sName, Qt::CaseInsensitive) == 0) return oLy;
+    return oLy->Children()->FindLayer(sName);
 }
 
 }  // namespace modUnDoReDoFuncs

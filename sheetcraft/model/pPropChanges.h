@@ -7,6 +7,7 @@
 // last to the first, so a set that changes one property twice restores the
 // value it had before the set.
 
+#include "layerdeck/layers/qoLayer.h"
 #include "platform/Variant.h"
 #include "sheetcraft/Api.h"
 
@@ -58,6 +59,10 @@ SHEETCRAFT_API void AddPropChange(pw::Ref<pPropChanges>& oSet, const QString& sP
 SHEETCRAFT_API bool ApplyPropChanges(const pw::Ref<pw::Object>& oTarget, const pw::Ref<pPropChanges>& oSet);
 // The same with the old values, last record first.
 SHEETCRAFT_API bool CancelPropChanges(const pw::Ref<pw::Object>& oTarget, const pw::Ref<pPropChanges>& oSet);
+// Commands name layers by text: oLy itself when its name is sName (case
+// ignored), else the first match depth first below it; Nothing for none.
+SHEETCRAFT_API pw::Ref<layerdeck::qoLayer> FindLayerByName(const pw::Ref<layerdeck::qoLayer>& oLy,
+                                                          const QString& sName);
 
 }  // namespace modUnDoReDoFuncs
 

@@ -838,3 +838,41 @@ TEST_F(PgtoolPageTest, DumpReportsDamagedRecordsOnStandardError)
             << lines[i].toStdString();
     }
 }
+
+// The designer's placement and design frame, through the tool's options.
+TEST_F(PgtoolPageTest, RenderShowsTheHostWindowInViewAndEditMode)
+{
+    const QString page = path(QStringLiteral("wide.pg"));
+    auto wide = sheetcraft::modCreator::NewPage(QStringLiteral("{wide}"), QStringLiteral("W"), 800, 600, 0xFFFFFF);
+    wide->Image()->LetBackColor(0xFFFFFF);
+    sheetcraft::modCreator::writePageFile(page, wide);
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2 &&
+               std::abs(qBlue(a) - qBlue(b)) <= 2;
+    };
+
+    const QString hosted = path(QStringLiteral("hosted.png"));
+    expectSuccess(pgtool({"render", page, hosted, "--root", root(), "--host", "1200x1000"}));
+    const QImage view(hosted);
+    ASSERT_EQ(view.size(), QSize(1200, 1000));
+    EXPECT_EQ(view.pixel(0, 0) & 0xFFFFFF, qRgb(222, 231, 255) & 0xFFFFFF);
+    EXPECT_TRUE(near(view.pixel(0, 999), qRgb(148, 182, 231)));
+    EXPECT_TRUE(near(view.pixel(1199, 999), qRgb(148, 182, 231)));
+    EXPECT_NE(view.pixel(199, 0) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(view.pixel(200, 0) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(view.pixel(999, 599) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_NE(view.pixel(1000, 0) & 0xFFFFFF, 0xFFFFFFu);
+
+    const QString edited = path(QStringLiteral("edited.png"));
+    expectSuccess(pgtool({"render", page, edited, "--root", root(), "--edit"}));
+    const QImage edit(edited);
+    ASSERT_EQ(edit.size(), QSize(1100, 900));
+    EXPECT_EQ(edit.pixel(5, 5) & 0xFFFFFF, qRgb(144, 153, 174) & 0xFFFFFF);
+    EXPECT_EQ(edit.pixel(25, 25) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(edit.pixel(824, 624) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(edit.pixel(825, 30) & 0xFFFFFF, 0u);
+    EXPECT_EQ(edit.pixel(829, 400) & 0xFFFFFF, 0u);
+
+    for (const char* bad : {"0x10", "10", "10x", "40000x10", "axb"})
+        expectFailure(pgtool({"render", page, hosted, "--root", root(), "--host", bad}), 1);
+}

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QPointer>
@@ -402,4 +404,82 @@ TEST(WidgetHost, AWindowEndedByItsOwnHandlerEndsCleanly)
             }
             EXPECT_TRUE(widget.isNull()) << "the widget outlived its window";
         }
+}
+
+TEST(WidgetHost, ADisabledWindowGetsNoInputOnEitherHostAndKeepsPainting)
+{
+    testsupport::ScopedWidgetApp app;
+    const QPoint p(20, 15);
+    const ActionCase cases[] = {
+        {"click", [&](WidgetHost& w) { QTest::mouseClick(w.widget(), Qt::LeftButton, {}, p); },
+         [&](FakeHost& f, MessageDriver& d) { d.click(f, Button::Left, p); }},
+        {"double click", [&](WidgetHost& w) { QTest::mouseDClick(w.widget(), Qt::LeftButton, {}, p); },
+         [&](FakeHost& f, MessageDriver& d) { d.doubleClick(f, Button::Left, p); }},
+        {"move", [&](WidgetHost& w) { sendMove(w.widget(), p); }, [&](FakeHost& f, MessageDriver& d) { d.move(f, p); }},
+        {"wheel", [&](WidgetHost& w) { sendWheel(w.widget(), p, 120); },
+         [&](FakeHost& f, MessageDriver& d) { d.wheel(f, 120); }},
+        {"key", [&](WidgetHost& w) { QTest::keyClick(w.widget(), 'A'); },
+         [&](FakeHost& f, MessageDriver& d) {
+             d.keyDown(f, 'A');
+             d.character(f, "a");
+             d.keyUp(f, 'A');
+         }},
+        {"scroll-bar press", [&](WidgetHost&) {},
+         [&](FakeHost& f, MessageDriver&) { input::barPress(f, SB_VERT, Button::Left, f.clientOrigin() + p); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto widget = WidgetHost::create("TestWindow", QSize(120, 80));
+        widget->show();
+        QApplication::processEvents();
+        std::vector<Message> widgetSaw;
+        widget->setOwnProcedure([&](const Message& m) {
+            widgetSaw.push_back(m);
+            return 0;
+        });
+        MessageDriver driver;
+        auto fake = FakeHost::create("TestWindow", QSize(120, 80));
+        fake->show();
+        fake->updateWindow();
+        fake->clearReceived();
+
+        EXPECT_FALSE(EnableWindow(widget->handle(), false));
+        EXPECT_FALSE(EnableWindow(fake->handle(), false));
+        EXPECT_TRUE(EnableWindow(fake->handle(), false));
+        EXPECT_FALSE(widget->widget()->isEnabled());
+        c.onWidget(*widget);
+        c.onFake(*fake, driver);
+        EXPECT_TRUE(strip(widgetSaw).empty());
+        EXPECT_TRUE(strip(fake->received()).empty());
+
+        fake->invalidateRect();
+        fake->updateWindow();
+        EXPECT_EQ(std::count_if(fake->received().begin(), fake->received().end(),
+                                [](const Message& m) { return m.msg == WM_PAINT; }),
+                  1);
+
+        EXPECT_TRUE(EnableWindow(widget->handle(), true));
+        EXPECT_TRUE(EnableWindow(fake->handle(), true));
+        c.onWidget(*widget);
+        c.onFake(*fake, driver);
+        EXPECT_FALSE(strip(fake->received()).empty());
+        widget->destroy();
+    }
+    EXPECT_FALSE(EnableWindow(0, true));
+}
+
+TEST(HostWindowEnabled, AChildOfADisabledWindowGetsNoInput)
+{
+    MessageDriver driver;
+    auto parent = FakeHost::create("TestWindow", QSize(120, 80));
+    auto child = FakeHost::create("TestWindow", QSize(40, 30), QPoint(10, 10), parent);
+    parent->setEnabled(false);
+    EXPECT_TRUE(child->enabled());
+    EXPECT_FALSE(child->acceptsInput());
+    child->clearReceived();
+    driver.click(*child, Button::Left, QPoint(5, 5));
+    EXPECT_TRUE(strip(child->received()).empty());
+    parent->setEnabled(true);
+    driver.click(*child, Button::Left, QPoint(5, 5));
+    EXPECT_FALSE(strip(child->received()).empty());
 }

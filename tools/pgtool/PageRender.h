@@ -9,8 +9,18 @@
 
 namespace pgtool {
 
-// An opaque RGB image (QImage::Format_RGB32) of the page's width × height.
-// Needs a QGuiApplication (fonts). Raises what the kinds' hooks raise.
-QImage renderPage(const pw::Ref<sheetcraft::Page>& page);
+struct RenderOptions {
+    // Edit mode (design frame and all) instead of view mode.
+    bool edit = false;
+    // The host window's size; empty: the page's size, in edit mode plus
+    // 300 each way, so the whole root shows without scroll bars.
+    QSize host;
+};
+
+// An opaque RGB image (QImage::Format_RGB32) of what the host window shows:
+// without options exactly the page. Needs a QGuiApplication (fonts).
+// Raises what the kinds' hooks raise; a page or host beyond 32,767 pixels
+// a side or 64 megapixels is refused.
+QImage renderPage(const pw::Ref<sheetcraft::Page>& page, const RenderOptions& options = {});
 
 }  // namespace pgtool

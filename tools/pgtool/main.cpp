@@ -7,7 +7,7 @@
 //   pgtool rm PACKAGE KEY [--password P]
 //   pgtool dump PAGEFILE [--root DIR]
 //   pgtool resave PAGEFILE OUT [--root DIR]
-//   pgtool render PAGEFILE OUT.png [--root DIR]
+//   pgtool render PAGEFILE OUT.png [--root DIR] [--edit] [--host WxH]
 //
 // Exit status: 0 when done; the open result (2, 3, 4, 6 or 7) when the
 // package cannot be opened; 1 for any other failure. Every failure writes
@@ -102,7 +102,7 @@ const Shape kShapes[] = {
     {"rm", 2, {"--password"}, "pgtool rm PACKAGE KEY [--password P]"},
     {"dump", 1, {"--root"}, "pgtool dump PAGEFILE [--root DIR]"},
     {"resave", 2, {"--root"}, "pgtool resave PAGEFILE OUT [--root DIR]"},
-    {"render", 2, {"--root"}, "pgtool render PAGEFILE OUT.png [--root DIR]"},
+    {"render", 2, {"--root", "--edit", "--host"}, "pgtool render PAGEFILE OUT.png [--root DIR]"},
 };
 
 struct Args {
@@ -145,7 +145,7 @@ Args parse(int argc, char** argv)
         } else if (!shape->options.contains(word)) {
             // Only the name: "--password=P" must not show P.
             fail(QStringLiteral("%1 takes no option %2").arg(args.command, shown(word.section(u'=', 0, 0))));
-        } else if (word == u"--crc") {
+        } else if (word == u"--crc" || word == u"--edit") {
             args.options[word] = QString();
         } else if (i + 1 == argc) {
             fail(QStringLiteral("%1 needs a value").arg(word));
@@ -318,12 +318,30 @@ QString readProblem(const sheetcraft::modCreator::PageFileRead& read)
     return QStringLiteral("it cannot be read");
 }
 
+// --edit, and --host WxH (each side a whole number from 1 to 32767).
+pgtool::RenderOptions renderOptions(const Args& args)
+{
+    pgtool::RenderOptions options;
+    options.edit = args.has("--edit");
+    if (const std::optional<QString> host = args.option("--host")) {
+        const QStringList sides = host->split(u'x');
+        bool okW = false, okH = false;
+        const int w = sides.size() == 2 ? sides[0].toInt(&okW) : 0;
+        const int h = sides.size() == 2 ? sides[1].toInt(&okH) : 0;
+        if (!okW || !okH || w < 1 || h < 1 || w > 32767 || h > 32767)
+            fail(QStringLiteral("--host takes WIDTHxHEIGHT, each a whole number from 1 to 32767"));
+        options.host = QSize(w, h);
+    }
+    return options;
+}
+
 // The page as an opaque RGB PNG, written whole or not at all.
-void render(const pw::Ref<sheetcraft::Page>& page, const QString& path, const QString& out)
+void render(const pw::Ref<sheetcraft::Page>& page, const QString& path, const QString& out,
+            const pgtool::RenderOptions& options)
 {
     QImage image;
     try {
-        image = pgtool::renderPage(page);
+        image = pgtool::renderPage(page, options);
     } catch (const pw::Error& e) {
         fail(QStringLiteral("cannot render %1: %2").arg(shown(path), e.description()));
     }
@@ -372,7 +390,7 @@ int pageCommand(const Args& args, int argc, char** argv)
     if (args.command == u"dump") {
         pgtool::writePageDump(read.page, [](QStringView piece) { writeOut(piece.toUtf8()); });
     } else if (args.command == u"render") {
-        render(read.page, path, args.positionals[1]);
+        render(read.page, path, args.positionals[1], renderOptions(args));
     } else {
         const QString out = args.positionals[1];
         try {
@@ -388,6 +406,7 @@ int run(int argc, char** argv)
 {
     if (argc == 2 && (qstrcmp(argv[1], "--help") == 0 || qstrcmp(argv[1], "-h") == 0)) {
         for (const Shape& shape : kShapes) std::printf("%s\n", shape.usage);
+        std::printf("  render also takes --edit (edit mode) and --host WxH (the host window's size)\n");
         return 0;
     }
     const Args args = parse(argc, argv);

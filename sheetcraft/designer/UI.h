@@ -1,0 +1,224 @@
+#pragma once
+// UI: the designer and viewer of one page. A host creates it through
+// Global.NewDesigner with its IUIHost and an undo list, drives it through
+// IUIPrivate and the public members here, and hears it through its 31
+// events (eventTable(), in published order). It owns the work space the
+// page is drawn on and the event collection hosted controls register
+// with; it refers to its page and undo list and holds its host weakly.
+//
+// Its state is one record (State) that Destroy resets whole; the
+// work-space connection, the load timer and the three control-name
+// counters stay outside it.
+
+#include "keelbase/runtime/Timer.h"
+#include "layerdeck/layers/qoLayerMacro.h"
+#include "layerdeck/workspace/qoWorkSpace.h"
+#include "platform/Connectable.h"
+#include "sheetcraft/Api.h"
+#include "sheetcraft/designer/IUIPrivate.h"
+#include "sheetcraft/model/IUIHost.h"
+#include "sheetcraft/model/UnDoReDoList.h"
+#include "sheetcraft/model/WsObjects.h"
+#include "signalry/hub/EventCollection.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace sheetcraft {
+
+// Horizontal and vertical placement of the page in its host.
+enum qoUIAlignmentEnum : int32_t {
+    qoUIAlignmentNear = 0,
+    qoUIStrAlignmentCenter = 1,
+    qoUIStrAlignmentFar = 2,
+};
+
+// A live window placed on the host for a layer (a player, an animation or
+// a hosted control): the layer it stands for and how to move it.
+struct PlacedWindow {
+    pw::Ref<layerdeck::qoLayer> layer;
+    std::function<void(int32_t left, int32_t top, int32_t width, int32_t height)> move;
+};
+
+class SHEETCRAFT_API UI : public IUIPrivate, public pw::IConnectable {
+public:
+    static constexpr int32_t kDefaultBackColorBegin = 16771038;  // RGB 222, 231, 255
+    static constexpr int32_t kDefaultBackColorEnd = 15185556;    // RGB 148, 182, 231
+
+    UI();
+    ~UI() override;
+
+    // Stores the host (weakly) and the undo list; either may be Nothing.
+    void Init(const pw::Ref<IUIHost>& oHost, const pw::Ref<sheetcraft::UnDoReDoList>& oUnDoReDo);
+
+    // Public members.
+    QString DefaultChnIMEName();
+    void LetDefaultChnIMEName(const QString& value);
+    bool UseSkinnerForControls() const { return s_.useSkinnerForControls; }
+    void LetUseSkinnerForControls(bool value) { s_.useSkinnerForControls = value; }
+    pw::Ref<pw::Object> TransitionEffect() const { return s_.transitionEffect; }
+    void SetTransitionEffect(const pw::Ref<pw::Object>& value) { s_.transitionEffect = value; }
+    int32_t Alignment() const { return s_.alignment; }
+    void LetAlignment(int32_t value) { s_.alignment = value; }
+    int32_t LineAlignment() const { return s_.lineAlignment; }
+    void LetLineAlignment(int32_t value) { s_.lineAlignment = value; }
+    pw::Ref<IUIHost> Host() const { return s_.host.lock(); }
+    int32_t BackColorBegin() const { return s_.backColorBegin; }
+    int32_t BackColorEnd() const { return s_.backColorEnd; }
+    // Store, then record the gradient anew on the work-space root (in place
+    // of the whole normal list); nothing is laid out. Before the first load
+    // there is no root: 91 after storing.
+    void LetBackColorBegin(int32_t value);
+    void LetBackColorEnd(int32_t value);
+    pw::Ref<signalry::EventCollection> EventCollection();
+    // The work space as its own class; Nothing before the first load.
+    pw::Ref<layerdeck::qoWorkSpace> WorkSpaceObject() const { return s_.workSpace; }
+
+    // IDesigner and IUIPrivate.
+    pw::Ref<sheetcraft::Page> Page() override { return s_.page; }
+    int32_t EditMode() override { return s_.editMode; }
+    pw::Ref<layerdeck::qoLayer> Layer() override { return s_.layer; }
+    pw::Ref<layerdeck::IWorkSpace> WorkSpace() override { return s_.workSpace; }
+    void RegisterUserDefinedOleFormat(int16_t iFormat) override;
+    int32_t ToolFlags() override { return s_.toolFlags; }
+    int32_t PopToolFlags() override { return s_.popToolFlags; }
+    void Destroy() override;
+    bool UseOwnUndoRedoList() override;
+    pw::Ref<sheetcraft::UnDoReDoList> UnDoReDoList() override { return s_.unDoReDoList; }
+    bool IsEditOrNew() override { return s_.editMode != qoView; }
+    bool IsView() override { return s_.editMode == qoView; }
+    bool IsPreplay() override { return s_.isPreplay; }
+    // Navigation and history. Navigate takes a page or the local absolute
+    // path of a page file (anything else leaves the page as it is) and
+    // loads it, never as a preview.
+    void Navigate(const pw::Variant& vURL, int32_t lEditMode, const QString& sWsObjGUIDAutoSel = {},
+                  int32_t lLeftPos = -1, int32_t lTopPos = -1);
+    // Another page of the package the shown page came from, in view mode.
+    void Preplay(const QString& sPageGUID) override;
+    // The visited pages: element 0 the current position, element 1 the
+    // first page, then later ones; at most 31 elements. Nothing: no log.
+    pw::Ref<keelbase::ArrayList> History() override { return s_.history; }
+    void SetHistory(const pw::Ref<keelbase::ArrayList>& value) override { s_.history = value; }
+    bool StopLogHistroy() override { return s_.stopLogHistroy; }
+    void LetStopLogHistroy(bool value) override { s_.stopLogHistroy = value; }
+    void ReLogHistroy() override;
+    // Made empty on first read.
+    pw::Ref<keelbase::ArrayList> LastPageUrls() override;
+    void SetLastPageUrls(const pw::Ref<keelbase::ArrayList>& value) override { s_.lastPageUrls = value; }
+
+    bool DrawGrid() override { return s_.drawGrid; }
+    // In view mode neither stored nor drawn.
+    void LetDrawGrid(bool value) override;
+
+    // Loading (the loader and its entry). A page whose width or height is
+    // below 1 or above 32,767 cannot be laid out: refused with error 5
+    // before anything is raised or changed. The host window is disabled
+    // for the load and enabled again on every way out; a failed load
+    // starts no timer.
+    void LoadPage(const pw::Ref<sheetcraft::Page>& oPage, int32_t lEditMode, bool bIsPreplay,
+                  const QString& sWsObjGUID, int32_t lLeftPos, int32_t lTopPos) override;
+    void LoadPageIntoWorkSpace(const pw::Ref<sheetcraft::Page>& page, int32_t editMode, bool isPreplay,
+                               const QString& guidToSelect, int32_t leftPos, int32_t topPos);
+    // The one-shot load timer while a load waits for its tick.
+    pw::Ref<keelbase::Timer> LoadTimer() const { return loadTimer_; }
+    static void refuseUnplaceablePage(const pw::Ref<sheetcraft::Page>& page, const QString& source);
+
+    // Drawing: re-records the drawing of oLayer, or with Nothing of the
+    // page layer; lays nothing out.
+    void RedrawLayers(const pw::Ref<layerdeck::qoLayer>& oLayer);
+    void RedrawLayer(const pw::Ref<layerdeck::qoLayer>& oLy) override { RedrawLayers(oLy); }
+    void DrawLayer(const pw::Ref<layerdeck::qoLayer>& oLayer) override { RedrawLayers(oLayer); }
+    // The pointer of an object's layer, and in edit and new mode the
+    // tooltip telling its resource and link.
+    void SetLinkTooltip(const pw::Ref<IWSObject>& oWsObj, const pw::Ref<layerdeck::qoLayer>& oLayer);
+
+    // Placement in the host.
+    void SizeWorkSpaceToPage();
+    void CenterPageLayer();
+    void RepositionPlacedWindows();
+    // The placed windows (filled by the players work, and by tests).
+    std::vector<PlacedWindow>& Players() { return s_.players; }
+    std::vector<PlacedWindow>& ControlWrappers() { return s_.controlWrappers; }
+    std::vector<PlacedWindow>& AnimationControls() { return s_.animationControls; }
+
+    // The position of the format among the accepted ones, compared as
+    // 16-bit numbers; -1 when absent.
+    int32_t IndexOfAcceptedOleFormat(int16_t iFormat) const;
+    int32_t AcceptedOleFormatCount() const { return static_cast<int32_t>(s_.acceptedOleFormats.size()); }
+
+    // Unloads the placed players and forgets the animation and hosted
+    // controls; the players work removes them from the host form.
+    void UnloadPlayers();
+
+    pw::EventSource& eventSource() override { return events_; }
+    static const pw::MemberTable& eventTable();
+    const pw::MemberTable* memberTable() const override;
+
+private:
+    struct State {
+        pw::Ref<layerdeck::qoWorkSpace> workSpace;
+        pw::Ref<sheetcraft::Page> page;
+        pw::Ref<layerdeck::qoLayer> layer;
+        int32_t backColorBegin = 0;
+        int32_t backColorEnd = 0;
+        int32_t editMode = qoNew;
+        pw::Ref<keelbase::ArrayList> deletedObjectFiles;
+        bool isPreplay = false;
+        std::vector<PlacedWindow> players;
+        std::vector<PlacedWindow> animationControls;
+        std::vector<PlacedWindow> controlWrappers;
+        pw::Ref<signalry::EventCollection> eventCollection;
+        bool playersStarted = false;
+        pw::Ref<keelbase::ArrayList> lastPageUrls;
+        pw::Ref<keelbase::ArrayList> history;
+        bool stopLogHistroy = false;
+        int32_t lastMouseShift = 0;
+        int32_t lastMouseButton = 0;
+        bool drawGrid = false;
+        std::vector<QByteArray> templateCacheBytes;
+        QStringList templateCacheGuids;
+        QStringList templateCacheUrls;
+        int32_t templateCacheCount = 0;
+        pw::WeakRef<IUIHost> host;
+        pw::Ref<sheetcraft::UnDoReDoList> unDoReDoList;
+        int32_t toolFlags = 0;
+        int32_t popToolFlags = 0;
+        std::vector<int16_t> acceptedOleFormats;
+        pw::Ref<pw::Object> hookedUIForm;
+        pw::Ref<pw::Object> transitionEffect;
+        bool useSkinnerForControls = false;
+        int32_t alignment = 0;
+        int32_t lineAlignment = 0;
+    };
+
+    void recordBackGradient();
+    void recordDesignFrame();
+    static void recordGrid(layerdeck::qoLayerMacro& list);
+    void redrawOneLayer(const pw::Ref<layerdeck::qoLayer>& layer);
+    void onWorkSpaceEvent(const QString& event);
+    void onLoadTick();
+    void LoadPageContent();
+    void LoadWsObjects(const pw::Ref<layerdeck::qoLayer>& parentLayer, const pw::Ref<WsObjects>& objects);
+    pw::Ref<layerdeck::qoLayer> LoadWsObject(const pw::Ref<layerdeck::qoLayer>& parentLayer,
+                                             const pw::Ref<IWSObject>& object);
+    pw::Ref<layerdeck::qoLayer> CreateObjectLayer(const pw::Ref<layerdeck::qoLayer>& parentLayer,
+                                                  const pw::Ref<IWSObject>& object, bool loadChildren);
+    void LockCombinationContents(const pw::Ref<layerdeck::qoLayer>& layer);
+    void raiseEvent(const char* name, pw::Args&& args = {});
+    void logToHistory();
+
+    State s_;
+    // The connection to the work space's events (m_Ws): 0 while none.
+    int wsCookie_ = 0;
+    // The one-shot load timer (m_Tmr); Nothing while no load waits.
+    pw::Ref<keelbase::Timer> loadTimer_;
+    int16_t animationControlCount_ = 0;
+    int32_t playerCount_ = 0;
+    int32_t hostedControlCount_ = 0;
+    pw::EventSource events_;
+};
+
+}  // namespace sheetcraft

@@ -1,0 +1,4 @@
+#pragma once
+// What the event hub exports: its published classes and the functions its
+// tests call. Everything else stays inside the library.
+#define SIGNALRY_API __attribute__((visibility("default")))

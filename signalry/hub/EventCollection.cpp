@@ -1,0 +1,106 @@
+#include "signalry/hub/EventCollection.h"
+
+#include "platform/Binding.h"
+
+namespace signalry {
+
+EventCollection::~EventCollection() { Clear(); }
+
+pw::Ref<ObjectInfo> EventCollection::Add(const QString& key, const pw::Ref<pw::Object>& item)
+{
+    if (FindKeyIndex(pw::Variant(key)) >= 0) return {};
+    pw::Ref<ObjectInfo> record = NewSinkForControl(key, item);
+    if (!record) return {};
+    entries_.push_back({record, key});
+    return record;
+}
+
+pw::Ref<ObjectInfo> EventCollection::Add2(const QString& key, const pw::Ref<pw::Object>& item, int32_t lIMEMode)
+{
+    if (FindKeyIndex(pw::Variant(key)) >= 0) return {};
+    pw::Ref<ObjectInfo> record = NewSinkForControl(key, item);
+    if (!record) return {};
+    record->LetIMEMode(lIMEMode);
+    entries_.push_back({record, key});
+    return record;
+}
+
+pw::Ref<ObjectInfo> EventCollection::AddOptional(const QString& key, const pw::Ref<pw::Object>& item,
+                                                 const pw::Variant& mode)
+{
+    return Add2(key, item, mode.isMissing() ? int32_t(qoIMEAuto) : mode.toLong());
+}
+
+pw::Ref<ObjectInfo> EventCollection::NewSinkForControl(const QString& key, const pw::Ref<pw::Object>& item)
+{
+    if (!item) return {};
+    auto record = pw::makeRef<ObjectInfo>();
+    record->SetRegistration(key, item);
+    record->SetKind(qoObjOthers);
+    return record;
+}
+
+int32_t EventCollection::FindKeyIndex(const pw::Variant& key) const
+{
+    switch (key.type()) {
+    case pw::vt::Integer:
+    case pw::vt::Long: {
+        const int32_t index = key.toLong();
+        return index >= 0 && index < Count() ? index : -1;
+    }
+    case pw::vt::String: {
+        const QString text = key.toString();
+        for (size_t i = 0; i < entries_.size(); ++i)
+            if (entries_[i].key.compare(text, Qt::CaseInsensitive) == 0) return static_cast<int32_t>(i);
+        return -1;
+    }
+    default:
+        return -1;
+    }
+}
+
+pw::Ref<ObjectInfo> EventCollection::Item(const pw::Variant& key) const
+{
+    const int32_t index = FindKeyIndex(key);
+    return index < 0 ? pw::Ref<ObjectInfo>() : entries_[static_cast<size_t>(index)].record;
+}
+
+pw::Variant EventCollection::ItemByRef(pw::Variant& key) const { return pw::Variant(pw::Ref<pw::Object>(Item(key))); }
+
+void EventCollection::Remove(const pw::Variant& key) { RemoveAt(FindKeyIndex(key)); }
+
+void EventCollection::RemoveAt(int32_t lIndex)
+{
+    if (lIndex < 0 || lIndex >= Count()) return;
+    // Taken out before it is released: the record's end may reach back here.
+    const Entry gone = std::move(entries_[static_cast<size_t>(lIndex)]);
+    entries_.erase(entries_.begin() + lIndex);
+}
+
+void EventCollection::Clear()
+{
+    const std::vector<Entry> gone = std::move(entries_);
+    entries_.clear();
+}
+
+const pw::MemberTable* EventCollection::memberTable() const
+{
+    using pw::bind::member;
+    using P = EventCollection;
+    static const pw::MemberTable& table =
+        pw::permanentTable(pw::MemberTable()
+                               .get("DefaultChnIMEName", member(&P::DefaultChnIMEName))
+                               .let("DefaultChnIMEName", member(&P::LetDefaultChnIMEName))
+                               .get("BeginRaiseEvent", member(&P::BeginRaiseEvent))
+                               .let("BeginRaiseEvent", member(&P::LetBeginRaiseEvent))
+                               .method("Add", member(&P::Add))
+                               .method("Add2", member(&P::AddOptional))
+                               .method("Clear", member(&P::Clear))
+                               .get("Count", member(&P::Count))
+                               .get("Item", member(&P::ItemByRef))
+                               .method("Remove", member(&P::RemoveByRef))
+                               .method("RemoveAt", member(&P::RemoveAt)));
+    return &table;
+}
+
+}  // namespace signalry

@@ -1,0 +1,1 @@
+#include "sheetcraft/designer/UI.h"

@@ -1,0 +1,91 @@
+#pragma once
+// TestHost: the designer's host in tests, over a host window of the window
+// layer (a fake host, or a widget host shown offscreen). It records the
+// captions it is given, its Selected state, the window's enabled state at
+// each caption and every ApplyControl call (answering Nothing), and lets a
+// test set Width, Height, ScaleX, ScaleY and Object.
+
+#include "platform/window/FakeHost.h"
+#include "platform/window/HostWindow.h"
+#include "sheetcraft/model/IUIHost.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace designertest {
+
+class TestHost : public sheetcraft::IUIHost {
+public:
+    explicit TestHost(std::shared_ptr<pw::window::HostWindow> window) : window_(std::move(window))
+    {
+        if (window_) {
+            width_ = window_->windowSize().width();
+            height_ = window_->windowSize().height();
+        }
+    }
+    // A fake host window of that size, shown.
+    static pw::Ref<TestHost> onFakeWindow(int32_t width, int32_t height)
+    {
+        auto window = pw::window::FakeHost::create("TestHost", QSize(width, height));
+        window->show();
+        return pw::makeRef<TestHost>(window);
+    }
+    ~TestHost() override
+    {
+        if (window_) window_->destroy();
+    }
+
+    int32_t hwnd() override { return window_ ? static_cast<int32_t>(window_->handle()) : 0; }
+    int32_t ScaleX(int32_t lWidth, int32_t, int32_t) override { return lWidth * scaleX_; }
+    int32_t ScaleY(int32_t lHeight, int32_t, int32_t) override { return lHeight * scaleY_; }
+    int32_t Width() override { return width_; }
+    int32_t Height() override { return height_; }
+    pw::Ref<pw::Object> Object() override { return object_; }
+    QString Caption() override { return captions_.isEmpty() ? QString() : captions_.last(); }
+    void LetCaption(const QString& value) override
+    {
+        captions_ << value;
+        if (log_) *log_ << QStringLiteral("caption %1").arg(value);
+        enabledAtCaption_.push_back(window_ && window_->enabled());
+    }
+    bool Selected() override { return selected_; }
+    void LetSelected(bool value) override { selected_ = value; }
+    pw::Ref<pw::Object> ApplyControl(const QString& sProgID, const QString& sName, const QString& sAliasName) override
+    {
+        controlCalls_ << (sProgID + u'|' + sName + u'|' + sAliasName);
+        return {};
+    }
+    QString LibName() override { return QStringLiteral("Sheetcraft"); }
+
+    std::shared_ptr<pw::window::HostWindow> window() const { return window_; }
+    const QStringList& captions() const { return captions_; }
+    const std::vector<bool>& enabledAtCaption() const { return enabledAtCaption_; }
+    const QStringList& controlCalls() const { return controlCalls_; }
+    void setSize(int32_t width, int32_t height)
+    {
+        width_ = width;
+        height_ = height;
+    }
+    void setScale(int32_t x, int32_t y)
+    {
+        scaleX_ = x;
+        scaleY_ = y;
+    }
+    void setObject(pw::Ref<pw::Object> object) { object_ = std::move(object); }
+    // Captions go to this log too, between the designer's events.
+    void setLog(QStringList* log) { log_ = log; }
+
+private:
+    std::shared_ptr<pw::window::HostWindow> window_;
+    int32_t width_ = 0, height_ = 0, scaleX_ = 1, scaleY_ = 1;
+    pw::Ref<pw::Object> object_;
+    bool selected_ = false;
+    QStringList captions_;
+    std::vector<bool> enabledAtCaption_;
+    QStringList controlCalls_;
+    QStringList* log_ = nullptr;
+};
+
+}  // namespace designertest

@@ -1,0 +1,175 @@
+#include "signalry/hub/EventCollection.h"
+
+#include "platform/Dispatch.h"
+
+#include <gtest/gtest.h>
+
+using signalry::EventCollection;
+using signalry::ObjectInfo;
+
+namespace {
+
+class HubItem : public virtual pw::Object {};
+
+pw::Ref<pw::Object> newHubItem() { return pw::makeRef<HubItem>(); }
+
+QStringList keysOf(const EventCollection& c)
+{
+    QStringList keys;
+    for (int32_t i = 0; i < c.Count(); ++i) keys << c.Item(pw::Variant(i))->Key();
+    return keys;
+}
+
+}  // namespace
+
+TEST(EventCollection, StartsEmptyRaisingWithNoInputMethodName)
+{
+    EventCollection c;
+    EXPECT_TRUE(c.BeginRaiseEvent());
+    EXPECT_EQ(c.Count(), 0);
+    EXPECT_EQ(c.DefaultChnIMEName(), QString());
+}
+
+TEST(EventCollection, KeysDifferingOnlyInCaseAreOneEntry)
+{
+    EventCollection c;
+    const pw::Ref<ObjectInfo> first = c.Add("Name", newHubItem());
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(c.Add("NAME", newHubItem()));
+    EXPECT_FALSE(c.Add2("name", newHubItem(), signalry::qoIMEChn));
+    EXPECT_EQ(c.Count(), 1);
+    EXPECT_EQ(c.Item(pw::Variant(QStringLiteral("nAmE"))), first);
+    EXPECT_EQ(first->IMEMode(), signalry::qoIMEAuto);
+}
+
+TEST(EventCollection, RecordCarriesKeyObjectAndKind)
+{
+    EventCollection c;
+    const pw::Ref<pw::Object> item = newHubItem();
+    const pw::Ref<ObjectInfo> record = c.Add("Key1", item);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->Key(), "Key1");
+    EXPECT_EQ(record->Object(), item);
+    EXPECT_EQ(record->GetType(), signalry::qoObjOthers);
+    EXPECT_FALSE(record->CapsLock());
+}
+
+TEST(EventCollection, ItemByKeyOrIndexAndNothingOtherwise)
+{
+    EventCollection c;
+    const pw::Ref<ObjectInfo> a = c.Add("a", newHubItem());
+    const pw::Ref<ObjectInfo> b = c.Add("0", newHubItem());
+    struct Case {
+        const char* what;
+        pw::Variant key;
+        pw::Ref<ObjectInfo> expected;
+    };
+    const Case cases[] = {
+        {"16-bit index 0", pw::Variant(int16_t(0)), a},
+        {"32-bit index 1", pw::Variant(int32_t(1)), b},
+        {"text \"0\" is a key", pw::Variant(QStringLiteral("0")), b},
+        {"text in another case", pw::Variant(QStringLiteral("A")), a},
+        {"index Count", pw::Variant(int32_t(2)), {}},
+        {"index -1", pw::Variant(int32_t(-1)), {}},
+        {"floating-point 0", pw::Variant(0.0), {}},
+        {"byte 0", pw::Variant(uint8_t(0)), {}},
+        {"Boolean", pw::Variant(false), {}},
+        {"empty", pw::Variant(), {}},
+        {"unknown key", pw::Variant(QStringLiteral("b")), {}},
+    };
+    for (const Case& k : cases) EXPECT_EQ(c.Item(k.key), k.expected) << k.what;
+}
+
+TEST(EventCollection, RemovalKeepsTheOrderOfTheRest)
+{
+    EventCollection c;
+    for (const char* key : {"one", "two", "three"}) ASSERT_TRUE(c.Add(key, newHubItem()));
+    c.Remove(pw::Variant(QStringLiteral("TWO")));
+    EXPECT_EQ(keysOf(c), (QStringList{"one", "three"}));
+
+    c.RemoveAt(2);
+    c.RemoveAt(-1);
+    c.Remove(pw::Variant(QStringLiteral("missing")));
+    EXPECT_EQ(keysOf(c), (QStringList{"one", "three"}));
+
+    c.RemoveAt(0);
+    c.RemoveAt(0);
+    EXPECT_EQ(c.Count(), 0);
+    ASSERT_TRUE(c.Add("again", newHubItem()));
+    EXPECT_EQ(c.Item(pw::Variant(int32_t(0)))->Key(), "again");
+}
+
+TEST(EventCollection, ClearEmptiesAndFreesEveryKey)
+{
+    EventCollection c;
+    c.Clear();
+    EXPECT_EQ(c.Count(), 0);
+    pw::WeakRef<pw::Object> item;
+    {
+        const pw::Ref<pw::Object> held = newHubItem();
+        item = held;
+        ASSERT_TRUE(c.Add("x", held));
+        ASSERT_TRUE(c.Add("", newHubItem()));
+        EXPECT_FALSE(c.Add("", newHubItem()));
+    }
+    c.Clear();
+    EXPECT_EQ(c.Count(), 0);
+    EXPECT_FALSE(item.lock());
+    EXPECT_TRUE(c.Add("x", newHubItem()));
+    EXPECT_TRUE(c.Add("", newHubItem()));
+}
+
+TEST(EventCollection, Add2KeepsItsInputMethodMode)
+{
+    EventCollection c;
+    const pw::Ref<ObjectInfo> record = c.Add2("t", newHubItem(), signalry::qoIMEChn);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->IMEMode(), signalry::qoIMEChn);
+    EXPECT_EQ(c.Item(pw::Variant(QStringLiteral("t")))->IMEMode(), signalry::qoIMEChn);
+}
+
+TEST(EventCollection, NothingIsNotRegistered)
+{
+    EventCollection c;
+    EXPECT_FALSE(c.Add("n", {}));
+    EXPECT_EQ(c.Count(), 0);
+}
+
+TEST(EventCollection, LateBoundMembersReachTheRegistry)
+{
+    const auto c = pw::makeRef<EventCollection>();
+    pw::invoke(c, "BeginRaiseEvent", pw::kPropertyLet, {false});
+    EXPECT_FALSE(c->BeginRaiseEvent());
+    EXPECT_FALSE(pw::invoke(c, "BeginRaiseEvent", pw::kPropertyGet, {}).toBool());
+    pw::invoke(c, "DefaultChnIMEName", pw::kPropertyLet, {QStringLiteral("搜狗拼音输入法")});
+    EXPECT_EQ(c->DefaultChnIMEName(), QStringLiteral("搜狗拼音输入法"));
+
+    pw::invoke(c, "Add2", pw::kMethod, {QStringLiteral("k"), newHubItem()});
+    ASSERT_EQ(c->Count(), 1);
+    EXPECT_EQ(c->Item(pw::Variant(QStringLiteral("k")))->IMEMode(), signalry::qoIMEAuto);
+    const pw::Ref<pw::Object> record = pw::invoke(c, "Item", pw::kPropertyGet, {QStringLiteral("K")}).toObject();
+    EXPECT_EQ(record, pw::Ref<pw::Object>(c->Item(pw::Variant(int32_t(0)))));
+    EXPECT_EQ(pw::invoke(record, "Key", pw::kPropertyGet, {}).toString(), "k");
+}
+
+TEST(ObjectInfo, CreatedDirectlyIsAPictureBoxRecordWithNothingSet)
+{
+    const auto record = pw::makeRef<ObjectInfo>();
+    EXPECT_EQ(record->GetType(), signalry::qoObjVBPictureBox);
+    EXPECT_EQ(record->Key(), QString());
+    EXPECT_FALSE(record->Object());
+    EXPECT_EQ(record->IMEMode(), signalry::qoIMEAuto);
+    EXPECT_FALSE(record->CapsLock());
+    EXPECT_FALSE(record->GotFocus());
+
+    record->LetIMEMode(-7);
+    EXPECT_EQ(record->IMEMode(), -7);
+    record->LetCapsLock(true);
+    EXPECT_TRUE(record->CapsLock());
+    int calls = 0;
+    record->LetGotFocus([&](pw::Ref<ObjectInfo>&, pw::Ref<pw::Object>&) { ++calls; });
+    pw::Ref<ObjectInfo> sender = record;
+    pw::Ref<pw::Object> args;
+    record->GotFocus()(sender, args);
+    EXPECT_EQ(calls, 1);
+}
