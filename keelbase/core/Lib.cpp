@@ -17,6 +17,7 @@
 #include "keelbase/data/database/DataBaseStatic.h"
 #include "keelbase/data/metadata/qoPropStatic.h"
 #include "keelbase/data/metadata/qoProps.h"
+#include "keelbase/data/query/Condition.h"
 #include "keelbase/http/HTTPRequest.h"
 #include "keelbase/http/HTTPResponse.h"
 #include "keelbase/http/Uri.h"
@@ -164,6 +165,48 @@ pw::Ref<qoTables> Lib::NewqoTables(const pw::Variant& oParent)
     tables->fInit(liveObjectOf<pw::ILib>(oParent));
     return tables;
 }
+
+pw::Ref<keelbase::Condition> Lib::NewCondition(const pw::Variant& sField, const pw::Variant& sFieldInDB,
+                                               int32_t lOperator, const pw::Variant& vValue, int32_t lDataType,
+                                               bool blNeedEncrypt, const QString& sViewName)
+{
+    auto condition = pw::makeRef<keelbase::Condition>();
+    if (sField.isMissing() && sFieldInDB.isMissing()) return condition;
+    condition->fInit(textOrEmpty(sField), textOrEmpty(sFieldInDB), lOperator, vValue, lDataType, blNeedEncrypt,
+                     sViewName);
+    return condition;
+}
+
+pw::Ref<keelbase::Condition> Lib::NewConditionEx(const pw::Variant& oProp, int32_t lOperator, const pw::Variant& vValue,
+                                                 const QString& sViewName)
+{
+    pw::Ref<keelbase::qoProp> prop = liveObjectOf<keelbase::qoProp>(oProp);
+    if (!prop) pw::raise(pw::err::kObjectNotSet);
+    auto condition = pw::makeRef<keelbase::Condition>();
+    condition->fInit(prop->Name(), prop->DataSource(), lOperator, vValue, prop->DataType(), prop->NeedEncrypt(),
+                     sViewName);
+    return condition;
+}
+
+pw::Ref<keelbase::Condition> Lib::NewConditionFrClause(const QString& sClause)
+{
+    auto condition = pw::makeRef<keelbase::Condition>();
+    condition->fInitEx(sClause);
+    return condition;
+}
+
+pw::Ref<keelbase::Clause> Lib::NewClause(int32_t lClauseType, int32_t lDefaultUseFor, const pw::Variant& sUseForRs,
+                                         const pw::Variant& sUseForDB)
+{
+    auto clause = pw::makeRef<keelbase::Clause>();
+    clause->fInit(lClauseType, lDefaultUseFor, textOrEmpty(sUseForRs), textOrEmpty(sUseForDB));
+    return clause;
+}
+
+pw::Ref<keelbase::Clause> Lib::CClause(const pw::Variant& o) { return liveObjectOf<keelbase::Clause>(o); }
+pw::Ref<keelbase::Condition> Lib::CCondition(const pw::Variant& o) { return liveObjectOf<keelbase::Condition>(o); }
+bool Lib::IsClause(const pw::Variant& o) { return static_cast<bool>(CClause(o)); }
+bool Lib::IsCondition(const pw::Variant& o) { return static_cast<bool>(CCondition(o)); }
 
 pw::Ref<keelbase::ErrInfo> Lib::NewErrInfo(const pw::Variant& sKey, const pw::Variant& lNumber,
                                            const pw::Variant& sSource, const pw::Variant& sDescription)
@@ -334,6 +377,14 @@ const pw::MemberTable* Lib::memberTable() const
                                .method("IsqoProps", member(&Lib::IsqoProps))
                                .method("IsqoTable", member(&Lib::IsqoTable))
                                .method("IsqoTables", member(&Lib::IsqoTables))
+                               .method("NewCondition", member(&Lib::NewCondition))
+                               .method("NewConditionEx", member(&Lib::NewConditionEx))
+                               .method("NewConditionFrClause", member(&Lib::NewConditionFrClause))
+                               .method("NewClause", member(&Lib::NewClause))
+                               .method("CClause", member(&Lib::CClause))
+                               .method("CCondition", member(&Lib::CCondition))
+                               .method("IsClause", member(&Lib::IsClause))
+                               .method("IsCondition", member(&Lib::IsCondition))
                                .method("NewInvoke", member(&Lib::NewInvoke))
                                .method("NewInvokeEx", member(&Lib::NewInvokeEx))
                                .method("NewNestingInvoke", member(&Lib::NewNestingInvoke))

@@ -27,6 +27,8 @@ class FlagsOperatorStatic;
 class HTTPContext;
 class HTTPRequest;
 class HTTPResponse;
+class Clause;
+class Condition;
 class HookedObject;
 class HookedObjectStatic;
 class LanguageStatic;
@@ -148,6 +150,26 @@ public:
                                           const pw::Variant& sNameInDB = pw::Variant::missing());
     // oParent: the library descriptor (an ILib), held weakly.
     pw::Ref<qoTables> NewqoTables(const pw::Variant& oParent = pw::Variant::missing());
+    // With neither field given, a condition with nothing set; otherwise an
+    // omitted field is the empty text.
+    pw::Ref<keelbase::Condition> NewCondition(const pw::Variant& sField = pw::Variant::missing(),
+                                              const pw::Variant& sFieldInDB = pw::Variant::missing(),
+                                              int32_t lOperator = 0, const pw::Variant& vValue = pw::Variant::missing(),
+                                              int32_t lDataType = 0, bool blNeedEncrypt = false,
+                                              const QString& sViewName = {});
+    // Field, database field, data type and flag from the property descriptor.
+    pw::Ref<keelbase::Condition> NewConditionEx(const pw::Variant& oProp, int32_t lOperator,
+                                                const pw::Variant& vValue = pw::Variant::missing(),
+                                                const QString& sViewName = {});
+    // A literal condition: the client's own SQL text.
+    pw::Ref<keelbase::Condition> NewConditionFrClause(const QString& sClause);
+    pw::Ref<keelbase::Clause> NewClause(int32_t lClauseType, int32_t lDefaultUseFor = 2,
+                                        const pw::Variant& sUseForRs = pw::Variant::missing(),
+                                        const pw::Variant& sUseForDB = pw::Variant::missing());
+    pw::Ref<keelbase::Clause> CClause(const pw::Variant& o);
+    pw::Ref<keelbase::Condition> CCondition(const pw::Variant& o);
+    bool IsClause(const pw::Variant& o);
+    bool IsCondition(const pw::Variant& o);
 
     pw::Ref<keelbase::ErrInfo> NullErrInfo();
     pw::Ref<ErrInfos> NullErrInfos();

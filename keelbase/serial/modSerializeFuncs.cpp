@@ -58,7 +58,8 @@ const SerialAllowList& coreValueClasses()
         QStringLiteral("Keelbase.HTTPResponse"),
         // The data layer's value classes.
         QStringLiteral("Keelbase.DataBases"), QStringLiteral("Keelbase.qoCaption"), QStringLiteral("Keelbase.qoProp"),
-        QStringLiteral("Keelbase.qoProps"), QStringLiteral("Keelbase.qoTable"), QStringLiteral("Keelbase.qoTables")};
+        QStringLiteral("Keelbase.qoProps"), QStringLiteral("Keelbase.qoTable"), QStringLiteral("Keelbase.qoTables"),
+        QStringLiteral("Keelbase.Clause"), QStringLiteral("Keelbase.Condition")};
     return list;
 }
 
