@@ -18,6 +18,7 @@
 #include "keelbase/data/metadata/qoPropStatic.h"
 #include "keelbase/data/metadata/qoProps.h"
 #include "keelbase/data/query/Condition.h"
+#include "keelbase/data/query/ConditionClause.h"
 #include "keelbase/http/HTTPRequest.h"
 #include "keelbase/http/HTTPResponse.h"
 #include "keelbase/http/Uri.h"
@@ -203,6 +204,9 @@ pw::Ref<keelbase::Clause> Lib::NewClause(int32_t lClauseType, int32_t lDefaultUs
     return clause;
 }
 
+pw::Ref<ConditionClause> Lib::NewConditionClause() { return pw::makeRef<ConditionClause>(); }
+pw::Ref<ConditionClause> Lib::CConditionClause(const pw::Variant& o) { return liveObjectOf<ConditionClause>(o); }
+bool Lib::IsConditionClause(const pw::Variant& o) { return static_cast<bool>(CConditionClause(o)); }
 pw::Ref<keelbase::Clause> Lib::CClause(const pw::Variant& o) { return liveObjectOf<keelbase::Clause>(o); }
 pw::Ref<keelbase::Condition> Lib::CCondition(const pw::Variant& o) { return liveObjectOf<keelbase::Condition>(o); }
 bool Lib::IsClause(const pw::Variant& o) { return static_cast<bool>(CClause(o)); }
@@ -381,6 +385,9 @@ const pw::MemberTable* Lib::memberTable() const
                                .method("NewConditionEx", member(&Lib::NewConditionEx))
                                .method("NewConditionFrClause", member(&Lib::NewConditionFrClause))
                                .method("NewClause", member(&Lib::NewClause))
+                               .method("NewConditionClause", member(&Lib::NewConditionClause))
+                               .method("CConditionClause", member(&Lib::CConditionClause))
+                               .method("IsConditionClause", member(&Lib::IsConditionClause))
                                .method("CClause", member(&Lib::CClause))
                                .method("CCondition", member(&Lib::CCondition))
                                .method("IsClause", member(&Lib::IsClause))

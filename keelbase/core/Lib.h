@@ -29,6 +29,7 @@ class HTTPRequest;
 class HTTPResponse;
 class Clause;
 class Condition;
+class ConditionClause;
 class HookedObject;
 class HookedObjectStatic;
 class LanguageStatic;
@@ -166,6 +167,9 @@ public:
     pw::Ref<keelbase::Clause> NewClause(int32_t lClauseType, int32_t lDefaultUseFor = 2,
                                         const pw::Variant& sUseForRs = pw::Variant::missing(),
                                         const pw::Variant& sUseForDB = pw::Variant::missing());
+    pw::Ref<ConditionClause> NewConditionClause();
+    pw::Ref<ConditionClause> CConditionClause(const pw::Variant& o);
+    bool IsConditionClause(const pw::Variant& o);
     pw::Ref<keelbase::Clause> CClause(const pw::Variant& o);
     pw::Ref<keelbase::Condition> CCondition(const pw::Variant& o);
     bool IsClause(const pw::Variant& o);

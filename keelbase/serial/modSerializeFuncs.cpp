@@ -59,7 +59,8 @@ const SerialAllowList& coreValueClasses()
         // The data layer's value classes.
         QStringLiteral("Keelbase.DataBases"), QStringLiteral("Keelbase.qoCaption"), QStringLiteral("Keelbase.qoProp"),
         QStringLiteral("Keelbase.qoProps"), QStringLiteral("Keelbase.qoTable"), QStringLiteral("Keelbase.qoTables"),
-        QStringLiteral("Keelbase.Clause"), QStringLiteral("Keelbase.Condition")};
+        QStringLiteral("Keelbase.Clause"), QStringLiteral("Keelbase.Condition"),
+        QStringLiteral("Keelbase.ConditionClause")};
     return list;
 }
 

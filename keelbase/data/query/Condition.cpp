@@ -1,5 +1,7 @@
 #include "keelbase/data/query/Condition.h"
 
+#include "keelbase/data/query/ConditionClause.h"
+
 #include "keelbase/core/ValueClassTable.h"
 #include "keelbase/core/modFuncs.h"
 #include "platform/Binding.h"
@@ -62,8 +64,9 @@ QString conditionTextOf(const pw::Variant& other, int32_t useFor)
 {
     if (other.isString()) return other.toString();
     if (!other.isObject()) return {};
-    if (pw::Ref<Condition> condition = pw::refCast<Condition>(other.toObject()))
-        return condition->ToClause(useFor)->ToString();
+    pw::Ref<pw::Object> object = other.toObject();
+    if (pw::Ref<Condition> condition = pw::refCast<Condition>(object)) return condition->ToClause(useFor)->ToString();
+    if (pw::Ref<ConditionClause> list = pw::refCast<ConditionClause>(object)) return list->ToClause(useFor)->ToString();
     return {};
 }
 }  // namespace

@@ -4,6 +4,7 @@
 #include "keelbase/core/UpperLayers.h"
 #include "keelbase/data/query/Clause.h"
 #include "keelbase/data/query/Condition.h"
+#include "keelbase/data/query/ConditionClause.h"
 
 namespace keelbase {
 
@@ -12,6 +13,7 @@ namespace {
 int32_t queryKindOf(const pw::Ref<pw::Object>& object)
 {
     if (pw::refCast<Condition>(object)) return 0;
+    if (pw::refCast<ConditionClause>(object)) return 1;
     if (pw::refCast<Clause>(object)) return 4;
     return -1;
 }
