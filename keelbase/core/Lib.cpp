@@ -19,6 +19,7 @@
 #include "keelbase/data/metadata/qoProps.h"
 #include "keelbase/data/query/Condition.h"
 #include "keelbase/data/query/ConditionClause.h"
+#include "keelbase/data/query/Sort.h"
 #include "keelbase/http/HTTPRequest.h"
 #include "keelbase/http/HTTPResponse.h"
 #include "keelbase/http/Uri.h"
@@ -205,6 +206,37 @@ pw::Ref<keelbase::Clause> Lib::NewClause(int32_t lClauseType, int32_t lDefaultUs
 }
 
 pw::Ref<ConditionClause> Lib::NewConditionClause() { return pw::makeRef<ConditionClause>(); }
+
+pw::Ref<keelbase::Sort> Lib::NewSort(const pw::Variant& sField, const pw::Variant& sFieldInDB, int32_t SortType,
+                                     const pw::Variant& sViewName)
+{
+    auto key = pw::makeRef<keelbase::Sort>();
+    if (sField.isMissing() && sFieldInDB.isMissing()) return key;
+    key->fInit(textOrEmpty(sField), textOrEmpty(sFieldInDB), SortType, textOrEmpty(sViewName));
+    return key;
+}
+
+pw::Ref<keelbase::Sort> Lib::NewSortFrClause(const QString& sClause)
+{
+    auto key = pw::makeRef<keelbase::Sort>();
+    key->fInitEx(sClause);
+    return key;
+}
+
+pw::Ref<keelbase::Sort> Lib::NewSortEx(const pw::Variant& oProp, int32_t SortType, const pw::Variant& sViewName)
+{
+    pw::Ref<keelbase::qoProp> prop = liveObjectOf<keelbase::qoProp>(oProp);
+    if (!prop) pw::raise(pw::err::kObjectNotSet);
+    auto key = pw::makeRef<keelbase::Sort>();
+    key->fInit(prop->Name(), prop->DataSource(), SortType, textOrEmpty(sViewName));
+    return key;
+}
+
+pw::Ref<SortClause> Lib::NewSortClause() { return pw::makeRef<SortClause>(); }
+pw::Ref<keelbase::Sort> Lib::CSort(const pw::Variant& o) { return liveObjectOf<keelbase::Sort>(o); }
+pw::Ref<SortClause> Lib::CSortClause(const pw::Variant& o) { return liveObjectOf<SortClause>(o); }
+bool Lib::IsSort(const pw::Variant& o) { return static_cast<bool>(CSort(o)); }
+bool Lib::IsSortClause(const pw::Variant& o) { return static_cast<bool>(CSortClause(o)); }
 pw::Ref<ConditionClause> Lib::CConditionClause(const pw::Variant& o) { return liveObjectOf<ConditionClause>(o); }
 bool Lib::IsConditionClause(const pw::Variant& o) { return static_cast<bool>(CConditionClause(o)); }
 pw::Ref<keelbase::Clause> Lib::CClause(const pw::Variant& o) { return liveObjectOf<keelbase::Clause>(o); }
@@ -388,6 +420,14 @@ const pw::MemberTable* Lib::memberTable() const
                                .method("NewConditionClause", member(&Lib::NewConditionClause))
                                .method("CConditionClause", member(&Lib::CConditionClause))
                                .method("IsConditionClause", member(&Lib::IsConditionClause))
+                               .method("NewSort", member(&Lib::NewSort))
+                               .method("NewSortFrClause", member(&Lib::NewSortFrClause))
+                               .method("NewSortEx", member(&Lib::NewSortEx))
+                               .method("NewSortClause", member(&Lib::NewSortClause))
+                               .method("CSort", member(&Lib::CSort))
+                               .method("CSortClause", member(&Lib::CSortClause))
+                               .method("IsSort", member(&Lib::IsSort))
+                               .method("IsSortClause", member(&Lib::IsSortClause))
                                .method("CClause", member(&Lib::CClause))
                                .method("CCondition", member(&Lib::CCondition))
                                .method("IsClause", member(&Lib::IsClause))

@@ -34,6 +34,8 @@ class HookedObject;
 class HookedObjectStatic;
 class LanguageStatic;
 class PropBag;
+class Sort;
+class SortClause;
 class PropBag2;
 class Result;
 class StreamSerializerStatic;
@@ -168,6 +170,19 @@ public:
                                         const pw::Variant& sUseForRs = pw::Variant::missing(),
                                         const pw::Variant& sUseForDB = pw::Variant::missing());
     pw::Ref<ConditionClause> NewConditionClause();
+    // With neither field given, a bare key; otherwise an omitted field is the empty text.
+    pw::Ref<keelbase::Sort> NewSort(const pw::Variant& sField = pw::Variant::missing(),
+                                    const pw::Variant& sFieldInDB = pw::Variant::missing(), int32_t SortType = 1,
+                                    const pw::Variant& sViewName = pw::Variant::missing());
+    // A literal key: the client's own SQL text.
+    pw::Ref<keelbase::Sort> NewSortFrClause(const QString& sClause);
+    pw::Ref<keelbase::Sort> NewSortEx(const pw::Variant& oProp, int32_t SortType = 1,
+                                      const pw::Variant& sViewName = pw::Variant::missing());
+    pw::Ref<SortClause> NewSortClause();
+    pw::Ref<keelbase::Sort> CSort(const pw::Variant& o);
+    pw::Ref<SortClause> CSortClause(const pw::Variant& o);
+    bool IsSort(const pw::Variant& o);
+    bool IsSortClause(const pw::Variant& o);
     pw::Ref<ConditionClause> CConditionClause(const pw::Variant& o);
     bool IsConditionClause(const pw::Variant& o);
     pw::Ref<keelbase::Clause> CClause(const pw::Variant& o);

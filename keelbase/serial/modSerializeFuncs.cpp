@@ -60,7 +60,8 @@ const SerialAllowList& coreValueClasses()
         QStringLiteral("Keelbase.DataBases"), QStringLiteral("Keelbase.qoCaption"), QStringLiteral("Keelbase.qoProp"),
         QStringLiteral("Keelbase.qoProps"), QStringLiteral("Keelbase.qoTable"), QStringLiteral("Keelbase.qoTables"),
         QStringLiteral("Keelbase.Clause"), QStringLiteral("Keelbase.Condition"),
-        QStringLiteral("Keelbase.ConditionClause")};
+        QStringLiteral("Keelbase.ConditionClause"), QStringLiteral("Keelbase.Sort"),
+        QStringLiteral("Keelbase.SortClause")};
     return list;
 }
 

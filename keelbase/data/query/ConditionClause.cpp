@@ -1,5 +1,7 @@
 #include "keelbase/data/query/ConditionClause.h"
 
+#include "keelbase/data/query/QueryArrays.h"
+
 #include "keelbase/core/ValueClassTable.h"
 #include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
@@ -28,41 +30,13 @@ size_t wholeEntriesOf(const ConditionClauseRecord& r)
 bool conditionListOpens(int32_t code) { return code == 1 || code == 3; }
 bool conditionListCloses(int32_t code) { return code == 2 || code == 3; }
 
-// A persisted array of the list: a zero-based array of one element kind.
-template <class T>
-pw::Variant entryArrayOf(const std::vector<T>& items, uint16_t elementType)
-{
-    pw::Array array = pw::Array::sized(elementType, 0, static_cast<int32_t>(items.size()));
-    for (size_t i = 0; i < items.size(); ++i) array.set(static_cast<int32_t>(i), pw::Variant(T(items[i])));
-    return pw::Variant(array);
-}
-
-template <class T>
-std::vector<T> entriesFrom(const pw::Variant& value)
-{
-    std::vector<T> items;
-    if (!value.isArray()) pw::raise(pw::err::kTypeMismatch);
-    const pw::Array& array = value.array();
-    if (!array.isSized()) return items;
-    for (int32_t i = array.lbound(1), last = array.ubound(1); i <= last; ++i) {
-        pw::Variant element = array.get(i);
-        if constexpr (std::is_same_v<T, pw::Variant>)
-            items.push_back(element);
-        else if constexpr (std::is_same_v<T, bool>)
-            items.push_back(element.toBool());
-        else
-            items.push_back(element.toLong());
-    }
-    return items;
-}
-
 template <class T>
 Field<ConditionClauseRecord> entryArrayField(QString name, std::vector<T> ConditionClauseRecord::*member,
                                              uint16_t elementType)
 {
     using R = ConditionClauseRecord;
-    return {std::move(name), [member, elementType](const R& r) { return entryArrayOf(r.*member, elementType); },
-            [member](R& r, const pw::Variant& v) { r.*member = entriesFrom<T>(v); },
+    return {std::move(name), [member, elementType](const R& r) { return queryArrayOf(r.*member, elementType); },
+            [member](R& r, const pw::Variant& v) { r.*member = queryArrayItems<T>(v); },
             [](const R& r) { return r.EntryCount != 0; }, [](const R& r) { return r.EntryCount != 0; }};
 }
 }  // namespace

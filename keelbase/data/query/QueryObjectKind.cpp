@@ -5,6 +5,7 @@
 #include "keelbase/data/query/Clause.h"
 #include "keelbase/data/query/Condition.h"
 #include "keelbase/data/query/ConditionClause.h"
+#include "keelbase/data/query/Sort.h"
 
 namespace keelbase {
 
@@ -14,6 +15,8 @@ int32_t queryKindOf(const pw::Ref<pw::Object>& object)
 {
     if (pw::refCast<Condition>(object)) return 0;
     if (pw::refCast<ConditionClause>(object)) return 1;
+    if (pw::refCast<Sort>(object)) return 2;
+    if (pw::refCast<SortClause>(object)) return 3;
     if (pw::refCast<Clause>(object)) return 4;
     return -1;
 }
