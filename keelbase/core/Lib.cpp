@@ -19,6 +19,7 @@
 #include "keelbase/data/metadata/qoProps.h"
 #include "keelbase/data/query/Condition.h"
 #include "keelbase/data/query/ConditionClause.h"
+#include "keelbase/data/query/QueryStatics.h"
 #include "keelbase/data/query/Sort.h"
 #include "keelbase/http/HTTPRequest.h"
 #include "keelbase/http/HTTPResponse.h"
@@ -374,6 +375,8 @@ pw::Ref<StreamSerializerStatic> Lib::StreamSerializer() { return staticInstance<
 pw::Ref<XmlSerializerStatic> Lib::XmlSerializer() { return staticInstance<XmlSerializerStatic>(); }
 pw::Ref<qoPropStatic> Lib::qoProp() { return staticInstance<qoPropStatic>(); }
 pw::Ref<qoTableStatic> Lib::qoTable() { return staticInstance<qoTableStatic>(); }
+pw::Ref<ConditionStatic> Lib::Condition() { return staticInstance<ConditionStatic>(); }
+pw::Ref<SortStatic> Lib::Sort() { return staticInstance<SortStatic>(); }
 
 const pw::MemberTable* Lib::memberTable() const
 {
@@ -471,7 +474,9 @@ const pw::MemberTable* Lib::memberTable() const
                                .get("Version", member(&Lib::Version))
                                .get("XmlSerializer", member(&Lib::XmlSerializer))
                                .get("qoProp", member(&Lib::qoProp))
-                               .get("qoTable", member(&Lib::qoTable)));
+                               .get("qoTable", member(&Lib::qoTable))
+                               .get("Condition", member(&Lib::Condition))
+                               .get("Sort", member(&Lib::Sort)));
     return &table;
 }
 

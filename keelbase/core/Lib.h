@@ -30,12 +30,14 @@ class HTTPResponse;
 class Clause;
 class Condition;
 class ConditionClause;
+class ConditionStatic;
 class HookedObject;
 class HookedObjectStatic;
 class LanguageStatic;
 class PropBag;
 class Sort;
 class SortClause;
+class SortStatic;
 class PropBag2;
 class Result;
 class StreamSerializerStatic;
@@ -225,6 +227,10 @@ public:
     pw::Ref<XmlSerializerStatic> XmlSerializer();
     pw::Ref<qoPropStatic> qoProp();
     pw::Ref<qoTableStatic> qoTable();
+    // The condition and sort families' static classes (the classes
+    // themselves are keelbase::Condition and keelbase::Sort).
+    pw::Ref<ConditionStatic> Condition();
+    pw::Ref<SortStatic> Sort();
 
     pw::Ref<pw::Object> Host() override { return pw::Ref<pw::Object>(this); }
     pw::Ref<pw::Object> Classes() override { return {}; }

@@ -1,6 +1,6 @@
 #include "keelbase/data/query/Condition.h"
 
-#include "keelbase/data/query/ConditionClause.h"
+#include "keelbase/data/query/modStaticFuncsForCdSt.h"
 
 #include "keelbase/core/ValueClassTable.h"
 #include "keelbase/core/modFuncs.h"
@@ -57,17 +57,6 @@ void checkListBounds16(const pw::Array& items)
     constexpr int64_t kLow = INT16_MIN, kHigh = INT16_MAX;
     const int64_t lower = items.lbound(1), upper = items.ubound(1);
     if (lower < kLow || upper >= kHigh || upper - lower + 1 > kHigh) pw::raise(pw::err::kOverflow);
-}
-// The text another condition adds in Append: a text as it stands, a
-// condition's clause for the use; anything else adds nothing.
-QString conditionTextOf(const pw::Variant& other, int32_t useFor)
-{
-    if (other.isString()) return other.toString();
-    if (!other.isObject()) return {};
-    pw::Ref<pw::Object> object = other.toObject();
-    if (pw::Ref<Condition> condition = pw::refCast<Condition>(object)) return condition->ToClause(useFor)->ToString();
-    if (pw::Ref<ConditionClause> list = pw::refCast<ConditionClause>(object)) return list->ToClause(useFor)->ToString();
-    return {};
 }
 }  // namespace
 
@@ -156,7 +145,8 @@ pw::Ref<Clause> Condition::ToClause(int32_t lUseFor)
 pw::Ref<Condition> Condition::Append(pw::Variant& vCondition, int32_t UseFor, int32_t lRelationshipAlong)
 {
     const QString own = ToClause(pw::qoUseForDB)->ToString();
-    const QString other = conditionTextOf(vCondition, UseFor);
+    const QString other =
+        modStaticFuncsForCdSt::ClauseTextOf(vCondition, UseFor, modStaticFuncsForCdSt::Family::Condition);
     QString joined;
     if (own.isEmpty())
         joined = other;

@@ -4,6 +4,7 @@
 #include "keelbase/core/modFuncs.h"
 #include "keelbase/data/query/Condition.h"
 #include "keelbase/data/query/QueryArrays.h"
+#include "keelbase/data/query/modStaticFuncsForCdSt.h"
 #include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
 
@@ -22,17 +23,6 @@ pw::Ref<Clause> sortClauseOf(int32_t useFor, const QString& forRs, const QString
     return clause;
 }
 
-// The text another key adds in Append: a text as it stands, a sort's or a
-// sort list's clause for the use; anything else adds nothing.
-QString sortTextOf(const pw::Variant& other, int32_t useFor)
-{
-    if (other.isString()) return other.toString();
-    if (!other.isObject()) return {};
-    pw::Ref<pw::Object> object = other.toObject();
-    if (pw::Ref<Sort> key = pw::refCast<Sort>(object)) return key->ToClause(useFor)->ToString();
-    if (pw::Ref<SortClause> list = pw::refCast<SortClause>(object)) return list->ToClause(useFor)->ToString();
-    return {};
-}
 }  // namespace
 
 // ---------------------------------------------------------------- Sort
@@ -148,7 +138,7 @@ pw::Ref<Clause> Sort::ToClause(int32_t lUseFor)
 pw::Ref<Sort> Sort::Append(pw::Variant& vSort, int32_t UseFor)
 {
     const QString own = ToClause(pw::qoUseForDB)->ToString();
-    const QString other = sortTextOf(vSort, UseFor);
+    const QString other = modStaticFuncsForCdSt::ClauseTextOf(vSort, UseFor, modStaticFuncsForCdSt::Family::Sort);
     QString joined = own.isEmpty() ? other : other.isEmpty() ? own : own + u", "_qs + other;
     auto result = pw::makeRef<Sort>();
     result->fInitEx(joined);
