@@ -21,6 +21,7 @@
 #include "keelbase/data/query/ConditionClause.h"
 #include "keelbase/data/query/QueryStatics.h"
 #include "keelbase/data/query/Sort.h"
+#include "keelbase/data/query/UpdateSeed.h"
 #include "keelbase/http/HTTPRequest.h"
 #include "keelbase/http/HTTPResponse.h"
 #include "keelbase/http/Uri.h"
@@ -207,6 +208,9 @@ pw::Ref<keelbase::Clause> Lib::NewClause(int32_t lClauseType, int32_t lDefaultUs
 }
 
 pw::Ref<ConditionClause> Lib::NewConditionClause() { return pw::makeRef<ConditionClause>(); }
+pw::Ref<UpdateSeed> Lib::NewUpdateSeed() { return pw::makeRef<UpdateSeed>(); }
+pw::Ref<UpdateSeed> Lib::CUpdateSeed(const pw::Variant& o) { return liveObjectOf<UpdateSeed>(o); }
+bool Lib::IsUpdateSeed(const pw::Variant& o) { return static_cast<bool>(CUpdateSeed(o)); }
 
 pw::Ref<keelbase::Sort> Lib::NewSort(const pw::Variant& sField, const pw::Variant& sFieldInDB, int32_t SortType,
                                      const pw::Variant& sViewName)
@@ -431,6 +435,9 @@ const pw::MemberTable* Lib::memberTable() const
                                .method("CSortClause", member(&Lib::CSortClause))
                                .method("IsSort", member(&Lib::IsSort))
                                .method("IsSortClause", member(&Lib::IsSortClause))
+                               .method("NewUpdateSeed", member(&Lib::NewUpdateSeed))
+                               .method("CUpdateSeed", member(&Lib::CUpdateSeed))
+                               .method("IsUpdateSeed", member(&Lib::IsUpdateSeed))
                                .method("CClause", member(&Lib::CClause))
                                .method("CCondition", member(&Lib::CCondition))
                                .method("IsClause", member(&Lib::IsClause))

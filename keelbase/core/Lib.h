@@ -42,6 +42,7 @@ class PropBag2;
 class Result;
 class StreamSerializerStatic;
 class Uri;
+class UpdateSeed;
 class UsableStatic;
 class VarTypeStatic;
 class VersionStatic;
@@ -172,6 +173,9 @@ public:
                                         const pw::Variant& sUseForRs = pw::Variant::missing(),
                                         const pw::Variant& sUseForDB = pw::Variant::missing());
     pw::Ref<ConditionClause> NewConditionClause();
+    pw::Ref<UpdateSeed> NewUpdateSeed();
+    pw::Ref<UpdateSeed> CUpdateSeed(const pw::Variant& o);
+    bool IsUpdateSeed(const pw::Variant& o);
     // With neither field given, a bare key; otherwise an omitted field is the empty text.
     pw::Ref<keelbase::Sort> NewSort(const pw::Variant& sField = pw::Variant::missing(),
                                     const pw::Variant& sFieldInDB = pw::Variant::missing(), int32_t SortType = 1,

@@ -61,7 +61,7 @@ const SerialAllowList& coreValueClasses()
         QStringLiteral("Keelbase.qoProps"), QStringLiteral("Keelbase.qoTable"), QStringLiteral("Keelbase.qoTables"),
         QStringLiteral("Keelbase.Clause"), QStringLiteral("Keelbase.Condition"),
         QStringLiteral("Keelbase.ConditionClause"), QStringLiteral("Keelbase.Sort"),
-        QStringLiteral("Keelbase.SortClause")};
+        QStringLiteral("Keelbase.SortClause"), QStringLiteral("Keelbase.UpdateSeed")};
     return list;
 }
 
