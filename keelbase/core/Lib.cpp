@@ -19,6 +19,7 @@
 #include "keelbase/data/metadata/qoProps.h"
 #include "keelbase/data/query/Condition.h"
 #include "keelbase/data/query/ConditionClause.h"
+#include "keelbase/data/query/QuerySeeds.h"
 #include "keelbase/data/query/QueryStatics.h"
 #include "keelbase/data/query/Sort.h"
 #include "keelbase/data/query/UpdateSeed.h"
@@ -209,6 +210,26 @@ pw::Ref<keelbase::Clause> Lib::NewClause(int32_t lClauseType, int32_t lDefaultUs
 
 pw::Ref<ConditionClause> Lib::NewConditionClause() { return pw::makeRef<ConditionClause>(); }
 pw::Ref<UpdateSeed> Lib::NewUpdateSeed() { return pw::makeRef<UpdateSeed>(); }
+
+pw::Ref<AggregateSeed> Lib::NewAggregateSeed(const pw::Variant& oProp, int32_t lSetting,
+                                             const pw::Variant& vDefaultValue, const pw::Variant& sViewName)
+{
+    auto seed = pw::makeRef<AggregateSeed>();
+    seed->fInit(liveObjectOf<keelbase::qoProp>(oProp), lSetting, vDefaultValue, textOrEmpty(sViewName));
+    return seed;
+}
+
+pw::Ref<ListValueSeed> Lib::NewListValueSeed(const pw::Variant& oProp, int32_t lSetting, const pw::Variant& sViewName)
+{
+    auto seed = pw::makeRef<ListValueSeed>();
+    seed->fInit(liveObjectOf<keelbase::qoProp>(oProp), lSetting, textOrEmpty(sViewName));
+    return seed;
+}
+
+pw::Ref<AggregateSeed> Lib::CAggregateSeed(const pw::Variant& o) { return liveObjectOf<AggregateSeed>(o); }
+pw::Ref<ListValueSeed> Lib::CListValueSeed(const pw::Variant& o) { return liveObjectOf<ListValueSeed>(o); }
+bool Lib::IsAggregateSeed(const pw::Variant& o) { return static_cast<bool>(CAggregateSeed(o)); }
+bool Lib::IsListValueSeed(const pw::Variant& o) { return static_cast<bool>(CListValueSeed(o)); }
 pw::Ref<UpdateSeed> Lib::CUpdateSeed(const pw::Variant& o) { return liveObjectOf<UpdateSeed>(o); }
 bool Lib::IsUpdateSeed(const pw::Variant& o) { return static_cast<bool>(CUpdateSeed(o)); }
 
@@ -438,6 +459,12 @@ const pw::MemberTable* Lib::memberTable() const
                                .method("NewUpdateSeed", member(&Lib::NewUpdateSeed))
                                .method("CUpdateSeed", member(&Lib::CUpdateSeed))
                                .method("IsUpdateSeed", member(&Lib::IsUpdateSeed))
+                               .method("NewAggregateSeed", member(&Lib::NewAggregateSeed))
+                               .method("NewListValueSeed", member(&Lib::NewListValueSeed))
+                               .method("CAggregateSeed", member(&Lib::CAggregateSeed))
+                               .method("CListValueSeed", member(&Lib::CListValueSeed))
+                               .method("IsAggregateSeed", member(&Lib::IsAggregateSeed))
+                               .method("IsListValueSeed", member(&Lib::IsListValueSeed))
                                .method("CClause", member(&Lib::CClause))
                                .method("CCondition", member(&Lib::CCondition))
                                .method("IsClause", member(&Lib::IsClause))

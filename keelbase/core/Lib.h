@@ -27,6 +27,7 @@ class FlagsOperatorStatic;
 class HTTPContext;
 class HTTPRequest;
 class HTTPResponse;
+class AggregateSeed;
 class Clause;
 class Condition;
 class ConditionClause;
@@ -34,6 +35,7 @@ class ConditionStatic;
 class HookedObject;
 class HookedObjectStatic;
 class LanguageStatic;
+class ListValueSeed;
 class PropBag;
 class Sort;
 class SortClause;
@@ -174,6 +176,17 @@ public:
                                         const pw::Variant& sUseForDB = pw::Variant::missing());
     pw::Ref<ConditionClause> NewConditionClause();
     pw::Ref<UpdateSeed> NewUpdateSeed();
+    // Errors of the initialiser (91 without a property where one is needed)
+    // reach the caller.
+    pw::Ref<AggregateSeed> NewAggregateSeed(const pw::Variant& oProp, int32_t lSetting = 2,
+                                            const pw::Variant& vDefaultValue = pw::Variant::missing(),
+                                            const pw::Variant& sViewName = pw::Variant::missing());
+    pw::Ref<ListValueSeed> NewListValueSeed(const pw::Variant& oProp, int32_t lSetting = 0,
+                                            const pw::Variant& sViewName = pw::Variant::missing());
+    pw::Ref<AggregateSeed> CAggregateSeed(const pw::Variant& o);
+    pw::Ref<ListValueSeed> CListValueSeed(const pw::Variant& o);
+    bool IsAggregateSeed(const pw::Variant& o);
+    bool IsListValueSeed(const pw::Variant& o);
     pw::Ref<UpdateSeed> CUpdateSeed(const pw::Variant& o);
     bool IsUpdateSeed(const pw::Variant& o);
     // With neither field given, a bare key; otherwise an omitted field is the empty text.

@@ -61,7 +61,8 @@ const SerialAllowList& coreValueClasses()
         QStringLiteral("Keelbase.qoProps"), QStringLiteral("Keelbase.qoTable"), QStringLiteral("Keelbase.qoTables"),
         QStringLiteral("Keelbase.Clause"), QStringLiteral("Keelbase.Condition"),
         QStringLiteral("Keelbase.ConditionClause"), QStringLiteral("Keelbase.Sort"),
-        QStringLiteral("Keelbase.SortClause"), QStringLiteral("Keelbase.UpdateSeed")};
+        QStringLiteral("Keelbase.SortClause"), QStringLiteral("Keelbase.UpdateSeed"),
+        QStringLiteral("Keelbase.AggregateSeed"), QStringLiteral("Keelbase.ListValueSeed")};
     return list;
 }
 
