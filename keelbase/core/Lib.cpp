@@ -17,6 +17,7 @@
 #include "keelbase/data/database/DataBaseStatic.h"
 #include "keelbase/data/metadata/qoPropStatic.h"
 #include "keelbase/data/metadata/qoProps.h"
+#include "keelbase/data/query/ADOShape.h"
 #include "keelbase/data/query/Condition.h"
 #include "keelbase/data/query/ConditionClause.h"
 #include "keelbase/data/query/QuerySeeds.h"
@@ -210,6 +211,18 @@ pw::Ref<keelbase::Clause> Lib::NewClause(int32_t lClauseType, int32_t lDefaultUs
 
 pw::Ref<ConditionClause> Lib::NewConditionClause() { return pw::makeRef<ConditionClause>(); }
 pw::Ref<UpdateSeed> Lib::NewUpdateSeed() { return pw::makeRef<UpdateSeed>(); }
+
+pw::Ref<ADOShape> Lib::NewADOShape(const QString& sSQL)
+{
+    auto root = pw::makeRef<ADOShape>();
+    root->fInit(sSQL, {}, {}, {}, 0, nullptr);
+    return root;
+}
+
+pw::Ref<ADOShape> Lib::CADOShape(const pw::Variant& o) { return liveObjectOf<ADOShape>(o); }
+pw::Ref<ADOShapes> Lib::CADOShapes(const pw::Variant& o) { return liveObjectOf<ADOShapes>(o); }
+bool Lib::IsADOShape(const pw::Variant& o) { return static_cast<bool>(CADOShape(o)); }
+bool Lib::IsADOShapes(const pw::Variant& o) { return static_cast<bool>(CADOShapes(o)); }
 
 pw::Ref<AggregateSeed> Lib::NewAggregateSeed(const pw::Variant& oProp, int32_t lSetting,
                                              const pw::Variant& vDefaultValue, const pw::Variant& sViewName)
@@ -465,6 +478,11 @@ const pw::MemberTable* Lib::memberTable() const
                                .method("CListValueSeed", member(&Lib::CListValueSeed))
                                .method("IsAggregateSeed", member(&Lib::IsAggregateSeed))
                                .method("IsListValueSeed", member(&Lib::IsListValueSeed))
+                               .method("NewADOShape", member(&Lib::NewADOShape))
+                               .method("CADOShape", member(&Lib::CADOShape))
+                               .method("CADOShapes", member(&Lib::CADOShapes))
+                               .method("IsADOShape", member(&Lib::IsADOShape))
+                               .method("IsADOShapes", member(&Lib::IsADOShapes))
                                .method("CClause", member(&Lib::CClause))
                                .method("CCondition", member(&Lib::CCondition))
                                .method("IsClause", member(&Lib::IsClause))

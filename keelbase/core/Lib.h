@@ -27,6 +27,8 @@ class FlagsOperatorStatic;
 class HTTPContext;
 class HTTPRequest;
 class HTTPResponse;
+class ADOShape;
+class ADOShapes;
 class AggregateSeed;
 class Clause;
 class Condition;
@@ -176,6 +178,12 @@ public:
                                         const pw::Variant& sUseForDB = pw::Variant::missing());
     pw::Ref<ConditionClause> NewConditionClause();
     pw::Ref<UpdateSeed> NewUpdateSeed();
+    // A root node over sSQL, the text untrimmed.
+    pw::Ref<ADOShape> NewADOShape(const QString& sSQL);
+    pw::Ref<ADOShape> CADOShape(const pw::Variant& o);
+    pw::Ref<ADOShapes> CADOShapes(const pw::Variant& o);
+    bool IsADOShape(const pw::Variant& o);
+    bool IsADOShapes(const pw::Variant& o);
     // Errors of the initialiser (91 without a property where one is needed)
     // reach the caller.
     pw::Ref<AggregateSeed> NewAggregateSeed(const pw::Variant& oProp, int32_t lSetting = 2,

@@ -62,7 +62,8 @@ const SerialAllowList& coreValueClasses()
         QStringLiteral("Keelbase.Clause"), QStringLiteral("Keelbase.Condition"),
         QStringLiteral("Keelbase.ConditionClause"), QStringLiteral("Keelbase.Sort"),
         QStringLiteral("Keelbase.SortClause"), QStringLiteral("Keelbase.UpdateSeed"),
-        QStringLiteral("Keelbase.AggregateSeed"), QStringLiteral("Keelbase.ListValueSeed")};
+        QStringLiteral("Keelbase.AggregateSeed"), QStringLiteral("Keelbase.ListValueSeed"),
+        QStringLiteral("Keelbase.ADOShape"), QStringLiteral("Keelbase.ADOShapes")};
     return list;
 }
 
