@@ -79,7 +79,9 @@ TEST_F(UpdateSeedCategory, AppendersByTypeAndCategory)
                              : seed->Append(c.field, c.type, Variant(c.value), Variant::missing(), view);
         EXPECT_EQ(appended, c.pair != kRefused);
         EXPECT_EQ(seed->Count(), appended ? 1 : 0);
-        if (appended) EXPECT_EQ(seed->ToUpdataClause(), " SET " + c.pair + " ");
+        if (appended) {
+            EXPECT_EQ(seed->ToUpdataClause(), " SET " + c.pair + " ");
+        }
     }
     modFuncs::LetDatabaseCategory(1);
     try {
@@ -137,7 +139,9 @@ TEST_F(UpdateSeedCategory, HostileColumnsAndValues)
             pw::Ref<UpdateSeed> seed = lib.NewUpdateSeed();
             bool appended = ex ? seed->AppendEx("Age", v.type, v.value) : seed->Append("Age", v.type, Variant(v.value));
             EXPECT_EQ(appended, *v.literal != 0);
-            if (appended) EXPECT_EQ(seed->ToUpdataClause(), u" SET Age = "_qs + QString::fromUtf8(v.literal) + u' ');
+            if (appended) {
+                EXPECT_EQ(seed->ToUpdataClause(), u" SET Age = "_qs + QString::fromUtf8(v.literal) + u' ');
+            }
         }
     }
 }
