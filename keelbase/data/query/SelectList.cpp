@@ -69,7 +69,8 @@ bool ParseSelectList(const QString& sSQL, int32_t& lStart, int32_t& lLength, QSt
     }
     for (; i < items.size(); ++i) {
         const Token& t = items[i];
-        if (t.depth != 0 || t.start < position || !pw::sql::isKeyword(t, u"from")) continue;
+        // The blank before FROM must lie inside the list: "select from t" has none.
+        if (t.depth != 0 || t.start - 1 < position || !pw::sql::isKeyword(t, u"from")) continue;
         if (i == 0 || items[i - 1].kind != TokenKind::Blank) continue;
         if (i + 1 >= items.size() || items[i + 1].kind != TokenKind::Blank) continue;
         // The list ends at the blank before FROM.

@@ -22,6 +22,8 @@ TEST(SelectList, ParseResultsAndErrors)
         {"select a,b from", false, 0, 0, "Select 语句中缺少From 子句 "},
         {"select a,bfrom t", false, 0, 0, "Select 语句中缺少From 子句 "},
         {"exec sp_list", false, 0, 0, "不是合法的Select语句"},
+        {"select from =", false, 0, 0, "Select 语句中缺少From 子句 "},
+        {"select  from t", true, 8, 0, ""},
         {"select 'open from t", false, 0, 0, "不是合法的Select语句"},
         // keywords count only where they stand
         {"select a,ball from t", true, 8, 6, "a,ball"},
