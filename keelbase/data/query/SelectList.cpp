@@ -3,6 +3,8 @@
 #include "keelbase/core/modFuncs.h"
 #include "platform/data/SqlTokens.h"
 
+#include <algorithm>
+
 namespace keelbase {
 
 namespace {
@@ -113,7 +115,16 @@ void EnsureSelectColumn(QString& sSQL, const QString& sField)
         if (names()) return;
         separator = QStringLiteral(",");
     }
-    sSQL.insert(start - 1 + length, separator + column);
+    // A list ending in a line comment would swallow the column: it goes on
+    // a line of its own.
+    const pw::sql::Tokens listTokens = pw::sql::tokenize(sSQL.mid(start - 1, length));
+    const auto last = std::find_if(listTokens.items.rbegin(), listTokens.items.rend(),
+                                   [](const Token& t) { return t.kind != TokenKind::Blank; });
+    const bool afterComment = last != listTokens.items.rend() && last->kind == TokenKind::LineComment &&
+                              std::none_of(listTokens.items.rbegin(), last, [](const Token& t) {
+                                  return t.text.contains(u'\n') || t.text.contains(u'\r');
+                              });
+    sSQL.insert(start - 1 + length, (afterComment ? u"\n"_qs : QString()) + separator + column);
 }
 
 }  // namespace keelbase

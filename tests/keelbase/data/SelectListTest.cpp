@@ -65,6 +65,8 @@ TEST(SelectList, EnsureSelectColumnInsertsAtTopLevelOnly)
         {"select f(a, ID) from t", "ID", "select f(a, ID),ID from t"},
         {"select 'from' as f, [from] from t", "ID", "select 'from' as f, [from],ID from t"},
         {"select top 5", "ID", "select top 5"},
+        {"select a -- c\nfrom t", "ID", "select a -- c\n,ID\nfrom t"},
+        {"select a -- c\n from t", "ID", "select a -- c\n,ID from t"},
         {"exec sp_list", "ID", "exec sp_list"},
     };
     for (const auto& c : cases) {
