@@ -25,7 +25,7 @@ build="$root/build-test"
 out="$build/fuzz"
 jobs="${FUZZ_JOBS:-$(nproc)}"
 
-targets=(package keelbase xml http engine rtf rar page image gif pagemodel)
+targets=(package keelbase xml http engine rtf rar page image gif pagemodel sql)
 if [ "${1:-}" = "--budget" ]; then
   budget="${2:?--budget needs a number of seconds}"
   # Rounds of $jobs targets share the budget; a few seconds a target go to
@@ -39,7 +39,7 @@ fi
 
 [ -f "$build/build.ninja" ] || cmake --preset test -S "$root" >/dev/null
 ninja -C "$build" package_fuzz package_fuzz_seeds keelbase_fuzz keelbase_fuzz_replay xml_fuzz xml_fuzz_replay \
-  http_fuzz http_fuzz_replay engine_fuzz engine_fuzz_replay rtf_fuzz rtf_fuzz_replay rar_fuzz rar_fuzz_replay \
+  http_fuzz http_fuzz_replay engine_fuzz engine_fuzz_replay rtf_fuzz rtf_fuzz_replay rar_fuzz rar_fuzz_replay sql_fuzz sql_fuzz_replay \
   page_fuzz page_fuzz_replay image_fuzz image_fuzz_replay gif_fuzz gif_fuzz_replay sheetcraft_tests >/dev/null
 export QT_QPA_PLATFORM=offscreen
 bin="$build/bin"
@@ -88,6 +88,9 @@ fuzz_rtf() {
 }
 fuzz_rar() {
   replay_then_fuzz rar rar_fuzz_replay rar_fuzz "$root/tests/keelbase/fuzz/rar-regressions" -max_len=65536
+}
+fuzz_sql() {
+  replay_then_fuzz sql sql_fuzz_replay sql_fuzz "$root/tests/keelbase/fuzz/sql-regressions" -max_len=4096
 }
 fuzz_page() {
   # Each input as a whole page file and as the item "Page" of a package.

@@ -38,6 +38,7 @@ echo "layerdemo rendered the sample layer tree to build/layers.png and a work sp
 
 # The sample data library Shop (tools/shopdemo): each class's property list
 # with its captions, SELECT and GROUP BY lists, and its tables, every ProgID
-# looked up again.
+# looked up again; then a sample query's texts for the database and for a
+# record-set filter.
 echo "shopdemo:"
 "$bin/shopdemo"

@@ -17,6 +17,13 @@
 #include "keelbase/data/database/DataBaseStatic.h"
 #include "keelbase/data/metadata/qoPropStatic.h"
 #include "keelbase/data/metadata/qoProps.h"
+#include "keelbase/data/query/ADOShape.h"
+#include "keelbase/data/query/Condition.h"
+#include "keelbase/data/query/ConditionClause.h"
+#include "keelbase/data/query/QuerySeeds.h"
+#include "keelbase/data/query/QueryStatics.h"
+#include "keelbase/data/query/Sort.h"
+#include "keelbase/data/query/UpdateSeed.h"
 #include "keelbase/http/HTTPRequest.h"
 #include "keelbase/http/HTTPResponse.h"
 #include "keelbase/http/Uri.h"
@@ -165,6 +172,117 @@ pw::Ref<qoTables> Lib::NewqoTables(const pw::Variant& oParent)
     return tables;
 }
 
+pw::Ref<keelbase::Condition> Lib::NewCondition(const pw::Variant& sField, const pw::Variant& sFieldInDB,
+                                               int32_t lOperator, const pw::Variant& vValue, int32_t lDataType,
+                                               bool blNeedEncrypt, const QString& sViewName)
+{
+    auto condition = pw::makeRef<keelbase::Condition>();
+    if (sField.isMissing() && sFieldInDB.isMissing()) return condition;
+    condition->fInit(textOrEmpty(sField), textOrEmpty(sFieldInDB), lOperator, vValue, lDataType, blNeedEncrypt,
+                     sViewName);
+    return condition;
+}
+
+pw::Ref<keelbase::Condition> Lib::NewConditionEx(const pw::Variant& oProp, int32_t lOperator, const pw::Variant& vValue,
+                                                 const QString& sViewName)
+{
+    pw::Ref<keelbase::qoProp> prop = liveObjectOf<keelbase::qoProp>(oProp);
+    if (!prop) pw::raise(pw::err::kObjectNotSet);
+    auto condition = pw::makeRef<keelbase::Condition>();
+    condition->fInit(prop->Name(), prop->DataSource(), lOperator, vValue, prop->DataType(), prop->NeedEncrypt(),
+                     sViewName);
+    return condition;
+}
+
+pw::Ref<keelbase::Condition> Lib::NewConditionFrClause(const QString& sClause)
+{
+    auto condition = pw::makeRef<keelbase::Condition>();
+    condition->fInitEx(sClause);
+    return condition;
+}
+
+pw::Ref<keelbase::Clause> Lib::NewClause(int32_t lClauseType, int32_t lDefaultUseFor, const pw::Variant& sUseForRs,
+                                         const pw::Variant& sUseForDB)
+{
+    auto clause = pw::makeRef<keelbase::Clause>();
+    clause->fInit(lClauseType, lDefaultUseFor, textOrEmpty(sUseForRs), textOrEmpty(sUseForDB));
+    return clause;
+}
+
+pw::Ref<ConditionClause> Lib::NewConditionClause() { return pw::makeRef<ConditionClause>(); }
+pw::Ref<UpdateSeed> Lib::NewUpdateSeed() { return pw::makeRef<UpdateSeed>(); }
+
+pw::Ref<ADOShape> Lib::NewADOShape(const QString& sSQL)
+{
+    auto root = pw::makeRef<ADOShape>();
+    root->fInit(sSQL, {}, {}, {}, 0, nullptr);
+    return root;
+}
+
+pw::Ref<ADOShape> Lib::CADOShape(const pw::Variant& o) { return liveObjectOf<ADOShape>(o); }
+pw::Ref<ADOShapes> Lib::CADOShapes(const pw::Variant& o) { return liveObjectOf<ADOShapes>(o); }
+bool Lib::IsADOShape(const pw::Variant& o) { return static_cast<bool>(CADOShape(o)); }
+bool Lib::IsADOShapes(const pw::Variant& o) { return static_cast<bool>(CADOShapes(o)); }
+
+pw::Ref<AggregateSeed> Lib::NewAggregateSeed(const pw::Variant& oProp, int32_t lSetting,
+                                             const pw::Variant& vDefaultValue, const pw::Variant& sViewName)
+{
+    auto seed = pw::makeRef<AggregateSeed>();
+    seed->fInit(liveObjectOf<keelbase::qoProp>(oProp), lSetting, vDefaultValue, textOrEmpty(sViewName));
+    return seed;
+}
+
+pw::Ref<ListValueSeed> Lib::NewListValueSeed(const pw::Variant& oProp, int32_t lSetting, const pw::Variant& sViewName)
+{
+    auto seed = pw::makeRef<ListValueSeed>();
+    seed->fInit(liveObjectOf<keelbase::qoProp>(oProp), lSetting, textOrEmpty(sViewName));
+    return seed;
+}
+
+pw::Ref<AggregateSeed> Lib::CAggregateSeed(const pw::Variant& o) { return liveObjectOf<AggregateSeed>(o); }
+pw::Ref<ListValueSeed> Lib::CListValueSeed(const pw::Variant& o) { return liveObjectOf<ListValueSeed>(o); }
+bool Lib::IsAggregateSeed(const pw::Variant& o) { return static_cast<bool>(CAggregateSeed(o)); }
+bool Lib::IsListValueSeed(const pw::Variant& o) { return static_cast<bool>(CListValueSeed(o)); }
+pw::Ref<UpdateSeed> Lib::CUpdateSeed(const pw::Variant& o) { return liveObjectOf<UpdateSeed>(o); }
+bool Lib::IsUpdateSeed(const pw::Variant& o) { return static_cast<bool>(CUpdateSeed(o)); }
+
+pw::Ref<keelbase::Sort> Lib::NewSort(const pw::Variant& sField, const pw::Variant& sFieldInDB, int32_t SortType,
+                                     const pw::Variant& sViewName)
+{
+    auto key = pw::makeRef<keelbase::Sort>();
+    if (sField.isMissing() && sFieldInDB.isMissing()) return key;
+    key->fInit(textOrEmpty(sField), textOrEmpty(sFieldInDB), SortType, textOrEmpty(sViewName));
+    return key;
+}
+
+pw::Ref<keelbase::Sort> Lib::NewSortFrClause(const QString& sClause)
+{
+    auto key = pw::makeRef<keelbase::Sort>();
+    key->fInitEx(sClause);
+    return key;
+}
+
+pw::Ref<keelbase::Sort> Lib::NewSortEx(const pw::Variant& oProp, int32_t SortType, const pw::Variant& sViewName)
+{
+    pw::Ref<keelbase::qoProp> prop = liveObjectOf<keelbase::qoProp>(oProp);
+    if (!prop) pw::raise(pw::err::kObjectNotSet);
+    auto key = pw::makeRef<keelbase::Sort>();
+    key->fInit(prop->Name(), prop->DataSource(), SortType, textOrEmpty(sViewName));
+    return key;
+}
+
+pw::Ref<SortClause> Lib::NewSortClause() { return pw::makeRef<SortClause>(); }
+pw::Ref<keelbase::Sort> Lib::CSort(const pw::Variant& o) { return liveObjectOf<keelbase::Sort>(o); }
+pw::Ref<SortClause> Lib::CSortClause(const pw::Variant& o) { return liveObjectOf<SortClause>(o); }
+bool Lib::IsSort(const pw::Variant& o) { return static_cast<bool>(CSort(o)); }
+bool Lib::IsSortClause(const pw::Variant& o) { return static_cast<bool>(CSortClause(o)); }
+pw::Ref<ConditionClause> Lib::CConditionClause(const pw::Variant& o) { return liveObjectOf<ConditionClause>(o); }
+bool Lib::IsConditionClause(const pw::Variant& o) { return static_cast<bool>(CConditionClause(o)); }
+pw::Ref<keelbase::Clause> Lib::CClause(const pw::Variant& o) { return liveObjectOf<keelbase::Clause>(o); }
+pw::Ref<keelbase::Condition> Lib::CCondition(const pw::Variant& o) { return liveObjectOf<keelbase::Condition>(o); }
+bool Lib::IsClause(const pw::Variant& o) { return static_cast<bool>(CClause(o)); }
+bool Lib::IsCondition(const pw::Variant& o) { return static_cast<bool>(CCondition(o)); }
+
 pw::Ref<keelbase::ErrInfo> Lib::NewErrInfo(const pw::Variant& sKey, const pw::Variant& lNumber,
                                            const pw::Variant& sSource, const pw::Variant& sDescription)
 {
@@ -295,6 +413,8 @@ pw::Ref<StreamSerializerStatic> Lib::StreamSerializer() { return staticInstance<
 pw::Ref<XmlSerializerStatic> Lib::XmlSerializer() { return staticInstance<XmlSerializerStatic>(); }
 pw::Ref<qoPropStatic> Lib::qoProp() { return staticInstance<qoPropStatic>(); }
 pw::Ref<qoTableStatic> Lib::qoTable() { return staticInstance<qoTableStatic>(); }
+pw::Ref<ConditionStatic> Lib::Condition() { return staticInstance<ConditionStatic>(); }
+pw::Ref<SortStatic> Lib::Sort() { return staticInstance<SortStatic>(); }
 
 const pw::MemberTable* Lib::memberTable() const
 {
@@ -334,6 +454,39 @@ const pw::MemberTable* Lib::memberTable() const
                                .method("IsqoProps", member(&Lib::IsqoProps))
                                .method("IsqoTable", member(&Lib::IsqoTable))
                                .method("IsqoTables", member(&Lib::IsqoTables))
+                               .method("NewCondition", member(&Lib::NewCondition))
+                               .method("NewConditionEx", member(&Lib::NewConditionEx))
+                               .method("NewConditionFrClause", member(&Lib::NewConditionFrClause))
+                               .method("NewClause", member(&Lib::NewClause))
+                               .method("NewConditionClause", member(&Lib::NewConditionClause))
+                               .method("CConditionClause", member(&Lib::CConditionClause))
+                               .method("IsConditionClause", member(&Lib::IsConditionClause))
+                               .method("NewSort", member(&Lib::NewSort))
+                               .method("NewSortFrClause", member(&Lib::NewSortFrClause))
+                               .method("NewSortEx", member(&Lib::NewSortEx))
+                               .method("NewSortClause", member(&Lib::NewSortClause))
+                               .method("CSort", member(&Lib::CSort))
+                               .method("CSortClause", member(&Lib::CSortClause))
+                               .method("IsSort", member(&Lib::IsSort))
+                               .method("IsSortClause", member(&Lib::IsSortClause))
+                               .method("NewUpdateSeed", member(&Lib::NewUpdateSeed))
+                               .method("CUpdateSeed", member(&Lib::CUpdateSeed))
+                               .method("IsUpdateSeed", member(&Lib::IsUpdateSeed))
+                               .method("NewAggregateSeed", member(&Lib::NewAggregateSeed))
+                               .method("NewListValueSeed", member(&Lib::NewListValueSeed))
+                               .method("CAggregateSeed", member(&Lib::CAggregateSeed))
+                               .method("CListValueSeed", member(&Lib::CListValueSeed))
+                               .method("IsAggregateSeed", member(&Lib::IsAggregateSeed))
+                               .method("IsListValueSeed", member(&Lib::IsListValueSeed))
+                               .method("NewADOShape", member(&Lib::NewADOShape))
+                               .method("CADOShape", member(&Lib::CADOShape))
+                               .method("CADOShapes", member(&Lib::CADOShapes))
+                               .method("IsADOShape", member(&Lib::IsADOShape))
+                               .method("IsADOShapes", member(&Lib::IsADOShapes))
+                               .method("CClause", member(&Lib::CClause))
+                               .method("CCondition", member(&Lib::CCondition))
+                               .method("IsClause", member(&Lib::IsClause))
+                               .method("IsCondition", member(&Lib::IsCondition))
                                .method("NewInvoke", member(&Lib::NewInvoke))
                                .method("NewInvokeEx", member(&Lib::NewInvokeEx))
                                .method("NewNestingInvoke", member(&Lib::NewNestingInvoke))
@@ -373,7 +526,9 @@ const pw::MemberTable* Lib::memberTable() const
                                .get("Version", member(&Lib::Version))
                                .get("XmlSerializer", member(&Lib::XmlSerializer))
                                .get("qoProp", member(&Lib::qoProp))
-                               .get("qoTable", member(&Lib::qoTable)));
+                               .get("qoTable", member(&Lib::qoTable))
+                               .get("Condition", member(&Lib::Condition))
+                               .get("Sort", member(&Lib::Sort)));
     return &table;
 }
 

@@ -27,14 +27,26 @@ class FlagsOperatorStatic;
 class HTTPContext;
 class HTTPRequest;
 class HTTPResponse;
+class ADOShape;
+class ADOShapes;
+class AggregateSeed;
+class Clause;
+class Condition;
+class ConditionClause;
+class ConditionStatic;
 class HookedObject;
 class HookedObjectStatic;
 class LanguageStatic;
+class ListValueSeed;
 class PropBag;
+class Sort;
+class SortClause;
+class SortStatic;
 class PropBag2;
 class Result;
 class StreamSerializerStatic;
 class Uri;
+class UpdateSeed;
 class UsableStatic;
 class VarTypeStatic;
 class VersionStatic;
@@ -148,6 +160,62 @@ public:
                                           const pw::Variant& sNameInDB = pw::Variant::missing());
     // oParent: the library descriptor (an ILib), held weakly.
     pw::Ref<qoTables> NewqoTables(const pw::Variant& oParent = pw::Variant::missing());
+    // With neither field given, a condition with nothing set; otherwise an
+    // omitted field is the empty text.
+    pw::Ref<keelbase::Condition> NewCondition(const pw::Variant& sField = pw::Variant::missing(),
+                                              const pw::Variant& sFieldInDB = pw::Variant::missing(),
+                                              int32_t lOperator = 0, const pw::Variant& vValue = pw::Variant::missing(),
+                                              int32_t lDataType = 0, bool blNeedEncrypt = false,
+                                              const QString& sViewName = {});
+    // Field, database field, data type and flag from the property descriptor.
+    pw::Ref<keelbase::Condition> NewConditionEx(const pw::Variant& oProp, int32_t lOperator,
+                                                const pw::Variant& vValue = pw::Variant::missing(),
+                                                const QString& sViewName = {});
+    // A literal condition: the client's own SQL text.
+    pw::Ref<keelbase::Condition> NewConditionFrClause(const QString& sClause);
+    pw::Ref<keelbase::Clause> NewClause(int32_t lClauseType, int32_t lDefaultUseFor = 2,
+                                        const pw::Variant& sUseForRs = pw::Variant::missing(),
+                                        const pw::Variant& sUseForDB = pw::Variant::missing());
+    pw::Ref<ConditionClause> NewConditionClause();
+    pw::Ref<UpdateSeed> NewUpdateSeed();
+    // A root node over sSQL, the text untrimmed.
+    pw::Ref<ADOShape> NewADOShape(const QString& sSQL);
+    pw::Ref<ADOShape> CADOShape(const pw::Variant& o);
+    pw::Ref<ADOShapes> CADOShapes(const pw::Variant& o);
+    bool IsADOShape(const pw::Variant& o);
+    bool IsADOShapes(const pw::Variant& o);
+    // Errors of the initialiser (91 without a property where one is needed)
+    // reach the caller.
+    pw::Ref<AggregateSeed> NewAggregateSeed(const pw::Variant& oProp, int32_t lSetting = 2,
+                                            const pw::Variant& vDefaultValue = pw::Variant::missing(),
+                                            const pw::Variant& sViewName = pw::Variant::missing());
+    pw::Ref<ListValueSeed> NewListValueSeed(const pw::Variant& oProp, int32_t lSetting = 0,
+                                            const pw::Variant& sViewName = pw::Variant::missing());
+    pw::Ref<AggregateSeed> CAggregateSeed(const pw::Variant& o);
+    pw::Ref<ListValueSeed> CListValueSeed(const pw::Variant& o);
+    bool IsAggregateSeed(const pw::Variant& o);
+    bool IsListValueSeed(const pw::Variant& o);
+    pw::Ref<UpdateSeed> CUpdateSeed(const pw::Variant& o);
+    bool IsUpdateSeed(const pw::Variant& o);
+    // With neither field given, a bare key; otherwise an omitted field is the empty text.
+    pw::Ref<keelbase::Sort> NewSort(const pw::Variant& sField = pw::Variant::missing(),
+                                    const pw::Variant& sFieldInDB = pw::Variant::missing(), int32_t SortType = 1,
+                                    const pw::Variant& sViewName = pw::Variant::missing());
+    // A literal key: the client's own SQL text.
+    pw::Ref<keelbase::Sort> NewSortFrClause(const QString& sClause);
+    pw::Ref<keelbase::Sort> NewSortEx(const pw::Variant& oProp, int32_t SortType = 1,
+                                      const pw::Variant& sViewName = pw::Variant::missing());
+    pw::Ref<SortClause> NewSortClause();
+    pw::Ref<keelbase::Sort> CSort(const pw::Variant& o);
+    pw::Ref<SortClause> CSortClause(const pw::Variant& o);
+    bool IsSort(const pw::Variant& o);
+    bool IsSortClause(const pw::Variant& o);
+    pw::Ref<ConditionClause> CConditionClause(const pw::Variant& o);
+    bool IsConditionClause(const pw::Variant& o);
+    pw::Ref<keelbase::Clause> CClause(const pw::Variant& o);
+    pw::Ref<keelbase::Condition> CCondition(const pw::Variant& o);
+    bool IsClause(const pw::Variant& o);
+    bool IsCondition(const pw::Variant& o);
 
     pw::Ref<keelbase::ErrInfo> NullErrInfo();
     pw::Ref<ErrInfos> NullErrInfos();
@@ -184,6 +252,10 @@ public:
     pw::Ref<XmlSerializerStatic> XmlSerializer();
     pw::Ref<qoPropStatic> qoProp();
     pw::Ref<qoTableStatic> qoTable();
+    // The condition and sort families' static classes (the classes
+    // themselves are keelbase::Condition and keelbase::Sort).
+    pw::Ref<ConditionStatic> Condition();
+    pw::Ref<SortStatic> Sort();
 
     pw::Ref<pw::Object> Host() override { return pw::Ref<pw::Object>(this); }
     pw::Ref<pw::Object> Classes() override { return {}; }

@@ -1,6 +1,7 @@
 #include "keelbase/core/modFuncs.h"
 
 #include "keelbase/core/ThreadState.h"
+#include "keelbase/core/UpperLayers.h"
 #include "keelbase/core/VarTypeStatic.h"
 #include "platform/Dispatch.h"
 
@@ -23,6 +24,18 @@ QString textOf(const pw::Variant& value)
 }
 
 QString quoted(QString text) { return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\''; }
+
+// A number text written as the exact decimal it reads ("0123.50" is
+// 123.5, "&H10" is 16), locale-free: a long key keeps all its digits. Past
+// the decimal's range only the double is left.
+QString exactNumberText(const QString& text)
+{
+    if (std::optional<pw::Decimal> exact = pw::Decimal::fromText(text)) {
+        QString written = exact->toString();
+        return written == u"-0" ? QStringLiteral("0") : written;
+    }
+    return pw::text::formatDouble(leadingNumber(text));
+}
 
 bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
 
@@ -167,8 +180,10 @@ bool FormatSqlLiteral(const pw::Variant& value, int32_t category, bool encode, b
                     databaseLiteral = filterLiteral = QStringLiteral("0");
                     return true;
                 }
-                if (check && !kinds->IsNumericEx(textValue)) return false;
-                databaseLiteral = filterLiteral = pw::text::formatDouble(leadingNumber(text));
+                bool numeric = kinds->IsNumericEx(textValue);
+                if (check && !numeric) return false;
+                databaseLiteral = filterLiteral =
+                    numeric ? exactNumberText(text) : pw::text::formatDouble(leadingNumber(text));
                 return true;
             }
             case kCategoryDate: {
@@ -182,11 +197,15 @@ bool FormatSqlLiteral(const pw::Variant& value, int32_t category, bool encode, b
                 // The text goes into the literal as it stands, so it must be a date
                 // even unchecked; anything else could end the literal early.
                 if (!isDate) pw::raise(pw::err::kTypeMismatch);
+                // Only the two known engines have a date literal; under any
+                // other category the value would be left out of the text.
                 int32_t database = DatabaseCategory();
                 if (database == kSqlServer)
                     databaseLiteral = u'\'' + text + u'\'';
                 else if (database == kAccess)
                     databaseLiteral = u'#' + text + u'#';
+                else
+                    return false;
                 filterLiteral = u'#' + text + u'#';
                 return true;
             }
@@ -198,6 +217,8 @@ bool FormatSqlLiteral(const pw::Variant& value, int32_t category, bool encode, b
                     databaseLiteral = filterLiteral = truth ? QStringLiteral("1") : QStringLiteral("0");
                 else if (database == kAccess)
                     databaseLiteral = filterLiteral = truth ? QStringLiteral("True") : QStringLiteral("False");
+                else
+                    return false;
                 return true;
             }
             default: return false;
@@ -257,9 +278,13 @@ QString QuoteReservedFieldName(const QString& fieldName)
     return fieldName;
 }
 
-// The query classes add their tests here, in the order Condition,
-// ConditionClause, Sort, SortClause, Clause.
-int32_t QueryObjectKind(pw::Variant&) { return -1; }
+// The query layer, which this layer cannot include, answers for its classes.
+int32_t QueryObjectKind(pw::Variant& value)
+{
+    if (!value.isObject() || !upperLayers().queryObjectKind) return -1;
+    pw::Ref<pw::Object> object = value.toObject();
+    return object ? upperLayers().queryObjectKind(object) : -1;
+}
 
 bool IsArrayWithItems(pw::Variant& value)
 {

@@ -58,7 +58,12 @@ const SerialAllowList& coreValueClasses()
         QStringLiteral("Keelbase.HTTPResponse"),
         // The data layer's value classes.
         QStringLiteral("Keelbase.DataBases"), QStringLiteral("Keelbase.qoCaption"), QStringLiteral("Keelbase.qoProp"),
-        QStringLiteral("Keelbase.qoProps"), QStringLiteral("Keelbase.qoTable"), QStringLiteral("Keelbase.qoTables")};
+        QStringLiteral("Keelbase.qoProps"), QStringLiteral("Keelbase.qoTable"), QStringLiteral("Keelbase.qoTables"),
+        QStringLiteral("Keelbase.Clause"), QStringLiteral("Keelbase.Condition"),
+        QStringLiteral("Keelbase.ConditionClause"), QStringLiteral("Keelbase.Sort"),
+        QStringLiteral("Keelbase.SortClause"), QStringLiteral("Keelbase.UpdateSeed"),
+        QStringLiteral("Keelbase.AggregateSeed"), QStringLiteral("Keelbase.ListValueSeed"),
+        QStringLiteral("Keelbase.ADOShape"), QStringLiteral("Keelbase.ADOShapes")};
     return list;
 }
 

@@ -123,6 +123,20 @@ TEST_F(ModFuncsSql, FormatSqlLiteralByCategory)
         {"2.5e3 m", 1, 1, false, true, "2500", "2500"},
         {Variant(int16_t(-7)), 1, 0, true, true, "-7", "-7"},
         {Variant(0.1), 1, 0, true, true, "0.1", "0.1"},
+        // numbers keep their exact value, never rounded through a double
+        {"123456789012345678", 1, 0, true, true, "123456789012345678", "123456789012345678"},
+        {"-0042.500", 1, 1, true, true, "-42.5", "-42.5"},
+        {"+1.25E2", 1, 0, true, true, "125", "125"},
+        {"&H10", 1, 0, true, true, "16", "16"},
+        {"42", 1, 0, true, true, "42", "42"},
+        {"-0", 1, 0, true, true, "0", "0"},
+        // hostile number and date texts
+        {"1,000", 1, 0, true, false, kUntouched, kUntouched},
+        {"1 OR 1=1", 1, 0, true, false, kUntouched, kUntouched},
+        {"1/2/2008", 2, 0, true, false, kUntouched, kUntouched},
+        {"2008-1-2# OR #1=1", 2, 0, true, false, kUntouched, kUntouched},
+        {"2008-1-2", 2, 0, true, true, "#2008-1-2#", "#2008-1-2#"},
+        {"2008-01-02 10:30", 2, 1, true, true, "'2008-01-02 10:30'", "#2008-01-02 10:30#"},
         {"1e400", 1, 0, false, false, "", ""},            // overflow
         {"1e-99999999999", 1, 0, false, true, "0", "0"},  // too small: 0
         {"1e99999999999", 1, 0, false, false, "", ""},
@@ -131,14 +145,14 @@ TEST_F(ModFuncsSql, FormatSqlLiteralByCategory)
         {"", 2, 1, true, true, " NULL ", ""},
         {"2008-01-02", 2, 1, true, true, "'2008-01-02'", "#2008-01-02#"},
         {"2008-01-02", 2, 0, true, true, "#2008-01-02#", "#2008-01-02#"},
-        {"2008-01-02", 2, 5, true, true, kUntouched, "#2008-01-02#"},
+        {"2008-01-02", 2, 5, true, false, kUntouched, kUntouched},  // no engine: no literal
         {dateOf("2008-01-02 10:30:00"), 2, 1, false, true, "'2008-01-02 10:30:00'", "#2008-01-02 10:30:00#"},
         {"soon", 2, 0, true, false, kUntouched, kUntouched},
         {"x' OR 1=1 --", 2, 1, false, false, "", ""},  // never into the literal
         // Boolean
         {"TRUE", 3, 1, true, true, "1", "1"},
         {"TRUE", 3, 0, true, true, "True", "True"},
-        {"TRUE", 3, 2, true, true, kUntouched, kUntouched},
+        {"TRUE", 3, 2, true, false, kUntouched, kUntouched},
         {Variant(false), 3, 1, true, true, "0", "0"},
         {"-1", 3, 0, true, true, "True", "True"},
         {"yes", 3, 1, true, false, kUntouched, kUntouched},

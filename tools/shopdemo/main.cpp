@@ -1,13 +1,22 @@
-// shopdemo [--lang 0..4]: registers the sample data library Shop and prints
-// each class with its property list (ProgID, field, data type, caption in
-// the language given, the thread's by default), the caption, SELECT and
-// GROUP BY lists of the whole class and of the view "V", and each table.
-// Every ProgID printed is looked up again; a miss ends with status 1.
+// shopdemo [--lang 0..4] [--category 0|1]: registers the sample data
+// library Shop and prints each class with its property list (ProgID, field,
+// data type, caption in the language given, the thread's by default), the
+// caption, SELECT and GROUP BY lists of the whole class and of the view "V",
+// and each table; then the texts of a sample query under the database
+// category given (0 Access file, the default; 1 SQL Server), for the
+// database and for a record-set filter. Every ProgID printed is looked up
+// again; a miss ends with status 1.
 
 #include "Shop.h"
 
 #include "keelbase/core/Lib.h"
+#include "keelbase/core/modFuncs.h"
 #include "keelbase/data/metadata/qoPropStatic.h"
+#include "keelbase/data/query/ADOShape.h"
+#include "keelbase/data/query/ConditionClause.h"
+#include "keelbase/data/query/SelectList.h"
+#include "keelbase/data/query/Sort.h"
+#include "keelbase/data/query/UpdateSeed.h"
 #include "platform/Error.h"
 
 #include <QCoreApplication>
@@ -19,7 +28,7 @@
 namespace {
 int usage()
 {
-    std::fputs("usage: shopdemo [--lang 0|1|2|3|4]\n", stderr);
+    std::fputs("usage: shopdemo [--lang 0|1|2|3|4] [--category 0|1]\n", stderr);
     return 2;
 }
 
@@ -47,6 +56,65 @@ bool printClass(QTextStream& out, const pw::Ref<shopdemo::ShopClass>& cls, const
     out << "  group by in view V: " << props->GetGroupbyList(all, view) << "\n";
     return allFound;
 }
+pw::Ref<keelbase::qoProp> shopProp(const pw::Ref<shopdemo::ShopClass>& cls, const char* name)
+{
+    return cls->host()->Props()->Item(pw::Variant(QString::fromUtf8(name)), keelbase::qoPropsViaKey);
+}
+
+pw::Variant asValue(const pw::Ref<pw::Object>& o) { return pw::Variant(o); }
+
+// The sample query: customers by name, identifiers and order dates, sorted;
+// an order updated and inserted; customers with their orders as one
+// data-shape command.
+void printQuery(QTextStream& out, const pw::Ref<shopdemo::ShopLib>& shop)
+{
+    keelbase::Lib lib;
+    pw::Ref<shopdemo::ShopClass> customer = shop->shopClasses()->classes_[0];
+    pw::Ref<shopdemo::ShopClass> orders = shop->shopClasses()->classes_[1];
+    out << "Query (category " << keelbase::modFuncs::DatabaseCategory() << ")\n";
+
+    pw::Ref<keelbase::ConditionClause> where = lib.NewConditionClause();
+    pw::Variant name = asValue(lib.NewConditionEx(asValue(shopProp(customer, "Name")), 0, QStringLiteral("O'Brien")));
+    where->Append(name);
+    pw::Variant ids =
+        asValue(lib.NewConditionEx(asValue(shopProp(customer, "ID")), 6, pw::Variant(pw::Array::fromList({1, 2, 3}))));
+    where->Append(ids, 1, 3);  // the filter's OR list needs its parentheses
+    pw::Variant since =
+        asValue(lib.NewConditionEx(asValue(shopProp(orders, "OrderDate")), 2, QStringLiteral("2008-1-1")));
+    pw::Variant until =
+        asValue(lib.NewConditionEx(asValue(shopProp(orders, "OrderDate")), 4, QStringLiteral("2009-1-1")));
+    where->Append(since, 1, 1);
+    where->Append(until, 1, 2);
+    out << "  where: " << where->ToClause(2)->UseForDB() << "\n";
+    out << "  filter: " << where->ToClause(1)->UseForRs() << "\n";
+
+    pw::Ref<keelbase::SortClause> sort = lib.NewSortClause();
+    pw::Variant byName = asValue(lib.NewSortEx(asValue(shopProp(customer, "Name")), 1));
+    pw::Variant byId = asValue(lib.NewSortEx(asValue(shopProp(customer, "ID")), 2));
+    sort->Append(byName);
+    sort->Append(byId);
+    out << "  order by: " << sort->ToClause(2)->UseForDB() << "\n";
+    out << "  sort: " << sort->ToClause(1)->UseForRs() << "\n";
+
+    pw::Ref<keelbase::UpdateSeed> update = lib.NewUpdateSeed();
+    update->Append(QStringLiteral("Price"), 1, pw::Variant(QStringLiteral("42.50")));
+    update->Append(QStringLiteral("Note"), 0, pw::Variant(QStringLiteral("O'Brien's order")));
+    update->Append(QStringLiteral("OrderDate"), 2, pw::Variant(QStringLiteral("2008-1-2")));
+    out << "  update T_Orders" << update->ToUpdataClause() << "\n";
+    out << "  insert into T_Orders" << update->ToInsertClause() << "\n";
+
+    // Names only, and prices with dates: the key columns are added.
+    const pw::Variant names(2), pricesAndDates(12);
+    QString customers =
+        QStringLiteral("SELECT ") + customer->host()->Props()->GetSelList(names) + QStringLiteral(" FROM T_Customer");
+    QString customerOrders = QStringLiteral("SELECT ") + orders->host()->Props()->GetSelList(pricesAndDates) +
+                             QStringLiteral(" FROM T_Orders");
+    keelbase::EnsureSelectColumn(customers, QStringLiteral("ID"));
+    keelbase::EnsureSelectColumn(customerOrders, QStringLiteral("CustID"));
+    pw::Ref<keelbase::ADOShape> shape = lib.NewADOShape(customers);
+    shape->AppendChild(customerOrders, QStringLiteral("ID"), QStringLiteral("CustID"), QStringLiteral("Orders"));
+    out << "  shape:\n" << shape->ToClause().replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << "\n";
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -54,14 +122,19 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     pw::Variant lang = pw::Variant::missing();
-    if (args.size() == 2 && args[0] == QStringLiteral("--lang")) {
+    int category = 0;
+    for (qsizetype i = 0; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) return usage();
         bool ok = false;
-        int value = args[1].toInt(&ok);
-        if (!ok || value < 0 || value > 4) return usage();
-        lang = pw::Variant(int32_t(value));
-    } else if (!args.isEmpty()) {
-        return usage();
+        const int value = args[i + 1].toInt(&ok);
+        if (args[i] == QStringLiteral("--lang") && ok && value >= 0 && value <= 4)
+            lang = pw::Variant(int32_t(value));
+        else if (args[i] == QStringLiteral("--category") && ok && (value == 0 || value == 1))
+            category = value;
+        else
+            return usage();
     }
+    keelbase::modFuncs::LetDatabaseCategory(category);
 
     QTextStream out(stdout);
     try {
@@ -78,6 +151,7 @@ int main(int argc, char** argv)
             allFound = allFound && found;
             out << "  " << table->ProgID() << "\t" << table->NameInDB() << (found ? "" : "\tNOT FOUND") << "\n";
         }
+        printQuery(out, shop);
         out.flush();
         return allFound ? 0 : 1;
     } catch (const pw::Error& e) {

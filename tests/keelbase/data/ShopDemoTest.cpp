@@ -40,7 +40,21 @@ const char16_t kChineseOutput[] =
     u"  group by in view V: V_OrderID,V_CustID,V_Price,V_OrderDate,V_Note\n"
     u"Tables\n"
     u"  Shop.Customer\tT_Customer\n"
-    u"  Shop.Orders\tT_Orders\n";
+    u"  Shop.Orders\tT_Orders\n"
+    u"Query (category 0)\n"
+    u"  where:  AND UserName = 'O''Brien' AND (ID IN (1,2,3)) AND (OrderDate >= #2008-1-1# AND OrderDate < "
+    u"#2009-1-1#)\n"
+    u"  filter:  AND Name = 'O''Brien' AND (ID = 1 OR ID = 2 OR ID = 3) AND (OrderDate >= #2008-1-1# AND OrderDate < "
+    u"#2009-1-1#)\n"
+    u"  order by: UserName ASC ,ID DESC \n"
+    u"  sort: Name ASC ,ID DESC \n"
+    u"  update T_Orders SET Price = 42.5 , [Note] = 'O''Brien''s order' , OrderDate = #2008-1-2# \n"
+    u"  insert into T_Orders ( Price , [Note] , OrderDate ) VALUES ( 42.5 , 'O''Brien''s order' , #2008-1-2# )\n"
+    u"  shape:\n"
+    u" SHAPE {SELECT UserName  As [Name],ID FROM T_Customer} \n"
+    u"      APPEND \n"
+    u"      ({SELECT Price,OrderDate,CustID FROM T_Orders} \n"
+    u"         RELATE ID TO CustID ) AS Orders\n";
 }  // namespace
 
 TEST(ShopDemo, PrintsTheMetadataInTheLanguageGiven)
@@ -64,6 +78,22 @@ TEST(ShopDemo, PrintsTheMetadataInTheLanguageGiven)
     for (const auto& [from, to] : captions) english.replace(QString::fromUtf16(from), QString::fromUtf16(to));
     EXPECT_EQ(runShopDemo({"--lang", "2"}, status), english);
     EXPECT_EQ(status, 0);
+
+    // Under SQL Server only the database texts of dates change.
+    QString sqlServer = chinese;
+    sqlServer.replace("Query (category 0)", "Query (category 1)")
+        .replace(
+            "where:  AND UserName = 'O''Brien' AND (ID IN (1,2,3)) AND (OrderDate >= #2008-1-1# AND OrderDate < "
+            "#2009-1-1#)",
+            "where:  AND UserName = 'O''Brien' AND (ID IN (1,2,3)) AND (OrderDate >= '2008-1-1' AND OrderDate < "
+            "'2009-1-1')")
+        .replace("OrderDate = #2008-1-2# ", "OrderDate = '2008-1-2' ")
+        .replace("'O''Brien''s order' , #2008-1-2# )", "'O''Brien''s order' , '2008-1-2' )");
+    EXPECT_EQ(runShopDemo({"--category", "1"}, status), sqlServer);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(runShopDemo({"--category", "0", "--lang", "0"}, status), chinese);
+    EXPECT_EQ(runShopDemo({"--category", "2"}, status), "");
+    EXPECT_EQ(status, 2);
 
     // A language outside 0..4 is refused.
     EXPECT_EQ(runShopDemo({"--lang", "5"}, status), "");

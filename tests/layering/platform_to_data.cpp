@@ -1,0 +1,1 @@
+#include "platform/data/SqlTokens.h"
