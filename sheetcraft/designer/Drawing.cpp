@@ -6,6 +6,7 @@
 
 #include "layerdeck/layers/Enums.h"
 #include "layerdeck/layers/qoLayerMacro.h"
+#include "layerdeck/layers/qoLayers.h"
 #include "platform/OleColor.h"
 #include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/Page.h"
@@ -61,10 +62,27 @@ void UI::recordDesignFrame()
 
 void UI::RedrawLayers(const pw::Ref<layerdeck::qoLayer>& oLayer)
 {
-    // With no layer the selection decides; until the work-space selection
-    // lands, nothing is ever selected, so that is the page layer.
-    const pw::Ref<layerdeck::qoLayer> target = oLayer ? oLayer : s_.layer;
-    if (target) redrawOneLayer(target);
+    if (oLayer) {
+        redrawOneLayer(oLayer);
+        return;
+    }
+    // With no layer the selection decides: the page layer when nothing or
+    // the page itself is selected, else the inner layer of a group, else
+    // every selected sibling in list order.
+    std::vector<pw::Ref<layerdeck::qoLayer>> targets;
+    const pw::Ref<layerdeck::qoWorkSpace> ws = s_.workSpace;
+    const pw::Ref<layerdeck::qoLayer> first = ws ? ws->FirstSelect() : pw::Ref<layerdeck::qoLayer>();
+    if (!first || first == s_.layer) {
+        targets.push_back(s_.layer);
+    } else if (const pw::Ref<layerdeck::qoLayer> inner = ws->FirstSelectedInCombination()) {
+        targets.push_back(inner);
+    } else if (const pw::Ref<layerdeck::qoLayer> parent = ws->FirstSelectParent()) {
+        // Taken before drawing: an object's hooks may change the selection.
+        const pw::Ref<layerdeck::qoLayers> selected = parent->Children()->SelectedLayers();
+        for (int32_t i = 0; i < selected->Count(); ++i) targets.push_back(selected->Item(pw::Variant(i)));
+    }
+    for (const pw::Ref<layerdeck::qoLayer>& target : targets)
+        if (target) redrawOneLayer(target);
 }
 
 void UI::redrawOneLayer(const pw::Ref<layerdeck::qoLayer>& layer)

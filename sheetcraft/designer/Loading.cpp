@@ -14,6 +14,7 @@
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/Page.h"
+#include "sheetcraft/model/pPropChanges.h"
 
 #include <algorithm>
 
@@ -124,7 +125,7 @@ void UI::LoadPageIntoWorkSpace(const pw::Ref<sheetcraft::Page>& page, int32_t ed
         s_.workSpace->DestroyGraphics();
         s_.layer = {};
         s_.page = {};
-        // Clearing the selection comes with the work-space selection.
+        s_.workSpace->ClearSelection(false);
         const pw::Ref<layerdeck::qoLayer> root = s_.workSpace->Layer();
         root->ClearEventSinker(true);
         root->Children()->Clear();
@@ -195,7 +196,9 @@ void UI::LoadPageIntoWorkSpace(const pw::Ref<sheetcraft::Page>& page, int32_t ed
     }
     if ((leftPos >= 1 || topPos >= 1) && area) area->LetPos(std::max(leftPos, 0), std::max(topPos, 0));
     SizeWorkSpaceToPage();
-    // Selecting guidToSelect comes with the work-space selection.
+    if (!guidToSelect.isEmpty())
+        if (const pw::Ref<layerdeck::qoLayer> chosen = modUnDoReDoFuncs::FindLayerByName(root, guidToSelect))
+            ws->SelectLayer(chosen, false);
 
     loadTimer_ = pw::makeRef<keelbase::Timer>();
     loadTimer_->eventSource().connect([this](const QString& event, pw::Args&) {

@@ -4,6 +4,7 @@
 #include "sheetcraft/designer/UI.h"
 #include "sheetcraft/model/Global.h"
 #include "sheetcraft/model/SuperLink.h"
+#include "sheetcraft/model/pPropChanges.h"
 
 #include "MessageDriver.h"
 #include "TestSupport.h"
@@ -133,4 +134,63 @@ TEST(DesignerDrawing, NothingGivenRedrawsThePageLayerAndItsFrame)
     d.ui->RedrawLayers({});
     EXPECT_EQ(typesOf(*root, layerdeck::qoMAWNormarl).size(), 7);
     EXPECT_EQ(typesOf(*d.ui->Layer(), layerdeck::qoMAWNormarl).value(0), kBack);
+}
+
+TEST(DesignerDrawing, NothingGivenRedrawsWhatTheSelectionHolds)
+{
+    struct Case {
+        const char* what;
+        std::function<void(layerdeck::qoWorkSpace&, const std::function<pw::Ref<layerdeck::qoLayer>(const char*)>&)>
+            select;
+        QStringList redrawn;  // "UI" is the page layer, "root" its frame
+    };
+    using Find = std::function<pw::Ref<layerdeck::qoLayer>(const char*)>;
+    const Case cases[] = {
+        {"the page layer", [](layerdeck::qoWorkSpace& ws, const Find& f) { ws.SelectLayer(f("UI"), false); },
+         {"UI", "root"}},
+        {"two siblings",
+         [](layerdeck::qoWorkSpace& ws, const Find& f) {
+             ws.SelectLys(f("UI"), 2, {QStringLiteral("{E}"), QStringLiteral("{A}")}, false);
+         },
+         {"A", "E"}},
+        {"a group",
+         [](layerdeck::qoWorkSpace& ws, const Find& f) { ws.SelectLayer(f("G"), false); }, {"G"}},
+        {"a layer inside a group",
+         [](layerdeck::qoWorkSpace& ws, const Find& f) {
+             ws.SelectLayerWithLyInCombination(f("G"), f("B"), false);
+         },
+         {"B"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DrawingDesigner d;
+        auto page = everyKindPage();
+        page->Image()->LetBackColor(0xFFFFFF);
+        d.ui->LoadPage(page, qoEdit, false, {}, -1, -1);
+        const pw::Ref<layerdeck::qoWorkSpace> ws = d.ui->WorkSpaceObject();
+        const Find find = [&](const char* name) {
+            return QLatin1String(name) == QLatin1String("UI")
+                       ? d.ui->Layer()
+                       : modUnDoReDoFuncs::FindLayerByName(ws->Layer(), QStringLiteral("{%1}").arg(name));
+        };
+        c.select(*ws, find);
+        ASSERT_TRUE(ws->FirstSelect());
+
+        const char* names[] = {"UI", "A", "G", "B", "C", "D", "E"};
+        for (const char* name : names) {
+            const pw::Ref<layerdeck::qoLayer> layer = find(name);
+            ASSERT_TRUE(layer) << name;
+            if (QLatin1String(name) != QLatin1String("UI"))
+                pw::refCast<IWSObject>(layer->TagVariant().toObject())->LetBackColor(0x00FF00);
+            layer->ClearMacros();
+        }
+        ws->Layer()->Macros(layerdeck::qoMAWNormarl, false)->Clear();
+        d.ui->RedrawLayers({});
+
+        QStringList redrawn;
+        for (const char* name : names)
+            if (typesOf(*find(name), layerdeck::qoMAWNormarl).value(0) == kBack) redrawn << name;
+        if (!typesOf(*ws->Layer(), layerdeck::qoMAWNormarl).isEmpty()) redrawn << "root";
+        EXPECT_EQ(redrawn, c.redrawn);
+    }
 }

@@ -305,3 +305,50 @@ TEST_F(LoadFixture, AScrollPositionIsTakenOnlyWithinTheVirtualArea)
         tick();
     }
 }
+
+TEST_F(LoadFixture, TheGivenGuidIsSelectedAfterTheLoadAndNamingNoLayerSelectsNothing)
+{
+    struct Case {
+        const char* guid;
+        const char* selected;  // nullptr: nothing
+    };
+    const Case cases[] = {
+        {"", nullptr}, {"{C}", "C"}, {"{c}", "C"}, {"{B}", "B"}, {"{Z}", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.guid);
+        // A first load each, so no earlier selection is involved.
+        const pw::Ref<UI> fresh = pw::refCast<UI>(pw::makeRef<Global>()->NewDesigner(host, {}));
+        fresh->LoadPage(everyKindPage(), qoEdit, false, QString::fromUtf8(c.guid), -1, -1);
+        const pw::Ref<layerdeck::qoWorkSpace> ws = fresh->WorkSpaceObject();
+        if (!c.selected) {
+            EXPECT_FALSE(ws->FirstSelect());
+        } else {
+            const pw::Ref<layerdeck::qoLayer> layer =
+                modUnDoReDoFuncs::FindLayerByName(ws->Layer(), QStringLiteral("{%1}").arg(c.selected));
+            ASSERT_TRUE(layer);
+            EXPECT_EQ(ws->FirstSelect(), layer);
+            EXPECT_TRUE(layer->Selected());
+            EXPECT_EQ(ws->FirstSelectParent(), layer->Parent());
+        }
+        fresh->Destroy();
+    }
+}
+
+TEST_F(LoadFixture, AReloadClearsTheSelectionBetweenBeforeUnloadAndUnload)
+{
+    ui->LoadPage(everyKindPage(), qoEdit, false, QStringLiteral("{C}"), -1, -1);
+    tick();
+    const pw::Ref<layerdeck::qoWorkSpace> ws = ui->WorkSpaceObject();
+    ASSERT_TRUE(ws->FirstSelect());
+    ws->eventSource().connect([this](const QString& event, pw::Args&) {
+        if (event == QLatin1String("AfterSelChange")) log << event;
+    });
+    log.clear();
+    ui->LoadPage(everyKindPage(QStringLiteral("Q")), qoEdit, false, {}, -1, -1);
+    ASSERT_GE(log.size(), 4);
+    EXPECT_EQ(log.mid(0, 4), (QStringList{"BeforeNavigate(page)", "BeforeUnload", "AfterSelChange", "Unload"}));
+    EXPECT_FALSE(ws->FirstSelect());
+    EXPECT_FALSE(ws->FirstSelectParent());
+    EXPECT_EQ(ws->WorkArea()->TopPos(), 0);
+}
