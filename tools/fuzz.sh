@@ -4,10 +4,10 @@
 #   blocks and byte-array decompression; the XML serializer's reader; HTTP
 #   header blocks and URLs; the HTTP connection engine fed by a hostile peer;
 #   the RTF reader with its writer and layout; RAR extraction into a private
-#   folder; the page reader with every kind's reader; the settings store's
-#   files; the graphics layer's
-#   image decoding; the GIF core; and long random edit sequences of the page
-#   model's property test.
+#   folder; the page reader with every kind's reader; the graphics layer's
+#   image decoding; the GIF core; the SQL select-list reader; the settings
+#   store's files; and long random edit sequences of the page model's
+#   property test.
 # Uses the test build (build-test/, the "test" preset: clang, AddressSanitizer,
 # UBSan and libFuzzer coverage), configuring and building what it needs.
 # Each target is seeded with valid inputs the library writes and the kept
