@@ -219,11 +219,14 @@ void HostWindow::replaceSurface(QSize client)
     gdi::registerWindow(handle_, std::move(registered));
 }
 
-void HostWindow::setRegion(const QRegion& region)
+void HostWindow::setRegion(const QRegion& region, EmptyRegion empty)
 {
     if (destroyed_) return;
     region_ = region;
-    applyRegion(region);
+    showsNothing_ = region.isEmpty() && empty == EmptyRegion::ShowsNothing;
+    // Qt takes an empty mask for none: one pixel outside the window leaves
+    // none of it.
+    applyRegion(showsNothing_ ? QRegion(-1, -1, 1, 1) : region);
 }
 
 void HostWindow::setTitle(const QString& title)

@@ -79,10 +79,13 @@ public:
     // (SWP_SHOWWINDOW or SWP_HIDEWINDOW for a show or hide) is read here;
     // null otherwise.
     const WindowPos* windowPosRecord() const { return posRecords_.empty() ? nullptr : &posRecords_.back(); }
-    // The window's shape: only the region's pixels are the window (an empty
-    // region: the whole window). Kept for reading back.
-    void setRegion(const QRegion& region);
+    // The window's shape: only the region's pixels are the window. An empty
+    // region is the whole window, or with ShowsNothing a shape of no pixels
+    // (a colour key that leaves nothing). Kept for reading back.
+    enum class EmptyRegion { WholeWindow, ShowsNothing };
+    void setRegion(const QRegion& region, EmptyRegion empty = EmptyRegion::WholeWindow);
     QRegion region() const { return region_; }
+    bool showsNothing() const { return showsNothing_; }
     const QString& title() const { return title_; }
 
     // Layered top-level windows. updateLayered shows a premultiplied ARGB
@@ -218,6 +221,7 @@ protected:
     // Takes or gives back the mouse for an explicit capture.
     virtual void applyCapture(bool) {}
     virtual void applyPos(QPoint pos) = 0;
+    // The shape as Qt takes it: an empty region is no mask.
     virtual void applyRegion(const QRegion& region) = 0;
     virtual void applyTitle(const QString& title) = 0;
     virtual void applyLayered() {}
@@ -246,6 +250,7 @@ private:
     ProcChain chain_;
     QHash<QString, int32_t> props_;
     QRegion region_;
+    bool showsNothing_ = false;
     QString title_;
     QImage layeredImage_;
     uint8_t layeredAlpha_ = 255;
