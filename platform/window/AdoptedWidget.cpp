@@ -54,6 +54,25 @@ bool reachedOwnProcedure(const std::vector<Message>& passed, uint32_t msg)
     return std::any_of(passed.begin(), passed.end(), [&](const Message& m) { return m.msg == msg; });
 }
 
+// The buttons and modifiers of an MK_ state; keys MK_ has no bit for stay
+// as they were.
+Qt::MouseButtons adoptedButtonsOf(int32_t mk)
+{
+    Qt::MouseButtons b;
+    if (mk & MK_LBUTTON) b |= Qt::LeftButton;
+    if (mk & MK_RBUTTON) b |= Qt::RightButton;
+    if (mk & MK_MBUTTON) b |= Qt::MiddleButton;
+    return b;
+}
+
+Qt::KeyboardModifiers adoptedModifiersOf(int32_t mk, Qt::KeyboardModifiers was)
+{
+    Qt::KeyboardModifiers mods = was & ~(Qt::ShiftModifier | Qt::ControlModifier);
+    if (mk & MK_SHIFT) mods |= Qt::ShiftModifier;
+    if (mk & MK_CONTROL) mods |= Qt::ControlModifier;
+    return mods;
+}
+
 }  // namespace
 
 std::shared_ptr<AdoptedWidget> AdoptedWidget::of(const QWidget* widget)
@@ -138,34 +157,35 @@ bool AdoptedWidget::filterEvent(QEvent* e)
             const uint32_t base = button == input::Button::Left ? WM_LBUTTONDOWN
                                   : button == input::Button::Right ? WM_RBUTTONDOWN
                                                                    : WM_MBUTTONDOWN;
-            uint32_t msg = base;
+            Message sent{handle(), base, mk, makeLong(p.x(), p.y())};
             std::vector<Message> passed;
             if (e->type() == QEvent::MouseButtonPress) {
                 passed = throughChain([&] { input::press(*this, button, p, mk); });
             } else if (e->type() == QEvent::MouseButtonDblClick) {
-                msg = base + 2;
+                sent.msg = base + 2;
                 passed = throughChain([&] { input::doubleClick(*this, button, p, mk); });
             } else {
-                msg = base + 1;
+                sent.msg = base + 1;
                 passed = throughChain([&] { input::release(*this, button, p, mk); });
             }
-            eat = !reachedOwnProcedure(passed, msg);
+            eat = mouseReached(e, passed, sent);
             break;
         }
         case QEvent::MouseMove: {
             auto* m = static_cast<QMouseEvent*>(e);
-            const auto passed = throughChain(
-                [&] { input::move(*this, m->position().toPoint(), input::mkState(m->buttons(), m->modifiers())); });
-            eat = !reachedOwnProcedure(passed, WM_MOUSEMOVE);
+            const QPoint p = m->position().toPoint();
+            const int32_t mk = input::mkState(m->buttons(), m->modifiers());
+            const auto passed = throughChain([&] { input::move(*this, p, mk); });
+            eat = mouseReached(e, passed, {handle(), WM_MOUSEMOVE, mk, makeLong(p.x(), p.y())});
             break;
         }
         case QEvent::Wheel: {
             auto* w = static_cast<QWheelEvent*>(e);
-            const auto passed = throughChain([&] {
-                input::wheel(*this, w->angleDelta().y(), w->globalPosition().toPoint(),
-                             input::mkState(w->buttons(), w->modifiers()));
-            });
-            eat = !reachedOwnProcedure(passed, WM_MOUSEWHEEL);
+            const QPoint screen = w->globalPosition().toPoint();
+            const int32_t mk = input::mkState(w->buttons(), w->modifiers());
+            const int delta = w->angleDelta().y();
+            const auto passed = throughChain([&] { input::wheel(*this, delta, screen, mk); });
+            eat = mouseReached(e, passed, {handle(), WM_MOUSEWHEEL, makeLong(mk, delta), makeLong(screen.x(), screen.y())});
             break;
         }
         case QEvent::KeyPress: eat = keyPress(e); break;
@@ -224,6 +244,36 @@ bool AdoptedWidget::keyPress(QEvent* e)
     if (key == k->key() && chars == text) return false;  // as it came
     if (!key && chars.isEmpty()) return true;           // all of it handled
     QKeyEvent rewritten(QEvent::KeyPress, key ? key : Qt::Key_unknown, k->modifiers(), chars, k->isAutoRepeat());
+    deliver(rewritten);
+    return true;
+}
+
+bool AdoptedWidget::mouseReached(QEvent* e, const std::vector<Message>& passed, const Message& sent)
+{
+    auto reached = std::find_if(passed.begin(), passed.end(), [&](const Message& m) { return m.msg == sent.msg; });
+    if (reached == passed.end()) return true;  // handled: the widget never sees it
+    if (reached->wParam == sent.wParam && reached->lParam == sent.lParam) return false;  // as it came
+    if (destroyed() || !widget_) return true;
+    const QPoint at(loWordSigned(reached->lParam), hiWordSigned(reached->lParam));
+    if (sent.msg == WM_MOUSEWHEEL) {
+        auto* w = static_cast<QWheelEvent*>(e);
+        const int32_t mk = loWord(reached->wParam);
+        // lParam is a screen point; the rewritten turn has no pixel delta.
+        QWheelEvent rewritten(widget_->mapFromGlobal(QPointF(at)), QPointF(at), QPoint(),
+                              QPoint(w->angleDelta().x(), hiWordSigned(reached->wParam)), adoptedButtonsOf(mk),
+                              adoptedModifiersOf(mk, w->modifiers()), w->phase(), w->inverted());
+        deliver(rewritten);
+    } else {
+        auto* m = static_cast<QMouseEvent*>(e);
+        QMouseEvent rewritten(m->type(), QPointF(at), widget_->mapToGlobal(QPointF(at)), m->button(),
+                              adoptedButtonsOf(reached->wParam), adoptedModifiersOf(reached->wParam, m->modifiers()));
+        deliver(rewritten);
+    }
+    return true;
+}
+
+void AdoptedWidget::deliver(QEvent& rewritten)
+{
     synthesizing_ = true;
     struct Done {
         bool& flag;
@@ -231,7 +281,6 @@ bool AdoptedWidget::keyPress(QEvent* e)
     } done{synthesizing_};
     const std::shared_ptr<HostWindow> self = shared_from_this();
     QApplication::sendEvent(widget_, &rewritten);
-    return true;
 }
 
 QPoint AdoptedWidget::clientOrigin() const { return widget_ ? widget_->mapToGlobal(QPoint(0, 0)) : QPoint(); }

@@ -13,6 +13,8 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QSpinBox>
+#include <QWheelEvent>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -136,6 +138,63 @@ TEST(AdoptedWidget, AHandledClickDoesNotMoveTheCaret)
     handleClicks = false;
     QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(4, 12));
     EXPECT_EQ(edit.cursorPosition(), 0);
+}
+
+TEST(AdoptedWidget, ARewrittenClickReachesTheWidgetAtTheRewrittenPlace)
+{
+    testsupport::ScopedWidgetApp app;
+    QLineEdit edit("abcdefgh");
+    edit.resize(200, 24);
+    edit.setCursorPosition(0);
+    auto adopted = AdoptedWidget::adopt(&edit);
+    // Every click lands at the left edge, whatever the pointer says; the
+    // passed-on press still tells the widget its button and position.
+    Subclasser sub([](bool, Message& m, bool&, int32_t&) {
+        if (m.msg == WM_LBUTTONDOWN || m.msg == WM_LBUTTONUP) m.lParam = makeLong(4, 12);
+    });
+    sub.attach(adopted->handle());
+    sub.addMsg(adopted->handle(), kAllMessages, kBefore);
+    edit.setCursorPosition(8);
+    QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(190, 12));
+    EXPECT_EQ(edit.cursorPosition(), 0);
+
+    // Shift held in the rewritten state selects up to the rewritten place.
+    sub.detach(adopted->handle());
+    Subclasser shift([](bool, Message& m, bool&, int32_t&) {
+        if (m.msg == WM_LBUTTONDOWN) {
+            m.wParam |= MK_SHIFT;
+            m.lParam = makeLong(190, 12);
+        }
+    });
+    shift.attach(adopted->handle());
+    shift.addMsg(adopted->handle(), WM_LBUTTONDOWN, kBefore);
+    QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(4, 12));
+    EXPECT_EQ(edit.selectedText(), "abcdefgh");
+}
+
+TEST(AdoptedWidget, ARewrittenWheelTurnReachesTheWidgetAsThatTurn)
+{
+    testsupport::ScopedWidgetApp app;
+    QSpinBox spin;
+    spin.setRange(0, 100);
+    spin.setValue(50);
+    spin.resize(80, 24);
+    auto adopted = AdoptedWidget::adopt(&spin);
+    auto turn = [&](int delta) {
+        const QPoint at(10, 10);
+        QWheelEvent wheel(at, spin.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&spin, &wheel);
+    };
+    turn(120);
+    EXPECT_EQ(spin.value(), 51);
+    Subclasser sub([](bool, Message& m, bool&, int32_t&) {
+        if (m.msg == WM_MOUSEWHEEL) m.wParam = makeLong(loWord(m.wParam), -hiWordSigned(m.wParam));
+    });
+    sub.attach(adopted->handle());
+    sub.addMsg(adopted->handle(), WM_MOUSEWHEEL, kBefore);
+    turn(120);
+    EXPECT_EQ(spin.value(), 50);
 }
 
 TEST(AdoptedWidget, OneWindowPerWidgetWithItsClassAndParentAndNoBackingImage)
