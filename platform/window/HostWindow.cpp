@@ -7,6 +7,7 @@
 #include "platform/window/Desktop.h"
 
 #include <QPainter>
+#include <QScreen>
 
 #include <algorithm>
 #include <cstdlib>
@@ -217,6 +218,12 @@ void HostWindow::replaceSurface(QSize client)
         if (auto w = weak.lock()) w->validateAndUpdate(r);
     };
     gdi::registerWindow(handle_, std::move(registered));
+}
+
+void HostWindow::noteDisplayChanged(const QScreen& screen)
+{
+    const QSize size = screen.geometry().size();
+    sendMessage(WM_DISPLAYCHANGE, screen.depth(), makeLong(size.width(), size.height()));
 }
 
 void HostWindow::setRegion(const QRegion& region, EmptyRegion empty)

@@ -37,6 +37,8 @@
 #include <memory>
 #include <vector>
 
+class QScreen;
+
 namespace pw::window {
 
 class PW_WINDOW_API HostWindow : public std::enable_shared_from_this<HostWindow> {
@@ -205,6 +207,9 @@ protected:
     void noteMoved();
     // The window was shown or hidden from outside; quiet: without messages.
     void noteVisible(bool visible, bool quiet = false);
+    // The screen's geometry changed: WM_DISPLAYCHANGE with its depth in
+    // wParam and its size in lParam.
+    void noteDisplayChanged(const QScreen& screen);
 
     // Shows pixels of the backing image on screen (a DC drew there).
     virtual void present(const QRect& clientRect) = 0;

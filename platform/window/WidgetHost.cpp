@@ -128,14 +128,10 @@ std::shared_ptr<WidgetHost> WidgetHost::create(const QString& className, QSize w
     }
     host->setOwnProcedure([](const Message&) { return 0; });
     if (!parent) {
-        // The primary screen's geometry or depth: WM_DISPLAYCHANGE with the
-        // depth in wParam and the size in lParam.
+        // The primary screen's geometry: WM_DISPLAYCHANGE.
         if (QScreen* screen = QGuiApplication::primaryScreen()) {
             QObject::connect(screen, &QScreen::geometryChanged, widget, [weak, screen] {
-                callWidgetHost(weak, "A display change", [&](WidgetHost& h) {
-                    const QSize size = screen->geometry().size();
-                    h.sendMessage(WM_DISPLAYCHANGE, screen->depth(), makeLong(size.width(), size.height()));
-                });
+                callWidgetHost(weak, "A display change", [&](WidgetHost& h) { h.noteDisplayChanged(*screen); });
             });
         }
     }
