@@ -45,6 +45,31 @@ TEST(MakeTransTest, AlphaAndWhiteGiveTheOpacityAndAShapeWithoutWhite)
     EXPECT_EQ(form->region(), QRegion(QRect(2, 1, 3, 2)) + QRegion(QRect(9, 5, 1, 1)));
 }
 
+TEST(MakeTransTest, AlphaAndKeyGiveTheOpacityAndTheShape)
+{
+    struct Case {
+        const char* name;
+        int32_t alpha, colour;
+        double opacity;
+        QRegion shape;  // empty: the whole window
+    };
+    const Case cases[] = {
+        {"translucent, no key", 128, -1, 128 / 255.0, QRegion()},
+        {"opaque but the key", 255, 0xFFFFFF, 1.0, QRegion(QRect(2, 1, 3, 2))},
+        {"translucent, a key no pixel has", 170, 0x00FF00, 170 / 255.0, QRegion(QRect(0, 0, 8, 6))},
+        {"alpha beyond a byte", 300, -1, 1.0, QRegion()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto form = makeTransForm();
+        MakeTrans trans;
+        trans.SetWindowTransparence(static_cast<int32_t>(form->handle()), c.alpha, c.colour);
+        EXPECT_DOUBLE_EQ(form->opacity(), c.opacity);
+        EXPECT_EQ(form->region(), c.shape);
+        EXPECT_FALSE(form->showsNothing());
+    }
+}
+
 TEST(MakeTransTest, NoColourKeepsTheWholeShape)
 {
     auto form = makeTransForm();
