@@ -13,6 +13,7 @@
 
 #include <QDialog>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSpinBox>
 #include <QWheelEvent>
 #include <QTest>
@@ -224,6 +225,42 @@ TEST(AdoptedWidget, OneWindowPerWidgetWithItsClassAndParentAndNoBackingImage)
     EXPECT_EQ(paints, 0);
     field->setProp("Mark", 7);
     EXPECT_EQ(HostWindow::find(field->handle())->getProp("Mark"), 7);
+}
+
+TEST(AdoptedWidget, TimersHoverAndLeaveReachTheChain)
+{
+    testsupport::ScopedWidgetApp app;
+    testsupport::MessageDriver driver;  // the manual clock
+    QLineEdit edit;
+    edit.resize(100, 24);
+    auto adopted = AdoptedWidget::adopt(&edit);
+    std::vector<Message> heard;
+    Subclasser sub([&](bool, Message& m, bool&, int32_t&) {
+        if (m.msg == WM_TIMER || m.msg == WM_MOUSEHOVER || m.msg == WM_MOUSELEAVE) heard.push_back(m);
+    });
+    sub.attach(adopted->handle());
+    sub.addMsg(adopted->handle(), kAllMessages, kBefore);
+
+    ASSERT_TRUE(adopted->setTimer(3, 50));
+    driver.rest(100);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].msg, WM_TIMER);
+    EXPECT_EQ(heard[0].wParam, 3);
+    adopted->killTimer(3);
+    heard.clear();
+
+    // The pointer comes to rest on the field, then leaves it.
+    QMouseEvent move(QEvent::MouseMove, QPointF(20, 10), edit.mapToGlobal(QPointF(20, 10)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&edit, &move);
+    adopted->trackMouseEvent(TME_HOVER | TME_LEAVE);
+    driver.rest(HostWindow::kHoverMs);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&edit, &leave);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].msg, WM_MOUSEHOVER);
+    EXPECT_EQ(heard[0].lParam, makeLong(20, 10));
+    EXPECT_EQ(heard[1].msg, WM_MOUSELEAVE);
 }
 
 TEST(AdoptedWidget, DeletingTheWidgetSendsDestroyOnceAndEndsEveryEntry)
