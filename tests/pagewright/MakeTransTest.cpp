@@ -9,6 +9,8 @@
 
 #include "WidgetApp.h"
 
+#include <QApplication>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -157,4 +159,30 @@ TEST(MakeTransTest, AnAdoptedFormIsKeyedFromWhatItPaints)
     block->setGeometry(0, 0, 3, 3);
     form.resize(50, 30);
     EXPECT_EQ(form.mask(), QRegion(QRect(0, 0, 3, 3)));
+}
+
+TEST(MakeTransTest, AnAdoptedFormsShapeFollowsItsLayoutOnAResize)
+{
+    testsupport::ScopedWidgetApp app;
+    QWidget form;
+    form.resize(40, 30);
+    form.setAutoFillBackground(true);
+    QPalette white = form.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    form.setPalette(white);
+    auto* layout = new QVBoxLayout(&form);
+    layout->setContentsMargins(5, 5, 5, 5);
+    auto* block = new QWidget;
+    block->setAutoFillBackground(true);
+    QPalette dark = block->palette();
+    dark.setColor(QPalette::Window, QColor(10, 20, 30));
+    block->setPalette(dark);
+    layout->addWidget(block);
+    form.show();
+    auto window = AdoptedWidget::adopt(&form);
+    MakeTrans trans;
+    trans.SetWindowTransparence(static_cast<int32_t>(window->handle()), 255, 0xFFFFFF);
+    EXPECT_EQ(form.mask(), QRegion(QRect(5, 5, 30, 20)));
+    form.resize(60, 50);
+    EXPECT_EQ(form.mask(), QRegion(QRect(5, 5, 50, 40)));
 }
