@@ -8,7 +8,6 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
@@ -107,12 +106,11 @@ std::shared_ptr<AdoptedWidget> AdoptedWidget::adopt(QWidget* widget)
     QObject::connect(widget, &QObject::destroyed, host->filter_.get(), [weak] {
         if (auto h = weak.lock()) h->destroy();  // WM_DESTROY; the registry lets go in teardown
     });
-    // A top-level form hears of the primary screen's geometry.
-    if (QScreen* screen = widget->isWindow() ? QGuiApplication::primaryScreen() : nullptr) {
-        QObject::connect(screen, &QScreen::geometryChanged, host->filter_.get(), [weak, screen] {
+    if (widget->isWindow()) {
+        watchPrimaryScreen(host->filter_.get(), [weak](QScreen& screen) {
             const std::shared_ptr<AdoptedWidget> held = weak.lock();
             if (!held || held->destroyed()) return;
-            runReported(QStringLiteral("A display change"), [&] { held->noteDisplayChanged(*screen); });
+            runReported(QStringLiteral("A display change"), [&] { held->noteDisplayChanged(screen); });
         });
     }
     host->registerSelf();

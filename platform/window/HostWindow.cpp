@@ -6,6 +6,7 @@
 #include "platform/graphics/HandleTable.h"
 #include "platform/window/Desktop.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
 
@@ -224,6 +225,22 @@ void HostWindow::noteDisplayChanged(const QScreen& screen)
 {
     const QSize size = screen.geometry().size();
     sendMessage(WM_DISPLAYCHANGE, screen.depth(), makeLong(size.width(), size.height()));
+}
+
+void HostWindow::watchPrimaryScreen(QObject* context, std::function<void(QScreen&)> tell)
+{
+    // The geometry watch moves to each new primary screen.
+    auto watching = std::make_shared<QMetaObject::Connection>();
+    auto follow = [context, tell, watching](QScreen* screen) {
+        QObject::disconnect(*watching);
+        if (screen)
+            *watching = QObject::connect(screen, &QScreen::geometryChanged, context, [tell, screen] { tell(*screen); });
+    };
+    follow(QGuiApplication::primaryScreen());
+    QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, context, [follow, tell](QScreen* screen) {
+        follow(screen);
+        if (screen) tell(*screen);
+    });
 }
 
 void HostWindow::setRegion(const QRegion& region, EmptyRegion empty)

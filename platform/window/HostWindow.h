@@ -33,6 +33,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -210,6 +211,9 @@ protected:
     // The screen's geometry changed: WM_DISPLAYCHANGE with its depth in
     // wParam and its size in lParam.
     void noteDisplayChanged(const QScreen& screen);
+    // Calls tell with the primary screen whenever its geometry changes or
+    // another screen becomes the primary one, for as long as context lives.
+    static void watchPrimaryScreen(QObject* context, std::function<void(QScreen&)> tell);
 
     // Shows pixels of the backing image on screen (a DC drew there).
     virtual void present(const QRect& clientRect) = 0;

@@ -128,12 +128,9 @@ std::shared_ptr<WidgetHost> WidgetHost::create(const QString& className, QSize w
     }
     host->setOwnProcedure([](const Message&) { return 0; });
     if (!parent) {
-        // The primary screen's geometry: WM_DISPLAYCHANGE.
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QObject::connect(screen, &QScreen::geometryChanged, widget, [weak, screen] {
-                callWidgetHost(weak, "A display change", [&](WidgetHost& h) { h.noteDisplayChanged(*screen); });
-            });
-        }
+        watchPrimaryScreen(widget, [weak](QScreen& screen) {
+            callWidgetHost(weak, "A display change", [&](WidgetHost& h) { h.noteDisplayChanged(screen); });
+        });
     }
     host->registerSelf();
     host->widget_->setCursor(classCursor(className));

@@ -123,6 +123,7 @@ TEST(TopLevelMessages, DisplayAndThemeChangesReachEveryTopLevelWidgetAndNoChild)
     ASSERT_TRUE(screen);
     const QSize size = screen->geometry().size();
     emit screen->geometryChanged(screen->geometry());  // as the platform tells a new mode
+    emit qApp->primaryScreenChanged(screen);           // as when another screen becomes the primary one
     const QPalette before = QApplication::palette();
     QPalette changed = before;
     changed.setColor(QPalette::Window, QColor(1, 2, 3));
@@ -137,11 +138,13 @@ TEST(TopLevelMessages, DisplayAndThemeChangesReachEveryTopLevelWidgetAndNoChild)
             EXPECT_TRUE(seen.empty());
             continue;
         }
-        ASSERT_EQ(seen.size(), 3u);
-        EXPECT_EQ(seen[0], (Message{windows[i]->handle(), WM_DISPLAYCHANGE, screen->depth(),
-                                    makeLong(size.width(), size.height())}));
-        EXPECT_EQ(seen[1].msg, WM_THEMECHANGED);
+        ASSERT_EQ(seen.size(), 4u);
+        const Message display{windows[i]->handle(), WM_DISPLAYCHANGE, screen->depth(),
+                              makeLong(size.width(), size.height())};
+        EXPECT_EQ(seen[0], display);
+        EXPECT_EQ(seen[1], display);
         EXPECT_EQ(seen[2].msg, WM_THEMECHANGED);
+        EXPECT_EQ(seen[3].msg, WM_THEMECHANGED);
     }
 }
 
