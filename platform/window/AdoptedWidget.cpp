@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -196,6 +197,7 @@ bool AdoptedWidget::filterEvent(QEvent* e)
             break;
         }
         case QEvent::KeyPress: eat = keyPress(e); break;
+        case QEvent::InputMethod: eat = inputMethod(e); break;
         case QEvent::KeyRelease: {
             auto* k = static_cast<QKeyEvent*>(e);
             const int vk = input::virtualKey(k->key());
@@ -251,6 +253,24 @@ bool AdoptedWidget::keyPress(QEvent* e)
     if (key == k->key() && chars == text) return false;  // as it came
     if (!key && chars.isEmpty()) return true;           // all of it handled
     QKeyEvent rewritten(QEvent::KeyPress, key ? key : Qt::Key_unknown, k->modifiers(), chars, k->isAutoRepeat());
+    deliver(rewritten);
+    return true;
+}
+
+bool AdoptedWidget::inputMethod(QEvent* e)
+{
+    auto* im = static_cast<QInputMethodEvent*>(e);
+    const QString text = im->commitString();
+    if (text.isEmpty()) return false;  // composing only: Qt's alone
+    const auto passed = throughChain([&] { input::text(*this, text); });
+    if (destroyed() || !widget_) return true;
+    QString chars;
+    for (const auto& m : passed)
+        if (m.msg == WM_CHAR) chars += QChar(static_cast<char16_t>(m.wParam & 0xFFFF));
+    if (chars == text) return false;  // as it came
+    // The composition goes on as it was; the commit is what came through.
+    QInputMethodEvent rewritten(im->preeditString(), im->attributes());
+    rewritten.setCommitString(chars, im->replacementStart(), im->replacementLength());
     deliver(rewritten);
     return true;
 }

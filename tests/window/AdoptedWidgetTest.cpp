@@ -12,6 +12,7 @@
 #include "platform/window/cSelfSubClasser.h"
 
 #include <QDialog>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QSpinBox>
@@ -78,6 +79,143 @@ TEST(AdoptedWidget, TypingGivesTheSameMessagesAsOnTheOtherHosts)
     EXPECT_EQ(onAdopted.seen, onHost.seen);
     EXPECT_EQ(onAdopted.seen, onFake.seen);
     EXPECT_EQ(edit.text(), "ab");
+}
+
+namespace {
+
+bool adoptedInputMessage(uint32_t msg)
+{
+    return keyboardMessage(msg) || msg == WM_MOUSEACTIVATE || msg == WM_MOUSEMOVE || msg == WM_MOUSEWHEEL ||
+           (msg >= WM_LBUTTONDOWN && msg <= WM_MBUTTONDBLCLK);
+}
+
+// The input messages a window hears; WM_MOUSEACTIVATE's own top-level
+// window shown as 0, as the two windows are compared.
+struct InputRecorder {
+    std::vector<Message> seen;
+    Subclasser sub{[this](bool, Message& m, bool&, int32_t&) {
+        if (!adoptedInputMessage(m.msg)) return;
+        const bool self = m.msg == WM_MOUSEACTIVATE && m.wParam == static_cast<int32_t>(m.hWnd);
+        seen.push_back({0, m.msg, self ? 0 : m.wParam, m.lParam});
+    }};
+    explicit InputRecorder(HostWindow& w)
+    {
+        sub.attach(w.handle());
+        sub.addMsg(w.handle(), kAllMessages, kBefore);
+    }
+};
+
+void sendAdoptedWheel(QWidget* w, QPoint pos, int delta)
+{
+    QWheelEvent e(QPointF(pos), QPointF(w->mapToGlobal(pos)), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+void sendAdoptedCommit(QWidget* w, const QString& text)
+{
+    QInputMethodEvent e;
+    e.setCommitString(text);
+    QApplication::sendEvent(w, &e);
+}
+
+}  // namespace
+
+TEST(AdoptedWidget, UserActionsGiveTheSameMessagesAsOnTheFakeHost)
+{
+    testsupport::ScopedWidgetApp app;
+    using Button = testsupport::MessageDriver::Button;
+    const QPoint p(20, 15);
+    struct Case {
+        const char* name;
+        std::function<void(QWidget*)> onWidget;
+        std::function<void(FakeHost&, testsupport::MessageDriver&)> onFake;
+    };
+    const Case cases[] = {
+        {"click", [&](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, p); },
+         [&](FakeHost& f, testsupport::MessageDriver& d) { d.click(f, Button::Left, p); }},
+        {"double click",
+         [&](QWidget* w) {
+             QTest::mouseClick(w, Qt::LeftButton, {}, p);
+             QTest::mouseDClick(w, Qt::LeftButton, {}, p);
+             QTest::mouseRelease(w, Qt::LeftButton, {}, p);
+         },
+         [&](FakeHost& f, testsupport::MessageDriver& d) { d.doubleClick(f, Button::Left, p); }},
+        {"right press and release",
+         [&](QWidget* w) {
+             QTest::mousePress(w, Qt::RightButton, {}, p);
+             QTest::mouseRelease(w, Qt::RightButton, {}, p);
+         },
+         [&](FakeHost& f, testsupport::MessageDriver& d) {
+             d.press(f, Button::Right, p);
+             d.release(f, Button::Right, p);
+         }},
+        {"move, then the wheel both ways",
+         [&](QWidget* w) {
+             QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(w->mapToGlobal(p)), Qt::NoButton, Qt::NoButton,
+                              Qt::NoModifier);
+             QApplication::sendEvent(w, &move);
+             sendAdoptedWheel(w, p, 120);
+             sendAdoptedWheel(w, p, -240);
+         },
+         [&](FakeHost& f, testsupport::MessageDriver& d) {
+             d.move(f, p);
+             d.wheel(f, 120);
+             d.wheel(f, -240);
+         }},
+        {"key with shift", [&](QWidget* w) { QTest::keyClick(w, 'A', Qt::ShiftModifier); },
+         [&](FakeHost& f, testsupport::MessageDriver& d) {
+             d.keyDown(f, VK_SHIFT);
+             d.keyDown(f, 'A');
+             d.character(f, "A");
+             d.keyUp(f, 'A');
+             d.keyUp(f, VK_SHIFT);
+         }},
+        {"an input method's commit", [&](QWidget* w) { sendAdoptedCommit(w, QString::fromUtf8("错😀")); },
+         [&](FakeHost& f, testsupport::MessageDriver& d) { d.character(f, QString::fromUtf8("错😀")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLineEdit edit;
+        edit.resize(120, 30);
+        edit.show();
+        QApplication::processEvents();
+        auto adopted = AdoptedWidget::adopt(&edit);
+        InputRecorder onAdopted(*adopted);
+        c.onWidget(&edit);
+
+        testsupport::MessageDriver driver;
+        auto fake = FakeHost::create("InputFake", QSize(120, 30), adopted->clientOrigin());
+        InputRecorder onFake(*fake);
+        c.onFake(*fake, driver);
+        EXPECT_FALSE(onFake.seen.empty());
+        EXPECT_EQ(onAdopted.seen, onFake.seen);
+    }
+}
+
+TEST(AdoptedWidget, AnInputMethodsCommitGoesThroughTheChain)
+{
+    testsupport::ScopedWidgetApp app;
+    struct Case {
+        const char* name;
+        std::function<void(Message&, bool&)> before;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"passed on", [](Message&, bool&) {}, QString::fromUtf8("错字")},
+        {"one rewritten", [](Message& m, bool&) { if (m.wParam == 0x9519) m.wParam = 'x'; }, QString::fromUtf8("x字")},
+        {"all handled", [](Message&, bool& handled) { handled = true; }, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLineEdit edit;
+        auto adopted = AdoptedWidget::adopt(&edit);
+        Subclasser sub([&](bool, Message& m, bool& handled, int32_t&) { c.before(m, handled); });
+        sub.attach(adopted->handle());
+        sub.addMsg(adopted->handle(), WM_CHAR, kBefore);
+        sendAdoptedCommit(&edit, QString::fromUtf8("错字"));
+        EXPECT_EQ(edit.text(), c.shown);
+    }
 }
 
 TEST(AdoptedWidget, TheChainDecidesWhatTheWidgetGets)
