@@ -401,6 +401,18 @@ TEST(AdoptedWidget, TimersHoverAndLeaveReachTheChain)
     EXPECT_EQ(heard[1].msg, WM_MOUSELEAVE);
 }
 
+TEST(AdoptedWidget, AWidgetInsideAHostWindowHasThatWindowAsParent)
+{
+    testsupport::ScopedWidgetApp app;
+    auto host = WidgetHost::create("FieldHost", QSize(100, 60));
+    auto* frame = new QWidget(host->widget());
+    auto* field = new QLineEdit(frame);
+    auto adopted = AdoptedWidget::adopt(field);
+    EXPECT_EQ(adopted->parent(), host);
+    EXPECT_EQ(adopted->topLevel(), host);
+    host->destroy();
+}
+
 TEST(AdoptedWidget, DeletingTheWidgetSendsDestroyOnceAndEndsEveryEntry)
 {
     testsupport::ScopedWidgetApp app;
