@@ -12,6 +12,7 @@ packages=(
   zlib1g-dev libdeflate-dev nettle-dev libarchive-dev libsqlite3-dev libxml2-dev libgif-dev libpng-dev
   fonts-noto-cjk fonts-liberation2
   desktop-file-utils shared-mime-info
+  libxcb1-dev xvfb
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(nginx wrk curl)

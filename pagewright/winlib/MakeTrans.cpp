@@ -1,6 +1,9 @@
 #include "pagewright/winlib/MakeTrans.h"
 
+#include "platform/window/AdoptedWidget.h"
 #include "platform/window/HostWindow.h"
+
+#include <QWidget>
 
 namespace pagewright {
 
@@ -31,6 +34,7 @@ void MakeTrans::SetWindowTransparence(int32_t form, int32_t bytTransKey, int32_t
     if (!w) return;
     oldOpacity_ = w->opacity();
     oldRegion_ = w->region();
+    oldShowsNothing_ = w->showsNothing();
     remembered_ = true;
     resizeWatch_.reset();
     w->setOpacity(std::clamp(bytTransKey, 0, 255) / 255.0);
@@ -47,7 +51,15 @@ void MakeTrans::SetWindowTransparence(int32_t form, int32_t bytTransKey, int32_t
 
 void MakeTrans::applyKey(HostWindow& form)
 {
-    if (auto surface = form.surface()) form.setRegion(regionWithoutColour(surface->image(), static_cast<uint32_t>(key_)));
+    // A host window shows its backing image; an adopted form paints itself.
+    QImage rendering;
+    if (auto surface = form.surface())
+        rendering = surface->image();
+    else if (auto* adopted = dynamic_cast<AdoptedWidget*>(&form); adopted && adopted->widget())
+        rendering = adopted->widget()->grab().toImage();
+    if (rendering.isNull()) return;
+    // A form wholly of the key colour leaves nothing, not the whole window.
+    form.setRegion(regionWithoutColour(rendering, static_cast<uint32_t>(key_)), HostWindow::EmptyRegion::ShowsNothing);
 }
 
 void MakeTrans::Restore(int32_t form)
@@ -59,7 +71,8 @@ void MakeTrans::Restore(int32_t form)
     auto w = HostWindow::find(static_cast<Handle>(form));
     if (!w) return;
     w->setOpacity(oldOpacity_);
-    w->setRegion(oldRegion_);
+    w->setRegion(oldRegion_, oldShowsNothing_ ? HostWindow::EmptyRegion::ShowsNothing
+                                              : HostWindow::EmptyRegion::WholeWindow);
 }
 
 }  // namespace pagewright

@@ -1,8 +1,9 @@
 #pragma once
 // A form's transparency: its opacity, and one colour left out of its shape.
 // The desktop cannot key a colour out of live content here, so the key is a
-// shape mask made from the form's own rendering (its backing image), made
-// again whenever the form is resized. Restore puts back the opacity and
+// shape mask made from the form's own rendering (a host window's backing
+// image, an adopted widget's own painting), made again whenever the form is
+// resized; a form wholly of that colour shows nothing. Restore puts back the opacity and
 // shape the form had before the last SetWindowTransparence, and changes
 // nothing when there was none. One object serves one form at a time, on the
 // form's thread. Opacity shows only on a compositing desktop.
@@ -38,6 +39,7 @@ private:
     bool remembered_ = false;
     double oldOpacity_ = 1.0;
     QRegion oldRegion_;
+    bool oldShowsNothing_ = false;
     int32_t key_ = -1;
     std::unique_ptr<pw::window::Subclasser> resizeWatch_;
 };

@@ -5,6 +5,7 @@
 #include "platform/OleColor.h"
 #include "platform/Variant.h"
 #include "platform/window/AdoptedWidget.h"
+#include "platform/window/Compositor.h"
 #include "platform/window/HostWindow.h"
 #include "platform/window/WidgetHost.h"
 
@@ -24,8 +25,9 @@ class QtShadowCapability : public ShadowCapability {
 public:
     bool layered() const override
     {
-        // Only X11 lets a program place its own top-level windows.
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+        // Only X11 lets a program place its own top-level windows, and only
+        // a compositing manager shows them translucent.
+        if (!desktopComposites()) return false;
         const QScreen* screen = QGuiApplication::primaryScreen();
         return screen && screen->depth() >= 16;
     }

@@ -49,8 +49,9 @@ public:
     virtual bool luna() const { return false; }
 };
 
-// Qt's answer: the X11 platform (never Wayland, nor offscreen) and a
-// primary screen of 16 bits or more; no corner rounding.
+// Qt's answer: the X11 platform with a compositing manager running (never
+// Wayland, nor offscreen) and a primary screen of 16 bits or more; no
+// corner rounding.
 std::shared_ptr<ShadowCapability> qtShadowCapability();
 
 // The strips' pixels, rows counted from the bottom (row 0 is the bottom

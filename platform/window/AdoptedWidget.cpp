@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -54,6 +55,25 @@ bool reachedOwnProcedure(const std::vector<Message>& passed, uint32_t msg)
     return std::any_of(passed.begin(), passed.end(), [&](const Message& m) { return m.msg == msg; });
 }
 
+// The buttons and modifiers of an MK_ state; keys MK_ has no bit for stay
+// as they were.
+Qt::MouseButtons adoptedButtonsOf(int32_t mk)
+{
+    Qt::MouseButtons b;
+    if (mk & MK_LBUTTON) b |= Qt::LeftButton;
+    if (mk & MK_RBUTTON) b |= Qt::RightButton;
+    if (mk & MK_MBUTTON) b |= Qt::MiddleButton;
+    return b;
+}
+
+Qt::KeyboardModifiers adoptedModifiersOf(int32_t mk, Qt::KeyboardModifiers was)
+{
+    Qt::KeyboardModifiers mods = was & ~(Qt::ShiftModifier | Qt::ControlModifier);
+    if (mk & MK_SHIFT) mods |= Qt::ShiftModifier;
+    if (mk & MK_CONTROL) mods |= Qt::ControlModifier;
+    return mods;
+}
+
 }  // namespace
 
 std::shared_ptr<AdoptedWidget> AdoptedWidget::of(const QWidget* widget)
@@ -87,6 +107,13 @@ std::shared_ptr<AdoptedWidget> AdoptedWidget::adopt(QWidget* widget)
     QObject::connect(widget, &QObject::destroyed, host->filter_.get(), [weak] {
         if (auto h = weak.lock()) h->destroy();  // WM_DESTROY; the registry lets go in teardown
     });
+    if (widget->isWindow()) {
+        watchPrimaryScreen(host->filter_.get(), [weak](QScreen& screen) {
+            const std::shared_ptr<AdoptedWidget> held = weak.lock();
+            if (!held || held->destroyed()) return;
+            runReported(QStringLiteral("A display change"), [&] { held->noteDisplayChanged(screen); });
+        });
+    }
     host->registerSelf();
     host->noteResized(widget->size());
     host->noteVisible(widget->isVisible(), true);
@@ -138,37 +165,39 @@ bool AdoptedWidget::filterEvent(QEvent* e)
             const uint32_t base = button == input::Button::Left ? WM_LBUTTONDOWN
                                   : button == input::Button::Right ? WM_RBUTTONDOWN
                                                                    : WM_MBUTTONDOWN;
-            uint32_t msg = base;
+            Message sent{handle(), base, mk, makeLong(p.x(), p.y())};
             std::vector<Message> passed;
             if (e->type() == QEvent::MouseButtonPress) {
                 passed = throughChain([&] { input::press(*this, button, p, mk); });
             } else if (e->type() == QEvent::MouseButtonDblClick) {
-                msg = base + 2;
+                sent.msg = base + 2;
                 passed = throughChain([&] { input::doubleClick(*this, button, p, mk); });
             } else {
-                msg = base + 1;
+                sent.msg = base + 1;
                 passed = throughChain([&] { input::release(*this, button, p, mk); });
             }
-            eat = !reachedOwnProcedure(passed, msg);
+            eat = mouseReached(e, passed, sent);
             break;
         }
         case QEvent::MouseMove: {
             auto* m = static_cast<QMouseEvent*>(e);
-            const auto passed = throughChain(
-                [&] { input::move(*this, m->position().toPoint(), input::mkState(m->buttons(), m->modifiers())); });
-            eat = !reachedOwnProcedure(passed, WM_MOUSEMOVE);
+            const QPoint p = m->position().toPoint();
+            const int32_t mk = input::mkState(m->buttons(), m->modifiers());
+            const auto passed = throughChain([&] { input::move(*this, p, mk); });
+            eat = mouseReached(e, passed, {handle(), WM_MOUSEMOVE, mk, makeLong(p.x(), p.y())});
             break;
         }
         case QEvent::Wheel: {
             auto* w = static_cast<QWheelEvent*>(e);
-            const auto passed = throughChain([&] {
-                input::wheel(*this, w->angleDelta().y(), w->globalPosition().toPoint(),
-                             input::mkState(w->buttons(), w->modifiers()));
-            });
-            eat = !reachedOwnProcedure(passed, WM_MOUSEWHEEL);
+            const QPoint screen = w->globalPosition().toPoint();
+            const int32_t mk = input::mkState(w->buttons(), w->modifiers());
+            const int delta = w->angleDelta().y();
+            const auto passed = throughChain([&] { input::wheel(*this, delta, screen, mk); });
+            eat = mouseReached(e, passed, {handle(), WM_MOUSEWHEEL, makeLong(mk, delta), makeLong(screen.x(), screen.y())});
             break;
         }
         case QEvent::KeyPress: eat = keyPress(e); break;
+        case QEvent::InputMethod: eat = inputMethod(e); break;
         case QEvent::KeyRelease: {
             auto* k = static_cast<QKeyEvent*>(e);
             const int vk = input::virtualKey(k->key());
@@ -224,6 +253,54 @@ bool AdoptedWidget::keyPress(QEvent* e)
     if (key == k->key() && chars == text) return false;  // as it came
     if (!key && chars.isEmpty()) return true;           // all of it handled
     QKeyEvent rewritten(QEvent::KeyPress, key ? key : Qt::Key_unknown, k->modifiers(), chars, k->isAutoRepeat());
+    deliver(rewritten);
+    return true;
+}
+
+bool AdoptedWidget::inputMethod(QEvent* e)
+{
+    auto* im = static_cast<QInputMethodEvent*>(e);
+    const QString text = im->commitString();
+    if (text.isEmpty()) return false;  // composing only: Qt's alone
+    const auto passed = throughChain([&] { input::text(*this, text); });
+    if (destroyed() || !widget_) return true;
+    QString chars;
+    for (const auto& m : passed)
+        if (m.msg == WM_CHAR) chars += QChar(static_cast<char16_t>(m.wParam & 0xFFFF));
+    if (chars == text) return false;  // as it came
+    // The composition goes on as it was; the commit is what came through.
+    QInputMethodEvent rewritten(im->preeditString(), im->attributes());
+    rewritten.setCommitString(chars, im->replacementStart(), im->replacementLength());
+    deliver(rewritten);
+    return true;
+}
+
+bool AdoptedWidget::mouseReached(QEvent* e, const std::vector<Message>& passed, const Message& sent)
+{
+    auto reached = std::find_if(passed.begin(), passed.end(), [&](const Message& m) { return m.msg == sent.msg; });
+    if (reached == passed.end()) return true;  // handled: the widget never sees it
+    if (reached->wParam == sent.wParam && reached->lParam == sent.lParam) return false;  // as it came
+    if (destroyed() || !widget_) return true;
+    const QPoint at(loWordSigned(reached->lParam), hiWordSigned(reached->lParam));
+    if (sent.msg == WM_MOUSEWHEEL) {
+        auto* w = static_cast<QWheelEvent*>(e);
+        const int32_t mk = loWord(reached->wParam);
+        // lParam is a screen point; the rewritten turn has no pixel delta.
+        QWheelEvent rewritten(widget_->mapFromGlobal(QPointF(at)), QPointF(at), QPoint(),
+                              QPoint(w->angleDelta().x(), hiWordSigned(reached->wParam)), adoptedButtonsOf(mk),
+                              adoptedModifiersOf(mk, w->modifiers()), w->phase(), w->inverted());
+        deliver(rewritten);
+    } else {
+        auto* m = static_cast<QMouseEvent*>(e);
+        QMouseEvent rewritten(m->type(), QPointF(at), widget_->mapToGlobal(QPointF(at)), m->button(),
+                              adoptedButtonsOf(reached->wParam), adoptedModifiersOf(reached->wParam, m->modifiers()));
+        deliver(rewritten);
+    }
+    return true;
+}
+
+void AdoptedWidget::deliver(QEvent& rewritten)
+{
     synthesizing_ = true;
     struct Done {
         bool& flag;
@@ -231,7 +308,6 @@ bool AdoptedWidget::keyPress(QEvent* e)
     } done{synthesizing_};
     const std::shared_ptr<HostWindow> self = shared_from_this();
     QApplication::sendEvent(widget_, &rewritten);
-    return true;
 }
 
 QPoint AdoptedWidget::clientOrigin() const { return widget_ ? widget_->mapToGlobal(QPoint(0, 0)) : QPoint(); }

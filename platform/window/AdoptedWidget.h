@@ -8,8 +8,9 @@
 // An event filter turns the widget's Qt events into messages through the
 // one input table (Input.h) and runs them through the chain. The window's
 // own procedure is Qt's own handling of the event: what reaches it goes on
-// to the widget; what an entry marks handled never does; a key or
-// character rewritten before the widget reaches it as the rewritten input.
+// to the widget; what an entry marks handled never does; a key, character
+// (typed or an input method's commit), click, pointer move or wheel turn
+// rewritten before the widget reaches it as the rewritten input.
 // The widget paints itself: there is no backing image and no WM_PAINT. The
 // widget's destruction sends WM_DESTROY and ends the window; release()
 // ends the window and leaves the widget as it was.
@@ -49,6 +50,15 @@ private:
     AdoptedWidget(QWidget* widget, const QString& className, std::shared_ptr<HostWindow> parent);
     bool filterEvent(QEvent* event);
     bool keyPress(QEvent* event);
+    // An input method's commit: WM_CHAR per UTF-16 unit; what comes through
+    // is the commit the widget gets.
+    bool inputMethod(QEvent* event);
+    // Whether to keep a mouse event from the widget: a message that reached
+    // the own procedure as sent lets Qt go on; one rewritten on the way is
+    // given to the widget as the rewritten input instead.
+    bool mouseReached(QEvent* event, const std::vector<Message>& passed, const Message& sent);
+    // Our rewritten event, for Qt to handle.
+    void deliver(QEvent& rewritten);
     // Runs the messages of one Qt event; true when the event's message
     // reached the own procedure.
     template <class Send>

@@ -6,7 +6,9 @@
 #include "platform/graphics/HandleTable.h"
 #include "platform/window/Desktop.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QScreen>
 
 #include <algorithm>
 #include <cstdlib>
@@ -219,11 +221,36 @@ void HostWindow::replaceSurface(QSize client)
     gdi::registerWindow(handle_, std::move(registered));
 }
 
-void HostWindow::setRegion(const QRegion& region)
+void HostWindow::noteDisplayChanged(const QScreen& screen)
+{
+    const QSize size = screen.geometry().size();
+    sendMessage(WM_DISPLAYCHANGE, screen.depth(), makeLong(size.width(), size.height()));
+}
+
+void HostWindow::watchPrimaryScreen(QObject* context, std::function<void(QScreen&)> tell)
+{
+    // The geometry watch moves to each new primary screen.
+    auto watching = std::make_shared<QMetaObject::Connection>();
+    auto follow = [context, tell, watching](QScreen* screen) {
+        QObject::disconnect(*watching);
+        if (screen)
+            *watching = QObject::connect(screen, &QScreen::geometryChanged, context, [tell, screen] { tell(*screen); });
+    };
+    follow(QGuiApplication::primaryScreen());
+    QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, context, [follow, tell](QScreen* screen) {
+        follow(screen);
+        if (screen) tell(*screen);
+    });
+}
+
+void HostWindow::setRegion(const QRegion& region, EmptyRegion empty)
 {
     if (destroyed_) return;
     region_ = region;
-    applyRegion(region);
+    showsNothing_ = region.isEmpty() && empty == EmptyRegion::ShowsNothing;
+    // Qt takes an empty mask for none: one pixel outside the window leaves
+    // none of it.
+    applyRegion(showsNothing_ ? QRegion(-1, -1, 1, 1) : region);
 }
 
 void HostWindow::setTitle(const QString& title)

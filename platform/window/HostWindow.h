@@ -33,9 +33,12 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
+
+class QScreen;
 
 namespace pw::window {
 
@@ -79,10 +82,13 @@ public:
     // (SWP_SHOWWINDOW or SWP_HIDEWINDOW for a show or hide) is read here;
     // null otherwise.
     const WindowPos* windowPosRecord() const { return posRecords_.empty() ? nullptr : &posRecords_.back(); }
-    // The window's shape: only the region's pixels are the window (an empty
-    // region: the whole window). Kept for reading back.
-    void setRegion(const QRegion& region);
+    // The window's shape: only the region's pixels are the window. An empty
+    // region is the whole window, or with ShowsNothing a shape of no pixels
+    // (a colour key that leaves nothing). Kept for reading back.
+    enum class EmptyRegion { WholeWindow, ShowsNothing };
+    void setRegion(const QRegion& region, EmptyRegion empty = EmptyRegion::WholeWindow);
     QRegion region() const { return region_; }
+    bool showsNothing() const { return showsNothing_; }
     const QString& title() const { return title_; }
 
     // Layered top-level windows. updateLayered shows a premultiplied ARGB
@@ -202,6 +208,12 @@ protected:
     void noteMoved();
     // The window was shown or hidden from outside; quiet: without messages.
     void noteVisible(bool visible, bool quiet = false);
+    // The screen's geometry changed: WM_DISPLAYCHANGE with its depth in
+    // wParam and its size in lParam.
+    void noteDisplayChanged(const QScreen& screen);
+    // Calls tell with the primary screen whenever its geometry changes or
+    // another screen becomes the primary one, for as long as context lives.
+    static void watchPrimaryScreen(QObject* context, std::function<void(QScreen&)> tell);
 
     // Shows pixels of the backing image on screen (a DC drew there).
     virtual void present(const QRect& clientRect) = 0;
@@ -218,6 +230,7 @@ protected:
     // Takes or gives back the mouse for an explicit capture.
     virtual void applyCapture(bool) {}
     virtual void applyPos(QPoint pos) = 0;
+    // The shape as Qt takes it: an empty region is no mask.
     virtual void applyRegion(const QRegion& region) = 0;
     virtual void applyTitle(const QString& title) = 0;
     virtual void applyLayered() {}
@@ -246,6 +259,7 @@ private:
     ProcChain chain_;
     QHash<QString, int32_t> props_;
     QRegion region_;
+    bool showsNothing_ = false;
     QString title_;
     QImage layeredImage_;
     uint8_t layeredAlpha_ = 255;

@@ -128,16 +128,9 @@ std::shared_ptr<WidgetHost> WidgetHost::create(const QString& className, QSize w
     }
     host->setOwnProcedure([](const Message&) { return 0; });
     if (!parent) {
-        // The primary screen's geometry or depth: WM_DISPLAYCHANGE with the
-        // depth in wParam and the size in lParam.
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QObject::connect(screen, &QScreen::geometryChanged, widget, [weak, screen] {
-                callWidgetHost(weak, "A display change", [&](WidgetHost& h) {
-                    const QSize size = screen->geometry().size();
-                    h.sendMessage(WM_DISPLAYCHANGE, screen->depth(), makeLong(size.width(), size.height()));
-                });
-            });
-        }
+        watchPrimaryScreen(widget, [weak](QScreen& screen) {
+            callWidgetHost(weak, "A display change", [&](WidgetHost& h) { h.noteDisplayChanged(screen); });
+        });
     }
     host->registerSelf();
     host->widget_->setCursor(classCursor(className));

@@ -176,10 +176,28 @@ TEST_F(ShadowFixture, AMoveHidesTheStripsUntilAQuietTimeThenPlacesThemAnew)
     form->moveTo(QPoint(100, 110));  // still moving
     clock->advance(150);
     EXPECT_FALSE(right->visible());
+    EXPECT_EQ(right->position(), QPoint(250, 65));  // the records come, the strips stay
     clock->advance(60);
     EXPECT_TRUE(right->visible());
     EXPECT_EQ(right->position(), QPoint(300, 115));
     EXPECT_EQ(strip(false)->position(), QPoint(105, 210));
+}
+
+TEST_F(ShadowFixture, WithoutHideMoveOrHideSizeTheStripsFollowAtOnce)
+{
+    shadow->LetHideMove(false);
+    shadow->LetHideSize(false);
+    shadow->Attach(static_cast<int32_t>(form->handle()));
+    form->show();
+    auto right = strip(true), bottom = strip(false);
+    form->moveTo(QPoint(80, 90));
+    EXPECT_TRUE(right->visible());
+    EXPECT_EQ(right->position(), QPoint(280, 95));
+    EXPECT_EQ(bottom->position(), QPoint(85, 190));
+    form->resize(QSize(220, 100));
+    EXPECT_TRUE(bottom->visible());
+    EXPECT_EQ(QRect(bottom->position(), bottom->windowSize()), QRect(85, 190, 215, 5));
+    EXPECT_EQ(right->position(), QPoint(300, 95));
 }
 
 TEST_F(ShadowFixture, AHideHidesTheStripsAndAShowBringsThemBackWithoutRedrawing)

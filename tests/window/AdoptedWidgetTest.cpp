@@ -12,7 +12,11 @@
 #include "platform/window/cSelfSubClasser.h"
 
 #include <QDialog>
+#include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QSpinBox>
+#include <QWheelEvent>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -77,6 +81,143 @@ TEST(AdoptedWidget, TypingGivesTheSameMessagesAsOnTheOtherHosts)
     EXPECT_EQ(edit.text(), "ab");
 }
 
+namespace {
+
+bool adoptedInputMessage(uint32_t msg)
+{
+    return keyboardMessage(msg) || msg == WM_MOUSEACTIVATE || msg == WM_MOUSEMOVE || msg == WM_MOUSEWHEEL ||
+           (msg >= WM_LBUTTONDOWN && msg <= WM_MBUTTONDBLCLK);
+}
+
+// The input messages a window hears; WM_MOUSEACTIVATE's own top-level
+// window shown as 0, as the two windows are compared.
+struct InputRecorder {
+    std::vector<Message> seen;
+    Subclasser sub{[this](bool, Message& m, bool&, int32_t&) {
+        if (!adoptedInputMessage(m.msg)) return;
+        const bool self = m.msg == WM_MOUSEACTIVATE && m.wParam == static_cast<int32_t>(m.hWnd);
+        seen.push_back({0, m.msg, self ? 0 : m.wParam, m.lParam});
+    }};
+    explicit InputRecorder(HostWindow& w)
+    {
+        sub.attach(w.handle());
+        sub.addMsg(w.handle(), kAllMessages, kBefore);
+    }
+};
+
+void sendAdoptedWheel(QWidget* w, QPoint pos, int delta)
+{
+    QWheelEvent e(QPointF(pos), QPointF(w->mapToGlobal(pos)), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+}
+
+void sendAdoptedCommit(QWidget* w, const QString& text)
+{
+    QInputMethodEvent e;
+    e.setCommitString(text);
+    QApplication::sendEvent(w, &e);
+}
+
+}  // namespace
+
+TEST(AdoptedWidget, UserActionsGiveTheSameMessagesAsOnTheFakeHost)
+{
+    testsupport::ScopedWidgetApp app;
+    using Button = testsupport::MessageDriver::Button;
+    const QPoint p(20, 15);
+    struct Case {
+        const char* name;
+        std::function<void(QWidget*)> onWidget;
+        std::function<void(FakeHost&, testsupport::MessageDriver&)> onFake;
+    };
+    const Case cases[] = {
+        {"click", [&](QWidget* w) { QTest::mouseClick(w, Qt::LeftButton, {}, p); },
+         [&](FakeHost& f, testsupport::MessageDriver& d) { d.click(f, Button::Left, p); }},
+        {"double click",
+         [&](QWidget* w) {
+             QTest::mouseClick(w, Qt::LeftButton, {}, p);
+             QTest::mouseDClick(w, Qt::LeftButton, {}, p);
+             QTest::mouseRelease(w, Qt::LeftButton, {}, p);
+         },
+         [&](FakeHost& f, testsupport::MessageDriver& d) { d.doubleClick(f, Button::Left, p); }},
+        {"right press and release",
+         [&](QWidget* w) {
+             QTest::mousePress(w, Qt::RightButton, {}, p);
+             QTest::mouseRelease(w, Qt::RightButton, {}, p);
+         },
+         [&](FakeHost& f, testsupport::MessageDriver& d) {
+             d.press(f, Button::Right, p);
+             d.release(f, Button::Right, p);
+         }},
+        {"move, then the wheel both ways",
+         [&](QWidget* w) {
+             QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(w->mapToGlobal(p)), Qt::NoButton, Qt::NoButton,
+                              Qt::NoModifier);
+             QApplication::sendEvent(w, &move);
+             sendAdoptedWheel(w, p, 120);
+             sendAdoptedWheel(w, p, -240);
+         },
+         [&](FakeHost& f, testsupport::MessageDriver& d) {
+             d.move(f, p);
+             d.wheel(f, 120);
+             d.wheel(f, -240);
+         }},
+        {"key with shift", [&](QWidget* w) { QTest::keyClick(w, 'A', Qt::ShiftModifier); },
+         [&](FakeHost& f, testsupport::MessageDriver& d) {
+             d.keyDown(f, VK_SHIFT);
+             d.keyDown(f, 'A');
+             d.character(f, "A");
+             d.keyUp(f, 'A');
+             d.keyUp(f, VK_SHIFT);
+         }},
+        {"an input method's commit", [&](QWidget* w) { sendAdoptedCommit(w, QString::fromUtf8("错😀")); },
+         [&](FakeHost& f, testsupport::MessageDriver& d) { d.character(f, QString::fromUtf8("错😀")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLineEdit edit;
+        edit.resize(120, 30);
+        edit.show();
+        QApplication::processEvents();
+        auto adopted = AdoptedWidget::adopt(&edit);
+        InputRecorder onAdopted(*adopted);
+        c.onWidget(&edit);
+
+        testsupport::MessageDriver driver;
+        auto fake = FakeHost::create("InputFake", QSize(120, 30), adopted->clientOrigin());
+        InputRecorder onFake(*fake);
+        c.onFake(*fake, driver);
+        EXPECT_FALSE(onFake.seen.empty());
+        EXPECT_EQ(onAdopted.seen, onFake.seen);
+    }
+}
+
+TEST(AdoptedWidget, AnInputMethodsCommitGoesThroughTheChain)
+{
+    testsupport::ScopedWidgetApp app;
+    struct Case {
+        const char* name;
+        std::function<void(Message&, bool&)> before;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"passed on", [](Message&, bool&) {}, QString::fromUtf8("错字")},
+        {"one rewritten", [](Message& m, bool&) { if (m.wParam == 0x9519) m.wParam = 'x'; }, QString::fromUtf8("x字")},
+        {"all handled", [](Message&, bool& handled) { handled = true; }, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLineEdit edit;
+        auto adopted = AdoptedWidget::adopt(&edit);
+        Subclasser sub([&](bool, Message& m, bool& handled, int32_t&) { c.before(m, handled); });
+        sub.attach(adopted->handle());
+        sub.addMsg(adopted->handle(), WM_CHAR, kBefore);
+        sendAdoptedCommit(&edit, QString::fromUtf8("错字"));
+        EXPECT_EQ(edit.text(), c.shown);
+    }
+}
+
 TEST(AdoptedWidget, TheChainDecidesWhatTheWidgetGets)
 {
     testsupport::ScopedWidgetApp app;
@@ -138,6 +279,63 @@ TEST(AdoptedWidget, AHandledClickDoesNotMoveTheCaret)
     EXPECT_EQ(edit.cursorPosition(), 0);
 }
 
+TEST(AdoptedWidget, ARewrittenClickReachesTheWidgetAtTheRewrittenPlace)
+{
+    testsupport::ScopedWidgetApp app;
+    QLineEdit edit("abcdefgh");
+    edit.resize(200, 24);
+    edit.setCursorPosition(0);
+    auto adopted = AdoptedWidget::adopt(&edit);
+    // Every click lands at the left edge, whatever the pointer says; the
+    // passed-on press still tells the widget its button and position.
+    Subclasser sub([](bool, Message& m, bool&, int32_t&) {
+        if (m.msg == WM_LBUTTONDOWN || m.msg == WM_LBUTTONUP) m.lParam = makeLong(4, 12);
+    });
+    sub.attach(adopted->handle());
+    sub.addMsg(adopted->handle(), kAllMessages, kBefore);
+    edit.setCursorPosition(8);
+    QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(190, 12));
+    EXPECT_EQ(edit.cursorPosition(), 0);
+
+    // Shift held in the rewritten state selects up to the rewritten place.
+    sub.detach(adopted->handle());
+    Subclasser shift([](bool, Message& m, bool&, int32_t&) {
+        if (m.msg == WM_LBUTTONDOWN) {
+            m.wParam |= MK_SHIFT;
+            m.lParam = makeLong(190, 12);
+        }
+    });
+    shift.attach(adopted->handle());
+    shift.addMsg(adopted->handle(), WM_LBUTTONDOWN, kBefore);
+    QTest::mouseClick(&edit, Qt::LeftButton, {}, QPoint(4, 12));
+    EXPECT_EQ(edit.selectedText(), "abcdefgh");
+}
+
+TEST(AdoptedWidget, ARewrittenWheelTurnReachesTheWidgetAsThatTurn)
+{
+    testsupport::ScopedWidgetApp app;
+    QSpinBox spin;
+    spin.setRange(0, 100);
+    spin.setValue(50);
+    spin.resize(80, 24);
+    auto adopted = AdoptedWidget::adopt(&spin);
+    auto turn = [&](int delta) {
+        const QPoint at(10, 10);
+        QWheelEvent wheel(at, spin.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&spin, &wheel);
+    };
+    turn(120);
+    EXPECT_EQ(spin.value(), 51);
+    Subclasser sub([](bool, Message& m, bool&, int32_t&) {
+        if (m.msg == WM_MOUSEWHEEL) m.wParam = makeLong(loWord(m.wParam), -hiWordSigned(m.wParam));
+    });
+    sub.attach(adopted->handle());
+    sub.addMsg(adopted->handle(), WM_MOUSEWHEEL, kBefore);
+    turn(120);
+    EXPECT_EQ(spin.value(), 50);
+}
+
 TEST(AdoptedWidget, OneWindowPerWidgetWithItsClassAndParentAndNoBackingImage)
 {
     testsupport::ScopedWidgetApp app;
@@ -165,6 +363,54 @@ TEST(AdoptedWidget, OneWindowPerWidgetWithItsClassAndParentAndNoBackingImage)
     EXPECT_EQ(paints, 0);
     field->setProp("Mark", 7);
     EXPECT_EQ(HostWindow::find(field->handle())->getProp("Mark"), 7);
+}
+
+TEST(AdoptedWidget, TimersHoverAndLeaveReachTheChain)
+{
+    testsupport::ScopedWidgetApp app;
+    testsupport::MessageDriver driver;  // the manual clock
+    QLineEdit edit;
+    edit.resize(100, 24);
+    auto adopted = AdoptedWidget::adopt(&edit);
+    std::vector<Message> heard;
+    Subclasser sub([&](bool, Message& m, bool&, int32_t&) {
+        if (m.msg == WM_TIMER || m.msg == WM_MOUSEHOVER || m.msg == WM_MOUSELEAVE) heard.push_back(m);
+    });
+    sub.attach(adopted->handle());
+    sub.addMsg(adopted->handle(), kAllMessages, kBefore);
+
+    ASSERT_TRUE(adopted->setTimer(3, 50));
+    driver.rest(100);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].msg, WM_TIMER);
+    EXPECT_EQ(heard[0].wParam, 3);
+    adopted->killTimer(3);
+    heard.clear();
+
+    // The pointer comes to rest on the field, then leaves it.
+    QMouseEvent move(QEvent::MouseMove, QPointF(20, 10), edit.mapToGlobal(QPointF(20, 10)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&edit, &move);
+    adopted->trackMouseEvent(TME_HOVER | TME_LEAVE);
+    driver.rest(HostWindow::kHoverMs);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&edit, &leave);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].msg, WM_MOUSEHOVER);
+    EXPECT_EQ(heard[0].lParam, makeLong(20, 10));
+    EXPECT_EQ(heard[1].msg, WM_MOUSELEAVE);
+}
+
+TEST(AdoptedWidget, AWidgetInsideAHostWindowHasThatWindowAsParent)
+{
+    testsupport::ScopedWidgetApp app;
+    auto host = WidgetHost::create("FieldHost", QSize(100, 60));
+    auto* frame = new QWidget(host->widget());
+    auto* field = new QLineEdit(frame);
+    auto adopted = AdoptedWidget::adopt(field);
+    EXPECT_EQ(adopted->parent(), host);
+    EXPECT_EQ(adopted->topLevel(), host);
+    host->destroy();
 }
 
 TEST(AdoptedWidget, DeletingTheWidgetSendsDestroyOnceAndEndsEveryEntry)

@@ -10,11 +10,15 @@
 #include "platform/window/WidgetHost.h"
 
 #include <QDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 using namespace pw::window;
@@ -95,6 +99,65 @@ TEST(TopLevelMessages, MoveResizeShowAndHideSendTheSameMessagesOnEveryHost)
         if (auto* a = dynamic_cast<AdoptedWidget*>(w.get())) delete a->widget();
         w->destroy();
     }
+}
+
+TEST(TopLevelMessages, DisplayAndThemeChangesReachEveryTopLevelWidgetAndNoChild)
+{
+    testsupport::ScopedWidgetApp app;
+    auto host = WidgetHost::create("TopWidget", QSize(40, 40), nullptr, Qt::Window);
+    auto hostChild = WidgetHost::create("ChildWidget", QSize(10, 10), host);
+    QDialog dialog;
+    auto* field = new QLineEdit(&dialog);
+    const std::shared_ptr<HostWindow> windows[] = {host, hostChild, AdoptedWidget::adopt(&dialog),
+                                                   AdoptedWidget::adopt(field)};
+    const bool topLevel[] = {true, false, true, false};
+    std::map<Handle, std::vector<Message>> heard;
+    Subclasser sub([&](bool, Message& m, bool&, int32_t&) {
+        if (m.msg == WM_DISPLAYCHANGE || m.msg == WM_THEMECHANGED) heard[m.hWnd].push_back(m);
+    });
+    for (const auto& w : windows) {
+        sub.attach(w->handle());
+        sub.addMsg(w->handle(), kAllMessages, kBefore);
+    }
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(screen);
+    const QSize size = screen->geometry().size();
+    emit screen->geometryChanged(screen->geometry());  // as the platform tells a new mode
+    emit qApp->primaryScreenChanged(screen);           // as when another screen becomes the primary one
+    const QPalette before = QApplication::palette();
+    QPalette changed = before;
+    changed.setColor(QPalette::Window, QColor(1, 2, 3));
+    QApplication::setPalette(changed);
+    QApplication::processEvents();  // Qt posts the palette's news
+    QApplication::setPalette(before);
+    QApplication::processEvents();
+    for (size_t i = 0; i < std::size(windows); ++i) {
+        SCOPED_TRACE(windows[i]->className().toStdString());
+        const auto& seen = heard[windows[i]->handle()];
+        if (!topLevel[i]) {
+            EXPECT_TRUE(seen.empty());
+            continue;
+        }
+        ASSERT_EQ(seen.size(), 4u);
+        const Message display{windows[i]->handle(), WM_DISPLAYCHANGE, screen->depth(),
+                              makeLong(size.width(), size.height())};
+        EXPECT_EQ(seen[0], display);
+        EXPECT_EQ(seen[1], display);
+        EXPECT_EQ(seen[2].msg, WM_THEMECHANGED);
+        EXPECT_EQ(seen[3].msg, WM_THEMECHANGED);
+    }
+}
+
+TEST(LayeredWindows, AnAdoptedTopLevelTakesAnOpacityAndReadsItBack)
+{
+    testsupport::ScopedWidgetApp app;
+    QDialog dialog;
+    auto* field = new QLineEdit(&dialog);
+    auto top = AdoptedWidget::adopt(&dialog);
+    ASSERT_TRUE(top->setOpacity(170 / 255.0));
+    EXPECT_DOUBLE_EQ(top->opacity(), 170 / 255.0);
+    EXPECT_NEAR(dialog.windowOpacity(), 170 / 255.0, 0.01);
+    EXPECT_FALSE(AdoptedWidget::adopt(field)->setOpacity(0.5));
 }
 
 TEST(TopLevelMessages, CreateReachesTheOwnProcedureAndChildrenHearNoPlaceMessages)

@@ -1,9 +1,13 @@
 // A child process for the window library's tests: it installs the exception
-// filter and faults in the way its argument names, or waits, or ends itself.
+// filter and faults in the way its argument names, or waits, or ends itself,
+// or tells what the drop shadow finds on the display Qt's arguments name.
 // Built without the sanitizers' checks, which would stop the faults first.
 
 #include "pagewright/winlib/mduExceptionHandler.h"
 #include "pagewright/winlib/modProcess.h"
+#include "pagewright/winlib/ucShadow.h"
+
+#include <QApplication>
 
 #include <unistd.h>
 #include <cstdio>
@@ -50,6 +54,10 @@ int main(int argc, char** argv)
         while (::read(STDIN_FILENO, &c, 1) > 0) {
         }
         return 3;
+    } else if (!std::strcmp(mode, "shadow-capability")) {
+        QApplication app(argc, argv);
+        std::cout << (pagewright::qtShadowCapability()->layered() ? "layered" : "not layered");
+        return 0;
     } else if (!std::strcmp(mode, "kill-own")) {
         std::cout << "ending myself";  // left in the buffer: the end flushes it
         pagewright::modProcess::KillOwnProcess();
