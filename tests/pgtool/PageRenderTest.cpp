@@ -281,6 +281,29 @@ TEST_F(PageRenderTest, PictureWithoutItsFileShowsTheMark)
     EXPECT_EQ(inkBox(image, [&](QRgb c) { return c != yellow; }), QRect(30, 40, 14, 15));
 }
 
+// Rectangles at the ends of the 32-bit range draw nothing beyond the
+// page and overflow nothing (the sanitizer build stops on an overflow).
+TEST_F(PageRenderTest, ObjectsAtTheEndsOfTheIntegerRangeRenderThePage)
+{
+    const QRgb yellow = qRgb(255, 255, 0);
+    auto page = newPage(200, 150, yellow);
+    auto g = pw::makeRef<Combination>();
+    g->SetRect(100, 0, 100, 100);
+    auto far = modCreator::NewTextFromString(QStringLiteral("far"), false, 2000, 30);
+    far->SetRect(2147483000, 10, 2000, 30);
+    g->Children()->Add(far);
+    page->Children()->Add(g);
+    auto wide = modCreator::NewTextFromString(QStringLiteral("wide"), false, 2147483647, 30);
+    wide->SetRect(0, 100, 2147483647, 30);
+    wide->LetBackColor(ole(qRgb(0, 0, 250)));
+    page->Children()->Add(wide);
+    const QImage image = rendered(page);
+    ASSERT_EQ(image.size(), QSize(200, 150));
+    EXPECT_EQ(image.pixel(150, 50), yellow);  // the far text shows nowhere on the page
+    EXPECT_EQ(image.pixel(5, 5), yellow);
+    EXPECT_EQ(image.pixel(199, 110), qRgb(0, 0, 250));  // the wide one spans the page
+}
+
 TEST_F(PageRenderTest, SamplePageRenders)
 {
     const QString file = samplepage::writeSamplePage(dir_.path());
