@@ -125,6 +125,14 @@ TEST_F(PageRenderTest, ImageHasThePageSizeAndNoAlpha)
     EXPECT_EQ(image.pixel(122, 44), qRgb(10, 200, 30));
 }
 
+TEST_F(PageRenderTest, ANewPageShowsTheBackColourItWasMadeWith)
+{
+    const QImage image = rendered(modCreator::NewPage(QStringLiteral("{N}"), QStringLiteral("n"), 60, 40,
+                                                      ole(qRgb(10, 200, 30))));
+    EXPECT_EQ(image.pixel(0, 0), qRgb(10, 200, 30));
+    EXPECT_EQ(image.pixel(59, 39), qRgb(10, 200, 30));
+}
+
 TEST_F(PageRenderTest, StretchedJpegFillsInsideItsFrame)
 {
     const QRgb red = qRgb(220, 20, 20), blue = qRgb(0, 0, 255);
