@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <limits>
 
@@ -252,6 +253,19 @@ const HostileRow hostileRows[] = {
          group->Children()->Add(textObject("Far", 2147483000, 10, 2000, 30));
          page->Children()->Add(group);
          page->Children()->Add(textObject("Wide", 0, 100, std::numeric_limits<int32_t>::max(), 30));
+         // Every kind, at both ends.
+         constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
+         for (const auto& [l, t, w, h] : {std::array{kMax - 10, kMax - 10, kMax, kMax}, std::array{kMin, kMin, kMax, kMax},
+                                          std::array{-5, -5, kMax, kMax}}) {
+             auto button = buttonObject("Button", l, t, w, h);
+             button->Children()->Add(textObject("Caption", 0, 0, w, h));
+             page->Children()->Add(button);
+             page->Children()->Add(pictureObject("Picture", l, t, w, h));
+             page->Children()->Add(hotAreaObject("Spot", l, t, w, h));
+             auto outer = groupObject("Outer", l, t, w, h);
+             outer->Children()->Add(textObject("Inner", l, t, w, h));
+             page->Children()->Add(outer);
+         }
          d.loadBothWays(page);
          EXPECT_EQ(page->Children()->Item(1)->Width(), std::numeric_limits<int32_t>::max());  // the object keeps its own
          EXPECT_TRUE(d.layerNamed(QStringLiteral("{Far}")));
