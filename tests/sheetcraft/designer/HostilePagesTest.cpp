@@ -247,7 +247,11 @@ const HostileRow hostileRows[] = {
          return Outcome::Refused;
      }},
     {"rectangles at the ends of the 32-bit range",
-     [](HostileDesigner& d, QTemporaryDir&) {
+     [](HostileDesigner& d, QTemporaryDir& dir) {
+         const QString file = dir.filePath(QStringLiteral("red.png"));
+         QImage red(8, 8, QImage::Format_RGB32);
+         red.fill(Qt::red);
+         EXPECT_TRUE(red.save(file, "PNG"));
          auto page = emptyPage("Far");
          auto group = groupObject("G", 100, 0, 100, 100);
          group->Children()->Add(textObject("Far", 2147483000, 10, 2000, 30));
@@ -261,7 +265,16 @@ const HostileRow hostileRows[] = {
              button->Children()->Add(textObject("Caption", 0, 0, w, h));
              page->Children()->Add(button);
              page->Children()->Add(pictureObject("Picture", l, t, w, h));
+             for (const int32_t layout : {0, 1, 2}) {
+                 auto shown = pictureObject("Shown", l, t, w, h);
+                 shown->Url()->SetValue(qoSrcFile, file);
+                 shown->LetLayoutMode(layout);
+                 page->Children()->Add(shown);
+             }
              page->Children()->Add(hotAreaObject("Spot", l, t, w, h));
+             auto framed = textObject("Framed", l, t, w, h);
+             framed->LetBorderWidth(3);
+             page->Children()->Add(framed);
              auto outer = groupObject("Outer", l, t, w, h);
              outer->Children()->Add(textObject("Inner", l, t, w, h));
              page->Children()->Add(outer);
