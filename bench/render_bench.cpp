@@ -4,11 +4,19 @@
 // the same directly with QPainter: decoding each file once, drawing each
 // picture into its rectangle, filling the back colours and drawing the
 // texts in the same fonts. PNG encoding is left out of both.
+// A second case opens the same page file in a page window: the designer's
+// Navigate in view mode over a 1024 × 768 widget host shown offscreen, until
+// the load's tick has laid the page out into the window's backing image.
 
 #include "PageRender.h"
 #include "Paired.h"
 
+#include "paintwell/gdiplus/mGDIPlus.h"
 #include "platform/graphics/GdipText.h"
+#include "platform/window/WidgetHost.h"
+#include "sheetcraft/designer/UI.h"
+#include "sheetcraft/model/Global.h"
+#include "sheetcraft/model/IUIHost.h"
 #include "sheetcraft/kinds/Button.h"
 #include "sheetcraft/kinds/Picture.h"
 #include "sheetcraft/kinds/Text.h"
@@ -17,10 +25,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -35,7 +45,8 @@ void startApp()
     static char name[] = "render_bench";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication* app = QGuiApplication::instance() ? nullptr : new QGuiApplication(argc, argv);
+    // Widgets for the page window's case; the render needs only the GUI part.
+    static QApplication* app = QApplication::instance() ? nullptr : new QApplication(argc, argv);
     benchmark::DoNotOptimize(app);
 }
 
@@ -151,7 +162,64 @@ void BM_RenderPageVsDirectQPainter(benchmark::State& state)
         state, [&] { benchmark::DoNotOptimize(ours(fixture)); }, [&] { benchmark::DoNotOptimize(direct(fixture)); });
 }
 
+// A page window's host over its widget.
+class BenchHost : public sheetcraft::IUIHost {
+public:
+    explicit BenchHost(std::shared_ptr<pw::window::WidgetHost> window) : window_(std::move(window)) {}
+    int32_t hwnd() override { return static_cast<int32_t>(window_->handle()); }
+    int32_t Width() override { return window_->windowSize().width(); }
+    int32_t Height() override { return window_->windowSize().height(); }
+
+private:
+    std::shared_ptr<pw::window::WidgetHost> window_;
+};
+
+// One page window: each open navigates to the page file and waits for the
+// load's tick to lay it out.
+struct PageWindow {
+    std::shared_ptr<pw::window::WidgetHost> window = pw::window::WidgetHost::create(QStringLiteral("PictureBox"),
+                                                                                    QSize(kWidth, kHeight));
+    pw::Ref<UI> ui;
+    bool complete = false;
+
+    PageWindow()
+    {
+        paintwell::mGDIPlus::StartGdiPlus();
+        window->show();
+        QApplication::processEvents();
+        ui = pw::refCast<UI>(pw::makeRef<Global>()->NewDesigner(pw::makeRef<BenchHost>(window), {}));
+        ui->eventSource().connect([this](const QString& event, pw::Args&) {
+            if (event == QLatin1String("NavigateComplete")) complete = true;
+        });
+    }
+    ~PageWindow()
+    {
+        ui->Destroy();
+        window->destroy();
+        paintwell::mGDIPlus::StopGdiPlus();
+    }
+    void open(const QString& file)
+    {
+        complete = false;
+        ui->Navigate(pw::Variant(file), qoView);
+        QElapsedTimer waited;
+        waited.start();
+        while (!complete && waited.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (!complete) std::abort();
+    }
+};
+
+void BM_PageOpenToFirstFrameVsDirectQPainter(benchmark::State& state)
+{
+    startApp();
+    static const Fixture fixture;
+    PageWindow pageWindow;
+    bench::runPaired(
+        state, [&] { pageWindow.open(fixture.pageFile); }, [&] { benchmark::DoNotOptimize(direct(fixture)); });
+}
+
 }  // namespace
 
 PAIRED_BENCHMARK(BM_RenderPageVsDirectQPainter);
+PAIRED_BENCHMARK(BM_PageOpenToFirstFrameVsDirectQPainter);
 BENCHMARK_MAIN();

@@ -4,7 +4,8 @@
 #   blocks and byte-array decompression; the XML serializer's reader; HTTP
 #   header blocks and URLs; the HTTP connection engine fed by a hostile peer;
 #   the RTF reader with its writer and layout; RAR extraction into a private
-#   folder; the page reader with every kind's reader; the graphics layer's
+#   folder; the page reader with every kind's reader; pages loaded into the
+#   designer in edit and view mode; the graphics layer's
 #   image decoding; the GIF core; the SQL select-list reader; the settings
 #   store's files; and long random edit sequences of the page model's
 #   property test.
@@ -26,7 +27,7 @@ build="$root/build-test"
 out="$build/fuzz"
 jobs="${FUZZ_JOBS:-$(nproc)}"
 
-targets=(package keelbase xml http engine rtf rar page image gif pagemodel sql settings)
+targets=(package keelbase xml http engine rtf rar page designer image gif pagemodel sql settings)
 if [ "${1:-}" = "--budget" ]; then
   budget="${2:?--budget needs a number of seconds}"
   # Rounds of $jobs targets share the budget; a few seconds a target go to
@@ -41,7 +42,7 @@ fi
 [ -f "$build/build.ninja" ] || cmake --preset test -S "$root" >/dev/null
 ninja -C "$build" package_fuzz package_fuzz_seeds keelbase_fuzz keelbase_fuzz_replay xml_fuzz xml_fuzz_replay \
   http_fuzz http_fuzz_replay engine_fuzz engine_fuzz_replay rtf_fuzz rtf_fuzz_replay rar_fuzz rar_fuzz_replay sql_fuzz sql_fuzz_replay settings_fuzz settings_fuzz_replay \
-  page_fuzz page_fuzz_replay image_fuzz image_fuzz_replay gif_fuzz gif_fuzz_replay sheetcraft_tests >/dev/null
+  page_fuzz page_fuzz_replay designer_fuzz designer_fuzz_replay image_fuzz image_fuzz_replay gif_fuzz gif_fuzz_replay sheetcraft_tests >/dev/null
 export QT_QPA_PLATFORM=offscreen
 bin="$build/bin"
 rm -rf "$out"
@@ -100,6 +101,11 @@ fuzz_sql() {
 fuzz_page() {
   # Each input as a whole page file and as the item "Page" of a package.
   replay_then_fuzz page page_fuzz_replay page_fuzz "$root/tests/sheetcraft/fuzz_page/regressions"
+}
+fuzz_designer() {
+  # The item "Page" of a page file, read and loaded into a designer in edit
+  # and then view mode, each load's tick run.
+  replay_then_fuzz designer designer_fuzz_replay designer_fuzz "$root/tests/sheetcraft/fuzz_designer/regressions" -max_len=65536
 }
 fuzz_image() {
   # Qt converts and scales big pictures on its thread pool, and with those

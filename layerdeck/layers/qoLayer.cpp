@@ -7,6 +7,10 @@
 #include "paintwell/global/cGDIPlusGlobal.h"
 #include "platform/ClassRegistry.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 namespace layerdeck {
 
 namespace {
@@ -15,6 +19,17 @@ const pw::ClassRegistration layerClass{kLibraryName, "qoLayer",
 
 bool optionalBool(const pw::Variant& v, bool missingValue) { return v.isMissing() ? missingValue : v.toBool(); }
 int32_t optionalLong(const pw::Variant& v, int32_t missingValue) { return v.isMissing() ? missingValue : v.toLong(); }
+
+// An edge as the tree stores it. Rectangles come from page data unchecked;
+// edges are summed in 64 bits and kept within +-(2^30 - 1), where nothing
+// shows, so that no sum or difference of two stored edges overflows.
+constexpr int64_t kLayerEdgeLimit = (int64_t(1) << 30) - 1;
+int32_t layerEdge(int64_t v) { return int32_t(std::clamp(v, -kLayerEdgeLimit, kLayerEdgeLimit)); }
+// A move between two 64-bit places, as a 32-bit step.
+int32_t layerStep(int64_t v)
+{
+    return int32_t(std::clamp<int64_t>(v, -std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()));
+}
 
 bool intersect(const paintwell::RECT& a, const paintwell::RECT& b)
 {
@@ -49,8 +64,11 @@ void qoLayer::Init(const QString& name, int32_t x, int32_t y, int32_t width, int
     if (isHandle) width = height = 7;
     width = std::max(width, 2);
     height = std::max(height, 2);
-    rect_ = {.Left = x, .Top = y, .Right = x + width, .Bottom = y + height};
-    CreateSurface(width, height, hasDc);
+    rect_ = {.Left = layerEdge(x),
+             .Top = layerEdge(y),
+             .Right = layerEdge(int64_t(x) + width),
+             .Bottom = layerEdge(int64_t(y) + height)};
+    CreateSurface(std::max(Width(), 2), std::max(Height(), 2), hasDc);
 }
 
 void qoLayer::CreateSurface(int32_t width, int32_t height, bool hasDc)
@@ -83,7 +101,8 @@ pw::Ref<qoLayer> qoLayer::makeChild(const QString& name, int32_t x, int32_t y, i
 pw::Ref<qoLayer> qoLayer::AppendChild(const QString& sName, int32_t lLeft, int32_t lTop, int32_t lWidth,
                                       int32_t lHeight, const pw::Variant& bHasDc)
 {
-    return makeChild(sName, rect_.Left + lLeft, rect_.Top + lTop, lWidth, lHeight, bHasDc);
+    return makeChild(sName, layerEdge(int64_t(rect_.Left) + lLeft), layerEdge(int64_t(rect_.Top) + lTop), lWidth,
+                     lHeight, bHasDc);
 }
 
 pw::Ref<qoLayer> qoLayer::AppendChild3(const QString& sName, int32_t lX, int32_t lY, int32_t lWidth, int32_t lHeight,
@@ -102,7 +121,8 @@ pw::Ref<qoLayer> qoLayer::AppendSibling(const QString& sName, int32_t lLeft, int
 pw::Ref<qoLayer> qoLayer::AppendChild2(const pw::Ref<qoLayer>& oLy, int32_t lLeft, int32_t lTop)
 {
     if (!oLy || !canAdopt(*oLy)) return {};
-    oLy->OffsetRgn(rect_.Left + lLeft - oLy->rect_.Left, rect_.Top + lTop - oLy->rect_.Top);
+    oLy->OffsetRgn(layerStep(int64_t(rect_.Left) + lLeft - oLy->rect_.Left),
+                   layerStep(int64_t(rect_.Top) + lTop - oLy->rect_.Top));
     return adopt(oLy);
 }
 
@@ -159,45 +179,54 @@ int32_t qoLayer::left(const pw::Variant& lRelativeto) const
     return relativeLeft(optionalLong(lRelativeto, qoPosRtParent));
 }
 
-void qoLayer::Letleft(const pw::Variant& lRelativeto, int32_t value) { OffsetDeeply(value - left(lRelativeto), 0, 3); }
+void qoLayer::Letleft(const pw::Variant& lRelativeto, int32_t value)
+{
+    OffsetDeeply(layerStep(int64_t(value) - left(lRelativeto)), 0, 3);
+}
 
 int32_t qoLayer::Top(const pw::Variant& lRelativeto) const
 {
     return relativeTop(optionalLong(lRelativeto, qoPosRtParent));
 }
 
-void qoLayer::LetTop(const pw::Variant& lRelativeto, int32_t value) { OffsetDeeply(0, value - Top(lRelativeto), 3); }
+void qoLayer::LetTop(const pw::Variant& lRelativeto, int32_t value)
+{
+    OffsetDeeply(0, layerStep(int64_t(value) - Top(lRelativeto)), 3);
+}
 
 void qoLayer::LetWidth(int32_t value)
 {
     const int32_t oldWidth = Width();
     if (value < 0 || value == oldWidth) return;
-    rect_.Right = rect_.Left + value;
-    RecreateSurface(oldWidth, Height(), value, Height());
+    rect_.Right = layerEdge(int64_t(rect_.Left) + value);
+    RecreateSurface(oldWidth, Height(), Width(), Height());
 }
 
 void qoLayer::LetHeight(int32_t value)
 {
     const int32_t oldHeight = Height();
     if (value < 0 || value == oldHeight) return;
-    rect_.Bottom = rect_.Top + value;
-    RecreateSurface(Width(), oldHeight, Width(), value);
+    rect_.Bottom = layerEdge(int64_t(rect_.Top) + value);
+    RecreateSurface(Width(), oldHeight, Width(), Height());
 }
 
 void qoLayer::SetSize(int32_t lWidth, int32_t lHeight)
 {
     const int32_t oldWidth = Width(), oldHeight = Height();
     if (lWidth < 0 || lHeight < 0 || (lWidth == oldWidth && lHeight == oldHeight)) return;
-    rect_.Right = rect_.Left + lWidth;
-    rect_.Bottom = rect_.Top + lHeight;
-    RecreateSurface(oldWidth, oldHeight, lWidth, lHeight);
+    rect_.Right = layerEdge(int64_t(rect_.Left) + lWidth);
+    rect_.Bottom = layerEdge(int64_t(rect_.Top) + lHeight);
+    RecreateSurface(oldWidth, oldHeight, Width(), Height());
 }
 
 void qoLayer::LetRect(const paintwell::RECT& value)
 {
     if (value == rect_) return;
     const int32_t oldWidth = Width(), oldHeight = Height();
-    rect_ = value;
+    rect_ = {.Left = layerEdge(value.Left),
+             .Top = layerEdge(value.Top),
+             .Right = layerEdge(value.Right),
+             .Bottom = layerEdge(value.Bottom)};
     if (Width() != oldWidth || Height() != oldHeight) RecreateSurface(oldWidth, oldHeight, Width(), Height());
 }
 
@@ -205,10 +234,10 @@ void qoLayer::OffsetDeeply(int32_t dx, int32_t dy, int32_t flags)
 {
     if (dx == 0 && dy == 0) return;
     if (flags & 1) {
-        rect_.Left += dx;
-        rect_.Right += dx;
-        rect_.Top += dy;
-        rect_.Bottom += dy;
+        rect_.Left = layerEdge(int64_t(rect_.Left) + dx);
+        rect_.Right = layerEdge(int64_t(rect_.Right) + dx);
+        rect_.Top = layerEdge(int64_t(rect_.Top) + dy);
+        rect_.Bottom = layerEdge(int64_t(rect_.Bottom) + dy);
         if (handles_)
             for (const auto& handle : handles_->items()) handle->OffsetDeeply(dx, dy, 1);
     }
@@ -222,20 +251,20 @@ void qoLayer::OffsetBy(int32_t dx, int32_t dy)
     if (cannotDragBeyondTheMark_) {
         // A layer already left of or above its parent's edge is brought back to it.
         const int32_t x = left(), y = Top();
-        if (dx < 0 && -dx > x) dx = -x;
-        if (dy < 0 && -dy > y) dy = -y;
+        if (dx < 0 && int64_t(-int64_t(dx)) > x) dx = -x;
+        if (dy < 0 && int64_t(-int64_t(dy)) > y) dy = -y;
     }
     OffsetDeeply(dx, dy, 3);
 }
 
 void qoLayer::Move(int32_t lLeft, const pw::Variant& lTop, const pw::Variant& lWidth, const pw::Variant& lHeight)
 {
-    const int32_t dx = lLeft - left();
-    const int32_t dy = lTop.isMissing() ? 0 : lTop.toLong() - Top();
+    const int32_t dx = layerStep(int64_t(lLeft) - left());
+    const int32_t dy = lTop.isMissing() ? 0 : layerStep(int64_t(lTop.toLong()) - Top());
     OffsetDeeply(dx, dy, 3);
     const int32_t oldWidth = Width(), oldHeight = Height();
-    if (!lWidth.isMissing() && lWidth.toLong() >= 0) rect_.Right = rect_.Left + lWidth.toLong();
-    if (!lHeight.isMissing() && lHeight.toLong() >= 0) rect_.Bottom = rect_.Top + lHeight.toLong();
+    if (!lWidth.isMissing() && lWidth.toLong() >= 0) rect_.Right = layerEdge(int64_t(rect_.Left) + lWidth.toLong());
+    if (!lHeight.isMissing() && lHeight.toLong() >= 0) rect_.Bottom = layerEdge(int64_t(rect_.Top) + lHeight.toLong());
     if (Width() != oldWidth || Height() != oldHeight) RecreateSurface(oldWidth, oldHeight, Width(), Height());
 }
 
@@ -250,7 +279,10 @@ bool qoLayer::IsIntersectWith(const pw::Ref<qoLayer>& oLy) const { return oLy &&
 
 bool qoLayer::IsIntersectWith2(int32_t lLeft, int32_t lTop, int32_t lWidth, int32_t lHeight) const
 {
-    return intersect(rect_, {.Left = lLeft, .Top = lTop, .Right = lLeft + lWidth, .Bottom = lTop + lHeight});
+    return intersect(rect_, {.Left = layerEdge(lLeft),
+                             .Top = layerEdge(lTop),
+                             .Right = layerEdge(int64_t(lLeft) + lWidth),
+                             .Bottom = layerEdge(int64_t(lTop) + lHeight)});
 }
 
 bool qoLayer::IsIntersectWith3(const paintwell::RECT& tRgn) const { return intersect(rect_, tRgn); }

@@ -36,7 +36,11 @@ int imageClassOf(const QString& file)
 }
 
 // Whether a 32-bit picture of that size stays within the one pixel limit.
-bool withinLimit(int64_t w, int64_t h) { return w <= 0 || h <= 0 || w * h * 4 <= pw::gdip::kMaxPixelBytes; }
+bool withinLimit(int64_t w, int64_t h)
+{
+    // Divided, not multiplied: two 32-bit sides times four overflow 64 bits.
+    return w <= 0 || h <= 0 || w <= pw::gdip::kMaxPixelBytes / 4 / h;
+}
 
 bool available(const pw::Ref<paintwell::IImage>& image) { return image && image->IImage_IsAvailable(); }
 

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 namespace pw::gdi {
@@ -146,27 +147,59 @@ public:
         }
         return on;
     }
+    // Walks past n pixels without drawing them.
+    void skip(int64_t n)
+    {
+        if (!d_.runs || n <= 0) return;
+        int64_t pattern = 0;
+        for (int i = 0; i < d_.count; ++i) pattern += d_.runs[i];
+        for (int64_t i = n % pattern; i > 0; --i) next();
+    }
 
 private:
     Dashes d_;
     int run_ = 0, step_ = 0;
 };
 
-// A 1-pixel line from a to b, b excluded (Bresenham).
+// The steps along one axis from `from` until [low, high] is reached when
+// moving by `step` (0 when already there or moving away).
+int64_t stepsToReach(int64_t from, int step, int64_t low, int64_t high)
+{
+    if (step > 0 && from < low) return low - from;
+    if (step < 0 && from > high) return from - high;
+    return 0;
+}
+
+// A 1-pixel line from a to b, b excluded (Bresenham). Points may lie
+// anywhere in the 32-bit range: the walk runs in 64 bits, a straight line
+// starts where it meets the surface, and every walk ends where it leaves
+// it for good (x and y only move one way).
 void thinLine(Target& t, QImage& img, QPoint a, QPoint b, QRgb color, Mix mix, DashWalker& dashes)
 {
-    int x = a.x(), y = a.y();
-    const int dx = std::abs(b.x() - x), dy = -std::abs(b.y() - y);
+    int64_t x = a.x(), y = a.y();
+    const int64_t dx = std::abs(int64_t(b.x()) - x), dy = -std::abs(int64_t(b.y()) - y);
     const int sx = x < b.x() ? 1 : -1, sy = y < b.y() ? 1 : -1;
-    int err = dx + dy;
+    const QRect& r = t.bounds;
+    if (dy == 0 || dx == 0) {
+        const int64_t skipped = dy == 0 ? std::min(stepsToReach(x, sx, r.left(), r.right()), dx)
+                                        : std::min(stepsToReach(y, sy, r.top(), r.bottom()), -dy);
+        dashes.skip(skipped);
+        (dy == 0 ? x : y) += (dy == 0 ? sx : sy) * skipped;
+    }
+    int64_t err = dx + dy;
     QRect changed;
     while (x != b.x() || y != b.y()) {
-        if (dashes.next() && t.mayDraw(x, y)) {
-            auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+        // Past the surface on an axis it cannot come back along.
+        const bool pastX = dx == 0 ? (x < r.left() || x > r.right()) : (sx > 0 ? x > r.right() : x < r.left());
+        const bool pastY = dy == 0 ? (y < r.top() || y > r.bottom()) : (sy > 0 ? y > r.bottom() : y < r.top());
+        if (pastX || pastY) break;
+        // The walk never passes b, so x and y stay within 32 bits.
+        if (dashes.next() && t.mayDraw(int(x), int(y))) {
+            auto* row = reinterpret_cast<QRgb*>(img.scanLine(int(y)));
             row[x] = mix.apply(row[x], color);
-            changed |= QRect(x, y, 1, 1);
+            changed |= QRect(int(x), int(y), 1, 1);
         }
-        const int e2 = 2 * err;
+        const int64_t e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
             x += sx;

@@ -13,6 +13,7 @@
 #include "sheetcraft/model/IWSObject.h"
 #include "sheetcraft/model/Page.h"
 #include "sheetcraft/model/SuperLink.h"
+#include "sheetcraft/model/UnDoReDoList.h"
 
 #include <QString>
 
@@ -23,7 +24,6 @@ namespace sheetcraft {
 class IWSObject;
 class Page;
 class SuperLink;
-class UnDoReDoList;
 
 class SHEETCRAFT_API IUIPrivate : public virtual IDesigner {
 public:

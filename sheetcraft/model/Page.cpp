@@ -76,6 +76,8 @@ void Page::Init(const QString& sGUID, const QString& sCaption, int32_t lWidth, i
     rec_.height = lHeight;
     rec_.backColor = lBackColor;
     rec_.image = newBackground(lWidth, lHeight);
+    // The designer fills the page with its background's colour.
+    rec_.image->LetBackColor(lBackColor);
 }
 
 void Page::Rebirth(const pw::Ref<Page>& r)

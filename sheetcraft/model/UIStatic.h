@@ -4,13 +4,11 @@
 
 #include "platform/Object.h"
 #include "sheetcraft/Api.h"
+#include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/UnDoReDoList.h"
 
 namespace sheetcraft {
-
-class DataProvider;
-
 
 class SHEETCRAFT_API UIStatic : public virtual pw::Object {
 public:

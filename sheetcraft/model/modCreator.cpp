@@ -27,10 +27,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -123,21 +126,49 @@ void syncFolder(const QString& folder)
 
 // Objects may be shared (the shallow copies share their children, and the
 // writer stores a shared object once), but none may hold itself: counted
-// references never free a cycle and no walk of it ends. A page with one is
-// refused and its lists emptied, which breaks the cycle.
-bool holdsACycle(IWSObject& o, QSet<const void*>& open, QSet<const void*>& done)
-{
-    if (done.contains(&o)) return false;
-    if (open.contains(&o)) return true;
-    open.insert(&o);
-    if (const pw::Ref<WsObjects> children = o.existingChildren())
-        for (int32_t i = 0; i < children->Count(); ++i)
-            if (const pw::Ref<IWSObject> child = children->Item(i); child && holdsACycle(*child, open, done))
-                return true;
-    open.remove(&o);
-    done.insert(&o);
-    return false;
-}
+// references never free a cycle and no walk of it ends. A shared object
+// also stands, and is shown by a layer of its own, in every place it is
+// held, so places rather than objects are measured: no deeper than the
+// model nests and no more than kMaxPagePlaces, which sharing could
+// otherwise multiply far beyond the bytes read. A page that fails is
+// refused and its lists emptied, which breaks any cycle.
+constexpr int64_t kMaxPagePlaces = int64_t(1) << 18;
+
+struct PageShapeWalk {
+    struct Measure {
+        int levels;
+        int64_t places;
+    };
+    QSet<const void*> open;
+    QHash<const void*, Measure> done;
+    bool refused = false;
+
+    // The levels and places of an object and all it holds, from its level
+    // under the page (1 at the top); the walk ends at the first fault.
+    Measure measure(IWSObject& o, int level)
+    {
+        if (const auto known = done.constFind(&o); known != done.constEnd()) {
+            if (level - 1 + known->levels > kMaxNesting) refused = true;
+            return *known;
+        }
+        if (level > kMaxNesting || open.contains(&o)) {
+            refused = true;
+            return {};
+        }
+        open.insert(&o);
+        Measure m{1, 1};
+        if (const pw::Ref<WsObjects> children = o.existingChildren())
+            for (int32_t i = 0; i < children->Count() && !refused; ++i)
+                if (const pw::Ref<IWSObject> child = children->Item(i)) {
+                    const Measure below = measure(*child, level + 1);
+                    m.levels = std::max(m.levels, 1 + below.levels);
+                    m.places = std::min(m.places + below.places, kMaxPagePlaces + 1);
+                }
+        open.remove(&o);
+        done.insert(&o, m);
+        return m;
+    }
+};
 
 void emptyEveryList(Page& page)
 {
@@ -155,14 +186,18 @@ void emptyEveryList(Page& page)
     }
 }
 
-bool isAcyclic(Page& page)
+// Free of cycles, and within the nesting and the places a page may have.
+bool hasAShowableShape(Page& page)
 {
-    QSet<const void*> open, done;
+    PageShapeWalk walk;
+    int64_t places = 0;
     std::vector<pw::Ref<IWSObject>> roots;
     if (const pw::Ref<IWSObject> background = page.Image()) roots.push_back(background);
     for (int32_t i = 0; i < page.Children()->Count(); ++i) roots.push_back(page.Children()->Item(i));
-    for (const pw::Ref<IWSObject>& o : roots)
-        if (o && holdsACycle(*o, open, done)) return false;
+    for (const pw::Ref<IWSObject>& o : roots) {
+        if (o) places += walk.measure(*o, 1).places;
+        if (walk.refused || places > kMaxPagePlaces) return false;
+    }
     return true;
 }
 
@@ -183,7 +218,7 @@ bool acceptReadRoot(const pw::Ref<pw::Object>& root, const pw::Ref<DataProvider>
         read.problem = PageFileProblem::NotAPage;
         return false;
     }
-    if (!isAcyclic(*page)) {
+    if (!hasAShowableShape(*page)) {
         emptyEveryList(*page);
         read.problem = PageFileProblem::NotAPropertyBag;
         return false;

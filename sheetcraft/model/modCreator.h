@@ -50,7 +50,9 @@ enum class PageFileProblem {
     PackageRefused,  // the package did not open: see openResult (2, 3, 4, 6 or 7)
     NoPageItem,      // the package has no item "Page"
     // "Page" is empty, damaged or names a class outside the allow-list, or
-    // its objects hold a cycle (an object inside itself)
+    // its objects hold a cycle (an object inside itself) or, counting a
+    // shared object in every place it stands, nest deeper than kMaxNesting
+    // or fill more than 262,144 places
     NotAPropertyBag,
     NotAPage,  // "Page" holds another root than a Page
 };

@@ -10,6 +10,7 @@
 #include "layerdeck/layers/qoLayer.h"
 #include "platform/Variant.h"
 #include "sheetcraft/Api.h"
+#include "sheetcraft/model/IWSObject.h"
 
 #include <QString>
 
@@ -17,8 +18,6 @@
 #include <vector>
 
 namespace sheetcraft {
-
-class IWSObject;
 
 // Comparison kinds: 0 text (exact), 1 to 3 plain values, 4 object reference.
 struct SHEETCRAFT_API PropChange {

@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
+
 using layerdeck::qoLayer;
 using layerdeck::qoLayers;
 using layerdecktest::FakeWorkSpace;
@@ -515,4 +518,69 @@ TEST(LayerTree, LateBoundCallsReachTheMembers)
     pw::invoke(l, "Move", pw::kMethod, {0});
     EXPECT_EQ(pw::invoke(l, "Width", pw::kPropertyGet).toLong(), 3);
     EXPECT_EQ(pw::invoke(root, "Children", pw::kPropertyGet).toObject(), Ref<pw::Object>(root->Children()));
+}
+
+// Rectangles from page data reach the tree unchecked: every edge it keeps
+// stays within +-(2^30 - 1), computed without overflow, so that any sum or
+// difference of two edges fits (the sanitizer build stops on an overflow).
+TEST(LayerTree, EdgesFromTheEndsOfTheIntegerRangeAreKeptWithinBounds)
+{
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max(), kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kEdge = (1 << 30) - 1;
+    auto root = makeRoot();
+    auto group = root->AppendChild("group", 100, 0, 100, 100);
+    const struct {
+        const char* what;
+        std::function<Ref<qoLayer>()> make;
+        QString want;
+    } cases[] = {
+        {"far right inside a group", [&] { return group->AppendChild("a", 2147483000, 10, 2000, 30); },
+         QStringLiteral("%1,10,%1,40").arg(kEdge)},
+        {"widest", [&] { return root->AppendChild("a", 0, 100, kMax, 30); }, QStringLiteral("0,100,%1,130").arg(kEdge)},
+        {"far left", [&] { return root->AppendChild("a", kMin, kMin, 10, 10); },
+         QStringLiteral("%1,%1,%2,%2").arg(-kEdge).arg(-kEdge + 10)},
+        {"sized to the end", [&] { auto l = root->AppendChild("a", 5, 5, 10, 10); l->SetSize(kMax, kMax); return l; },
+         QStringLiteral("5,5,%1,%1").arg(kEdge)},
+        {"width and height set",
+         [&] {
+             auto l = root->AppendChild("a", -5, -5, 10, 10);
+             l->LetWidth(kMax);
+             l->LetHeight(kMax);
+             return l;
+         },
+         QStringLiteral("-5,-5,%1,%1").arg(kEdge)},
+        {"moved to the far end",
+         [&] { auto l = root->AppendChild("a", 5, 5, 10, 10); l->Move(kMax, Variant(kMin), Variant(kMax), missing); return l; },
+         QStringLiteral("%1,%2,%1,%2").arg(kEdge).arg(-kEdge)},
+        {"offset twice",
+         [&] { auto l = root->AppendChild("a", 5, 5, 10, 10); l->OffsetRgn(kMax, kMin); l->OffsetRgn(kMax, kMin); return l; },
+         QStringLiteral("%1,%2,%1,%2").arg(kEdge).arg(-kEdge)},
+        {"left and top set",
+         [&] {
+             auto l = group->AppendChild("a", 5, 5, 10, 10);
+             l->Letleft(missing, kMax);
+             l->LetTop(missing, kMin);
+             return l;
+         },
+         QStringLiteral("%1,%2,%1,%2").arg(kEdge).arg(-kEdge)},
+        {"rectangle set",
+         [&] { auto l = root->AppendChild("a", 5, 5, 10, 10); l->LetRect({kMin, kMin, kMax, kMax}); return l; },
+         QStringLiteral("%1,%1,%2,%2").arg(-kEdge).arg(kEdge)},
+        {"adopted at the far end",
+         [&] { return group->AppendChild2(root->AppendChild("a", 0, 0, 10, 10), kMax, kMax); },
+         QStringLiteral("%1,%1,%1,%1").arg(kEdge)},
+    };
+    for (const auto& c : cases) {
+        const Ref<qoLayer> l = c.make();
+        ASSERT_TRUE(l) << c.what;
+        EXPECT_EQ(rectOf(*l), c.want) << c.what;
+        EXPECT_GE(l->Width(), 0) << c.what;
+        EXPECT_GE(l->Height(), 0) << c.what;
+        // Measured against any other layer without overflow.
+        EXPECT_FALSE(l->IsIntersectWith2(kMin, kMin, 1, 1)) << c.what;
+        l->left(Variant(layerdeck::qoPosRtParent));
+        l->Top(Variant(layerdeck::qoPosRtParent));
+    }
+    // The group's far child never shows inside the group.
+    EXPECT_FALSE(group->Children()->Item(pw::Variant(int32_t(0)))->IsIntersectWith(group));
 }

@@ -126,6 +126,8 @@ TEST_F(WorkSpaceCacheTest, FailuresGiveNoneAndLeaveTheCacheAsItWas)
         {"giant height only", png, -1, 300000000, 0, 0, -1, -1},
         {"giant source", png, -1, -1, 0, 0, 100000, 100000},
         {"giant GDI thumbnail", bmp, 16385, 16385, 0, 0, -1, -1},
+        {"the largest thumbnail", png, 2147483647, 2147483647, 0, 0, -1, -1},
+        {"the largest source", png, -1, -1, 0, 0, 2147483647, 2147483647},
         {"a folder", dir.path(), -1, -1, 0, 0, -1, -1},
     };
     for (const auto& c : cases) {

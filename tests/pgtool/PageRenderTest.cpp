@@ -125,6 +125,14 @@ TEST_F(PageRenderTest, ImageHasThePageSizeAndNoAlpha)
     EXPECT_EQ(image.pixel(122, 44), qRgb(10, 200, 30));
 }
 
+TEST_F(PageRenderTest, ANewPageShowsTheBackColourItWasMadeWith)
+{
+    const QImage image = rendered(modCreator::NewPage(QStringLiteral("{N}"), QStringLiteral("n"), 60, 40,
+                                                      ole(qRgb(10, 200, 30))));
+    EXPECT_EQ(image.pixel(0, 0), qRgb(10, 200, 30));
+    EXPECT_EQ(image.pixel(59, 39), qRgb(10, 200, 30));
+}
+
 TEST_F(PageRenderTest, StretchedJpegFillsInsideItsFrame)
 {
     const QRgb red = qRgb(220, 20, 20), blue = qRgb(0, 0, 255);
@@ -279,6 +287,29 @@ TEST_F(PageRenderTest, PictureWithoutItsFileShowsTheMark)
     EXPECT_EQ(image.pixel(43, 41), yellow);  // black right column lets the page through
     EXPECT_EQ(image.pixel(30, 55), yellow);  // black bottom row
     EXPECT_EQ(inkBox(image, [&](QRgb c) { return c != yellow; }), QRect(30, 40, 14, 15));
+}
+
+// Rectangles at the ends of the 32-bit range draw nothing beyond the
+// page and overflow nothing (the sanitizer build stops on an overflow).
+TEST_F(PageRenderTest, ObjectsAtTheEndsOfTheIntegerRangeRenderThePage)
+{
+    const QRgb yellow = qRgb(255, 255, 0);
+    auto page = newPage(200, 150, yellow);
+    auto g = pw::makeRef<Combination>();
+    g->SetRect(100, 0, 100, 100);
+    auto far = modCreator::NewTextFromString(QStringLiteral("far"), false, 2000, 30);
+    far->SetRect(2147483000, 10, 2000, 30);
+    g->Children()->Add(far);
+    page->Children()->Add(g);
+    auto wide = modCreator::NewTextFromString(QStringLiteral("wide"), false, 2147483647, 30);
+    wide->SetRect(0, 100, 2147483647, 30);
+    wide->LetBackColor(ole(qRgb(0, 0, 250)));
+    page->Children()->Add(wide);
+    const QImage image = rendered(page);
+    ASSERT_EQ(image.size(), QSize(200, 150));
+    EXPECT_EQ(image.pixel(150, 50), yellow);  // the far text shows nowhere on the page
+    EXPECT_EQ(image.pixel(5, 5), yellow);
+    EXPECT_EQ(image.pixel(199, 110), qRgb(0, 0, 250));  // the wide one spans the page
 }
 
 TEST_F(PageRenderTest, SamplePageRenders)

@@ -553,7 +553,7 @@ TEST_F(PgtoolPageTest, DumpPrintsTheDocumentedLines)
         QStringLiteral(
             "page guid=\"{5A11-PAGE}\" caption=\"Small\" size=320x240 back=0x00FFFFFF quality=1 edit=1 "
             "version=\"1.0.0.1\" memo=\"\" password=none\n"
-            "  background guid=\"{O-background}\" name=\"\" rect=0,0,320,240 back=0xFFFFFFFF backAlpha=0 "
+            "  background guid=\"{O-background}\" name=\"\" rect=0,0,320,240 back=0x00FFFFFF backAlpha=0 "
             "border=0x00FF0000 borderAlpha=0 borderWidth=0 borderStyle=0 link=0:\"\" location=0:\"\" image=none "
             "layout=1 mask=1 sourceRect=0,0,0,0\n"
             "  Text guid=\"{T-title}\" name=\"title\" rect=10,10,200,30 back=0xFFFFFFFF backAlpha=0 "

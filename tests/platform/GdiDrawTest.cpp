@@ -18,6 +18,7 @@
 #include <limits>
 #include <memory>
 #include <thread>
+#include <tuple>
 
 using namespace pw::gdi;
 
@@ -118,6 +119,42 @@ TEST_F(GdiTest, DottedPensRunInTheirDocumentedLengths)
     EXPECT_EQ(runs, "###...###...");
     selectObject(dc, old);
     deleteObject(pen);
+}
+
+// Lines reaching far beyond the surface (a frame of a layer at the ends of
+// the 32-bit range) draw what falls on it, continuing their dashes as if
+// walked from their start, and overflow nothing.
+TEST_F(GdiTest, OnePixelLinesFromFarOutsideDrawWhatFallsOnTheSurface)
+{
+    constexpr int kFar = 24 * 80000000;  // whole dash patterns: 18 on, 6 off
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    const struct Case {
+        int style;
+        QPoint from, to;
+        QPoint nearFrom, nearTo;  // the same pixels from a start nearby
+    } cases[] = {
+        {PS_SOLID, {kMin, 3}, {kMax, 3}, {0, 3}, {40, 3}},
+        {PS_SOLID, {kMax, 3}, {kMin, 3}, {39, 3}, {-1, 3}},
+        {PS_SOLID, {5, kMin}, {5, kMax}, {5, 0}, {5, 8}},
+        {PS_DASH, {-kFar, 2}, {kFar, 2}, {0, 2}, {40, 2}},
+        {PS_DASH, {7, kFar + 3}, {7, -kFar}, {7, 3}, {7, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from.x() << "," << c.from.y() << " → " << c.to.x() << "," << c.to.y());
+        QImage far, nearby;
+        for (const auto& [from, to, image] : {std::tuple{c.from, c.to, &far}, std::tuple{c.nearFrom, c.nearTo, &nearby}}) {
+            Handle dc = makeDc(40, 8);
+            Handle pen = createPen(c.style, 1, 0xFFFFFF);
+            Handle old = selectObject(dc, pen);
+            const QPoint line[] = {from, to};
+            EXPECT_TRUE(polyline(dc, line, 2));
+            *image = pixelsOf(dc);
+            selectObject(dc, old);
+            deleteObject(pen);
+        }
+        EXPECT_FALSE(lit(far).empty());
+        EXPECT_EQ(lit(far), lit(nearby));
+    }
 }
 
 TEST_F(GdiTest, XorFramesDrawnTwiceRestoreEveryPixel)

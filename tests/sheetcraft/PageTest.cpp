@@ -5,6 +5,7 @@
 #include "sheetcraft/model/IDataStorage.h"
 #include "sheetcraft/model/Page.h"
 #include "sheetcraft/model/UIStatic.h"
+#include "sheetcraft/model/modCreator.h"
 
 #include "keelbase/core/pLibs.h"
 
@@ -127,6 +128,18 @@ TEST(Page, BackgroundPictures)
         EXPECT_FALSE(made == background);
         EXPECT_EQ(made->Width(), 800);
         EXPECT_EQ(made->Height(), 600);
+    }
+}
+
+// The designer fills the page with its background's back colour: a new
+// page's background takes the colour the page is made with.
+TEST(Page, ANewPagesBackgroundTakesItsBackColour)
+{
+    for (const int32_t colour : {0xFFFFFF, 0x0000FF, 0}) {
+        const pw::Ref<Page> page = modCreator::NewPage(QStringLiteral("{P}"), {}, 800, 600, colour);
+        EXPECT_EQ(page->BackColor(), colour);
+        ASSERT_TRUE(page->Image());
+        EXPECT_EQ(page->Image()->BackColor(), colour);
     }
 }
 

@@ -135,3 +135,57 @@ TEST(TreeRule, ShallowCopiesThatShareChildrenSaveAndReopen)
     ASSERT_EQ(top->Count(), page->Children()->Count());
     EXPECT_EQ(top->Item(3)->Children()->Item(0), top->Item(5)->Children()->Item(0));
 }
+
+// Through shared objects a page can stand deeper, or hold far more places,
+// than its distinct objects: each place gets a layer when the page is
+// shown. The reader measures every place and refuses such a page; nothing
+// leaks.
+TEST(TreeRule, TheReaderRefusesPagesThatSharingMakesTooDeepOrTooLarge)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+
+    // A copy of a group two levels down shares the group's child, whose
+    // chain goes as deep as the group's own place allows: one level too
+    // deep through the copy.
+    auto deep = pagefix::smallPage();
+    auto group = pw::makeRef<Combination>();
+    auto shared = pw::makeRef<Combination>();
+    group->Children()->Add(shared);
+    auto holder = pw::makeRef<Combination>();
+    holder->Children()->Add(group->Clone(true));
+    deep->Children()->Add(holder);
+    deep->Children()->Add(group);
+    pw::Ref<WsObjects> into = shared->Children();
+    for (int levels = 2; levels < kMaxNesting; ++levels) {
+        auto next = pw::makeRef<Combination>();
+        into->Add(next);
+        into = next->Children();
+    }
+
+    // Two copies of each level hold the level below: places double.
+    auto wide = pagefix::smallPage();
+    pw::Ref<IWSObject> level = pw::makeRef<Combination>();
+    for (int doubled = 0; doubled < 20; ++doubled) {
+        auto up = pw::makeRef<Combination>();
+        up->Children()->Add(level);
+        auto twin = pw::makeRef<Combination>();
+        twin->Children()->Add(up);
+        twin->Children()->Add(up->Clone(true));
+        level = twin;
+    }
+    wide->Children()->Add(level);
+
+    for (const auto& [name, page] : {std::pair{"deep", deep}, std::pair{"wide", wide}}) {
+        const QString file = dir.filePath(QString::fromLatin1(name) + QStringLiteral(".pg"));
+        modCreator::writePageFile(file, page);
+        const modCreator::PageFileRead read = modCreator::readPageFile(file, false);
+        EXPECT_FALSE(read.page) << name;
+        EXPECT_EQ(read.problem, modCreator::PageFileProblem::NotAPropertyBag) << name;
+    }
+    // One level less deep reads.
+    into = shared->Children();
+    while (into->Item(0) && into->Item(0)->Children()->Count() > 0) into = into->Item(0)->Children();
+    into->Clear();
+    EXPECT_TRUE(reopened(deep, dir.filePath(QStringLiteral("deep2.pg"))));
+}

@@ -14,6 +14,8 @@
 #include "layerdeck/workspace/qoWorkArea.h"
 #include "platform/Error.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using namespace designertest;
@@ -49,6 +51,37 @@ struct LoadFixture : ::testing::Test {
     {
         return modUnDoReDoFuncs::FindLayerByName(ui->WorkSpaceObject()->Layer(), QStringLiteral("{%1}").arg(name));
     }
+};
+
+// A text whose hooks log, beside the designer's events, when they run and
+// whether its layer exists by then.
+class RecordingText : public Text {
+public:
+    explicit RecordingText(QStringList& log) : log_(log) {}
+    void BeforeLoad(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLyParent) override
+    {
+        log_ << QStringLiteral("hook BeforeLoad(%1) %2").arg(Name(), layerState(oUI));
+        Text::BeforeLoad(oUI, oLyParent);
+    }
+    void AfterLoad(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy) override
+    {
+        log_ << QStringLiteral("hook AfterLoad(%1) %2").arg(Name(), layerState(oUI));
+        Text::AfterLoad(oUI, oLy);
+    }
+    void DrawOnUI(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy, int32_t lEditMode) override
+    {
+        log_ << QStringLiteral("hook DrawOnUI(%1)").arg(Name());
+        Text::DrawOnUI(oUI, oLy, lEditMode);
+    }
+
+private:
+    QString layerState(const pw::Ref<pw::Object>& oUI)
+    {
+        const pw::Ref<UI> ui = pw::refCast<UI>(oUI);
+        const bool exists = ui && modUnDoReDoFuncs::FindLayerByName(ui->WorkSpaceObject()->Layer(), GUID());
+        return exists ? QStringLiteral("with layer") : QStringLiteral("without layer");
+    }
+    QStringList& log_;
 };
 
 }  // namespace
@@ -351,4 +384,24 @@ TEST_F(LoadFixture, AReloadClearsTheSelectionBetweenBeforeUnloadAndUnload)
     EXPECT_FALSE(ws->FirstSelect());
     EXPECT_FALSE(ws->FirstSelectParent());
     EXPECT_EQ(ws->WorkArea()->TopPos(), 0);
+}
+
+TEST_F(LoadFixture, EachObjectsHooksRunAroundItsLayerAndDrawAfterAfterLoad)
+{
+    auto page = emptyPage("P");
+    auto a = placed(pw::makeRef<RecordingText>(log), "A", 10, 10, 100, 30);
+    auto g = groupObject("G");
+    auto b = placed(pw::makeRef<RecordingText>(log), "B", 0, 0, 100, 30);
+    g->Children()->Add(b);
+    page->Children()->Add(a);
+    page->Children()->Add(g);
+    ui->LoadPage(page, qoEdit, false, {}, -1, -1);
+    const QStringList objects = log.filter(QRegularExpression("\\((A|B)\\)"));
+    const QStringList expected = {
+        "hook BeforeLoad(A) without layer", "BeforeLoadText(A)", "hook AfterLoad(A) with layer", "hook DrawOnUI(A)",
+        "AfterLoadText(A)",
+        "hook BeforeLoad(B) without layer", "BeforeLoadText(B)", "hook AfterLoad(B) with layer", "hook DrawOnUI(B)",
+        "AfterLoadText(B)",
+    };
+    EXPECT_EQ(objects, expected);
 }

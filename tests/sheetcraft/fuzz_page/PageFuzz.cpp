@@ -36,7 +36,9 @@ public:
     }
 };
 
-void setUp()
+}  // namespace
+
+void prepare()
 {
     thread_local bool done = false;
     if (done) return;
@@ -55,6 +57,8 @@ void breakCycles()
     made.clear();
 }
 
+namespace {
+
 // One folder for the process; the files in it are rewritten per input.
 const QTemporaryDir& folder()
 {
@@ -70,6 +74,14 @@ bool put(const QString& path, const QByteArray& bytes)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
+int32_t dumped(const PageFileRead& read)
+{
+    if (!read.page) return 0;
+    return int32_t(pgtool::pageDump(read.page).count(u'\n'));
+}
+
+}  // namespace
+
 // A package whose one raw item "Page" holds bytes, made by the package
 // tests' encoder: nothing is synced to disk per input.
 QByteArray packageOf(const QByteArray& bytes)
@@ -84,17 +96,9 @@ QByteArray packageOf(const QByteArray& bytes)
     return pkgtest::onePackage(r, bytes);
 }
 
-int32_t dumped(const PageFileRead& read)
-{
-    if (!read.page) return 0;
-    return int32_t(pgtool::pageDump(read.page).count(u'\n'));
-}
-
-}  // namespace
-
 Outcome run(const uint8_t* data, size_t size)
 {
-    setUp();
+    prepare();
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
     const pagefix::ScopedRoot root(rootPath());
     Outcome outcome{};
@@ -116,7 +120,7 @@ Outcome run(const uint8_t* data, size_t size)
 
 std::vector<QByteArray> seeds()
 {
-    setUp();
+    prepare();
     const pagefix::ScopedRoot root(rootPath());
     std::vector<QByteArray> out;
     for (const QString& path : pagefix::writeFixtures(folder().path())) {

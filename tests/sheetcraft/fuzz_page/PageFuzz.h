@@ -27,4 +27,12 @@ inline Outcome run(const QByteArray& input)
 // The fixture pages, as whole files and as the bytes of their item "Page".
 std::vector<QByteArray> seeds();
 
+// For harnesses that read pages the same way: the library entry that
+// remembers every object made (once a thread), the emptying of their lists
+// after each input (a read failing halfway can leave a cycle), and a
+// package whose one item "Page" holds the bytes.
+void prepare();
+void breakCycles();
+QByteArray packageOf(const QByteArray& pageItem);
+
 }  // namespace pagefuzz
