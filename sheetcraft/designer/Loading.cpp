@@ -105,7 +105,10 @@ void UI::LoadPageIntoWorkSpace(const pw::Ref<sheetcraft::Page>& page, int32_t ed
     if (firstLoad) {
         s_.workSpace = pw::makeRef<layerdeck::qoWorkSpace>();
         wsCookie_ = s_.workSpace->eventSource().connect(
-            [this](const QString& event, pw::Args&) { onWorkSpaceEvent(event); });
+            [this](const QString& event, pw::Args& args) {
+                onWorkSpaceEvent(event);
+                onInteractionEvent(event, args);
+            });
         s_.workSpace->LetCanLayOut(false);
     } else {
         // A load waiting for its tick is overtaken by this one.

@@ -153,6 +153,24 @@ public:
     // controls; the players work removes them from the host form.
     void UnloadPlayers();
 
+    // --- Interaction: pointer, keys, selection and tool flags (Interaction.cpp) ---
+    // The reaction to one work-space event (MouseDown, Click, MouseEnter2,
+    // DblClick, KeyPress, KeyDown, MouseUp, AfterSelChange); others pass.
+    void onInteractionEvent(const QString& event, pw::Args& args);
+    // The tool-bar bits for the selection; in view mode nothing changes.
+    void RecalToolFlags();
+    // The pop-up menu bits for the first selection, then RefreshPopTools.
+    void RecalPopToolFlags();
+    // 0 up, 1 down, 2 left, 3 right.
+    void SelectByArrowKey(int32_t lDirection);
+    // The centres of both layers on one axis, in work-space pixels, halves
+    // to even.
+    static void GetAxisCentres(const layerdeck::qoLayer& oLy, const layerdeck::qoLayer& oLyCurrent, bool bVertical,
+                               int32_t& lCentre, int32_t& lCurrentCentre);
+    // Follows the link of the object under the pointer (view mode only).
+    void LaunchClickedLink(int32_t Shift);
+    // --- end of interaction ---
+
     pw::EventSource& eventSource() override { return events_; }
     static const pw::MemberTable& eventTable();
     const pw::MemberTable* memberTable() const override;
