@@ -169,6 +169,11 @@ public:
                                int32_t& lCentre, int32_t& lCurrentCentre);
     // Follows the link of the object under the pointer (view mode only).
     void LaunchClickedLink(int32_t Shift);
+    // A page link (".pg", any case) loads its page in view mode, asking for
+    // its password unless bNoPassword; anything else goes to the link
+    // launcher. bLogBack appends the back entry for the page left.
+    void ExecuteSuperLink(const QString& sUrl, bool bLogBack, const QString& sWsObjGUID, int32_t lLeftPos,
+                          int32_t lTopPos, bool bNoPassword);
     // --- end of interaction ---
 
     pw::EventSource& eventSource() override { return events_; }
@@ -226,6 +231,13 @@ private:
                                                   const pw::Ref<IWSObject>& object, bool loadChildren);
     void LockCombinationContents(const pw::Ref<layerdeck::qoLayer>& layer);
     void raiseEvent(const char* name, pw::Args&& args = {});
+    // Links (Links.cpp).
+    pw::Ref<sheetcraft::Page> readLinkedPage(const QString& sUrl);
+    bool passwordAnswered(sheetcraft::Page& target);
+    void followPageLink(const QString& sUrl, bool bLogBack, const QString& sWsObjGUID, int32_t lLeftPos,
+                        int32_t lTopPos, bool bNoPassword);
+    QString linkedFileName(const QString& sUrl);
+    void launchFileLink(const QString& sUrl);
     void logToHistory();
 
     State s_;

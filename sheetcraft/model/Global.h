@@ -99,6 +99,8 @@ SHEETCRAFT_API void RegisterLibrary();
 // The user's private temporary folder (mode 0700, owned by the user), with
 // a trailing "/"; empty when none can be had.
 SHEETCRAFT_API QString GetTempFolder();
+// The library's title: the caption of the messages it shows itself.
+inline QString ApplicationTitle() { return QStringLiteral("Sheetcraft"); }
 }  // namespace modMain
 
 // Every stored name of the library's classes; registers the library too.
