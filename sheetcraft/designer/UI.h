@@ -16,6 +16,7 @@
 #include "platform/Connectable.h"
 #include "sheetcraft/Api.h"
 #include "sheetcraft/designer/IUIPrivate.h"
+#include "sheetcraft/designer/UITransitionEffect.h"
 #include "sheetcraft/model/IUIHost.h"
 #include "sheetcraft/model/UnDoReDoList.h"
 #include "sheetcraft/model/WsObjects.h"
@@ -176,6 +177,14 @@ public:
                           int32_t lTopPos, bool bNoPassword);
     // --- end of interaction ---
 
+    // --- Transitions (Transition.cpp) ---
+    // Paints the new page (its LargeImage) centred over the background
+    // gradient at the host's client size and plays the effect from
+    // oPrevPicture to it; bResetEffect chooses no effect afterwards.
+    void DrawTransition(const pw::Ref<sheetcraft::Page>& oPage, const pw::Ref<pw::Picture>& oPrevPicture,
+                        bool bResetEffect);
+    // --- end of transitions ---
+
     pw::EventSource& eventSource() override { return events_; }
     static const pw::MemberTable& eventTable();
     const pw::MemberTable* memberTable() const override;
@@ -238,6 +247,17 @@ private:
                         int32_t lTopPos, bool bNoPassword);
     QString linkedFileName(const QString& sUrl);
     void launchFileLink(const QString& sUrl);
+    // Transitions of a load (Transition.cpp): what step 4 decided, kept for
+    // step 25.
+    struct TransitionPlan {
+        bool play = false;
+        bool homeDefault = false;
+        pw::Ref<pw::Picture> captured;
+        UITransitionEffect::Settings before;
+    };
+    TransitionPlan planTransition(const pw::Ref<sheetcraft::Page>& page, bool view);
+    void playTransition(const TransitionPlan& plan);
+    bool transitionSliding() const;
     void logToHistory();
 
     State s_;
