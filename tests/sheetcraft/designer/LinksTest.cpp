@@ -71,9 +71,10 @@ struct Linked {
 // A page as wide as the host's client beside its vertical bar and taller
 // than the host, so it scrolls down only, with a hot area per link, named
 // as given, side by side.
-pw::Ref<Page> linkPage(const QString& caption, std::initializer_list<Linked> links, const QString& password = {})
+pw::Ref<Page> linkPage(const QString& caption, std::initializer_list<Linked> links, const QString& password = {},
+                       QSize size = {1007, 1000})
 {
-    auto page = emptyPage(caption, 1007, 1000);
+    auto page = emptyPage(caption, size.width(), size.height());
     page->LetPassWord(password);
     int32_t left = 10;
     for (const Linked& l : links) {
@@ -86,11 +87,20 @@ pw::Ref<Page> linkPage(const QString& caption, std::initializer_list<Linked> lin
 }
 
 struct LinkFixture : ::testing::Test {
+    // Long runs of links use a small window and small pages: what they
+    // test is the bookkeeping, not the painting.
+    static QSize hostSize()
+    {
+        const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        return name.contains(QLatin1String("Thousand")) || name.contains(QLatin1String("Loop")) ? QSize(320, 240)
+                                                                                               : QSize(1024, 768);
+    }
+
     testsupport::ScopedGuiApp app;
     testsupport::MessageDriver driver;
     testsupport::ScopedScriptedServices services;
     QTemporaryDir dir;
-    pw::Ref<TestHost> host = TestHost::onFakeWindow(1024, 768);
+    pw::Ref<TestHost> host = TestHost::onFakeWindow(hostSize().width(), hostSize().height());
     pw::Ref<UI> ui = pw::refCast<UI>(pw::makeRef<Global>()->NewDesigner(host, {}));
     QStringList log;
 
@@ -492,7 +502,7 @@ TEST_F(LinkFixture, RelativeDriveMissingAndNonPageLinksLoadNothing)
 TEST_F(LinkFixture, APageLinkingToItselfAThousandTimesAndBackAgainLeavesNothingBehind)
 {
     const QString self = path("self.pg");
-    write("self.pg", linkPage("Self", {{"S", qoSLALaunchAFile, self}, {"K", qoSLAPrev, {}}}));
+    write("self.pg", linkPage("Self", {{"S", qoSLALaunchAFile, self}, {"K", qoSLAPrev, {}}}, {}, {300, 200}));
     open(self);
     const pw::WeakRef<Page> opened(ui->Page());
     clickOn("S");
@@ -516,8 +526,8 @@ TEST_F(LinkFixture, APageLinkingToItselfAThousandTimesAndBackAgainLeavesNothingB
 TEST_F(LinkFixture, ALoopBetweenTwoPagesGoesAndComesBack)
 {
     const QString a = path("a.pg"), b = path("b.pg");
-    write("a.pg", linkPage("A", {{"G", qoSLALaunchAFile, b}, {"K", qoSLAPrev, {}}}));
-    write("b.pg", linkPage("B", {{"G", qoSLALaunchAFile, a}, {"K", qoSLAPrev, {}}}));
+    write("a.pg", linkPage("A", {{"G", qoSLALaunchAFile, b}, {"K", qoSLAPrev, {}}}, {}, {300, 200}));
+    write("b.pg", linkPage("B", {{"G", qoSLALaunchAFile, a}, {"K", qoSLAPrev, {}}}, {}, {300, 200}));
     open(a);
     for (int i = 0; i < 100; ++i) clickOn("G");
     EXPECT_EQ(shown(), "A");
