@@ -361,3 +361,30 @@ TEST_F(TransitionFixture, APageThePictureCannotHoldLoadsWithoutATransition)
     EXPECT_EQ(log, QStringList{"NavigateComplete"});
     EXPECT_TRUE(host->window()->enabled());
 }
+
+TEST(DesignerTransitionEffect, EndingTheEffectEndsARunningCallAndFreesItsPictures)
+{
+    testsupport::ScopedGuiApp app;
+    auto window = pw::window::FakeHost::create("EffectWindow", QSize(40, 30));
+    window->show();
+    auto effect = pw::refCast<UITransitionEffect>(
+        pw::makeRef<Global>()->NewUITransitionEffect(graphicsLibrary(), QStringLiteral("cEffect")));
+    ASSERT_TRUE(effect);
+    std::vector<UITransitionEffect::FinishReport> reports;
+    effect->setFinishListener([&](const UITransitionEffect::FinishReport& r) { reports.push_back(r); });
+    ASSERT_TRUE(pumpUntil([&] { return reports.size() == 1; }));  // the warm-up
+    // A negative refresh rate waits and shows until it is cancelled or ended.
+    effect->DoStretching(1, 2, 1, -1, 0);
+    auto next = solidPicture(40, 30, 0x0000FF);
+    const pw::WeakRef<pw::Picture> held(next);
+    const QImage blank = window->surface()->image().copy();
+    effect->Start(static_cast<int32_t>(window->handle()), next, solidPicture(40, 30, 0xFF0000));
+    next = {};
+    ASSERT_TRUE(pumpUntil([&] { return window->surface()->image() != blank; }));  // frames are shown
+    ASSERT_TRUE(effect->IsSliding());
+    ASSERT_TRUE(held.lock());
+    effect = {};  // its end interrupts the worker
+    EXPECT_TRUE(pumpUntil([&] { return !held.lock(); }));
+    EXPECT_EQ(reports.size(), 1u);  // nobody is told of a finish any more
+    window->destroy();
+}
