@@ -11,6 +11,7 @@
 #include "sheetcraft/kinds/Picture.h"
 #include "sheetcraft/kinds/Text.h"
 #include "sheetcraft/model/Enums.h"
+#include "sheetcraft/model/Page.h"
 #include "sheetcraft/model/modCreator.h"
 
 #include <QImage>
@@ -72,7 +73,7 @@ struct Fixture {
             p->LetClearMask(false);
             p->SetRect(r.x(), r.y(), r.width(), r.height());
             objects->Add(p);
-            drawn.push_back({Drawn::Picture, r, i % 12});
+            drawn.push_back({Drawn::Picture, r, i % 12, -1, {}, {}, 12});
         }
         auto text = [&](int i, QRect r, const QPoint& offset) {
             auto t = pw::makeRef<sheetcraft::Text>();

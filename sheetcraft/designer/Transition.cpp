@@ -14,6 +14,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Error.h"
 #include "platform/Reported.h"
+#include "layerdeck/workspace/qoWorkArea.h"
 #include "sheetcraft/designer/UI.h"
 #include "sheetcraft/model/Global.h"
 #include "sheetcraft/model/Page.h"
@@ -434,7 +435,15 @@ void UI::playTransition(const TransitionPlan& plan)
     pw::Ref<pw::Picture> picture;
     try {
         s_.workSpace->Layer()->LayoutAndOutput(rendered, renderedPlus);
-        if (rendered) picture = rendered->GetPicture(int32_t(0), int32_t(0), int32_t(-1), int32_t(-1));
+        // What the window will show once laid out: the root's visible part
+        // at the scroll position (the whole root, margin and all, centred
+        // on the window would end the effect off the page's place).
+        const pw::Ref<layerdeck::qoWorkArea> area = s_.workSpace->WorkArea();
+        const pw::Ref<IUIHost> host = Host();
+        const paintwell::RECT client = paintwell::cGDIPlusGlobal().NewcRectFromClient(host ? host->hwnd() : 0)->ToGDIType();
+        if (rendered)
+            picture = rendered->GetPicture(area ? area->LeftPos() : 0, area ? area->TopPos() : 0,
+                                           client.Right - client.Left, client.Bottom - client.Top);
     } catch (const pw::Error&) {
         picture = {};
     }

@@ -388,3 +388,20 @@ TEST(DesignerTransitionEffect, EndingTheEffectEndsARunningCallAndFreesItsPicture
     EXPECT_EQ(reports.size(), 1u);  // nobody is told of a finish any more
     window->destroy();
 }
+
+TEST_F(TransitionFixture, TheEffectEndsOnWhatTheWindowThenShows)
+{
+    auto effect = useEffectWithoutProvider();
+    effect->DoSlide(5, 0, 10);
+    auto page = emptyPage(QStringLiteral("P"), 300, 200);
+    page->Image()->LetBackColor(0x3050F0);
+    page->Children()->Add(textObject("T", 20, 20, 120, 30));
+    ui->LoadPage(page, qoView, false, {}, -1, -1);
+    ASSERT_TRUE(pumpUntil([&] { return !reports.empty(); }));
+    const QImage last = pixelsOf(reports.back().newPicture);
+    driver.rest(20);
+    ASSERT_EQ(log, QStringList{"NavigateComplete"});
+    const QImage shown = host->window()->surface()->image().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(last.size(), shown.size());
+    EXPECT_TRUE(last == shown);
+}
