@@ -125,10 +125,12 @@ void BM_LinkToFirstFrameVsDirectQPainter(benchmark::State& state)
 {
     widgetApp();
     paintwell::mGDIPlus::StartGdiPlus();
-    static Navigation nav;
+    static Navigation& nav = *new Navigation;  // left to the process end, as the application is
     bench::runPaired(
         state, [&] { nav.showA(); }, [&] { nav.followToFirstFrame(); },
         [&] { benchmark::DoNotOptimize(direct(nav.b)); });
+    // The last effect plays out before the process may end.
+    pumpUntil([&] { return !nav.effect->IsSliding(); });
 }
 
 }  // namespace
