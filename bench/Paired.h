@@ -23,8 +23,9 @@ inline double threadCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-template <class Ours, class Peer>
-void runPaired(benchmark::State& state, Ours&& ours, Peer&& peer)
+// prepare runs untimed before each pair (to put back what ours changed).
+template <class Prepare, class Ours, class Peer>
+void runPaired(benchmark::State& state, Prepare&& prepare, Ours&& ours, Peer&& peer)
 {
     using Clock = std::chrono::steady_clock;
     struct Timing {
@@ -40,6 +41,7 @@ void runPaired(benchmark::State& state, Ours&& ours, Peer&& peer)
     std::vector<double> pairRatios;
     bool peerFirst = false;
     for (auto _ : state) {
+        prepare();  // outside both timings: the iteration time is set by hand
         // Neither side always goes first.
         const Timing peerTime = peerFirst ? timed(peer) : Timing{};
         const Timing oursTime = timed(ours);
@@ -60,6 +62,12 @@ void runPaired(benchmark::State& state, Ours&& ours, Peer&& peer)
         std::nth_element(pairRatios.begin(), middle, pairRatios.end());
         state.counters["pair_ratio"] = *middle;
     }
+}
+
+template <class Ours, class Peer>
+void runPaired(benchmark::State& state, Ours&& ours, Peer&& peer)
+{
+    runPaired(state, [] {}, ours, peer);
 }
 
 }  // namespace bench

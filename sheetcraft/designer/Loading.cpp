@@ -98,14 +98,17 @@ void UI::LoadPageIntoWorkSpace(const pw::Ref<sheetcraft::Page>& page, int32_t ed
 
     raiseEvent("BeforeNavigate", {objectArg(page)});
     const HostDisabledForLoad disabled(host ? host->hwnd() : 0);
-    // Cancelling the previous page's remote fetches and the transition
-    // set-up come with the remote-page and transition work.
+    // Cancelling the previous page's remote fetches comes with the remote-page work.
+    const TransitionPlan transition = planTransition(page, view);
 
     const bool firstLoad = !s_.workSpace;
     if (firstLoad) {
         s_.workSpace = pw::makeRef<layerdeck::qoWorkSpace>();
         wsCookie_ = s_.workSpace->eventSource().connect(
-            [this](const QString& event, pw::Args&) { onWorkSpaceEvent(event); });
+            [this](const QString& event, pw::Args& args) {
+                onWorkSpaceEvent(event);
+                onInteractionEvent(event, args);
+            });
         s_.workSpace->LetCanLayOut(false);
     } else {
         // A load waiting for its tick is overtaken by this one.
@@ -196,6 +199,7 @@ void UI::LoadPageIntoWorkSpace(const pw::Ref<sheetcraft::Page>& page, int32_t ed
     }
     if ((leftPos >= 1 || topPos >= 1) && area) area->LetPos(std::max(leftPos, 0), std::max(topPos, 0));
     SizeWorkSpaceToPage();
+    playTransition(transition);
     if (!guidToSelect.isEmpty())
         if (const pw::Ref<layerdeck::qoLayer> chosen = modUnDoReDoFuncs::FindLayerByName(root, guidToSelect))
             ws->SelectLayer(chosen, false);
@@ -210,7 +214,8 @@ void UI::LoadPageIntoWorkSpace(const pw::Ref<sheetcraft::Page>& page, int32_t ed
 
 void UI::onLoadTick()
 {
-    // A transition still sliding holds the tick back (with the transition work).
+    // A transition still sliding holds the tick back until a later tick.
+    if (transitionSliding()) return;
     const pw::Ref<UI> self(this);
     if (loadTimer_) {
         loadTimer_->LetEnabled(false);

@@ -16,6 +16,7 @@
 #include "platform/Connectable.h"
 #include "sheetcraft/Api.h"
 #include "sheetcraft/designer/IUIPrivate.h"
+#include "sheetcraft/designer/UITransitionEffect.h"
 #include "sheetcraft/model/IUIHost.h"
 #include "sheetcraft/model/UnDoReDoList.h"
 #include "sheetcraft/model/WsObjects.h"
@@ -153,6 +154,37 @@ public:
     // controls; the players work removes them from the host form.
     void UnloadPlayers();
 
+    // --- Interaction: pointer, keys, selection and tool flags (Interaction.cpp) ---
+    // The reaction to one work-space event (MouseDown, Click, MouseEnter2,
+    // DblClick, KeyPress, KeyDown, MouseUp, AfterSelChange); others pass.
+    void onInteractionEvent(const QString& event, pw::Args& args);
+    // The tool-bar bits for the selection; in view mode nothing changes.
+    void RecalToolFlags();
+    // The pop-up menu bits for the first selection, then RefreshPopTools.
+    void RecalPopToolFlags();
+    // 0 up, 1 down, 2 left, 3 right.
+    void SelectByArrowKey(int32_t lDirection);
+    // The centres of both layers on one axis, in work-space pixels, halves
+    // to even.
+    static void GetAxisCentres(const layerdeck::qoLayer& oLy, const layerdeck::qoLayer& oLyCurrent, bool bVertical,
+                               int32_t& lCentre, int32_t& lCurrentCentre);
+    // Follows the link of the object under the pointer (view mode only).
+    void LaunchClickedLink(int32_t Shift);
+    // A page link (".pg", any case) loads its page in view mode, asking for
+    // its password unless bNoPassword; anything else goes to the link
+    // launcher. bLogBack appends the back entry for the page left.
+    void ExecuteSuperLink(const QString& sUrl, bool bLogBack, const QString& sWsObjGUID, int32_t lLeftPos,
+                          int32_t lTopPos, bool bNoPassword);
+    // --- end of interaction ---
+
+    // --- Transitions (Transition.cpp) ---
+    // Paints the new page (its LargeImage) centred over the background
+    // gradient at the host's client size and plays the effect from
+    // oPrevPicture to it; bResetEffect chooses no effect afterwards.
+    void DrawTransition(const pw::Ref<sheetcraft::Page>& oPage, const pw::Ref<pw::Picture>& oPrevPicture,
+                        bool bResetEffect);
+    // --- end of transitions ---
+
     pw::EventSource& eventSource() override { return events_; }
     static const pw::MemberTable& eventTable();
     const pw::MemberTable* memberTable() const override;
@@ -208,6 +240,24 @@ private:
                                                   const pw::Ref<IWSObject>& object, bool loadChildren);
     void LockCombinationContents(const pw::Ref<layerdeck::qoLayer>& layer);
     void raiseEvent(const char* name, pw::Args&& args = {});
+    // Links (Links.cpp).
+    pw::Ref<sheetcraft::Page> readLinkedPage(const QString& sUrl);
+    bool passwordAnswered(sheetcraft::Page& target);
+    void followPageLink(const QString& sUrl, bool bLogBack, const QString& sWsObjGUID, int32_t lLeftPos,
+                        int32_t lTopPos, bool bNoPassword);
+    QString linkedFileName(const QString& sUrl);
+    void launchFileLink(const QString& sUrl);
+    // Transitions of a load (Transition.cpp): what step 4 decided, kept for
+    // step 25.
+    struct TransitionPlan {
+        bool play = false;
+        bool homeDefault = false;
+        pw::Ref<pw::Picture> captured;
+        UITransitionEffect::Settings before;
+    };
+    TransitionPlan planTransition(const pw::Ref<sheetcraft::Page>& page, bool view);
+    void playTransition(const TransitionPlan& plan);
+    bool transitionSliding() const;
     void logToHistory();
 
     State s_;

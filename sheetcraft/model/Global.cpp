@@ -163,6 +163,20 @@ pw::Ref<IDesigner> Global::NewDesigner(const pw::Ref<IUIHost>& oHost, const pw::
     return designerMaker ? designerMaker(oHost, oUnDoReDo) : pw::Ref<IDesigner>();
 }
 
+namespace {
+TransitionEffectMaker transitionEffectMaker = nullptr;
+}  // namespace
+
+void setTransitionEffectMaker(TransitionEffectMaker maker) { transitionEffectMaker = maker; }
+
+pw::Ref<pw::Object> Global::NewUITransitionEffect(const QString& sEffectProviderLib,
+                                                  const QString& sEffectProviderClass)
+{
+    PW_ASSERT(transitionEffectMaker, "the designer's layer is linked into this library");
+    return transitionEffectMaker ? transitionEffectMaker(sEffectProviderLib, sEffectProviderClass)
+                                 : pw::Ref<pw::Object>();
+}
+
 pw::Ref<SuperLink> Global::NewSuperLink(int32_t lAction, const QString& sUrl)
 {
     return modCreator::NewSuperLink(lAction, sUrl);
@@ -211,6 +225,7 @@ const pw::MemberTable* Global::memberTable() const
                                .method("NewPageFromFile", member(&Global::NewPageFromFile))
                                .method("NewDbStorage", member(&Global::NewDbStorage))
                                .method("NewDesigner", member(&Global::NewDesigner))
+                               .method("NewUITransitionEffect", member(&Global::NewUITransitionEffect))
                                .method("Abount", member(&Global::Abount))
                                .method("Host", member(&Global::Host))
                                .method("Classes", member(&Global::Classes)));

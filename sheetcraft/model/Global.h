@@ -80,6 +80,9 @@ public:
     pw::Ref<IDataStorage> NewDbStorage();
     // A designer for that host and undo list (either may be Nothing).
     pw::Ref<IDesigner> NewDesigner(const pw::Ref<IUIHost>& oHost, const pw::Ref<UnDoReDoList>& oUnDoReDo);
+    // A transition effect (the designer's UITransitionEffect) whose provider
+    // is that class of that library file of the program's library folder.
+    pw::Ref<pw::Object> NewUITransitionEffect(const QString& sEffectProviderLib, const QString& sEffectProviderClass);
 
     void Abount() override {}
     pw::Ref<pw::Object> Host() override { return pw::Ref<pw::Object>(this); }
@@ -92,6 +95,8 @@ public:
 // the library loads (library-internal).
 using DesignerMaker = pw::Ref<IDesigner> (*)(const pw::Ref<IUIHost>&, const pw::Ref<UnDoReDoList>&);
 SHEETCRAFT_API void setDesignerMaker(DesignerMaker maker);
+using TransitionEffectMaker = pw::Ref<pw::Object> (*)(const QString&, const QString&);
+SHEETCRAFT_API void setTransitionEffectMaker(TransitionEffectMaker maker);
 
 namespace modMain {
 // Registers the descriptor on this thread unless it already is.
@@ -99,6 +104,8 @@ SHEETCRAFT_API void RegisterLibrary();
 // The user's private temporary folder (mode 0700, owned by the user), with
 // a trailing "/"; empty when none can be had.
 SHEETCRAFT_API QString GetTempFolder();
+// The library's title: the caption of the messages it shows itself.
+inline QString ApplicationTitle() { return QStringLiteral("Sheetcraft"); }
 }  // namespace modMain
 
 // Every stored name of the library's classes; registers the library too.

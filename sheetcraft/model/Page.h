@@ -85,6 +85,11 @@ public:
     // Library-internal. Makes a new background picture of the page's size.
     void Init(const QString& sGUID, const QString& sCaption, int32_t lWidth, int32_t lHeight, int32_t lBackColor);
     bool CanAutoPaint() { return rec_.canAutoPaint; }
+    // Library-internal: the page's password was answered rightly in this
+    // process, so no later check asks again. Runtime only: never stored,
+    // never copied, and a page read anew starts locked.
+    bool IsUnlocked() const { return unlocked_; }
+    void MarkUnlocked() { unlocked_ = true; }
 
     QString ClassName() override;
     void ReadProperties(pw::Ref<pw::IProperties>& op) override;
@@ -94,6 +99,7 @@ public:
 
 private:
     PageRecord rec_;
+    bool unlocked_ = false;
 };
 
 }  // namespace sheetcraft

@@ -379,8 +379,10 @@ TEST_F(LoadFixture, AReloadClearsTheSelectionBetweenBeforeUnloadAndUnload)
     });
     log.clear();
     ui->LoadPage(everyKindPage(QStringLiteral("Q")), qoEdit, false, {}, -1, -1);
-    ASSERT_GE(log.size(), 4);
-    EXPECT_EQ(log.mid(0, 4), (QStringList{"BeforeNavigate(page)", "BeforeUnload", "AfterSelChange", "Unload"}));
+    // The designer answers the change (tool flags, then its own event) before later listeners hear it.
+    ASSERT_GE(log.size(), 6);
+    EXPECT_EQ(log.mid(0, 6), (QStringList{"BeforeNavigate(page)", "BeforeUnload", "RefreshToolBar", "AfterSelChanged",
+                                          "AfterSelChange", "Unload"}));
     EXPECT_FALSE(ws->FirstSelect());
     EXPECT_FALSE(ws->FirstSelectParent());
     EXPECT_EQ(ws->WorkArea()->TopPos(), 0);
