@@ -106,6 +106,7 @@ void UI::LoadPageIntoWorkSpace(const pw::Ref<sheetcraft::Page>& page, int32_t ed
         s_.workSpace = pw::makeRef<layerdeck::qoWorkSpace>();
         wsCookie_ = s_.workSpace->eventSource().connect(
             [this](const QString& event, pw::Args&) { onWorkSpaceEvent(event); });
+        connectEditHandlers();
         s_.workSpace->LetCanLayOut(false);
     } else {
         // A load waiting for its tick is overtaken by this one.
@@ -119,6 +120,7 @@ void UI::LoadPageIntoWorkSpace(const pw::Ref<sheetcraft::Page>& page, int32_t ed
         if (const pw::Ref<layerdeck::qoWorkArea> area = s_.workSpace->WorkArea()) area->LetBeginRaiseEvent(false);
         s_.workSpace->LetCanLayOut(false);
         s_.deletedObjectFiles = {};
+        dropRecordedCommands();  // they would act on the new page by layer names
         s_.eventCollection->Clear();
         UnloadPlayers();
         s_.workSpace->DestroyCacheBitmaps();

@@ -11,6 +11,8 @@
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/WsObjects.h"
 
+#include "layerdeck/layers/qoLayer.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -85,6 +87,12 @@ public:
     // Library-internal. Makes a new background picture of the page's size.
     void Init(const QString& sGUID, const QString& sCaption, int32_t lWidth, int32_t lHeight, int32_t lBackColor);
     bool CanAutoPaint() { return rec_.canAutoPaint; }
+    void LetCanAutoPaint(bool value) { rec_.canAutoPaint = value; }
+    // Rebuilds the page from the designer's page layer: background, size,
+    // and the objects from the object layers in layer order (the tree rule
+    // of IWSObjectStatic::ReadFromLy; on a failure the lists stay as they
+    // were). oUI is the designer, for the pictures' files.
+    void ReadFromLayer(const pw::Ref<pw::Object>& oUI, const pw::Ref<layerdeck::qoLayer>& oLy);
 
     QString ClassName() override;
     void ReadProperties(pw::Ref<pw::IProperties>& op) override;

@@ -280,6 +280,16 @@ pw::Ref<Page> ReadPageFile(const QString& sFile, bool bWithSmallImage, const Var
 
 void writePageFile(const QString& sFile, const pw::Ref<Page>& page, const std::optional<QByteArray>& thumbnail)
 {
+    switch (tryWritePageFile(sFile, page, thumbnail)) {
+        case PageFileWriteFailure::None: return;
+        case PageFileWriteFailure::CannotCreate: writeFailed(QStringLiteral("cannot create a file in the target's folder"));
+        case PageFileWriteFailure::CannotReplace: writeFailed(QStringLiteral("cannot replace the target file"));
+    }
+}
+
+PageFileWriteFailure tryWritePageFile(const QString& sFile, const pw::Ref<Page>& page,
+                                      const std::optional<QByteArray>& thumbnail)
+{
     PW_ASSERT(page, "a page to write");
     page->LetVersion(QString::fromUtf16(kPageVersion));
     // The contents are made as the package takes them, a chunk batch at a
@@ -295,8 +305,11 @@ void writePageFile(const QString& sFile, const pw::Ref<Page>& page, const std::o
         if (!added) writeFailed(QStringLiteral("an item cannot be added to the page file"));
     };
     try {
-        if (storage->OpenIt(temporary, none) != keelbase::kOpenOk)
-            writeFailed(QStringLiteral("cannot create a file in the target's folder"));
+        if (storage->OpenIt(temporary, none) != keelbase::kOpenOk) {
+            storage->CloseIt();
+            QFile::remove(temporary);
+            return PageFileWriteFailure::CannotCreate;
+        }
         add(storage->AddText(QStringLiteral("Version"), page->Version(), Variant(int32_t(0)), none, none,
                              Variant(int32_t(keelbase::qoStorageFlagCompressed)), none));
         add(storage->AddByteArray(QStringLiteral("GUID"), Variant::fromBytes(utf16le(page->GUID())),
@@ -309,8 +322,10 @@ void writePageFile(const QString& sFile, const pw::Ref<Page>& page, const std::o
                                Variant(int32_t(keelbase::qoStorageFlagCompressed)), none));
         storage->Flush();
         storage->CloseIt();
-        if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(sFile).constData()) != 0)
-            writeFailed(QStringLiteral("cannot replace the target file"));
+        if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(sFile).constData()) != 0) {
+            QFile::remove(temporary);
+            return PageFileWriteFailure::CannotReplace;
+        }
     } catch (const pw::Error& e) {
         storage->CloseIt();
         QFile::remove(temporary);
@@ -318,6 +333,7 @@ void writePageFile(const QString& sFile, const pw::Ref<Page>& page, const std::o
         writeFailed(e.description());
     }
     syncFolder(target.absolutePath());
+    return PageFileWriteFailure::None;
 }
 
 pw::Ref<Page> NewPage(const QString& sGUID, const QString& sCaption, int32_t lWidth, int32_t lHeight,

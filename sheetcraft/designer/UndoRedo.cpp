@@ -1,0 +1,77 @@
+// The designer's side of the undo list: undo and redo, what the list asks
+// of a designer, and dropping a designer's commands when its page goes.
+
+#include "sheetcraft/designer/UI.h"
+
+#include "layerdeck/layers/Enums.h"
+#include "layerdeck/layers/qoLayers.h"
+#include "layerdeck/workspace/qoWorkArea.h"
+#include "platform/Error.h"
+#include "sheetcraft/model/UIStatic.h"
+
+namespace sheetcraft {
+
+void UI::UnDo()
+{
+    if (const pw::Ref<sheetcraft::UnDoReDoList> list = s_.unDoReDoList) list->DoIt(true);
+}
+
+void UI::ReDo()
+{
+    if (const pw::Ref<sheetcraft::UnDoReDoList> list = s_.unDoReDoList) list->DoIt(false);
+}
+
+void UI::UnDoReDoScrollTo(int32_t lLeft, int32_t lTop)
+{
+    if (!s_.workSpace) return;
+    if (const pw::Ref<layerdeck::qoWorkArea> area = s_.workSpace->WorkArea()) area->LetPos(lLeft, lTop);
+}
+
+void UI::UnDoReDoRecordedObjects(const pw::Ref<IUnDoReDo>& oCommand, bool bUnDo)
+{
+    // Deleting, pasting and inserting record these; their routines come
+    // with that work, and until then no such command can be made.
+    pw::raise(pw::err::kInvalidCall, QStringLiteral("UI.UnDoReDo"),
+              QStringLiteral("no designer routine for commands of type %1").arg(oCommand ? oCommand->GetType() : -1));
+}
+
+void UI::UnDoReDoRedraw()
+{
+    if (!s_.workSpace || !s_.layer) return;
+    RedrawLayers({});
+    s_.workSpace->Layout();
+}
+
+bool UI::recordsCommands() { return s_.unDoReDoList && s_.editMode != qoView; }
+
+void UI::addCommand(const pw::Ref<IUnDoReDo>& command) { s_.unDoReDoList->Add(command); }
+
+void UI::dropRecordedCommands()
+{
+    // By identity, not page key: a command of this designer would act on
+    // whatever page it shows next, and one of a torn-down designer on none.
+    if (const pw::Ref<sheetcraft::UnDoReDoList> list = s_.unDoReDoList) list->RemoveForDesigner(this);
+}
+
+std::vector<pw::Ref<layerdeck::qoLayer>> UI::SelectionLevel() const
+{
+    std::vector<pw::Ref<layerdeck::qoLayer>> level;
+    const pw::Ref<layerdeck::qoLayer> parent = s_.workSpace ? s_.workSpace->FirstSelectParent() : nullptr;
+    if (!parent) return level;
+    const pw::Ref<layerdeck::qoLayers> selected = parent->Children()->SelectedLayers();
+    for (int32_t i = 0; i < selected->Count(); ++i)
+        if (const pw::Ref<layerdeck::qoLayer> layer = selected->Item(pw::Variant(i))) level.push_back(layer);
+    return level;
+}
+
+void UI::WriteBackLayer(const pw::Ref<layerdeck::qoLayer>& oLy)
+{
+    if (!oLy) return;
+    const pw::Variant tag = oLy->TagVariant();
+    const pw::Ref<IWSObject> object = tag.isObject() ? pw::refCast<IWSObject>(tag.toObject()) : nullptr;
+    if (!object) return;
+    object->SetRect(oLy->left(layerdeck::qoPosRtParent), oLy->Top(layerdeck::qoPosRtParent), oLy->Width(),
+                    oLy->Height());
+}
+
+}  // namespace sheetcraft
