@@ -187,14 +187,16 @@ void UI::FitWorkAreaToPageLayer(bool bSizing)
     const int32_t hw = host ? host->Width() : 0, hh = host ? host->Height() : 0;
     const int32_t w = std::max(s_.layer->Width() + s_.layer->left(layerdeck::qoPosRtWorkSpace) + kFitMargin, hw);
     const int32_t h = std::max(s_.layer->Height() + s_.layer->Top(layerdeck::qoPosRtWorkSpace) + kFitMargin, hh);
-    const pw::Ref<layerdeck::qoLayer> root = s_.workSpace->Layer();
-    root->LetWidth(w);
-    root->LetHeight(h);
-    if (const pw::Ref<layerdeck::qoWorkArea> area = s_.workSpace->WorkArea()) area->SetSize(w, h);
     if (bSizing && s_.page) {
         s_.page->LetWidth(s_.layer->Width());
         s_.page->LetHeight(s_.layer->Height());
     }
+    // The work area's resize notice sizes the root from the page again:
+    // the root is sized last.
+    if (const pw::Ref<layerdeck::qoWorkArea> area = s_.workSpace->WorkArea()) area->SetSize(w, h);
+    const pw::Ref<layerdeck::qoLayer> root = s_.workSpace->Layer();
+    root->LetWidth(w);
+    root->LetHeight(h);
 }
 
 bool UI::ResolveSetPos(const QString& sOldValue, const QString& sNewvalue, bool bIsSetX)

@@ -9,6 +9,7 @@
 //
 // None of them can be persisted: a deep Clone raises 5.
 
+#include "sheetcraft/Api.h"
 #include "sheetcraft/model/UnDoReDoList.h"
 
 #include <QString>
@@ -28,7 +29,7 @@ class UI;
 
 // What every command shares: its designer, the scroll position at
 // recording, the tips "撤销 " / "重做 " followed by its word.
-class pRDCommand : public IUnDoReDo {
+class SHEETCRAFT_API pRDCommand : public IUnDoReDo {
 public:
     pw::Ref<IUnDoReDoDesigner> UI() override;
     int32_t LeftPos() override { return leftPos_; }
@@ -79,7 +80,7 @@ struct UserSizeRecord {
     int32_t OldWidth = 0, OldHeight = 0, NewWidth = 0, NewHeight = 0, offsetX = 0, offsetY = 0;
 };
 
-class pRDUserSize final : public pRDCommandOf<pRDUserSize, UserSizeRecord> {
+class SHEETCRAFT_API pRDUserSize final : public pRDCommandOf<pRDUserSize, UserSizeRecord> {
 public:
     static constexpr const char* kClassName = "pRDUserSize";
     void Init(const pw::Ref<sheetcraft::UI>& oUI, const QString& sLy, int32_t lOldWidth, int32_t lOldHeight,
@@ -96,7 +97,7 @@ struct UserDragRecord {
     int32_t offsetX = 0, offsetY = 0;
 };
 
-class pRDUserDrag final : public pRDCommandOf<pRDUserDrag, UserDragRecord> {
+class SHEETCRAFT_API pRDUserDrag final : public pRDCommandOf<pRDUserDrag, UserDragRecord> {
 public:
     static constexpr const char* kClassName = "pRDUserDrag";
     void Init(const pw::Ref<sheetcraft::UI>& oUI, const QString& sLys, int32_t lOffsetX, int32_t lOffsetY);
@@ -112,7 +113,7 @@ struct UserAlignRecord {
     QString Lys, LysSelected, OffsetXs, OffsetYs;
 };
 
-class pRDUserAlign final : public pRDCommandOf<pRDUserAlign, UserAlignRecord> {
+class SHEETCRAFT_API pRDUserAlign final : public pRDCommandOf<pRDUserAlign, UserAlignRecord> {
 public:
     static constexpr const char* kClassName = "pRDUserAlign";
     // The first lCount entries of the event's arrays.
@@ -130,7 +131,7 @@ struct UserSameSizeRecord {
     QString Lys, LysSelected, OldWidths, OldHeights, NewWidths, NewHeights;
 };
 
-class pRDUserAdjustSameSize final : public pRDCommandOf<pRDUserAdjustSameSize, UserSameSizeRecord> {
+class SHEETCRAFT_API pRDUserAdjustSameSize final : public pRDCommandOf<pRDUserAdjustSameSize, UserSameSizeRecord> {
 public:
     static constexpr const char* kClassName = "pRDUserAdjustSameSize";
     void Init(const pw::Ref<sheetcraft::UI>& oUI, const QString& sLysSelected, int32_t lCount,
@@ -149,7 +150,7 @@ struct BringToRecord {
     QString OldIndexLys, NewIndexLys;
 };
 
-class pRDBringTo final : public pRDCommandOf<pRDBringTo, BringToRecord> {
+class SHEETCRAFT_API pRDBringTo final : public pRDCommandOf<pRDBringTo, BringToRecord> {
 public:
     static constexpr const char* kClassName = "pRDBringTo";
     void Init(const pw::Ref<sheetcraft::UI>& oUI, const QString& sLysSelected, bool bToBack,
@@ -168,7 +169,7 @@ struct BringTo2Record {
     int32_t OldIndex = 0, NewIndex = 0;
 };
 
-class pRDBringTo2 final : public pRDCommandOf<pRDBringTo2, BringTo2Record> {
+class SHEETCRAFT_API pRDBringTo2 final : public pRDCommandOf<pRDBringTo2, BringTo2Record> {
 public:
     static constexpr const char* kClassName = "pRDBringTo2";
     void Init(const pw::Ref<sheetcraft::UI>& oUI, const QString& sLyInfo, int32_t lOldIndex, int32_t lNewIndex);
