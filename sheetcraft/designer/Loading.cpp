@@ -237,6 +237,7 @@ void UI::LoadPageContent()
     s_.layer->SetTagVariant(objectArg(background));
     RedrawLayers(s_.layer);
     raiseEvent("AfterLoadBkg", {objectArg(s_.layer), objectArg(background)});
+    giveRepeatedGuidsNewOnes();
     LoadWsObjects(s_.layer, s_.page->Children());
     LockCombinationContents(s_.layer);
 }

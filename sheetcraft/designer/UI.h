@@ -300,6 +300,9 @@ private:
     void addCommand(const pw::Ref<IUnDoReDo>& command);
     void moveRoutine(int32_t lOffsetX, int32_t lOffsetY);
     void deleteRemovedObjectFiles();
+    // Commands find layers by the objects' GUIDs: a later, different object
+    // carrying an earlier one's GUID gets a new one before its layer is made.
+    void giveRepeatedGuidsNewOnes();
     int editCookie_ = 0;
 
     State s_;

@@ -6,7 +6,11 @@
 #include "layerdeck/layers/Enums.h"
 #include "layerdeck/layers/qoLayers.h"
 #include "layerdeck/workspace/qoWorkArea.h"
+#include "keelbase/storage/modSysFuncs.h"
 #include "platform/Error.h"
+#include "sheetcraft/model/Page.h"
+
+#include <QHash>
 #include "sheetcraft/model/UIStatic.h"
 
 namespace sheetcraft {
@@ -72,6 +76,36 @@ void UI::WriteBackLayer(const pw::Ref<layerdeck::qoLayer>& oLy)
     if (!object) return;
     object->SetRect(oLy->left(layerdeck::qoPosRtParent), oLy->Top(layerdeck::qoPosRtParent), oLy->Width(),
                     oLy->Height());
+}
+
+namespace {
+
+void renewRepeatedGuids(const pw::Ref<WsObjects>& list, QHash<QString, const IWSObject*>& owners)
+{
+    if (!list) return;
+    for (int32_t i = 0; i < list->Count(); ++i) {
+        const pw::Ref<IWSObject> o = list->Item(i);
+        if (!o) continue;
+        // Layer names compare without regard to case.
+        const QString key = o->GUID().toLower();
+        const auto found = owners.constFind(key);
+        if (found == owners.constEnd())
+            owners.insert(key, o.get());
+        else if (found.value() != o.get()) {
+            o->LetGUID(keelbase::modSysFuncs::NewGuidString());
+            owners.insert(o->GUID().toLower(), o.get());
+        }
+        renewRepeatedGuids(o->existingChildren(), owners);
+    }
+}
+
+}  // namespace
+
+void UI::giveRepeatedGuidsNewOnes()
+{
+    if (!s_.page) return;
+    QHash<QString, const IWSObject*> owners;
+    renewRepeatedGuids(s_.page->Children(), owners);
 }
 
 }  // namespace sheetcraft

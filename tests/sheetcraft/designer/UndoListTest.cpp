@@ -80,14 +80,14 @@ struct RecordingTool : IUnDoReDoTool {
     }
 };
 
-struct UndoList : ::testing::Test {
+struct UndoListCursor : ::testing::Test {
     QStringList log;
     pw::Ref<UnDoReDoList> list = pw::makeRef<UnDoReDoList>();
     pw::Ref<RecordingTool> undoTool = pw::makeRef<RecordingTool>(), redoTool = pw::makeRef<RecordingTool>();
     pw::Ref<FakeDesigner> a = pw::makeRef<FakeDesigner>(QStringLiteral("{A}"), &log);
     pw::Ref<FakeDesigner> b = pw::makeRef<FakeDesigner>(QStringLiteral("{B}"), &log);
 
-    UndoList() { list->Create(undoTool, redoTool); }
+    UndoListCursor() { list->Create(undoTool, redoTool); }
     pw::Ref<FakeCommand> add(const pw::Ref<FakeDesigner>& d, const QString& name)
     {
         auto c = pw::makeRef<FakeCommand>(d, name, &log);
@@ -104,7 +104,7 @@ struct UndoList : ::testing::Test {
 
 }  // namespace
 
-TEST_F(UndoList, AddRecordsMarksThePageChangedAndSetsTheTools)
+TEST_F(UndoListCursor, AddRecordsMarksThePageChangedAndSetsTheTools)
 {
     EXPECT_EQ(undoTool->calls + redoTool->calls, 0);  // Create refreshes nothing
     add(a, "A1");
@@ -119,7 +119,7 @@ TEST_F(UndoList, AddRecordsMarksThePageChangedAndSetsTheTools)
     EXPECT_EQ(redoTool->tip, QStringLiteral("重做"));
 }
 
-TEST_F(UndoList, AddAfterTwoUndosDropsBothUndoneCommandsOfAnyPage)
+TEST_F(UndoListCursor, AddAfterTwoUndosDropsBothUndoneCommandsOfAnyPage)
 {
     add(a, "A1");
     add(b, "B1");
@@ -131,7 +131,7 @@ TEST_F(UndoList, AddAfterTwoUndosDropsBothUndoneCommandsOfAnyPage)
     EXPECT_EQ(list->Index(), 1);
 }
 
-TEST_F(UndoList, UndoAtTheStartAndRedoAtTheEndDoNothingAtAll)
+TEST_F(UndoListCursor, UndoAtTheStartAndRedoAtTheEndDoNothingAtAll)
 {
     list->DoIt(true);
     add(a, "A1");
@@ -143,7 +143,7 @@ TEST_F(UndoList, UndoAtTheStartAndRedoAtTheEndDoNothingAtAll)
     EXPECT_EQ(list->Index(), 0);
 }
 
-TEST_F(UndoList, UndoBringsThePageForwardScrollsRunsRedrawsAndLeavesIsChanged)
+TEST_F(UndoListCursor, UndoBringsThePageForwardScrollsRunsRedrawsAndLeavesIsChanged)
 {
     add(a, "A1");
     auto b1 = add(b, "B1");
@@ -167,7 +167,7 @@ TEST_F(UndoList, UndoBringsThePageForwardScrollsRunsRedrawsAndLeavesIsChanged)
     EXPECT_EQ(redoTool->tip, QStringLiteral("重做 A1"));
 }
 
-TEST_F(UndoList, DeleteAndInsertCommandsRunThroughTheDesignersRoutines)
+TEST_F(UndoListCursor, DeleteAndInsertCommandsRunThroughTheDesignersRoutines)
 {
     for (int32_t type : {qoURWsObjDeleteForEdit, qoURWsObjAddForPaste, qoURWsObjAdd}) {
         auto c = add(a, "D");
@@ -180,7 +180,7 @@ TEST_F(UndoList, DeleteAndInsertCommandsRunThroughTheDesignersRoutines)
     }
 }
 
-TEST_F(UndoList, RemoveForPageKeepsTheCursorOnTheNearestSurvivor)
+TEST_F(UndoListCursor, RemoveForPageKeepsTheCursorOnTheNearestSurvivor)
 {
     struct Case {
         const char* what;
@@ -214,7 +214,7 @@ TEST_F(UndoList, RemoveForPageKeepsTheCursorOnTheNearestSurvivor)
     }
 }
 
-TEST_F(UndoList, RemoveForDesignerDropsByIdentityNotByPageKey)
+TEST_F(UndoListCursor, RemoveForDesignerDropsByIdentityNotByPageKey)
 {
     // A second designer showing a page of the same GUID keeps its commands.
     auto twin = pw::makeRef<FakeDesigner>(QStringLiteral("{A}"), &log);
@@ -227,7 +227,7 @@ TEST_F(UndoList, RemoveForDesignerDropsByIdentityNotByPageKey)
     EXPECT_EQ(list->CountIt(QStringLiteral("{A}")), 1);
 }
 
-TEST_F(UndoList, AFailedRedoStaysOnTheCommandAndAFailingToolChangesNothingElse)
+TEST_F(UndoListCursor, AFailedRedoStaysOnTheCommandAndAFailingToolChangesNothingElse)
 {
     auto c = add(a, "A1");
     list->DoIt(true);
@@ -244,7 +244,7 @@ TEST_F(UndoList, AFailedRedoStaysOnTheCommandAndAFailingToolChangesNothingElse)
     EXPECT_EQ(redoTool->tip, QStringLiteral("重做"));
 }
 
-TEST_F(UndoList, CountAndListOfAnUnknownPageAreEmpty)
+TEST_F(UndoListCursor, CountAndListOfAnUnknownPageAreEmpty)
 {
     add(a, "A1");
     EXPECT_EQ(list->CountIt(QStringLiteral("{nobody}")), 0);
@@ -253,7 +253,7 @@ TEST_F(UndoList, CountAndListOfAnUnknownPageAreEmpty)
     EXPECT_EQ(list->ListIt(QStringLiteral("{A}"))->Count(), 1);
 }
 
-TEST_F(UndoList, ACommandWhoseDesignerShowsNoPageIsNotAdded)
+TEST_F(UndoListCursor, ACommandWhoseDesignerShowsNoPageIsNotAdded)
 {
     a->page = nullptr;
     EXPECT_EQ(testsupport::errorOf([&] { add(a, "A1"); }), 91);
