@@ -287,6 +287,12 @@ void writePageFile(const QString& sFile, const pw::Ref<Page>& page, const std::o
     }
 }
 
+namespace {
+thread_local std::function<void()> pageWriteProbe;
+}  // namespace
+
+void setPageWriteProbe(std::function<void()> probe) { pageWriteProbe = std::move(probe); }
+
 PageFileWriteFailure tryWritePageFile(const QString& sFile, const pw::Ref<Page>& page,
                                       const std::optional<QByteArray>& thumbnail)
 {
@@ -320,6 +326,7 @@ PageFileWriteFailure tryWritePageFile(const QString& sFile, const pw::Ref<Page>&
                                       none, Variant(int32_t(keelbase::qoStorageFlagRaw)), none));
         add(storage->AddStream(QStringLiteral("Page"), contents, Variant(int32_t(0)), none, none,
                                Variant(int32_t(keelbase::qoStorageFlagCompressed)), none));
+        if (pageWriteProbe) pageWriteProbe();
         storage->Flush();
         storage->CloseIt();
         if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(sFile).constData()) != 0) {

@@ -24,6 +24,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -91,6 +92,10 @@ SHEETCRAFT_API void writePageFile(const QString& sFile, const pw::Ref<sheetcraft
 enum class PageFileWriteFailure { None, CannotCreate, CannotReplace };
 // writePageFile, answering those two failures (the target as it was,
 // nothing left beside it); any other failure raises 75 as there.
+// For tests: runs inside the package step of every write on this thread,
+// after the items are added and before the flush; what it raises fails the
+// write as a package failure would. An empty function removes it.
+SHEETCRAFT_API void setPageWriteProbe(std::function<void()> probe);
 SHEETCRAFT_API PageFileWriteFailure tryWritePageFile(const QString& sFile, const pw::Ref<sheetcraft::Page>& page,
                                                      const std::optional<QByteArray>& thumbnail = std::nullopt);
 

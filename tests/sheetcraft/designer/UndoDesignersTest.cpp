@@ -40,7 +40,7 @@ struct SharedListDesigner {
 };
 
 struct UndoList : ::testing::Test {
-    testsupport::ScopedGuiApp app;
+    bool appKept = (keepApplication(), true);
     testsupport::MessageDriver driver;
     pw::Ref<UnDoReDoList> shared = uiStatic()->UnDoReDoList();
     UndoList() { shared->Clear(); }
