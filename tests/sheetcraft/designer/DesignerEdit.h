@@ -16,25 +16,11 @@
 #include "paintwell/gdiplus/mGDIPlus.h"
 #include "layerdeck/workspace/qoWorkArea.h"
 
-#include <QApplication>
-
 #include <gtest/gtest.h>
 
 namespace designertest {
 
-// Editing needs fonts and cursors: one application for the rest of the
-// process, so that no later test meets the state a destroyed one leaves.
-inline void keepApplication()
-{
-    static int argc = 1;
-    static char name[] = "designer_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* kept = nullptr;
-    if (!QCoreApplication::instance()) kept = new QApplication(argc, argv);
-}
-
 struct DesignerEdit : ::testing::Test {
-    bool appKept = (keepApplication(), true);
     testsupport::MessageDriver driver;
     pw::Ref<TestHost> host = TestHost::onFakeWindow(1000, 700);
     pw::Ref<UnDoReDoList> list = pw::makeRef<UnDoReDoList>();

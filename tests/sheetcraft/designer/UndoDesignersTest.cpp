@@ -40,7 +40,6 @@ struct SharedListDesigner {
 };
 
 struct UndoList : ::testing::Test {
-    bool appKept = (keepApplication(), true);
     testsupport::MessageDriver driver;
     pw::Ref<UnDoReDoList> shared = uiStatic()->UnDoReDoList();
     UndoList() { shared->Clear(); }
