@@ -74,6 +74,13 @@ void UI::WriteBackLayer(const pw::Ref<layerdeck::qoLayer>& oLy)
     const pw::Variant tag = oLy->TagVariant();
     const pw::Ref<IWSObject> object = tag.isObject() ? pw::refCast<IWSObject>(tag.toObject()) : nullptr;
     if (!object) return;
+    // The page layer's place in the work space depends on the mode (the
+    // design margin, centring in view mode) and is no place on the page:
+    // its background takes only the size, so undo gives back the same file.
+    if (oLy == s_.layer) {
+        object->SetRect(object->Left(), object->Top(), oLy->Width(), oLy->Height());
+        return;
+    }
     object->SetRect(oLy->left(layerdeck::qoPosRtParent), oLy->Top(layerdeck::qoPosRtParent), oLy->Width(),
                     oLy->Height());
 }
