@@ -65,6 +65,14 @@ void pRDCommand::refuseDeepClone(const char* className)
               QStringLiteral("an undo command cannot be persisted"));
 }
 
+void pRDCommand::reselect(const QString& sLys)
+{
+    const pw::Ref<layerdeck::qoWorkSpace> ws = ui_->WorkSpaceObject();
+    const LayerRef parent = ws->FirstSelectParent();
+    if (parent && parent->Children()->SelectedLayers()->GetNamesList(true, ",") == sLys) return;
+    ws->SelectLys4(sLys, false);
+}
+
 void pRDUserSize::Init(const pw::Ref<sheetcraft::UI>& oUI, const QString& sLy, int32_t lOldWidth, int32_t lOldHeight,
                        int32_t lNewWidth, int32_t lNewHeight, int32_t lOffsetX, int32_t lOffsetY)
 {
@@ -99,7 +107,7 @@ void pRDUserDrag::DoIt(bool bUnDo)
 {
     const pw::Ref<layerdeck::qoWorkSpace> ws = ui_->WorkSpaceObject();
     if (!ws) return;
-    ws->SelectLys4(rec_.Lys, false);
+    reselect(rec_.Lys);
     const int32_t sign = bUnDo ? -1 : 1;
     for (const LayerRef& layer : ui_->SelectionLevel()) {
         layer->OffsetRgn(sign * rec_.offsetX, sign * rec_.offsetY);
@@ -123,7 +131,7 @@ void pRDUserAlign::DoIt(bool bUnDo)
 {
     const pw::Ref<layerdeck::qoWorkSpace> ws = ui_->WorkSpaceObject();
     if (!ws) return;
-    ws->SelectLys4(rec_.LysSelected, false);
+    reselect(rec_.LysSelected);
     const std::vector<LayerRef> level = ui_->SelectionLevel();
     const QStringList names = rec_.Lys.split(u',', Qt::SkipEmptyParts);
     const QStringList xs = rec_.OffsetXs.split(u','), ys = rec_.OffsetYs.split(u',');
@@ -155,7 +163,7 @@ void pRDUserAdjustSameSize::DoIt(bool bUnDo)
 {
     const pw::Ref<layerdeck::qoWorkSpace> ws = ui_->WorkSpaceObject();
     if (!ws) return;
-    ws->SelectLys4(rec_.LysSelected, false);
+    reselect(rec_.LysSelected);
     const std::vector<LayerRef> level = ui_->SelectionLevel();
     const QStringList names = rec_.Lys.split(u',', Qt::SkipEmptyParts);
     const QStringList ws_ = (bUnDo ? rec_.OldWidths : rec_.NewWidths).split(u',');

@@ -46,6 +46,9 @@ protected:
     void InitSkeleton(const pw::Ref<sheetcraft::UI>& oUI);
     void CopySkeleton(const pRDCommand& r);
     [[noreturn]] static void refuseDeepClone(const char* className);
+    // SelectLys4 of the recorded list, unless exactly that selection (the
+    // same layers, marks and order) stands already.
+    void reselect(const QString& sLys);
 
     pw::Ref<sheetcraft::UI> ui_;
     int32_t leftPos_ = -1, topPos_ = -1;

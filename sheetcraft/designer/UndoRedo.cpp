@@ -62,9 +62,8 @@ std::vector<pw::Ref<layerdeck::qoLayer>> UI::SelectionLevel() const
     std::vector<pw::Ref<layerdeck::qoLayer>> level;
     const pw::Ref<layerdeck::qoLayer> parent = s_.workSpace ? s_.workSpace->FirstSelectParent() : nullptr;
     if (!parent) return level;
-    const pw::Ref<layerdeck::qoLayers> selected = parent->Children()->SelectedLayers();
-    for (int32_t i = 0; i < selected->Count(); ++i)
-        if (const pw::Ref<layerdeck::qoLayer> layer = selected->Item(pw::Variant(i))) level.push_back(layer);
+    for (const pw::Ref<layerdeck::qoLayer>& layer : parent->Children()->SelectedLayers()->snapshot())
+        if (layer) level.push_back(layer);
     return level;
 }
 
