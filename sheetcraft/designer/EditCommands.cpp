@@ -65,6 +65,19 @@ std::optional<int32_t> typedMillimetres(const QString& text)
     }
 }
 
+// The host's pixels for a typed text, horizontally (X, width) or vertically.
+std::optional<int32_t> typedPixels(IUIHost& host, const QString& text, bool horizontal)
+{
+    const std::optional<int32_t> mm = typedMillimetres(text);
+    if (!mm) return std::nullopt;
+    try {
+        return horizontal ? host.ScaleX(*mm, kScaleMillimetres, kScalePixels)
+                          : host.ScaleY(*mm, kScaleMillimetres, kScalePixels);
+    } catch (const pw::Error&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 void UI::connectEditHandlers()
@@ -85,6 +98,11 @@ void UI::onEditEvent(const QString& event, pw::Args& args)
     if (!s_.workSpace || !s_.layer) return;
     const pw::Ref<UI> self(this);  // a command may hold the last reference after a drop
     if (event == QLatin1String("AfterUserSize") && args.size() >= 7) {
+        // A resize that changed nothing is reported with six zeros; a
+        // command of it would size the layer to nothing on undo.
+        bool changed = false;
+        for (int i = 1; i < 7; ++i) changed = changed || args[i].toLong() != 0;
+        if (!changed) return;
         const pw::Ref<layerdeck::qoLayer> layer = layerArg(args[0]);
         WriteBackLayer(layer);
         if (recordsCommands() && layer) {
@@ -203,17 +221,8 @@ bool UI::ResolveSetPos(const QString& sOldValue, const QString& sNewvalue, bool 
 {
     const pw::Ref<IUIHost> host = Host();
     if (!host || !s_.workSpace || !s_.layer) return false;
-    const auto toPixels = [&](const QString& text) -> std::optional<int32_t> {
-        const std::optional<int32_t> mm = typedMillimetres(text);
-        if (!mm) return std::nullopt;
-        try {
-            return bIsSetX ? host->ScaleX(*mm, kScaleMillimetres, kScalePixels)
-                           : host->ScaleY(*mm, kScaleMillimetres, kScalePixels);
-        } catch (const pw::Error&) {
-            return std::nullopt;
-        }
-    };
-    const std::optional<int32_t> oldPx = toPixels(sOldValue), newPx = toPixels(sNewvalue);
+    const std::optional<int32_t> oldPx = typedPixels(*host, sOldValue, bIsSetX);
+    const std::optional<int32_t> newPx = typedPixels(*host, sNewvalue, bIsSetX);
     if (!oldPx || !newPx || *newPx < 0) return false;
     const int32_t limit = (bIsSetX ? s_.layer->Width() : s_.layer->Height()) - kPositionAllowance;
     if (*newPx > limit) return false;
@@ -241,17 +250,8 @@ bool UI::ResolveSetWH(const QString& sOldValue, const QString& sNewvalue, bool b
 {
     const pw::Ref<IUIHost> host = Host();
     if (!host || !s_.workSpace || !s_.layer) return false;
-    const auto toPixels = [&](const QString& text) -> std::optional<int32_t> {
-        const std::optional<int32_t> mm = typedMillimetres(text);
-        if (!mm) return std::nullopt;
-        try {
-            return bIsSetWidth ? host->ScaleX(*mm, kScaleMillimetres, kScalePixels)
-                               : host->ScaleY(*mm, kScaleMillimetres, kScalePixels);
-        } catch (const pw::Error&) {
-            return std::nullopt;
-        }
-    };
-    const std::optional<int32_t> oldPx = toPixels(sOldValue), newPx = toPixels(sNewvalue);
+    const std::optional<int32_t> oldPx = typedPixels(*host, sOldValue, bIsSetWidth);
+    const std::optional<int32_t> newPx = typedPixels(*host, sNewvalue, bIsSetWidth);
     if (!oldPx || !newPx || *newPx < 0) return false;
     if (*newPx > (bIsSetWidth ? kLargestTypedWidth : kLargestTypedHeight)) return false;
     const pw::Ref<layerdeck::qoLayer> layer = s_.workSpace->FirstSelect();

@@ -58,6 +58,21 @@ TEST_F(MoveSize, ALeftHandleResizeRecordsItsOffsetsAndUndoesAndRedoes)
     EXPECT_EQ(rect("X"), "80,100,70,30");
 }
 
+TEST_F(MoveSize, AResizeThatChangedNothingRecordsNothing)
+{
+    load();
+    select({"A"});
+    const paintwell::RECT r = layer("A")->Rect();
+    const QPoint rightHandle(r.Right, (r.Top + r.Bottom) / 2);
+    driver.press(*host->window(), testsupport::MessageDriver::Button::Left, rightHandle);
+    driver.move(*host->window(), rightHandle + QPoint(9, 0));
+    driver.move(*host->window(), rightHandle);
+    driver.release(*host->window(), testsupport::MessageDriver::Button::Left, rightHandle);
+    EXPECT_EQ(list->Count(), 0);
+    EXPECT_FALSE(page->IsChanged());
+    EXPECT_EQ(rect("A"), "10,10,100,50");
+}
+
 TEST_F(MoveSize, ADragOfTwoObjectsMovesBothAndRecordsOneCommand)
 {
     load();
