@@ -98,10 +98,11 @@ void UI::onEditEvent(const QString& event, pw::Args& args)
     if (!s_.workSpace || !s_.layer) return;
     const pw::Ref<UI> self(this);  // a command may hold the last reference after a drop
     if (event == QLatin1String("AfterUserSize") && args.size() >= 7) {
-        // A resize that changed nothing is reported with six zeros; a
-        // command of it would size the layer to nothing on undo.
-        bool changed = false;
-        for (int i = 1; i < 7; ++i) changed = changed || args[i].toLong() != 0;
+        // A resize that changed nothing (reported with six zeros, or with
+        // equal sizes) records nothing: a command of six zeros would size
+        // the layer to nothing on undo.
+        const bool changed = args[1].toLong() != args[3].toLong() || args[2].toLong() != args[4].toLong() ||
+                             args[5].toLong() != 0 || args[6].toLong() != 0;
         if (!changed) return;
         const pw::Ref<layerdeck::qoLayer> layer = layerArg(args[0]);
         WriteBackLayer(layer);
