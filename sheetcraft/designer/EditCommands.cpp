@@ -95,6 +95,10 @@ void UI::disconnectEditHandlers()
 
 void UI::onEditEvent(const QString& event, pw::Args& args)
 {
+    // Every change of the selection or its marks raises one of these.
+    if (event == QLatin1String("AfterSelChange") || event == QLatin1String("AfterFirstSelChange") ||
+        event == QLatin1String("BeforeSelChange"))
+        selectionLevelInfo_.reset();
     if (!s_.workSpace || !s_.layer) return;
     const pw::Ref<UI> self(this);  // a command may hold the last reference after a drop
     if (event == QLatin1String("AfterUserSize") && args.size() >= 7) {

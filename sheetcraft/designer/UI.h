@@ -26,6 +26,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace sheetcraft {
@@ -171,6 +172,8 @@ public:
 
     // The selected layers at the first selection's level, in list order.
     std::vector<pw::Ref<layerdeck::qoLayer>> SelectionLevel() const;
+    // Their GetInfo(3) texts joined by ",", kept until the selection changes.
+    QString SelectionLevelInfo();
     // The object of a layer takes the layer's rectangle relative to its parent.
     void WriteBackLayer(const pw::Ref<layerdeck::qoLayer>& oLy);
     // With the page layer first-selected: the root and the work area as
@@ -304,6 +307,7 @@ private:
     // carrying an earlier one's GUID gets a new one before its layer is made.
     void giveRepeatedGuidsNewOnes();
     int editCookie_ = 0;
+    std::optional<QString> selectionLevelInfo_;
 
     State s_;
     // The connection to the work space's events (m_Ws): 0 while none.

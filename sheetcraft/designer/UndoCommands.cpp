@@ -67,10 +67,8 @@ void pRDCommand::refuseDeepClone(const char* className)
 
 void pRDCommand::reselect(const QString& sLys)
 {
-    const pw::Ref<layerdeck::qoWorkSpace> ws = ui_->WorkSpaceObject();
-    const LayerRef parent = ws->FirstSelectParent();
-    if (parent && parent->Children()->SelectedLayers()->GetNamesList(true, ",") == sLys) return;
-    ws->SelectLys4(sLys, false);
+    if (ui_->SelectionLevelInfo() == sLys) return;
+    ui_->WorkSpaceObject()->SelectLys4(sLys, false);
 }
 
 void pRDUserSize::Init(const pw::Ref<sheetcraft::UI>& oUI, const QString& sLy, int32_t lOldWidth, int32_t lOldHeight,

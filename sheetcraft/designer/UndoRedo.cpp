@@ -54,6 +54,7 @@ void UI::dropRecordedCommands()
 {
     // By identity, not page key: a command of this designer would act on
     // whatever page it shows next, and one of a torn-down designer on none.
+    selectionLevelInfo_.reset();
     if (const pw::Ref<sheetcraft::UnDoReDoList> list = s_.unDoReDoList) list->RemoveForDesigner(this);
 }
 
@@ -65,6 +66,15 @@ std::vector<pw::Ref<layerdeck::qoLayer>> UI::SelectionLevel() const
     for (const pw::Ref<layerdeck::qoLayer>& layer : parent->Children()->SelectedLayers()->snapshot())
         if (layer) level.push_back(layer);
     return level;
+}
+
+QString UI::SelectionLevelInfo()
+{
+    if (!selectionLevelInfo_) {
+        const pw::Ref<layerdeck::qoLayer> parent = s_.workSpace ? s_.workSpace->FirstSelectParent() : nullptr;
+        selectionLevelInfo_ = parent ? parent->Children()->SelectedLayers()->GetNamesList(true, ",") : QString();
+    }
+    return *selectionLevelInfo_;
 }
 
 void UI::WriteBackLayer(const pw::Ref<layerdeck::qoLayer>& oLy)

@@ -88,6 +88,19 @@ TEST_F(MoveSize, ADragOfTwoObjectsMovesBothAndRecordsOneCommand)
     ui->UnDo();
     EXPECT_EQ(rect("A"), "10,10,100,50");
     EXPECT_EQ(rect("B"), "200,10,100,50");
+    // Redone and undone again with another layer selected meanwhile: the
+    // recorded layers are selected again and move, not the selected one.
+    ui->ReDo();
+    select({"C"});
+    ui->UnDo();
+    EXPECT_EQ(rect("A"), "10,10,100,50");
+    EXPECT_EQ(rect("C"), "10,200,100,50");
+    select({"A"});
+    ws()->AddLayerToSelection(layer("C"), true);  // the same layers' marks differ
+    ui->ReDo();
+    EXPECT_EQ(rect("A"), "40,22,100,50");
+    EXPECT_EQ(rect("B"), "230,22,100,50");
+    EXPECT_EQ(rect("C"), "10,200,100,50");
 }
 
 TEST_F(MoveSize, ADragThatDidNotMoveOrWasRefusedRecordsNothing)
