@@ -12,6 +12,8 @@
 #include "PageDump.h"
 
 #include "platform/Error.h"
+#include "platform/window/Cursors.h"
+#include "platform/window/Dialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -328,4 +330,57 @@ TEST_F(PageSave, OnlyOwnAutomaticFilesAreDeleted)
     for (const Entry& e : entries) EXPECT_EQ(QFileInfo::exists(e.path), !e.deleted) << e.path.toStdString();
     EXPECT_EQ(fileBytes(linked), "t");
     EXPECT_EQ(ui->DeletedObjectFiles()->Count(), 0);
+}
+
+namespace {
+
+// Records message boxes; every other dialog is refused.
+struct RecordingDialogs : pw::window::dialogs::DialogService {
+    QStringList shown;
+    pw::window::dialogs::Answer messageBox(const QString& text, const QString& title,
+                                           pw::window::dialogs::Buttons buttons, pw::window::dialogs::Icon,
+                                           int32_t) override
+    {
+        shown << title + u'|' + text + (buttons == pw::window::dialogs::Buttons::Ok ? "|ok" : "|other");
+        return pw::window::dialogs::Answer::Ok;
+    }
+    std::optional<QString> inputBox(const QString&, const QString&, const QString&, bool, int32_t) override
+    {
+        return std::nullopt;
+    }
+    pw::window::dialogs::OpenResult open(const pw::window::dialogs::OpenRequest&) override { return {}; }
+    pw::window::dialogs::SaveResult save(const pw::window::dialogs::SaveRequest&) override { return {}; }
+    std::optional<QString> folder(const QString&, int32_t) override { return std::nullopt; }
+    pw::window::dialogs::ColorResult color(QRgb, const std::array<QRgb, 16>&, int32_t) override { return {}; }
+    pw::Ref<pw::StdFont> font(const pw::Ref<pw::StdFont>&, int32_t) override { return {}; }
+};
+
+}  // namespace
+
+TEST_F(PageSave, TheComponentWriteTellsWhenTheTargetCannotBeReplaced)
+{
+    loadEdited();
+    auto dialogs = std::make_shared<RecordingDialogs>();
+    pw::window::dialogs::install(dialogs);
+    QDir().mkpath(path("component.pg"));
+    EXPECT_FALSE(ui->WritePageFileOrTell(path("component.pg"), ui->Layer(), page));
+    EXPECT_EQ(dialogs->shown, QStringList{QStringLiteral("提示|目标文件禁止写访问，覆盖失败！|ok")});
+    EXPECT_TRUE(ui->WritePageFileOrTell(path("component2.pg"), ui->Layer(), page));
+    EXPECT_EQ(dialogs->shown.size(), 1);
+    pw::window::dialogs::reset();
+}
+
+TEST_F(PageSave, TheHourglassShowsForTheWriteAndGoesOnEveryWayOut)
+{
+    loadEdited();
+    const int before = pw::window::pointer();
+    int during = -1;
+    modCreator::setPageWriteProbe([&] { during = pw::window::pointer(); });
+    EXPECT_TRUE(ui->SaveAs(path("copy.pg"), true));
+    EXPECT_EQ(during, 11);
+    EXPECT_EQ(pw::window::pointer(), before);
+    modCreator::setPageWriteProbe([] { pw::raise(5, QStringLiteral("probe")); });
+    EXPECT_EQ(testsupport::errorOf([&] { ui->SaveAs(path("copy2.pg"), true); }), 75);
+    modCreator::setPageWriteProbe({});
+    EXPECT_EQ(pw::window::pointer(), before);
 }
