@@ -7,8 +7,10 @@
 #include "platform/Error.h"
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/Url.h"
+#include "sheetcraft/model/modCreator.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 using namespace designertest;
@@ -145,11 +147,25 @@ TEST(PageReadBack, AFailedReadLeavesEveryListAsItWas)
         void TestBody() override {}
     } f;
     // One object held by two layers, as a page file sharing it loads it.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("shared.pg"));
     f.load(groupedPage());
+    modCreator::writePageFile(file, f.page);
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray before = written.readAll();
+    written.close();
+    f.page->LetUrl(file);
     const pw::Ref<IWSObject> a = f.object("a");
     f.layer("c")->SetTagVariant(pw::Variant(pw::Ref<pw::Object>(a)));
     f.layer("b")->LetIndex(0);
     EXPECT_EQ(testsupport::errorOf([&] { f.ui->ReadData(); }), 5);
+    // The save reads back first, so it writes nothing.
+    f.page->LetIsChanged(true);
+    EXPECT_EQ(testsupport::errorOf([&] { f.ui->Save({}, true); }), 5);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"shared.pg"});
     EXPECT_EQ(f.namesOf(f.object("G1")->Children()), "a,b");
     EXPECT_EQ(f.namesOf(f.object("G2")->Children()), "c,G3");
     EXPECT_EQ(f.namesOf(f.page->Children()), "G1,G2");
