@@ -56,22 +56,22 @@ public:
     virtual void ResolveSaveAsComponent(const QString& sFile, bool bMarkCopyAsTemplete) {}
     virtual bool Save(const QString& sFilePath, bool bOverWrite) { return false; }
     virtual bool SaveAs(const QString& sFilePath, bool bOverWrite) { return false; }
-    virtual void AdjustCenter(bool bV, bool bLayout) {}
-    virtual void AdjustCenterSpace(bool bV, bool bLayout) {}
-    virtual void AdjustSameSizeH(bool bLayout) {}
-    virtual void AdjustSameSizeV(bool bLayout) {}
-    virtual void AdjustSameSizeHV(bool bLayout) {}
-    virtual void BringToBack2(const LayerRef& oLy, int32_t lCount, bool bLayout) {}
-    virtual void BringToFront2(const LayerRef& oLy, int32_t lCount, bool bLayout) {}
-    virtual void BringToBack(bool bLayout) {}
-    virtual void BringToFront(bool bLayout) {}
-    virtual void AlignToLeft(bool bLayout) {}
-    virtual void AlignToHCenter(bool bLayout) {}
-    virtual void AlignToRight(bool bLayout) {}
-    virtual void AlignToTop(bool bLayout) {}
-    virtual void AlignToVCenter(bool bLayout) {}
-    virtual void AlignToBottom(bool bLayout) {}
-    virtual void AlignToGrid(bool bLayout) {}
+    virtual int32_t AdjustCenter(bool bV, bool bLayout) { return 0; }
+    virtual int32_t AdjustCenterSpace(bool bV, bool bLayout) { return 0; }
+    virtual int32_t AdjustSameSizeH(bool bLayout) { return 0; }
+    virtual int32_t AdjustSameSizeV(bool bLayout) { return 0; }
+    virtual int32_t AdjustSameSizeHV(bool bLayout) { return 0; }
+    virtual bool BringToBack2(const LayerRef& oLy, int32_t lCount, bool bLayout) { return false; }
+    virtual bool BringToFront2(const LayerRef& oLy, int32_t lCount, bool bLayout) { return false; }
+    virtual bool BringToBack(bool bLayout) { return false; }
+    virtual bool BringToFront(bool bLayout) { return false; }
+    virtual int32_t AlignToLeft(bool bLayout) { return 0; }
+    virtual int32_t AlignToHCenter(bool bLayout) { return 0; }
+    virtual int32_t AlignToRight(bool bLayout) { return 0; }
+    virtual int32_t AlignToTop(bool bLayout) { return 0; }
+    virtual int32_t AlignToVCenter(bool bLayout) { return 0; }
+    virtual int32_t AlignToBottom(bool bLayout) { return 0; }
+    virtual int32_t AlignToGrid(bool bLayout) { return 0; }
     virtual void Copy() {}
     virtual void Cut() {}
     virtual void Paste() {}
@@ -91,8 +91,8 @@ public:
     virtual bool IsPreplay() { return false; }
     virtual bool DrawGrid() { return false; }
     virtual void LetDrawGrid(bool value) {}
-    virtual void ResolveSetPos(const QString& sOldValue, const QString& sNewvalue, bool bIsSetX) {}
-    virtual void ResolveSetWH(const QString& sOldValue, const QString& sNewvalue, bool bIsSetWidth) {}
+    virtual bool ResolveSetPos(const QString& sOldValue, const QString& sNewvalue, bool bIsSetX) { return false; }
+    virtual bool ResolveSetWH(const QString& sOldValue, const QString& sNewvalue, bool bIsSetWidth) { return false; }
     virtual void ResolveAggregate() {}
     virtual void ResolveCancelAggregate() {}
     virtual void ResolveCombinate() {}

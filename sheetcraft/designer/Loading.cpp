@@ -109,6 +109,7 @@ void UI::LoadPageIntoWorkSpace(const pw::Ref<sheetcraft::Page>& page, int32_t ed
                 onWorkSpaceEvent(event);
                 onInteractionEvent(event, args);
             });
+        connectEditHandlers();
         s_.workSpace->LetCanLayOut(false);
     } else {
         // A load waiting for its tick is overtaken by this one.
@@ -122,6 +123,7 @@ void UI::LoadPageIntoWorkSpace(const pw::Ref<sheetcraft::Page>& page, int32_t ed
         if (const pw::Ref<layerdeck::qoWorkArea> area = s_.workSpace->WorkArea()) area->LetBeginRaiseEvent(false);
         s_.workSpace->LetCanLayOut(false);
         s_.deletedObjectFiles = {};
+        dropRecordedCommands();  // they would act on the new page by layer names
         s_.eventCollection->Clear();
         UnloadPlayers();
         s_.workSpace->DestroyCacheBitmaps();
@@ -240,6 +242,7 @@ void UI::LoadPageContent()
     s_.layer->SetTagVariant(objectArg(background));
     RedrawLayers(s_.layer);
     raiseEvent("AfterLoadBkg", {objectArg(s_.layer), objectArg(background)});
+    giveRepeatedGuidsNewOnes();
     LoadWsObjects(s_.layer, s_.page->Children());
     LockCombinationContents(s_.layer);
 }

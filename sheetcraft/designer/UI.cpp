@@ -107,7 +107,11 @@ void UI::RegisterUserDefinedOleFormat(int16_t iFormat)
     if (IndexOfAcceptedOleFormat(iFormat) < 0) s_.acceptedOleFormats.push_back(iFormat);
 }
 
-bool UI::UseOwnUndoRedoList() { return s_.unDoReDoList != uiStatic()->UnDoReDoList(); }
+bool UI::UseOwnUndoRedoList()
+{
+    // A designer without a list has none of its own to clear.
+    return s_.unDoReDoList && s_.unDoReDoList != uiStatic()->UnDoReDoList();
+}
 
 void UI::UnloadPlayers()
 {
@@ -126,6 +130,11 @@ void UI::Destroy()
     }
     if (!s_.workSpace || !wsCookie_) return;
     const pw::Ref<UI> self(this);  // the clean-up below may reach the host's handlers
+    // In every mode: a command kept past this point would reach a torn-down designer.
+    if (UseOwnUndoRedoList() && s_.unDoReDoList)
+        s_.unDoReDoList->Clear();
+    else
+        dropRecordedCommands();
     s_.templateCacheCount = 0;
     s_.templateCacheBytes.clear();
     s_.templateCacheGuids.clear();
@@ -139,6 +148,7 @@ void UI::Destroy()
     }
     const pw::Ref<layerdeck::qoWorkSpace> ws = s_.workSpace;
     ws->Detach();
+    disconnectEditHandlers();
     s_ = State();
     ws->eventSource().disconnect(wsCookie_);
     wsCookie_ = 0;

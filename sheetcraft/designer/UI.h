@@ -20,12 +20,14 @@
 #include "sheetcraft/model/IUIHost.h"
 #include "sheetcraft/model/UnDoReDoList.h"
 #include "sheetcraft/model/WsObjects.h"
+#include "sheetcraft/model/pPropChanges.h"
 #include "signalry/hub/EventCollection.h"
 
 #include <QByteArray>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace sheetcraft {
@@ -44,7 +46,7 @@ struct PlacedWindow {
     std::function<void(int32_t left, int32_t top, int32_t width, int32_t height)> move;
 };
 
-class SHEETCRAFT_API UI : public IUIPrivate, public pw::IConnectable {
+class SHEETCRAFT_API UI : public IUIPrivate, public pw::IConnectable, public IUnDoReDoDesigner {
 public:
     static constexpr int32_t kDefaultBackColorBegin = 16771038;  // RGB 222, 231, 255
     static constexpr int32_t kDefaultBackColorEnd = 15185556;    // RGB 148, 182, 231
@@ -185,6 +187,84 @@ public:
                         bool bResetEffect);
     // --- end of transitions ---
 
+    // ---- Undo and redo, edit commands, read-back and saving ----
+    // (UndoRedo.cpp, EditCommands.cpp, ObjectTrees.cpp, Saving.cpp)
+
+    // Undo and redo on the designer's list, whichever page its cursor is on;
+    // nothing without a list.
+    void UnDo() override;
+    void ReDo() override;
+    // What the list asks of the designer a command was recorded in.
+    pw::Ref<sheetcraft::Page> UnDoReDoPage() override { return s_.page; }
+    pw::Ref<IUIHost> UnDoReDoHost() override { return Host(); }
+    void UnDoReDoScrollTo(int32_t lLeft, int32_t lTop) override;
+    void UnDoReDoRecordedObjects(const pw::Ref<IUnDoReDo>& oCommand, bool bUnDo) override;
+    void UnDoReDoRedraw() override;
+
+    // The selected layers at the first selection's level, in list order.
+    std::vector<pw::Ref<layerdeck::qoLayer>> SelectionLevel() const;
+    // Their GetInfo(3) texts joined by ",", kept until the selection changes.
+    QString SelectionLevelInfo();
+    // The object of a layer takes the layer's rectangle relative to its parent.
+    void WriteBackLayer(const pw::Ref<layerdeck::qoLayer>& oLy);
+    // With the page layer first-selected: the root and the work area as
+    // large as the page layer plus 300 pixels, at least the host's size;
+    // bSizing also gives the page the page layer's size.
+    void FitWorkAreaToPageLayer(bool bSizing);
+    // Values typed in millimetres into the host's tool bar: False, changing
+    // nothing, for a text that does not convert, a negative value, a
+    // position past the page layer's size minus 5, a width past 3000 or a
+    // height past 10000.
+    bool ResolveSetPos(const QString& sOldValue, const QString& sNewvalue, bool bIsSetX) override;
+    bool ResolveSetWH(const QString& sOldValue, const QString& sNewvalue, bool bIsSetWidth) override;
+    // The work space's alignment, same-size and order operations; their
+    // After events record the undo commands.
+    int32_t AlignToLeft(bool bLayout) override;
+    int32_t AlignToHCenter(bool bLayout) override;
+    int32_t AlignToRight(bool bLayout) override;
+    int32_t AlignToTop(bool bLayout) override;
+    int32_t AlignToVCenter(bool bLayout) override;
+    int32_t AlignToBottom(bool bLayout) override;
+    int32_t AlignToGrid(bool bLayout) override;
+    int32_t AdjustCenter(bool bV, bool bLayout) override;
+    int32_t AdjustCenterSpace(bool bV, bool bLayout) override;
+    int32_t AdjustSameSizeH(bool bLayout) override;
+    int32_t AdjustSameSizeV(bool bLayout) override;
+    int32_t AdjustSameSizeHV(bool bLayout) override;
+    bool BringToBack(bool bLayout) override;
+    bool BringToFront(bool bLayout) override;
+    bool BringToBack2(const LayerRef& oLy, int32_t lCount, bool bLayout) override;
+    bool BringToFront2(const LayerRef& oLy, int32_t lCount, bool bLayout) override;
+
+    // The page takes its objects, size and background back from the layers.
+    void ReadData() override;
+    // The object of oLy with its children rebuilt from the child layers.
+    pw::Ref<IWSObject> ReadObjectTreeFromLayer(const pw::Ref<layerdeck::qoLayer>& oLy, bool bSaveIt);
+    // A copy of the tree with new GUIDs everywhere; the source's lists stay
+    // as they were. bMarkTemplate names each copy in its source's Templete
+    // and, given vSets, records each marking as a change set there.
+    pw::Ref<IWSObject> CloneWsObjectTree(const pw::Ref<IWSObject>& o, bool bMarkTemplate, int32_t& lSetCount,
+                                         std::vector<pw::Ref<pPropChanges>>* vSets = nullptr);
+
+    // Saving. A failed save never answers True and keeps the old file, the
+    // page's IsChanged, its commands and DeletedObjectFiles.
+    bool Save(const QString& sFilePath, bool bOverWrite) override;
+    bool SaveAs(const QString& sFilePath, bool bOverWrite) override;
+    bool SavePage(const QString& sFilePath, bool bOverWrite, bool bIsSaveAs, const QString& sCaller);
+    // Writes the page file (thumbnail of oLayer, content of oPage). Raises
+    // the writer's 75; a target that cannot be made or replaced answers False.
+    bool SavePageFile(const QString& sFile, const pw::Ref<layerdeck::qoLayer>& oLayer,
+                      const pw::Ref<sheetcraft::Page>& oPage);
+    // The component save's write: on a target that cannot be replaced it
+    // tells the user and answers False.
+    bool WritePageFileOrTell(const QString& sFile, const pw::Ref<layerdeck::qoLayer>& oLayer,
+                             const pw::Ref<sheetcraft::Page>& oPage);
+    // A 100 × 100 JPEG of quality 80 of oLayer, with no design grid.
+    QByteArray GetThumbnailBytes(const pw::Ref<layerdeck::qoLayer>& oLayer);
+    // Files of objects removed since the load or the last save; made empty
+    // on first read.
+    pw::Ref<keelbase::ArrayList> DeletedObjectFiles();
+
     pw::EventSource& eventSource() override { return events_; }
     static const pw::MemberTable& eventTable();
     const pw::MemberTable* memberTable() const override;
@@ -259,6 +339,22 @@ private:
     void playTransition(const TransitionPlan& plan);
     bool transitionSliding() const;
     void logToHistory();
+
+    // ---- Undo and redo, edit commands (UndoRedo.cpp, EditCommands.cpp) ----
+    void connectEditHandlers();
+    void disconnectEditHandlers();
+    void onEditEvent(const QString& event, pw::Args& args);
+    // Drops every command recorded in this designer from its list.
+    void dropRecordedCommands();
+    bool recordsCommands();
+    void addCommand(const pw::Ref<IUnDoReDo>& command);
+    void moveRoutine(int32_t lOffsetX, int32_t lOffsetY);
+    void deleteRemovedObjectFiles();
+    // Commands find layers by the objects' GUIDs: a later, different object
+    // carrying an earlier one's GUID gets a new one before its layer is made.
+    void giveRepeatedGuidsNewOnes();
+    int editCookie_ = 0;
+    std::optional<QString> selectionLevelInfo_;
 
     State s_;
     // The connection to the work space's events (m_Ws): 0 while none.

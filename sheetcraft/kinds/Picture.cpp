@@ -85,11 +85,8 @@ void letSourceOffset(int32_t& field, int32_t value, int32_t sourceSize)
 // picture now names, is an automatic file this picture may delete.
 bool isOwnReplacedFile(const QString& file, const QString& autopath, const QString& current)
 {
-    const QFileInfo info(file);
-    if (!info.isFile() || info.isSymLink()) return false;
-    const QString folder = QFileInfo(autopath).canonicalFilePath();
-    if (folder.isEmpty() || QFileInfo(info.absolutePath()).canonicalFilePath() != folder) return false;
-    return current.isEmpty() || QFileInfo(current).canonicalFilePath() != info.canonicalFilePath();
+    if (!isFileInAutoFolder(file, autopath)) return false;
+    return current.isEmpty() || QFileInfo(current).canonicalFilePath() != QFileInfo(file).canonicalFilePath();
 }
 }  // namespace
 

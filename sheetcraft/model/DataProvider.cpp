@@ -77,4 +77,12 @@ void DataProvider::useOpenedStorage(const pw::Ref<IDataStorage>& opened)
     mode_ = qoDataPvStorage;
 }
 
+bool isFileInAutoFolder(const QString& file, const QString& autopath)
+{
+    const QFileInfo info(file);
+    if (!info.isFile() || info.isSymLink()) return false;
+    const QString folder = QFileInfo(autopath).canonicalFilePath();
+    return !folder.isEmpty() && QFileInfo(info.absolutePath()).canonicalFilePath() == folder;
+}
+
 }  // namespace sheetcraft

@@ -62,4 +62,9 @@ private:
     pw::Ref<pw::Object> pool_;
 };
 
+// Whether file is an automatic file of that auto folder, which only its
+// page's own saves may delete: a regular file, not a symbolic link,
+// directly inside the folder (both compared in canonical form).
+SHEETCRAFT_API bool isFileInAutoFolder(const QString& file, const QString& autopath);
+
 }  // namespace sheetcraft

@@ -11,6 +11,8 @@
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/WsObjects.h"
 
+#include "layerdeck/layers/qoLayer.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -90,6 +92,12 @@ public:
     // never copied, and a page read anew starts locked.
     bool IsUnlocked() const { return unlocked_; }
     void MarkUnlocked() { unlocked_ = true; }
+    void LetCanAutoPaint(bool value) { rec_.canAutoPaint = value; }
+    // Rebuilds the page from the designer's page layer: background, size,
+    // and the objects from the object layers in layer order (the tree rule
+    // of IWSObjectStatic::ReadFromLy; on a failure the lists stay as they
+    // were). oUI is the designer, for the pictures' files.
+    void ReadFromLayer(const pw::Ref<pw::Object>& oUI, const pw::Ref<layerdeck::qoLayer>& oLy);
 
     QString ClassName() override;
     void ReadProperties(pw::Ref<pw::IProperties>& op) override;

@@ -315,6 +315,22 @@ pw::Ref<Page> ReadPageFile(const QString& sFile, bool bWithSmallImage, const Var
 
 void writePageFile(const QString& sFile, const pw::Ref<Page>& page, const std::optional<QByteArray>& thumbnail)
 {
+    switch (tryWritePageFile(sFile, page, thumbnail)) {
+        case PageFileWriteFailure::None: return;
+        case PageFileWriteFailure::CannotCreate: writeFailed(QStringLiteral("cannot create a file in the target's folder"));
+        case PageFileWriteFailure::CannotReplace: writeFailed(QStringLiteral("cannot replace the target file"));
+    }
+}
+
+namespace {
+thread_local std::function<void()> pageWriteProbe;
+}  // namespace
+
+void setPageWriteProbe(std::function<void()> probe) { pageWriteProbe = std::move(probe); }
+
+PageFileWriteFailure tryWritePageFile(const QString& sFile, const pw::Ref<Page>& page,
+                                      const std::optional<QByteArray>& thumbnail)
+{
     PW_ASSERT(page, "a page to write");
     page->LetVersion(QString::fromUtf16(kPageVersion));
     // The contents are made as the package takes them, a chunk batch at a
@@ -330,8 +346,11 @@ void writePageFile(const QString& sFile, const pw::Ref<Page>& page, const std::o
         if (!added) writeFailed(QStringLiteral("an item cannot be added to the page file"));
     };
     try {
-        if (storage->OpenIt(temporary, none) != keelbase::kOpenOk)
-            writeFailed(QStringLiteral("cannot create a file in the target's folder"));
+        if (storage->OpenIt(temporary, none) != keelbase::kOpenOk) {
+            storage->CloseIt();
+            QFile::remove(temporary);
+            return PageFileWriteFailure::CannotCreate;
+        }
         add(storage->AddText(QStringLiteral("Version"), page->Version(), Variant(int32_t(0)), none, none,
                              Variant(int32_t(keelbase::qoStorageFlagCompressed)), none));
         add(storage->AddByteArray(QStringLiteral("GUID"), Variant::fromBytes(utf16le(page->GUID())),
@@ -342,10 +361,13 @@ void writePageFile(const QString& sFile, const pw::Ref<Page>& page, const std::o
                                       none, Variant(int32_t(keelbase::qoStorageFlagRaw)), none));
         add(storage->AddStream(QStringLiteral("Page"), contents, Variant(int32_t(0)), none, none,
                                Variant(int32_t(keelbase::qoStorageFlagCompressed)), none));
+        if (pageWriteProbe) pageWriteProbe();
         storage->Flush();
         storage->CloseIt();
-        if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(sFile).constData()) != 0)
-            writeFailed(QStringLiteral("cannot replace the target file"));
+        if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(sFile).constData()) != 0) {
+            QFile::remove(temporary);
+            return PageFileWriteFailure::CannotReplace;
+        }
     } catch (const pw::Error& e) {
         storage->CloseIt();
         QFile::remove(temporary);
@@ -353,6 +375,7 @@ void writePageFile(const QString& sFile, const pw::Ref<Page>& page, const std::o
         writeFailed(e.description());
     }
     syncFolder(target.absolutePath());
+    return PageFileWriteFailure::None;
 }
 
 pw::Ref<Page> NewPage(const QString& sGUID, const QString& sCaption, int32_t lWidth, int32_t lHeight,

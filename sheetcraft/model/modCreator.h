@@ -24,6 +24,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -88,6 +89,17 @@ SHEETCRAFT_API pw::Ref<sheetcraft::Page> ReadPageFile(const QString& sFile, bool
 // "1.0.0.1" first. On failure it raises 75 and leaves sFile as it was.
 SHEETCRAFT_API void writePageFile(const QString& sFile, const pw::Ref<sheetcraft::Page>& page,
                                   const std::optional<QByteArray>& thumbnail = std::nullopt);
+// Which step of a write failed when it answers instead of raising: making
+// the new file in the target's folder, or renaming it over the target.
+enum class PageFileWriteFailure { None, CannotCreate, CannotReplace };
+// writePageFile, answering those two failures (the target as it was,
+// nothing left beside it); any other failure raises 75 as there.
+// For tests: runs inside the package step of every write on this thread,
+// after the items are added and before the flush; what it raises fails the
+// write as a package failure would. An empty function removes it.
+SHEETCRAFT_API void setPageWriteProbe(std::function<void()> probe);
+SHEETCRAFT_API PageFileWriteFailure tryWritePageFile(const QString& sFile, const pw::Ref<sheetcraft::Page>& page,
+                                                     const std::optional<QByteArray>& thumbnail = std::nullopt);
 
 SHEETCRAFT_API pw::Ref<sheetcraft::Page> NewPage(const QString& sGUID, const QString& sCaption, int32_t lWidth,
                                                  int32_t lHeight, int32_t lBackColor);

@@ -65,10 +65,21 @@ SHEETCRAFT_API pw::Ref<layerdeck::qoLayer> FindLayerByName(const pw::Ref<layerde
 
 }  // namespace modUnDoReDoFuncs
 
-// Copies common parts between objects of any kinds; one instance is kept
-// per thread (iwsObjectStatic).
+// Copies common parts between objects of any kinds, and brings objects up
+// to date from their layers; one instance is kept per thread
+// (iwsObjectStatic).
 class SHEETCRAFT_API IWSObjectStatic : public virtual pw::Object {
 public:
+    // The object oLy holds, with the layer's rectangle (relative to its
+    // parent) and its size and position locks (bits 1 and 2; the other bits
+    // kept); an empty GUID takes the layer's name. bSaveIt lets a picture
+    // write an image held only in memory. bReadChildren rebuilds the
+    // children from the child layers, in order, all the way down, under the
+    // tree rule: every layer is checked first (a tag that is no page object
+    // raises 13, one object on two layers 5), and a failure while filling
+    // (nesting past kMaxNesting: 5) puts every list it touched back.
+    pw::Ref<IWSObject> ReadFromLy(const pw::Ref<pw::Object>& oUI, const pw::Ref<layerdeck::qoLayer>& oLy, bool bSaveIt,
+                                  bool bReadChildren);
     // Style (4) copies the border and back colours, width and style, but not
     // the transparencies.
     void Rebirth(const pw::Ref<IWSObject>& oToRirth, const pw::Ref<IWSObject>& oVIA, int32_t lParts);

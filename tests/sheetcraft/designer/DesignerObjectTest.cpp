@@ -110,7 +110,7 @@ TEST(DesignerObject, UsesItsOwnUndoListUnlessGivenTheSharedOne)
     const Case cases[] = {
         {"the shared list", sheetcraft::uiStatic()->UnDoReDoList(), false},
         {"another list", pw::makeRef<sheetcraft::UnDoReDoList>(), true},
-        {"no list", {}, true},
+        {"no list", {}, false},
     };
     for (const Case& c : cases) {
         const pw::Ref<UI> ui = newDesigner({}, c.list);

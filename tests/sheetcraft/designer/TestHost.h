@@ -7,6 +7,8 @@
 
 #include "platform/window/FakeHost.h"
 #include "platform/window/HostWindow.h"
+#include "platform/Error.h"
+#include "platform/Variant.h"
 #include "sheetcraft/model/IUIHost.h"
 
 #include <QStringList>
@@ -38,8 +40,8 @@ public:
     }
 
     int32_t hwnd() override { return window_ ? static_cast<int32_t>(window_->handle()) : 0; }
-    int32_t ScaleX(int32_t lWidth, int32_t, int32_t) override { return lWidth * scaleX_; }
-    int32_t ScaleY(int32_t lHeight, int32_t, int32_t) override { return lHeight * scaleY_; }
+    int32_t ScaleX(int32_t lWidth, int32_t from, int32_t to) override { return scaled(lWidth, from, to, scaleX_); }
+    int32_t ScaleY(int32_t lHeight, int32_t from, int32_t to) override { return scaled(lHeight, from, to, scaleY_); }
     int32_t Width() override { return width_; }
     int32_t Height() override { return height_; }
     pw::Ref<pw::Object> Object() override { return object_; }
@@ -73,12 +75,25 @@ public:
         scaleX_ = x;
         scaleY_ = y;
     }
+    // Millimetres (scale 6) to pixels (scale 3) at 96 dots per inch, as
+    // the program's host converts; the factors of setScale apply otherwise.
+    void setMillimetresAt96Dpi(bool value) { at96Dpi_ = value; }
     void setObject(pw::Ref<pw::Object> object) { object_ = std::move(object); }
     // Captions go to this log too, between the designer's events.
     void setLog(QStringList* log) { log_ = log; }
 
 private:
+    int32_t scaled(int32_t value, int32_t from, int32_t to, int32_t factor) const
+    {
+        if (!at96Dpi_ || from != 6 || to != 3) return value * factor;
+        const double pixels = pw::roundHalfEven(double(value) * 96.0 / 25.4);
+        if (pixels > 2147483647.0 || pixels < -2147483648.0)
+            pw::raise(6, QStringLiteral("TestHost.ScaleX"));  // overflow, as the host's conversion raises
+        return static_cast<int32_t>(pixels);
+    }
+
     std::shared_ptr<pw::window::HostWindow> window_;
+    bool at96Dpi_ = false;
     int32_t width_ = 0, height_ = 0, scaleX_ = 1, scaleY_ = 1;
     pw::Ref<pw::Object> object_;
     bool selected_ = false;
