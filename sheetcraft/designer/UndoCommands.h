@@ -10,6 +10,7 @@
 // None of them can be persisted: a deep Clone raises 5.
 
 #include "sheetcraft/Api.h"
+#include "sheetcraft/designer/UI.h"
 #include "sheetcraft/model/UnDoReDoList.h"
 
 #include <QString>
@@ -25,7 +26,6 @@ class qoLayer;
 namespace sheetcraft {
 
 class Page;
-class UI;
 
 // What every command shares: its designer, the scroll position at
 // recording, the tips "撤销 " / "重做 " followed by its word.

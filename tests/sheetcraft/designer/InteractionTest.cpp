@@ -89,7 +89,7 @@ struct InteractionFixture : ::testing::Test {
     }
 };
 
-pw::Ref<Page> pageOf(std::initializer_list<pw::Ref<IWSObject>> objects)
+pw::Ref<Page> pageWithObjects(std::initializer_list<pw::Ref<IWSObject>> objects)
 {
     auto page = emptyPage("P");
     for (const auto& o : objects) page->Children()->Add(o);
@@ -113,7 +113,7 @@ TEST_F(InteractionFixture, AClickRaisesTheObjectsOwnClickForTextPictureAndButton
         auto button = buttonObject("B", 300, 10);
         auto hot = hotAreaObject("H", 400, 10);
         auto group = groupObject("G", 500, 10, 100, 50);
-        load(pageOf({text, picture, button, hot, group}), mode);
+        load(pageWithObjects({text, picture, button, hot, group}), mode);
         watch(text, "T");
         watch(picture, "P");
         watch(button, "B");
@@ -133,7 +133,7 @@ TEST_F(InteractionFixture, OnlyALeftPressLeadsToTheLinkRoutine)
     hot->SetSuperLink(modCreator::NewSuperLink(qoSLAClose, {}));
     auto text = textObject("T", 200, 10);
     text->SetSuperLink(modCreator::NewSuperLink(qoSLANewPage, {}));
-    load(pageOf({hot, text}), qoView);
+    load(pageWithObjects({hot, text}), qoView);
     watch(text, "T");
 
     driver.click(window(), Mouse::Left, pointOf("H"));
@@ -153,7 +153,7 @@ TEST_F(InteractionFixture, OnlyALeftPressLeadsToTheLinkRoutine)
 
 TEST_F(InteractionFixture, AClickOnTheBackgroundRaisesTheBackgroundPicturesClick)
 {
-    auto page = pageOf({textObject("T", 10, 10)});
+    auto page = pageWithObjects({textObject("T", 10, 10)});
     const auto background = pw::refCast<Picture>(page->Image());
     ASSERT_TRUE(background);
     load(page, qoEdit);
@@ -166,7 +166,7 @@ TEST_F(InteractionFixture, HoverRaisesTheNewObjectsEnterBeforeTheOldOnesLeave)
 {
     auto a = textObject("A", 10, 10);
     auto b = buttonObject("B", 200, 10);
-    auto page = pageOf({a, b, hotAreaObject("H", 400, 10)});
+    auto page = pageWithObjects({a, b, hotAreaObject("H", 400, 10)});
     const auto background = pw::refCast<Picture>(page->Image());
     load(page, qoView);
     watch(a, "A");
@@ -190,7 +190,7 @@ TEST_F(InteractionFixture, DoubleClickAndEnterAskForContentInNewAndEditModeOnly)
 {
     for (const int32_t mode : {qoNew, qoEdit, qoView}) {
         SCOPED_TRACE(mode);
-        load(pageOf({textObject("T", 10, 10)}), mode);
+        load(pageWithObjects({textObject("T", 10, 10)}), mode);
         const QPoint at = mode == qoNew ? pointOf(ui->Layer()) : pointOf("T");
         driver.doubleClick(window(), Mouse::Left, at);
         EXPECT_EQ(log.count("SetContent"), mode == qoView ? 0 : 1) << log.join(' ').toStdString();
@@ -209,7 +209,7 @@ TEST_F(InteractionFixture, DoubleClickAndEnterAskForContentInNewAndEditModeOnly)
 
 TEST_F(InteractionFixture, EnterLeavesKeyAsciiAsItWas)
 {
-    load(pageOf({textObject("T", 10, 10)}), qoEdit);
+    load(pageWithObjects({textObject("T", 10, 10)}), qoEdit);
     QList<int32_t> seen;
     ui->WorkSpaceObject()->eventSource().connect([&](const QString& event, pw::Args& args) {
         if (event == QLatin1String("KeyPress")) seen << args[0].toLong();
@@ -223,7 +223,7 @@ TEST_F(InteractionFixture, EnterLeavesKeyAsciiAsItWas)
 
 TEST_F(InteractionFixture, ArrowKeysStartAtThePageThenItsBottomMostChild)
 {
-    load(pageOf({textObject("A", 300, 300), textObject("B", 10, 10)}), qoEdit);
+    load(pageWithObjects({textObject("A", 300, 300), textObject("B", 10, 10)}), qoEdit);
     ui->WorkSpaceObject()->ClearSelection(false);
     driver.keyDown(window(), pw::window::VK_RIGHT);
     EXPECT_EQ(firstSelected(), "UI");
@@ -238,7 +238,7 @@ TEST_F(InteractionFixture, ArrowKeysChooseTheNearestCentreStrictlyOnThePressedSi
 {
     // Centres: C (100, 100); N (100, 40); S (100, 170); W (30, 100); E (180, 100);
     // S2 is as near below as S, later in child order; F lies far right, level with C.
-    auto page = pageOf({textObject("C", 80, 90, 40, 20), textObject("N", 80, 30, 40, 20),
+    auto page = pageWithObjects({textObject("C", 80, 90, 40, 20), textObject("N", 80, 30, 40, 20),
                         textObject("S", 80, 160, 40, 20), textObject("W", 10, 90, 40, 20),
                         textObject("E", 160, 90, 40, 20), textObject("S2", 300, 160, 40, 20),
                         textObject("F", 600, 90, 40, 20)});
@@ -264,7 +264,7 @@ TEST_F(InteractionFixture, ArrowKeysChooseTheNearestCentreStrictlyOnThePressedSi
 
 TEST_F(InteractionFixture, ArrowKeysWithShiftOrCtrlHeldMoveNoSelection)
 {
-    load(pageOf({textObject("A", 10, 10), textObject("B", 10, 200)}), qoView);
+    load(pageWithObjects({textObject("A", 10, 10), textObject("B", 10, 200)}), qoView);
     for (const int modifier : {pw::window::VK_SHIFT, pw::window::VK_CONTROL}) {
         select(layerOf("A"));
         driver.holdKey(modifier, true);
@@ -281,7 +281,7 @@ TEST_F(InteractionFixture, InsideACombinationTheMoveStaysAmongItsChildren)
     auto group = groupObject("G", 10, 10, 300, 200);
     group->Children()->Add(textObject("X", 10, 10, 40, 20));
     group->Children()->Add(textObject("Y", 10, 100, 40, 20));
-    load(pageOf({group, textObject("Z", 10, 400)}), qoEdit);
+    load(pageWithObjects({group, textObject("Z", 10, 400)}), qoEdit);
     const auto ws = ui->WorkSpaceObject();
     ASSERT_TRUE(layerOf("G")->IsCombinationContainer());
     ws->SelectLayerWithLyInCombination(layerOf("G"), layerOf("X"), false);
@@ -311,7 +311,7 @@ TEST(DesignerAxisCentres, HalvesGoToTheEvenNeighbour)
 
 TEST_F(InteractionFixture, ToolFlagsFollowTheSelectionInEditMode)
 {
-    load(pageOf({textObject("A", 10, 10), textObject("B", 10, 200)}), qoEdit);
+    load(pageWithObjects({textObject("A", 10, 10), textObject("B", 10, 200)}), qoEdit);
     const auto ws = ui->WorkSpaceObject();
     ws->ClearSelection(false);
     select(ui->Layer());
@@ -330,7 +330,7 @@ TEST_F(InteractionFixture, ToolFlagsFollowTheSelectionInEditMode)
 
 TEST_F(InteractionFixture, InViewModeToolFlagsKeepTheirValueAndOnlyAfterSelChangedComes)
 {
-    load(pageOf({textObject("A", 10, 10), textObject("B", 10, 200)}), qoView);
+    load(pageWithObjects({textObject("A", 10, 10), textObject("B", 10, 200)}), qoView);
     const int32_t held = ui->ToolFlags();
     for (const QString name : {"{A}", "UI", "{B}"}) {
         select(modUnDoReDoFuncs::FindLayerByName(ui->WorkSpaceObject()->Layer(), name));
@@ -343,7 +343,7 @@ TEST_F(InteractionFixture, InViewModeToolFlagsKeepTheirValueAndOnlyAfterSelChang
 
 TEST_F(InteractionFixture, ARightReleaseInEditModeComputesThePopUpFlagsThenPopsTheEditMenu)
 {
-    auto page = pageOf({textObject("T", 10, 10)});
+    auto page = pageWithObjects({textObject("T", 10, 10)});
     load(page, qoEdit);
     const auto background = pw::refCast<Picture>(page->Image());
     ASSERT_TRUE(background);
@@ -368,7 +368,7 @@ TEST_F(InteractionFixture, ARightReleaseInEditModeComputesThePopUpFlagsThenPopsT
 
 TEST_F(InteractionFixture, APageLayerWithAValidBackgroundOffersSaveAs)
 {
-    auto page = pageOf({});
+    auto page = pageWithObjects({});
     const auto background = pw::refCast<Picture>(page->Image());
     ASSERT_TRUE(background);
     background->Url()->SetValue(qoSrcFile, QStringLiteral("/pictures/background.png"));
@@ -381,7 +381,7 @@ TEST_F(InteractionFixture, APageLayerWithAValidBackgroundOffersSaveAs)
 
 TEST_F(InteractionFixture, WithNoFirstSelectionThePopUpFlagsAreZero)
 {
-    load(pageOf({textObject("T", 10, 10)}), qoEdit);
+    load(pageWithObjects({textObject("T", 10, 10)}), qoEdit);
     select(layerOf("T"));
     ui->RecalPopToolFlags();
     ASSERT_NE(ui->PopToolFlags(), 0);
@@ -395,7 +395,7 @@ TEST_F(InteractionFixture, WithNoFirstSelectionThePopUpFlagsAreZero)
 TEST_F(InteractionFixture, ViewModeAndPreviewPopTheirOwnMenusWithoutRecomputing)
 {
     for (const bool preplay : {false, true}) {
-        load(pageOf({textObject("T", 10, 10)}), qoView, preplay);
+        load(pageWithObjects({textObject("T", 10, 10)}), qoView, preplay);
         driver.click(window(), Mouse::Right, pointOf("T"));
         EXPECT_EQ(log.filter("PopMenu").join(" | "), QString(preplay ? "PopMenu(2)" : "PopMenu(1)"));
         EXPECT_FALSE(log.contains("RefreshPopTools"));
@@ -423,7 +423,7 @@ TEST_F(InteractionFixture, PopUpFlagsOfObjectSelections)
     auto missingTemplate = groupObject("Mis", 300, 400, 200, 100);
     missingTemplate->LetTemplete(QStringLiteral("{tpl}"));
     missingTemplate->Url()->SetValue(qoSrcFile, dir.filePath("gone.pg"));
-    load(pageOf({button, aggregated, linked, group, templated, missingTemplate}), qoEdit);
+    load(pageWithObjects({button, aggregated, linked, group, templated, missingTemplate}), qoEdit);
 
     const int32_t base = 1 + 2 + 4 + 8;  // single: bring singly, save as, format, set link
     struct Case {
