@@ -292,17 +292,6 @@ void remove(Storage& storage, const Args& args)
     storage.Flush();
 }
 
-// The data root: "Files" beside the program when that folder is writable,
-// else the user's data folder.
-QString defaultDataRoot()
-{
-    const QFileInfo beside(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Files")));
-    if (beside.isDir() && beside.isWritable()) return beside.filePath();
-    QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    if (data.isEmpty()) data = QDir::home().filePath(QStringLiteral(".local/share"));
-    return QDir(data).filePath(QStringLiteral("pagewright"));
-}
-
 QString readProblem(const sheetcraft::modCreator::PageFileRead& read)
 {
     using sheetcraft::modCreator::PageFileProblem;
@@ -370,7 +359,7 @@ int pageCommand(const Args& args, int argc, char** argv)
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     const QString path = args.positionals[0];
-    sheetcraft::uiStatic()->DataProvider()->LoadPath(args.option("--root").value_or(defaultDataRoot()));
+    sheetcraft::uiStatic()->DataProvider()->LoadPath(args.option("--root").value_or(keelbase::paths::dataRoot()));
     const sheetcraft::modCreator::PageFileRead read = sheetcraft::modCreator::readPageFile(path, true);
     if (!read.page) {
         const int status =
