@@ -308,6 +308,9 @@ frmPageViewer* frmMain::addPageWindow(const QString& key, const QString& caption
         reportOpenFailure(QStringLiteral("cannot show \"%1\": %2").arg(page->Caption(), e.description()));
         return nullptr;
     }
+    // The designer captions its host as it loads; the opener's caption
+    // stands (a new page's has no design suffix).
+    tab->setCaption(caption);
     tab->setNumericOption(0);
     tab->setTip(QString());
     tab->setBooleanOption(bTabFlag);
