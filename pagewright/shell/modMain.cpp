@@ -125,6 +125,23 @@ void setInstanceChannelMaker(InstanceChannelMaker maker)
         };
 }
 
+namespace {
+
+QString& installFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+}  // namespace
+
+QString installFolder()
+{
+    return withSlash(installFolderOverride().isEmpty() ? QCoreApplication::applicationDirPath() : installFolderOverride());
+}
+
+void setInstallFolderForTests(const QString& folder) { installFolderOverride() = folder; }
+
 QString handOverText(const QString& file) { return file.isEmpty() ? QString() : QFileInfo(file).absoluteFilePath(); }
 
 Started Main(const CommandLine& line)
@@ -133,14 +150,14 @@ Started Main(const CommandLine& line)
     ProgramValues& v = values();
     pagewright::registerProgramLibrary();
     step("register library");
-    v.installFolder = withSlash(QCoreApplication::applicationDirPath());
+    v.installFolder = installFolder();
     step("install folder");
     LoadTransitionEffectProvider(v.installFolder);
     step("transition effect");
     v.serverHost = pw::desktop::GetSetting(QStringLiteral("Pagewright"), QStringLiteral("Server"), QStringLiteral("Host"),
                                            QStringLiteral("127.0.0.1"));
     v.fileStoreLibraryPath = QDir(keelbase::modCreateObj::libraryFolder()).filePath(QStringLiteral("libfilecourier.so"));
-    v.dataRoot = withSlash(keelbase::paths::dataRoot());
+    v.dataRoot = withSlash(keelbase::paths::dataRoot(v.installFolder));
     step("paths");
     v.skinEnabled = true;
     step("skin");

@@ -3,6 +3,9 @@
 // transition-effect test, the screenshot mode and the file-type command.
 
 #include "pagewright/shell/CommandLine.h"
+#include "pagewright/shell/frmMain.h"
+
+#include "platform/desktop/SingleInstance.h"
 
 #include "platform/Object.h"
 
@@ -12,17 +15,11 @@
 #include <functional>
 #include <memory>
 
-namespace pw::desktop::instance {
-class InstanceChannel;
-}
-
 namespace pagewright {
 class Application;
 }
 
 namespace pagewright::shell {
-
-class frmMain;
 
 // What Main left running.
 struct Started {
@@ -59,6 +56,11 @@ pw::Ref<pagewright::Application> restoreApplication(const QString& stateFile);
 QString runtimeFolder();
 using InstanceChannelMaker = std::function<std::unique_ptr<pw::desktop::instance::InstanceChannel>()>;
 void setInstanceChannelMaker(InstanceChannelMaker maker);
+
+// The program's own folder, ending in "/": the executable's, unless a
+// test names another (empty: the executable's again).
+QString installFolder();
+void setInstallFolderForTests(const QString& folder);
 
 // The text a later instance hands over: the file made absolute, or empty.
 QString handOverText(const QString& file);
