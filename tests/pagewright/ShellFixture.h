@@ -12,6 +12,7 @@
 #include "sheetcraft/model/UIStatic.h"
 #include "sheetcraft/model/modCreator.h"
 
+#include "platform/widgets/KeyedTabStrip.h"
 #include "platform/window/Dialogs.h"
 
 #include "WidgetApp.h"
