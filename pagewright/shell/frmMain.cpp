@@ -130,9 +130,11 @@ void frmMain::buildWindow()
     column->addWidget(split_, 1);
     setCentralWidget(central);
 
-    tvw1_ = new QTreeWidget;
+    tvw1_ = new QTreeWidget(this);
     tvw1_->setHeaderHidden(true);
-    plList_ = new QWidget;
+    plList_ = new QWidget(this);
+    tvw1_->hide();
+    plList_->hide();
 
     connect(tabWorkArea_, &pw::widgets::KeyedTabStrip::selectedTabChanged, this,
             [this](pw::widgets::KeyedTab* previous, pw::widgets::KeyedTab* current) {
