@@ -13,7 +13,6 @@ namespace pagewright::shell {
 struct ProgramValues {
     pw::Ref<pagewright::Application> application;
     pw::Ref<pw::Object> pageTransitionEffect;
-    bool skinEnabled = false;
     // The remote-call server of the login, the home page and publishing.
     QString serverHost;
     QString fileStoreLibraryPath;

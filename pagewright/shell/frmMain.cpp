@@ -196,7 +196,7 @@ void frmMain::Form_Load()
     loadSteps_ << QStringLiteral("clipboard hook");
     loadSteps_ << QStringLiteral("undo tools");
 
-    if (v.skinEnabled) skinned_ = pagewright::mSkinner::AttachSkin(this) != 0;
+    skinned_ = pagewright::mSkinner::AttachSkin(this) != 0;
     loadSteps_ << QStringLiteral("skin");
 
     if (channel_) channel_->listen([this](const QString& text) { handOver(text); });

@@ -37,7 +37,7 @@ frmPageViewer::frmPageViewer(QWidget* parent) : QWidget(parent)
     picRoot_->widget()->setParent(this);
     picRoot_->show();
     // Form_Load.
-    if (values().skinEnabled) skinned_ = pagewright::mSkinner::AttachSkin(this) != 0;
+    skinned_ = pagewright::mSkinner::AttachSkin(this) != 0;
 }
 
 frmPageViewer::~frmPageViewer()

@@ -7,6 +7,7 @@
 #include "pagewright/shell/frmMain.h"
 #include "pagewright/shell/frmPageViewer.h"
 #include "pagewright/winlib/cRegistry.h"
+#include "pagewright/winlib/mSkinner.h"
 #include "pagewright/winlib/modProcess.h"
 
 #include "keelbase/core/Lib.h"
@@ -159,7 +160,7 @@ Started Main(const CommandLine& line)
     v.fileStoreLibraryPath = QDir(keelbase::modCreateObj::libraryFolder()).filePath(QStringLiteral("libfilecourier.so"));
     v.dataRoot = withSlash(keelbase::paths::dataRoot(v.installFolder));
     step("paths");
-    v.skinEnabled = true;
+    pagewright::mSkinner::SkinEnabled = true;
     step("skin");
     if (loginStep().run(v) != LoginAnswer::LoggedIn) pagewright::modProcess::KillOwnProcess();
     step("login");

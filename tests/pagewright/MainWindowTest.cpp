@@ -6,6 +6,7 @@
 #include "pagewright/media/Application.h"
 #include "pagewright/shell/Seams.h"
 
+#include "platform/skin/SkinManager.h"
 #include "platform/widgets/CommandBar.h"
 #include "platform/widgets/KeyedTabStrip.h"
 
@@ -260,4 +261,25 @@ TEST(MainWindowTest, ThePictureStoreHoldsThePinnedSizes)
             EXPECT_TRUE(stored.picture.isNull()) << row.name;
         EXPECT_EQ(stored.rect, row.rect) << row.name;
     }
+}
+
+TEST(MainWindowTest, TheWindowsAreSkinnedWhileShownAndUnskinnedAfterClosing)
+{
+    ShellFixture f;
+    pagewright::mSkinner::SkinEnabled = true;
+    pw::skin::SkinManager& skin = pagewright::mSkinner::Manager();
+    frmMain& main = f.load();
+    EXPECT_NE(skin.state(&main), nullptr);
+    frmPageViewer* viewer = main.ShowPage(ShellFixture::page("Skinned"), false, true);
+    ASSERT_TRUE(ShellFixture::loaded(viewer));
+    EXPECT_NE(skin.state(viewer), nullptr);
+    const QString key = main.tabWorkArea().selected()->key();
+    const QPointer<frmPageViewer> closing(viewer);
+    main.tabWorkArea().close(key);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closing.isNull());
+    EXPECT_TRUE(main.closeProgram());
+    EXPECT_EQ(skin.state(&main), nullptr);
+    EXPECT_EQ(skin.SkinnedWindowCount(), 0);
+    pagewright::mSkinner::SkinEnabled = false;
 }

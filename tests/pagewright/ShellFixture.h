@@ -5,6 +5,7 @@
 #include "pagewright/shell/ProgramValues.h"
 #include "pagewright/shell/frmMain.h"
 #include "pagewright/shell/frmPageViewer.h"
+#include "pagewright/winlib/mSkinner.h"
 
 #include "sheetcraft/kinds/Text.h"
 #include "sheetcraft/model/DataProvider.h"
@@ -112,7 +113,7 @@ struct ShellFixture {
         EXPECT_TRUE(root.isValid());
         auto& v = pagewright::shell::values();
         v.dataRoot = root.path() + u'/';
-        v.skinEnabled = false;
+        pagewright::mSkinner::SkinEnabled = false;
         sheetcraft::uiStatic()->DataProvider()->LoadPath(v.dataRoot);
         sheetcraft::uiStatic()->LetIsTansyVersion(false);
         dialogs::install(shown);

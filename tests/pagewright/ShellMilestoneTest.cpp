@@ -38,6 +38,8 @@ int largestChannelDifference(const QImage& a, const QImage& b)
 TEST(ShellMilestone, TheSamplePageShowsInAPageWindowAsPgtoolRendersIt)
 {
     ShellFixture f;
+    // Skinned, as the program shows it.
+    pagewright::mSkinner::SkinEnabled = true;
     const QString sample = samplepage::writeSamplePage(f.root.path());
     frmMain& main = f.load();
     main.resize(1600, 1200);
@@ -61,6 +63,8 @@ TEST(ShellMilestone, TheSamplePageShowsInAPageWindowAsPgtoolRendersIt)
         pgtool::renderPage(sheetcraft::modCreator::ReadPageFile(sample, false)).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(shown.size(), rendered.size());
     EXPECT_LE(largestChannelDifference(shown, rendered), 2);
+    f.window.reset();
+    pagewright::mSkinner::SkinEnabled = false;
 }
 
 TEST(ShellMilestone, ASecondStartShowsItsPageInANewTabOfTheFirst)

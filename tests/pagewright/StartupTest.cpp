@@ -96,7 +96,7 @@ TEST(StartupTest, MainRunsItsStepsInOrder)
     EXPECT_TRUE(first.window->isVisible());
     EXPECT_EQ(shell::values().dataRoot, keelbase::paths::dataRoot(install.folder.path()) + u'/');
     EXPECT_FALSE(sheetcraft::uiStatic()->IsTansyVersion());
-    EXPECT_TRUE(shell::values().skinEnabled);
+    EXPECT_TRUE(pagewright::mSkinner::SkinEnabled);
     EXPECT_EQ(shell::values().serverHost, "127.0.0.1");
     EXPECT_FALSE(shell::values().userName.isEmpty());
     EXPECT_TRUE(shell::values().startPageName.isEmpty());
