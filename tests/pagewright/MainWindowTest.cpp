@@ -8,6 +8,7 @@
 
 #include "platform/skin/SkinManager.h"
 #include "platform/widgets/CommandBar.h"
+#include "platform/window/AdoptedWidget.h"
 #include "platform/widgets/KeyedTabStrip.h"
 
 #include <QLabel>
@@ -282,4 +283,23 @@ TEST(MainWindowTest, TheWindowsAreSkinnedWhileShownAndUnskinnedAfterClosing)
     EXPECT_EQ(skin.state(&main), nullptr);
     EXPECT_EQ(skin.SkinnedWindowCount(), 0);
     pagewright::mSkinner::SkinEnabled = false;
+}
+
+TEST(MainWindowTest, TheLoadRegistersTheClipboardFormatsAndTheWindowsHaveHandles)
+{
+    ShellFixture f;
+    frmMain& main = f.load();
+    const auto& v = pagewright::shell::values();
+    EXPECT_NE(v.designerClipboardFormat, v.treeDragClipboardFormat);
+    EXPECT_EQ(pagewright::shell::clipboardMimeType(v.designerClipboardFormat), "application/x-pagewright-sheetcraft1");
+    EXPECT_EQ(pagewright::shell::clipboardMimeType(v.treeDragClipboardFormat), "application/x-pagewright-sheetcraft2");
+    EXPECT_EQ(pagewright::shell::registerClipboardFormat("Sheetcraft1"), v.designerClipboardFormat);
+    const auto window = pw::window::AdoptedWidget::of(&main);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(pw::window::HostWindow::isWindow(window->handle()));
+    frmPageViewer* viewer = main.ShowPage(ShellFixture::page("Handle"), false, true);
+    ASSERT_TRUE(ShellFixture::loaded(viewer));
+    const auto pageWindow = pw::window::AdoptedWidget::of(viewer);
+    ASSERT_TRUE(pageWindow);
+    EXPECT_NE(pageWindow->handle(), window->handle());
 }
