@@ -199,7 +199,12 @@ void frmMain::Form_Load()
     skinned_ = pagewright::mSkinner::AttachSkin(this) != 0;
     loadSteps_ << QStringLiteral("skin");
 
-    if (channel_) channel_->listen([this](const QString& text) { handOver(text); });
+    if (channel_) {
+        const QPointer<frmMain> self(this);
+        channel_->listen([self](const QString& text) {
+            if (self) self->handOver(text);
+        });
+    }
     loadSteps_ << QStringLiteral("mark") << QStringLiteral("hand-over");
 
     if (!commandLineFile_.isEmpty()) Tmr_.start();
