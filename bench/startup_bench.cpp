@@ -55,8 +55,13 @@ void BM_StartupToFirstPaintedPage(benchmark::State& state)
     Sample& s = sample();
     const QString ours = s.dir.filePath("ours.png"), peer = s.dir.filePath("peer.png");
     bench::runPaired(
-        state, [&] { runToEnd(kBin + "/pagewright", {s.page, "--screenshot", ours}); },
-        [&] { runToEnd(kBin + "/startup_peer", {s.png, peer}); });
+        state,
+        [&] {
+            runToEnd(kBin + "/pagewright", {s.page, "--screenshot", ours});
+        },
+        [&] {
+            runToEnd(kBin + "/startup_peer", {s.png, peer});
+        });
     if (!QFileInfo(ours).isFile() || !QFileInfo(peer).isFile()) state.SkipWithError("a screenshot was not written");
 }
 

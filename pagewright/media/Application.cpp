@@ -2,7 +2,9 @@
 
 namespace pagewright {
 
-Application::Application() : ime_(std::make_unique<pagewright::IME>()), screen_(std::make_unique<pagewright::Screen>()) {}
+Application::Application() : ime_(std::make_unique<pagewright::IME>()), screen_(std::make_unique<pagewright::Screen>())
+{
+}
 
 Application::~Application() = default;
 

@@ -28,7 +28,8 @@ double twipsPerUnit(int32_t mode, bool vertical, double dpi)
 
 }  // namespace
 
-void pUIHostPic::Init(const QString& libName, std::shared_ptr<pw::window::WidgetHost> picture, pw::widgets::KeyedTab* tab)
+void pUIHostPic::Init(const QString& libName, std::shared_ptr<pw::window::WidgetHost> picture,
+                      pw::widgets::KeyedTab* tab)
 {
     libName_ = libName;
     picture_ = std::move(picture);

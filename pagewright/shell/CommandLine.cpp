@@ -23,7 +23,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv)
             QStringDecoder next(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
             line.screenshot = next.decode(QByteArrayView(argv[++i]));
             if (next.hasError() || line.screenshot.isEmpty()) {
-                line.error = QStringLiteral("argument %1 is not valid UTF-8; use a name the system shows as text").arg(i);
+                line.error =
+                    QStringLiteral("argument %1 is not valid UTF-8; use a name the system shows as text").arg(i);
                 return line;
             }
         } else if (word == u"--stay") {

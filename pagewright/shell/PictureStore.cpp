@@ -69,7 +69,8 @@ PictureStore::PictureStore()
         return drawnPicture({14, 15}, [on](QPainter& p, QRect) {
             p.setBrush(kInk);
             p.setPen(Qt::NoPen);
-            p.drawPolygon(QPolygon({QPoint(1, 5), QPoint(5, 5), QPoint(9, 1), QPoint(9, 13), QPoint(5, 9), QPoint(1, 9)}));
+            p.drawPolygon(
+                QPolygon({QPoint(1, 5), QPoint(5, 5), QPoint(9, 1), QPoint(9, 13), QPoint(5, 9), QPoint(1, 9)}));
             p.setPen(kInk);
             if (on)
                 p.drawArc(8, 3, 5, 8, -60 * 16, 120 * 16);
@@ -79,11 +80,13 @@ PictureStore::PictureStore()
     };
     put("imgMute", speaker(false), {});
     put("imgMuteOff", speaker(true), {});
-    put("imgIsPlaying", drawnPicture({9, 10}, [](QPainter& p, QRect) {
-            p.setBrush(kInk);
-            p.setPen(Qt::NoPen);
-            p.drawPolygon(QPolygon({QPoint(1, 0), QPoint(8, 5), QPoint(1, 10)}));
-        }),
+    put("imgIsPlaying",
+        drawnPicture({9, 10},
+                     [](QPainter& p, QRect) {
+                         p.setBrush(kInk);
+                         p.setPen(Qt::NoPen);
+                         p.drawPolygon(QPolygon({QPoint(1, 0), QPoint(8, 5), QPoint(1, 10)}));
+                     }),
         {});
     put("lbMode", {}, {240, 16, 33, 17});
 }

@@ -28,10 +28,7 @@ void setFolderViewMaker(FolderViewMaker maker) { folderViewMaker() = std::move(m
 std::unique_ptr<FolderView> makeFolderView() { return folderViewMaker() ? folderViewMaker()() : nullptr; }
 
 void setNewPageDialogMaker(NewPageDialogMaker maker) { newPageDialogMaker() = std::move(maker); }
-std::unique_ptr<NewPageDialog> makeNewPageDialog()
-{
-    return newPageDialogMaker() ? newPageDialogMaker()() : nullptr;
-}
+std::unique_ptr<NewPageDialog> makeNewPageDialog() { return newPageDialogMaker() ? newPageDialogMaker()() : nullptr; }
 
 void setMusicWindowCloser(MusicWindowCloser closer) { musicWindowCloser() = std::move(closer); }
 void closeMusicWindow()

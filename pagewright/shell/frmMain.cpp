@@ -172,8 +172,7 @@ void frmMain::Form_Load()
     } navigatorTabs[] = {{u"WorkShop", u"本地文件", tvw1_, u"对本地的文件资源进行管理"},
                          {u"PropList", u"属性", plList_, u"调整对象属性"}};
     for (const auto& row : navigatorTabs) {
-        pw::widgets::KeyedTab* tab =
-            tabNavigator_->add(QString::fromUtf16(row.key), QString::fromUtf16(row.caption));
+        pw::widgets::KeyedTab* tab = tabNavigator_->add(QString::fromUtf16(row.key), QString::fromUtf16(row.caption));
         tab->setNumericOption(0);
         tab->setChild(row.child);
         tab->setTip(QString::fromUtf16(row.tip));
@@ -256,8 +255,8 @@ frmPageViewer* frmMain::OpenPageFile(const QString& path, bool bEdit, bool bTabF
         read = sheetcraft::modCreator::readPageFile(path, false, pw::Variant(sheetcraft::uiStatic()->DataProvider()));
     }
     if (!read.page) {
-        reportOpenFailure(QStringLiteral("cannot read \"%1\" as a page: %2")
-                              .arg(path, sheetcraft::modCreator::problemText(read)));
+        reportOpenFailure(
+            QStringLiteral("cannot read \"%1\" as a page: %2").arg(path, sheetcraft::modCreator::problemText(read)));
         return nullptr;
     }
     return ShowPage(read.page, bEdit, bTabFlag);
@@ -276,8 +275,8 @@ frmPageViewer* frmMain::ShowPage(pw::Ref<sheetcraft::Page> page, bool bEdit, boo
     if (!page) return nullptr;
     if (!bEdit && !page->PassWord().isEmpty()) {
         const std::optional<QString> answer =
-            dialogs::service().inputBox(QStringLiteral("该页面需要密码才能访问，请输入密码"), QStringLiteral("输入密码"),
-                                        QString(), true, handleOf(this));
+            dialogs::service().inputBox(QStringLiteral("该页面需要密码才能访问，请输入密码"),
+                                        QStringLiteral("输入密码"), QString(), true, handleOf(this));
         // The page keeps its password: a design open saves it again.
         if (!answer || answer->compare(page->PassWord(), Qt::CaseInsensitive) != 0) {
             dialogs::service().messageBox(QStringLiteral("密码不正确，拒绝访问！"), QStringLiteral("警告"),

@@ -81,13 +81,17 @@ QStringList& mainSteps()
 
 void setTransitionEffectMaker(TransitionEffectMaker maker) { effectMaker() = std::move(maker); }
 
-QString graphicsLibraryPath() { return QDir(keelbase::modCreateObj::libraryFolder()).filePath(QStringLiteral("libpaintwell.so")); }
+QString graphicsLibraryPath()
+{
+    return QDir(keelbase::modCreateObj::libraryFolder()).filePath(QStringLiteral("libpaintwell.so"));
+}
 
 void LoadTransitionEffectProvider(const QString& installFolder)
 {
     for (char digit = '2'; digit <= '9'; ++digit) {
         if (!QFileInfo::exists(installFolder + QLatin1Char(digit))) continue;
-        if (effectMaker()) values().pageTransitionEffect = effectMaker()(graphicsLibraryPath(), QStringLiteral("cEffect"));
+        if (effectMaker())
+            values().pageTransitionEffect = effectMaker()(graphicsLibraryPath(), QStringLiteral("cEffect"));
         return;
     }
 }
@@ -138,7 +142,8 @@ QString& installFolderOverride()
 
 QString installFolder()
 {
-    return withSlash(installFolderOverride().isEmpty() ? QCoreApplication::applicationDirPath() : installFolderOverride());
+    return withSlash(installFolderOverride().isEmpty() ? QCoreApplication::applicationDirPath()
+                                                       : installFolderOverride());
 }
 
 void setInstallFolderForTests(const QString& folder) { installFolderOverride() = folder; }
@@ -155,9 +160,10 @@ Started Main(const CommandLine& line)
     step("install folder");
     LoadTransitionEffectProvider(v.installFolder);
     step("transition effect");
-    v.serverHost = pw::desktop::GetSetting(QStringLiteral("Pagewright"), QStringLiteral("Server"), QStringLiteral("Host"),
-                                           QStringLiteral("127.0.0.1"));
-    v.fileStoreLibraryPath = QDir(keelbase::modCreateObj::libraryFolder()).filePath(QStringLiteral("libfilecourier.so"));
+    v.serverHost = pw::desktop::GetSetting(QStringLiteral("Pagewright"), QStringLiteral("Server"),
+                                           QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+    v.fileStoreLibraryPath =
+        QDir(keelbase::modCreateObj::libraryFolder()).filePath(QStringLiteral("libfilecourier.so"));
     v.dataRoot = withSlash(keelbase::paths::dataRoot(v.installFolder));
     step("paths");
     pagewright::mSkinner::SkinEnabled = true;
@@ -241,11 +247,10 @@ int registerFileTypes()
     pagewright::cRegistry registry;
     try {
         for (const auto& kind : kinds)
-            registry.CreateEXEAssociation(program, QString::fromUtf16(kind.className),
-                                          QString::fromUtf16(kind.description), QString::fromUtf16(kind.extension),
-                                          QStringLiteral("&Open"), false, QStringLiteral("&Print"), false,
-                                          QStringLiteral("&New"), false, QString(), -1,
-                                          install + QStringLiteral("AboutIcon.ico"));
+            registry.CreateEXEAssociation(
+                program, QString::fromUtf16(kind.className), QString::fromUtf16(kind.description),
+                QString::fromUtf16(kind.extension), QStringLiteral("&Open"), false, QStringLiteral("&Print"), false,
+                QStringLiteral("&New"), false, QString(), -1, install + QStringLiteral("AboutIcon.ico"));
     } catch (const pw::Error& e) {
         errorLine(QStringLiteral("cannot write the file associations: %1").arg(e.description()));
         return 1;

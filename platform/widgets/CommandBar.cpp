@@ -53,7 +53,7 @@ Tool::~Tool()
 
 void Tool::bind()
 {
-    QObject* owner = band_->menuBar_ ? static_cast<QObject*>(band_->menuBar_.data())
+    QObject* owner = band_->menuBar_   ? static_cast<QObject*>(band_->menuBar_.data())
                      : band_->toolBar_ ? static_cast<QObject*>(band_->toolBar_.data())
                                        : static_cast<QObject*>(band_->menu_.data());
     CommandBar* bar = band_->bar_;
@@ -144,7 +144,8 @@ void Tool::apply()
     // of control type 1.
     Band* opened = nullptr;
     if (bar && !data_.subBand.isEmpty()) opened = bar->band(data_.subBand);
-    if (bar && !opened && data_.controlType == 1 && !data_.dropDownBand.isEmpty()) opened = bar->band(data_.dropDownBand);
+    if (bar && !opened && data_.controlType == 1 && !data_.dropDownBand.isEmpty())
+        opened = bar->band(data_.dropDownBand);
     QMenu* menu = opened ? opened->menu() : nullptr;
     if (action_->menu() != menu) action_->setMenu(menu);
     if (band_ && band_->toolBar_)
@@ -275,7 +276,7 @@ Tool* Band::insertTool(const QString& name, int position)
 
 void Band::attach(Tool* tool, int position)
 {
-    QWidget* widget = menuBar_ ? static_cast<QWidget*>(menuBar_.data())
+    QWidget* widget = menuBar_   ? static_cast<QWidget*>(menuBar_.data())
                       : toolBar_ ? static_cast<QWidget*>(toolBar_.data())
                                  : static_cast<QWidget*>(menu_.data());
     const QList<QAction*> present = widget->actions();

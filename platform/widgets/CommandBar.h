@@ -20,17 +20,16 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QToolBar>
 #include <QObject>
 #include <QPixmap>
 #include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QToolBar>
 
 #include <memory>
 #include <vector>
-
 
 namespace pw::widgets {
 

@@ -16,7 +16,8 @@
 namespace {
 
 struct XdgDataHome {
-    explicit XdgDataHome(const QByteArray& value) : old_(qgetenv("XDG_DATA_HOME")), had_(qEnvironmentVariableIsSet("XDG_DATA_HOME"))
+    explicit XdgDataHome(const QByteArray& value)
+        : old_(qgetenv("XDG_DATA_HOME")), had_(qEnvironmentVariableIsSet("XDG_DATA_HOME"))
     {
         if (value.isNull())
             qunsetenv("XDG_DATA_HOME");

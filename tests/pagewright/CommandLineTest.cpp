@@ -134,9 +134,9 @@ TEST(CommandLineTest, HostileNamesUnderScreenshotEndWithOneLineAndAFailure)
     {
         // ChildProcess takes texts; the raw bytes go through a shell.
         const QByteArray script = "exec \"$0\" \"$(printf 'bad\\377.pg')\" --screenshot \"$1\"";
-        winlibtest::ChildProcess raw("/bin/sh", {"-c", QString::fromUtf8(script), QStringLiteral(PAGEWRIGHT_PATH),
-                                                 out.filePath("bad.png")},
-                                     {"QT_QPA_PLATFORM=offscreen"});
+        winlibtest::ChildProcess raw(
+            "/bin/sh", {"-c", QString::fromUtf8(script), QStringLiteral(PAGEWRIGHT_PATH), out.filePath("bad.png")},
+            {"QT_QPA_PLATFORM=offscreen"});
         const int status = raw.wait();
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_NE(WEXITSTATUS(status), 0);

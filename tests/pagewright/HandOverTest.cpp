@@ -10,8 +10,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
-#include <csignal>
 #include <sys/wait.h>
+#include <csignal>
 
 using namespace shelltest;
 using pw::desktop::instance::LocalInstanceChannel;
@@ -24,10 +24,7 @@ const QString kServer = QStringLiteral("Pagewright_Main");
 // A private runtime folder for the instances of one test.
 struct Runtime {
     QTemporaryDir dir{QDir::tempPath() + "/pwrt-XXXXXX"};
-    QStringList environment() const
-    {
-        return {"XDG_RUNTIME_DIR=" + dir.path(), "QT_QPA_PLATFORM=offscreen"};
-    }
+    QStringList environment() const { return {"XDG_RUNTIME_DIR=" + dir.path(), "QT_QPA_PLATFORM=offscreen"}; }
 };
 
 // Runs the test's events while the child lives (it waits for our answer);
@@ -56,8 +53,8 @@ TEST(HandOverTest, ASecondStartDeliversItsFileAbsoluteAndEnds)
     ASSERT_FALSE(QDir::isAbsolutePath(relative));
     for (const QString& given : {page, relative, QString()}) {
         got.clear();
-        winlibtest::ChildProcess second(QStringLiteral(PAGEWRIGHT_PATH), given.isEmpty() ? QStringList{} : QStringList{given},
-                                        runtime.environment());
+        winlibtest::ChildProcess second(QStringLiteral(PAGEWRIGHT_PATH),
+                                        given.isEmpty() ? QStringList{} : QStringList{given}, runtime.environment());
         EXPECT_EQ(exitCode(runUntilEnded(second)), 0) << second.standardError().toStdString();
         ShellFixture::waitFor([&] { return !got.isEmpty(); }, 2000);
         EXPECT_EQ(got, QStringList{given.isEmpty() ? QString() : page}) << given.toStdString();
@@ -113,8 +110,8 @@ TEST(HandOverTest, OnlyAnExistingAbsolutePageFileIsOpened)
     const QString upper = f.write("x.PG", ShellFixture::page("Upper"));
     const QString second = f.write("y.pgst2", ShellFixture::page("Second"));
     const QString page = f.write("p.pg", ShellFixture::page("P"));
-    const QString ignored[] = {f.root.path(), f.root.filePath("missing.pg"), upper, second,
-                               QDir::current().relativeFilePath(page), QString()};
+    const QString ignored[] = {f.root.path(), f.root.filePath("missing.pg"),          upper,
+                               second,        QDir::current().relativeFilePath(page), QString()};
     for (const QString& text : ignored) {
         main.handOver(text);
         ShellFixture::waitFor([] { return false; }, 50);

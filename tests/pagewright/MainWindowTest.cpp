@@ -8,8 +8,8 @@
 
 #include "platform/skin/SkinManager.h"
 #include "platform/widgets/CommandBar.h"
-#include "platform/window/AdoptedWidget.h"
 #include "platform/widgets/KeyedTabStrip.h"
+#include "platform/window/AdoptedWidget.h"
 
 #include <QLabel>
 #include <QSplitter>
@@ -82,16 +82,33 @@ TEST(MainWindowTest, TheBarHoldsEveryBandToolCaptionTipAndInitialState)
         EXPECT_EQ(actual[i], expected[i]) << "line " << i + 1;
 
     // Initial states of every placement.
-    const QStringList hidden{"miEdit", "miInsert", "miFormat", "btnFSave", "btnFCompileOption", "btnFmObjectXLb",
-                             "btnFmObjectX", "btnFmObjectYLb", "btnFmObjectY", "btnFmObjectWidthLb", "btnFmObjectWidth",
-                             "btnFmObjectHeightLb", "btnFmObjectHeight", "btnFmObjectRectUnitLb", "btnWsSaveAsPage",
-                             "btnWsSetPageProp", "btnFPDesignIt", "btnFPCompileIt", "btnFPPublish", "btnInsertControl"};
+    const QStringList hidden{"miEdit",
+                             "miInsert",
+                             "miFormat",
+                             "btnFSave",
+                             "btnFCompileOption",
+                             "btnFmObjectXLb",
+                             "btnFmObjectX",
+                             "btnFmObjectYLb",
+                             "btnFmObjectY",
+                             "btnFmObjectWidthLb",
+                             "btnFmObjectWidth",
+                             "btnFmObjectHeightLb",
+                             "btnFmObjectHeight",
+                             "btnFmObjectRectUnitLb",
+                             "btnWsSaveAsPage",
+                             "btnWsSetPageProp",
+                             "btnFPDesignIt",
+                             "btnFPCompileIt",
+                             "btnFPPublish",
+                             "btnInsertControl"};
     const QStringList disabled{"btnEUnDo", "btnEReDo", "btnFPPaste"};
     for (const auto& band : main.Ab().bands())
         for (const auto& tool : band->tools()) {
             if (tool->data().kind == ToolKind::Separator) continue;
             const QString& name = tool->name();
-            EXPECT_EQ(tool->action()->isVisible(), !hidden.contains(name)) << band->name().toStdString() << " " << name.toStdString();
+            EXPECT_EQ(tool->action()->isVisible(), !hidden.contains(name))
+                << band->name().toStdString() << " " << name.toStdString();
             EXPECT_EQ(tool->data().enabled, !disabled.contains(name)) << name.toStdString();
             EXPECT_EQ(tool->action()->isEnabled(), !disabled.contains(name) && !hidden.contains(name));
             EXPECT_EQ(tool->action()->isChecked(), name == "btnVNavigator") << name.toStdString();
@@ -242,15 +259,24 @@ TEST(MainWindowTest, ThePictureStoreHoldsThePinnedSizes)
         QSize picture;
         QRect rect;
     } rows[] = {
-        {"imgClose", {16, 16}, {0, 0, 16, 16}},       {"imgMin", {16, 16}, {0, 0, 16, 16}},
-        {"imgMax", {16, 16}, {0, 0, 16, 16}},         {"imgSlide", {51, 5}, {170, 19, 51, 5}},
-        {"imgSlideCenter", {49, 3}, {171, 20, 49, 3}}, {"imgSlideCenter2", {49, 3}, {171, 20, 49, 3}},
-        {"imgSlider", {6, 10}, {171, 16, 6, 10}},      {"imgSlider2", {8, 12}, {0, 0, 8, 12}},
-        {"picPlayBar", {427, 39}, {0, 0, 427, 39}},    {"imgPrev", {}, {3, 12, 20, 20}},
-        {"imgPlay", {}, {24, 4, 36, 36}},              {"imgNext", {}, {62, 12, 20, 20}},
-        {"imgStop", {}, {84, 12, 20, 20}},             {"imgAdd", {}, {106, 12, 20, 20}},
-        {"imgDel", {}, {125, 12, 20, 20}},             {"imgMute", {14, 15}, {0, 0, 14, 15}},
-        {"imgMuteOff", {14, 15}, {0, 0, 14, 15}},      {"imgIsPlaying", {9, 10}, {0, 0, 9, 10}},
+        {"imgClose", {16, 16}, {0, 0, 16, 16}},
+        {"imgMin", {16, 16}, {0, 0, 16, 16}},
+        {"imgMax", {16, 16}, {0, 0, 16, 16}},
+        {"imgSlide", {51, 5}, {170, 19, 51, 5}},
+        {"imgSlideCenter", {49, 3}, {171, 20, 49, 3}},
+        {"imgSlideCenter2", {49, 3}, {171, 20, 49, 3}},
+        {"imgSlider", {6, 10}, {171, 16, 6, 10}},
+        {"imgSlider2", {8, 12}, {0, 0, 8, 12}},
+        {"picPlayBar", {427, 39}, {0, 0, 427, 39}},
+        {"imgPrev", {}, {3, 12, 20, 20}},
+        {"imgPlay", {}, {24, 4, 36, 36}},
+        {"imgNext", {}, {62, 12, 20, 20}},
+        {"imgStop", {}, {84, 12, 20, 20}},
+        {"imgAdd", {}, {106, 12, 20, 20}},
+        {"imgDel", {}, {125, 12, 20, 20}},
+        {"imgMute", {14, 15}, {0, 0, 14, 15}},
+        {"imgMuteOff", {14, 15}, {0, 0, 14, 15}},
+        {"imgIsPlaying", {9, 10}, {0, 0, 9, 10}},
         {"lbMode", {}, {240, 16, 33, 17}},
     };
     for (const auto& row : rows) {

@@ -86,8 +86,11 @@ TEST(OpeningPagesTest, APasswordIsAskedMaskedOnceAndComparedWithoutCase)
     struct Case {
         std::optional<QString> answer;
         bool opens;
-    } cases[] = {{QString("SECRET"), true}, {QString("secret"), true}, {QString("wrong"), false},
-                 {QString(), false}, {std::nullopt, false}};
+    } cases[] = {{QString("SECRET"), true},
+                 {QString("secret"), true},
+                 {QString("wrong"), false},
+                 {QString(), false},
+                 {std::nullopt, false}};
     for (const Case& c : cases) {
         ShellFixture f;
         frmMain& main = f.load();
@@ -244,9 +247,9 @@ TEST(OpeningPagesTest, TheSelectedTabFitsTheBandsAndTheFileMenu)
         EXPECT_EQ(bar.band("popFile")->tool("btnFPreview")->action()->text(), QString::fromUtf8(c.preview)) << c.what;
         EXPECT_EQ(bar.band("popFile")->tool("btnFPreview")->action()->isEnabled(), c.previewEnabled) << c.what;
         if (!c.editable)
-            for (const char* tool : {"btnFmObjectX", "btnFmObjectY", "btnFmObjectXLb", "btnFmObjectYLb",
-                                     "btnFmObjectWidthLb", "btnFmObjectHeightLb", "btnFmObjectWidth",
-                                     "btnFmObjectHeight", "btnFmObjectRectUnitLb"})
+            for (const char* tool :
+                 {"btnFmObjectX", "btnFmObjectY", "btnFmObjectXLb", "btnFmObjectYLb", "btnFmObjectWidthLb",
+                  "btnFmObjectHeightLb", "btnFmObjectWidth", "btnFmObjectHeight", "btnFmObjectRectUnitLb"})
                 EXPECT_FALSE(visible("tbFormat", tool)) << c.what << " " << tool;
         EXPECT_EQ(bar.band("popView")->tool("btnVDrawGrid")->action()->isChecked(),
                   main.SelectedPageWindow()->DrawGrid())

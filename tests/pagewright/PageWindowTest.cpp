@@ -190,14 +190,14 @@ TEST(PageWindowTest, TheHostsUnitsRoundHalvesToEven)
     const struct {
         int32_t value, from, to, expected;
     } rows[] = {
-        {10, 6, 3, 38},      // millimetres to pixels: 37.795
-        {1440, 1, 3, 96},    // twips to pixels
-        {96, 3, 1, 1440},    // pixels to twips
-        {1, 5, 3, 96},       // an inch
-        {72, 2, 3, 96},      // points
-        {1, 7, 3, 38},       // a centimetre: 37.795
-        {15, 1, 3, 1},       // a pixel in twips
-        {36, 2, 3, 48},      // points to pixels
+        {10, 6, 3, 38},    // millimetres to pixels: 37.795
+        {1440, 1, 3, 96},  // twips to pixels
+        {96, 3, 1, 1440},  // pixels to twips
+        {1, 5, 3, 96},     // an inch
+        {72, 2, 3, 96},    // points
+        {1, 7, 3, 38},     // a centimetre: 37.795
+        {15, 1, 3, 1},     // a pixel in twips
+        {36, 2, 3, 48},    // points to pixels
     };
     for (const auto& r : rows)
         EXPECT_EQ(host.ScaleX(r.value, r.from, r.to), r.expected) << r.value << " " << r.from << "->" << r.to;

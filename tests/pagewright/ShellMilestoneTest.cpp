@@ -27,8 +27,8 @@ int largestChannelDifference(const QImage& a, const QImage& b)
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                              std::abs(qBlue(p) - qBlue(q))});
+            worst = std::max(
+                {worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
         }
     return worst;
 }
@@ -72,7 +72,7 @@ TEST(ShellMilestone, ASecondStartShowsItsPageInANewTabOfTheFirst)
     ShellFixture f;
     QTemporaryDir runtime(QDir::tempPath() + "/pwrt-XXXXXX");
     pw::desktop::instance::LocalInstanceChannel channel(runtime.path(), "Pagewright_Main_MUTEX.lock",
-                                                       "Pagewright_Main");
+                                                        "Pagewright_Main");
     ASSERT_TRUE(channel.becomeFirst());
     const QString first = f.write("first.pg", ShellFixture::page("First"));
     const QString second = f.write("second.pg", ShellFixture::page("Second"));

@@ -39,10 +39,12 @@ struct ScopedInstall {
 };
 
 struct ScopedFakeInstances {
-    std::shared_ptr<pw::desktop::instance::FakeInstanceHub> hub = std::make_shared<pw::desktop::instance::FakeInstanceHub>();
+    std::shared_ptr<pw::desktop::instance::FakeInstanceHub> hub =
+        std::make_shared<pw::desktop::instance::FakeInstanceHub>();
     ScopedFakeInstances()
     {
-        shell::setInstanceChannelMaker([hub = hub] { return std::make_unique<pw::desktop::instance::FakeInstanceChannel>(hub); });
+        shell::setInstanceChannelMaker(
+            [hub = hub] { return std::make_unique<pw::desktop::instance::FakeInstanceChannel>(hub); });
     }
     ~ScopedFakeInstances() { shell::setInstanceChannelMaker(nullptr); }
 };
@@ -88,8 +90,9 @@ TEST(StartupTest, MainRunsItsStepsInOrder)
     ScopedInstall install;
     ScopedFakeInstances instances;
     shell::Started first = shell::Main(shell::CommandLine{});
-    const QStringList common{"register library", "install folder", "transition effect", "paths", "skin", "login",
-                             "state", "data root", "edition", "screen", "instance"};
+    const QStringList common{
+        "register library", "install folder", "transition effect", "paths", "skin", "login", "state", "data root",
+        "edition",          "screen",         "instance"};
     EXPECT_EQ(shell::mainSteps(), common + QStringList{"main window"});
     EXPECT_TRUE(first.runLoop);
     ASSERT_TRUE(first.window);
@@ -155,8 +158,8 @@ TEST(StartupTest, AnUnusableStateFileGivesAFreshApplicationMadeImeFirst)
     QTemporaryDir dir;
     // A valid state file's bytes, to cut and garble.
     const QString valid = dir.filePath("valid.qo");
-    const pw::Variant written = pw::makeRef<keelbase::Lib>()->StreamSerializer()->Serialize2(
-        pw::makeRef<pagewright::Application>());
+    const pw::Variant written =
+        pw::makeRef<keelbase::Lib>()->StreamSerializer()->Serialize2(pw::makeRef<pagewright::Application>());
     ASSERT_TRUE(written.isArray());
     QByteArray bytes;
     for (int32_t i = 0; i <= written.array().ubound(); ++i) bytes.append(char(written.array().get(i).toLong()));
@@ -203,7 +206,7 @@ TEST(StartupTest, AStoredApplicationReadsBack)
     QTemporaryDir dir;
     const QString path = dir.filePath("App.qo");
     pw::makeRef<keelbase::Lib>()->StreamSerializer()->Serialize2(pw::makeRef<pagewright::Application>(),
-                                                                  pw::Variant(path));
+                                                                 pw::Variant(path));
     ASSERT_TRUE(QFileInfo(path).isFile());
     EXPECT_TRUE(shell::restoreApplication(path));
     // The read start-up makes: the root comes back as an Application.
@@ -237,8 +240,8 @@ TEST(StartupTest, AStartWritesNoAssociationsAndTheCommandWritesThem)
     const QString data = xdg.filePath("data"), config = xdg.filePath("config"), runtime = xdg.filePath("run");
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QStringList environment{"XDG_DATA_HOME=" + data, "XDG_CONFIG_HOME=" + config,
-                                  "XDG_RUNTIME_DIR=" + runtime, "QT_QPA_PLATFORM=offscreen"};
+    const QStringList environment{"XDG_DATA_HOME=" + data, "XDG_CONFIG_HOME=" + config, "XDG_RUNTIME_DIR=" + runtime,
+                                  "QT_QPA_PLATFORM=offscreen"};
     const QString page = f.write("p.pg", ShellFixture::page("P"));
     {
         winlibtest::ChildProcess start(QStringLiteral(PAGEWRIGHT_PATH),

@@ -9,12 +9,12 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QMenuBar>
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,8 @@ struct BarFixture {
     BarFixture()
     {
         int id = 1;
-        for (const char* name : {"btnFSave", "btnFOpen", "btnFmObjectX", "btnFmBringFront", "btnFmBringFront1", "miFile"})
+        for (const char* name :
+             {"btnFSave", "btnFOpen", "btnFmObjectX", "btnFmBringFront", "btnFmBringFront1", "miFile"})
             bar->addTool(id++, name);
         bar->tool("btnFmObjectX")->setCaption("坐标X");
         bar->addBand("popFile", "popFile", BandKind::Popup);

@@ -337,9 +337,10 @@ int pageCommand(const Args& args, int argc, char** argv)
     if (!read.page) {
         const int status =
             read.problem == sheetcraft::modCreator::PageFileProblem::PackageRefused ? read.openResult : kFailed;
-        const QString why = read.problem == sheetcraft::modCreator::PageFileProblem::PackageRefused
-                                ? QStringLiteral("%1 (result %2)").arg(sheetcraft::modCreator::problemText(read)).arg(read.openResult)
-                                : sheetcraft::modCreator::problemText(read);
+        const QString why =
+            read.problem == sheetcraft::modCreator::PageFileProblem::PackageRefused
+                ? QStringLiteral("%1 (result %2)").arg(sheetcraft::modCreator::problemText(read)).arg(read.openResult)
+                : sheetcraft::modCreator::problemText(read);
         fail(QStringLiteral("cannot read %1 as a page: %2").arg(shown(path), why), status);
     }
     // What the page read without, one escaped line each; the page itself read.
@@ -387,7 +388,9 @@ int run(int argc, char** argv)
     auto storage = pw::makeRef<Storage>();
     const int32_t opened = storage->OpenIt(path, optionalText(args.option("--password")));
     if (opened != keelbase::kOpenOk)
-        fail(QStringLiteral("cannot open %1: %2 (result %3)").arg(shown(path), sheetcraft::modCreator::openResultText(opened)).arg(opened),
+        fail(QStringLiteral("cannot open %1: %2 (result %3)")
+                 .arg(shown(path), sheetcraft::modCreator::openResultText(opened))
+                 .arg(opened),
              opened);
     try {
         if (args.command == u"ls") list(*storage);

@@ -23,8 +23,8 @@ void run(const uint8_t* data, size_t size)
 std::vector<QByteArray> seeds()
 {
     return {encodeHandOver(QString()), encodeHandOver(QStringLiteral("/tmp/a b/页.pg")),
-            encodeHandOver(QStringLiteral("/home/user/x.pgst")),
-            QByteArray("\xFF\xFF\xFF\xFF", 4) + "x", QByteArray("\x03\x00\x00\x00\xC3\x28\x41", 7)};
+            encodeHandOver(QStringLiteral("/home/user/x.pgst")), QByteArray("\xFF\xFF\xFF\xFF", 4) + "x",
+            QByteArray("\x03\x00\x00\x00\xC3\x28\x41", 7)};
 }
 
 }  // namespace handoverfuzz

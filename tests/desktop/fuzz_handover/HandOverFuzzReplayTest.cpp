@@ -9,7 +9,8 @@ TEST(HandOverFuzzReplayTest, SeedsTheirCutsAndChangedBytesReadSafely)
 {
     const std::vector<QByteArray> seeds = handoverfuzz::seeds();
     testsupport::writeSeedsForFuzzer(seeds, QStringLiteral("handover"));
-    testsupport::replaySeeds(seeds, {.cutStep = 1, .changeFrom = 0, .changeStep = 1, .replacements = {'\0', '\xFF', '\x80'}},
+    testsupport::replaySeeds(seeds,
+                             {.cutStep = 1, .changeFrom = 0, .changeStep = 1, .replacements = {'\0', '\xFF', '\x80'}},
                              testsupport::bytesRun(handoverfuzz::run));
 }
 
