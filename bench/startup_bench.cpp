@@ -28,7 +28,9 @@ struct Sample {
     QString page, png;
     Sample()
     {
-        // The sample goes to the program's own data root, so its pictures load.
+        // The sample goes to the program's own data root, so its pictures
+        // load: "Files" beside it in the build tree, never the user's folder.
+        QDir().mkpath(kBin + "/Files");
         const QString root = keelbase::paths::dataRoot(kBin);
         QProcess::execute(kBin + "/samplepage", {root});
         page = QDir(root).filePath("sample.pg");
