@@ -31,7 +31,7 @@ QPixmap frameButton(const std::function<void(QPainter&)>& glyph)
     });
 }
 
-QPixmap bar(QSize size, QColor fill)
+QPixmap flatStorePicture(QSize size, QColor fill)
 {
     return drawnPicture(size, [&](QPainter& p, QRect r) { p.fillRect(r, fill); });
 }
@@ -52,13 +52,13 @@ PictureStore::PictureStore()
         {});
     put("imgMin", frameButton([](QPainter& p) { p.drawLine(4, 11, 11, 11); }), {});
     put("imgMax", frameButton([](QPainter& p) { p.drawRect(4, 4, 7, 7); }), {});
-    put("imgSlide", bar({51, 5}, kInk), {170, 19, 51, 5});
-    put("imgSlideCenter", bar({49, 3}, kLight.darker(120)), {171, 20, 49, 3});
-    put("imgSlideCenter2", bar({49, 3}, kInk.lighter(150)), {171, 20, 49, 3});
-    put("imgSlider", bar({6, 10}, kInk), {171, 16, 6, 10});
-    put("imgSlider2", bar({8, 12}, kInk), {});
+    put("imgSlide", flatStorePicture({51, 5}, kInk), {170, 19, 51, 5});
+    put("imgSlideCenter", flatStorePicture({49, 3}, kLight.darker(120)), {171, 20, 49, 3});
+    put("imgSlideCenter2", flatStorePicture({49, 3}, kInk.lighter(150)), {171, 20, 49, 3});
+    put("imgSlider", flatStorePicture({6, 10}, kInk), {171, 16, 6, 10});
+    put("imgSlider2", flatStorePicture({8, 12}, kInk), {});
     // The music window: places without pictures, then its small pictures.
-    put("picPlayBar", bar({427, 39}, kLight), {});
+    put("picPlayBar", flatStorePicture({427, 39}, kLight), {});
     put("imgPrev", {}, {3, 12, 20, 20});
     put("imgPlay", {}, {24, 4, 36, 36});
     put("imgNext", {}, {62, 12, 20, 20});
