@@ -7,7 +7,7 @@
 #   folder; the page reader with every kind's reader; pages loaded into the
 #   designer in edit and view mode; the graphics layer's
 #   image decoding; the GIF core; the SQL select-list reader; the settings
-#   store's files; and long random edit sequences of the page model's
+#   store's files; the single-instance hand-over reader; and long random edit sequences of the page model's
 #   property test.
 # Uses the test build (build-test/, the "test" preset: clang, AddressSanitizer,
 # UBSan and libFuzzer coverage), configuring and building what it needs.
@@ -27,7 +27,7 @@ build="$root/build-test"
 out="$build/fuzz"
 jobs="${FUZZ_JOBS:-$(nproc)}"
 
-targets=(package keelbase xml http engine rtf rar page designer image gif pagemodel sql settings)
+targets=(package keelbase xml http engine rtf rar page designer image gif pagemodel sql settings handover)
 if [ "${1:-}" = "--budget" ]; then
   budget="${2:?--budget needs a number of seconds}"
   # Rounds of $jobs targets share the budget; a few seconds a target go to
@@ -41,7 +41,7 @@ fi
 
 [ -f "$build/build.ninja" ] || cmake --preset test -S "$root" >/dev/null
 ninja -C "$build" package_fuzz package_fuzz_seeds keelbase_fuzz keelbase_fuzz_replay xml_fuzz xml_fuzz_replay \
-  http_fuzz http_fuzz_replay engine_fuzz engine_fuzz_replay rtf_fuzz rtf_fuzz_replay rar_fuzz rar_fuzz_replay sql_fuzz sql_fuzz_replay settings_fuzz settings_fuzz_replay \
+  http_fuzz http_fuzz_replay engine_fuzz engine_fuzz_replay rtf_fuzz rtf_fuzz_replay rar_fuzz rar_fuzz_replay sql_fuzz sql_fuzz_replay settings_fuzz settings_fuzz_replay handover_fuzz handover_fuzz_replay \
   page_fuzz page_fuzz_replay designer_fuzz designer_fuzz_replay image_fuzz image_fuzz_replay gif_fuzz gif_fuzz_replay sheetcraft_tests >/dev/null
 export QT_QPA_PLATFORM=offscreen
 bin="$build/bin"
@@ -94,6 +94,10 @@ fuzz_rar() {
 fuzz_settings() {
   # A settings store file: every key and value read, one written back.
   replay_then_fuzz settings settings_fuzz_replay settings_fuzz "$root/tests/desktop/fuzz_settings/regressions" -max_len=4096
+}
+fuzz_handover() {
+  # A later instance's hand-over bytes: cut and huge counts, invalid UTF-8.
+  replay_then_fuzz handover handover_fuzz_replay handover_fuzz "$root/tests/desktop/fuzz_handover/regressions" -max_len=1024
 }
 fuzz_sql() {
   replay_then_fuzz sql sql_fuzz_replay sql_fuzz "$root/tests/keelbase/fuzz/sql-regressions" -max_len=4096

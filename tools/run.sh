@@ -5,7 +5,6 @@ cd "$(dirname "$0")/.."
 bash tools/setup-debian.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPW_BUILD_TESTS=OFF >/dev/null
 cmake --build build
-export QT_QPA_PLATFORM=offscreen
 bin=build/bin
 
 "$bin/pwtext" encode samples/welcome.txt build/welcome.gbk
@@ -27,9 +26,10 @@ echo "pgtool ls $package:"
 echo "pgtool cat gives back samples/welcome.txt byte for byte"
 
 # The sample page (tools/samplepage: every kind that draws, its pictures
-# drawn by the generator), rendered without a display.
-bash tools/render-sample.sh "$bin" build/sample
-echo "pgtool rendered the sample page build/sample/sample.pg to build/sample.png"
+# drawn by the generator), written into the program's data root and
+# rendered without a display.
+bash tools/render-sample.sh "$bin" "$bin/Files" build/sample.png
+echo "pgtool rendered the sample page $bin/Files/sample.pg to build/sample.png"
 
 # The layer library's sample tree (tools/layerdemo) and a small tree on a
 # work space on a fake host window, rendered without a display.
@@ -42,3 +42,13 @@ echo "layerdemo rendered the sample layer tree to build/layers.png and a work sp
 # record-set filter.
 echo "shopdemo:"
 "$bin/shopdemo"
+
+# The program on the sample page: in its window when there is a display,
+# else the main window showing the page, saved without one.
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "pagewright shows the sample page $bin/Files/sample.pg; close its window to end"
+  "$bin/pagewright" "$bin/Files/sample.pg"
+else
+  "$bin/pagewright" "$bin/Files/sample.pg" --screenshot build/sample-window.png
+  echo "pagewright showed the sample page in its window and saved it to build/sample-window.png"
+fi

@@ -5,8 +5,10 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -245,6 +247,16 @@ QString privateTempFolder()
     }
     const QString own = QDir(QDir::tempPath()).filePath(QStringLiteral("pagewright-%1").arg(::getuid()));
     return isPrivateFolder(own, true) ? own + u'/' : QString();
+}
+
+QString dataRoot(const QString& programDir)
+{
+    const QString dir = programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir;
+    const QFileInfo beside(QDir(dir).filePath(QStringLiteral("Files")));
+    if (beside.isDir() && beside.isWritable()) return beside.filePath();
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty()) data = QDir::home().filePath(QStringLiteral(".local/share"));
+    return QDir(data).filePath(QStringLiteral("pagewright"));
 }
 
 }  // namespace keelbase::paths

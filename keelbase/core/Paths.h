@@ -61,4 +61,11 @@ KEELBASE_API NewFileResult writeNewFile(const QString& localPath, const QByteArr
 // neither is private.
 KEELBASE_API QString privateTempFolder();
 
+// The program's data root, shared by the program, its tools and their tests:
+// "Files" beside the program (the folder of programDir, empty for the
+// running program's) when that folder exists and is writable, else
+// "pagewright" under $XDG_DATA_HOME (~/.local/share when unset). No
+// trailing separator; nothing is created.
+KEELBASE_API QString dataRoot(const QString& programDir = {});
+
 }  // namespace keelbase::paths

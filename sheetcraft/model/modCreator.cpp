@@ -473,4 +473,30 @@ pw::Ref<Button> NewButton(int32_t lWidth, int32_t lHeight)
     return button;
 }
 
+QString openResultText(int32_t openResult)
+{
+    switch (openResult) {
+        case keelbase::kOpenAlreadyOpenOrOlder: return QStringLiteral("its format version is older than version 06");
+        case keelbase::kOpenNewerVersion: return QStringLiteral("its format version is newer than version 06");
+        case keelbase::kOpenNotPackage: return QStringLiteral("it is not a package file");
+        case keelbase::kOpenDirectoryCut: return QStringLiteral("its directory ends before its record is complete");
+        case keelbase::kOpenRefused: return QStringLiteral("the file cannot be opened, or the password differs");
+        default: return QStringLiteral("it cannot be read");
+    }
+}
+
+QString problemText(const PageFileRead& read)
+{
+    switch (read.problem) {
+        case PageFileProblem::NotAFile: return QStringLiteral("it is not a regular file");
+        case PageFileProblem::PackageRefused: return openResultText(read.openResult);
+        case PageFileProblem::NoPageItem: return QStringLiteral("the package has no item \"Page\"");
+        case PageFileProblem::NotAPropertyBag:
+            return QStringLiteral("its item \"Page\" is empty, damaged or names a class pages cannot hold");
+        case PageFileProblem::NotAPage: return QStringLiteral("its item \"Page\" holds no page");
+        case PageFileProblem::None: break;
+    }
+    return QStringLiteral("it cannot be read");
+}
+
 }  // namespace sheetcraft::modCreator

@@ -74,6 +74,10 @@ struct PageFileRead {
 // numbered error.
 SHEETCRAFT_API PageFileRead readPageBytes(const QByteArray& bytes,
                                           const pw::Variant& oDataProvider = pw::Variant::missing());
+// Why a package did not open, for the user: one line for an open result.
+SHEETCRAFT_API QString openResultText(int32_t openResult);
+// Why the reader gave no page, for the user: one line.
+SHEETCRAFT_API QString problemText(const PageFileRead& read);
 // The reader with its reason; never raises a numbered error.
 SHEETCRAFT_API PageFileRead readPageFile(const QString& sFile, bool bWithSmallImage,
                                          const pw::Variant& oDataProvider = pw::Variant::missing());

@@ -170,18 +170,6 @@ int32_t number(const Args& args, const char* name, int32_t fallback, int32_t low
 
 Variant optionalText(const std::optional<QString>& text) { return text ? Variant(*text) : Variant::missing(); }
 
-QString openProblem(int32_t result)
-{
-    switch (result) {
-        case keelbase::kOpenAlreadyOpenOrOlder: return QStringLiteral("its format version is older than version 06");
-        case keelbase::kOpenNewerVersion: return QStringLiteral("its format version is newer than version 06");
-        case keelbase::kOpenNotPackage: return QStringLiteral("it is not a package file");
-        case keelbase::kOpenDirectoryCut: return QStringLiteral("its directory ends before its record is complete");
-        case keelbase::kOpenRefused: return QStringLiteral("the file cannot be opened, or the password differs");
-        default: return QStringLiteral("it cannot be read");
-    }
-}
-
 void writeOut(const QByteArray& bytes)
 {
     if (!bytes.isEmpty() && std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()))
@@ -292,32 +280,6 @@ void remove(Storage& storage, const Args& args)
     storage.Flush();
 }
 
-// The data root: "Files" beside the program when that folder is writable,
-// else the user's data folder.
-QString defaultDataRoot()
-{
-    const QFileInfo beside(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Files")));
-    if (beside.isDir() && beside.isWritable()) return beside.filePath();
-    QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    if (data.isEmpty()) data = QDir::home().filePath(QStringLiteral(".local/share"));
-    return QDir(data).filePath(QStringLiteral("pagewright"));
-}
-
-QString readProblem(const sheetcraft::modCreator::PageFileRead& read)
-{
-    using sheetcraft::modCreator::PageFileProblem;
-    switch (read.problem) {
-        case PageFileProblem::NotAFile: return QStringLiteral("it is not a regular file");
-        case PageFileProblem::PackageRefused: return openProblem(read.openResult);
-        case PageFileProblem::NoPageItem: return QStringLiteral("the package has no item \"Page\"");
-        case PageFileProblem::NotAPropertyBag:
-            return QStringLiteral("its item \"Page\" is empty, damaged or names a class pages cannot hold");
-        case PageFileProblem::NotAPage: return QStringLiteral("its item \"Page\" holds no page");
-        case PageFileProblem::None: break;
-    }
-    return QStringLiteral("it cannot be read");
-}
-
 // --edit, and --host WxH (each side a whole number from 1 to 32767).
 pgtool::RenderOptions renderOptions(const Args& args)
 {
@@ -370,14 +332,15 @@ int pageCommand(const Args& args, int argc, char** argv)
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     const QString path = args.positionals[0];
-    sheetcraft::uiStatic()->DataProvider()->LoadPath(args.option("--root").value_or(defaultDataRoot()));
+    sheetcraft::uiStatic()->DataProvider()->LoadPath(args.option("--root").value_or(keelbase::paths::dataRoot()));
     const sheetcraft::modCreator::PageFileRead read = sheetcraft::modCreator::readPageFile(path, true);
     if (!read.page) {
         const int status =
             read.problem == sheetcraft::modCreator::PageFileProblem::PackageRefused ? read.openResult : kFailed;
-        const QString why = read.problem == sheetcraft::modCreator::PageFileProblem::PackageRefused
-                                ? QStringLiteral("%1 (result %2)").arg(readProblem(read)).arg(read.openResult)
-                                : readProblem(read);
+        const QString why =
+            read.problem == sheetcraft::modCreator::PageFileProblem::PackageRefused
+                ? QStringLiteral("%1 (result %2)").arg(sheetcraft::modCreator::problemText(read)).arg(read.openResult)
+                : sheetcraft::modCreator::problemText(read);
         fail(QStringLiteral("cannot read %1 as a page: %2").arg(shown(path), why), status);
     }
     // What the page read without, one escaped line each; the page itself read.
@@ -425,7 +388,9 @@ int run(int argc, char** argv)
     auto storage = pw::makeRef<Storage>();
     const int32_t opened = storage->OpenIt(path, optionalText(args.option("--password")));
     if (opened != keelbase::kOpenOk)
-        fail(QStringLiteral("cannot open %1: %2 (result %3)").arg(shown(path), openProblem(opened)).arg(opened),
+        fail(QStringLiteral("cannot open %1: %2 (result %3)")
+                 .arg(shown(path), sheetcraft::modCreator::openResultText(opened))
+                 .arg(opened),
              opened);
     try {
         if (args.command == u"ls") list(*storage);

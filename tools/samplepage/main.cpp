@@ -20,6 +20,10 @@ int main(int argc, char** argv)
         return 1;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's own notes (a missing runtime folder) are not the tool's output.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtFatalMsg) std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    });
     QGuiApplication app(argc, argv);
     try {
         const QString file = samplepage::writeSamplePage(QString::fromLocal8Bit(argv[1]));

@@ -1,0 +1,45 @@
+// pagewright [FILE.pg] [--screenshot OUT.png [--stay]] [--register-file-types]
+
+#include "pagewright/shell/CommandLine.h"
+#include "pagewright/shell/frmMain.h"
+#include "pagewright/shell/modMain.h"
+
+#include "platform/desktop/SingleInstance.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+namespace {
+
+// Qt's own notes (a missing runtime folder, font fallbacks) are not the
+// program's: its output stays its own lines.
+void quietQtNotes(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtFatalMsg) std::fputs((text + u'\n').toUtf8().constData(), stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const pagewright::shell::CommandLine line = pagewright::shell::parseCommandLine(argc, argv);
+    if (!line.error.isEmpty()) {
+        std::fputs(("pagewright: " + line.error + u'\n').toUtf8().constData(), stderr);
+        return 2;
+    }
+    // The screenshot runs on the offscreen platform whatever the display.
+    if (!line.screenshot.isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(quietQtNotes);
+    QApplication app(argc, argv);
+    if (line.registerFileTypes) return pagewright::shell::registerFileTypes();
+
+    pagewright::shell::Started started = pagewright::shell::Main(line);
+    if (!line.screenshot.isEmpty()) {
+        const int status = pagewright::shell::runScreenshot(line, started);
+        if (status != 0 || !line.stay) return status;
+        return app.exec();
+    }
+    if (!started.runLoop) return started.status;
+    return app.exec();
+}

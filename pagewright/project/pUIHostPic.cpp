@@ -1,0 +1,101 @@
+#include "pagewright/project/pUIHostPic.h"
+
+#include "platform/widgets/KeyedTabStrip.h"
+#include "platform/window/WidgetHost.h"
+
+#include <QWidget>
+
+#include <cmath>
+
+namespace pagewright {
+
+namespace {
+
+// Twips per unit of each scale mode (characters: 120 twips across, 240 down).
+double twipsPerUnit(int32_t mode, bool vertical, double dpi)
+{
+    switch (mode) {
+        case 1: return 1;
+        case 2: return 20;
+        case 3: return 1440.0 / dpi;
+        case 4: return vertical ? 240 : 120;
+        case 5: return 1440;
+        case 6: return 1440.0 / 25.4;
+        case 7: return 1440.0 / 2.54;
+        default: return 1;  // user scale: the box keeps the default, twips
+    }
+}
+
+}  // namespace
+
+void pUIHostPic::Init(const QString& libName, std::shared_ptr<pw::window::WidgetHost> picture,
+                      pw::widgets::KeyedTab* tab)
+{
+    libName_ = libName;
+    picture_ = std::move(picture);
+    strip_ = tab ? tab->strip() : nullptr;
+    tabKey_ = tab ? tab->key() : QString();
+}
+
+pw::widgets::KeyedTab* pUIHostPic::tab() const { return strip_ ? strip_->tab(tabKey_) : nullptr; }
+
+int32_t pUIHostPic::hwnd() { return picture_ ? int32_t(picture_->handle()) : 0; }
+
+int32_t pUIHostPic::roundUnits(double value) { return int32_t(std::nearbyint(value)); }
+
+int32_t pUIHostPic::convertUnits(double value, int32_t from, int32_t to, double dpi, bool vertical)
+{
+    return roundUnits(value * twipsPerUnit(from, vertical, dpi) / twipsPerUnit(to, vertical, dpi));
+}
+
+double pUIHostPic::dpi(bool vertical) const
+{
+    if (dpi_ > 0) return dpi_;
+    const QWidget* w = picture_ ? picture_->widget() : nullptr;
+    if (!w) return 96;
+    return vertical ? w->logicalDpiY() : w->logicalDpiX();
+}
+
+int32_t pUIHostPic::ScaleX(int32_t lWidth, int32_t lFromscale, int32_t lToscale)
+{
+    return convertUnits(lWidth, lFromscale, lToscale, dpi(false), false);
+}
+
+int32_t pUIHostPic::ScaleY(int32_t lHeight, int32_t lFromscale, int32_t lToscale)
+{
+    return convertUnits(lHeight, lFromscale, lToscale, dpi(true), true);
+}
+
+int32_t pUIHostPic::Width() { return picture_ ? picture_->windowSize().width() : 0; }
+int32_t pUIHostPic::Height() { return picture_ ? picture_->windowSize().height() : 0; }
+
+QString pUIHostPic::Caption()
+{
+    const pw::widgets::KeyedTab* t = tab();
+    return t ? t->caption() : QString();
+}
+
+void pUIHostPic::LetCaption(const QString& value)
+{
+    if (pw::widgets::KeyedTab* t = tab()) t->setCaption(value);
+}
+
+bool pUIHostPic::Selected()
+{
+    const pw::widgets::KeyedTab* t = tab();
+    return t && t->selected();
+}
+
+void pUIHostPic::LetSelected(bool value)
+{
+    if (pw::widgets::KeyedTab* t = tab()) t->setSelected(value);
+}
+
+pw::Ref<pw::Object> pUIHostPic::ApplyControl(const QString&, const QString&, const QString&)
+{
+    // The registry of our own control classes comes with the players and
+    // controls; until then no ProgID names a control.
+    return {};
+}
+
+}  // namespace pagewright

@@ -1,0 +1,66 @@
+#pragma once
+// The designer's host in a page window: the window is the page window's
+// picture box (a child widget host of the window layer), the caption and
+// selection those of the page window's work-area tab, found by its key
+// each time so that a closed tab is simply none.
+
+#include "sheetcraft/model/IUIHost.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+namespace pw::window {
+class WidgetHost;
+}
+namespace pw::widgets {
+class KeyedTab;
+class KeyedTabStrip;
+}  // namespace pw::widgets
+
+namespace pagewright {
+
+class pUIHostPic : public sheetcraft::IUIHost {
+public:
+    // tab may be null (a package preview has none).
+    void Init(const QString& libName, std::shared_ptr<pw::window::WidgetHost> picture, pw::widgets::KeyedTab* tab);
+
+    int32_t hwnd() override;
+    // Scale modes: 1 twips, 2 points, 3 pixels, 4 characters, 5 inches,
+    // 6 millimetres, 7 centimetres; rounded to the nearest whole number,
+    // halves to even.
+    int32_t ScaleX(int32_t lWidth, int32_t lFromscale, int32_t lToscale) override;
+    int32_t ScaleY(int32_t lHeight, int32_t lFromscale, int32_t lToscale) override;
+    // The picture box's size in pixels, the page window's unit.
+    int32_t Width() override;
+    int32_t Height() override;
+    QString Caption() override;
+    void LetCaption(const QString& value) override;
+    bool Selected() override;
+    void LetSelected(bool value) override;
+    // A control of our own control registry by ProgID, hidden inside the
+    // picture box; Nothing (never an error) for a ProgID it does not know.
+    pw::Ref<pw::Object> ApplyControl(const QString& sProgID, const QString& sName, const QString& sAliasName) override;
+    QString LibName() override { return libName_; }
+
+    // A length in one scale mode as another at dpi dots per inch (the
+    // horizontal or vertical character size picked by vertical).
+    static int32_t convertUnits(double value, int32_t from, int32_t to, double dpi, bool vertical);
+    // A length in pixels as the forms runtime reports it: halves to even.
+    static int32_t roundUnits(double value);
+    // The dots per inch a test pins; 0 takes the picture box's.
+    void setDpiForTests(double dpi) { dpi_ = dpi; }
+
+private:
+    pw::widgets::KeyedTab* tab() const;
+    double dpi(bool vertical) const;
+
+    QString libName_;
+    std::shared_ptr<pw::window::WidgetHost> picture_;
+    QPointer<pw::widgets::KeyedTabStrip> strip_;
+    QString tabKey_;
+    double dpi_ = 0;
+};
+
+}  // namespace pagewright

@@ -1,0 +1,94 @@
+#include "pagewright/shell/PictureStore.h"
+
+#include <QPainter>
+#include <QPolygon>
+
+#include <functional>
+
+namespace pagewright::shell {
+
+namespace {
+
+const QColor kInk(0x1F, 0x4E, 0x8C);    // the skin's frame blue
+const QColor kLight(0xE7, 0xEE, 0xF7);  // its light face
+
+QPixmap drawnPicture(QSize size, const std::function<void(QPainter&, QRect)>& draw)
+{
+    QPixmap picture(size);
+    picture.fill(kLight);
+    QPainter p(&picture);
+    draw(p, QRect(QPoint(0, 0), size));
+    return picture;
+}
+
+// A 16 × 16 frame button with a glyph.
+QPixmap frameButton(const std::function<void(QPainter&)>& glyph)
+{
+    return drawnPicture(QSize(16, 16), [&](QPainter& p, QRect r) {
+        p.setPen(kInk);
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        glyph(p);
+    });
+}
+
+QPixmap flatStorePicture(QSize size, QColor fill)
+{
+    return drawnPicture(size, [&](QPainter& p, QRect r) { p.fillRect(r, fill); });
+}
+
+}  // namespace
+
+PictureStore::PictureStore()
+{
+    const auto put = [this](const char* name, QPixmap picture, QRect rect) {
+        if (rect.isNull() && !picture.isNull()) rect = QRect(QPoint(0, 0), picture.size());
+        items_.insert(QString::fromLatin1(name), {std::move(picture), rect});
+    };
+    // The layered window frame and slider.
+    put("imgClose", frameButton([](QPainter& p) {
+            p.drawLine(4, 4, 11, 11);
+            p.drawLine(11, 4, 4, 11);
+        }),
+        {});
+    put("imgMin", frameButton([](QPainter& p) { p.drawLine(4, 11, 11, 11); }), {});
+    put("imgMax", frameButton([](QPainter& p) { p.drawRect(4, 4, 7, 7); }), {});
+    put("imgSlide", flatStorePicture({51, 5}, kInk), {170, 19, 51, 5});
+    put("imgSlideCenter", flatStorePicture({49, 3}, kLight.darker(120)), {171, 20, 49, 3});
+    put("imgSlideCenter2", flatStorePicture({49, 3}, kInk.lighter(150)), {171, 20, 49, 3});
+    put("imgSlider", flatStorePicture({6, 10}, kInk), {171, 16, 6, 10});
+    put("imgSlider2", flatStorePicture({8, 12}, kInk), {});
+    // The music window: places without pictures, then its small pictures.
+    put("picPlayBar", flatStorePicture({427, 39}, kLight), {});
+    put("imgPrev", {}, {3, 12, 20, 20});
+    put("imgPlay", {}, {24, 4, 36, 36});
+    put("imgNext", {}, {62, 12, 20, 20});
+    put("imgStop", {}, {84, 12, 20, 20});
+    put("imgAdd", {}, {106, 12, 20, 20});
+    put("imgDel", {}, {125, 12, 20, 20});
+    const auto speaker = [](bool on) {
+        return drawnPicture({14, 15}, [on](QPainter& p, QRect) {
+            p.setBrush(kInk);
+            p.setPen(Qt::NoPen);
+            p.drawPolygon(
+                QPolygon({QPoint(1, 5), QPoint(5, 5), QPoint(9, 1), QPoint(9, 13), QPoint(5, 9), QPoint(1, 9)}));
+            p.setPen(kInk);
+            if (on)
+                p.drawArc(8, 3, 5, 8, -60 * 16, 120 * 16);
+            else
+                p.drawLine(10, 4, 13, 10);
+        });
+    };
+    put("imgMute", speaker(false), {});
+    put("imgMuteOff", speaker(true), {});
+    put("imgIsPlaying",
+        drawnPicture({9, 10},
+                     [](QPainter& p, QRect) {
+                         p.setBrush(kInk);
+                         p.setPen(Qt::NoPen);
+                         p.drawPolygon(QPolygon({QPoint(1, 0), QPoint(8, 5), QPoint(1, 10)}));
+                     }),
+        {});
+    put("lbMode", {}, {240, 16, 33, 17});
+}
+
+}  // namespace pagewright::shell

@@ -1,0 +1,40 @@
+#pragma once
+// The process-wide values of the program, set by start-up and the main
+// window's load and read by every window.
+
+#include "pagewright/media/Application.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace pagewright::shell {
+
+struct ProgramValues {
+    pw::Ref<pagewright::Application> application;
+    pw::Ref<pw::Object> pageTransitionEffect;
+    // The remote-call server of the login, the home page and publishing.
+    QString serverHost;
+    QString fileStoreLibraryPath;
+    // The user's start page as the login answered it; empty for none.
+    QString startPageName;
+    // The user the login step took.
+    QString userName;
+    // Folder of the last file chosen in a file chooser.
+    QString lastFileFolder;
+    int16_t designerClipboardFormat = 0;
+    int16_t treeDragClipboardFormat = 0;
+    // The program's own folder and the data root, each ending in "/".
+    QString installFolder;
+    QString dataRoot;
+};
+
+ProgramValues& values();
+
+// The clipboard format of a name: the same number for the same name, from
+// 0xC000 up, as the designer's format registration takes it. The MIME type
+// of a name is "application/x-pagewright-" and the name in lower case.
+int16_t registerClipboardFormat(const QString& name);
+QString clipboardMimeType(int16_t format);
+
+}  // namespace pagewright::shell

@@ -1,0 +1,54 @@
+#pragma once
+// Narrow interfaces for work that is not built yet: each is a replaceable
+// factory or hook with a scripted fake in the tests.
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QTreeWidget;
+
+namespace pagewright::shell {
+
+// The explorer's tree over the navigator's first tab; the explorer work
+// registers its maker. Until then the tree stays empty.
+class FolderView {
+public:
+    virtual ~FolderView() = default;
+    virtual void Init(QTreeWidget* tree, const QString& rootCaption) = 0;
+    virtual void LoadPath(const QString& usersPath) = 0;
+    // The explorer asks the main window to open a file: path, design flag,
+    // and whether it was handled (set by the handler).
+    std::function<void(const QString&, bool, bool&)> openFile;
+};
+using FolderViewMaker = std::function<std::unique_ptr<FolderView>()>;
+void setFolderViewMaker(FolderViewMaker maker);
+std::unique_ptr<FolderView> makeFolderView();
+
+// The new-page properties dialog: Init, shown modally, then Output, whose
+// width stays 0 when it was cancelled.
+struct NewPageAnswer {
+    QString caption, memo;
+    int32_t width = 0, height = 0, backColor = 0;
+};
+class NewPageDialog {
+public:
+    virtual ~NewPageDialog() = default;
+    virtual void Init(bool isNew, const QString& caption, const QString& memo, int32_t width, int32_t height,
+                      int32_t backColor, bool isPage) = 0;
+    // Shows it modally and answers Output's values.
+    virtual NewPageAnswer Output() = 0;
+};
+using NewPageDialogMaker = std::function<std::unique_ptr<NewPageDialog>()>;
+void setNewPageDialogMaker(NewPageDialogMaker maker);
+// Null until the properties dialog lands or a test installs one.
+std::unique_ptr<NewPageDialog> makeNewPageDialog();
+
+// The music window: stopped, closed and unloaded when the main window
+// closes while it is loaded.
+using MusicWindowCloser = std::function<void()>;
+void setMusicWindowCloser(MusicWindowCloser closer);
+void closeMusicWindow();
+
+}  // namespace pagewright::shell

@@ -1,0 +1,137 @@
+#pragma once
+// The main window: the bar (menus, tool bands, pop-ups), the top strip, the
+// navigator with the explorer tree and the property grid's container, and
+// the work area, one tab per page window. Its load starts what the
+// windows need and listens for later instances; its close asks about every
+// changed page, then shuts down and ends the process.
+
+#include "pagewright/shell/PictureStore.h"
+#include "pagewright/shell/Seams.h"
+
+#include "sheetcraft/model/Page.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QSplitter;
+class QTreeWidget;
+
+namespace pw::widgets {
+class CommandBar;
+class KeyedTab;
+class KeyedTabStrip;
+}  // namespace pw::widgets
+namespace pw::desktop::instance {
+class InstanceChannel;
+}
+
+namespace pagewright::shell {
+
+class frmPageViewer;
+
+class frmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // commandLineFile: the file named on this instance's command line, or
+    // empty. channel: where later instances hand over (null: none).
+    frmMain(const QString& commandLineFile, pw::desktop::instance::InstanceChannel* channel, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The load, in its order; shows the window and opens the start page.
+    void Form_Load();
+    // What the load did, one entry a step, in order.
+    const QStringList& loadSteps() const { return loadSteps_; }
+
+    // Opening pages. Each answers the page window shown, or null.
+    frmPageViewer* OpenPageFile(const QString& path, bool bEdit, bool bTabFlag = true);
+    frmPageViewer* ShowPage(pw::Ref<sheetcraft::Page> page, bool bEdit, bool bTabFlag);
+    void ChooseAndOpenPage();
+    bool SaveCurrentPage();
+    // A new page, made 100 ms later (two requests within that time give one).
+    void StartNewPage();
+    void NewPage() { StartNewPage(); }
+    void OpenCommandLineFile(const QString& path);
+    // A later instance's text: the window comes to the front, then an
+    // absolute path to an existing regular file ending in ".pg" (exact
+    // case) opens; anything else is ignored.
+    void handOver(const QString& text);
+    void RestoreAndActivate();
+    // The folder chooser; empty when cancelled.
+    QString GetDirectory(const QString& sTitle);
+
+    // The work area's tabs.
+    pw::widgets::KeyedTab* GetWin(const QString& key) const;
+    pw::widgets::KeyedTab* AddNewWin(const QString& key, const QString& caption, const QString& tip, QWidget* form);
+    bool IsWinOpen(const QString& key) const;
+    void CloseWin(const QString& key);
+    frmPageViewer* SelectedPageWindow() const;
+    static frmPageViewer* pageWindowOf(const pw::widgets::KeyedTab* tab);
+
+    void ShowEditBands(bool bHasPageWindow, bool bEditable, int32_t lProviderMode);
+    void HideFormatTools();
+
+    pw::widgets::CommandBar& Ab() const { return *ab_; }
+    pw::widgets::KeyedTabStrip& tabWorkArea() const { return *tabWorkArea_; }
+    pw::widgets::KeyedTabStrip& tabNavigator() const { return *tabNavigator_; }
+    QWidget* picTop() const { return picTop_; }
+    QLabel* imgLogo() const { return imgLogo_; }
+    QTreeWidget* tvw1() const { return tvw1_; }
+    QWidget* plList() const { return plList_; }
+    const PictureStore& pictures() const { return pictures_; }
+    void setNavigatorVisible(bool visible);
+
+    // The one way out: asks about each changed designed page (Cancel, a
+    // cancelled chooser or a failed save keep the program), then unloads
+    // and ends the process. False when the program goes on.
+    bool closeProgram();
+    // What ends the process at the last unload step (a test records it).
+    static void setProcessEnder(std::function<void()> ender);
+
+    // Page-open failures: a message box (the default) or, for the
+    // screenshot mode, only remembered.
+    void setReportsByMessageBox(bool boxes) { reportsByBox_ = boxes; }
+    const QString& lastOpenError() const { return lastOpenError_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildWindow();
+    void Form_Unload();
+    void Tmr_Timer();
+    void Tmr2_Timer();
+    void tabWorkArea_SelectedTabChanged(pw::widgets::KeyedTab* previous, pw::widgets::KeyedTab* current);
+    void tabWorkArea_TabClosing(pw::widgets::KeyedTab* tab, int flag, bool* cancel);
+    void mFolderView_OpenFile(const QString& path, bool bDesign, bool& handled);
+    void reportOpenFailure(const QString& text);
+    frmPageViewer* addPageWindow(const QString& key, const QString& caption, pw::Ref<sheetcraft::Page>& page,
+                                 int32_t mode, bool bTabFlag);
+
+    QString commandLineFile_;
+    pw::desktop::instance::InstanceChannel* channel_;
+    pw::widgets::CommandBar* ab_ = nullptr;
+    QWidget* picTop_ = nullptr;
+    QLabel* imgLogo_ = nullptr;
+    QSplitter* split_ = nullptr;
+    pw::widgets::KeyedTabStrip* tabNavigator_ = nullptr;
+    pw::widgets::KeyedTabStrip* tabWorkArea_ = nullptr;
+    QTreeWidget* tvw1_ = nullptr;
+    QWidget* plList_ = nullptr;
+    QTimer Tmr_, Tmr2_;
+    PictureStore pictures_;
+    std::unique_ptr<FolderView> mFolderView_;
+    QStringList loadSteps_;
+    QString lastOpenError_;
+    bool reportsByBox_ = true;
+    bool skinned_ = false;
+    bool closing_ = false;
+};
+
+}  // namespace pagewright::shell

@@ -1,0 +1,277 @@
+#include "pagewright/shell/modMain.h"
+
+#include "pagewright/media/Application.h"
+#include "pagewright/media/ExeGlobal.h"
+#include "pagewright/shell/LoginStep.h"
+#include "pagewright/shell/ProgramValues.h"
+#include "pagewright/shell/frmMain.h"
+#include "pagewright/shell/frmPageViewer.h"
+#include "pagewright/winlib/cRegistry.h"
+#include "pagewright/winlib/mSkinner.h"
+#include "pagewright/winlib/modProcess.h"
+
+#include "keelbase/core/Lib.h"
+#include "keelbase/core/Paths.h"
+#include "keelbase/runtime/ClassLoader.h"
+#include "keelbase/serial/SerialAllowList.h"
+#include "keelbase/serial/StreamSerializerStatic.h"
+#include "sheetcraft/model/DataProvider.h"
+#include "sheetcraft/model/UIStatic.h"
+
+#include "platform/desktop/Settings.h"
+#include "platform/desktop/SingleInstance.h"
+#include "platform/desktop/XdgFolders.h"
+#include "platform/widgets/KeyedTabStrip.h"
+#include "platform/window/WidgetHost.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+
+#include <cstdio>
+
+namespace pagewright::shell {
+
+namespace {
+
+// How long a later instance waits for the first to take its file.
+constexpr int kHandOverWaitMs = 5000;
+constexpr qint64 kScreenshotWaitMs = 20000;
+
+TransitionEffectMaker& effectMaker()
+{
+    static TransitionEffectMaker maker;
+    return maker;
+}
+
+InstanceChannelMaker& channelMaker()
+{
+    static InstanceChannelMaker maker = [] {
+        return std::make_unique<pw::desktop::instance::LocalInstanceChannel>(
+            runtimeFolder(), QStringLiteral("Pagewright_Main_MUTEX.lock"), QStringLiteral("Pagewright_Main"));
+    };
+    return maker;
+}
+
+QString withSlash(QString folder)
+{
+    if (!folder.endsWith(u'/')) folder += u'/';
+    return folder;
+}
+
+void step(const char* name) { mainSteps() << QString::fromLatin1(name); }
+
+void errorLine(const QString& text)
+{
+    std::fputs(("pagewright: " + text + u'\n').toUtf8().constData(), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+QStringList& mainSteps()
+{
+    static QStringList steps;
+    return steps;
+}
+
+void setTransitionEffectMaker(TransitionEffectMaker maker) { effectMaker() = std::move(maker); }
+
+QString graphicsLibraryPath()
+{
+    return QDir(keelbase::modCreateObj::libraryFolder()).filePath(QStringLiteral("libpaintwell.so"));
+}
+
+void LoadTransitionEffectProvider(const QString& installFolder)
+{
+    for (char digit = '2'; digit <= '9'; ++digit) {
+        if (!QFileInfo::exists(installFolder + QLatin1Char(digit))) continue;
+        if (effectMaker())
+            values().pageTransitionEffect = effectMaker()(graphicsLibraryPath(), QStringLiteral("cEffect"));
+        return;
+    }
+}
+
+pw::Ref<pagewright::Application> restoreApplication(const QString& stateFile)
+{
+    if (QFileInfo(stateFile).isFile()) {
+        static const keelbase::SerialAllowList allowed{QStringLiteral("Pagewright.Application"),
+                                                       QStringLiteral("Pagewright.cMusicList")};
+        try {
+            const pw::Ref<pw::Object> root = pw::makeRef<keelbase::Lib>()->StreamSerializer()->Deserialize2(
+                pw::Variant(QFileInfo(stateFile).absoluteFilePath()), &allowed);
+            if (const auto app = pw::refCast<pagewright::Application>(root)) return app;
+        } catch (const pw::Error&) {
+            // An unreadable state starts fresh; the file stays for the next save.
+        }
+    }
+    return pw::makeRef<pagewright::Application>();
+}
+
+QString runtimeFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir()) return runtime;
+    return keelbase::paths::privateTempFolder();
+}
+
+void setInstanceChannelMaker(InstanceChannelMaker maker)
+{
+    if (maker)
+        channelMaker() = std::move(maker);
+    else
+        channelMaker() = [] {
+            return std::make_unique<pw::desktop::instance::LocalInstanceChannel>(
+                runtimeFolder(), QStringLiteral("Pagewright_Main_MUTEX.lock"), QStringLiteral("Pagewright_Main"));
+        };
+}
+
+namespace {
+
+QString& installFolderOverride()
+{
+    static QString folder;
+    return folder;
+}
+
+}  // namespace
+
+QString installFolder()
+{
+    return withSlash(installFolderOverride().isEmpty() ? QCoreApplication::applicationDirPath()
+                                                       : installFolderOverride());
+}
+
+void setInstallFolderForTests(const QString& folder) { installFolderOverride() = folder; }
+
+QString handOverText(const QString& file) { return file.isEmpty() ? QString() : QFileInfo(file).absoluteFilePath(); }
+
+Started Main(const CommandLine& line)
+{
+    Started started;
+    ProgramValues& v = values();
+    pagewright::registerProgramLibrary();
+    step("register library");
+    v.installFolder = installFolder();
+    step("install folder");
+    LoadTransitionEffectProvider(v.installFolder);
+    step("transition effect");
+    v.serverHost = pw::desktop::GetSetting(QStringLiteral("Pagewright"), QStringLiteral("Server"),
+                                           QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+    v.fileStoreLibraryPath =
+        QDir(keelbase::modCreateObj::libraryFolder()).filePath(QStringLiteral("libfilecourier.so"));
+    v.dataRoot = withSlash(keelbase::paths::dataRoot(v.installFolder));
+    step("paths");
+    pagewright::mSkinner::SkinEnabled = true;
+    step("skin");
+    if (loginStep().run(v) != LoginAnswer::LoggedIn) pagewright::modProcess::KillOwnProcess();
+    step("login");
+    v.application = restoreApplication(v.dataRoot + QStringLiteral("Auto/App.qo"));
+    step("state");
+    sheetcraft::uiStatic()->DataProvider()->LoadPath(v.dataRoot);
+    step("data root");
+    sheetcraft::uiStatic()->LetIsTansyVersion(false);
+    sheetcraft::uiStatic()->LetIsInDebugMode(false);
+    step("edition");
+    v.application->Screen().SnapIt();
+    step("screen");
+
+    if (!line.screenshot.isEmpty()) {
+        // No single-instance test: a screenshot run never meets another.
+        started.window = std::make_unique<frmMain>(QString(), nullptr);
+        return started;
+    }
+    started.channel = channelMaker()();
+    const bool first = started.channel->becomeFirst();
+    step("instance");
+    if (first) {
+        started.window = std::make_unique<frmMain>(line.file, started.channel.get());
+        started.window->Form_Load();
+        started.runLoop = true;
+        step("main window");
+        return started;
+    }
+    // What happened to the hand-over is not examined: a missing or silent
+    // first instance drops the file, as an ended one would.
+    started.channel->send(handOverText(line.file), kHandOverWaitMs);
+    step("hand-over");
+    return started;
+}
+
+int runScreenshot(const CommandLine& line, Started& started)
+{
+    frmMain& window = *started.window;
+    window.setReportsByMessageBox(false);
+    window.Form_Load();
+    frmPageViewer* viewer = line.file.isEmpty() ? nullptr : window.OpenPageFile(line.file, false, true);
+    if (!line.file.isEmpty() && !viewer) {
+        errorLine(window.lastOpenError());
+        return 1;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (viewer && !viewer->loadComplete() && waited.elapsed() < kScreenshotWaitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::processEvents();
+    if (viewer && !viewer->loadComplete()) {
+        errorLine(QStringLiteral("the page did not finish loading"));
+        return 1;
+    }
+    const QImage shot = window.grab().toImage();
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        shot.save(&buffer, "PNG");
+    }
+    if (png.isEmpty() || !keelbase::paths::writeFileAtomically(QFileInfo(line.screenshot).absoluteFilePath(), png)) {
+        errorLine(QStringLiteral("cannot write \"%1\"").arg(line.screenshot));
+        return 1;
+    }
+    return 0;
+}
+
+int registerFileTypes()
+{
+    const QString install = withSlash(QCoreApplication::applicationDirPath());
+    const QString program = QCoreApplication::applicationFilePath();
+    const struct {
+        const char16_t* className;
+        const char16_t* description;
+        const char16_t* extension;
+    } kinds[] = {{u"*.Pg", u"超文本文档", u"pg"}, {u"*.Pgst", u"打包文档", u"pgst"}};
+    pagewright::cRegistry registry;
+    try {
+        for (const auto& kind : kinds)
+            registry.CreateEXEAssociation(
+                program, QString::fromUtf16(kind.className), QString::fromUtf16(kind.description),
+                QString::fromUtf16(kind.extension), QStringLiteral("&Open"), false, QStringLiteral("&Print"), false,
+                QStringLiteral("&New"), false, QString(), -1, install + QStringLiteral("AboutIcon.ico"));
+    } catch (const pw::Error& e) {
+        errorLine(QStringLiteral("cannot write the file associations: %1").arg(e.description()));
+        return 1;
+    }
+    // Every file of ours the associations consist of.
+    const QString data = pw::desktop::xdg::dataHome();
+    QStringList written;
+    for (const QString& path : {data + QStringLiteral("/mime/packages/pagewright.xml"),
+                                data + QStringLiteral("/applications/pagewright.desktop")})
+        if (QFileInfo(path).isFile()) written << path;
+    QDirIterator icons(data + QStringLiteral("/icons/hicolor"), QDir::Files, QDirIterator::Subdirectories);
+    while (icons.hasNext()) {
+        const QString path = icons.next();
+        if (QFileInfo(path).fileName().contains(QStringLiteral("pagewright"))) written << path;
+    }
+    written.sort();
+    const QString list = pw::desktop::xdg::configHome() + QStringLiteral("/mimeapps.list");
+    if (QFileInfo(list).isFile()) written << list + QStringLiteral(" (default applications of the types, added)");
+    for (const QString& path : written) std::printf("%s\n", path.toUtf8().constData());
+    std::fflush(stdout);
+    return written.size() >= 2 ? 0 : 1;
+}
+
+}  // namespace pagewright::shell

@@ -1,0 +1,75 @@
+#pragma once
+// Start-up: Main's steps in their order, the single-instance decision, the
+// transition-effect test, the screenshot mode and the file-type command.
+
+#include "pagewright/shell/CommandLine.h"
+#include "pagewright/shell/frmMain.h"
+
+#include "platform/desktop/SingleInstance.h"
+
+#include "platform/Object.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace pagewright {
+class Application;
+}
+
+namespace pagewright::shell {
+
+// What Main left running.
+struct Started {
+    std::unique_ptr<pw::desktop::instance::InstanceChannel> channel;
+    std::unique_ptr<frmMain> window;
+    // True: run the event loop (the first instance's window is shown).
+    bool runLoop = false;
+    int status = 0;
+};
+
+// The steps Main has run, in order, one entry each.
+QStringList& mainSteps();
+
+// Main for the command line; a refused login ends the process at once.
+Started Main(const CommandLine& line);
+
+// The transition effect from a library file and class; the page library's
+// maker answers it when it lands, until then nothing. Replaceable in tests.
+using TransitionEffectMaker = std::function<pw::Ref<pw::Object>(const QString& libraryFile, const QString& className)>;
+void setTransitionEffectMaker(TransitionEffectMaker maker);
+// Requests the effect once when a file "2" … "9" lies in installFolder
+// (ending in "/"): the graphics library's file in the library folder and
+// "cEffect".
+void LoadTransitionEffectProvider(const QString& installFolder);
+// The graphics library's file in the library folder.
+QString graphicsLibraryPath();
+
+// The state file read with its allow-list; a fresh Application when it is
+// missing, cut, garbled or holds another root.
+pw::Ref<pagewright::Application> restoreApplication(const QString& stateFile);
+
+// The single-instance channel's folder: $XDG_RUNTIME_DIR when set, else the
+// private temporary folder. Replaceable in tests.
+QString runtimeFolder();
+using InstanceChannelMaker = std::function<std::unique_ptr<pw::desktop::instance::InstanceChannel>()>;
+void setInstanceChannelMaker(InstanceChannelMaker maker);
+
+// The program's own folder, ending in "/": the executable's, unless a
+// test names another (empty: the executable's again).
+QString installFolder();
+void setInstallFolderForTests(const QString& folder);
+
+// The text a later instance hands over: the file made absolute, or empty.
+QString handOverText(const QString& file);
+
+// --screenshot: the page in the main window, saved as a PNG once painted.
+// 0 when written; otherwise one line on standard error and 1.
+int runScreenshot(const CommandLine& line, Started& started);
+// --register-file-types: the associations, then every file written on
+// standard output; 0 when all were written.
+int registerFileTypes();
+
+}  // namespace pagewright::shell

@@ -1,0 +1,170 @@
+#pragma once
+// The program's shell in a test: a private data root, scripted dialogs, a
+// recorded process end, and small page files written on demand.
+
+#include "pagewright/shell/ProgramValues.h"
+#include "pagewright/shell/frmMain.h"
+#include "pagewright/shell/frmPageViewer.h"
+#include "pagewright/winlib/mSkinner.h"
+
+#include "sheetcraft/kinds/Text.h"
+#include "sheetcraft/model/DataProvider.h"
+#include "sheetcraft/model/Page.h"
+#include "sheetcraft/model/UIStatic.h"
+#include "sheetcraft/model/modCreator.h"
+
+#include "platform/widgets/KeyedTabStrip.h"
+#include "platform/window/Dialogs.h"
+
+#include "WidgetApp.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+
+namespace shelltest {
+
+namespace dialogs = pw::window::dialogs;
+using pagewright::shell::frmMain;
+using pagewright::shell::frmPageViewer;
+
+struct MessageShown {
+    QString text, title;
+    dialogs::Buttons buttons;
+    dialogs::Icon icon;
+};
+struct InputAsked {
+    QString prompt, title;
+    bool masked;
+};
+
+// Answers from queues (Cancel and nothing when they run out) and records
+// every request.
+class ShellDialogs final : public dialogs::DialogService {
+public:
+    dialogs::Answer messageBox(const QString& text, const QString& title, dialogs::Buttons buttons, dialogs::Icon icon,
+                               int32_t) override
+    {
+        messages.push_back({text, title, buttons, icon});
+        if (answers.empty()) return buttons == dialogs::Buttons::Ok ? dialogs::Answer::Ok : dialogs::Answer::Cancel;
+        const dialogs::Answer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString&, bool masked,
+                                    int32_t) override
+    {
+        inputs.push_back({prompt, title, masked});
+        if (inputAnswers.empty()) return std::nullopt;
+        const std::optional<QString> a = inputAnswers.front();
+        inputAnswers.pop_front();
+        return a;
+    }
+    dialogs::OpenResult open(const dialogs::OpenRequest& request) override
+    {
+        opens.push_back(request);
+        return openResult;
+    }
+    dialogs::SaveResult save(const dialogs::SaveRequest& request) override
+    {
+        saves.push_back(request);
+        return saveResult;
+    }
+    std::optional<QString> folder(const QString& title, int32_t) override
+    {
+        folderTitles << title;
+        return folderResult;
+    }
+    dialogs::ColorResult color(QRgb, const std::array<QRgb, 16>& custom, int32_t) override
+    {
+        dialogs::ColorResult r;
+        r.custom = custom;
+        return r;
+    }
+    pw::Ref<pw::StdFont> font(const pw::Ref<pw::StdFont>&, int32_t) override { return {}; }
+
+    std::deque<dialogs::Answer> answers;
+    std::deque<std::optional<QString>> inputAnswers;
+    dialogs::OpenResult openResult;
+    dialogs::SaveResult saveResult;
+    std::optional<QString> folderResult;
+    std::vector<MessageShown> messages;
+    std::vector<InputAsked> inputs;
+    std::vector<dialogs::OpenRequest> opens;
+    std::vector<dialogs::SaveRequest> saves;
+    QStringList folderTitles;
+};
+
+struct ShellFixture {
+    testsupport::ScopedWidgetApp app;
+    QTemporaryDir root;
+    std::shared_ptr<ShellDialogs> shown = std::make_shared<ShellDialogs>();
+    int ended = 0;
+    std::unique_ptr<frmMain> window;
+
+    ShellFixture()
+    {
+        EXPECT_TRUE(root.isValid());
+        auto& v = pagewright::shell::values();
+        v.dataRoot = root.path() + u'/';
+        pagewright::mSkinner::SkinEnabled = false;
+        sheetcraft::uiStatic()->DataProvider()->LoadPath(v.dataRoot);
+        sheetcraft::uiStatic()->LetIsTansyVersion(false);
+        dialogs::install(shown);
+        frmMain::setProcessEnder([this] { ++ended; });
+    }
+    ~ShellFixture()
+    {
+        window.reset();
+        frmMain::setProcessEnder(nullptr);
+        dialogs::reset();
+    }
+    // A main window, loaded (and so shown, offscreen).
+    frmMain& load(const QString& commandLineFile = {})
+    {
+        window = std::make_unique<frmMain>(commandLineFile, nullptr);
+        window->Form_Load();
+        return *window;
+    }
+    static pw::Ref<sheetcraft::Page> page(const QString& caption, const QString& password = {}, int32_t w = 320,
+                                          int32_t h = 200)
+    {
+        auto p = sheetcraft::modCreator::NewPage(QStringLiteral("{page-%1}").arg(caption), caption, w, h, 0xF0F0F0);
+        auto text = sheetcraft::modCreator::NewTextFromString(caption, false, 200, 30);
+        text->SetRect(10, 10, 200, 30);
+        text->LetGUID(QStringLiteral("{text-%1}").arg(caption));
+        p->Children()->Add(text);
+        if (!password.isEmpty()) p->LetPassWord(password);
+        return p;
+    }
+    // The page written as a page file under the data root.
+    QString write(const QString& name, const pw::Ref<sheetcraft::Page>& p)
+    {
+        const QString path = QDir(root.path()).filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        sheetcraft::modCreator::writePageFile(path, p);
+        return path;
+    }
+    // Runs events until done() or a bounded wait has passed.
+    template <class Done>
+    static bool waitFor(Done done, int ms = 10000)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done() && waited.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QApplication::processEvents();
+        return done();
+    }
+    static bool loaded(frmPageViewer* viewer)
+    {
+        return viewer && waitFor([&] { return viewer->loadComplete(); });
+    }
+};
+
+}  // namespace shelltest

@@ -1,0 +1,277 @@
+// Start-up: Main's steps, the refused login, the transition-effect test, the
+// state file and the file associations that only their command writes.
+
+#include "ShellFixture.h"
+
+#include "ChildProcess.h"
+
+#include "pagewright/media/Application.h"
+#include "pagewright/media/ExeGlobal.h"
+#include "pagewright/shell/LoginStep.h"
+#include "pagewright/shell/modMain.h"
+
+#include "keelbase/core/Lib.h"
+#include "keelbase/core/Paths.h"
+#include "keelbase/serial/SerialAllowList.h"
+#include "keelbase/serial/StreamSerializerStatic.h"
+#include "platform/desktop/DisplayModes.h"
+#include "platform/desktop/InputMethod.h"
+#include "platform/desktop/SingleInstance.h"
+
+#include <QDirIterator>
+
+#include <sys/wait.h>
+
+using namespace shelltest;
+namespace shell = pagewright::shell;
+
+namespace {
+
+struct ScopedInstall {
+    QTemporaryDir folder;
+    ScopedInstall() { shell::setInstallFolderForTests(folder.path()); }
+    ~ScopedInstall() { shell::setInstallFolderForTests(QString()); }
+    void touch(const QString& name)
+    {
+        QFile f(folder.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+};
+
+struct ScopedFakeInstances {
+    std::shared_ptr<pw::desktop::instance::FakeInstanceHub> hub =
+        std::make_shared<pw::desktop::instance::FakeInstanceHub>();
+    ScopedFakeInstances()
+    {
+        shell::setInstanceChannelMaker(
+            [hub = hub] { return std::make_unique<pw::desktop::instance::FakeInstanceChannel>(hub); });
+    }
+    ~ScopedFakeInstances() { shell::setInstanceChannelMaker(nullptr); }
+};
+
+// Records the order in which the display and the input method are first asked.
+struct OrderLog {
+    QStringList log;
+};
+class LoggingDisplay : public pw::desktop::DisplayModeProvider {
+public:
+    explicit LoggingDisplay(OrderLog& log) : log_(log) {}
+    std::vector<pw::desktop::DisplayMode> modes() const override
+    {
+        log_.log << "screen";
+        return {{800, 600, 32, 60}};
+    }
+    pw::desktop::DisplayMode current() const override { return {800, 600, 32, 60}; }
+    bool change(const pw::desktop::DisplayMode&) override { return false; }
+
+private:
+    OrderLog& log_;
+};
+class LoggingInput : public pw::desktop::InputMethodProvider {
+public:
+    explicit LoggingInput(OrderLog& log) : log_(log) {}
+    std::vector<pw::desktop::InputMethodEntry> entries() const override
+    {
+        log_.log << "ime";
+        return {};
+    }
+    int32_t active() const override { return 0; }
+    void activate(int32_t) override {}
+
+private:
+    OrderLog& log_;
+};
+
+}  // namespace
+
+TEST(StartupTest, MainRunsItsStepsInOrder)
+{
+    ShellFixture f;
+    ScopedInstall install;
+    ScopedFakeInstances instances;
+    shell::Started first = shell::Main(shell::CommandLine{});
+    const QStringList common{
+        "register library", "install folder", "transition effect", "paths", "skin", "login", "state", "data root",
+        "edition",          "screen",         "instance"};
+    EXPECT_EQ(shell::mainSteps(), common + QStringList{"main window"});
+    EXPECT_TRUE(first.runLoop);
+    ASSERT_TRUE(first.window);
+    EXPECT_TRUE(first.window->isVisible());
+    EXPECT_EQ(shell::values().dataRoot, keelbase::paths::dataRoot(install.folder.path()) + u'/');
+    EXPECT_FALSE(sheetcraft::uiStatic()->IsTansyVersion());
+    EXPECT_TRUE(pagewright::mSkinner::SkinEnabled);
+    EXPECT_EQ(shell::values().serverHost, "127.0.0.1");
+    EXPECT_FALSE(shell::values().userName.isEmpty());
+    EXPECT_TRUE(shell::values().startPageName.isEmpty());
+
+    // A later start hands its file over and ends.
+    shell::mainSteps().clear();
+    shell::Started later = shell::Main(shell::CommandLine{.file = "x.pg"});
+    EXPECT_EQ(shell::mainSteps(), common + QStringList{"hand-over"});
+    EXPECT_FALSE(later.runLoop);
+    EXPECT_FALSE(later.window);
+    ASSERT_EQ(instances.hub->sent.size(), 1);
+    EXPECT_EQ(instances.hub->sent[0], QDir::current().absoluteFilePath("x.pg"));
+    first.window.reset();
+}
+
+TEST(StartupTest, ARefusedLoginEndsTheProcessBeforeAnythingElse)
+{
+    winlibtest::ChildProcess child(QStringLiteral(SHELL_CHILD_PATH), {}, {"QT_QPA_PLATFORM=offscreen"});
+    const int status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const QString out = QString::fromUtf8(child.standardOutput());
+    EXPECT_TRUE(out.contains("steps before the login: register library,install folder,transition effect,paths,skin\n"))
+        << out.toStdString();
+    EXPECT_FALSE(out.contains("after Main")) << out.toStdString();
+}
+
+TEST(StartupTest, TheTransitionEffectIsAskedForOnlyWithADigitFileFromTwoToNine)
+{
+    const struct {
+        QStringList files;
+        int requests;
+    } cases[] = {{{}, 0}, {{"5", "7"}, 1}, {{"1", "10"}, 0}, {{"2"}, 1}, {{"9"}, 1}, {{"0", "x", "22"}, 0}};
+    for (const auto& c : cases) {
+        ScopedInstall install;
+        for (const QString& name : c.files) install.touch(name);
+        QStringList asked;
+        shell::setTransitionEffectMaker([&](const QString& file, const QString& className) {
+            asked << file + u'|' + className;
+            return pw::Ref<pw::Object>();
+        });
+        shell::LoadTransitionEffectProvider(shell::installFolder());
+        EXPECT_EQ(asked.size(), c.requests) << c.files.join(',').toStdString();
+        for (const QString& request : asked) {
+            EXPECT_EQ(request, shell::graphicsLibraryPath() + "|cEffect");
+            EXPECT_TRUE(QDir::isAbsolutePath(shell::graphicsLibraryPath()));
+        }
+        shell::setTransitionEffectMaker(nullptr);
+    }
+}
+
+TEST(StartupTest, AnUnusableStateFileGivesAFreshApplicationMadeImeFirst)
+{
+    testsupport::ScopedWidgetApp app;
+    pagewright::registerProgramLibrary();
+    QTemporaryDir dir;
+    // A valid state file's bytes, to cut and garble.
+    const QString valid = dir.filePath("valid.qo");
+    const pw::Variant written =
+        pw::makeRef<keelbase::Lib>()->StreamSerializer()->Serialize2(pw::makeRef<pagewright::Application>());
+    ASSERT_TRUE(written.isArray());
+    QByteArray bytes;
+    for (int32_t i = 0; i <= written.array().ubound(); ++i) bytes.append(char(written.array().get(i).toLong()));
+    const auto file = [&](const char* name, const QByteArray& content) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return f.fileName();
+    };
+    const QString foreign = dir.filePath("foreign.qo");
+    pw::makeRef<keelbase::Lib>()->StreamSerializer()->Serialize2(
+        sheetcraft::modCreator::NewPage("{F}", "foreign", 10, 10, 0), pw::Variant(foreign));
+    ASSERT_TRUE(QFileInfo(foreign).isFile());
+    const QString cases[] = {dir.filePath("missing.qo"), file("cut.qo", bytes.left(bytes.size() / 2)),
+                             file("garbled.qo", QByteArray(64, '\x5A')), foreign, file("empty.qo", {})};
+    for (const QString& path : cases) {
+        OrderLog order;
+        pw::desktop::displaymodes::install(std::make_shared<LoggingDisplay>(order));
+        pw::desktop::inputmethod::install(std::make_shared<LoggingInput>(order));
+        const QByteArray before = QFileInfo(path).isFile() ? [&] {
+            QFile f(path);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }()
+                                                           : QByteArray();
+        const pw::Ref<pagewright::Application> made = shell::restoreApplication(path);
+        ASSERT_TRUE(made) << path.toStdString();
+        EXPECT_FALSE(made->IsMusicBoxLoaded());
+        EXPECT_EQ(order.log, (QStringList{"ime", "screen"})) << path.toStdString();
+        if (QFileInfo(path).isFile()) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), before) << "the file is left as it is";
+        }
+        pw::desktop::displaymodes::reset();
+        pw::desktop::inputmethod::reset();
+    }
+}
+
+TEST(StartupTest, AStoredApplicationReadsBack)
+{
+    testsupport::ScopedWidgetApp app;
+    pagewright::registerProgramLibrary();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("App.qo");
+    pw::makeRef<keelbase::Lib>()->StreamSerializer()->Serialize2(pw::makeRef<pagewright::Application>(),
+                                                                 pw::Variant(path));
+    ASSERT_TRUE(QFileInfo(path).isFile());
+    EXPECT_TRUE(shell::restoreApplication(path));
+    // The read start-up makes: the root comes back as an Application.
+    const keelbase::SerialAllowList allowed{"Pagewright.Application", "Pagewright.cMusicList"};
+    EXPECT_TRUE(pw::refCast<pagewright::Application>(
+        pw::makeRef<keelbase::Lib>()->StreamSerializer()->Deserialize2(pw::Variant(path), &allowed)));
+    pagewright::ExeGlobal descriptor;
+    EXPECT_TRUE(descriptor.NewInstance("Application"));
+    EXPECT_TRUE(descriptor.NewInstance("Pagewright.Application"));
+    EXPECT_FALSE(descriptor.NewInstance("application"));
+    EXPECT_FALSE(descriptor.NewInstance("cMusicList"));
+    EXPECT_EQ(descriptor.Name(), "Pagewright");
+}
+
+namespace {
+
+QStringList filesUnder(const QString& folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) found << it.next();
+    return found;
+}
+
+}  // namespace
+
+TEST(StartupTest, AStartWritesNoAssociationsAndTheCommandWritesThem)
+{
+    ShellFixture f;
+    QTemporaryDir xdg;
+    const QString data = xdg.filePath("data"), config = xdg.filePath("config"), runtime = xdg.filePath("run");
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QStringList environment{"XDG_DATA_HOME=" + data, "XDG_CONFIG_HOME=" + config, "XDG_RUNTIME_DIR=" + runtime,
+                                  "QT_QPA_PLATFORM=offscreen"};
+    const QString page = f.write("p.pg", ShellFixture::page("P"));
+    {
+        winlibtest::ChildProcess start(QStringLiteral(PAGEWRIGHT_PATH),
+                                       {page, "--screenshot", xdg.filePath("shot.png")}, environment);
+        const int status = start.wait();
+        ASSERT_TRUE(WIFEXITED(status)) << start.standardError().toStdString();
+        EXPECT_EQ(WEXITSTATUS(status), 0) << start.standardError().toStdString();
+    }
+    for (const char* folder : {"applications", "mime", "icons"})
+        EXPECT_TRUE(filesUnder(QDir(data).filePath(folder)).isEmpty()) << folder;
+    EXPECT_FALSE(QFileInfo::exists(QDir(config).filePath("mimeapps.list")));
+
+    winlibtest::ChildProcess command(QStringLiteral(PAGEWRIGHT_PATH), {"--register-file-types"}, environment);
+    const int status = command.wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << command.standardError().toStdString();
+    const QString printed = QString::fromUtf8(command.standardOutput());
+    const QString package = QDir(data).filePath("mime/packages/pagewright.xml");
+    const QString entry = QDir(data).filePath("applications/pagewright.desktop");
+    for (const QString& path : {package, entry}) {
+        EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
+        EXPECT_TRUE(printed.contains(path + u'\n')) << printed.toStdString();
+    }
+    const QStringList icons = filesUnder(QDir(data).filePath("icons"));
+    EXPECT_FALSE(icons.isEmpty());
+    for (const QString& icon : icons) EXPECT_TRUE(printed.contains(icon)) << icon.toStdString();
+    QFile desktop(entry);
+    ASSERT_TRUE(desktop.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(desktop.readAll());
+    EXPECT_TRUE(text.contains("application/x-pagewright-pg")) << text.toStdString();
+    EXPECT_TRUE(text.contains("application/x-pagewright-pgst")) << text.toStdString();
+    EXPECT_FALSE(text.contains("pgst2")) << text.toStdString();
+}

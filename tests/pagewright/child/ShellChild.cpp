@@ -1,0 +1,34 @@
+// A child process for the program's start-up tests: Main with a login step
+// that refuses, printing the steps run before it; a line after Main would
+// show that start-up went on.
+
+#include "pagewright/shell/LoginStep.h"
+#include "pagewright/shell/ProgramValues.h"
+#include "pagewright/shell/modMain.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+namespace {
+
+class RefusingLogin : public pagewright::shell::LoginStep {
+public:
+    pagewright::shell::LoginAnswer run(pagewright::shell::ProgramValues&) override
+    {
+        std::printf("steps before the login: %s\n", qUtf8Printable(pagewright::shell::mainSteps().join(u',')));
+        std::fflush(stdout);
+        return pagewright::shell::LoginAnswer::Refused;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    pagewright::shell::setLoginStep(std::make_shared<RefusingLogin>());
+    pagewright::shell::Main(pagewright::shell::CommandLine{});
+    std::printf("after Main: %s\n", qUtf8Printable(pagewright::shell::mainSteps().join(u',')));
+    return 3;
+}
