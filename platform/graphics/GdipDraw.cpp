@@ -52,7 +52,14 @@ Status penDraw(Handle graphics, Handle pen, Bounds&& bounds, Draw&& draw, PathOf
         [&](Graphics& g, QPainter& p, const Pen& pen) {
             g.fillSet.reset();
             if (pen.qtDraws()) {
-                p.setPen(pen.qtPen());  // QPainter skips an equal pen
+                if (pen.fill) {
+                    QPen q = pen.qtPen();
+                    q.setBrush(pen.fill->qtBrush());
+                    p.setPen(q);
+                    placeBrushAtOrigin(g, p);
+                } else {
+                    p.setPen(pen.qtPen());  // QPainter skips an equal pen
+                }
                 if (p.brush().style() != Qt::NoBrush) p.setBrush(Qt::NoBrush);
                 draw(p);
                 if (g.onWindow) {
@@ -63,7 +70,8 @@ Status penDraw(Handle graphics, Handle pen, Bounds&& bounds, Draw&& draw, PathOf
             }
             const QPainterPath outline = pen.outline(pathOf());
             p.setPen(Qt::NoPen);
-            p.setBrush(colourOf(pen.colour));
+            p.setBrush(pen.fill ? pen.fill->qtBrush() : QBrush(colourOf(pen.colour)));
+            if (pen.fill) placeBrushAtOrigin(g, p);
             p.drawPath(outline);
             touched = outline.boundingRect();
         });
@@ -74,11 +82,7 @@ template <class Bounds, class Draw>
 Status brushFill(Handle graphics, Handle brush, Bounds&& bounds, Draw&& draw)
 {
     return drawWith<Brush>(graphics, brush, Kind::Brush, bounds, [&](Graphics& g, QPainter& p, const Brush& b) {
-        if (g.fillSet != b.colour) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(colourOf(b.colour));
-            g.fillSet = b.colour;
-        }
+        setPainterFill(g, p, b);
         draw(p);
     });
 }
@@ -117,6 +121,30 @@ bool hasTranslucentPixels(const QImage& image)
 QImage pixelsOf(Image& image) { return image.surface->image(); }
 }  // namespace
 
+void placeBrushAtOrigin(Graphics& g, QPainter& p)
+{
+    if (p.brushOrigin() == QPointF()) return;
+    p.setBrushOrigin(QPointF());
+    g.painterChanged();
+}
+
+void setPainterFill(Graphics& g, QPainter& p, const Brush& b)
+{
+    if (b.isSolid()) {
+        if (g.fillSet != b.colour) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(colourOf(b.colour));
+            g.fillSet = b.colour;
+        }
+        return;
+    }
+    // Made afresh at each fill: the brush may have changed since the last.
+    g.fillSet.reset();
+    p.setPen(Qt::NoPen);
+    p.setBrush(b.qtBrush());
+    placeBrushAtOrigin(g, p);
+}
+
 Status strokePath(Handle graphics, Handle pen, const QPainterPath& path)
 {
     return penDraw(
@@ -142,6 +170,7 @@ Status createSolidFill(ARGB colour, Handle& brush)
 Status getSolidFillColor(Handle h, ARGB& colour)
 {
     return withEntry<Brush>(h, Kind::Brush, [&](Brush& b) {
+        if (!b.isSolid()) return Status::InvalidParameter;
         colour = b.colour;
         return Status::Ok;
     });
@@ -150,6 +179,7 @@ Status getSolidFillColor(Handle h, ARGB& colour)
 Status setSolidFillColor(Handle h, ARGB colour)
 {
     return withEntry<Brush>(h, Kind::Brush, [&](Brush& b) {
+        if (!b.isSolid()) return Status::InvalidParameter;
         b.colour = colour;
         return Status::Ok;
     });
@@ -157,8 +187,8 @@ Status setSolidFillColor(Handle h, ARGB colour)
 
 Status getBrushType(Handle h, int32_t& type)
 {
-    return withEntry<Brush>(h, Kind::Brush, [&](Brush&) {
-        type = 0;  // solid colour
+    return withEntry<Brush>(h, Kind::Brush, [&](Brush& b) {
+        type = b.type;
         return Status::Ok;
     });
 }

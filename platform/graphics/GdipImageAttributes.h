@@ -46,7 +46,6 @@
 namespace pw::gdip {
 
 enum class AdjustType : int32_t { Default = 0, Bitmap = 1, Brush = 2, Pen = 3, Text = 4 };
-enum class WrapMode : int32_t { Tile = 0, TileFlipX = 1, TileFlipY = 2, TileFlipXY = 3, Clamp = 4 };
 // qoGpColorMatrixFlagsEnum.
 namespace matrixflag {
 constexpr int32_t kDefault = 0, kSkipGrays = 1, kAltGray = 2;

@@ -4,6 +4,7 @@
 #include "platform/graphics/GdipDraw.h"
 #include "platform/graphics/GdipGraphics.h"
 #include "platform/graphics/GdipMatrix.h"
+#include "platform/graphics/GdipPaint.h"
 #include "platform/graphics/GdipPath.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/graphics/TextSize.h"
@@ -582,14 +583,23 @@ struct TextCall {
 // still applies (then extra, when given).
 QTransform textTransform(Graphics& g, QPainter& p, const Brush& brush, const QTransform& extra = {})
 {
-    const QColor ink = QColor::fromRgba(brush.colour);
-    if (p.pen().color() != ink || p.pen().style() != Qt::SolidLine) {
-        p.setPen(ink);
+    const qreal k = g.pagePixels();
+    const QTransform toWorld = extra * QTransform::fromScale(1 / k, 1 / k);
+    if (brush.isSolid()) {
+        const QColor ink = QColor::fromRgba(brush.colour);
+        if (p.pen().color() != ink || p.pen().style() != Qt::SolidLine || p.pen().brush().style() != Qt::SolidPattern) {
+            p.setPen(ink);
+            g.fillSet.reset();
+        }
+    } else {
+        // The glyphs are laid out in page pixels; the brush stays in world units.
+        QBrush ink = brush.qtBrush();
+        ink.setTransform(ink.transform() * toWorld.inverted());
+        p.setPen(QPen(ink, 0));
+        placeBrushAtOrigin(g, p);
         g.fillSet.reset();
     }
-    const qreal k = g.pagePixels();
-    const QTransform transform =
-        extra * (k == 1 ? g.deviceTransform() : QTransform::fromScale(1 / k, 1 / k) * g.deviceTransform());
+    const QTransform transform = toWorld * g.deviceTransform();
     if (p.transform() != transform) {
         g.painterChanged();
         p.setTransform(transform);

@@ -1,0 +1,427 @@
+// GDI+ brushes of every type: linear gradients with their geometry, wrap
+// modes, blends, presets, gamma and transforms, through fills, pens and text.
+
+#include "GdipTestSupport.h"
+#include "GuiApp.h"
+
+#include "platform/graphics/GdipBrush.h"
+#include "platform/graphics/GdipMatrix.h"
+#include "platform/graphics/GdipPen.h"
+#include "platform/graphics/GdipText.h"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using namespace pw;
+using gdip::Status;
+using gdip::WrapMode;
+using gfx::Handle;
+
+namespace {
+using gdiptest::Canvas;
+constexpr gdip::ARGB kBlackArgb = 0xFF000000, kWhiteArgb = 0xFFFFFFFF, kRedArgb = 0xFFFF0000, kBlueArgb = 0xFF0000FF;
+
+// A brush freed with the scope.
+struct OwnedBrush {
+    Handle h = 0;
+    ~OwnedBrush() { gdip::deleteBrush(h); }
+};
+
+OwnedBrush horizontal(float width = 100, WrapMode wrap = WrapMode::Tile)
+{
+    OwnedBrush b;
+    EXPECT_EQ(gdip::createLineBrushFromRect({0, 0, width, 10}, kBlackArgb, kWhiteArgb, 0, wrap, b.h), Status::Ok);
+    return b;
+}
+
+int grey(gdip::ARGB c) { return qGreen(c); }
+
+void fillAll(const Canvas& c, Handle brush, float w = 100, float h = 100)
+{
+    ASSERT_EQ(gdip::fillRectangle(c.graphics, brush, 0, 0, w, h), Status::Ok);
+}
+
+// Channel values within tolerance of each other.
+bool near(gdip::ARGB a, gdip::ARGB b, int tolerance = 3)
+{
+    return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
+           std::abs(qBlue(a) - qBlue(b)) <= tolerance && std::abs(qAlpha(a) - qAlpha(b)) <= tolerance;
+}
+}  // namespace
+
+TEST_F(GdipTest, LinearGradientModesRunFromTheirStartCorners)
+{
+    struct Case {
+        int32_t mode;
+        QPoint dark, light, middle;
+    };
+    // A 100 × 100 rectangle: horizontal, vertical and both diagonals.
+    const Case cases[] = {
+        {0, {1, 50}, {98, 50}, {50, 10}},
+        {1, {50, 1}, {50, 98}, {10, 50}},
+        {2, {1, 1}, {98, 98}, {98, 1}},
+        {3, {98, 1}, {1, 98}, {1, 1}},
+    };
+    for (const Case& k : cases) {
+        Canvas c(100, 100);
+        OwnedBrush b;
+        ASSERT_EQ(gdip::createLineBrushFromRect({0, 0, 100, 100}, kBlackArgb, kWhiteArgb, k.mode, WrapMode::Tile, b.h),
+                  Status::Ok);
+        fillAll(c, b.h);
+        EXPECT_LT(grey(c.pixel(k.dark.x(), k.dark.y())), 12) << "mode " << k.mode;
+        EXPECT_GT(grey(c.pixel(k.light.x(), k.light.y())), 243) << "mode " << k.mode;
+        EXPECT_NEAR(grey(c.pixel(k.middle.x(), k.middle.y())), 128, 6) << "mode " << k.mode;
+    }
+}
+
+TEST_F(GdipTest, AnAngleRunsClockwiseAndScalesWithTheAspectWhenAsked)
+{
+    // A 200 × 100 rectangle at 45°: plain, the colour lines run at 45° and
+    // the corner (200, 0) sits beside (100, 100); scaled, the gradient runs
+    // along the diagonal and the other diagonal is one colour line.
+    Canvas plain(200, 100), scaled(200, 100);
+    OwnedBrush a, b;
+    ASSERT_EQ(gdip::createLineBrushFromRectWithAngle({0, 0, 200, 100}, kBlackArgb, kWhiteArgb, 45, false,
+                                                     WrapMode::Tile, a.h),
+              Status::Ok);
+    ASSERT_EQ(gdip::createLineBrushFromRectWithAngle({0, 0, 200, 100}, kBlackArgb, kWhiteArgb, 45, true,
+                                                     WrapMode::Tile, b.h),
+              Status::Ok);
+    fillAll(plain, a.h, 200, 100);
+    fillAll(scaled, b.h, 200, 100);
+    EXPECT_LT(grey(plain.pixel(1, 1)), 12);
+    EXPECT_GT(grey(plain.pixel(198, 98)), 243);
+    EXPECT_NEAR(grey(plain.pixel(150, 0)), grey(plain.pixel(100, 50)), 3);
+    EXPECT_NEAR(grey(scaled.pixel(198, 1)), 128, 6);
+    EXPECT_NEAR(grey(scaled.pixel(1, 98)), 128, 6);
+    EXPECT_NEAR(grey(scaled.pixel(100, 50)), 128, 6);
+    // Clockwise: at 90° the start colour is at the top.
+    Canvas down(100, 100);
+    OwnedBrush d;
+    ASSERT_EQ(gdip::createLineBrushFromRectWithAngle({0, 0, 100, 100}, kBlackArgb, kWhiteArgb, 90, false,
+                                                     WrapMode::Tile, d.h),
+              Status::Ok);
+    fillAll(down, d.h);
+    EXPECT_LT(grey(down.pixel(50, 1)), 12);
+    EXPECT_GT(grey(down.pixel(50, 98)), 243);
+}
+
+TEST_F(GdipTest, TileRepeatsAndFlipReflectsBeyondTheRectangle)
+{
+    struct Case {
+        WrapMode wrap;
+        bool reflects;
+    };
+    for (const Case k : {Case{WrapMode::Tile, false}, Case{WrapMode::TileFlipY, false},
+                         Case{WrapMode::TileFlipX, true}, Case{WrapMode::TileFlipXY, true}}) {
+        Canvas c(100, 10);
+        OwnedBrush b = horizontal(50, k.wrap);
+        fillAll(c, b.h, 100, 10);
+        // Just past the rectangle's right edge: dark again when repeating,
+        // still light when reflecting.
+        const int past = grey(c.pixel(52, 5));
+        if (k.reflects)
+            EXPECT_GT(past, 230) << int(k.wrap);
+        else
+            EXPECT_LT(past, 25) << int(k.wrap);
+    }
+    OwnedBrush b = horizontal();
+    WrapMode wrap{};
+    EXPECT_EQ(gdip::setLineWrapMode(b.h, WrapMode::Clamp), Status::InvalidParameter);
+    ASSERT_EQ(gdip::getLineWrapMode(b.h, wrap), Status::Ok);
+    EXPECT_EQ(wrap, WrapMode::Tile);
+    Handle refused = 7;
+    EXPECT_EQ(gdip::createLineBrush({0, 0}, {10, 0}, kBlackArgb, kWhiteArgb, WrapMode::Clamp, refused),
+              Status::InvalidParameter);
+    EXPECT_EQ(refused, 0u);
+}
+
+TEST_F(GdipTest, GammaCorrectionInterpolatesInLinearLight)
+{
+    Canvas plain(100, 10), corrected(100, 10);
+    OwnedBrush a = horizontal(), b = horizontal();
+    bool gamma = true;
+    ASSERT_EQ(gdip::getLineGammaCorrection(b.h, gamma), Status::Ok);
+    EXPECT_FALSE(gamma);
+    ASSERT_EQ(gdip::setLineGammaCorrection(b.h, true), Status::Ok);
+    fillAll(plain, a.h, 100, 10);
+    fillAll(corrected, b.h, 100, 10);
+    EXPECT_NEAR(grey(plain.pixel(50, 5)), 128, 5);
+    EXPECT_NEAR(grey(corrected.pixel(50, 5)), 186, 5);
+    EXPECT_LT(grey(corrected.pixel(0, 5)), 30);
+}
+
+TEST_F(GdipTest, BlendsAndPresetsShapeTheRun)
+{
+    // Factors 0, 0, 1 at 0, 0.5, 1: the start colour holds to the middle.
+    OwnedBrush b = horizontal();
+    const std::vector<float> factors{0, 0, 1}, positions{0, 0.5f, 1};
+    ASSERT_EQ(gdip::setLineBlend(b.h, factors, positions), Status::Ok);
+    Canvas c(100, 10);
+    fillAll(c, b.h, 100, 10);
+    EXPECT_LT(grey(c.pixel(30, 5)), 6);
+    EXPECT_LT(grey(c.pixel(49, 5)), 8);
+    EXPECT_NEAR(grey(c.pixel(75, 5)), 128, 8);
+    int32_t count = 0;
+    ASSERT_EQ(gdip::getLineBlendCount(b.h, count), Status::Ok);
+    EXPECT_EQ(count, 3);
+
+    // Three presets, each at its position; a preset clears the blend.
+    const std::vector<gdip::ARGB> colours{kRedArgb, 0xFF00FF00, kBlueArgb};
+    ASSERT_EQ(gdip::setLinePresetBlend(b.h, colours, std::vector<float>{0, 0.5f, 1}), Status::Ok);
+    Canvas p(101, 10);
+    ASSERT_EQ(gdip::fillRectangle(p.graphics, b.h, 0, 0, 101, 10), Status::Ok);
+    EXPECT_TRUE(near(p.pixel(0, 5), kRedArgb, 6));
+    EXPECT_TRUE(near(p.pixel(50, 5), 0xFF00FF00, 6));
+    EXPECT_TRUE(near(p.pixel(99, 5), kBlueArgb, 6));
+    ASSERT_EQ(gdip::getLineBlendCount(b.h, count), Status::Ok);
+    EXPECT_EQ(count, 2);  // the plain run
+    std::vector<gdip::ARGB> readColours(3);
+    std::vector<float> readPositions(3);
+    ASSERT_EQ(gdip::getLinePresetBlend(b.h, readColours, readPositions), Status::Ok);
+    EXPECT_EQ(readColours, colours);
+    std::vector<gdip::ARGB> tooFew(2);
+    EXPECT_EQ(gdip::getLinePresetBlend(b.h, tooFew, readPositions), Status::InsufficientBuffer);
+}
+
+TEST_F(GdipTest, BellAndTriangularBlendsPeakAtTheirFocus)
+{
+    OwnedBrush b = horizontal();
+    ASSERT_EQ(gdip::setLineSigmaBlend(b.h, 0.5f, 1), Status::Ok);
+    int32_t count = 0;
+    ASSERT_EQ(gdip::getLineBlendCount(b.h, count), Status::Ok);
+    ASSERT_EQ(count, gdip::kBellPoints);
+    std::vector<float> f(static_cast<size_t>(count)), p(static_cast<size_t>(count));
+    ASSERT_EQ(gdip::getLineBlend(b.h, f, p), Status::Ok);
+    EXPECT_EQ(p[size_t(count / 2)], 0.5f);
+    EXPECT_FLOAT_EQ(f[size_t(count / 2)], 1.0f);
+    EXPECT_FLOAT_EQ(f.front(), 0);
+    EXPECT_FLOAT_EQ(f.back(), 0);
+    ASSERT_EQ(gdip::setLineSigmaBlend(b.h, 0, 1), Status::Ok);
+    ASSERT_EQ(gdip::getLineBlendCount(b.h, count), Status::Ok);
+    EXPECT_EQ(count, gdip::kBellPoints / 2 + 1);
+
+    struct Case {
+        float focus;
+        std::vector<float> factors, positions;
+    };
+    for (const Case& k : {Case{0.25f, {0, 0.8f, 0}, {0, 0.25f, 1}}, Case{0, {0.8f, 0}, {0, 1}},
+                          Case{1, {0, 0.8f}, {0, 1}}}) {
+        ASSERT_EQ(gdip::setLineLinearBlend(b.h, k.focus, 0.8f), Status::Ok);
+        ASSERT_EQ(gdip::getLineBlendCount(b.h, count), Status::Ok);
+        ASSERT_EQ(size_t(count), k.factors.size()) << k.focus;
+        std::vector<float> ff(k.factors.size()), pp(k.factors.size());
+        ASSERT_EQ(gdip::getLineBlend(b.h, ff, pp), Status::Ok);
+        EXPECT_EQ(ff, k.factors);
+        EXPECT_EQ(pp, k.positions);
+    }
+}
+
+TEST_F(GdipTest, ABrushTransformTurnsTheGradient)
+{
+    OwnedBrush b = horizontal();
+    ASSERT_EQ(gdip::rotateLineTransform(b.h, 90, gdip::MatrixOrder::Prepend), Status::Ok);
+    // Turned about the origin: the run now goes down x = 0 … −100, so
+    // colours change with y only.
+    Canvas c(100, 100);
+    fillAll(c, b.h);
+    EXPECT_EQ(c.pixel(10, 50), c.pixel(90, 50));
+    EXPECT_NE(grey(c.pixel(50, 10)), grey(c.pixel(50, 60)));
+    Handle m = 0;
+    ASSERT_EQ(gdip::createMatrix(m), Status::Ok);
+    ASSERT_EQ(gdip::getLineTransform(b.h, m), Status::Ok);
+    std::array<float, 6> e{};
+    gdip::getMatrixElements(m, e);
+    EXPECT_NEAR(e[1], 1, 1e-6);
+    ASSERT_EQ(gdip::setMatrixElements(m, 0, 0, 0, 0, 0, 0), Status::Ok);
+    EXPECT_EQ(gdip::setLineTransform(b.h, m), Status::InvalidParameter);
+    gdip::deleteMatrix(m);
+}
+
+TEST_F(GdipTest, TheRenderingOriginMovesNoGradient)
+{
+    OwnedBrush b;
+    ASSERT_EQ(gdip::createLineBrush({0, 0}, {30, 20}, kRedArgb, kBlueArgb, WrapMode::TileFlipX, b.h), Status::Ok);
+    Canvas at0(60, 60), moved(60, 60);
+    fillAll(at0, b.h, 60, 60);
+    ASSERT_EQ(gdip::setRenderingOrigin(moved.graphics, 37, 11), Status::Ok);
+    fillAll(moved, b.h, 60, 60);
+    for (int y = 0; y < 60; y += 7)
+        for (int x = 0; x < 60; x += 7) ASSERT_EQ(at0.pixel(x, y), moved.pixel(x, y)) << x << "," << y;
+}
+
+TEST_F(GdipTest, FillsSwitchBetweenSolidAndGradientBrushesAndSeeChanges)
+{
+    Canvas c(100, 30);
+    OwnedBrush solid, gradient = horizontal();
+    ASSERT_EQ(gdip::createSolidFill(kRedArgb, solid.h), Status::Ok);
+    ASSERT_EQ(gdip::fillRectangle(c.graphics, solid.h, 0, 0, 100, 10), Status::Ok);
+    ASSERT_EQ(gdip::fillRectangle(c.graphics, gradient.h, 0, 10, 100, 10), Status::Ok);
+    ASSERT_EQ(gdip::fillRectangle(c.graphics, solid.h, 0, 20, 100, 10), Status::Ok);
+    EXPECT_EQ(c.pixel(80, 5), kRedArgb);
+    EXPECT_GT(grey(c.pixel(80, 15)), 180);
+    EXPECT_EQ(c.pixel(80, 25), kRedArgb);
+    // A changed blend shows at the next fill through the same handle.
+    ASSERT_EQ(gdip::setLineBlend(gradient.h, std::vector<float>{0, 0}, std::vector<float>{0, 1}), Status::Ok);
+    ASSERT_EQ(gdip::fillRectangle(c.graphics, gradient.h, 0, 10, 100, 10), Status::Ok);
+    EXPECT_EQ(c.pixel(80, 15), kBlackArgb);
+}
+
+TEST_F(GdipTest, PensAndTextStrokeWithAGradient)
+{
+    testsupport::ScopedGuiApp app;
+    OwnedBrush b = horizontal();
+    Handle pen = 0;
+    ASSERT_EQ(gdip::createPen2(b.h, 20, gdip::Unit::World, pen), Status::Ok);
+    gdip::ARGB colour = 0;
+    EXPECT_EQ(gdip::getPenColor(pen, colour), Status::WrongState);
+    int32_t type = 0;
+    ASSERT_EQ(gdip::getPenFillType(pen, type), Status::Ok);
+    EXPECT_EQ(type, gdip::brushtype::kLinearGradient);
+    Handle fill = 0;
+    ASSERT_EQ(gdip::getPenBrushFill(pen, fill), Status::Ok);
+    ASSERT_EQ(gdip::getBrushType(fill, type), Status::Ok);
+    EXPECT_EQ(type, gdip::brushtype::kLinearGradient);
+    gdip::deleteBrush(fill);
+    // A wide stroke through QPen, and a dashed one with anchors through the
+    // outline: both show the brush.
+    for (const bool outlined : {false, true}) {
+        Canvas c(100, 40);
+        if (outlined) {
+            ASSERT_EQ(gdip::setPenDashStyle(pen, 1), Status::Ok);
+            ASSERT_EQ(gdip::setPenStartCap(pen, 0x12), Status::Ok);
+        }
+        ASSERT_EQ(gdip::drawLine(c.graphics, pen, 2, 20, 98, 20), Status::Ok);
+        EXPECT_LT(grey(c.pixel(4, 20)), 30) << outlined;
+        EXPECT_GT(grey(c.pixel(95, 20)), 200) << outlined;
+    }
+    gdip::deletePen(pen);
+
+    Handle family = 0, font = 0;
+    ASSERT_EQ(gdip::createFontFamilyFromName(QStringLiteral("Arial"), 0, family), Status::Ok);
+    ASSERT_EQ(gdip::createFont(family, 40, 1, gdip::Unit::Pixel, font), Status::Ok);
+    OwnedBrush redToBlue;
+    ASSERT_EQ(gdip::createLineBrushFromRect({0, 0, 200, 50}, kRedArgb, kBlueArgb, 0, WrapMode::Tile, redToBlue.h),
+              Status::Ok);
+    Canvas t(200, 50);
+    ASSERT_EQ(gdip::drawString(t.graphics, QStringLiteral("MMMMMMMM"), -1, font, {0, 0, 200, 50}, 0, redToBlue.h),
+              Status::Ok);
+    // Ink on the left is mostly red, on the right mostly blue.
+    int redLeft = 0, blueRight = 0;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const gdip::ARGB p = t.pixel(x, y);
+            if (x < 40 && qRed(p) > 150 && qBlue(p) < 100) ++redLeft;
+            if (x > 140 && x < 200 && qBlue(p) > 150 && qRed(p) < 100) ++blueRight;
+        }
+    EXPECT_GT(redLeft, 20);
+    EXPECT_GT(blueRight, 20);
+    gdip::deleteFont(font);
+    gdip::deleteFontFamily(family);
+}
+
+TEST_F(GdipTest, LinearBrushGeometryReadsBack)
+{
+    OwnedBrush fromRect, fromPoints;
+    ASSERT_EQ(gdip::createLineBrushFromRect({10, 20, 30, 40}, kRedArgb, kBlueArgb, 0, WrapMode::Tile, fromRect.h),
+              Status::Ok);
+    gdip::Rect r{};
+    ASSERT_EQ(gdip::getLineRectI(fromRect.h, r), Status::Ok);
+    EXPECT_EQ(r.X, 10);
+    EXPECT_EQ(r.Y, 20);
+    EXPECT_EQ(r.Width, 30);
+    EXPECT_EQ(r.Height, 40);
+    ASSERT_EQ(gdip::createLineBrush({0, 0}, {100, 0}, kRedArgb, kBlueArgb, WrapMode::Tile, fromPoints.h), Status::Ok);
+    gdip::RectF square{};
+    ASSERT_EQ(gdip::getLineRect(fromPoints.h, square), Status::Ok);
+    EXPECT_EQ(square.X, 0);
+    EXPECT_EQ(square.Y, -50);
+    EXPECT_EQ(square.Width, 100);
+    EXPECT_EQ(square.Height, 100);
+    gdip::ARGB a = 0, b = 0;
+    ASSERT_EQ(gdip::setLineColors(fromPoints.h, kBlueArgb, kRedArgb), Status::Ok);
+    ASSERT_EQ(gdip::getLineColors(fromPoints.h, a, b), Status::Ok);
+    EXPECT_EQ(a, kBlueArgb);
+    EXPECT_EQ(b, kRedArgb);
+    // Solid members refuse a gradient, gradient members a solid brush.
+    EXPECT_EQ(gdip::getSolidFillColor(fromPoints.h, a), Status::InvalidParameter);
+    OwnedBrush solid;
+    gdip::createSolidFill(kRedArgb, solid.h);
+    EXPECT_EQ(gdip::getLineColors(solid.h, a, b), Status::InvalidParameter);
+    Handle copy = 0;
+    ASSERT_EQ(gdip::cloneBrush(fromPoints.h, copy), Status::Ok);
+    int32_t type = 0;
+    ASSERT_EQ(gdip::getBrushType(copy, type), Status::Ok);
+    EXPECT_EQ(type, gdip::brushtype::kLinearGradient);
+    gdip::deleteBrush(copy);
+}
+
+TEST_F(GdipTest, HostileGradientValuesAnswerTwoAndChangeNothing)
+{
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    OwnedBrush b = horizontal();
+    ASSERT_EQ(gdip::setLineBlend(b.h, std::vector<float>{0, 0.3f, 1}, std::vector<float>{0, 0.5f, 1}), Status::Ok);
+    Canvas before(100, 10);
+    fillAll(before, b.h, 100, 10);
+    Handle made = 0;
+    const std::vector<float> two{0, 1};
+    struct Case {
+        const char* what;
+        Status expected;
+        std::function<Status()> call;
+    };
+    const Case cases[] = {
+        {"points NaN", Status::InvalidParameter,
+         [&] { return gdip::createLineBrush({kNaN, 0}, {1, 0}, 0, 0, WrapMode::Tile, made); }},
+        {"equal points", Status::InvalidParameter,
+         [&] { return gdip::createLineBrush({5, 5}, {5, 5}, 0, 0, WrapMode::Tile, made); }},
+        {"rect inf", Status::InvalidParameter,
+         [&] { return gdip::createLineBrushFromRect({0, 0, kInf, 1}, 0, 0, 0, WrapMode::Tile, made); }},
+        {"rect without area", Status::InvalidParameter,
+         [&] { return gdip::createLineBrushFromRect({0, 0, 10, 0}, 0, 0, 0, WrapMode::Tile, made); }},
+        {"mode 4", Status::InvalidParameter,
+         [&] { return gdip::createLineBrushFromRect({0, 0, 10, 10}, 0, 0, 4, WrapMode::Tile, made); }},
+        {"angle NaN", Status::InvalidParameter,
+         [&] {
+             return gdip::createLineBrushFromRectWithAngle({0, 0, 10, 10}, 0, 0, kNaN, false, WrapMode::Tile, made);
+         }},
+        {"blend of one", Status::InvalidParameter,
+         [&] { return gdip::setLineBlend(b.h, std::vector<float>{1}, std::vector<float>{0}); }},
+        {"blend not from 0", Status::InvalidParameter,
+         [&] { return gdip::setLineBlend(b.h, two, std::vector<float>{0.1f, 1}); }},
+        {"blend not to 1", Status::InvalidParameter,
+         [&] { return gdip::setLineBlend(b.h, two, std::vector<float>{0, 0.9f}); }},
+        {"blend decreasing", Status::InvalidParameter,
+         [&] { return gdip::setLineBlend(b.h, std::vector<float>{0, 1, 1}, std::vector<float>{0, 0.6f, 0.4f}); }},
+        {"blend factor NaN", Status::InvalidParameter,
+         [&] { return gdip::setLineBlend(b.h, std::vector<float>{0, kNaN}, two); }},
+        {"preset decreasing", Status::InvalidParameter,
+         [&] {
+             return gdip::setLinePresetBlend(b.h, std::vector<gdip::ARGB>{1, 2, 3}, std::vector<float>{0, 1, 0.5f});
+         }},
+        {"bell focus NaN", Status::InvalidParameter, [&] { return gdip::setLineSigmaBlend(b.h, kNaN, 1); }},
+        {"bell scale 2", Status::InvalidParameter, [&] { return gdip::setLineSigmaBlend(b.h, 0.5f, 2); }},
+        {"triangle focus inf", Status::InvalidParameter, [&] { return gdip::setLineLinearBlend(b.h, kInf, 1); }},
+        {"rotate NaN", Status::InvalidParameter,
+         [&] { return gdip::rotateLineTransform(b.h, kNaN, gdip::MatrixOrder::Append); }},
+        {"scale inf", Status::InvalidParameter,
+         [&] { return gdip::scaleLineTransform(b.h, kInf, 1, gdip::MatrixOrder::Append); }},
+        {"scale 0", Status::InvalidParameter,
+         [&] { return gdip::scaleLineTransform(b.h, 0, 1, gdip::MatrixOrder::Append); }},
+        {"translate NaN", Status::InvalidParameter,
+         [&] { return gdip::translateLineTransform(b.h, kNaN, 0, gdip::MatrixOrder::Append); }},
+        {"order 2", Status::InvalidParameter,
+         [&] { return gdip::translateLineTransform(b.h, 1, 0, gdip::MatrixOrder(2)); }},
+        {"wrap 9", Status::InvalidParameter, [&] { return gdip::setLineWrapMode(b.h, WrapMode(9)); }},
+    };
+    for (const Case& k : cases) {
+        made = 0;
+        EXPECT_EQ(k.call(), k.expected) << k.what;
+        EXPECT_EQ(made, 0u) << k.what;
+        Canvas after(100, 10);
+        fillAll(after, b.h, 100, 10);
+        for (int x = 0; x < 100; x += 9) ASSERT_EQ(after.pixel(x, 5), before.pixel(x, 5)) << k.what;
+    }
+}
