@@ -16,6 +16,7 @@
 #include "paintwell/gdiplus/cGraphicsPath.h"
 #include "paintwell/gdiplus/cImage.h"
 #include "paintwell/gdiplus/cImageAttributes.h"
+#include "paintwell/gdiplus/cLinearGradientBrush.h"
 #include "paintwell/gdiplus/cMatrix.h"
 #include "paintwell/gdiplus/cPen.h"
 #include "paintwell/gdiplus/cPoint.h"
@@ -256,6 +257,119 @@ pw::Ref<cImage> cGDIPlusGlobal::NewcImageFromBytes(const pw::Variant& bData,
 pw::Ref<cImageAttributes> cGDIPlusGlobal::NewcImageAttributes()
 {
     return made<cImageAttributes>([&](cImageAttributes& o) { o.Create(); });
+}
+
+pw::Ref<cLinearGradientBrush> cGDIPlusGlobal::NewcLinearGradientBrushF(const pw::Ref<paintwell::cPointF>& pt1,
+                                                                       const pw::Ref<paintwell::cPointF>& Point2,
+                                                                       const pw::Ref<paintwell::cColor>& clr1,
+                                                                       const pw::Ref<paintwell::cColor>& clr2,
+                                                                       const pw::Variant& lWrapMode)
+{
+    return made<cLinearGradientBrush>(
+        [&](cLinearGradientBrush& o) { o.CreateLineBrushF(pt1, Point2, clr1, clr2, lWrapMode); });
+}
+
+pw::Ref<cLinearGradientBrush> cGDIPlusGlobal::NewcLinearGradientBrushFN(const PointF& pt1, const PointF& Point2,
+                                                                        int32_t clr1, int32_t clr2,
+                                                                        const pw::Variant& lWrapMode)
+{
+    return made<cLinearGradientBrush>(
+        [&](cLinearGradientBrush& o) { o.CreateLineBrushFN(pt1, Point2, clr1, clr2, lWrapMode); });
+}
+
+pw::Ref<cLinearGradientBrush> cGDIPlusGlobal::NewcLinearGradientBrush(const pw::Ref<paintwell::cPoint>& pt1,
+                                                                      const pw::Ref<paintwell::cPoint>& Point2,
+                                                                      const pw::Ref<paintwell::cColor>& clr1,
+                                                                      const pw::Ref<paintwell::cColor>& clr2,
+                                                                      const pw::Variant& lWrapMode)
+{
+    return made<cLinearGradientBrush>(
+        [&](cLinearGradientBrush& o) { o.CreateLineBrush(pt1, Point2, clr1, clr2, lWrapMode); });
+}
+
+pw::Ref<cLinearGradientBrush> cGDIPlusGlobal::NewcLinearGradientBrushN(const POINT& pt1, const POINT& pt2, int32_t clr1,
+                                                                       int32_t clr2, const pw::Variant& lWrapMode)
+{
+    return made<cLinearGradientBrush>(
+        [&](cLinearGradientBrush& o) { o.CreateLineBrushN(pt1, pt2, clr1, clr2, lWrapMode); });
+}
+
+pw::Ref<cLinearGradientBrush> cGDIPlusGlobal::NewcLinearGradientBrushRectF(const pw::Ref<paintwell::cRectF>& RECT,
+                                                                           const pw::Ref<paintwell::cColor>& clr1,
+                                                                           const pw::Ref<paintwell::cColor>& clr2,
+                                                                           const pw::Variant& lWrapMode,
+                                                                           const pw::Variant& uMode)
+{
+    return made<cLinearGradientBrush>(
+        [&](cLinearGradientBrush& o) { o.CreateLineBrushFromRectF(RECT, clr1, clr2, lWrapMode, uMode); });
+}
+
+pw::Ref<cLinearGradientBrush> cGDIPlusGlobal::NewcLinearGradientBrushRectFN(const RECTF& RECT, int32_t color1,
+                                                                            int32_t color2,
+                                                                            const pw::Variant& lWrapMode,
+                                                                            const pw::Variant& uMode)
+{
+    return made<cLinearGradientBrush>(
+        [&](cLinearGradientBrush& o) { o.CreateLineBrushFromRectFN(RECT, color1, color2, lWrapMode, uMode); });
+}
+
+pw::Ref<cLinearGradientBrush> cGDIPlusGlobal::NewcLinearGradientBrushRect(const pw::Ref<paintwell::cRect>& RECT,
+                                                                          const pw::Ref<paintwell::cColor>& clr1,
+                                                                          const pw::Ref<paintwell::cColor>& clr2,
+                                                                          const pw::Variant& lWrapMode,
+                                                                          const pw::Variant& uMode)
+{
+    return made<cLinearGradientBrush>(
+        [&](cLinearGradientBrush& o) { o.CreateLineBrushFromRect(RECT, clr1, clr2, lWrapMode, uMode); });
+}
+
+pw::Ref<cLinearGradientBrush> cGDIPlusGlobal::NewcLinearGradientBrushRectN(const paintwell::RECT& RECT, int32_t color1,
+                                                                           int32_t color2, const pw::Variant& lWrapMode,
+                                                                           const pw::Variant& uMode)
+{
+    return made<cLinearGradientBrush>(
+        [&](cLinearGradientBrush& o) { o.CreateLineBrushFromRectN(RECT, color1, color2, lWrapMode, uMode); });
+}
+
+pw::Ref<cLinearGradientBrush> cGDIPlusGlobal::NewcLinearGradientBrushRectWithAngleF(
+    const pw::Ref<paintwell::cRectF>& RECT, const pw::Ref<paintwell::cColor>& clr1,
+    const pw::Ref<paintwell::cColor>& clr2, float angle, const pw::Variant& isAngleScalable,
+    const pw::Variant& lWrapMode)
+{
+    return made<cLinearGradientBrush>([&](cLinearGradientBrush& o) {
+        o.CreateLineBrushFromRectWithAngleF(RECT, clr1, clr2, angle, isAngleScalable, lWrapMode);
+    });
+}
+
+pw::Ref<cLinearGradientBrush> cGDIPlusGlobal::NewcLinearGradientBrushRectWithAngleFN(const RECTF& RECT, int32_t color1,
+                                                                                     int32_t color2, float angle,
+                                                                                     const pw::Variant& isAngleScalable,
+                                                                                     const pw::Variant& lWrapMode)
+{
+    return made<cLinearGradientBrush>([&](cLinearGradientBrush& o) {
+        o.CreateLineBrushFromRectWithAngleFN(RECT, color1, color2, angle, isAngleScalable, lWrapMode);
+    });
+}
+
+pw::Ref<cLinearGradientBrush> cGDIPlusGlobal::NewcLinearGradientBrushRectWithAngle(
+    const pw::Ref<paintwell::cRect>& RECT, const pw::Ref<paintwell::cColor>& clr1,
+    const pw::Ref<paintwell::cColor>& clr2, float angle, const pw::Variant& isAngleScalable,
+    const pw::Variant& lWrapMode)
+{
+    return made<cLinearGradientBrush>([&](cLinearGradientBrush& o) {
+        o.CreateLineBrushFromRectWithAngle(RECT, clr1, clr2, angle, isAngleScalable, lWrapMode);
+    });
+}
+
+pw::Ref<cLinearGradientBrush> cGDIPlusGlobal::NewcLinearGradientBrushRectWithAngleN(const paintwell::RECT& RECT,
+                                                                                    int32_t color1, int32_t color2,
+                                                                                    float angle,
+                                                                                    const pw::Variant& isAngleScalable,
+                                                                                    const pw::Variant& lWrapMode)
+{
+    return made<cLinearGradientBrush>([&](cLinearGradientBrush& o) {
+        o.CreateLineBrushFromRectWithAngleN(RECT, color1, color2, angle, isAngleScalable, lWrapMode);
+    });
 }
 
 pw::Ref<cGraphicsPath> cGDIPlusGlobal::NewcGraphicsPath(const pw::Variant& uFillMode)
@@ -642,6 +756,18 @@ const pw::MemberTable* cGDIPlusGlobal::memberTable() const
             .method("NewcImageFromStream", member(&G::NewcImageFromStream))
             .method("NewcImageFromBytes", member(&G::NewcImageFromBytes))
             .method("NewcImageAttributes", member(&G::NewcImageAttributes))
+            .method("NewcLinearGradientBrushF", member(&G::NewcLinearGradientBrushF))
+            .method("NewcLinearGradientBrushFN", member(&G::NewcLinearGradientBrushFN))
+            .method("NewcLinearGradientBrush", member(&G::NewcLinearGradientBrush))
+            .method("NewcLinearGradientBrushN", member(&G::NewcLinearGradientBrushN))
+            .method("NewcLinearGradientBrushRectF", member(&G::NewcLinearGradientBrushRectF))
+            .method("NewcLinearGradientBrushRectFN", member(&G::NewcLinearGradientBrushRectFN))
+            .method("NewcLinearGradientBrushRect", member(&G::NewcLinearGradientBrushRect))
+            .method("NewcLinearGradientBrushRectN", member(&G::NewcLinearGradientBrushRectN))
+            .method("NewcLinearGradientBrushRectWithAngleF", member(&G::NewcLinearGradientBrushRectWithAngleF))
+            .method("NewcLinearGradientBrushRectWithAngleFN", member(&G::NewcLinearGradientBrushRectWithAngleFN))
+            .method("NewcLinearGradientBrushRectWithAngle", member(&G::NewcLinearGradientBrushRectWithAngle))
+            .method("NewcLinearGradientBrushRectWithAngleN", member(&G::NewcLinearGradientBrushRectWithAngleN))
             .method("NewcMatrix", member(&G::NewcMatrix))
             .method("NewcMatrix2", member(&G::NewcMatrix2))
             .method("NewcMatrixRectPointF", member(&G::NewcMatrixRectPointF))

@@ -31,6 +31,7 @@ class cGraphicsPath;
 class IImage;
 class cImage;
 class cImageAttributes;
+class cLinearGradientBrush;
 class cMatrix;
 class cPen;
 class cPoint;
@@ -146,6 +147,58 @@ public:
                                        const pw::Variant& useEmbeddedColorManagement = pw::Variant::missing());
 
     pw::Ref<cImageAttributes> NewcImageAttributes();
+
+    pw::Ref<cLinearGradientBrush> NewcLinearGradientBrushF(const pw::Ref<paintwell::cPointF>& pt1,
+                                                           const pw::Ref<paintwell::cPointF>& Point2,
+                                                           const pw::Ref<paintwell::cColor>& clr1,
+                                                           const pw::Ref<paintwell::cColor>& clr2,
+                                                           const pw::Variant& lWrapMode = pw::Variant::missing());
+    pw::Ref<cLinearGradientBrush> NewcLinearGradientBrushFN(const PointF& pt1, const PointF& Point2, int32_t clr1,
+                                                            int32_t clr2,
+                                                            const pw::Variant& lWrapMode = pw::Variant::missing());
+    pw::Ref<cLinearGradientBrush> NewcLinearGradientBrush(const pw::Ref<paintwell::cPoint>& pt1,
+                                                          const pw::Ref<paintwell::cPoint>& Point2,
+                                                          const pw::Ref<paintwell::cColor>& clr1,
+                                                          const pw::Ref<paintwell::cColor>& clr2,
+                                                          const pw::Variant& lWrapMode = pw::Variant::missing());
+    pw::Ref<cLinearGradientBrush> NewcLinearGradientBrushN(const POINT& pt1, const POINT& pt2, int32_t clr1,
+                                                           int32_t clr2,
+                                                           const pw::Variant& lWrapMode = pw::Variant::missing());
+    pw::Ref<cLinearGradientBrush> NewcLinearGradientBrushRectF(const pw::Ref<paintwell::cRectF>& RECT,
+                                                               const pw::Ref<paintwell::cColor>& clr1,
+                                                               const pw::Ref<paintwell::cColor>& clr2,
+                                                               const pw::Variant& lWrapMode = pw::Variant::missing(),
+                                                               const pw::Variant& uMode = pw::Variant::missing());
+    pw::Ref<cLinearGradientBrush> NewcLinearGradientBrushRectFN(const RECTF& RECT, int32_t color1, int32_t color2,
+                                                                const pw::Variant& lWrapMode = pw::Variant::missing(),
+                                                                const pw::Variant& uMode = pw::Variant::missing());
+    pw::Ref<cLinearGradientBrush> NewcLinearGradientBrushRect(const pw::Ref<paintwell::cRect>& RECT,
+                                                              const pw::Ref<paintwell::cColor>& clr1,
+                                                              const pw::Ref<paintwell::cColor>& clr2,
+                                                              const pw::Variant& lWrapMode = pw::Variant::missing(),
+                                                              const pw::Variant& uMode = pw::Variant::missing());
+    pw::Ref<cLinearGradientBrush> NewcLinearGradientBrushRectN(const paintwell::RECT& RECT, int32_t color1,
+                                                               int32_t color2,
+                                                               const pw::Variant& lWrapMode = pw::Variant::missing(),
+                                                               const pw::Variant& uMode = pw::Variant::missing());
+    pw::Ref<cLinearGradientBrush> NewcLinearGradientBrushRectWithAngleF(
+        const pw::Ref<paintwell::cRectF>& RECT, const pw::Ref<paintwell::cColor>& clr1,
+        const pw::Ref<paintwell::cColor>& clr2, float angle,
+        const pw::Variant& isAngleScalable = pw::Variant::missing(),
+        const pw::Variant& lWrapMode = pw::Variant::missing());
+    pw::Ref<cLinearGradientBrush> NewcLinearGradientBrushRectWithAngleFN(
+        const RECTF& RECT, int32_t color1, int32_t color2, float angle,
+        const pw::Variant& isAngleScalable = pw::Variant::missing(),
+        const pw::Variant& lWrapMode = pw::Variant::missing());
+    pw::Ref<cLinearGradientBrush> NewcLinearGradientBrushRectWithAngle(
+        const pw::Ref<paintwell::cRect>& RECT, const pw::Ref<paintwell::cColor>& clr1,
+        const pw::Ref<paintwell::cColor>& clr2, float angle,
+        const pw::Variant& isAngleScalable = pw::Variant::missing(),
+        const pw::Variant& lWrapMode = pw::Variant::missing());
+    pw::Ref<cLinearGradientBrush> NewcLinearGradientBrushRectWithAngleN(
+        const paintwell::RECT& RECT, int32_t color1, int32_t color2, float angle,
+        const pw::Variant& isAngleScalable = pw::Variant::missing(),
+        const pw::Variant& lWrapMode = pw::Variant::missing());
 
     pw::Ref<cMatrix> NewcMatrix();
     pw::Ref<cMatrix> NewcMatrix2(float m11, float m12, float m21, float m22, float dx, float dy);

@@ -20,30 +20,30 @@ using gfx::Handle;
 
 namespace {
 using gdiptest::Canvas;
-constexpr gdip::ARGB kBlackArgb = 0xFF000000, kWhiteArgb = 0xFFFFFFFF, kRedArgb = 0xFFFF0000, kBlueArgb = 0xFF0000FF;
+constexpr gdip::ARGB kLineBlack = 0xFF000000, kLineWhite = 0xFFFFFFFF, kLineRed = 0xFFFF0000, kLineBlue = 0xFF0000FF;
 
 // A brush freed with the scope.
-struct OwnedBrush {
+struct OwnedLineBrush {
     Handle h = 0;
-    ~OwnedBrush() { gdip::deleteBrush(h); }
+    ~OwnedLineBrush() { gdip::deleteBrush(h); }
 };
 
-OwnedBrush horizontal(float width = 100, WrapMode wrap = WrapMode::Tile)
+OwnedLineBrush lineHorizontal(float width = 100, WrapMode wrap = WrapMode::Tile)
 {
-    OwnedBrush b;
-    EXPECT_EQ(gdip::createLineBrushFromRect({0, 0, width, 10}, kBlackArgb, kWhiteArgb, 0, wrap, b.h), Status::Ok);
+    OwnedLineBrush b;
+    EXPECT_EQ(gdip::createLineBrushFromRect({0, 0, width, 10}, kLineBlack, kLineWhite, 0, wrap, b.h), Status::Ok);
     return b;
 }
 
-int grey(gdip::ARGB c) { return qGreen(c); }
+int lineGrey(gdip::ARGB c) { return qGreen(c); }
 
-void fillAll(const Canvas& c, Handle brush, float w = 100, float h = 100)
+void lineFillAll(const Canvas& c, Handle brush, float w = 100, float h = 100)
 {
     ASSERT_EQ(gdip::fillRectangle(c.graphics, brush, 0, 0, w, h), Status::Ok);
 }
 
 // Channel values within tolerance of each other.
-bool near(gdip::ARGB a, gdip::ARGB b, int tolerance = 3)
+bool nearArgb(gdip::ARGB a, gdip::ARGB b, int tolerance = 3)
 {
     return std::abs(qRed(a) - qRed(b)) <= tolerance && std::abs(qGreen(a) - qGreen(b)) <= tolerance &&
            std::abs(qBlue(a) - qBlue(b)) <= tolerance && std::abs(qAlpha(a) - qAlpha(b)) <= tolerance;
@@ -65,13 +65,13 @@ TEST_F(GdipTest, LinearGradientModesRunFromTheirStartCorners)
     };
     for (const Case& k : cases) {
         Canvas c(100, 100);
-        OwnedBrush b;
-        ASSERT_EQ(gdip::createLineBrushFromRect({0, 0, 100, 100}, kBlackArgb, kWhiteArgb, k.mode, WrapMode::Tile, b.h),
+        OwnedLineBrush b;
+        ASSERT_EQ(gdip::createLineBrushFromRect({0, 0, 100, 100}, kLineBlack, kLineWhite, k.mode, WrapMode::Tile, b.h),
                   Status::Ok);
-        fillAll(c, b.h);
-        EXPECT_LT(grey(c.pixel(k.dark.x(), k.dark.y())), 12) << "mode " << k.mode;
-        EXPECT_GT(grey(c.pixel(k.light.x(), k.light.y())), 243) << "mode " << k.mode;
-        EXPECT_NEAR(grey(c.pixel(k.middle.x(), k.middle.y())), 128, 6) << "mode " << k.mode;
+        lineFillAll(c, b.h);
+        EXPECT_LT(lineGrey(c.pixel(k.dark.x(), k.dark.y())), 12) << "mode " << k.mode;
+        EXPECT_GT(lineGrey(c.pixel(k.light.x(), k.light.y())), 243) << "mode " << k.mode;
+        EXPECT_NEAR(lineGrey(c.pixel(k.middle.x(), k.middle.y())), 128, 6) << "mode " << k.mode;
     }
 }
 
@@ -81,30 +81,30 @@ TEST_F(GdipTest, AnAngleRunsClockwiseAndScalesWithTheAspectWhenAsked)
     // the corner (200, 0) sits beside (100, 100); scaled, the gradient runs
     // along the diagonal and the other diagonal is one colour line.
     Canvas plain(200, 100), scaled(200, 100);
-    OwnedBrush a, b;
-    ASSERT_EQ(gdip::createLineBrushFromRectWithAngle({0, 0, 200, 100}, kBlackArgb, kWhiteArgb, 45, false,
+    OwnedLineBrush a, b;
+    ASSERT_EQ(gdip::createLineBrushFromRectWithAngle({0, 0, 200, 100}, kLineBlack, kLineWhite, 45, false,
                                                      WrapMode::Tile, a.h),
               Status::Ok);
-    ASSERT_EQ(gdip::createLineBrushFromRectWithAngle({0, 0, 200, 100}, kBlackArgb, kWhiteArgb, 45, true,
-                                                     WrapMode::Tile, b.h),
-              Status::Ok);
-    fillAll(plain, a.h, 200, 100);
-    fillAll(scaled, b.h, 200, 100);
-    EXPECT_LT(grey(plain.pixel(1, 1)), 12);
-    EXPECT_GT(grey(plain.pixel(198, 98)), 243);
-    EXPECT_NEAR(grey(plain.pixel(150, 0)), grey(plain.pixel(100, 50)), 3);
-    EXPECT_NEAR(grey(scaled.pixel(198, 1)), 128, 6);
-    EXPECT_NEAR(grey(scaled.pixel(1, 98)), 128, 6);
-    EXPECT_NEAR(grey(scaled.pixel(100, 50)), 128, 6);
+    ASSERT_EQ(
+        gdip::createLineBrushFromRectWithAngle({0, 0, 200, 100}, kLineBlack, kLineWhite, 45, true, WrapMode::Tile, b.h),
+        Status::Ok);
+    lineFillAll(plain, a.h, 200, 100);
+    lineFillAll(scaled, b.h, 200, 100);
+    EXPECT_LT(lineGrey(plain.pixel(1, 1)), 12);
+    EXPECT_GT(lineGrey(plain.pixel(198, 98)), 243);
+    EXPECT_NEAR(lineGrey(plain.pixel(150, 0)), lineGrey(plain.pixel(100, 50)), 3);
+    EXPECT_NEAR(lineGrey(scaled.pixel(198, 1)), 128, 6);
+    EXPECT_NEAR(lineGrey(scaled.pixel(1, 98)), 128, 6);
+    EXPECT_NEAR(lineGrey(scaled.pixel(100, 50)), 128, 6);
     // Clockwise: at 90° the start colour is at the top.
     Canvas down(100, 100);
-    OwnedBrush d;
-    ASSERT_EQ(gdip::createLineBrushFromRectWithAngle({0, 0, 100, 100}, kBlackArgb, kWhiteArgb, 90, false,
+    OwnedLineBrush d;
+    ASSERT_EQ(gdip::createLineBrushFromRectWithAngle({0, 0, 100, 100}, kLineBlack, kLineWhite, 90, false,
                                                      WrapMode::Tile, d.h),
               Status::Ok);
-    fillAll(down, d.h);
-    EXPECT_LT(grey(down.pixel(50, 1)), 12);
-    EXPECT_GT(grey(down.pixel(50, 98)), 243);
+    lineFillAll(down, d.h);
+    EXPECT_LT(lineGrey(down.pixel(50, 1)), 12);
+    EXPECT_GT(lineGrey(down.pixel(50, 98)), 243);
 }
 
 TEST_F(GdipTest, TileRepeatsAndFlipReflectsBeyondTheRectangle)
@@ -113,26 +113,26 @@ TEST_F(GdipTest, TileRepeatsAndFlipReflectsBeyondTheRectangle)
         WrapMode wrap;
         bool reflects;
     };
-    for (const Case k : {Case{WrapMode::Tile, false}, Case{WrapMode::TileFlipY, false},
-                         Case{WrapMode::TileFlipX, true}, Case{WrapMode::TileFlipXY, true}}) {
+    for (const Case k : {Case{WrapMode::Tile, false}, Case{WrapMode::TileFlipY, false}, Case{WrapMode::TileFlipX, true},
+                         Case{WrapMode::TileFlipXY, true}}) {
         Canvas c(100, 10);
-        OwnedBrush b = horizontal(50, k.wrap);
-        fillAll(c, b.h, 100, 10);
+        OwnedLineBrush b = lineHorizontal(50, k.wrap);
+        lineFillAll(c, b.h, 100, 10);
         // Just past the rectangle's right edge: dark again when repeating,
         // still light when reflecting.
-        const int past = grey(c.pixel(52, 5));
+        const int past = lineGrey(c.pixel(52, 5));
         if (k.reflects)
             EXPECT_GT(past, 230) << int(k.wrap);
         else
             EXPECT_LT(past, 25) << int(k.wrap);
     }
-    OwnedBrush b = horizontal();
+    OwnedLineBrush b = lineHorizontal();
     WrapMode wrap{};
     EXPECT_EQ(gdip::setLineWrapMode(b.h, WrapMode::Clamp), Status::InvalidParameter);
     ASSERT_EQ(gdip::getLineWrapMode(b.h, wrap), Status::Ok);
     EXPECT_EQ(wrap, WrapMode::Tile);
     Handle refused = 7;
-    EXPECT_EQ(gdip::createLineBrush({0, 0}, {10, 0}, kBlackArgb, kWhiteArgb, WrapMode::Clamp, refused),
+    EXPECT_EQ(gdip::createLineBrush({0, 0}, {10, 0}, kLineBlack, kLineWhite, WrapMode::Clamp, refused),
               Status::InvalidParameter);
     EXPECT_EQ(refused, 0u);
 }
@@ -140,41 +140,41 @@ TEST_F(GdipTest, TileRepeatsAndFlipReflectsBeyondTheRectangle)
 TEST_F(GdipTest, GammaCorrectionInterpolatesInLinearLight)
 {
     Canvas plain(100, 10), corrected(100, 10);
-    OwnedBrush a = horizontal(), b = horizontal();
+    OwnedLineBrush a = lineHorizontal(), b = lineHorizontal();
     bool gamma = true;
     ASSERT_EQ(gdip::getLineGammaCorrection(b.h, gamma), Status::Ok);
     EXPECT_FALSE(gamma);
     ASSERT_EQ(gdip::setLineGammaCorrection(b.h, true), Status::Ok);
-    fillAll(plain, a.h, 100, 10);
-    fillAll(corrected, b.h, 100, 10);
-    EXPECT_NEAR(grey(plain.pixel(50, 5)), 128, 5);
-    EXPECT_NEAR(grey(corrected.pixel(50, 5)), 186, 5);
-    EXPECT_LT(grey(corrected.pixel(0, 5)), 30);
+    lineFillAll(plain, a.h, 100, 10);
+    lineFillAll(corrected, b.h, 100, 10);
+    EXPECT_NEAR(lineGrey(plain.pixel(50, 5)), 128, 5);
+    EXPECT_NEAR(lineGrey(corrected.pixel(50, 5)), 186, 5);
+    EXPECT_LT(lineGrey(corrected.pixel(0, 5)), 30);
 }
 
 TEST_F(GdipTest, BlendsAndPresetsShapeTheRun)
 {
     // Factors 0, 0, 1 at 0, 0.5, 1: the start colour holds to the middle.
-    OwnedBrush b = horizontal();
+    OwnedLineBrush b = lineHorizontal();
     const std::vector<float> factors{0, 0, 1}, positions{0, 0.5f, 1};
     ASSERT_EQ(gdip::setLineBlend(b.h, factors, positions), Status::Ok);
     Canvas c(100, 10);
-    fillAll(c, b.h, 100, 10);
-    EXPECT_LT(grey(c.pixel(30, 5)), 6);
-    EXPECT_LT(grey(c.pixel(49, 5)), 8);
-    EXPECT_NEAR(grey(c.pixel(75, 5)), 128, 8);
+    lineFillAll(c, b.h, 100, 10);
+    EXPECT_LT(lineGrey(c.pixel(30, 5)), 6);
+    EXPECT_LT(lineGrey(c.pixel(49, 5)), 8);
+    EXPECT_NEAR(lineGrey(c.pixel(75, 5)), 128, 8);
     int32_t count = 0;
     ASSERT_EQ(gdip::getLineBlendCount(b.h, count), Status::Ok);
     EXPECT_EQ(count, 3);
 
     // Three presets, each at its position; a preset clears the blend.
-    const std::vector<gdip::ARGB> colours{kRedArgb, 0xFF00FF00, kBlueArgb};
+    const std::vector<gdip::ARGB> colours{kLineRed, 0xFF00FF00, kLineBlue};
     ASSERT_EQ(gdip::setLinePresetBlend(b.h, colours, std::vector<float>{0, 0.5f, 1}), Status::Ok);
     Canvas p(101, 10);
     ASSERT_EQ(gdip::fillRectangle(p.graphics, b.h, 0, 0, 101, 10), Status::Ok);
-    EXPECT_TRUE(near(p.pixel(0, 5), kRedArgb, 6));
-    EXPECT_TRUE(near(p.pixel(50, 5), 0xFF00FF00, 6));
-    EXPECT_TRUE(near(p.pixel(99, 5), kBlueArgb, 6));
+    EXPECT_TRUE(nearArgb(p.pixel(0, 5), kLineRed, 6));
+    EXPECT_TRUE(nearArgb(p.pixel(50, 5), 0xFF00FF00, 6));
+    EXPECT_TRUE(nearArgb(p.pixel(99, 5), kLineBlue, 6));
     ASSERT_EQ(gdip::getLineBlendCount(b.h, count), Status::Ok);
     EXPECT_EQ(count, 2);  // the plain run
     std::vector<gdip::ARGB> readColours(3);
@@ -187,7 +187,7 @@ TEST_F(GdipTest, BlendsAndPresetsShapeTheRun)
 
 TEST_F(GdipTest, BellAndTriangularBlendsPeakAtTheirFocus)
 {
-    OwnedBrush b = horizontal();
+    OwnedLineBrush b = lineHorizontal();
     ASSERT_EQ(gdip::setLineSigmaBlend(b.h, 0.5f, 1), Status::Ok);
     int32_t count = 0;
     ASSERT_EQ(gdip::getLineBlendCount(b.h, count), Status::Ok);
@@ -206,8 +206,8 @@ TEST_F(GdipTest, BellAndTriangularBlendsPeakAtTheirFocus)
         float focus;
         std::vector<float> factors, positions;
     };
-    for (const Case& k : {Case{0.25f, {0, 0.8f, 0}, {0, 0.25f, 1}}, Case{0, {0.8f, 0}, {0, 1}},
-                          Case{1, {0, 0.8f}, {0, 1}}}) {
+    for (const Case& k :
+         {Case{0.25f, {0, 0.8f, 0}, {0, 0.25f, 1}}, Case{0, {0.8f, 0}, {0, 1}}, Case{1, {0, 0.8f}, {0, 1}}}) {
         ASSERT_EQ(gdip::setLineLinearBlend(b.h, k.focus, 0.8f), Status::Ok);
         ASSERT_EQ(gdip::getLineBlendCount(b.h, count), Status::Ok);
         ASSERT_EQ(size_t(count), k.factors.size()) << k.focus;
@@ -220,14 +220,14 @@ TEST_F(GdipTest, BellAndTriangularBlendsPeakAtTheirFocus)
 
 TEST_F(GdipTest, ABrushTransformTurnsTheGradient)
 {
-    OwnedBrush b = horizontal();
+    OwnedLineBrush b = lineHorizontal();
     ASSERT_EQ(gdip::rotateLineTransform(b.h, 90, gdip::MatrixOrder::Prepend), Status::Ok);
     // Turned about the origin: the run now goes down x = 0 … −100, so
     // colours change with y only.
     Canvas c(100, 100);
-    fillAll(c, b.h);
+    lineFillAll(c, b.h);
     EXPECT_EQ(c.pixel(10, 50), c.pixel(90, 50));
-    EXPECT_NE(grey(c.pixel(50, 10)), grey(c.pixel(50, 60)));
+    EXPECT_NE(lineGrey(c.pixel(50, 10)), lineGrey(c.pixel(50, 60)));
     Handle m = 0;
     ASSERT_EQ(gdip::createMatrix(m), Status::Ok);
     ASSERT_EQ(gdip::getLineTransform(b.h, m), Status::Ok);
@@ -241,12 +241,12 @@ TEST_F(GdipTest, ABrushTransformTurnsTheGradient)
 
 TEST_F(GdipTest, TheRenderingOriginMovesNoGradient)
 {
-    OwnedBrush b;
-    ASSERT_EQ(gdip::createLineBrush({0, 0}, {30, 20}, kRedArgb, kBlueArgb, WrapMode::TileFlipX, b.h), Status::Ok);
+    OwnedLineBrush b;
+    ASSERT_EQ(gdip::createLineBrush({0, 0}, {30, 20}, kLineRed, kLineBlue, WrapMode::TileFlipX, b.h), Status::Ok);
     Canvas at0(60, 60), moved(60, 60);
-    fillAll(at0, b.h, 60, 60);
+    lineFillAll(at0, b.h, 60, 60);
     ASSERT_EQ(gdip::setRenderingOrigin(moved.graphics, 37, 11), Status::Ok);
-    fillAll(moved, b.h, 60, 60);
+    lineFillAll(moved, b.h, 60, 60);
     for (int y = 0; y < 60; y += 7)
         for (int x = 0; x < 60; x += 7) ASSERT_EQ(at0.pixel(x, y), moved.pixel(x, y)) << x << "," << y;
 }
@@ -254,24 +254,24 @@ TEST_F(GdipTest, TheRenderingOriginMovesNoGradient)
 TEST_F(GdipTest, FillsSwitchBetweenSolidAndGradientBrushesAndSeeChanges)
 {
     Canvas c(100, 30);
-    OwnedBrush solid, gradient = horizontal();
-    ASSERT_EQ(gdip::createSolidFill(kRedArgb, solid.h), Status::Ok);
+    OwnedLineBrush solid, gradient = lineHorizontal();
+    ASSERT_EQ(gdip::createSolidFill(kLineRed, solid.h), Status::Ok);
     ASSERT_EQ(gdip::fillRectangle(c.graphics, solid.h, 0, 0, 100, 10), Status::Ok);
     ASSERT_EQ(gdip::fillRectangle(c.graphics, gradient.h, 0, 10, 100, 10), Status::Ok);
     ASSERT_EQ(gdip::fillRectangle(c.graphics, solid.h, 0, 20, 100, 10), Status::Ok);
-    EXPECT_EQ(c.pixel(80, 5), kRedArgb);
-    EXPECT_GT(grey(c.pixel(80, 15)), 180);
-    EXPECT_EQ(c.pixel(80, 25), kRedArgb);
+    EXPECT_EQ(c.pixel(80, 5), kLineRed);
+    EXPECT_GT(lineGrey(c.pixel(80, 15)), 180);
+    EXPECT_EQ(c.pixel(80, 25), kLineRed);
     // A changed blend shows at the next fill through the same handle.
     ASSERT_EQ(gdip::setLineBlend(gradient.h, std::vector<float>{0, 0}, std::vector<float>{0, 1}), Status::Ok);
     ASSERT_EQ(gdip::fillRectangle(c.graphics, gradient.h, 0, 10, 100, 10), Status::Ok);
-    EXPECT_EQ(c.pixel(80, 15), kBlackArgb);
+    EXPECT_EQ(c.pixel(80, 15), kLineBlack);
 }
 
 TEST_F(GdipTest, PensAndTextStrokeWithAGradient)
 {
     testsupport::ScopedGuiApp app;
-    OwnedBrush b = horizontal();
+    OwnedLineBrush b = lineHorizontal();
     Handle pen = 0;
     ASSERT_EQ(gdip::createPen2(b.h, 20, gdip::Unit::World, pen), Status::Ok);
     gdip::ARGB colour = 0;
@@ -293,16 +293,16 @@ TEST_F(GdipTest, PensAndTextStrokeWithAGradient)
             ASSERT_EQ(gdip::setPenStartCap(pen, 0x12), Status::Ok);
         }
         ASSERT_EQ(gdip::drawLine(c.graphics, pen, 2, 20, 98, 20), Status::Ok);
-        EXPECT_LT(grey(c.pixel(4, 20)), 30) << outlined;
-        EXPECT_GT(grey(c.pixel(95, 20)), 200) << outlined;
+        EXPECT_LT(lineGrey(c.pixel(4, 20)), 30) << outlined;
+        EXPECT_GT(lineGrey(c.pixel(95, 20)), 200) << outlined;
     }
     gdip::deletePen(pen);
 
     Handle family = 0, font = 0;
     ASSERT_EQ(gdip::createFontFamilyFromName(QStringLiteral("Arial"), 0, family), Status::Ok);
     ASSERT_EQ(gdip::createFont(family, 40, 1, gdip::Unit::Pixel, font), Status::Ok);
-    OwnedBrush redToBlue;
-    ASSERT_EQ(gdip::createLineBrushFromRect({0, 0, 200, 50}, kRedArgb, kBlueArgb, 0, WrapMode::Tile, redToBlue.h),
+    OwnedLineBrush redToBlue;
+    ASSERT_EQ(gdip::createLineBrushFromRect({0, 0, 200, 50}, kLineRed, kLineBlue, 0, WrapMode::Tile, redToBlue.h),
               Status::Ok);
     Canvas t(200, 50);
     ASSERT_EQ(gdip::drawString(t.graphics, QStringLiteral("MMMMMMMM"), -1, font, {0, 0, 200, 50}, 0, redToBlue.h),
@@ -323,8 +323,8 @@ TEST_F(GdipTest, PensAndTextStrokeWithAGradient)
 
 TEST_F(GdipTest, LinearBrushGeometryReadsBack)
 {
-    OwnedBrush fromRect, fromPoints;
-    ASSERT_EQ(gdip::createLineBrushFromRect({10, 20, 30, 40}, kRedArgb, kBlueArgb, 0, WrapMode::Tile, fromRect.h),
+    OwnedLineBrush fromRect, fromPoints;
+    ASSERT_EQ(gdip::createLineBrushFromRect({10, 20, 30, 40}, kLineRed, kLineBlue, 0, WrapMode::Tile, fromRect.h),
               Status::Ok);
     gdip::Rect r{};
     ASSERT_EQ(gdip::getLineRectI(fromRect.h, r), Status::Ok);
@@ -332,7 +332,7 @@ TEST_F(GdipTest, LinearBrushGeometryReadsBack)
     EXPECT_EQ(r.Y, 20);
     EXPECT_EQ(r.Width, 30);
     EXPECT_EQ(r.Height, 40);
-    ASSERT_EQ(gdip::createLineBrush({0, 0}, {100, 0}, kRedArgb, kBlueArgb, WrapMode::Tile, fromPoints.h), Status::Ok);
+    ASSERT_EQ(gdip::createLineBrush({0, 0}, {100, 0}, kLineRed, kLineBlue, WrapMode::Tile, fromPoints.h), Status::Ok);
     gdip::RectF square{};
     ASSERT_EQ(gdip::getLineRect(fromPoints.h, square), Status::Ok);
     EXPECT_EQ(square.X, 0);
@@ -340,14 +340,14 @@ TEST_F(GdipTest, LinearBrushGeometryReadsBack)
     EXPECT_EQ(square.Width, 100);
     EXPECT_EQ(square.Height, 100);
     gdip::ARGB a = 0, b = 0;
-    ASSERT_EQ(gdip::setLineColors(fromPoints.h, kBlueArgb, kRedArgb), Status::Ok);
+    ASSERT_EQ(gdip::setLineColors(fromPoints.h, kLineBlue, kLineRed), Status::Ok);
     ASSERT_EQ(gdip::getLineColors(fromPoints.h, a, b), Status::Ok);
-    EXPECT_EQ(a, kBlueArgb);
-    EXPECT_EQ(b, kRedArgb);
+    EXPECT_EQ(a, kLineBlue);
+    EXPECT_EQ(b, kLineRed);
     // Solid members refuse a gradient, gradient members a solid brush.
     EXPECT_EQ(gdip::getSolidFillColor(fromPoints.h, a), Status::InvalidParameter);
-    OwnedBrush solid;
-    gdip::createSolidFill(kRedArgb, solid.h);
+    OwnedLineBrush solid;
+    gdip::createSolidFill(kLineRed, solid.h);
     EXPECT_EQ(gdip::getLineColors(solid.h, a, b), Status::InvalidParameter);
     Handle copy = 0;
     ASSERT_EQ(gdip::cloneBrush(fromPoints.h, copy), Status::Ok);
@@ -361,10 +361,10 @@ TEST_F(GdipTest, HostileGradientValuesAnswerTwoAndChangeNothing)
 {
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     constexpr float kInf = std::numeric_limits<float>::infinity();
-    OwnedBrush b = horizontal();
+    OwnedLineBrush b = lineHorizontal();
     ASSERT_EQ(gdip::setLineBlend(b.h, std::vector<float>{0, 0.3f, 1}, std::vector<float>{0, 0.5f, 1}), Status::Ok);
     Canvas before(100, 10);
-    fillAll(before, b.h, 100, 10);
+    lineFillAll(before, b.h, 100, 10);
     Handle made = 0;
     const std::vector<float> two{0, 1};
     struct Case {
@@ -374,15 +374,25 @@ TEST_F(GdipTest, HostileGradientValuesAnswerTwoAndChangeNothing)
     };
     const Case cases[] = {
         {"points NaN", Status::InvalidParameter,
-         [&] { return gdip::createLineBrush({kNaN, 0}, {1, 0}, 0, 0, WrapMode::Tile, made); }},
+         [&] {
+             return gdip::createLineBrush({kNaN, 0}, {1, 0}, 0, 0, WrapMode::Tile, made);
+         }},
         {"equal points", Status::InvalidParameter,
-         [&] { return gdip::createLineBrush({5, 5}, {5, 5}, 0, 0, WrapMode::Tile, made); }},
+         [&] {
+             return gdip::createLineBrush({5, 5}, {5, 5}, 0, 0, WrapMode::Tile, made);
+         }},
         {"rect inf", Status::InvalidParameter,
-         [&] { return gdip::createLineBrushFromRect({0, 0, kInf, 1}, 0, 0, 0, WrapMode::Tile, made); }},
+         [&] {
+             return gdip::createLineBrushFromRect({0, 0, kInf, 1}, 0, 0, 0, WrapMode::Tile, made);
+         }},
         {"rect without area", Status::InvalidParameter,
-         [&] { return gdip::createLineBrushFromRect({0, 0, 10, 0}, 0, 0, 0, WrapMode::Tile, made); }},
+         [&] {
+             return gdip::createLineBrushFromRect({0, 0, 10, 0}, 0, 0, 0, WrapMode::Tile, made);
+         }},
         {"mode 4", Status::InvalidParameter,
-         [&] { return gdip::createLineBrushFromRect({0, 0, 10, 10}, 0, 0, 4, WrapMode::Tile, made); }},
+         [&] {
+             return gdip::createLineBrushFromRect({0, 0, 10, 10}, 0, 0, 4, WrapMode::Tile, made);
+         }},
         {"angle NaN", Status::InvalidParameter,
          [&] {
              return gdip::createLineBrushFromRectWithAngle({0, 0, 10, 10}, 0, 0, kNaN, false, WrapMode::Tile, made);
@@ -390,13 +400,21 @@ TEST_F(GdipTest, HostileGradientValuesAnswerTwoAndChangeNothing)
         {"blend of one", Status::InvalidParameter,
          [&] { return gdip::setLineBlend(b.h, std::vector<float>{1}, std::vector<float>{0}); }},
         {"blend not from 0", Status::InvalidParameter,
-         [&] { return gdip::setLineBlend(b.h, two, std::vector<float>{0.1f, 1}); }},
+         [&] {
+             return gdip::setLineBlend(b.h, two, std::vector<float>{0.1f, 1});
+         }},
         {"blend not to 1", Status::InvalidParameter,
-         [&] { return gdip::setLineBlend(b.h, two, std::vector<float>{0, 0.9f}); }},
+         [&] {
+             return gdip::setLineBlend(b.h, two, std::vector<float>{0, 0.9f});
+         }},
         {"blend decreasing", Status::InvalidParameter,
-         [&] { return gdip::setLineBlend(b.h, std::vector<float>{0, 1, 1}, std::vector<float>{0, 0.6f, 0.4f}); }},
+         [&] {
+             return gdip::setLineBlend(b.h, std::vector<float>{0, 1, 1}, std::vector<float>{0, 0.6f, 0.4f});
+         }},
         {"blend factor NaN", Status::InvalidParameter,
-         [&] { return gdip::setLineBlend(b.h, std::vector<float>{0, kNaN}, two); }},
+         [&] {
+             return gdip::setLineBlend(b.h, std::vector<float>{0, kNaN}, two);
+         }},
         {"preset decreasing", Status::InvalidParameter,
          [&] {
              return gdip::setLinePresetBlend(b.h, std::vector<gdip::ARGB>{1, 2, 3}, std::vector<float>{0, 1, 0.5f});
@@ -421,7 +439,7 @@ TEST_F(GdipTest, HostileGradientValuesAnswerTwoAndChangeNothing)
         EXPECT_EQ(k.call(), k.expected) << k.what;
         EXPECT_EQ(made, 0u) << k.what;
         Canvas after(100, 10);
-        fillAll(after, b.h, 100, 10);
+        lineFillAll(after, b.h, 100, 10);
         for (int x = 0; x < 100; x += 9) ASSERT_EQ(after.pixel(x, 5), before.pixel(x, 5)) << k.what;
     }
 }
