@@ -1,10 +1,12 @@
 #include "platform/graphics/GdipBrush.h"
 
+#include "platform/graphics/GdipGradient.h"
+
 #include "platform/graphics/GdipCommon.h"
 #include "platform/graphics/GdipMatrix.h"
 
-#include <QLinearGradient>
 #include <QLineF>
+#include <QLinearGradient>
 #include <QtMath>
 
 #include <algorithm>
@@ -32,8 +34,7 @@ ARGB mixArgb(ARGB a, ARGB b, double t, bool gamma)
         return fromLinearLight(toLinearLight(x) + (toLinearLight(y) - toLinearLight(x)) * t);
     };
     const int alpha = int(std::lround(qAlpha(a) + (qAlpha(b) - qAlpha(a)) * t));
-    return qRgba(mixChannel(qRed(a), qRed(b)), mixChannel(qGreen(a), qGreen(b)), mixChannel(qBlue(a), qBlue(b)),
-                 alpha);
+    return qRgba(mixChannel(qRed(a), qRed(b)), mixChannel(qGreen(a), qGreen(b)), mixChannel(qBlue(a), qBlue(b)), alpha);
 }
 
 // The segment of positions holding t: the index of its start and how far
@@ -100,40 +101,34 @@ Status withLine(Handle h, F&& f)
     });
 }
 
-template <class F>
-Status withLineAndMatrix(Handle h, Handle matrix, F&& f)
-{
-    PW_GDIP_STARTED();
-    auto m = table().get<Matrix>(matrix, Kind::Matrix);
-    if (!m) return Status::InvalidParameter;
-    return withLine(h, [&](Brush& b) { return f(b, m->m); });
-}
+}  // namespace
 
-Status composeLine(Handle h, const QTransform& op, MatrixOrder order)
+namespace {
+// The run of a gradient from one colour at 0 to another at 1, blend or
+// preset applied.
+ARGB runColour(const Brush& b, ARGB from, ARGB to, double t)
 {
-    return withLine(h, [&](Brush& b) {
-        QTransform t = b.transform;
-        if (Status s = compose(t, op, order); s != Status::Ok) return s;
-        if (!t.isInvertible()) return Status::InvalidParameter;
-        b.transform = t;
-        return Status::Ok;
-    });
+    t = std::clamp(t, 0.0, 1.0);
+    if (!b.preset.colours.empty()) {
+        const auto [i, along] = segmentAt(b.preset.positions, t);
+        return mixArgb(b.preset.colours[i], b.preset.colours[i + 1], along, b.gamma);
+    }
+    return mixArgb(from, to, b.blendFactor(t), b.gamma);
 }
 }  // namespace
 
-ARGB Brush::colourAt(double t) const
+double Brush::blendFactor(double t) const
 {
-    t = std::clamp(t, 0.0, 1.0);
-    if (!preset.colours.empty()) {
-        const auto [i, along] = segmentAt(preset.positions, t);
-        return mixArgb(preset.colours[i], preset.colours[i + 1], along, gamma);
-    }
-    double factor = t;
-    if (!blend.factors.empty()) {
-        const auto [i, along] = segmentAt(blend.positions, t);
-        factor = blend.factors[i] + (blend.factors[i + 1] - blend.factors[i]) * along;
-    }
-    return mixArgb(startColour, endColour, factor, gamma);
+    if (blend.factors.empty()) return t;
+    const auto [i, along] = segmentAt(blend.positions, t);
+    return blend.factors[i] + (blend.factors[i + 1] - blend.factors[i]) * along;
+}
+
+ARGB Brush::colourAt(double t) const { return runColour(*this, startColour, endColour, t); }
+
+ARGB Brush::pathColourAt(ARGB surroundColour, double t) const
+{
+    return runColour(*this, surroundColour, centreColour, t);
 }
 
 QBrush Brush::qtBrush() const
@@ -141,7 +136,7 @@ QBrush Brush::qtBrush() const
     if (isSolid()) return QBrush(QColor::fromRgba(colour));
     QLinearGradient g(start, end);
     g.setSpread(wrap == WrapMode::TileFlipX || wrap == WrapMode::TileFlipXY ? QGradient::ReflectSpread
-                                                                             : QGradient::RepeatSpread);
+                                                                            : QGradient::RepeatSpread);
     QGradientStops stops;
     // Equal positions make a step: each stop lies a hair past the one before,
     // since a gradient keeps one colour per position.
@@ -254,50 +249,70 @@ Status getLineRectI(Handle h, Rect& rect)
     });
 }
 
-Status getLineWrapMode(Handle h, WrapMode& wrap)
+namespace gradient {
+
+template <class F>
+Status withType(Handle h, int32_t type, F&& f)
 {
-    return withLine(h, [&](Brush& b) {
+    return withEntry<Brush>(h, Kind::Brush, [&](Brush& b) { return b.type == type ? f(b) : Status::InvalidParameter; });
+}
+
+Status composeTransform(Handle h, int32_t type, const QTransform& op, MatrixOrder order)
+{
+    return withType(h, type, [&](Brush& b) {
+        QTransform t = b.transform;
+        if (Status s = compose(t, op, order); s != Status::Ok) return s;
+        if (!t.isInvertible()) return Status::InvalidParameter;
+        b.transform = t;
+        return Status::Ok;
+    });
+}
+
+Status getWrapMode(Handle h, int32_t type, WrapMode& wrap)
+{
+    return withType(h, type, [&](Brush& b) {
         wrap = b.wrap;
         return Status::Ok;
     });
 }
 
-Status setLineWrapMode(Handle h, WrapMode wrap)
+Status setWrapMode(Handle h, int32_t type, WrapMode wrap)
 {
-    return withLine(h, [&](Brush& b) {
-        if (!validWrap(wrap)) return Status::InvalidParameter;
+    return withType(h, type, [&](Brush& b) {
+        const bool known = int32_t(wrap) >= 0 && int32_t(wrap) <= int32_t(WrapMode::Clamp);
+        if (!known || (type == brushtype::kLinearGradient && wrap == WrapMode::Clamp)) return Status::InvalidParameter;
         b.wrap = wrap;
         return Status::Ok;
     });
 }
 
-Status getLineGammaCorrection(Handle h, bool& useGamma)
+Status getGamma(Handle h, int32_t type, bool& useGamma)
 {
-    return withLine(h, [&](Brush& b) {
+    return withType(h, type, [&](Brush& b) {
         useGamma = b.gamma;
         return Status::Ok;
     });
 }
 
-Status setLineGammaCorrection(Handle h, bool useGamma)
+Status setGamma(Handle h, int32_t type, bool useGamma)
 {
-    return withLine(h, [&](Brush& b) {
+    return withType(h, type, [&](Brush& b) {
         b.gamma = useGamma;
         return Status::Ok;
     });
 }
 
-Status getLineBlendCount(Handle h, int32_t& count)
+Status getBlendCount(Handle h, int32_t type, int32_t& count)
 {
-    return withLine(h, [&](Brush& b) {
+    return withType(h, type, [&](Brush& b) {
         count = b.blend.factors.empty() ? 2 : int32_t(b.blend.factors.size());
         return Status::Ok;
     });
 }
 
-Status getLineBlend(Handle h, std::span<float> factors, std::span<float> positions)
+Status getBlend(Handle h, int32_t type, std::span<float> factors, std::span<float> positions)
 {
-    return withLine(h, [&](Brush& b) {
+    return withType(h, type, [&](Brush& b) {
         static const GradientBlend plain{{0, 1}, {0, 1}};
         const GradientBlend& blend = b.blend.factors.empty() ? plain : b.blend;
         if (factors.empty() || positions.empty()) return Status::InvalidParameter;
@@ -309,9 +324,9 @@ Status getLineBlend(Handle h, std::span<float> factors, std::span<float> positio
     });
 }
 
-Status setLineBlend(Handle h, std::span<const float> factors, std::span<const float> positions)
+Status setBlend(Handle h, int32_t type, std::span<const float> factors, std::span<const float> positions)
 {
-    return withLine(h, [&](Brush& b) {
+    return withType(h, type, [&](Brush& b) {
         if (!validBlend(factors, positions)) return Status::InvalidParameter;
         b.blend = {{factors.begin(), factors.end()}, {positions.begin(), positions.end()}};
         b.preset = {};
@@ -319,7 +334,7 @@ Status setLineBlend(Handle h, std::span<const float> factors, std::span<const fl
     });
 }
 
-Status setLineSigmaBlend(Handle h, float focus, float scale)
+Status setSigmaBlend(Handle h, int32_t type, float focus, float scale)
 {
     if (!(focus >= 0 && focus <= 1) || !(scale >= 0 && scale <= 1)) {
         PW_GDIP_STARTED();
@@ -339,31 +354,31 @@ Status setLineSigmaBlend(Handle h, float focus, float scale)
         }
     positions.front() = 0;
     positions.back() = 1;
-    return setLineBlend(h, factors, positions);
+    return setBlend(h, type, factors, positions);
 }
 
-Status setLineLinearBlend(Handle h, float focus, float scale)
+Status setLinearBlend(Handle h, int32_t type, float focus, float scale)
 {
     if (!(focus >= 0 && focus <= 1) || !(scale >= 0 && scale <= 1)) {
         PW_GDIP_STARTED();
         return Status::InvalidParameter;
     }
-    if (focus == 0) return setLineBlend(h, std::vector<float>{scale, 0}, std::vector<float>{0, 1});
-    if (focus == 1) return setLineBlend(h, std::vector<float>{0, scale}, std::vector<float>{0, 1});
-    return setLineBlend(h, std::vector<float>{0, scale, 0}, std::vector<float>{0, focus, 1});
+    if (focus == 0) return setBlend(h, type, std::vector<float>{scale, 0}, std::vector<float>{0, 1});
+    if (focus == 1) return setBlend(h, type, std::vector<float>{0, scale}, std::vector<float>{0, 1});
+    return setBlend(h, type, std::vector<float>{0, scale, 0}, std::vector<float>{0, focus, 1});
 }
 
-Status getLinePresetBlendCount(Handle h, int32_t& count)
+Status getPresetCount(Handle h, int32_t type, int32_t& count)
 {
-    return withLine(h, [&](Brush& b) {
+    return withType(h, type, [&](Brush& b) {
         count = int32_t(b.preset.colours.size());
         return Status::Ok;
     });
 }
 
-Status getLinePresetBlend(Handle h, std::span<ARGB> colours, std::span<float> positions)
+Status getPreset(Handle h, int32_t type, std::span<ARGB> colours, std::span<float> positions)
 {
-    return withLine(h, [&](Brush& b) {
+    return withType(h, type, [&](Brush& b) {
         if (b.preset.colours.empty() || colours.empty() || positions.empty()) return Status::InvalidParameter;
         if (colours.size() < b.preset.colours.size() || positions.size() < b.preset.positions.size())
             return Status::InsufficientBuffer;
@@ -373,9 +388,9 @@ Status getLinePresetBlend(Handle h, std::span<ARGB> colours, std::span<float> po
     });
 }
 
-Status setLinePresetBlend(Handle h, std::span<const ARGB> colours, std::span<const float> positions)
+Status setPreset(Handle h, int32_t type, std::span<const ARGB> colours, std::span<const float> positions)
 {
-    return withLine(h, [&](Brush& b) {
+    return withType(h, type, [&](Brush& b) {
         const std::vector<float> asValues(colours.size(), 0.f);
         if (!validBlend(asValues, positions)) return Status::InvalidParameter;
         b.preset = {{colours.begin(), colours.end()}, {positions.begin(), positions.end()}};
@@ -384,58 +399,114 @@ Status setLinePresetBlend(Handle h, std::span<const ARGB> colours, std::span<con
     });
 }
 
-Status setLineTransform(Handle h, Handle matrix)
-{
-    return withLineAndMatrix(h, matrix, [&](Brush& b, const QTransform& m) {
-        if (!m.isInvertible()) return Status::InvalidParameter;
-        b.transform = m;
-        return Status::Ok;
-    });
-}
-
-Status getLineTransform(Handle h, Handle matrix)
+Status setTransform(Handle h, int32_t type, Handle matrix)
 {
     PW_GDIP_STARTED();
     auto m = table().get<Matrix>(matrix, Kind::Matrix);
     if (!m) return Status::InvalidParameter;
-    return withLine(h, [&](Brush& b) {
+    return withType(h, type, [&](Brush& b) {
+        if (!m->m.isInvertible()) return Status::InvalidParameter;
+        b.transform = m->m;
+        return Status::Ok;
+    });
+}
+
+Status getTransform(Handle h, int32_t type, Handle matrix)
+{
+    PW_GDIP_STARTED();
+    auto m = table().get<Matrix>(matrix, Kind::Matrix);
+    if (!m) return Status::InvalidParameter;
+    return withType(h, type, [&](Brush& b) {
         m->m = b.transform;
         return Status::Ok;
     });
 }
 
-Status resetLineTransform(Handle h)
+Status resetTransform(Handle h, int32_t type)
 {
-    return withLine(h, [&](Brush& b) {
+    return withType(h, type, [&](Brush& b) {
         b.transform.reset();
         return Status::Ok;
     });
 }
 
-Status multiplyLineTransform(Handle h, Handle matrix, MatrixOrder order)
+Status multiplyTransform(Handle h, int32_t type, Handle matrix, MatrixOrder order)
 {
     PW_GDIP_STARTED();
     auto m = table().get<Matrix>(matrix, Kind::Matrix);
     if (!m) return Status::InvalidParameter;
-    return composeLine(h, m->m, order);
+    return composeTransform(h, type, m->m, order);
 }
 
+Status translateTransform(Handle h, int32_t type, float dx, float dy, MatrixOrder order)
+{
+    if (!finiteAll({dx, dy})) return withType(h, type, [](Brush&) { return Status::InvalidParameter; });
+    return composeTransform(h, type, QTransform::fromTranslate(dx, dy), order);
+}
+
+Status scaleTransform(Handle h, int32_t type, float sx, float sy, MatrixOrder order)
+{
+    if (!finiteAll({sx, sy})) return withType(h, type, [](Brush&) { return Status::InvalidParameter; });
+    return composeTransform(h, type, QTransform::fromScale(sx, sy), order);
+}
+
+Status rotateTransform(Handle h, int32_t type, float angle, MatrixOrder order)
+{
+    if (!finiteAll({angle})) return withType(h, type, [](Brush&) { return Status::InvalidParameter; });
+    return composeTransform(h, type, QTransform().rotate(angle), order);
+}
+
+}  // namespace gradient
+
+namespace {
+constexpr int32_t kLine = brushtype::kLinearGradient;
+}
+
+Status getLineWrapMode(Handle h, WrapMode& wrap) { return gradient::getWrapMode(h, kLine, wrap); }
+Status setLineWrapMode(Handle h, WrapMode wrap) { return gradient::setWrapMode(h, kLine, wrap); }
+Status getLineGammaCorrection(Handle h, bool& useGamma) { return gradient::getGamma(h, kLine, useGamma); }
+Status setLineGammaCorrection(Handle h, bool useGamma) { return gradient::setGamma(h, kLine, useGamma); }
+Status getLineBlendCount(Handle h, int32_t& count) { return gradient::getBlendCount(h, kLine, count); }
+Status getLineBlend(Handle h, std::span<float> factors, std::span<float> positions)
+{
+    return gradient::getBlend(h, kLine, factors, positions);
+}
+Status setLineBlend(Handle h, std::span<const float> factors, std::span<const float> positions)
+{
+    return gradient::setBlend(h, kLine, factors, positions);
+}
+Status setLineSigmaBlend(Handle h, float focus, float scale) { return gradient::setSigmaBlend(h, kLine, focus, scale); }
+Status setLineLinearBlend(Handle h, float focus, float scale)
+{
+    return gradient::setLinearBlend(h, kLine, focus, scale);
+}
+Status getLinePresetBlendCount(Handle h, int32_t& count) { return gradient::getPresetCount(h, kLine, count); }
+Status getLinePresetBlend(Handle h, std::span<ARGB> colours, std::span<float> positions)
+{
+    return gradient::getPreset(h, kLine, colours, positions);
+}
+Status setLinePresetBlend(Handle h, std::span<const ARGB> colours, std::span<const float> positions)
+{
+    return gradient::setPreset(h, kLine, colours, positions);
+}
+Status setLineTransform(Handle h, Handle matrix) { return gradient::setTransform(h, kLine, matrix); }
+Status getLineTransform(Handle h, Handle matrix) { return gradient::getTransform(h, kLine, matrix); }
+Status resetLineTransform(Handle h) { return gradient::resetTransform(h, kLine); }
+Status multiplyLineTransform(Handle h, Handle matrix, MatrixOrder order)
+{
+    return gradient::multiplyTransform(h, kLine, matrix, order);
+}
 Status translateLineTransform(Handle h, float dx, float dy, MatrixOrder order)
 {
-    if (!finiteAll({dx, dy})) return withLine(h, [](Brush&) { return Status::InvalidParameter; });
-    return composeLine(h, QTransform::fromTranslate(dx, dy), order);
+    return gradient::translateTransform(h, kLine, dx, dy, order);
 }
-
 Status scaleLineTransform(Handle h, float sx, float sy, MatrixOrder order)
 {
-    if (!finiteAll({sx, sy})) return withLine(h, [](Brush&) { return Status::InvalidParameter; });
-    return composeLine(h, QTransform::fromScale(sx, sy), order);
+    return gradient::scaleTransform(h, kLine, sx, sy, order);
 }
-
 Status rotateLineTransform(Handle h, float angle, MatrixOrder order)
 {
-    if (!finiteAll({angle})) return withLine(h, [](Brush&) { return Status::InvalidParameter; });
-    return composeLine(h, QTransform().rotate(angle), order);
+    return gradient::rotateTransform(h, kLine, angle, order);
 }
 
 }  // namespace pw::gdip

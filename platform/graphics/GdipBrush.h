@@ -1,7 +1,7 @@
 #pragma once
 // GDI+ brushes: one handle kind for every brush, as GDI+ has. A brush is a
-// solid colour or a linear gradient; every fill, pen and text call takes
-// any of them (GdipPaint.h sets the painter for one).
+// solid colour, a linear gradient or a path gradient; every fill, pen and
+// text call takes any of them (GdipPaint.h sets the painter for one).
 //
 // Linear gradients go through QBrush, placed by the gradient's own
 // geometry, the brush transform and the graphics' world transform alone
@@ -38,9 +38,12 @@
 #include "platform/graphics/GdipTypes.h"
 
 #include <QBrush>
+#include <QImage>
 #include <QPointF>
 #include <QTransform>
 
+#include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -48,8 +51,11 @@ namespace pw::gdip {
 
 namespace brushtype {
 constexpr int32_t kSolid = 0;
+constexpr int32_t kPathGradient = 3;
 constexpr int32_t kLinearGradient = 4;
 }  // namespace brushtype
+
+class Path;
 
 constexpr int kBellPoints = 65;
 constexpr int kGammaStops = 64;
@@ -78,13 +84,52 @@ public:
     GradientBlend blend;    // empty: the plain run
     GradientPreset preset;  // not empty: replaces the blend and the colours
     QTransform transform;
+    // A path gradient: its boundary (a copy), centre, surround colours (one
+    // per boundary point) and focus scales; rect is the boundary's bounds.
+    std::shared_ptr<const Path> boundary;
+    QPointF centre;
+    ARGB centreColour = 0xFF000000;
+    std::vector<ARGB> surround;
+    QPointF focus{0, 0};
 
     bool isSolid() const { return type == brushtype::kSolid; }
+    // Whether QBrush draws it as it is (else our rasteriser paints it).
+    bool isQtBrush() const { return type != brushtype::kPathGradient; }
+    // The blend's factor at t (t itself without a blend).
+    double blendFactor(double t) const;
     // The colour at t (0 to 1) along a gradient, blend and preset applied.
     ARGB colourAt(double t) const;
-    // What QPainter fills with, in world units.
+    // The colour from a surround colour at 0 to the centre colour at 1.
+    ARGB pathColourAt(ARGB surroundColour, double t) const;
+    // What QPainter fills with, in world units, for the brushes isQtBrush()
+    // names.
     QBrush qtBrush() const;
 };
+
+// Path gradients: a fan of triangles from the centre point to each segment
+// of the boundary, flattened in device space. The surround colour runs
+// along each segment (a Bézier's from its first to its last point), the
+// colour from the centre colour to the surround colour along each ray;
+// blends and presets are measured from the boundary (0) to the centre (1).
+// Focus scales: the centre colour fills the boundary scaled about the
+// centre point (along each ray, by the ellipse of the two scales), and the
+// colour runs from there to the boundary. Wrap: clamp paints inside the
+// boundary only; tile and the flips repeat the boundary's bounding
+// rectangle, mirrored in x and/or y for the flip modes (at most
+// kMaxGradientCells copies over the area, else 3).
+// - the surround-colour count is the number of boundary points; a set of
+//   fewer colours gives the remaining points the last colour, more than
+//   the points answer 2;
+// - the default centre point is the boundary's area centroid (the mean of
+//   its points when it has no area), the default colours an opaque black
+//   centre and an opaque white surround, the default wrap mode clamp;
+// - fewer than two boundary points answer 2.
+// An ellipse boundary with one surround colour, equal focus scales, the
+// centre inside and clamp is painted through QRadialGradient with a focal
+// point instead, which gives the same colours.
+// A fill paints an image of the area being painted (device space, within
+// gdip::kMaxPixelBytes, else 3 before anything is allocated).
+constexpr int64_t kMaxGradientCells = int64_t(1) << 20;
 
 // The brush behind h (any type), or null.
 PW_PLATFORM_API std::shared_ptr<Brush> findBrush(Handle h);
@@ -125,5 +170,61 @@ PW_PLATFORM_API Status multiplyLineTransform(Handle brush, Handle matrix, Matrix
 PW_PLATFORM_API Status translateLineTransform(Handle brush, float dx, float dy, MatrixOrder order);
 PW_PLATFORM_API Status scaleLineTransform(Handle brush, float sx, float sy, MatrixOrder order);
 PW_PLATFORM_API Status rotateLineTransform(Handle brush, float angle, MatrixOrder order);
+
+PW_PLATFORM_API Status createPathGradient(std::span<const PointF> points, WrapMode wrap, Handle& brush);
+PW_PLATFORM_API Status createPathGradientFromPath(Handle path, Handle& brush);
+PW_PLATFORM_API Status getPathGradientCenterColor(Handle brush, ARGB& colour);
+PW_PLATFORM_API Status setPathGradientCenterColor(Handle brush, ARGB colour);
+PW_PLATFORM_API Status getPathGradientCenterPoint(Handle brush, PointF& point);
+PW_PLATFORM_API Status setPathGradientCenterPoint(Handle brush, const PointF& point);
+PW_PLATFORM_API Status getPathGradientRect(Handle brush, RectF& rect);
+// The rectangle rounded outwards to integers.
+PW_PLATFORM_API Status getPathGradientRectI(Handle brush, Rect& rect);
+PW_PLATFORM_API Status getPathGradientPointCount(Handle brush, int32_t& count);
+PW_PLATFORM_API Status getPathGradientSurroundColorCount(Handle brush, int32_t& count);
+// Writes every surround colour; count becomes their number. A shorter
+// span answers 5.
+PW_PLATFORM_API Status getPathGradientSurroundColorsWithCount(Handle brush, std::span<ARGB> colours, int32_t& count);
+// count becomes the number of colours taken.
+PW_PLATFORM_API Status setPathGradientSurroundColorsWithCount(Handle brush, std::span<const ARGB> colours,
+                                                              int32_t& count);
+// A copy of the boundary into the path (its points, types and fill mode).
+PW_PLATFORM_API Status getPathGradientPath(Handle brush, Handle path);
+// A new boundary: the surround colours keep theirs per point (the last one
+// for new points), the centre point becomes the new boundary's centroid.
+PW_PLATFORM_API Status setPathGradientPath(Handle brush, Handle path);
+PW_PLATFORM_API Status getPathGradientFocusScales(Handle brush, float& xScale, float& yScale);
+// Scales from 0 to 1.
+PW_PLATFORM_API Status setPathGradientFocusScales(Handle brush, float xScale, float yScale);
+PW_PLATFORM_API Status getPathGradientWrapMode(Handle brush, WrapMode& wrap);
+PW_PLATFORM_API Status setPathGradientWrapMode(Handle brush, WrapMode wrap);
+PW_PLATFORM_API Status getPathGradientGammaCorrection(Handle brush, bool& useGamma);
+PW_PLATFORM_API Status setPathGradientGammaCorrection(Handle brush, bool useGamma);
+PW_PLATFORM_API Status getPathGradientBlendCount(Handle brush, int32_t& count);
+PW_PLATFORM_API Status getPathGradientBlend(Handle brush, std::span<float> factors, std::span<float> positions);
+PW_PLATFORM_API Status setPathGradientBlend(Handle brush, std::span<const float> factors,
+                                            std::span<const float> positions);
+PW_PLATFORM_API Status setPathGradientSigmaBlend(Handle brush, float focus, float scale);
+PW_PLATFORM_API Status setPathGradientLinearBlend(Handle brush, float focus, float scale);
+PW_PLATFORM_API Status getPathGradientPresetBlendCount(Handle brush, int32_t& count);
+PW_PLATFORM_API Status getPathGradientPresetBlend(Handle brush, std::span<ARGB> colours, std::span<float> positions);
+PW_PLATFORM_API Status setPathGradientPresetBlend(Handle brush, std::span<const ARGB> colours,
+                                                  std::span<const float> positions);
+PW_PLATFORM_API Status setPathGradientTransform(Handle brush, Handle matrix);
+PW_PLATFORM_API Status getPathGradientTransform(Handle brush, Handle matrix);
+PW_PLATFORM_API Status resetPathGradientTransform(Handle brush);
+PW_PLATFORM_API Status multiplyPathGradientTransform(Handle brush, Handle matrix, MatrixOrder order);
+PW_PLATFORM_API Status translatePathGradientTransform(Handle brush, float dx, float dy, MatrixOrder order);
+PW_PLATFORM_API Status scalePathGradientTransform(Handle brush, float sx, float sy, MatrixOrder order);
+PW_PLATFORM_API Status rotatePathGradientTransform(Handle brush, float angle, MatrixOrder order);
+
+// Paints a brush our rasteriser draws into an image of the device area,
+// through toDevice (world to device pixels): out becomes premultiplied
+// ARGB of area's size, each pixel the brush's colour at its centre.
+// Forcing the general rasteriser leaves the ellipse's fast path aside.
+PW_PLATFORM_API Status renderPathGradient(const Brush& brush, const QTransform& toDevice, const QRect& area,
+                                          QImage& out, bool forceGeneral = false);
+// The fast path's brush, when it applies.
+PW_PLATFORM_API std::optional<QBrush> pathGradientQtBrush(const Brush& brush);
 
 }  // namespace pw::gdip

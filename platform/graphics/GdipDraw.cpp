@@ -5,6 +5,7 @@
 #include "platform/graphics/GdipImage.h"
 #include "platform/graphics/GdipImageAttributes.h"
 #include "platform/graphics/GdipPaint.h"
+#include "platform/graphics/GdipPath.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -22,6 +23,14 @@ namespace {
 constexpr qreal kFarthestBlit = 1 << 30;
 
 QColor colourOf(ARGB c) { return QColor::fromRgba(c); }
+
+// The device area a drawing may touch: the surface within the clip.
+QRect paintableArea(const Graphics& g, const QPainter& p)
+{
+    QRect area(0, 0, p.device()->width(), p.device()->height());
+    if (!g.clip.isInfinite()) area &= g.clip.bounds().toAlignedRect();
+    return area;
+}
 
 // One drawing call with a pen or brush: finds both, begins the painter and
 // tells a graphics on a window which device area was touched (worldBounds()
@@ -43,14 +52,50 @@ Status drawWith(Handle graphics, Handle tool, Kind kind, Bounds&& worldBounds, D
 
 // A stroke: through QPen when it draws the pen as GDI+ does (draw), else
 // the pen's outline of the shape (pathOf) filled with its colour.
+// Fills the shape (world units) with a brush our rasteriser paints: its
+// picture of the area, placed pixel for pixel; clamp keeps to the boundary.
+Status fillRasterised(Graphics& g, QPainter& p, const Brush& b, QPainterPath shape)
+{
+    if (b.wrap == WrapMode::Clamp) {
+        const QPainterPath boundary = b.transform.map(b.boundary->toQt());
+        if (!(shape == boundary)) shape = shape.intersected(boundary);
+    }
+    const QTransform toDevice = p.transform();
+    const QRect area = toDevice.mapRect(shape.boundingRect()).toAlignedRect() & paintableArea(g, p);
+    if (area.isEmpty()) return Status::Ok;
+    QBrush fill;
+    if (auto fast = pathGradientQtBrush(b)) {
+        fill = *fast;
+    } else {
+        QImage picture;
+        if (Status s = renderPathGradient(b, toDevice, area, picture); s != Status::Ok) return s;
+        if (picture.isNull()) return Status::Ok;
+        fill = QBrush(picture);
+        fill.setTransform(QTransform::fromTranslate(area.x(), area.y()) * toDevice.inverted());
+    }
+    g.fillSet.reset();
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    placeBrushAtOrigin(g, p);
+    p.drawPath(shape);
+    return Status::Ok;
+}
+
 template <class Bounds, class Draw, class PathOf>
 Status penDraw(Handle graphics, Handle pen, Bounds&& bounds, Draw&& draw, PathOf&& pathOf)
 {
     QRectF touched;
+    Status painted = Status::Ok;
     const Status s = drawWith<Pen>(
         graphics, pen, Kind::Pen, [&] { return touched; },
         [&](Graphics& g, QPainter& p, const Pen& pen) {
             g.fillSet.reset();
+            if (pen.fill && !pen.fill->isQtBrush()) {
+                const QPainterPath outline = pen.outline(pathOf());
+                painted = fillRasterised(g, p, *pen.fill, outline);
+                touched = outline.boundingRect();
+                return;
+            }
             if (pen.qtDraws()) {
                 if (pen.fill) {
                     QPen q = pen.qtPen();
@@ -75,16 +120,25 @@ Status penDraw(Handle graphics, Handle pen, Bounds&& bounds, Draw&& draw, PathOf
             p.drawPath(outline);
             touched = outline.boundingRect();
         });
-    return s;
+    return s == Status::Ok ? painted : s;
 }
 
-template <class Bounds, class Draw>
-Status brushFill(Handle graphics, Handle brush, Bounds&& bounds, Draw&& draw)
+// A fill: through QBrush for the brushes it draws, else the shape (in
+// world units) filled from our rasteriser's picture.
+template <class Bounds, class Draw, class Shape>
+Status brushFill(Handle graphics, Handle brush, Bounds&& bounds, Draw&& draw, Shape&& shape)
 {
-    return drawWith<Brush>(graphics, brush, Kind::Brush, bounds, [&](Graphics& g, QPainter& p, const Brush& b) {
-        setPainterFill(g, p, b);
-        draw(p);
-    });
+    Status painted = Status::Ok;
+    const Status s =
+        drawWith<Brush>(graphics, brush, Kind::Brush, bounds, [&](Graphics& g, QPainter& p, const Brush& b) {
+            if (!b.isQtBrush()) {
+                painted = fillRasterised(g, p, b, shape());
+                return;
+            }
+            setPainterFill(g, p, b);
+            draw(p);
+        });
+    return s == Status::Ok ? painted : s;
 }
 
 QRectF boundsOf(std::span<const RectF> rects)
@@ -121,6 +175,17 @@ bool hasTranslucentPixels(const QImage& image)
 QImage pixelsOf(Image& image) { return image.surface->image(); }
 }  // namespace
 
+Status rasterisedInk(Graphics& g, QPainter& p, const Brush& b, const QTransform& drawTransform, QBrush& ink)
+{
+    const QRect area = paintableArea(g, p);
+    QImage picture;
+    if (Status s = renderPathGradient(b, g.deviceTransform(), area, picture); s != Status::Ok) return s;
+    if (picture.isNull()) picture = QImage(1, 1, QImage::Format_ARGB32_Premultiplied), picture.fill(0);
+    ink = QBrush(picture);
+    ink.setTransform(QTransform::fromTranslate(area.x(), area.y()) * drawTransform.inverted());
+    return Status::Ok;
+}
+
 void placeBrushAtOrigin(Graphics& g, QPainter& p)
 {
     if (p.brushOrigin() == QPointF()) return;
@@ -155,7 +220,8 @@ Status strokePath(Handle graphics, Handle pen, const QPainterPath& path)
 Status fillPath(Handle graphics, Handle brush, const QPainterPath& path)
 {
     return brushFill(
-        graphics, brush, [&] { return path.boundingRect(); }, [&](QPainter& p) { p.drawPath(path); });
+        graphics, brush, [&] { return path.boundingRect(); }, [&](QPainter& p) { p.drawPath(path); },
+        [&] { return path; });
 }
 
 Status createSolidFill(ARGB colour, Handle& brush)
@@ -289,6 +355,11 @@ Status fillRectangles(Handle graphics, Handle brush, std::span<const RectF> rect
         graphics, brush, [&] { return boundsOf(rects); },
         [&](QPainter& p) {
             for (const RectF& r : rects) p.fillRect(QRectF(r.X, r.Y, r.Width, r.Height), p.brush());
+        },
+        [&] {
+            QPainterPath path;
+            for (const RectF& r : rects) path.addRect(QRectF(r.X, r.Y, r.Width, r.Height));
+            return path;
         });
 }
 
@@ -308,7 +379,12 @@ Status fillEllipse(Handle graphics, Handle brush, float x, float y, float width,
 {
     const QRectF r(x, y, width, height);
     return brushFill(
-        graphics, brush, [&] { return r; }, [&](QPainter& p) { p.drawEllipse(r); });
+        graphics, brush, [&] { return r; }, [&](QPainter& p) { p.drawEllipse(r); },
+        [&] {
+            QPainterPath path;
+            path.addEllipse(r);
+            return path;
+        });
 }
 
 Status drawImage(Handle graphics, Handle image, float x, float y)

@@ -6,6 +6,7 @@
 
 #include "platform/graphics/GdipBrush.h"
 #include "platform/graphics/GdipMatrix.h"
+#include "platform/graphics/GdipPath.h"
 #include "platform/graphics/GdipPen.h"
 #include "platform/graphics/GdipText.h"
 
@@ -442,4 +443,162 @@ TEST_F(GdipTest, HostileGradientValuesAnswerTwoAndChangeNothing)
         lineFillAll(after, b.h, 100, 10);
         for (int x = 0; x < 100; x += 9) ASSERT_EQ(after.pixel(x, 5), before.pixel(x, 5)) << k.what;
     }
+}
+
+namespace {
+// A path-gradient brush over the points, freed with the scope.
+OwnedLineBrush pathBrush(std::vector<gdip::PointF> points, WrapMode wrap = WrapMode::Clamp)
+{
+    OwnedLineBrush b;
+    EXPECT_EQ(gdip::createPathGradient(points, wrap, b.h), Status::Ok);
+    return b;
+}
+
+int channelGap(gdip::ARGB a, gdip::ARGB b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b)),
+                     std::abs(qAlpha(a) - qAlpha(b))});
+}
+}  // namespace
+
+TEST_F(GdipTest, PathGradientRunsFromTheCentreToEachSurroundColour)
+{
+    OwnedLineBrush b = pathBrush({{10, 10}, {190, 10}, {100, 190}});
+    const std::vector<gdip::ARGB> colours{kLineRed, 0xFF00FF00, kLineBlue};
+    int32_t count = 3;
+    ASSERT_EQ(gdip::setPathGradientSurroundColorsWithCount(b.h, colours, count), Status::Ok);
+    EXPECT_EQ(count, 3);
+    ASSERT_EQ(gdip::setPathGradientCenterColor(b.h, kLineWhite), Status::Ok);
+    gdip::PointF centre;
+    ASSERT_EQ(gdip::getPathGradientCenterPoint(b.h, centre), Status::Ok);
+    EXPECT_NEAR(centre.X, 100, 1e-3);  // the centroid
+    EXPECT_NEAR(centre.Y, 70, 1e-3);
+    Canvas c(200, 200, 0xFF808080);
+    ASSERT_EQ(gdip::fillRectangle(c.graphics, b.h, 0, 0, 200, 200), Status::Ok);
+    EXPECT_LE(channelGap(c.pixel(100, 70), kLineWhite), 3);
+    EXPECT_LE(channelGap(c.pixel(14, 12), kLineRed), 12);
+    EXPECT_LE(channelGap(c.pixel(186, 12), 0xFF00FF00), 12);
+    EXPECT_LE(channelGap(c.pixel(100, 185), kLineBlue), 12);
+    // Just inside the middle of the top edge: nearly the average of red and green.
+    EXPECT_LE(channelGap(c.pixel(100, 11), 0xFF808000), 6);
+    // Clamp leaves the outside alone.
+    EXPECT_EQ(c.pixel(5, 100), 0xFF808080u);
+    EXPECT_EQ(c.pixel(195, 195), 0xFF808080u);
+}
+
+TEST_F(GdipTest, PathGradientFocusScalesWidenTheCentrePlateau)
+{
+    // A square around (50, 50): s is the distance along a ray to the edge.
+    for (const float focus : {0.0f, 0.5f}) {
+        OwnedLineBrush b = pathBrush({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+        ASSERT_EQ(gdip::setPathGradientCenterColor(b.h, kLineBlack), Status::Ok);
+        ASSERT_EQ(gdip::setPathGradientFocusScales(b.h, focus, focus), Status::Ok);
+        Canvas c(100, 100);
+        ASSERT_EQ(gdip::fillRectangle(c.graphics, b.h, 0, 0, 100, 100), Status::Ok);
+        // Pixel 69's centre lies at s = 0.39, pixel 87's at 0.75.
+        const int inner = lineGrey(c.pixel(69, 50)), outer = lineGrey(c.pixel(87, 50));
+        if (focus == 0) {
+            EXPECT_NEAR(inner, 100, 4);
+            EXPECT_NEAR(outer, 191, 4);
+        } else {
+            EXPECT_LE(inner, 2);
+            EXPECT_NEAR(outer, 128, 5);
+        }
+    }
+}
+
+TEST_F(GdipTest, PathGradientTileRepeatsTheBoundsAndFlipsMirror)
+{
+    // A right triangle in (0, 0, 50, 50): its lower-left half is painted.
+    struct Case {
+        WrapMode wrap;
+        QPoint probe;
+        bool painted;
+    };
+    const Case cases[] = {
+        {WrapMode::Clamp, {60, 45}, false},                                            // outside the boundary
+        {WrapMode::Tile, {60, 45}, true},                                              // the next cell's lower-left
+        {WrapMode::Tile, {95, 5}, false},                                              // the next cell's upper-right
+        {WrapMode::TileFlipX, {95, 45}, true},                                         // mirrored: the lower-right
+        {WrapMode::TileFlipX, {52, 40}, false}, {WrapMode::TileFlipY, {5, 55}, true},  // mirrored: the upper-left
+        {WrapMode::TileFlipXY, {95, 55}, true}, {WrapMode::TileFlipXY, {55, 95}, false},
+    };
+    for (const Case& k : cases) {
+        OwnedLineBrush b = pathBrush({{0, 0}, {50, 50}, {0, 50}}, k.wrap);
+        ASSERT_EQ(gdip::setPathGradientCenterColor(b.h, kLineRed), Status::Ok);
+        const std::vector<gdip::ARGB> red{kLineRed};
+        int32_t count = 0;
+        ASSERT_EQ(gdip::setPathGradientSurroundColorsWithCount(b.h, red, count), Status::Ok);
+        EXPECT_EQ(count, 1);
+        Canvas c(100, 100);
+        ASSERT_EQ(gdip::fillRectangle(c.graphics, b.h, 0, 0, 100, 100), Status::Ok);
+        EXPECT_EQ(c.pixel(k.probe.x(), k.probe.y()) == kLineRed, k.painted)
+            << int(k.wrap) << " at " << k.probe.x() << "," << k.probe.y();
+    }
+}
+
+TEST_F(GdipTest, TheEllipseFastPathAgreesWithTheRasteriser)
+{
+    Handle path = 0;
+    ASSERT_EQ(gdip::createPath(gdip::FillMode::Alternate, path), Status::Ok);
+    ASSERT_EQ(gdip::addPathEllipse(path, 10, 20, 180, 120), Status::Ok);
+    OwnedLineBrush b;
+    ASSERT_EQ(gdip::createPathGradientFromPath(path, b.h), Status::Ok);
+    gdip::deletePath(path);
+    WrapMode wrap{};
+    ASSERT_EQ(gdip::getPathGradientWrapMode(b.h, wrap), Status::Ok);
+    EXPECT_EQ(wrap, WrapMode::Clamp);
+    ASSERT_EQ(gdip::setPathGradientCenterPoint(b.h, {70, 60}), Status::Ok);
+    ASSERT_EQ(gdip::setPathGradientCenterColor(b.h, 0xFFFFC020), Status::Ok);
+    ASSERT_EQ(gdip::setPathGradientFocusScales(b.h, 0.2f, 0.2f), Status::Ok);
+    const auto brush = gdip::findBrush(b.h);
+    ASSERT_TRUE(gdip::pathGradientQtBrush(*brush));
+    QImage fast, general;
+    const QRect area(0, 0, 200, 160);
+    ASSERT_EQ(gdip::renderPathGradient(*brush, {}, area, fast), Status::Ok);
+    ASSERT_EQ(gdip::renderPathGradient(*brush, {}, area, general, true), Status::Ok);
+    int worst = 0;
+    for (int y = 0; y < 160; y += 3)
+        for (int x = 0; x < 200; x += 3) {
+            // Inside the ellipse by two pixels: the edges are drawn apart.
+            const double u = (x + 0.5 - 100) / 88, v = (y + 0.5 - 80) / 58;
+            if (u * u + v * v > 1) continue;
+            worst = std::max(worst, channelGap(fast.pixel(x, y), general.pixel(x, y)));
+        }
+    EXPECT_LE(worst, 2);
+}
+
+TEST_F(GdipTest, PathGradientCountsAndRefusals)
+{
+    OwnedLineBrush b = pathBrush({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
+    int32_t count = 0;
+    ASSERT_EQ(gdip::getPathGradientSurroundColorCount(b.h, count), Status::Ok);
+    EXPECT_EQ(count, 4);
+    std::vector<gdip::ARGB> five(5, kLineRed);
+    EXPECT_EQ(gdip::setPathGradientSurroundColorsWithCount(b.h, five, count), Status::InvalidParameter);
+    std::vector<gdip::ARGB> back(3);
+    EXPECT_EQ(gdip::getPathGradientSurroundColorsWithCount(b.h, back, count), Status::InsufficientBuffer);
+    back.resize(4);
+    ASSERT_EQ(gdip::getPathGradientSurroundColorsWithCount(b.h, back, count), Status::Ok);
+    EXPECT_EQ(back, std::vector<gdip::ARGB>(4, 0xFFFFFFFF));
+    EXPECT_EQ(gdip::setPathGradientFocusScales(b.h, 1.5f, 0), Status::InvalidParameter);
+    EXPECT_EQ(gdip::setPathGradientCenterPoint(b.h, {std::numeric_limits<float>::quiet_NaN(), 0}),
+              Status::InvalidParameter);
+    Handle none = 0;
+    const std::vector<gdip::PointF> one{{1, 1}};
+    EXPECT_EQ(gdip::createPathGradient(one, WrapMode::Clamp, none), Status::InvalidParameter);
+    EXPECT_EQ(none, 0u);
+    gdip::Rect r;
+    ASSERT_EQ(gdip::getPathGradientRectI(b.h, r), Status::Ok);
+    EXPECT_EQ(r.Width, 10);
+    // A painted area past the pixel limit: 3 before anything is allocated.
+    QImage out(1, 1, QImage::Format_ARGB32_Premultiplied);
+    EXPECT_EQ(gdip::renderPathGradient(*gdip::findBrush(b.h), {}, QRect(0, 0, 1 << 16, 1 << 15), out),
+              Status::OutOfMemory);
+    EXPECT_TRUE(out.isNull());
+    // Tile cells past the cap.
+    ASSERT_EQ(gdip::setPathGradientWrapMode(b.h, WrapMode::Tile), Status::Ok);
+    ASSERT_EQ(gdip::scalePathGradientTransform(b.h, 1e-4f, 1e-4f, gdip::MatrixOrder::Append), Status::Ok);
+    Canvas c(200, 200);
+    EXPECT_EQ(gdip::fillRectangle(c.graphics, b.h, 0, 0, 200, 200), Status::OutOfMemory);
 }
