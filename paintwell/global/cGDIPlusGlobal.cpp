@@ -18,6 +18,7 @@
 #include "paintwell/gdiplus/cImageAttributes.h"
 #include "paintwell/gdiplus/cLinearGradientBrush.h"
 #include "paintwell/gdiplus/cMatrix.h"
+#include "paintwell/gdiplus/cPathGradientBrush.h"
 #include "paintwell/gdiplus/cPen.h"
 #include "paintwell/gdiplus/cPoint.h"
 #include "paintwell/gdiplus/cPointStatic.h"
@@ -409,6 +410,41 @@ pw::Ref<cMatrix> cGDIPlusGlobal::NewcMatrixRectPointN(const RECT& RECT, const pw
     return made<cMatrix>([&](cMatrix& o) { o.CreateRectPointN(RECT, Pt); });
 }
 
+pw::Ref<cPathGradientBrush> cGDIPlusGlobal::NewcPathGradientBrush(const pw::Ref<cGraphicsPath>& path)
+{
+    return made<cPathGradientBrush>([&](cPathGradientBrush& o) { o.Create(path); });
+}
+
+pw::Ref<cPathGradientBrush> cGDIPlusGlobal::NewcPathGradientBrushN(const pw::Ref<cGraphicsPath>& lGraphicsPath)
+{
+    return made<cPathGradientBrush>(
+        [&](cPathGradientBrush& o) { o.CreateN(lGraphicsPath ? lGraphicsPath->Native() : 0); });
+}
+
+pw::Ref<cPathGradientBrush> cGDIPlusGlobal::NewcPathGradientBrushPointF(const pw::Variant& uPoints, int32_t lCount,
+                                                                        const pw::Variant& uWrapMode)
+{
+    return made<cPathGradientBrush>([&](cPathGradientBrush& o) { o.CreatePointF(uPoints, lCount, uWrapMode); });
+}
+
+pw::Ref<cPathGradientBrush> cGDIPlusGlobal::NewcPathGradientBrushPoint(const pw::Variant& uPoints, int32_t lCount,
+                                                                       const pw::Variant& uWrapMode)
+{
+    return made<cPathGradientBrush>([&](cPathGradientBrush& o) { o.CreatePoint(uPoints, lCount, uWrapMode); });
+}
+
+pw::Ref<cPathGradientBrush> cGDIPlusGlobal::NewcPathGradientBrushPointFN(const pw::Variant& uPoints, int32_t lCount,
+                                                                         const pw::Variant& uWrapMode)
+{
+    return made<cPathGradientBrush>([&](cPathGradientBrush& o) { o.CreatePointFN(uPoints, lCount, uWrapMode); });
+}
+
+pw::Ref<cPathGradientBrush> cGDIPlusGlobal::NewcPathGradientBrushPointN(const pw::Variant& uPoints, int32_t lCount,
+                                                                        const pw::Variant& uWrapMode)
+{
+    return made<cPathGradientBrush>([&](cPathGradientBrush& o) { o.CreatePointN(uPoints, lCount, uWrapMode); });
+}
+
 pw::Ref<cPen> cGDIPlusGlobal::NewcPenFromBrush(const pw::Ref<cBrush>& Brush, const pw::Variant& Width)
 {
     return made<cPen>([&](cPen& o) { o.CreateFromBrush(Brush, Width); });
@@ -774,6 +810,12 @@ const pw::MemberTable* cGDIPlusGlobal::memberTable() const
             .method("NewcMatrixRectPoint", member(&G::NewcMatrixRectPoint))
             .method("NewcMatrixRectPointFN", member(&G::NewcMatrixRectPointFN))
             .method("NewcMatrixRectPointN", member(&G::NewcMatrixRectPointN))
+            .method("NewcPathGradientBrush", member(&G::NewcPathGradientBrush))
+            .method("NewcPathGradientBrushN", member(&G::NewcPathGradientBrushN))
+            .method("NewcPathGradientBrushPointF", member(&G::NewcPathGradientBrushPointF))
+            .method("NewcPathGradientBrushPoint", member(&G::NewcPathGradientBrushPoint))
+            .method("NewcPathGradientBrushPointFN", member(&G::NewcPathGradientBrushPointFN))
+            .method("NewcPathGradientBrushPointN", member(&G::NewcPathGradientBrushPointN))
             .method("NewcPenFromBrush", member(&G::NewcPenFromBrush))
             .method("NewcPenFromBrushN", member(&G::NewcPenFromBrushN))
             .method("NewcPenFromColor", member(&G::NewcPenFromColor))

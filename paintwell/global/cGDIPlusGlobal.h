@@ -32,6 +32,7 @@ class IImage;
 class cImage;
 class cImageAttributes;
 class cLinearGradientBrush;
+class cPathGradientBrush;
 class cMatrix;
 class cPen;
 class cPoint;
@@ -207,6 +208,18 @@ public:
     pw::Ref<cMatrix> NewcMatrixRectPoint(const pw::Ref<paintwell::cRect>& RECT, const pw::Ref<paintwell::cPoint>& Pt);
     pw::Ref<cMatrix> NewcMatrixRectPointFN(const RECTF& RECT, const pw::Variant& Pt);
     pw::Ref<cMatrix> NewcMatrixRectPointN(const RECT& RECT, const pw::Variant& Pt);
+
+    pw::Ref<cPathGradientBrush> NewcPathGradientBrush(const pw::Ref<cGraphicsPath>& path);
+    // Given no path, the new brush holds nothing and answers 2.
+    pw::Ref<cPathGradientBrush> NewcPathGradientBrushN(const pw::Ref<cGraphicsPath>& lGraphicsPath);
+    pw::Ref<cPathGradientBrush> NewcPathGradientBrushPointF(const pw::Variant& uPoints, int32_t lCount,
+                                                            const pw::Variant& uWrapMode = pw::Variant::missing());
+    pw::Ref<cPathGradientBrush> NewcPathGradientBrushPoint(const pw::Variant& uPoints, int32_t lCount,
+                                                           const pw::Variant& uWrapMode = pw::Variant::missing());
+    pw::Ref<cPathGradientBrush> NewcPathGradientBrushPointFN(const pw::Variant& uPoints, int32_t lCount,
+                                                             const pw::Variant& uWrapMode = pw::Variant::missing());
+    pw::Ref<cPathGradientBrush> NewcPathGradientBrushPointN(const pw::Variant& uPoints, int32_t lCount,
+                                                            const pw::Variant& uWrapMode = pw::Variant::missing());
 
     pw::Ref<cPen> NewcPenFromBrush(const pw::Ref<cBrush>& Brush, const pw::Variant& Width = pw::Variant::missing());
     pw::Ref<cPen> NewcPenFromBrushN(int32_t lBrush, const pw::Variant& Width = pw::Variant::missing());
