@@ -131,9 +131,10 @@ ARGB Brush::pathColourAt(ARGB surroundColour, double t) const
     return runColour(*this, surroundColour, centreColour, t);
 }
 
-QBrush Brush::qtBrush() const
+QBrush Brush::qtBrush(BrushUse use) const
 {
     if (isSolid()) return QBrush(QColor::fromRgba(colour));
+    if (type == brushtype::kTexture) return textureBrush(*this, use);
     QLinearGradient g(start, end);
     g.setSpread(wrap == WrapMode::TileFlipX || wrap == WrapMode::TileFlipXY ? QGradient::ReflectSpread
                                                                             : QGradient::RepeatSpread);

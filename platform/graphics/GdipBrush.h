@@ -1,7 +1,7 @@
 #pragma once
 // GDI+ brushes: one handle kind for every brush, as GDI+ has. A brush is a
-// solid colour, a linear gradient or a path gradient; every fill, pen and
-// text call takes any of them (GdipPaint.h sets the painter for one).
+// solid colour, a linear gradient, a path gradient or a texture; every
+// fill, pen and text call takes any of them (GdipPaint.h sets the painter for one).
 //
 // Linear gradients go through QBrush, placed by the gradient's own
 // geometry, the brush transform and the graphics' world transform alone
@@ -51,11 +51,18 @@ namespace pw::gdip {
 
 namespace brushtype {
 constexpr int32_t kSolid = 0;
+constexpr int32_t kTexture = 2;
 constexpr int32_t kPathGradient = 3;
 constexpr int32_t kLinearGradient = 4;
 }  // namespace brushtype
 
 class Path;
+class ImageAttributes;
+struct TextureCache;
+
+// What a brush draws: a fill, a pen's stroke or text (textures adjust
+// their picture through the image attributes' category of each).
+enum class BrushUse { Fill, Pen, Text };
 
 constexpr int kBellPoints = 65;
 constexpr int kGammaStops = 64;
@@ -91,10 +98,20 @@ public:
     ARGB centreColour = 0xFF000000;
     std::vector<ARGB> surround;
     QPointF focus{0, 0};
+    // A texture: its picture (straight ARGB, one pixel per world unit), a
+    // copy of the attributes it was made with, and the pictures they make
+    // for each use, made at the first use of each.
+    QImage texture;
+    std::shared_ptr<const ImageAttributes> attributes;
+    std::shared_ptr<TextureCache> textureCache;
 
     bool isSolid() const { return type == brushtype::kSolid; }
-    // Whether QBrush draws it as it is (else our rasteriser paints it).
-    bool isQtBrush() const { return type != brushtype::kPathGradient; }
+    // Whether QBrush draws it as it is (else our rasteriser paints it, or,
+    // for a clamped texture, the shape is cut to the one copy).
+    bool isQtBrush() const
+    {
+        return type != brushtype::kPathGradient && !(type == brushtype::kTexture && wrap == WrapMode::Clamp);
+    }
     // The blend's factor at t (t itself without a blend).
     double blendFactor(double t) const;
     // The colour at t (0 to 1) along a gradient, blend and preset applied.
@@ -102,8 +119,10 @@ public:
     // The colour from a surround colour at 0 to the centre colour at 1.
     ARGB pathColourAt(ARGB surroundColour, double t) const;
     // What QPainter fills with, in world units, for the brushes isQtBrush()
-    // names.
-    QBrush qtBrush() const;
+    // names (a clamped texture: its repeated picture).
+    QBrush qtBrush(BrushUse use = BrushUse::Fill) const;
+    // A texture's picture as its attributes adjust it for the use.
+    QImage texturePicture(BrushUse use) const;
 };
 
 // Path gradients: a fan of triangles from the centre point to each segment
@@ -217,6 +236,32 @@ PW_PLATFORM_API Status multiplyPathGradientTransform(Handle brush, Handle matrix
 PW_PLATFORM_API Status translatePathGradientTransform(Handle brush, float dx, float dy, MatrixOrder order);
 PW_PLATFORM_API Status scalePathGradientTransform(Handle brush, float sx, float sy, MatrixOrder order);
 PW_PLATFORM_API Status rotatePathGradientTransform(Handle brush, float angle, MatrixOrder order);
+
+// Textures: tile goes through QBrush; the flips through a mirrored tile of
+// the picture; clamp paints one copy of the picture at the brush origin and
+// nothing else. A part of an image (x, y, width, height in its pixels) must
+// lie inside it with an area, else 2; only the part is read and converted.
+// A texture made with image attributes keeps a copy of them as they were,
+// starts with wrap mode tile, and adjusts its picture through the brush
+// category for fills, the pen category for strokes and the text category
+// for text (each falling back to the default category); the bitmap
+// category stays with the image members. The new image of
+// getTextureImage is the unadjusted picture.
+PW_PLATFORM_API Status createTexture(Handle image, WrapMode wrap, Handle& brush);
+PW_PLATFORM_API Status createTexture2(Handle image, WrapMode wrap, float x, float y, float width, float height,
+                                      Handle& brush);
+PW_PLATFORM_API Status createTextureIA(Handle image, Handle attributes, float x, float y, float width, float height,
+                                       Handle& brush);
+PW_PLATFORM_API Status getTextureWrapMode(Handle brush, WrapMode& wrap);
+PW_PLATFORM_API Status setTextureWrapMode(Handle brush, WrapMode wrap);
+PW_PLATFORM_API Status getTextureImage(Handle brush, Handle& image);
+PW_PLATFORM_API Status setTextureTransform(Handle brush, Handle matrix);
+PW_PLATFORM_API Status getTextureTransform(Handle brush, Handle matrix);
+PW_PLATFORM_API Status resetTextureTransform(Handle brush);
+PW_PLATFORM_API Status multiplyTextureTransform(Handle brush, Handle matrix, MatrixOrder order);
+PW_PLATFORM_API Status translateTextureTransform(Handle brush, float dx, float dy, MatrixOrder order);
+PW_PLATFORM_API Status scaleTextureTransform(Handle brush, float sx, float sy, MatrixOrder order);
+PW_PLATFORM_API Status rotateTextureTransform(Handle brush, float angle, MatrixOrder order);
 
 // Paints a brush our rasteriser draws into an image of the device area,
 // through toDevice (world to device pixels): out becomes premultiplied

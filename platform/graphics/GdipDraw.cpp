@@ -52,19 +52,31 @@ Status drawWith(Handle graphics, Handle tool, Kind kind, Bounds&& worldBounds, D
 
 // A stroke: through QPen when it draws the pen as GDI+ does (draw), else
 // the pen's outline of the shape (pathOf) filled with its colour.
-// Fills the shape (world units) with a brush our rasteriser paints: its
-// picture of the area, placed pixel for pixel; clamp keeps to the boundary.
-Status fillRasterised(Graphics& g, QPainter& p, const Brush& b, QPainterPath shape)
+// The one copy of a clamped texture's picture, in world units.
+QPainterPath textureCopy(const Brush& b)
 {
+    QPainterPath copy;
+    copy.addRect(QRectF(QPointF(0, 0), QSizeF(b.texture.size())));
+    return b.transform.map(copy);
+}
+
+// Fills the shape (world units) with a brush QBrush does not draw as it
+// is: a clamped texture cut to its one copy, or our rasteriser's picture
+// of a path gradient placed pixel for pixel (clamp keeps to the boundary).
+Status fillRasterised(Graphics& g, QPainter& p, const Brush& b, QPainterPath shape, BrushUse use)
+{
+    const bool texture = b.type == brushtype::kTexture;
     if (b.wrap == WrapMode::Clamp) {
-        const QPainterPath boundary = b.transform.map(b.boundary->toQt());
-        if (!(shape == boundary)) shape = shape.intersected(boundary);
+        const QPainterPath keep = texture ? textureCopy(b) : b.transform.map(b.boundary->toQt());
+        if (!(shape == keep)) shape = shape.intersected(keep);
     }
     const QTransform toDevice = p.transform();
     const QRect area = toDevice.mapRect(shape.boundingRect()).toAlignedRect() & paintableArea(g, p);
     if (area.isEmpty()) return Status::Ok;
     QBrush fill;
-    if (auto fast = pathGradientQtBrush(b)) {
+    if (texture) {
+        fill = b.qtBrush(use);
+    } else if (auto fast = pathGradientQtBrush(b)) {
         fill = *fast;
     } else {
         QImage picture;
@@ -92,14 +104,14 @@ Status penDraw(Handle graphics, Handle pen, Bounds&& bounds, Draw&& draw, PathOf
             g.fillSet.reset();
             if (pen.fill && !pen.fill->isQtBrush()) {
                 const QPainterPath outline = pen.outline(pathOf());
-                painted = fillRasterised(g, p, *pen.fill, outline);
+                painted = fillRasterised(g, p, *pen.fill, outline, BrushUse::Pen);
                 touched = outline.boundingRect();
                 return;
             }
             if (pen.qtDraws()) {
                 if (pen.fill) {
                     QPen q = pen.qtPen();
-                    q.setBrush(pen.fill->qtBrush());
+                    q.setBrush(pen.fill->qtBrush(BrushUse::Pen));
                     p.setPen(q);
                     placeBrushAtOrigin(g, p);
                 } else {
@@ -115,7 +127,7 @@ Status penDraw(Handle graphics, Handle pen, Bounds&& bounds, Draw&& draw, PathOf
             }
             const QPainterPath outline = pen.outline(pathOf());
             p.setPen(Qt::NoPen);
-            p.setBrush(pen.fill ? pen.fill->qtBrush() : QBrush(colourOf(pen.colour)));
+            p.setBrush(pen.fill ? pen.fill->qtBrush(BrushUse::Pen) : QBrush(colourOf(pen.colour)));
             if (pen.fill) placeBrushAtOrigin(g, p);
             p.drawPath(outline);
             touched = outline.boundingRect();
@@ -132,7 +144,7 @@ Status brushFill(Handle graphics, Handle brush, Bounds&& bounds, Draw&& draw, Sh
     const Status s =
         drawWith<Brush>(graphics, brush, Kind::Brush, bounds, [&](Graphics& g, QPainter& p, const Brush& b) {
             if (!b.isQtBrush()) {
-                painted = fillRasterised(g, p, b, shape());
+                painted = fillRasterised(g, p, b, shape(), BrushUse::Fill);
                 return;
             }
             setPainterFill(g, p, b);
@@ -179,7 +191,17 @@ Status rasterisedInk(Graphics& g, QPainter& p, const Brush& b, const QTransform&
 {
     const QRect area = paintableArea(g, p);
     QImage picture;
-    if (Status s = renderPathGradient(b, g.deviceTransform(), area, picture); s != Status::Ok) return s;
+    if (b.type == brushtype::kTexture) {
+        // The one copy of a clamped texture, in device pixels.
+        picture = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        if (picture.isNull()) return Status::OutOfMemory;
+        picture.fill(0);
+        QPainter onto(&picture);
+        onto.setTransform(g.deviceTransform() * QTransform::fromTranslate(-area.x(), -area.y()));
+        onto.fillPath(textureCopy(b), b.qtBrush(BrushUse::Text));
+    } else if (Status s = renderPathGradient(b, g.deviceTransform(), area, picture); s != Status::Ok) {
+        return s;
+    }
     if (picture.isNull()) picture = QImage(1, 1, QImage::Format_ARGB32_Premultiplied), picture.fill(0);
     ink = QBrush(picture);
     ink.setTransform(QTransform::fromTranslate(area.x(), area.y()) * drawTransform.inverted());
@@ -206,7 +228,7 @@ void setPainterFill(Graphics& g, QPainter& p, const Brush& b)
     // Made afresh at each fill: the brush may have changed since the last.
     g.fillSet.reset();
     p.setPen(Qt::NoPen);
-    p.setBrush(b.qtBrush());
+    p.setBrush(b.qtBrush(BrushUse::Fill));
     placeBrushAtOrigin(g, p);
 }
 

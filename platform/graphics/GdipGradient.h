@@ -1,9 +1,14 @@
 #pragma once
-// The members both gradient brushes share (not published to users): each
-// takes the brush type the caller stands for, and a brush of another type
-// answers 2 (GdipBrush.h says what they do).
+// The members the gradient and texture brushes share (not published to
+// users): each takes the brush type the caller stands for, and a brush of
+// another type answers 2 (GdipBrush.h says what they do).
 
 #include "platform/graphics/GdipBrush.h"
+
+namespace pw::gdip {
+// A texture's repeated picture for the use, placed by its transform.
+QBrush textureBrush(const Brush& b, BrushUse use);
+}  // namespace pw::gdip
 
 namespace pw::gdip::gradient {
 

@@ -81,11 +81,13 @@ public:
     // The adjustments a drawing of the category gets.
     const ColorAdjustments& effective(AdjustType type) const;
     // The source rectangle (in the pixels' coordinates) of an image's
-    // pixels as the attributes draw it in the bitmap category: *within is set
-    // to where the rectangle lies in the returned picture. An empty picture
-    // with status OutOfMemory when the rectangle needs a buffer past the
-    // layer's limit.
-    QImage adjusted(const QImage& pixels, const QRectF& source, QRectF& within, Status& status) const;
+    // pixels as the attributes draw it in the category (images: bitmap;
+    // texture brushes: brush, pen or text): *within is set to where the
+    // rectangle lies in the returned picture. Only the pixels it reads are
+    // converted. An empty picture with status OutOfMemory when the
+    // rectangle needs a buffer past the layer's limit.
+    QImage adjusted(const QImage& pixels, const QRectF& source, QRectF& within, Status& status,
+                    AdjustType type = AdjustType::Bitmap) const;
 };
 
 PW_PLATFORM_API Status createImageAttributes(Handle& attributes);

@@ -598,7 +598,7 @@ QTransform textTransform(Graphics& g, QPainter& p, const Brush& brush, Status& s
         // units (or, painted by our rasteriser, in device pixels).
         QBrush ink;
         if (brush.isQtBrush()) {
-            ink = brush.qtBrush();
+            ink = brush.qtBrush(BrushUse::Text);
             ink.setTransform(ink.transform() * toWorld.inverted());
         } else {
             status = rasterisedInk(g, p, brush, transform, ink);

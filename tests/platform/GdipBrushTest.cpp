@@ -5,6 +5,7 @@
 #include "GuiApp.h"
 
 #include "platform/graphics/GdipBrush.h"
+#include "platform/graphics/GdipImageAttributes.h"
 #include "platform/graphics/GdipMatrix.h"
 #include "platform/graphics/GdipPath.h"
 #include "platform/graphics/GdipPen.h"
@@ -601,4 +602,148 @@ TEST_F(GdipTest, PathGradientCountsAndRefusals)
     ASSERT_EQ(gdip::scalePathGradientTransform(b.h, 1e-4f, 1e-4f, gdip::MatrixOrder::Append), Status::Ok);
     Canvas c(200, 200);
     EXPECT_EQ(gdip::fillRectangle(c.graphics, b.h, 0, 0, 200, 200), Status::OutOfMemory);
+}
+
+namespace {
+// A bitmap of the given pixels (rows of ARGB), freed with the scope.
+struct OwnedPicture {
+    Handle h = 0;
+    explicit OwnedPicture(const std::vector<std::vector<gdip::ARGB>>& rows)
+    {
+        QImage image(int(rows[0].size()), int(rows.size()), QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, rows[size_t(y)][size_t(x)]);
+        EXPECT_EQ(gdip::createBitmapFromImage(image, gdip::pf::k32bppARGB, h), Status::Ok);
+    }
+    ~OwnedPicture() { gdip::disposeImage(h); }
+};
+
+constexpr gdip::ARGB kTexA = 0xFFFF0000, kTexB = 0xFF00FF00, kTexC = 0xFF0000FF, kTexD = 0xFFFFFF00;
+}  // namespace
+
+TEST_F(GdipTest, TextureWrapModesRepeatMirrorOrClamp)
+{
+    OwnedPicture picture({{kTexA, kTexB}, {kTexC, kTexD}});
+    struct Case {
+        WrapMode wrap;
+        gdip::ARGB at2x0, at0x2, at2x2, at3x3;  // the first pixels of the copies right, below and diagonal
+    };
+    const Case cases[] = {
+        {WrapMode::Tile, kTexA, kTexA, kTexA, kTexD},
+        {WrapMode::TileFlipX, kTexB, kTexA, kTexB, kTexC},
+        {WrapMode::TileFlipY, kTexA, kTexC, kTexC, kTexB},
+        {WrapMode::TileFlipXY, kTexB, kTexC, kTexD, kTexA},
+        {WrapMode::Clamp, kLineWhite, kLineWhite, kLineWhite, kLineWhite},
+    };
+    for (const Case& k : cases) {
+        OwnedLineBrush b;
+        ASSERT_EQ(gdip::createTexture(picture.h, k.wrap, b.h), Status::Ok);
+        Canvas c(8, 8);
+        ASSERT_EQ(gdip::fillRectangle(c.graphics, b.h, 0, 0, 8, 8), Status::Ok);
+        EXPECT_EQ(c.pixel(0, 0), kTexA) << int(k.wrap);
+        EXPECT_EQ(c.pixel(1, 1), kTexD) << int(k.wrap);
+        EXPECT_EQ(c.pixel(2, 0), k.at2x0) << int(k.wrap);
+        EXPECT_EQ(c.pixel(0, 2), k.at0x2) << int(k.wrap);
+        EXPECT_EQ(c.pixel(2, 2), k.at2x2) << int(k.wrap);
+        EXPECT_EQ(c.pixel(3, 3), k.at3x3) << int(k.wrap);
+    }
+}
+
+TEST_F(GdipTest, ATexturePartStaysInsideItsImage)
+{
+    OwnedPicture picture({{kTexA, kTexB, kTexC}, {kTexD, kTexA, kTexB}, {kTexC, kTexD, kTexA}});
+    OwnedLineBrush corner;
+    ASSERT_EQ(gdip::createTexture2(picture.h, WrapMode::Tile, 1, 1, 2, 2, corner.h), Status::Ok);
+    Canvas c(4, 4);
+    ASSERT_EQ(gdip::fillRectangle(c.graphics, corner.h, 0, 0, 4, 4), Status::Ok);
+    EXPECT_EQ(c.pixel(0, 0), kTexA);
+    EXPECT_EQ(c.pixel(1, 0), kTexB);
+    EXPECT_EQ(c.pixel(0, 1), kTexD);
+    EXPECT_EQ(c.pixel(1, 1), kTexA);
+    Handle image = 0;
+    ASSERT_EQ(gdip::getTextureImage(corner.h, image), Status::Ok);
+    uint32_t w = 0;
+    gdip::getImageWidth(image, w);
+    EXPECT_EQ(w, 2u);
+    gdip::disposeImage(image);
+    struct Case {
+        float x, y, w, h;
+    };
+    for (const Case k : {Case{2, 2, 2, 1}, Case{-1, 0, 2, 2}, Case{0, 0, 0, 2}, Case{0, 2.5f, 1, 1},
+                         Case{0, 0, std::numeric_limits<float>::infinity(), 1}}) {
+        Handle none = 5;
+        EXPECT_EQ(gdip::createTexture2(picture.h, WrapMode::Tile, k.x, k.y, k.w, k.h, none), Status::InvalidParameter)
+            << k.x << "," << k.y << " " << k.w << "×" << k.h;
+        EXPECT_EQ(none, 0u);
+    }
+}
+
+TEST_F(GdipTest, TexturesDrawThroughTheCategoryOfEachUse)
+{
+    testsupport::ScopedGuiApp app;
+    OwnedPicture grey(std::vector<std::vector<gdip::ARGB>>{{0xFF808080u}});
+    // c^gamma of 128/255: the default, bitmap, brush, pen and text gammas.
+    const float gammas[] = {2.0f, 0.5f, 1.5f, 3.0f, 0.7f};
+    const auto expected = [](float gamma) { return int(std::lround(255 * std::pow(128 / 255.0, gamma))); };
+    Handle attributes = 0;
+    ASSERT_EQ(gdip::createImageAttributes(attributes), Status::Ok);
+    Handle family = 0, font = 0;
+    ASSERT_EQ(gdip::createFontFamilyFromName(QStringLiteral("DejaVu Sans"), 0, family), Status::Ok);
+    ASSERT_EQ(gdip::createFont(family, 40, 1, gdip::Unit::Pixel, font), Status::Ok);
+    // The ink of each use: a fill, a wide stroke, and the darkest text pixel.
+    const auto inks = [&](Handle brush) {
+        Canvas c(120, 60);
+        EXPECT_EQ(gdip::fillRectangle(c.graphics, brush, 0, 0, 20, 20), Status::Ok);
+        Handle pen = 0;
+        EXPECT_EQ(gdip::createPen2(brush, 10, gdip::Unit::World, pen), Status::Ok);
+        EXPECT_EQ(gdip::drawLine(c.graphics, pen, 30, 10, 60, 10), Status::Ok);
+        gdip::deletePen(pen);
+        EXPECT_EQ(gdip::drawString(c.graphics, QStringLiteral("WM"), -1, font, {0, 20, 120, 40}, 0, brush), Status::Ok);
+        int text = 255;
+        for (int y = 20; y < 60; ++y)
+            for (int x = 0; x < 120; ++x) text = std::min(text, lineGrey(c.pixel(x, y)));
+        return std::array<int, 3>{lineGrey(c.pixel(10, 10)), lineGrey(c.pixel(45, 10)), text};
+    };
+    // Only the default category set: all three uses show it.
+    ASSERT_EQ(gdip::setImageAttributesGamma(attributes, gdip::AdjustType::Default, true, gammas[0]), Status::Ok);
+    OwnedLineBrush onlyDefault;
+    ASSERT_EQ(gdip::createTextureIA(grey.h, attributes, 0, 0, 1, 1, onlyDefault.h), Status::Ok);
+    for (int ink : inks(onlyDefault.h)) EXPECT_NEAR(ink, expected(gammas[0]), 1);
+    for (int type = 1; type < 5; ++type)
+        ASSERT_EQ(gdip::setImageAttributesGamma(attributes, gdip::AdjustType(type), true, gammas[type]), Status::Ok);
+    OwnedLineBrush each;
+    ASSERT_EQ(gdip::createTextureIA(grey.h, attributes, 0, 0, 1, 1, each.h), Status::Ok);
+    const std::array<int, 3> own = inks(each.h);
+    EXPECT_NEAR(own[0], expected(gammas[2]), 1) << "fill: the brush category";
+    EXPECT_NEAR(own[1], expected(gammas[3]), 1) << "stroke: the pen category";
+    EXPECT_NEAR(own[2], expected(gammas[4]), 1) << "text: the text category";
+    // Later changes to the attributes reach neither brush.
+    ASSERT_EQ(gdip::setImageAttributesGamma(attributes, gdip::AdjustType::Brush, true, 4.0f), Status::Ok);
+    ASSERT_EQ(gdip::resetImageAttributes(attributes, gdip::AdjustType::Default), Status::Ok);
+    EXPECT_EQ(inks(each.h), own);
+    for (int ink : inks(onlyDefault.h)) EXPECT_NEAR(ink, expected(gammas[0]), 1);
+    // Without attributes: the picture as it is.
+    OwnedLineBrush plain;
+    ASSERT_EQ(gdip::createTextureIA(grey.h, 0, 0, 0, 1, 1, plain.h), Status::Ok);
+    WrapMode wrap{};
+    ASSERT_EQ(gdip::getTextureWrapMode(plain.h, wrap), Status::Ok);
+    EXPECT_EQ(wrap, WrapMode::Tile);
+    for (int ink : inks(plain.h)) EXPECT_NEAR(ink, 128, 1);
+    gdip::disposeImageAttributes(attributes);
+    gdip::deleteFont(font);
+    gdip::deleteFontFamily(family);
+}
+
+TEST_F(GdipTest, TheRenderingOriginMovesNoTexture)
+{
+    OwnedPicture picture({{kTexA, kTexB, kTexC}, {kTexD, kTexA, kTexB}});
+    OwnedLineBrush b;
+    ASSERT_EQ(gdip::createTexture(picture.h, WrapMode::TileFlipXY, b.h), Status::Ok);
+    ASSERT_EQ(gdip::rotateTextureTransform(b.h, 30, gdip::MatrixOrder::Prepend), Status::Ok);
+    Canvas at0(40, 40), moved(40, 40);
+    ASSERT_EQ(gdip::fillRectangle(at0.graphics, b.h, 0, 0, 40, 40), Status::Ok);
+    ASSERT_EQ(gdip::setRenderingOrigin(moved.graphics, 37, 11), Status::Ok);
+    ASSERT_EQ(gdip::fillRectangle(moved.graphics, b.h, 0, 0, 40, 40), Status::Ok);
+    for (int y = 0; y < 40; y += 3)
+        for (int x = 0; x < 40; x += 3) ASSERT_EQ(at0.pixel(x, y), moved.pixel(x, y)) << x << "," << y;
 }
