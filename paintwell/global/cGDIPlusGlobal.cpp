@@ -26,6 +26,7 @@
 #include "paintwell/gdiplus/cRectStatic.h"
 #include "paintwell/gdiplus/cSize.h"
 #include "paintwell/gdiplus/cStringFormat.h"
+#include "paintwell/gdiplus/cTextureBrush.h"
 #include "paintwell/gdiplus/mGDIPlus.h"
 #include "platform/ClassRegistry.h"
 
@@ -703,6 +704,95 @@ pw::Ref<cStringFormat> cGDIPlusGlobal::NewcStringFormatFromStringFormatN(int32_t
     return made<cStringFormat>([&](cStringFormat& o) { o.CreateFromStringFormatN(format); });
 }
 
+pw::Ref<cTextureBrush> cGDIPlusGlobal::NewcTextureBrush(const pw::Ref<paintwell::cImage>& Image,
+                                                        const pw::Variant& uWrapMode)
+{
+    return made<cTextureBrush>([&](cTextureBrush& o) { o.Create(Image, uWrapMode); });
+}
+
+pw::Ref<cTextureBrush> cGDIPlusGlobal::NewcTextureBrushN(int32_t Image, const pw::Variant& uWrapMode)
+{
+    return made<cTextureBrush>([&](cTextureBrush& o) { o.CreateN(Image, uWrapMode); });
+}
+
+pw::Ref<cTextureBrush> cGDIPlusGlobal::NewcTextureBrushSizeF(const pw::Ref<paintwell::cImage>& Image, int32_t uWrapMode,
+                                                             float dstX, float dstY, float dstWidth, float dstHeight)
+{
+    return made<cTextureBrush>(
+        [&](cTextureBrush& o) { o.CreateSizeF(Image, uWrapMode, dstX, dstY, dstWidth, dstHeight); });
+}
+
+pw::Ref<cTextureBrush> cGDIPlusGlobal::NewcTextureBrushSizeFN(int32_t Image, int32_t uWrapMode, float dstX, float dstY,
+                                                              float dstWidth, float dstHeight)
+{
+    return made<cTextureBrush>(
+        [&](cTextureBrush& o) { o.CreateSizeFN(Image, uWrapMode, dstX, dstY, dstWidth, dstHeight); });
+}
+
+pw::Ref<cTextureBrush> cGDIPlusGlobal::NewcTextureBrushSize(const pw::Ref<paintwell::cImage>& Image, int32_t uWrapMode,
+                                                            int32_t dstX, int32_t dstY, int32_t dstWidth,
+                                                            int32_t dstHeight)
+{
+    return made<cTextureBrush>(
+        [&](cTextureBrush& o) { o.CreateSize(Image, uWrapMode, dstX, dstY, dstWidth, dstHeight); });
+}
+
+pw::Ref<cTextureBrush> cGDIPlusGlobal::NewcTextureBrushSizeN(int32_t Image, int32_t uWrapMode, int32_t dstX,
+                                                             int32_t dstY, int32_t dstWidth, int32_t dstHeight)
+{
+    return made<cTextureBrush>(
+        [&](cTextureBrush& o) { o.CreateSizeN(Image, uWrapMode, dstX, dstY, dstWidth, dstHeight); });
+}
+
+pw::Ref<cTextureBrush> cGDIPlusGlobal::NewcTextureBrushRectF(const pw::Ref<paintwell::cImage>& Image, int32_t uWrapMode,
+                                                             const pw::Ref<paintwell::cRectF>& dstRect)
+{
+    return made<cTextureBrush>([&](cTextureBrush& o) { o.CreateRectF(Image, uWrapMode, dstRect); });
+}
+
+pw::Ref<cTextureBrush> cGDIPlusGlobal::NewcTextureBrushRectFN(int32_t Image, int32_t uWrapMode, const RECTF& dstRect)
+{
+    return made<cTextureBrush>([&](cTextureBrush& o) { o.CreateRectFN(Image, uWrapMode, dstRect); });
+}
+
+pw::Ref<cTextureBrush> cGDIPlusGlobal::NewcTextureBrushRect(const pw::Ref<paintwell::cImage>& Image, int32_t uWrapMode,
+                                                            const pw::Ref<paintwell::cRect>& dstRect)
+{
+    return made<cTextureBrush>([&](cTextureBrush& o) { o.CreateRect(Image, uWrapMode, dstRect); });
+}
+
+pw::Ref<cTextureBrush> cGDIPlusGlobal::NewcTextureBrushRectN(int32_t Image, int32_t uWrapMode,
+                                                             const paintwell::RECT& dstRect)
+{
+    return made<cTextureBrush>([&](cTextureBrush& o) { o.CreateRectN(Image, uWrapMode, dstRect); });
+}
+
+pw::Ref<cTextureBrush> cGDIPlusGlobal::NewcTextureBrushImageAttributesF(const pw::Ref<paintwell::cImage>& Image,
+                                                                        const pw::Ref<paintwell::cRectF>& dstRect,
+                                                                        const pw::Variant& imageAttributes)
+{
+    return made<cTextureBrush>([&](cTextureBrush& o) { o.CreateImageAttributesF(Image, dstRect, imageAttributes); });
+}
+
+pw::Ref<cTextureBrush> cGDIPlusGlobal::NewcTextureBrushImageAttributesFN(int32_t Image, const RECTF& dstRect,
+                                                                         const pw::Variant& imageAttributes)
+{
+    return made<cTextureBrush>([&](cTextureBrush& o) { o.CreateImageAttributesFN(Image, dstRect, imageAttributes); });
+}
+
+pw::Ref<cTextureBrush> cGDIPlusGlobal::NewcTextureBrushImageAttributes(const pw::Ref<paintwell::cImage>& Image,
+                                                                       const pw::Ref<paintwell::cRect>& dstRect,
+                                                                       const pw::Variant& imageAttributes)
+{
+    return made<cTextureBrush>([&](cTextureBrush& o) { o.CreateImageAttributes(Image, dstRect, imageAttributes); });
+}
+
+pw::Ref<cTextureBrush> cGDIPlusGlobal::NewcTextureBrushImageAttributesN(int32_t Image, const paintwell::RECT& dstRect,
+                                                                        const pw::Variant& imageAttributes)
+{
+    return made<cTextureBrush>([&](cTextureBrush& o) { o.CreateImageAttributesN(Image, dstRect, imageAttributes); });
+}
+
 pw::Ref<cSolidBrush> cGDIPlusGlobal::NewcSolidBrush(const pw::Ref<paintwell::cColor>& Color)
 {
     return made<cSolidBrush>([&](cSolidBrush& o) { o.Create(Color); });
@@ -848,6 +938,20 @@ const pw::MemberTable* cGDIPlusGlobal::memberTable() const
             .method("NewcStringFormat", member(&G::NewcStringFormat))
             .method("NewcStringFormatFromStringFormat", member(&G::NewcStringFormatFromStringFormat))
             .method("NewcStringFormatFromStringFormatN", member(&G::NewcStringFormatFromStringFormatN))
+            .method("NewcTextureBrush", member(&G::NewcTextureBrush))
+            .method("NewcTextureBrushN", member(&G::NewcTextureBrushN))
+            .method("NewcTextureBrushSizeF", member(&G::NewcTextureBrushSizeF))
+            .method("NewcTextureBrushSizeFN", member(&G::NewcTextureBrushSizeFN))
+            .method("NewcTextureBrushSize", member(&G::NewcTextureBrushSize))
+            .method("NewcTextureBrushSizeN", member(&G::NewcTextureBrushSizeN))
+            .method("NewcTextureBrushRectF", member(&G::NewcTextureBrushRectF))
+            .method("NewcTextureBrushRectFN", member(&G::NewcTextureBrushRectFN))
+            .method("NewcTextureBrushRect", member(&G::NewcTextureBrushRect))
+            .method("NewcTextureBrushRectN", member(&G::NewcTextureBrushRectN))
+            .method("NewcTextureBrushImageAttributesF", member(&G::NewcTextureBrushImageAttributesF))
+            .method("NewcTextureBrushImageAttributesFN", member(&G::NewcTextureBrushImageAttributesFN))
+            .method("NewcTextureBrushImageAttributes", member(&G::NewcTextureBrushImageAttributes))
+            .method("NewcTextureBrushImageAttributesN", member(&G::NewcTextureBrushImageAttributesN))
             .method("NewcSolidBrush", member(&G::NewcSolidBrush))
             .method("NewcSolidBrushN", member(&G::NewcSolidBrushN))
             .method("cRect", member(&G::cRect))

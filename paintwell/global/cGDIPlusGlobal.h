@@ -33,6 +33,7 @@ class cImage;
 class cImageAttributes;
 class cLinearGradientBrush;
 class cPathGradientBrush;
+class cTextureBrush;
 class cMatrix;
 class cPen;
 class cPoint;
@@ -264,6 +265,34 @@ public:
                                             const pw::Variant& language = pw::Variant::missing());
     pw::Ref<cStringFormat> NewcStringFormatFromStringFormat(const pw::Ref<cStringFormat>& format);
     pw::Ref<cStringFormat> NewcStringFormatFromStringFormatN(int32_t format);
+
+    pw::Ref<cTextureBrush> NewcTextureBrush(const pw::Ref<paintwell::cImage>& Image,
+                                            const pw::Variant& uWrapMode = pw::Variant::missing());
+    pw::Ref<cTextureBrush> NewcTextureBrushN(int32_t Image, const pw::Variant& uWrapMode = pw::Variant::missing());
+    pw::Ref<cTextureBrush> NewcTextureBrushSizeF(const pw::Ref<paintwell::cImage>& Image, int32_t uWrapMode, float dstX,
+                                                 float dstY, float dstWidth, float dstHeight);
+    pw::Ref<cTextureBrush> NewcTextureBrushSizeFN(int32_t Image, int32_t uWrapMode, float dstX, float dstY,
+                                                  float dstWidth, float dstHeight);
+    pw::Ref<cTextureBrush> NewcTextureBrushSize(const pw::Ref<paintwell::cImage>& Image, int32_t uWrapMode,
+                                                int32_t dstX, int32_t dstY, int32_t dstWidth, int32_t dstHeight);
+    pw::Ref<cTextureBrush> NewcTextureBrushSizeN(int32_t Image, int32_t uWrapMode, int32_t dstX, int32_t dstY,
+                                                 int32_t dstWidth, int32_t dstHeight);
+    pw::Ref<cTextureBrush> NewcTextureBrushRectF(const pw::Ref<paintwell::cImage>& Image, int32_t uWrapMode,
+                                                 const pw::Ref<paintwell::cRectF>& dstRect);
+    pw::Ref<cTextureBrush> NewcTextureBrushRectFN(int32_t Image, int32_t uWrapMode, const RECTF& dstRect);
+    pw::Ref<cTextureBrush> NewcTextureBrushRect(const pw::Ref<paintwell::cImage>& Image, int32_t uWrapMode,
+                                                const pw::Ref<paintwell::cRect>& dstRect);
+    pw::Ref<cTextureBrush> NewcTextureBrushRectN(int32_t Image, int32_t uWrapMode, const paintwell::RECT& dstRect);
+    pw::Ref<cTextureBrush> NewcTextureBrushImageAttributesF(
+        const pw::Ref<paintwell::cImage>& Image, const pw::Ref<paintwell::cRectF>& dstRect,
+        const pw::Variant& imageAttributes = pw::Variant::missing());
+    pw::Ref<cTextureBrush> NewcTextureBrushImageAttributesFN(
+        int32_t Image, const RECTF& dstRect, const pw::Variant& imageAttributes = pw::Variant::missing());
+    pw::Ref<cTextureBrush> NewcTextureBrushImageAttributes(const pw::Ref<paintwell::cImage>& Image,
+                                                           const pw::Ref<paintwell::cRect>& dstRect,
+                                                           const pw::Variant& imageAttributes = pw::Variant::missing());
+    pw::Ref<cTextureBrush> NewcTextureBrushImageAttributesN(
+        int32_t Image, const paintwell::RECT& dstRect, const pw::Variant& imageAttributes = pw::Variant::missing());
 
     pw::Ref<cSolidBrush> NewcSolidBrush(const pw::Ref<paintwell::cColor>& Color);
     pw::Ref<cSolidBrush> NewcSolidBrushN(int32_t Color);
