@@ -89,7 +89,10 @@ ARGB ColorAdjustments::apply(ARGB colour) const
         if (gamma) v[j] = std::pow(std::clamp(v[j], 0.0f, 1.0f), *gamma);
     }
     if (outputChannel) {
-        const float ink = *outputChannel == 3 ? 1 - std::max({v[0], v[1], v[2]}) : 1 - v[*outputChannel];
+        const float ink = profile ? profile->inks(std::clamp(v[0], 0.0f, 1.0f), std::clamp(v[1], 0.0f, 1.0f),
+                                                  std::clamp(v[2], 0.0f, 1.0f))[size_t(*outputChannel)]
+                          : *outputChannel == 3 ? 1 - std::max({v[0], v[1], v[2]})
+                                                : 1 - v[*outputChannel];
         v[0] = v[1] = v[2] = 1 - ink;
     }
     return qRgba(to8(v[0]), to8(v[1]), to8(v[2]), to8(v[3]));
@@ -253,9 +256,18 @@ Status setImageAttributesOutputChannel(Handle h, AdjustType type, bool enable, i
     });
 }
 
-Status setImageAttributesOutputChannelColorProfile(Handle h, AdjustType type, bool enable, const QString&)
+Status setImageAttributesOutputChannelColorProfile(Handle h, AdjustType type, bool enable, const QString& fileName)
 {
-    return withCategory(h, type, [&](ColorAdjustments&) { return enable ? Status::NotImplemented : Status::Ok; });
+    return withCategory(h, type, [&](ColorAdjustments& a) {
+        if (!enable) {
+            a.profile.reset();
+            return Status::Ok;
+        }
+        Status status;
+        auto profile = OutputProfile::load(fileName, status);
+        if (profile) a.profile = std::move(profile);
+        return status;
+    });
 }
 
 Status setImageAttributesRemapTable(Handle h, AdjustType type, bool enable, std::span<const ColorMap> map)
