@@ -231,3 +231,26 @@ TEST_F(WrapperTest, PathBrushFactories)
     EXPECT_LT(qGreen(c.pixel(25, 15)), 16);
     EXPECT_GT(qGreen(c.pixel(2, 15)), 200);
 }
+
+TEST_F(WrapperTest, ASpotLightFillsItsEllipseFromTheHotSpot)
+{
+    wrappertest::Canvas c(200, 200);
+    ASSERT_EQ(c.g->ClearN(int32_t(0xFF808080)), qoOk);
+    // A failing call first: the spot light leaves its status alone.
+    EXPECT_EQ(c.g->FillRectangleN(0, 0, 0, 1, 1), qoInvalidParameter);
+    constexpr int32_t kStart = int32_t(0xFFFFFF00), kEnd = int32_t(0xFF0000FF);
+    c.g->DrawSpotLight(100, 100, 50, 30, 90, 95, 0, kStart, kEnd);
+    EXPECT_EQ(c.g->GetLastStatus(), qoInvalidParameter);
+    const auto gap = [](uint32_t a, uint32_t b) {
+        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+    };
+    EXPECT_LE(gap(c.pixel(90, 95), uint32_t(kStart)), 8);
+    EXPECT_LE(gap(c.pixel(52, 100), uint32_t(kEnd)), 40) << "the end colour at the edge";
+    EXPECT_LE(gap(c.pixel(100, 72), uint32_t(kEnd)), 40);
+    // Nothing outside the ellipse with bounds 50, 70, 100, 60.
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{48, 100}, {152, 100}, {100, 68}, {100, 132}, {55, 75}})
+        EXPECT_EQ(c.pixel(x, y), 0xFF808080u) << x << "," << y;
+    ASSERT_EQ(c.g->ClearN(int32_t(0xFF808080)), qoOk);
+    c.g->DrawSpotLight(100, 100, 50, 30, 90, 95, 0, kStart, kEnd);
+    EXPECT_EQ(c.g->GetLastStatus(), qoOk);
+}
