@@ -103,7 +103,7 @@ static void BM_PathGradientEllipse(benchmark::State& state)
         brush->Create(path);
         brush->SetCenterColorN(int32_t(kCentre));
         brush->SetCenterPointFN(PointF{float(kFocal.x()), float(kFocal.y())});
-        pw::Variant count(int32_t(13));
+        pw::Variant count = pw::Variant(int32_t(13));
         pw::Array one = pw::Array::sized(pw::vt::Long, 0, 13);
         for (int i = 0; i < 13; ++i) one.setAt(i, pw::Variant(int32_t(kSurround)));
         brush->SetSurroundColorsN(pw::Variant(std::move(one)), count);
@@ -137,7 +137,7 @@ static void BM_PathGradientPolygon(benchmark::State& state)
         brush->SetCenterPointFN(PointF{float(kFocal.x()), float(kFocal.y())});
         pw::Array colours = pw::Array::sized(pw::vt::Long, 0, kSides);
         for (int i = 0; i < kSides; ++i) colours.setAt(i, pw::Variant(int32_t(0xFF000000u | uint32_t(i * 0x0F0A05))));
-        pw::Variant count(int32_t(kSides));
+        pw::Variant count = pw::Variant(int32_t(kSides));
         brush->SetSurroundColorsN(pw::Variant(std::move(colours)), count);
         auto path = makeRef<cGraphicsPath>();
         path->Create();

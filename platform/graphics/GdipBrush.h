@@ -264,8 +264,10 @@ PW_PLATFORM_API Status scaleTextureTransform(Handle brush, float sx, float sy, M
 PW_PLATFORM_API Status rotateTextureTransform(Handle brush, float angle, MatrixOrder order);
 
 // Paints a brush our rasteriser draws into an image of the device area,
-// through toDevice (world to device pixels): out becomes premultiplied
-// ARGB of area's size, each pixel the brush's colour at its centre.
+// through toDevice (world to device pixels): out becomes an image of
+// area's size (premultiplied ARGB; RGB32 for an opaque clamped brush),
+// each pixel the brush's colour at its centre; clamped, the colours reach
+// a pixel past the boundary, which a fill cuts with anti-aliased edges.
 // Forcing the general rasteriser leaves the ellipse's fast path aside.
 PW_PLATFORM_API Status renderPathGradient(const Brush& brush, const QTransform& toDevice, const QRect& area,
                                           QImage& out, bool forceGeneral = false);

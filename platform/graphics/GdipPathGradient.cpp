@@ -124,6 +124,17 @@ std::optional<std::vector<FanFigure>> fanFigures(const Brush& b, const QTransfor
     return figures;
 }
 
+// Red, green, blue, alpha.
+float channelOf(ARGB c, int k)
+{
+    switch (k) {
+        case 0: return float(qRed(c));
+        case 1: return float(qGreen(c));
+        case 2: return float(qBlue(c));
+        default: return float(qAlpha(c));
+    }
+}
+
 // The colour of the run at each of kShadeSteps positions, from the
 // boundary (0) to the centre (1), in linear light when gamma applies:
 // premultiplied colours for presets, else the factor towards the centre.
@@ -135,6 +146,9 @@ struct Shader {
     QRgb centrePremultiplied = 0;
     bool equalFocus = true;
     double focusX = 0, focusY = 0;
+    // No blend, preset, focus or gamma: a plain mix of the corners.
+    bool plain = false;
+    std::array<float, 4> centreChannels{};
 
     explicit Shader(const Brush& brush) : b(brush)
     {
@@ -151,6 +165,8 @@ struct Shader {
         focusX = std::clamp<double>(b.focus.x(), 0, 1);
         focusY = std::clamp<double>(b.focus.y(), 0, 1);
         equalFocus = focusX == focusY;
+        plain = !preset && b.blend.factors.empty() && focusX == 0 && focusY == 0 && !b.gamma;
+        for (int k = 0; k < 4; ++k) centreChannels[size_t(k)] = channelOf(b.centreColour, k);
     }
 
     // s runs from the centre (0) to the boundary (1); direction is the ray's
@@ -189,10 +205,14 @@ void shadeTriangle(QImage& out, const Shader& shader, QPointF c, const FanVertex
     const QPointF e1 = dv1 - c, e2 = dv2 - c;
     const double area = crossOf(e1, e2);
     if (std::abs(area) < 1e-12) return;
-    const double top = std::min({c.y(), dv1.y(), dv2.y()}), bottom = std::max({c.y(), dv1.y(), dv2.y()});
+    const double top = std::min({c.y(), dv1.y(), dv2.y()}) - 2, bottom = std::max({c.y(), dv1.y(), dv2.y()}) + 2;
     const int y0 = std::max(0, int(std::ceil(top - 0.5))),
               y1 = std::min(out.height() - 1, int(std::floor(bottom - 0.5)));
     const bool oneColour = v1.colour == v2.colour;
+    // Clamped, the fill is cut to the boundary with anti-aliased edges:
+    // the pixels along the boundary segment, a pixel further, get colours
+    // too, so that the edge blends the brush and not an empty pixel.
+    const double reach = shader.b.wrap == WrapMode::Clamp ? 1.5 * QLineF(dv1, dv2).length() / std::abs(area) : 0;
     // λ1 = cross(P − c, e2) / area, λ2 = cross(e1, P − c) / area: both
     // linear in x along a row.
     const double a1x = e2.y() / area, a2x = -e1.y() / area;
@@ -216,10 +236,30 @@ void shadeTriangle(QImage& out, const Shader& shader, QPointF c, const FanVertex
         };
         bound(b1, a1x);
         bound(b2, a2x);
-        bound(1 - b1 - b2, -a1x - a2x);
+        bound(1 + reach - b1 - b2, -a1x - a2x);
         if (!(lo <= hi)) continue;
         const int x0 = std::max(0, int(std::ceil(lo - 0.5))), x1 = std::min(out.width() - 1, int(std::floor(hi - 0.5)));
         auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        if (shader.plain) {
+            // Without blend, preset, focus or gamma the colour is the
+            // barycentric mix of the three corners' (Gouraud shading):
+            // each channel runs linearly along the row.
+            float at[4], step[4];
+            const double l1 = b1 + a1x * (x0 + 0.5), l2 = b2 + a2x * (x0 + 0.5);
+            for (int k = 0; k < 4; ++k) {
+                const float cc = shader.centreChannels[k], c1 = channelOf(v1.colour, k), c2 = channelOf(v2.colour, k);
+                at[k] = float(cc + l1 * (c1 - cc) + l2 * (c2 - cc)) + 0.5f;
+                step[k] = float(a1x * (c1 - cc) + a2x * (c2 - cc));
+            }
+            const bool opaque = shader.centreChannels[3] == 255 && qAlpha(v1.colour) == 255 && qAlpha(v2.colour) == 255;
+            for (int x = x0; x <= x1; ++x) {
+                const auto clamp8 = [](float v) { return v < 0 ? 0 : v > 255 ? 255 : int(v); };
+                const QRgb c = qRgba(clamp8(at[0]), clamp8(at[1]), clamp8(at[2]), clamp8(at[3]));
+                row[x] = opaque ? c : qPremultiply(c);
+                for (int k = 0; k < 4; ++k) at[k] += step[k];
+            }
+            continue;
+        }
         for (int x = x0; x <= x1; ++x) {
             const double px = x + 0.5;
             const double l1 = std::max(0.0, b1 + a1x * px), l2 = std::max(0.0, b2 + a2x * px);
@@ -335,9 +375,16 @@ Status renderPathGradient(const Brush& b, const QTransform& toDevice, const QRec
         j0 = int64_t(cells[2]);
         j1 = int64_t(cells[3]);
     }
-    out = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+    // An opaque brush clamped to its boundary paints every pixel the cut
+    // shape covers: an opaque picture copies instead of blending.
+    const bool opaque =
+        b.wrap == WrapMode::Clamp && qAlpha(b.centreColour) == 255 &&
+        std::all_of(b.surround.begin(), b.surround.end(), [](ARGB c) { return qAlpha(c) == 255; }) &&
+        std::all_of(b.preset.colours.begin(), b.preset.colours.end(), [](ARGB c) { return qAlpha(c) == 255; });
+    out = QImage(area.size(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     if (out.isNull()) return Status::OutOfMemory;
-    out.fill(0);
+    // Opaque, the pixels no triangle reaches lie outside the cut shape.
+    if (!opaque) out.fill(0);
     const Shader shader(b);
     for (int64_t j = j0; j <= j1; ++j)
         for (int64_t i = i0; i <= i1; ++i) {
