@@ -244,19 +244,29 @@ void shadeTriangle(QImage& out, const Shader& shader, QPointF c, const FanVertex
             // Without blend, preset, focus or gamma the colour is the
             // barycentric mix of the three corners' (Gouraud shading):
             // each channel runs linearly along the row.
-            float at[4], step[4];
+            // Channels in 16.16 fixed point.
+            int32_t at[4], step[4];
             const double l1 = b1 + a1x * (x0 + 0.5), l2 = b2 + a2x * (x0 + 0.5);
             for (int k = 0; k < 4; ++k) {
-                const float cc = shader.centreChannels[k], c1 = channelOf(v1.colour, k), c2 = channelOf(v2.colour, k);
-                at[k] = float(cc + l1 * (c1 - cc) + l2 * (c2 - cc)) + 0.5f;
-                step[k] = float(a1x * (c1 - cc) + a2x * (c2 - cc));
+                const double cc = shader.centreChannels[size_t(k)], c1 = channelOf(v1.colour, k),
+                             c2 = channelOf(v2.colour, k);
+                at[k] = int32_t(std::lround((cc + l1 * (c1 - cc) + l2 * (c2 - cc) + 0.5) * 65536));
+                step[k] = int32_t(std::lround((a1x * (c1 - cc) + a2x * (c2 - cc)) * 65536));
             }
             const bool opaque = shader.centreChannels[3] == 255 && qAlpha(v1.colour) == 255 && qAlpha(v2.colour) == 255;
-            for (int x = x0; x <= x1; ++x) {
-                const auto clamp8 = [](float v) { return v < 0 ? 0 : v > 255 ? 255 : int(v); };
-                const QRgb c = qRgba(clamp8(at[0]), clamp8(at[1]), clamp8(at[2]), clamp8(at[3]));
-                row[x] = opaque ? c : qPremultiply(c);
-                for (int k = 0; k < 4; ++k) at[k] += step[k];
+            const auto c8 = [](int32_t v) { return uint32_t(std::clamp(v >> 16, 0, 255)); };
+            if (opaque) {
+                for (int x = x0; x <= x1; ++x) {
+                    row[x] = 0xFF000000u | c8(at[0]) << 16 | c8(at[1]) << 8 | c8(at[2]);
+                    at[0] += step[0];
+                    at[1] += step[1];
+                    at[2] += step[2];
+                }
+            } else {
+                for (int x = x0; x <= x1; ++x) {
+                    row[x] = qPremultiply(c8(at[3]) << 24 | c8(at[0]) << 16 | c8(at[1]) << 8 | c8(at[2]));
+                    for (int k = 0; k < 4; ++k) at[k] += step[k];
+                }
             }
             continue;
         }
