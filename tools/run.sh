@@ -36,6 +36,12 @@ echo "pgtool rendered the sample page $bin/Files/sample.pg to build/sample.png"
 "$bin/layerdemo" build/layers.png build/workspace.png
 echo "layerdemo rendered the sample layer tree to build/layers.png and a work space's window to build/workspace.png"
 
+# The brush sample sheet (tools/brushdemo): every brush kind and wrap mode,
+# a blend and a preset, a widened and a warped path, a text outline and two
+# spot lights.
+"$bin/brushdemo" build/brushes.png
+echo "brushdemo drew the brush sample sheet to build/brushes.png"
+
 # The sample data library Shop (tools/shopdemo): each class's property list
 # with its captions, SELECT and GROUP BY lists, and its tables, every ProgID
 # looked up again; then a sample query's texts for the database and for a

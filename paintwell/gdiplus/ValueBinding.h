@@ -1,10 +1,10 @@
 #pragma once
-// Member-table binding of the library's records and of its in/out value
+// Member-table binding of the library's records and of its in/out
 // objects. A record parameter converts from a Variant of kind Record; a
-// parameter taken by non-const reference (a record, or a Ref to a value
-// object that a member may replace) is written back into the caller's
-// argument after the call, as Automation's by-reference arguments are. Only
-// the .cpp files that build member tables include this.
+// parameter taken by non-const reference (a record, or a Ref to a value or
+// wrapper object that a member may fill or replace) is written back into
+// the caller's argument after the call, as Automation's by-reference
+// arguments are. Only the .cpp files that build member tables include this.
 
 #include "paintwell/gdiplus/Records.h"
 #include "paintwell/gdiplus/ValueObject.h"
@@ -27,7 +27,7 @@ concept IsValueRef = requires
 {
     typename T::element_type;
 }
-&&std::is_base_of_v<ValueObject, typename T::element_type>;
+&&std::is_base_of_v<pw::Object, typename T::element_type>;
 
 // The argument of a by-reference parameter: the member works on value_,
 // which goes back into the caller's Variant when the call is over.

@@ -1059,6 +1059,27 @@ int32_t cGraphics::DrawStringRectFN(const QString& sText, int32_t font, int32_t 
                       NativeHandle(StringFormat), lLength);
 }
 
+void cGraphics::DrawSpotLight(int32_t X, int32_t Y, int32_t RadiusX, int32_t RadiusY, int32_t HotX, int32_t HotY,
+                              float FocusScale, int32_t StartColor, int32_t EndColor)
+{
+    NativeHandle path = 0, brush = 0;
+    gdip::createPath(gdip::FillMode::Winding, path);
+    // Integer geometry, as the integer path call takes it.
+    const auto box = [](int64_t v) { return float(v); };
+    gdip::addPathEllipse(path, box(int64_t(X) - RadiusX), box(int64_t(Y) - RadiusY), box(2 * int64_t(RadiusX)),
+                         box(2 * int64_t(RadiusY)));
+    gdip::createPathGradientFromPath(path, brush);
+    gdip::setPathGradientCenterColor(brush, uint32_t(StartColor));
+    gdip::setPathGradientCenterPoint(brush, {float(HotX), float(HotY)});
+    gdip::setPathGradientFocusScales(brush, FocusScale, FocusScale);
+    const gdip::ARGB end = uint32_t(EndColor);
+    int32_t count = 1;
+    gdip::setPathGradientSurroundColorsWithCount(brush, std::span<const gdip::ARGB>(&end, 1), count);
+    gdip::fillPath(handle(), brush, path);
+    gdip::deleteBrush(brush);
+    gdip::deletePath(path);
+}
+
 int32_t cGraphics::DrawString(const QString& sText, const pw::Variant& familyName, const pw::Variant& emSize,
                               const pw::Variant& style, const pw::Variant& lColor, const pw::Variant& bTransparency,
                               const pw::Variant& lAlignment, const pw::Variant& lLineAlignment,
@@ -1603,6 +1624,7 @@ const pw::MemberTable* cGraphics::memberTable() const
             .method("DrawString", member(&cGraphics::DrawString))
             .method("DrawDriverString", member(&cGraphics::DrawDriverString))
             .method("DrawDriverStringN", member(&cGraphics::DrawDriverStringN))
+            .method("DrawSpotLight", member(&cGraphics::DrawSpotLight))
             .method("MeasureStringPoint", member(&cGraphics::MeasureStringPoint))
             .method("MeasureStringPointN", member(&cGraphics::MeasureStringPointN))
             .method("MeasureStringPointFormat", member(&cGraphics::MeasureStringPointFormat))

@@ -367,6 +367,12 @@ public:
                               const pw::Variant& Brush = pw::Variant::missing(),
                               const pw::Variant& flags = pw::Variant::missing(),
                               const pw::Variant& matrix = pw::Variant::missing());
+    // The ellipse around (X, Y) with the two radii filled from StartColor
+    // at (HotX, HotY) to EndColor at its edge, the centre plateau scaled by
+    // FocusScale (0 to 1): a path-gradient fill. The last status is left as
+    // it was, whatever the fill answers.
+    void DrawSpotLight(int32_t X, int32_t Y, int32_t RadiusX, int32_t RadiusY, int32_t HotX, int32_t HotY,
+                       float FocusScale, int32_t StartColor, int32_t EndColor);
 
     // Text measuring, through the layout DrawString uses: the box the text
     // takes (origin-size form), the characters that fit and the lines

@@ -16,7 +16,9 @@
 #include "paintwell/gdiplus/cGraphicsPath.h"
 #include "paintwell/gdiplus/cImage.h"
 #include "paintwell/gdiplus/cImageAttributes.h"
+#include "paintwell/gdiplus/cLinearGradientBrush.h"
 #include "paintwell/gdiplus/cMatrix.h"
+#include "paintwell/gdiplus/cPathGradientBrush.h"
 #include "paintwell/gdiplus/cPen.h"
 #include "paintwell/gdiplus/cPoint.h"
 #include "paintwell/gdiplus/cPointStatic.h"
@@ -24,6 +26,7 @@
 #include "paintwell/gdiplus/cRectStatic.h"
 #include "paintwell/gdiplus/cSize.h"
 #include "paintwell/gdiplus/cStringFormat.h"
+#include "paintwell/gdiplus/cTextureBrush.h"
 #include "paintwell/gdiplus/mGDIPlus.h"
 #include "platform/ClassRegistry.h"
 
@@ -258,6 +261,119 @@ pw::Ref<cImageAttributes> cGDIPlusGlobal::NewcImageAttributes()
     return made<cImageAttributes>([&](cImageAttributes& o) { o.Create(); });
 }
 
+pw::Ref<cLinearGradientBrush> cGDIPlusGlobal::NewcLinearGradientBrushF(const pw::Ref<paintwell::cPointF>& pt1,
+                                                                       const pw::Ref<paintwell::cPointF>& Point2,
+                                                                       const pw::Ref<paintwell::cColor>& clr1,
+                                                                       const pw::Ref<paintwell::cColor>& clr2,
+                                                                       const pw::Variant& lWrapMode)
+{
+    return made<cLinearGradientBrush>(
+        [&](cLinearGradientBrush& o) { o.CreateLineBrushF(pt1, Point2, clr1, clr2, lWrapMode); });
+}
+
+pw::Ref<cLinearGradientBrush> cGDIPlusGlobal::NewcLinearGradientBrushFN(const PointF& pt1, const PointF& Point2,
+                                                                        int32_t clr1, int32_t clr2,
+                                                                        const pw::Variant& lWrapMode)
+{
+    return made<cLinearGradientBrush>(
+        [&](cLinearGradientBrush& o) { o.CreateLineBrushFN(pt1, Point2, clr1, clr2, lWrapMode); });
+}
+
+pw::Ref<cLinearGradientBrush> cGDIPlusGlobal::NewcLinearGradientBrush(const pw::Ref<paintwell::cPoint>& pt1,
+                                                                      const pw::Ref<paintwell::cPoint>& Point2,
+                                                                      const pw::Ref<paintwell::cColor>& clr1,
+                                                                      const pw::Ref<paintwell::cColor>& clr2,
+                                                                      const pw::Variant& lWrapMode)
+{
+    return made<cLinearGradientBrush>(
+        [&](cLinearGradientBrush& o) { o.CreateLineBrush(pt1, Point2, clr1, clr2, lWrapMode); });
+}
+
+pw::Ref<cLinearGradientBrush> cGDIPlusGlobal::NewcLinearGradientBrushN(const POINT& pt1, const POINT& pt2, int32_t clr1,
+                                                                       int32_t clr2, const pw::Variant& lWrapMode)
+{
+    return made<cLinearGradientBrush>(
+        [&](cLinearGradientBrush& o) { o.CreateLineBrushN(pt1, pt2, clr1, clr2, lWrapMode); });
+}
+
+pw::Ref<cLinearGradientBrush> cGDIPlusGlobal::NewcLinearGradientBrushRectF(const pw::Ref<paintwell::cRectF>& RECT,
+                                                                           const pw::Ref<paintwell::cColor>& clr1,
+                                                                           const pw::Ref<paintwell::cColor>& clr2,
+                                                                           const pw::Variant& lWrapMode,
+                                                                           const pw::Variant& uMode)
+{
+    return made<cLinearGradientBrush>(
+        [&](cLinearGradientBrush& o) { o.CreateLineBrushFromRectF(RECT, clr1, clr2, lWrapMode, uMode); });
+}
+
+pw::Ref<cLinearGradientBrush> cGDIPlusGlobal::NewcLinearGradientBrushRectFN(const RECTF& RECT, int32_t color1,
+                                                                            int32_t color2,
+                                                                            const pw::Variant& lWrapMode,
+                                                                            const pw::Variant& uMode)
+{
+    return made<cLinearGradientBrush>(
+        [&](cLinearGradientBrush& o) { o.CreateLineBrushFromRectFN(RECT, color1, color2, lWrapMode, uMode); });
+}
+
+pw::Ref<cLinearGradientBrush> cGDIPlusGlobal::NewcLinearGradientBrushRect(const pw::Ref<paintwell::cRect>& RECT,
+                                                                          const pw::Ref<paintwell::cColor>& clr1,
+                                                                          const pw::Ref<paintwell::cColor>& clr2,
+                                                                          const pw::Variant& lWrapMode,
+                                                                          const pw::Variant& uMode)
+{
+    return made<cLinearGradientBrush>(
+        [&](cLinearGradientBrush& o) { o.CreateLineBrushFromRect(RECT, clr1, clr2, lWrapMode, uMode); });
+}
+
+pw::Ref<cLinearGradientBrush> cGDIPlusGlobal::NewcLinearGradientBrushRectN(const paintwell::RECT& RECT, int32_t color1,
+                                                                           int32_t color2, const pw::Variant& lWrapMode,
+                                                                           const pw::Variant& uMode)
+{
+    return made<cLinearGradientBrush>(
+        [&](cLinearGradientBrush& o) { o.CreateLineBrushFromRectN(RECT, color1, color2, lWrapMode, uMode); });
+}
+
+pw::Ref<cLinearGradientBrush> cGDIPlusGlobal::NewcLinearGradientBrushRectWithAngleF(
+    const pw::Ref<paintwell::cRectF>& RECT, const pw::Ref<paintwell::cColor>& clr1,
+    const pw::Ref<paintwell::cColor>& clr2, float angle, const pw::Variant& isAngleScalable,
+    const pw::Variant& lWrapMode)
+{
+    return made<cLinearGradientBrush>([&](cLinearGradientBrush& o) {
+        o.CreateLineBrushFromRectWithAngleF(RECT, clr1, clr2, angle, isAngleScalable, lWrapMode);
+    });
+}
+
+pw::Ref<cLinearGradientBrush> cGDIPlusGlobal::NewcLinearGradientBrushRectWithAngleFN(const RECTF& RECT, int32_t color1,
+                                                                                     int32_t color2, float angle,
+                                                                                     const pw::Variant& isAngleScalable,
+                                                                                     const pw::Variant& lWrapMode)
+{
+    return made<cLinearGradientBrush>([&](cLinearGradientBrush& o) {
+        o.CreateLineBrushFromRectWithAngleFN(RECT, color1, color2, angle, isAngleScalable, lWrapMode);
+    });
+}
+
+pw::Ref<cLinearGradientBrush> cGDIPlusGlobal::NewcLinearGradientBrushRectWithAngle(
+    const pw::Ref<paintwell::cRect>& RECT, const pw::Ref<paintwell::cColor>& clr1,
+    const pw::Ref<paintwell::cColor>& clr2, float angle, const pw::Variant& isAngleScalable,
+    const pw::Variant& lWrapMode)
+{
+    return made<cLinearGradientBrush>([&](cLinearGradientBrush& o) {
+        o.CreateLineBrushFromRectWithAngle(RECT, clr1, clr2, angle, isAngleScalable, lWrapMode);
+    });
+}
+
+pw::Ref<cLinearGradientBrush> cGDIPlusGlobal::NewcLinearGradientBrushRectWithAngleN(const paintwell::RECT& RECT,
+                                                                                    int32_t color1, int32_t color2,
+                                                                                    float angle,
+                                                                                    const pw::Variant& isAngleScalable,
+                                                                                    const pw::Variant& lWrapMode)
+{
+    return made<cLinearGradientBrush>([&](cLinearGradientBrush& o) {
+        o.CreateLineBrushFromRectWithAngleN(RECT, color1, color2, angle, isAngleScalable, lWrapMode);
+    });
+}
+
 pw::Ref<cGraphicsPath> cGDIPlusGlobal::NewcGraphicsPath(const pw::Variant& uFillMode)
 {
     return made<cGraphicsPath>([&](cGraphicsPath& o) { o.Create(uFillMode); });
@@ -293,6 +409,41 @@ pw::Ref<cMatrix> cGDIPlusGlobal::NewcMatrixRectPointFN(const RECTF& RECT, const 
 pw::Ref<cMatrix> cGDIPlusGlobal::NewcMatrixRectPointN(const RECT& RECT, const pw::Variant& Pt)
 {
     return made<cMatrix>([&](cMatrix& o) { o.CreateRectPointN(RECT, Pt); });
+}
+
+pw::Ref<cPathGradientBrush> cGDIPlusGlobal::NewcPathGradientBrush(const pw::Ref<cGraphicsPath>& path)
+{
+    return made<cPathGradientBrush>([&](cPathGradientBrush& o) { o.Create(path); });
+}
+
+pw::Ref<cPathGradientBrush> cGDIPlusGlobal::NewcPathGradientBrushN(const pw::Ref<cGraphicsPath>& lGraphicsPath)
+{
+    return made<cPathGradientBrush>(
+        [&](cPathGradientBrush& o) { o.CreateN(lGraphicsPath ? lGraphicsPath->Native() : 0); });
+}
+
+pw::Ref<cPathGradientBrush> cGDIPlusGlobal::NewcPathGradientBrushPointF(const pw::Variant& uPoints, int32_t lCount,
+                                                                        const pw::Variant& uWrapMode)
+{
+    return made<cPathGradientBrush>([&](cPathGradientBrush& o) { o.CreatePointF(uPoints, lCount, uWrapMode); });
+}
+
+pw::Ref<cPathGradientBrush> cGDIPlusGlobal::NewcPathGradientBrushPoint(const pw::Variant& uPoints, int32_t lCount,
+                                                                       const pw::Variant& uWrapMode)
+{
+    return made<cPathGradientBrush>([&](cPathGradientBrush& o) { o.CreatePoint(uPoints, lCount, uWrapMode); });
+}
+
+pw::Ref<cPathGradientBrush> cGDIPlusGlobal::NewcPathGradientBrushPointFN(const pw::Variant& uPoints, int32_t lCount,
+                                                                         const pw::Variant& uWrapMode)
+{
+    return made<cPathGradientBrush>([&](cPathGradientBrush& o) { o.CreatePointFN(uPoints, lCount, uWrapMode); });
+}
+
+pw::Ref<cPathGradientBrush> cGDIPlusGlobal::NewcPathGradientBrushPointN(const pw::Variant& uPoints, int32_t lCount,
+                                                                        const pw::Variant& uWrapMode)
+{
+    return made<cPathGradientBrush>([&](cPathGradientBrush& o) { o.CreatePointN(uPoints, lCount, uWrapMode); });
 }
 
 pw::Ref<cPen> cGDIPlusGlobal::NewcPenFromBrush(const pw::Ref<cBrush>& Brush, const pw::Variant& Width)
@@ -553,6 +704,95 @@ pw::Ref<cStringFormat> cGDIPlusGlobal::NewcStringFormatFromStringFormatN(int32_t
     return made<cStringFormat>([&](cStringFormat& o) { o.CreateFromStringFormatN(format); });
 }
 
+pw::Ref<cTextureBrush> cGDIPlusGlobal::NewcTextureBrush(const pw::Ref<paintwell::cImage>& Image,
+                                                        const pw::Variant& uWrapMode)
+{
+    return made<cTextureBrush>([&](cTextureBrush& o) { o.Create(Image, uWrapMode); });
+}
+
+pw::Ref<cTextureBrush> cGDIPlusGlobal::NewcTextureBrushN(int32_t Image, const pw::Variant& uWrapMode)
+{
+    return made<cTextureBrush>([&](cTextureBrush& o) { o.CreateN(Image, uWrapMode); });
+}
+
+pw::Ref<cTextureBrush> cGDIPlusGlobal::NewcTextureBrushSizeF(const pw::Ref<paintwell::cImage>& Image, int32_t uWrapMode,
+                                                             float dstX, float dstY, float dstWidth, float dstHeight)
+{
+    return made<cTextureBrush>(
+        [&](cTextureBrush& o) { o.CreateSizeF(Image, uWrapMode, dstX, dstY, dstWidth, dstHeight); });
+}
+
+pw::Ref<cTextureBrush> cGDIPlusGlobal::NewcTextureBrushSizeFN(int32_t Image, int32_t uWrapMode, float dstX, float dstY,
+                                                              float dstWidth, float dstHeight)
+{
+    return made<cTextureBrush>(
+        [&](cTextureBrush& o) { o.CreateSizeFN(Image, uWrapMode, dstX, dstY, dstWidth, dstHeight); });
+}
+
+pw::Ref<cTextureBrush> cGDIPlusGlobal::NewcTextureBrushSize(const pw::Ref<paintwell::cImage>& Image, int32_t uWrapMode,
+                                                            int32_t dstX, int32_t dstY, int32_t dstWidth,
+                                                            int32_t dstHeight)
+{
+    return made<cTextureBrush>(
+        [&](cTextureBrush& o) { o.CreateSize(Image, uWrapMode, dstX, dstY, dstWidth, dstHeight); });
+}
+
+pw::Ref<cTextureBrush> cGDIPlusGlobal::NewcTextureBrushSizeN(int32_t Image, int32_t uWrapMode, int32_t dstX,
+                                                             int32_t dstY, int32_t dstWidth, int32_t dstHeight)
+{
+    return made<cTextureBrush>(
+        [&](cTextureBrush& o) { o.CreateSizeN(Image, uWrapMode, dstX, dstY, dstWidth, dstHeight); });
+}
+
+pw::Ref<cTextureBrush> cGDIPlusGlobal::NewcTextureBrushRectF(const pw::Ref<paintwell::cImage>& Image, int32_t uWrapMode,
+                                                             const pw::Ref<paintwell::cRectF>& dstRect)
+{
+    return made<cTextureBrush>([&](cTextureBrush& o) { o.CreateRectF(Image, uWrapMode, dstRect); });
+}
+
+pw::Ref<cTextureBrush> cGDIPlusGlobal::NewcTextureBrushRectFN(int32_t Image, int32_t uWrapMode, const RECTF& dstRect)
+{
+    return made<cTextureBrush>([&](cTextureBrush& o) { o.CreateRectFN(Image, uWrapMode, dstRect); });
+}
+
+pw::Ref<cTextureBrush> cGDIPlusGlobal::NewcTextureBrushRect(const pw::Ref<paintwell::cImage>& Image, int32_t uWrapMode,
+                                                            const pw::Ref<paintwell::cRect>& dstRect)
+{
+    return made<cTextureBrush>([&](cTextureBrush& o) { o.CreateRect(Image, uWrapMode, dstRect); });
+}
+
+pw::Ref<cTextureBrush> cGDIPlusGlobal::NewcTextureBrushRectN(int32_t Image, int32_t uWrapMode,
+                                                             const paintwell::RECT& dstRect)
+{
+    return made<cTextureBrush>([&](cTextureBrush& o) { o.CreateRectN(Image, uWrapMode, dstRect); });
+}
+
+pw::Ref<cTextureBrush> cGDIPlusGlobal::NewcTextureBrushImageAttributesF(const pw::Ref<paintwell::cImage>& Image,
+                                                                        const pw::Ref<paintwell::cRectF>& dstRect,
+                                                                        const pw::Variant& imageAttributes)
+{
+    return made<cTextureBrush>([&](cTextureBrush& o) { o.CreateImageAttributesF(Image, dstRect, imageAttributes); });
+}
+
+pw::Ref<cTextureBrush> cGDIPlusGlobal::NewcTextureBrushImageAttributesFN(int32_t Image, const RECTF& dstRect,
+                                                                         const pw::Variant& imageAttributes)
+{
+    return made<cTextureBrush>([&](cTextureBrush& o) { o.CreateImageAttributesFN(Image, dstRect, imageAttributes); });
+}
+
+pw::Ref<cTextureBrush> cGDIPlusGlobal::NewcTextureBrushImageAttributes(const pw::Ref<paintwell::cImage>& Image,
+                                                                       const pw::Ref<paintwell::cRect>& dstRect,
+                                                                       const pw::Variant& imageAttributes)
+{
+    return made<cTextureBrush>([&](cTextureBrush& o) { o.CreateImageAttributes(Image, dstRect, imageAttributes); });
+}
+
+pw::Ref<cTextureBrush> cGDIPlusGlobal::NewcTextureBrushImageAttributesN(int32_t Image, const paintwell::RECT& dstRect,
+                                                                        const pw::Variant& imageAttributes)
+{
+    return made<cTextureBrush>([&](cTextureBrush& o) { o.CreateImageAttributesN(Image, dstRect, imageAttributes); });
+}
+
 pw::Ref<cSolidBrush> cGDIPlusGlobal::NewcSolidBrush(const pw::Ref<paintwell::cColor>& Color)
 {
     return made<cSolidBrush>([&](cSolidBrush& o) { o.Create(Color); });
@@ -642,12 +882,30 @@ const pw::MemberTable* cGDIPlusGlobal::memberTable() const
             .method("NewcImageFromStream", member(&G::NewcImageFromStream))
             .method("NewcImageFromBytes", member(&G::NewcImageFromBytes))
             .method("NewcImageAttributes", member(&G::NewcImageAttributes))
+            .method("NewcLinearGradientBrushF", member(&G::NewcLinearGradientBrushF))
+            .method("NewcLinearGradientBrushFN", member(&G::NewcLinearGradientBrushFN))
+            .method("NewcLinearGradientBrush", member(&G::NewcLinearGradientBrush))
+            .method("NewcLinearGradientBrushN", member(&G::NewcLinearGradientBrushN))
+            .method("NewcLinearGradientBrushRectF", member(&G::NewcLinearGradientBrushRectF))
+            .method("NewcLinearGradientBrushRectFN", member(&G::NewcLinearGradientBrushRectFN))
+            .method("NewcLinearGradientBrushRect", member(&G::NewcLinearGradientBrushRect))
+            .method("NewcLinearGradientBrushRectN", member(&G::NewcLinearGradientBrushRectN))
+            .method("NewcLinearGradientBrushRectWithAngleF", member(&G::NewcLinearGradientBrushRectWithAngleF))
+            .method("NewcLinearGradientBrushRectWithAngleFN", member(&G::NewcLinearGradientBrushRectWithAngleFN))
+            .method("NewcLinearGradientBrushRectWithAngle", member(&G::NewcLinearGradientBrushRectWithAngle))
+            .method("NewcLinearGradientBrushRectWithAngleN", member(&G::NewcLinearGradientBrushRectWithAngleN))
             .method("NewcMatrix", member(&G::NewcMatrix))
             .method("NewcMatrix2", member(&G::NewcMatrix2))
             .method("NewcMatrixRectPointF", member(&G::NewcMatrixRectPointF))
             .method("NewcMatrixRectPoint", member(&G::NewcMatrixRectPoint))
             .method("NewcMatrixRectPointFN", member(&G::NewcMatrixRectPointFN))
             .method("NewcMatrixRectPointN", member(&G::NewcMatrixRectPointN))
+            .method("NewcPathGradientBrush", member(&G::NewcPathGradientBrush))
+            .method("NewcPathGradientBrushN", member(&G::NewcPathGradientBrushN))
+            .method("NewcPathGradientBrushPointF", member(&G::NewcPathGradientBrushPointF))
+            .method("NewcPathGradientBrushPoint", member(&G::NewcPathGradientBrushPoint))
+            .method("NewcPathGradientBrushPointFN", member(&G::NewcPathGradientBrushPointFN))
+            .method("NewcPathGradientBrushPointN", member(&G::NewcPathGradientBrushPointN))
             .method("NewcPenFromBrush", member(&G::NewcPenFromBrush))
             .method("NewcPenFromBrushN", member(&G::NewcPenFromBrushN))
             .method("NewcPenFromColor", member(&G::NewcPenFromColor))
@@ -680,6 +938,20 @@ const pw::MemberTable* cGDIPlusGlobal::memberTable() const
             .method("NewcStringFormat", member(&G::NewcStringFormat))
             .method("NewcStringFormatFromStringFormat", member(&G::NewcStringFormatFromStringFormat))
             .method("NewcStringFormatFromStringFormatN", member(&G::NewcStringFormatFromStringFormatN))
+            .method("NewcTextureBrush", member(&G::NewcTextureBrush))
+            .method("NewcTextureBrushN", member(&G::NewcTextureBrushN))
+            .method("NewcTextureBrushSizeF", member(&G::NewcTextureBrushSizeF))
+            .method("NewcTextureBrushSizeFN", member(&G::NewcTextureBrushSizeFN))
+            .method("NewcTextureBrushSize", member(&G::NewcTextureBrushSize))
+            .method("NewcTextureBrushSizeN", member(&G::NewcTextureBrushSizeN))
+            .method("NewcTextureBrushRectF", member(&G::NewcTextureBrushRectF))
+            .method("NewcTextureBrushRectFN", member(&G::NewcTextureBrushRectFN))
+            .method("NewcTextureBrushRect", member(&G::NewcTextureBrushRect))
+            .method("NewcTextureBrushRectN", member(&G::NewcTextureBrushRectN))
+            .method("NewcTextureBrushImageAttributesF", member(&G::NewcTextureBrushImageAttributesF))
+            .method("NewcTextureBrushImageAttributesFN", member(&G::NewcTextureBrushImageAttributesFN))
+            .method("NewcTextureBrushImageAttributes", member(&G::NewcTextureBrushImageAttributes))
+            .method("NewcTextureBrushImageAttributesN", member(&G::NewcTextureBrushImageAttributesN))
             .method("NewcSolidBrush", member(&G::NewcSolidBrush))
             .method("NewcSolidBrushN", member(&G::NewcSolidBrushN))
             .method("cRect", member(&G::cRect))

@@ -31,6 +31,9 @@ class cGraphicsPath;
 class IImage;
 class cImage;
 class cImageAttributes;
+class cLinearGradientBrush;
+class cPathGradientBrush;
+class cTextureBrush;
 class cMatrix;
 class cPen;
 class cPoint;
@@ -147,6 +150,58 @@ public:
 
     pw::Ref<cImageAttributes> NewcImageAttributes();
 
+    pw::Ref<cLinearGradientBrush> NewcLinearGradientBrushF(const pw::Ref<paintwell::cPointF>& pt1,
+                                                           const pw::Ref<paintwell::cPointF>& Point2,
+                                                           const pw::Ref<paintwell::cColor>& clr1,
+                                                           const pw::Ref<paintwell::cColor>& clr2,
+                                                           const pw::Variant& lWrapMode = pw::Variant::missing());
+    pw::Ref<cLinearGradientBrush> NewcLinearGradientBrushFN(const PointF& pt1, const PointF& Point2, int32_t clr1,
+                                                            int32_t clr2,
+                                                            const pw::Variant& lWrapMode = pw::Variant::missing());
+    pw::Ref<cLinearGradientBrush> NewcLinearGradientBrush(const pw::Ref<paintwell::cPoint>& pt1,
+                                                          const pw::Ref<paintwell::cPoint>& Point2,
+                                                          const pw::Ref<paintwell::cColor>& clr1,
+                                                          const pw::Ref<paintwell::cColor>& clr2,
+                                                          const pw::Variant& lWrapMode = pw::Variant::missing());
+    pw::Ref<cLinearGradientBrush> NewcLinearGradientBrushN(const POINT& pt1, const POINT& pt2, int32_t clr1,
+                                                           int32_t clr2,
+                                                           const pw::Variant& lWrapMode = pw::Variant::missing());
+    pw::Ref<cLinearGradientBrush> NewcLinearGradientBrushRectF(const pw::Ref<paintwell::cRectF>& RECT,
+                                                               const pw::Ref<paintwell::cColor>& clr1,
+                                                               const pw::Ref<paintwell::cColor>& clr2,
+                                                               const pw::Variant& lWrapMode = pw::Variant::missing(),
+                                                               const pw::Variant& uMode = pw::Variant::missing());
+    pw::Ref<cLinearGradientBrush> NewcLinearGradientBrushRectFN(const RECTF& RECT, int32_t color1, int32_t color2,
+                                                                const pw::Variant& lWrapMode = pw::Variant::missing(),
+                                                                const pw::Variant& uMode = pw::Variant::missing());
+    pw::Ref<cLinearGradientBrush> NewcLinearGradientBrushRect(const pw::Ref<paintwell::cRect>& RECT,
+                                                              const pw::Ref<paintwell::cColor>& clr1,
+                                                              const pw::Ref<paintwell::cColor>& clr2,
+                                                              const pw::Variant& lWrapMode = pw::Variant::missing(),
+                                                              const pw::Variant& uMode = pw::Variant::missing());
+    pw::Ref<cLinearGradientBrush> NewcLinearGradientBrushRectN(const paintwell::RECT& RECT, int32_t color1,
+                                                               int32_t color2,
+                                                               const pw::Variant& lWrapMode = pw::Variant::missing(),
+                                                               const pw::Variant& uMode = pw::Variant::missing());
+    pw::Ref<cLinearGradientBrush> NewcLinearGradientBrushRectWithAngleF(
+        const pw::Ref<paintwell::cRectF>& RECT, const pw::Ref<paintwell::cColor>& clr1,
+        const pw::Ref<paintwell::cColor>& clr2, float angle,
+        const pw::Variant& isAngleScalable = pw::Variant::missing(),
+        const pw::Variant& lWrapMode = pw::Variant::missing());
+    pw::Ref<cLinearGradientBrush> NewcLinearGradientBrushRectWithAngleFN(
+        const RECTF& RECT, int32_t color1, int32_t color2, float angle,
+        const pw::Variant& isAngleScalable = pw::Variant::missing(),
+        const pw::Variant& lWrapMode = pw::Variant::missing());
+    pw::Ref<cLinearGradientBrush> NewcLinearGradientBrushRectWithAngle(
+        const pw::Ref<paintwell::cRect>& RECT, const pw::Ref<paintwell::cColor>& clr1,
+        const pw::Ref<paintwell::cColor>& clr2, float angle,
+        const pw::Variant& isAngleScalable = pw::Variant::missing(),
+        const pw::Variant& lWrapMode = pw::Variant::missing());
+    pw::Ref<cLinearGradientBrush> NewcLinearGradientBrushRectWithAngleN(
+        const paintwell::RECT& RECT, int32_t color1, int32_t color2, float angle,
+        const pw::Variant& isAngleScalable = pw::Variant::missing(),
+        const pw::Variant& lWrapMode = pw::Variant::missing());
+
     pw::Ref<cMatrix> NewcMatrix();
     pw::Ref<cMatrix> NewcMatrix2(float m11, float m12, float m21, float m22, float dx, float dy);
     pw::Ref<cMatrix> NewcMatrixRectPointF(const pw::Ref<paintwell::cRectF>& RECT,
@@ -154,6 +209,18 @@ public:
     pw::Ref<cMatrix> NewcMatrixRectPoint(const pw::Ref<paintwell::cRect>& RECT, const pw::Ref<paintwell::cPoint>& Pt);
     pw::Ref<cMatrix> NewcMatrixRectPointFN(const RECTF& RECT, const pw::Variant& Pt);
     pw::Ref<cMatrix> NewcMatrixRectPointN(const RECT& RECT, const pw::Variant& Pt);
+
+    pw::Ref<cPathGradientBrush> NewcPathGradientBrush(const pw::Ref<cGraphicsPath>& path);
+    // Given no path, the new brush holds nothing and answers 2.
+    pw::Ref<cPathGradientBrush> NewcPathGradientBrushN(const pw::Ref<cGraphicsPath>& lGraphicsPath);
+    pw::Ref<cPathGradientBrush> NewcPathGradientBrushPointF(const pw::Variant& uPoints, int32_t lCount,
+                                                            const pw::Variant& uWrapMode = pw::Variant::missing());
+    pw::Ref<cPathGradientBrush> NewcPathGradientBrushPoint(const pw::Variant& uPoints, int32_t lCount,
+                                                           const pw::Variant& uWrapMode = pw::Variant::missing());
+    pw::Ref<cPathGradientBrush> NewcPathGradientBrushPointFN(const pw::Variant& uPoints, int32_t lCount,
+                                                             const pw::Variant& uWrapMode = pw::Variant::missing());
+    pw::Ref<cPathGradientBrush> NewcPathGradientBrushPointN(const pw::Variant& uPoints, int32_t lCount,
+                                                            const pw::Variant& uWrapMode = pw::Variant::missing());
 
     pw::Ref<cPen> NewcPenFromBrush(const pw::Ref<cBrush>& Brush, const pw::Variant& Width = pw::Variant::missing());
     pw::Ref<cPen> NewcPenFromBrushN(int32_t lBrush, const pw::Variant& Width = pw::Variant::missing());
@@ -198,6 +265,34 @@ public:
                                             const pw::Variant& language = pw::Variant::missing());
     pw::Ref<cStringFormat> NewcStringFormatFromStringFormat(const pw::Ref<cStringFormat>& format);
     pw::Ref<cStringFormat> NewcStringFormatFromStringFormatN(int32_t format);
+
+    pw::Ref<cTextureBrush> NewcTextureBrush(const pw::Ref<paintwell::cImage>& Image,
+                                            const pw::Variant& uWrapMode = pw::Variant::missing());
+    pw::Ref<cTextureBrush> NewcTextureBrushN(int32_t Image, const pw::Variant& uWrapMode = pw::Variant::missing());
+    pw::Ref<cTextureBrush> NewcTextureBrushSizeF(const pw::Ref<paintwell::cImage>& Image, int32_t uWrapMode, float dstX,
+                                                 float dstY, float dstWidth, float dstHeight);
+    pw::Ref<cTextureBrush> NewcTextureBrushSizeFN(int32_t Image, int32_t uWrapMode, float dstX, float dstY,
+                                                  float dstWidth, float dstHeight);
+    pw::Ref<cTextureBrush> NewcTextureBrushSize(const pw::Ref<paintwell::cImage>& Image, int32_t uWrapMode,
+                                                int32_t dstX, int32_t dstY, int32_t dstWidth, int32_t dstHeight);
+    pw::Ref<cTextureBrush> NewcTextureBrushSizeN(int32_t Image, int32_t uWrapMode, int32_t dstX, int32_t dstY,
+                                                 int32_t dstWidth, int32_t dstHeight);
+    pw::Ref<cTextureBrush> NewcTextureBrushRectF(const pw::Ref<paintwell::cImage>& Image, int32_t uWrapMode,
+                                                 const pw::Ref<paintwell::cRectF>& dstRect);
+    pw::Ref<cTextureBrush> NewcTextureBrushRectFN(int32_t Image, int32_t uWrapMode, const RECTF& dstRect);
+    pw::Ref<cTextureBrush> NewcTextureBrushRect(const pw::Ref<paintwell::cImage>& Image, int32_t uWrapMode,
+                                                const pw::Ref<paintwell::cRect>& dstRect);
+    pw::Ref<cTextureBrush> NewcTextureBrushRectN(int32_t Image, int32_t uWrapMode, const paintwell::RECT& dstRect);
+    pw::Ref<cTextureBrush> NewcTextureBrushImageAttributesF(
+        const pw::Ref<paintwell::cImage>& Image, const pw::Ref<paintwell::cRectF>& dstRect,
+        const pw::Variant& imageAttributes = pw::Variant::missing());
+    pw::Ref<cTextureBrush> NewcTextureBrushImageAttributesFN(
+        int32_t Image, const RECTF& dstRect, const pw::Variant& imageAttributes = pw::Variant::missing());
+    pw::Ref<cTextureBrush> NewcTextureBrushImageAttributes(const pw::Ref<paintwell::cImage>& Image,
+                                                           const pw::Ref<paintwell::cRect>& dstRect,
+                                                           const pw::Variant& imageAttributes = pw::Variant::missing());
+    pw::Ref<cTextureBrush> NewcTextureBrushImageAttributesN(
+        int32_t Image, const paintwell::RECT& dstRect, const pw::Variant& imageAttributes = pw::Variant::missing());
 
     pw::Ref<cSolidBrush> NewcSolidBrush(const pw::Ref<paintwell::cColor>& Color);
     pw::Ref<cSolidBrush> NewcSolidBrushN(int32_t Color);

@@ -5,6 +5,7 @@
 #include "platform/graphics/GdipImage.h"
 #include "platform/graphics/GdipImageAttributes.h"
 #include "platform/graphics/GdipPaint.h"
+#include "platform/graphics/GdipPath.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -22,6 +23,14 @@ namespace {
 constexpr qreal kFarthestBlit = 1 << 30;
 
 QColor colourOf(ARGB c) { return QColor::fromRgba(c); }
+
+// The device area a drawing may touch: the surface within the clip.
+QRect paintableArea(const Graphics& g, const QPainter& p)
+{
+    QRect area(0, 0, p.device()->width(), p.device()->height());
+    if (!g.clip.isInfinite()) area &= g.clip.bounds().toAlignedRect();
+    return area;
+}
 
 // One drawing call with a pen or brush: finds both, begins the painter and
 // tells a graphics on a window which device area was touched (worldBounds()
@@ -43,16 +52,71 @@ Status drawWith(Handle graphics, Handle tool, Kind kind, Bounds&& worldBounds, D
 
 // A stroke: through QPen when it draws the pen as GDI+ does (draw), else
 // the pen's outline of the shape (pathOf) filled with its colour.
+// The one copy of a clamped texture's picture, in world units.
+QPainterPath textureCopy(const Brush& b)
+{
+    QPainterPath copy;
+    copy.addRect(QRectF(QPointF(0, 0), QSizeF(b.texture.size())));
+    return b.transform.map(copy);
+}
+
+// Fills the shape (world units) with a brush QBrush does not draw as it
+// is: a clamped texture cut to its one copy, or our rasteriser's picture
+// of a path gradient placed pixel for pixel (clamp keeps to the boundary).
+Status fillRasterised(Graphics& g, QPainter& p, const Brush& b, QPainterPath shape, BrushUse use)
+{
+    const bool texture = b.type == brushtype::kTexture;
+    if (b.wrap == WrapMode::Clamp) {
+        const QPainterPath keep = texture ? textureCopy(b) : b.transform.map(b.boundary->toQt());
+        if (!(shape == keep)) shape = shape.intersected(keep);
+    }
+    const QTransform toDevice = p.transform();
+    const QRect area = toDevice.mapRect(shape.boundingRect()).toAlignedRect() & paintableArea(g, p);
+    if (area.isEmpty()) return Status::Ok;
+    QBrush fill;
+    if (texture) {
+        fill = b.qtBrush(use);
+    } else if (auto fast = pathGradientQtBrush(b)) {
+        fill = *fast;
+    } else {
+        QImage picture;
+        if (Status s = renderPathGradient(b, toDevice, area, picture); s != Status::Ok) return s;
+        if (picture.isNull()) return Status::Ok;
+        fill = QBrush(picture);
+        fill.setTransform(QTransform::fromTranslate(area.x(), area.y()) * toDevice.inverted());
+    }
+    g.fillSet.reset();
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    placeBrushAtOrigin(g, p);
+    p.drawPath(shape);
+    return Status::Ok;
+}
+
 template <class Bounds, class Draw, class PathOf>
 Status penDraw(Handle graphics, Handle pen, Bounds&& bounds, Draw&& draw, PathOf&& pathOf)
 {
     QRectF touched;
+    Status painted = Status::Ok;
     const Status s = drawWith<Pen>(
         graphics, pen, Kind::Pen, [&] { return touched; },
         [&](Graphics& g, QPainter& p, const Pen& pen) {
             g.fillSet.reset();
+            if (pen.fill && !pen.fill->isQtBrush()) {
+                const QPainterPath outline = pen.outline(pathOf());
+                painted = fillRasterised(g, p, *pen.fill, outline, BrushUse::Pen);
+                touched = outline.boundingRect();
+                return;
+            }
             if (pen.qtDraws()) {
-                p.setPen(pen.qtPen());  // QPainter skips an equal pen
+                if (pen.fill) {
+                    QPen q = pen.qtPen();
+                    q.setBrush(pen.fill->qtBrush(BrushUse::Pen));
+                    p.setPen(q);
+                    placeBrushAtOrigin(g, p);
+                } else {
+                    p.setPen(pen.qtPen());  // QPainter skips an equal pen
+                }
                 if (p.brush().style() != Qt::NoBrush) p.setBrush(Qt::NoBrush);
                 draw(p);
                 if (g.onWindow) {
@@ -63,24 +127,30 @@ Status penDraw(Handle graphics, Handle pen, Bounds&& bounds, Draw&& draw, PathOf
             }
             const QPainterPath outline = pen.outline(pathOf());
             p.setPen(Qt::NoPen);
-            p.setBrush(colourOf(pen.colour));
+            p.setBrush(pen.fill ? pen.fill->qtBrush(BrushUse::Pen) : QBrush(colourOf(pen.colour)));
+            if (pen.fill) placeBrushAtOrigin(g, p);
             p.drawPath(outline);
             touched = outline.boundingRect();
         });
-    return s;
+    return s == Status::Ok ? painted : s;
 }
 
-template <class Bounds, class Draw>
-Status brushFill(Handle graphics, Handle brush, Bounds&& bounds, Draw&& draw)
+// A fill: through QBrush for the brushes it draws, else the shape (in
+// world units) filled from our rasteriser's picture.
+template <class Bounds, class Draw, class Shape>
+Status brushFill(Handle graphics, Handle brush, Bounds&& bounds, Draw&& draw, Shape&& shape)
 {
-    return drawWith<Brush>(graphics, brush, Kind::Brush, bounds, [&](Graphics& g, QPainter& p, const Brush& b) {
-        if (g.fillSet != b.colour) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(colourOf(b.colour));
-            g.fillSet = b.colour;
-        }
-        draw(p);
-    });
+    Status painted = Status::Ok;
+    const Status s =
+        drawWith<Brush>(graphics, brush, Kind::Brush, bounds, [&](Graphics& g, QPainter& p, const Brush& b) {
+            if (!b.isQtBrush()) {
+                painted = fillRasterised(g, p, b, shape(), BrushUse::Fill);
+                return;
+            }
+            setPainterFill(g, p, b);
+            draw(p);
+        });
+    return s == Status::Ok ? painted : s;
 }
 
 QRectF boundsOf(std::span<const RectF> rects)
@@ -117,6 +187,51 @@ bool hasTranslucentPixels(const QImage& image)
 QImage pixelsOf(Image& image) { return image.surface->image(); }
 }  // namespace
 
+Status rasterisedInk(Graphics& g, QPainter& p, const Brush& b, const QTransform& drawTransform, QBrush& ink)
+{
+    const QRect area = paintableArea(g, p);
+    QImage picture;
+    if (b.type == brushtype::kTexture) {
+        // The one copy of a clamped texture, in device pixels.
+        picture = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        if (picture.isNull()) return Status::OutOfMemory;
+        picture.fill(0);
+        QPainter onto(&picture);
+        onto.setTransform(g.deviceTransform() * QTransform::fromTranslate(-area.x(), -area.y()));
+        onto.fillPath(textureCopy(b), b.qtBrush(BrushUse::Text));
+    } else if (Status s = renderPathGradient(b, g.deviceTransform(), area, picture); s != Status::Ok) {
+        return s;
+    }
+    if (picture.isNull()) picture = QImage(1, 1, QImage::Format_ARGB32_Premultiplied), picture.fill(0);
+    ink = QBrush(picture);
+    ink.setTransform(QTransform::fromTranslate(area.x(), area.y()) * drawTransform.inverted());
+    return Status::Ok;
+}
+
+void placeBrushAtOrigin(Graphics& g, QPainter& p)
+{
+    if (p.brushOrigin() == QPointF()) return;
+    p.setBrushOrigin(QPointF());
+    g.painterChanged();
+}
+
+void setPainterFill(Graphics& g, QPainter& p, const Brush& b)
+{
+    if (b.isSolid()) {
+        if (g.fillSet != b.colour) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(colourOf(b.colour));
+            g.fillSet = b.colour;
+        }
+        return;
+    }
+    // Made afresh at each fill: the brush may have changed since the last.
+    g.fillSet.reset();
+    p.setPen(Qt::NoPen);
+    p.setBrush(b.qtBrush(BrushUse::Fill));
+    placeBrushAtOrigin(g, p);
+}
+
 Status strokePath(Handle graphics, Handle pen, const QPainterPath& path)
 {
     return penDraw(
@@ -127,7 +242,8 @@ Status strokePath(Handle graphics, Handle pen, const QPainterPath& path)
 Status fillPath(Handle graphics, Handle brush, const QPainterPath& path)
 {
     return brushFill(
-        graphics, brush, [&] { return path.boundingRect(); }, [&](QPainter& p) { p.drawPath(path); });
+        graphics, brush, [&] { return path.boundingRect(); }, [&](QPainter& p) { p.drawPath(path); },
+        [&] { return path; });
 }
 
 Status createSolidFill(ARGB colour, Handle& brush)
@@ -142,6 +258,7 @@ Status createSolidFill(ARGB colour, Handle& brush)
 Status getSolidFillColor(Handle h, ARGB& colour)
 {
     return withEntry<Brush>(h, Kind::Brush, [&](Brush& b) {
+        if (!b.isSolid()) return Status::InvalidParameter;
         colour = b.colour;
         return Status::Ok;
     });
@@ -150,6 +267,7 @@ Status getSolidFillColor(Handle h, ARGB& colour)
 Status setSolidFillColor(Handle h, ARGB colour)
 {
     return withEntry<Brush>(h, Kind::Brush, [&](Brush& b) {
+        if (!b.isSolid()) return Status::InvalidParameter;
         b.colour = colour;
         return Status::Ok;
     });
@@ -157,8 +275,8 @@ Status setSolidFillColor(Handle h, ARGB colour)
 
 Status getBrushType(Handle h, int32_t& type)
 {
-    return withEntry<Brush>(h, Kind::Brush, [&](Brush&) {
-        type = 0;  // solid colour
+    return withEntry<Brush>(h, Kind::Brush, [&](Brush& b) {
+        type = b.type;
         return Status::Ok;
     });
 }
@@ -259,6 +377,11 @@ Status fillRectangles(Handle graphics, Handle brush, std::span<const RectF> rect
         graphics, brush, [&] { return boundsOf(rects); },
         [&](QPainter& p) {
             for (const RectF& r : rects) p.fillRect(QRectF(r.X, r.Y, r.Width, r.Height), p.brush());
+        },
+        [&] {
+            QPainterPath path;
+            for (const RectF& r : rects) path.addRect(QRectF(r.X, r.Y, r.Width, r.Height));
+            return path;
         });
 }
 
@@ -278,7 +401,12 @@ Status fillEllipse(Handle graphics, Handle brush, float x, float y, float width,
 {
     const QRectF r(x, y, width, height);
     return brushFill(
-        graphics, brush, [&] { return r; }, [&](QPainter& p) { p.drawEllipse(r); });
+        graphics, brush, [&] { return r; }, [&](QPainter& p) { p.drawEllipse(r); },
+        [&] {
+            QPainterPath path;
+            path.addEllipse(r);
+            return path;
+        });
 }
 
 Status drawImage(Handle graphics, Handle image, float x, float y)

@@ -1,11 +1,12 @@
 #pragma once
-// GDI+ brushes, cached bitmaps and the drawing calls of the main road (pens:
-// GdipPen.h).
+// GDI+ solid brushes (every brush type: GdipBrush.h), cached bitmaps and
+// the drawing calls of the main road (pens: GdipPen.h).
 // Shapes and images go through the surface's painter with the graphics'
 // state (GdipGraphics.h). Every call with a list takes it as a span: an
 // empty list answers InvalidParameter (2).
 
 #include "platform/Api.h"
+#include "platform/graphics/GdipBrush.h"
 #include "platform/graphics/GdipPen.h"
 #include "platform/graphics/GdipTypes.h"
 
@@ -16,11 +17,6 @@
 
 namespace pw::gdip {
 
-class PW_PLATFORM_API Brush : public gfx::Entry {
-public:
-    ARGB colour = 0;
-};
-
 // A copy of an image in the format that blits fastest onto 32-bit
 // surfaces, made once: RGB32 when every pixel is opaque, else
 // premultiplied ARGB.
@@ -30,6 +26,7 @@ public:
 };
 
 PW_PLATFORM_API Status createSolidFill(ARGB colour, Handle& brush);
+// A brush of another type answers 2.
 PW_PLATFORM_API Status getSolidFillColor(Handle brush, ARGB& colour);
 PW_PLATFORM_API Status setSolidFillColor(Handle brush, ARGB colour);
 PW_PLATFORM_API Status getBrushType(Handle brush, int32_t& type);

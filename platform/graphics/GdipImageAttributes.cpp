@@ -89,7 +89,10 @@ ARGB ColorAdjustments::apply(ARGB colour) const
         if (gamma) v[j] = std::pow(std::clamp(v[j], 0.0f, 1.0f), *gamma);
     }
     if (outputChannel) {
-        const float ink = *outputChannel == 3 ? 1 - std::max({v[0], v[1], v[2]}) : 1 - v[*outputChannel];
+        const float ink = profile ? profile->inks(std::clamp(v[0], 0.0f, 1.0f), std::clamp(v[1], 0.0f, 1.0f),
+                                                  std::clamp(v[2], 0.0f, 1.0f))[size_t(*outputChannel)]
+                          : *outputChannel == 3 ? 1 - std::max({v[0], v[1], v[2]})
+                                                : 1 - v[*outputChannel];
         v[0] = v[1] = v[2] = 1 - ink;
     }
     return qRgba(to8(v[0]), to8(v[1]), to8(v[2]), to8(v[3]));
@@ -101,24 +104,29 @@ const ColorAdjustments& ImageAttributes::effective(AdjustType type) const
     return own.anySet() ? own : categories[size_t(AdjustType::Default)];
 }
 
-QImage ImageAttributes::adjusted(const QImage& pixels, const QRectF& source, QRectF& within, Status& status) const
+QImage ImageAttributes::adjusted(const QImage& pixels, const QRectF& source, QRectF& within, Status& status,
+                                 AdjustType type) const
 {
     const QRect area = source.normalized().toAlignedRect();
     if (area.isEmpty() || qint64(area.width()) * area.height() * 4 > kMaxPixelBytes) {
         status = Status::OutOfMemory;
         return {};
     }
-    const QImage straight = pixels.convertToFormat(QImage::Format_ARGB32);
+    // Only the pixels the rectangle reads are converted: all of them when it
+    // reaches past the edges into repeated copies.
+    const QRect image = pixels.rect();
+    const QRect read = image.contains(area) || wrap == WrapMode::Clamp ? area & image : image;
+    const QImage straight = read.isEmpty() ? QImage() : pixels.copy(read).convertToFormat(QImage::Format_ARGB32);
     QImage out(area.size(), QImage::Format_ARGB32);
-    if (out.isNull() || straight.isNull()) {
+    if (out.isNull() || (straight.isNull() && !read.isEmpty())) {
         status = Status::OutOfMemory;
         return {};
     }
-    const ColorAdjustments& adjust = effective(AdjustType::Bitmap);
+    const ColorAdjustments& adjust = effective(type);
     const bool recolour = adjust.changesColours();
     const bool flipX = wrap == WrapMode::TileFlipX || wrap == WrapMode::TileFlipXY;
     const bool flipY = wrap == WrapMode::TileFlipY || wrap == WrapMode::TileFlipXY;
-    const int w = straight.width(), h = straight.height();
+    const int w = image.width(), h = image.height();
     ARGB lastIn = 0, lastOut = recolour ? adjust.apply(0) : 0;  // neighbours often share a colour
     for (int y = 0; y < area.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
@@ -132,7 +140,7 @@ QImage ImageAttributes::adjusted(const QImage& pixels, const QRectF& source, QRe
                 continue;
             }
             const int px = inside ? sx : tiled(sx, w, flipX), py = inside ? sy : tiled(sy, h, flipY);
-            const ARGB c = reinterpret_cast<const QRgb*>(straight.constScanLine(py))[px];
+            const ARGB c = reinterpret_cast<const QRgb*>(straight.constScanLine(py - read.y()))[px - read.x()];
             if (recolour && c != lastIn) {
                 lastIn = c;
                 lastOut = adjust.apply(c);
@@ -248,9 +256,18 @@ Status setImageAttributesOutputChannel(Handle h, AdjustType type, bool enable, i
     });
 }
 
-Status setImageAttributesOutputChannelColorProfile(Handle h, AdjustType type, bool enable, const QString&)
+Status setImageAttributesOutputChannelColorProfile(Handle h, AdjustType type, bool enable, const QString& fileName)
 {
-    return withCategory(h, type, [&](ColorAdjustments&) { return enable ? Status::NotImplemented : Status::Ok; });
+    return withCategory(h, type, [&](ColorAdjustments& a) {
+        if (!enable) {
+            a.profile.reset();
+            return Status::Ok;
+        }
+        Status status;
+        auto profile = OutputProfile::load(fileName, status);
+        if (profile) a.profile = std::move(profile);
+        return status;
+    });
 }
 
 Status setImageAttributesRemapTable(Handle h, AdjustType type, bool enable, std::span<const ColorMap> map)

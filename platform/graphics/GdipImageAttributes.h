@@ -21,7 +21,8 @@
 //      a gamma above 1 darkens;
 //   6. the output channel: the pixel becomes the grey 1 − v, where v is its
 //      cyan (1 − r), magenta (1 − g), yellow (1 − b) or black (the least of
-//      the three) ink.
+//      the three) ink, or, with a CMYK output profile set, the ink the
+//      profile gives that channel (ColorProfile.h).
 // Results are clamped to 0–1 and rounded to 8 bits.
 //
 // The wrap mode tells what a source rectangle reaching past the image
@@ -29,10 +30,12 @@
 // or both) or the border colour (clamp; transparent black by default).
 // The wrap call's clamp flag is accepted and means nothing, as in GDI+.
 //
-// Colour profiles need colour management, which the layer does not have:
-// setting one answers NotImplemented (clearing one succeeds).
+// A colour profile is read through littleCMS (ColorProfile.h says which
+// files it takes); a refused one changes nothing, and clearing always
+// answers Ok.
 
 #include "platform/Api.h"
+#include "platform/graphics/ColorProfile.h"
 #include "platform/graphics/GdipTypes.h"
 
 #include <QImage>
@@ -46,7 +49,6 @@
 namespace pw::gdip {
 
 enum class AdjustType : int32_t { Default = 0, Bitmap = 1, Brush = 2, Pen = 3, Text = 4 };
-enum class WrapMode : int32_t { Tile = 0, TileFlipX = 1, TileFlipY = 2, TileFlipXY = 3, Clamp = 4 };
 // qoGpColorMatrixFlagsEnum.
 namespace matrixflag {
 constexpr int32_t kDefault = 0, kSkipGrays = 1, kAltGray = 2;
@@ -67,6 +69,8 @@ struct PW_PLATFORM_API ColorAdjustments {
     std::vector<ColorMap> remap;
     std::optional<float> gamma, threshold;
     std::optional<int32_t> outputChannel;  // 0 cyan, 1 magenta, 2 yellow, 3 black
+    // The CMYK output profile whose inks the output channel reads, if any.
+    std::shared_ptr<const OutputProfile> profile;
 
     bool anySet() const;
     bool changesColours() const;
@@ -82,11 +86,13 @@ public:
     // The adjustments a drawing of the category gets.
     const ColorAdjustments& effective(AdjustType type) const;
     // The source rectangle (in the pixels' coordinates) of an image's
-    // pixels as the attributes draw it in the bitmap category: *within is set
-    // to where the rectangle lies in the returned picture. An empty picture
-    // with status OutOfMemory when the rectangle needs a buffer past the
-    // layer's limit.
-    QImage adjusted(const QImage& pixels, const QRectF& source, QRectF& within, Status& status) const;
+    // pixels as the attributes draw it in the category (images: bitmap;
+    // texture brushes: brush, pen or text): *within is set to where the
+    // rectangle lies in the returned picture. Only the pixels it reads are
+    // converted. An empty picture with status OutOfMemory when the
+    // rectangle needs a buffer past the layer's limit.
+    QImage adjusted(const QImage& pixels, const QRectF& source, QRectF& within, Status& status,
+                    AdjustType type = AdjustType::Bitmap) const;
 };
 
 PW_PLATFORM_API Status createImageAttributes(Handle& attributes);

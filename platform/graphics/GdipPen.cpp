@@ -348,10 +348,11 @@ Status createPen1(ARGB colour, float width, Unit unit, Handle& pen)
 
 Status createPen2(Handle brush, float width, Unit unit, Handle& pen)
 {
+    PW_GDIP_STARTED();
     pen = 0;
-    ARGB colour = 0;
-    if (Status s = getSolidFillColor(brush, colour); s != Status::Ok) return s;
-    return createPen1(colour, width, unit, pen);
+    if (!findBrush(brush)) return Status::InvalidParameter;
+    if (Status s = createPen1(0, width, unit, pen); s != Status::Ok) return s;
+    return setPenBrushFill(pen, brush);
 }
 
 Status clonePen(Handle h, Handle& clone) { return cloneEntry<Pen>(h, Kind::Pen, clone); }
@@ -377,7 +378,8 @@ Status setPenColor(Handle h, ARGB colour)
 {
     return withPen(h, [&](Pen& p) {
         p.colour = colour;
-        p.fillType = 0;
+        p.fillType = brushtype::kSolid;
+        p.fill.reset();
         return Status::Ok;
     });
 }
@@ -387,17 +389,24 @@ Status getPenFillType(Handle h, int32_t& type) { return getField(h, &Pen::fillTy
 Status getPenBrushFill(Handle h, Handle& brush)
 {
     brush = 0;
-    ARGB colour = 0;
-    if (Status s = getPenColor(h, colour); s != Status::Ok) return s;
-    return createSolidFill(colour, brush);
+    return withPen(h, [&](Pen& p) {
+        if (!p.fill) return createSolidFill(p.colour, brush);
+        brush = table().add(Kind::Brush, std::make_shared<Brush>(*p.fill));
+        return Status::Ok;
+    });
 }
 
 Status setPenBrushFill(Handle h, Handle brush)
 {
     PW_GDIP_STARTED();
-    ARGB colour = 0;
-    if (Status s = getSolidFillColor(brush, colour); s != Status::Ok) return s;
-    return setPenColor(h, colour);
+    auto b = findBrush(brush);
+    if (!b) return Status::InvalidParameter;
+    if (b->isSolid()) return setPenColor(h, b->colour);
+    return withPen(h, [&](Pen& p) {
+        p.fill = std::make_shared<const Brush>(*b);
+        p.fillType = b->type;
+        return Status::Ok;
+    });
 }
 
 Status getPenMode(Handle h, int32_t& alignment) { return getField(h, &Pen::alignment, alignment); }

@@ -32,6 +32,7 @@
 #include <QPen>
 #include <QTransform>
 
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -39,10 +40,14 @@ class QPainter;
 
 namespace pw::gdip {
 
+class Brush;
+
 class PW_PLATFORM_API Pen : public gfx::Entry {
 public:
     ARGB colour = 0;
     int32_t fillType = 0;  // the brush type of the fill; 0 solid colour
+    // A copy of the brush of any other fill, taken when it was set.
+    std::shared_ptr<const Brush> fill;
     float width = 1;
     Unit unit = Unit::World;
     int32_t alignment = 0;           // 0 centre, 1 inset
@@ -66,7 +71,7 @@ public:
 };
 
 PW_PLATFORM_API Status createPen1(ARGB colour, float width, Unit unit, Handle& pen);
-// A pen filled from a brush (solid brushes: the brush's colour).
+// A pen filled from a brush of any type: a copy of the brush as it is now.
 PW_PLATFORM_API Status createPen2(Handle brush, float width, Unit unit, Handle& pen);
 PW_PLATFORM_API Status clonePen(Handle pen, Handle& clone);
 PW_PLATFORM_API Status deletePen(Handle pen);
@@ -77,7 +82,7 @@ PW_PLATFORM_API Status getPenUnit(Handle pen, Unit& unit);
 PW_PLATFORM_API Status getPenColor(Handle pen, ARGB& colour);
 PW_PLATFORM_API Status setPenColor(Handle pen, ARGB colour);
 PW_PLATFORM_API Status getPenFillType(Handle pen, int32_t& type);
-// A new brush of the pen's fill.
+// A new brush of the pen's fill; setting one copies the brush as it is.
 PW_PLATFORM_API Status getPenBrushFill(Handle pen, Handle& brush);
 PW_PLATFORM_API Status setPenBrushFill(Handle pen, Handle brush);
 PW_PLATFORM_API Status getPenMode(Handle pen, int32_t& alignment);

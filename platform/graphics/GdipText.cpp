@@ -4,6 +4,7 @@
 #include "platform/graphics/GdipDraw.h"
 #include "platform/graphics/GdipGraphics.h"
 #include "platform/graphics/GdipMatrix.h"
+#include "platform/graphics/GdipPaint.h"
 #include "platform/graphics/GdipPath.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/graphics/TextSize.h"
@@ -580,16 +581,33 @@ struct TextCall {
 // Sets the painter to draw text in page pixels with the brush's colour:
 // a font keeps its pixel size whatever the page unit; the world transform
 // still applies (then extra, when given).
-QTransform textTransform(Graphics& g, QPainter& p, const Brush& brush, const QTransform& extra = {})
+QTransform textTransform(Graphics& g, QPainter& p, const Brush& brush, Status& status, const QTransform& extra = {})
 {
-    const QColor ink = QColor::fromRgba(brush.colour);
-    if (p.pen().color() != ink || p.pen().style() != Qt::SolidLine) {
-        p.setPen(ink);
+    status = Status::Ok;
+    const qreal k = g.pagePixels();
+    const QTransform toWorld = extra * QTransform::fromScale(1 / k, 1 / k);
+    const QTransform transform = toWorld * g.deviceTransform();
+    if (brush.isSolid()) {
+        const QColor ink = QColor::fromRgba(brush.colour);
+        if (p.pen().color() != ink || p.pen().style() != Qt::SolidLine || p.pen().brush().style() != Qt::SolidPattern) {
+            p.setPen(ink);
+            g.fillSet.reset();
+        }
+    } else {
+        // The glyphs are laid out in page pixels; the brush stays in world
+        // units (or, painted by our rasteriser, in device pixels).
+        QBrush ink;
+        if (brush.isQtBrush()) {
+            ink = brush.qtBrush(BrushUse::Text);
+            ink.setTransform(ink.transform() * toWorld.inverted());
+        } else {
+            status = rasterisedInk(g, p, brush, transform, ink);
+            if (status != Status::Ok) return transform;
+        }
+        p.setPen(QPen(ink, 0));
+        placeBrushAtOrigin(g, p);
         g.fillSet.reset();
     }
-    const qreal k = g.pagePixels();
-    const QTransform transform =
-        extra * (k == 1 ? g.deviceTransform() : QTransform::fromScale(1 / k, 1 / k) * g.deviceTransform());
     if (p.transform() != transform) {
         g.painterChanged();
         p.setTransform(transform);
@@ -610,7 +628,8 @@ Status drawString(Handle graphics, const QString& text, int32_t length, Handle f
     Status status;
     auto p = g->begin(status);
     if (!p) return status;
-    const QTransform transform = textTransform(*g, *p, *brush);
+    const QTransform transform = textTransform(*g, *p, *brush, status);
+    if (status != Status::Ok) return status;
     const qreal k = g->pagePixels();
     const QRectF box(layoutRect.X * k, layoutRect.Y * k, layoutRect.Width * k, layoutRect.Height * k);
     const gfx::TextOptions options = textOptions(call.format.get(), k);
@@ -677,7 +696,8 @@ Status drawDriverString(Handle graphics, const QString& text, int32_t length, Ha
     // The matrix works in world units, the glyphs in page pixels.
     const QTransform extra =
         matrix ? QTransform::fromScale(1 / k, 1 / k) * matrix->m * QTransform::fromScale(k, k) : QTransform();
-    const QTransform transform = textTransform(*g, *p, *brush, extra);
+    const QTransform transform = textTransform(*g, *p, *brush, status, extra);
+    if (status != Status::Ok) return status;
     p->drawGlyphRun(QPointF(0, 0), run);
     if (g->onWindow) g->drawn(transform.mapRect(run.boundingRect()));
     return Status::Ok;

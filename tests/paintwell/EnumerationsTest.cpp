@@ -6,6 +6,7 @@
 #include "paintwell/gdiplus/cGraphics.h"
 #include "paintwell/gdiplus/cGraphicsPath.h"
 #include "paintwell/gdiplus/cImageAttributes.h"
+#include "paintwell/gdiplus/cLinearGradientBrush.h"
 #include "paintwell/gdiplus/cMatrix.h"
 #include "paintwell/gdiplus/cPen.h"
 #include "paintwell/gdiplus/cStringFormat.h"
@@ -99,6 +100,10 @@ TEST(Enumerations, EveryMemberHasItsPublishedValue)
         PAINTWELL_MEMBER(qoGpBrushTypeTextureFill, 2),
         PAINTWELL_MEMBER(qoGpBrushTypePathGradient, 3),
         PAINTWELL_MEMBER(qoGpBrushTypeLinearGradient, 4),
+        PAINTWELL_MEMBER(qoGPLGradientModeHorizontal, 0),
+        PAINTWELL_MEMBER(qoGPLGradientModeVertical, 1),
+        PAINTWELL_MEMBER(qoGPLGradientModeForwardDiagonal, 2),
+        PAINTWELL_MEMBER(qoGPLGradientModeBackwardDiagonal, 3),
         PAINTWELL_MEMBER(qoGpMatrixOrderPrepend, 0),
         PAINTWELL_MEMBER(qoGpMatrixOrderAppend, 1),
         PAINTWELL_MEMBER(qoGpWModeTile, 0),

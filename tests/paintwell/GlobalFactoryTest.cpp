@@ -3,14 +3,22 @@
 
 #include "WrapperTestSupport.h"
 
+#include "paintwell/gdi/cGDIBitmap.h"
+#include "paintwell/gdi/cGDIGraphics.h"
+#include "paintwell/gdi/cGDIPen.h"
+#include "paintwell/gdi/cGDISolidBrush.h"
 #include "paintwell/gdiplus/cBitmap.h"
 #include "paintwell/gdiplus/cBrush.h"
 #include "paintwell/gdiplus/cCachedBitmap.h"
 #include "paintwell/gdiplus/cColor.h"
 #include "paintwell/gdiplus/cFont.h"
 #include "paintwell/gdiplus/cGraphics.h"
+#include "paintwell/gdiplus/cGraphicsPath.h"
 #include "paintwell/gdiplus/cImage.h"
+#include "paintwell/gdiplus/cImageAttributes.h"
+#include "paintwell/gdiplus/cLinearGradientBrush.h"
 #include "paintwell/gdiplus/cMatrix.h"
+#include "paintwell/gdiplus/cPathGradientBrush.h"
 #include "paintwell/gdiplus/cPen.h"
 #include "paintwell/gdiplus/cPoint.h"
 #include "paintwell/gdiplus/cPointStatic.h"
@@ -18,6 +26,7 @@
 #include "paintwell/gdiplus/cRectStatic.h"
 #include "paintwell/gdiplus/cSize.h"
 #include "paintwell/gdiplus/cStringFormat.h"
+#include "paintwell/gdiplus/cTextureBrush.h"
 #include "paintwell/gdiplus/mGDIPlus.h"
 #include "paintwell/global/cGDIPlusGlobal.h"
 #include "platform/ClassRegistry.h"
@@ -27,6 +36,7 @@
 
 #include "GuiApp.h"
 
+#include <set>
 #include <thread>
 
 using namespace paintwell;
@@ -186,4 +196,212 @@ TEST_F(WrapperTest, TheGlobalAndTheGraphicsAnswerLateBoundCalls)
         EXPECT_EQ(pw::invoke(g, "GetLastStatus", pw::kMethod).toLong(), qoGdiplusNotInitialized);
     }
     pw::gdip::disposeImage(image);
+}
+
+namespace {
+// One factory of the table: its name and whether an object is of its class.
+struct FactoryRow {
+    const char* name;
+    bool (*ofClass)(const Ref<pw::Object>&);
+};
+#define PAINTWELL_FACTORY(name, cls)                                               \
+    FactoryRow                                                                     \
+    {                                                                              \
+#name, [](const Ref <pw::Object>& o) { return bool(pw::refCast<cls>(o)); } \
+    }
+
+// Calls a member by name with as many arguments as it takes, each empty
+// (read as 0 or an empty text) or nothing (no object), trying the mixes in
+// turn; a member that needs a record raises the type mismatch (13).
+pw::Variant callWithBlanks(const Ref<pw::Object>& target, const char* name)
+{
+    for (int count = 0; count <= 7; ++count) {
+        bool countFits = false;
+        for (uint32_t mix = 0; mix < (1u << count); ++mix) {
+            pw::Args args;
+            for (int i = 0; i < count; ++i) args.push_back(mix & (1u << i) ? pw::Variant(nullptr) : pw::Variant());
+            try {
+                return pw::invoke(*target, name, pw::kMethod, args);
+            } catch (const pw::Error& e) {
+                if (e.number() == pw::err::kWrongArgumentCount) break;
+                // A record read from a blank.
+                if (e.number() != pw::err::kTypeMismatch && e.number() != pw::err::kObjectNotSet) throw;
+                countFits = true;
+            }
+        }
+        if (countFits) break;
+    }
+    pw::raise(pw::err::kTypeMismatch);
+}
+}  // namespace
+
+TEST_F(WrapperTest, EveryFactoryOfTheTableExistsAndMakesItsClass)
+{
+    testsupport::ScopedGuiApp app;
+    const FactoryRow rows[] = {
+        PAINTWELL_FACTORY(NewcCachedBitmap, cCachedBitmap),
+        PAINTWELL_FACTORY(NewcBitmapFromImage, cBitmap),
+        PAINTWELL_FACTORY(NewcBitmapFromBITMAPINFO, cBitmap),
+        PAINTWELL_FACTORY(NewcBitmapFromFile, cBitmap),
+        PAINTWELL_FACTORY(NewcBitmapFromStream, cBitmap),
+        PAINTWELL_FACTORY(NewcBitmapFromBytes, cBitmap),
+        PAINTWELL_FACTORY(NewcBitmapFromGrpaphics, cBitmap),
+        PAINTWELL_FACTORY(NewcBitmapFromGrpaphicsN, cBitmap),
+        PAINTWELL_FACTORY(NewcBitmapFromHBITMAP, cBitmap),
+        PAINTWELL_FACTORY(NewcBitmapFromHICON, cBitmap),
+        PAINTWELL_FACTORY(NewcBitmapFromResource, cBitmap),
+        PAINTWELL_FACTORY(NewcBitmapFromSizeFormat, cBitmap),
+        PAINTWELL_FACTORY(NewcBitmapFromSizeFormatData, cBitmap),
+        PAINTWELL_FACTORY(NewcColorFromARGB, cColor),
+        PAINTWELL_FACTORY(NewcColorFromARGBColor, cColor),
+        PAINTWELL_FACTORY(NewcColorFromRGB, cColor),
+        PAINTWELL_FACTORY(NewcColorFromRGBColor, cColor),
+        PAINTWELL_FACTORY(NewcColorFromOLEColor, cColor),
+        PAINTWELL_FACTORY(NewcFont, cFont),
+        PAINTWELL_FACTORY(NewcFontFromFamily, cFont),
+        PAINTWELL_FACTORY(NewcFontFromFamilyN, cFont),
+        PAINTWELL_FACTORY(NewcFontFromHDC, cFont),
+        PAINTWELL_FACTORY(NewcFontFromHFont, cFont),
+        PAINTWELL_FACTORY(NewcFontFromLogFontA, cFont),
+        PAINTWELL_FACTORY(NewcFontFromLogFontW, cFont),
+        PAINTWELL_FACTORY(NewcFontFamily, cFontFamily),
+        PAINTWELL_FACTORY(NewcGraphicsFromHDC, cGraphics),
+        PAINTWELL_FACTORY(NewcGraphicsFromHDCDevice, cGraphics),
+        PAINTWELL_FACTORY(NewcGraphicsFromHWnd, cGraphics),
+        PAINTWELL_FACTORY(NewcGraphicsFromImage, cGraphics),
+        PAINTWELL_FACTORY(NewcGraphicsFromImageN, cGraphics),
+        PAINTWELL_FACTORY(NewcGraphicsPath, cGraphicsPath),
+        PAINTWELL_FACTORY(NewcImageFromFile, cImage),
+        PAINTWELL_FACTORY(NewImageFromFile, IImage),
+        PAINTWELL_FACTORY(NewImageFromBytes, IImage),
+        PAINTWELL_FACTORY(NewcImageFromStream, cImage),
+        PAINTWELL_FACTORY(NewcImageFromBytes, cImage),
+        PAINTWELL_FACTORY(NewcLinearGradientBrushF, cLinearGradientBrush),
+        PAINTWELL_FACTORY(NewcLinearGradientBrushFN, cLinearGradientBrush),
+        PAINTWELL_FACTORY(NewcLinearGradientBrush, cLinearGradientBrush),
+        PAINTWELL_FACTORY(NewcLinearGradientBrushN, cLinearGradientBrush),
+        PAINTWELL_FACTORY(NewcLinearGradientBrushRectF, cLinearGradientBrush),
+        PAINTWELL_FACTORY(NewcLinearGradientBrushRectFN, cLinearGradientBrush),
+        PAINTWELL_FACTORY(NewcLinearGradientBrushRect, cLinearGradientBrush),
+        PAINTWELL_FACTORY(NewcLinearGradientBrushRectN, cLinearGradientBrush),
+        PAINTWELL_FACTORY(NewcLinearGradientBrushRectWithAngleF, cLinearGradientBrush),
+        PAINTWELL_FACTORY(NewcLinearGradientBrushRectWithAngleFN, cLinearGradientBrush),
+        PAINTWELL_FACTORY(NewcLinearGradientBrushRectWithAngle, cLinearGradientBrush),
+        PAINTWELL_FACTORY(NewcLinearGradientBrushRectWithAngleN, cLinearGradientBrush),
+        PAINTWELL_FACTORY(NewcMatrix, cMatrix),
+        PAINTWELL_FACTORY(NewcMatrix2, cMatrix),
+        PAINTWELL_FACTORY(NewcMatrixRectPointF, cMatrix),
+        PAINTWELL_FACTORY(NewcMatrixRectPoint, cMatrix),
+        PAINTWELL_FACTORY(NewcMatrixRectPointFN, cMatrix),
+        PAINTWELL_FACTORY(NewcMatrixRectPointN, cMatrix),
+        PAINTWELL_FACTORY(NewcPathGradientBrush, cPathGradientBrush),
+        PAINTWELL_FACTORY(NewcPathGradientBrushN, cPathGradientBrush),
+        PAINTWELL_FACTORY(NewcPathGradientBrushPointF, cPathGradientBrush),
+        PAINTWELL_FACTORY(NewcPathGradientBrushPoint, cPathGradientBrush),
+        PAINTWELL_FACTORY(NewcPathGradientBrushPointFN, cPathGradientBrush),
+        PAINTWELL_FACTORY(NewcPathGradientBrushPointN, cPathGradientBrush),
+        PAINTWELL_FACTORY(NewcPenFromBrush, cPen),
+        PAINTWELL_FACTORY(NewcPenFromBrushN, cPen),
+        PAINTWELL_FACTORY(NewcPenFromColor, cPen),
+        PAINTWELL_FACTORY(NewcPenFromColorN, cPen),
+        PAINTWELL_FACTORY(NewcPoint, cPoint),
+        PAINTWELL_FACTORY(NewcPointFromCursorPos, cPoint),
+        PAINTWELL_FACTORY(NewcPointFromPoint, cPoint),
+        PAINTWELL_FACTORY(NewcPointFromSize, cPoint),
+        PAINTWELL_FACTORY(NewcPointFromType, cPoint),
+        PAINTWELL_FACTORY(NewcPointF, cPointF),
+        PAINTWELL_FACTORY(NewcPointFFromPoint, cPointF),
+        PAINTWELL_FACTORY(NewcPointFFromSize, cPointF),
+        PAINTWELL_FACTORY(NewcPointFFromType, cPointF),
+        PAINTWELL_FACTORY(NewcRect, cRect),
+        PAINTWELL_FACTORY(NewcRectFromPointSize, cRect),
+        PAINTWELL_FACTORY(NewcRectFromType, cRect),
+        PAINTWELL_FACTORY(NewcRectFromGDIType, cRect),
+        PAINTWELL_FACTORY(NewcRectFromClient, cRect),
+        PAINTWELL_FACTORY(NewcRectFromWindow, cRect),
+        PAINTWELL_FACTORY(NewcRectF, cRectF),
+        PAINTWELL_FACTORY(NewcRectFFromPointSize, cRectF),
+        PAINTWELL_FACTORY(NewcRectFFromType, cRectF),
+        PAINTWELL_FACTORY(NewcRectFFromGDIType, cRectF),
+        PAINTWELL_FACTORY(NewcSize, cSize),
+        PAINTWELL_FACTORY(NewcSizeFromSize, cSize),
+        PAINTWELL_FACTORY(NewcSizeFromType, cSize),
+        PAINTWELL_FACTORY(NewcSizeF, cSizeF),
+        PAINTWELL_FACTORY(NewcSizeFFromSize, cSizeF),
+        PAINTWELL_FACTORY(NewcSizeFFromType, cSizeF),
+        PAINTWELL_FACTORY(NewcStringFormat, cStringFormat),
+        PAINTWELL_FACTORY(NewcStringFormatFromStringFormat, cStringFormat),
+        PAINTWELL_FACTORY(NewcStringFormatFromStringFormatN, cStringFormat),
+        PAINTWELL_FACTORY(NewcTextureBrush, cTextureBrush),
+        PAINTWELL_FACTORY(NewcTextureBrushN, cTextureBrush),
+        PAINTWELL_FACTORY(NewcTextureBrushSizeF, cTextureBrush),
+        PAINTWELL_FACTORY(NewcTextureBrushSizeFN, cTextureBrush),
+        PAINTWELL_FACTORY(NewcTextureBrushSize, cTextureBrush),
+        PAINTWELL_FACTORY(NewcTextureBrushSizeN, cTextureBrush),
+        PAINTWELL_FACTORY(NewcTextureBrushRectF, cTextureBrush),
+        PAINTWELL_FACTORY(NewcTextureBrushRectFN, cTextureBrush),
+        PAINTWELL_FACTORY(NewcTextureBrushRect, cTextureBrush),
+        PAINTWELL_FACTORY(NewcTextureBrushRectN, cTextureBrush),
+        PAINTWELL_FACTORY(NewcTextureBrushImageAttributesF, cTextureBrush),
+        PAINTWELL_FACTORY(NewcTextureBrushImageAttributesFN, cTextureBrush),
+        PAINTWELL_FACTORY(NewcTextureBrushImageAttributes, cTextureBrush),
+        PAINTWELL_FACTORY(NewcTextureBrushImageAttributesN, cTextureBrush),
+        PAINTWELL_FACTORY(NewcSolidBrush, cSolidBrush),
+        PAINTWELL_FACTORY(NewcSolidBrushN, cSolidBrush),
+        PAINTWELL_FACTORY(NewcImageAttributes, cImageAttributes),
+        PAINTWELL_FACTORY(NewcGDIBitmapFromPicture, cGDIBitmap),
+        PAINTWELL_FACTORY(NewcGDIBitmapFromFile, cGDIBitmap),
+        PAINTWELL_FACTORY(NewcGDIBitmapFromStream, cGDIBitmap),
+        PAINTWELL_FACTORY(NewcGDIBitmapFromStreamPlus, cGDIBitmap),
+        PAINTWELL_FACTORY(NewcGDIBitmapFromBytes, cGDIBitmap),
+        PAINTWELL_FACTORY(NewcGDIBitmapFromBytes2, cGDIBitmap),
+        PAINTWELL_FACTORY(NewcGDIBitmapFromGrpaphics, cGDIBitmap),
+        PAINTWELL_FACTORY(NewcGDIGraphicsFromHDC, cGDIGraphics),
+        PAINTWELL_FACTORY(NewcGDIGraphicsFromHDCCompatible, cGDIGraphics),
+        PAINTWELL_FACTORY(NewcGDIGraphicsFromHWnd, cGDIGraphics),
+        PAINTWELL_FACTORY(NewcGDIGraphicsFromSize, cGDIGraphics),
+        PAINTWELL_FACTORY(NewcGDIGraphicsFromcGraphics, cGDIGraphics),
+        PAINTWELL_FACTORY(NewcGDIGraphicsFromImage, cGDIGraphics),
+        PAINTWELL_FACTORY(NewcGDIGraphicsFromSize2, cGDIGraphics),
+        PAINTWELL_FACTORY(NewcGDIGraphicsFromFile2, cGDIGraphics),
+        PAINTWELL_FACTORY(NewcGDIGraphicsImage2, cGDIGraphics),
+        PAINTWELL_FACTORY(NewcGDIPen, cGDIPen),
+        PAINTWELL_FACTORY(NewcGDISolidBrush, cGDISolidBrush),
+    };
+    const Ref<pw::Object> global = pw::ClassRegistry::create("Paintwell", "cGDIPlusGlobal");
+    ASSERT_TRUE(global);
+    const pw::MemberTable* table = global->memberTable();
+    std::set<QString> named, skipped;
+    for (const FactoryRow& row : rows) {
+        named.insert(QString::fromLatin1(row.name));
+        ASSERT_TRUE(table->find(QString::fromLatin1(row.name))) << row.name;
+        pw::Variant made;
+        try {
+            made = callWithBlanks(global, row.name);
+        } catch (const pw::Error& e) {
+            // Records cannot be empty: those factories are called with
+            // their records in their own tests.
+            EXPECT_EQ(e.number(), pw::err::kTypeMismatch) << row.name;
+            skipped.insert(QString::fromLatin1(row.name));
+            continue;
+        }
+        ASSERT_EQ(made.type(), pw::vt::Object) << row.name;
+        EXPECT_TRUE(row.ofClass(made.toObject())) << row.name;
+    }
+    EXPECT_EQ(named.size(), 128u);
+    // Only the factories that take records went without a call here.
+    QStringList left(skipped.begin(), skipped.end());
+    EXPECT_EQ(left.join(u' ').toStdString(),
+              "NewcFontFromLogFontA NewcFontFromLogFontW NewcLinearGradientBrushFN NewcLinearGradientBrushN "
+              "NewcLinearGradientBrushRectFN NewcLinearGradientBrushRectN NewcLinearGradientBrushRectWithAngleFN "
+              "NewcLinearGradientBrushRectWithAngleN NewcMatrixRectPointFN NewcMatrixRectPointN NewcPointFFromType "
+              "NewcPointFromType NewcRectFFromGDIType NewcRectFFromType NewcRectFromGDIType NewcRectFromType "
+              "NewcSizeFFromType NewcSizeFromType NewcTextureBrushImageAttributesFN NewcTextureBrushImageAttributesN "
+              "NewcTextureBrushRectFN NewcTextureBrushRectN");
+    // No other factory.
+    int factories = 0;
+    for (const pw::Member& m : table->members())
+        if (m.name.startsWith(QLatin1String("New"))) ++factories;
+    EXPECT_EQ(factories, 128);
+    MemoryMgrDisposeAll();
 }

@@ -250,7 +250,7 @@ TEST_F(WrapperTest, WrapModesAndClonesCarryOver)
     const NativeHandle freed = copy->handle();
     copy->Dispose();
     EXPECT_EQ(a->SetThreshold(0.5f), qoOk) << "the source outlives its clone";
-    EXPECT_EQ(a->SetOutputChannelColorProfile("sRGB.icc"), qoNotImplemented);
+    EXPECT_EQ(a->SetOutputChannelColorProfile("sRGB.icc"), qoFileNotFound);
     EXPECT_EQ(a->ClearOutputChannelColorProfile(), qoOk);
     a->Dispose();
     EXPECT_EQ(a->Clone()->GetLastStatus(), qoInvalidParameter);

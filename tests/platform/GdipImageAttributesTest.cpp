@@ -7,6 +7,12 @@
 #include "platform/graphics/GdipImage.h"
 #include "platform/graphics/GdipImageAttributes.h"
 
+#include <lcms2.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -291,7 +297,7 @@ TEST_F(GdipTest, ImageAttributesRefuseWhatTheyCannotHold)
          Status::InvalidParameter},
         {"a colour profile",
          [&] { return gdip::setImageAttributesOutputChannelColorProfile(a.h, AdjustType::Default, true, "sRGB.icc"); },
-         Status::NotImplemented},
+         Status::FileNotFound},
         {"no colour profile",
          [&] { return gdip::setImageAttributesOutputChannelColorProfile(a.h, AdjustType::Default, false, {}); },
          Status::Ok},
@@ -337,4 +343,111 @@ TEST_F(GdipTest, ClonesCarryEveryAdjustmentAndAdjustedPalettesFollowTheCategory)
     EXPECT_EQ(palette.Entries, (std::vector<ARGB>{0xFF000000, 0xFF404040})) << "the pen has the default's";
     EXPECT_EQ(gdip::getImageAttributesAdjustedPalette(clone, palette, AdjustType(5)), Status::InvalidParameter);
     gdip::disposeImageAttributes(clone);
+}
+
+namespace {
+// A CMYK output profile whose inks are half of 1 − r, 1 − g, 1 − b and no
+// black, written to path.
+bool writeHalfInkProfile(const QString& path)
+{
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM toRgb = cmsCreateTransform(lab, TYPE_Lab_FLT, srgb, TYPE_RGB_FLT, INTENT_PERCEPTUAL, 0);
+    cmsPipeline* pcsToInk = cmsPipelineAlloc(nullptr, 3, 4);
+    cmsStage* table = cmsStageAllocCLut16bit(nullptr, 17, 3, 4, nullptr);
+    cmsStageSampleCLut16bit(
+        table,
+        [](const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) -> cmsInt32Number {
+            cmsCIELab labValue;
+            cmsLabEncoded2Float(&labValue, in);
+            const float labIn[3] = {float(labValue.L), float(labValue.a), float(labValue.b)};
+            float rgb[3];
+            cmsDoTransform(static_cast<cmsHTRANSFORM>(cargo), labIn, rgb, 1);
+            for (int i = 0; i < 3; ++i)
+                out[i] = cmsUInt16Number(std::lround(std::clamp(1.0f - rgb[i], 0.0f, 1.0f) * 0.5f * 65535));
+            out[3] = 0;
+            return 1;
+        },
+        toRgb, 0);
+    // B curves, the table, A curves: the layout of a version 4 BToA tag.
+    cmsPipelineInsertStage(pcsToInk, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsPipelineInsertStage(pcsToInk, cmsAT_END, table);
+    cmsPipelineInsertStage(pcsToInk, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+    cmsHPROFILE out = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(out, 4.3);
+    cmsSetDeviceClass(out, cmsSigOutputClass);
+    cmsSetColorSpace(out, cmsSigCmykData);
+    cmsSetPCS(out, cmsSigLabData);
+    const bool written =
+        cmsWriteTag(out, cmsSigBToA0Tag, pcsToInk) && cmsSaveProfileToFile(out, path.toLocal8Bit().constData());
+    cmsPipelineFree(pcsToInk);
+    cmsCloseProfile(out);
+    cmsDeleteTransform(toRgb);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(lab);
+    return written;
+}
+}  // namespace
+
+TEST_F(GdipTest, TheOutputChannelReadsACmykOutputProfile)
+{
+    QTemporaryDir dir;
+    const QString cmyk = dir.filePath(QStringLiteral("half-ink.icc"));
+    ASSERT_TRUE(writeHalfInkProfile(cmyk));
+    const QString display = dir.filePath(QStringLiteral("srgb.icc"));
+    {
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        ASSERT_TRUE(cmsSaveProfileToFile(srgb, display.toLocal8Bit().constData()));
+        cmsCloseProfile(srgb);
+    }
+    const QString truncated = dir.filePath(QStringLiteral("cut.icc"));
+    {
+        QFile in(cmyk), out(truncated);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        out.write(in.readAll().left(200));
+    }
+    constexpr ARGB kCyan = 0xFF00FFFF, kWhite = 0xFFFFFFFF;
+    Attributes a;
+    ASSERT_EQ(gdip::setImageAttributesOutputChannel(a.h, AdjustType::Default, true, 0), Status::Ok);
+    const std::vector<ARGB> plain = drawnThrough(a.h, {kCyan, kWhite});
+    EXPECT_EQ(plain, (std::vector<ARGB>{0xFF000000, 0xFFFFFFFF}));
+    struct Refusal {
+        const char* what;
+        QString path;
+        Status expected;
+    };
+    for (const Refusal& r : {Refusal{"missing", dir.filePath(QStringLiteral("none.icc")), Status::FileNotFound},
+                             Refusal{"display", display, Status::InvalidParameter},
+                             Refusal{"truncated", truncated, Status::InvalidParameter},
+                             Refusal{"folder", dir.path(), Status::InvalidParameter}}) {
+        EXPECT_EQ(gdip::setImageAttributesOutputChannelColorProfile(a.h, AdjustType::Default, true, r.path), r.expected)
+            << r.what;
+        EXPECT_EQ(drawnThrough(a.h, {kCyan, kWhite}), plain) << r.what;
+    }
+    ASSERT_EQ(gdip::setImageAttributesOutputChannelColorProfile(a.h, AdjustType::Default, true, cmyk), Status::Ok);
+    const std::vector<ARGB> profiled = drawnThrough(a.h, {kCyan, kWhite});
+    // The profile's own cyan ink, about half of the full ink the plain
+    // channel reads.
+    const int expectedCyan = [&] {
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        cmsHPROFILE out = cmsOpenProfileFromFile(cmyk.toLocal8Bit().constData(), "r");
+        cmsHTRANSFORM t = cmsCreateTransform(srgb, TYPE_RGB_FLT, out, TYPE_CMYK_FLT, INTENT_PERCEPTUAL, 0);
+        const float rgb[3] = {0, 1, 1};
+        float inks[4] = {};
+        cmsDoTransform(t, rgb, inks, 1);
+        cmsDeleteTransform(t);
+        cmsCloseProfile(out);
+        cmsCloseProfile(srgb);
+        return int(std::lround(255 * (1 - inks[0] / 100)));
+    }();
+    EXPECT_GT(expectedCyan, 100);
+    EXPECT_LT(expectedCyan, 180);
+    EXPECT_NEAR(qRed(profiled[0]), expectedCyan, 1);
+    EXPECT_NEAR(qRed(profiled[1]), 255, 3);
+    // A refusal keeps the profile set before it.
+    EXPECT_EQ(gdip::setImageAttributesOutputChannelColorProfile(a.h, AdjustType::Default, true, display),
+              Status::InvalidParameter);
+    EXPECT_EQ(drawnThrough(a.h, {kCyan, kWhite}), profiled);
+    ASSERT_EQ(gdip::setImageAttributesOutputChannelColorProfile(a.h, AdjustType::Default, false, {}), Status::Ok);
+    EXPECT_EQ(drawnThrough(a.h, {kCyan, kWhite}), plain);
 }
