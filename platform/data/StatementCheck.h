@@ -1,0 +1,16 @@
+#pragma once
+// The one-statement rule: an engine runs exactly one statement per call.
+// A text with anything but blanks or comments after a ";" outside literals,
+// quoted names and comments, or a text the tokenizer cannot close, is
+// refused before it reaches an engine.
+
+#include "platform/data/Api.h"
+
+#include <QString>
+
+namespace pw::data {
+
+// An empty text when the statement may run; else why not.
+PW_DATA_API QString refusalOfStatement(const QString& sql);
+
+}  // namespace pw::data
