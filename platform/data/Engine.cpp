@@ -3,6 +3,7 @@
 namespace pw::data {
 
 std::unique_ptr<Engine> makeSqliteEngine();
+std::unique_ptr<Engine> makePostgresEngine();
 
 StatementResult Engine::run(const QString& sql)
 {
@@ -26,7 +27,7 @@ std::unique_ptr<Engine> makeEngine(EngineKind kind)
 {
     switch (kind) {
         case EngineKind::SQLite: return makeSqliteEngine();
-        case EngineKind::PostgreSQL: return nullptr;  // not reached until its transport lands
+        case EngineKind::PostgreSQL: return makePostgresEngine();
     }
     return nullptr;
 }

@@ -78,7 +78,12 @@ Variant valueForField(const Variant& stored, int32_t fieldType)
             case ft::Decimal:
                 if (auto d = decimalOf(stored)) return *d;
                 return stored;
-            case ft::Single: return stored.isString() ? stored : Variant(stored.toSingle());
+            case ft::Single:
+                if (stored.isString()) {
+                    if (auto n = text::parseNumber(stored.toString())) return Variant(*n).toSingle();
+                    return stored;
+                }
+                return stored.toSingle();
             case ft::Double:
                 if (stored.isString()) {
                     if (auto n = text::parseNumber(stored.toString())) return *n;
