@@ -43,6 +43,7 @@ std::optional<ConnectionText> ConnectionText::parse(const QString& text, QString
         ++i;
         skipBlanks();
         QString value;
+        const qsizetype valueStart = i;
         if (i < n && (text[i] == u'"' || text[i] == u'\'')) {
             const QChar quote = text[i++];
             while (true) {
@@ -58,13 +59,16 @@ std::optional<ConnectionText> ConnectionText::parse(const QString& text, QString
                 }
                 value += text[i++];
             }
+            out.valueSpans_.emplace_back(valueStart, i);
             skipBlanks();
             if (i < n && text[i] != u';')
                 return fail(QStringLiteral("text follows the quoted value of \"%1\"").arg(key));
         } else {
-            qsizetype valueStart = i;
             while (i < n && text[i] != u';') ++i;
             value = text.mid(valueStart, i - valueStart).trimmed();
+            qsizetype valueEnd = i;
+            while (valueEnd > valueStart && text[valueEnd - 1].isSpace()) --valueEnd;
+            out.valueSpans_.emplace_back(valueStart, valueEnd);
         }
         out.pairs_.emplace_back(key, value);
     }
@@ -85,6 +89,20 @@ bool ConnectionText::contains(const QString& key) const
     return false;
 }
 
+QString ConnectionText::withEmptied(const QString& text, std::initializer_list<QStringView> keys) const
+{
+    QString out = text;
+    // From the last pair back, so earlier spans stay where they were.
+    for (size_t i = pairs_.size(); i-- > 0;)
+        for (QStringView key : keys)
+            if (pairs_[i].first.compare(key, Qt::CaseInsensitive) == 0) {
+                auto [start, end] = valueSpans_[i];
+                out.remove(start, end - start);
+                break;
+            }
+    return out;
+}
+
 QString ConnectionText::quoteValue(const QString& value)
 {
     if (!needsQuotes(value)) return value;
@@ -97,7 +115,8 @@ QString ConnectionText::pair(const QString& key, const QString& value) { return 
 
 std::optional<EngineConfig> engineConfigOf(const ConnectionText& text, QString* error)
 {
-    const QString provider = text.value(QStringLiteral("Provider"));
+    QString provider = text.value(QStringLiteral("Provider"));
+    if (provider.compare(kShapeProvider, Qt::CaseInsensitive) == 0) provider = text.value(QStringLiteral("Data Provider"));
     EngineConfig config;
     if (provider.compare(kFileProvider, Qt::CaseInsensitive) == 0) {
         config.engine = EngineKind::SQLite;

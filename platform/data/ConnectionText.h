@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <initializer_list>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -19,6 +20,8 @@ namespace pw::data {
 
 inline const QString kFileProvider = QStringLiteral("Microsoft.Jet.OLEDB.4.0");
 inline const QString kServerProvider = QStringLiteral("SQLOLEDB.1");
+// The shaping provider stands in front of one of those, named by "Data Provider".
+inline const QString kShapeProvider = QStringLiteral("MSDataShape");
 
 class PW_DATA_API ConnectionText {
 public:
@@ -30,6 +33,10 @@ public:
     bool contains(const QString& key) const;
     const std::vector<std::pair<QString, QString>>& pairs() const { return pairs_; }
 
+    // The text with the values of the given keys emptied, everything else
+    // as it stood (a password left out of a stored text).
+    QString withEmptied(const QString& text, std::initializer_list<QStringView> keys) const;
+
     // "key=value" for one pair, the value quoted when it must be.
     static QString pair(const QString& key, const QString& value);
     // The value as written after "=": plain when it can be, else quoted.
@@ -37,6 +44,7 @@ public:
 
 private:
     std::vector<std::pair<QString, QString>> pairs_;
+    std::vector<std::pair<qsizetype, qsizetype>> valueSpans_;  // where each value stands, quotes included
 };
 
 enum class EngineKind { SQLite, PostgreSQL };
