@@ -17,6 +17,7 @@
 #include "keelbase/data/database/DataBaseStatic.h"
 #include "keelbase/data/database/Statements.h"
 #include "keelbase/data/database/pDataBaseLocal.h"
+#include "keelbase/runtime/Util.h"
 #include "keelbase/data/metadata/qoPropStatic.h"
 #include "keelbase/data/metadata/qoProps.h"
 #include "keelbase/data/query/ADOShape.h"
@@ -437,6 +438,7 @@ pw::Ref<ArrFuncsStatic> Lib::ArrFuncs() { return staticInstance<ArrFuncsStatic>(
 pw::Ref<ClassStatic> Lib::Class() { return staticInstance<ClassStatic>(); }
 pw::Ref<keelbase::ClassLoader> Lib::ClassLoader() { return staticInstance<keelbase::ClassLoader>(); }
 pw::Ref<DataBaseStatic> Lib::DataBase() { return staticInstance<DataBaseStatic>(); }
+pw::Ref<keelbase::Util> Lib::Util() { return staticInstance<keelbase::Util>(); }
 pw::Ref<DelegatorStatic> Lib::Delegator() { return staticInstance<DelegatorStatic>(); }
 pw::Ref<ErrInfoStatic> Lib::ErrInfo() { return staticInstance<ErrInfoStatic>(); }
 pw::Ref<FlagsOperatorStatic> Lib::FlagsOperator() { return staticInstance<FlagsOperatorStatic>(); }
@@ -565,6 +567,7 @@ const pw::MemberTable* Lib::memberTable() const
                                .get("Class", member(&Lib::Class))
                                .get("ClassLoader", member(&Lib::ClassLoader))
                                .get("DataBase", member(&Lib::DataBase))
+                               .get("Util", member(&Lib::Util))
                                .get("Delegator", member(&Lib::Delegator))
                                .get("ErrInfo", member(&Lib::ErrInfo))
                                .get("FlagsOperator", member(&Lib::FlagsOperator))

@@ -21,6 +21,7 @@ class ClassLoader;
 class ClassStatic;
 class DataBaseStatic;
 class DataBases;
+class Util;
 class DBOperateResult;
 class DBOperation;
 class DBOperations;
@@ -263,6 +264,7 @@ public:
     pw::Ref<ClassStatic> Class();
     pw::Ref<keelbase::ClassLoader> ClassLoader();
     pw::Ref<DataBaseStatic> DataBase();
+    pw::Ref<keelbase::Util> Util();
     pw::Ref<DelegatorStatic> Delegator();
     pw::Ref<ErrInfoStatic> ErrInfo();
     pw::Ref<FlagsOperatorStatic> FlagsOperator();

@@ -100,6 +100,15 @@ void Recordset::appendField(FieldInfo field)
     fields_.push_back(std::move(field));
 }
 
+std::vector<std::vector<Variant>> Recordset::rowsInView() const
+{
+    checkThread();
+    std::vector<std::vector<Variant>> out;
+    out.reserve(view_.size());
+    for (size_t index : view_) out.push_back(rows_[index].cells);
+    return out;
+}
+
 int Recordset::fieldIndex(const QString& name) const
 {
     for (size_t i = 0; i < fields_.size(); ++i)

@@ -101,6 +101,8 @@ public:
     void setValue(int field, const Variant& value);
     // Appends a field while closed; raises 3705 when open.
     void appendField(FieldInfo field);
+    // The values of the rows in the view, in its order (the cursor stays).
+    std::vector<std::vector<Variant>> rowsInView() const;
 
     // ---- Members
     Ref<Fields> GetFields();
