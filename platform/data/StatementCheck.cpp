@@ -6,6 +6,9 @@ namespace pw::data {
 
 QString refusalOfStatement(const QString& sql)
 {
+    // A NUL would end the text early in a C string API, cutting the
+    // statement somewhere its writer never meant.
+    if (sql.contains(QChar(0))) return QStringLiteral("The statement holds a NUL character.");
     sql::Tokens tokens = sql::tokenize(sql);
     if (!tokens.closed) return QStringLiteral("The statement cannot be read: %1.").arg(tokens.error);
     bool ended = false;

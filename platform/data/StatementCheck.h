@@ -2,7 +2,7 @@
 // The one-statement rule: an engine runs exactly one statement per call.
 // A text with anything but blanks or comments after a ";" outside literals,
 // quoted names and comments, or a text the tokenizer cannot close, is
-// refused before it reaches an engine.
+// refused before it reaches an engine, and so is a text holding a NUL.
 
 #include "platform/data/Api.h"
 

@@ -96,6 +96,7 @@ TEST(StatementCheck, OnlyOneStatementRuns)
         {"SELECT 'open", false},
         {"SELECT /* open", false},
     };
+    EXPECT_FALSE(pw::data::refusalOfStatement(QStringLiteral("UPDATE t SET a = 'x") + QChar(0) + "' WHERE id = 1").isEmpty());
     for (const auto& c : cases)
         EXPECT_EQ(pw::data::refusalOfStatement(QString::fromUtf8(c.sql)).isEmpty(), c.runs) << c.sql;
 }
