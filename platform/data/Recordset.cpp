@@ -362,14 +362,14 @@ void Recordset::SetSort(const QString& sort)
     if (!tokens.closed) refuse(tokens.error);
     std::vector<std::pair<int, bool>> keys;
     QString name;
-    std::optional<bool> descending;
+    enum { Unsaid, Ascending, Descending } direction = Unsaid;
     auto endKey = [&] {
         if (name.isEmpty()) refuse(QStringLiteral("a field name is missing"));
         int index = fieldIndex(name);
         if (index < 0) raiseData(kErrItemNotFound, QStringLiteral("No field is named \"%1\".").arg(name));
-        keys.emplace_back(index, descending.value_or(false));
+        keys.emplace_back(index, direction == Descending);
         name.clear();
-        descending.reset();
+        direction = Unsaid;
     };
     bool any = false;
     for (const sql::Token& t : tokens.items) {
@@ -381,8 +381,8 @@ void Recordset::SetSort(const QString& sort)
             name = t.text;
         } else if (name.isEmpty() && t.kind == sql::TokenKind::BracketName) {
             name = t.text.mid(1, t.text.size() - 2).replace(QStringLiteral("]]"), QStringLiteral("]"));
-        } else if (!descending && (sql::isKeyword(t, u"ASC") || sql::isKeyword(t, u"DESC"))) {
-            descending = sql::isKeyword(t, u"DESC");
+        } else if (!name.isEmpty() && direction == Unsaid && (sql::isKeyword(t, u"ASC") || sql::isKeyword(t, u"DESC"))) {
+            direction = sql::isKeyword(t, u"DESC") ? Descending : Ascending;
         } else {
             refuse(QStringLiteral("unexpected \"%1\"").arg(t.text));
         }

@@ -136,7 +136,7 @@ protected:
         if (!statement) return failure(kErrSyntax, QStringLiteral("There is no statement to run."));
         // What follows the first statement must be blanks and comments only.
         const QString rest = QString::fromUtf8(tail, text.constData() + text.size() - tail);
-        for (const sql::Token& t : sql::tokenize(rest).items)
+        for (const sql::Span& t : sql::scan(rest).items)
             if (t.kind != sql::TokenKind::Blank && t.kind != sql::TokenKind::LineComment &&
                 t.kind != sql::TokenKind::BlockComment) {
                 sqlite3_finalize(statement);

@@ -4,15 +4,14 @@
 
 namespace pw::data {
 
-QString refusalOfStatement(const QString& sql)
+QString refusalOfScanned(QStringView sql, const sql::Spans& spans)
 {
     // A NUL would end the text early in a C string API, cutting the
     // statement somewhere its writer never meant.
     if (sql.contains(QChar(0))) return QStringLiteral("The statement holds a NUL character.");
-    sql::Tokens tokens = sql::tokenize(sql);
-    if (!tokens.closed) return QStringLiteral("The statement cannot be read: %1.").arg(tokens.error);
+    if (!spans.closed) return QStringLiteral("The statement cannot be read: %1.").arg(spans.error);
     bool ended = false;
-    for (const sql::Token& t : tokens.items) {
+    for (const sql::Span& t : spans.items) {
         switch (t.kind) {
             case sql::TokenKind::Blank:
             case sql::TokenKind::LineComment:
@@ -20,9 +19,11 @@ QString refusalOfStatement(const QString& sql)
             default: break;
         }
         if (ended) return QStringLiteral("Only one statement runs at a time; text follows the \";\" at %1.").arg(t.start);
-        if (t.kind == sql::TokenKind::Punct && t.text == u";") ended = true;
+        if (t.kind == sql::TokenKind::Punct && t.text(sql) == u";") ended = true;
     }
     return {};
 }
+
+QString refusalOfStatement(const QString& sql) { return refusalOfScanned(sql, sql::scan(sql)); }
 
 }  // namespace pw::data

@@ -8,9 +8,15 @@
 
 #include <QString>
 
+namespace pw::sql {
+struct Spans;
+}
+
 namespace pw::data {
 
 // An empty text when the statement may run; else why not.
 PW_DATA_API QString refusalOfStatement(const QString& sql);
+// The same on a text already scanned.
+PW_DATA_API QString refusalOfScanned(QStringView sql, const sql::Spans& spans);
 
 }  // namespace pw::data
