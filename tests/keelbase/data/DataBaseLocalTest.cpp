@@ -8,8 +8,10 @@
 
 #include "keelbase/data/database/Statements.h"
 #include "keelbase/data/database/pDataBaseLocal.h"
+#include "keelbase/runtime/Util.h"
 #include "platform/data/Recordset.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -338,3 +340,84 @@ TEST_P(DataBaseLocalTest, TheRegistryRoundTripsAndExecutesByTextSqlOrNothing)
 
 INSTANTIATE_TEST_SUITE_P(Engines, DataBaseLocalTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
+
+TEST(DataBaseLocal, AServerNobodyListensOnFailsToOpenAndFailsItsOperations)
+{
+    pgtest::Cluster cluster = pgtest::readCluster();
+    PW_REQUIRE_CLUSTER(cluster);
+    QTemporaryDir nobody;
+    pw::Ref<pw::IDataBase> db = Lib().NewSQLServer2000("gone", nobody.path(), "shop", cluster.role, cluster.password);
+    EXPECT_FALSE(db->Open());
+    EXPECT_FALSE(db->Connection());
+    pw::Ref<DBOperation> op = Lib().NewDBOperation(Variant("SELECT 1"));
+    EXPECT_FALSE(db->Execute(op));
+    EXPECT_EQ(op->Result()->ErrorInfo()->Number(), pw::data::kErrEngine);
+    EXPECT_TRUE(op->Result()->ErrorInfo()->Description().contains(nobody.path()))
+        << op->Result()->ErrorInfo()->Description().toStdString();
+    EXPECT_FALSE(op->Result()->ErrorInfo()->Description().contains(cluster.password));
+}
+
+TEST(DataBaseLocal, LibMakesCastsAndTestsEachClass)
+{
+    Lib lib;
+    const pw::Ref<pw::Object> made[] = {lib.NewSQL("select 1"), lib.NewDBOperation(Variant("select 1")),
+                                        lib.NewDBOperations(), lib.NewDBOperateResult(),
+                                        lib.NewAccess("k", "/nowhere.db", {})};
+    const char* names[] = {"SQL", "DBOperation", "DBOperations", "DBOperateResult", "pDataBaseLocal"};
+    pw::Ref<pw::Object> asObject = pw::Ref<pw::Object>(pw::makeRef<Lib>());
+    for (size_t i = 0; i < std::size(made); ++i) {
+        for (size_t j = 0; j < std::size(made); ++j) {
+            if (j == 4) continue;  // the database has no cast or test of its own name
+            Variant v(made[i]);
+            const QString cls = QString::fromUtf8(names[j]);
+            const bool same = i == j;
+            EXPECT_EQ(pw::invoke(asObject, "Is" + cls, pw::kMethod, {v}).toBool(), same) << names[i] << " Is" << names[j];
+            EXPECT_EQ(!pw::invoke(asObject, "C" + cls, pw::kMethod, {v}).isNothing(), same) << names[i] << " C" << names[j];
+        }
+        // Each is made by name, as the serialisers make them.
+        pw::Ref<pw::Object> byName = lib.NewInstance(QStringLiteral("Keelbase.") + QString::fromUtf8(names[i]));
+        ASSERT_TRUE(byName) << names[i];
+        EXPECT_EQ(typeid(*byName), typeid(*made[i])) << names[i];
+    }
+    EXPECT_TRUE(lib.IsDataBase(Variant(made[4])));
+    EXPECT_EQ(pw::invoke(asObject, "NewSQLServer2000", pw::kMethod,
+                         {Variant("k"), Variant("."), Variant("Shop"), Variant(""), Variant("")})
+                  .toObject()
+                  ->memberTable()
+                  ->find(QStringLiteral("Execute")) != nullptr,
+              true);
+    // One Util per thread.
+    keelbase::Util* here = lib.Util().get();
+    EXPECT_EQ(here, Lib().Util().get());
+    keelbase::Util* there = nullptr;
+    testsupport::onFreshThread([&] { there = Lib().Util().get(); });
+    EXPECT_NE(here, there);
+}
+
+TEST(DataBaseLocal, AClusterLeftByAKilledRunIsGoneAfterTheNextStart)
+{
+    pgtest::Cluster cluster = pgtest::readCluster();
+    PW_REQUIRE_CLUSTER(cluster);
+    QTemporaryDir dir;
+    const QString state = dir.filePath("left.state");
+    const QString script = QStringLiteral(PW_SOURCE_DIR "/tools/pgcluster.sh");
+    auto start = [&] { return QProcess::execute("bash", {script, "start", state}); };
+    auto folderIn = [&] {
+        QFile f(state);
+        if (!f.open(QIODevice::ReadOnly)) return QString();
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("folder=")) return QString::fromUtf8(line.mid(7));
+        return QString();
+    };
+    ASSERT_EQ(start(), 0);
+    const QString first = folderIn();
+    ASSERT_TRUE(QFileInfo::exists(first + "/data/postmaster.pid"));
+    // As if the run had been killed: the state stays, the server runs on.
+    ASSERT_EQ(start(), 0);
+    const QString second = folderIn();
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_EQ(QProcess::execute("bash", {script, "stop", state}), 0);
+    EXPECT_FALSE(QFileInfo::exists(second));
+    EXPECT_FALSE(QFileInfo::exists(state));
+}
