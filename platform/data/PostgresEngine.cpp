@@ -9,8 +9,8 @@
 
 #include <libpq-fe.h>
 
-#include <QRegularExpression>
 
+#include <charconv>
 #include <memory>
 
 namespace pw::data {
@@ -60,27 +60,61 @@ Variant bytesOfHex(const char* text, int length)
     return Variant::fromBytes(QByteArray(text, length));
 }
 
+// The digits, sign and point of a money text ("$1,234.50", "-$3.00").
+QString moneyDigits(const char* text, int length)
+{
+    QString out;
+    for (int i = 0; i < length; ++i)
+        if ((text[i] >= '0' && text[i] <= '9') || text[i] == '.' || text[i] == '-') out += QLatin1Char(text[i]);
+    return out;
+}
+
+// A timestamp without its fraction of a second and its zone: the date form
+// keeps seconds.
+QString timestampText(const char* text, int length)
+{
+    int end = length;
+    // "…HH:MM:SS[.ffffff][+hh[:mm]]": the seconds end 19 characters in for
+    // years of four digits.
+    for (int i = 10; i < length; ++i)
+        if (text[i] == '.' || ((text[i] == '+' || text[i] == '-') && i > 10)) {
+            end = i;
+            break;
+        }
+    return QString::fromLatin1(text, end);
+}
+
 Variant valueOf(const char* text, int length, Oid type)
 {
-    if (type == PgBytea) return bytesOfHex(text, length);
-    QString value = QString::fromUtf8(text, length);
+    // The server's text forms, read directly for the common kinds: every
+    // value of every row passes here.
     switch (type) {
-        case PgMoney: {
-            // "$1,234.50" or "-$3.00" under the C locale: the digits, sign and point.
-            static const QRegularExpression notNumber(QStringLiteral("[^0-9.\\-]"));
-            value.remove(notNumber);
-            break;
+        case PgInt2:
+        case PgInt4:
+        case PgInt8: {
+            int64_t v = 0;
+            auto [end, ec] = std::from_chars(text, text + length, v);
+            if (ec != std::errc() || end != text + length) break;
+            if (type == PgInt8) return Decimal::fromInt64(v);
+            if (type == PgInt2) return int16_t(v);
+            return int32_t(v);
         }
+        case PgFloat4:
+        case PgFloat8: {
+            double v = 0;
+            auto [end, ec] = std::from_chars(text, text + length, v);
+            if (ec != std::errc() || end != text + length) break;
+            if (type == PgFloat4) return float(v);
+            return v;
+        }
+        case PgBool: return length > 0 && text[0] == 't';
+        case PgBytea: return bytesOfHex(text, length);
+        case PgMoney: return valueForField(moneyDigits(text, length), ft::Currency);
         case PgTimestamp:
-        case PgTimestampTz: {
-            // Fractions of a second and the zone go: the date form keeps seconds.
-            static const QRegularExpression tail(QStringLiteral("(\\.\\d+)?([+-]\\d\\d(:?\\d\\d)?)?$"));
-            value.remove(tail);
-            break;
-        }
+        case PgTimestampTz: return valueForField(timestampText(text, length), ft::Date);
         default: break;
     }
-    return valueForField(value, fieldTypeOfPg(type));
+    return valueForField(QString::fromUtf8(text, length), fieldTypeOfPg(type));
 }
 
 int32_t errorNumberOfState(const QByteArray& sqlState)

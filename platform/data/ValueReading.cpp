@@ -61,6 +61,11 @@ Variant valueForField(const Variant& stored, int32_t fieldType)
         switch (fieldType) {
             case ft::SmallInt:
             case ft::Integer: {
+                if (stored.type() == vt::Long) {  // the common case, kept cheap
+                    const int32_t v = stored.toLong();
+                    if (fieldType == ft::SmallInt && v >= INT16_MIN && v <= INT16_MAX) return int16_t(v);
+                    return stored;
+                }
                 auto d = decimalOf(stored);
                 if (!d || d->scale != 0) return stored;
                 Variant whole(*d);
