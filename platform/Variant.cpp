@@ -282,29 +282,69 @@ double toDays(const QDate& date, int seconds)
 }
 }  // namespace
 
+namespace {
+// Reads 1..maxDigits ASCII digits at i; nullopt when there are none.
+std::optional<int> digitsAt(QStringView s, qsizetype& i, int minDigits, int maxDigits)
+{
+    int value = 0, n = 0;
+    while (i < s.size() && n < maxDigits && s[i] >= u'0' && s[i] <= u'9') {
+        value = value * 10 + (s[i].unicode() - u'0');
+        ++i;
+        ++n;
+    }
+    if (n < minDigits) return std::nullopt;
+    return value;
+}
+
+// "H:mm[:ss]" from i to the end, as seconds of the day.
+std::optional<int> timeAt(QStringView s, qsizetype i)
+{
+    auto h = digitsAt(s, i, 1, 2);
+    if (!h || i >= s.size() || s[i] != u':') return std::nullopt;
+    ++i;
+    auto m = digitsAt(s, i, 2, 2);
+    if (!m) return std::nullopt;
+    int sec = 0;
+    if (i < s.size()) {
+        if (s[i] != u':') return std::nullopt;
+        ++i;
+        auto ss = digitsAt(s, i, 2, 2);
+        if (!ss) return std::nullopt;
+        sec = *ss;
+    }
+    if (i != s.size() || *h > 23 || *m > 59 || sec > 59) return std::nullopt;
+    return *h * 3600 + *m * 60 + sec;
+}
+}  // namespace
+
 std::optional<Date> parseDate(const QString& input)
 {
-    static const QRegularExpression dateForm(
-        QStringLiteral(R"(^(\d{4})[-/](\d{1,2})[-/](\d{1,2})(?:[ T]+(\d{1,2}):(\d{2})(?::(\d{2}))?)?$)"));
-    static const QRegularExpression timeForm(QStringLiteral(R"(^(\d{1,2}):(\d{2})(?::(\d{2}))?$)"));
-    QString s = input.trimmed();
-    auto timeOf = [](const QRegularExpressionMatch& m, int first) -> std::optional<int> {
-        if (m.captured(first).isEmpty()) return 0;
-        int h = m.captured(first).toInt(), min = m.captured(first + 1).toInt(), sec = m.captured(first + 2).toInt();
-        if (h > 23 || min > 59 || sec > 59) return std::nullopt;
-        return h * 3600 + min * 60 + sec;
-    };
-    if (auto m = dateForm.match(s); m.hasMatch()) {
-        QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-        auto seconds = timeOf(m, 4);
-        if (!date.isValid() || !seconds) return std::nullopt;
-        return Date{toDays(date, *seconds)};
+    // "yyyy-M-d" or "yyyy/M/d", with an optional time after blanks or a
+    // "T"; or a time alone. Read by hand: dates are read for every row a
+    // database hands over.
+    const QStringView s = QStringView(input).trimmed();
+    qsizetype i = 0;
+    if (auto year = digitsAt(s, i, 4, 4); year && i < s.size() && (s[i] == u'-' || s[i] == u'/')) {
+        ++i;
+        auto month = digitsAt(s, i, 1, 2);
+        if (!month || i >= s.size() || (s[i] != u'-' && s[i] != u'/')) return std::nullopt;
+        ++i;
+        auto day = digitsAt(s, i, 1, 2);
+        if (!day) return std::nullopt;
+        int seconds = 0;
+        if (i < s.size()) {
+            const qsizetype gap = i;
+            while (i < s.size() && (s[i] == u' ' || s[i] == u'T')) ++i;
+            if (i == gap) return std::nullopt;
+            auto t = timeAt(s, i);
+            if (!t) return std::nullopt;
+            seconds = *t;
+        }
+        QDate date(*year, *month, *day);
+        if (!date.isValid()) return std::nullopt;
+        return Date{toDays(date, seconds)};
     }
-    if (auto m = timeForm.match(s); m.hasMatch()) {
-        auto seconds = timeOf(m, 1);
-        if (!seconds) return std::nullopt;
-        return Date{*seconds / 86400.0};
-    }
+    if (auto t = timeAt(s, 0)) return Date{*t / 86400.0};
     return std::nullopt;
 }
 
@@ -319,15 +359,35 @@ QString formatDate(Date value)
         seconds -= 86400;
         whole += value.days < 0 ? -1 : 1;
     }
-    QTime time = QTime(0, 0).addSecs(int(seconds));
-    if (whole == 0) return time.toString(QStringLiteral("HH:mm:ss"));
-    QDate date = kEpoch.addDays(static_cast<qint64>(whole));
-    QString day = QStringLiteral("%1-%2-%3")
-                      .arg(date.year(), 4, 10, QLatin1Char('0'))
-                      .arg(date.month(), 2, 10, QLatin1Char('0'))
-                      .arg(date.day(), 2, 10, QLatin1Char('0'));
-    if (seconds == 0) return day;
-    return day + u' ' + time.toString(QStringLiteral("HH:mm:ss"));
+    // Written by hand, not through the locale machinery: every date a
+    // statement or a record carries passes here.
+    char text[20];
+    auto put2 = [&](int at, int v) {
+        text[at] = char('0' + v / 10);
+        text[at + 1] = char('0' + v % 10);
+    };
+    auto putTime = [&](int at) {
+        put2(at, int(seconds / 3600));
+        text[at + 2] = ':';
+        put2(at + 3, int(seconds / 60 % 60));
+        text[at + 5] = ':';
+        put2(at + 6, int(seconds % 60));
+    };
+    if (whole == 0) {
+        putTime(0);
+        return QString::fromLatin1(text, 8);
+    }
+    const QDate date = kEpoch.addDays(static_cast<qint64>(whole));
+    put2(0, date.year() / 100);
+    put2(2, date.year() % 100);
+    text[4] = '-';
+    put2(5, date.month());
+    text[7] = '-';
+    put2(8, date.day());
+    if (seconds == 0) return QString::fromLatin1(text, 10);
+    text[10] = ' ';
+    putTime(11);
+    return QString::fromLatin1(text, 19);
 }
 
 QString formatDouble(double value, int significantDigits)

@@ -6,8 +6,9 @@
 #   the RTF reader with its writer and layout; RAR extraction into a private
 #   folder; the page reader with every kind's reader; pages loaded into the
 #   designer in edit and view mode; the graphics layer's
-#   image decoding; the GIF core; the SQL select-list reader; the settings
-#   store's files; the single-instance hand-over reader; and long random edit sequences of the page model's
+#   image decoding; the GIF core; the SQL select-list reader; the data
+#   layer's record-set forms, criteria, statements and connection texts; the
+#   settings store's files; the single-instance hand-over reader; and long random edit sequences of the page model's
 #   property test.
 # Uses the test build (build-test/, the "test" preset: clang, AddressSanitizer,
 # UBSan and libFuzzer coverage), configuring and building what it needs.
@@ -27,7 +28,7 @@ build="$root/build-test"
 out="$build/fuzz"
 jobs="${FUZZ_JOBS:-$(nproc)}"
 
-targets=(package keelbase xml http engine rtf rar page designer image gif pagemodel sql settings handover)
+targets=(package keelbase xml http engine rtf rar page designer image gif pagemodel sql data settings handover)
 if [ "${1:-}" = "--budget" ]; then
   budget="${2:?--budget needs a number of seconds}"
   # Rounds of $jobs targets share the budget; a few seconds a target go to
@@ -41,7 +42,7 @@ fi
 
 [ -f "$build/build.ninja" ] || cmake --preset test -S "$root" >/dev/null
 ninja -C "$build" package_fuzz package_fuzz_seeds keelbase_fuzz keelbase_fuzz_replay xml_fuzz xml_fuzz_replay \
-  http_fuzz http_fuzz_replay engine_fuzz engine_fuzz_replay rtf_fuzz rtf_fuzz_replay rar_fuzz rar_fuzz_replay sql_fuzz sql_fuzz_replay settings_fuzz settings_fuzz_replay handover_fuzz handover_fuzz_replay \
+  http_fuzz http_fuzz_replay engine_fuzz engine_fuzz_replay rtf_fuzz rtf_fuzz_replay rar_fuzz rar_fuzz_replay sql_fuzz sql_fuzz_replay data_fuzz data_fuzz_replay settings_fuzz settings_fuzz_replay handover_fuzz handover_fuzz_replay \
   page_fuzz page_fuzz_replay designer_fuzz designer_fuzz_replay image_fuzz image_fuzz_replay gif_fuzz gif_fuzz_replay sheetcraft_tests >/dev/null
 export QT_QPA_PLATFORM=offscreen
 bin="$build/bin"
@@ -101,6 +102,9 @@ fuzz_handover() {
 }
 fuzz_sql() {
   replay_then_fuzz sql sql_fuzz_replay sql_fuzz "$root/tests/keelbase/fuzz/sql-regressions" -max_len=4096
+}
+fuzz_data() {
+  replay_then_fuzz data data_fuzz_replay data_fuzz "$root/tests/keelbase/fuzz/data-regressions" -max_len=8192
 }
 fuzz_page() {
   # Each input as a whole page file and as the item "Page" of a package.

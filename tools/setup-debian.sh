@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang lld libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libqt6svg6
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libdeflate-dev nettle-dev libarchive-dev libsqlite3-dev libxml2-dev libgif-dev libpng-dev liblcms2-dev
+  zlib1g-dev libdeflate-dev nettle-dev libarchive-dev libsqlite3-dev libpq-dev postgresql-15 libxml2-dev libgif-dev libpng-dev liblcms2-dev
   fonts-noto-cjk fonts-liberation2
   desktop-file-utils shared-mime-info
   libxcb1-dev xvfb

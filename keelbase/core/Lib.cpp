@@ -15,6 +15,9 @@
 #include "keelbase/core/VersionStatic.h"
 #include "keelbase/core/pLibs.h"
 #include "keelbase/data/database/DataBaseStatic.h"
+#include "keelbase/data/database/Statements.h"
+#include "keelbase/data/database/pDataBaseLocal.h"
+#include "keelbase/runtime/Util.h"
 #include "keelbase/data/metadata/qoPropStatic.h"
 #include "keelbase/data/metadata/qoProps.h"
 #include "keelbase/data/query/ADOShape.h"
@@ -375,6 +378,41 @@ pw::Ref<AsyncInvoke> Lib::NewAsyncTask(const pw::Ref<pw::Invoke>& oCallBack, con
     return newAsyncTask(oCallBack, oCondition, lTimewait, lTimeCycCheckCondition);
 }
 
+pw::Ref<keelbase::SQL> Lib::NewSQL(const QString& sSQL)
+{
+    auto sql = pw::makeRef<keelbase::SQL>();
+    sql->fInit(sSQL);
+    return sql;
+}
+
+pw::Ref<DBOperation> Lib::NewDBOperation(const pw::Variant& vSQL) { return newOperationFor(vSQL); }
+
+pw::Ref<DBOperations> Lib::NewDBOperations() { return pw::makeRef<DBOperations>(); }
+pw::Ref<DBOperateResult> Lib::NewDBOperateResult() { return pw::makeRef<DBOperateResult>(); }
+pw::Ref<keelbase::SQL> Lib::CSQL(const pw::Variant& o) { return liveObjectOf<keelbase::SQL>(o); }
+pw::Ref<DBOperation> Lib::CDBOperation(const pw::Variant& o) { return liveObjectOf<DBOperation>(o); }
+pw::Ref<DBOperations> Lib::CDBOperations(const pw::Variant& o) { return liveObjectOf<DBOperations>(o); }
+pw::Ref<DBOperateResult> Lib::CDBOperateResult(const pw::Variant& o) { return liveObjectOf<DBOperateResult>(o); }
+bool Lib::IsSQL(const pw::Variant& o) { return static_cast<bool>(CSQL(o)); }
+bool Lib::IsDBOperation(const pw::Variant& o) { return static_cast<bool>(CDBOperation(o)); }
+bool Lib::IsDBOperations(const pw::Variant& o) { return static_cast<bool>(CDBOperations(o)); }
+bool Lib::IsDBOperateResult(const pw::Variant& o) { return static_cast<bool>(CDBOperateResult(o)); }
+
+pw::Ref<pw::IDataBase> Lib::NewAccess(const QString& sKey, const QString& sFile, const QString& sPwd)
+{
+    auto db = pw::makeRef<pDataBaseLocal>();
+    db->fInitAccess(sKey, sFile, sPwd);
+    return db;
+}
+
+pw::Ref<pw::IDataBase> Lib::NewSQLServer2000(const QString& sKey, const QString& sServer, const QString& sDataBase,
+                                             const QString& sUser, const QString& sPwd)
+{
+    auto db = pw::makeRef<pDataBaseLocal>();
+    db->fInitSQLServer(sKey, sServer, sDataBase, sUser, sPwd);
+    return db;
+}
+
 pw::Ref<keelbase::ErrInfo> Lib::NullErrInfo()
 {
     auto record = pw::makeRef<keelbase::ErrInfo>();
@@ -400,6 +438,7 @@ pw::Ref<ArrFuncsStatic> Lib::ArrFuncs() { return staticInstance<ArrFuncsStatic>(
 pw::Ref<ClassStatic> Lib::Class() { return staticInstance<ClassStatic>(); }
 pw::Ref<keelbase::ClassLoader> Lib::ClassLoader() { return staticInstance<keelbase::ClassLoader>(); }
 pw::Ref<DataBaseStatic> Lib::DataBase() { return staticInstance<DataBaseStatic>(); }
+pw::Ref<keelbase::Util> Lib::Util() { return staticInstance<keelbase::Util>(); }
 pw::Ref<DelegatorStatic> Lib::Delegator() { return staticInstance<DelegatorStatic>(); }
 pw::Ref<ErrInfoStatic> Lib::ErrInfo() { return staticInstance<ErrInfoStatic>(); }
 pw::Ref<FlagsOperatorStatic> Lib::FlagsOperator() { return staticInstance<FlagsOperatorStatic>(); }
@@ -429,6 +468,20 @@ const pw::MemberTable* Lib::memberTable() const
                                .method("Abount", member(&Lib::Abount))
                                .get("Name", member(&Lib::Name))
                                .method("NewInstance", member(&Lib::NewInstance))
+                               .method("NewSQL", member(&Lib::NewSQL))
+                               .method("NewDBOperation", member(&Lib::NewDBOperation))
+                               .method("NewDBOperations", member(&Lib::NewDBOperations))
+                               .method("NewDBOperateResult", member(&Lib::NewDBOperateResult))
+                               .method("CSQL", member(&Lib::CSQL))
+                               .method("CDBOperation", member(&Lib::CDBOperation))
+                               .method("CDBOperations", member(&Lib::CDBOperations))
+                               .method("CDBOperateResult", member(&Lib::CDBOperateResult))
+                               .method("IsSQL", member(&Lib::IsSQL))
+                               .method("IsDBOperation", member(&Lib::IsDBOperation))
+                               .method("IsDBOperations", member(&Lib::IsDBOperations))
+                               .method("IsDBOperateResult", member(&Lib::IsDBOperateResult))
+                               .method("NewAccess", member(&Lib::NewAccess))
+                               .method("NewSQLServer2000", member(&Lib::NewSQLServer2000))
                                .method("Convert", member(&Lib::Convert))
                                .method("NullInstance", member(&Lib::NullInstance))
                                .method("CErrInfo", member(&Lib::CErrInfo))
@@ -514,6 +567,7 @@ const pw::MemberTable* Lib::memberTable() const
                                .get("Class", member(&Lib::Class))
                                .get("ClassLoader", member(&Lib::ClassLoader))
                                .get("DataBase", member(&Lib::DataBase))
+                               .get("Util", member(&Lib::Util))
                                .get("Delegator", member(&Lib::Delegator))
                                .get("ErrInfo", member(&Lib::ErrInfo))
                                .get("FlagsOperator", member(&Lib::FlagsOperator))

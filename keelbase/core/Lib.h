@@ -21,6 +21,11 @@ class ClassLoader;
 class ClassStatic;
 class DataBaseStatic;
 class DataBases;
+class Util;
+class DBOperateResult;
+class DBOperation;
+class DBOperations;
+class SQL;
 class ErrInfo;
 class ErrInfos;
 class FlagsOperatorStatic;
@@ -217,6 +222,26 @@ public:
     bool IsClause(const pw::Variant& o);
     bool IsCondition(const pw::Variant& o);
 
+    // Statements, operations and databases.
+    pw::Ref<keelbase::SQL> NewSQL(const QString& sSQL);
+    // A text becomes a new statement, a SQL object the statement itself;
+    // anything else leaves the operation without one, which no database runs.
+    pw::Ref<DBOperation> NewDBOperation(const pw::Variant& vSQL);
+    pw::Ref<DBOperations> NewDBOperations();
+    pw::Ref<DBOperateResult> NewDBOperateResult();
+    pw::Ref<keelbase::SQL> CSQL(const pw::Variant& o);
+    pw::Ref<DBOperation> CDBOperation(const pw::Variant& o);
+    pw::Ref<DBOperations> CDBOperations(const pw::Variant& o);
+    pw::Ref<DBOperateResult> CDBOperateResult(const pw::Variant& o);
+    bool IsSQL(const pw::Variant& o);
+    bool IsDBOperation(const pw::Variant& o);
+    bool IsDBOperations(const pw::Variant& o);
+    bool IsDBOperateResult(const pw::Variant& o);
+    // A database file (SQLite) and a database server (PostgreSQL).
+    pw::Ref<pw::IDataBase> NewAccess(const QString& sKey, const QString& sFile, const QString& sPwd = {});
+    pw::Ref<pw::IDataBase> NewSQLServer2000(const QString& sKey, const QString& sServer, const QString& sDataBase,
+                                            const QString& sUser = {}, const QString& sPwd = {});
+
     pw::Ref<keelbase::ErrInfo> NullErrInfo();
     pw::Ref<ErrInfos> NullErrInfos();
     pw::Ref<Result> NullResult();
@@ -239,6 +264,7 @@ public:
     pw::Ref<ClassStatic> Class();
     pw::Ref<keelbase::ClassLoader> ClassLoader();
     pw::Ref<DataBaseStatic> DataBase();
+    pw::Ref<keelbase::Util> Util();
     pw::Ref<DelegatorStatic> Delegator();
     pw::Ref<ErrInfoStatic> ErrInfo();
     pw::Ref<FlagsOperatorStatic> FlagsOperator();

@@ -25,4 +25,31 @@ pw::MemberTable ValueClass<Derived, Record>::withProtocol(pw::MemberTable& own)
         .method("DeserializeFromStream", member<Derived>(&V::DeserializeFromStream));
 }
 
+// The keyed-list protocol's rows over items of class Item, for a list L
+// whose members are KeyedList's own: Item (the default member), Add, Count
+// and the rest.
+template <class L, class Item>
+pw::MemberTable& withKeyedListRows(pw::MemberTable& own)
+{
+    using pw::bind::member;
+    using R = pw::Ref<Item>;
+    return own.get("AllKeys", member(&L::AllKeys))
+        .get("Keys", member(&L::Keys))
+        .method("Add", member(static_cast<int32_t (L::*)(const R&)>(&L::Add)))
+        .get("Item", member(static_cast<R (L::*)(pw::Variant&)>(&L::Item)), pw::DISPID_VALUE)
+        .let("Item", member(static_cast<void (L::*)(pw::Variant&, const R&)>(&L::LetItem)), pw::DISPID_VALUE)
+        .set("Item", member(static_cast<void (L::*)(pw::Variant&, const R&)>(&L::SetItem)), pw::DISPID_VALUE)
+        .method("Contains", member(static_cast<bool (L::*)(pw::Variant&)>(&L::Contains)))
+        .method("IndexOf", member(static_cast<int32_t (L::*)(pw::Variant&)>(&L::IndexOf)))
+        .get("Count", member(static_cast<int32_t (L::*)()>(&L::Count)))
+        .method("Remove", member(static_cast<void (L::*)(pw::Variant&)>(&L::Remove)))
+        .method("RemoveAt", member(static_cast<void (L::*)(int32_t)>(&L::RemoveAt)))
+        .method("Clear", member(static_cast<void (L::*)()>(&L::Clear)))
+        .method("CopyTo", member(static_cast<void (L::*)(pw::Variant&, pw::Variant&)>(&L::CopyTo)))
+        .method("Insert", member(static_cast<void (L::*)(int32_t, const R&)>(&L::Insert)))
+        .method("GetEnumerator",
+                member(static_cast<pw::Ref<pw::IEnumerator> (L::*)(pw::Variant&, pw::Variant&)>(&L::GetEnumerator)))
+        .method("NewEnum", member(static_cast<pw::Ref<pw::Object> (L::*)()>(&L::NewEnum)));
+}
+
 }  // namespace keelbase

@@ -53,7 +53,7 @@ public:
 };
 
 inline const QUuid kPictureClassId{"{0BE35204-8F91-11CE-9DE3-00AA004BB851}"};
-// The database layer's record set; not registered until that layer exists.
+// The data layer's record set (registered by the database layer).
 inline const QUuid kRecordsetClassId{"{00000535-0000-0010-8000-00AA006D2EA4}"};
 
 struct KEELBASE_API StandardClass {

@@ -63,7 +63,9 @@ const SerialAllowList& coreValueClasses()
         QStringLiteral("Keelbase.ConditionClause"), QStringLiteral("Keelbase.Sort"),
         QStringLiteral("Keelbase.SortClause"), QStringLiteral("Keelbase.UpdateSeed"),
         QStringLiteral("Keelbase.AggregateSeed"), QStringLiteral("Keelbase.ListValueSeed"),
-        QStringLiteral("Keelbase.ADOShape"), QStringLiteral("Keelbase.ADOShapes")};
+        QStringLiteral("Keelbase.ADOShape"), QStringLiteral("Keelbase.ADOShapes"), QStringLiteral("Keelbase.SQL"),
+        QStringLiteral("Keelbase.DBOperation"), QStringLiteral("Keelbase.DBOperations"),
+        QStringLiteral("Keelbase.DBOperateResult"), QStringLiteral("Keelbase.pDataBaseLocal")};
     return list;
 }
 

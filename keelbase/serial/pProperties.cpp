@@ -1,5 +1,8 @@
 #include "keelbase/serial/pProperties.h"
 
+#include "keelbase/serial/RecordsetXml.h"
+#include "platform/data/Recordset.h"
+
 #include "keelbase/core/ArrayList.h"
 #include "keelbase/core/modFuncs.h"
 #include "keelbase/serial/XmlSerializerStatic.h"
@@ -252,6 +255,8 @@ bool pProperties::pStoreProperty(xml::Element& element, const QString& name, con
                 return pStoreHashtable(element, name, o);
             } else if (pw::refCast<DictionaryEntry>(o)) {
                 return pStoreDictionaryEntry(element, name, o);
+            } else if (pw::refCast<pw::data::Recordset>(o)) {
+                return pStoreRecordset(element, name, o);
             } else {
                 raiseNotSerializable(name);
             }
@@ -377,6 +382,21 @@ bool pProperties::pStoreDictionaryEntry(xml::Element& element, const QString& na
     });
 }
 
+bool pProperties::pStoreRecordset(xml::Element& element, const QString& name, const pw::Ref<pw::Object>& value)
+{
+    return labelled("Properties.pStoreRecordset()", [&] {
+        // The record set's own XML form goes in as a text, converted in
+        // memory: no file is written for it.
+        const auto rs = pw::refCast<pw::data::Recordset>(value);
+        const int32_t state = rs->State();
+        xml::Element& msrs = element.append(QStringLiteral("msrs"));
+        msrs.setAttribute(QStringLiteral("name"), name);
+        msrs.setAttribute(QStringLiteral("state"), QString::number(state));
+        if (state > 0) pStoreProperty(msrs, QStringLiteral("sXML"), Variant(recordsetToXml(*rs)));
+        return true;
+    });
+}
+
 // ---------------------------------------------------------------- reading
 
 void pProperties::pLoadProperty(const xml::Element* element, const QString& name, Variant& value,
@@ -453,8 +473,9 @@ bool pProperties::pReadElement(const xml::Element& item, Variant& value)
             if (!ok) return false;
             value = std::move(read);
         } else if (tag == u"msrs") {
-            // Record sets are not read yet: like any container that cannot be.
-            value = Variant();
+            Variant read;
+            if (!pLoadRecordset(read, item)) return false;
+            value = std::move(read);
         } else {
             value = Variant(text);
         }
@@ -527,6 +548,24 @@ bool pProperties::pLoadHashtable(Variant& value, const xml::Element& element)
         }
     }
     value = Variant(table);
+    return true;
+}
+
+bool pProperties::pLoadRecordset(Variant& value, const xml::Element& element)
+{
+    const QString* state = element.attribute(u"state");
+    if (!state || state->toInt() == 0) {
+        value = Variant(pw::makeRef<pw::data::Recordset>());  // a new, closed record set
+        return true;
+    }
+    const QHash<QString, const xml::Element*> items = itemsOf(element);
+    const xml::Element* text = items.value(QStringLiteral("sXML"));
+    if (!text) return false;
+    try {
+        value = Variant(recordsetFromXml(text->text));
+    } catch (const pw::Error&) {
+        return false;  // the value stays as it was, as for any container that cannot be read
+    }
     return true;
 }
 

@@ -85,6 +85,7 @@ private:
     bool pStoreArrayList(xml::Element& element, const QString& name, const pw::Ref<pw::Object>& value);
     bool pStoreHashtable(xml::Element& element, const QString& name, const pw::Ref<pw::Object>& value);
     bool pStoreDictionaryEntry(xml::Element& element, const QString& name, const pw::Ref<pw::Object>& value);
+    bool pStoreRecordset(xml::Element& element, const QString& name, const pw::Ref<pw::Object>& value);
 
     void pLoadProperty(const xml::Element* element, const QString& name, pw::Variant& value,
                        const pw::Variant& vDefault);
@@ -93,6 +94,7 @@ private:
     bool pLoadArrayList(pw::Variant& value, const xml::Element& element);
     bool pLoadHashtable(pw::Variant& value, const xml::Element& element);
     bool pLoadDictionaryEntry(pw::Variant& value, const xml::Element& element);
+    bool pLoadRecordset(pw::Variant& value, const xml::Element& element);
 
     XmlCall* call_ = nullptr;
     xml::Element* element_ = nullptr;

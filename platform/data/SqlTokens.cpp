@@ -41,14 +41,14 @@ qsizetype endOfNumber(QStringView s, qsizetype i)
 }
 }  // namespace
 
-Tokens tokenize(const QString& sql)
+Spans scan(QStringView sql)
 {
-    Tokens out;
+    Spans out;
     const QStringView s(sql);
     int depth = 0;
     qsizetype i = 0;
     auto push = [&](TokenKind kind, qsizetype end, int tokenDepth) {
-        out.items.push_back(Token{kind, sql.mid(i, end - i), tokenDepth, i});
+        out.items.push_back(Span{kind, i, end, tokenDepth});
         i = end;
     };
     auto open = [&](TokenKind kind, const char* what) {
@@ -89,7 +89,7 @@ Tokens tokenize(const QString& sql)
             while (end < s.size() && s[end] != u'\n' && s[end] != u'\r') ++end;
             push(TokenKind::LineComment, end, depth);
         } else if (c == u'/' && next == u'*') {
-            const qsizetype close = sql.indexOf(QStringLiteral("*/"), i + 2);
+            const qsizetype close = s.indexOf(u"*/", i + 2);
             if (close < 0) {
                 open(TokenKind::BlockComment, "comment");
                 break;
@@ -109,6 +109,19 @@ Tokens tokenize(const QString& sql)
     return out;
 }
 
+Tokens tokenize(const QString& sql)
+{
+    Spans spans = scan(sql);
+    Tokens out;
+    out.items.reserve(spans.items.size());
+    for (const Span& span : spans.items)
+        out.items.push_back(Token{span.kind, sql.mid(span.start, span.end - span.start), span.depth, span.start});
+    out.closed = spans.closed;
+    out.error = std::move(spans.error);
+    out.depthAtEnd = spans.depthAtEnd;
+    return out;
+}
+
 QString joinTokens(const std::vector<Token>& tokens)
 {
     QString text;
@@ -119,6 +132,11 @@ QString joinTokens(const std::vector<Token>& tokens)
 bool isKeyword(const Token& token, QStringView keyword)
 {
     return token.kind == TokenKind::Word && token.text.compare(keyword, Qt::CaseInsensitive) == 0;
+}
+
+bool isKeyword(QStringView sql, const Span& span, QStringView keyword)
+{
+    return span.kind == TokenKind::Word && span.text(sql).compare(keyword, Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace pw::sql

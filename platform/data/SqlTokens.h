@@ -44,10 +44,29 @@ struct Tokens {
     int depthAtEnd = 0;
 };
 
+// A token as a place in the text, for readers that only look.
+struct Span {
+    TokenKind kind;
+    qsizetype start = 0;
+    qsizetype end = 0;
+    int depth = 0;
+    QStringView text(QStringView sql) const { return sql.sliced(start, end - start); }
+};
+
+struct Spans {
+    std::vector<Span> items;
+    bool closed = true;
+    QString error;
+    int depthAtEnd = 0;
+};
+
+// The one scanner; tokenize copies each token's text out of the input.
+PW_DATA_API Spans scan(QStringView sql);
 PW_DATA_API Tokens tokenize(const QString& sql);
 PW_DATA_API QString joinTokens(const std::vector<Token>& tokens);
 
 // True for a Word equal to the keyword, ignoring letter case.
 PW_DATA_API bool isKeyword(const Token& token, QStringView keyword);
+PW_DATA_API bool isKeyword(QStringView sql, const Span& span, QStringView keyword);
 
 }  // namespace pw::sql

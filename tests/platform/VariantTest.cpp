@@ -193,6 +193,39 @@ TEST(Variant, TextsReadBackAsNumbersDatesAndBooleans)
         EXPECT_EQ(Variant(Variant(Date{days}).toString()).toDate(), Date{days});
 }
 
+TEST(Variant, TheDateFormsReadAndWritten)
+{
+    const struct {
+        const char* text;
+        const char* written;  // nullptr: not a date
+    } cases[] = {
+        {"2008-1-2", "2008-01-02"},
+        {" 2008-01-02T03:04:05 ", "2008-01-02 03:04:05"},
+        {"2008/01/02   3:04", "2008-01-02 03:04:00"},
+        {"0100-01-01", "0100-01-01"},
+        {"9999-12-31 23:59:59", "9999-12-31 23:59:59"},
+        {"1899-12-30 06:00", "06:00:00"},
+        {"7:05", "07:05:00"},
+        {"2008-01-02x", nullptr},
+        {"2008-1-2 3:4", nullptr},
+        {"2008-1-2 24:00", nullptr},
+        {"2008-1-2 23:60", nullptr},
+        {"2008-01-02 03:04:05.5", nullptr},
+        {"2008-01-0203:04", nullptr},
+        {"99-1-2", nullptr},
+        {"2008-13-01", nullptr},
+        {"2008-02-30", nullptr},
+        {"12:30:61", nullptr},
+        {"2008-01-02-03", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        auto date = pw::text::parseDate(QString::fromUtf8(c.text));
+        ASSERT_EQ(date.has_value(), c.written != nullptr) << c.text;
+        if (date) EXPECT_EQ(pw::text::formatDate(*date), QString::fromUtf8(c.written)) << c.text;
+    }
+}
+
 TEST(Variant, BooleansKeepTheirStoredWord)
 {
     Variant one = Variant::booleanFromRaw(1);

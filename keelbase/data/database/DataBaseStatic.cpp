@@ -30,6 +30,13 @@ pw::Ref<DataBases> DataBaseStatic::DataBases()
     return cell->registry;
 }
 
+pw::Ref<DBOperation> DataBaseStatic::Execute(const pw::Ref<pw::IDataBase>& oDb, const pw::Variant& vSQL)
+{
+    pw::Ref<DBOperation> operation = newOperationFor(vSQL);
+    if (oDb) oDb->Execute(operation);
+    return operation;
+}
+
 const pw::MemberTable* DataBaseStatic::memberTable() const
 {
     using pw::bind::member;
@@ -40,7 +47,8 @@ const pw::MemberTable* DataBaseStatic::memberTable() const
                     pw::DISPID_VALUE)
             .get("Category", member(&S::Category))
             .let("Category", member(&S::LetCategory))
-            .get("DataBases", member(&S::DataBases)));
+            .get("DataBases", member(&S::DataBases))
+            .method("Execute", member(&S::Execute)));
 
     return &table;
 }

@@ -6,6 +6,7 @@
 #include "keelbase/core/Api.h"
 #include "keelbase/core/StaticClass.h"
 #include "keelbase/data/database/DataBases.h"
+#include "keelbase/data/database/Statements.h"
 
 #include <cstdint>
 
@@ -23,6 +24,10 @@ public:
     void LetCategory(int32_t value);
     // The thread's registry, made empty on its first read and then kept.
     pw::Ref<keelbase::DataBases> DataBases();
+    // Runs one statement (a text or a SQL object) on oDb and answers the
+    // operation, whose result tells the outcome; with Nothing as database
+    // the operation never ran.
+    pw::Ref<DBOperation> Execute(const pw::Ref<pw::IDataBase>& oDb, const pw::Variant& vSQL);
 
     bool IsTypeOf(pw::Variant& o) override { return static_cast<bool>(Convert(o)); }
     pw::Ref<pw::Object> Convert(pw::Variant& o) override { return Convert(static_cast<const pw::Variant&>(o)); }

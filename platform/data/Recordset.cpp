@@ -1,0 +1,660 @@
+#include "platform/data/Recordset.h"
+
+#include "platform/Binding.h"
+#include "platform/data/DataErrors.h"
+#include "platform/data/RecordsetForm.h"
+#include "platform/data/SqlTokens.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace pw::data {
+
+namespace {
+
+[[noreturn]] void raiseData(int32_t number, const QString& text) { raise(number, kDataSource, text); }
+
+[[noreturn]] void raiseNoCurrentRecord()
+{
+    raiseData(kErrNoCurrentRecord, QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. "
+                                                  "Requested operation requires a current record."));
+}
+
+bool isStartCode(const Variant& v)
+{
+    switch (v.type()) {
+        case vt::Integer:
+        case vt::Long:
+        case vt::Byte: return true;
+        default: return false;
+    }
+}
+
+int32_t intOr(const Variant& v, int32_t fallback) { return v.isMissing() || v.isEmpty() ? fallback : v.toLong(); }
+
+// The value converted to the kind the field keeps.
+Variant coerced(const FieldInfo& field, const Variant& value)
+{
+    if (value.isNull() || value.isEmpty()) {
+        if (!field.nullable)
+            raiseData(kErrFieldValue, QStringLiteral("The field \"%1\" cannot be Null.").arg(field.name));
+        return Variant::null();
+    }
+    try {
+        switch (field.type) {
+            case ft::SmallInt: return value.toInteger();
+            case ft::Integer: return value.toLong();
+            case ft::BigInt:
+            case ft::Decimal:
+            case ft::Numeric: return value.toDecimal();
+            case ft::Single: return value.toSingle();
+            case ft::Double: return value.toDouble();
+            case ft::Currency: return value.toCurrency();
+            case ft::Date:
+            case ft::DBDate:
+            case ft::DBTimeStamp: return value.toDate();
+            case ft::Boolean: return value.toBool();
+            case ft::TinyInt:
+            case ft::UnsignedTinyInt: return value.toByte();
+            case ft::Binary:
+            case ft::VarBinary:
+            case ft::LongVarBinary: return Variant::fromBytes(value.toBytes());
+            case ft::Chapter:
+                if (refCast<Recordset>(value.toObject())) return value;
+                raise(err::kTypeMismatch);
+            case ft::Variant: return value;
+            default: return value.toString();
+        }
+    } catch (const Error& e) {
+        raiseData(kErrFieldValue,
+                  QStringLiteral("The field \"%1\" cannot hold this value: %2").arg(field.name, e.description()));
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- building
+
+Ref<Recordset> Recordset::fromRows(std::vector<FieldInfo> fields, std::vector<std::vector<Variant>> rows)
+{
+    auto rs = makeRef<Recordset>();
+    rs->fields_ = std::move(fields);
+    rs->rows_.reserve(rows.size());
+    for (auto& cells : rows) {
+        PW_ASSERT(cells.size() == rs->fields_.size(), "a row with a value per field");
+        rs->rows_.push_back(Row{rs->nextBookmark_++, std::move(cells)});
+    }
+    rs->open_ = true;
+    rs->rebuildView();
+    return rs;
+}
+
+Ref<Recordset> Recordset::load(SystemStream& stream) { return RecordsetForm::read(stream); }
+
+void Recordset::appendField(FieldInfo field)
+{
+    checkThread();
+    if (open_) raiseData(kErrObjectOpen, QStringLiteral("Operation is not allowed when the object is open."));
+    if (field.name.isEmpty() || fieldIndex(field.name) >= 0)
+        raiseData(kErrBadArguments, QStringLiteral("A field needs a name of its own: \"%1\".").arg(field.name));
+    fields_.push_back(std::move(field));
+}
+
+std::vector<std::vector<Variant>> Recordset::rowsInView() const
+{
+    checkThread();
+    std::vector<std::vector<Variant>> out;
+    out.reserve(view_.size());
+    for (size_t index : view_) out.push_back(rows_[index].cells);
+    return out;
+}
+
+int Recordset::fieldIndex(const QString& name) const
+{
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i].name.compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+    return -1;
+}
+
+Variant Recordset::value(int field) const
+{
+    checkThread();
+    checkCurrent();
+    return currentRow().cells.at(field);
+}
+
+void Recordset::setValue(int field, const Variant& value)
+{
+    checkThread();
+    checkCurrent();
+    currentRow().cells.at(field) = coerced(fields_.at(field), value);
+}
+
+// ---------------------------------------------------------------- checks
+
+void Recordset::checkThread() const
+{
+    if (!owner_.isCurrent())
+        raiseData(err::kInvalidCall, QStringLiteral("A record set is used only on the thread that made it."));
+}
+
+void Recordset::checkOpen() const
+{
+    checkThread();
+    if (!open_) raiseData(kErrObjectClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+}
+
+void Recordset::checkCurrent() const
+{
+    checkOpen();
+    if (beforeFirst() || afterLast()) raiseNoCurrentRecord();
+}
+
+Recordset::Row& Recordset::currentRow() const { return rows_[view_[static_cast<size_t>(pos_)]]; }
+
+// ---------------------------------------------------------------- cursor
+
+int32_t Recordset::RecordCount() const
+{
+    checkOpen();
+    return static_cast<int32_t>(view_.size());
+}
+
+bool Recordset::IsBOF() const
+{
+    checkOpen();
+    return beforeFirst();
+}
+
+bool Recordset::IsEOF() const
+{
+    checkOpen();
+    return afterLast();
+}
+
+int32_t Recordset::State() const
+{
+    checkThread();
+    return open_ ? 1 : 0;
+}
+
+int32_t Recordset::AbsolutePosition() const
+{
+    checkOpen();
+    if (view_.empty()) return kPosUnknown;
+    if (pos_ < 0) return kPosBOF;
+    if (afterLast()) return kPosEOF;
+    return static_cast<int32_t>(pos_ + 1);
+}
+
+void Recordset::SetAbsolutePosition(int32_t position)
+{
+    checkOpen();
+    if (position < 1 || position > static_cast<int64_t>(view_.size()))
+        raiseData(kErrBadArguments, QStringLiteral("Position %1 is outside the record set.").arg(position));
+    pos_ = position - 1;
+}
+
+Variant Recordset::Bookmark() const
+{
+    checkCurrent();
+    return currentRow().bookmark;
+}
+
+void Recordset::SetBookmark(const Variant& bookmark)
+{
+    checkOpen();
+    pos_ = positionOfBookmark(bookmark);
+}
+
+qsizetype Recordset::positionOfBookmark(const Variant& bookmark) const
+{
+    double wanted = 0;
+    try {
+        wanted = bookmark.toDouble();
+    } catch (const Error&) {
+        raiseData(kErrBadArguments, QStringLiteral("Not a bookmark of this record set."));
+    }
+    for (size_t i = 0; i < view_.size(); ++i)
+        if (rows_[view_[i]].bookmark == wanted) return static_cast<qsizetype>(i);
+    raiseData(kErrBadArguments, QStringLiteral("Not a bookmark of this record set."));
+}
+
+qsizetype Recordset::positionOf(const Variant& start) const
+{
+    if (start.isMissing() || start.isEmpty()) return pos_;
+    if (isStartCode(start)) {
+        switch (start.toLong()) {
+            case kStartCurrent: return pos_;
+            case kStartFirst: return 0;
+            case kStartLast: return static_cast<qsizetype>(view_.size()) - 1;
+            default: raiseData(kErrBadArguments, QStringLiteral("Not a start position: %1.").arg(start.toLong()));
+        }
+    }
+    return positionOfBookmark(start);
+}
+
+void Recordset::Move(int32_t count, const Variant& start)
+{
+    checkOpen();
+    bool fromCurrent = start.isMissing() || start.isEmpty() || (isStartCode(start) && start.toLong() == kStartCurrent);
+    if (fromCurrent && ((beforeFirst() && count <= 0) || (afterLast() && count >= 0))) raiseNoCurrentRecord();
+    qsizetype size = static_cast<qsizetype>(view_.size());
+    qsizetype target = positionOf(start) + count;
+    pos_ = std::clamp<qsizetype>(target, -1, size);
+}
+
+void Recordset::MoveFirst()
+{
+    checkOpen();
+    pos_ = 0;
+}
+
+void Recordset::MoveLast()
+{
+    checkOpen();
+    pos_ = view_.empty() ? 0 : static_cast<qsizetype>(view_.size()) - 1;
+}
+
+void Recordset::MoveNext()
+{
+    checkOpen();
+    if (afterLast()) raiseNoCurrentRecord();
+    ++pos_;
+}
+
+void Recordset::MovePrevious()
+{
+    checkOpen();
+    if (beforeFirst()) raiseNoCurrentRecord();
+    --pos_;
+}
+
+void Recordset::Find(const QString& criterion, const Variant& skip, const Variant& direction, const Variant& start)
+{
+    checkOpen();
+    Criterion parsed = Criterion::parse(criterion);
+    std::vector<int> columns = resolve(parsed);
+    int32_t step = intOr(direction, kSearchForward) == kSearchBackward ? -1 : 1;
+    qsizetype size = static_cast<qsizetype>(view_.size());
+    qsizetype from = positionOf(start);
+    if (from < 0 && step > 0) from = 0;
+    if (from >= size && step < 0) from = size - 1;
+    for (qsizetype i = from + qsizetype(intOr(skip, 0)) * step; i >= 0 && i < size; i += step)
+        if (passes(parsed, columns, rows_[view_[static_cast<size_t>(i)]])) {
+            pos_ = i;
+            return;
+        }
+    pos_ = step > 0 ? size : -1;
+}
+
+// ---------------------------------------------------------------- view
+
+std::vector<int> Recordset::resolve(const Criterion& criterion) const
+{
+    std::vector<int> columns;
+    for (const QString& name : criterion.fieldNames()) {
+        int index = fieldIndex(name);
+        if (index < 0) raiseData(kErrItemNotFound, QStringLiteral("No field is named \"%1\".").arg(name));
+        columns.push_back(index);
+    }
+    return columns;
+}
+
+bool Recordset::passes(const Criterion& criterion, const std::vector<int>& columns, const Row& row) const
+{
+    return criterion.matches([&](int n) { return row.cells[static_cast<size_t>(columns[static_cast<size_t>(n)])]; });
+}
+
+void Recordset::rebuildView()
+{
+    view_.resize(rows_.size());
+    std::iota(view_.begin(), view_.end(), size_t(0));
+    if (!sortKeys_.empty())
+        std::stable_sort(view_.begin(), view_.end(), [&](size_t a, size_t b) {
+            for (auto [field, descending] : sortKeys_) {
+                int c = compareValues(rows_[a].cells[static_cast<size_t>(field)], rows_[b].cells[static_cast<size_t>(field)]);
+                if (c != 0) return descending ? c > 0 : c < 0;
+            }
+            return false;
+        });
+    if (filterCriterion_)
+        std::erase_if(view_, [&](size_t i) { return !passes(*filterCriterion_, filterColumns_, rows_[i]); });
+    else if (filter_.isArray())
+        std::erase_if(view_, [&](size_t i) {
+            return !std::binary_search(filterBookmarks_.begin(), filterBookmarks_.end(), rows_[i].bookmark);
+        });
+    pos_ = 0;
+}
+
+void Recordset::SetFilter(const Variant& filter)
+{
+    checkOpen();
+    std::optional<Criterion> criterion;
+    std::vector<int> columns;
+    std::vector<double> bookmarks;
+    if (filter.isArray()) {
+        for (const Variant& item : filter.array().items()) bookmarks.push_back(item.toDouble());
+        std::sort(bookmarks.begin(), bookmarks.end());
+    } else if (filter.isString()) {
+        if (!filter.toString().trimmed().isEmpty()) {
+            criterion = Criterion::parse(filter.toString());
+            columns = resolve(*criterion);
+        }
+    } else if (!(filter.isEmpty() || (filter.isNumber() && filter.toLong() == 0))) {
+        raiseData(kErrBadArguments, QStringLiteral("A filter is a criterion, an array of bookmarks, or 0."));
+    }
+    bool none = !criterion && !filter.isArray();
+    filter_ = none ? Variant(int32_t(0)) : filter;
+    filterCriterion_ = std::move(criterion);
+    filterColumns_ = std::move(columns);
+    filterBookmarks_ = std::move(bookmarks);
+    rebuildView();
+}
+
+void Recordset::SetSort(const QString& sort)
+{
+    checkOpen();
+    sql::Tokens tokens = sql::tokenize(sort);
+    auto refuse = [&](const QString& why) {
+        raiseData(kErrBadArguments, QStringLiteral("Invalid sort \"%1\": %2").arg(sort, why));
+    };
+    if (!tokens.closed) refuse(tokens.error);
+    std::vector<std::pair<int, bool>> keys;
+    QString name;
+    enum { Unsaid, Ascending, Descending } direction = Unsaid;
+    auto endKey = [&] {
+        if (name.isEmpty()) refuse(QStringLiteral("a field name is missing"));
+        int index = fieldIndex(name);
+        if (index < 0) raiseData(kErrItemNotFound, QStringLiteral("No field is named \"%1\".").arg(name));
+        keys.emplace_back(index, direction == Descending);
+        name.clear();
+        direction = Unsaid;
+    };
+    bool any = false;
+    for (const sql::Token& t : tokens.items) {
+        if (t.kind == sql::TokenKind::Blank) continue;
+        any = true;
+        if (t.kind == sql::TokenKind::Punct && t.text == u",") {
+            endKey();
+        } else if (name.isEmpty() && t.kind == sql::TokenKind::Word) {
+            name = t.text;
+        } else if (name.isEmpty() && t.kind == sql::TokenKind::BracketName) {
+            name = t.text.mid(1, t.text.size() - 2).replace(QStringLiteral("]]"), QStringLiteral("]"));
+        } else if (!name.isEmpty() && direction == Unsaid && (sql::isKeyword(t, u"ASC") || sql::isKeyword(t, u"DESC"))) {
+            direction = sql::isKeyword(t, u"DESC") ? Descending : Ascending;
+        } else {
+            refuse(QStringLiteral("unexpected \"%1\"").arg(t.text));
+        }
+    }
+    if (any) endKey();
+    sort_ = sort;
+    sortKeys_ = std::move(keys);
+    rebuildView();
+}
+
+// ---------------------------------------------------------------- changes
+
+Recordset::Row Recordset::newRow()
+{
+    Row row{nextBookmark_++, {}};
+    row.cells.assign(fields_.size(), Variant::null());
+    return row;
+}
+
+int Recordset::fieldIndexOf(const Variant& nameOrPosition) const
+{
+    if (nameOrPosition.isString()) {
+        int index = fieldIndex(nameOrPosition.toString());
+        if (index >= 0) return index;
+    } else if (nameOrPosition.isNumber()) {
+        int32_t index = nameOrPosition.toLong();
+        if (index >= 0 && index < static_cast<int32_t>(fields_.size())) return index;
+    }
+    raiseData(kErrItemNotFound, QStringLiteral("Item cannot be found in the collection corresponding to the "
+                                               "requested name or ordinal."));
+}
+
+void Recordset::assign(const Variant& fieldList, const Variant& values)
+{
+    if (fieldList.isMissing() || fieldList.isEmpty()) return;
+    if (fieldList.isArray() != values.isArray())
+        raiseData(kErrBadArguments, QStringLiteral("Give one field and one value, or an array of each."));
+    if (!fieldList.isArray()) {
+        setValue(fieldIndexOf(fieldList), values);
+        return;
+    }
+    auto names = fieldList.array().items();
+    auto given = values.array().items();
+    if (names.size() != given.size())
+        raiseData(kErrBadArguments, QStringLiteral("The arrays of fields and values differ in length."));
+    // Every value converts before any is stored, so a refused one changes nothing.
+    std::vector<std::pair<int, Variant>> converted;
+    for (size_t i = 0; i < names.size(); ++i) {
+        int index = fieldIndexOf(names[i]);
+        converted.emplace_back(index, coerced(fields_[static_cast<size_t>(index)], given[i]));
+    }
+    for (auto& [index, value] : converted) currentRow().cells[static_cast<size_t>(index)] = std::move(value);
+}
+
+void Recordset::AddNew(const Variant& fieldList, const Variant& values)
+{
+    checkOpen();
+    qsizetype before = pos_;
+    rows_.push_back(newRow());
+    view_.push_back(rows_.size() - 1);
+    pos_ = static_cast<qsizetype>(view_.size()) - 1;
+    try {
+        assign(fieldList, values);
+    } catch (...) {
+        // A refused value leaves no half-made row behind.
+        rows_.pop_back();
+        view_.pop_back();
+        pos_ = before;
+        throw;
+    }
+}
+
+void Recordset::Update(const Variant& fieldList, const Variant& values)
+{
+    checkCurrent();
+    assign(fieldList, values);
+}
+
+void Recordset::Delete(const Variant& affect)
+{
+    checkCurrent();
+    if (intOr(affect, 1) != 1)
+        raiseData(kErrBadArguments, QStringLiteral("Only the current record can be deleted."));
+    size_t gone = view_[static_cast<size_t>(pos_)];
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(gone));
+    view_.erase(view_.begin() + pos_);
+    for (size_t& index : view_)
+        if (index > gone) --index;
+}
+
+Variant Recordset::GetRows(const Variant& count, const Variant& start, const Variant& fields)
+{
+    checkOpen();
+    qsizetype from = positionOf(start);
+    qsizetype size = static_cast<qsizetype>(view_.size());
+    if (from < 0 || from >= size) raiseNoCurrentRecord();
+    std::vector<int> columns;
+    if (fields.isMissing() || fields.isEmpty()) {
+        columns.resize(fields_.size());
+        std::iota(columns.begin(), columns.end(), 0);
+    } else if (fields.isArray()) {
+        for (const Variant& f : fields.array().items()) columns.push_back(fieldIndexOf(f));
+    } else {
+        columns.push_back(fieldIndexOf(fields));
+    }
+    int32_t wanted = intOr(count, -1);
+    qsizetype rowsRead = wanted < 0 ? size - from : std::min<qsizetype>(wanted, size - from);
+    Array out = Array::sized(vt::Variant, {ArrayBound{0, static_cast<int32_t>(columns.size())},
+                                           ArrayBound{0, static_cast<int32_t>(rowsRead)}});
+    int64_t at = 0;  // the first index varies fastest
+    for (qsizetype r = 0; r < rowsRead; ++r)
+        for (int column : columns)
+            out.setAt(at++, rows_[view_[static_cast<size_t>(from + r)]].cells[static_cast<size_t>(column)]);
+    pos_ = from + rowsRead;
+    return Variant(std::move(out));
+}
+
+// ---------------------------------------------------------------- open, close, save
+
+void Recordset::Open(const Variant& source)
+{
+    checkThread();
+    if (open_) raiseData(kErrObjectOpen, QStringLiteral("Operation is not allowed when the object is open."));
+    if (source.isMissing() || source.isEmpty()) {
+        if (fields_.empty()) raiseData(kErrBadArguments, QStringLiteral("A record set needs a field to open."));
+        rows_.clear();
+    } else if (auto stream = refCast<SystemStream>(source.toObject())) {
+        Ref<Recordset> read = load(*stream);
+        fields_ = std::move(read->fields_);
+        rows_ = std::move(read->rows_);
+        nextBookmark_ = read->nextBookmark_;
+    } else {
+        raiseData(kErrBadArguments, QStringLiteral("A record set opens from a stream or from its own fields."));
+    }
+    open_ = true;
+    filter_ = Variant(int32_t(0));
+    filterCriterion_.reset();
+    sort_.clear();
+    sortKeys_.clear();
+    rebuildView();
+}
+
+void Recordset::Close()
+{
+    checkOpen();
+    open_ = false;
+    rows_.clear();
+    view_.clear();
+    filter_ = Variant(int32_t(0));
+    filterCriterion_.reset();
+    filterBookmarks_.clear();
+    sort_.clear();
+    sortKeys_.clear();
+    pos_ = 0;
+}
+
+void Recordset::Save(SystemStream& stream)
+{
+    checkThread();
+    std::vector<const std::vector<Variant>*> rows;
+    if (open_)
+        for (size_t index : view_) rows.push_back(&rows_[index].cells);
+    RecordsetForm::write(stream, open_, fields_, rows);
+}
+
+void Recordset::SaveTo(const Variant& destination)
+{
+    auto stream = refCast<SystemStream>(destination.isObject() ? destination.toObject() : Ref<Object>());
+    if (!stream) raiseData(kErrBadArguments, QStringLiteral("A record set is saved into a stream object."));
+    Save(*stream);
+}
+
+Ref<Fields> Recordset::GetFields()
+{
+    checkThread();
+    return makeRef<Fields>(Ref<Recordset>(this));
+}
+
+const MemberTable* Recordset::memberTable() const
+{
+    using bind::member;
+    using T = Recordset;
+    static const MemberTable& table = permanentTable(MemberTable()
+                                                         .get("Fields", member(&T::GetFields), DISPID_VALUE)
+                                                         .get("RecordCount", member(&T::RecordCount))
+                                                         .get("EOF", member(&T::IsEOF))
+                                                         .get("BOF", member(&T::IsBOF))
+                                                         .get("State", member(&T::State))
+                                                         .get("AbsolutePosition", member(&T::AbsolutePosition))
+                                                         .let("AbsolutePosition", member(&T::SetAbsolutePosition))
+                                                         .get("Bookmark", member(&T::Bookmark))
+                                                         .let("Bookmark", member(&T::SetBookmark))
+                                                         .method("Move", member(&T::Move))
+                                                         .method("MoveFirst", member(&T::MoveFirst))
+                                                         .method("MoveLast", member(&T::MoveLast))
+                                                         .method("MoveNext", member(&T::MoveNext))
+                                                         .method("MovePrevious", member(&T::MovePrevious))
+                                                         .method("Find", member(&T::Find))
+                                                         .get("Filter", member(&T::Filter))
+                                                         .let("Filter", member(&T::SetFilter))
+                                                         .get("Sort", member(&T::Sort))
+                                                         .let("Sort", member(&T::SetSort))
+                                                         .method("AddNew", member(&T::AddNew))
+                                                         .method("Update", member(&T::Update))
+                                                         .method("Delete", member(&T::Delete))
+                                                         .method("GetRows", member(&T::GetRows))
+                                                         .method("Open", member(&T::Open))
+                                                         .method("Close", member(&T::Close))
+                                                         .method("Save", member(&T::SaveTo)));
+    return &table;
+}
+
+// ---------------------------------------------------------------- Field, Fields
+
+const FieldInfo& Field::info() const
+{
+    const auto& fields = recordset_->fieldInfos();
+    // Fields can only be appended, so a position once valid stays valid.
+    return fields.at(static_cast<size_t>(index_));
+}
+
+QString Field::Name() const { return info().name; }
+int32_t Field::Type() const { return info().type; }
+int32_t Field::DefinedSize() const { return info().size; }
+int32_t Field::Attributes() const { return info().nullable ? kFieldMayBeNull | kFieldIsNullable : 0; }
+Variant Field::Value() const { return recordset_->value(index_); }
+void Field::SetValue(const Variant& value) { recordset_->setValue(index_, value); }
+
+const MemberTable* Field::memberTable() const
+{
+    using bind::member;
+    using T = Field;
+    static const MemberTable& table = permanentTable(MemberTable()
+                                                         .get("Value", member(&T::Value), DISPID_VALUE)
+                                                         .let("Value", member(&T::SetValue), DISPID_VALUE)
+                                                         .get("Name", member(&T::Name))
+                                                         .get("Type", member(&T::Type))
+                                                         .get("DefinedSize", member(&T::DefinedSize))
+                                                         .get("Attributes", member(&T::Attributes)));
+    return &table;
+}
+
+int32_t Fields::Count() const { return static_cast<int32_t>(recordset_->fieldInfos().size()); }
+
+Ref<Field> Fields::Item(const Variant& index) const
+{
+    if (index.isString()) {
+        int at = recordset_->fieldIndex(index.toString());
+        if (at >= 0) return makeRef<Field>(recordset_, at);
+    } else if (index.isNumber()) {
+        int32_t at = index.toLong();
+        if (at >= 0 && at < Count()) return makeRef<Field>(recordset_, at);
+    }
+    raise(kErrItemNotFound, kDataSource,
+          QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal."));
+}
+
+void Fields::Append(const QString& name, int32_t type, const Variant& definedSize, const Variant& attributes)
+{
+    int32_t bits = intOr(attributes, kFieldMayBeNull);
+    recordset_->appendField(FieldInfo{name, type, intOr(definedSize, 0), (bits & (kFieldMayBeNull | kFieldIsNullable)) != 0});
+}
+
+const MemberTable* Fields::memberTable() const
+{
+    using bind::member;
+    using T = Fields;
+    static const MemberTable& table = permanentTable(MemberTable()
+                                                         .get("Item", member(&T::Item), DISPID_VALUE)
+                                                         .get("Count", member(&T::Count))
+                                                         .method("Append", member(&T::Append)));
+    return &table;
+}
+
+}  // namespace pw::data

@@ -1,0 +1,234 @@
+#pragma once
+// The record set: named, typed fields over rows of values with a static,
+// disconnected cursor. Engines fill one from a query; a client may also
+// build one in memory (fields appended while closed, then Open). It holds
+// nothing of the connection that filled it, so it outlives it, and changes
+// made to it never reach a database: writes go through statements.
+//
+// The cursor stands on a row of the view, or before the first (BOF) or
+// after the last (EOF); an empty view is at both. The view is the rows that
+// pass the filter, in sort order. Every row keeps the bookmark it was given
+// when it came, whatever the filter or the order.
+//
+// A chapter field (type 136) holds, for each row, a record set of the
+// related child rows.
+//
+// A record set belongs to the thread that made it; a call from another
+// thread raises 5 before anything is read or changed.
+
+#include "platform/OwnerThread.h"
+#include "platform/SystemStream.h"
+#include "platform/Variant.h"
+#include "platform/data/Api.h"
+#include "platform/data/Criterion.h"
+
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace pw::data {
+
+// Field type codes, as database clients know them.
+namespace ft {
+enum : int32_t {
+    SmallInt = 2,
+    Integer = 3,
+    Single = 4,
+    Double = 5,
+    Currency = 6,
+    Date = 7,
+    Boolean = 11,
+    Variant = 12,
+    Decimal = 14,
+    TinyInt = 16,
+    UnsignedTinyInt = 17,
+    BigInt = 20,
+    Guid = 72,
+    Binary = 128,
+    Char = 129,
+    WChar = 130,
+    Numeric = 131,
+    DBDate = 133,
+    DBTimeStamp = 135,
+    Chapter = 136,
+    VarChar = 200,
+    LongVarChar = 201,
+    VarWChar = 202,
+    LongVarWChar = 203,
+    VarBinary = 204,
+    LongVarBinary = 205,
+};
+}
+
+// Field attribute bits.
+inline constexpr int32_t kFieldMayBeNull = 0x40;
+inline constexpr int32_t kFieldIsNullable = 0x20;
+
+// Positions of AbsolutePosition, start codes of Move and GetRows, search
+// directions of Find.
+inline constexpr int32_t kPosUnknown = -1, kPosBOF = -2, kPosEOF = -3;
+inline constexpr int32_t kStartCurrent = 0, kStartFirst = 1, kStartLast = 2;
+inline constexpr int32_t kSearchForward = 1, kSearchBackward = -1;
+
+struct PW_DATA_API FieldInfo {
+    QString name;
+    int32_t type = ft::VarWChar;
+    int32_t size = 0;
+    bool nullable = true;
+};
+
+class Fields;
+
+class PW_DATA_API Recordset : public IPersistStream {
+public:
+    Recordset() = default;
+
+    // ---- Engines and readers (library-internal)
+    // An open record set over rows whose values already have their fields'
+    // kinds (the materialiser's output); the cursor on the first row.
+    static Ref<Recordset> fromRows(std::vector<FieldInfo> fields, std::vector<std::vector<Variant>> rows);
+    // Reads our binary form from the stream's position, leaving the position
+    // after it. Raises 3709 for bytes that are not one, or are cut.
+    static Ref<Recordset> load(SystemStream& stream);
+    const std::vector<FieldInfo>& fieldInfos() const { return fields_; }
+    // -1 when no field has the name (case ignored).
+    int fieldIndex(const QString& name) const;
+    // The current row's value; raises 3021 at BOF or EOF.
+    Variant value(int field) const;
+    // Converts to the field's kind; raises 3421 when it cannot hold the value.
+    void setValue(int field, const Variant& value);
+    // Appends a field while closed; raises 3705 when open.
+    void appendField(FieldInfo field);
+    // The values of the rows in the view, in its order (the cursor stays).
+    std::vector<std::vector<Variant>> rowsInView() const;
+
+    // ---- Members
+    Ref<Fields> GetFields();
+    int32_t RecordCount() const;
+    bool IsBOF() const;
+    bool IsEOF() const;
+    int32_t State() const;
+    int32_t AbsolutePosition() const;
+    void SetAbsolutePosition(int32_t position);
+    Variant Bookmark() const;
+    void SetBookmark(const Variant& bookmark);
+
+    // start: 0 current, 1 first, 2 last, or a bookmark.
+    void Move(int32_t count, const Variant& start = Variant::missing());
+    void MoveFirst();
+    void MoveLast();
+    void MoveNext();
+    void MovePrevious();
+    // Searches from start (the current row unless given) after skipping
+    // `skip` rows, forward or backward. Nothing found: EOF forward, BOF back.
+    void Find(const QString& criterion, const Variant& skip = Variant::missing(),
+              const Variant& direction = Variant::missing(), const Variant& start = Variant::missing());
+
+    // A criterion text, an array of bookmarks, or 0 / "" for none.
+    Variant Filter() const { return filter_; }
+    void SetFilter(const Variant& filter);
+    // "A ASC, B DESC"; "" for the order the rows came in. Stable.
+    QString Sort() const { return sort_; }
+    void SetSort(const QString& sort);
+
+    // A new row, current, with Null in every field (or the given values:
+    // one field name or position and a value, or an array of each).
+    void AddNew(const Variant& fieldList = Variant::missing(), const Variant& values = Variant::missing());
+    void Update(const Variant& fieldList = Variant::missing(), const Variant& values = Variant::missing());
+    // Removes the current row; the cursor moves to the row after it.
+    void Delete(const Variant& affect = Variant::missing());
+
+    // A two-dimensional array, one field per first index and one row per
+    // second, of up to `count` rows (-1 for all) from start (0 current,
+    // 1 first, 2 last, or a bookmark); the cursor is left after them.
+    // fields: a name or position, or an array of them; all when missing.
+    Variant GetRows(const Variant& count = Variant::missing(), const Variant& start = Variant::missing(),
+                    const Variant& fields = Variant::missing());
+
+    // With no source, opens the fields appended while closed. A stream
+    // source is read in our binary form.
+    void Open(const Variant& source = Variant::missing());
+    void Close();
+    // Writes the view's rows in our binary form into a stream object.
+    void SaveTo(const Variant& destination);
+
+    // IPersistStream: the binary form of the rows in the view.
+    void Save(SystemStream& stream) override;
+
+    const MemberTable* memberTable() const override;
+
+private:
+    struct Row {
+        double bookmark = 0;
+        std::vector<Variant> cells;
+    };
+    friend class RecordsetFormAccess;
+
+    void checkThread() const;
+    void checkOpen() const;
+    void checkCurrent() const;
+    bool beforeFirst() const { return pos_ < 0 || view_.empty(); }
+    bool afterLast() const { return pos_ >= static_cast<qsizetype>(view_.size()); }
+    Row& currentRow() const;
+    // The view position a start code or bookmark names; -1 for BOF.
+    qsizetype positionOf(const Variant& start) const;
+    qsizetype positionOfBookmark(const Variant& bookmark) const;
+    void rebuildView();
+    // Field positions of a criterion's names; raises 3265 for an unknown one.
+    std::vector<int> resolve(const Criterion& criterion) const;
+    bool passes(const Criterion& criterion, const std::vector<int>& columns, const Row& row) const;
+    int fieldIndexOf(const Variant& nameOrPosition) const;
+    void assign(const Variant& fieldList, const Variant& values);
+    Row newRow();
+
+    OwnerThread owner_;
+    bool open_ = false;
+    std::vector<FieldInfo> fields_;
+    mutable std::vector<Row> rows_;
+    std::vector<size_t> view_;  // indexes into rows_
+    qsizetype pos_ = 0;
+    double nextBookmark_ = 1;
+    Variant filter_ = Variant(int32_t(0));
+    std::optional<Criterion> filterCriterion_;
+    std::vector<int> filterColumns_;
+    std::vector<double> filterBookmarks_;  // sorted; used when filter_ is an array
+    QString sort_;
+    std::vector<std::pair<int, bool>> sortKeys_;  // field, descending
+};
+
+// The fields of a record set, by position (from 0) or by name.
+class PW_DATA_API Field : public virtual Object {
+public:
+    Field(Ref<Recordset> recordset, int index) : recordset_(std::move(recordset)), index_(index) {}
+    QString Name() const;
+    int32_t Type() const;
+    int32_t DefinedSize() const;
+    int32_t Attributes() const;
+    Variant Value() const;
+    void SetValue(const Variant& value);
+    const MemberTable* memberTable() const override;
+
+private:
+    const FieldInfo& info() const;
+    Ref<Recordset> recordset_;
+    int index_;
+};
+
+class PW_DATA_API Fields : public virtual Object {
+public:
+    explicit Fields(Ref<Recordset> recordset) : recordset_(std::move(recordset)) {}
+    int32_t Count() const;
+    // Raises 3265 for a name or position that names no field.
+    Ref<Field> Item(const Variant& index) const;
+    // While the record set is closed; 3705 when open.
+    void Append(const QString& name, int32_t type, const Variant& definedSize = Variant::missing(),
+                const Variant& attributes = Variant::missing());
+    const MemberTable* memberTable() const override;
+
+private:
+    Ref<Recordset> recordset_;
+};
+
+}  // namespace pw::data

@@ -1,0 +1,207 @@
+// The SQLite transport, for file database connections: the "Data Source"
+// is the database file, opened by its absolute path, read-write, never
+// created, never read as a URI. Defensive mode is on and extension loading
+// stays off; triggers and views stay on, since a client's database may rely
+// on them.
+
+#include "platform/data/Engine.h"
+#include "platform/data/SqlTokens.h"
+#include "platform/data/ValueReading.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace pw::data {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+StatementResult failure(int32_t number, const QString& text)
+{
+    StatementResult r;
+    r.errorNumber = number;
+    r.errorText = text;
+    return r;
+}
+
+int32_t errorNumberOf(int code, const QString& message)
+{
+    if ((code & 0xFF) == SQLITE_CONSTRAINT) return kErrConstraint;
+    if (message.startsWith(u"no such table")) return kErrNoSuchTable;
+    if (message.startsWith(u"no such column") || message.contains(u"syntax error") ||
+        message.startsWith(u"incomplete input"))
+        return kErrSyntax;
+    return kErrEngine;
+}
+
+// The value of a column as SQLite stores it.
+Variant storedValue(sqlite3_stmt* statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_INTEGER: return wholeNumber(sqlite3_column_int64(statement, column));
+        case SQLITE_FLOAT: return sqlite3_column_double(statement, column);
+        case SQLITE_TEXT:
+            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                                     sqlite3_column_bytes(statement, column));
+        case SQLITE_BLOB: {
+            const void* blob = sqlite3_column_blob(statement, column);
+            return Variant::fromBytes(QByteArray(static_cast<const char*>(blob), sqlite3_column_bytes(statement, column)));
+        }
+        default: return Variant::null();
+    }
+}
+
+// A column without a declared type (an expression) takes its field from
+// the first row's value.
+int32_t fieldTypeOfStored(const Variant& v)
+{
+    switch (v.type()) {
+        case vt::Long:
+        case vt::Decimal: return ft::Integer;
+        case vt::Double: return ft::Double;
+        default: return v.isByteArray() ? ft::LongVarBinary : ft::VarWChar;
+    }
+}
+
+class SqliteEngine final : public Engine {
+public:
+    ~SqliteEngine() override { close(); }
+    Dialect dialect() const override { return Dialect::SQLite; }
+    bool isOpen() const override { return db_ != nullptr; }
+
+    bool open(const EngineConfig& config, QString* error) override
+    {
+        close();
+        auto fail = [&](const QString& why) {
+            if (error) *error = why;
+            return false;
+        };
+        if (!config.filePassword.isEmpty())
+            return fail(QStringLiteral("Database passwords of Access files are not supported: the database file "
+                                       "cannot be protected by one here."));
+        const QString path = config.dataSource;
+        if (path.isEmpty() || !path.startsWith(u'/'))
+            return fail(QStringLiteral("The database file must be given by its full path: \"%1\".").arg(path));
+        QFileInfo info(path);
+        if (!info.exists() || !info.isFile())
+            return fail(QStringLiteral("The database file \"%1\" does not exist.").arg(path));
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray head = file.read(4 + 15);
+            if (head.mid(4) == "Standard Jet DB" || head.mid(4) == "Standard ACE DB")
+                return fail(QStringLiteral("\"%1\" is an Access database file; it must be converted to SQLite first.")
+                                .arg(path));
+        }
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2(QFile::encodeName(QDir::cleanPath(path)).constData(), &db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+            sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+            sqlite3_busy_timeout(db, kBusyTimeoutMs);
+            // Reading the schema tells a database from any other file now,
+            // not at the first statement.
+            rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+        }
+        if (rc != SQLITE_OK) {
+            QString why = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+            sqlite3_close_v2(db);
+            return fail(QStringLiteral("The database file \"%1\" cannot be opened: %2.").arg(path, why));
+        }
+        db_ = db;
+        return true;
+    }
+
+    void close() override
+    {
+        if (!db_) return;
+        // Nothing committed is lost; what is not committed rolls back.
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+
+protected:
+    StatementResult runAdapted(const QString& sql) override
+    {
+        if (!db_) return failure(kErrEngine, QStringLiteral("The connection is not open."));
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt* statement = nullptr;
+        const char* tail = nullptr;
+        int rc = sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &statement, &tail);
+        if (rc != SQLITE_OK) return engineFailure(rc);
+        if (!statement) return failure(kErrSyntax, QStringLiteral("There is no statement to run."));
+        // What follows the first statement must be blanks and comments only.
+        const QString rest = QString::fromUtf8(tail, text.constData() + text.size() - tail);
+        for (const sql::Span& t : sql::scan(rest).items)
+            if (t.kind != sql::TokenKind::Blank && t.kind != sql::TokenKind::LineComment &&
+                t.kind != sql::TokenKind::BlockComment) {
+                sqlite3_finalize(statement);
+                return failure(kErrSyntax, QStringLiteral("Only one statement runs at a time."));
+            }
+        StatementResult result = step(statement);
+        sqlite3_finalize(statement);
+        return result;
+    }
+
+private:
+    StatementResult engineFailure(int rc)
+    {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
+        return failure(errorNumberOf(sqlite3_extended_errcode(db_) ? sqlite3_extended_errcode(db_) : rc, message), message);
+    }
+
+    StatementResult step(sqlite3_stmt* statement)
+    {
+        const int columns = sqlite3_column_count(statement);
+        std::vector<FieldInfo> fields;
+        std::vector<std::vector<Variant>> rows;
+        int rc;
+        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+            std::vector<Variant> stored;
+            stored.reserve(size_t(columns));
+            for (int c = 0; c < columns; ++c) stored.push_back(storedValue(statement, c));
+            if (fields.empty()) fields = fieldsOf(statement, &stored);
+            for (int c = 0; c < columns; ++c) stored[size_t(c)] = valueForField(stored[size_t(c)], fields[size_t(c)].type);
+            rows.push_back(std::move(stored));
+        }
+        if (rc != SQLITE_DONE) return engineFailure(rc);
+        StatementResult result;
+        result.succeeded = true;
+        if (columns > 0) {
+            if (fields.empty()) fields = fieldsOf(statement, nullptr);
+            result.rows = Recordset::fromRows(std::move(fields), std::move(rows));
+        } else {
+            result.affected = sqlite3_changes64(db_);
+        }
+        return result;
+    }
+
+    static std::vector<FieldInfo> fieldsOf(sqlite3_stmt* statement, const std::vector<Variant>* firstRow)
+    {
+        std::vector<FieldInfo> fields;
+        const int columns = sqlite3_column_count(statement);
+        for (int c = 0; c < columns; ++c) {
+            FieldInfo f;
+            f.name = QString::fromUtf8(sqlite3_column_name(statement, c));
+            const char* declared = sqlite3_column_decltype(statement, c);
+            if (declared)
+                f.type = fieldTypeOfDeclared(QString::fromUtf8(declared));
+            else
+                f.type = firstRow ? fieldTypeOfStored((*firstRow)[size_t(c)]) : ft::VarWChar;
+            fields.push_back(std::move(f));
+        }
+        return fields;
+    }
+
+    sqlite3* db_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Engine> makeSqliteEngine() { return std::make_unique<SqliteEngine>(); }
+
+}  // namespace pw::data
