@@ -217,6 +217,24 @@ bool appendRelateKeyPart(QString& key, const Variant& value)
     return true;
 }
 
+// A row's own copy of its chapters: a child row related to two parent rows
+// must not give both the same chapter objects, whose cursors would move
+// together.
+std::vector<Variant> withOwnChapters(const std::vector<Variant>& row, const std::vector<FieldInfo>& fields)
+{
+    std::vector<Variant> copy = row;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].type != ft::Chapter) continue;
+        Ref<Recordset> chapter = refCast<Recordset>(copy[i].toObject());
+        if (!chapter) continue;
+        std::vector<std::vector<Variant>> rows;
+        for (const std::vector<Variant>& inner : chapter->rowsInView())
+            rows.push_back(withOwnChapters(inner, chapter->fieldInfos()));
+        copy[i] = Variant(Recordset::fromRows(chapter->fieldInfos(), std::move(rows)));
+    }
+    return copy;
+}
+
 bool relateKeyOf(const std::vector<Variant>& row, const std::vector<int>& columns, QString& key)
 {
     key.clear();
@@ -260,11 +278,15 @@ StatementResult runShapeNode(const ShapeNode& node, const StatementRunner& run)
         QString key;
         for (size_t i = 0; i < childRows.size(); ++i)
             if (relateKeyOf(childRows[i], childColumns, key)) index[key].push_back(i);
+        std::vector<bool> placed(childRows.size(), false);
         for (std::vector<Variant>& row : rows) {
             std::vector<std::vector<Variant>> chapterRows;
             if (relateKeyOf(row, parentColumns, key))
                 if (auto found = index.constFind(key); found != index.cend())
-                    for (size_t i : *found) chapterRows.push_back(childRows[i]);
+                    for (size_t i : *found) {
+                        chapterRows.push_back(placed[i] ? withOwnChapters(childRows[i], childFields) : childRows[i]);
+                        placed[i] = true;
+                    }
             row.push_back(Variant(Recordset::fromRows(childFields, std::move(chapterRows))));
         }
         fields.push_back(FieldInfo{child.alias, ft::Chapter, 0, true});

@@ -256,6 +256,23 @@ TEST(ShapeCommand, ChaptersTwoLevelsDeepAndFailuresOfTheParts)
     EXPECT_EQ(columnOf(bobsOrders, 0), (QStringList{"201"}));
     EXPECT_EQ(chapterOf(*bobsOrders, "lines")->RecordCount(), 0);
 
+    // Two parent rows with the same key each get chapters of their own, down
+    // to the grandchildren: moving one's cursor leaves the other's.
+    runner.answers["SELECT twice"] = [] {
+        return Recordset::fromRows({{"id", ft::Integer}}, {{Variant(int32_t(1))}, {Variant(int32_t(1))}});
+    };
+    r = run("SHAPE {SELECT twice} APPEND ((SHAPE {SELECT o} APPEND ({SELECT l} RELATE oid TO oid) AS lines) "
+            "RELATE id TO cid) AS orders");
+    ASSERT_TRUE(r.succeeded) << r.errorText.toStdString();
+    r.rows->MoveFirst();
+    pw::Ref<Recordset> firstLines = chapterOf(*chapterOf(*r.rows, "orders"), "lines");
+    r.rows->MoveNext();
+    pw::Ref<Recordset> secondLines = chapterOf(*chapterOf(*r.rows, "orders"), "lines");
+    ASSERT_NE(firstLines.get(), secondLines.get());
+    firstLines->MoveLast();
+    EXPECT_EQ(secondLines->value(1).toString(), "pen");
+    EXPECT_EQ(columnOf(secondLines, 1), (QStringList{"pen", "ink"}));
+
     // A failing query stops the run with its own error; an unknown relation
     // column and an alias that is already a column fail as syntax errors.
     const struct {
