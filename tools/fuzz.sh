@@ -6,9 +6,9 @@
 #   the RTF reader with its writer and layout; RAR extraction into a private
 #   folder; the page reader with every kind's reader; the graphics layer's
 #   image decoding; the GIF core; the SQL select-list reader; the data
-#   layer's record-set forms, criteria, statements and connection texts; the
-#   settings store's files; and long random edit sequences of the page model's
-#   property test.
+#   layer's record-set forms, criteria, statements, connection texts and
+#   data-shape commands; the settings store's files; and long random edit
+#   sequences of the page model's property test.
 # Uses the test build (build-test/, the "test" preset: clang, AddressSanitizer,
 # UBSan and libFuzzer coverage), configuring and building what it needs.
 # Each target is seeded with valid inputs the library writes and the kept
