@@ -276,6 +276,28 @@ TEST_P(DataBaseLocalTest, ShapeCommandsRelateRowsIntoChaptersAndMalformedOnesRun
     }
     EXPECT_EQ(prices.join(" "), "Ann:1,2.5 Bob:3 Cy:");
 
+    // Two levels: each order carries its buyer.
+    pw::Ref<ADOShape> deep = Lib().NewADOShape("SELECT id, username FROM t_customer ORDER BY id");
+    pw::Ref<ADOShape> ordersNode =
+        deep->AppendChild("SELECT orderid, custid FROM t_orders ORDER BY orderid", "id", "custid", "Orders");
+    ASSERT_TRUE(ordersNode);
+    ASSERT_TRUE(ordersNode->AppendChild("SELECT id AS who, username FROM t_customer", "custid", "who", "Buyer"));
+    pw::Ref<DBOperation> twoLevels = Lib().NewDBOperation(Variant(deep->ToClause()));
+    ASSERT_TRUE(db->Execute(twoLevels)) << twoLevels->Result()->ErrorInfo()->Description().toStdString();
+    rs = pw::refCast<pw::data::Recordset>(twoLevels->Result()->Value().toObject());
+    ASSERT_TRUE(rs);
+    QStringList buyers;
+    for (rs->MoveFirst(); !rs->IsEOF(); rs->MoveNext()) {
+        QStringList one;
+        auto orders = pw::refCast<pw::data::Recordset>(rs->value(rs->fieldIndex("Orders")).toObject());
+        for (orders->MoveFirst(); !orders->IsEOF(); orders->MoveNext()) {
+            auto buyer = pw::refCast<pw::data::Recordset>(orders->value(orders->fieldIndex("Buyer")).toObject());
+            one << orders->value(0).toString() + ">" + (buyer->RecordCount() == 1 ? buyer->value(1).toString() : "?");
+        }
+        buyers << rs->value(1).toString() + ":" + one.join(",");
+    }
+    EXPECT_EQ(buyers.join(" "), "Ann:101>Ann,102>Ann Bob:201>Bob Cy:");
+
     // A malformed command fails with its number and where, and runs none of
     // its queries.
     for (const char* text : {"SHAPE {DELETE FROM canary} APPEND ({SELECT 1 AS a} RELATE a TO ) AS x",
