@@ -7,8 +7,9 @@
 #   folder; the page reader with every kind's reader; pages loaded into the
 #   designer in edit and view mode; the graphics layer's
 #   image decoding; the GIF core; the SQL select-list reader; the data
-#   layer's record-set forms, criteria, statements and connection texts; the
-#   settings store's files; the single-instance hand-over reader; and long random edit sequences of the page model's
+#   layer's record-set forms, criteria, statements, connection texts and
+#   data-shape commands; the settings store's files; the single-instance
+#   hand-over reader; and long random edit sequences of the page model's
 #   property test.
 # Uses the test build (build-test/, the "test" preset: clang, AddressSanitizer,
 # UBSan and libFuzzer coverage), configuring and building what it needs.

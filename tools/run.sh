@@ -45,9 +45,11 @@ echo "brushdemo drew the brush sample sheet to build/brushes.png"
 # The sample data library Shop (tools/shopdemo): each class's property list
 # with its captions, SELECT and GROUP BY lists, and its tables, every ProgID
 # looked up again; then a sample query's texts for the database and for a
-# record-set filter.
+# record-set filter; then, on build/shop.db made anew with the Shop tables
+# and rows, customers with their orders, orders filtered and sorted, and an
+# update's count.
 echo "shopdemo:"
-"$bin/shopdemo"
+"$bin/shopdemo" --file build/shop.db --create
 
 # The program on the sample page: in its window when there is a display,
 # else the main window showing the page, saved without one.

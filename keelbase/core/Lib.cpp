@@ -25,6 +25,7 @@
 #include "keelbase/data/query/ConditionClause.h"
 #include "keelbase/data/query/QuerySeeds.h"
 #include "keelbase/data/query/QueryStatics.h"
+#include "keelbase/data/results/DataStatics.h"
 #include "keelbase/data/query/Sort.h"
 #include "keelbase/data/query/UpdateSeed.h"
 #include "keelbase/http/HTTPRequest.h"
@@ -113,6 +114,7 @@ bool Lib::IsPropBag(const pw::Variant& o) { return static_cast<bool>(CPropBag(o)
 
 pw::Ref<pw::IDataBase> Lib::CDataBase(const pw::Variant& o) { return liveObjectOf<pw::IDataBase>(o); }
 pw::Ref<keelbase::DataBases> Lib::CDataBases(const pw::Variant& o) { return liveObjectOf<keelbase::DataBases>(o); }
+pw::Ref<pw::IData> Lib::CData(const pw::Variant& o) { return liveObjectOf<pw::IData>(o); }
 pw::Ref<qoCaption> Lib::CqoCaption(const pw::Variant& o) { return liveObjectOf<qoCaption>(o); }
 pw::Ref<keelbase::qoProp> Lib::CqoProp(const pw::Variant& o) { return liveObjectOf<keelbase::qoProp>(o); }
 pw::Ref<qoProps> Lib::CqoProps(const pw::Variant& o) { return liveObjectOf<qoProps>(o); }
@@ -120,6 +122,7 @@ pw::Ref<keelbase::qoTable> Lib::CqoTable(const pw::Variant& o) { return liveObje
 pw::Ref<qoTables> Lib::CqoTables(const pw::Variant& o) { return liveObjectOf<qoTables>(o); }
 bool Lib::IsDataBase(const pw::Variant& o) { return static_cast<bool>(CDataBase(o)); }
 bool Lib::IsDataBases(const pw::Variant& o) { return static_cast<bool>(CDataBases(o)); }
+bool Lib::IsData(const pw::Variant& o) { return static_cast<bool>(CData(o)); }
 bool Lib::IsqoCaption(const pw::Variant& o) { return static_cast<bool>(CqoCaption(o)); }
 bool Lib::IsqoProp(const pw::Variant& o) { return static_cast<bool>(CqoProp(o)); }
 bool Lib::IsqoProps(const pw::Variant& o) { return static_cast<bool>(CqoProps(o)); }
@@ -454,6 +457,8 @@ pw::Ref<qoPropStatic> Lib::qoProp() { return staticInstance<qoPropStatic>(); }
 pw::Ref<qoTableStatic> Lib::qoTable() { return staticInstance<qoTableStatic>(); }
 pw::Ref<ConditionStatic> Lib::Condition() { return staticInstance<ConditionStatic>(); }
 pw::Ref<SortStatic> Lib::Sort() { return staticInstance<SortStatic>(); }
+pw::Ref<RecordsetStatic> Lib::Recordset() { return staticInstance<RecordsetStatic>(); }
+pw::Ref<DataStatic> Lib::data() { return staticInstance<DataStatic>(); }
 
 const pw::MemberTable* Lib::memberTable() const
 {
@@ -490,6 +495,7 @@ const pw::MemberTable* Lib::memberTable() const
                                .method("CResult", member(&Lib::CResult))
                                .method("CDataBase", member(&Lib::CDataBase))
                                .method("CDataBases", member(&Lib::CDataBases))
+                               .method("CData", member(&Lib::CData))
                                .method("CqoCaption", member(&Lib::CqoCaption))
                                .method("CqoProp", member(&Lib::CqoProp))
                                .method("CqoProps", member(&Lib::CqoProps))
@@ -502,6 +508,7 @@ const pw::MemberTable* Lib::memberTable() const
                                .method("NewqoTables", member(&Lib::NewqoTables))
                                .method("IsDataBase", member(&Lib::IsDataBase))
                                .method("IsDataBases", member(&Lib::IsDataBases))
+                               .method("IsData", member(&Lib::IsData))
                                .method("IsqoCaption", member(&Lib::IsqoCaption))
                                .method("IsqoProp", member(&Lib::IsqoProp))
                                .method("IsqoProps", member(&Lib::IsqoProps))
@@ -567,6 +574,8 @@ const pw::MemberTable* Lib::memberTable() const
                                .get("Class", member(&Lib::Class))
                                .get("ClassLoader", member(&Lib::ClassLoader))
                                .get("DataBase", member(&Lib::DataBase))
+                               .get("Recordset", member(&Lib::Recordset))
+                               .get("data", member(&Lib::data))
                                .get("Util", member(&Lib::Util))
                                .get("Delegator", member(&Lib::Delegator))
                                .get("ErrInfo", member(&Lib::ErrInfo))

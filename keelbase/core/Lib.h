@@ -47,6 +47,8 @@ class PropBag;
 class Sort;
 class SortClause;
 class SortStatic;
+class RecordsetStatic;
+class DataStatic;
 class PropBag2;
 class Result;
 class StreamSerializerStatic;
@@ -91,6 +93,7 @@ public:
     pw::Ref<PropBag> CPropBag(const pw::Variant& o);
     pw::Ref<pw::IDataBase> CDataBase(const pw::Variant& o);
     pw::Ref<keelbase::DataBases> CDataBases(const pw::Variant& o);
+    pw::Ref<pw::IData> CData(const pw::Variant& o);
     pw::Ref<qoCaption> CqoCaption(const pw::Variant& o);
     pw::Ref<keelbase::qoProp> CqoProp(const pw::Variant& o);
     pw::Ref<qoProps> CqoProps(const pw::Variant& o);
@@ -253,6 +256,7 @@ public:
     bool IsPropBag(const pw::Variant& o);
     bool IsDataBase(const pw::Variant& o);
     bool IsDataBases(const pw::Variant& o);
+    bool IsData(const pw::Variant& o);
     bool IsqoCaption(const pw::Variant& o);
     bool IsqoProp(const pw::Variant& o);
     bool IsqoProps(const pw::Variant& o);
@@ -282,6 +286,9 @@ public:
     // themselves are keelbase::Condition and keelbase::Sort).
     pw::Ref<ConditionStatic> Condition();
     pw::Ref<SortStatic> Sort();
+    // The record-set helpers and the Nothing-safe front of data objects.
+    pw::Ref<RecordsetStatic> Recordset();
+    pw::Ref<DataStatic> data();
 
     pw::Ref<pw::Object> Host() override { return pw::Ref<pw::Object>(this); }
     pw::Ref<pw::Object> Classes() override { return {}; }

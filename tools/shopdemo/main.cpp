@@ -1,13 +1,21 @@
-// shopdemo [--lang 0..4] [--category 0|1]: registers the sample data
-// library Shop and prints each class with its property list (ProgID, field,
-// data type, caption in the language given, the thread's by default), the
-// caption, SELECT and GROUP BY lists of the whole class and of the view "V",
-// and each table; then the texts of a sample query under the database
-// category given (0 Access file, the default; 1 SQL Server), for the
-// database and for a record-set filter. Every ProgID printed is looked up
-// again; a miss ends with status 1.
+// shopdemo [--lang 0..4] [--category 0|1] [database [--create]]: registers
+// the sample data library Shop and prints each class with its property list
+// (ProgID, field, data type, caption in the language given, the thread's by
+// default), the caption, SELECT and GROUP BY lists of the whole class and of
+// the view "V", and each table; then the texts of a sample query under the
+// database category given (0 Access file, the default; 1 SQL Server), for
+// the database and for a record-set filter. Every ProgID printed is looked
+// up again; a miss ends with status 1.
+//
+// Given a database (--file FILE, a SQLite file, or --server S --catalog C
+// --user U, a PostgreSQL server whose password is read from the environment
+// variable PW_SHOP_PASSWORD, never from the command line), it then prints
+// every customer with their orders, orders filtered and sorted, and an
+// update's count. --create first makes the Shop tables and rows there (a
+// file is made anew).
 
 #include "Shop.h"
+#include "ShopDatabase.h"
 
 #include "keelbase/core/Lib.h"
 #include "keelbase/core/modFuncs.h"
@@ -20,6 +28,7 @@
 #include "platform/Error.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTextStream>
 
@@ -28,7 +37,9 @@
 namespace {
 int usage()
 {
-    std::fputs("usage: shopdemo [--lang 0|1|2|3|4] [--category 0|1]\n", stderr);
+    std::fputs("usage: shopdemo [--lang 0|1|2|3|4] [--category 0|1] [--file FILE | --server S --catalog C --user U] "
+               "[--create]\n",
+               stderr);
     return 2;
 }
 
@@ -123,17 +134,38 @@ int main(int argc, char** argv)
     QStringList args = app.arguments().mid(1);
     pw::Variant lang = pw::Variant::missing();
     int category = 0;
-    for (qsizetype i = 0; i < args.size(); i += 2) {
+    QString file, server, catalog, user;
+    bool create = false;
+    for (qsizetype i = 0; i < args.size();) {
+        const QString option = args[i];
+        if (option == QStringLiteral("--create")) {
+            create = true;
+            ++i;
+            continue;
+        }
         if (i + 1 >= args.size()) return usage();
+        const QString value = args[i + 1];
+        i += 2;
         bool ok = false;
-        const int value = args[i + 1].toInt(&ok);
-        if (args[i] == QStringLiteral("--lang") && ok && value >= 0 && value <= 4)
-            lang = pw::Variant(int32_t(value));
-        else if (args[i] == QStringLiteral("--category") && ok && (value == 0 || value == 1))
-            category = value;
+        const int number = value.toInt(&ok);
+        if (option == QStringLiteral("--lang") && ok && number >= 0 && number <= 4)
+            lang = pw::Variant(int32_t(number));
+        else if (option == QStringLiteral("--category") && ok && (number == 0 || number == 1))
+            category = number;
+        else if (option == QStringLiteral("--file"))
+            file = QFileInfo(value).absoluteFilePath();
+        else if (option == QStringLiteral("--server"))
+            server = value;
+        else if (option == QStringLiteral("--catalog"))
+            catalog = value;
+        else if (option == QStringLiteral("--user"))
+            user = value;
         else
             return usage();
     }
+    const bool onServer = !server.isEmpty() || !catalog.isEmpty() || !user.isEmpty();
+    if ((onServer && !file.isEmpty()) || (create && !onServer && file.isEmpty())) return usage();
+    const QString password = qEnvironmentVariable("PW_SHOP_PASSWORD");
     keelbase::modFuncs::LetDatabaseCategory(category);
 
     QTextStream out(stdout);
@@ -152,6 +184,30 @@ int main(int argc, char** argv)
             out << "  " << table->ProgID() << "\t" << table->NameInDB() << (found ? "" : "\tNOT FOUND") << "\n";
         }
         printQuery(out, shop);
+        if (!file.isEmpty() || onServer) {
+            QString error;
+            if (create) {
+                pw::data::EngineConfig config;
+                config.engine = onServer ? pw::data::EngineKind::PostgreSQL : pw::data::EngineKind::SQLite;
+                config.dataSource = onServer ? server : file;
+                config.catalog = catalog;
+                config.user = user;
+                config.password = password;
+                const QString dir = QString::fromUtf8(PW_SHOP_SQL_DIR);
+                if (!shopdemo::createShopDatabase(config, {dir + "/shop-schema.sql", dir + "/shop-rows.sql"}, &error)) {
+                    out.flush();
+                    std::fprintf(stderr, "shopdemo: cannot make the database: %s\n", error.toUtf8().constData());
+                    return 1;
+                }
+            }
+            pw::Ref<pw::IDataBase> db = onServer ? lib.NewSQLServer2000(QStringLiteral("shop"), server, catalog, user, password)
+                                                 : lib.NewAccess(QStringLiteral("shop"), file);
+            if (!shopdemo::printShopDatabase(out, shop, db, &error)) {
+                out.flush();
+                std::fprintf(stderr, "shopdemo: %s\n", error.toUtf8().constData());
+                return 1;
+            }
+        }
         out.flush();
         return allFound ? 0 : 1;
     } catch (const pw::Error& e) {

@@ -6,6 +6,7 @@
 #include "platform/ClassRegistry.h"
 #include "platform/data/ConnectionText.h"
 #include "platform/data/Engine.h"
+#include "platform/data/ShapeCommand.h"
 
 namespace keelbase {
 
@@ -237,7 +238,14 @@ bool pDataBaseLocal::ExecuteOne(const pw::Ref<DBOperation>& oDbOperation)
         return why.isEmpty() ? fail(pw::err::kInvalidCall, QStringLiteral("数据库连接不成功！"))
                              : fail(pw::data::kErrEngine, why);
     }
-    pw::data::StatementResult r = record_.connection->engine->run(sql->Text());
+    pw::data::Engine& engine = *record_.connection->engine;
+    const QString text = sql->Text();
+    // A data-shape command is ours to run: its queries go to the engine one
+    // by one and their rows are related here.
+    pw::data::StatementResult r =
+        pw::data::isShapeCommand(text)
+            ? pw::data::runShapeCommand(text, [&engine](const QString& one) { return engine.run(one); })
+            : engine.run(text);
     if (!r.succeeded) return fail(r.errorNumber, r.errorText);
     if (isQuery) result->LetValue(r.rows ? pw::Variant(r.rows) : pw::Variant(pw::Ref<pw::Object>()));
     result->fSucceeded(r.affected);

@@ -8,6 +8,7 @@
 
 #include "keelbase/data/database/Statements.h"
 #include "keelbase/data/database/pDataBaseLocal.h"
+#include "keelbase/data/query/ADOShape.h"
 #include "keelbase/runtime/Util.h"
 #include "platform/data/Recordset.h"
 
@@ -217,6 +218,99 @@ TEST_P(DataBaseLocalTest, RunsOperationsAndReportsInTheirResults)
 
     // One statement per run, whatever the text hides.
     EXPECT_FALSE(run(db, "SELECT 1; DROP TABLE canary")->Result()->Succeed());
+    EXPECT_EQ(canaryRows(db), 2);
+}
+
+TEST_P(DataBaseLocalTest, ShapeCommandsRelateRowsIntoChaptersAndMalformedOnesRunNothing)
+{
+    pw::Ref<pw::IDataBase> db = shop_->make("shop");
+    for (const char* sql : {"INSERT INTO t_customer VALUES (1, 'Ann')", "INSERT INTO t_customer VALUES (2, 'Bob')",
+                            "INSERT INTO t_customer VALUES (3, 'Cy')",
+                            "INSERT INTO t_orders VALUES (101, 1, 2.50, NULL, 'pens')",
+                            "INSERT INTO t_orders VALUES (102, 1, 1.00, NULL, 'pads')",
+                            "INSERT INTO t_orders VALUES (201, 2, 3.00, NULL, 'it''s {x}')"}) {
+        pw::Ref<DBOperation> op = run(db, sql);
+        ASSERT_TRUE(op->Result()->Succeed()) << op->Result()->ErrorInfo()->Description().toStdString();
+    }
+    // Integer keys relate to integer and to decimal columns by value; braces
+    // inside a literal are data.
+    pw::Ref<DBOperation> shape = run(db,
+                                     "shape {SELECT id, username FROM t_customer ORDER BY id}\r\n  APPEND "
+                                     "({SELECT orderid, custid FROM t_orders ORDER BY orderid} RELATE id TO custid) AS "
+                                     "Orders,\r\n ({SELECT orderid, price FROM t_orders WHERE note <> '}{' ORDER BY "
+                                     "orderid} Relate id To price) As ByPrice");
+    ASSERT_TRUE(shape->Result()->Succeed()) << shape->Result()->ErrorInfo()->Description().toStdString();
+    auto rs = pw::refCast<pw::data::Recordset>(shape->Result()->Value().toObject());
+    ASSERT_TRUE(rs);
+    ASSERT_EQ(rs->fieldInfos().size(), 4u);
+    EXPECT_EQ(rs->fieldInfos()[2].type, pw::data::ft::Chapter);
+    auto orderIds = [&](const char* alias) {
+        QStringList ids;
+        auto chapter = pw::refCast<pw::data::Recordset>(rs->value(rs->fieldIndex(alias)).toObject());
+        for (const auto& row : chapter->rowsInView()) ids << row[0].toString();
+        return ids.join(",");
+    };
+    const struct {
+        const char *name, *orders, *byPrice;
+    } expected[] = {{"Ann", "101,102", "102"}, {"Bob", "201", ""}, {"Cy", "", "201"}};
+    rs->MoveFirst();
+    for (const auto& e : expected) {
+        ASSERT_FALSE(rs->IsEOF());
+        EXPECT_EQ(rs->value(1).toString(), e.name);
+        EXPECT_EQ(orderIds("Orders"), e.orders) << e.name;
+        EXPECT_EQ(orderIds("ByPrice"), e.byPrice) << e.name;
+        rs->MoveNext();
+    }
+
+    // The text the shape tree writes runs as it stands.
+    pw::Ref<ADOShape> tree = Lib().NewADOShape("SELECT UserName  As [Name],ID FROM T_Customer ORDER BY ID");
+    ASSERT_TRUE(tree->AppendChild("SELECT Price,OrderDate,CustID FROM T_Orders ORDER BY Price", "ID", "CustID", "Orders"));
+    pw::Ref<DBOperation> written = Lib().NewDBOperation(Variant(tree->ToClause()));
+    ASSERT_TRUE(db->Execute(written)) << written->Result()->ErrorInfo()->Description().toStdString();
+    rs = pw::refCast<pw::data::Recordset>(written->Result()->Value().toObject());
+    ASSERT_TRUE(rs);
+    QStringList prices;
+    for (rs->MoveFirst(); !rs->IsEOF(); rs->MoveNext()) {
+        QStringList one;
+        auto chapter = pw::refCast<pw::data::Recordset>(rs->value(rs->fieldIndex("Orders")).toObject());
+        for (const auto& row : chapter->rowsInView()) one << row[0].toString();
+        prices << rs->value(rs->fieldIndex("Name")).toString() + ":" + one.join(",");
+    }
+    EXPECT_EQ(prices.join(" "), "Ann:1,2.5 Bob:3 Cy:");
+
+    // Two levels: each order carries its buyer.
+    pw::Ref<ADOShape> deep = Lib().NewADOShape("SELECT id, username FROM t_customer ORDER BY id");
+    pw::Ref<ADOShape> ordersNode =
+        deep->AppendChild("SELECT orderid, custid FROM t_orders ORDER BY orderid", "id", "custid", "Orders");
+    ASSERT_TRUE(ordersNode);
+    ASSERT_TRUE(ordersNode->AppendChild("SELECT id AS who, username FROM t_customer", "custid", "who", "Buyer"));
+    pw::Ref<DBOperation> twoLevels = Lib().NewDBOperation(Variant(deep->ToClause()));
+    ASSERT_TRUE(db->Execute(twoLevels)) << twoLevels->Result()->ErrorInfo()->Description().toStdString();
+    rs = pw::refCast<pw::data::Recordset>(twoLevels->Result()->Value().toObject());
+    ASSERT_TRUE(rs);
+    QStringList buyers;
+    for (rs->MoveFirst(); !rs->IsEOF(); rs->MoveNext()) {
+        QStringList one;
+        auto orders = pw::refCast<pw::data::Recordset>(rs->value(rs->fieldIndex("Orders")).toObject());
+        for (orders->MoveFirst(); !orders->IsEOF(); orders->MoveNext()) {
+            auto buyer = pw::refCast<pw::data::Recordset>(orders->value(orders->fieldIndex("Buyer")).toObject());
+            one << orders->value(0).toString() + ">" + (buyer->RecordCount() == 1 ? buyer->value(1).toString() : "?");
+        }
+        buyers << rs->value(1).toString() + ":" + one.join(",");
+    }
+    EXPECT_EQ(buyers.join(" "), "Ann:101>Ann,102>Ann Bob:201>Bob Cy:");
+
+    // A malformed command fails with its number and where, and runs none of
+    // its queries.
+    for (const char* text : {"SHAPE {DELETE FROM canary} APPEND ({SELECT 1 AS a} RELATE a TO ) AS x",
+                             "SHAPE {DELETE FROM canary} APPEND ({SELECT 1 AS a; DELETE FROM canary} RELATE a TO a) AS x",
+                             "SHAPE {DELETE FROM canary} APPEND ({SELECT 1 AS a} RELATE a TO a) AS x; DELETE FROM canary"}) {
+        pw::Ref<DBOperation> bad = run(db, text);
+        EXPECT_FALSE(bad->Result()->Succeed()) << text;
+        EXPECT_TRUE(bad->Result()->Value().isNothing());
+        EXPECT_EQ(bad->Result()->ErrorInfo()->Number(), pw::data::kErrSyntax) << text;
+        EXPECT_TRUE(bad->Result()->ErrorInfo()->Description().contains("SHAPE")) << text;
+    }
     EXPECT_EQ(canaryRows(db), 2);
 }
 

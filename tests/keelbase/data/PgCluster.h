@@ -65,14 +65,17 @@ inline pw::data::EngineConfig configOf(const Cluster& c, const QString& database
         ASSERT_TRUE((cluster).problem.isEmpty()) << (cluster).problem.toStdString();    \
     } while (0)
 
-// A database of the test's own, a copy of the Shop template.
+// A database of the test's own, a copy of the Shop template (or, for a test
+// that makes the tables itself, an empty one).
 class Database {
 public:
-    explicit Database(const Cluster& cluster) : cluster_(cluster)
+    enum class Content { ShopTables, Empty };
+    explicit Database(const Cluster& cluster, Content content = Content::ShopTables) : cluster_(cluster)
     {
         name_ = QStringLiteral("pw_test_%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
         auto admin = adminEngine();
-        auto made = admin->run(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name_, cluster.templateName));
+        const QString source = content == Content::Empty ? QStringLiteral("template0") : cluster.templateName;
+        auto made = admin->run(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(name_, source));
         EXPECT_TRUE(made.succeeded) << made.errorText.toStdString();
     }
     ~Database()

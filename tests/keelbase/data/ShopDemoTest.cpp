@@ -1,15 +1,20 @@
 // Runs the shopdemo command and pins its whole output.
 
+#include "PgCluster.h"
 #include "TestSupport.h"
 
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
-QString runShopDemo(const QStringList& args, int& status)
+QString runShopDemo(const QStringList& args, int& status, const QString& password = {})
 {
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PW_SHOP_PASSWORD"), password);
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(PW_SHOPDEMO), args);
     EXPECT_TRUE(process.waitForFinished(60000));
     status = process.exitCode();
@@ -55,7 +60,62 @@ const char16_t kChineseOutput[] =
     u"      APPEND \n"
     u"      ({SELECT Price,OrderDate,CustID FROM T_Orders} \n"
     u"         RELATE ID TO CustID ) AS Orders\n";
+// What follows the metadata when a database is given, the same on both
+// engines.
+const char kDatabaseOutput[] =
+    "Database\n"
+    "  customers with their orders:\n"
+    "    1\tAnn\n"
+    "      101\t2008-03-01\t12.5\tpens\n"
+    "      102\t2008-05-20\t3\tpads\n"
+    "    2\tO'Brien\n"
+    "      201\t2008-01-02\t42.5\tO'Brien's order\n"
+    "      202\t2009-02-14\t7.25\t-\n"
+    "    3\tCy\n"
+    "      (no orders)\n"
+    "  orders, filter \" AND Price >= 5\", sort \"Price DESC \":\n"
+    "    201\t2008-01-02\t42.5\tO'Brien's order\n"
+    "    101\t2008-03-01\t12.5\tpens\n"
+    "    202\t2009-02-14\t7.25\t-\n"
+    "  update: 2 rows\n";
 }  // namespace
+
+TEST(ShopDemo, PrintsTheShopDatabaseAlikeOnSQLiteAndPostgreSQL)
+{
+    testsupport::ScopedCoreApp app;
+    const QString expected = QString::fromUtf16(kChineseOutput) + QString::fromUtf8(kDatabaseOutput);
+    // After the first run's update, customer 1's orders carry its note.
+    const QString updated = QString(expected).replace("\tpens\n", "\tchecked\n").replace("\tpads\n", "\tchecked\n");
+    int status = -1;
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath("shop.db");
+    EXPECT_EQ(runShopDemo({"--file", file, "--create"}, status), expected);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(runShopDemo({"--file", file}, status), updated);
+    EXPECT_EQ(status, 0);
+    // --create makes the file anew.
+    EXPECT_EQ(runShopDemo({"--create", "--file", file}, status), expected);
+    EXPECT_EQ(status, 0);
+    // A database that is not there, and --create without one, print nothing
+    // of a database.
+    EXPECT_EQ(runShopDemo({"--file", dir.filePath("none.db")}, status), QString::fromUtf16(kChineseOutput));
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(runShopDemo({"--create"}, status), "");
+    EXPECT_EQ(status, 2);
+
+    pgtest::Cluster cluster = pgtest::readCluster();
+    PW_REQUIRE_CLUSTER(cluster);
+    pgtest::Database db(cluster, pgtest::Database::Content::Empty);
+    const QStringList server = {"--server", cluster.socket, "--catalog", db.name(), "--user", cluster.role};
+    EXPECT_EQ(runShopDemo(server + QStringList{"--create"}, status, cluster.password), expected);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(runShopDemo(server, status, cluster.password), updated);
+    EXPECT_EQ(status, 0);
+    // The password comes only from the environment.
+    runShopDemo(server, status, QStringLiteral("wrong"));
+    EXPECT_EQ(status, 1);
+}
 
 TEST(ShopDemo, PrintsTheMetadataInTheLanguageGiven)
 {

@@ -3,6 +3,7 @@
 #include "platform/data/ConnectionText.h"
 #include "platform/data/DataErrors.h"
 #include "platform/data/Recordset.h"
+#include "platform/data/ShapeCommand.h"
 #include "platform/data/StatementCheck.h"
 
 #include <QString>
@@ -88,6 +89,23 @@ void checkConnectionText(const QString& text)
         if (!key.contains(u'"') && !key.contains(u'\'') && again->value(key) != parsed->value(key)) std::abort();
 }
 
+// A command is read or refused before anything runs; one that reads runs
+// over the sample's rows for every query and relates or fails cleanly.
+void runShape(const QString& text)
+{
+    const bool reads = pw::data::parseShapeCommand(text).ok;
+    bool ran = false;
+    pw::data::StatementResult r = pw::data::runShapeCommand(text, [&](const QString&) {
+        ran = true;
+        pw::data::StatementResult one;
+        one.succeeded = true;
+        one.rows = sample();
+        return one;
+    });
+    if (!reads && (ran || r.succeeded || r.errorNumber != pw::data::kErrSyntax)) std::abort();
+    if (r.succeeded && !r.rows) std::abort();
+}
+
 }  // namespace
 
 void run(const uint8_t* data, size_t size)
@@ -95,11 +113,12 @@ void run(const uint8_t* data, size_t size)
     if (size == 0) return;
     const QByteArray rest(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
     const QString text = QString::fromUtf8(rest);
-    switch (data[0] % 4) {
+    switch (data[0] % 5) {
         case 0: readRecordset(rest); break;
         case 1: applyCriterion(text); break;
         case 2: pw::data::refusalOfStatement(text); break;
         case 3: checkConnectionText(text); break;
+        case 4: runShape(text); break;
     }
 }
 
@@ -115,6 +134,14 @@ std::vector<QByteArray> seeds()
     for (const char* cn : {"Provider=SQLOLEDB.1;Password=\"a;b\"\"c\";User ID = sa;Data Source = .",
                            "Provider=Microsoft.Jet.OLEDB.4.0;Data Source='/tmp/x.db';Jet OLEDB:Database Password="})
         out.push_back(QByteArray(1, '\3') + cn);
+    for (const char* shape :
+         {" SHAPE {SELECT * FROM R} \r\n      APPEND \r\n      ({SELECT * FROM A} \r\n         RELATE id TO id ) AS ChA,"
+          "\r\n      (( SHAPE {SELECT * FROM B} \r\n           APPEND \r\n           ({SELECT * FROM G} \r\n"
+          "              RELATE name TO name ) AS ChG)\r\n         RELATE id TO amount ) As ChB",
+          "shape{SELECT '}{' AS a, [t}]}append({SELECT 1 -- }\n}relate [id] to \"vip\")as [x]]y]",
+          "SHAPE {SELECT 1} APPEND ({SELECT 2; DELETE FROM t} RELATE id TO id) AS x",
+          "SHAPE {SELECT 1 APPEND ({SELECT 2} RELATE id TO) AS"})
+        out.push_back(QByteArray(1, '\4') + shape);
     return out;
 }
 

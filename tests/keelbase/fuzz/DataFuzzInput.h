@@ -5,7 +5,9 @@
 //     back to the same bytes),
 //   1 a filter or search criterion (parsed, then applied to a small set),
 //   2 the one-statement check,
-//   3 a connection text (what parses must write and parse back the same).
+//   3 a connection text (what parses must write and parse back the same),
+//   4 a data-shape command (one that does not read runs nothing; one that
+//     reads runs over a small set for every query).
 // Only the data layer's numbered errors may come out.
 
 #include <QByteArray>

@@ -1,0 +1,332 @@
+#include "platform/data/ShapeCommand.h"
+
+#include "platform/Error.h"
+#include "platform/data/SqlTokens.h"
+#include "platform/data/StatementCheck.h"
+
+#include <QHash>
+
+namespace pw::data {
+
+namespace {
+
+// Commands nest no deeper than the record set's binary form keeps chapters,
+// so a hostile text cannot exhaust the stack.
+constexpr int kMaxShapeNesting = 16;
+
+bool isQuietToken(const sql::Token& t)
+{
+    return t.kind == sql::TokenKind::Blank || t.kind == sql::TokenKind::LineComment ||
+           t.kind == sql::TokenKind::BlockComment;
+}
+
+struct ShapeSyntaxError {
+    QString text;
+};
+
+class ShapeParser {
+public:
+    explicit ShapeParser(const QString& text) : text_(text), tokens_(sql::tokenize(text).items) {}
+
+    ShapeNode parseAll()
+    {
+        ShapeNode root = command(0);
+        skipQuiet();
+        if (at_ < tokens_.size()) fail(QStringLiteral("the end of the command"));
+        return root;
+    }
+
+private:
+    ShapeNode command(int nesting)
+    {
+        if (nesting > kMaxShapeNesting) fail(QStringLiteral("commands nest too deeply"));
+        expectKeyword(u"SHAPE");
+        ShapeNode node;
+        node.query = braced();
+        if (!peekKeyword(u"APPEND")) return node;
+        ++at_;
+        do {
+            node.children.push_back(child(nesting));
+        } while (takePunct(u","));
+        return node;
+    }
+
+    ShapeNode child(int nesting)
+    {
+        expectPunct(u"(");
+        ShapeNode node;
+        skipQuiet();
+        if (peekPunct(u"(")) {
+            ++at_;
+            node = command(nesting + 1);
+            expectPunct(u")");
+        } else {
+            node.query = braced();
+        }
+        expectKeyword(u"RELATE");
+        do {
+            QString parentColumn = name(QStringLiteral("a parent column after RELATE"));
+            expectKeyword(u"TO");
+            QString childColumn = name(QStringLiteral("a child column after TO"));
+            node.relate.emplace_back(std::move(parentColumn), std::move(childColumn));
+        } while (takePunct(u","));
+        expectPunct(u")");
+        expectKeyword(u"AS");
+        node.alias = name(QStringLiteral("an alias after AS"));
+        return node;
+    }
+
+    // The text between a "{" and its matching "}".
+    QString braced()
+    {
+        expectPunct(u"{");
+        const qsizetype begin = tokens_[at_ - 1].start + 1;
+        int open = 1;
+        for (; at_ < tokens_.size(); ++at_) {
+            const sql::Token& t = tokens_[at_];
+            if (t.kind != sql::TokenKind::Punct) continue;
+            if (t.text == u"{") ++open;
+            if (t.text == u"}" && --open == 0) return text_.mid(begin, tokens_[at_++].start - begin);
+        }
+        fail(QStringLiteral("a \"}\" closing the query at %1").arg(begin - 1));
+    }
+
+    QString name(const QString& what)
+    {
+        skipQuiet();
+        if (at_ < tokens_.size()) {
+            const sql::Token& t = tokens_[at_];
+            QString inner = t.text.mid(1, t.text.size() - 2);
+            switch (t.kind) {
+                case sql::TokenKind::Word:
+                    if (isReserved(t)) break;
+                    ++at_;
+                    return t.text;
+                case sql::TokenKind::BracketName:
+                    ++at_;
+                    return inner.replace(QStringLiteral("]]"), QStringLiteral("]"));
+                case sql::TokenKind::QuotedName:
+                    ++at_;
+                    return inner.replace(QStringLiteral("\"\""), QStringLiteral("\""));
+                default: break;
+            }
+        }
+        fail(what);
+    }
+
+    static bool isReserved(const sql::Token& t)
+    {
+        for (QStringView word : {u"SHAPE", u"APPEND", u"RELATE", u"TO", u"AS"})
+            if (sql::isKeyword(t, word)) return true;
+        return false;
+    }
+
+    void skipQuiet()
+    {
+        while (at_ < tokens_.size() && isQuietToken(tokens_[at_])) ++at_;
+    }
+    bool peekKeyword(QStringView word)
+    {
+        skipQuiet();
+        return at_ < tokens_.size() && sql::isKeyword(tokens_[at_], word);
+    }
+    bool peekPunct(QStringView punct)
+    {
+        skipQuiet();
+        return at_ < tokens_.size() && tokens_[at_].kind == sql::TokenKind::Punct && tokens_[at_].text == punct;
+    }
+    bool takePunct(QStringView punct)
+    {
+        if (!peekPunct(punct)) return false;
+        ++at_;
+        return true;
+    }
+    void expectKeyword(QStringView word)
+    {
+        if (!peekKeyword(word)) fail(word.toString());
+        ++at_;
+    }
+    void expectPunct(QStringView punct)
+    {
+        if (!takePunct(punct)) fail(QStringLiteral("\"%1\"").arg(punct));
+    }
+
+    [[noreturn]] void fail(const QString& expected)
+    {
+        skipQuiet();
+        const qsizetype where = at_ < tokens_.size() ? tokens_[at_].start : text_.size();
+        throw ShapeSyntaxError{QStringLiteral("The SHAPE command cannot be read at character %1: %2 expected.")
+                                   .arg(where)
+                                   .arg(expected)};
+    }
+
+    const QString& text_;
+    std::vector<sql::Token> tokens_;
+    size_t at_ = 0;
+};
+
+// Every query of the tree, checked before any runs.
+QString refusalOfShapeQueries(const ShapeNode& node)
+{
+    if (QString why = refusalOfStatement(node.query); !why.isEmpty())
+        return QStringLiteral("The SHAPE command's query \"%1\" is refused: %2").arg(node.query.left(80), why);
+    for (const ShapeNode& child : node.children)
+        if (QString why = refusalOfShapeQueries(child); !why.isEmpty()) return why;
+    return {};
+}
+
+StatementResult shapeFailure(int32_t number, const QString& text)
+{
+    StatementResult r;
+    r.errorNumber = number;
+    r.errorText = text;
+    return r;
+}
+
+// One part of a relation key: numbers by value whatever their kind, texts
+// exactly; false for Null, which relates nothing.
+bool appendRelateKeyPart(QString& key, const Variant& value)
+{
+    if (value.isNull() || value.isEmpty() || value.isObject() || value.isError()) return false;
+    QString part;
+    QChar kind;
+    if (value.isNumber()) {
+        kind = u'N';
+        try {
+            part = value.toDecimal().toString();
+            if (part == u"-0") part = QStringLiteral("0");
+        } catch (const Error&) {
+            // Past the decimal's range: only an equal double relates.
+            part = QString::number(value.toDouble(), 'g', 17);
+        }
+    } else if (value.type() == vt::Date) {
+        kind = u'D';
+        part = QString::number(value.toDate().days, 'g', 17);
+    } else if (value.isByteArray()) {
+        kind = u'B';
+        part = QString::fromLatin1(value.toBytes().toHex());
+    } else {
+        kind = u'S';
+        part = value.toString();
+    }
+    // Kind and length first, so that no two parts run into each other.
+    key += kind;
+    key += QString::number(part.size());
+    key += u':';
+    key += part;
+    return true;
+}
+
+// A row's own copy of its chapters: a child row related to two parent rows
+// must not give both the same chapter objects, whose cursors would move
+// together.
+std::vector<Variant> withOwnChapters(const std::vector<Variant>& row, const std::vector<FieldInfo>& fields)
+{
+    std::vector<Variant> copy = row;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].type != ft::Chapter) continue;
+        Ref<Recordset> chapter = refCast<Recordset>(copy[i].toObject());
+        if (!chapter) continue;
+        std::vector<std::vector<Variant>> rows;
+        for (const std::vector<Variant>& inner : chapter->rowsInView())
+            rows.push_back(withOwnChapters(inner, chapter->fieldInfos()));
+        copy[i] = Variant(Recordset::fromRows(chapter->fieldInfos(), std::move(rows)));
+    }
+    return copy;
+}
+
+bool relateKeyOf(const std::vector<Variant>& row, const std::vector<int>& columns, QString& key)
+{
+    key.clear();
+    for (int column : columns)
+        if (!appendRelateKeyPart(key, row[size_t(column)])) return false;
+    return true;
+}
+
+StatementResult runShapeNode(const ShapeNode& node, const StatementRunner& run)
+{
+    StatementResult parent = run(node.query);
+    if (!parent.succeeded || node.children.empty()) return parent;
+    if (!parent.rows)
+        return shapeFailure(kErrSyntax, QStringLiteral("The SHAPE command's query \"%1\" answers no rows.")
+                                            .arg(node.query.left(80)));
+    std::vector<FieldInfo> fields = parent.rows->fieldInfos();
+    std::vector<std::vector<Variant>> rows = parent.rows->rowsInView();
+    for (const ShapeNode& child : node.children) {
+        StatementResult related = runShapeNode(child, run);
+        if (!related.succeeded) return related;
+        if (!related.rows)
+            return shapeFailure(kErrSyntax, QStringLiteral("The SHAPE command's query \"%1\" answers no rows.")
+                                                .arg(child.query.left(80)));
+        for (const FieldInfo& field : fields)
+            if (field.name.compare(child.alias, Qt::CaseInsensitive) == 0)
+                return shapeFailure(kErrSyntax,
+                                    QStringLiteral("The SHAPE alias \"%1\" names a column already there.").arg(child.alias));
+        std::vector<int> parentColumns, childColumns;
+        for (const auto& [parentName, childName] : child.relate) {
+            const int p = parent.rows->fieldIndex(parentName), c = related.rows->fieldIndex(childName);
+            if (p < 0 || c < 0)
+                return shapeFailure(kErrSyntax, QStringLiteral("The SHAPE command relates an unknown column \"%1\".")
+                                                    .arg(p < 0 ? parentName : childName));
+            parentColumns.push_back(p);
+            childColumns.push_back(c);
+        }
+        const std::vector<FieldInfo>& childFields = related.rows->fieldInfos();
+        std::vector<std::vector<Variant>> childRows = related.rows->rowsInView();
+        QHash<QString, std::vector<size_t>> index;
+        index.reserve(childRows.size());
+        QString key;
+        for (size_t i = 0; i < childRows.size(); ++i)
+            if (relateKeyOf(childRows[i], childColumns, key)) index[key].push_back(i);
+        std::vector<bool> placed(childRows.size(), false);
+        for (std::vector<Variant>& row : rows) {
+            std::vector<std::vector<Variant>> chapterRows;
+            if (relateKeyOf(row, parentColumns, key))
+                if (auto found = index.constFind(key); found != index.cend())
+                    for (size_t i : *found) {
+                        chapterRows.push_back(placed[i] ? withOwnChapters(childRows[i], childFields) : childRows[i]);
+                        placed[i] = true;
+                    }
+            row.push_back(Variant(Recordset::fromRows(childFields, std::move(chapterRows))));
+        }
+        fields.push_back(FieldInfo{child.alias, ft::Chapter, 0, true});
+    }
+    parent.rows = Recordset::fromRows(std::move(fields), std::move(rows));
+    return parent;
+}
+
+}  // namespace
+
+bool isShapeCommand(const QString& text)
+{
+    for (const sql::Token& t : sql::tokenize(text).items)
+        if (!isQuietToken(t)) return sql::isKeyword(t, u"SHAPE");
+    return false;
+}
+
+ShapeParse parseShapeCommand(const QString& text)
+{
+    ShapeParse out;
+    sql::Tokens tokens = sql::tokenize(text);
+    if (!tokens.closed) {
+        out.error = QStringLiteral("The SHAPE command cannot be read: %1.").arg(tokens.error);
+        return out;
+    }
+    try {
+        out.root = ShapeParser(text).parseAll();
+        out.ok = true;
+    } catch (const ShapeSyntaxError& e) {
+        out.error = e.text;
+    }
+    return out;
+}
+
+StatementResult runShapeCommand(const QString& text, const StatementRunner& run)
+{
+    ShapeParse parsed = parseShapeCommand(text);
+    if (!parsed.ok) return shapeFailure(kErrSyntax, parsed.error);
+    if (QString why = refusalOfShapeQueries(parsed.root); !why.isEmpty()) return shapeFailure(kErrSyntax, why);
+    return runShapeNode(parsed.root, run);
+}
+
+}  // namespace pw::data

@@ -1,0 +1,1 @@
+#include "keelbase/data/results/DataStatics.h"
