@@ -274,7 +274,8 @@ TEST(WorkSpaceMouseReentry, HandlersMayChangeEverythingInsideAGesture)
 {
     ASSERT_TRUE(paintwell::mGDIPlus::StartGdiPlus());
     enum Act { RemovePressed, RemoveFirstParent, Clear, Detach, Release };
-    const char* events[] = {"BeforeSelChange", "AfterSelChange", "AfterDragSelect", "AddLayer", "sinker MouseDown"};
+    const char* events[] = {"BeforeSelChange", "AfterSelChange", "AfterDragSelect", "AddLayer", "sinker MouseDown",
+                            "BeforeDrag",      "Draging",        "DragOver"};
     for (const char* event : events)
         for (const Act act : {RemovePressed, RemoveFirstParent, Clear, Detach, Release}) {
             SCOPED_TRACE(std::string(event) + " act " + std::to_string(act));
@@ -324,6 +325,14 @@ TEST(WorkSpaceMouseReentry, HandlersMayChangeEverythingInsideAGesture)
                 driver.press(*host, MessageDriver::Button::Left, QPoint(300, 200));
                 driver.move(*host, QPoint(100, 40));
                 driver.release(*host, MessageDriver::Button::Left, QPoint(100, 40));
+            } else if (name == "BeforeDrag" || name == "Draging" || name == "DragOver") {
+                // x is selected: a drag of it, live, across its level onto a.
+                ws->LetCanDragDrop(true);
+                x->LetDragBehavior(1);
+                driver.press(*host, MessageDriver::Button::Left, QPoint(30, 30));
+                driver.move(*host, QPoint(60, 50));
+                driver.move(*host, QPoint(270, 30));
+                driver.release(*host, MessageDriver::Button::Left, QPoint(270, 30));
             } else if (name == "AddLayer") {
                 ws->LetState(1);
                 driver.move(*host, QPoint(300, 200));
