@@ -293,8 +293,7 @@ void qoWorkSpace::DrawDragGhosts(const QPoint& offset)
     for (const auto& ghost : s_.ghosts) {
         const QRect& g = ghost.shown;
         pw::gdi::alphaBlend(scratch, g.left(), g.top(), g.width(), g.height(),
-                            static_cast<pw::gdi::Handle>(ghost.gr->Native()), 0, 0, g.width(), g.height(),
-                            kGhostAlpha);
+                            static_cast<pw::gdi::Handle>(ghost.gr->Native()), 0, 0, g.width(), g.height(), kGhostAlpha);
     }
     const pw::Ref<qoLayer> parent = s_.firstSelectParent;
     const LayerList children = parent->Children()->snapshot();
@@ -306,8 +305,8 @@ void qoWorkSpace::DrawDragGhosts(const QPoint& offset)
         auto pixels = pw::gdi::dcSurface(scratch)->pixels();
         for (const auto& ghost : s_.ghosts) {
             const QRect& g = ghost.shown;
-            const paintwell::RECT m{.Left = g.left(), .Top = g.top(), .Right = g.left() + g.width(),
-                                    .Bottom = g.top() + g.height()};
+            const paintwell::RECT m{
+                .Left = g.left(), .Top = g.top(), .Right = g.left() + g.width(), .Bottom = g.top() + g.height()};
             for (const auto& o : others)
                 if (const int32_t flags = EdgeAlignFlags(m, o)) DrawAlignGuides(*pixels, m, o, flags);
         }

@@ -49,10 +49,7 @@ protected:
         for (const QPoint p : path) driver.move(*host, last = p);
         driver.release(*host, Button::Left, last);
     }
-    QStringList dragEvents() const
-    {
-        return listener.lines({"BeforeDrag", "StartDrag", "AfterDrag", "DragDrop"});
-    }
+    QStringList dragEvents() const { return listener.lines({"BeforeDrag", "StartDrag", "AfterDrag", "DragDrop"}); }
     static QRect rectOf(const Ref<qoLayer>& l)
     {
         const auto r = l->Rect();
@@ -103,18 +100,42 @@ TEST_F(WorkSpaceDragTest, StepsOrientationsAndLimits)
         QRect moved;  // where the first-selected layer ends
     };
     const Case cases[] = {
-        {"a step of 10 at 14 moves 10", [this] { a->LetDragMoveStep(10); }, {150, 140}, {{164, 140}},
-         "AfterDrag(2, 10, 0)", {110, 100, 100, 80}},
-        {"a step of 10 at 25 moves 20", [this] { a->LetDragMoveStep(10); }, {150, 140}, {{164, 140}, {175, 140}},
-         "AfterDrag(2, 20, 0)", {120, 100, 100, 80}},
-        {"orientation 1 moves only horizontally", [this] { a->LetMoveOrientation(1); }, {150, 140}, {{180, 170}},
-         "AfterDrag(2, 30, 0)", {130, 100, 100, 80}},
-        {"orientation 2 moves only vertically", [this] { a->LetMoveOrientation(2); }, {150, 140}, {{180, 170}},
-         "AfterDrag(2, 0, 30)", {100, 130, 100, 80}},
-        {"orientation 5 does not move", [this] { a->LetMoveOrientation(5); }, {150, 140}, {{180, 170}},
-         "AfterDrag(2, 0, 0)", {100, 100, 100, 80}},
-        {"a horizontal minimum of 0 holds the parent's left edge", [this] { inner->LetMoveLimit(1, true, 0); },
-         {100, 340}, {{60, 340}, {10, 345}}, "AfterDrag(2, -50, 5)", {0, 325, 60, 40}},
+        {"a step of 10 at 14 moves 10",
+         [this] { a->LetDragMoveStep(10); },
+         {150, 140},
+         {{164, 140}},
+         "AfterDrag(2, 10, 0)",
+         {110, 100, 100, 80}},
+        {"a step of 10 at 25 moves 20",
+         [this] { a->LetDragMoveStep(10); },
+         {150, 140},
+         {{164, 140}, {175, 140}},
+         "AfterDrag(2, 20, 0)",
+         {120, 100, 100, 80}},
+        {"orientation 1 moves only horizontally",
+         [this] { a->LetMoveOrientation(1); },
+         {150, 140},
+         {{180, 170}},
+         "AfterDrag(2, 30, 0)",
+         {130, 100, 100, 80}},
+        {"orientation 2 moves only vertically",
+         [this] { a->LetMoveOrientation(2); },
+         {150, 140},
+         {{180, 170}},
+         "AfterDrag(2, 0, 30)",
+         {100, 130, 100, 80}},
+        {"orientation 5 does not move",
+         [this] { a->LetMoveOrientation(5); },
+         {150, 140},
+         {{180, 170}},
+         "AfterDrag(2, 0, 0)",
+         {100, 100, 100, 80}},
+        {"a horizontal minimum of 0 holds the parent's left edge",
+         [this] { inner->LetMoveLimit(1, true, 0); },
+         {100, 340},
+         {{60, 340}, {10, 345}},
+         "AfterDrag(2, -50, 5)",
+         {0, 325, 60, 40}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -166,15 +187,22 @@ TEST_F(WorkSpaceDragTest, TheScanOfTheSelectedListDecidesTheDrag)
              a->LetDragDropMode(0);
              b->LetIsLockPosition(true);
          },
-         0, "", {100, 100, 100, 80}},
+         0,
+         "",
+         {100, 100, 100, 80}},
         {"a position lock makes a drag-only: nothing moves after the drag",
-         [this] { b->LetIsLockPosition(true); }, 5, "AfterDrag(1, 0, 0)", {100, 100, 100, 80}},
+         [this] { b->LetIsLockPosition(true); },
+         5,
+         "AfterDrag(1, 0, 0)",
+         {100, 100, 100, 80}},
         {"a drag-only while dragging follows and comes back",
          [this] {
              b->LetIsLockPosition(true);
              a->LetDragBehavior(1);
          },
-         5, "AfterDrag(1, 0, 0)", {100, 100, 100, 80}},
+         5,
+         "AfterDrag(1, 0, 0)",
+         {100, 100, 100, 80}},
         {"a plain drag moves", [] {}, 4, "AfterDrag(2, 30, 20)", {130, 120, 100, 80}},
     };
     for (const auto& c : cases) {
@@ -240,8 +268,8 @@ TEST_F(WorkSpaceDragTest, ADropMovesTheSelectionIntoTheLayerAndTheSelectionFollo
     ws->LetCanDragDrop(true);
     ws->SelectLys2(ws->Layer(), "a,b", false);
     drag(QPoint(150, 140), {QPoint(300, 300), QPoint(650, 350)});  // over "other"
-    EXPECT_EQ(dragEvents(), (QStringList{"BeforeDrag(2, False)", "StartDrag", "DragDrop(Object, False)",
-                                         "AfterDrag(2, 500, 210)"}));
+    EXPECT_EQ(dragEvents(),
+              (QStringList{"BeforeDrag(2, False)", "StartDrag", "DragDrop(Object, False)", "AfterDrag(2, 500, 210)"}));
     EXPECT_EQ(a->Parent(), other);
     EXPECT_EQ(b->Parent(), other);
     EXPECT_EQ(ws->FirstSelectParent(), other);
