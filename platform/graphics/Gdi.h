@@ -20,6 +20,7 @@
 #include <QVector>
 
 #include <functional>
+#include <vector>
 
 class QThread;
 
@@ -212,6 +213,9 @@ struct Window {
     // Optional: the area counts as painted, and what else waits to be
     // painted is painted now (validate and update).
     std::function<void(const QRect&)> update = {};
+    // Optional: the client area's top left in screen pixels; false while
+    // the window is not shown. Read on the window's thread only.
+    std::function<bool(QPoint&)> screenOrigin = {};
     // Set by the registry.
     QThread* thread = nullptr;
     QSize size;
@@ -220,6 +224,9 @@ PW_PLATFORM_API void registerWindow(WindowId id, Window window);
 PW_PLATFORM_API void unregisterWindow(WindowId id);
 // False when the window is not registered.
 PW_PLATFORM_API bool findWindow(WindowId id, Window& window);
+// The windows the calling thread registered, in handle order: what stands
+// for the whole display, where no program may draw outside its windows.
+PW_PLATFORM_API std::vector<WindowId> threadWindows();
 // Hands a finished frame, drawn by another thread, to the window's thread,
 // where a posted event copies it into the backing surface at (0, 0) and
 // reports the changed area to the invalidate callback. At most one frame
