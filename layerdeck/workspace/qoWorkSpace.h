@@ -110,6 +110,7 @@ public:
         std::vector<paintwell::RECT> dragOutlines;
         std::vector<DragGhost> ghosts;
         bool ghostsBuilt = false;
+        pw::Ref<paintwell::cGDIGraphics> ghostFrame;  // the copy each step composes on
         int32_t savedPointer = 0;
         // Selection and mouse references; the editing work fills them.
         pw::Ref<qoLayer> firstSelect, firstSelectParent, firstSelectedInCombination;

@@ -17,8 +17,11 @@
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/GdiBlit.h"
 #include "platform/graphics/GdiDraw.h"
+#include "platform/graphics/Surface.h"
 #include "platform/window/Cursors.h"
 #include "platform/window/HostWindow.h"
+
+#include <QPainter>
 
 #include <cstdlib>
 
@@ -29,6 +32,7 @@ namespace {
 constexpr uint32_t kGhostBack = 15718086;  // RGB(198, 214, 239), under each snapshot
 constexpr uint32_t kGhostHole = 111111;    // RGB(7, 178, 1), what the ghosts blend over
 constexpr uint8_t kGhostAlpha = 190;
+const QColor kHoleColor(kGhostHole & 0xFF, (kGhostHole >> 8) & 0xFF, (kGhostHole >> 16) & 0xFF);
 constexpr int32_t kNoDrop = qoMPNoDrop;
 
 // One axis of a step: the step grid (cut toward zero), then the limits.
@@ -264,6 +268,8 @@ void qoWorkSpace::buildGhosts()
         LayoutContext ctx = layoutContext(ghost.gr, ghost.grPlus, r.Left, r.Top);
         ctx.appearance = 0;
         child->LayoutDeeply(ctx, r);
+        // Done drawing: the picture is then read as it is, not copied at each step.
+        ghost.grPlus = nullptr;
         ghost.start = QRect(r.Left - L, r.Top - T, w, h);
         ghost.shown = ghost.start;
         s_.ghosts.push_back(std::move(ghost));
@@ -277,23 +283,28 @@ void qoWorkSpace::DrawDragGhosts(const QPoint& offset)
     if (!s_.ghostsBuilt) buildGhosts();  // may call layers' sinkers
     if (!s_.gr || !s_.workArea || !s_.firstSelectParent) return;
     const int32_t W = s_.workArea->MinH(), H = s_.workArea->MinV();
-    const auto scratchBits = pw::gdi::createDIBSection(W, H);
-    const auto scratch = pw::gdi::createCompatibleDC();
-    const auto oldScratch = pw::gdi::selectObject(scratch, scratchBits);
+    // One copy for the whole drag, taking the back buffer again each step.
+    if (!s_.ghostFrame || s_.ghostFrame->Width() != W || s_.ghostFrame->Height() != H) {
+        s_.ghostFrame = paintwell::cGDIPlusGlobal().NewcGDIGraphicsFromSize2(W, H);
+        if (!s_.ghostFrame || !s_.ghostFrame->IsAvailable()) {
+            s_.ghostFrame = nullptr;
+            return;
+        }
+    }
+    const auto scratch = static_cast<pw::gdi::Handle>(s_.ghostFrame->Native());
     pw::gdi::bitBlt(scratch, 0, 0, W, H, static_cast<pw::gdi::Handle>(s_.gr->Native()), 0, 0);
     // Each ghost blends over the hole colour and over the ghosts under it;
     // what no ghost covers shows the page as it is.
-    const auto hole = pw::gdi::createSolidBrush(kGhostHole);
-    for (auto& ghost : s_.ghosts) {
-        ghost.shown = ghost.start.translated(offset);
-        const QRect& g = ghost.shown;
-        pw::gdi::fillRect(scratch, g.left(), g.top(), g.left() + g.width(), g.top() + g.height(), hole);
-    }
-    pw::gdi::deleteObject(hole);
-    for (const auto& ghost : s_.ghosts) {
-        const QRect& g = ghost.shown;
-        pw::gdi::alphaBlend(scratch, g.left(), g.top(), g.width(), g.height(),
-                            static_cast<pw::gdi::Handle>(ghost.gr->Native()), 0, 0, g.width(), g.height(), kGhostAlpha);
+    for (auto& ghost : s_.ghosts) ghost.shown = ghost.start.translated(offset);
+    if (auto drawing = pw::gfx::Surface::draw(pw::gdi::dcSurface(scratch), this)) {
+        drawing->save();
+        drawing->setClipping(false);
+        drawing->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        for (const auto& ghost : s_.ghosts) drawing->fillRect(ghost.shown, kHoleColor);
+        drawing->setOpacity(kGhostAlpha / 255.0);
+        for (const auto& ghost : s_.ghosts)
+            drawing->drawImage(ghost.shown.topLeft(), pw::gdi::dcSurface(ghost.gr->Native())->image());
+        drawing->restore();
     }
     const pw::Ref<qoLayer> parent = s_.firstSelectParent;
     const LayerList children = parent->Children()->snapshot();
@@ -312,9 +323,6 @@ void qoWorkSpace::DrawDragGhosts(const QPoint& offset)
         }
     }
     showComposed(static_cast<uint32_t>(scratch));
-    pw::gdi::selectObject(scratch, oldScratch);
-    pw::gdi::deleteDC(scratch);
-    pw::gdi::deleteObject(scratchBits);
 }
 
 void qoWorkSpace::finishDrag(bool apply)
@@ -335,6 +343,7 @@ void qoWorkSpace::finishDrag(bool apply)
     s_.dragOutlines.clear();
     s_.ghosts.clear();
     s_.ghostsBuilt = false;
+    s_.ghostFrame = nullptr;
     s_.savedPointer = 0;
     s_.action = 0;
     releaseOurCapture();
