@@ -69,7 +69,9 @@ TEST_F(WorkSpaceDragTest, SmallDragsMoveNothingInBothBehaviours)
         driver.press(*host, Button::Left, QPoint(150, 140));
         driver.move(*host, QPoint(152, 141));
         driver.move(*host, QPoint(154, 144));
-        if (behavior == 1) EXPECT_EQ(rectOf(a), QRect(104, 104, 100, 80)) << "moved live";
+        if (behavior == 1) {
+            EXPECT_EQ(rectOf(a), QRect(104, 104, 100, 80)) << "moved live";
+        }
         driver.release(*host, Button::Left, QPoint(154, 144));
         EXPECT_EQ(dragEvents(), (QStringList{"BeforeDrag(2, False)", "StartDrag", "AfterDrag(2, 0, 0)"}));
         EXPECT_EQ(rectOf(a), QRect(100, 100, 100, 80));
@@ -220,7 +222,9 @@ TEST_F(WorkSpaceDragTest, TheScanOfTheSelectedListDecidesTheDrag)
         driver.press(*host, Button::Left, QPoint(150, 140));
         EXPECT_EQ(ws->Action(), c.action);
         driver.move(*host, QPoint(180, 160));
-        if (c.action == 5 && a->DragBehavior() == 1) EXPECT_EQ(rectOf(a), QRect(130, 120, 100, 80)) << "follows";
+        if (c.action == 5 && a->DragBehavior() == 1) {
+            EXPECT_EQ(rectOf(a), QRect(130, 120, 100, 80)) << "follows";
+        }
         driver.release(*host, Button::Left, QPoint(180, 160));
         EXPECT_EQ(listener.lines({"AfterDrag"}).join(""), c.after);
         EXPECT_EQ(rectOf(a), c.aAfter);
