@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace workspacetest {
 namespace {
 
@@ -365,6 +367,54 @@ TEST_F(WorkSpaceDragTest, ALostMouseEndsADragAsAReleaseWhereItStarted)
         drag(QPoint(150, 140), {QPoint(170, 140)});  // the next press works
         EXPECT_EQ(rectOf(a), QRect(120, 100, 100, 80));
         a->LetRect({100, 100, 200, 180});
+    }
+}
+
+}  // namespace
+}  // namespace workspacetest
+
+namespace workspacetest {
+namespace {
+
+// Clicks, drags (some dropping into other layers), drag-selects and
+// selection calls in a seeded random order: the selection's invariants hold
+// after every step.
+TEST_F(WorkSpaceDragTest, InvariantsHoldThroughARandomMixOfMouseAndCalls)
+{
+    std::mt19937 rng(1234);
+    auto point = [&] { return QPoint(int(rng() % 880) + 10, int(rng() % 680) + 10); };
+    auto layers = [&] {
+        std::vector<Ref<qoLayer>> out;
+        layerdecktest::collectLayers(ws->Layer(), out);
+        return out;
+    };
+    for (int step = 0; step < 200; ++step) {
+        ws->LetMultiSelect(rng() % 2);
+        ws->LetCanDragDrop(rng() % 2);
+        const auto all = layers();
+        const auto l = all[rng() % all.size()];
+        l->LetDragBehavior(int32_t(rng() % 2));
+        switch (rng() % 8) {
+        case 0: driver.click(*host, Button::Left, point()); break;
+        case 1: {
+            driver.holdKey(VK_CONTROL, true);
+            driver.click(*host, Button::Left, point());
+            driver.holdKey(VK_CONTROL, false);
+            break;
+        }
+        case 2: driver.click(*host, Button::Right, point()); break;
+        case 3:
+        case 4: {
+            const QPoint from = point();
+            drag(from, {from + QPoint(int(rng() % 21) - 10, int(rng() % 21) - 10), point()});
+            break;
+        }
+        case 5: ws->SelectLayer(l, false); break;
+        case 6: l->LetSelected(!l->Selected()); break;
+        case 7: ws->ClearSelection(false); break;
+        }
+        ASSERT_EQ(layerdecktest::selectionFault(*ws), "") << "step " << step;
+        ASSERT_EQ(ws->Action(), 0) << "step " << step;
     }
 }
 

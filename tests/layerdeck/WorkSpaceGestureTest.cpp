@@ -13,6 +13,7 @@
 #include "layerdeck/workspace/qoWorkSpace.h"
 #include "paintwell/gdiplus/mGDIPlus.h"
 #include "platform/window/FakeHost.h"
+#include "platform/window/HostWindow.h"
 #include "platform/window/Messages.h"
 #include "platform/window/WidgetHost.h"
 
@@ -330,6 +331,45 @@ TEST(WorkSpaceGestures, TheOffscreenWindowShowsADraggedAndResizedSelection)
         EXPECT_NE(shown.pixel(100, 85), red);
         EXPECT_NE(shown.pixel(210, 145), page);
         EXPECT_EQ(shown, rig.client());
+        rig.ws->Detach();
+    }
+    paintwell::mGDIPlus::StopGdiPlus();
+}
+
+// A second window taking the mouse half way through a resize on the widget
+// host ends it as a release where it started; the next press works.
+TEST(WorkSpaceGestures, AResizeEndsWhenAnotherWidgetTakesTheMouse)
+{
+    testsupport::ScopedWidgetApp app;
+    ASSERT_TRUE(paintwell::mGDIPlus::StartGdiPlus());
+    {
+        MessageDriver driver;
+        auto host = pw::window::WidgetHost::create("PictureBox", kClient);
+        auto other = pw::window::WidgetHost::create("PictureBox", QSize(100, 100));
+        host->show();
+        other->show();
+        QCoreApplication::processEvents();
+        Rig rig;
+        rig.build(static_cast<int32_t>(host->handle()));
+        auto& w = *host;
+        for (const Step& s : {press({200, 80}), release({200, 80})}) playOnWidget(w, driver, s);
+        ASSERT_EQ(rig.ws->FirstSelect(), rig.b);
+        const QPoint right(260, 90);  // b's right handle
+        for (const Step& s : {press(right), moveHeld(right + QPoint(30, 0))}) playOnWidget(w, driver, s);
+        ASSERT_EQ(rig.ws->Action(), 3);
+        ASSERT_EQ(rig.b->Handles()->Count(), 0);
+        rig.listener.clear();
+        pw::window::HostWindow::setCapture(other->handle());
+        EXPECT_EQ(rig.ws->Action(), 0);
+        EXPECT_EQ(rig.listener.lines({"AfterUserSize"}), QStringList{"AfterUserSize(Object, 0, 0, 0, 0, 0, 0)"});
+        EXPECT_GT(rig.b->Handles()->Count(), 0);
+        EXPECT_EQ(rig.b->Rect().Right, 260);
+        EXPECT_EQ(grabClient(*host, QSize(rig.ws->WorkArea()->MinH(), rig.ws->WorkArea()->MinV())), rig.client());
+        pw::window::HostWindow::releaseCapture();
+        playOnWidget(w, driver, release(right + QPoint(30, 0)));
+        for (const Step& s : {press(right), moveHeld(right + QPoint(20, 0)), release(right + QPoint(20, 0))})
+            playOnWidget(w, driver, s);
+        EXPECT_EQ(rig.b->Rect().Right, 280) << "the next press resizes";
         rig.ws->Detach();
     }
     paintwell::mGDIPlus::StopGdiPlus();
