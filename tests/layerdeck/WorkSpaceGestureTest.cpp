@@ -88,13 +88,7 @@ struct Rig {
             args[5] = pw::Variant(added);
         });
     }
-    QStringList events() const
-    {
-        QStringList out;
-        for (const QString& line : listener.lines())
-            if (!line.startsWith("MouseMove") && !line.startsWith("MouseHover")) out << line;
-        return out;
-    }
+    QStringList events() const { return listener.lines(); }
     QImage client() const
     {
         return ws->Picture()
