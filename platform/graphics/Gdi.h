@@ -221,7 +221,7 @@ struct Window {
     std::function<bool(QPoint&)> screenOrigin = {};
     // Set by the registry.
     QThread* thread = nullptr;
-    QSize size;
+    QSize size = {};
 };
 PW_PLATFORM_API void registerWindow(WindowId id, Window window);
 PW_PLATFORM_API void unregisterWindow(WindowId id);

@@ -78,7 +78,7 @@ struct Rig {
         ws->LetLyFocusAppearance(layerdeck::qoLyFAppearanceHandle);
         ws->Attach(hWnd, 1024, 768);
         // The host moves by 5 pixels a key and adds what the new-layer rectangle asks for.
-        listener.answer([this](const QString& e, pw::Args& args) {
+        listener.answer([](const QString& e, pw::Args& args) {
             if (e == "BeforeOffsetLysByKeyDown" && args[0].toLong() == pw::window::VK_RIGHT) args[2] = pw::Variant(5);
             if (e != "AddLayer") return;
             auto in = pw::refCast<qoLayer>(args[0].toObject());
