@@ -166,4 +166,24 @@ void DrawThickFocusRect(int32_t hdc, const paintwell::RECT& r, int32_t n)
         gdi::drawFocusRect(uint32_t(hdc), r.Left + i, r.Top + i, r.Right - i, r.Bottom - i);
 }
 
+void DrawThickFocusRectOnScreen(const paintwell::RECT& r, int32_t n)
+{
+    if (n < 0) return;
+    const QRect outline(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1));
+    for (const gdi::WindowId id : gdi::threadWindows()) {
+        gdi::Window window;
+        QPoint origin;
+        if (!gdi::findWindow(id, window) || !window.screenOrigin || !window.screenOrigin(origin)) continue;
+        if (!outline.intersects(QRect(origin, window.size))) continue;
+        const auto dc = gdi::getDC(id);
+        if (!dc) continue;
+        const paintwell::RECT local{.Left = r.Left - origin.x(),
+                                    .Top = r.Top - origin.y(),
+                                    .Right = r.Right - origin.x(),
+                                    .Bottom = r.Bottom - origin.y()};
+        DrawThickFocusRect(int32_t(dc), local, n);
+        gdi::releaseDC(id, dc);
+    }
+}
+
 }  // namespace layerdeck::modDrawFuncs

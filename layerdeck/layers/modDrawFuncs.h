@@ -55,5 +55,10 @@ LAYERDECK_API void Draw3DBorder(int32_t hdc, const paintwell::RECT& r, bool firs
 // n + 1 nested focus rectangles (inverted pixels, so a second call erases
 // them); nothing when n is negative.
 LAYERDECK_API void DrawThickFocusRect(int32_t hdc, const paintwell::RECT& r, int32_t n);
+// The same rectangles in screen pixels, on every shown window of the calling
+// thread that they cross, each through its own DC in its client pixels.
+// Nothing outside this program's windows is drawn (no display-wide DC here);
+// drawing the same rectangles again restores every pixel.
+LAYERDECK_API void DrawThickFocusRectOnScreen(const paintwell::RECT& r, int32_t n);
 
 }  // namespace layerdeck::modDrawFuncs

@@ -1,5 +1,7 @@
 #include "layerdeck/workspace/qoWorkSpace.h"
 
+#include "platform/window/Cursors.h"
+
 #include "layerdeck/workspace/EventTable.h"
 
 #include "layerdeck/layers/Global.h"
@@ -11,6 +13,7 @@
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/GdiBlit.h"
 #include "platform/graphics/GdiDraw.h"
+#include "platform/window/Cursors.h"
 #include "platform/window/HostWindow.h"
 
 #include <QRegion>
@@ -228,6 +231,9 @@ void qoWorkSpace::Attach(int32_t hWnd, int32_t lWidth, int32_t lHeight)
 void qoWorkSpace::releaseWindow()
 {
     relays_->stop();
+    // A mouse action cut short leaves neither the capture nor a drag's pointer behind.
+    releaseOurCapture();
+    if (s_.action == 4 || s_.action == 5) pw::window::setPointer(s_.savedPointer);
     if (s_.workArea && areaCookie_) s_.workArea->eventSource().disconnect(areaCookie_);
     areaCookie_ = 0;
     if (s_.attached) {

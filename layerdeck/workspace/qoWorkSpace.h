@@ -34,6 +34,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace layerdeck {
@@ -49,6 +50,14 @@ public:
         QString file;
         QString key;
         pw::Ref<paintwell::IImage> image;
+    };
+
+    // A dragged layer's picture (drawn once per drag), where it was at the
+    // start (window pixels) and where it was last shown.
+    struct DragGhost {
+        pw::Ref<paintwell::cGDIGraphics> gr;
+        pw::Ref<paintwell::cGraphics> grPlus;
+        QRect start, shown;
     };
 
     // The state record. Its zero value is what Detach leaves.
@@ -89,6 +98,20 @@ public:
         int32_t sizeHandle = 0;
         paintwell::RECT sizeStart{}, sizeOutline{};
         QRect sizeBounds;
+        // A drag of the selection: the press and the last step (window
+        // pixels, after the step grid and the limits), the first-selected
+        // layer's DragBehavior and MoveOrientation, the pointer limits
+        // (window pixels; absent when the layer has none), the outlines
+        // (screen pixels, selected-list order), what moved live, the ghosts
+        // and the application pointer saved at the start.
+        QPoint dragStart, dragLast, dragMovedLive;
+        int32_t dragBehavior = 0, dragOrientation = 0;
+        std::optional<int32_t> dragHMin, dragHMax, dragVMin, dragVMax;
+        std::vector<paintwell::RECT> dragOutlines;
+        std::vector<DragGhost> ghosts;
+        bool ghostsBuilt = false;
+        pw::Ref<paintwell::cGDIGraphics> ghostFrame;  // the copy each step composes on
+        int32_t savedPointer = 0;
         // Selection and mouse references; the editing work fills them.
         pw::Ref<qoLayer> firstSelect, firstSelectParent, firstSelectedInCombination;
         pw::Ref<qoLayer> mouseLayer, layerMouseDown, lastHit, dragSelectContainer, newLayerContainer;
@@ -326,6 +349,25 @@ public:
     void UserSizeMove(int32_t X, int32_t Y);
     // Applies the outline and raises AfterUserSize (six zeros when nothing changed).
     void EndUserSize() { finishUserSize(true); }
+    // A drag of the selected layers of the first-selected layer's level:
+    // Action 4 (drag-drop) or 5 (drag-only, when a position lock or
+    // DragDropMode 1 comes first in the selected list); nothing when a
+    // layer with DragDropMode 0 or above 2 comes first, or BeforeDrag cancels.
+    void BeginDragMove(int32_t X, int32_t Y);
+    // One step with the left button held; mouseLayerChanged comes from the
+    // tracking step of the same move.
+    void DragMoveTo(int32_t X, int32_t Y, bool mouseLayerChanged);
+    // The ghosts at their start plus the offset, over a copy of the back buffer.
+    void DrawDragGhosts(const QPoint& offset);
+    // The release: applies (or, live, takes back) the move, drops into the
+    // mouse layer when allowed and raises AfterDrag. Offsets under 5 pixels
+    // on both axes count as no move.
+    void EndDragMove() { finishDrag(true); }
+    // Whether oAncestor lies above oLy (oLy itself not counted); the walk ends at the root.
+    static bool IsDescendantOf(const pw::Ref<qoLayer>& oLy, const pw::Ref<qoLayer>& oAncestor);
+    // No drop into the mouse layer: none, the level's parent, a selected
+    // layer or a layer inside one.
+    bool IsInvalidDropTarget();
     // The layer itself or its nearest ancestor that can get focus; none.
     static pw::Ref<qoLayer> NearestFocusable(const pw::Ref<qoLayer>& oLy);
 
@@ -372,6 +414,13 @@ private:
     void showComposed(uint32_t sourceDc);
     void endRectangle();
     void finishUserSize(bool apply);
+    // Ends a drag; without apply as a release where it started (live moves go back).
+    void finishDrag(bool apply);
+    // The drag's level is gone or changed under it.
+    bool dragBroken();
+    // Whether the mouse layer lies inside (or is) a selected layer of the level.
+    bool insideSelection(const pw::Ref<qoLayer>& layer);
+    void buildGhosts();
     void releaseOurCapture();
     void renewLyToolTip();
     void startToolTipTimer();

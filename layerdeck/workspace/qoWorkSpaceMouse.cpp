@@ -219,10 +219,12 @@ void qoWorkSpace::onMouseMove(int32_t Button, int32_t Shift, int32_t X, int32_t 
 {
     pw::Ref<qoWorkSpace> keep(this);
     const pw::Ref<qoWorkArea> area = s_.workArea;
-    TrackMouse(Button, Shift, X, Y);
+    const bool changed = TrackMouse(Button, Shift, X, Y);
     if (s_.workArea != area) return;
     if (Button == 1 && s_.action == 2) DragSelectMove(X, Y);
     if (Button == 1 && s_.action == 3) UserSizeMove(X, Y);
+    if (Button == 1 && (s_.action == 4 || s_.action == 5)) DragMoveTo(X, Y, changed);
+    if (s_.workArea != area) return;
     FlushRedraws();
 }
 
@@ -247,6 +249,7 @@ void qoWorkSpace::onMouseUp(int32_t Button, int32_t Shift, int32_t X, int32_t Y)
     if (s_.state == qoWSStateSelect) {
         if (Button == 1 && s_.action == 2) EndDragSelect();
         if (Button == 1 && s_.action == 3) EndUserSize();
+        if (Button == 1 && (s_.action == 4 || s_.action == 5)) EndDragMove();
     } else if (s_.state == qoWSStateNew) {
         ReleaseOnNew();
     }
@@ -307,17 +310,20 @@ void qoWorkSpace::PressOnSelect(int32_t Button, int32_t Shift, int32_t X, int32_
             AddLayerToSelection(target, true);
         }
     } else if (h->IsHandle()) {
-        // Dragging comes with the drag work; a refused resize only selects.
         const int32_t n = selectedAmongSiblings(pressed);
-        if (n != 1 || !BeginUserSize(h))
+        if (n != 1 || !BeginUserSize(h)) {
             if (n > 1 && !pressed->FirstSelectedFlag()) SetFirstSelected(pressed);
+            if (s_.workArea == area) BeginDragMove(X, Y);
+        }
     } else if (pressed->SelectedFlag()) {
         if (selectedAmongSiblings(pressed) > 1) SetFirstSelected(pressed);
+        if (s_.workArea == area) BeginDragMove(X, Y);
     } else {
         const pw::Ref<qoLayer> target = NearestFocusable(pressed);
         if (!target) return;
         ClearSelectedLayers();
         AddLayerToSelection(target, true);
+        if (s_.workArea == area) BeginDragMove(X, Y);
     }
     if (s_.workArea == area) selectInCombination(x, y);
 }
@@ -500,9 +506,13 @@ void qoWorkSpace::onCaptureLost()
 {
     if (!s_.holdsCapture || pw::window::HostWindow::getCapture() == static_cast<pw::window::Handle>(s_.hWnd)) return;
     s_.holdsCapture = false;  // the window layer has let it go already
-    if (s_.action == 3) {
+    if (s_.action >= 3) {
         pw::Ref<qoWorkSpace> keep(this);
-        finishUserSize(false);  // as a release where the press was
+        // As a release where the press was.
+        if (s_.action == 3)
+            finishUserSize(false);
+        else
+            finishDrag(false);
         FlushRedraws();
         return;
     }

@@ -434,6 +434,16 @@ bool findWindow(WindowId id, Window& window)
     return true;
 }
 
+std::vector<WindowId> threadWindows()
+{
+    std::vector<WindowId> out;
+    QThread* const self = QThread::currentThread();
+    std::lock_guard lock(windowMutex);
+    for (const auto& [id, entry] : windows())
+        if (entry.window.thread == self) out.push_back(id);
+    return out;
+}
+
 bool handFrameToWindow(WindowId id, const QImage& frame, const QRect& changed)
 {
     std::shared_ptr<ThreadLife> life;

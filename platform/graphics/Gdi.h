@@ -20,6 +20,7 @@
 #include <QVector>
 
 #include <functional>
+#include <vector>
 
 class QThread;
 
@@ -104,6 +105,9 @@ public:
     // A window DC made on a thread other than the window's: it draws on a
     // private surface and hands each finished frame to the window's thread.
     bool framesToWindow = false;
+    // The text layouts drawText made on this DC, kept for the next time the
+    // same text is drawn in the same font and box width (GdiText.cpp).
+    std::shared_ptr<void> laidText;
 };
 
 // A solid brush, or an 8 × 8 monochrome pattern whose 1 bits take the
@@ -212,14 +216,20 @@ struct Window {
     // Optional: the area counts as painted, and what else waits to be
     // painted is painted now (validate and update).
     std::function<void(const QRect&)> update = {};
+    // Optional: the client area's top left in screen pixels; false while
+    // the window is not shown. Read on the window's thread only.
+    std::function<bool(QPoint&)> screenOrigin = {};
     // Set by the registry.
     QThread* thread = nullptr;
-    QSize size;
+    QSize size = {};
 };
 PW_PLATFORM_API void registerWindow(WindowId id, Window window);
 PW_PLATFORM_API void unregisterWindow(WindowId id);
 // False when the window is not registered.
 PW_PLATFORM_API bool findWindow(WindowId id, Window& window);
+// The windows the calling thread registered, in handle order: what stands
+// for the whole display, where no program may draw outside its windows.
+PW_PLATFORM_API std::vector<WindowId> threadWindows();
 // Hands a finished frame, drawn by another thread, to the window's thread,
 // where a posted event copies it into the backing surface at (0, 0) and
 // reports the changed area to the invalidate callback. At most one frame

@@ -107,8 +107,11 @@ bool blit(Target& t, const QImage& src, int x, int y, int w, int h, int xSrc, in
             auto* d = reinterpret_cast<QRgb*>(pixels->scanLine(dy));
             const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(sy));
             if (!stretched) {
-                const int shift = xSrc - x;
-                for (int dx = r.left(); dx <= r.right(); ++dx) pixel(d[dx], s[dx + shift]);
+                // The source is a snapshot: its pixels never share the
+                // destination's, so the row vectorises.
+                QRgb* __restrict to = d + r.left();
+                const QRgb* __restrict from = s + r.left() + (xSrc - x);
+                for (int i = 0, n = r.width(); i < n; ++i) pixel(to[i], from[i]);
             } else {
                 for (int dx = r.left(); dx <= r.right(); ++dx)
                     if (const int sx = cols[dx - box.left()]; sx >= 0) pixel(d[dx], s[sx]);
@@ -188,10 +191,16 @@ bool alphaBlend(Handle dst, int x, int y, int width, int height, Handle src, int
     Source s(src);
     if (!t || !s) return false;
     const uint32_t a = alpha, na = 255 - alpha;
-    return blit(t, s.image, x, y, width, height, xSrc, ySrc, srcWidth, srcHeight, [a, na](QRgb& d, QRgb sp) {
-        const uint32_t r = ((sp >> 16 & 0xFF) * a + (d >> 16 & 0xFF) * na + 127) / 255;
-        const uint32_t g = ((sp >> 8 & 0xFF) * a + (d >> 8 & 0xFF) * na + 127) / 255;
-        const uint32_t b = ((sp & 0xFF) * a + (d & 0xFF) * na + 127) / 255;
+    // v / 255 to the nearest whole number, by shifts so that the loop
+    // vectorises; equal to (v + 127) / 255 for every v up to 255 × 255.
+    auto div255 = [](uint32_t v) {
+        v += 128;
+        return (v + (v >> 8)) >> 8;
+    };
+    return blit(t, s.image, x, y, width, height, xSrc, ySrc, srcWidth, srcHeight, [a, na, div255](QRgb& d, QRgb sp) {
+        const uint32_t r = div255((sp >> 16 & 0xFF) * a + (d >> 16 & 0xFF) * na);
+        const uint32_t g = div255((sp >> 8 & 0xFF) * a + (d >> 8 & 0xFF) * na);
+        const uint32_t b = div255((sp & 0xFF) * a + (d & 0xFF) * na);
         d = 0xFF000000u | r << 16 | g << 8 | b;
     });
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace pw::gdi {
 
@@ -492,11 +493,17 @@ bool gradientFill(Handle h, const TriVertex* vertices, int vertexCount, const Gr
             const int64_t i = pos - origin;
             return qRgb(channel(a->red, b->red, i), channel(a->green, b->green, i), channel(a->blue, b->blue, i));
         };
+        // A horizontal gradient's colours are worked out once, for every row.
+        std::vector<QRgb> across;
+        if (horizontal) {
+            across.resize(size_t(r.width()));
+            for (int x = r.left(); x <= r.right(); ++x) across[size_t(x - r.left())] = colorAt(x);
+        }
         for (const QRect& part : t.area(r)) {
             for (int y = part.top(); y <= part.bottom(); ++y) {
                 auto* row = reinterpret_cast<QRgb*>(pixels->scanLine(y));
                 if (horizontal) {
-                    for (int x = part.left(); x <= part.right(); ++x) row[x] = colorAt(x);
+                    std::copy_n(across.data() + (part.left() - r.left()), part.width(), row + part.left());
                 } else {
                     const QRgb c = colorAt(y);
                     std::fill(row + part.left(), row + part.right() + 1, c);

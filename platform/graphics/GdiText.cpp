@@ -10,6 +10,9 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace pw::gdi {
 
@@ -47,6 +50,20 @@ QString stripPrefixes(const QString& text, int& underlined)
     return out;
 }
 
+// A laid-out text and where its lines stood before they were placed.
+struct LaidText {
+    std::unique_ptr<QTextLayout> layout;
+    std::vector<qreal> tops;
+    qreal height = 0;
+};
+
+// The layouts of one DC: a page drawn again shapes no text again. Kept
+// small; emptied when full.
+struct LaidTexts {
+    static constexpr size_t kMost = 512;
+    std::unordered_map<QString, LaidText> byKey;
+};
+
 }  // namespace
 
 int drawText(Handle h, const QString& text, int count, const QRect& rect, uint32_t format, QRect* inked)
@@ -69,34 +86,52 @@ int drawText(Handle h, const QString& text, int count, const QRect& rect, uint32
     const QFontMetricsF metrics(font);
     if ((format & DT_END_ELLIPSIS) && !wrap) shown = metrics.elidedText(shown, Qt::ElideRight, std::max(width, 0));
 
-    QTextLayout layout(single ? QString(shown).replace(u'\n', u' ') : shown, font);
-    QTextOption option;
-    option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    layout.setTextOption(option);
-    if (underlined >= 0 && underlined < shown.size()) {
-        QTextLayout::FormatRange range;
-        range.start = underlined;
-        range.length = 1;
-        range.format.setFontUnderline(true);
-        layout.setFormats({range});
+    const QString laidString = single ? QString(shown).replace(u'\n', u' ') : shown;
+    if (!t.dc->laidText) t.dc->laidText = std::make_shared<LaidTexts>();
+    auto& laid = static_cast<LaidTexts*>(t.dc->laidText.get())->byKey;
+    const QString key = font.key() + u'\x1f' + QString::number(int(wrap) | int(single) << 1) + u'\x1f' +
+                        QString::number(wrap ? std::max(width, 1) : 0) + u'\x1f' + QString::number(underlined) +
+                        u'\x1f' + laidString;
+    auto found = laid.find(key);
+    if (found == laid.end()) {
+        if (laid.size() >= LaidTexts::kMost) laid.clear();
+        LaidText made;
+        made.layout = std::make_unique<QTextLayout>(laidString, font);
+        QTextLayout& fresh = *made.layout;
+        QTextOption option;
+        option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+        fresh.setTextOption(option);
+        if (underlined >= 0 && underlined < shown.size()) {
+            QTextLayout::FormatRange range;
+            range.start = underlined;
+            range.length = 1;
+            range.format.setFontUnderline(true);
+            fresh.setFormats({range});
+        }
+        fresh.beginLayout();
+        qreal y = 0;
+        for (;;) {
+            QTextLine line = fresh.createLine();
+            if (!line.isValid()) break;
+            if (wrap)
+                line.setLineWidth(std::max(width, 1));
+            else if (single)
+                line.setNumColumns(int(fresh.text().size()));
+            else
+                line.setLineWidth(1e6);
+            line.setPosition(QPointF(0, y));
+            made.tops.push_back(y);
+            y += line.height();
+        }
+        fresh.endLayout();
+        made.height = y;
+        found = laid.emplace(key, std::move(made)).first;
     }
-    layout.beginLayout();
-    qreal y = 0, widest = 0;
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
-        if (wrap)
-            line.setLineWidth(std::max(width, 1));
-        else if (single)
-            line.setNumColumns(int(layout.text().size()));
-        else
-            line.setLineWidth(1e6);
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-        widest = std::max(widest, line.naturalTextWidth());
-    }
-    layout.endLayout();
-    const qreal textHeight = y;
+    QTextLayout& layout = *found->second.layout;
+    // Placed afresh each time: the lines stand where the last call put them.
+    for (int i = 0; i < layout.lineCount(); ++i)
+        layout.lineAt(i).setPosition(QPointF(0, found->second.tops[size_t(i)]));
+    const qreal textHeight = found->second.height;
 
     // Lines placed in the rectangle.
     qreal top = rect.top();

@@ -218,6 +218,14 @@ void HostWindow::replaceSurface(QSize client)
     registered.update = [weak](const QRect& r) {
         if (auto w = weak.lock()) w->validateAndUpdate(r);
     };
+    registered.screenOrigin = [weak](QPoint& origin) {
+        auto w = weak.lock();
+        if (!w) return false;
+        for (auto at = w; at; at = at->parent())
+            if (!at->visible()) return false;
+        origin = w->clientOrigin();
+        return true;
+    };
     gdi::registerWindow(handle_, std::move(registered));
 }
 

@@ -90,9 +90,18 @@ TEST_F(WorkSpaceMouseTest, ClicksSelect)
              driver.release(*host, Button::Left, QPoint(20, 20));
          },
          clear + QStringList{"MouseDown(1, 0, 20, 20)", "MouseUp(1, 0, 20, 20)"}, {}, ""},
-        {"a middle press on a body selects as a left press does", false, nullptr,
-         [this] { driver.click(*host, Button::Middle, QPoint(450, 140)); },
-         selection + QStringList{"MouseDown(4, 0, 450, 140)", "MouseUp(4, 0, 450, 140)"}, {"c"}, "c"},
+        {"a middle press on a body selects as a left press does and drags until a left release", false, nullptr,
+         [this] {
+             driver.click(*host, Button::Middle, QPoint(450, 140));
+             EXPECT_EQ(ws->Action(), 4);
+             driver.press(*host, Button::Left, QPoint(150, 140));  // starts nothing
+             EXPECT_EQ(ws->FirstSelect(), c);
+             driver.release(*host, Button::Left, QPoint(150, 140));
+             EXPECT_EQ(ws->Action(), 0);
+         },
+         selection + QStringList{"MouseDown(4, 0, 450, 140)", "MouseUp(4, 0, 450, 140)", "MouseDown(1, 0, 150, 140)",
+                                 "MouseUp(1, 0, 150, 140)"},
+         {"c"}, "c"},
         {"a press on a layer that cannot get focus selects its nearest focusable: none", false, nullptr,
          [this] { driver.click(*host, Button::Left, QPoint(660, 110)); },
          QStringList{"MouseDown(1, 0, 660, 110)", "MouseUp(1, 0, 660, 110)"}, {}, ""},
@@ -265,7 +274,8 @@ TEST(WorkSpaceMouseReentry, HandlersMayChangeEverythingInsideAGesture)
 {
     ASSERT_TRUE(paintwell::mGDIPlus::StartGdiPlus());
     enum Act { RemovePressed, RemoveFirstParent, Clear, Detach, Release };
-    const char* events[] = {"BeforeSelChange", "AfterSelChange", "AfterDragSelect", "AddLayer", "sinker MouseDown"};
+    const char* events[] = {"BeforeSelChange", "AfterSelChange", "AfterDragSelect", "AddLayer", "sinker MouseDown",
+                            "BeforeDrag",      "Draging",        "DragOver"};
     for (const char* event : events)
         for (const Act act : {RemovePressed, RemoveFirstParent, Clear, Detach, Release}) {
             SCOPED_TRACE(std::string(event) + " act " + std::to_string(act));
@@ -315,6 +325,14 @@ TEST(WorkSpaceMouseReentry, HandlersMayChangeEverythingInsideAGesture)
                 driver.press(*host, MessageDriver::Button::Left, QPoint(300, 200));
                 driver.move(*host, QPoint(100, 40));
                 driver.release(*host, MessageDriver::Button::Left, QPoint(100, 40));
+            } else if (name == "BeforeDrag" || name == "Draging" || name == "DragOver") {
+                // x is selected: a drag of it, live, across its level onto a.
+                ws->LetCanDragDrop(true);
+                x->LetDragBehavior(1);
+                driver.press(*host, MessageDriver::Button::Left, QPoint(30, 30));
+                driver.move(*host, QPoint(60, 50));
+                driver.move(*host, QPoint(270, 30));
+                driver.release(*host, MessageDriver::Button::Left, QPoint(270, 30));
             } else if (name == "AddLayer") {
                 ws->LetState(1);
                 driver.move(*host, QPoint(300, 200));
@@ -462,7 +480,10 @@ TEST_F(WorkSpaceResizeTest, ALockedWorkSpaceOrLayerDoesNotResize)
     ws->SelectLayer(a, true);
     drag(handleAt(layerdeck::qoLHdRight), handleAt(layerdeck::qoLHdRight) + QPoint(20, 0));
     EXPECT_TRUE(listener.lines({"AfterUserSize"}).isEmpty());
-    EXPECT_EQ(a->Rect().Right, 200);
+    // A refused resize falls back to a drag of the layer.
+    EXPECT_EQ(listener.lines({"AfterDrag"}), QStringList{"AfterDrag(2, 20, 0)"});
+    EXPECT_EQ(a->Rect().Right, 220);
+    EXPECT_EQ(a->Rect().Left, 120);
 }
 
 }  // namespace

@@ -228,16 +228,23 @@ namespace workspacetest {
 namespace {
 
 // A stand-in for the page designer: it keeps only the contents of the edit
-// events and undoes them newest first. Every rectangle and every level's
-// drawing order must come back exactly.
+// events (for AfterDrag, as the designer does, the selection it moved) and
+// undoes them newest first. Every rectangle and every level's drawing order
+// must come back exactly.
 class UndoStandIn {
 public:
-    explicit UndoStandIn(const Ref<qoLayer>& root) : root_(root) {}
+    explicit UndoStandIn(const Ref<qoWorkSpace>& ws) : ws_(ws), root_(ws->Layer()) {}
     void record(const QString& e, const pw::Args& args)
     {
         if (e == "AfterAlign" || e == "AfterAdjustSameSize" || e == "AfterBringTo" || e == "AfterBringTo2" ||
             e == "AfterUserSize")
             kept_.push_back({e, args});
+        if (e == "AfterDrag") {
+            pw::Args kept = args;
+            for (const auto& layer : ws_->FirstSelectParent()->Children()->SelectedLayers()->items())
+                kept.push_back(pw::Variant(layer));
+            kept_.push_back({e, kept});
+        }
     }
     void undoAll()
     {
@@ -266,6 +273,9 @@ private:
             find(old.section(',', 0, 0))->Parent()->Children()->ReOrder(old);
         } else if (e == "AfterBringTo2") {
             pw::refCast<qoLayer>(a[0].toObject())->ZOrder(a[1].toLong());
+        } else if (e == "AfterDrag") {
+            for (size_t i = 3; i < a.size(); ++i)
+                pw::refCast<qoLayer>(a[i].toObject())->OffsetRgn(-a[1].toLong(), -a[2].toLong());
         } else if (e == "AfterUserSize") {
             const auto layer = pw::refCast<qoLayer>(a[0].toObject());
             if (a[1].toLong() == 0 && a[3].toLong() == 0) return;  // nothing changed
@@ -277,6 +287,7 @@ private:
         }
     }
 
+    Ref<qoWorkSpace> ws_;
     Ref<qoLayer> root_;
     std::vector<std::pair<QString, pw::Args>> kept_;
 };
@@ -306,7 +317,7 @@ TEST_F(WorkSpaceTest, TheEditEventsAloneUndoARandomMix)
     }
     ws->LetLyFocusAppearance(layerdeck::qoLyFAppearanceHandle);
     ws->Attach(hWnd());
-    UndoStandIn designer(ws->Layer());
+    UndoStandIn designer(ws);
     listener.answer([&](const QString& e, pw::Args& args) { designer.record(e, args); });
     const QString start = treeState(ws->Layer());
     std::mt19937 rng(2024);
@@ -317,7 +328,7 @@ TEST_F(WorkSpaceTest, TheEditEventsAloneUndoARandomMix)
         if (names.isEmpty()) names << "l0";
         ws->SelectLys2(page, names.join(','), false);
         const bool v = rng() % 2;
-        switch (rng() % 10) {
+        switch (rng() % 11) {
         case 0: ws->AlignSelected(int32_t(rng() % 6), false); break;
         case 1: ws->AlignToGrid(false); break;
         case 2: ws->AdjustCenter(v, false); break;
@@ -327,6 +338,19 @@ TEST_F(WorkSpaceTest, TheEditEventsAloneUndoARandomMix)
         case 6: {
             const auto layer = page->Children()->Item(int32_t(rng() % 6));
             v ? ws->BringToBack2(layer, int32_t(rng() % 4), false) : ws->BringToFront2(layer, int32_t(rng() % 4), false);
+            break;
+        }
+        case 7: {
+            // A drag of the selection with the mouse, moved after or while dragging.
+            const auto first = ws->FirstSelect();
+            for (const auto& l : page->Children()->items()) l->LetDragBehavior(v ? 1 : 0);
+            const auto r = first->Rect();
+            const QPoint from((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+            const QPoint to = from + QPoint(int(rng() % 61) - 30, int(rng() % 61) - 30);
+            driver.press(*host, MessageDriver::Button::Left, from);
+            driver.move(*host, (from + to) / 2);
+            driver.move(*host, to);
+            driver.release(*host, MessageDriver::Button::Left, to);
             break;
         }
         default: {

@@ -57,6 +57,9 @@ public:
     // Which window lies under a screen point (default: none).
     void setWindowAt(std::function<pw::window::Handle(QPoint)> windowAt) { windowAt_ = std::move(windowAt); }
     QPoint cursor() const { return cursor_; }
+    // The cursor over the window's client point, with no message: for input
+    // that reaches a window another way (QTest events to a widget host).
+    void placeCursor(pw::window::HostWindow& w, QPoint client) { place(w, client); }
     void holdKey(int vk, bool down)
     {
         if (down)
