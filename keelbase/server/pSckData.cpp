@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <functional>
 
+#include <unistd.h>
+
 namespace keelbase {
 
 namespace {
@@ -581,6 +583,35 @@ QByteArray pSckData::takeBody()
     return body;
 }
 
+bool pSckData::parseSpooledBody()
+{
+    // The body is scanned through a read-only mapping of its spool file and
+    // each part reads its data from the file when asked: nothing is copied.
+    std::unique_ptr<QFile> spool = std::move(spool_);
+    const int fd = spool->flush() ? ::dup(spool->handle()) : -1;
+    uchar* mapped = fd >= 0 ? spool->map(0, contentLength_) : nullptr;
+    if (!mapped) {
+        if (fd >= 0) ::close(fd);
+        spool->remove();
+        refuse(500);
+        return false;
+    }
+    auto file = std::make_shared<const SharedReadFile>(fd);
+    const QByteArrayView body(reinterpret_cast<const char*>(mapped), contentLength_);
+    // Counted before any part is made: a body of tiny parts must not become a pile of objects.
+    const bool tooMany = HTTPContentDetails::fCountParts(body, request_->headerRef()->ContentBoundary(),
+                                                         limits().maxParts) > limits().maxParts;
+    if (!tooMany) request_->fParseSpooledContent(body, file);
+    spool->unmap(mapped);
+    // Its parts keep the file open; its name goes now.
+    spool->remove();
+    if (tooMany) {
+        refuse(413);
+        return false;
+    }
+    return true;
+}
+
 void pSckData::refuse(int32_t status)
 {
     if (role_ == kClient) {
@@ -705,7 +736,9 @@ void pSckData::completeServerRequest()
         refuse(400);
         return;
     }
-    if (contentLength_ > 0) {
+    if (contentLength_ > 0 && spool_ && !request_->IsContentCompressed()) {
+        if (!parseSpooledBody()) return;
+    } else if (contentLength_ > 0) {
         pw::Variant body = pw::Variant::fromBytes(takeBody());
         if (request_->IsContentCompressed()) {
             const int32_t original = request_->ContentLengthOrig();

@@ -149,6 +149,9 @@ private:
     // The data bytes the attached file can take from where it stands.
     int64_t attachedRoom(const ServerLimits& limits) const;
     bool writeSpool(const QByteArray& bytes);
+    // A request's spooled body made into its parts, which read the spool
+    // file; false when refused (too many parts, or the file cannot be read).
+    bool parseSpooledBody();
     QByteArray takeBody();
     // Refuses the request with a bare status line and closes.
     void refuse(int32_t status);
