@@ -235,7 +235,17 @@ RangeAnswer parseRange(const QString& value, int64_t fileLength)
 
 QString httpDate(const QDateTime& when)
 {
-    return QLocale::c().toString(when.toUTC(), u"ddd, dd MMM yyyy HH:mm:ss"_qs) + u" GMT"_qs;
+    // Written field by field: a format string is parsed anew on every call,
+    // and this runs for every file served.
+    static constexpr const char* kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QDateTime utc = when.toUTC();
+    const QDate d = utc.date();
+    const QTime t = utc.time();
+    if (!d.isValid() || !t.isValid()) return u" GMT"_qs;
+    return QString::asprintf("%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[d.dayOfWeek() - 1], d.day(),
+                             kMonths[d.month() - 1], d.year(), t.hour(), t.minute(), t.second());
 }
 
 bool handleBuiltIn(const pw::Ref<HTTPServer>& server, const pw::Ref<HTTPRequest>& request,
