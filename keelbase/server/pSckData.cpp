@@ -810,8 +810,12 @@ void pSckData::completeClientReply()
         }
         if (o) o->fResponseBody(body.toBytes());
     }
+    // Bytes past the reply (a server that sent more than its length, or
+    // answered twice) belong to no request: the connection closes rather
+    // than hand them to the next one.
+    const bool stray = !surplus_.isEmpty() || !pipelined_.empty();
     if (o) o->fReadyState(4);
-    endExchange(false);
+    endExchange(stray);
 }
 
 // ---------------------------------------------------------------- exchange end
