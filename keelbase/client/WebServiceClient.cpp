@@ -9,11 +9,15 @@
 #include "keelbase/server/Packets.h"
 #include "keelbase/storage/Compression.h"
 #include "platform/Binding.h"
+#include "platform/ClassRegistry.h"
 #include "platform/Error.h"
 
 namespace keelbase {
 
 namespace {
+
+const pw::ClassRegistration webServiceClientClass{"Keelbase", "WebServiceClient",
+                                                  [] { return pw::Ref<pw::Object>(pw::makeRef<WebServiceClient>()); }};
 
 const QString kBusyText = u"无效过程调用，也许当前SOAP对象正在执行另一个任务"_qs;
 const QString kNotReturnedText = u"WebService调用失败，远程WebService调用未返回"_qs;
@@ -46,6 +50,30 @@ QString clientReplyCodeText(int32_t code)
     }
 }
 
+// Hands each call made on the hooked dispatch to the client as a remote call.
+class RemoteCallHook : public IHookedObjectEventListener {
+public:
+    explicit RemoteCallHook(WebServiceClient& client) : client_(pw::Ref<WebServiceClient>(&client)) {}
+    void DynamicInvoke(const pw::Ref<HookedObject>&, int32_t lInvokeKind, const QString& Name, int32_t ParamsCount,
+                       pw::Variant& params, pw::Variant& Result, pw::Variant& InvokeResult) override
+    {
+        pw::Ref<WebServiceClient> client = client_.lock();
+        if (!client) return;
+        WebServiceClient::Call call;
+        call.raiseErrors = false;
+        call.invokeKind = lInvokeKind;
+        call.name = Name;
+        call.argCount = ParamsCount;
+        if (ParamsCount > 0) call.args = params;
+        client->InvokeRemote(call);
+        Result = call.result;
+        InvokeResult = pw::Variant(call.invokeResult);
+    }
+
+private:
+    pw::WeakRef<WebServiceClient> client_;  // the client holds the hook, not the other way round
+};
+
 QString multipartType(const QString& id)
 {
     return u"multipart/form-data; boundary="_qs + QString::fromUtf16(http::kBoundaryDashes) + id;
@@ -58,7 +86,7 @@ WebServiceClient::WebServiceClient() : err_(pw::makeRef<ErrInfo>()) {}
 WebServiceClient::~WebServiceClient() = default;
 
 void WebServiceClient::fInit(const QString& sWebserviceServer, const QString& sWebService, bool bAsync,
-                             int32_t lTimeout, bool bSendHeadBeforeExecute, int32_t lConnectionMode, bool)
+                             int32_t lTimeout, bool bSendHeadBeforeExecute, int32_t lConnectionMode, bool bUseDispHook)
 {
     serverAddress_ = sWebserviceServer;
     serviceName_ = sWebService;
@@ -66,6 +94,14 @@ void WebServiceClient::fInit(const QString& sWebserviceServer, const QString& sW
     timeOut_ = lTimeout;
     sendHeadBeforeExecute_ = bSendHeadBeforeExecute;
     connectionMode_ = lConnectionMode;
+    if (bUseDispHook && !hooked_) {
+        hooked_ = HookedObject::GetOrCreateHookedObject(pw::Ref<pw::Object>(this));
+        if (hooked_) {
+            hooked_->LetInvokeHookMode(qoDIMInvokeHookDynamic);
+            hooked_->LetNeedReverseInvokeArgs(false);
+            hooked_->AddEventListener(pw::makeRef<RemoteCallHook>(*this));
+        }
+    }
 }
 
 void WebServiceClient::LetIsVIAHttp(bool value)
@@ -384,8 +420,10 @@ const pw::MemberTable* WebServiceClient::memberTable() const
                                .get("Received", member(&W::Received))
                                .get("IsSending", member(&W::IsSending))
                                .get("IsReceiving", member(&W::IsReceiving))
+                               .get("HookedObject", member(&W::GetHookedObject))
                                .get("ConnectionMode", member(&W::ConnectionMode))
                                .let("ConnectionMode", member(&W::LetConnectionMode))
+                               .get("Invoker", member(&W::Invoker))
                                .method("Abort", member(&W::Abort))
                                .method("CallByName", [](pw::Object& self, pw::Args& args) -> pw::Variant {
                                    if (args.size() < 2) pw::raise(pw::err::kWrongArgumentCount);

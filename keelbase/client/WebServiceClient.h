@@ -19,6 +19,7 @@
 #include "keelbase/client/pXMLHTTP.h"
 #include "keelbase/core/Api.h"
 #include "keelbase/core/ErrInfo.h"
+#include "keelbase/runtime/HookedObject.h"
 #include "keelbase/serial/SerialAllowList.h"
 
 #include <memory>
@@ -69,6 +70,11 @@ public:
     int32_t Received() const { return transport_ ? transport_->Received() : -1; }
     bool IsSending() const { return transport_ && transport_->IsSending(); }
     bool IsReceiving() const { return transport_ && transport_->IsReceiving(); }
+    pw::Ref<HookedObject> GetHookedObject() const { return hooked_; }
+    // The hooked dispatch: every member call made on it becomes a remote
+    // call of that name, which answers 0x80020009 on failure (details in
+    // Err); Nothing without the hook.
+    pw::Ref<pw::Object> Invoker() const { return hooked_ ? hooked_->GetDispatch() : nullptr; }
     int32_t ConnectionMode() const { return connectionMode_; }
     void LetConnectionMode(int32_t value) { connectionMode_ = value; }
     // Ends the running call (it fails with 2006); from any thread.
@@ -136,6 +142,7 @@ private:
     bool isApplicable_ = true;
     bool isViaHttp_ = false;
     pw::Ref<pXMLHTTP> transport_;
+    pw::Ref<HookedObject> hooked_;
     // A fresh boundary id the request body took (empty: the fixed one).
     QString requestBoundary_;
     int32_t replyTimeoutMs_ = pXMLHTTP::kDefaultReplyTimeoutMs;

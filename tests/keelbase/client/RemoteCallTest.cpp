@@ -4,6 +4,7 @@
 #include "ClientPeers.h"
 
 #include "keelbase/client/WebServiceClient.h"
+#include "keelbase/core/Lib.h"
 #include "keelbase/http/modFuncsForHttp.h"
 #include "keelbase/server/pSckListener.h"
 #include "platform/Binding.h"
@@ -222,6 +223,41 @@ TEST(RemoteCall, ASecondCallDuringACallIsRefusedAndTheFirstCompletes)
     EXPECT_EQ(refused, keelbase::qoWSInvokeErrIsBusy);
     EXPECT_EQ(client->Err()->Number(), 0) << "the refusal leaves the running call's record alone";
     EXPECT_FALSE(client->IsBusy());
+}
+
+TEST(RemoteCall, AHookedCallReachesTheProviderAndLeavesItsErrorInErr)
+{
+    CallRig rig;
+    auto client = pw::makeRef<WebServiceClient>();
+    client->fInit(rig.address(), u"Calc"_qs, false, -1, false, 1, true);
+    client->LetIsVIAHttp(true);
+    ASSERT_TRUE(client->Invoker());
+    EXPECT_EQ(
+        pw::invoke(client->Invoker(), u"Echo"_qs, pw::kMethod | pw::kPropertyGet, {Variant(u"hooked"_qs)}).toString(),
+        u"hooked"_qs);
+    const auto [number, text] =
+        raised([&] { pw::invoke(client->Invoker(), u"Fails"_qs, pw::kMethod, {Variant(int32_t(1700))}); });
+    EXPECT_EQ(number, int32_t(0x80020009u)) << text.toStdString();
+    EXPECT_EQ(client->Err()->Number(), 1700);
+    EXPECT_FALSE(client->IsBusy());
+}
+
+TEST(RemoteCall, LibMakesAClientWithItsDefaults)
+{
+    CallRig rig;
+    auto lib = pw::makeRef<keelbase::Lib>();
+    pw::Ref<WebServiceClient> client = lib->NewWebServiceClient(rig.address(), u"Calc"_qs);
+    EXPECT_EQ(client->serverAddress(), rig.address());
+    EXPECT_EQ(client->ConnectionMode(), keelbase::qoHTTPConnectionKeepAlive);
+    EXPECT_FALSE(client->Invoker());
+    EXPECT_FALSE(client->IsVIAHttp());
+    EXPECT_EQ(client->TotalToSend(), -1);
+    EXPECT_FALSE(client->IsSending());
+    EXPECT_EQ(client->LastErr().get(), client->Err().get());
+    EXPECT_GT(pw::invoke(pw::Ref<pw::Object>(client), u"CallByName"_qs, pw::kMethod,
+                         {Variant(u"Echo"_qs), Variant(int32_t(2)), Variant(int32_t(41))})
+                  .toLong(),
+              40);
 }
 
 TEST(RemoteCall, TheDotAddressCallsInProcess)
