@@ -5,6 +5,7 @@
 #include "keelbase/http/modFuncsForHttp.h"
 #include "keelbase/runtime/DispInvoke.h"
 #include "keelbase/serial/PropBag2.h"
+#include "keelbase/server/ControlHandOver.h"
 #include "keelbase/server/Handlers.h"
 #include "keelbase/server/Packets.h"
 #include "keelbase/storage/Compression.h"
@@ -74,6 +75,31 @@ private:
     pw::WeakRef<WebServiceClient> client_;  // the client holds the hook, not the other way round
 };
 
+// The server side reaches the client layer through this entry.
+const bool controlHandOverFilled = [] {
+    ControlHandOver& entry = controlHandOver();
+    entry.newClient = [] {
+        auto client = pw::makeRef<WebServiceClient>();
+        client->fLetIsApplicable(false);
+        return pw::Ref<pw::Object>(client);
+    };
+    entry.initClient = [](const pw::Ref<pw::Object>& o, const QString& serviceRef) {
+        if (auto client = pw::refCast<WebServiceClient>(o))
+            client->fInit(QString(), serviceRef, false, -1, false, qoHTTPConnectionKeepAlive, false);
+    };
+    entry.handOver = [](const pw::Ref<pw::Object>& o, const pw::Ref<pSckData>& connection) {
+        auto client = pw::refCast<WebServiceClient>(o);
+        if (!client) return;
+        auto transport = pw::makeRef<pXMLHTTP>(pXMLHTTP::kOverConnection);
+        transport->fLetIsBackspin(true);
+        transport->fSetSckData(connection);
+        connection->BackspinForServer(transport);
+        client->fSetXMLHttp(transport);
+        client->fLetIsApplicable(true);
+    };
+    return true;
+}();
+
 QString multipartType(const QString& id)
 {
     return u"multipart/form-data; boundary="_qs + QString::fromUtf16(http::kBoundaryDashes) + id;
@@ -134,6 +160,29 @@ pw::Variant WebServiceClient::CallByName(const QString& Name, int32_t lInvokeKin
     }
     InvokeRemote(call);
     return call.result;
+}
+
+bool WebServiceClient::ApplyControl(const QString& sServiceRef)
+{
+    if (connectionMode_ != qoHTTPConnectionKeepAlive) {
+        // The connection would close on both sides right after the grant.
+        auto record = pw::makeRef<ErrInfo>();
+        record->fInit(QString(), qoWSInvokeErrConnectionIsOverTime, serviceName_, kBadSettingText);
+        err_->Rebirth(record);
+        pw::raise(qoWSInvokeErrConnectionIsOverTime, serviceName_, kBadSettingText);
+    }
+    Call call;
+    call.invokeKind = 3;
+    call.isControlRequest = true;
+    call.argCount = 1;
+    pw::Array list = pw::Array::sized(pw::vt::Variant, 0, 1);
+    list.set(0, pw::Variant(sServiceRef));
+    call.args = pw::Variant(std::move(list));
+    InvokeRemote(call);
+    const bool granted = call.result.toBool();
+    // From now on the connection serves the calls the other side makes over it.
+    if (granted && transport_ && transport_->fSckData()) transport_->fSckData()->BackspinForClient();
+    return granted;
 }
 
 // ---------------------------------------------------------------- the call road
@@ -424,6 +473,7 @@ const pw::MemberTable* WebServiceClient::memberTable() const
                                .get("ConnectionMode", member(&W::ConnectionMode))
                                .let("ConnectionMode", member(&W::LetConnectionMode))
                                .get("Invoker", member(&W::Invoker))
+                               .method("ApplyControl", member(&W::ApplyControl))
                                .method("Abort", member(&W::Abort))
                                .method("CallByName", [](pw::Object& self, pw::Args& args) -> pw::Variant {
                                    if (args.size() < 2) pw::raise(pw::err::kWrongArgumentCount);

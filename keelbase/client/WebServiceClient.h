@@ -77,6 +77,10 @@ public:
     pw::Ref<pw::Object> Invoker() const { return hooked_ ? hooked_->GetDispatch() : nullptr; }
     int32_t ConnectionMode() const { return connectionMode_; }
     void LetConnectionMode(int32_t value) { connectionMode_ = value; }
+    // Asks the server to take over this connection and call the service
+    // sServiceRef of this side over it; true when granted, and the
+    // connection then serves those calls. Mode 0 fails with 2013 at once.
+    bool ApplyControl(const QString& sServiceRef);
     // Ends the running call (it fails with 2006); from any thread.
     void Abort();
     // Calls the member with the arguments in their natural order; lInvokeKind

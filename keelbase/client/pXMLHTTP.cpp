@@ -43,6 +43,13 @@ pXMLHTTP::pXMLHTTP() : context_(std::make_unique<QObject>())
     listener_->fLetHostIndex(-1);
 }
 
+pXMLHTTP::pXMLHTTP(OverConnection) : context_(std::make_unique<QObject>())
+{
+    listener_ = pw::makeRef<pXMLHTTPEventListener>();
+    listener_->fRegister();
+    listener_->fLetHostIndex(-1);
+}
+
 pXMLHTTP::~pXMLHTTP()
 {
     if (sckData_) {
@@ -58,11 +65,10 @@ void pXMLHTTP::fSetSckData(const pw::Ref<pSckData>& engine)
 {
     // The engine taken at construction lets its socket go back to the pool.
     if (sckData_ && sckData_ != engine) sckData_->fRelease();
-    if (socket_) {
-        NetHost::current().GiveBackSocket(socket_);
-        socket_ = nullptr;
-    }
+    if (socket_) NetHost::current().GiveBackSocket(socket_);
+    // The connection's socket is this client's now: it goes back to the pool with it.
     sckData_ = engine;
+    socket_ = engine ? pw::refCast<Winsock>(engine->fSocket()) : nullptr;
 }
 
 // ---------------------------------------------------------------- request
@@ -72,7 +78,7 @@ bool pXMLHTTP::OpenIt(int32_t lMethod, const QString& sUrl, bool bAsync, int32_t
     if (readyState_ != 0) return false;
     auto uri = pw::makeRef<Uri>();
     uri->fInit(sUrl);
-    if (uri->IsBadOne() || uri->Port() < 1 || uri->Port() > 65535) return false;
+    if (!isBackspin_ && (uri->IsBadOne() || uri->Port() < 1 || uri->Port() > 65535)) return false;
     method_ = lMethod;
     uri_ = uri;
     isAsync_ = bAsync;

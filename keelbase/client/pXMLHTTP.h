@@ -60,6 +60,10 @@ public:
 
     // Takes a socket control from the thread's pool: raises 1002 when none is free.
     pXMLHTTP();
+    // Without a socket of its own: the server side hands it the engine of an
+    // accepted connection (fSetSckData).
+    enum OverConnection { kOverConnection };
+    explicit pXMLHTTP(OverConnection);
     ~pXMLHTTP() override;
 
     // The listener's members.
@@ -87,7 +91,8 @@ public:
     QString GetResponseHeader(const QString& sName);
 
     // False outside ReadyState 0, for a URL the parser marks bad, and for a
-    // port outside 1-65535 (which nothing may connect to truncated).
+    // port outside 1-65535 (which nothing may connect to truncated); over an
+    // accepted connection the URL only names the path.
     bool OpenIt(int32_t lMethod, const QString& sUrl, bool bAsync, int32_t lTimeout = -1,
                 bool bRequestContentOnly = false);
     void SetDefaultContentContentTypeHeader();

@@ -4,6 +4,7 @@
 #include "keelbase/core/StaticClass.h"
 #include "keelbase/http/HTTPContentDetails.h"
 #include "keelbase/runtime/Reported.h"
+#include "keelbase/server/ControlHandOver.h"
 #include "keelbase/server/HTTPServer.h"
 #include "keelbase/server/Handlers.h"
 #include "keelbase/server/NetHost.h"
@@ -778,7 +779,9 @@ void pSckData::dispatch()
     const pw::Ref<HTTPResponse> response = response_;
     request->SetfServer(srv);
     response->SetfServer(srv);
-    if (handlers::handleBuiltIn(srv, request, response, [this] { return onWork_; })) return;
+    if (handlers::handleBuiltIn(
+            srv, request, response, [this] { return onWork_; }, this))
+        return;
     if (srv && srv->GetServletCount() > 0) {
         // Servlets may keep the response and answer later; the reply time-out bounds them.
         srv->fDispatch(request, response);
@@ -813,7 +816,11 @@ void pSckData::completeClientReply()
     // Bytes past the reply (a server that sent more than its length, or
     // answered twice) belong to no request: the connection closes rather
     // than hand them to the next one.
-    const bool stray = !surplus_.isEmpty() || !pipelined_.empty();
+    // (The CR LF a server writes after a body starts nothing.)
+    const auto startsMessage = [](const QByteArray& bytes) {
+        return std::any_of(bytes.begin(), bytes.end(), [](char c) { return !isLineEnd(c); });
+    };
+    const bool stray = startsMessage(surplus_) || std::any_of(pipelined_.begin(), pipelined_.end(), startsMessage);
     if (o) o->fReadyState(4);
     endExchange(stray);
 }
@@ -830,6 +837,16 @@ void pSckData::onSendComplete()
     if (state_ != kComplete) return;
     if (binary_ ? !replied_ : (!response_ || response_->fOutputState() != 2)) return;
     const bool close = !keepAlive_;
+    if (pw::Ref<pw::Object> client = std::exchange(controlClient_, nullptr); client && !close) {
+        // The grant is out: the connection leaves its list (keeping its
+        // socket) and becomes the transport of the client the provider holds.
+        pw::Ref<pSckData> self(this);
+        if (pw::Ref<pSckListener> list = list_.lock()) list->releaseConnection(this);
+        list_ = {};
+        controlHandOver().handOver(client, self);
+        endExchange(false);
+        return;
+    }
     if (close && socket_) socket_->Close();
     endExchange(close);
     QByteArray next;

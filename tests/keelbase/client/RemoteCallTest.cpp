@@ -6,6 +6,7 @@
 #include "keelbase/client/WebServiceClient.h"
 #include "keelbase/core/Lib.h"
 #include "keelbase/http/modFuncsForHttp.h"
+#include "keelbase/server/IWebServiceProvider.h"
 #include "keelbase/server/pSckListener.h"
 #include "platform/Binding.h"
 #include "platform/Error.h"
@@ -258,6 +259,73 @@ TEST(RemoteCall, LibMakesAClientWithItsDefaults)
                          {Variant(u"Echo"_qs), Variant(int32_t(2)), Variant(int32_t(41))})
                   .toLong(),
               40);
+}
+
+// A provider that grants control (or refuses it) and keeps the client it is given.
+class Granting : public Provider, public keelbase::IWebServiceProvider {
+public:
+    bool refuse = false;
+    pw::Ref<WebServiceClient> held;
+    QString serviceRef;
+    void LetRemoteHost(const QString&) override {}
+    void LetRemoteHostIP(const QString&) override {}
+    void LetRemotePort(int32_t) override {}
+    void RequestControl(const pw::Ref<pw::Object>& client, const QString& ref, bool& forbidden) override
+    {
+        forbidden = refuse;
+        held = pw::refCast<WebServiceClient>(client);
+        serviceRef = ref;
+    }
+};
+
+TEST(RemoteCall, ControlIsHandedOverAndTheProviderCallsTheAskerOverTheSameConnection)
+{
+    for (bool viaHttp : {false, true}) {
+        CallRig rig;
+        auto granting = pw::makeRef<Granting>();
+        auto asker = pw::makeRef<Provider>();
+        namespace h = keelbase::modFuncsForHttp;
+        h::AddWebService(granting, Variant(u"Host"_qs), {{u"Echo"_qs}});
+        h::AddWebService(asker, Variant(u"Asker"_qs), {{u"Echo"_qs}});
+        auto client = rig.client(viaHttp, u"Host"_qs);
+        EXPECT_TRUE(client->ApplyControl(u"Asker"_qs)) << viaHttp;
+        ASSERT_TRUE(granting->held) << viaHttp;
+        EXPECT_EQ(granting->serviceRef, u"Asker"_qs);
+        EXPECT_TRUE(testsupport::waitFor([&] { return granting->held->IsApplicable(); })) << viaHttp;
+        granting->held->LetIsVIAHttp(viaHttp);
+        EXPECT_EQ(granting->held->CallByName(u"Echo"_qs, 2, {Variant(u"back"_qs)}).toString(), u"back"_qs) << viaHttp;
+        EXPECT_EQ(asker->calls, 1) << viaHttp;
+        // Off the asker's allow-list.
+        EXPECT_EQ(raised([&] { granting->held->CallByName(u"Count"_qs, 2); }).first, 438) << viaHttp;
+        h::RemoveWebService(u"Host"_qs);
+        h::RemoveWebService(u"Asker"_qs);
+    }
+}
+
+TEST(RemoteCall, ControlRefusedOrWithoutTheInterface)
+{
+    struct Case {
+        const char* name;
+        bool viaHttp;
+        bool peerFacing;
+        int32_t number;
+        int32_t mode;
+    };
+    for (const Case& c :
+         {Case{"refused, socket", false, true, -1014, 1}, Case{"refused, HTTP", true, true, 404, 1},
+          Case{"no interface, socket", false, false, -1013, 1}, Case{"no interface, HTTP", true, false, 91, 1},
+          Case{"mode 0", false, true, keelbase::qoWSInvokeErrConnectionIsOverTime, 0}}) {
+        CallRig rig;
+        auto granting = pw::makeRef<Granting>();
+        granting->refuse = true;
+        keelbase::modFuncsForHttp::AddWebService(
+            c.peerFacing ? pw::Ref<pw::Object>(granting) : pw::Ref<pw::Object>(pw::makeRef<Provider>()),
+            Variant(u"Host"_qs), {{u"Echo"_qs}});
+        auto client = rig.client(c.viaHttp, u"Host"_qs);
+        client->LetConnectionMode(c.mode);
+        EXPECT_EQ(raised([&] { client->ApplyControl(u"Asker"_qs); }).first, c.number) << c.name;
+        keelbase::modFuncsForHttp::RemoveWebService(u"Host"_qs);
+    }
 }
 
 TEST(RemoteCall, TheDotAddressCallsInProcess)
