@@ -44,6 +44,16 @@ enum qoWebServiceInvokeErrEnum : int32_t {
     qoWSInvokeErrConnectionIsOverTime = 2013,
 };
 
+// What FileHead answers of a remote file.
+struct KEELBASE_API qoFileInfoType {
+    QString Name;
+    int32_t Length = -1;  // -1: no such file, or nothing was asked
+    int16_t Version = 0;
+    pw::Date LastWriteTime;
+};
+
+class PropBag2;
+
 class KEELBASE_API WebServiceClient : public virtual pw::Object {
 public:
     static constexpr const char16_t* kClassName = u"WebServiceClient";
@@ -86,6 +96,21 @@ public:
     // Calls the member with the arguments in their natural order; lInvokeKind
     // 1 method, 2 property get (sent as 3), 4 let, 8 set.
     pw::Variant CallByName(const QString& Name, int32_t lInvokeKind, const std::vector<pw::Variant>& Args = {});
+
+    // File operations over the binary protocol (never HTTP), on paths under
+    // the remote server's home folder. Each raises its failure and keeps it
+    // in Err.
+    qoFileInfoType FileHead(const QString& sFile);
+    // The whole remote file into sToSave: the data go into a new private
+    // file beside it, which replaces sToSave only once the reply was whole
+    // (and as long as the head said); a failure leaves sToSave as it was.
+    // Without bForceUpdate a local file with the remote last-write time is
+    // current: True without a transfer.
+    bool FileGet(const QString& sFile, const QString& sToSave, bool bRequireCompress = false,
+                 bool bForceUpdate = false);
+    // The whole remote file into a new file of the private temporary
+    // folder; its path, or "" (and no file left) on failure.
+    QString FileGet2(const QString& sFile, bool bRequireCompress = false);
 
     // Settings of our own: the reply time-out of the transport, and what
     // values from the wire may create.
@@ -134,6 +159,17 @@ private:
     // The transport, made on first use, reset and opened; 2002 when the URL will not open.
     Failure openTransport(int32_t method, const QString& url, bool requestContentOnly);
     void finish(Call& call, const Failure& failure);
+    // The request road of the file kinds: busy check, packet, send, judged
+    // reply; reply receives the reply's block. attach runs just before the
+    // send (a ranged get attaches its file there).
+    Failure fileRequest(uint8_t kind, uint8_t flags, QByteArray payload, bool compress, PropBag2& reply,
+                        const std::function<void()>& attach = {});
+    // Runs one file operation between the busy flag and the exit: clears Err
+    // on success, records and raises a failure.
+    void runFileOperation(const std::function<Failure()>& operation);
+    // Kind 5 for the whole file into the existing local file; the remote
+    // last-write time through date.
+    Failure getWhole(const QString& sFile, const QString& local, bool compressed, pw::Date& date);
 
     QString serverAddress_;
     QString serviceName_;

@@ -43,6 +43,8 @@ struct ScriptedPeer {
     // What to send for each complete request (its header text and whole bytes);
     // by default nothing.
     std::function<QByteArray(const QString& header, const QByteArray& request)> answer;
+    // Answers the first bytes of each connection as they come, whatever they are.
+    std::function<QByteArray(const QByteArray& bytes)> answerRaw;
     bool closeAfterAnswer = false;
     bool closeOnAccept = false;
 
@@ -68,6 +70,15 @@ struct ScriptedPeer {
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, pending] {
                     const QByteArray bytes = socket->readAll();
                     received += bytes;
+                    if (answerRaw) {
+                        if (pending->isEmpty()) socket->write(answerRaw(bytes));
+                        *pending += bytes;
+                        if (closeAfterAnswer) {
+                            socket->flush();
+                            socket->disconnectFromHost();
+                        }
+                        return;
+                    }
                     *pending += bytes;
                     QString text;
                     for (qsizetype n = requestLength(*pending, &text); n > 0; n = requestLength(*pending, &text)) {
