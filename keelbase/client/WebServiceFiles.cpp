@@ -197,6 +197,13 @@ bool WebServiceClient::FileGet(const QString& sFile, const QString& sToSave, boo
         Failure failure = getWhole(sFile, part, bRequireCompress, date);
         if (failure.number == 0 && expected >= 0 && QFileInfo(part).size() != expected)
             failure = {qoWSInvokeErrNetWorkErr, u"网络错误，数据传输异常或中断。"_qs};
+        // The new file keeps the permissions of the one it replaces (a new
+        // one gets the usual 0644 rather than the private file's 0600).
+        if (failure.number == 0)
+            QFile::setPermissions(part, QFileInfo::exists(sToSave)
+                                            ? QFileInfo(sToSave).permissions()
+                                            : QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadGroup | QFileDevice::ReadOther);
         // Only a whole reply replaces the target; rename(2) does it in one step.
         if (failure.number == 0 &&
             std::rename(QFile::encodeName(part).constData(), QFile::encodeName(sToSave).constData()) != 0)

@@ -101,6 +101,11 @@ TEST(FileTransfer, AWholeFileArrivesPlainOrCompressedAndACurrentCopyIsKept)
         EXPECT_TRUE(client->FileGet(u"big.bin"_qs, target, compress)) << compress;
         EXPECT_TRUE(readFile(target) == content) << compress;
     }
+    // A replaced file keeps its permissions.
+    QFile::setPermissions(rig.mine(u"p.bin"_qs), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ReadGroup | QFileDevice::WriteGroup);
+    EXPECT_TRUE(client->FileGet(u"big.bin"_qs, rig.mine(u"p.bin"_qs), false, true));
+    EXPECT_EQ(QFileInfo(rig.mine(u"p.bin"_qs)).permissions() & QFileDevice::WriteGroup, QFileDevice::WriteGroup);
     EXPECT_TRUE(client->FileGet(u"empty.bin"_qs, rig.mine(u"e.bin"_qs)));
     EXPECT_EQ(readFile(rig.mine(u"e.bin"_qs)), QByteArray());
     // A local copy with the remote time is current: nothing is fetched.
