@@ -5,6 +5,7 @@
 #include "ClientPeers.h"
 
 #include "keelbase/client/pXMLHTTP.h"
+#include "platform/Binding.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -242,7 +243,7 @@ public:
     void OnReadyStateChange(int32_t& state) override { states.push_back(state); }
 };
 
-TEST(ClientEngine, TheListenerReportsEachStateOnceAndRunsTheDelegateAtFour)
+TEST(ClientEngine, AHandlerObjectGetsEachStateOnce)
 {
     testsupport::ScopedCoreApp app;
     ScriptedPeer peer;
@@ -253,6 +254,44 @@ TEST(ClientEngine, TheListenerReportsEachStateOnceAndRunsTheDelegateAtFour)
     ASSERT_TRUE(client->OpenIt(pXMLHTTP::kGet, peer.url(), false));
     EXPECT_TRUE(client->Send());
     EXPECT_EQ(recorder->states, (std::vector<int32_t>{1, 2, 3, 4}));
+    EXPECT_TRUE(client->listener()->Loaded());
+}
+
+// The target of a handler delegate: counts its runs and what the listener said then.
+class DelegateTarget : public virtual pw::Object {
+public:
+    int runs = 0;
+    bool loadedWhenRun = true;
+    pw::Ref<keelbase::pXMLHTTPEventListener> listener;
+    void Ran()
+    {
+        ++runs;
+        loadedWhenRun = listener->Loaded();
+    }
+    const pw::MemberTable* memberTable() const override
+    {
+        using pw::bind::member;
+        static const pw::MemberTable table = pw::MemberTable().method("Ran", member(&DelegateTarget::Ran), 1);
+        return &table;
+    }
+};
+
+TEST(ClientEngine, TheHandlerDelegateRunsOnceAtFourBeforeLoaded)
+{
+    testsupport::ScopedCoreApp app;
+    ScriptedPeer peer;
+    peer.answer = [](const QString&, const QByteArray&) { return plainReply("x"); };
+    auto client = pw::makeRef<pXMLHTTP>();
+    auto target = pw::makeRef<DelegateTarget>();
+    target->listener = client->listener();
+    auto delegate = pw::makeRef<keelbase::pInvoke>();
+    pw::Variant none = keelbase::noArguments();
+    delegate->InitByName(target, u"Ran"_qs, pw::kMethod, none);
+    client->AddHandler(delegate);
+    ASSERT_TRUE(client->OpenIt(pXMLHTTP::kGet, peer.url(), false));
+    EXPECT_TRUE(client->Send());
+    EXPECT_EQ(target->runs, 1);
+    EXPECT_FALSE(target->loadedWhenRun);
     EXPECT_TRUE(client->listener()->Loaded());
 }
 
