@@ -397,57 +397,82 @@ WebServiceClient::Failure WebServiceClient::buildSocketRequest(const Call& call,
     return {};
 }
 
-WebServiceClient::Failure WebServiceClient::readHttpReply(Call& call)
+WebServiceClient::ReplyOutcome WebServiceClient::decodeHttpReply(const QByteArray& body, QString contentType,
+                                                                 const std::shared_ptr<const SerialAllowList>& allow)
 {
-    const QByteArray body = transport_->ResponseBody().toBytes();
-    if (body.isEmpty()) return {qoWSInvokeErrReturnNullData, u"4 WebService调用失败，远程WebService返回数据无效"_qs};
+    try {
+        return readHttpParts(body, std::move(contentType), allow);
+    } catch (const pw::Error&) {
+        // A code or text of the wrong type: the reply is not one of ours.
+        return {qoWSInvokeErrReturnInvalidData, u"6 WebService调用失败，远程WebService调用返回不正确"_qs, {}};
+    }
+}
+
+WebServiceClient::ReplyOutcome WebServiceClient::readHttpParts(const QByteArray& body, QString contentType,
+                                                               const std::shared_ptr<const SerialAllowList>& allow)
+{
+    if (body.isEmpty())
+        return {qoWSInvokeErrReturnNullData, u"4 WebService调用失败，远程WebService返回数据无效"_qs, {}};
     // The server names a fresh id when a part collided with the fixed one.
-    QString type = transport_->GetResponseHeader(u"Content-Type"_qs);
-    const QString id = http::takeBoundary(type).value_or(QString::fromUtf16(kFixedBoundaryId));
+    const QString id = http::takeBoundary(contentType).value_or(QString::fromUtf16(kFixedBoundaryId));
     if (!body.contains(HTTPContentDetails::delimiterOf(id)))
-        return {qoWSInvokeErrReturnInvalidData, u"5 WebService调用失败，远程WebService返回数据无效"_qs};
+        return {qoWSInvokeErrReturnInvalidData, u"5 WebService调用失败，远程WebService返回数据无效"_qs, {}};
     auto content = pw::makeRef<HTTPContent>();
-    content->Details()->fSetAllowList(allow_);
+    content->Details()->fSetAllowList(allow);
     content->Details()->fParse(body, id);
     HTTPContentDetails& parts = *content->Details();
     if (parts.Count() == 0)
-        return {qoWSInvokeErrReturnInvalidData, u"6 WebService调用失败，远程WebService调用返回不正确"_qs};
+        return {qoWSInvokeErrReturnInvalidData, u"6 WebService调用失败，远程WebService调用返回不正确"_qs, {}};
     auto value = [&parts](int32_t at) {
         pw::Variant index(at);
         pw::Ref<HTTPContentDetail> part = parts.Item(index);
         return part ? part->Value() : pw::Variant();
     };
     const int32_t code = value(0).toLong();
-    if (code == 0) {
-        if (parts.Count() > 1) call.result = value(1);
-        return {};
-    }
-    if (code == -1) return {qoWSInvokeErrReturnInvalidData, kUnknownFailureText};
+    if (code == 0) return {0, {}, parts.Count() > 1 ? value(1) : pw::Variant()};
+    if (code == -1) return {qoWSInvokeErrReturnInvalidData, kUnknownFailureText, {}};
     // The server's failure reply carries the error's own number in part "1".
-    if (code == handlers::kWebServiceError && parts.Count() >= 3) return {value(1).toLong(), value(2).toString()};
-    return {code, value(2).toString()};
+    if (code == handlers::kWebServiceError && parts.Count() >= 3) return {value(1).toLong(), value(2).toString(), {}};
+    return {code, value(2).toString(), {}};
+}
+
+WebServiceClient::ReplyOutcome WebServiceClient::decodeSocketReply(const QByteArray& body, const SerialAllowList* allow)
+{
+    if (body.isEmpty())
+        return {qoWSInvokeErrReturnNullData, u"4 WebService调用失败，远程WebService返回数据无效"_qs, {}};
+    auto bag = pw::makeRef<PropBag2>();
+    try {
+        bag->fArgsReadFromBinary(pw::Variant::fromBytes(body), allow);
+    } catch (const pw::Error&) {
+        return {qoWSInvokeErrReturnInvalidData, u"WebService调用失败，远程WebService调用返回不正确"_qs, {}};
+    }
+    if (bag->Count() == 0)
+        return {qoWSInvokeErrReturnInvalidData, u"WebService调用失败，远程WebService调用返回不正确"_qs, {}};
+    try {
+        const int32_t code = bag->ReadProperty(pw::Variant(int32_t(0))).toLong();
+        if (code == 0) return {0, {}, bag->Count() > 1 ? bag->ReadProperty(pw::Variant(int32_t(1))) : pw::Variant()};
+        if (code == -1) return {qoWSInvokeErrReturnInvalidData, kUnknownFailureText, {}};
+        if (code <= -1001 && code >= -1017) return {code, clientReplyCodeText(code), {}};
+        return {code, bag->Count() > 1 ? bag->ReadProperty(pw::Variant(int32_t(1))).toString() : QString(), {}};
+    } catch (const pw::Error&) {
+        // A code or text of the wrong type: the reply is not one of ours.
+        return {qoWSInvokeErrReturnInvalidData, u"WebService调用失败，远程WebService调用返回不正确"_qs, {}};
+    }
+}
+
+WebServiceClient::Failure WebServiceClient::readHttpReply(Call& call)
+{
+    ReplyOutcome outcome = decodeHttpReply(transport_->ResponseBody().toBytes(),
+                                           transport_->GetResponseHeader(u"Content-Type"_qs), allow_);
+    if (outcome.number == 0) call.result = outcome.result;
+    return {outcome.number, outcome.text};
 }
 
 WebServiceClient::Failure WebServiceClient::readSocketReply(Call& call)
 {
-    const QByteArray body = transport_->ResponseBody().toBytes();
-    if (body.isEmpty()) return {qoWSInvokeErrReturnNullData, u"4 WebService调用失败，远程WebService返回数据无效"_qs};
-    auto bag = pw::makeRef<PropBag2>();
-    try {
-        bag->fArgsReadFromBinary(pw::Variant::fromBytes(body), allow_.get());
-    } catch (const pw::Error&) {
-        return {qoWSInvokeErrReturnInvalidData, u"WebService调用失败，远程WebService调用返回不正确"_qs};
-    }
-    if (bag->Count() == 0)
-        return {qoWSInvokeErrReturnInvalidData, u"WebService调用失败，远程WebService调用返回不正确"_qs};
-    const int32_t code = bag->ReadProperty(pw::Variant(int32_t(0))).toLong();
-    if (code == 0) {
-        if (bag->Count() > 1) call.result = bag->ReadProperty(pw::Variant(int32_t(1)));
-        return {};
-    }
-    if (code == -1) return {qoWSInvokeErrReturnInvalidData, kUnknownFailureText};
-    if (code <= -1001 && code >= -1017) return {code, clientReplyCodeText(code)};
-    return {code, bag->Count() > 1 ? bag->ReadProperty(pw::Variant(int32_t(1))).toString() : QString()};
+    ReplyOutcome outcome = decodeSocketReply(transport_->ResponseBody().toBytes(), allow_.get());
+    if (outcome.number == 0) call.result = outcome.result;
+    return {outcome.number, outcome.text};
 }
 
 const pw::MemberTable* WebServiceClient::memberTable() const

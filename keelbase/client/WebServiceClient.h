@@ -141,9 +141,22 @@ public:
     };
     void InvokeRemote(Call& call);
 
+    // The two reply decoders: the failure's number (0 for success) and text,
+    // and the result. Values make objects only for allow's classes.
+    struct ReplyOutcome {
+        int32_t number = 0;
+        QString text;
+        pw::Variant result;
+    };
+    static ReplyOutcome decodeHttpReply(const QByteArray& body, QString contentType,
+                                        const std::shared_ptr<const SerialAllowList>& allow);
+    static ReplyOutcome decodeSocketReply(const QByteArray& body, const SerialAllowList* allow);
+
     const pw::MemberTable* memberTable() const override;
 
 private:
+    static ReplyOutcome readHttpParts(const QByteArray& body, QString contentType,
+                                      const std::shared_ptr<const SerialAllowList>& allow);
     struct Failure {
         int32_t number = 0;
         QString text;

@@ -4,6 +4,7 @@
 #include "ClientPeers.h"
 
 #include "keelbase/client/WebServiceClient.h"
+#include "keelbase/serial/PropBag2.h"
 #include "platform/Error.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,27 @@ TEST(HostileServer, EndlessRedirectionsOfTheHeadStepEnd)
     client->LetIsVIAHttp(true);
     EXPECT_EQ(raisedNumberOf([&] { client->CallByName(u"Count"_qs, 2); }), keelbase::qoWSInvokeErrWrongHTTPState);
     EXPECT_EQ(peer.requests, WebServiceClient::kMaxRedirections + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A reply whose code is no number is not one of ours: invalid data, not a type error.
+TEST(HostileServer, AReplyCodeOfTheWrongTypeIsInvalidData)
+{
+    auto content = pw::makeRef<keelbase::HTTPContent>();
+    content->WriteValue(pw::Variant(u"not a number"_qs));
+    content->WriteValue(pw::Variant(u"x"_qs));
+    const QByteArray body = content->Details()->toBytes(QString::fromUtf16(keelbase::kFixedBoundaryId));
+    const auto http = WebServiceClient::decodeHttpReply(body, QString(), std::make_shared<keelbase::SerialAllowList>());
+    EXPECT_EQ(http.number, keelbase::qoWSInvokeErrReturnInvalidData);
+    auto bag = pw::makeRef<keelbase::PropBag2>();
+    pw::Variant text(u"not a number"_qs);
+    bag->WriteProperty(u"0"_qs, text);
+    const keelbase::SerialAllowList none;
+    EXPECT_EQ(WebServiceClient::decodeSocketReply(bag->fArgsToBinary().toBytes(), &none).number,
+              keelbase::qoWSInvokeErrReturnInvalidData);
 }
 
 }  // namespace
