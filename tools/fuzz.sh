@@ -3,6 +3,7 @@
 #   package files; property bags, the stream serializer, remote-call argument
 #   blocks and byte-array decompression; the XML serializer's reader; HTTP
 #   header blocks and URLs; the HTTP connection engine fed by a hostile peer;
+#   the own HTTP client and the remote-call reply decoders fed hostile replies;
 #   the RTF reader with its writer and layout; RAR extraction into a private
 #   folder; the page reader with every kind's reader; pages loaded into the
 #   designer in edit and view mode; the graphics layer's
@@ -29,7 +30,7 @@ build="$root/build-test"
 out="$build/fuzz"
 jobs="${FUZZ_JOBS:-$(nproc)}"
 
-targets=(package keelbase xml http engine rtf rar page designer image gif pagemodel sql data settings handover)
+targets=(package keelbase xml http engine client rtf rar page designer image gif pagemodel sql data settings handover)
 if [ "${1:-}" = "--budget" ]; then
   budget="${2:?--budget needs a number of seconds}"
   # Rounds of $jobs targets share the budget; a few seconds a target go to
@@ -43,7 +44,7 @@ fi
 
 [ -f "$build/build.ninja" ] || cmake --preset test -S "$root" >/dev/null
 ninja -C "$build" package_fuzz package_fuzz_seeds keelbase_fuzz keelbase_fuzz_replay xml_fuzz xml_fuzz_replay \
-  http_fuzz http_fuzz_replay engine_fuzz engine_fuzz_replay rtf_fuzz rtf_fuzz_replay rar_fuzz rar_fuzz_replay sql_fuzz sql_fuzz_replay data_fuzz data_fuzz_replay settings_fuzz settings_fuzz_replay handover_fuzz handover_fuzz_replay \
+  http_fuzz http_fuzz_replay engine_fuzz engine_fuzz_replay client_fuzz client_fuzz_replay rtf_fuzz rtf_fuzz_replay rar_fuzz rar_fuzz_replay sql_fuzz sql_fuzz_replay data_fuzz data_fuzz_replay settings_fuzz settings_fuzz_replay handover_fuzz handover_fuzz_replay \
   page_fuzz page_fuzz_replay designer_fuzz designer_fuzz_replay image_fuzz image_fuzz_replay gif_fuzz gif_fuzz_replay sheetcraft_tests >/dev/null
 export QT_QPA_PLATFORM=offscreen
 bin="$build/bin"
@@ -85,6 +86,9 @@ fuzz_http() {
 }
 fuzz_engine() {
   replay_then_fuzz engine engine_fuzz_replay engine_fuzz "$root/tests/keelbase/fuzz/engine-regressions" -max_len=131072
+}
+fuzz_client() {
+  replay_then_fuzz client client_fuzz_replay client_fuzz "$root/tests/keelbase/fuzz/client-regressions" -max_len=131072
 }
 fuzz_rtf() {
   LSAN_OPTIONS="suppressions=$root/tests/platform/fuzz_rtf/lsan.supp" \

@@ -2,6 +2,7 @@
 
 #include "interfaces/Persistence.h"
 
+#include "keelbase/client/WebServiceClient.h"
 #include "keelbase/core/ArrFuncs.h"
 #include "keelbase/core/ErrInfo.h"
 #include "keelbase/core/FlagsOperatorStatic.h"
@@ -351,6 +352,21 @@ pw::Ref<keelbase::Uri> Lib::NewUri(const pw::Variant& vUrl)
     return uri;
 }
 
+pw::Ref<WebServiceClient> Lib::NewWebServiceClient(const QString& sWebserviceServer, const QString& sWebService,
+                                                   const pw::Variant& bAsync, const pw::Variant& lTimeout,
+                                                   const pw::Variant& bSendHeadBeforeExecute,
+                                                   const pw::Variant& lConnectionMode, const pw::Variant& bUseDispHook)
+{
+    auto given = [](const pw::Variant& v) { return !v.isMissing(); };
+    auto client = pw::makeRef<WebServiceClient>();
+    client->fInit(sWebserviceServer, sWebService, given(bAsync) && bAsync.toBool(),
+                  given(lTimeout) ? lTimeout.toLong() : -1,
+                  given(bSendHeadBeforeExecute) && bSendHeadBeforeExecute.toBool(),
+                  given(lConnectionMode) ? lConnectionMode.toLong() : int32_t(qoHTTPConnectionKeepAlive),
+                  given(bUseDispHook) && bUseDispHook.toBool());
+    return client;
+}
+
 pw::Ref<PropBag2> Lib::NewPropBag2(const pw::Variant& bStorePropName, const pw::Variant& bInUnicode)
 {
     auto bag = pw::makeRef<PropBag2>();
@@ -558,6 +574,7 @@ const pw::MemberTable* Lib::memberTable() const
                                .method("NewPropBag2", member(&Lib::NewPropBag2))
                                .method("NewResult", member(&Lib::NewResult))
                                .method("NewUri", member(&Lib::NewUri))
+                               .method("NewWebServiceClient", member(&Lib::NewWebServiceClient))
                                .method("NewHTTPRequest", member(&Lib::NewHTTPRequest))
                                .method("NewHTTPRequestEx", member(&Lib::NewHTTPRequestEx))
                                .method("NewHTTPResponse", member(&Lib::NewHTTPResponse))

@@ -32,6 +32,7 @@ class FlagsOperatorStatic;
 class HTTPContext;
 class HTTPRequest;
 class HTTPResponse;
+class WebServiceClient;
 class ADOShape;
 class ADOShapes;
 class AggregateSeed;
@@ -137,6 +138,14 @@ public:
     void UnRegisterWebService(const QString& sName);
     // A Uri of the text; one that cannot be read gives a Uri with IsBadOne.
     pw::Ref<keelbase::Uri> NewUri(const pw::Variant& vUrl);
+    // A remote-call client (WebServiceClient.fInit with all seven); the
+    // defaults: synchronous, time-out -1, no HEAD step, keep-alive, no hook.
+    pw::Ref<WebServiceClient> NewWebServiceClient(const QString& sWebserviceServer, const QString& sWebService,
+                                                  const pw::Variant& bAsync = pw::Variant::missing(),
+                                                  const pw::Variant& lTimeout = pw::Variant::missing(),
+                                                  const pw::Variant& bSendHeadBeforeExecute = pw::Variant::missing(),
+                                                  const pw::Variant& lConnectionMode = pw::Variant::missing(),
+                                                  const pw::Variant& bUseDispHook = pw::Variant::missing());
     // A bag with its header on; the flags default to true and false.
     pw::Ref<PropBag2> NewPropBag2(const pw::Variant& bStorePropName = pw::Variant::missing(),
                                   const pw::Variant& bInUnicode = pw::Variant::missing());

@@ -2,7 +2,6 @@
 
 #include "keelbase/core/ThreadState.h"
 
-#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <QCoreApplication>
@@ -126,8 +125,10 @@ QString peerPathUnder(const QString& home, const QString& urlPath)
     if (utf8.hasError()) return {};
     if (path.startsWith(u'/') || path.startsWith(u'\\')) path.remove(0, 1);
     if (path.startsWith(u'/') || path.startsWith(u'\\')) return {};
+    // Either slash separates; split on one after turning the other into it.
+    path.replace(u'\\', u'/');
     QStringList kept;
-    for (const QString& segment : path.split(QRegularExpression(QStringLiteral("[/\\\\]")))) {
+    for (const QString& segment : path.split(u'/')) {
         if (segment.isEmpty()) continue;
         if (segment == u"." || segment == u".." || segment.contains(QChar(0)) || segment.contains(u':')) return {};
         kept << segment;

@@ -193,7 +193,10 @@ QString HTTPContentDetail::MIMETypeOfPath(const QString& path)
     return mimeTypeOfExtension(path.mid(dot + 1));
 }
 
-bool HTTPContentDetail::fInitFromBinary(QByteArrayView bytes)
+bool HTTPContentDetail::fInitFromBinary(QByteArrayView bytes) { return fInitFromSpooled(bytes, nullptr, 0); }
+
+bool HTTPContentDetail::fInitFromSpooled(QByteArrayView bytes, const std::shared_ptr<const SharedReadFile>& file,
+                                         int64_t offset)
 {
     record_.IsBadOne = true;
     if (bytes.size() < 4) return false;
@@ -209,8 +212,16 @@ bool HTTPContentDetail::fInitFromBinary(QByteArrayView bytes)
     } else {
         return false;
     }
-    // The one copy of the data a part makes.
-    record_.Stream = memoryStreamOf(data.toByteArray());
+    if (file) {
+        // Read from the file as asked for: a big part is never held whole.
+        auto stream = pw::makeRef<QoMemoryStream>();
+        stream->InitFromFileSpan(file, offset + (data.data() - bytes.data()), int32_t(data.size()));
+        stream->LetPosition(int32_t(data.size()));
+        record_.Stream = stream;
+    } else {
+        // The one copy of the data a part makes.
+        record_.Stream = memoryStreamOf(data.toByteArray());
+    }
     if (ParseHeaders(header.toByteArray())) record_.IsBadOne = false;
     return !record_.IsBadOne;
 }

@@ -15,6 +15,7 @@
 #include "keelbase/core/Api.h"
 #include "keelbase/core/ValueClass.h"
 #include "keelbase/serial/SerialAllowList.h"
+#include "keelbase/storage/QoMemoryStream.h"
 #include "keelbase/storage/QoStream.h"
 
 #include <memory>
@@ -68,6 +69,9 @@ public:
     {
         return fInitFromBinary(QByteArrayView(pw::Variant(bytes).toBytes()));
     }
+    // The same for a part that lies at offset in file (bytes are a view of
+    // it): the data stream reads the file and copies nothing until changed.
+    bool fInitFromSpooled(QByteArrayView bytes, const std::shared_ptr<const SharedReadFile>& file, int64_t offset);
     static QString MIMETypeOfPath(const QString& path);
     bool ParseHeaders(const QByteArray& headerBlock);
     // What Value may create from a property-bag image.

@@ -69,7 +69,8 @@ bool HTTPContentDetails::fNextPart(QByteArrayView body, const QByteArray& delimi
     return true;
 }
 
-bool HTTPContentDetails::fParse(const QByteArray& body, const QString& boundaryId)
+bool HTTPContentDetails::fParse(QByteArrayView body, const QString& boundaryId,
+                                const std::shared_ptr<const SharedReadFile>& file)
 {
     const QByteArray delimiter = delimiterOf(boundaryId);
     qsizetype next = 0;
@@ -79,7 +80,7 @@ bool HTTPContentDetails::fParse(const QByteArray& body, const QString& boundaryI
         if (fNextPart(body, delimiter, next, bytes, after)) {
             auto part = pw::makeRef<HTTPContentDetail>();
             part->fSetAllowList(allow_);
-            part->fInitFromBinary(bytes);
+            part->fInitFromSpooled(bytes, file, bytes.data() - body.data());
             Add(part);
         }
         next = after;

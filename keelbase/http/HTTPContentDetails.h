@@ -32,7 +32,11 @@ public:
 
     // Library-internal.
     // Adds every part found in body (bad parts too); always true.
-    bool fParse(const QByteArray& body, const QString& boundaryId);
+    bool fParse(const QByteArray& body, const QString& boundaryId) { return fParse(QByteArrayView(body), boundaryId); }
+    // With a file, body is a view of all of it and each part's data stream
+    // reads the file (HTTPContentDetail::fInitFromSpooled).
+    bool fParse(QByteArrayView body, const QString& boundaryId,
+                const std::shared_ptr<const SharedReadFile>& file = nullptr);
     bool fParse(const pw::Variant& body, const QString& boundaryId)
     {
         return fParse(pw::Variant(body).toBytes(), boundaryId);

@@ -6,6 +6,8 @@
 
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace keelbase {
 
 namespace {
@@ -33,14 +35,18 @@ void HTTPPostedFile::fInit(const QString& contentType, const QString& fileName, 
 
 void HTTPPostedFile::SaveAs(const QString& sFilename)
 {
-    QByteArray data;
-    if (record_.InputStream && record_.InputStream->Length() > 0) {
-        pw::Variant out;
-        record_.InputStream->ReadBlock(out, pw::Variant(int32_t(0)), pw::Variant(record_.InputStream->Length()));
-        data = out.toBytes();
-    }
     QSaveFile file(sFilename);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    bool written = file.open(QIODevice::WriteOnly);
+    // In chunks: a part read from its spool file is never held whole.
+    constexpr int32_t kChunk = 1 << 20;
+    const int32_t length = record_.InputStream ? record_.InputStream->Length() : 0;
+    for (int32_t at = 0; written && at < length; at += kChunk) {
+        pw::Variant out;
+        record_.InputStream->ReadBlock(out, pw::Variant(at), pw::Variant(std::min(kChunk, length - at)));
+        const QByteArray data = out.toBytes();
+        written = file.write(data) == data.size();
+    }
+    if (!written || !file.commit())
         pw::raise(pw::err::kPathFileAccess, u"HTTPPostedFile.SaveAs"_qs, file.errorString());
 }
 

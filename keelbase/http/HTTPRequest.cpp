@@ -143,10 +143,12 @@ pw::Variant HTTPRequest::ToBinary()
     return pw::Variant::fromBytes(bytes);
 }
 
-bool HTTPRequest::ParseContent(pw::Variant& bContent)
+bool HTTPRequest::ParseContent(pw::Variant& bContent) { return fParseSpooledContent(http::bytesOf(bContent), nullptr); }
+
+bool HTTPRequest::fParseSpooledContent(QByteArrayView body, const std::shared_ptr<const SharedReadFile>& file)
 {
     record_.Content = pw::makeRef<HTTPContent>();
-    record_.Content->Details()->fParse(http::bytesOf(bContent), header().ContentBoundary());
+    record_.Content->Details()->fParse(body, header().ContentBoundary(), file);
     fillFormAndFiles(*record_.Content->Details(), record_.Form, record_.Files);
     return true;
 }

@@ -85,6 +85,9 @@ public:
     pw::Variant ToBinary();
 
     bool ParseContent(pw::Variant& bContent) override;
+    // Library-internal: the body is a view of all of file (a spooled body);
+    // the parts' data streams read the file.
+    bool fParseSpooledContent(QByteArrayView body, const std::shared_ptr<const SharedReadFile>& file);
 
     // Library-internal.
     bool fInitFrBinary(const QByteArray& bytes);

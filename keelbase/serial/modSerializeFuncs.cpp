@@ -56,6 +56,9 @@ const SerialAllowList& coreValueClasses()
         QStringLiteral("Keelbase.HTTPContent"), QStringLiteral("Keelbase.HTTPPostedFile"),
         QStringLiteral("Keelbase.HTTPFileCollection"), QStringLiteral("Keelbase.HTTPRequest"),
         QStringLiteral("Keelbase.HTTPResponse"),
+        // The remote-call records.
+        QStringLiteral("Keelbase.WebServiceInvoke"), QStringLiteral("Keelbase.WebServiceInvokeArgs"),
+        QStringLiteral("Keelbase.WebServiceInvokeArg"),
         // The data layer's value classes.
         QStringLiteral("Keelbase.DataBases"), QStringLiteral("Keelbase.qoCaption"), QStringLiteral("Keelbase.qoProp"),
         QStringLiteral("Keelbase.qoProps"), QStringLiteral("Keelbase.qoTable"), QStringLiteral("Keelbase.qoTables"),

@@ -1,5 +1,7 @@
 #include "keelbase/server/Handlers.h"
 
+#include "keelbase/server/ControlHandOver.h"
+
 #include "keelbase/core/StaticClass.h"
 #include "keelbase/http/HTTPContentDetails.h"
 #include "keelbase/http/modFuncsForHttp.h"
@@ -72,7 +74,7 @@ pw::Ref<HTTPContent> replyParts(const std::optional<CallError>& error, const pw:
 }
 
 bool webService(const pw::Ref<HTTPRequest>& request, const pw::Ref<HTTPResponse>& response,
-                const std::function<bool()>& onWork)
+                const std::function<bool()>& onWork, pSckData* connection)
 {
     const QString service = request->GetWebService();
     pw::Ref<pw::Object> provider = modFuncsForHttp::FindWebService(service);
@@ -116,13 +118,18 @@ bool webService(const pw::Ref<HTTPRequest>& request, const pw::Ref<HTTPResponse>
             }
         }
         if (!error && request->Headers()->Item(pw::Variant(u"IsApplyControl"_qs)) == u"1") {
-            // Control hand-over needs the remote-call client: until it exists every provider refuses.
-            error =
-                peerFacing
-                    ? CallError{kControlRefused, u"远端WebService 拒绝控制"_qs}
-                    : CallError{
-                          kNoProvider,
-                          u"1远端WebService错误: 对象变量或 With 块变量未设置，远端 Service服务的提供者未初始化"_qs};
+            // The argument is the asking side's service, which the provider's client will call.
+            const pw::Variant first = args.isArray() && args.array().size() > 0 ? args.array().at(0) : pw::Variant();
+            const int32_t granted =
+                connection ? requestControl(*connection, provider, first.toString()) : packets::kControlRefused;
+            if (granted == packets::kNoControl)
+                error = CallError{
+                    kNoProvider,
+                    u"1远端WebService错误: 对象变量或 With 块变量未设置，远端 Service服务的提供者未初始化"_qs};
+            else if (granted != 0)
+                error = CallError{kControlRefused, u"远端WebService 拒绝控制"_qs};
+            else
+                result = pw::Variant(true);
         } else if (!error) {
             packets::CallOutcome call = packets::callProvider(service, provider, member, invokeKind, args, onWork);
             if (call.ended) return true;
@@ -235,17 +242,27 @@ RangeAnswer parseRange(const QString& value, int64_t fileLength)
 
 QString httpDate(const QDateTime& when)
 {
-    return QLocale::c().toString(when.toUTC(), u"ddd, dd MMM yyyy HH:mm:ss"_qs) + u" GMT"_qs;
+    // Written field by field: a format string is parsed anew on every call,
+    // and this runs for every file served.
+    static constexpr const char* kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QDateTime utc = when.toUTC();
+    const QDate d = utc.date();
+    const QTime t = utc.time();
+    if (!d.isValid() || !t.isValid()) return u" GMT"_qs;
+    return QString::asprintf("%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[d.dayOfWeek() - 1], d.day(),
+                             kMonths[d.month() - 1], d.year(), t.hour(), t.minute(), t.second());
 }
 
 bool handleBuiltIn(const pw::Ref<HTTPServer>& server, const pw::Ref<HTTPRequest>& request,
-                   const pw::Ref<HTTPResponse>& response, const std::function<bool()>& onWork)
+                   const pw::Ref<HTTPResponse>& response, const std::function<bool()>& onWork, pSckData* connection)
 {
     if (request->IsWebService()) {
         if ((server && !server->UseDefaultMethodForWebService()) || request->HTTPMethodType() == qoHTTPMethodHead ||
             request->GetWebService().isEmpty())
             return false;
-        return webService(request, response, onWork);
+        return webService(request, response, onWork, connection);
     }
     if (request->IsBatchDownload())
         return (!server || server->UseDefaultMethodForBatchDown()) && batchDownload(request, response);

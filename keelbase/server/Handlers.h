@@ -17,8 +17,9 @@
 #include <optional>
 
 namespace keelbase {
+class pSckData;
 class HTTPServer;
-}
+}  // namespace keelbase
 
 namespace keelbase::handlers {
 
@@ -50,7 +51,10 @@ inline constexpr int32_t kControlRefused = 404;
 
 // True when a built-in handler took the request. onWork: whether the
 // connection's exchange still runs (a remote call may wait in the event loop).
+// connection: the engine the request came on (a granted control request
+// hands it over); without one control requests are refused.
 KEELBASE_API bool handleBuiltIn(const pw::Ref<HTTPServer>& server, const pw::Ref<HTTPRequest>& request,
-                                const pw::Ref<HTTPResponse>& response, const std::function<bool()>& onWork);
+                                const pw::Ref<HTTPResponse>& response, const std::function<bool()>& onWork,
+                                pSckData* connection = nullptr);
 
 }  // namespace keelbase::handlers

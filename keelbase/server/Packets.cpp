@@ -1,5 +1,7 @@
 #include "keelbase/server/Packets.h"
 
+#include "keelbase/server/ControlHandOver.h"
+
 #include "keelbase/core/Paths.h"
 #include "keelbase/http/modFuncsForHttp.h"
 #include "keelbase/runtime/DispInvoke.h"
@@ -126,8 +128,12 @@ Reply remoteCall(pSckData& connection, uint8_t kind, PropBag2& bag)
             peerFacing->LetRemotePort(connection.RemotePort());
         }
         if (kind == kControl) {
-            // Control hand-over needs the remote-call client: until it exists every provider refuses.
-            return codeOnly(peerFacing ? kControlRefused : kNoControl);
+            // The argument is the asking side's service, which the provider's client will call.
+            pw::Variant first;
+            if (args.isArray() && args.array().size() > 0) first = args.array().at(0);
+            const int32_t granted = requestControl(connection, provider, first.toString());
+            if (granted != 0) return codeOnly(granted);
+            return {block({codeValue(0), pw::Variant(true)}), {}, 0, 0};
         }
         if (kind == kCall) {
             CallOutcome call = callProvider(service, provider, member, invokeKind, args,

@@ -4,6 +4,7 @@
 #include "keelbase/core/StaticClass.h"
 #include "keelbase/http/HTTPContentDetails.h"
 #include "keelbase/runtime/Reported.h"
+#include "keelbase/server/ControlHandOver.h"
 #include "keelbase/server/HTTPServer.h"
 #include "keelbase/server/Handlers.h"
 #include "keelbase/server/NetHost.h"
@@ -16,6 +17,8 @@
 #include <QtEndian>
 #include <algorithm>
 #include <functional>
+
+#include <unistd.h>
 
 namespace keelbase {
 
@@ -581,6 +584,35 @@ QByteArray pSckData::takeBody()
     return body;
 }
 
+bool pSckData::parseSpooledBody()
+{
+    // The body is scanned through a read-only mapping of its spool file and
+    // each part reads its data from the file when asked: nothing is copied.
+    std::unique_ptr<QFile> spool = std::move(spool_);
+    const int fd = spool->flush() ? ::dup(spool->handle()) : -1;
+    uchar* mapped = fd >= 0 ? spool->map(0, contentLength_) : nullptr;
+    if (!mapped) {
+        if (fd >= 0) ::close(fd);
+        spool->remove();
+        refuse(500);
+        return false;
+    }
+    auto file = std::make_shared<const SharedReadFile>(fd);
+    const QByteArrayView body(reinterpret_cast<const char*>(mapped), contentLength_);
+    // Counted before any part is made: a body of tiny parts must not become a pile of objects.
+    const bool tooMany = HTTPContentDetails::fCountParts(body, request_->headerRef()->ContentBoundary(),
+                                                         limits().maxParts) > limits().maxParts;
+    if (!tooMany) request_->fParseSpooledContent(body, file);
+    spool->unmap(mapped);
+    // Its parts keep the file open; its name goes now.
+    spool->remove();
+    if (tooMany) {
+        refuse(413);
+        return false;
+    }
+    return true;
+}
+
 void pSckData::refuse(int32_t status)
 {
     if (role_ == kClient) {
@@ -705,7 +737,9 @@ void pSckData::completeServerRequest()
         refuse(400);
         return;
     }
-    if (contentLength_ > 0) {
+    if (contentLength_ > 0 && spool_ && !request_->IsContentCompressed()) {
+        if (!parseSpooledBody()) return;
+    } else if (contentLength_ > 0) {
         pw::Variant body = pw::Variant::fromBytes(takeBody());
         if (request_->IsContentCompressed()) {
             const int32_t original = request_->ContentLengthOrig();
@@ -745,7 +779,9 @@ void pSckData::dispatch()
     const pw::Ref<HTTPResponse> response = response_;
     request->SetfServer(srv);
     response->SetfServer(srv);
-    if (handlers::handleBuiltIn(srv, request, response, [this] { return onWork_; })) return;
+    if (handlers::handleBuiltIn(
+            srv, request, response, [this] { return onWork_; }, this))
+        return;
     if (srv && srv->GetServletCount() > 0) {
         // Servlets may keep the response and answer later; the reply time-out bounds them.
         srv->fDispatch(request, response);
@@ -777,8 +813,16 @@ void pSckData::completeClientReply()
         }
         if (o) o->fResponseBody(body.toBytes());
     }
+    // Bytes past the reply (a server that sent more than its length, or
+    // answered twice) belong to no request: the connection closes rather
+    // than hand them to the next one.
+    // (The CR LF a server writes after a body starts nothing.)
+    const auto startsMessage = [](const QByteArray& bytes) {
+        return std::any_of(bytes.begin(), bytes.end(), [](char c) { return !isLineEnd(c); });
+    };
+    const bool stray = startsMessage(surplus_) || std::any_of(pipelined_.begin(), pipelined_.end(), startsMessage);
     if (o) o->fReadyState(4);
-    endExchange(false);
+    endExchange(stray);
 }
 
 // ---------------------------------------------------------------- exchange end
@@ -793,6 +837,16 @@ void pSckData::onSendComplete()
     if (state_ != kComplete) return;
     if (binary_ ? !replied_ : (!response_ || response_->fOutputState() != 2)) return;
     const bool close = !keepAlive_;
+    if (pw::Ref<pw::Object> client = std::exchange(controlClient_, nullptr); client && !close) {
+        // The grant is out: the connection leaves its list (keeping its
+        // socket) and becomes the transport of the client the provider holds.
+        pw::Ref<pSckData> self(this);
+        if (pw::Ref<pSckListener> list = list_.lock()) list->releaseConnection(this);
+        list_ = {};
+        controlHandOver().handOver(client, self);
+        endExchange(false);
+        return;
+    }
     if (close && socket_) socket_->Close();
     endExchange(close);
     QByteArray next;

@@ -115,6 +115,9 @@ public:
     // answer still queued.
     int64_t heldBytes();
     int32_t serverSlot() const { return serverSlot_; }
+    // Server role: the current request granted control to client; once its
+    // reply is out the connection becomes that client's transport.
+    void fGrantControl(const pw::Ref<pw::Object>& client) { controlClient_ = client; }
 
     // The limits the connection enforces: its server's, else the thread's default.
     ServerLimits limits();
@@ -149,6 +152,9 @@ private:
     // The data bytes the attached file can take from where it stands.
     int64_t attachedRoom(const ServerLimits& limits) const;
     bool writeSpool(const QByteArray& bytes);
+    // A request's spooled body made into its parts, which read the spool
+    // file; false when refused (too many parts, or the file cannot be read).
+    bool parseSpooledBody();
     QByteArray takeBody();
     // Refuses the request with a bare status line and closes.
     void refuse(int32_t status);
@@ -202,6 +208,7 @@ private:
     std::vector<QByteArray> pipelined_;
     int64_t pipelinedBytes_ = 0;
     bool dispatched_ = false;
+    pw::Ref<pw::Object> controlClient_;
     pw::Ref<HTTPRequest> request_;
     pw::Ref<HTTPResponse> response_;
     pw::Ref<IHTTPReqRes> message_;

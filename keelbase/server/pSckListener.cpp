@@ -75,6 +75,15 @@ void pSckListener::removeConnection(pSckData* connection)
     }
 }
 
+void pSckListener::releaseConnection(pSckData* connection)
+{
+    for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+        if (it->get() != connection) continue;
+        connections_.erase(it);
+        return;
+    }
+}
+
 void pSckListener::CloseIt()
 {
     if (!listening_) return;

@@ -43,6 +43,9 @@ public:
     const std::vector<pw::Ref<pSckData>>& connections() const { return connections_; }
     // A connection that ended leaves the list; its socket goes back to the pool.
     void removeConnection(pSckData* connection);
+    // Takes the connection off the list without closing it or giving its
+    // socket back: a connection handed over to a client.
+    void releaseConnection(pSckData* connection);
 
     // The connection without a whole request header that has waited longest; Nothing for none.
     pw::Ref<pSckData> longestWaiting() const;

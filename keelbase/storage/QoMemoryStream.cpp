@@ -6,18 +6,85 @@
 #include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
 
+#include <QString>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <new>
+
+#include <unistd.h>
 
 namespace keelbase {
 
 using pw::Variant;
 
 namespace {
+// The span's file lost bytes under the stream (it is normally private to it).
+void readMemorySpanOrRaise(const SharedReadFile& file, char* out, int64_t count, int64_t offset)
+{
+    if (!file.readAt(out, count, offset))
+        pw::raise(pw::err::kPathFileAccess, QStringLiteral("QoMemoryStream"),
+                  QStringLiteral("The data file of the stream is cut short."));
+}
+
 const pw::ClassRegistration memoryStreamClass{"Keelbase", "QoMemoryStream",
                                               [] { return pw::Ref<pw::Object>(pw::makeRef<QoMemoryStream>()); }};
+}  // namespace
+
+SharedReadFile::~SharedReadFile()
+{
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool SharedReadFile::readAt(char* out, int64_t count, int64_t offset) const
+{
+    while (count > 0) {
+        const ssize_t n = ::pread(fd_, out, size_t(count), off_t(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        out += n;
+        count -= n;
+        offset += n;
+    }
+    return true;
+}
+
+void QoMemoryStream::InitFromFileSpan(std::shared_ptr<const SharedReadFile> file, int64_t offset, int32_t count)
+{
+    content_ = QByteArray();
+    span_ = FileSpan{std::move(file), offset, std::max(count, 0)};
+    position_ = 0;
+    open_ = true;
+}
+
+QByteArray QoMemoryStream::spanBytes(int32_t start, int32_t count) const
+{
+    QByteArray bytes;
+    try {
+        bytes.resize(count);
+    } catch (const std::bad_alloc&) {
+        pw::raise(pw::err::kOutOfMemory);
+    }
+    readMemorySpanOrRaise(*span_->file, bytes.data(), count, span_->offset + start);
+    return bytes;
+}
+
+void QoMemoryStream::ownContent()
+{
+    if (!span_) return;
+    QByteArray bytes = spanBytes(0, span_->count);
+    span_.reset();
+    content_ = std::move(bytes);
+}
+
+QByteArray QoMemoryStream::wholeContent() { return span_ ? spanBytes(0, span_->count) : content_; }
+
+void QoMemoryStream::removeRange(int32_t start, int32_t count)
+{
+    ownContent();
+    content_.remove(start, count);
 }
 
 void QoMemoryStream::reserveFor(qsizetype size)
@@ -33,6 +100,12 @@ void QoMemoryStream::reserveFor(qsizetype size)
 
 int32_t QoMemoryStream::readHere(char* out, int32_t count)
 {
+    if (span_) {
+        count = static_cast<int32_t>(std::clamp<qsizetype>(qsizetype(span_->count) - position_, 0, count));
+        if (count > 0) readMemorySpanOrRaise(*span_->file, out, count, span_->offset + position_);
+        position_ += count;
+        return count;
+    }
     count = static_cast<int32_t>(std::clamp<qsizetype>(content_.size() - position_, 0, count));
     std::memcpy(out, content_.constData() + position_, size_t(count));
     position_ += count;
@@ -41,6 +114,7 @@ int32_t QoMemoryStream::readHere(char* out, int32_t count)
 
 void QoMemoryStream::writeHere(const QByteArray& bytes)
 {
+    ownContent();
     if (content_.isEmpty() && position_ == 0) {
         // The whole content: share the caller's bytes instead of copying them;
         // they are copied only if either side changes them later.
@@ -53,6 +127,7 @@ void QoMemoryStream::writeHere(const QByteArray& bytes)
 
 void QoMemoryStream::writeHere(const char* data, int32_t count)
 {
+    ownContent();
     const qsizetype end = qsizetype(position_) + count;
     const qsizetype size = content_.size();
     if (end > size) {
@@ -68,6 +143,7 @@ void QoMemoryStream::writeHere(const char* data, int32_t count)
 
 void QoMemoryStream::insertHere(const char* data, int32_t count)
 {
+    ownContent();
     reserveFor(content_.size() + count);
     content_.insert(position_, data, count);
     position_ += count;
@@ -75,6 +151,7 @@ void QoMemoryStream::insertHere(const char* data, int32_t count)
 
 void QoMemoryStream::closeNow()
 {
+    span_.reset();
     open_ = false;
     content_ = QByteArray();
     position_ = 0;
@@ -82,6 +159,7 @@ void QoMemoryStream::closeNow()
 
 void QoMemoryStream::InitFromBytes(const QByteArray& bytes)
 {
+    span_.reset();
     content_ = bytes;
     open_ = true;
 }
@@ -93,6 +171,7 @@ void QoMemoryStream::InitFromBytes(const Variant& bytes)
 
 void QoMemoryStream::cipher(const QString& key, bool encrypt)
 {
+    ownContent();
     if (!open_ || content_.isEmpty()) return;
     const Variant in = Variant::fromBytes(content_);
     const Variant out = encrypt ? modCrypt::EncryptBytes(in, key) : modCrypt::DecryptBytes(in, key);

@@ -23,6 +23,7 @@ foreach(probe_header IN ITEMS
     "layering_probe_platform_to_widgets|platform/widgets/KeyedTabStrip.h"
     "layering_probe_serial_to_http|keelbase/http/NameValueCollection.h"
     "layering_probe_http_to_server|keelbase/server/NetHost.h"
+    "layering_probe_server_to_client|keelbase/client/pXMLHTTP.h"
     "layering_probe_core_to_database|keelbase/data/database/DataBaseStatic.h"
     "layering_probe_database_to_metadata|keelbase/data/metadata/qoProps.h"
     "layering_probe_metadata_to_query|keelbase/data/query/Condition.h"

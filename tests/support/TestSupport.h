@@ -39,7 +39,13 @@ public:
     {
         if (!QCoreApplication::instance()) app_ = new QCoreApplication(argc_, argv_);
     }
-    ~ScopedCoreApp() { delete app_; }
+    ~ScopedCoreApp()
+    {
+        // Objects retired with deleteLater during the test end with it, not
+        // in a later test's application (which would lose them).
+        if (app_) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete app_;
+    }
     ScopedCoreApp(const ScopedCoreApp&) = delete;
     ScopedCoreApp& operator=(const ScopedCoreApp&) = delete;
 

@@ -133,6 +133,66 @@ TEST(Engine, ABigBodyIsSpooledPrivatelyAndRemovedAfterTheReply)
     EXPECT_EQ(rig.engine->MemoryType(), 0);
 }
 
+// Anonymous resident memory of this process, in bytes (file pages not counted).
+int64_t residentAnonymousBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("RssAnon:")) return line.mid(8).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+// A spooled part is read from its spool file as it is asked for: the request
+// holds no copy of its data, and its stream reads, edits and saves like any other.
+TEST(Engine, ASpooledPartIsReadAsAStream)
+{
+    const OwnSpoolFolder own;
+    ASSERT_TRUE(own.inUse());
+    EngineRig rig;
+    rig.servlet->keepBody = false;
+    QByteArray data(15 << 20, '\0');
+    for (qsizetype i = 0; i < data.size(); ++i) data[i] = char((i * 7919) >> 5);
+    const QByteArray delimiter = QByteArray(29, '-') + "b";
+    const QByteArray body = delimiter + "\r\nContent-Disposition: form-data; name=\"f\"; filename=\"d.bin\"\r\n" +
+                            "Content-Type: application/octet-stream\r\n\r\n" + data + "\r\n" + delimiter + "--\r\n";
+    const QByteArray request = httpPost("/up", body, testsupport::kFormType);
+    const QString saved = rig.home.filePath(QStringLiteral("saved.bin"));
+    int64_t grown = -1;
+    QByteArray edited;
+    int32_t length = 0;
+    rig.servlet->answer = [&](keelbase::HTTPRequest& rq, keelbase::HTTPResponse& rs) {
+        grown = residentAnonymousBytes();
+        pw::Variant first(int32_t(0));
+        pw::Ref<keelbase::HTTPPostedFile> file = rq.Files()->Item(first);
+        ASSERT_TRUE(file);
+        length = file->ContentLength();
+        file->SaveAs(saved);
+        pw::Ref<keelbase::QoStream> stream = file->InputStream();
+        stream->WriteBlock(pw::Variant::fromBytes("XY"), 1);
+        pw::Variant out;
+        stream->ReadBlock(out, 0, 6);
+        edited = out.toBytes();
+        rs.LetBuffer(true);
+        rs.WriteString(u"ok"_qs);
+        rs.EndIt();
+    };
+    rig.socket->arrive(request.left(request.size() - 100));
+    EXPECT_EQ(rig.engine->MemoryType(), 1);
+    const int64_t before = residentAnonymousBytes();
+    EXPECT_TRUE(rig.exchange(request.right(100)).endsWith("ok\r\n"));
+    ASSERT_GE(before, 0);
+    grown -= before;
+    EXPECT_LT(grown, 4 << 20) << "the request holds its part in memory";
+    EXPECT_EQ(length, data.size());
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == data);
+    EXPECT_EQ(edited, data.left(1) + "XY" + data.mid(3, 3));
+    rig.socket->drain();
+    EXPECT_TRUE(spoolFiles().isEmpty());
+}
+
 TEST(Engine, AClosedConnectionRemovesItsSpoolFile)
 {
     const OwnSpoolFolder own;
@@ -201,6 +261,25 @@ QByteArray manyParts(int n)
     for (int i = 0; i < n; ++i)
         out += delimiter + "\r\nContent-Disposition: form-data; name=\"f" + QByteArray::number(i) + "\"\r\n\r\nv\r\n";
     return out + delimiter + "--\r\n";
+}
+
+TEST(Engine, ASpooledBodyIsCountedBeforeItsPartsAreMade)
+{
+    const OwnSpoolFolder own;
+    for (int parts : {10, 11}) {
+        EngineRig rig;
+        rig.server->LetMinContentSizeForCache(100);
+        rig.server->limits().maxParts = 10;
+        const QByteArray request = httpPost("/", manyParts(parts), testsupport::kFormType);
+        rig.socket->arrive(request.left(request.size() - 10));
+        EXPECT_EQ(rig.engine->MemoryType(), 1);
+        const QByteArray reply = rig.exchange(request.right(10));
+        EXPECT_TRUE(reply.startsWith(parts > 10 ? "HTTP/1.0 413 " : "HTTP/1.0 200 ")) << parts;
+        EXPECT_EQ(rig.servlet->requests, parts > 10 ? 0 : 1);
+        if (parts == 10) EXPECT_EQ(rig.servlet->lastBody, manyParts(10));
+        rig.socket->drain();
+        EXPECT_TRUE(spoolFiles().isEmpty()) << parts;
+    }
 }
 
 TEST(Engine, EveryCapIsEnforcedWithAClearAnswer)

@@ -115,23 +115,34 @@ public:
     void LetRemoteHost(const QString& v) override { host = v; }
     void LetRemoteHostIP(const QString& v) override { ip = v; }
     void LetRemotePort(int32_t v) override { port = v; }
-    void RequestControl(const pw::Ref<pw::Object>&, const QString&, bool&) override {}
+    // Refuses unless told otherwise; keeps the client a grant hands it.
+    bool refuseControl = true;
+    pw::Ref<pw::Object> controlClient;
+    void RequestControl(const pw::Ref<pw::Object>& client, const QString&, bool& forbidden) override
+    {
+        forbidden = refuseControl;
+        controlClient = client;
+    }
 };
 
 // Providers registered on this thread for one test.
 struct Providers {
     pw::Ref<Calc> calc = pw::makeRef<Calc>();
     pw::Ref<PeerFacingCalc> facing = pw::makeRef<PeerFacingCalc>();
+    pw::Ref<PeerFacingCalc> granting = pw::makeRef<PeerFacingCalc>();
     Providers()
     {
         namespace h = keelbase::modFuncsForHttp;
         h::AddWebService(calc, Variant(u"Calc"_qs), {{u"Add"_qs}, {u"Fails"_qs}, {u"Echo"_qs}});
         h::AddWebService(facing, Variant(u"Facing"_qs), {{u"Add"_qs}});
+        granting->refuseControl = false;
+        h::AddWebService(granting, Variant(u"Granting"_qs), {{u"Add"_qs}});
     }
     ~Providers()
     {
         keelbase::modFuncsForHttp::RemoveWebService(u"Calc"_qs);
         keelbase::modFuncsForHttp::RemoveWebService(u"Facing"_qs);
+        keelbase::modFuncsForHttp::RemoveWebService(u"Granting"_qs);
     }
 };
 
@@ -193,6 +204,7 @@ TEST(Packets, RemoteCallsAnswerTheirCodes)
          none,
          0},
         {"control refused", 3, {u"Facing"_qs, u"x"_qs, uint8_t(1), uint8_t(1), args({u"ref"_qs})}, -1014, none, 0},
+        {"control granted", 3, {u"Granting"_qs, QString(), uint8_t(3), uint8_t(1), args({u"ref"_qs})}, 0, true, 0},
     };
     for (const Case& c : cases) {
         EngineRig rig;
@@ -408,7 +420,9 @@ TEST(Packets, FileGetReadsExactlyTheRange)
         }
         EXPECT_EQ(a.entries[0].type(), pw::vt::Byte) << c.what;
         ASSERT_EQ(a.entries.size(), c.withTime ? 2u : 1u) << c.what;
-        if (c.withTime) { EXPECT_EQ(a.entries[1].toDate(), rig.timeOf(u"f.bin"_qs)) << c.what; }
+        if (c.withTime) {
+            EXPECT_EQ(a.entries[1].toDate(), rig.timeOf(u"f.bin"_qs)) << c.what;
+        }
         EXPECT_EQ(a.data, rig.content.mid(c.from, c.count)) << c.what;
     }
 }
@@ -805,6 +819,7 @@ TEST(WebServiceOverHttp, RepliesCarryTheResultOrTheErrorsThreeParts)
          {u"ref"_qs},
          "IsApplyControl: 1\r\n",
          {failed, 404, u"远端WebService 拒绝控制"_qs}},
+        {"control granted", u"Granting"_qs, QString(), 3, {u"ref"_qs}, "IsApplyControl: 1\r\n", {int16_t(0), true}},
         {"control without the interface",
          u"Calc"_qs,
          u"x"_qs,

@@ -35,13 +35,15 @@ public:
     };
     int requests = 0;
     QByteArray lastBody;
+    // Off: the body is not copied into lastBody (tests of what a request holds).
+    bool keepBody = true;
 
     QString Name() override { return name_; }
     void ProcessRequest(const pw::Ref<keelbase::HTTPRequest>& rq, const pw::Ref<keelbase::HTTPResponse>& rs) override
     {
         note(u"Request"_qs);
         ++requests;
-        lastBody = rq->InputStream()->ToArray().toBytes();
+        if (keepBody) lastBody = rq->InputStream()->ToArray().toBytes();
         if (answer) answer(*rq, *rs);
     }
     void ProcessGet(const pw::Ref<keelbase::HTTPRequest>&, const pw::Ref<keelbase::HTTPResponse>&) override

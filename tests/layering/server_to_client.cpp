@@ -1,0 +1,1 @@
+#include "keelbase/client/pXMLHTTP.h"
