@@ -118,9 +118,10 @@ int Recordset::fieldIndex(const QString& name) const
 
 Variant Recordset::value(int field) const
 {
-    checkThread();
-    checkCurrent();
-    return currentRow().cells.at(field);
+    // Every field of every row read passes here: one test for the common
+    // case, the full checks only to raise.
+    if (!open_ || beforeFirst() || afterLast() || !owner_.isCurrent()) checkCurrent();
+    return currentRow().cells.at(static_cast<size_t>(field));
 }
 
 void Recordset::setValue(int field, const Variant& value)
