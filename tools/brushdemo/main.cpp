@@ -11,6 +11,8 @@
 
 int main(int argc, char** argv)
 {
+    // A picture to a file: no display is needed, whatever the session has.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: brushdemo OUT.png\n");
