@@ -299,8 +299,22 @@ StatementResult runShapeNode(const ShapeNode& node, const StatementRunner& run)
 
 bool isShapeCommand(const QString& text)
 {
-    for (const sql::Token& t : sql::tokenize(text).items)
-        if (!isQuietToken(t)) return sql::isKeyword(t, u"SHAPE");
+    // Asked of every statement run: the first word decides, and a statement
+    // that starts with a letter needs no scan of the rest.
+    qsizetype i = 0;
+    while (i < text.size() && text[i].isSpace()) ++i;
+    if (i < text.size() && text[i].isLetter()) {
+        const QStringView rest = QStringView(text).sliced(i);
+        qsizetype end = 0;
+        while (end < rest.size() && (rest[end].isLetterOrNumber() || rest[end] == u'_')) ++end;
+        return rest.first(end).compare(u"SHAPE", Qt::CaseInsensitive) == 0;
+    }
+    // A comment or anything else first: the tokenizer tells where the first word is.
+    const sql::Spans spans = sql::scan(text);
+    for (const sql::Span& t : spans.items)
+        if (t.kind != sql::TokenKind::Blank && t.kind != sql::TokenKind::LineComment &&
+            t.kind != sql::TokenKind::BlockComment)
+            return sql::isKeyword(text, t, u"SHAPE");
     return false;
 }
 

@@ -135,7 +135,9 @@ protected:
         if (rc != SQLITE_OK) return engineFailure(rc);
         if (!statement) return failure(kErrSyntax, QStringLiteral("There is no statement to run."));
         // What follows the first statement must be blanks and comments only.
-        const QString rest = QString::fromUtf8(tail, text.constData() + text.size() - tail);
+        const char* const textEnd = text.constData() + text.size();
+        while (tail < textEnd && (*tail == ' ' || *tail == '\t' || *tail == '\r' || *tail == '\n')) ++tail;
+        const QString rest = QString::fromUtf8(tail, textEnd - tail);
         for (const sql::Span& t : sql::scan(rest).items)
             if (t.kind != sql::TokenKind::Blank && t.kind != sql::TokenKind::LineComment &&
                 t.kind != sql::TokenKind::BlockComment) {
