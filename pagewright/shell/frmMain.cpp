@@ -12,8 +12,10 @@
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/Global.h"
 #include "sheetcraft/model/UIStatic.h"
+#include "sheetcraft/model/UnDoReDoList.h"
 #include "sheetcraft/model/modCreator.h"
 
+#include "platform/Error.h"
 #include "platform/GuidText.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/widgets/CommandBar.h"
@@ -59,6 +61,31 @@ struct BusyCursor {
     ~BusyCursor() { QApplication::restoreOverrideCursor(); }
 };
 
+// One of the edit band's undo and redo buttons as the shared undo list sees
+// it. The list outlives any main window, so the button is found by name on
+// each call and a closed window is simply no longer updated.
+class MainBarUnDoReDoTool final : public sheetcraft::IUnDoReDoTool {
+public:
+    MainBarUnDoReDoTool(pw::widgets::CommandBar* bar, QString toolName) : bar_(bar), toolName_(std::move(toolName)) {}
+    void LetEnabled(bool value) override
+    {
+        if (pw::widgets::Tool* t = placement()) t->setEnabled(value);
+    }
+    void LetToolTipText(const QString& value) override
+    {
+        if (pw::widgets::Tool* t = placement()) t->setTip(value);
+    }
+
+private:
+    pw::widgets::Tool* placement() const
+    {
+        pw::widgets::Band* band = bar_ ? bar_->band(QStringLiteral("tbEdit")) : nullptr;
+        return band ? band->tool(toolName_) : nullptr;
+    }
+    QPointer<pw::widgets::CommandBar> bar_;
+    QString toolName_;
+};
+
 }  // namespace
 
 frmMain::frmMain(const QString& commandLineFile, pw::desktop::instance::InstanceChannel* channel, QWidget* parent)
@@ -98,6 +125,7 @@ void frmMain::buildWindow()
         if (tool == u"btnFNew") StartNewPage();
         if (tool == u"btnFExit") close();
         if (tool == u"btnVNavigator") setNavigatorVisible(!tabNavigator_->isVisible());
+        if (tool == u"btnEUnDo" || tool == u"btnEReDo") UnDoReDo(tool == u"btnEUnDo");
     });
 
     auto* central = new QWidget(this);
@@ -190,9 +218,10 @@ void frmMain::Form_Load()
         mFolderView_->LoadPath(sheetcraft::uiStatic()->DataProvider()->UsersPath());
     }
     loadSteps_ << QStringLiteral("explorer");
-    // The clipboard hook and the undo list's tools come with the designer's
-    // clipboard and undo work.
+    // The clipboard hook comes with the designer's clipboard work.
     loadSteps_ << QStringLiteral("clipboard hook");
+    sheetcraft::uiStatic()->UnDoReDoList()->Create(pw::makeRef<MainBarUnDoReDoTool>(ab_, QStringLiteral("btnEUnDo")),
+                                                   pw::makeRef<MainBarUnDoReDoTool>(ab_, QStringLiteral("btnEReDo")));
     loadSteps_ << QStringLiteral("undo tools");
 
     skinned_ = pagewright::mSkinner::AttachSkin(this) != 0;
@@ -432,7 +461,12 @@ void frmMain::tabWorkArea_SelectedTabChanged(pw::widgets::KeyedTab* previous, pw
         if (pw::widgets::Band* view = ab_->band(QStringLiteral("popView")))
             if (pw::widgets::Tool* grid = view->tool(QStringLiteral("btnVDrawGrid"))) grid->setChecked(now->DrawGrid());
         editable = mode == sheetcraft::qoNew || mode == sheetcraft::qoEdit;
-        // The undo and redo states follow the undo list when its commands land.
+        if (editable)
+            if (const pw::Ref<sheetcraft::UnDoReDoList> list = now->UserInterface()->UnDoReDoList()) {
+                pw::widgets::Band* edit = ab_->band(QStringLiteral("tbEdit"));
+                edit->tool(QStringLiteral("btnEUnDo"))->setEnabled(list->CanUnDo());
+                edit->tool(QStringLiteral("btnEReDo"))->setEnabled(list->CanReDo());
+            }
     }
     int32_t providerMode = 0;
     for (frmPageViewer* viewer : {now, before}) {
@@ -444,6 +478,24 @@ void frmMain::tabWorkArea_SelectedTabChanged(pw::widgets::KeyedTab* previous, pw
         }
     }
     ShowEditBands(now != nullptr, editable, providerMode);
+}
+
+void frmMain::UnDoReDo(bool bUnDo)
+{
+    frmPageViewer* viewer = SelectedPageWindow();
+    if (!viewer || !viewer->designerReady()) return;
+    const int32_t mode = viewer->EditMode();
+    if (mode != sheetcraft::qoNew && mode != sheetcraft::qoEdit) return;
+    try {
+        if (bUnDo)
+            viewer->UserInterface()->UnDo();
+        else
+            viewer->UserInterface()->ReDo();
+    } catch (const pw::Error& e) {
+        // A command that fails leaves the list where it was; say why.
+        dialogs::service().messageBox(e.description(), QStringLiteral("提示"), dialogs::Buttons::Ok,
+                                      dialogs::Icon::Critical, handleOf(this));
+    }
 }
 
 void frmMain::tabWorkArea_TabClosing(pw::widgets::KeyedTab* tab, int flag, bool* cancel)

@@ -74,6 +74,10 @@ public:
     frmPageViewer* SelectedPageWindow() const;
     static frmPageViewer* pageWindowOf(const pw::widgets::KeyedTab* tab);
 
+    // The edit band's undo and redo: the selected editable page's designer
+    // runs the shared list; a view, or no page, does nothing.
+    void UnDoReDo(bool bUnDo);
+
     void ShowEditBands(bool bHasPageWindow, bool bEditable, int32_t lProviderMode);
     void HideFormatTools();
 

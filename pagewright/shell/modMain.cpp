@@ -16,6 +16,7 @@
 #include "keelbase/serial/SerialAllowList.h"
 #include "keelbase/serial/StreamSerializerStatic.h"
 #include "sheetcraft/model/DataProvider.h"
+#include "sheetcraft/model/Global.h"
 #include "sheetcraft/model/UIStatic.h"
 
 #include "platform/desktop/Settings.h"
@@ -42,9 +43,14 @@ namespace {
 constexpr int kHandOverWaitMs = 5000;
 constexpr qint64 kScreenshotWaitMs = 20000;
 
+pw::Ref<pw::Object> makeEffectThroughPageLibrary(const QString& libraryFile, const QString& className)
+{
+    return pw::makeRef<sheetcraft::Global>()->NewUITransitionEffect(libraryFile, className);
+}
+
 TransitionEffectMaker& effectMaker()
 {
-    static TransitionEffectMaker maker;
+    static TransitionEffectMaker maker = &makeEffectThroughPageLibrary;
     return maker;
 }
 
@@ -79,7 +85,10 @@ QStringList& mainSteps()
     return steps;
 }
 
-void setTransitionEffectMaker(TransitionEffectMaker maker) { effectMaker() = std::move(maker); }
+void setTransitionEffectMaker(TransitionEffectMaker maker)
+{
+    effectMaker() = maker ? std::move(maker) : TransitionEffectMaker(&makeEffectThroughPageLibrary);
+}
 
 QString graphicsLibraryPath()
 {
@@ -90,8 +99,7 @@ void LoadTransitionEffectProvider(const QString& installFolder)
 {
     for (char digit = '2'; digit <= '9'; ++digit) {
         if (!QFileInfo::exists(installFolder + QLatin1Char(digit))) continue;
-        if (effectMaker())
-            values().pageTransitionEffect = effectMaker()(graphicsLibraryPath(), QStringLiteral("cEffect"));
+        values().pageTransitionEffect = effectMaker()(graphicsLibraryPath(), QStringLiteral("cEffect"));
         return;
     }
 }

@@ -36,8 +36,9 @@ QStringList& mainSteps();
 // Main for the command line; a refused login ends the process at once.
 Started Main(const CommandLine& line);
 
-// The transition effect from a library file and class; the page library's
-// maker answers it when it lands, until then nothing. Replaceable in tests.
+// The transition effect from a library file and class; by default the page
+// library's Global.NewUITransitionEffect. Tests replace it; null restores
+// the default.
 using TransitionEffectMaker = std::function<pw::Ref<pw::Object>(const QString& libraryFile, const QString& className)>;
 void setTransitionEffectMaker(TransitionEffectMaker maker);
 // Requests the effect once when a file "2" … "9" lies in installFolder

@@ -11,6 +11,8 @@
 #include "pagewright/shell/modMain.h"
 
 #include "keelbase/core/Lib.h"
+#include "sheetcraft/designer/UI.h"
+#include "sheetcraft/designer/UITransitionEffect.h"
 #include "keelbase/core/Paths.h"
 #include "keelbase/serial/SerialAllowList.h"
 #include "keelbase/serial/StreamSerializerStatic.h"
@@ -149,6 +151,34 @@ TEST(StartupTest, TheTransitionEffectIsAskedForOnlyWithADigitFileFromTwoToNine)
         }
         shell::setTransitionEffectMaker(nullptr);
     }
+}
+
+TEST(StartupTest, EveryPageWindowsDesignerGetsTheEffectMadeAtStartUp)
+{
+    const struct {
+        const char* digitFile;
+        bool made;
+    } cases[] = {{nullptr, false}, {"5", true}};
+    for (const auto& c : cases) {
+        ShellFixture f;
+        ScopedInstall install;
+        if (c.digitFile) install.touch(c.digitFile);
+        shell::setTransitionEffectMaker(nullptr);
+        shell::values().pageTransitionEffect = nullptr;
+        shell::LoadTransitionEffectProvider(shell::installFolder());
+        const pw::Ref<pw::Object> effect = shell::values().pageTransitionEffect;
+        EXPECT_EQ(bool(pw::refCast<sheetcraft::UITransitionEffect>(effect)), c.made) << c.digitFile;
+        frmMain& main = f.load();
+        for (const bool edit : {false, true}) {
+            frmPageViewer* viewer = main.ShowPage(ShellFixture::page(edit ? "E" : "V"), edit, true);
+            ASSERT_TRUE(ShellFixture::loaded(viewer));
+            EXPECT_EQ(viewer->UserInterface()->TransitionEffect().get(), effect.get()) << c.digitFile;
+        }
+        f.window.reset();
+        shell::values().pageTransitionEffect = nullptr;
+    }
+    // The effect's provider is the graphics library built beside the others.
+    EXPECT_TRUE(QFileInfo(shell::graphicsLibraryPath()).isFile()) << shell::graphicsLibraryPath().toStdString();
 }
 
 TEST(StartupTest, AnUnusableStateFileGivesAFreshApplicationMadeImeFirst)
