@@ -956,47 +956,71 @@ TEST_F(GdipTest, HostileValuesAreRefusedAndChangeNothing)
 }
 
 // Text drawn with a path-gradient brush: every fully inked pixel has the
-// gradient's colour at that point, and nothing outside the glyphs is painted.
+// gradient's colour at that point, and nothing outside the glyphs (or, with
+// clamp, outside the boundary) is painted. A rectangle goes through our
+// rasteriser, an ellipse through the QBrush of the fast path.
 TEST_F(GdipTest, TextWithAPathGradientShowsTheGradientInsideTheGlyphsOnly)
 {
     testsupport::ScopedGuiApp app;
     Handle family = 0, font = 0;
     ASSERT_EQ(gdip::createFontFamilyFromName(QStringLiteral("DejaVu Sans"), 0, family), Status::Ok);
     ASSERT_EQ(gdip::createFont(family, 44, 1, gdip::Unit::Pixel, font), Status::Ok);
-    constexpr int kW = 240, kH = 60;
-    // A rectangular boundary: along each ray from the centre (120, 30) the
-    // colour runs from red at the centre to blue at the edge, so at a point
-    // s = max(|dx| / 120, |dy| / 30) of the way out.
-    OwnedLineBrush b = pathBrush({{0, 0}, {float(kW), 0}, {float(kW), float(kH)}, {0, float(kH)}});
-    ASSERT_EQ(gdip::setPathGradientCenterColor(b.h, kLineRed), Status::Ok);
-    int32_t count = 1;
-    ASSERT_EQ(gdip::setPathGradientSurroundColorsWithCount(b.h, std::vector<gdip::ARGB>{kLineBlue}, count), Status::Ok);
     OwnedLineBrush black;
     ASSERT_EQ(gdip::createSolidFill(kLineBlack, black.h), Status::Ok);
+    constexpr int kW = 240, kH = 60;
     const QString text = QStringLiteral("MWMWM");
-    Canvas shape(kW, kH), painted(kW, kH);
+    Canvas shape(kW, kH);
     ASSERT_EQ(gdip::drawString(shape.graphics, text, -1, font, {0, 0, float(kW), float(kH)}, 0, black.h), Status::Ok);
-    ASSERT_EQ(gdip::drawString(painted.graphics, text, -1, font, {0, 0, float(kW), float(kH)}, 0, b.h), Status::Ok);
-    int full = 0, nearCentre = 0, nearEdge = 0;
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x) {
-            const gdip::ARGB ink = shape.pixel(x, y), got = painted.pixel(x, y);
-            if (ink == kLineWhite) {
-                ASSERT_EQ(got, kLineWhite) << "painted outside the glyphs at " << x << "," << y;
-                continue;
+    for (const bool elliptic : {false, true}) {
+        // Along each ray from the centre (120, 30) the colour runs from red
+        // at the centre to blue at the boundary: a point lies s of the way
+        // out, s = max(|u|, |v|) in the rectangle and sqrt(u² + v²) in the
+        // inscribed ellipse, with u = dx / 120 and v = dy / 30.
+        Handle path = 0;
+        ASSERT_EQ(gdip::createPath(gdip::FillMode::Alternate, path), Status::Ok);
+        if (elliptic)
+            ASSERT_EQ(gdip::addPathEllipse(path, 0, 0, kW, kH), Status::Ok);
+        else
+            ASSERT_EQ(gdip::addPathRectangle(path, 0, 0, kW, kH), Status::Ok);
+        OwnedLineBrush b;
+        ASSERT_EQ(gdip::createPathGradientFromPath(path, b.h), Status::Ok);
+        gdip::deletePath(path);
+        ASSERT_EQ(gdip::setPathGradientCenterPoint(b.h, {kW / 2.0f, kH / 2.0f}), Status::Ok);
+        ASSERT_EQ(gdip::setPathGradientCenterColor(b.h, kLineRed), Status::Ok);
+        int32_t count = 1;
+        ASSERT_EQ(gdip::setPathGradientSurroundColorsWithCount(b.h, std::vector<gdip::ARGB>{kLineBlue}, count),
+                  Status::Ok);
+        ASSERT_EQ(bool(gdip::pathGradientQtBrush(*gdip::findBrush(b.h))), elliptic);
+        Canvas painted(kW, kH);
+        ASSERT_EQ(gdip::drawString(painted.graphics, text, -1, font, {0, 0, float(kW), float(kH)}, 0, b.h), Status::Ok);
+        int full = 0, nearCentre = 0, nearEdge = 0, clamped = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const gdip::ARGB ink = shape.pixel(x, y), got = painted.pixel(x, y);
+                if (ink == kLineWhite) {
+                    ASSERT_EQ(got, kLineWhite) << "painted outside the glyphs at " << x << "," << y << " " << elliptic;
+                    continue;
+                }
+                if (ink != kLineBlack) continue;  // an anti-aliased edge of a glyph
+                const double u = (x + 0.5 - kW / 2.0) / (kW / 2.0), v = (y + 0.5 - kH / 2.0) / (kH / 2.0);
+                const double s = elliptic ? std::sqrt(u * u + v * v) : std::max(std::abs(u), std::abs(v));
+                if (s > 1.06) {
+                    ASSERT_EQ(got, kLineWhite) << "clamp paints outside the boundary at " << x << "," << y;
+                    ++clamped;
+                    continue;
+                }
+                if (s > 0.94) continue;  // the boundary's anti-aliased edge
+                const gdip::ARGB expected = qRgb(int(std::lround(255 * (1 - s))), 0, int(std::lround(255 * s)));
+                ASSERT_LE(channelGap(got, expected), 4) << x << "," << y << " at s " << s << " " << elliptic;
+                ++full;
+                nearCentre += s < 0.2;
+                nearEdge += s > 0.7;
             }
-            if (ink != kLineBlack) continue;  // an anti-aliased edge
-            const double s =
-                std::max(std::abs(x + 0.5 - kW / 2.0) / (kW / 2.0), std::abs(y + 0.5 - kH / 2.0) / (kH / 2.0));
-            const gdip::ARGB expected = qRgb(int(std::lround(255 * (1 - s))), 0, int(std::lround(255 * s)));
-            ASSERT_LE(channelGap(got, expected), 4) << x << "," << y << " at s " << s;
-            ++full;
-            nearCentre += s < 0.2;
-            nearEdge += s > 0.7;
-        }
-    EXPECT_GT(full, 500);
-    EXPECT_GT(nearCentre, 20);
-    EXPECT_GT(nearEdge, 20);
+        EXPECT_GT(full, 400) << elliptic;
+        EXPECT_GT(nearCentre, 20) << elliptic;
+        EXPECT_GT(nearEdge, 20) << elliptic;
+        if (elliptic) EXPECT_GT(clamped, 20);
+    }
     gdip::deleteFont(font);
     gdip::deleteFontFamily(family);
 }
