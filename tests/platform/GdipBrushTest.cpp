@@ -1,5 +1,6 @@
 // GDI+ brushes of every type: linear gradients with their geometry, wrap
-// modes, blends, presets, gamma and transforms, through fills, pens and text.
+// modes, blends, presets, gamma and transforms, through fills, pens and text;
+// and every hostile value of paths, brushes and attributes, in one table.
 
 #include "GdipTestSupport.h"
 #include "GuiApp.h"
@@ -11,7 +12,9 @@
 #include "platform/graphics/GdipPen.h"
 #include "platform/graphics/GdipText.h"
 
+#include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -128,15 +131,6 @@ TEST_F(GdipTest, TileRepeatsAndFlipReflectsBeyondTheRectangle)
         else
             EXPECT_LT(past, 25) << int(k.wrap);
     }
-    OwnedLineBrush b = lineHorizontal();
-    WrapMode wrap{};
-    EXPECT_EQ(gdip::setLineWrapMode(b.h, WrapMode::Clamp), Status::InvalidParameter);
-    ASSERT_EQ(gdip::getLineWrapMode(b.h, wrap), Status::Ok);
-    EXPECT_EQ(wrap, WrapMode::Tile);
-    Handle refused = 7;
-    EXPECT_EQ(gdip::createLineBrush({0, 0}, {10, 0}, kLineBlack, kLineWhite, WrapMode::Clamp, refused),
-              Status::InvalidParameter);
-    EXPECT_EQ(refused, 0u);
 }
 
 TEST_F(GdipTest, GammaCorrectionInterpolatesInLinearLight)
@@ -359,93 +353,6 @@ TEST_F(GdipTest, LinearBrushGeometryReadsBack)
     gdip::deleteBrush(copy);
 }
 
-TEST_F(GdipTest, HostileGradientValuesAnswerTwoAndChangeNothing)
-{
-    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-    constexpr float kInf = std::numeric_limits<float>::infinity();
-    OwnedLineBrush b = lineHorizontal();
-    ASSERT_EQ(gdip::setLineBlend(b.h, std::vector<float>{0, 0.3f, 1}, std::vector<float>{0, 0.5f, 1}), Status::Ok);
-    Canvas before(100, 10);
-    lineFillAll(before, b.h, 100, 10);
-    Handle made = 0;
-    const std::vector<float> two{0, 1};
-    struct Case {
-        const char* what;
-        Status expected;
-        std::function<Status()> call;
-    };
-    const Case cases[] = {
-        {"points NaN", Status::InvalidParameter,
-         [&] {
-             return gdip::createLineBrush({kNaN, 0}, {1, 0}, 0, 0, WrapMode::Tile, made);
-         }},
-        {"equal points", Status::InvalidParameter,
-         [&] {
-             return gdip::createLineBrush({5, 5}, {5, 5}, 0, 0, WrapMode::Tile, made);
-         }},
-        {"rect inf", Status::InvalidParameter,
-         [&] {
-             return gdip::createLineBrushFromRect({0, 0, kInf, 1}, 0, 0, 0, WrapMode::Tile, made);
-         }},
-        {"rect without area", Status::InvalidParameter,
-         [&] {
-             return gdip::createLineBrushFromRect({0, 0, 10, 0}, 0, 0, 0, WrapMode::Tile, made);
-         }},
-        {"mode 4", Status::InvalidParameter,
-         [&] {
-             return gdip::createLineBrushFromRect({0, 0, 10, 10}, 0, 0, 4, WrapMode::Tile, made);
-         }},
-        {"angle NaN", Status::InvalidParameter,
-         [&] {
-             return gdip::createLineBrushFromRectWithAngle({0, 0, 10, 10}, 0, 0, kNaN, false, WrapMode::Tile, made);
-         }},
-        {"blend of one", Status::InvalidParameter,
-         [&] { return gdip::setLineBlend(b.h, std::vector<float>{1}, std::vector<float>{0}); }},
-        {"blend not from 0", Status::InvalidParameter,
-         [&] {
-             return gdip::setLineBlend(b.h, two, std::vector<float>{0.1f, 1});
-         }},
-        {"blend not to 1", Status::InvalidParameter,
-         [&] {
-             return gdip::setLineBlend(b.h, two, std::vector<float>{0, 0.9f});
-         }},
-        {"blend decreasing", Status::InvalidParameter,
-         [&] {
-             return gdip::setLineBlend(b.h, std::vector<float>{0, 1, 1}, std::vector<float>{0, 0.6f, 0.4f});
-         }},
-        {"blend factor NaN", Status::InvalidParameter,
-         [&] {
-             return gdip::setLineBlend(b.h, std::vector<float>{0, kNaN}, two);
-         }},
-        {"preset decreasing", Status::InvalidParameter,
-         [&] {
-             return gdip::setLinePresetBlend(b.h, std::vector<gdip::ARGB>{1, 2, 3}, std::vector<float>{0, 1, 0.5f});
-         }},
-        {"bell focus NaN", Status::InvalidParameter, [&] { return gdip::setLineSigmaBlend(b.h, kNaN, 1); }},
-        {"bell scale 2", Status::InvalidParameter, [&] { return gdip::setLineSigmaBlend(b.h, 0.5f, 2); }},
-        {"triangle focus inf", Status::InvalidParameter, [&] { return gdip::setLineLinearBlend(b.h, kInf, 1); }},
-        {"rotate NaN", Status::InvalidParameter,
-         [&] { return gdip::rotateLineTransform(b.h, kNaN, gdip::MatrixOrder::Append); }},
-        {"scale inf", Status::InvalidParameter,
-         [&] { return gdip::scaleLineTransform(b.h, kInf, 1, gdip::MatrixOrder::Append); }},
-        {"scale 0", Status::InvalidParameter,
-         [&] { return gdip::scaleLineTransform(b.h, 0, 1, gdip::MatrixOrder::Append); }},
-        {"translate NaN", Status::InvalidParameter,
-         [&] { return gdip::translateLineTransform(b.h, kNaN, 0, gdip::MatrixOrder::Append); }},
-        {"order 2", Status::InvalidParameter,
-         [&] { return gdip::translateLineTransform(b.h, 1, 0, gdip::MatrixOrder(2)); }},
-        {"wrap 9", Status::InvalidParameter, [&] { return gdip::setLineWrapMode(b.h, WrapMode(9)); }},
-    };
-    for (const Case& k : cases) {
-        made = 0;
-        EXPECT_EQ(k.call(), k.expected) << k.what;
-        EXPECT_EQ(made, 0u) << k.what;
-        Canvas after(100, 10);
-        lineFillAll(after, b.h, 100, 10);
-        for (int x = 0; x < 100; x += 9) ASSERT_EQ(after.pixel(x, 5), before.pixel(x, 5)) << k.what;
-    }
-}
-
 namespace {
 // A path-gradient brush over the points, freed with the scope.
 OwnedLineBrush pathBrush(std::vector<gdip::PointF> points, WrapMode wrap = WrapMode::Clamp)
@@ -569,39 +476,20 @@ TEST_F(GdipTest, TheEllipseFastPathAgreesWithTheRasteriser)
     EXPECT_LE(worst, 2);
 }
 
-TEST_F(GdipTest, PathGradientCountsAndRefusals)
+TEST_F(GdipTest, PathGradientCountsAndBuffers)
 {
     OwnedLineBrush b = pathBrush({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
     int32_t count = 0;
     ASSERT_EQ(gdip::getPathGradientSurroundColorCount(b.h, count), Status::Ok);
     EXPECT_EQ(count, 4);
-    std::vector<gdip::ARGB> five(5, kLineRed);
-    EXPECT_EQ(gdip::setPathGradientSurroundColorsWithCount(b.h, five, count), Status::InvalidParameter);
     std::vector<gdip::ARGB> back(3);
     EXPECT_EQ(gdip::getPathGradientSurroundColorsWithCount(b.h, back, count), Status::InsufficientBuffer);
     back.resize(4);
     ASSERT_EQ(gdip::getPathGradientSurroundColorsWithCount(b.h, back, count), Status::Ok);
     EXPECT_EQ(back, std::vector<gdip::ARGB>(4, 0xFFFFFFFF));
-    EXPECT_EQ(gdip::setPathGradientFocusScales(b.h, 1.5f, 0), Status::InvalidParameter);
-    EXPECT_EQ(gdip::setPathGradientCenterPoint(b.h, {std::numeric_limits<float>::quiet_NaN(), 0}),
-              Status::InvalidParameter);
-    Handle none = 0;
-    const std::vector<gdip::PointF> one{{1, 1}};
-    EXPECT_EQ(gdip::createPathGradient(one, WrapMode::Clamp, none), Status::InvalidParameter);
-    EXPECT_EQ(none, 0u);
     gdip::Rect r;
     ASSERT_EQ(gdip::getPathGradientRectI(b.h, r), Status::Ok);
     EXPECT_EQ(r.Width, 10);
-    // A painted area past the pixel limit: 3 before anything is allocated.
-    QImage out(1, 1, QImage::Format_ARGB32_Premultiplied);
-    EXPECT_EQ(gdip::renderPathGradient(*gdip::findBrush(b.h), {}, QRect(0, 0, 1 << 16, 1 << 15), out),
-              Status::OutOfMemory);
-    EXPECT_TRUE(out.isNull());
-    // Tile cells past the cap.
-    ASSERT_EQ(gdip::setPathGradientWrapMode(b.h, WrapMode::Tile), Status::Ok);
-    ASSERT_EQ(gdip::scalePathGradientTransform(b.h, 1e-4f, 1e-4f, gdip::MatrixOrder::Append), Status::Ok);
-    Canvas c(200, 200);
-    EXPECT_EQ(gdip::fillRectangle(c.graphics, b.h, 0, 0, 200, 200), Status::OutOfMemory);
 }
 
 namespace {
@@ -666,16 +554,6 @@ TEST_F(GdipTest, ATexturePartStaysInsideItsImage)
     gdip::getImageWidth(image, w);
     EXPECT_EQ(w, 2u);
     gdip::disposeImage(image);
-    struct Case {
-        float x, y, w, h;
-    };
-    for (const Case k : {Case{2, 2, 2, 1}, Case{-1, 0, 2, 2}, Case{0, 0, 0, 2}, Case{0, 2.5f, 1, 1},
-                         Case{0, 0, std::numeric_limits<float>::infinity(), 1}}) {
-        Handle none = 5;
-        EXPECT_EQ(gdip::createTexture2(picture.h, WrapMode::Tile, k.x, k.y, k.w, k.h, none), Status::InvalidParameter)
-            << k.x << "," << k.y << " " << k.w << "×" << k.h;
-        EXPECT_EQ(none, 0u);
-    }
 }
 
 TEST_F(GdipTest, TexturesDrawThroughTheCategoryOfEachUse)
@@ -746,4 +624,403 @@ TEST_F(GdipTest, TheRenderingOriginMovesNoTexture)
     ASSERT_EQ(gdip::fillRectangle(moved.graphics, b.h, 0, 0, 40, 40), Status::Ok);
     for (int y = 0; y < 40; y += 3)
         for (int x = 0; x < 40; x += 3) ASSERT_EQ(at0.pixel(x, y), moved.pixel(x, y)) << x << "," << y;
+}
+
+namespace {
+// Everything a refused call could touch, read back as numbers: the path's
+// fill mode, types and points, the pixels each brush fills, what the
+// attributes make of a grey picture, and the canvas a refused fill aimed at.
+struct HostileSubjects {
+    Handle path = 0, line = 0, radial = 0, texture = 0, attributes = 0, grey = 0;
+    Canvas target{30, 30, 0xFF336699};
+
+    std::vector<uint32_t> state() const
+    {
+        std::vector<uint32_t> out;
+        gdip::FillMode mode{};
+        EXPECT_EQ(gdip::getPathFillMode(path, mode), Status::Ok);
+        int32_t n = 0;
+        EXPECT_EQ(gdip::getPointCount(path, n), Status::Ok);
+        std::vector<gdip::PointF> points(static_cast<size_t>(n));
+        std::vector<uint8_t> types(static_cast<size_t>(n));
+        EXPECT_EQ(gdip::getPathPoints(path, points), Status::Ok);
+        EXPECT_EQ(gdip::getPathTypes(path, types), Status::Ok);
+        out.push_back(uint32_t(mode));
+        out.insert(out.end(), types.begin(), types.end());
+        for (const gdip::PointF& p : points)
+            out.insert(out.end(), {std::bit_cast<uint32_t>(p.X), std::bit_cast<uint32_t>(p.Y)});
+        for (const Handle brush : {line, radial, texture}) {
+            Canvas c(60, 60);
+            EXPECT_EQ(gdip::fillRectangle(c.graphics, brush, 0, 0, 60, 60), Status::Ok);
+            for (int y = 0; y < 60; y += 3)
+                for (int x = 0; x < 60; x += 3) out.push_back(c.pixel(x, y));
+        }
+        Canvas adjusted(2, 2);
+        EXPECT_EQ(
+            gdip::drawImageRectRect(adjusted.graphics, grey, 0, 0, 2, 2, 0, 0, 1, 1, gdip::Unit::Pixel, attributes),
+            Status::Ok);
+        out.push_back(adjusted.pixel(1, 1));
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 30; ++x) out.push_back(target.pixel(x, y));
+        return out;
+    }
+};
+}  // namespace
+
+// Every hostile value the layer refuses, in one table: each call answers its
+// status, makes no object, and leaves the path, the brushes, the attributes
+// and the canvas drawing and reading back exactly as before.
+TEST_F(GdipTest, HostileValuesAreRefusedAndChangeNothing)
+{
+    testsupport::ScopedGuiApp app;
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    using gdip::MatrixOrder;
+    using gdip::PointF;
+
+    HostileSubjects s;
+    ASSERT_EQ(gdip::createPath(gdip::FillMode::Alternate, s.path), Status::Ok);
+    ASSERT_EQ(gdip::addPathEllipse(s.path, 0, 0, 50, 40), Status::Ok);
+    ASSERT_EQ(gdip::createLineBrushFromRect({0, 0, 100, 10}, kLineBlack, kLineWhite, 0, WrapMode::Tile, s.line),
+              Status::Ok);
+    ASSERT_EQ(gdip::setLineBlend(s.line, std::vector<float>{0, 0.3f, 1}, std::vector<float>{0, 0.5f, 1}), Status::Ok);
+    const std::vector<PointF> square{{5, 5}, {55, 5}, {55, 55}, {5, 55}};
+    ASSERT_EQ(gdip::createPathGradient(square, WrapMode::Clamp, s.radial), Status::Ok);
+    ASSERT_EQ(gdip::setPathGradientCenterColor(s.radial, kLineRed), Status::Ok);
+    OwnedPicture picture({{kTexA, kTexB, kTexC}, {kTexD, kTexA, kTexB}, {kTexC, kTexD, kTexA}});
+    ASSERT_EQ(gdip::createTexture(picture.h, WrapMode::TileFlipX, s.texture), Status::Ok);
+    OwnedPicture grey(std::vector<std::vector<gdip::ARGB>>{{0xFF808080u}});
+    s.grey = grey.h;
+    ASSERT_EQ(gdip::createImageAttributes(s.attributes), Status::Ok);
+    ASSERT_EQ(gdip::setImageAttributesGamma(s.attributes, gdip::AdjustType::Default, true, 2), Status::Ok);
+
+    // Tools of the refused calls, not themselves under test.
+    Handle family = 0, widePen = 0, hugeMatrix = 0, tiles = 0, tiledAttributes = 0;
+    ASSERT_EQ(gdip::createFontFamilyFromName(QStringLiteral("DejaVu Sans"), 0, family), Status::Ok);
+    ASSERT_EQ(gdip::createPen1(kLineBlack, 1e30f, gdip::Unit::World, widePen), Status::Ok);
+    ASSERT_EQ(gdip::createMatrix2(1e37f, 0, 0, 1e37f, 0, 0, hugeMatrix), Status::Ok);
+    ASSERT_EQ(gdip::createPathGradient(square, WrapMode::Tile, tiles), Status::Ok);
+    ASSERT_EQ(gdip::scalePathGradientTransform(tiles, 1e-4f, 1e-4f, MatrixOrder::Append), Status::Ok);
+    ASSERT_EQ(gdip::createImageAttributes(tiledAttributes), Status::Ok);
+    ASSERT_EQ(gdip::setImageAttributesWrapMode(tiledAttributes, WrapMode::Tile, 0, false), Status::Ok);
+
+    Handle made = 0;
+    const std::vector<float> two{0, 1};
+    const std::vector<PointF> withNaN{{0, 0}, {kNaN, 1}, {2, 2}}, fine{{0, 0}, {1, 1}, {2, 0}};
+    const std::vector<PointF> collinear{{0, 0}, {10, 10}, {20, 20}}, corner{{0, 0}, {1, 0}, {0, 1}};
+    const std::vector<PointF> quad{{0, 0}, {100, 0}, {0, 50}, {100, 50}};
+    const Status bad = Status::InvalidParameter, tooMuch = Status::OutOfMemory, overflow = Status::ValueOverflow;
+    struct Case {
+        const char* what;
+        Status expected;
+        std::function<Status()> call;
+        bool creates = false;  // refused, it must hand back handle 0
+    };
+    const Case cases[] = {
+        // Path figures.
+        {"line inf", bad, [&] { return gdip::addPathLine(s.path, 0, kInf, 1, 1); }},
+        {"lines NaN", bad, [&] { return gdip::addPathLine2(s.path, withNaN); }},
+        {"no lines", bad, [&] { return gdip::addPathLine2(s.path, {}); }},
+        {"lines past the cap", tooMuch,
+         [&] {
+             return gdip::addPathLine2(s.path, std::vector<PointF>(gdip::kMaxPathPoints, PointF{1, 1}));
+         }},
+        {"arc angle NaN", bad, [&] { return gdip::addPathArc(s.path, 0, 0, 9, 9, kNaN, 90); }},
+        {"arc size inf", bad, [&] { return gdip::addPathArc(s.path, 0, 0, kInf, 9, 0, 90); }},
+        {"pie sweep -inf", bad, [&] { return gdip::addPathPie(s.path, 0, 0, 9, 9, 0, -kInf); }},
+        {"ellipse NaN", bad, [&] { return gdip::addPathEllipse(s.path, kNaN, 0, 9, 9); }},
+        {"rectangle NaN", bad, [&] { return gdip::addPathRectangle(s.path, 0, 0, 9, kNaN); }},
+        {"tension NaN", bad, [&] { return gdip::addPathCurve2(s.path, fine, kNaN); }},
+        {"closed tension inf", bad, [&] { return gdip::addPathClosedCurve2(s.path, fine, kInf); }},
+        {"polygon NaN", bad, [&] { return gdip::addPathPolygon(s.path, withNaN); }},
+        {"Béziers of three", bad, [&] { return gdip::addPathBeziers(s.path, fine); }},
+        {"curve part past the points", bad, [&] { return gdip::addPathCurve3(s.path, fine, 1, 2, 0.5f); }},
+        {"fill mode -1", bad, [&] { return gdip::setPathFillMode(s.path, gdip::FillMode(-1)); }},
+        // Text outlines.
+        {"em size -1", bad,
+         [&] {
+             return gdip::addPathString(s.path, "A", -1, family, 0, -1, {0, 0, 0, 0}, 0);
+         }},
+        {"em size 0", bad,
+         [&] {
+             return gdip::addPathString(s.path, "A", -1, family, 0, 0, {0, 0, 0, 0}, 0);
+         }},
+        {"em size NaN", bad,
+         [&] {
+             return gdip::addPathString(s.path, "A", -1, family, 0, kNaN, {0, 0, 0, 0}, 0);
+         }},
+        {"em size inf", bad,
+         [&] {
+             return gdip::addPathString(s.path, "A", -1, family, 0, kInf, {0, 0, 0, 0}, 0);
+         }},
+        {"em size 1e30", overflow,
+         [&] {
+             return gdip::addPathString(s.path, "A", -1, family, 0, 1e30f, {0, 0, 0, 0}, 0);
+         }},
+        {"layout NaN", bad,
+         [&] {
+             return gdip::addPathString(s.path, "A", -1, family, 0, 20, {kNaN, 0, 9, 9}, 0);
+         }},
+        {"format of another kind", bad,
+         [&] {
+             return gdip::addPathString(s.path, "A", -1, family, 0, 20, {0, 0, 0, 0}, s.line);
+         }},
+        {"no family", bad,
+         [&] {
+             return gdip::addPathString(s.path, "A", -1, 0, 0, 20, {0, 0, 0, 0}, 0);
+         }},
+        // Path changes.
+        {"flatness 0", bad, [&] { return gdip::flattenPath(s.path, 0, 0); }},
+        {"flatness -1", bad, [&] { return gdip::flattenPath(s.path, 0, -1); }},
+        {"flatness NaN", bad, [&] { return gdip::flattenPath(s.path, 0, kNaN); }},
+        {"flatness 1e-30", tooMuch, [&] { return gdip::flattenPath(s.path, 0, 1e-30f); }},
+        {"outline 1e-30", tooMuch, [&] { return gdip::windingModeOutline(s.path, 0, 1e-30f); }},
+        {"widen 1e-30", tooMuch, [&] { return gdip::widenPath(s.path, widePen, 0, 1e-30f); }},
+        {"widen 1e30 wide", overflow, [&] { return gdip::widenPath(s.path, widePen, 0, 0.25f); }},
+        {"transform past the range", overflow, [&] { return gdip::transformPath(s.path, hugeMatrix); }},
+        {"warp collinear", bad,
+         [&] { return gdip::warpPath(s.path, 0, collinear, 0, 0, 100, 50, gdip::WarpMode::Perspective, 0.25f); }},
+        {"warp of two points", bad,
+         [&] {
+             return gdip::warpPath(s.path, 0, std::vector<PointF>{{0, 0}, {9, 9}}, 0, 0, 100, 50,
+                                   gdip::WarpMode::Perspective, 0.25f);
+         }},
+        {"warp without width", bad,
+         [&] { return gdip::warpPath(s.path, 0, quad, 0, 0, 0, 50, gdip::WarpMode::Perspective, 0.25f); }},
+        {"warp mode 2", bad, [&] { return gdip::warpPath(s.path, 0, quad, 0, 0, 100, 50, gdip::WarpMode(2), 0.25f); }},
+        {"warp source NaN", bad,
+         [&] { return gdip::warpPath(s.path, 0, quad, kNaN, 0, 100, 50, gdip::WarpMode::Perspective, 0.25f); }},
+        {"warp 1e-30", tooMuch,
+         [&] { return gdip::warpPath(s.path, 0, corner, 0, 0, 1, 1, gdip::WarpMode::Perspective, 1e-30f); }},
+        // Linear brushes.
+        {"line points NaN", bad,
+         [&] {
+             return gdip::createLineBrush({kNaN, 0}, {1, 0}, 0, 0, WrapMode::Tile, made);
+         },
+         true},
+        {"equal points", bad,
+         [&] {
+             return gdip::createLineBrush({5, 5}, {5, 5}, 0, 0, WrapMode::Tile, made);
+         },
+         true},
+        {"line clamp", bad,
+         [&] {
+             return gdip::createLineBrush({0, 0}, {9, 0}, 0, 0, WrapMode::Clamp, made);
+         },
+         true},
+        {"rect inf", bad,
+         [&] {
+             return gdip::createLineBrushFromRect({0, 0, kInf, 1}, 0, 0, 0, WrapMode::Tile, made);
+         },
+         true},
+        {"rect without area", bad,
+         [&] {
+             return gdip::createLineBrushFromRect({0, 0, 10, 0}, 0, 0, 0, WrapMode::Tile, made);
+         },
+         true},
+        {"mode 4", bad,
+         [&] {
+             return gdip::createLineBrushFromRect({0, 0, 10, 10}, 0, 0, 4, WrapMode::Tile, made);
+         },
+         true},
+        {"angle NaN", bad,
+         [&] {
+             return gdip::createLineBrushFromRectWithAngle({0, 0, 10, 10}, 0, 0, kNaN, false, WrapMode::Tile, made);
+         },
+         true},
+        {"blend of one", bad, [&] { return gdip::setLineBlend(s.line, std::vector<float>{1}, std::vector<float>{0}); }},
+        {"blend arrays of two lengths", bad,
+         [&] {
+             return gdip::setLineBlend(s.line, std::vector<float>{0, 0.5f, 1}, two);
+         }},
+        {"blend not from 0", bad,
+         [&] {
+             return gdip::setLineBlend(s.line, two, std::vector<float>{0.1f, 1});
+         }},
+        {"blend not to 1", bad,
+         [&] {
+             return gdip::setLineBlend(s.line, two, std::vector<float>{0, 0.9f});
+         }},
+        {"blend decreasing", bad,
+         [&] {
+             return gdip::setLineBlend(s.line, std::vector<float>{0, 1, 1}, std::vector<float>{0, 0.6f, 0.4f});
+         }},
+        {"blend factor NaN", bad,
+         [&] {
+             return gdip::setLineBlend(s.line, std::vector<float>{0, kNaN}, two);
+         }},
+        {"preset decreasing", bad,
+         [&] {
+             return gdip::setLinePresetBlend(s.line, std::vector<gdip::ARGB>{1, 2, 3}, std::vector<float>{0, 1, 0.5f});
+         }},
+        {"bell focus NaN", bad, [&] { return gdip::setLineSigmaBlend(s.line, kNaN, 1); }},
+        {"bell scale 2", bad, [&] { return gdip::setLineSigmaBlend(s.line, 0.5f, 2); }},
+        {"triangle focus inf", bad, [&] { return gdip::setLineLinearBlend(s.line, kInf, 1); }},
+        {"rotate NaN", bad, [&] { return gdip::rotateLineTransform(s.line, kNaN, MatrixOrder::Append); }},
+        {"scale inf", bad, [&] { return gdip::scaleLineTransform(s.line, kInf, 1, MatrixOrder::Append); }},
+        {"scale 0", bad, [&] { return gdip::scaleLineTransform(s.line, 0, 1, MatrixOrder::Append); }},
+        {"translate NaN", bad, [&] { return gdip::translateLineTransform(s.line, kNaN, 0, MatrixOrder::Append); }},
+        {"order 2", bad, [&] { return gdip::translateLineTransform(s.line, 1, 0, MatrixOrder(2)); }},
+        {"line wrap clamp", bad, [&] { return gdip::setLineWrapMode(s.line, WrapMode::Clamp); }},
+        {"line wrap 9", bad, [&] { return gdip::setLineWrapMode(s.line, WrapMode(9)); }},
+        // Path-gradient brushes.
+        {"boundary of one point", bad,
+         [&] {
+             return gdip::createPathGradient(std::vector<PointF>{{1, 1}}, WrapMode::Clamp, made);
+         },
+         true},
+        {"boundary NaN", bad, [&] { return gdip::createPathGradient(withNaN, WrapMode::Clamp, made); }, true},
+        {"boundary wrap 9", bad, [&] { return gdip::createPathGradient(square, WrapMode(9), made); }, true},
+        {"centre point NaN", bad,
+         [&] {
+             return gdip::setPathGradientCenterPoint(s.radial, {kNaN, 0});
+         }},
+        {"focus scales 1.5", bad, [&] { return gdip::setPathGradientFocusScales(s.radial, 1.5f, 0); }},
+        {"focus scales inf", bad, [&] { return gdip::setPathGradientFocusScales(s.radial, 0, kInf); }},
+        {"more surround colours than points", bad,
+         [&] {
+             int32_t count = 5;
+             return gdip::setPathGradientSurroundColorsWithCount(s.radial, std::vector<gdip::ARGB>(5, kLineBlue),
+                                                                 count);
+         }},
+        {"path blend not to 1", bad,
+         [&] {
+             return gdip::setPathGradientBlend(s.radial, two, std::vector<float>{0, 0.9f});
+         }},
+        {"path preset of one", bad,
+         [&] {
+             return gdip::setPathGradientPresetBlend(s.radial, std::vector<gdip::ARGB>{kLineBlue},
+                                                     std::vector<float>{0});
+         }},
+        {"path bell focus NaN", bad, [&] { return gdip::setPathGradientSigmaBlend(s.radial, kNaN, 1); }},
+        {"path rotate inf", bad,
+         [&] { return gdip::rotatePathGradientTransform(s.radial, kInf, MatrixOrder::Append); }},
+        {"path wrap 9", bad, [&] { return gdip::setPathGradientWrapMode(s.radial, WrapMode(9)); }},
+        {"rendering past the pixel limit", tooMuch,
+         [&] {
+             QImage out;
+             const Status st =
+                 gdip::renderPathGradient(*gdip::findBrush(s.radial), {}, QRect(0, 0, 1 << 16, 1 << 15), out);
+             EXPECT_TRUE(out.isNull()) << "nothing allocated";
+             return st;
+         }},
+        {"tile cells past the cap", tooMuch,
+         [&] { return gdip::fillRectangle(s.target.graphics, tiles, 0, 0, 30, 30); }},
+        // Texture brushes and image attributes.
+        {"part past the last column", bad,
+         [&] { return gdip::createTexture2(picture.h, WrapMode::Tile, 2, 2, 2, 1, made); }, true},
+        {"part before the image", bad,
+         [&] { return gdip::createTexture2(picture.h, WrapMode::Tile, -1, 0, 2, 2, made); }, true},
+        {"empty part", bad, [&] { return gdip::createTexture2(picture.h, WrapMode::Tile, 0, 0, 0, 2, made); }, true},
+        {"part below the image", bad,
+         [&] { return gdip::createTexture2(picture.h, WrapMode::Tile, 0, 2.5f, 1, 1, made); }, true},
+        {"part inf", bad, [&] { return gdip::createTexture2(picture.h, WrapMode::Tile, 0, 0, kInf, 1, made); }, true},
+        {"part far away", bad, [&] { return gdip::createTexture2(picture.h, WrapMode::Tile, 1e30f, 0, 1, 1, made); },
+         true},
+        {"part with attributes outside", bad,
+         [&] { return gdip::createTextureIA(picture.h, s.attributes, 0, 0, 4, 1, made); }, true},
+        {"texture wrap 9", bad, [&] { return gdip::createTexture(picture.h, WrapMode(9), made); }, true},
+        {"set texture wrap 9", bad, [&] { return gdip::setTextureWrapMode(s.texture, WrapMode(9)); }},
+        {"texture scale NaN", bad,
+         [&] { return gdip::scaleTextureTransform(s.texture, kNaN, 1, MatrixOrder::Append); }},
+        {"gamma NaN", bad,
+         [&] { return gdip::setImageAttributesGamma(s.attributes, gdip::AdjustType::Default, true, kNaN); }},
+        {"gamma inf", bad,
+         [&] { return gdip::setImageAttributesGamma(s.attributes, gdip::AdjustType::Brush, true, kInf); }},
+        {"tiled picture past the pixel limit", tooMuch,
+         [&] {
+             return gdip::drawImageRectRect(s.target.graphics, picture.h, 0, 0, 30, 30, 0, 0, 100000, 100000,
+                                            gdip::Unit::Pixel, tiledAttributes);
+         }},
+    };
+    const std::vector<uint32_t> before = s.state();
+    const size_t live = gfx::HandleTable::instance().liveCount();
+    for (const Case& k : cases) {
+        made = 7;
+        EXPECT_EQ(k.call(), k.expected) << k.what;
+        EXPECT_EQ(made, k.creates ? 0u : 7u) << k.what;
+        EXPECT_EQ(gfx::HandleTable::instance().liveCount(), live) << k.what << ": an object was left behind";
+        EXPECT_TRUE(s.state() == before) << k.what << ": something changed";
+    }
+
+    gdip::disposeImageAttributes(tiledAttributes);
+    gdip::deleteBrush(tiles);
+    gdip::deleteMatrix(hugeMatrix);
+    gdip::deletePen(widePen);
+    gdip::deleteFontFamily(family);
+    gdip::disposeImageAttributes(s.attributes);
+    gdip::deleteBrush(s.texture);
+    gdip::deleteBrush(s.radial);
+    gdip::deleteBrush(s.line);
+    gdip::deletePath(s.path);
+}
+
+// Text drawn with a path-gradient brush: every fully inked pixel has the
+// gradient's colour at that point, and nothing outside the glyphs (or, with
+// clamp, outside the boundary) is painted. A rectangle goes through our
+// rasteriser, an ellipse through the QBrush of the fast path.
+TEST_F(GdipTest, TextWithAPathGradientShowsTheGradientInsideTheGlyphsOnly)
+{
+    testsupport::ScopedGuiApp app;
+    Handle family = 0, font = 0;
+    ASSERT_EQ(gdip::createFontFamilyFromName(QStringLiteral("DejaVu Sans"), 0, family), Status::Ok);
+    ASSERT_EQ(gdip::createFont(family, 44, 1, gdip::Unit::Pixel, font), Status::Ok);
+    OwnedLineBrush black;
+    ASSERT_EQ(gdip::createSolidFill(kLineBlack, black.h), Status::Ok);
+    constexpr int kW = 240, kH = 60;
+    const QString text = QStringLiteral("MWMWM");
+    Canvas shape(kW, kH);
+    ASSERT_EQ(gdip::drawString(shape.graphics, text, -1, font, {0, 0, float(kW), float(kH)}, 0, black.h), Status::Ok);
+    for (const bool elliptic : {false, true}) {
+        // Along each ray from the centre (120, 30) the colour runs from red
+        // at the centre to blue at the boundary: a point lies s of the way
+        // out, s = max(|u|, |v|) in the rectangle and sqrt(u² + v²) in the
+        // inscribed ellipse, with u = dx / 120 and v = dy / 30.
+        Handle path = 0;
+        ASSERT_EQ(gdip::createPath(gdip::FillMode::Alternate, path), Status::Ok);
+        if (elliptic)
+            ASSERT_EQ(gdip::addPathEllipse(path, 0, 0, kW, kH), Status::Ok);
+        else
+            ASSERT_EQ(gdip::addPathRectangle(path, 0, 0, kW, kH), Status::Ok);
+        OwnedLineBrush b;
+        ASSERT_EQ(gdip::createPathGradientFromPath(path, b.h), Status::Ok);
+        gdip::deletePath(path);
+        ASSERT_EQ(gdip::setPathGradientCenterPoint(b.h, {kW / 2.0f, kH / 2.0f}), Status::Ok);
+        ASSERT_EQ(gdip::setPathGradientCenterColor(b.h, kLineRed), Status::Ok);
+        int32_t count = 1;
+        ASSERT_EQ(gdip::setPathGradientSurroundColorsWithCount(b.h, std::vector<gdip::ARGB>{kLineBlue}, count),
+                  Status::Ok);
+        ASSERT_EQ(bool(gdip::pathGradientQtBrush(*gdip::findBrush(b.h))), elliptic);
+        Canvas painted(kW, kH);
+        ASSERT_EQ(gdip::drawString(painted.graphics, text, -1, font, {0, 0, float(kW), float(kH)}, 0, b.h), Status::Ok);
+        int full = 0, nearCentre = 0, nearEdge = 0, clamped = 0;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const gdip::ARGB ink = shape.pixel(x, y), got = painted.pixel(x, y);
+                if (ink == kLineWhite) {
+                    ASSERT_EQ(got, kLineWhite) << "painted outside the glyphs at " << x << "," << y << " " << elliptic;
+                    continue;
+                }
+                if (ink != kLineBlack) continue;  // an anti-aliased edge of a glyph
+                const double u = (x + 0.5 - kW / 2.0) / (kW / 2.0), v = (y + 0.5 - kH / 2.0) / (kH / 2.0);
+                const double s = elliptic ? std::sqrt(u * u + v * v) : std::max(std::abs(u), std::abs(v));
+                if (s > 1.06) {
+                    ASSERT_EQ(got, kLineWhite) << "clamp paints outside the boundary at " << x << "," << y;
+                    ++clamped;
+                    continue;
+                }
+                if (s > 0.94) continue;  // the boundary's anti-aliased edge
+                const gdip::ARGB expected = qRgb(int(std::lround(255 * (1 - s))), 0, int(std::lround(255 * s)));
+                ASSERT_LE(channelGap(got, expected), 4) << x << "," << y << " at s " << s << " " << elliptic;
+                ++full;
+                nearCentre += s < 0.2;
+                nearEdge += s > 0.7;
+            }
+        EXPECT_GT(full, 400) << elliptic;
+        EXPECT_GT(nearCentre, 20) << elliptic;
+        EXPECT_GT(nearEdge, 20) << elliptic;
+        if (elliptic) EXPECT_GT(clamped, 20);
+    }
+    gdip::deleteFont(font);
+    gdip::deleteFontFamily(family);
 }

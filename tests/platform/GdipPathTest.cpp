@@ -1,6 +1,7 @@
 // The layer's paths: the points and types each figure adds, figures that
 // join or stand apart, reversing, markers and closing, drawing, filling
-// and clipping with a path, and the values a path refuses.
+// and clipping with a path. The values a path refuses are rows of the
+// hostile-value table in GdipBrushTest.cpp.
 
 #include "GdipTestSupport.h"
 #include "GuiApp.h"
@@ -15,7 +16,6 @@
 
 #include <cmath>
 #include <functional>
-#include <limits>
 #include <vector>
 
 using namespace pw;
@@ -98,9 +98,6 @@ int pathLargestDifference(const QImage& a, const QImage& b)
                                  std::abs(int((a.pixel(x, y) >> shift) & 0xFF) - int((b.pixel(x, y) >> shift) & 0xFF)));
     return worst;
 }
-
-constexpr float kPathNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kPathInf = std::numeric_limits<float>::infinity();
 
 }  // namespace
 
@@ -360,49 +357,6 @@ TEST_F(GdipTest, PathClipsCombineInEveryModeAndStayInDeviceSpace)
     EXPECT_EQ(turned.pixel(30, 5), kWhite);
 }
 
-// Values a path refuses leave it exactly as it was.
-TEST_F(GdipTest, HostileValuesLeaveThePathAsItWas)
-{
-    ScopedPath path;
-    ASSERT_EQ(gdip::addPathRectangle(path.h, 1, 2, 3, 4), Status::Ok);
-    const std::vector<int> before = path.types();
-    const std::vector<PointF> withNaN{{0, 0}, {kPathNaN, 1}, {2, 2}};
-    const std::vector<PointF> fine{{0, 0}, {1, 1}, {2, 0}};
-    struct Case {
-        const char* name;
-        std::function<Status()> call;
-        Status status;
-    };
-    const Case cases[] = {
-        {"line", [&] { return gdip::addPathLine(path.h, 0, kPathInf, 1, 1); }, Status::InvalidParameter},
-        {"lines", [&] { return gdip::addPathLine2(path.h, withNaN); }, Status::InvalidParameter},
-        {"no lines", [&] { return gdip::addPathLine2(path.h, {}); }, Status::InvalidParameter},
-        {"arc angle", [&] { return gdip::addPathArc(path.h, 0, 0, 9, 9, kPathNaN, 90); }, Status::InvalidParameter},
-        {"arc size", [&] { return gdip::addPathArc(path.h, 0, 0, kPathInf, 9, 0, 90); }, Status::InvalidParameter},
-        {"pie sweep", [&] { return gdip::addPathPie(path.h, 0, 0, 9, 9, 0, -kPathInf); }, Status::InvalidParameter},
-        {"ellipse", [&] { return gdip::addPathEllipse(path.h, kPathNaN, 0, 9, 9); }, Status::InvalidParameter},
-        {"rectangle", [&] { return gdip::addPathRectangle(path.h, 0, 0, 9, kPathNaN); }, Status::InvalidParameter},
-        {"tension", [&] { return gdip::addPathCurve2(path.h, fine, kPathNaN); }, Status::InvalidParameter},
-        {"closed tension", [&] { return gdip::addPathClosedCurve2(path.h, fine, kPathInf); }, Status::InvalidParameter},
-        {"polygon", [&] { return gdip::addPathPolygon(path.h, withNaN); }, Status::InvalidParameter},
-        {"Béziers count", [&] { return gdip::addPathBeziers(path.h, fine); }, Status::InvalidParameter},
-        {"curve part", [&] { return gdip::addPathCurve3(path.h, fine, 1, 2, 0.5f); }, Status::InvalidParameter},
-        {"fill mode", [&] { return gdip::setPathFillMode(path.h, FillMode(-1)); }, Status::InvalidParameter},
-        {"past the cap",
-         [&] {
-             return gdip::addPathLine2(path.h, std::vector<PointF>(gdip::kMaxPathPoints, PointF{1, 1}));
-         },
-         Status::OutOfMemory},
-    };
-    for (const Case& k : cases) {
-        EXPECT_EQ(k.call(), k.status) << k.name;
-        EXPECT_EQ(path.types(), before) << k.name;
-    }
-    FillMode mode = FillMode::Winding;
-    ASSERT_EQ(gdip::getPathFillMode(path.h, mode), Status::Ok);
-    EXPECT_EQ(mode, FillMode::Alternate);
-}
-
 namespace {
 // Grey levels of a canvas.
 std::vector<int> pathGreysOf(const Canvas& c, int w, int h)
@@ -465,7 +419,7 @@ TEST_F(GdipTest, TextOutlinesCoverTheInkOfDrawString)
         for (int x = 0; x < w; ++x) lower += b[size_t(y * w + x)] < 64;
     EXPECT_GT(lower, 100);
 
-    // Every subpath is a closed figure; lengths and refusals.
+    // Every subpath is a closed figure; lengths.
     const std::vector<int> types = path.types();
     EXPECT_TRUE(types.back() & pt::kClose);
     ScopedPath part, whole, nul;
@@ -474,22 +428,10 @@ TEST_F(GdipTest, TextOutlinesCoverTheInkOfDrawString)
     ASSERT_EQ(gdip::addPathString(nul.h, QString("Outline") + QChar(0) + "xyz", -1, family, 0, 26, box, 0), Status::Ok);
     EXPECT_EQ(nul.types(), part.types()) << "-1 stops at the first zero character";
     EXPECT_GT(whole.types().size(), part.types().size());
-    const std::vector<int> before = part.types();
-    const float bad[] = {0, -1, kPathNaN, kPathInf};
-    for (float em : bad)
-        EXPECT_EQ(gdip::addPathString(part.h, text, -1, family, 0, em, box, 0), Status::InvalidParameter) << em;
-    EXPECT_EQ(gdip::addPathString(part.h, text, -1, 0, 0, 26, box, 0), Status::InvalidParameter) << "no family";
-    EXPECT_EQ(gdip::addPathString(part.h, text, -1, family, 0, 26, box, brush), Status::InvalidParameter);
-    EXPECT_EQ(gdip::addPathString(part.h, text, -1, family, 0, 26, {kPathNaN, 0, 10, 10}, 0), Status::InvalidParameter);
-    EXPECT_EQ(part.types(), before);
-    // An enormous em size makes no enormous font: the outline is scaled, and
-    // one reaching past the coordinate limit is refused.
-    ScopedPath large, huge;
+    // An enormous em size makes no enormous font: the outline is scaled.
+    ScopedPath large;
     EXPECT_EQ(gdip::addPathString(large.h, "A", -1, family, 0, 1e5f, {0, 0, 0, 0}, 0), Status::Ok);
     EXPECT_GT(large.points().size(), 3u);
-    ASSERT_EQ(gdip::addPathLine(huge.h, 0, 0, 1, 1), Status::Ok);
-    EXPECT_EQ(gdip::addPathString(huge.h, "A", -1, family, 0, 1e30f, {0, 0, 0, 0}, 0), Status::ValueOverflow);
-    EXPECT_EQ(huge.points().size(), 2u) << "the path as it was";
 
     gdip::deleteBrush(brush);
     gdip::deleteStringFormat(format);
@@ -754,59 +696,12 @@ TEST_F(GdipTest, TransformAndWarpMoveThePoints)
             EXPECT_GT(std::abs(centre.X - 42.5f) + std::abs(centre.Y - 42.5f), 0.5f);
         }
     }
-
-    const std::vector<int> before = path.types();
-    const std::vector<PointF> collinear{{0, 0}, {10, 10}, {20, 20}};
-    const std::vector<PointF> two{{0, 0}, {10, 10}};
-    EXPECT_EQ(gdip::warpPath(path.h, 0, collinear, 0, 0, 100, 50, gdip::WarpMode::Perspective, 0.25f),
-              Status::InvalidParameter);
-    EXPECT_EQ(gdip::warpPath(path.h, 0, two, 0, 0, 100, 50, gdip::WarpMode::Perspective, 0.25f),
-              Status::InvalidParameter);
-    EXPECT_EQ(gdip::warpPath(path.h, 0, quad, 0, 0, 0, 50, gdip::WarpMode::Perspective, 0.25f),
-              Status::InvalidParameter);
-    EXPECT_EQ(gdip::warpPath(path.h, 0, quad, 0, 0, 100, 50, gdip::WarpMode(2), 0.25f), Status::InvalidParameter);
-    EXPECT_EQ(gdip::warpPath(path.h, 0, quad, kPathNaN, 0, 100, 50, gdip::WarpMode::Perspective, 0.25f),
-              Status::InvalidParameter);
-    EXPECT_EQ(path.types(), before);
-    EXPECT_EQ(path.points()[2].X, 100);
 }
 
-// Results past the caps and values that are not finite leave the path as
-// it was.
-TEST_F(GdipTest, HostileShapeChangesLeaveThePathAsItWas)
+// A transform whose points pass the single range leaves the path as it was.
+TEST_F(GdipTest, ATransformPastTheSingleRangeLeavesThePathAsItWas)
 {
-    ScopedPath path;
-    ASSERT_EQ(gdip::addPathEllipse(path.h, 0, 0, 50, 40), Status::Ok);
-    const std::vector<int> types = path.types();
-    Handle wide = 0;
-    ASSERT_EQ(gdip::createPen1(kInk, 1e30f, gdip::Unit::World, wide), Status::Ok);
     ScopedPathMatrix huge(1e30f, 0, 0, 1e30f, 0, 0);
-    struct Case {
-        const char* name;
-        std::function<Status()> call;
-        Status status;
-    };
-    const Case cases[] = {
-        {"flatness 0", [&] { return gdip::flattenPath(path.h, 0, 0); }, Status::InvalidParameter},
-        {"flatness -1", [&] { return gdip::flattenPath(path.h, 0, -1); }, Status::InvalidParameter},
-        {"flatness NaN", [&] { return gdip::flattenPath(path.h, 0, kPathNaN); }, Status::InvalidParameter},
-        {"flatness 1e-30", [&] { return gdip::flattenPath(path.h, 0, 1e-30f); }, Status::OutOfMemory},
-        {"outline 1e-30", [&] { return gdip::windingModeOutline(path.h, 0, 1e-30f); }, Status::OutOfMemory},
-        {"widen 1e-30", [&] { return gdip::widenPath(path.h, wide, 0, 1e-30f); }, Status::OutOfMemory},
-        {"warp 1e-30",
-         [&] {
-             return gdip::warpPath(path.h, 0, std::vector<PointF>{{0, 0}, {1, 0}, {0, 1}}, 0, 0, 1, 1,
-                                   gdip::WarpMode::Perspective, 1e-30f);
-         },
-         Status::OutOfMemory},
-        {"widen 1e30 wide", [&] { return gdip::widenPath(path.h, wide, 0, 0.25f); }, Status::ValueOverflow},
-    };
-    for (const Case& k : cases) {
-        EXPECT_EQ(k.call(), k.status) << k.name;
-        EXPECT_EQ(path.types(), types) << k.name;
-    }
-    gdip::deletePen(wide);
-    // A transform whose points pass the single range.
     ScopedPath far;
     ASSERT_EQ(gdip::addPathLine(far.h, 0, 0, 1e30f, 1), Status::Ok);
     EXPECT_EQ(gdip::transformPath(far.h, huge.h), Status::ValueOverflow);
