@@ -1,5 +1,6 @@
-// Moving and sizing with undo: the work space's After events written back
-// into the objects and recorded, and the values typed into the tool bar.
+// Moving and sizing with undo: the work space's After events, raised by hand
+// or by mouse gestures on the fake host, written back into the objects and
+// recorded, and the values typed into the tool bar.
 
 #include "DesignerEdit.h"
 
@@ -15,11 +16,19 @@ namespace {
 using Button = testsupport::MessageDriver::Button;
 
 struct MoveSize : DesignerEdit {
-    void drag(QPoint from, QPoint to)
+    // Pressed at from, moved through the given points, released at to.
+    void drag(QPoint from, QPoint to, std::initializer_list<QPoint> through = {})
     {
         driver.press(*host->window(), Button::Left, from);
+        for (const QPoint& p : through) driver.move(*host->window(), p);
         driver.move(*host->window(), to);
         driver.release(*host->window(), Button::Left, to);
+    }
+    // The pointer's start at the middle of the named layer.
+    QPoint middleOf(const QString& name)
+    {
+        const paintwell::RECT r = layer(name)->Rect();
+        return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
     }
     void key(int vk, std::initializer_list<int> held)
     {
@@ -114,6 +123,69 @@ TEST_F(MoveSize, ADragThatDidNotMoveOrWasRefusedRecordsNothing)
     EXPECT_FALSE(events.contains("RefreshToolBar"));
     EXPECT_FALSE(page->IsChanged());
     EXPECT_EQ(rect("A"), "10,10,100,50");
+}
+
+TEST_F(MoveSize, AMouseDragRecordsOneCommandThatUndoesAndRedoes)
+{
+    load();
+    select({"A"});
+    const pw::Ref<layerdeck::qoLayer> pageLayer = layer("A")->Parent();
+    const QPoint from = middleOf("A");
+    // Through a first step under 5 pixels, as a hand starts a drag.
+    drag(from, from + QPoint(40, 25), {from + QPoint(2, 1), from + QPoint(20, 12)});
+    EXPECT_EQ(rect("A"), "50,35,100,50");
+    EXPECT_EQ(layerRect("A"), "50,35,100,50");
+    EXPECT_EQ(layer("A")->Parent(), pageLayer);
+    EXPECT_EQ(rect("B"), "200,10,100,50");
+    ASSERT_EQ(list->Count(), 1);
+    const auto move = pw::refCast<pRDUserDrag>(last());
+    ASSERT_TRUE(move);
+    EXPECT_EQ(move->GetRecord().offsetX, 40);
+    EXPECT_EQ(move->GetRecord().offsetY, 25);
+    EXPECT_TRUE(page->IsChanged());
+    ui->UnDo();
+    EXPECT_EQ(rect("A"), "10,10,100,50");
+    EXPECT_EQ(layerRect("A"), "10,10,100,50");
+    EXPECT_EQ(layer("A")->Parent(), pageLayer);
+    ui->ReDo();
+    EXPECT_EQ(rect("A"), "50,35,100,50");
+    EXPECT_EQ(layerRect("A"), "50,35,100,50");
+    EXPECT_EQ(list->Count(), 1);
+}
+
+TEST_F(MoveSize, AMouseDragThatOnlyDragsOrMovesUnderFivePixelsRecordsNothing)
+{
+    struct Case {
+        const char* what;
+        int32_t lockMode;      // of A; 2 locks its position
+        int32_t dragDropMode;  // of A's layer; -1 as loaded
+        QPoint by;
+    };
+    const Case cases[] = {
+        {"position locked", 2, -1, {40, 25}},
+        {"drag-only layer", 0, layerdeck::qoLyDDDrag, {40, 25}},
+        {"4 pixels on both axes", 0, -1, {4, -4}},
+        {"no move", 0, -1, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        list->Clear();
+        auto p = emptyPage(QStringLiteral("P"));
+        auto a = textObject("A", 10, 10, 100, 50);
+        a->LetLockMode(c.lockMode);
+        p->Children()->Add(a);
+        load(p);
+        if (c.dragDropMode >= 0) layer("A")->LetDragDropMode(c.dragDropMode);
+        select({"A"});
+        events.clear();
+        const QPoint from = middleOf("A");
+        drag(from, from + c.by, {from + c.by / 2});
+        EXPECT_EQ(list->Count(), 0);
+        EXPECT_EQ(rect("A"), "10,10,100,50");
+        EXPECT_EQ(layerRect("A"), "10,10,100,50");
+        EXPECT_FALSE(page->IsChanged());
+        EXPECT_FALSE(events.contains("RefreshToolBar"));
+    }
 }
 
 TEST_F(MoveSize, ShiftAndCtrlArrowsMoveAndRecordEverythingElseMovesNothing)
