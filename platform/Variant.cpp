@@ -317,7 +317,7 @@ std::optional<int> timeAt(QStringView s, qsizetype i)
 }
 }  // namespace
 
-std::optional<Date> parseDate(const QString& input)
+std::optional<Date> parseDate(QStringView input)
 {
     // "yyyy-M-d" or "yyyy/M/d", with an optional time after blanks or a
     // "T"; or a time alone. Read by hand: dates are read for every row a

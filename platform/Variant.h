@@ -402,7 +402,8 @@ namespace text {
 PW_PLATFORM_API std::optional<double> parseNumber(const QString& text);
 // Date forms "yyyy-MM-dd", "yyyy/MM/dd", each with an optional time
 // "H:mm[:ss]", or a time alone.
-PW_PLATFORM_API std::optional<Date> parseDate(const QString& text);
+PW_PLATFORM_API std::optional<Date> parseDate(QStringView text);
+inline std::optional<Date> parseDate(const QString& text) { return parseDate(QStringView(text)); }
 PW_PLATFORM_API QString formatDate(Date date);
 PW_PLATFORM_API QString formatDouble(double value, int significantDigits = 15);
 }  // namespace text

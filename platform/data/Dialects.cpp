@@ -66,7 +66,7 @@ private:
         const QStringView text = t.text(sql_);
         switch (t.kind) {
             case TokenKind::DateLiteral:
-                if (auto date = text::parseDate(text.sliced(1, text.size() - 2).trimmed().toString())) {
+                if (auto date = text::parseDate(text.sliced(1, text.size() - 2))) {
                     out += u'\'';
                     out += text::formatDate(*date);
                     out += u'\'';

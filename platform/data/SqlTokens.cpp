@@ -44,6 +44,7 @@ qsizetype endOfNumber(QStringView s, qsizetype i)
 Spans scan(QStringView sql)
 {
     Spans out;
+    out.items.reserve(size_t(sql.size() / 4 + 8));  // about one token in four characters
     const QStringView s(sql);
     int depth = 0;
     qsizetype i = 0;
