@@ -3,6 +3,7 @@
 // private cluster.
 
 #include "DataTestSupport.h"
+#include "EngineTestSupport.h"
 #include "MemoryBag.h"
 #include "PgCluster.h"
 
@@ -17,20 +18,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
 #include <thread>
 
 using namespace keelbase;
 using pw::Variant;
 
 namespace {
-
-QByteArray shopSchema()
-{
-    QFile file(QStringLiteral(PW_SHOP_SCHEMA));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll();
-}
 
 // One engine's database with the Shop schema, and how to reach it.
 class ShopDatabase {
@@ -45,10 +38,7 @@ public:
     SqliteShop()
     {
         path_ = dir_.filePath("shop.db");
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(QFile::encodeName(path_).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        EXPECT_EQ(sqlite3_exec(db, shopSchema().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
+        enginetest::makeSqliteFile(path_);
     }
     pw::Ref<pw::IDataBase> make(const QString& key) override { return Lib().NewAccess(key, path_, {}); }
     const char* name() const override { return "SQLite"; }
@@ -471,7 +461,8 @@ TEST(DataBaseLocal, LibMakesCastsAndTestsEachClass)
         // Each is made by name, as the serialisers make them.
         pw::Ref<pw::Object> byName = lib.NewInstance(QStringLiteral("Keelbase.") + QString::fromUtf8(names[i]));
         ASSERT_TRUE(byName) << names[i];
-        EXPECT_EQ(typeid(*byName), typeid(*made[i])) << names[i];
+        const pw::Object &read = *byName, &original = *made[i];
+        EXPECT_EQ(typeid(read), typeid(original)) << names[i];
     }
     EXPECT_TRUE(lib.IsDataBase(Variant(made[4])));
     EXPECT_EQ(pw::invoke(asObject, "NewSQLServer2000", pw::kMethod,

@@ -4,6 +4,7 @@
 // the other rows never change.
 
 #include "DataTestSupport.h"
+#include "EngineTestSupport.h"
 #include "PgCluster.h"
 
 #include "keelbase/core/modFuncs.h"
@@ -17,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -37,12 +37,7 @@ protected:
             db_ = Lib().NewSQLServer2000("shop", cluster_.socket, pg_->name(), cluster_.role, cluster_.password);
         } else {
             const QString path = dir_.filePath("shop.db");
-            QFile schema(QStringLiteral(PW_SHOP_SCHEMA));
-            ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
-            sqlite3* db = nullptr;
-            sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-            ASSERT_EQ(sqlite3_exec(db, schema.readAll().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-            sqlite3_close(db);
+            enginetest::makeSqliteFile(path);
             db_ = Lib().NewAccess("shop", path, {});
         }
         ASSERT_TRUE(run("INSERT INTO t_customer VALUES (1, 'Ann')")->Result()->Succeed());

@@ -1,3 +1,4 @@
+#include "EngineTestSupport.h"
 #include "PgCluster.h"
 #include "platform/data/Engine.h"
 
@@ -69,12 +70,7 @@ TEST(PostgresEngine, ColumnsBecomeFieldsOfTheirTypes)
         "'text'::varchar AS v, NULL::int4 AS nothing, COUNT(*) OVER () AS total");
     ASSERT_TRUE(r.succeeded) << r.errorText.toStdString();
     Recordset& rs = *r.rows;
-    const struct {
-        const char* field;
-        int32_t type;
-        uint16_t kind;
-        const char* text;
-    } expected[] = {
+    enginetest::expectColumns(rs, {
         {"s", ft::SmallInt, pw::vt::Integer, "-7"},
         {"i", ft::Integer, pw::vt::Long, "2000000000"},
         {"b", ft::BigInt, pw::vt::Decimal, "9007199254740993"},
@@ -89,15 +85,7 @@ TEST(PostgresEngine, ColumnsBecomeFieldsOfTheirTypes)
         {"v", ft::VarWChar, pw::vt::String, "text"},
         {"nothing", ft::Integer, pw::vt::Null, nullptr},
         {"total", ft::BigInt, pw::vt::Decimal, "1"},
-    };
-    for (const auto& e : expected) {
-        int index = rs.fieldIndex(QString::fromUtf8(e.field));
-        ASSERT_GE(index, 0) << e.field;
-        EXPECT_EQ(rs.fieldInfos()[size_t(index)].type, e.type) << e.field;
-        Variant v = rs.value(index);
-        EXPECT_EQ(v.type(), e.kind) << e.field;
-        if (e.text) EXPECT_EQ(v.toString(), QString::fromUtf8(e.text)) << e.field;
-    }
+    });
     EXPECT_EQ(rs.value(rs.fieldIndex("x")).toBytes(), QByteArray("\0\xff", 2));
     EXPECT_EQ(rs.value(rs.fieldIndex("z")).type(), pw::vt::Date);
 }

@@ -1,3 +1,4 @@
+#include "EngineTestSupport.h"
 #include "platform/data/Engine.h"
 #include "TestSupport.h"
 
@@ -7,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
 
 using pw::Variant;
 using namespace pw::data;
@@ -19,11 +19,7 @@ namespace {
 QString makeDatabase(const QTemporaryDir& dir, const char* name = "shop.db")
 {
     const QString path = dir.filePath(QString::fromUtf8(name));
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                              nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
+    enginetest::makeSqliteFile(path, "");
     return path;
 }
 
@@ -113,12 +109,7 @@ TEST(SqliteEngine, ColumnsBecomeFieldsOfTheirDeclaredTypes)
     StatementResult r = engine->run("SELECT t.*, COUNT(*) OVER () AS total, 'a' || 'b' AS joined FROM t");
     ASSERT_TRUE(r.succeeded) << r.errorText.toStdString();
     Recordset& rs = *r.rows;
-    const struct {
-        const char* field;
-        int32_t type;
-        uint16_t kind;
-        const char* text;
-    } expected[] = {
+    enginetest::expectColumns(rs, {
         {"s", ft::SmallInt, pw::vt::Integer, "-7"},
         {"i", ft::Integer, pw::vt::Decimal, "3000000000"},
         {"b", ft::BigInt, pw::vt::Decimal, "9007199254740993"},
@@ -134,15 +125,7 @@ TEST(SqliteEngine, ColumnsBecomeFieldsOfTheirDeclaredTypes)
         {"bad", ft::Date, pw::vt::String, "not a date"},
         {"total", ft::Integer, pw::vt::Long, "2"},
         {"joined", ft::VarWChar, pw::vt::String, "ab"},
-    };
-    for (const auto& e : expected) {
-        int index = rs.fieldIndex(QString::fromUtf8(e.field));
-        ASSERT_GE(index, 0) << e.field;
-        EXPECT_EQ(rs.fieldInfos()[size_t(index)].type, e.type) << e.field;
-        Variant v = rs.value(index);
-        EXPECT_EQ(v.type(), e.kind) << e.field;
-        if (e.text) EXPECT_EQ(v.toString(), QString::fromUtf8(e.text)) << e.field;
-    }
+    });
     EXPECT_EQ(rs.value(rs.fieldIndex("x")).toBytes(), QByteArray("\0\xff", 2));
     rs.MoveNext();
     EXPECT_EQ(rs.value(rs.fieldIndex("s")).type(), pw::vt::Null);
