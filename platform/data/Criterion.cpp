@@ -142,7 +142,7 @@ private:
         const sql::Token& t = tokens_[at_];
         QString name;
         if (t.kind == sql::TokenKind::BracketName)
-            name = t.text.mid(1, t.text.size() - 2).replace(QStringLiteral("]]"), QStringLiteral("]"));
+            name = sql::nameOf(t.text, t.kind);
         else if (t.kind == sql::TokenKind::Word && !isReserved(t))
             name = t.text;
         else

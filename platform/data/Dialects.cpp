@@ -75,7 +75,7 @@ private:
                 break;  // not a date: the engine reports it
             case TokenKind::BracketName:
                 if (dialect_ == Dialect::PostgreSQL) {
-                    QString name = text.sliced(1, text.size() - 2).toString().replace(QStringLiteral("]]"), QStringLiteral("]"));
+                    QString name = sql::nameOf(text, t.kind);
                     out += u'"';
                     out += name.toLower().replace(u'"', QStringLiteral("\"\""));
                     out += u'"';

@@ -381,7 +381,7 @@ void Recordset::SetSort(const QString& sort)
         } else if (name.isEmpty() && t.kind == sql::TokenKind::Word) {
             name = t.text;
         } else if (name.isEmpty() && t.kind == sql::TokenKind::BracketName) {
-            name = t.text.mid(1, t.text.size() - 2).replace(QStringLiteral("]]"), QStringLiteral("]"));
+            name = sql::nameOf(t.text, t.kind);
         } else if (!name.isEmpty() && direction == Unsaid && (sql::isKeyword(t, u"ASC") || sql::isKeyword(t, u"DESC"))) {
             direction = sql::isKeyword(t, u"DESC") ? Descending : Ascending;
         } else {

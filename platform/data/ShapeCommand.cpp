@@ -96,18 +96,15 @@ private:
         skipQuiet();
         if (at_ < tokens_.size()) {
             const sql::Token& t = tokens_[at_];
-            QString inner = t.text.mid(1, t.text.size() - 2);
             switch (t.kind) {
                 case sql::TokenKind::Word:
                     if (isReserved(t)) break;
                     ++at_;
                     return t.text;
                 case sql::TokenKind::BracketName:
-                    ++at_;
-                    return inner.replace(QStringLiteral("]]"), QStringLiteral("]"));
                 case sql::TokenKind::QuotedName:
                     ++at_;
-                    return inner.replace(QStringLiteral("\"\""), QStringLiteral("\""));
+                    return sql::nameOf(t.text, t.kind);
                 default: break;
             }
         }

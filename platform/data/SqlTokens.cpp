@@ -1,5 +1,7 @@
 #include "platform/data/SqlTokens.h"
 
+#include "platform/Assert.h"
+
 namespace pw::sql {
 
 namespace {
@@ -133,6 +135,14 @@ QString joinTokens(const std::vector<Token>& tokens)
 bool isKeyword(const Token& token, QStringView keyword)
 {
     return token.kind == TokenKind::Word && token.text.compare(keyword, Qt::CaseInsensitive) == 0;
+}
+
+QString nameOf(QStringView tokenText, TokenKind kind)
+{
+    PW_ASSERT(kind == TokenKind::BracketName || kind == TokenKind::QuotedName, "a quoted or bracketed name");
+    QString name = tokenText.sliced(1, tokenText.size() - 2).toString();
+    return kind == TokenKind::BracketName ? name.replace(QStringLiteral("]]"), QStringLiteral("]"))
+                                          : name.replace(QStringLiteral("\"\""), QStringLiteral("\""));
 }
 
 bool isKeyword(QStringView sql, const Span& span, QStringView keyword)

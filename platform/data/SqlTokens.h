@@ -69,4 +69,8 @@ PW_DATA_API QString joinTokens(const std::vector<Token>& tokens);
 PW_DATA_API bool isKeyword(const Token& token, QStringView keyword);
 PW_DATA_API bool isKeyword(QStringView sql, const Span& span, QStringView keyword);
 
+// The name a BracketName ("[a]]b]") or QuotedName ("\"a\"\"b\"") token
+// stands for, its closer undoubled.
+PW_DATA_API QString nameOf(QStringView tokenText, TokenKind kind);
+
 }  // namespace pw::sql
