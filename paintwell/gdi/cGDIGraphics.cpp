@@ -1,5 +1,7 @@
 #include "paintwell/gdi/cGDIGraphics.h"
 
+#include <algorithm>
+
 #include "paintwell/gdi/cGDIBitmap.h"
 #include "paintwell/gdi/cGDIBrush.h"
 #include "paintwell/gdi/cGDIPen.h"
@@ -26,6 +28,13 @@ namespace paintwell {
 namespace gdi = pw::gdi;
 
 namespace {
+// The far edge of a rectangle, kept in range: callers pass page sizes and
+// border widths from files, and an edge past 32 bits is off any surface.
+int32_t farEdge(int64_t origin, int64_t extent)
+{
+    return int32_t(std::clamp<int64_t>(origin + extent, INT32_MIN, INT32_MAX));
+}
+
 const pw::ClassRegistration graphicsClass{kLibraryName, "cGDIGraphics",
                                           [] { return pw::Ref<pw::Object>(pw::makeRef<cGDIGraphics>()); }};
 
@@ -295,7 +304,7 @@ void cGDIGraphics::LetBackStyle(int32_t value)
 int32_t cGDIGraphics::FillEllipse(const pw::Ref<cGDIBrush>& Brush, int32_t X, int32_t Y, int32_t Width, int32_t Height)
 {
     if (!Brush) return keep(kError);
-    const uint32_t region = gdi::createEllipticRgn(X, Y, X + Width, Y + Height);
+    const uint32_t region = gdi::createEllipticRgn(X, Y, farEdge(X, Width), farEdge(Y, Height));
     if (!region) return keep(kError);
     const bool ok = gdi::fillRgn(dcOf(info_.hdc), region, uint32_t(Brush->Native()));
     gdi::deleteObject(region);
@@ -306,7 +315,9 @@ int32_t cGDIGraphics::FillRectangle(const pw::Ref<cGDIBrush>& Brush, int32_t X, 
                                     int32_t Height)
 {
     if (!Brush) return keep(kError);
-    return keep(gdi::fillRect(dcOf(info_.hdc), X, Y, X + Width, Y + Height, uint32_t(Brush->Native())) ? kOk : kError);
+    return keep(gdi::fillRect(dcOf(info_.hdc), X, Y, farEdge(X, Width), farEdge(Y, Height), uint32_t(Brush->Native()))
+                    ? kOk
+                    : kError);
 }
 
 int32_t cGDIGraphics::FillRectangleRect(const pw::Ref<cGDIBrush>& Brush, const pw::Ref<cRect>& uR)
@@ -431,7 +442,11 @@ int32_t cGDIGraphics::DrawRectangle(const pw::Ref<cGDIPen>& pen, int32_t X, int3
         Selected selected(dc, uint32_t(pen->Native()));
         if (!selected) return keep(kError);
         const QPoint outline[] = {
-            {X, Y}, {X + Width - 1, Y}, {X + Width - 1, Y + Height - 1}, {X, Y + Height - 1}, {X, Y}};
+            {X, Y},
+            {farEdge(X, int64_t(Width) - 1), Y},
+            {farEdge(X, int64_t(Width) - 1), farEdge(Y, int64_t(Height) - 1)},
+            {X, farEdge(Y, int64_t(Height) - 1)},
+            {X, Y}};
         gdi::polyline(dc, outline, 5);
         return keep(kOk);
     }
@@ -439,10 +454,10 @@ int32_t cGDIGraphics::DrawRectangle(const pw::Ref<cGDIPen>& pen, int32_t X, int3
     if (c == -1) return keep(kError);
     TempBrush brush{uint32_t(c)};
     if (!brush.h) return keep(kError);
-    gdi::fillRect(dc, X, Y, X + Width, Y + w, brush.h);
-    gdi::fillRect(dc, X + Width - w, Y, X + Width, Y + Height, brush.h);
-    gdi::fillRect(dc, X, Y + Height - w, X + Width, Y + Height, brush.h);
-    gdi::fillRect(dc, X, Y, X + w, Y + Height, brush.h);
+    gdi::fillRect(dc, X, Y, farEdge(X, Width), farEdge(Y, w), brush.h);
+    gdi::fillRect(dc, farEdge(X, int64_t(Width) - w), Y, farEdge(X, Width), farEdge(Y, Height), brush.h);
+    gdi::fillRect(dc, X, farEdge(Y, int64_t(Height) - w), farEdge(X, Width), farEdge(Y, Height), brush.h);
+    gdi::fillRect(dc, X, Y, farEdge(X, w), farEdge(Y, Height), brush.h);
     return keep(kOk);
 }
 
@@ -456,7 +471,7 @@ int32_t cGDIGraphics::Rectangle(const pw::Ref<cGDIPen>& pen, const pw::Ref<cGDIB
     Selected selectedBrush(dc, uint32_t(Brush->Native()));
     if (!selectedBrush) return keep(kError);
     const int32_t h = Height.toLong();
-    return keep(gdi::rectangle(dc, X, Y, X + Width, Y + h) ? kOk : kError);
+    return keep(gdi::rectangle(dc, X, Y, farEdge(X, Width), farEdge(Y, h)) ? kOk : kError);
 }
 
 int32_t cGDIGraphics::DrawRectangleRect(const pw::Ref<cGDIPen>& pen, const pw::Ref<cRect>& uR)
@@ -474,14 +489,14 @@ int32_t cGDIGraphics::DrawFocusRectangle2(int32_t X, int32_t Y, int32_t Width, i
     }
     const int old = gdi::setROP2(dc, gdi::R2_XORPEN);
     if (old == 0) return keep(kError);
-    gdi::frameRect(dc, X, Y, X + Width, Y + Height, focusPatternBrush_);
+    gdi::frameRect(dc, X, Y, farEdge(X, Width), farEdge(Y, Height), focusPatternBrush_);
     gdi::setROP2(dc, old);
     return kOk;
 }
 
 int32_t cGDIGraphics::DrawFocusRectangle(int32_t X, int32_t Y, int32_t Width, int32_t Height)
 {
-    return keep(gdi::drawFocusRect(dcOf(info_.hdc), X, Y, X + Width, Y + Height) ? kOk : kError);
+    return keep(gdi::drawFocusRect(dcOf(info_.hdc), X, Y, farEdge(X, Width), farEdge(Y, Height)) ? kOk : kError);
 }
 
 int32_t cGDIGraphics::DrawFocusRectangleRect(const pw::Ref<cRect>& uR)

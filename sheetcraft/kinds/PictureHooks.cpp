@@ -53,7 +53,10 @@ void Picture::DrawOnUI(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>
     layerdeck::qoLayer& layer = hooks::layer(oLy);
     const pw::Ref<DataProvider> provider = hooks::provider(ui);
     const int32_t b = rec_.borderWidth;
-    const int32_t innerW = layer.Width() - 2 * b, innerH = layer.Height() - 2 * b;
+    // In 64 bits, kept in range: a page file may give any border width or source.
+    auto clamped = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    const int32_t innerW = clamped(int64_t(layer.Width()) - 2 * int64_t(b));
+    const int32_t innerH = clamped(int64_t(layer.Height()) - 2 * int64_t(b));
     const V append(-1);
     const pw::Ref<layerdeck::qoLayerMacro> list = layer.Macros(layerdeck::qoMAWNormarl, false);
     const int32_t source = Url()->SourceType();
@@ -71,8 +74,8 @@ void Picture::DrawOnUI(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>
     }
     const int32_t mask = rec_.clearMask ? kMaskTopLeft : kMaskNone;
     const bool normal = rec_.layoutMode == qoPicLModeNormal;
-    const int32_t w = normal ? std::min(rec_.sourceWidth - rec_.sourceX, innerW) : innerW;
-    const int32_t h = normal ? std::min(rec_.sourceHeight - rec_.sourceY, innerH) : innerH;
+    const int32_t w = normal ? std::min(clamped(int64_t(rec_.sourceWidth) - rec_.sourceX), innerW) : innerW;
+    const int32_t h = normal ? std::min(clamped(int64_t(rec_.sourceHeight) - rec_.sourceY), innerH) : innerH;
     const int32_t xSrc = normal ? rec_.sourceX : 0, ySrc = normal ? rec_.sourceY : 0;
 
     if (source == qoSrcClipboard) {

@@ -62,7 +62,8 @@ void Text::DrawOnUI(const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>& oLy, 
     layerdeck::qoLayer& layer = hooks::layer(oLy);
     const int32_t b = BorderWidth();
     const float left = float(b), top = float(b);
-    const float width = float(layer.Width() - 2 * b), height = float(layer.Height() - 2 * b);
+    // In double: a page file may give any border width.
+    const float width = float(double(layer.Width()) - 2.0 * b), height = float(double(layer.Height()) - 2.0 * b);
     const V append(-1);
     const pw::Ref<layerdeck::qoLayerMacro> normal = layer.Macros(layerdeck::qoMAWNormarl, false);
     if (rec_.isRichText) {
