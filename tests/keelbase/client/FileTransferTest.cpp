@@ -113,6 +113,9 @@ TEST(FileTransfer, AWholeFileArrivesPlainOrCompressedAndACurrentCopyIsKept)
     QFile stamped(current);
     ASSERT_TRUE(stamped.open(QIODevice::ReadWrite));
     stamped.write("changed");
+    // Written out before the stamp: a write flushed at close would set the
+    // time to now, which matched the remote time only within the same second.
+    stamped.flush();
     stamped.setFileTime(QFileInfo(rig.remote(u"big.bin"_qs)).lastModified(), QFileDevice::FileModificationTime);
     stamped.close();
     EXPECT_TRUE(client->FileGet(u"big.bin"_qs, current));
