@@ -4,7 +4,9 @@
 // give the peer's time per iteration and ours as a ratio of it: "ratio" of
 // the summed wall times, "pair_ratio" the median of the ratios of each
 // back-to-back pair (a burst of load on a shared machine moves few pairs),
-// and "cpu_ratio" of the threads' CPU times (waits for a core not counted).
+// and "cpu_ratio" of the process's CPU times (waits for a core not counted;
+// Qt's raster engine hands large fills to pool threads, so the calling
+// thread's own time would leave most of the work out).
 // Five repetitions, reported as their mean, median and spread.
 
 #include <benchmark/benchmark.h>
@@ -16,10 +18,10 @@
 
 namespace bench {
 
-inline double threadCpuSeconds()
+inline double processCpuSeconds()
 {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
@@ -32,10 +34,10 @@ void runPaired(benchmark::State& state, Prepare&& prepare, Ours&& ours, Peer&& p
         double wall = 0, cpu = 0;
     };
     auto timed = [](auto& run) {
-        const double cpu = threadCpuSeconds();
+        const double cpu = processCpuSeconds();
         const auto start = Clock::now();
         run();
-        return Timing{std::chrono::duration<double>(Clock::now() - start).count(), threadCpuSeconds() - cpu};
+        return Timing{std::chrono::duration<double>(Clock::now() - start).count(), processCpuSeconds() - cpu};
     };
     Timing oursTotal, peerTotal;
     std::vector<double> pairRatios;

@@ -377,13 +377,14 @@ QString formatDate(Date value)
         putTime(0);
         return QString::fromLatin1(text, 8);
     }
-    const QDate date = kEpoch.addDays(static_cast<qint64>(whole));
-    put2(0, date.year() / 100);
-    put2(2, date.year() % 100);
+    int year = 0, month = 0, day = 0;  // one calendar conversion, not three
+    kEpoch.addDays(static_cast<qint64>(whole)).getDate(&year, &month, &day);
+    put2(0, year / 100);
+    put2(2, year % 100);
     text[4] = '-';
-    put2(5, date.month());
+    put2(5, month);
     text[7] = '-';
-    put2(8, date.day());
+    put2(8, day);
     if (seconds == 0) return QString::fromLatin1(text, 10);
     text[10] = ' ';
     putTime(11);

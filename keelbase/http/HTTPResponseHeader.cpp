@@ -213,18 +213,37 @@ QString HTTPResponseHeader::toText()
 {
     using http::oneLine;
     const HTTPResponseHeaderRecord& r = record_;
-    QString text = u"HTTP/1.0 "_qs + QString::number(r.StatusCode) + u' ' + reasonOf(r.StatusCode) + u"\r\n"_qs;
-    if (!r.RedirectLocation.isEmpty()) text += u"Location: "_qs + oneLine(r.RedirectLocation) + u"\r\n"_qs;
-    text += u"Content-Type: "_qs + oneLine(r.ContentType);
-    if (!r.ContentBoundary.isEmpty())
-        text += u"; boundary="_qs + QString::fromUtf16(http::kBoundaryDashes) + oneLine(r.ContentBoundary);
-    text += u"\r\n"_qs;
-    if (r.ContentLength > 0)
-        text += u"Accept-Ranges: bytes\r\nContent-Length: "_qs + QString::number(r.ContentLength) + u"\r\n"_qs;
-    text += u"Server: QoIIS/1.0\r\n"_qs;
+    // Appended piece by piece into one buffer: this runs for every answer.
+    QString text;
+    text.reserve(256);
+    const auto field = [&text](QStringView name, const QString& value) {
+        text += name;
+        text += u": ";
+        text += oneLine(value);
+        text += u"\r\n";
+    };
+    text += u"HTTP/1.0 ";
+    text += QString::number(r.StatusCode);
+    text += u' ';
+    text += reasonOf(r.StatusCode);
+    text += u"\r\n";
+    if (!r.RedirectLocation.isEmpty()) field(u"Location", r.RedirectLocation);
+    text += u"Content-Type: ";
+    text += oneLine(r.ContentType);
+    if (!r.ContentBoundary.isEmpty()) {
+        text += u"; boundary=";
+        text += QStringView(http::kBoundaryDashes);
+        text += oneLine(r.ContentBoundary);
+    }
+    text += u"\r\n";
+    if (r.ContentLength > 0) {
+        text += u"Accept-Ranges: bytes\r\nContent-Length: ";
+        text += QString::number(r.ContentLength);
+        text += u"\r\n";
+    }
+    text += u"Server: QoIIS/1.0\r\n";
     if (r.Headers)
-        for (const auto& entry : r.Headers->entries())
-            text += oneLine(entry->Key().toString()) + u": "_qs + oneLine(entry->Value().toString()) + u"\r\n"_qs;
+        for (const auto& entry : r.Headers->entries()) field(oneLine(entry->Key().toString()), entry->Value().toString());
     return text;
 }
 

@@ -53,6 +53,8 @@ QByteArray compressHeaderBlock(const QByteArray& text)
 
 QString oneLine(QString text)
 {
+    // Most values hold no line break: they go back as they are, uncopied.
+    if (!text.contains(u'\r') && !text.contains(u'\n')) return text;
     for (QChar& c : text)
         if (c == u'\r' || c == u'\n') c = u' ';
     return text;

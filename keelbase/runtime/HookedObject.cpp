@@ -273,7 +273,8 @@ void HookedObject::AddEventListener(const pw::Ref<IHookedObjectEventListener>& o
 {
     if (!oListener) return;
     auto list = std::make_shared<Listeners>(*listeners_);
-    list->push_back({oListener, typeid(*oListener) != typeid(IHookedObjectEventListener)});
+    const IHookedObjectEventListener& listener = *oListener;
+    list->push_back({oListener, typeid(listener) != typeid(IHookedObjectEventListener)});
     setListeners(std::move(list));
 }
 

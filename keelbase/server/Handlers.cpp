@@ -15,6 +15,9 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <cstring>
+#include <limits>
+
 namespace keelbase::handlers {
 
 namespace {
@@ -208,7 +211,7 @@ bool fileDownload(const pw::Ref<HTTPRequest>& request, const pw::Ref<HTTPRespons
         response->AppendHeader(u"Content-Range"_qs, u"bytes "_qs + QString::number(range.first) + u'-' +
                                                         QString::number(range.last) + u'/' + QString::number(length));
     }
-    response->AppendHeader(u"Date"_qs, httpDate(QDateTime::currentDateTimeUtc()));
+    response->AppendHeader(u"Date"_qs, httpDateNow());
     response->AppendHeader(u"Last-Modified"_qs, httpDate(file.lastModified()));
     response->Flush();
     if (method != qoHTTPMethodHead && count > 0)
@@ -240,19 +243,63 @@ RangeAnswer parseRange(const QString& value, int64_t fileLength)
     return {ByteRange{*first, std::min(end, fileLength - 1)}, 0};
 }
 
-QString httpDate(const QDateTime& when)
+namespace {
+// The RFC 1123 form of a second since 1970 in UTC, written field by field:
+// a format string is parsed anew on every call, and this runs for every
+// file served.
+QString httpDateOfSecond(int64_t second)
 {
-    // Written field by field: a format string is parsed anew on every call,
-    // and this runs for every file served.
     static constexpr const char* kDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
     static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const QDateTime utc = when.toUTC();
-    const QDate d = utc.date();
-    const QTime t = utc.time();
-    if (!d.isValid() || !t.isValid()) return u" GMT"_qs;
-    return QString::asprintf("%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[d.dayOfWeek() - 1], d.day(),
-                             kMonths[d.month() - 1], d.year(), t.hour(), t.minute(), t.second());
+    const int64_t days = second >= 0 ? second / 86400 : -((-second + 86399) / 86400);
+    const int64_t inDay = second - days * 86400;
+    int year = 0, month = 0, day = 0;
+    QDate::fromJulianDay(days + 2440588).getDate(&year, &month, &day);  // 2440588: 1970-01-01
+    const int weekday = int(((days + 3) % 7 + 7) % 7);                    // 1970-01-01 was a Thursday
+    const int hour = int(inDay / 3600), minute = int(inDay / 60 % 60), sec = int(inDay % 60);
+    if (year < 0 || year > 9999)
+        return QString::asprintf("%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[weekday], day, kMonths[month - 1], year,
+                                 hour, minute, sec);
+    char text[29];
+    const auto put = [&text](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10) text[at + i] = char('0' + value % 10);
+    };
+    std::memcpy(text, kDays[weekday], 3);
+    std::memcpy(text + 3, ", ", 2);
+    put(5, day, 2);
+    text[7] = ' ';
+    std::memcpy(text + 8, kMonths[month - 1], 3);
+    text[11] = ' ';
+    put(12, year, 4);
+    text[16] = ' ';
+    put(17, hour, 2);
+    text[19] = ':';
+    put(20, minute, 2);
+    text[22] = ':';
+    put(23, sec, 2);
+    std::memcpy(text + 25, " GMT", 4);
+    return QString::fromLatin1(text, 29);
+}
+}  // namespace
+
+QString httpDate(const QDateTime& when)
+{
+    if (!when.isValid()) return u" GMT"_qs;
+    return httpDateOfSecond(when.toSecsSinceEpoch());
+}
+
+QString httpDateNow()
+{
+    // Every answer within the same second carries the same text.
+    thread_local int64_t second = std::numeric_limits<int64_t>::min();
+    thread_local QString text;
+    const int64_t now = QDateTime::currentSecsSinceEpoch();
+    if (now != second) {
+        second = now;
+        text = httpDateOfSecond(now);
+    }
+    return text;
 }
 
 bool handleBuiltIn(const pw::Ref<HTTPServer>& server, const pw::Ref<HTTPRequest>& request,

@@ -42,6 +42,8 @@ KEELBASE_API RangeAnswer parseRange(const QString& value, int64_t fileLength);
 
 // The date in the RFC 1123 form, in UTC.
 KEELBASE_API QString httpDate(const QDateTime& when);
+// The current second in that form.
+KEELBASE_API QString httpDateNow();
 
 // Error codes of the remote call over HTTP besides the member's own.
 inline constexpr int32_t kWebServiceError = int32_t(0x80020009u);

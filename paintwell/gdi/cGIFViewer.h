@@ -151,7 +151,6 @@ private:
     int32_t viewerId_ = 0;
     std::shared_ptr<IGifRender> client_;
     int32_t timerWindow_ = 0;
-    bool canAnimate_ = false;
     int32_t state_ = qogfaStopped;
     int32_t index_ = 0;
     uint16_t loopsPlayed_ = 0;

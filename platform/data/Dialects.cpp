@@ -34,19 +34,33 @@ public:
         return false;
     }
 
+    // Tokens the dialect reads as they stand are copied a run at a time;
+    // the spans are contiguous, so a run is one slice of the text.
     QString range(size_t begin, size_t end) const
     {
         QString out;
         out.reserve(begin < end ? t_[end - 1].end - t_[begin].start + 16 : 0);
+        size_t run = begin;
+        auto flush = [&](size_t upTo) {
+            if (run < upTo) out += sql_.sliced(t_[run].start, t_[upTo - 1].end - t_[run].start);
+        };
         for (size_t i = begin; i < end;) {
             if (keyword(t_[i], u"SELECT")) {
-                size_t selectEnd = endOfSelect(i, end);
-                out += select(i, selectEnd);
-                i = selectEnd;
-            } else {
-                appendMapped(out, t_[i++]);
+                // A SELECT without TOP reads as it stands; the loop goes on
+                // into it, so inner SELECTs are adapted in turn.
+                const size_t selectEnd = endOfSelect(i, end);
+                if (QString limited = selectWithTop(i, selectEnd); !limited.isNull()) {
+                    flush(i);
+                    out += limited;
+                    run = i = selectEnd;
+                    continue;
+                }
+            } else if (appendMapped(out, t_[i], [&] { flush(i); })) {
+                run = i + 1;
             }
+            ++i;
         }
+        flush(end);
         return out;
     }
 
@@ -60,43 +74,36 @@ private:
         return i;
     }
 
-    // The token as the dialect reads it; most go over as they stand.
-    void appendMapped(QString& out, const Span& t) const
+    // Appends the token as the dialect reads it, after what flush appends,
+    // when it reads differently; most tokens go over as they stand.
+    template <class Flush>
+    bool appendMapped(QString& out, const Span& t, Flush&& flush) const
     {
         const QStringView text = t.text(sql_);
         switch (t.kind) {
             case TokenKind::DateLiteral:
                 if (auto date = text::parseDate(text.sliced(1, text.size() - 2))) {
+                    flush();
                     out += u'\'';
                     out += text::formatDate(*date);
                     out += u'\'';
-                    return;
+                    return true;
                 }
-                break;  // not a date: the engine reports it
+                return false;  // not a date: the engine reports it
             case TokenKind::BracketName:
-                if (dialect_ == Dialect::PostgreSQL) {
-                    QString name = sql::nameOf(text, t.kind);
-                    out += u'"';
-                    out += name.toLower().replace(u'"', QStringLiteral("\"\""));
-                    out += u'"';
-                    return;
-                }
-                break;
+                if (dialect_ != Dialect::PostgreSQL) return false;
+                flush();
+                out += u'"';
+                out += sql::nameOf(text, t.kind).toLower().replace(u'"', QStringLiteral("\"\""));
+                out += u'"';
+                return true;
             case TokenKind::Word:
-                if (dialect_ == Dialect::PostgreSQL && keyword(t, u"LIKE")) {
-                    out += u"ILIKE";
-                    return;
-                }
-                break;
-            default: break;
+                if (dialect_ != Dialect::PostgreSQL || !keyword(t, u"LIKE")) return false;
+                flush();
+                out += u"ILIKE";
+                return true;
+            default: return false;
         }
-        out += text;
-    }
-    QString mapped(const Span& t) const
-    {
-        QString out;
-        appendMapped(out, t);
-        return out;
     }
 
     // A SELECT runs to the ")" that closes its parentheses, a ";", a set
@@ -114,15 +121,14 @@ private:
         return end;
     }
 
-    QString select(size_t begin, size_t end) const
+    // A SELECT TOP n [PERCENT] as SELECT … LIMIT n, or a null text when the
+    // SELECT has no TOP.
+    QString selectWithTop(size_t begin, size_t end) const
     {
         size_t k = nextSignificant(begin + 1, end);
         if (k < end && (keyword(t_[k], u"DISTINCT") || keyword(t_[k], u"ALL"))) k = nextSignificant(k + 1, end);
         size_t count = k < end && keyword(t_[k], u"TOP") ? nextSignificant(k + 1, end) : end;
-        if (count >= end || t_[count].kind != TokenKind::Number) {
-            // No TOP: the SELECT's own tokens, inner SELECTs adapted in turn.
-            return mapped(t_[begin]) + range(begin + 1, end);
-        }
+        if (count >= end || t_[count].kind != TokenKind::Number) return {};
         size_t afterCount = count + 1;
         size_t percent = nextSignificant(afterCount, end);
         bool isPercent = percent < end && keyword(t_[percent], u"PERCENT");
@@ -132,7 +138,7 @@ private:
         // comments, which could otherwise swallow it.
         size_t core = end;
         while (core > resume && !isSignificant(t_[core - 1])) --core;
-        QString body = mapped(t_[begin]) + range(begin + 1, k) + range(resume, core);
+        QString body = t_[begin].text(sql_).toString() + range(begin + 1, k) + range(resume, core);
         const QString n = t_[count].text(sql_).toString();
         QString limit = isPercent ? percentLimit(body, n) : n;
         return body + QStringLiteral(" LIMIT ") + limit + range(core, end);

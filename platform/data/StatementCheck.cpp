@@ -19,7 +19,7 @@ QString refusalOfScanned(QStringView sql, const sql::Spans& spans)
             default: break;
         }
         if (ended) return QStringLiteral("Only one statement runs at a time; text follows the \";\" at %1.").arg(t.start);
-        if (t.kind == sql::TokenKind::Punct && t.text(sql) == u";") ended = true;
+        if (t.kind == sql::TokenKind::Punct && sql[t.start] == u';') ended = true;
     }
     return {};
 }

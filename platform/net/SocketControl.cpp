@@ -9,7 +9,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <sys/sendfile.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <unordered_set>
 
@@ -97,6 +100,8 @@ public:
     // The rest of a file range being sent.
     std::unique_ptr<QFile> file;
     int64_t fileLeft = 0;
+    bool fileDirect = true;  // false once the kernel refused to copy this file itself
+    bool progressQueued = false;
     QByteArray afterFile;  // sent when the file range ends
 
     // Raises an event; its caller holds the control (Busy).
@@ -189,9 +194,13 @@ public:
         raise("Close");
     }
 
-    // Keeps at most one block of a file range queued beyond what is in flight.
+    // Sends the file range: while the socket's own queue is empty the kernel
+    // copies the file to the socket itself; when the socket is full, one
+    // block goes through the queue, whose drain brings us back here. At most
+    // one block is queued beyond what is in flight.
     void feedFile()
     {
+        if (file && socket && fileLeft > 0 && fileDirect && socket->bytesToWrite() == 0) sendDirect();
         while (file && socket && fileLeft > 0 && socket->bytesToWrite() < SocketControl::kFileBlock) {
             const QByteArray block = file->read(std::min<int64_t>(fileLeft, SocketControl::kFileBlock));
             if (block.isEmpty()) {
@@ -205,6 +214,44 @@ public:
         if (file && fileLeft <= 0) {
             file.reset();
             if (socket && !afterFile.isEmpty()) socket->write(std::exchange(afterFile, {}));
+        }
+    }
+
+    // What the socket takes now, straight from the file. Bytes sent this way
+    // raise no bytesWritten, so their progress is raised from the event loop.
+    void sendDirect()
+    {
+        const int out = int(socket->socketDescriptor());
+        off_t at = off_t(file->pos());
+        int64_t sent = 0;
+        while (fileLeft > 0) {
+            const ssize_t n = ::sendfile(out, file->handle(), &at, size_t(std::min<int64_t>(fileLeft, 1 << 20)));
+            if (n > 0) {
+                fileLeft -= n;
+                sent += n;
+            } else if (n == 0) {
+                fileLeft = 0;  // the file shrank under us: end the range here
+            } else if (errno != EINTR) {
+                // A full socket waits for the queue; anything else (a file
+                // system the kernel cannot copy from, a broken connection)
+                // is left to the queued path, which reports its own errors.
+                if (errno != EAGAIN && errno != EWOULDBLOCK) fileDirect = false;
+                break;
+            }
+        }
+        if (fileLeft > 0 && !file->seek(at)) fileLeft = 0;
+        if (sent == 0) return;
+        sentTotal += sent;
+        if (!progressQueued) {
+            progressQueued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    progressQueued = false;
+                    Busy busy(owner_);
+                    onBytesWritten(0);
+                },
+                Qt::QueuedConnection);
         }
     }
 
@@ -359,6 +406,7 @@ bool SocketControl::SendFileRange(const QString& path, int64_t offset, int64_t l
     if (!file->seek(from)) return false;
     d_->file = std::move(file);
     d_->fileLeft = count;
+    d_->fileDirect = true;
     d_->draining = true;
     d_->feedFile();
     return true;

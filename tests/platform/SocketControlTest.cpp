@@ -219,3 +219,54 @@ TEST_F(SocketControlTest, FileRangeIsStreamedThenWhatWasQueuedBehindIt)
 }
 
 }  // namespace
+
+namespace {
+
+// A file range goes out whole and exactly once complete, whether it fits the
+// socket at once, fills it many times over, or has bytes queued before or
+// behind it.
+TEST_F(SocketControlTest, FileRangesOfEverySizeArriveWholeWithOneSendComplete)
+{
+    struct Case {
+        int size;
+        int offset, length;
+        QByteArray before, after;
+    };
+    const Case cases[] = {
+        {100000, 0, 100000, {}, {}},               // fits the socket: no write ever drains
+        {100000, 17, 99000, "head", {}},           // behind bytes already queued
+        {24 << 20, -1, 0, {}, "tail"},             // the whole file, many times the socket's room
+        {24 << 20, 5 << 20, 12 << 20, "h", "t"},   // a range from the middle
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        const QString path = dir.filePath(QStringLiteral("f%1.bin").arg(c.size));
+        QByteArray content(c.size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < content.size(); ++i) content[i] = char(i * 7 + i / 251);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        Pair pair;
+        ASSERT_TRUE(pair.connected());
+        SocketControl& server = *pair.server.control;
+        if (!c.before.isEmpty()) server.SendData(pw::Variant::fromBytes(c.before));
+        ASSERT_TRUE(server.SendFileRange(path, c.offset, c.length));
+        if (!c.after.isEmpty()) server.SendData(pw::Variant::fromBytes(c.after));
+        const QByteArray expected = c.before + (c.offset < 0 ? content : content.mid(c.offset, c.length)) + c.after;
+        ASSERT_TRUE(waitFor([&] { return pair.client.received.size() >= expected.size(); }));
+        EXPECT_TRUE(pair.client.received == expected);
+        ASSERT_TRUE(waitFor([&] { return pair.server.count(u"SendComplete"_qs) == 1; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pair.server.count(u"SendComplete"_qs), 1);
+        const qsizetype complete = pair.server.events.indexOf(u"SendComplete"_qs);
+        ASSERT_GT(complete, 0);
+        EXPECT_EQ(pair.server.events[complete - 1], u"SendProgress"_qs);
+        const pw::Args& last = pair.server.arguments[size_t(complete - 1)];
+        EXPECT_EQ(last[0].toLong(), expected.size());
+        EXPECT_EQ(last[1].toLong(), 0);
+    }
+}
+
+}  // namespace

@@ -62,6 +62,26 @@ TEST(Handlers, HttpDatesAreUtc)
     const QDateTime when(QDate(2026, 3, 7), QTime(1, 2, 3), Qt::UTC);
     EXPECT_EQ(keelbase::handlers::httpDate(when), u"Sat, 07 Mar 2026 01:02:03 GMT"_qs);
     EXPECT_EQ(keelbase::handlers::httpDate(when.toOffsetFromUtc(8 * 3600)), u"Sat, 07 Mar 2026 01:02:03 GMT"_qs);
+    struct Case {
+        QDate date;
+        QTime time;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {QDate(1970, 1, 1), QTime(0, 0), u"Thu, 01 Jan 1970 00:00:00 GMT"},
+        {QDate(1969, 12, 31), QTime(23, 59, 59), u"Wed, 31 Dec 1969 23:59:59 GMT"},
+        {QDate(1900, 1, 1), QTime(12, 0), u"Mon, 01 Jan 1900 12:00:00 GMT"},
+        {QDate(2024, 2, 29), QTime(23, 59, 59), u"Thu, 29 Feb 2024 23:59:59 GMT"},
+        {QDate(2026, 12, 13), QTime(9, 5, 7), u"Sun, 13 Dec 2026 09:05:07 GMT"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(keelbase::handlers::httpDate(QDateTime(c.date, c.time, Qt::UTC)), QString::fromUtf16(c.text));
+    EXPECT_EQ(keelbase::handlers::httpDate(QDateTime()), u" GMT"_qs);
+    // The current second's text, computed at most a second apart.
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    const QString now = keelbase::handlers::httpDateNow();
+    const QDateTime after = QDateTime::currentDateTimeUtc();
+    EXPECT_TRUE(now == keelbase::handlers::httpDate(before) || now == keelbase::handlers::httpDate(after)) << now.toStdString();
 }
 
 QByteArray thousandBytes()
