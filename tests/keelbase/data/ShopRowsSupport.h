@@ -30,6 +30,8 @@ class RowsDatabase {
 public:
     virtual ~RowsDatabase() = default;
     virtual pw::Ref<pw::IDataBase> make(const QString& key) = 0;
+    // The engine's own connection to the same database.
+    virtual pw::data::EngineConfig config() const = 0;
 };
 
 class SqliteRows : public RowsDatabase {
@@ -42,6 +44,13 @@ public:
         enginetest::makeSqliteFile(path_, schema.readAll() + shopRowsSql());
     }
     pw::Ref<pw::IDataBase> make(const QString& key) override { return keelbase::Lib().NewAccess(key, path_, {}); }
+    pw::data::EngineConfig config() const override
+    {
+        pw::data::EngineConfig c;
+        c.engine = pw::data::EngineKind::SQLite;
+        c.dataSource = path_;
+        return c;
+    }
 
 private:
     QTemporaryDir dir_;
@@ -64,6 +73,7 @@ public:
     {
         return keelbase::Lib().NewSQLServer2000(key, cluster_.socket, db_.name(), cluster_.role, cluster_.password);
     }
+    pw::data::EngineConfig config() const override { return db_.config(); }
 
 private:
     pgtest::Cluster cluster_;
@@ -142,7 +152,11 @@ protected:
         datatest::withShop([&](const pw::Ref<shopdemo::ShopLib>& shop) {
             pw::Ref<pw::IDataBase> db = rows_->make(QStringLiteral("shop"));
             shopdemo::useDatabase(shop, db);
-            f(shop, db);
+            try {
+                f(shop, db);
+            } catch (const pw::Error& e) {
+                ADD_FAILURE() << "raised " << e.number() << ": " << e.description().toStdString();
+            }
         });
     }
     std::unique_ptr<RowsDatabase> rows_;
