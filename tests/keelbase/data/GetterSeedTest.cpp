@@ -304,6 +304,13 @@ TEST_P(GetterSeedTest, HostileSeedsFindOnlyWhatTheyAskForOrRunNothing)
         pw::Ref<GetterSeed> keyed = shop.seed(shop.customer, Variant::missing(), 0);
         keyed->AppendChild(Variant("ID; DELETE FROM canary"), Variant("CustID"), shop.seed(shop.orders, Variant::missing(), 0));
         EXPECT_FALSE(keyed->GetIt());
+        for (const char* view : {"V; DROP TABLE canary", "V_ID FROM canary --", "[V]]"}) {
+            pw::Ref<GetterSeed> viewed =
+                Lib().NewGetterSeed(Variant(pw::Ref<pw::IClass>(shop.customer)), Variant::missing(), Variant(0),
+                                    Variant::missing(), Variant::missing(), Variant(QString::fromUtf8(view)),
+                                    Variant(pw::Ref<pw::Object>(shop.customerTable)));
+            EXPECT_FALSE(viewed->GetIt()) << view;
+        }
         for (const char* table : {"Orders; DELETE FROM Orders", "Orders]--", "T_Orders WHERE 1=1 --"}) {
             shop.ordersTable->LetNameInDB(QString::fromUtf8(table));
             EXPECT_FALSE(shop.seed(shop.orders, Variant::missing(), 0)->GetIt()) << table;
