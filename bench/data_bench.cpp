@@ -8,6 +8,7 @@
 // cluster that tools/pgcluster.sh starts and stops.
 
 #include "Paired.h"
+#include "PrivateCluster.h"
 
 #include "keelbase/core/Lib.h"
 #include "keelbase/data/database/Statements.h"
@@ -154,50 +155,11 @@ struct Lite {
     }
 };
 
-// ---- PostgreSQL directly, and the private cluster
-
-struct Cluster {
-    QString state, socket, role, password;
-    Cluster()
-    {
-        static QTemporaryDir dir;
-        state = dir.filePath("pgcluster.state");
-        const QString command = QStringLiteral("bash '%1/tools/pgcluster.sh' start '%2'").arg(PW_SOURCE_DIR, state);
-        check(std::system(command.toUtf8().constData()) == 0, "starting the private cluster");
-        QFile f(state);
-        check(f.open(QIODevice::ReadOnly), "reading the cluster's state");
-        for (const QByteArray& line : f.readAll().split('\n')) {
-            const QString text = QString::fromUtf8(line);
-            if (text.startsWith("socket=")) socket = text.mid(7);
-            if (text.startsWith("role=")) role = text.mid(5);
-            if (text.startsWith("password=")) password = text.mid(9);
-        }
-        check(!socket.isEmpty(), "a running cluster (are PostgreSQL's server binaries installed?)");
-    }
-    ~Cluster()
-    {
-        const QString command = QStringLiteral("bash '%1/tools/pgcluster.sh' stop '%2'").arg(PW_SOURCE_DIR, state);
-        [[maybe_unused]] int ignored = std::system(command.toUtf8().constData());
-    }
-};
-
-Cluster& cluster()
-{
-    static Cluster c;
-    return c;
-}
+// ---- PostgreSQL directly
 
 struct Pq {
     PGconn* conn = nullptr;
-    Pq()
-    {
-        const QByteArray host = cluster().socket.toUtf8(), user = cluster().role.toUtf8(),
-                         password = cluster().password.toUtf8();
-        const char* keys[] = {"host", "user", "password", "dbname", nullptr};
-        const char* values[] = {host.constData(), user.constData(), password.constData(), "postgres", nullptr};
-        conn = PQconnectdbParams(keys, values, 0);
-        check(PQstatus(conn) == CONNECTION_OK, "PQconnectdbParams");
-    }
+    Pq() : conn(bench::privateCluster().connect()) {}
     ~Pq() { PQfinish(conn); }
     void exec(const char* sql)
     {
@@ -241,7 +203,8 @@ struct Pq {
 
 pw::Ref<pw::IDataBase> ourPostgres()
 {
-    return keelbase::Lib().NewSQLServer2000("bench", cluster().socket, "postgres", cluster().role, cluster().password);
+    return keelbase::Lib().NewSQLServer2000("bench", bench::privateCluster().socket, "postgres",
+                                            bench::privateCluster().role, bench::privateCluster().password);
 }
 
 QString folder()

@@ -59,7 +59,8 @@ echo "brushdemo drew the brush sample sheet to build/brushes.png"
 # looked up again; then a sample query's texts for the database and for a
 # record-set filter; then, on build/shop.db made anew with the Shop tables
 # and rows, customers with their orders, orders filtered and sorted, and an
-# update's count.
+# update's count; then the same through the data objects (one query tree, a
+# filtered and sorted result set, the distinct notes).
 echo "shopdemo:"
 "$bin/shopdemo" --file build/shop.db --create
 

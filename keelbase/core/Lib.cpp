@@ -27,6 +27,9 @@
 #include "keelbase/data/query/QuerySeeds.h"
 #include "keelbase/data/query/QueryStatics.h"
 #include "keelbase/data/results/DataStatics.h"
+#include "keelbase/data/results/Datas.h"
+#include "keelbase/data/results/GetterSeed.h"
+#include "keelbase/data/metadata/qoTable.h"
 #include "keelbase/data/query/Sort.h"
 #include "keelbase/data/query/UpdateSeed.h"
 #include "keelbase/http/HTTPRequest.h"
@@ -397,6 +400,47 @@ pw::Ref<AsyncInvoke> Lib::NewAsyncTask(const pw::Ref<pw::Invoke>& oCallBack, con
     return newAsyncTask(oCallBack, oCondition, lTimewait, lTimeCycCheckCondition);
 }
 
+pw::Ref<keelbase::Datas> Lib::NewDatas(const pw::Variant& oClass, const pw::Variant& oRsMemory,
+                                       const pw::Variant& sPrimaryKey, const pw::Variant& lProps,
+                                       const pw::Variant& sViewName, const pw::Variant& bOnFly)
+{
+    auto set = pw::makeRef<keelbase::Datas>();
+    set->fInit(liveObjectOf<pw::IClass>(oClass), oRsMemory.isObject() ? oRsMemory.toObject() : nullptr,
+               textOrEmpty(sPrimaryKey), lProps.isMissing() ? 0 : lProps.toLong(), textOrEmpty(sViewName),
+               !bOnFly.isMissing() && bOnFly.toBool());
+    return set;
+}
+
+pw::Ref<keelbase::Datas> Lib::NewNullDatas()
+{
+    auto set = pw::makeRef<keelbase::Datas>();
+    set->fInitNull();
+    return set;
+}
+
+pw::Ref<keelbase::Datas> Lib::CDatas(const pw::Variant& o) { return liveObjectOf<keelbase::Datas>(o); }
+bool Lib::IsDatas(const pw::Variant& o) { return static_cast<bool>(CDatas(o)); }
+
+pw::Ref<GetterSeed> Lib::NewGetterSeed(const pw::Variant& oClass, const pw::Variant& oReadTo,
+                                       const pw::Variant& lProps, const pw::Variant& vCondition,
+                                       const pw::Variant& vSort, const pw::Variant& sViewName,
+                                       const pw::Variant& oTableOn, const pw::Variant& DISTINCT,
+                                       const pw::Variant& TopN, const pw::Variant& PERCENT)
+{
+    auto seed = pw::makeRef<GetterSeed>();
+    seed->fInit(liveObjectOf<pw::IClass>(oClass), oReadTo.isObject() ? oReadTo.toObject() : nullptr,
+                lProps.isMissing() ? 0 : lProps.toLong(), vCondition, vSort, textOrEmpty(sViewName),
+                liveObjectOf<keelbase::qoTable>(oTableOn), !DISTINCT.isMissing() && DISTINCT.toBool(), TopN,
+                !PERCENT.isMissing() && PERCENT.toBool());
+    return seed;
+}
+
+pw::Ref<GetterSeeds> Lib::NewGetterSeeds() { return pw::makeRef<GetterSeeds>(); }
+pw::Ref<GetterSeed> Lib::CGetterSeed(const pw::Variant& o) { return liveObjectOf<GetterSeed>(o); }
+pw::Ref<GetterSeeds> Lib::CGetterSeeds(const pw::Variant& o) { return liveObjectOf<GetterSeeds>(o); }
+bool Lib::IsGetterSeed(const pw::Variant& o) { return static_cast<bool>(CGetterSeed(o)); }
+bool Lib::IsGetterSeeds(const pw::Variant& o) { return static_cast<bool>(CGetterSeeds(o)); }
+
 pw::Ref<keelbase::SQL> Lib::NewSQL(const QString& sSQL)
 {
     auto sql = pw::makeRef<keelbase::SQL>();
@@ -475,6 +519,7 @@ pw::Ref<ConditionStatic> Lib::Condition() { return staticInstance<ConditionStati
 pw::Ref<SortStatic> Lib::Sort() { return staticInstance<SortStatic>(); }
 pw::Ref<RecordsetStatic> Lib::Recordset() { return staticInstance<RecordsetStatic>(); }
 pw::Ref<DataStatic> Lib::data() { return staticInstance<DataStatic>(); }
+pw::Ref<DatasStatic> Lib::Datas() { return staticInstance<DatasStatic>(); }
 
 const pw::MemberTable* Lib::memberTable() const
 {
@@ -502,6 +547,16 @@ const pw::MemberTable* Lib::memberTable() const
                                .method("IsDBOperations", member(&Lib::IsDBOperations))
                                .method("IsDBOperateResult", member(&Lib::IsDBOperateResult))
                                .method("NewAccess", member(&Lib::NewAccess))
+                               .method("NewDatas", member(&Lib::NewDatas))
+                               .method("NewNullDatas", member(&Lib::NewNullDatas))
+                               .method("CDatas", member(&Lib::CDatas))
+                               .method("IsDatas", member(&Lib::IsDatas))
+                               .method("NewGetterSeed", member(&Lib::NewGetterSeed))
+                               .method("NewGetterSeeds", member(&Lib::NewGetterSeeds))
+                               .method("CGetterSeed", member(&Lib::CGetterSeed))
+                               .method("CGetterSeeds", member(&Lib::CGetterSeeds))
+                               .method("IsGetterSeed", member(&Lib::IsGetterSeed))
+                               .method("IsGetterSeeds", member(&Lib::IsGetterSeeds))
                                .method("NewSQLServer2000", member(&Lib::NewSQLServer2000))
                                .method("Convert", member(&Lib::Convert))
                                .method("NullInstance", member(&Lib::NullInstance))
@@ -593,6 +648,7 @@ const pw::MemberTable* Lib::memberTable() const
                                .get("DataBase", member(&Lib::DataBase))
                                .get("Recordset", member(&Lib::Recordset))
                                .get("data", member(&Lib::data))
+                               .get("Datas", member(&Lib::Datas))
                                .get("Util", member(&Lib::Util))
                                .get("Delegator", member(&Lib::Delegator))
                                .get("ErrInfo", member(&Lib::ErrInfo))

@@ -50,6 +50,11 @@ class SortClause;
 class SortStatic;
 class RecordsetStatic;
 class DataStatic;
+class Datas;
+class DatasStatic;
+class GetterSeed;
+class GetterSeeds;
+class qoTable;
 class PropBag2;
 class Result;
 class StreamSerializerStatic;
@@ -234,6 +239,32 @@ public:
     bool IsClause(const pw::Variant& o);
     bool IsCondition(const pw::Variant& o);
 
+    // Result sets over a record set the client holds, and the null set.
+    pw::Ref<keelbase::Datas> NewDatas(const pw::Variant& oClass, const pw::Variant& oRsMemory,
+                                      const pw::Variant& sPrimaryKey = pw::Variant::missing(),
+                                      const pw::Variant& lProps = pw::Variant::missing(),
+                                      const pw::Variant& sViewName = pw::Variant::missing(),
+                                      const pw::Variant& bOnFly = pw::Variant::missing());
+    pw::Ref<keelbase::Datas> NewNullDatas();
+    pw::Ref<keelbase::Datas> CDatas(const pw::Variant& o);
+    bool IsDatas(const pw::Variant& o);
+    // A select query seed; oTableOn (a table descriptor) is required: 91
+    // without one.
+    pw::Ref<GetterSeed> NewGetterSeed(const pw::Variant& oClass, const pw::Variant& oReadTo = pw::Variant::missing(),
+                                      const pw::Variant& lProps = pw::Variant::missing(),
+                                      const pw::Variant& vCondition = pw::Variant::missing(),
+                                      const pw::Variant& vSort = pw::Variant::missing(),
+                                      const pw::Variant& sViewName = pw::Variant::missing(),
+                                      const pw::Variant& oTableOn = pw::Variant::missing(),
+                                      const pw::Variant& DISTINCT = pw::Variant::missing(),
+                                      const pw::Variant& TopN = pw::Variant::missing(),
+                                      const pw::Variant& PERCENT = pw::Variant::missing());
+    pw::Ref<GetterSeeds> NewGetterSeeds();
+    pw::Ref<GetterSeed> CGetterSeed(const pw::Variant& o);
+    pw::Ref<GetterSeeds> CGetterSeeds(const pw::Variant& o);
+    bool IsGetterSeed(const pw::Variant& o);
+    bool IsGetterSeeds(const pw::Variant& o);
+
     // Statements, operations and databases.
     pw::Ref<keelbase::SQL> NewSQL(const QString& sSQL);
     // A text becomes a new statement, a SQL object the statement itself;
@@ -298,6 +329,7 @@ public:
     // The record-set helpers and the Nothing-safe front of data objects.
     pw::Ref<RecordsetStatic> Recordset();
     pw::Ref<DataStatic> data();
+    pw::Ref<DatasStatic> Datas();
 
     pw::Ref<pw::Object> Host() override { return pw::Ref<pw::Object>(this); }
     pw::Ref<pw::Object> Classes() override { return {}; }

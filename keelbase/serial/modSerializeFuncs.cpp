@@ -68,7 +68,10 @@ const SerialAllowList& coreValueClasses()
         QStringLiteral("Keelbase.AggregateSeed"), QStringLiteral("Keelbase.ListValueSeed"),
         QStringLiteral("Keelbase.ADOShape"), QStringLiteral("Keelbase.ADOShapes"), QStringLiteral("Keelbase.SQL"),
         QStringLiteral("Keelbase.DBOperation"), QStringLiteral("Keelbase.DBOperations"),
-        QStringLiteral("Keelbase.DBOperateResult"), QStringLiteral("Keelbase.pDataBaseLocal")};
+        QStringLiteral("Keelbase.DBOperateResult"), QStringLiteral("Keelbase.pDataBaseLocal"),
+        QStringLiteral("Keelbase.Datas"), QStringLiteral("Keelbase.GetterSeed"), QStringLiteral("Keelbase.GetterSeeds"),
+        // The record set a result set holds (our checked binary form).
+        QStringLiteral("{00000535-0000-0010-8000-00AA006D2EA4}")};
     return list;
 }
 

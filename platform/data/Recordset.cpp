@@ -109,6 +109,17 @@ std::vector<std::vector<Variant>> Recordset::rowsInView() const
     return out;
 }
 
+std::vector<std::vector<Variant>> Recordset::takeRowsInView()
+{
+    checkThread();
+    std::vector<std::vector<Variant>> out;
+    out.reserve(view_.size());
+    for (size_t index : view_) out.push_back(std::move(rows_[index].cells));
+    rows_.clear();
+    rebuildView();
+    return out;
+}
+
 int Recordset::fieldIndex(const QString& name) const
 {
     for (size_t i = 0; i < fields_.size(); ++i)
@@ -116,7 +127,7 @@ int Recordset::fieldIndex(const QString& name) const
     return -1;
 }
 
-Variant Recordset::value(int field) const
+const Variant& Recordset::valueRef(int field) const
 {
     // Every field of every row read passes here: one test for the common
     // case, the full checks only to raise.

@@ -96,13 +96,19 @@ public:
     // -1 when no field has the name (case ignored).
     int fieldIndex(const QString& name) const;
     // The current row's value; raises 3021 at BOF or EOF.
-    Variant value(int field) const;
+    Variant value(int field) const { return valueRef(field); }
+    // The same without a copy, for walks that only look: valid until the
+    // cursor moves or the row changes.
+    const Variant& valueRef(int field) const;
     // Converts to the field's kind; raises 3421 when it cannot hold the value.
     void setValue(int field, const Variant& value);
     // Appends a field while closed; raises 3705 when open.
     void appendField(FieldInfo field);
     // The values of the rows in the view, in its order (the cursor stays).
     std::vector<std::vector<Variant>> rowsInView() const;
+    // The same rows moved out, leaving none: for a record set that no one
+    // else holds yet (an engine's fresh result).
+    std::vector<std::vector<Variant>> takeRowsInView();
 
     // ---- Members
     Ref<Fields> GetFields();

@@ -180,6 +180,20 @@ StatementResult shapeFailure(int32_t number, const QString& text)
     return r;
 }
 
+// A number's key text: its value as a decimal, whatever its kind.
+QString relateNumberText(const Variant& value)
+{
+    if (value.type() == vt::Integer || value.type() == vt::Long || value.type() == vt::Byte)
+        return QString::number(value.toLong());
+    try {
+        QString part = value.toDecimal().toString();
+        return part == u"-0" ? QStringLiteral("0") : part;
+    } catch (const Error&) {
+        // Past the decimal's range: only an equal double relates.
+        return QString::number(value.toDouble(), 'g', 17);
+    }
+}
+
 // One part of a relation key: numbers by value whatever their kind, texts
 // exactly; false for Null, which relates nothing.
 bool appendRelateKeyPart(QString& key, const Variant& value)
@@ -189,13 +203,7 @@ bool appendRelateKeyPart(QString& key, const Variant& value)
     QChar kind;
     if (value.isNumber()) {
         kind = u'N';
-        try {
-            part = value.toDecimal().toString();
-            if (part == u"-0") part = QStringLiteral("0");
-        } catch (const Error&) {
-            // Past the decimal's range: only an equal double relates.
-            part = QString::number(value.toDouble(), 'g', 17);
-        }
+        part = relateNumberText(value);
     } else if (value.type() == vt::Date) {
         kind = u'D';
         part = QString::number(value.toDate().days, 'g', 17);
@@ -214,9 +222,65 @@ bool appendRelateKeyPart(QString& key, const Variant& value)
     return true;
 }
 
-// A row's own copy of its chapters: a child row related to two parent rows
-// must not give both the same chapter objects, whose cursors would move
-// together.
+// A relation key: one whole number (the common case of one integer key
+// column, hashed as a number), or the joined parts as text.
+struct RelateKey {
+    bool whole = false;
+    qint64 number = 0;
+    QString text;
+};
+
+bool relateKeyOf(const std::vector<Variant>& row, const std::vector<int>& columns, RelateKey& key)
+{
+    key.whole = false;
+    key.text.clear();
+    if (columns.size() == 1) {
+        const Variant& value = row[size_t(columns.front())];
+        if (value.type() == vt::Integer || value.type() == vt::Long || value.type() == vt::Byte) {
+            key.whole = true;
+            key.number = value.toLong();
+            return true;
+        }
+        if (value.isNumber()) {
+            // A whole number of another kind relates to the same integer.
+            bool ok = false;
+            key.number = relateNumberText(value).toLongLong(&ok);
+            if (ok) {
+                key.whole = true;
+                return true;
+            }
+        }
+    }
+    for (int column : columns)
+        if (!appendRelateKeyPart(key.text, row[size_t(column)])) return false;
+    return true;
+}
+
+// Child rows by key.
+class RelateIndex {
+public:
+    void add(const RelateKey& key, size_t row)
+    {
+        if (key.whole)
+            byNumber_[key.number].push_back(row);
+        else
+            byText_[key.text].push_back(row);
+    }
+    const std::vector<size_t>* find(const RelateKey& key) const
+    {
+        if (key.whole) {
+            auto found = byNumber_.constFind(key.number);
+            return found == byNumber_.cend() ? nullptr : &*found;
+        }
+        auto found = byText_.constFind(key.text);
+        return found == byText_.cend() ? nullptr : &*found;
+    }
+
+private:
+    QHash<qint64, std::vector<size_t>> byNumber_;
+    QHash<QString, std::vector<size_t>> byText_;
+};
+
 std::vector<Variant> withOwnChapters(const std::vector<Variant>& row, const std::vector<FieldInfo>& fields)
 {
     std::vector<Variant> copy = row;
@@ -232,14 +296,6 @@ std::vector<Variant> withOwnChapters(const std::vector<Variant>& row, const std:
     return copy;
 }
 
-bool relateKeyOf(const std::vector<Variant>& row, const std::vector<int>& columns, QString& key)
-{
-    key.clear();
-    for (int column : columns)
-        if (!appendRelateKeyPart(key, row[size_t(column)])) return false;
-    return true;
-}
-
 StatementResult runShapeNode(const ShapeNode& node, const StatementRunner& run)
 {
     StatementResult parent = run(node.query);
@@ -248,7 +304,7 @@ StatementResult runShapeNode(const ShapeNode& node, const StatementRunner& run)
         return shapeFailure(kErrSyntax, QStringLiteral("The SHAPE command's query \"%1\" answers no rows.")
                                             .arg(node.query.left(80)));
     std::vector<FieldInfo> fields = parent.rows->fieldInfos();
-    std::vector<std::vector<Variant>> rows = parent.rows->rowsInView();
+    std::vector<std::vector<Variant>> rows = parent.rows->takeRowsInView();
     for (const ShapeNode& child : node.children) {
         StatementResult related = runShapeNode(child, run);
         if (!related.succeeded) return related;
@@ -269,22 +325,31 @@ StatementResult runShapeNode(const ShapeNode& node, const StatementRunner& run)
             childColumns.push_back(c);
         }
         const std::vector<FieldInfo>& childFields = related.rows->fieldInfos();
-        std::vector<std::vector<Variant>> childRows = related.rows->rowsInView();
-        QHash<QString, std::vector<size_t>> index;
-        index.reserve(childRows.size());
-        QString key;
+        std::vector<std::vector<Variant>> childRows = related.rows->takeRowsInView();
+        RelateIndex index;
+        RelateKey key;
         for (size_t i = 0; i < childRows.size(); ++i)
-            if (relateKeyOf(childRows[i], childColumns, key)) index[key].push_back(i);
-        std::vector<bool> placed(childRows.size(), false);
-        for (std::vector<Variant>& row : rows) {
+            if (relateKeyOf(childRows[i], childColumns, key)) index.add(key, i);
+        // Each parent row's related child rows; a child row goes into its
+        // last chapter as it is and into every earlier one as a copy with
+        // chapters of its own.
+        std::vector<const std::vector<size_t>*> matches(rows.size(), nullptr);
+        std::vector<int> placementsLeft(childRows.size(), 0);
+        for (size_t r = 0; r < rows.size(); ++r)
+            if (relateKeyOf(rows[r], parentColumns, key))
+                if (const std::vector<size_t>* found = index.find(key)) {
+                    matches[r] = found;
+                    for (size_t i : *found) ++placementsLeft[i];
+                }
+        for (size_t r = 0; r < rows.size(); ++r) {
             std::vector<std::vector<Variant>> chapterRows;
-            if (relateKeyOf(row, parentColumns, key))
-                if (auto found = index.constFind(key); found != index.cend())
-                    for (size_t i : *found) {
-                        chapterRows.push_back(placed[i] ? withOwnChapters(childRows[i], childFields) : childRows[i]);
-                        placed[i] = true;
-                    }
-            row.push_back(Variant(Recordset::fromRows(childFields, std::move(chapterRows))));
+            if (matches[r]) {
+                chapterRows.reserve(matches[r]->size());
+                for (size_t i : *matches[r])
+                    chapterRows.push_back(--placementsLeft[i] > 0 ? withOwnChapters(childRows[i], childFields)
+                                                                  : std::move(childRows[i]));
+            }
+            rows[r].push_back(Variant(Recordset::fromRows(childFields, std::move(chapterRows))));
         }
         fields.push_back(FieldInfo{child.alias, ft::Chapter, 0, true});
     }

@@ -167,7 +167,8 @@ private:
             stored.reserve(size_t(columns));
             for (int c = 0; c < columns; ++c) stored.push_back(storedValue(statement, c));
             if (fields.empty()) fields = fieldsOf(statement, &stored);
-            for (int c = 0; c < columns; ++c) stored[size_t(c)] = valueForField(stored[size_t(c)], fields[size_t(c)].type);
+            for (int c = 0; c < columns; ++c)
+                stored[size_t(c)] = valueForField(std::move(stored[size_t(c)]), fields[size_t(c)].type);
             rows.push_back(std::move(stored));
         }
         if (rc != SQLITE_DONE) return engineFailure(rc);

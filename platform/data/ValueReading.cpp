@@ -54,7 +54,7 @@ std::optional<Decimal> decimalOf(const Variant& stored)
 
 }  // namespace
 
-Variant valueForField(const Variant& stored, int32_t fieldType)
+Variant valueForField(Variant stored, int32_t fieldType)
 {
     if (stored.isNull() || stored.isEmpty()) return Variant::null();
     try {

@@ -28,6 +28,6 @@ Variant wholeNumber(int64_t value);
 // The stored value (Long, Decimal, Double, String, bytes or Null) in the
 // kind of a field of the given type; a value that does not read as one
 // stays as it was stored.
-Variant valueForField(const Variant& stored, int32_t fieldType);
+Variant valueForField(Variant stored, int32_t fieldType);
 
 }  // namespace pw::data

@@ -7,6 +7,10 @@
 #include "keelbase/data/query/ConditionClause.h"
 #include "keelbase/data/query/Sort.h"
 #include "keelbase/data/query/UpdateSeed.h"
+#include "keelbase/data/results/Datas.h"
+#include "keelbase/data/results/GetterSeed.h"
+#include "keelbase/core/ErrInfo.h"
+#include "keelbase/core/modFuncs.h"
 #include "platform/data/Engine.h"
 #include "platform/data/Recordset.h"
 #include "platform/data/SqlTokens.h"
@@ -16,6 +20,9 @@
 namespace shopdemo {
 
 namespace {
+
+// Orders' property identifiers.
+constexpr int32_t kOrderIdProp = 1, kOrderPriceProp = 4, kOrderDateProp = 8, kOrderNoteProp = 16;
 
 // The statements of a script of our own, split at ";" outside literals and
 // comments; pieces of blanks and comments only are dropped.
@@ -70,6 +77,82 @@ QString orderLine(pw::data::Recordset& orders)
     return cells.join(u'\t');
 }
 
+// One order object: id, date, price and note.
+QString orderObjectLine(const pw::Ref<pw::IData>& order)
+{
+    QStringList cells;
+    for (int32_t prop : {kOrderIdProp, kOrderDateProp, kOrderPriceProp, kOrderNoteProp})
+        cells << cellText(order->GetValue(prop));
+    return cells.join(u'\t');
+}
+
+pw::Ref<keelbase::qoTable> tableOf(const pw::Ref<ShopLib>& shop, const char* name)
+{
+    pw::Variant key(QString::fromUtf8(name));
+    return shop->AllTables()->Item(key);
+}
+
+pw::Variant classValue(const pw::Ref<ShopClass>& cls) { return pw::Variant(pw::Ref<pw::IClass>(cls)); }
+
+// The same through the data objects: customers with their orders as one
+// query tree, orders as a result set filtered and sorted, and the distinct
+// notes of the orders.
+bool printShopObjects(QTextStream& out, const pw::Ref<ShopLib>& shop, QString* error)
+{
+    keelbase::Lib lib;
+    pw::Ref<ShopClass> customer = shop->shopClasses()->classes_[0];
+    pw::Ref<ShopClass> orders = shop->shopClasses()->classes_[1];
+    const pw::Variant none = pw::Variant::missing();
+
+    pw::Ref<keelbase::Datas> customers = lib.NewDatas(classValue(customer), pw::Variant(), pw::Variant("ID"));
+    pw::Variant byId(lib.NewSortEx(pw::Variant(propOf(customer, "ID"))));
+    pw::Ref<keelbase::GetterSeed> tree = lib.NewGetterSeed(classValue(customer), pw::Variant(pw::Ref<pw::Object>(customers)),
+                                                           pw::Variant(0), none, byId, none,
+                                                           pw::Variant(pw::Ref<pw::Object>(tableOf(shop, "Customer"))));
+    pw::Variant byOrderId(lib.NewSortEx(pw::Variant(propOf(orders, "OrderID"))));
+    tree->AppendChild(pw::Variant("ID"), pw::Variant("CustID"),
+                      lib.NewGetterSeed(classValue(orders), none, pw::Variant(0), none, byOrderId, none,
+                                        pw::Variant(pw::Ref<pw::Object>(tableOf(shop, "Orders")))));
+    if (!tree->GetIt()) {
+        *error = tree->LastError() ? tree->LastError()->Description() : QStringLiteral("the query tree failed");
+        return false;
+    }
+    // Every customer's orders are the chapter "Rs0" of its row.
+    out << "Objects\n  customers with their orders, one query tree:\n";
+    pw::Ref<pw::data::Recordset> rows = customers->fDataSource();
+    for (rows->MoveFirst(); !rows->IsEOF(); rows->MoveNext()) {
+        pw::Ref<pw::IData> one = customers->Item(pw::Variant(rows->AbsolutePosition() - 1));
+        out << "    " << cellText(one->GetValue(1)) << "\t" << cellText(one->GetValue(2)) << "\n";
+        pw::Variant chapter = rows->value(rows->fieldIndex(QStringLiteral("Rs0")));
+        pw::Ref<keelbase::Datas> its = lib.NewDatas(classValue(orders), chapter, pw::Variant("OrderID"));
+        if (its->Count() == 0) out << "      (no orders)\n";
+        for (const pw::Variant& order : pw::each(its->GetEnumerator()))
+            out << "      " << orderObjectLine(pw::refCast<pw::IData>(order.toObject())) << "\n";
+    }
+
+    // Orders of 5 or more, dearest first, as objects of a result set.
+    pw::Ref<keelbase::DBOperation> orderRows = lib.NewDBOperation(pw::Variant(
+        QStringLiteral("SELECT ") + orders->host()->Props()->GetSelList(pw::Variant(0)) + QStringLiteral(" FROM ") +
+        orders->host()->tableInDB_ + QStringLiteral(" ORDER BY OrderID")));
+    if (!runShopStatement(tableOf(shop, "Orders")->DataBase(), orderRows, error)) return false;
+    pw::Ref<keelbase::Datas> set =
+        lib.NewDatas(classValue(orders), orderRows->Result()->Value(), pw::Variant("OrderID"), pw::Variant(31));
+    pw::Ref<keelbase::ConditionClause> where = lib.NewConditionClause();
+    pw::Variant atLeast5(lib.NewConditionEx(pw::Variant(propOf(orders, "Price")), 2, pw::Variant(int32_t(5))));
+    where->Append(atLeast5);
+    const pw::Variant allNotes = set->ListValue(kOrderNoteProp, keelbase::modFuncs::kListSkipNull |
+                                                                    keelbase::modFuncs::kListDistinct);
+    set->LetFilter(pw::Variant(pw::Ref<pw::Object>(where)));
+    set->LetSort(pw::Variant(lib.NewSortEx(pw::Variant(propOf(orders, "Price")), 2)));
+    out << "  orders of 5 or more, dearest first, " << set->Count() << " objects:\n";
+    for (const pw::Variant& order : pw::each(set->GetEnumerator()))
+        out << "    " << orderObjectLine(pw::refCast<pw::IData>(order.toObject())) << "\n";
+    QStringList notes;
+    for (const pw::Variant& note : allNotes.array().items()) notes << note.toString();
+    out << "  distinct notes: " << notes.join(u'|') << "\n";
+    return true;
+}
+
 }  // namespace
 
 bool createShopDatabase(const pw::data::EngineConfig& config, const QStringList& sqlFiles, QString* error)
@@ -107,6 +190,7 @@ bool createShopDatabase(const pw::data::EngineConfig& config, const QStringList&
 bool printShopDatabase(QTextStream& out, const pw::Ref<ShopLib>& shop, const pw::Ref<pw::IDataBase>& db, QString* error)
 {
     keelbase::Lib lib;
+    useDatabase(shop, db);
     pw::Ref<ShopClass> customer = shop->shopClasses()->classes_[0];
     pw::Ref<ShopClass> orders = shop->shopClasses()->classes_[1];
     const pw::Variant all(0);
@@ -160,7 +244,7 @@ bool printShopDatabase(QTextStream& out, const pw::Ref<ShopLib>& shop, const pw:
                                        QStringLiteral(" WHERE 1 = 1") + ofAnn->ToClause(2)->UseForDB()));
     if (!runShopStatement(db, change, error)) return false;
     out << "  update: " << change->Result()->RecordsAffected() << " rows\n";
-    return true;
+    return printShopObjects(out, shop, error);
 }
 
 }  // namespace shopdemo

@@ -11,8 +11,10 @@
 // --user U, a PostgreSQL server whose password is read from the environment
 // variable PW_SHOP_PASSWORD, never from the command line), it then prints
 // every customer with their orders, orders filtered and sorted, and an
-// update's count. --create first makes the Shop tables and rows there (a
-// file is made anew).
+// update's count; then the same through Shop's data objects: customers with
+// their orders read by one select query tree, a result set of orders
+// filtered and sorted, and the distinct notes. --create first makes the Shop
+// tables and rows there (a file is made anew).
 
 #include "Shop.h"
 #include "ShopDatabase.h"

@@ -77,7 +77,22 @@ const char kDatabaseOutput[] =
     "    201\t2008-01-02\t42.5\tO'Brien's order\n"
     "    101\t2008-03-01\t12.5\tpens\n"
     "    202\t2009-02-14\t7.25\t-\n"
-    "  update: 2 rows\n";
+    "  update: 2 rows\n"
+    "Objects\n"
+    "  customers with their orders, one query tree:\n"
+    "    1\tAnn\n"
+    "      101\t2008-03-01\t12.5\tchecked\n"
+    "      102\t2008-05-20\t3\tchecked\n"
+    "    2\tO'Brien\n"
+    "      201\t2008-01-02\t42.5\tO'Brien's order\n"
+    "      202\t2009-02-14\t7.25\t-\n"
+    "    3\tCy\n"
+    "      (no orders)\n"
+    "  orders of 5 or more, dearest first, 3 objects:\n"
+    "    201\t2008-01-02\t42.5\tO'Brien's order\n"
+    "    101\t2008-03-01\t12.5\tchecked\n"
+    "    202\t2009-02-14\t7.25\t-\n"
+    "  distinct notes: checked|O'Brien's order\n";
 }  // namespace
 
 TEST(ShopDemo, PrintsTheShopDatabaseAlikeOnSQLiteAndPostgreSQL)
