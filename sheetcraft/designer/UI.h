@@ -32,6 +32,9 @@
 
 namespace sheetcraft {
 
+class pRDAdd;
+class pRDDelete;
+
 // Horizontal and vertical placement of the page in its host.
 enum qoUIAlignmentEnum : int32_t {
     qoUIAlignmentNear = 0,
@@ -264,6 +267,22 @@ public:
     // Files of objects removed since the load or the last save; made empty
     // on first read.
     pw::Ref<keelbase::ArrayList> DeletedObjectFiles();
+
+    // ---- Content edits, insertion, deleting and the clipboard ----
+    // (ContentEdits.cpp, Insertion.cpp, RecordedObjects.cpp, SelectionCommands.cpp)
+    void SetContent(const LayerRef& oParent, const LayerRef& oLyToSet, const pw::Ref<IWSObject>& oWsObj,
+                    const pw::Variant& Newval, bool bChangeBrothers) override;
+    void ApplyWsObjectChanges(const LayerRef& oLyParent, const LayerRef& oLy, const pw::Ref<IWSObject>& oWsObj,
+                              const pw::Ref<IWSObject>& oWsObjEdited, bool bCopyFormat) override;
+    // Applies the edited copy, with bChangeBrothers its format to the other
+    // selected texts and pictures, records one command and redraws.
+    void ApplyObjectChanges(const LayerRef& oParent, const LayerRef& oLyToSet, const pw::Ref<IWSObject>& oWsObj,
+                            const pw::Ref<IWSObject>& Newval, bool bChangeBrothers);
+    void ClearPageImage();
+    void SetSuperLink(const LayerRef& oLy, const pw::Ref<sheetcraft::SuperLink>& oSuperLink) override;
+    void SetSuperLink2(const LayerRef& oLy, int32_t lAction, const QString& sUrl) override;
+    void SetPageProperty(const QString& sCaption, const QString& sMemo, int32_t lWidth, int32_t lHeight,
+                         int32_t lBackColor) override;
 
     pw::EventSource& eventSource() override { return events_; }
     static const pw::MemberTable& eventTable();
