@@ -195,6 +195,9 @@ pw::Ref<IWSObject> Picture::Clone(bool bShallow)
     copy->rec_.superLink = SuperLink()->Clone(true);
     copy->rec_.superLink->SetUrl(copy->rec_.superLink->Url()->Clone(true));
     copy->rec_.url = Url()->Clone(true);
+    // Its own saved location: setting the copy's source must not change
+    // which file the original replaces at its next save.
+    copy->rec_.savedUrl = SavedUrl()->Clone(true);
     return copy;
 }
 
