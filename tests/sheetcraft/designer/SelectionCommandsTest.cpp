@@ -130,7 +130,9 @@ TEST_F(SelectionCommands, ACutHandsTheCommandTheObjectsAndTheClipboardCopies)
     EXPECT_EQ(pw::refCast<pRDDelete>(last())->DelFor(), 1);
 }
 
-TEST_F(SelectionCommands, UndoPutsDeletedLayersBackInTheirPlaces)
+using DeleteCommands = SelectionCommands;
+
+TEST_F(DeleteCommands, UndoPutsLayersBackInTheirPlaces)
 {
     loadRow();
     const QStringList before = childNames(ui->Layer());
