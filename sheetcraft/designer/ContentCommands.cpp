@@ -55,7 +55,9 @@ void pRDChangeSuperLink::DoIt(bool bUnDo)
 {
     const pw::Ref<layerdeck::qoWorkSpace> ws = ui_->WorkSpaceObject();
     if (!ws) return;
-    ws->SelectLayer2(rec_.LayerInfo, true);
+    // By name: the recorded marks may say the layer was not selected, and
+    // a selection taken from them would then select nothing.
+    ws->SelectLayer2(contentEntryName(rec_.LayerInfo), true);
     const pw::Ref<layerdeck::qoLayer> layer = ws->FirstSelect();
     // A layer that is gone leaves another selected, or none: no object of it
     // may take the link.

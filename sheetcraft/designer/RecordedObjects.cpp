@@ -68,9 +68,12 @@ void UI::DeleteRecordedObjects(const pw::Ref<pRDDelete>& cmd)
     for (const pw::Ref<IWSObject>& object : set.WsObjs) MarkObjectFilesForDeletion(object);
     const LayerRef parent = modUnDoReDoFuncs::FindLayerByName(s_.workSpace->Layer(), cmd->LyParent());
     s_.workSpace->SelectLys2(parent, cmd->LysSelected(), false);
+    // With their children as the layers hold them now: a redo re-creates the
+    // whole subtree from the object, and a child list read back at an
+    // earlier save may name objects that are gone or stand elsewhere.
     if (const LayerRef level = s_.workSpace->FirstSelectParent())
         for (const LayerRef& layer : level->Children()->SelectedLayers()->snapshot())
-            iwsObjectStatic()->ReadFromLy(pw::Ref<pw::Object>(this), layer, false, false);
+            ReadObjectTreeFromLayer(layer, false);
     s_.workSpace->DeleteSelected(false);
     if (!cmd->LysSelectedFore().isEmpty()) s_.workSpace->SelectLys4(cmd->LysSelectedFore(), true);
 }
@@ -93,6 +96,9 @@ void UI::UndoAdd(const pw::Ref<pRDAdd>& cmd)
 {
     if (!s_.workSpace) return;
     s_.workSpace->SelectLys4(cmd->LysSelectedAfter(), false);
+    if (const LayerRef inserted = s_.workSpace->FirstSelect();
+        inserted && inserted->Name().compare(cmd->LysSelectedAfter().section(u':', 0, 0), Qt::CaseInsensitive) == 0)
+        ReadObjectTreeFromLayer(inserted, false);
     s_.workSpace->DeleteSelectedDirectly(false);
     if (!cmd->LysSelectedFore().isEmpty()) s_.workSpace->SelectLys4(cmd->LysSelectedFore(), false);
 }

@@ -28,17 +28,17 @@ namespace {
 
 namespace clip = pw::clipboard;
 
-QClipboard& system() { return *QGuiApplication::clipboard(); }
+QClipboard& offscreenClipboard() { return *QGuiApplication::clipboard(); }
 
 // Content "from another program": put there directly.
-void offer(std::vector<std::pair<QString, QByteArray>> items)
+void offerFromElsewhere(std::vector<std::pair<QString, QByteArray>> items)
 {
     auto* data = new QMimeData;
     for (const auto& [type, bytes] : items) data->setData(type, bytes);
-    system().setMimeData(data);
+    offscreenClipboard().setMimeData(data);
 }
 
-QByteArray pngBytes(int w, int h)
+QByteArray clipPngBytes(int w, int h)
 {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(Qt::darkGreen);
@@ -49,9 +49,9 @@ QByteArray pngBytes(int w, int h)
     return bytes;
 }
 
-QByteArray currentBytes(const QString& type)
+QByteArray clipBytesNow(const QString& type)
 {
-    const QMimeData* data = system().mimeData();
+    const QMimeData* data = offscreenClipboard().mimeData();
     return data && data->hasFormat(type) ? data->data(type) : QByteArray();
 }
 
@@ -62,7 +62,7 @@ struct ClipboardFixture : DesignerEdit {
     {
         clipboard->UnHookSysClipboard();
         clipboard->Clear();
-        system().clear();
+        offscreenClipboard().clear();
     }
     ~ClipboardFixture() override
     {
@@ -98,8 +98,8 @@ TEST_F(SystemClipboard, CopyingATextPutsItThereBesideOurMarker)
 {
     hook();
     copyOf({textObject("A"), textObject("B")});
-    EXPECT_EQ(currentBytes("text/plain"), QByteArray("A"));
-    EXPECT_EQ(currentBytes(Clipboard::kMarkerType), clipboard->CurrentMarker().toLatin1());
+    EXPECT_EQ(clipBytesNow("text/plain"), QByteArray("A"));
+    EXPECT_EQ(clipBytesNow(Clipboard::kMarkerType), clipboard->CurrentMarker().toLatin1());
     EXPECT_FALSE(clipboard->IsEmpty());
     EXPECT_FALSE(clipboard->IsSysClipText());
     EXPECT_EQ(clipboard->GetObjects().Count(), 2);
@@ -112,7 +112,7 @@ TEST_F(SystemClipboard, ARichTextFilePutsItsOwnBytes)
     t->LetIsRichText(true);
     t->LetText(writeFile("a.rtf", rtf));
     copyOf({t});
-    EXPECT_EQ(currentBytes("text/rtf"), rtf);
+    EXPECT_EQ(clipBytesNow("text/rtf"), rtf);
 }
 
 TEST_F(SystemClipboard, WhatCannotBeWrittenLeavesTheSystemClipboardAsItWas)
@@ -144,15 +144,15 @@ TEST_F(SystemClipboard, WhatCannotBeWrittenLeavesTheSystemClipboardAsItWas)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        offer({{"text/plain", "sentinel"}});
+        offerFromElsewhere({{"text/plain", "sentinel"}});
         auto p = emptyPage(QStringLiteral("P"));
         const pw::Ref<IWSObject> o = c.make();
         p->Children()->Add(o);
         load(p);
         select({o->Name()});
         ui->Copy();
-        EXPECT_EQ(currentBytes("text/plain"), QByteArray("sentinel"));
-        EXPECT_FALSE(system().mimeData()->hasFormat(Clipboard::kMarkerType));
+        EXPECT_EQ(clipBytesNow("text/plain"), QByteArray("sentinel"));
+        EXPECT_FALSE(offscreenClipboard().mimeData()->hasFormat(Clipboard::kMarkerType));
         EXPECT_FALSE(clipboard->IsEmpty());
     }
 }
@@ -161,21 +161,21 @@ TEST_F(SystemClipboard, AnotherProgramsContentIsMirrored)
 {
     hook();
     copyOf({textObject("A")});
-    offer({{"text/plain", "hello"}});
+    offerFromElsewhere({{"text/plain", "hello"}});
     EXPECT_TRUE(clipboard->IsEmpty());
     EXPECT_TRUE(clipboard->IsSysClipText());
     EXPECT_EQ(clipboard->SysClipType(), 1);
     EXPECT_EQ(clipboard->GetSysClipText(), QStringLiteral("hello"));
 
     ui->Copy();  // A again
-    offer({{"text/plain", "with picture"}, {"image/png", pngBytes(3, 3)}});
+    offerFromElsewhere({{"text/plain", "with picture"}, {"image/png", clipPngBytes(3, 3)}});
     EXPECT_FALSE(clipboard->IsEmpty());  // mask 3 changes nothing
 
-    offer({{"text/plain", "plain"}, {"text/rtf", "{\\rtf1 rich}"}});
+    offerFromElsewhere({{"text/plain", "plain"}, {"text/rtf", "{\\rtf1 rich}"}});
     EXPECT_EQ(clipboard->SysClipType(), clip::kFormatRichText);
     EXPECT_EQ(clipboard->GetSysClipText(), QStringLiteral("{\\rtf1 rich}"));
 
-    offer({{"image/png", pngBytes(5, 4)}});
+    offerFromElsewhere({{"image/png", clipPngBytes(5, 4)}});
     ASSERT_TRUE(clipboard->IsSysClipImage());
     EXPECT_EQ(clipboard->GetSysClipImage()->image().size(), QSize(5, 4));
 }
@@ -183,15 +183,15 @@ TEST_F(SystemClipboard, AnotherProgramsContentIsMirrored)
 TEST_F(SystemClipboard, TwoChangesInOneSecondAreBothMirrored)
 {
     hook();
-    offer({{"text/plain", "first"}});
-    offer({{"text/plain", "second"}});
+    offerFromElsewhere({{"text/plain", "first"}});
+    offerFromElsewhere({{"text/plain", "second"}});
     EXPECT_EQ(clipboard->GetSysClipText(), QStringLiteral("second"));
 }
 
 TEST_F(SystemClipboard, ContentThatCannotBeTakenWholeChangesNothing)
 {
     hook();
-    QByteArray huge = pngBytes(4, 4);
+    QByteArray huge = clipPngBytes(4, 4);
     // The header's size fields: 20,000 × 20,000 pixels.
     for (int i = 0; i < 2; ++i) {
         const quint32 side = 20000;
@@ -216,15 +216,15 @@ TEST_F(SystemClipboard, ContentThatCannotBeTakenWholeChangesNothing)
         {"empty text", {{"text/plain", ""}}},
         {"rtf cut in a group", {{"text/rtf", "{\\rtf1 {\\b cut"}}},
         {"rtf nested too deep", {{"text/rtf", deep}}},
-        {"png cut after header", {{"image/png", pngBytes(8, 8).left(33)}}},
+        {"png cut after header", {{"image/png", clipPngBytes(8, 8).left(33)}}},
         {"no image", {{"image/png", "not an image at all"}}},
         {"huge png", {{"image/png", huge}}},
         {"text too long", {{"text/plain", tooLong.toUtf8()}}},
     };
-    offer({{"text/plain", "mirrored"}});
+    offerFromElsewhere({{"text/plain", "mirrored"}});
     for (const auto& [what, items] : cases) {
         SCOPED_TRACE(what);
-        offer(items);
+        offerFromElsewhere(items);
         EXPECT_TRUE(clipboard->IsSysClipText());
         EXPECT_EQ(clipboard->GetSysClipText(), QStringLiteral("mirrored"));
     }
@@ -232,7 +232,7 @@ TEST_F(SystemClipboard, ContentThatCannotBeTakenWholeChangesNothing)
     copyOf({textObject("A")});
     for (const auto& [what, items] : cases) {
         SCOPED_TRACE(what);
-        offer(items);
+        offerFromElsewhere(items);
         EXPECT_FALSE(clipboard->IsEmpty());
     }
     ws()->ClearSelection(false);
@@ -253,7 +253,7 @@ TEST_F(SystemClipboard, OnlyOurExactMarkerIsOurs)
     for (const QByteArray& other : others) {
         SCOPED_TRACE(other.constData());
         ui->Copy();
-        offer({{"text/plain", "theirs"}, {Clipboard::kMarkerType, other}});
+        offerFromElsewhere({{"text/plain", "theirs"}, {Clipboard::kMarkerType, other}});
         EXPECT_TRUE(clipboard->IsSysClipText());
         EXPECT_EQ(clipboard->GetSysClipText(), QStringLiteral("theirs"));
     }
@@ -264,10 +264,10 @@ TEST_F(SystemClipboard, ClearKeepsTheHookUnhookStopsIt)
     hook();
     clipboard->Clear();
     EXPECT_TRUE(clipboard->IsHooked());
-    offer({{"text/plain", "heard"}});
+    offerFromElsewhere({{"text/plain", "heard"}});
     EXPECT_EQ(clipboard->GetSysClipText(), QStringLiteral("heard"));
     clipboard->UnHookSysClipboard();
-    offer({{"text/plain", "not heard"}});
+    offerFromElsewhere({{"text/plain", "not heard"}});
     EXPECT_EQ(clipboard->GetSysClipText(), QStringLiteral("heard"));
 }
 
@@ -276,8 +276,8 @@ TEST_F(SystemClipboard, PasteTakesTheNewestContentItDidNotHear)
     hook();
     copyOf({textObject("A")});
     {
-        const QSignalBlocker quiet(&system());
-        offer({{"text/plain", "missed"}});
+        const QSignalBlocker quiet(&offscreenClipboard());
+        offerFromElsewhere({{"text/plain", "missed"}});
     }
     EXPECT_FALSE(clipboard->IsEmpty());
     ws()->ClearSelection(false);

@@ -40,7 +40,7 @@ private:
     pw::Variant value_;
 };
 
-pw::Ref<pw::Picture> solidImage(int w, int h, QColor colour)
+pw::Ref<pw::Picture> propSolidImage(int w, int h, QColor colour)
 {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(colour);
@@ -57,11 +57,11 @@ struct PropertyEdit : DesignerEdit {
         p->Children()->Add(textObject("C", 10, 200));
         auto pic = pictureObject("P", 300, 300);
         pic->Url()->SetValue(qoSrcClipboard, {});
-        pic->SetImage(solidImage(4, 4, Qt::red));
+        pic->SetImage(propSolidImage(4, 4, Qt::red));
         p->Children()->Add(pic);
         auto q = pictureObject("Q", 400, 300);
         q->Url()->SetValue(qoSrcFile, QStringLiteral("/nowhere/q.png"));
-        q->SetImage(solidImage(6, 6, Qt::green));
+        q->SetImage(propSolidImage(6, 6, Qt::green));
         p->Children()->Add(q);
         p->Children()->Add(buttonObject("K", 500, 10));
         load(p, mode);
@@ -189,7 +189,7 @@ TEST_F(PropertyEdit, ClearingTheBackgroundIsOneUndoableEdit)
     auto background = pw::refCast<Picture>(p->Image());
     background->Url()->SetValue(qoSrcClipboard, {});
     background->LetIsChanged(true);
-    background->SetImage(solidImage(8, 8, Qt::blue));
+    background->SetImage(propSolidImage(8, 8, Qt::blue));
     const pw::Ref<pw::Picture> image = background->Image();
     load(p);
     ui->ClearPageImage();
