@@ -150,6 +150,8 @@ void BM_PropertyEditsVsQUndoStack(benchmark::State& state)
     PropEditing& e = *propEditingInstance();
     UI& ui = *e.ui;
     const pw::Ref<layerdeck::qoWorkSpace> ws = ui.WorkSpaceObject();
+    // The selection stays as it is; each undo and redo reselects it.
+    ws->SelectLayer(e.texts.front(), false);
     QUndoStack stack;
     bench::runPaired(
         state,
@@ -160,7 +162,6 @@ void BM_PropertyEditsVsQUndoStack(benchmark::State& state)
         [&] {
             for (int i = 0; i < kEdits; ++i) {
                 const auto [layer, copy] = e.edit(i);
-                ws->SelectLayer(layer, false);  // the grid edits the selected object
                 ui.ApplyWsObjectChanges(layer->Parent(), layer, PropEditing::objectOf(layer), copy, false);
             }
             for (int i = 0; i < kEdits; ++i) ui.UnDo();

@@ -28,7 +28,10 @@ void UI::ReDo()
 void UI::UnDoReDoScrollTo(int32_t lLeft, int32_t lTop)
 {
     if (!s_.workSpace) return;
-    if (const pw::Ref<layerdeck::qoWorkArea> area = s_.workSpace->WorkArea()) area->LetPos(lLeft, lTop);
+    // Already there: nothing to scroll, and no scroll events to raise.
+    if (const pw::Ref<layerdeck::qoWorkArea> area = s_.workSpace->WorkArea();
+        area && (area->LeftPos() != lLeft || area->TopPos() != lTop))
+        area->LetPos(lLeft, lTop);
 }
 
 void UI::UnDoReDoRedraw()
