@@ -242,6 +242,15 @@ void SetText(const QString& text, int32_t format, const std::vector<std::pair<QS
     clipboard->setMimeData(data, QClipboard::Clipboard);
 }
 
+void SetData(const std::vector<std::pair<QString, QByteArray>>& items)
+{
+    QClipboard* clipboard = systemClipboard();
+    if (!clipboard) return;
+    auto* data = new QMimeData;
+    for (const auto& [type, bytes] : items) data->setData(type, bytes);
+    clipboard->setMimeData(data, QClipboard::Clipboard);
+}
+
 void SetPicture(const pw::Ref<pw::Picture>& picture, const std::vector<std::pair<QString, QByteArray>>& extra)
 {
     QClipboard* clipboard = systemClipboard();

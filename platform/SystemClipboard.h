@@ -79,6 +79,8 @@ PW_PLATFORM_API void Empty();
 // types (type, bytes) travel in the same write.
 PW_PLATFORM_API void SetText(const QString& text, int32_t format,
                              const std::vector<std::pair<QString, QByteArray>>& extra = {});
+// MIME types and their bytes as they stand, in one write.
+PW_PLATFORM_API void SetData(const std::vector<std::pair<QString, QByteArray>>& items);
 PW_PLATFORM_API void SetPicture(const pw::Ref<pw::Picture>& picture,
                                 const std::vector<std::pair<QString, QByteArray>>& extra = {});
 // The bytes of a MIME type now on the system clipboard; nothing when absent.

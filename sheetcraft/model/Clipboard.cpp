@@ -1,7 +1,6 @@
 #include "sheetcraft/model/Clipboard.h"
 
 #include "keelbase/core/Paths.h"
-#include "platform/Cp936.h"
 #include "platform/SystemClipboard.h"
 #include "platform/richtext/RtfReader.h"
 #include "sheetcraft/kinds/Picture.h"
@@ -30,13 +29,13 @@ const QString& processToken()
 }
 
 // A rich-text file's own bytes, when the rich-text reader takes them.
-std::optional<QString> richTextFileContent(const QString& path)
+std::optional<QByteArray> richTextFileBytes(const QString& path)
 {
-    const std::optional<QByteArray> bytes = keelbase::paths::readRegularFile(path, clip::kMaxClipboardText);
+    std::optional<QByteArray> bytes = keelbase::paths::readRegularFile(path, clip::kMaxClipboardText);
     if (!bytes || bytes->isEmpty()) return std::nullopt;
     QTextDocument document;
     if (pw::rtf::read(*bytes, document) != pw::rtf::ReadResult::Ok) return std::nullopt;
-    return pw::cp936::decode(*bytes);
+    return bytes;
 }
 
 }  // namespace
@@ -139,8 +138,8 @@ void Clipboard::putFirstObjectOnSystemClipboard(const pw::Ref<IWSObject>& first)
         if (!text->IsRichText()) {
             clip::SetText(text->GetText(), clip::kFormatText, mark);
         } else if (text->GetText().endsWith(QStringLiteral(".rtf"), Qt::CaseInsensitive)) {
-            if (const std::optional<QString> rich = richTextFileContent(text->GetText()))
-                clip::SetText(*rich, clip::kFormatRichText, mark);
+            if (const std::optional<QByteArray> rich = richTextFileBytes(text->GetText()))
+                clip::SetData({{clip::mimeTypeOf(clip::kFormatRichText), *rich}, mark.front()});
         } else {
             clip::SetText(text->GetText(), clip::kFormatRichText, mark);
         }

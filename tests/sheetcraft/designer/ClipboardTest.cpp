@@ -107,7 +107,8 @@ TEST_F(SystemClipboard, CopyingATextPutsItThereBesideOurMarker)
 
 TEST_F(SystemClipboard, ARichTextFilePutsItsOwnBytes)
 {
-    const QByteArray rtf = "{\\rtf1\\ansi {\\b bold} text}";
+    // Bytes of another code page too: the file's own bytes, as they stand.
+    const QByteArray rtf = "{\\rtf1\\ansi {\\b bold} \x81\xFF text}";
     auto t = textObject("R");
     t->LetIsRichText(true);
     t->LetText(writeFile("a.rtf", rtf));
