@@ -116,6 +116,20 @@ TEST_F(SystemClipboard, ARichTextFilePutsItsOwnBytes)
     EXPECT_EQ(clipBytesNow("text/rtf"), rtf);
 }
 
+TEST_F(SystemClipboard, AClipboardPicturePutsItsImage)
+{
+    auto pic = pictureObject("P", 10, 10, 6, 4);
+    pic->Url()->SetValue(qoSrcClipboard, {});
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    pic->SetImage(pw::Picture::fromImage(image));
+    copyOf({pic});
+    QImage put;
+    ASSERT_TRUE(put.loadFromData(clipBytesNow("image/png"), "PNG"));
+    EXPECT_EQ(put.size(), QSize(6, 4));
+    EXPECT_EQ(clipBytesNow(Clipboard::kMarkerType), clipboard->CurrentMarker().toLatin1());
+}
+
 TEST_F(SystemClipboard, WhatCannotBeWrittenLeavesTheSystemClipboardAsItWas)
 {
     const QString fifo = dir.filePath("pipe.rtf");

@@ -249,3 +249,26 @@ TEST_F(SelectionCommands, SelectAll)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SelectionCommands, InViewModeEditsApplyAndNothingIsRecorded)
+{
+    auto p = emptyPage(QStringLiteral("P"));
+    for (const char* n : {"A", "B", "C"}) p->Children()->Add(textObject(n, 10, 10, 50, 20));
+    load(p, qoView);
+    select({"A"});
+    ui->Copy();
+    ui->Paste();
+    EXPECT_EQ(ui->Layer()->Children()->Count(), 4);
+    select({"B"});
+    ui->Cut();
+    select({"C"});
+    ui->Delete();
+    EXPECT_FALSE(layer("B"));
+    EXPECT_FALSE(layer("C"));
+    EXPECT_TRUE(ui->NewWsObject(qoIWSHotArea));
+    EXPECT_EQ(list->Count(), 0);
+}
+
+}  // namespace
