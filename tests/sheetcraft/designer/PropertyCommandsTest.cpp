@@ -301,7 +301,9 @@ TEST_F(PropertyEdit, PagePropertiesRecordWhatChanged)
     EXPECT_EQ(list->Count(), 0);
 
     const int captionsBefore = int(host->captions().size());
+    const QStringList drawnBefore = normalRecords(*ui->Layer());
     ui->SetPageProperty(page->Caption(), page->Memo(), 800, 600, 0x0A0B0C);
+    EXPECT_NE(normalRecords(*ui->Layer()), drawnBefore);  // the page layer is drawn anew
     ASSERT_EQ(list->Count(), 1);
     EXPECT_EQ(pw::refCast<pRDPagePropChange>(last())->ChangeCount(), 1);
     EXPECT_EQ(last()->UnDoTip(), QStringLiteral("撤销 页面属性设置"));
