@@ -105,8 +105,7 @@ void expectSameSaved(const QString& a, const QString& b)
     for (size_t i = 0; i < x.size(); ++i) {
         EXPECT_EQ(x[i].key, y[i].key);
         EXPECT_EQ(x[i].flags, y[i].flags) << x[i].key.toStdString();
-        if (x[i].key.compare(QStringLiteral("Img"), Qt::CaseInsensitive) != 0)
-            EXPECT_TRUE(x[i].bytes == y[i].bytes) << x[i].key.toStdString();
+        EXPECT_TRUE(x[i].bytes == y[i].bytes) << x[i].key.toStdString();
     }
     const auto pageA = modCreator::ReadPageFile(a, false), pageB = modCreator::ReadPageFile(b, false);
     ASSERT_TRUE(pageA && pageB);
