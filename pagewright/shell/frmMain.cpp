@@ -218,7 +218,8 @@ void frmMain::Form_Load()
         mFolderView_->LoadPath(sheetcraft::uiStatic()->DataProvider()->UsersPath());
     }
     loadSteps_ << QStringLiteral("explorer");
-    // The clipboard hook comes with the designer's clipboard work.
+    // Every page window pastes what other programs copy.
+    sheetcraft::uiStatic()->ClipBoard()->HookSysClipboard(static_cast<int64_t>(reinterpret_cast<quintptr>(this)));
     loadSteps_ << QStringLiteral("clipboard hook");
     sheetcraft::uiStatic()->UnDoReDoList()->Create(pw::makeRef<MainBarUnDoReDoTool>(ab_, QStringLiteral("btnEUnDo")),
                                                    pw::makeRef<MainBarUnDoReDoTool>(ab_, QStringLiteral("btnEReDo")));
@@ -564,6 +565,7 @@ bool frmMain::closeProgram()
 void frmMain::Form_Unload()
 {
     tabWorkArea_->clear();
+    sheetcraft::uiStatic()->ClipBoard()->UnHookSysClipboard();
     if (skinned_) pagewright::mSkinner::DetachSkin(this);
     skinned_ = false;
     if (values().application && values().application->IsMusicBoxLoaded()) closeMusicWindow();

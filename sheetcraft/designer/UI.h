@@ -32,6 +32,9 @@
 
 namespace sheetcraft {
 
+class pRDAdd;
+class pRDDelete;
+
 // Horizontal and vertical placement of the page in its host.
 enum qoUIAlignmentEnum : int32_t {
     qoUIAlignmentNear = 0,
@@ -265,6 +268,45 @@ public:
     // on first read.
     pw::Ref<keelbase::ArrayList> DeletedObjectFiles();
 
+    // ---- Content edits, insertion, deleting and the clipboard ----
+    // (ContentEdits.cpp, Insertion.cpp, RecordedObjects.cpp, SelectionCommands.cpp)
+    void SetContent(const LayerRef& oParent, const LayerRef& oLyToSet, const pw::Ref<IWSObject>& oWsObj,
+                    const pw::Variant& Newval, bool bChangeBrothers) override;
+    void ApplyWsObjectChanges(const LayerRef& oLyParent, const LayerRef& oLy, const pw::Ref<IWSObject>& oWsObj,
+                              const pw::Ref<IWSObject>& oWsObjEdited, bool bCopyFormat) override;
+    // Applies the edited copy, with bChangeBrothers its format to the other
+    // selected texts and pictures, records one command and redraws.
+    void ApplyObjectChanges(const LayerRef& oParent, const LayerRef& oLyToSet, const pw::Ref<IWSObject>& oWsObj,
+                            const pw::Ref<IWSObject>& Newval, bool bChangeBrothers);
+    void ClearPageImage();
+    void SetSuperLink(const LayerRef& oLy, const pw::Ref<sheetcraft::SuperLink>& oSuperLink) override;
+    void SetSuperLink2(const LayerRef& oLy, int32_t lAction, const QString& sUrl) override;
+    void SetPageProperty(const QString& sCaption, const QString& sMemo, int32_t lWidth, int32_t lHeight,
+                         int32_t lBackColor) override;
+    LayerRef NewWsObject(int32_t lWsType) override;
+    LayerRef NewWsObject2(const pw::Ref<IWSObject>& oWsObj) override;
+    // oData: the drag data, reached by name (GetData); Nothing when none.
+    LayerRef InsertWsObject(const LayerRef& oLy, int32_t lLeft, int32_t lTop, int32_t lKind, int32_t lFrom,
+                            const QString& sFile, const pw::Ref<pw::Object>& oData, int32_t lFormat);
+    LayerRef AddWsObjectToLayer(const LayerRef& oLy, const pw::Ref<IWSObject>& oWsObj, int32_t lLeft, int32_t lTop);
+    // The layer pasted or inserted objects of those kind bits go under.
+    LayerRef FindPasteTarget(int32_t lKindBits);
+    void Copy() override;
+    void Cut() override;
+    void Paste() override;
+    void Delete() override;
+    void SelectAll() override;
+    // What the undo list runs for deleting, pasting and inserting.
+    void DeleteRecordedObjects(const pw::Ref<pRDDelete>& cmd);
+    void RestoreRecordedObjects(const pw::Ref<pRDDelete>& cmd);
+    void UndoAdd(const pw::Ref<pRDAdd>& cmd);
+    void RedoAdd(const pw::Ref<pRDAdd>& cmd);
+    // Re-creates an object's layer subtree under parent, on top.
+    LayerRef AppendObjectLayers(const LayerRef& parent, const pw::Ref<IWSObject>& object);
+    void MarkObjectFilesForDeletion(const pw::Ref<IWSObject>& object);
+    void UnmarkObjectFilesForDeletion(const pw::Ref<IWSObject>& object);
+    void DetachObjectFiles(const pw::Ref<IWSObject>& object);
+
     pw::EventSource& eventSource() override { return events_; }
     static const pw::MemberTable& eventTable();
     const pw::MemberTable* memberTable() const override;
@@ -349,6 +391,11 @@ private:
     bool recordsCommands();
     void addCommand(const pw::Ref<IUnDoReDo>& command);
     void moveRoutine(int32_t lOffsetX, int32_t lOffsetY);
+    // Steps of inserting shared by both insertions (Insertion.cpp).
+    LayerRef placeNewObject(const LayerRef& oLy, const pw::Ref<IWSObject>& oWsObj, int32_t lLeft, int32_t lTop,
+                            bool bButtonParts);
+    // Cut and Delete (SelectionCommands.cpp).
+    void deleteOrCutSelection(bool bCut);
     void deleteRemovedObjectFiles();
     // Commands find layers by the objects' GUIDs: a later, different object
     // carrying an earlier one's GUID gets a new one before its layer is made.

@@ -28,15 +28,10 @@ void UI::ReDo()
 void UI::UnDoReDoScrollTo(int32_t lLeft, int32_t lTop)
 {
     if (!s_.workSpace) return;
-    if (const pw::Ref<layerdeck::qoWorkArea> area = s_.workSpace->WorkArea()) area->LetPos(lLeft, lTop);
-}
-
-void UI::UnDoReDoRecordedObjects(const pw::Ref<IUnDoReDo>& oCommand, bool bUnDo)
-{
-    // Deleting, pasting and inserting record these; their routines come
-    // with that work, and until then no such command can be made.
-    pw::raise(pw::err::kInvalidCall, QStringLiteral("UI.UnDoReDo"),
-              QStringLiteral("no designer routine for commands of type %1").arg(oCommand ? oCommand->GetType() : -1));
+    // Already there: nothing to scroll, and no scroll events to raise.
+    if (const pw::Ref<layerdeck::qoWorkArea> area = s_.workSpace->WorkArea();
+        area && (area->LeftPos() != lLeft || area->TopPos() != lTop))
+        area->LetPos(lLeft, lTop);
 }
 
 void UI::UnDoReDoRedraw()

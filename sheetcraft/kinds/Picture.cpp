@@ -195,6 +195,9 @@ pw::Ref<IWSObject> Picture::Clone(bool bShallow)
     copy->rec_.superLink = SuperLink()->Clone(true);
     copy->rec_.superLink->SetUrl(copy->rec_.superLink->Url()->Clone(true));
     copy->rec_.url = Url()->Clone(true);
+    // Its own saved location: setting the copy's source must not change
+    // which file the original replaces at its next save.
+    copy->rec_.savedUrl = SavedUrl()->Clone(true);
     return copy;
 }
 
@@ -235,7 +238,7 @@ void Picture::Rebirth2(const pw::Ref<IWSObject>& r, int32_t lParts)
     if (lParts & qoWOCPartSuperLink) SuperLink()->Rebirth(other->SuperLink());
 }
 
-pw::Ref<pPropChanges> Picture::CompareChanges(const pw::Ref<IWSObject>& oWsObj, bool)
+pw::Ref<pPropChanges> Picture::CompareChanges(const pw::Ref<IWSObject>& oWsObj, bool bOnlyFormat)
 {
     auto set = pw::makeRef<pPropChanges>();
     set->SetWsObj(pw::Ref<IWSObject>(this));
@@ -243,17 +246,23 @@ pw::Ref<pPropChanges> Picture::CompareChanges(const pw::Ref<IWSObject>& oWsObj, 
     if (!other) return set;
     const PictureRecord& theirs = other->rec_;
     using modUnDoReDoFuncs::AddPropChange;
-    AddPropChange(set, QStringLiteral("Name"), 0, rec_.name, theirs.name);
-    AddPropChange(set, QStringLiteral("IsChanged"), 2, rec_.isChanged, theirs.isChanged);
-    AddPropChange(set, QStringLiteral("Url"), 4, pw::Variant(Url()), pw::Variant(other->Url()));
-    AddPropChange(set, QStringLiteral("Image"), 4, pw::Variant(rec_.image), pw::Variant(theirs.image));
+    // A format copy to sibling pictures takes the style only: each keeps
+    // its own name, file and image.
+    if (!bOnlyFormat) {
+        AddPropChange(set, QStringLiteral("Name"), 0, rec_.name, theirs.name);
+        AddPropChange(set, QStringLiteral("IsChanged"), 2, rec_.isChanged, theirs.isChanged);
+        AddPropChange(set, QStringLiteral("Url"), 4, pw::Variant(Url()), pw::Variant(other->Url()));
+        AddPropChange(set, QStringLiteral("Image"), 4, pw::Variant(rec_.image), pw::Variant(theirs.image));
+    }
     AddPropChange(set, QStringLiteral("ClearMask"), 2, rec_.clearMask, theirs.clearMask);
     AddPropChange(set, QStringLiteral("BackColor"), 1, rec_.backColor, theirs.backColor);
     AddPropChange(set, QStringLiteral("BorderColor"), 1, rec_.borderColor, theirs.borderColor);
     AddPropChange(set, QStringLiteral("BorderWidth"), 1, rec_.borderWidth, theirs.borderWidth);
     AddPropChange(set, QStringLiteral("BorderStyle"), 1, rec_.borderStyle, theirs.borderStyle);
-    AddPropChange(set, QStringLiteral("SourceX"), 1, rec_.sourceX, theirs.sourceX);
-    AddPropChange(set, QStringLiteral("SourceY"), 1, rec_.sourceY, theirs.sourceY);
+    if (!bOnlyFormat) {
+        AddPropChange(set, QStringLiteral("SourceX"), 1, rec_.sourceX, theirs.sourceX);
+        AddPropChange(set, QStringLiteral("SourceY"), 1, rec_.sourceY, theirs.sourceY);
+    }
     AddPropChange(set, QStringLiteral("LayoutMode"), 1, rec_.layoutMode, theirs.layoutMode);
     return set;
 }

@@ -98,7 +98,8 @@ public:
     // IWSObject.Rebirth does nothing; Rebirth(Picture) copies the record.
     void Rebirth(const pw::Ref<IWSObject>&) override {}
     void Rebirth2(const pw::Ref<IWSObject>& r, int32_t lParts) override;
-    // bOnlyFormat is not used; another kind gives an empty set.
+    // bOnlyFormat compares the style only (clear mask, colours, border,
+    // layout); another kind gives an empty set.
     pw::Ref<pPropChanges> CompareChanges(const pw::Ref<IWSObject>& oWsObj, bool bOnlyFormat) override;
     // "Image" first (only a picture value is applied), then the others by
     // name.

@@ -6,7 +6,8 @@
 namespace sheetcraft {
 
 UIStatic::UIStatic()
-    : dataProvider_(pw::makeRef<sheetcraft::DataProvider>()), unDoReDoList_(pw::makeRef<sheetcraft::UnDoReDoList>())
+    : dataProvider_(pw::makeRef<sheetcraft::DataProvider>()), unDoReDoList_(pw::makeRef<sheetcraft::UnDoReDoList>()),
+      clipBoard_(pw::makeRef<sheetcraft::Clipboard>())
 {
 }
 

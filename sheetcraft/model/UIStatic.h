@@ -4,6 +4,7 @@
 
 #include "platform/Object.h"
 #include "sheetcraft/Api.h"
+#include "sheetcraft/model/Clipboard.h"
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/UnDoReDoList.h"
@@ -21,6 +22,8 @@ public:
     pw::Ref<sheetcraft::DataProvider> DataProvider() { return dataProvider_; }
     // The undo list the page windows share.
     pw::Ref<sheetcraft::UnDoReDoList> UnDoReDoList() { return unDoReDoList_; }
+    // The clipboard the page windows share.
+    pw::Ref<sheetcraft::Clipboard> ClipBoard() { return clipBoard_; }
     bool IsHighQuality() { return isHighQuality_; }
     void LetIsHighQuality(bool value) { isHighQuality_ = value; }
     int32_t PgFileDefaultOpenMode() { return pgFileDefaultOpenMode_; }
@@ -33,6 +36,7 @@ public:
 private:
     pw::Ref<sheetcraft::DataProvider> dataProvider_;
     pw::Ref<sheetcraft::UnDoReDoList> unDoReDoList_;
+    pw::Ref<sheetcraft::Clipboard> clipBoard_;
     int32_t mode_ = qoUINormal;
     bool isHighQuality_ = false;
     int32_t pgFileDefaultOpenMode_ = qoPFDOpenView;

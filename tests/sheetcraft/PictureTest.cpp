@@ -334,7 +334,7 @@ TEST(Picture, ChangeSetsApplyTheImageFirst)
     EXPECT_EQ(p->CompareChanges(wider, false)->Count(), 0);
     auto offset = pw::refCast<Picture>(p->Clone());
     offset->LetSourceX(5);
-    auto one = p->CompareChanges(offset, true);
+    auto one = p->CompareChanges(offset, false);
     ASSERT_EQ(one->Count(), 1);
     EXPECT_EQ(one->Item(0).PropName, QStringLiteral("SourceX"));
     EXPECT_EQ(one->WsObj(), pw::Ref<IWSObject>(p));
@@ -406,4 +406,37 @@ TEST(Picture, RebirthCopiesTheNamedParts)
     whole->Rebirth(source);
     EXPECT_EQ(whole->Image(), source->Image());
     EXPECT_EQ(whole->Url(), source->Url());
+}
+
+TEST(PictureKind, AFormatOnlyComparisonRecordsTheStyleOnly)
+{
+    auto sibling = pw::makeRef<Picture>();
+    sibling->LetName(QStringLiteral("mine"));
+    sibling->Url()->SetValue(qoSrcFile, QStringLiteral("/pictures/mine.png"));
+    sibling->SetImage(bitmap(4, 4));
+    const pw::Ref<pw::Picture> ownImage = sibling->Image();
+    auto edited = pw::makeRef<Picture>();
+    edited->LetName(QStringLiteral("theirs"));
+    edited->Url()->SetValue(qoSrcFile, QStringLiteral("/pictures/theirs.png"));
+    edited->LetIsChanged(true);
+    edited->SetImage(bitmap(8, 8, Qt::blue));
+    edited->LetBorderColor(0x00FF00);
+    edited->LetBorderWidth(3);
+    edited->LetLayoutMode(2);
+
+    const pw::Ref<pPropChanges> format = sibling->CompareChanges(edited, true);
+    QStringList names;
+    for (int32_t i = 0; i < format->Count(); ++i) names << format->Item(i).PropName;
+    EXPECT_EQ(names, (QStringList{"BorderColor", "BorderWidth", "LayoutMode"}));
+    sibling->ApplyChanges(format);
+    EXPECT_EQ(sibling->BorderColor(), 0x00FF00);
+    EXPECT_EQ(sibling->Name(), QStringLiteral("mine"));
+    EXPECT_EQ(sibling->Url()->value(), QStringLiteral("/pictures/mine.png"));
+    EXPECT_EQ(sibling->Image(), ownImage);
+
+    // The whole comparison still takes everything.
+    QStringList all;
+    const pw::Ref<pPropChanges> whole = sibling->CompareChanges(edited, false);
+    for (int32_t i = 0; i < whole->Count(); ++i) all << whole->Item(i).PropName;
+    for (const char* n : {"Name", "IsChanged", "Url", "Image"}) EXPECT_TRUE(all.contains(QLatin1String(n))) << n;
 }
