@@ -18,7 +18,10 @@
 #include "platform/window/Dialogs.h"
 #include "platform/window/Messages.h"
 #include "platform/window/WidgetHost.h"
+#include "sheetcraft/model/Page.h"
 #include "sheetcraft/model/Url.h"
+#include "sheetcraft/model/WsObjects.h"
+#include "sheetcraft/model/modCreator.h"
 #include "sheetcraft/model/pPropChanges.h"
 #include "pagewright/shell/FormatChange.h"
 
@@ -28,6 +31,7 @@
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -867,3 +871,53 @@ TEST_F(TextFormatTest, TheClipboardSource)
 }
 
 }  // namespace
+
+namespace {
+
+// The page written to a page file and read back, and its first object.
+Ref<Text> readBackFirstText(const Ref<Text>& t, const QString& folder)
+{
+    auto page = sheetcraft::modCreator::NewPage(QStringLiteral("{page-format}"), QStringLiteral("F"), 320, 200,
+                                                0xF0F0F0);
+    page->Children()->Add(t);
+    const QString path = folder + QStringLiteral("/format.pg");
+    sheetcraft::modCreator::writePageFile(path, page);
+    const auto read = sheetcraft::modCreator::ReadPageFile(path, false);
+    return read ? pw::refCast<Text>(read->Children()->Item(0)) : Ref<Text>();
+}
+
+}  // namespace
+
+TEST_F(TextFormatTest, WhatTheDialogStoresReadsBackFromAPageFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QString big;
+    while (big.size() < (2 << 20) / 2) big += QStringLiteral("第一行 line\r\n");
+    struct Row {
+        const char* what;
+        QString typedFont, edited;
+    } rows[] = {{"an uninstalled font", QStringLiteral("NoSuchFont 字体"), {}},
+                {"2 MB pasted", {}, big},
+                {"code page 936 and beyond", {}, QStringLiteral("中文 𠀀 😀 end")}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto t = plainText();
+        open(t);
+        if (!r.typedFont.isEmpty()) {
+            formatTool(QStringLiteral("tFont"))->setText(r.typedFont);
+            dlg->OnToolComboChange(QStringLiteral("tFont"));
+        } else {
+            dlg->BeginTextEdit();
+            dlg->txt()->selectAll();
+            dlg->txt()->insertPlainText(QString(r.edited).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            dlg->txt_KeyUp(27);
+            EXPECT_EQ(t->GetText(), r.edited);
+        }
+        dlg.reset();
+        const auto back = readBackFirstText(t, folder.path());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->fontname(), t->fontname());
+        EXPECT_EQ(back->GetText(), t->GetText());
+    }
+}
