@@ -83,9 +83,18 @@ QPixmap formatArt(const QString& name)
                  p.drawPolygon(QPolygon({QPoint(24, 7), QPoint(30, 7), QPoint(27, 10)}));
              });
          }},
-        {QStringLiteral("imgArrow"), [] { return paintedFormatArt({9, 8}, [](QPainter& p) { downMark(p, 9, 8); }); }},
-        {QStringLiteral("imgArrow2"), [] { return paintedFormatArt({7, 5}, [](QPainter& p) { downMark(p, 7, 5); }); }},
-        {QStringLiteral("imgArrow3"), [] { return paintedFormatArt({7, 5}, [](QPainter& p) { downMark(p, 7, 5); }); }},
+        {QStringLiteral("imgArrow"),
+         [] {
+             return paintedFormatArt({9, 8}, [](QPainter& p) { downMark(p, 9, 8); });
+         }},
+        {QStringLiteral("imgArrow2"),
+         [] {
+             return paintedFormatArt({7, 5}, [](QPainter& p) { downMark(p, 7, 5); });
+         }},
+        {QStringLiteral("imgArrow3"),
+         [] {
+             return paintedFormatArt({7, 5}, [](QPainter& p) { downMark(p, 7, 5); });
+         }},
         {QStringLiteral("imgBold"), [] { return letterIcon(QStringLiteral("B"), true, false, false); }},
         {QStringLiteral("imgItalic"), [] { return letterIcon(QStringLiteral("I"), false, true, false); }},
         {QStringLiteral("imgUnderline"), [] { return letterIcon(QStringLiteral("U"), false, false, true); }},

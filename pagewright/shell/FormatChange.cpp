@@ -74,8 +74,7 @@ void pRDFormatChange::redrawObject()
     }
 }
 
-bool editObjectFormat(const pw::Ref<sheetcraft::UI>& oUI, const pw::Ref<sheetcraft::IWSObject>& oWsObj,
-                      QWidget* parent)
+bool editObjectFormat(const pw::Ref<sheetcraft::UI>& oUI, const pw::Ref<sheetcraft::IWSObject>& oWsObj, QWidget* parent)
 {
     const auto clone = oWsObj->Clone(true);
     {

@@ -112,11 +112,20 @@ struct FormatToolRow {
     const char* picture;  // null: the separator
 };
 constexpr FormatToolRow kFormatTools[] = {
-    {"tBold", "加粗", "imgBold"},         {"tItalic", "倾斜", "imgItalic"},  {"tUnderline", "下划线", "imgUnderline"},
-    {"Separator", "", nullptr},           {"tLeft", "左对齐", "imgLeft"},    {"tCenter", "居中", "imgCenter"},
-    {"tRight", "右对齐", "imgRight"},     {"Separator", "", nullptr},        {"tTop", "上对齐", "imgTop"},
-    {"tVCenter", "居中", "imgVCenter"},   {"tBottom", "下对齐", "imgBottom"}, {"Separator", "", nullptr},
-    {"tFont", "字体", "imgFont"},         {"tFontSize", "字体大小", "imgFontsize"},
+    {"tBold", "加粗", "imgBold"},
+    {"tItalic", "倾斜", "imgItalic"},
+    {"tUnderline", "下划线", "imgUnderline"},
+    {"Separator", "", nullptr},
+    {"tLeft", "左对齐", "imgLeft"},
+    {"tCenter", "居中", "imgCenter"},
+    {"tRight", "右对齐", "imgRight"},
+    {"Separator", "", nullptr},
+    {"tTop", "上对齐", "imgTop"},
+    {"tVCenter", "居中", "imgVCenter"},
+    {"tBottom", "下对齐", "imgBottom"},
+    {"Separator", "", nullptr},
+    {"tFont", "字体", "imgFont"},
+    {"tFontSize", "字体大小", "imgFontsize"},
 };
 const QStringList kAlignTools = {QStringLiteral("tLeft"), QStringLiteral("tCenter"), QStringLiteral("tRight")};
 const QStringList kLineAlignTools = {QStringLiteral("tTop"), QStringLiteral("tVCenter"), QStringLiteral("tBottom")};
@@ -298,8 +307,7 @@ void frmTextFormat::connectWorkSpaces()
         } else if (event == QLatin1String("MouseUp")) {
             mouseRelease_ = QPoint(args.at(2).toLong(), args.at(3).toLong());
             m_Ws_MouseUp();
-        }
-        else if (event == QLatin1String("DblClick"))
+        } else if (event == QLatin1String("DblClick"))
             m_Ws_DblClick();
         else if (event == QLatin1String("KeyUp"))
             m_Ws_KeyUp(args.at(0).toLong());
@@ -314,8 +322,7 @@ void frmTextFormat::connectWorkSpaces()
                 if (std::abs(offset.x()) < 5 && std::abs(offset.y()) < 5) offset = QPoint();
             }
             m_Ws_AfterDrag(offset.x(), offset.y());
-        }
-        else if (event == QLatin1String("AfterUserSize"))
+        } else if (event == QLatin1String("AfterUserSize"))
             m_Ws_AfterUserSize();
     });
     m_WsWinCookie = m_WsWin->eventSource().connect([this](const QString& event, pw::Args& args) {
@@ -440,8 +447,8 @@ void frmTextFormat::BuildFormatToolbar(bool bStyleLocked)
         lines->insertTool(t.name);
     }
     auto* sources = ab_->addBand(QStringLiteral("popDirPic"), QStringLiteral("浏览图片"), BandKind::Popup);
-    for (const auto& [id, name, caption] :
-         {std::tuple{4000, "tDirFromWindows", "浏览Windows目录..."}, std::tuple{4002, "tDirFromClipBoard", "从黏贴板..."}}) {
+    for (const auto& [id, name, caption] : {std::tuple{4000, "tDirFromWindows", "浏览Windows目录..."},
+                                            std::tuple{4002, "tDirFromClipBoard", "从黏贴板..."}}) {
         ToolData t;
         t.id = id;
         t.name = QString::fromLatin1(name);
@@ -693,7 +700,8 @@ void frmTextFormat::BuildForeColorControls()
     s_.btnFClr = templateLayer(QStringLiteral("btnFClr"), QStringLiteral("btnForeColor"));
     makeFormatButton(s_.btnFClr, QStringLiteral("设置字体的颜色"));
     auto tip = templateLayer(QStringLiteral("tipFClr"), QStringLiteral("lbTipForeColor"));
-    tip->Macros(1, false)->DrawLabel(templateLabel(QStringLiteral("lbTipForeColor"), false, QStringLiteral("字体颜色")));
+    tip->Macros(1, false)->DrawLabel(
+        templateLabel(QStringLiteral("lbTipForeColor"), false, QStringLiteral("字体颜色")));
 }
 
 void frmTextFormat::BuildPictureSourceControls()
@@ -704,9 +712,9 @@ void frmTextFormat::BuildPictureSourceControls()
     path->Macros(1, false)->DrawLabel(s_.lbPicPath);
     // The browse button, at the left of the colour swatch and the top of the colour button.
     const QRect dir = Template(QStringLiteral("lbDirPic")).rect;
-    s_.dirPic = m_Ws->Layer()->AppendChild(pw::newGuidText(), Template(QStringLiteral("imgForeColor")).rect.left(),
-                                           Template(QStringLiteral("btnForeColor")).rect.top(), dir.width(),
-                                           dir.height());
+    s_.dirPic =
+        m_Ws->Layer()->AppendChild(pw::newGuidText(), Template(QStringLiteral("imgForeColor")).rect.left(),
+                                   Template(QStringLiteral("btnForeColor")).rect.top(), dir.width(), dir.height());
     s_.dirPic->LetCanGetFocus(false);
     const auto list = s_.dirPic->Macros(1, false);
     list->DrawLabel(templateLabel(QStringLiteral("lbDirPic"), false, QStringLiteral("浏览")));
@@ -714,9 +722,9 @@ void frmTextFormat::BuildPictureSourceControls()
     list->ActAsButton();
     // The information line, at the top of the colour button.
     const QRect info = Template(QStringLiteral("lbTipPicInfo")).rect;
-    auto infoLayer = m_Ws->Layer()->AppendChild(pw::newGuidText(), info.left(),
-                                                Template(QStringLiteral("btnForeColor")).rect.top(), info.width(),
-                                                info.height());
+    auto infoLayer =
+        m_Ws->Layer()->AppendChild(pw::newGuidText(), info.left(), Template(QStringLiteral("btnForeColor")).rect.top(),
+                                   info.width(), info.height());
     infoLayer->LetCanGetFocus(false);
     s_.lbPicInfo = templateLabel(QStringLiteral("lbTipPicInfo"), false, {});
     infoLayer->Macros(1, false)->DrawLabel(s_.lbPicInfo);
@@ -729,9 +737,9 @@ void frmTextFormat::BuildBackColorControls()
     s_.btnBkClr = templateLayer(QStringLiteral("btnBkClr"), QStringLiteral("btnBackColor"));
     makeFormatButton(s_.btnBkClr, QStringLiteral("设置字块的背景颜色，如果选择 无，代表背景是透明的"));
     auto tip = templateLayer(QStringLiteral("tipBkClr"), QStringLiteral("lbTipBackColor"));
-    s_.lbBackColor = templateLabel(QStringLiteral("lbTipBackColor"), false,
-                                   s_.wsObj->BackColor() == -1 ? QStringLiteral("背景颜色（透明）")
-                                                               : QStringLiteral("背景颜色"));
+    s_.lbBackColor =
+        templateLabel(QStringLiteral("lbTipBackColor"), false,
+                      s_.wsObj->BackColor() == -1 ? QStringLiteral("背景颜色（透明）") : QStringLiteral("背景颜色"));
     tip->Macros(1, false)->DrawLabel(s_.lbBackColor);
 }
 
@@ -876,7 +884,7 @@ void frmTextFormat::RedrawDemo()
         QString shown = t->GetText();
         if (t->IsRichText())
             shown = shown.endsWith(QLatin1String(".rtf"), Qt::CaseInsensitive) ? QStringLiteral("来自文件：") + shown
-                                                                                 : QStringLiteral("这是一段富文本");
+                                                                               : QStringLiteral("这是一段富文本");
         list->DrawString(shown, t->fontname(), t->Size(), t->style(), t->ForeColor(), t->Alignment(),
                          t->LineAlignment(), b, b, w - 2 * b, h - 2 * b, -1);
     } else if (const auto p = picture(); p && p->IsValid()) {
@@ -1036,7 +1044,8 @@ void frmTextFormat::PictureFromFile()
     lastFolder = path;
     if (s_.lbPicPath) s_.lbPicPath->LetCaption(path + name);
     s_.wsObj->Url()->SetValue(kSourceFile, path + name);
-    if (s_.lbPicInfo) s_.lbPicInfo->LetCaption(p->IsValid() ? QStringLiteral("来自Window目录") : QStringLiteral("无图片"));
+    if (s_.lbPicInfo)
+        s_.lbPicInfo->LetCaption(p->IsValid() ? QStringLiteral("来自Window目录") : QStringLiteral("无图片"));
     p->LetIsChanged(true);
     RedrawDemo();
     layoutDemo();

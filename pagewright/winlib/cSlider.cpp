@@ -60,8 +60,8 @@ void cSlider::Init(const LayerRef& oParent, int32_t lLeft, int32_t lTop, int32_t
 
 void cSlider::recordFill(int32_t x, bool replace)
 {
-    track_->Macros(1, false)->DrawPicture(storeLayerPicture(QStringLiteral("imgSlideCenter2")), 1, 1, x, -1, false,
-                                          0, -1, -1, replace ? pw::Variant(int32_t(2)) : pw::Variant(int32_t(-1)));
+    track_->Macros(1, false)->DrawPicture(storeLayerPicture(QStringLiteral("imgSlideCenter2")), 1, 1, x, -1, false, 0,
+                                          -1, -1, replace ? pw::Variant(int32_t(2)) : pw::Variant(int32_t(-1)));
 }
 
 void cSlider::Draging(const LayerRef& oSender, int32_t, int32_t)

@@ -122,7 +122,8 @@ void cWin::paintFrame()
     if (!surface) return;
     const auto dc = static_cast<pw::gdi::Handle>(surface->Native());
 
-    const pw::gdi::Handle fill = pw::gdi::createSolidBrush(static_cast<uint32_t>(BlendColor(kBaseColor, 0xFFFFFF, 150)));
+    const pw::gdi::Handle fill =
+        pw::gdi::createSolidBrush(static_cast<uint32_t>(BlendColor(kBaseColor, 0xFFFFFF, 150)));
     pw::gdi::fillRect(dc, 0, 0, w, h, fill);
     pw::gdi::deleteObject(fill);
 
@@ -151,9 +152,9 @@ void cWin::MouseUp(const LayerRef& oSender, int16_t, int16_t, int32_t, int32_t)
     if (zoomButton_ && oSender.get() == zoomButton_.get()) {
         const bool rollUp = expanded_;
         frame_->LetHeight(rollUp ? kRolledUpHeight : restoreHeight_);
-        zoomButton_->Macros(1, false)->DrawPicture(storeLayerPicture(rollUp ? QStringLiteral("imgMax")
-                                                                             : QStringLiteral("imgMin")),
-                                                   0, 0, -1, -1, false, 0, -2, -1, 0);
+        zoomButton_->Macros(1, false)->DrawPicture(
+            storeLayerPicture(rollUp ? QStringLiteral("imgMax") : QStringLiteral("imgMin")), 0, 0, -1, -1, false, 0, -2,
+            -1, 0);
         expanded_ = !expanded_;
         frame_->Draw();
     } else if (closeButton_ && oSender.get() == closeButton_.get()) {

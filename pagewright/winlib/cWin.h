@@ -20,9 +20,9 @@ class cWin : public LayerSinkerBase {
 public:
     static constexpr int32_t kBandHeight = 25;
     static constexpr int32_t kRolledUpHeight = 30;
-    static constexpr int32_t kBaseColor = 0xFADDC5;  // RGB(197, 221, 250)
+    static constexpr int32_t kBaseColor = 0xFADDC5;     // RGB(197, 221, 250)
     static constexpr int32_t kBandEndColor = 0xE1A780;  // RGB(128, 167, 225)
-    static constexpr int32_t kLineColor = 0x962D00;  // RGB(0, 45, 150)
+    static constexpr int32_t kLineColor = 0x962D00;     // RGB(0, 45, 150)
 
     // Called once, right after creation. An icon whose handle is 0 counts
     // as none. Raises what the layer or graphics library raises.

@@ -7,15 +7,15 @@
 #include "pagewright/shell/FormatChange.h"
 #include "pagewright/shell/frmTextFormat.h"
 
+#include "MessageDriver.h"
 #include "layerdeck/layers/qoLayerMacro.h"
 #include "layerdeck/layers/qoLayers.h"
 #include "layerdeck/workspace/qoWorkSpace.h"
-#include "MessageDriver.h"
+#include "platform/window/WidgetHost.h"
 #include "sheetcraft/designer/UI.h"
 #include "sheetcraft/kinds/Picture.h"
 #include "sheetcraft/kinds/Text.h"
 #include "sheetcraft/model/UnDoReDoList.h"
-#include "platform/window/WidgetHost.h"
 #include "sheetcraft/model/Url.h"
 
 #include <QApplication>

@@ -65,7 +65,10 @@ protected:
         ws->Layout();
         return win;
     }
-    static QString opType(const Ref<qoLayer>& layer, int i) { return QString::number(layer->Macros(1, false)->Parmeter(i, 0).toLong()); }
+    static QString opType(const Ref<qoLayer>& layer, int i)
+    {
+        return QString::number(layer->Macros(1, false)->Parmeter(i, 0).toLong());
+    }
 
     testsupport::ScopedWidgetApp app;
     testsupport::MessageDriver driver;

@@ -13,6 +13,7 @@
 
 #include "layerdeck/layers/qoLayerMacro.h"
 #include "layerdeck/layers/qoLayers.h"
+#include "pagewright/shell/FormatChange.h"
 #include "paintwell/gdiplus/mGDIPlus.h"
 #include "platform/widgets/CommandBar.h"
 #include "platform/window/Dialogs.h"
@@ -23,7 +24,6 @@
 #include "sheetcraft/model/WsObjects.h"
 #include "sheetcraft/model/modCreator.h"
 #include "sheetcraft/model/pPropChanges.h"
-#include "pagewright/shell/FormatChange.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -154,10 +154,7 @@ protected:
     {
         return dlg->Ab()->band(QStringLiteral("tbFormat"))->tool(name);
     }
-    QImage demoPixels() const
-    {
-        return dlg->DemoSpace()->Picture()->image().convertToFormat(QImage::Format_RGB32);
-    }
+    QImage demoPixels() const { return dlg->DemoSpace()->Picture()->image().convertToFormat(QImage::Format_RGB32); }
 
     testsupport::ScopedWidgetApp app;
     testsupport::MessageDriver driver;
@@ -196,7 +193,8 @@ TEST_F(TextFormatTest, AStyleLockedTextShowsOnlyTheSample)
     t->LetLockMode(frmTextFormat::kLockStyle);
     open(t);
     for (const auto& tool : dlg->Ab()->band(QStringLiteral("tbFormat"))->tools())
-        if (tool->data().kind != pw::widgets::ToolKind::Separator) EXPECT_FALSE(tool->data().enabled) << tool->name().toStdString();
+        if (tool->data().kind != pw::widgets::ToolKind::Separator)
+            EXPECT_FALSE(tool->data().enabled) << tool->name().toStdString();
     const auto children = dlg->DemoSpace()->Layer()->Children();
     ASSERT_EQ(children->Count(), 2);
     EXPECT_EQ(children->Item(pw::Variant(0))->Name(), QStringLiteral("LyDemo"));
@@ -371,10 +369,11 @@ TEST_F(TextFormatTest, SyncSetsTheChecksFromTheText)
     t->LetAlignment(1);
     t->LetLineAlignment(2);
     open(t);
-    const std::map<QString, bool> expected = {{"tBold", true},     {"tItalic", true},  {"tUnderline", false},
-                                              {"tLeft", false},    {"tCenter", true},  {"tRight", false},
-                                              {"tTop", false},     {"tVCenter", false}, {"tBottom", true}};
-    for (const auto& [name, checked] : expected) EXPECT_EQ(formatTool(name)->data().checked, checked) << name.toStdString();
+    const std::map<QString, bool> expected = {{"tBold", true},  {"tItalic", true},   {"tUnderline", false},
+                                              {"tLeft", false}, {"tCenter", true},   {"tRight", false},
+                                              {"tTop", false},  {"tVCenter", false}, {"tBottom", true}};
+    for (const auto& [name, checked] : expected)
+        EXPECT_EQ(formatTool(name)->data().checked, checked) << name.toStdString();
     EXPECT_EQ(formatTool(QStringLiteral("tFont"))->data().text, QStringLiteral("宋体"));
     EXPECT_EQ(formatTool(QStringLiteral("tFontSize"))->data().text, QStringLiteral("12"));
 }
@@ -450,7 +449,9 @@ TEST_F(TextFormatTest, MouseUpRoutes)
         const char* layer;
         const char* popup;
         bool noneVisible;
-    } routes[] = {{"btnFClr", "popColors", false}, {"btnBkClr", "popColors", true}, {"btnBClr", "popColors", true},
+    } routes[] = {{"btnFClr", "popColors", false},
+                  {"btnBkClr", "popColors", true},
+                  {"btnBClr", "popColors", true},
                   {"BdStyle", "popLineStyle", true}};
     for (const auto& r : routes) {
         popups.clear();
@@ -459,7 +460,8 @@ TEST_F(TextFormatTest, MouseUpRoutes)
         ASSERT_EQ(popups.size(), 1) << r.layer;
         EXPECT_EQ(popups[0][0].toString(), QString::fromLatin1(r.popup)) << r.layer;
         if (std::string(r.layer) != "BdStyle")
-            EXPECT_EQ(dlg->Ab()->tool(QStringLiteral("tNone"))->data().visible, r.noneVisible && std::string(r.layer) == "btnBkClr")
+            EXPECT_EQ(dlg->Ab()->tool(QStringLiteral("tNone"))->data().visible,
+                      r.noneVisible && std::string(r.layer) == "btnBkClr")
                 << r.layer;
     }
     clickOn("LySetTag");
@@ -492,12 +494,12 @@ TEST_F(TextFormatTest, HostileSizesAndNamesAreRefusedWithoutARedraw)
         const char* tool;
         QString typed;
         bool taken;
-    } rows[] = {{"tFontSize", QStringLiteral("abc"), false},    {"tFontSize", QString(), false},
-                {"tFontSize", QStringLiteral("0"), false},      {"tFontSize", QStringLiteral("-3"), false},
-                {"tFontSize", QStringLiteral("32768"), false},  {"tFontSize", QStringLiteral("1e30"), false},
-                {"tFontSize", QStringLiteral("1e39"), false},   {"tFontSize", QStringLiteral("1e400"), false},
-                {"tFontSize", QStringLiteral("12.5"), true},    {"tFontSize", QStringLiteral("32767"), true},
-                {"tFont", QStringLiteral("宋体|x"), false},     {"tFont", QString(), false},
+    } rows[] = {{"tFontSize", QStringLiteral("abc"), false},       {"tFontSize", QString(), false},
+                {"tFontSize", QStringLiteral("0"), false},         {"tFontSize", QStringLiteral("-3"), false},
+                {"tFontSize", QStringLiteral("32768"), false},     {"tFontSize", QStringLiteral("1e30"), false},
+                {"tFontSize", QStringLiteral("1e39"), false},      {"tFontSize", QStringLiteral("1e400"), false},
+                {"tFontSize", QStringLiteral("12.5"), true},       {"tFontSize", QStringLiteral("32767"), true},
+                {"tFont", QStringLiteral("宋体|x"), false},        {"tFont", QString(), false},
                 {"tFont", QStringLiteral("NoSuchFont 字体"), true}};
     for (const auto& r : rows) {
         SCOPED_TRACE(std::string(r.tool) + " " + r.typed.toStdString());
@@ -565,8 +567,9 @@ TEST_F(TextFormatTest, LineBreaksShowTwoLines)
 
 TEST_F(TextFormatTest, RichTextPassesThroughEveryCommand)
 {
-    const QString inline_ = QStringLiteral("{\\rtf1\\ansi\\ansicpg936 {\\fonttbl{\\f0 \\'cb\\'ce\\'cc\\'e5;}}"
-                                           "\\f0 \\'d6\\'d0 \\u20013? text\\par}");
+    const QString inline_ = QStringLiteral(
+        "{\\rtf1\\ansi\\ansicpg936 {\\fonttbl{\\f0 \\'cb\\'ce\\'cc\\'e5;}}"
+        "\\f0 \\'d6\\'d0 \\u20013? text\\par}");
     for (const QString& content :
          {inline_, QStringLiteral("/no/such/folder/文档.RTF"), QStringLiteral("/tmp/broken.rtf")}) {
         auto t = plainText(content);
@@ -737,9 +740,9 @@ TEST_F(TextFormatTest, DraggingThePictureMovesTheCropOrigin)
         int32_t wantX, wantY;
         int32_t lock;
     } rows[] = {{20, 20, {10, 5}, 10, 15, 0},
-                {0, 0, {10, 5}, 0, 0, 0},       // past the origin: stores 0
-                {20, 20, {3, 2}, 20, 20, 0},    // under 5 pixels: no move
-                {20, 20, {-10, -5}, 30, 25, 0}, // left and up: more of the right part
+                {0, 0, {10, 5}, 0, 0, 0},        // past the origin: stores 0
+                {20, 20, {3, 2}, 20, 20, 0},     // under 5 pixels: no move
+                {20, 20, {-10, -5}, 30, 25, 0},  // left and up: more of the right part
                 {20, 20, {10, 5}, 20, 20, frmTextFormat::kLockContent}};
     for (const auto& r : rows) {
         auto p = clipboardPicture(640, 480, r.x, r.y);
@@ -851,12 +854,14 @@ TEST_F(TextFormatTest, TheClipboardSource)
         QString info;
         QSize size;
     } rows[] = {{QImage(), QStringLiteral("无图片"), {}},
+                // Past the graphics layer's pixel limit (held small as one bit a pixel).
+                {QImage(17000, 17000, QImage::Format_Mono), QStringLiteral("无图片"), {}},
                 {QImage(40, 30, QImage::Format_RGB32), QStringLiteral("来自粘贴板"), {40, 30}}};
     for (auto& r : rows) {
         if (r.image.isNull())
             QApplication::clipboard()->clear();
         else {
-            r.image.fill(Qt::green);
+            r.image.fill(1);
             QApplication::clipboard()->setImage(r.image);
         }
         auto p = pw::makeRef<Picture>();
@@ -877,8 +882,8 @@ namespace {
 // The page written to a page file and read back, and its first object.
 Ref<Text> readBackFirstText(const Ref<Text>& t, const QString& folder)
 {
-    auto page = sheetcraft::modCreator::NewPage(QStringLiteral("{page-format}"), QStringLiteral("F"), 320, 200,
-                                                0xF0F0F0);
+    auto page =
+        sheetcraft::modCreator::NewPage(QStringLiteral("{page-format}"), QStringLiteral("F"), 320, 200, 0xF0F0F0);
     page->Children()->Add(t);
     const QString path = folder + QStringLiteral("/format.pg");
     sheetcraft::modCreator::writePageFile(path, page);
