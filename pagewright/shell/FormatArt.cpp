@@ -26,12 +26,12 @@ QPixmap paintedFormatArt(QSize size, const std::function<void(QPainter&)>& paint
 }
 
 // A downward triangle filling the width.
-void downMark(QPainter& p, int w, int h)
+void formatDownMark(QPainter& p, int w, int h)
 {
     p.drawPolygon(QPolygon({QPoint(0, 0), QPoint(w - 1, 0), QPoint((w - 1) / 2, h - 1)}));
 }
 
-QPixmap letterIcon(const QString& letter, bool bold, bool italic, bool underline)
+QPixmap formatLetterIcon(const QString& letter, bool bold, bool italic, bool underline)
 {
     return paintedFormatArt({16, 16}, [&](QPainter& p) {
         QFont f(QStringLiteral("Sans Serif"));
@@ -45,7 +45,7 @@ QPixmap letterIcon(const QString& letter, bool bold, bool italic, bool underline
 }
 
 // Four lines of text aligned 0 left, 1 centre, 2 right.
-QPixmap alignIcon(int alignment)
+QPixmap formatAlignIcon(int alignment)
 {
     return paintedFormatArt({16, 16}, [alignment](QPainter& p) {
         const int widths[] = {12, 8, 12, 8};
@@ -58,7 +58,7 @@ QPixmap alignIcon(int alignment)
 }
 
 // A block of two lines at the top, middle or bottom of a frame.
-QPixmap lineAlignIcon(int lineAlignment)
+QPixmap formatLineAlignIcon(int lineAlignment)
 {
     return paintedFormatArt({16, 16}, [lineAlignment](QPainter& p) {
         p.setBrush(Qt::NoBrush);
@@ -85,27 +85,27 @@ QPixmap formatArt(const QString& name)
          }},
         {QStringLiteral("imgArrow"),
          [] {
-             return paintedFormatArt({9, 8}, [](QPainter& p) { downMark(p, 9, 8); });
+             return paintedFormatArt({9, 8}, [](QPainter& p) { formatDownMark(p, 9, 8); });
          }},
         {QStringLiteral("imgArrow2"),
          [] {
-             return paintedFormatArt({7, 5}, [](QPainter& p) { downMark(p, 7, 5); });
+             return paintedFormatArt({7, 5}, [](QPainter& p) { formatDownMark(p, 7, 5); });
          }},
         {QStringLiteral("imgArrow3"),
          [] {
-             return paintedFormatArt({7, 5}, [](QPainter& p) { downMark(p, 7, 5); });
+             return paintedFormatArt({7, 5}, [](QPainter& p) { formatDownMark(p, 7, 5); });
          }},
-        {QStringLiteral("imgBold"), [] { return letterIcon(QStringLiteral("B"), true, false, false); }},
-        {QStringLiteral("imgItalic"), [] { return letterIcon(QStringLiteral("I"), false, true, false); }},
-        {QStringLiteral("imgUnderline"), [] { return letterIcon(QStringLiteral("U"), false, false, true); }},
-        {QStringLiteral("imgLeft"), [] { return alignIcon(0); }},
-        {QStringLiteral("imgCenter"), [] { return alignIcon(1); }},
-        {QStringLiteral("imgRight"), [] { return alignIcon(2); }},
-        {QStringLiteral("imgTop"), [] { return lineAlignIcon(0); }},
-        {QStringLiteral("imgVCenter"), [] { return lineAlignIcon(1); }},
-        {QStringLiteral("imgBottom"), [] { return lineAlignIcon(2); }},
-        {QStringLiteral("imgFont"), [] { return letterIcon(QStringLiteral("A"), true, false, false); }},
-        {QStringLiteral("imgFontsize"), [] { return letterIcon(QStringLiteral("aA"), false, false, false); }},
+        {QStringLiteral("imgBold"), [] { return formatLetterIcon(QStringLiteral("B"), true, false, false); }},
+        {QStringLiteral("imgItalic"), [] { return formatLetterIcon(QStringLiteral("I"), false, true, false); }},
+        {QStringLiteral("imgUnderline"), [] { return formatLetterIcon(QStringLiteral("U"), false, false, true); }},
+        {QStringLiteral("imgLeft"), [] { return formatAlignIcon(0); }},
+        {QStringLiteral("imgCenter"), [] { return formatAlignIcon(1); }},
+        {QStringLiteral("imgRight"), [] { return formatAlignIcon(2); }},
+        {QStringLiteral("imgTop"), [] { return formatLineAlignIcon(0); }},
+        {QStringLiteral("imgVCenter"), [] { return formatLineAlignIcon(1); }},
+        {QStringLiteral("imgBottom"), [] { return formatLineAlignIcon(2); }},
+        {QStringLiteral("imgFont"), [] { return formatLetterIcon(QStringLiteral("A"), true, false, false); }},
+        {QStringLiteral("imgFontsize"), [] { return formatLetterIcon(QStringLiteral("aA"), false, false, false); }},
     };
     const auto it = makers.find(name);
     return it == makers.end() ? QPixmap() : (*it)();

@@ -48,18 +48,18 @@ using layerdeck::qoLayer;
 using pw::Ref;
 using pw::Variant;
 
-constexpr int32_t kEscKey = 27;
-constexpr int32_t kWhiteMask = 0xFFFFFF;
-constexpr int32_t kTemplateBackColor = 0xE0E0E0;
-constexpr int32_t kButtonText = static_cast<int32_t>(0x80000012);
-constexpr int32_t kSwatchOutline = static_cast<int32_t>(0x80000015);
-constexpr int32_t kSwatchMask = static_cast<int32_t>(0x8000000F);
-constexpr int32_t kTooltipInfoIcon = 2;
-constexpr int32_t kHandPointer = 16;
+constexpr int32_t kFormatEscKey = 27;
+constexpr int32_t kFormatWhiteMask = 0xFFFFFF;
+constexpr int32_t kFormatTemplateBack = 0xE0E0E0;
+constexpr int32_t kFormatButtonText = static_cast<int32_t>(0x80000012);
+constexpr int32_t kFormatSwatchOutline = static_cast<int32_t>(0x80000015);
+constexpr int32_t kFormatSwatchMask = static_cast<int32_t>(0x8000000F);
+constexpr int32_t kFormatTipIcon = 2;
+constexpr int32_t kFormatHandPointer = 16;
 // The border-style sample line beside its button (lnStyle).
 constexpr int32_t kStyleLineX1 = 8, kStyleLineY1 = 154, kStyleLineX2 = 98, kStyleLineY2 = 154;
 // Url source types.
-constexpr int32_t kSourceClipboard = 1, kSourceAutoFile = 2, kSourceFile = 3;
+constexpr int32_t kFormatFromClipboard = 1, kFormatFromAutoFile = 2, kFormatFromFile = 3;
 
 const QHash<QString, FormatTemplate>& formatTemplates()
 {
@@ -89,9 +89,9 @@ const QHash<QString, FormatTemplate>& formatTemplates()
     return table;
 }
 
-Ref<pw::Picture> artPicture(const QString& name) { return pw::Picture::fromImage(formatArt(name).toImage()); }
+Ref<pw::Picture> formatArtPicture(const QString& name) { return pw::Picture::fromImage(formatArt(name).toImage()); }
 
-QColor colorOfRef(int32_t colorRef)
+QColor formatColorOf(int32_t colorRef)
 {
     const uint32_t c = pw::translateOleColor(static_cast<uint32_t>(colorRef)).value_or(0);
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
@@ -353,7 +353,7 @@ bool frmTextFormat::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == txt_) {
         if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
-            txt_KeyUp(kEscKey);
+            txt_KeyUp(kFormatEscKey);
         else if (event->type() == QEvent::FocusOut)
             txt_LostFocus();
     }
@@ -387,9 +387,9 @@ void frmTextFormat::Form_Unload()
 QPixmap frmTextFormat::DrawColorSwatch(int32_t lColor)
 {
     QImage image(12, 12, QImage::Format_RGB32);
-    image.fill(colorOfRef(lColor));
+    image.fill(formatColorOf(lColor));
     QPainter painter(&image);
-    painter.setPen(colorOfRef(kSwatchOutline));
+    painter.setPen(formatColorOf(kFormatSwatchOutline));
     painter.drawRect(0, 0, 11, 11);
     painter.end();
     return QPixmap::fromImage(image);
@@ -418,7 +418,7 @@ void frmTextFormat::BuildFormatToolbar(bool bStyleLocked)
     more.caption = QStringLiteral("更多颜色...");
     more.widthTwips = 2100;
     ab_->addTool(more);
-    const QColor mask = colorOfRef(kSwatchMask);
+    const QColor mask = formatColorOf(kFormatSwatchMask);
     for (int i = 0; i < 40; ++i) {
         ToolData swatch;
         swatch.id = 2000 + i;
@@ -654,8 +654,8 @@ Ref<layerdeck::qoLabel> frmTextFormat::templateLabel(const QString& control, boo
 {
     const FormatTemplate& t = Template(control);
     auto label = layerdeck::Global().NewLabel();
-    label->LetBackColor(kTemplateBackColor);
-    label->LetForeColor(kButtonText);
+    label->LetBackColor(kFormatTemplateBack);
+    label->LetForeColor(kFormatButtonText);
     label->LetBackStyle(0);
     label->Letleft(inset ? 1 : 0);
     label->LetTop(inset ? 1 : 0);
@@ -685,9 +685,9 @@ namespace {
 void makeFormatButton(const Ref<qoLayer>& layer, const QString& tip)
 {
     const auto list = layer->Macros(1, false);
-    list->DrawPicture(artPicture(QStringLiteral("btnForeColor")), 0, 0, -1, -1, false, 0, kWhiteMask);
+    list->DrawPicture(formatArtPicture(QStringLiteral("btnForeColor")), 0, 0, -1, -1, false, 0, kFormatWhiteMask);
     list->ActAsButton();
-    layer->LetTooltipIcon(kTooltipInfoIcon);
+    layer->LetTooltipIcon(kFormatTipIcon);
     layer->LetTooltipTitle(QStringLiteral("提示"));
     layer->LetTooltipText(tip);
 }
@@ -718,7 +718,7 @@ void frmTextFormat::BuildPictureSourceControls()
     s_.dirPic->LetCanGetFocus(false);
     const auto list = s_.dirPic->Macros(1, false);
     list->DrawLabel(templateLabel(QStringLiteral("lbDirPic"), false, QStringLiteral("浏览")));
-    list->DrawPicture(artPicture(QStringLiteral("imgArrow3")), 32, 4, -1, -1, false, 0, kWhiteMask);
+    list->DrawPicture(formatArtPicture(QStringLiteral("imgArrow3")), 32, 4, -1, -1, false, 0, kFormatWhiteMask);
     list->ActAsButton();
     // The information line, at the top of the colour button.
     const QRect info = Template(QStringLiteral("lbTipPicInfo")).rect;
@@ -767,15 +767,15 @@ void frmTextFormat::BuildBorderWidthSlider()
     const QRect arrow = Template(QStringLiteral("imgArrow")).rect;
     s_.bdArrow = m_Ws->Layer()->AppendChild(QStringLiteral("BdArrow"), arrow.left() + 10 * s_.wsObj->BorderWidth(),
                                             arrow.top(), arrow.width(), arrow.height());
-    s_.bdArrow->Macros(1, false)->DrawPicture(artPicture(QStringLiteral("imgArrow")), 0, 0, -1, -1, false, 0,
-                                              kWhiteMask);
+    s_.bdArrow->Macros(1, false)->DrawPicture(formatArtPicture(QStringLiteral("imgArrow")), 0, 0, -1, -1, false, 0,
+                                              kFormatWhiteMask);
     s_.bdArrow->LetLyFocusAppearance(0);
     s_.bdArrow->LetMoveOrientation(1);
     s_.bdArrow->LetMoveLimit(1, true, arrow.left());
     s_.bdArrow->LetMoveLimit(1, false, arrow.width() / 2 + 110);
     s_.bdArrow->LetDragBehavior(1);
     s_.bdArrow->LetDragDropMode(2);
-    s_.bdArrow->LetMousePointer(kHandPointer);
+    s_.bdArrow->LetMousePointer(kFormatHandPointer);
     s_.bdArrow->LetCanGetFocus(true);
 }
 
@@ -785,8 +785,8 @@ void frmTextFormat::BuildBorderStyleButton()
     const QRect r = Template(QStringLiteral("lbStyle")).rect, mark = Template(QStringLiteral("imgArrow2")).rect;
     const auto list = s_.bdStyle->Macros(1, false);
     list->DrawLabel(templateLabel(QStringLiteral("lbStyle"), false, QStringLiteral("边框样式")));
-    list->DrawPicture(artPicture(QStringLiteral("imgArrow2")), mark.left() - r.left(), mark.top() - r.top(), -1, -1,
-                      false, 0, kWhiteMask);
+    list->DrawPicture(formatArtPicture(QStringLiteral("imgArrow2")), mark.left() - r.left(), mark.top() - r.top(), -1, -1,
+                      false, 0, kFormatWhiteMask);
     list->ActAsButton();
 }
 
@@ -843,7 +843,7 @@ void frmTextFormat::BuildDemoLayers()
     s_.demo->LetCanGetFocus(true);
     if (picture()) {
         s_.demo->LetDragDropMode(1);
-        s_.demo->LetMousePointer(kHandPointer);
+        s_.demo->LetMousePointer(kFormatHandPointer);
     }
     RedrawDemo();
 }
@@ -893,9 +893,9 @@ void frmTextFormat::RedrawDemo()
         const int32_t mask = p->ClearMask() ? -2 : -1;
         const auto url = s_.wsObj->Url();
         const int32_t type = url ? url->SourceType() : 0;
-        if (type == kSourceFile || type == kSourceAutoFile)
+        if (type == kFormatFromFile || type == kFormatFromAutoFile)
             list->DrawIImageFromFile(url->value(), b, b, dw, dh, p->SourceX(), p->SourceY(), mask);
-        else if (type == kSourceClipboard)
+        else if (type == kFormatFromClipboard)
             list->DrawPicture2(p->Image(), b, b, dw, dh, p->SourceX(), p->SourceY(), mask);
     }
 }
@@ -938,7 +938,7 @@ void frmTextFormat::m_Ws_DblClick() { BeginTextEdit(); }
 
 void frmTextFormat::m_Ws_KeyUp(int32_t KeyCode)
 {
-    if (KeyCode == kEscKey) {
+    if (KeyCode == kFormatEscKey) {
         if (txt_->isVisible())
             EndTextEdit();
         else
@@ -952,7 +952,7 @@ void frmTextFormat::m_WsWin_KeyUp(int32_t KeyCode) { m_Ws_KeyUp(KeyCode); }
 
 void frmTextFormat::txt_KeyUp(int32_t KeyCode)
 {
-    if (KeyCode == kEscKey) EndTextEdit();
+    if (KeyCode == kFormatEscKey) EndTextEdit();
 }
 
 void frmTextFormat::txt_LostFocus() { EndTextEdit(); }
@@ -1043,7 +1043,7 @@ void frmTextFormat::PictureFromFile()
         return;
     lastFolder = path;
     if (s_.lbPicPath) s_.lbPicPath->LetCaption(path + name);
-    s_.wsObj->Url()->SetValue(kSourceFile, path + name);
+    s_.wsObj->Url()->SetValue(kFormatFromFile, path + name);
     if (s_.lbPicInfo)
         s_.lbPicInfo->LetCaption(p->IsValid() ? QStringLiteral("来自Window目录") : QStringLiteral("无图片"));
     p->LetIsChanged(true);
@@ -1063,7 +1063,7 @@ void frmTextFormat::PictureFromClipboard()
         if (!image.isNull() && qint64(image.width()) * image.height() * 4 <= pw::gdip::kMaxPixelBytes)
             found = pw::Picture::fromImage(image);
     }
-    s_.wsObj->Url()->SetValue(kSourceClipboard, {});
+    s_.wsObj->Url()->SetValue(kFormatFromClipboard, {});
     p->SetImage(found);
     if (s_.lbPicInfo) s_.lbPicInfo->LetCaption(found ? QStringLiteral("来自粘贴板") : QStringLiteral("无图片"));
     p->LetIsChanged(true);

@@ -21,7 +21,7 @@ namespace {
 
 using V = pw::Variant;
 
-uint32_t translatedOrWhite(int32_t color)
+uint32_t frameColorOrWhite(int32_t color)
 {
     return pw::translateOleColor(static_cast<uint32_t>(color)).value_or(0xFFFFFFu);
 }
@@ -55,7 +55,7 @@ pw::Ref<pw::Picture> storeLayerPicture(const QString& name)
 
 int32_t cWin::BlendColor(int32_t a, int32_t b, int32_t alpha)
 {
-    const uint32_t ca = translatedOrWhite(a), cb = translatedOrWhite(b);
+    const uint32_t ca = frameColorOrWhite(a), cb = frameColorOrWhite(b);
     uint32_t out = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
         const double termA = double(alpha) * double((ca >> shift) & 0xFF) / 255.0;
@@ -131,11 +131,11 @@ void cWin::paintFrame()
     const int left = 3, top = 3, right = w - 3, bottom = 2 + kBandHeight - 1;
     const pw::gdi::TriVertex vertices[] = {
         frameVertex(left, top, static_cast<uint32_t>(BlendColor(kBaseColor, 0xFFFFFF, 100))),
-        frameVertex(right, bottom, translatedOrWhite(kBandEndColor))};
+        frameVertex(right, bottom, frameColorOrWhite(kBandEndColor))};
     const pw::gdi::GradientRect rect{0, 1};
     pw::gdi::gradientFill(dc, vertices, 2, &rect, 1, pw::gdi::GRADIENT_FILL_RECT_V);
 
-    const pw::gdi::Handle pen = pw::gdi::createPen(pw::gdi::PS_SOLID, 1, translatedOrWhite(kLineColor));
+    const pw::gdi::Handle pen = pw::gdi::createPen(pw::gdi::PS_SOLID, 1, frameColorOrWhite(kLineColor));
     const pw::gdi::Handle oldPen = pw::gdi::selectObject(dc, pen);
     pw::gdi::setBkMode(dc, pw::gdi::TRANSPARENT);
     outlineFrameRect(dc, left, top, right, bottom);

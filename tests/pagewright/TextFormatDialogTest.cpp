@@ -11,6 +11,8 @@
 #include "MessageDriver.h"
 #include "WidgetApp.h"
 
+#include "../../bench/RichTextFixture.h"
+
 #include "layerdeck/layers/qoLayerMacro.h"
 #include "layerdeck/layers/qoLayers.h"
 #include "pagewright/shell/FormatChange.h"
@@ -567,9 +569,9 @@ TEST_F(TextFormatTest, LineBreaksShowTwoLines)
 
 TEST_F(TextFormatTest, RichTextPassesThroughEveryCommand)
 {
-    const QString inline_ = QStringLiteral(
-        "{\\rtf1\\ansi\\ansicpg936 {\\fonttbl{\\f0 \\'cb\\'ce\\'cc\\'e5;}}"
-        "\\f0 \\'d6\\'d0 \\u20013? text\\par}");
+    // The rich-text benchmark's 200 KB document: code page 936 bytes as \'hh runs.
+    QString inline_ = QString::fromLatin1(bench::sources().rtf);
+    inline_.insert(inline_.size() - 3, QStringLiteral("\\u20013? \\u-3998? "));
     for (const QString& content :
          {inline_, QStringLiteral("/no/such/folder/文档.RTF"), QStringLiteral("/tmp/broken.rtf")}) {
         auto t = plainText(content);
