@@ -928,3 +928,22 @@ TEST_F(TextFormatTest, WhatTheDialogStoresReadsBackFromAPageFile)
         EXPECT_EQ(back->GetText(), t->GetText());
     }
 }
+
+TEST_F(TextFormatTest, ATextSampleMovesWithoutTouchingTheObjectAndEscInTheFrameCloses)
+{
+    auto t = plainText();
+    auto before = pw::refCast<Text>(t->Clone(true));
+    open(t);
+    const auto demo = dlg->RecordLayer(QStringLiteral("Demo"));
+    const QPoint at = centreOf(demo);
+    driver.press(dlg->pic(), Button::Left, at);
+    driver.move(dlg->pic(), at + QPoint(10, 6));
+    driver.move(dlg->pic(), at + QPoint(20, 12));
+    driver.release(dlg->pic(), Button::Left, at + QPoint(20, 12));
+    EXPECT_EQ(QPoint(demo->left(), demo->Top()), QPoint(196, 36)) << "the sample moved in the work space";
+    EXPECT_TRUE(pagewright::shell::formatChangesEmpty(before->CompareChanges(t, false)));
+    driver.keyDown(dlg->picWin(), 27);
+    driver.keyUp(dlg->picWin(), 27);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dlg->Unloaded());
+}
