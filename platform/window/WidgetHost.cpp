@@ -1,5 +1,7 @@
 #include "platform/window/WidgetHost.h"
 
+#include "platform/window/AdoptedWidget.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -100,10 +102,15 @@ WidgetHost::WidgetHost(const QString& className, std::shared_ptr<HostWindow> par
 }
 
 std::shared_ptr<WidgetHost> WidgetHost::create(const QString& className, QSize windowSize,
-                                               std::shared_ptr<WidgetHost> parent, Qt::WindowFlags flags)
+                                               std::shared_ptr<HostWindow> parent, Qt::WindowFlags flags)
 {
+    QWidget* parentWidget = nullptr;
+    if (auto* host = dynamic_cast<WidgetHost*>(parent.get()))
+        parentWidget = host->widget();
+    else if (auto* adopted = dynamic_cast<AdoptedWidget*>(parent.get()))
+        parentWidget = adopted->widget();
     std::shared_ptr<WidgetHost> host(new WidgetHost(className, parent));
-    auto* widget = new HostWidget(host.get(), parent ? parent->widget() : nullptr, flags);
+    auto* widget = new HostWidget(host.get(), parentWidget, flags);
     host->widget_ = widget;
     const std::weak_ptr<HostWindow> weak = host;
     for (int bar : {SB_HORZ, SB_VERT}) {

@@ -23,9 +23,10 @@ class HostWidget;
 
 class PW_WINDOW_API WidgetHost : public HostWindow {
 public:
-    // A hidden window of that class and size; a child when it has a parent.
+    // A hidden window of that class and size; a child when it has a parent
+    // (a host or an adopted widget, whose widget becomes the Qt parent).
     static std::shared_ptr<WidgetHost> create(const QString& className, QSize windowSize,
-                                              std::shared_ptr<WidgetHost> parent = nullptr, Qt::WindowFlags flags = {});
+                                              std::shared_ptr<HostWindow> parent = nullptr, Qt::WindowFlags flags = {});
     ~WidgetHost() override;
 
     QWidget* widget() const;

@@ -494,3 +494,17 @@ TEST(AdoptedWidget, ThePublicSubclasserOnAnAdoptedField)
     QTest::keyClicks(&edit, "x");
     EXPECT_EQ(edit.text(), "abx");
 }
+
+TEST(AdoptedWidget, AHostMadeUnderAnAdoptedFormIsItsChildWindow)
+{
+    testsupport::ScopedWidgetApp app;
+    QDialog form;
+    const auto formWindow = pw::window::AdoptedWidget::adopt(&form);
+    const auto host = pw::window::WidgetHost::create(QStringLiteral("PictureBox"), QSize(40, 30), formWindow);
+    EXPECT_EQ(host->widget()->parentWidget(), &form);
+    EXPECT_EQ(host->parent(), formWindow);
+    EXPECT_EQ(host->topLevel(), formWindow) << "the form is the host's top-level window";
+    const auto inner = pw::window::WidgetHost::create(QStringLiteral("PictureBox"), QSize(10, 10), host);
+    EXPECT_EQ(inner->widget()->parentWidget(), host->widget());
+    EXPECT_EQ(inner->topLevel(), formWindow);
+}
