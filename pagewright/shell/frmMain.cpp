@@ -1,6 +1,7 @@
 #include "pagewright/shell/frmMain.h"
 
 #include "pagewright/shell/BarLayout.h"
+#include "pagewright/shell/PackagePreviewSeam.h"
 #include "pagewright/shell/ProgramValues.h"
 #include "pagewright/shell/frmPageViewer.h"
 #include "pagewright/winlib/mSkinner.h"
@@ -272,8 +273,12 @@ void frmMain::handOver(const QString& text)
     RestoreAndActivate();
     const QFileInfo file(text);
     if (text.isEmpty() || !QDir::isAbsolutePath(text) || !file.isFile()) return;
-    if (text.endsWith(QStringLiteral(".pg"))) OpenCommandLineFile(text);
-    // ".pgst" opens the package preview, which comes with its own work.
+    if (text.endsWith(QStringLiteral(".pg"))) {
+        OpenCommandLineFile(text);
+    } else if (text.endsWith(QStringLiteral(".pgst"))) {
+        // One preview at a time: a package handed over meanwhile is dropped.
+        if (const auto preview = packagePreview(); preview && !preview->isShowing()) preview->PreviewPackage(text);
+    }
 }
 
 frmPageViewer* frmMain::OpenPageFile(const QString& path, bool bEdit, bool bTabFlag)
@@ -410,8 +415,10 @@ void frmMain::mFolderView_OpenFile(const QString& path, bool bDesign, bool& hand
     if (path.endsWith(QStringLiteral(".pg"))) {
         OpenPageFile(path, bDesign, true);
         handled = true;
+    } else if (const auto preview = packagePreview(); preview && path.endsWith(QStringLiteral(".pgst"))) {
+        preview->PreviewPackage(path);
+        handled = true;
     }
-    // ".pgst" opens the package preview, which comes with its own work.
 }
 
 QString frmMain::GetDirectory(const QString& sTitle)
