@@ -1,7 +1,6 @@
 #include "pagewright/shell/frmMain.h"
 
 #include "pagewright/shell/BarLayout.h"
-#include "pagewright/shell/PackagePreviewSeam.h"
 #include "pagewright/shell/ProgramValues.h"
 #include "pagewright/shell/RemotePage.h"
 #include "pagewright/shell/frmPageViewer.h"
@@ -274,12 +273,8 @@ void frmMain::handOver(const QString& text)
     RestoreAndActivate();
     const QFileInfo file(text);
     if (text.isEmpty() || !QDir::isAbsolutePath(text) || !file.isFile()) return;
-    if (text.endsWith(QStringLiteral(".pg"))) {
-        OpenCommandLineFile(text);
-    } else if (text.endsWith(QStringLiteral(".pgst"))) {
-        // One preview at a time: a package handed over meanwhile is dropped.
-        if (const auto preview = packagePreview(); preview && !preview->isShowing()) preview->PreviewPackage(text);
-    }
+    if (text.endsWith(QStringLiteral(".pg"))) OpenCommandLineFile(text);
+    // ".pgst" opens the package preview, which comes with its own work.
 }
 
 frmPageViewer* frmMain::OpenPageFile(const QString& path, bool bEdit, bool bTabFlag)
@@ -431,10 +426,8 @@ void frmMain::mFolderView_OpenFile(const QString& path, bool bDesign, bool& hand
     if (path.endsWith(QStringLiteral(".pg"))) {
         OpenPageFile(path, bDesign, true);
         handled = true;
-    } else if (const auto preview = packagePreview(); preview && path.endsWith(QStringLiteral(".pgst"))) {
-        preview->PreviewPackage(path);
-        handled = true;
     }
+    // ".pgst" opens the package preview, which comes with its own work.
 }
 
 QString frmMain::GetDirectory(const QString& sTitle)
