@@ -1,12 +1,16 @@
 #include "pagewright/shell/RemotePage.h"
 
+#include "pagewright/shell/frmMain.h"
+
 #include "keelbase/client/WebServiceClient.h"
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/modCreator.h"
 
 #include "platform/Error.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QScopeGuard>
 
 namespace pagewright::shell {
 
@@ -45,6 +49,22 @@ RemotePageRead NewPageFromQoUrl(const QString& sHost, int32_t lPort, const QStri
     read.page->LetUrl(sFile);
     out.page = read.page;
     return out;
+}
+
+frmPageViewer* frmMain::OpenRemotePage(const QString& host, int32_t port, const QString& name, bool bTabFlag)
+{
+    RemotePageRead read;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        read = NewPageFromQoUrl(host, port, name);
+    }
+    if (!read.page) {
+        reportOpenFailure(
+            QStringLiteral("cannot open \"%1\" from %2:%3: %4").arg(name, host).arg(port).arg(read.problem));
+        return nullptr;
+    }
+    return ShowPage(read.page, false, bTabFlag);
 }
 
 }  // namespace pagewright::shell

@@ -2,7 +2,6 @@
 
 #include "pagewright/shell/BarLayout.h"
 #include "pagewright/shell/ProgramValues.h"
-#include "pagewright/shell/RemotePage.h"
 #include "pagewright/shell/frmPageViewer.h"
 #include "pagewright/winlib/mSkinner.h"
 #include "pagewright/winlib/mduExceptionHandler.h"
@@ -290,21 +289,6 @@ frmPageViewer* frmMain::OpenPageFile(const QString& path, bool bEdit, bool bTabF
         return nullptr;
     }
     return ShowPage(read.page, bEdit, bTabFlag);
-}
-
-frmPageViewer* frmMain::OpenRemotePage(const QString& host, int32_t port, const QString& name, bool bTabFlag)
-{
-    RemotePageRead read;
-    {
-        const BusyCursor busy;
-        read = NewPageFromQoUrl(host, port, name);
-    }
-    if (!read.page) {
-        reportOpenFailure(
-            QStringLiteral("cannot open \"%1\" from %2:%3: %4").arg(name, host).arg(port).arg(read.problem));
-        return nullptr;
-    }
-    return ShowPage(read.page, false, bTabFlag);
 }
 
 void frmMain::reportOpenFailure(const QString& text)
