@@ -4,6 +4,7 @@
 #include <QtGlobal>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -177,10 +178,18 @@ std::unique_ptr<Tables> buildTables()
     return t;
 }
 
+std::atomic<bool> cp936TablesBuilt{false};
+
+// Built on the first character outside ASCII: a process that only ever
+// converts ASCII never holds them.
 const Tables& tables()
 {
     // Never destroyed: a thread may still convert text while the process ends.
-    static const Tables& instance = *buildTables().release();
+    static const Tables& instance = []() -> const Tables& {
+        const Tables& built = *buildTables().release();
+        cp936TablesBuilt = true;
+        return built;
+    }();
     return instance;
 }
 
@@ -235,7 +244,6 @@ bool fourAscii(const char16_t* units)
 
 char* encodeTo(char* out, QStringView text, char16_t loneSurrogate)
 {
-    const Tables& t = tables();
     const char16_t* units = text.utf16();
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size;) {
@@ -257,7 +265,7 @@ char* encodeTo(char* out, QStringView text, char16_t loneSurrogate)
             continue;
         }
         if (QChar::isSurrogate(unit)) unit = loneSurrogate;
-        const uint32_t packed = unit < 0x80 ? unit : t.encoded[unit];
+        const uint32_t packed = unit < 0x80 ? unit : tables().encoded[unit];
         out = putPacked(out, packed != 0 ? packed : '?');
     }
     return out;
@@ -265,7 +273,6 @@ char* encodeTo(char* out, QStringView text, char16_t loneSurrogate)
 
 qsizetype encodedSize(QStringView text, char16_t loneSurrogate)
 {
-    const Tables& t = tables();
     const char16_t* units = text.utf16();
     const qsizetype size = text.size();
     qsizetype bytes = 0;
@@ -286,7 +293,7 @@ qsizetype encodedSize(QStringView text, char16_t loneSurrogate)
             continue;
         }
         if (QChar::isSurrogate(unit)) unit = loneSurrogate;
-        const uint32_t packed = unit < 0x80 ? unit : t.encoded[unit];
+        const uint32_t packed = unit < 0x80 ? unit : tables().encoded[unit];
         bytes += packed > 0xFFFF ? 4 : packed > 0xFF ? 2 : 1;
     }
     return bytes;
@@ -303,7 +310,6 @@ QString decode(const char* data, qsizetype size)
 
 qsizetype decodeTo(char16_t* out, const char* data, qsizetype size, bool last, qsizetype& used)
 {
-    const Tables& t = tables();
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     char16_t* p = out;
     qsizetype i = 0;
@@ -333,7 +339,7 @@ qsizetype decodeTo(char16_t* out, const char* data, qsizetype size, bool last, q
         if (b1 <= 0xFE && i + 1 < size) {
             const uint32_t b2 = bytes[i + 1];
             if (b2 >= 0x40) {
-                if (const char16_t unit = t.doubleByte[b1 << 8 | b2]; unit != 0) {
+                if (const char16_t unit = tables().doubleByte[b1 << 8 | b2]; unit != 0) {
                     *p++ = unit;
                     i += 2;
                     continue;
@@ -344,7 +350,7 @@ qsizetype decodeTo(char16_t* out, const char* data, qsizetype size, bool last, q
                 if (b3 >= 0x81 && b3 <= 0xFE && b4 >= 0x30 && b4 <= 0x39) {
                     const uint32_t linear = linearIndex(b1, b2, b3, b4);
                     if (linear < kBmpFourByteSlots) {
-                        if (const char16_t unit = t.fourByte[linear]; unit != 0) {
+                        if (const char16_t unit = tables().fourByte[linear]; unit != 0) {
                             *p++ = unit;
                             i += 4;
                             continue;
@@ -367,5 +373,7 @@ qsizetype decodeTo(char16_t* out, const char* data, qsizetype size, bool last, q
 }
 
 QString decode(const QByteArray& bytes) { return decode(bytes.constData(), bytes.size()); }
+
+bool tablesBuilt() { return cp936TablesBuilt; }
 
 }  // namespace pw::cp936

@@ -51,6 +51,8 @@ public:
 
     // Opening pages. Each answers the page window shown, or null.
     frmPageViewer* OpenPageFile(const QString& path, bool bEdit, bool bTabFlag = true);
+    // A page from the server at host:port, by its name there; never for editing.
+    frmPageViewer* OpenRemotePage(const QString& host, int32_t port, const QString& name, bool bTabFlag);
     frmPageViewer* ShowPage(pw::Ref<sheetcraft::Page> page, bool bEdit, bool bTabFlag);
     void ChooseAndOpenPage();
     bool SaveCurrentPage();

@@ -5,10 +5,8 @@
 // its results are read by column type.
 
 #include "platform/data/Engine.h"
+#include "platform/data/LibPq.h"
 #include "platform/data/ValueReading.h"
-
-#include <libpq-fe.h>
-
 
 #include <charconv>
 #include <memory>
@@ -125,8 +123,12 @@ int32_t errorNumberOfState(const QByteArray& sqlState)
     return kErrEngine;
 }
 
+// The client library's calls; an engine makes them only once open() has
+// loaded it.
+const libpq::Functions& pq() { return libpq::loaded(); }
+
 struct ResultDeleter {
-    void operator()(PGresult* r) const { PQclear(r); }
+    void operator()(PGresult* r) const { pq().PQclear(r); }
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
@@ -168,16 +170,20 @@ public:
         add("application_name", application);
         keys.push_back(nullptr);
         values.push_back(nullptr);
-        PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
         QString why;
+        if (!libpq::load(&why)) {
+            if (error) *error = QStringLiteral("The database server cannot be reached: %1").arg(why);
+            return false;
+        }
+        PGconn* conn = pq().PQconnectdbParams(keys.data(), values.data(), 0);
         if (!conn)
             why = QStringLiteral("out of memory");
-        else if (PQstatus(conn) != CONNECTION_OK)
-            why = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
-        else if (qstrcmp(PQparameterStatus(conn, "standard_conforming_strings"), "on") != 0)
+        else if (pq().PQstatus(conn) != CONNECTION_OK)
+            why = QString::fromUtf8(pq().PQerrorMessage(conn)).trimmed();
+        else if (qstrcmp(pq().PQparameterStatus(conn, "standard_conforming_strings"), "on") != 0)
             why = QStringLiteral("the server does not keep standard conforming strings on");
         if (!why.isEmpty()) {
-            if (conn) PQfinish(conn);
+            if (conn) pq().PQfinish(conn);
             if (error) *error = QStringLiteral("The database server cannot be reached: %1").arg(why);
             return false;
         }
@@ -189,7 +195,7 @@ public:
     {
         if (!conn_) return;
         // Ending the session rolls back whatever is not committed.
-        PQfinish(conn_);
+        pq().PQfinish(conn_);
         conn_ = nullptr;
     }
 
@@ -203,19 +209,20 @@ protected:
             return out;
         }
         const QByteArray text = sql.toUtf8();
-        Result result(PQexecParams(conn_, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
-        switch (result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR) {
+        Result result(pq().PQexecParams(conn_, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+        switch (result ? pq().PQresultStatus(result.get()) : PGRES_FATAL_ERROR) {
             case PGRES_TUPLES_OK: out.rows = rowsOf(result.get()); break;
-            case PGRES_COMMAND_OK: out.affected = QByteArray(PQcmdTuples(result.get())).toLongLong(); break;
+            case PGRES_COMMAND_OK: out.affected = QByteArray(pq().PQcmdTuples(result.get())).toLongLong(); break;
             case PGRES_EMPTY_QUERY:
                 out.errorNumber = kErrSyntax;
                 out.errorText = QStringLiteral("There is no statement to run.");
                 return out;
             default:
-                out.errorNumber =
-                    errorNumberOfState(result ? QByteArray(PQresultErrorField(result.get(), PG_DIAG_SQLSTATE)) : QByteArray());
-                out.errorText = QString::fromUtf8(result ? PQresultErrorMessage(result.get()) : PQerrorMessage(conn_))
-                                    .trimmed();
+                out.errorNumber = errorNumberOfState(
+                    result ? QByteArray(pq().PQresultErrorField(result.get(), PG_DIAG_SQLSTATE)) : QByteArray());
+                out.errorText =
+                    QString::fromUtf8(result ? pq().PQresultErrorMessage(result.get()) : pq().PQerrorMessage(conn_))
+                        .trimmed();
                 return out;
         }
         out.succeeded = true;
@@ -225,12 +232,12 @@ protected:
 private:
     static Ref<Recordset> rowsOf(PGresult* result)
     {
-        const int columns = PQnfields(result), count = PQntuples(result);
+        const int columns = pq().PQnfields(result), count = pq().PQntuples(result);
         std::vector<FieldInfo> fields;
         for (int c = 0; c < columns; ++c) {
             FieldInfo f;
-            f.name = QString::fromUtf8(PQfname(result, c));
-            f.type = fieldTypeOfPg(PQftype(result, c));
+            f.name = QString::fromUtf8(pq().PQfname(result, c));
+            f.type = fieldTypeOfPg(pq().PQftype(result, c));
             fields.push_back(std::move(f));
         }
         std::vector<std::vector<Variant>> rows(static_cast<size_t>(count));
@@ -238,9 +245,10 @@ private:
             auto& row = rows[size_t(r)];
             row.reserve(size_t(columns));
             for (int c = 0; c < columns; ++c)
-                row.push_back(PQgetisnull(result, r, c)
+                row.push_back(pq().PQgetisnull(result, r, c)
                                   ? Variant::null()
-                                  : valueOf(PQgetvalue(result, r, c), PQgetlength(result, r, c), PQftype(result, c)));
+                                  : valueOf(pq().PQgetvalue(result, r, c), pq().PQgetlength(result, r, c),
+                                            pq().PQftype(result, c)));
         }
         return Recordset::fromRows(std::move(fields), std::move(rows));
     }

@@ -117,6 +117,18 @@ TEST(StartupTest, MainRunsItsStepsInOrder)
     first.window.reset();
 }
 
+TEST(StartupTest, ClosingTheMainWindowEndsTheProcessWithStatusZero)
+{
+    QTemporaryDir runtime(QDir::tempPath() + "/pwrt-XXXXXX"), config;
+    winlibtest::ChildProcess child(
+        QStringLiteral(SHELL_CHILD_PATH), {QStringLiteral("close")},
+        {"QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + runtime.path(), "XDG_CONFIG_HOME=" + config.path()});
+    const int status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << child.standardError().toStdString();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << child.standardOutput().toStdString();
+    EXPECT_FALSE(child.standardOutput().contains("after the close"));
+}
+
 TEST(StartupTest, ARefusedLoginEndsTheProcessBeforeAnythingElse)
 {
     winlibtest::ChildProcess child(QStringLiteral(SHELL_CHILD_PATH), {}, {"QT_QPA_PLATFORM=offscreen"});

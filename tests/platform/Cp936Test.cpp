@@ -4,6 +4,7 @@
 #include <iconv.h>
 #include <QList>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -243,3 +244,20 @@ TEST(Cp936, DecodingInPiecesCutAnywhereGivesTheWholeDecode)
 }
 
 }  // namespace
+
+// The tables cost half a megabyte; a process that converts only ASCII (the
+// keys and headers of most files) never builds them. Run in a fresh process,
+// since earlier tests here build them.
+TEST(Cp936, AsciiAloneBuildsNoTables)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const QByteArray bytes = pw::cp936::encode(QStringLiteral("Key: value 0123"));
+            const bool plain = pw::cp936::decode(bytes) == QStringLiteral("Key: value 0123") &&
+                               pw::cp936::encodedSize(u"ascii") == 5 && !pw::cp936::tablesBuilt();
+            const bool wide = pw::cp936::encode(QStringLiteral("页")) == QByteArray("\xD2\xB3") && pw::cp936::tablesBuilt();
+            std::_Exit(plain && wide ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}

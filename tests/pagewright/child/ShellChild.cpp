@@ -1,12 +1,15 @@
 // A child process for the program's start-up tests: Main with a login step
 // that refuses, printing the steps run before it; a line after Main would
-// show that start-up went on.
+// show that start-up went on. With "close": Main with the default login,
+// then the main window closed once the loop runs; a line after the loop
+// would show that the process outlived its close.
 
 #include "pagewright/shell/LoginStep.h"
 #include "pagewright/shell/ProgramValues.h"
 #include "pagewright/shell/modMain.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -27,6 +30,15 @@ public:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "close") == 0) {
+        pagewright::shell::Started started = pagewright::shell::Main(pagewright::shell::CommandLine{});
+        if (!started.runLoop || !started.window) return 4;
+        pagewright::shell::frmMain* window = started.window.get();
+        QTimer::singleShot(0, window, [window] { window->close(); });
+        app.exec();
+        std::printf("after the close\n");
+        return 3;
+    }
     pagewright::shell::setLoginStep(std::make_shared<RefusingLogin>());
     pagewright::shell::Main(pagewright::shell::CommandLine{});
     std::printf("after Main: %s\n", qUtf8Printable(pagewright::shell::mainSteps().join(u',')));
