@@ -104,6 +104,80 @@ struct ScriptedPeer {
     }
 };
 
+// A loopback proxy to another port that counts the bytes it passes back to
+// its clients and can cut a connection once it has passed cutAfter of them,
+// or cutUpAfter of the client's bytes (-1: never). onRequest runs before
+// each arrival from a client is passed on, with the arrival's number,
+// counted over all connections. passedUp keeps what the clients sent.
+struct CuttingProxy {
+    quint16 upstreamPort = 0;
+    int64_t cutAfter = -1;
+    int64_t cutUpAfter = -1;
+    QByteArray passedUp;
+    std::function<void(int arrival)> onRequest;
+
+    QTcpServer server;
+    int64_t passedDown = 0;  // all connections
+    int arrivals = 0;
+
+    explicit CuttingProxy(quint16 upstream) : upstreamPort(upstream)
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            while (QTcpSocket* down = server.nextPendingConnection()) {
+                auto* up = new QTcpSocket(down);
+                auto passed = std::make_shared<int64_t>(0);
+                auto early = std::make_shared<QByteArray>();
+                QObject::connect(up, &QTcpSocket::connected, down, [up, early] {
+                    up->write(*early);
+                    early->clear();
+                });
+                auto sent = std::make_shared<int64_t>(0);
+                QObject::connect(down, &QTcpSocket::readyRead, down, [this, down, up, early, sent] {
+                    QByteArray bytes = down->readAll();
+                    if (onRequest) onRequest(++arrivals);
+                    const bool cut = cutUpAfter >= 0 && *sent + bytes.size() >= cutUpAfter;
+                    if (cut) bytes.truncate(qsizetype(cutUpAfter - *sent));
+                    *sent += bytes.size();
+                    passedUp += bytes;
+                    if (up->state() == QAbstractSocket::ConnectedState)
+                        up->write(bytes);
+                    else
+                        *early += bytes;
+                    if (cut) {
+                        cutUpAfter = -1;
+                        up->flush();
+                        up->disconnectFromHost();
+                        down->abort();
+                    }
+                });
+                QObject::connect(up, &QTcpSocket::readyRead, down, [this, down, up, passed] {
+                    QByteArray bytes = up->readAll();
+                    const bool cut = cutAfter >= 0 && *passed + bytes.size() >= cutAfter;
+                    if (cut) bytes.truncate(qsizetype(cutAfter - *passed));
+                    down->write(bytes);
+                    *passed += bytes.size();
+                    passedDown += bytes.size();
+                    if (cut) {
+                        cutAfter = -1;  // one cut; the next connection passes whole
+                        down->flush();
+                        up->abort();
+                        down->disconnectFromHost();
+                    }
+                });
+                QObject::connect(up, &QTcpSocket::disconnected, down, [down] { down->disconnectFromHost(); });
+                QObject::connect(down, &QTcpSocket::disconnected, down, [down, up] {
+                    up->abort();
+                    down->deleteLater();
+                });
+                up->connectToHost(QHostAddress::LocalHost, upstreamPort);
+            }
+        });
+    }
+    int port() const { return server.serverPort(); }
+    QString url() const { return u"http://127.0.0.1:"_qs + QString::number(port()) + u'/'; }
+};
+
 inline QByteArray plainReply(const QByteArray& body, const QByteArray& extra = {})
 {
     return "HTTP/1.0 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" + extra + "\r\n" + body;
