@@ -139,6 +139,9 @@ public:
         return FileGetInResumeBrokenTransferMode2(sFile, sToSave, lChunkSize, 0);
     }
 
+    // The file bytes the last download fetched (a resumed one: only those it lacked).
+    int64_t lastFetchedBytes() const { return lastFetched_; }
+
     static constexpr int32_t kDefaultChunkSize = 2 * 1024 * 1024;
     // The side files of a resumable download, after the target's path.
     static constexpr const char16_t* kDownloadDataSuffix = u".dl";
@@ -261,6 +264,7 @@ private:
     // A fresh boundary id the request body took (empty: the fixed one).
     QString requestBoundary_;
     int32_t replyTimeoutMs_ = pXMLHTTP::kDefaultReplyTimeoutMs;
+    int64_t lastFetched_ = 0;
     std::shared_ptr<const SerialAllowList> allow_ = std::make_shared<SerialAllowList>();
 };
 

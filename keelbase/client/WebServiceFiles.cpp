@@ -238,6 +238,7 @@ WebServiceClient::Failure WebServiceClient::getWhole(const QString& sFile, const
 
 bool WebServiceClient::FileGet(const QString& sFile, const QString& sToSave, bool bRequireCompress, bool bForceUpdate)
 {
+    lastFetched_ = 0;
     if (sFile.isEmpty() || sToSave.isEmpty()) return false;
     int64_t expected = -1;
     if (!bForceUpdate) {
@@ -252,6 +253,7 @@ bool WebServiceClient::FileGet(const QString& sFile, const QString& sToSave, boo
         if (part.isEmpty()) return {pw::err::kPathFileAccess, u"No temporary file can be made beside "_qs + sToSave};
         pw::Date date;
         Failure failure = getWhole(sFile, part, bRequireCompress, date);
+        if (failure.number == 0) lastFetched_ = QFileInfo(part).size();
         if (failure.number == 0 && expected >= 0 && QFileInfo(part).size() != expected)
             failure = {qoWSInvokeErrNetWorkErr, u"网络错误，数据传输异常或中断。"_qs};
         if (failure.number == 0) takeTargetPermissions(part, sToSave);
@@ -419,6 +421,7 @@ bool WebServiceClient::FileGetInResumeBrokenTransferMode2(const QString& sFile, 
         err_->Rebirth(record);
         pw::raise(pw::err::kInvalidCall, serviceName_, pw::standardErrorText(pw::err::kInvalidCall));
     }
+    lastFetched_ = 0;
     if (sFile.isEmpty() || sToSave.isEmpty()) return false;
     const qoFileInfoType fi = FileHead(sFile);
     if (fi.Length == -1) return false;
@@ -476,6 +479,7 @@ WebServiceClient::Failure WebServiceClient::downloadResumable(const QString& sFi
             if (Failure failure = getRange(sFile, data, start + held, start + size - 1, side, true, date);
                 failure.number != 0)
                 return failure;
+            lastFetched_ += size - held;
             if (!sameFileMoment(date, fi.LastWriteTime)) {
                 data->close();
                 side->close();
