@@ -11,6 +11,8 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <QtEndian>
 
 #include <functional>
 #include <memory>
@@ -39,10 +41,27 @@ inline qsizetype requestLength(const QByteArray& bytes, QString* text = nullptr)
     return -1;
 }
 
+// The length of the first complete packet of the binary protocol, or -1.
+inline qsizetype packetLength(const QByteArray& bytes)
+{
+    if (bytes.size() < 8) return -1;
+    const qsizetype head = (uint8_t(bytes[3]) & 4) ? 12 : 8;
+    if (bytes.size() < head) return -1;
+    const qsizetype whole = head + qFromLittleEndian<int32_t>(bytes.constData() + head - 4);
+    return bytes.size() < whole ? -1 : whole;
+}
+
 struct ScriptedPeer {
     // What to send for each complete request (its header text and whole bytes);
-    // by default nothing.
+    // by default nothing. With packets set, requests are packets of the
+    // binary protocol and the header text is empty.
     std::function<QByteArray(const QString& header, const QByteArray& request)> answer;
+    bool packets = false;
+    // With dripMs above 0 each answer goes out one byte per dripMs; then,
+    // with trickle set, trickle's bytes follow one at a time for as long as
+    // the connection stays open.
+    int dripMs = 0;
+    QByteArray trickle;
     // Answers the first bytes of each connection as they come, whatever they are.
     std::function<QByteArray(const QByteArray& bytes)> answerRaw;
     bool closeAfterAnswer = false;
@@ -81,12 +100,18 @@ struct ScriptedPeer {
                     }
                     *pending += bytes;
                     QString text;
-                    for (qsizetype n = requestLength(*pending, &text); n > 0; n = requestLength(*pending, &text)) {
+                    const auto next = [&] { return packets ? packetLength(*pending) : requestLength(*pending, &text); };
+                    for (qsizetype n = next(); n > 0; n = next()) {
                         const QByteArray request = pending->left(n);
                         pending->remove(0, n);
                         ++requests;
                         headers.push_back(text);
-                        if (answer) socket->write(answer(text, request));
+                        const QByteArray reply = answer ? answer(text, request) : QByteArray();
+                        if (dripMs > 0) {
+                            drip(socket, reply);
+                            return;
+                        }
+                        socket->write(reply);
                         if (closeAfterAnswer) {
                             socket->flush();
                             socket->disconnectFromHost();
@@ -96,6 +121,33 @@ struct ScriptedPeer {
                 });
             }
         });
+    }
+    // Sends bytes one at a time, then the trickle, while the socket is open.
+    void drip(QTcpSocket* socket, const QByteArray& bytes)
+    {
+        auto timer = new QTimer(socket);
+        auto at = std::make_shared<qsizetype>(0);
+        QObject::connect(timer, &QTimer::timeout, socket, [this, socket, bytes, at, timer] {
+            if (socket->state() != QAbstractSocket::ConnectedState) {
+                timer->stop();
+                return;
+            }
+            if (*at < bytes.size()) {
+                socket->write(bytes.mid((*at)++, 1));
+            } else if (!trickle.isEmpty()) {
+                socket->write(trickle.mid(((*at)++ - bytes.size()) % trickle.size(), 1));
+            } else {
+                timer->stop();
+            }
+        });
+        timer->start(dripMs);
+    }
+    // Whether every connection has been closed (by either side).
+    bool allClosed() const
+    {
+        for (const QPointer<QTcpSocket>& s : sockets)
+            if (s && s->state() == QAbstractSocket::ConnectedState) return false;
+        return true;
     }
     int port() const { return server.serverPort(); }
     QString url(const QString& path = u"/"_qs) const
