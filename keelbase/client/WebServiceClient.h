@@ -105,7 +105,8 @@ public:
 
     // File operations over the binary protocol (never HTTP), on paths under
     // the remote server's home folder. Each raises its failure and keeps it
-    // in Err.
+    // in Err; an asynchronous client raises nothing and answers the empty
+    // result (False, "", Length -1), its outcome kept in Err.
     qoFileInfoType FileHead(const QString& sFile);
     // The whole remote file into sToSave: the data go into a new private
     // file beside it, which replaces sToSave only once the reply was whole

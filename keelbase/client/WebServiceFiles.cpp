@@ -197,6 +197,8 @@ qoFileInfoType WebServiceClient::FileHead(const QString& sFile)
         }
         return {};
     });
+    // Asynchronous: the outcome is in Err, the answer the empty one.
+    if (isAsync_) info = qoFileInfoType{sFile, -1, 0, {}};
     return info;
 }
 
@@ -265,7 +267,7 @@ bool WebServiceClient::FileGet(const QString& sFile, const QString& sToSave, boo
         done = failure.number == 0;
         return failure;
     });
-    return done;
+    return done && !isAsync_;
 }
 
 QString WebServiceClient::FileGet2(const QString& sFile, bool bRequireCompress)
@@ -286,6 +288,10 @@ QString WebServiceClient::FileGet2(const QString& sFile, bool bRequireCompress)
         result = path;
         return {};
     });
+    if (isAsync_ && !result.isEmpty()) {
+        QFile::remove(result);
+        result.clear();
+    }
     return result;
 }
 
@@ -382,7 +388,7 @@ bool WebServiceClient::FilePost(const QString& sFile, const QString& sToPost, bo
         done = failure.number == 0;
         return failure;
     });
-    return done;
+    return done && !isAsync_;
 }
 
 // ---------------------------------------------------------------- resumable transfers
@@ -431,7 +437,7 @@ bool WebServiceClient::FileGetInResumeBrokenTransferMode2(const QString& sFile, 
         done = failure.number == 0;
         return failure;
     });
-    return done;
+    return done && !isAsync_;
 }
 
 WebServiceClient::Failure WebServiceClient::downloadResumable(const QString& sFile, const QString& sToSave,
@@ -526,7 +532,7 @@ bool WebServiceClient::FilePostInResumeBrokenTransferMode(const QString& sFile, 
         done = failure.number == 0;
         return failure;
     });
-    return done;
+    return done && !isAsync_;
 }
 
 WebServiceClient::Failure WebServiceClient::uploadResumable(const QString& sFile, const QString& sToPost,

@@ -187,7 +187,8 @@ struct CuttingProxy {
                 auto sent = std::make_shared<int64_t>(0);
                 QObject::connect(down, &QTcpSocket::readyRead, down, [this, down, up, early, sent] {
                     QByteArray bytes = down->readAll();
-                    if (onRequest) onRequest(++arrivals);
+                    ++arrivals;
+                    if (onRequest) onRequest(arrivals);
                     const bool cut = cutUpAfter >= 0 && *sent + bytes.size() >= cutUpAfter;
                     if (cut) bytes.truncate(qsizetype(cutUpAfter - *sent));
                     *sent += bytes.size();

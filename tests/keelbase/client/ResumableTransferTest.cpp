@@ -415,3 +415,39 @@ TEST(ResumableTransfer, AResumableUploadSendsChunksAndResumesFromTheServersCount
     EXPECT_EQ(posts[1], (SentRequest{kUp, 2 * kChunk, kFileBytes - 1}));
     EXPECT_LT(t.proxy->passedUp.size(), kFileBytes - posts[0].first + 600);
 }
+
+TEST(ResumableTransfer, AnAsynchronousClientAnswersTheEmptyResultAndKeepsEachOutcomeInErr)
+{
+    TransferRig t;
+    putFile(t.remote(u"a.bin"_qs), resumeContent(1000), kNewer);
+    putFile(t.mine(u"up.bin"_qs), resumeContent(500), kNewer);
+    putFile(t.mine(u"empty.bin"_qs), {}, kNewer);
+    auto client = pw::makeRef<WebServiceClient>();
+    client->fInit(t.proxy->url(), u"Files"_qs, true);
+    struct Case {
+        const char* name;
+        std::function<bool()> call;  // true when the answer is the empty one
+        int32_t recorded;
+    };
+    for (const Case& c : {
+             Case{"FileHead", [&] { return client->FileHead(u"a.bin"_qs).Length == -1; }, 0},
+             Case{"FileGet", [&] { return !client->FileGet(u"a.bin"_qs, t.mine(u"a.bin"_qs), false, true); }, 0},
+             Case{"FileGet2", [&] { return client->FileGet2(u"a.bin"_qs).isEmpty(); }, 0},
+             Case{"FilePost", [&] { return !client->FilePost(u"up.bin"_qs, t.mine(u"up.bin"_qs)); }, 0},
+             Case{"FilePost of an empty file", [&] { return !client->FilePost(u"e.bin"_qs, t.mine(u"empty.bin"_qs)); },
+                  1},
+         }) {
+        const int before = t.proxy->arrivals;
+        bool empty = false;
+        EXPECT_EQ(raisedBy([&] { empty = c.call(); }), 0) << c.name;
+        EXPECT_TRUE(empty) << c.name;
+        EXPECT_EQ(client->Err()->Number(), c.recorded) << c.name;
+        if (c.recorded == 0) EXPECT_GT(t.proxy->arrivals, before) << c.name << " sent its request";
+    }
+    // The requests did their work.
+    EXPECT_TRUE(contentOf(t.mine(u"a.bin"_qs)) == resumeContent(1000));
+    EXPECT_TRUE(contentOf(t.remote(u"up.bin"_qs)) == resumeContent(500));
+    // The resumable operations stop at their head, as every operation answers empty.
+    EXPECT_FALSE(client->FileGetInResumeBrokenTransferMode(u"a.bin"_qs, t.mine(u"b.bin"_qs), 100));
+    EXPECT_FALSE(QFile::exists(t.mine(u"b.bin"_qs)));
+}
