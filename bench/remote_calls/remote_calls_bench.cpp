@@ -50,6 +50,7 @@ protected:
         keelbase::modFuncsForHttp::AddWebService(provider, pw::Variant(u"Bench"_qs), {{u"Echo"_qs}});
         auto server = pw::refCast<keelbase::HTTPServer>(
             keelbase::NetHost::current().AddHTTPServer(u"bench"_qs, 0, QString(), QString()));
+        server->LetPort(0);  // a free port
         server->Start();
         port.set_value(server->fListener()->LocalPort());
         exec();

@@ -65,6 +65,7 @@ int serve(const QStringList& args)
     auto server = pw::refCast<keelbase::HTTPServer>(
         keelbase::NetHost::current().AddHTTPServer(u"pwfetch"_qs, int32_t(port), folder, QString()));
     try {
+        server->LetPort(int32_t(port));  // 0: a free port, which "ready" names
         server->Start();
     } catch (const pw::Error& e) {
         return fail(e);
