@@ -451,3 +451,42 @@ TEST(ResumableTransfer, AnAsynchronousClientAnswersTheEmptyResultAndKeepsEachOut
     EXPECT_FALSE(client->FileGetInResumeBrokenTransferMode(u"a.bin"_qs, t.mine(u"b.bin"_qs), 100));
     EXPECT_FALSE(QFile::exists(t.mine(u"b.bin"_qs)));
 }
+
+TEST(ResumableTransfer, AWholeGetStampsTheRemoteTimeSoTheNextGetTransfersNothing)
+{
+    TransferRig t;
+    putFile(t.remote(u"a.bin"_qs), resumeContent(3000), kNewer);
+    auto client = t.client();
+    EXPECT_TRUE(client->FileGet(u"a.bin"_qs, t.mine(u"a.bin"_qs)));
+    EXPECT_EQ(QFileInfo(t.mine(u"a.bin"_qs)).lastModified(), kNewer);
+    t.proxy->passedUp.clear();
+    EXPECT_TRUE(client->FileGet(u"a.bin"_qs, t.mine(u"a.bin"_qs)));
+    EXPECT_TRUE(rangesOf(requestsIn(t.proxy->passedUp), keelbase::packets::kFileGet).empty());
+    // Forced, it transfers whatever the times say.
+    EXPECT_TRUE(client->FileGet(u"a.bin"_qs, t.mine(u"a.bin"_qs), false, true));
+    EXPECT_EQ(rangesOf(requestsIn(t.proxy->passedUp), keelbase::packets::kFileGet).size(), 1u);
+}
+
+TEST(ResumableTransfer, AServerThatHasNothingLeftToReceiveEndsTheUploadAtOnce)
+{
+    testsupport::ScopedCoreApp app;
+    QTemporaryDir local;
+    putFile(local.filePath(u"up.bin"_qs), resumeContent(100), kNewer);
+    clienttest::ScriptedPeer peer;
+    peer.packets = true;
+    std::vector<int> kinds;
+    peer.answer = [&](const QString&, const QByteArray& request) {
+        const int kind = uint8_t(request[2]);
+        kinds.push_back(kind);
+        const std::vector<pw::Variant> entries =
+            kind == keelbase::packets::kFileInfo
+                ? std::vector<pw::Variant>{pw::Variant(int32_t(0)), pw::Variant(int32_t(-1))}
+                : std::vector<pw::Variant>{pw::Variant(int32_t(0)), pw::Variant(int32_t(0))};
+        const QByteArray payload = testsupport::argBlock(entries);
+        return keelbase::packets::header(uint8_t(kind), 0, payload.size()) + payload;
+    };
+    auto client = pw::makeRef<WebServiceClient>();
+    client->fInit(peer.url(), u"Files"_qs);
+    EXPECT_TRUE(client->FilePostInResumeBrokenTransferMode(u"up.bin"_qs, local.filePath(u"up.bin"_qs), 40));
+    EXPECT_EQ(kinds, (std::vector<int>{keelbase::packets::kFileInfo, keelbase::packets::kResumeInfo}));
+}
