@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -489,4 +490,24 @@ TEST(ResumableTransfer, AServerThatHasNothingLeftToReceiveEndsTheUploadAtOnce)
     client->fInit(peer.url(), u"Files"_qs);
     EXPECT_TRUE(client->FilePostInResumeBrokenTransferMode(u"up.bin"_qs, local.filePath(u"up.bin"_qs), 40));
     EXPECT_EQ(kinds, (std::vector<int>{keelbase::packets::kFileInfo, keelbase::packets::kResumeInfo}));
+}
+
+TEST(ResumableTransfer, ASecondOperationDuringAPausingDownloadIsRefusedAndLeavesItsRecord)
+{
+    TransferRig t;
+    const QByteArray content = resumeContent(10);
+    putFile(t.remote(u"r.bin"_qs), content, kNewer);
+    auto client = t.client();
+    int32_t refused = 0;
+    bool ran = false;
+    // Runs in one of the download's waits, while it holds the client.
+    QTimer::singleShot(0, [&] {
+        ran = true;
+        refused = raisedBy([&] { client->FileHead(u"r.bin"_qs); });
+    });
+    EXPECT_TRUE(client->FileGetInResumeBrokenTransferMode2(u"r.bin"_qs, t.mine(u"r.bin"_qs), 4, 20));
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(refused, keelbase::qoWSInvokeErrIsBusy);
+    EXPECT_TRUE(contentOf(t.mine(u"r.bin"_qs)) == content);
+    EXPECT_EQ(client->Err()->Number(), 0);
 }
