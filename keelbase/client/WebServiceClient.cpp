@@ -549,6 +549,14 @@ const pw::MemberTable* WebServiceClient::memberTable() const
                                            return pw::Variant(
                                                dynamic_cast<W&>(self).FileGet2(a[0].toString(), boolArg(a, 1)));
                                        })
+                               .method("FileHead",
+                                       [](pw::Object& self, pw::Args& a) {
+                                           checkArgs(a, 1);
+                                           auto record = std::make_shared<qoFileInfoRecord>();
+                                           record->typeName = u"qoFileInfoType"_qs;
+                                           record->value = dynamic_cast<W&>(self).FileHead(a[0].toString());
+                                           return pw::Variant(std::shared_ptr<const pw::Record>(std::move(record)));
+                                       })
                                .method("CallByName", [](pw::Object& self, pw::Args& args) -> pw::Variant {
                                    if (args.size() < 2) pw::raise(pw::err::kWrongArgumentCount);
                                    std::vector<pw::Variant> rest(args.begin() + 2, args.end());

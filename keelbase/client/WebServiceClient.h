@@ -58,6 +58,11 @@ struct KEELBASE_API qoFileInfoType {
     pw::Date LastWriteTime;
 };
 
+// FileHead's answer as late-bound callers get it: a record of that type name.
+struct KEELBASE_API qoFileInfoRecord : pw::Record {
+    qoFileInfoType value;
+};
+
 class PropBag2;
 
 class KEELBASE_API WebServiceClient : public virtual pw::Object {

@@ -9,6 +9,7 @@
 #include "keelbase/server/pSckListener.h"
 #include "keelbase/storage/Compression.h"
 #include "keelbase/storage/StorageFormat.h"
+#include "platform/Dispatch.h"
 #include "platform/Error.h"
 
 #include <QDateTime>
@@ -510,4 +511,23 @@ TEST(ResumableTransfer, ASecondOperationDuringAPausingDownloadIsRefusedAndLeaves
     EXPECT_EQ(refused, keelbase::qoWSInvokeErrIsBusy);
     EXPECT_TRUE(contentOf(t.mine(u"r.bin"_qs)) == content);
     EXPECT_EQ(client->Err()->Number(), 0);
+}
+
+TEST(ResumableTransfer, TheFileMembersAnswerLateBoundCallsWithTheirDefaults)
+{
+    TransferRig t;
+    putFile(t.remote(u"a.bin"_qs), resumeContent(10), kNewer);
+    auto client = t.client();
+    pw::Args head{pw::Variant(u"a.bin"_qs)};
+    const pw::Variant info = pw::invoke(*client, u"FileHead"_qs, pw::kMethod, head);
+    ASSERT_TRUE(info.record());
+    EXPECT_EQ(info.record()->typeName, u"qoFileInfoType"_qs);
+    EXPECT_EQ(std::static_pointer_cast<const keelbase::qoFileInfoRecord>(info.record())->value.Length, 10);
+    // Without a chunk size: chunks of 2 MiB, one here.
+    pw::Args get{pw::Variant(u"a.bin"_qs), pw::Variant(t.mine(u"a.bin"_qs))};
+    EXPECT_TRUE(pw::invoke(*client, u"FileGetInResumeBrokenTransferMode"_qs, pw::kMethod, get).toBool());
+    EXPECT_TRUE(contentOf(t.mine(u"a.bin"_qs)) == resumeContent(10));
+    pw::Args post{pw::Variant(u"b.bin"_qs), pw::Variant(t.mine(u"a.bin"_qs))};
+    EXPECT_TRUE(pw::invoke(*client, u"FilePost"_qs, pw::kMethod, post).toBool());
+    EXPECT_TRUE(contentOf(t.remote(u"b.bin"_qs)) == resumeContent(10));
 }
