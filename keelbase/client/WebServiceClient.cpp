@@ -101,12 +101,12 @@ const bool controlHandOverFilled = [] {
 }();
 
 // Optional trailing arguments of the file members.
-void checkArgs(const pw::Args& a, size_t required)
+void fileArgsAtLeast(const pw::Args& a, size_t required)
 {
     if (a.size() < required) pw::raise(pw::err::kWrongArgumentCount);
 }
-bool boolArg(const pw::Args& a, size_t i) { return a.size() > i && !a[i].isMissing() && a[i].toBool(); }
-int32_t longArg(const pw::Args& a, size_t i, int32_t fallback)
+bool fileBoolArg(const pw::Args& a, size_t i) { return a.size() > i && !a[i].isMissing() && a[i].toBool(); }
+int32_t fileLongArg(const pw::Args& a, size_t i, int32_t fallback)
 {
     return a.size() > i && !a[i].isMissing() ? a[i].toLong() : fallback;
 }
@@ -513,45 +513,45 @@ const pw::MemberTable* WebServiceClient::memberTable() const
                                .method("Abort", member(&W::Abort))
                                .method("FilePost",
                                        [](pw::Object& self, pw::Args& a) {
-                                           checkArgs(a, 2);
+                                           fileArgsAtLeast(a, 2);
                                            return pw::Variant(dynamic_cast<W&>(self).FilePost(
-                                               a[0].toString(), a[1].toString(), boolArg(a, 2), boolArg(a, 3)));
+                                               a[0].toString(), a[1].toString(), fileBoolArg(a, 2), fileBoolArg(a, 3)));
                                        })
                                .method("FilePostInResumeBrokenTransferMode",
                                        [](pw::Object& self, pw::Args& a) {
-                                           checkArgs(a, 2);
+                                           fileArgsAtLeast(a, 2);
                                            return pw::Variant(dynamic_cast<W&>(self).FilePostInResumeBrokenTransferMode(
                                                a[0].toString(), a[1].toString(),
-                                               longArg(a, 2, W::kDefaultChunkSize)));
+                                               fileLongArg(a, 2, W::kDefaultChunkSize)));
                                        })
                                .method("FileGetInResumeBrokenTransferMode2",
                                        [](pw::Object& self, pw::Args& a) {
-                                           checkArgs(a, 2);
+                                           fileArgsAtLeast(a, 2);
                                            return pw::Variant(dynamic_cast<W&>(self).FileGetInResumeBrokenTransferMode2(
-                                               a[0].toString(), a[1].toString(), longArg(a, 2, W::kDefaultChunkSize),
-                                               longArg(a, 3, 0)));
+                                               a[0].toString(), a[1].toString(), fileLongArg(a, 2, W::kDefaultChunkSize),
+                                               fileLongArg(a, 3, 0)));
                                        })
                                .method("FileGetInResumeBrokenTransferMode",
                                        [](pw::Object& self, pw::Args& a) {
-                                           checkArgs(a, 2);
+                                           fileArgsAtLeast(a, 2);
                                            return pw::Variant(dynamic_cast<W&>(self).FileGetInResumeBrokenTransferMode(
-                                               a[0].toString(), a[1].toString(), longArg(a, 2, W::kDefaultChunkSize)));
+                                               a[0].toString(), a[1].toString(), fileLongArg(a, 2, W::kDefaultChunkSize)));
                                        })
                                .method("FileGet",
                                        [](pw::Object& self, pw::Args& a) {
-                                           checkArgs(a, 2);
+                                           fileArgsAtLeast(a, 2);
                                            return pw::Variant(dynamic_cast<W&>(self).FileGet(
-                                               a[0].toString(), a[1].toString(), boolArg(a, 2), boolArg(a, 3)));
+                                               a[0].toString(), a[1].toString(), fileBoolArg(a, 2), fileBoolArg(a, 3)));
                                        })
                                .method("FileGet2",
                                        [](pw::Object& self, pw::Args& a) {
-                                           checkArgs(a, 1);
+                                           fileArgsAtLeast(a, 1);
                                            return pw::Variant(
-                                               dynamic_cast<W&>(self).FileGet2(a[0].toString(), boolArg(a, 1)));
+                                               dynamic_cast<W&>(self).FileGet2(a[0].toString(), fileBoolArg(a, 1)));
                                        })
                                .method("FileHead",
                                        [](pw::Object& self, pw::Args& a) {
-                                           checkArgs(a, 1);
+                                           fileArgsAtLeast(a, 1);
                                            auto record = std::make_shared<qoFileInfoRecord>();
                                            record->typeName = u"qoFileInfoType"_qs;
                                            record->value = dynamic_cast<W&>(self).FileHead(a[0].toString());
