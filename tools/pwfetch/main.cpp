@@ -110,15 +110,18 @@ int get(QStringList args)
         const QString name = args[i];
         const QString target = QDir(folder).filePath(QFileInfo(name).fileName());
         try {
+            // Without a local copy there is nothing to be current: the get
+            // goes out at once, without a head first.
             const bool fetched = resume ? client->FileGetInResumeBrokenTransferMode(name, target, chunk)
-                                        : client->FileGet(name, target);
+                                        : client->FileGet(name, target, false, !QFileInfo::exists(target));
             if (!fetched)
                 std::printf("%s: no such remote file\n", qPrintable(name));
             else
                 std::printf("%s: %lld bytes into %s, %lld fetched\n", qPrintable(name), QFileInfo(target).size(),
                             qPrintable(target), static_cast<long long>(client->lastFetchedBytes()));
         } catch (const pw::Error& e) {
-            return fail(e);
+            if (e.number() != 1) return fail(e);  // 1: the server has no such file
+            std::printf("%s: no such remote file\n", qPrintable(name));
         }
     }
     return 0;
