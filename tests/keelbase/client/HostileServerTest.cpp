@@ -139,6 +139,7 @@ struct HostileRow {
     QString result;           // the result of a call that succeeds
     bool abortFromAnotherThread = false;
     bool closed = false;      // the connection ends closed
+    int32_t status = -1;      // the transport's status, when the row names one
 };
 
 }  // namespace
@@ -156,7 +157,7 @@ TEST(HostileServer, EveryRowEndsInItsErrorAndTheNextCallOnTheClientWorks)
     };
     const QByteArray dripped = goodCallReply(u"late"_qs);
     const std::vector<HostileRow> rows{
-        {"header lines without end", answering(endless), keelbase::qoWSInvokeErrWrongHTTPState, {}, false, true},
+        {"header lines without end", answering(endless), keelbase::qoWSInvokeErrWrongHTTPState, {}, false, true, 400},
         {"one header sent slowly and never ended",
          [](clienttest::ScriptedPeer& peer) {
              peer.answer = [](const QString&, const QByteArray&) { return QByteArray("HTTP/1.0 200 OK\r\nX-Slow: "); };
@@ -176,7 +177,8 @@ TEST(HostileServer, EveryRowEndsInItsErrorAndTheNextCallOnTheClientWorks)
          },
          keelbase::qoWSInvokeErrReturnNullData, {}, false, true},
         {"a Content-Length past the body cap",
-         answering("HTTP/1.0 200 OK\r\nContent-Length: 99999999\r\n\r\nxx"), keelbase::qoWSInvokeErrWrongHTTPState},
+         answering("HTTP/1.0 200 OK\r\nContent-Length: 99999999\r\n\r\nxx"), keelbase::qoWSInvokeErrWrongHTTPState, {},
+         false, false, 413},
         {"a reply dripped a byte at a time, aborted from another thread",
          [&](clienttest::ScriptedPeer& peer) {
              peer.answer = [&](const QString&, const QByteArray&) { return dripped; };
@@ -205,6 +207,7 @@ TEST(HostileServer, EveryRowEndsInItsErrorAndTheNextCallOnTheClientWorks)
         EXPECT_EQ(raisedNumberOf([&] { result = client->CallByName(u"Count"_qs, 2); }), row.number) << row.name;
         if (other.joinable()) other.join();
         if (row.number == 0) EXPECT_EQ(result.toString(), row.result) << row.name;
+        if (row.status >= 0) EXPECT_EQ(client->fXMLHttp()->Status(), row.status) << row.name;
         EXPECT_FALSE(client->IsBusy()) << row.name;
         if (row.closed) EXPECT_TRUE(testsupport::waitFor([&] { return peer.allClosed(); })) << row.name;
         // The same client's next call gets its own reply.

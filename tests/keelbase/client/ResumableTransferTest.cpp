@@ -332,6 +332,11 @@ TEST(ResumableTransfer, SideFilesThatAreLinksAreNeverWrittenThrough)
             EXPECT_EQ(contentOf(victim), QByteArray("not yours"));
             EXPECT_TRUE(QFileInfo(link).isSymLink());
             EXPECT_EQ(contentOf(t.mine(u"r.bin"_qs)), targetPresent ? QByteArray("older copy") : "<missing>");
+            // Without the link the same client fetches the file.
+            QFile::remove(link);
+            EXPECT_TRUE(client->FileGetInResumeBrokenTransferMode(u"r.bin"_qs, t.mine(u"r.bin"_qs), kChunk));
+            EXPECT_TRUE(contentOf(t.mine(u"r.bin"_qs)) == resumeContent(kFileBytes));
+            QFile::remove(t.mine(u"r.bin"_qs));
         }
     }
 }
