@@ -147,6 +147,8 @@ WebServiceClient::Failure WebServiceClient::fileRequest(uint8_t kind, uint8_t fl
         original = int32_t(payload.size());
         payload = packed;
     }
+    // The packet's length field is 32 bits.
+    if (payload.size() > INT32_MAX - 12) return {pw::err::kOverflow, pw::standardErrorText(pw::err::kOverflow)};
     if (connectionMode_ == qoHTTPConnectionKeepAlive) flags |= packets::kKeepAlive;
     const QByteArray packet = packets::header(kind, flags, payload.size(), original) + payload;
     if (Failure failure = openTransport(pXMLHTTP::kPost, serverAddress_, true); failure.number != 0) return failure;
@@ -191,6 +193,10 @@ qoFileInfoType WebServiceClient::FileHead(const QString& sFile)
         if (failure.number != 0) return failure;
         if (reply->Count() < 2) return {qoWSInvokeErrReturnInvalidData, kBadReplyText};
         info.Length = reply->ReadProperty(pw::Variant(int32_t(1)), pw::Variant(int32_t(-1))).toLong();
+        if (info.Length < -1) {
+            info.Length = -1;
+            return {qoWSInvokeErrReturnInvalidData, kBadReplyText};  // no file is that long
+        }
         if (info.Length != -1) {
             info.Version = int16_t(reply->ReadProperty(pw::Variant(int32_t(2))).toLong());
             info.LastWriteTime = reply->ReadProperty(pw::Variant(int32_t(3))).toDate();

@@ -362,3 +362,24 @@ TEST(HostileServer, NginxRefusesTheCompressedHeaderBlockWithFourHundred)
         server.waitForFinished();
     }
 }
+
+// A head that names a negative length other than -1 is no head of a file:
+// nothing is created from it.
+TEST(HostileServer, AHeadWithANegativeLengthIsInvalidData)
+{
+    testsupport::ScopedCoreApp app;
+    QTemporaryDir local;
+    clienttest::ScriptedPeer peer;
+    peer.packets = true;
+    peer.answer = [&](const QString&, const QByteArray&) {
+        return replyPacket(keelbase::packets::kFileInfo, {pw::Variant(int32_t(0)), pw::Variant(int32_t(-5)),
+                                                          pw::Variant(int16_t(0)), pw::Variant(pw::Date{45000})});
+    };
+    auto client = pw::makeRef<WebServiceClient>();
+    client->fInit(peer.url(), u"Files"_qs);
+    const QString target = local.filePath(u"f.bin"_qs);
+    EXPECT_EQ(raisedNumberOf([&] { client->FileGetInResumeBrokenTransferMode(u"f.bin"_qs, target, 10); }),
+              keelbase::qoWSInvokeErrReturnInvalidData);
+    EXPECT_EQ(raisedNumberOf([&] { client->FileGet(u"f.bin"_qs, target); }), keelbase::qoWSInvokeErrReturnInvalidData);
+    EXPECT_TRUE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
