@@ -209,7 +209,7 @@ qoFileInfoType WebServiceClient::FileHead(const QString& sFile)
 }
 
 WebServiceClient::Failure WebServiceClient::getWhole(const QString& sFile, const QString& local, bool compressed,
-                                                     pw::Date& date)
+                                                     pw::Date& date, int64_t expected)
 {
     auto request = pw::makeRef<PropBag2>();
     request->WriteProperty(u"0"_qs, pw::Variant(sFile));
@@ -218,6 +218,10 @@ WebServiceClient::Failure WebServiceClient::getWhole(const QString& sFile, const
     request->WriteProperty(u"3"_qs, pw::Variant(uint8_t(1)));  // a whole file always asks for its time
     auto data = std::make_shared<QFile>(local);
     if (!data->open(QIODevice::ReadWrite)) return {pw::err::kPathFileAccess, data->errorString()};
+    // Made at its length when that is known: writes into a file of its final
+    // size cost the file system less than writes that grow it.
+    if (!compressed && expected > 0 && !data->resize(expected))
+        return {pw::err::kPathFileAccess, data->errorString()};
     auto reply = pw::makeRef<PropBag2>();
     const uint8_t flags = compressed ? packets::kCompressReply : 0;
     const Failure failure =
@@ -237,6 +241,9 @@ WebServiceClient::Failure WebServiceClient::getWhole(const QString& sFile, const
         if (!data->seek(0) || data->write(bytes) != bytes.size() || !data->resize(bytes.size()))
             return {pw::err::kPathFileAccess, data->errorString()};
     }
+    // The file holds what arrived, no more: a short reply shows in its length.
+    if (!compressed && data->size() != data->pos() && !data->resize(data->pos()))
+        return {pw::err::kPathFileAccess, data->errorString()};
     if (!data->flush()) return {pw::err::kPathFileAccess, data->errorString()};
     // The local copy carries the remote time, which tells the next get it is current.
     data->setFileTime(localMomentOfDate(date), QFileDevice::FileModificationTime);
@@ -260,7 +267,7 @@ bool WebServiceClient::FileGet(const QString& sFile, const QString& sToSave, boo
         const QString part = newPrivateFileBeside(sToSave);
         if (part.isEmpty()) return {pw::err::kPathFileAccess, u"No temporary file can be made beside "_qs + sToSave};
         pw::Date date;
-        Failure failure = getWhole(sFile, part, bRequireCompress, date);
+        Failure failure = getWhole(sFile, part, bRequireCompress, date, expected);
         if (failure.number == 0) lastFetched_ = QFileInfo(part).size();
         if (failure.number == 0 && expected >= 0 && QFileInfo(part).size() != expected)
             failure = {qoWSInvokeErrNetWorkErr, u"网络错误，数据传输异常或中断。"_qs};

@@ -110,17 +110,17 @@ int get(QStringList args)
         const QString name = args[i];
         const QString target = QDir(folder).filePath(QFileInfo(name).fileName());
         try {
-            // Without a local copy there is nothing to be current: the get
-            // goes out at once, without a head first.
+            // The head first: it tells whether a local copy is current, and the
+            // length the new file is made at.
             const bool fetched = resume ? client->FileGetInResumeBrokenTransferMode(name, target, chunk)
-                                        : client->FileGet(name, target, false, !QFileInfo::exists(target));
+                                        : client->FileGet(name, target);
             if (!fetched)
                 std::printf("%s: no such remote file\n", qPrintable(name));
             else
                 std::printf("%s: %lld bytes into %s, %lld fetched\n", qPrintable(name), QFileInfo(target).size(),
                             qPrintable(target), static_cast<long long>(client->lastFetchedBytes()));
         } catch (const pw::Error& e) {
-            if (e.number() != 1) return fail(e);  // 1: the server has no such file
+            if (e.number() != 1) return fail(e);  // 1: the file went between the head and the get
             std::printf("%s: no such remote file\n", qPrintable(name));
         }
     }

@@ -383,3 +383,32 @@ TEST(HostileServer, AHeadWithANegativeLengthIsInvalidData)
     EXPECT_EQ(raisedNumberOf([&] { client->FileGet(u"f.bin"_qs, target); }), keelbase::qoWSInvokeErrReturnInvalidData);
     EXPECT_TRUE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
+
+// A whole reply shorter than the head said: the new file, made at the head's
+// length, must not pass for the remote file with zeros at its end.
+TEST(HostileServer, AGetShorterThanItsHeadKeepsTheOldFile)
+{
+    testsupport::ScopedCoreApp app;
+    QTemporaryDir local;
+    const QString target = local.filePath(u"f.bin"_qs);
+    {
+        QFile old(target);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+    }
+    const pw::Date stamp{45000.5};
+    clienttest::ScriptedPeer peer;
+    peer.packets = true;
+    peer.answer = [&](const QString&, const QByteArray& request) {
+        if (uint8_t(request[2]) == keelbase::packets::kFileInfo)
+            return replyPacket(keelbase::packets::kFileInfo, {pw::Variant(int32_t(0)), pw::Variant(int32_t(1000)),
+                                                              pw::Variant(int16_t(0)), pw::Variant(stamp)});
+        return replyPacket(keelbase::packets::kFileGet, {pw::Variant(int32_t(0)), pw::Variant(stamp)},
+                           QByteArray(10, 'x'));
+    };
+    auto client = pw::makeRef<WebServiceClient>();
+    client->fInit(peer.url(), u"Files"_qs);
+    EXPECT_EQ(raisedNumberOf([&] { client->FileGet(u"f.bin"_qs, target); }), keelbase::qoWSInvokeErrNetWorkErr);
+    EXPECT_EQ(bytesOfFile(target), QByteArray("old contents"));
+    EXPECT_EQ(QDir(local.path()).entryList(QDir::Files | QDir::Hidden), QStringList{u"f.bin"_qs});
+}
