@@ -5,6 +5,7 @@
 #include "ClientPeers.h"
 
 #include "keelbase/client/pXMLHTTP.h"
+#include "keelbase/server/NetHost.h"
 #include "platform/Binding.h"
 
 #include <QElapsedTimer>
@@ -340,8 +341,6 @@ TEST(ClientEngine, TheEmbeddedServerAnswersAndACompressedReplyIsInflated)
 }
 
 }  // namespace
-
-#include "keelbase/server/NetHost.h"
 
 namespace {
 

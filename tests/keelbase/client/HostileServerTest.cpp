@@ -5,9 +5,20 @@
 
 #include "keelbase/client/WebServiceClient.h"
 #include "keelbase/serial/PropBag2.h"
+#include "keelbase/server/NetHost.h"
+#include "keelbase/server/Packets.h"
+#include "keelbase/storage/Compression.h"
 #include "platform/Error.h"
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -95,19 +106,6 @@ TEST(HostileServer, AReplyCodeOfTheWrongTypeIsInvalidData)
 }  // namespace
 
 // ---------------------------------------------------------------- the table
-
-#include "keelbase/client/WebServiceClient.h"
-#include "keelbase/server/NetHost.h"
-#include "keelbase/server/Packets.h"
-#include "keelbase/storage/Compression.h"
-
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
-
-#include <thread>
 
 namespace {
 
