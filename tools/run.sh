@@ -32,16 +32,23 @@ bash tools/render-sample.sh "$bin" "$bin/Files" build/sample.png
 echo "pgtool rendered the sample page $bin/Files/sample.pg to build/sample.png"
 
 # The sample page's folder served by the project's server and fetched back
-# whole with the remote-call client over the binary protocol (tools/pwfetch).
+# with the remote-call client over the binary protocol (tools/pwfetch):
+# whole, then resumable in small chunks; each copy compared with its file.
 port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
 "$bin/pwfetch" serve "$bin/Files" --port "$port" >build/pwfetch-serve.log 2>&1 &
 serve_pid=$!
 for _ in $(seq 50); do grep -q ready build/pwfetch-serve.log 2>/dev/null && break; sleep 0.1; done
-rm -rf build/fetched
-"$bin/pwfetch" get "127.0.0.1:$port" sample.pg --to build/fetched
+names=()
+while IFS= read -r -d '' f; do names+=("$(basename "$f")"); done < <(find "$bin/Files" -maxdepth 1 -type f -print0)
+rm -rf build/fetched build/fetched-resumed
+"$bin/pwfetch" get "127.0.0.1:$port" "${names[@]}" --to build/fetched
+"$bin/pwfetch" get "127.0.0.1:$port" "${names[@]}" --to build/fetched-resumed --resume --chunk 4096
 kill "$serve_pid"
-cmp "$bin/Files/sample.pg" build/fetched/sample.pg
-echo "pwfetch fetched sample.pg from its own server byte for byte"
+for name in "${names[@]}"; do
+  cmp "$bin/Files/$name" "build/fetched/$name"
+  cmp "$bin/Files/$name" "build/fetched-resumed/$name"
+done
+echo "pwfetch fetched the sample page's ${#names[@]} files from its own server, whole and resumable, byte for byte"
 
 # The layer library's sample tree (tools/layerdemo) and a small tree on a
 # work space on a fake host window, rendered without a display.

@@ -13,9 +13,11 @@ packages=(
   fonts-noto-cjk fonts-liberation2
   desktop-file-utils shared-mime-info
   libxcb1-dev xvfb
+  nginx
 )
+# nginx also serves one row of the client's hostile-server tests.
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(nginx wrk curl)
+  packages+=(wrk curl)
 fi
 
 missing=()

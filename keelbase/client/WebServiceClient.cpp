@@ -100,6 +100,17 @@ const bool controlHandOverFilled = [] {
     return true;
 }();
 
+// Optional trailing arguments of the file members.
+void fileArgsAtLeast(const pw::Args& a, size_t required)
+{
+    if (a.size() < required) pw::raise(pw::err::kWrongArgumentCount);
+}
+bool fileBoolArg(const pw::Args& a, size_t i) { return a.size() > i && !a[i].isMissing() && a[i].toBool(); }
+int32_t fileLongArg(const pw::Args& a, size_t i, int32_t fallback)
+{
+    return a.size() > i && !a[i].isMissing() ? a[i].toLong() : fallback;
+}
+
 QString multipartType(const QString& id)
 {
     return u"multipart/form-data; boundary="_qs + QString::fromUtf16(http::kBoundaryDashes) + id;
@@ -500,6 +511,52 @@ const pw::MemberTable* WebServiceClient::memberTable() const
                                .get("Invoker", member(&W::Invoker))
                                .method("ApplyControl", member(&W::ApplyControl))
                                .method("Abort", member(&W::Abort))
+                               .method("FilePost",
+                                       [](pw::Object& self, pw::Args& a) {
+                                           fileArgsAtLeast(a, 2);
+                                           return pw::Variant(dynamic_cast<W&>(self).FilePost(
+                                               a[0].toString(), a[1].toString(), fileBoolArg(a, 2), fileBoolArg(a, 3)));
+                                       })
+                               .method("FilePostInResumeBrokenTransferMode",
+                                       [](pw::Object& self, pw::Args& a) {
+                                           fileArgsAtLeast(a, 2);
+                                           return pw::Variant(dynamic_cast<W&>(self).FilePostInResumeBrokenTransferMode(
+                                               a[0].toString(), a[1].toString(),
+                                               fileLongArg(a, 2, W::kDefaultChunkSize)));
+                                       })
+                               .method("FileGetInResumeBrokenTransferMode2",
+                                       [](pw::Object& self, pw::Args& a) {
+                                           fileArgsAtLeast(a, 2);
+                                           return pw::Variant(dynamic_cast<W&>(self).FileGetInResumeBrokenTransferMode2(
+                                               a[0].toString(), a[1].toString(), fileLongArg(a, 2, W::kDefaultChunkSize),
+                                               fileLongArg(a, 3, 0)));
+                                       })
+                               .method("FileGetInResumeBrokenTransferMode",
+                                       [](pw::Object& self, pw::Args& a) {
+                                           fileArgsAtLeast(a, 2);
+                                           return pw::Variant(dynamic_cast<W&>(self).FileGetInResumeBrokenTransferMode(
+                                               a[0].toString(), a[1].toString(), fileLongArg(a, 2, W::kDefaultChunkSize)));
+                                       })
+                               .method("FileGet",
+                                       [](pw::Object& self, pw::Args& a) {
+                                           fileArgsAtLeast(a, 2);
+                                           return pw::Variant(dynamic_cast<W&>(self).FileGet(
+                                               a[0].toString(), a[1].toString(), fileBoolArg(a, 2), fileBoolArg(a, 3)));
+                                       })
+                               .method("FileGet2",
+                                       [](pw::Object& self, pw::Args& a) {
+                                           fileArgsAtLeast(a, 1);
+                                           return pw::Variant(
+                                               dynamic_cast<W&>(self).FileGet2(a[0].toString(), fileBoolArg(a, 1)));
+                                       })
+                               .method("FileHead",
+                                       [](pw::Object& self, pw::Args& a) {
+                                           fileArgsAtLeast(a, 1);
+                                           auto record = std::make_shared<qoFileInfoRecord>();
+                                           record->typeName = u"qoFileInfoType"_qs;
+                                           record->value = dynamic_cast<W&>(self).FileHead(a[0].toString());
+                                           return pw::Variant(std::shared_ptr<const pw::Record>(std::move(record)));
+                                       })
                                .method("CallByName", [](pw::Object& self, pw::Args& args) -> pw::Variant {
                                    if (args.size() < 2) pw::raise(pw::err::kWrongArgumentCount);
                                    std::vector<pw::Variant> rest(args.begin() + 2, args.end());

@@ -21,8 +21,14 @@
 #include "keelbase/core/ErrInfo.h"
 #include "keelbase/runtime/HookedObject.h"
 #include "keelbase/serial/SerialAllowList.h"
+#include "keelbase/server/SideRecord.h"
 
+#include <QFile>
+
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace keelbase {
 
@@ -50,6 +56,11 @@ struct KEELBASE_API qoFileInfoType {
     int32_t Length = -1;  // -1: no such file, or nothing was asked
     int16_t Version = 0;
     pw::Date LastWriteTime;
+};
+
+// FileHead's answer as late-bound callers get it: a record of that type name.
+struct KEELBASE_API qoFileInfoRecord : pw::Record {
+    qoFileInfoType value;
 };
 
 class PropBag2;
@@ -99,7 +110,8 @@ public:
 
     // File operations over the binary protocol (never HTTP), on paths under
     // the remote server's home folder. Each raises its failure and keeps it
-    // in Err.
+    // in Err; an asynchronous client raises nothing and answers the empty
+    // result (False, "", Length -1), its outcome kept in Err.
     qoFileInfoType FileHead(const QString& sFile);
     // The whole remote file into sToSave: the data go into a new private
     // file beside it, which replaces sToSave only once the reply was whole
@@ -111,6 +123,53 @@ public:
     // The whole remote file into a new file of the private temporary
     // folder; its path, or "" (and no file left) on failure.
     QString FileGet2(const QString& sFile, bool bRequireCompress = false);
+    // Posts the whole local file sToPost to the remote path sFile
+    // (bForceUpdate has no effect). An empty local file fails with 1.
+    bool FilePost(const QString& sFile, const QString& sToPost, bool bCompressIt = false, bool bForceUpdate = false);
+    // Uploads in chunks, going on from the counts the server keeps of an
+    // interrupted upload of the same file; True without sending when the
+    // server already holds the file (same length and time).
+    bool FilePostInResumeBrokenTransferMode(const QString& sFile, const QString& sToPost,
+                                            int32_t lChunkSize = kDefaultChunkSize);
+    // Downloads in chunks into sToSave + ".dl", counting each chunk's bytes in
+    // sToSave + ".dlcfg"; an interrupted download goes on where it stopped
+    // while an earlier copy of sToSave exists (else it starts afresh). Only a
+    // complete ".dl" of the head's length replaces sToSave. A remote file that
+    // changes between chunks fails with 2012 and drops the side files; side
+    // files that are links or not regular files fail with 75.
+    bool FileGetInResumeBrokenTransferMode2(const QString& sFile, const QString& sToSave,
+                                            int32_t lChunkSize = kDefaultChunkSize, int32_t lInterval = 0);
+    bool FileGetInResumeBrokenTransferMode(const QString& sFile, const QString& sToSave,
+                                           int32_t lChunkSize = kDefaultChunkSize)
+    {
+        return FileGetInResumeBrokenTransferMode2(sFile, sToSave, lChunkSize, 0);
+    }
+
+    // The file bytes the last download fetched (a resumed one: only those it lacked).
+    int64_t lastFetchedBytes() const { return lastFetched_; }
+
+    static constexpr int32_t kDefaultChunkSize = 2 * 1024 * 1024;
+    // The side files of a resumable download, after the target's path.
+    static constexpr const char16_t* kDownloadDataSuffix = u".dl";
+    static constexpr const char16_t* kDownloadStateSuffix = u".dlcfg";
+
+    // The state record of a resumable download, in the layout the server
+    // keeps for an upload.
+    using TransferState = SideRecord;
+    TransferState NewTransferState(const qoFileInfoType& fi, int32_t chunkSize) const;
+    // nullopt when the file is missing, not a regular file, a link, or does not read.
+    static std::optional<TransferState> ReadTransferState(const QString& path);
+    // Creates path (it must not exist) with the record; raises 75 when it
+    // cannot, 6 for a text longer than 255 bytes.
+    static void WriteTransferState(const QString& path, const TransferState& record);
+
+    // The server's record of an interrupted upload: count -1 when it keeps
+    // none, 0 when nothing is left to send.
+    struct UploadState {
+        int32_t chunkSize = 0;
+        int32_t count = 0;
+        std::vector<int32_t> done;
+    };
 
     // Settings of our own: the reply time-out of the transport, and what
     // values from the wire may create.
@@ -180,9 +239,22 @@ private:
     // Runs one file operation between the busy flag and the exit: clears Err
     // on success, records and raises a failure.
     void runFileOperation(const std::function<Failure()>& operation);
-    // Kind 5 for the whole file into the existing local file; the remote
-    // last-write time through date.
-    Failure getWhole(const QString& sFile, const QString& local, bool compressed, pw::Date& date);
+    // Kind 5 for the whole file into the existing local file (made at
+    // expected bytes first when that is known); the remote time through date.
+    Failure getWhole(const QString& sFile, const QString& local, bool compressed, pw::Date& date,
+                     int64_t expected = -1);
+    // Kind 5 for bytes first … last into data at first; with side, the
+    // record file positioned on the chunk's count, which the connection keeps
+    // current. date receives the remote time when wantDate.
+    Failure getRange(const QString& sFile, const std::shared_ptr<QFile>& data, int32_t first, int32_t last,
+                     const std::shared_ptr<QFile>& side, bool wantDate, pw::Date& date);
+    // Kind 6 for bytes first … last of the local file (last -1: to its end).
+    Failure postRange(const QString& sFile, const QString& local, int32_t first, int32_t last, bool compress,
+                      bool isLast, bool isFirst, bool resumable, bool overwrite);
+    Failure queryUploadState(const QString& sFile, const QString& local, UploadState& state);
+    Failure downloadResumable(const QString& sFile, const QString& sToSave, int32_t chunkSize, int32_t interval,
+                              const qoFileInfoType& fi);
+    Failure uploadResumable(const QString& sFile, const QString& sToPost, int32_t chunkSize);
 
     QString serverAddress_;
     QString serviceName_;
@@ -199,6 +271,7 @@ private:
     // A fresh boundary id the request body took (empty: the fixed one).
     QString requestBoundary_;
     int32_t replyTimeoutMs_ = pXMLHTTP::kDefaultReplyTimeoutMs;
+    int64_t lastFetched_ = 0;
     std::shared_ptr<const SerialAllowList> allow_ = std::make_shared<SerialAllowList>();
 };
 

@@ -52,20 +52,86 @@ pXMLHTTP::pXMLHTTP(OverConnection) : context_(std::make_unique<QObject>())
 
 pXMLHTTP::~pXMLHTTP()
 {
-    if (sckData_) {
-        if (readyState_ > 0) sckData_->fCloseConnection();
-        sckData_->fRelease();
-    }
-    if (socket_) NetHost::current().GiveBackSocket(socket_);
-    if (listener_) listener_->fRelease();
+    releaseShared();
     if (memoryIndex_ >= 0 && clientMemory()->holds(memoryIndex_, this)) clientMemory()->Giveback(memoryIndex_);
+}
+
+void pXMLHTTP::releaseShared()
+{
+    // A sharer still using the engine keeps it, its socket and the listener.
+    if (sharers_.use_count() == 1) {
+        if (sckData_) {
+            if (readyState_ > 0) sckData_->fCloseConnection();
+            sckData_->fRelease();
+        }
+        if (socket_) NetHost::current().GiveBackSocket(socket_);
+        if (listener_) listener_->fRelease();
+    }
+    sckData_ = nullptr;
+    socket_ = nullptr;
+    listener_ = nullptr;
+    sharers_ = std::make_shared<int>(0);
+}
+
+void pXMLHTTP::Rebirth(const pw::Ref<pXMLHTTP>& r)
+{
+    if (!r || r.get() == this) return;
+    if (sharers_ != r->sharers_) {
+        releaseShared();
+        sharers_ = r->sharers_;
+        sckData_ = r->sckData_;
+        socket_ = r->socket_;
+        listener_ = r->listener_;
+    }
+    connectedAuthority_ = r->connectedAuthority_;
+    isBackspin_ = r->isBackspin_;
+    readyState_ = r->readyState_;
+    method_ = r->method_;
+    uri_ = r->uri_;
+    isAsync_ = r->isAsync_;
+    timeoutS_ = r->timeoutS_;
+    requestContentOnly_ = r->requestContentOnly_;
+    requestHeaders_ = r->requestHeaders_;
+    content_ = r->content_;
+    bodyOnly_ = r->bodyOnly_;
+    status_ = r->status_;
+    allResponseHeaders_ = r->allResponseHeaders_;
+    responseHeaders_ = r->responseHeaders_;
+    responseBody_ = r->responseBody_;
+    isConnecting_ = r->isConnecting_;
+    isSending_ = r->isSending_;
+    isAborted_ = r->isAborted_;
+    isConnectTimedOut_ = r->isConnectTimedOut_;
+    totalToSend_ = r->totalToSend_;
+    totalToReceive_ = r->totalToReceive_;
+    sent_ = r->sent_;
+    received_ = r->received_;
+    isReceiving_ = r->isReceiving_;
+    strayReply_ = r->strayReply_;
+    replyTimeoutMs_ = r->replyTimeoutMs_;
+}
+
+pw::Ref<pXMLHTTP> pXMLHTTP::Clone()
+{
+    // Made without a socket: it would go back to the pool at once.
+    auto copy = pw::makeRef<pXMLHTTP>(kOverConnection);
+    copy->Rebirth(pw::Ref<pXMLHTTP>(this));
+    return copy;
 }
 
 void pXMLHTTP::fSetSckData(const pw::Ref<pSckData>& engine)
 {
-    // The engine taken at construction lets its socket go back to the pool.
-    if (sckData_ && sckData_ != engine) sckData_->fRelease();
-    if (socket_) NetHost::current().GiveBackSocket(socket_);
+    if (sharers_.use_count() > 1) {
+        // The sharers keep the old engine and the listener; this one leaves them.
+        sharers_ = std::make_shared<int>(0);
+        listener_ = pw::makeRef<pXMLHTTPEventListener>();
+        listener_->fRegister();
+        listener_->fLetHostIndex(-1);
+    } else {
+        // The engine taken at construction lets its socket go back to the pool.
+        if (sckData_ && sckData_ != engine) sckData_->fRelease();
+        if (socket_) NetHost::current().GiveBackSocket(socket_);
+    }
     // The connection's socket is this client's now: it goes back to the pool with it.
     sckData_ = engine;
     socket_ = engine ? pw::refCast<Winsock>(engine->fSocket()) : nullptr;
@@ -148,6 +214,8 @@ bool pXMLHTTP::Send(const pw::Variant& varContent, bool bodyOnly)
 
 void pXMLHTTP::connectAndSend(bool bodyOnly)
 {
+    // A shared engine answers the sharer that sends.
+    if (sckData_) sckData_->fSetClientOwner(pw::Ref<ISckDataClient>(this));
     for (int attempt = 0; attempt <= kSendRetries; ++attempt) {
         if (!connectStep(attempt > 0)) return;
         if (readyState_ == 4) return;
@@ -526,7 +594,9 @@ const pw::MemberTable* pXMLHTTP::memberTable() const
             .method("OpenIt", member(&X::OpenIt))
             .method("SetDefaultContentContentTypeHeader", member(&X::SetDefaultContentContentTypeHeader))
             .method("SetRequestHeader", member(&X::SetRequestHeader))
-            .method("Send", member(&X::Send)));
+            .method("Send", member(&X::Send))
+            .method("Rebirth", member(&X::Rebirth))
+            .method("Clone", member(&X::Clone)));
     return &table;
 }
 

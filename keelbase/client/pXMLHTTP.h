@@ -101,6 +101,14 @@ public:
     // sends no body. False outside ReadyState 1.
     bool Send(const pw::Variant& varContent = pw::Variant::missing(), bool bodyOnly = false);
 
+    // Takes over the whole state of r: its request and response, and its
+    // connection engine and listener, which the two then share. The engine,
+    // its socket and the listener are let go when the last sharer ends, and
+    // the engine answers whichever sharer sent last. Nothing for an empty r.
+    void Rebirth(const pw::Ref<pXMLHTTP>& r);
+    // A new client with a copy of this state, sharing this engine and listener.
+    pw::Ref<pXMLHTTP> Clone();
+
     // Settings of our own: how long the reply may stay silent.
     int32_t replyTimeoutMs() const { return replyTimeoutMs_; }
     void setReplyTimeoutMs(int32_t ms) { replyTimeoutMs_ = ms; }
@@ -163,12 +171,17 @@ private:
     void wake();
     void touch();
     void raiseEvent(const char* name, pw::Args args = {});
+    // Lets go of the engine, its socket and the listener unless another
+    // client shares them.
+    void releaseShared();
 
     pw::Ref<Winsock> socket_;
     pw::Ref<pSckData> sckData_;
     QString connectedAuthority_;
     bool isBackspin_ = false;
     pw::Ref<pXMLHTTPEventListener> listener_;
+    // One token for all the clients that share the engine and the listener.
+    std::shared_ptr<int> sharers_ = std::make_shared<int>(0);
 
     int32_t readyState_ = 0;
     int32_t method_ = kGet;

@@ -84,6 +84,11 @@ public:
     void BackspinForServer(const pw::Ref<ISckDataClient>& owner);
     // The connection serves its peer's requests (role 1, no server).
     void BackspinForClient();
+    // The client a client-role engine answers: clients may share one engine.
+    void fSetClientOwner(const pw::Ref<ISckDataClient>& client)
+    {
+        if (role_ == kClient) owner_ = client;
+    }
 
     // Library-internal.
     void fInit(Role role, int32_t serverSlot, const pw::Ref<ISocketLink>& socket, const pw::Ref<ISckDataClient>& owner,

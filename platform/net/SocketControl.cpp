@@ -152,11 +152,16 @@ public:
         retire(std::exchange(listener, nullptr));
     }
 
+    static constexpr qint64 kReadAheadBytes = 1024 * 1024;
     // A fresh socket with this control's event wiring.
     QTcpSocket* attach(QTcpSocket* s)
     {
         dropSocket();
         socket = s;
+        // Read from the kernel at most this much ahead of the owner: a busy
+        // owner then slows its peer down (TCP's window) instead of holding
+        // all that the kernel buffered for it (up to 32 MiB on Linux).
+        s->setReadBufferSize(kReadAheadBytes);
         closingOurselves = false;
         closeRaised = false;
         sentTotal = 0;

@@ -2,8 +2,11 @@
 // with the remote-call client over the binary protocol:
 //   pwfetch serve FOLDER [--port N]       prints "ready" once it listens
 //   pwfetch head ADDRESS NAME             prints the length and last-write time
-//   pwfetch get ADDRESS NAME... --to DIR  fetches each file whole, one kept
-//                                         connection for all, one line each
+//   pwfetch get ADDRESS NAME... --to DIR [--resume] [--chunk N]
+//                                         fetches each file, one kept connection
+//                                         for all, one line each; --resume in
+//                                         chunks (of N bytes) that an interrupted
+//                                         run goes on from
 // ADDRESS is HOST:PORT. A failure prints the client's number and text on one
 // line and exits 1.
 
@@ -27,7 +30,7 @@ int usage()
     std::fprintf(stderr,
                  "usage: pwfetch serve FOLDER [--port N]\n"
                  "       pwfetch head ADDRESS NAME\n"
-                 "       pwfetch get ADDRESS NAME... --to DIR\n");
+                 "       pwfetch get ADDRESS NAME... --to DIR [--resume] [--chunk N]\n");
     return 2;
 }
 
@@ -62,6 +65,7 @@ int serve(const QStringList& args)
     auto server = pw::refCast<keelbase::HTTPServer>(
         keelbase::NetHost::current().AddHTTPServer(u"pwfetch"_qs, int32_t(port), folder, QString()));
     try {
+        server->LetPort(int32_t(port));  // 0: a free port, which "ready" names
         server->Start();
     } catch (const pw::Error& e) {
         return fail(e);
@@ -84,10 +88,18 @@ int head(const QStringList& args)
     return 0;
 }
 
-int get(const QStringList& args)
+int get(QStringList args)
 {
+    const bool resume = args.removeAll(u"--resume"_qs) > 0;
+    int32_t chunk = keelbase::WebServiceClient::kDefaultChunkSize;
+    if (const qsizetype at = args.indexOf(u"--chunk"_qs); at >= 0) {
+        bool ok = false;
+        chunk = args.value(at + 1).toInt(&ok);
+        if (!ok || chunk < 1) return usage();
+        args.remove(at, 2);
+    }
     const qsizetype to = args.indexOf(u"--to"_qs);
-    if (args.size() < 2 || to < 2 || to + 1 >= args.size()) return usage();
+    if (args.size() < 2 || to < 2 || to + 2 != args.size()) return usage();
     const QString folder = args[to + 1];
     if (!QDir().mkpath(folder)) {
         std::printf("error 75: cannot make %s\n", qPrintable(folder));
@@ -98,12 +110,18 @@ int get(const QStringList& args)
         const QString name = args[i];
         const QString target = QDir(folder).filePath(QFileInfo(name).fileName());
         try {
-            if (!client->FileGet(name, target))
+            // The head first: it tells whether a local copy is current, and the
+            // length the new file is made at.
+            const bool fetched = resume ? client->FileGetInResumeBrokenTransferMode(name, target, chunk)
+                                        : client->FileGet(name, target);
+            if (!fetched)
                 std::printf("%s: no such remote file\n", qPrintable(name));
             else
-                std::printf("%s: %lld bytes into %s\n", qPrintable(name), QFileInfo(target).size(), qPrintable(target));
+                std::printf("%s: %lld bytes into %s, %lld fetched\n", qPrintable(name), QFileInfo(target).size(),
+                            qPrintable(target), static_cast<long long>(client->lastFetchedBytes()));
         } catch (const pw::Error& e) {
-            return fail(e);
+            if (e.number() != 1) return fail(e);  // 1: the file went between the head and the get
+            std::printf("%s: no such remote file\n", qPrintable(name));
         }
     }
     return 0;

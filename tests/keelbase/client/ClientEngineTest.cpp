@@ -5,6 +5,7 @@
 #include "ClientPeers.h"
 
 #include "keelbase/client/pXMLHTTP.h"
+#include "keelbase/server/NetHost.h"
 #include "platform/Binding.h"
 
 #include <QElapsedTimer>
@@ -340,3 +341,57 @@ TEST(ClientEngine, TheEmbeddedServerAnswersAndACompressedReplyIsInflated)
 }
 
 }  // namespace
+
+namespace {
+
+// Sends one kept-alive GET and answers the reply's text.
+QString keptGet(pXMLHTTP& client, const QString& url)
+{
+    client.fReset();
+    if (!client.OpenIt(pXMLHTTP::kGet, url, false)) return u"<not opened>"_qs;
+    client.SetRequestHeader(u"Connection"_qs, u"Keep-Alive"_qs);
+    client.Send();
+    return client.ResponseText();
+}
+
+}  // namespace
+
+TEST(ClientEngine, RebirthAndCloneShareTheConnectionUntilTheLastSharerEnds)
+{
+    testsupport::ScopedCoreApp app;
+    ScriptedPeer peer;
+    int n = 0;
+    peer.answer = [&](const QString&, const QByteArray&) {
+        return plainReply("r" + QByteArray::number(++n), "Connection: Keep-Alive\r\n");
+    };
+    keelbase::NetHost& host = keelbase::NetHost::current();
+    auto a = pw::makeRef<pXMLHTTP>();
+    const int32_t freeBefore = host.GetFreeCount() + 1;  // the pool is made with the first client
+    EXPECT_EQ(keptGet(*a, peer.url()), u"r1"_qs);
+    auto b = pw::makeRef<pXMLHTTP>();
+    EXPECT_EQ(host.GetFreeCount(), freeBefore - 2);
+    b->Rebirth(a);
+    // b's own socket went back; it shows a's request and reply.
+    EXPECT_EQ(host.GetFreeCount(), freeBefore - 1);
+    EXPECT_EQ(b->fSckData(), a->fSckData());
+    EXPECT_EQ(b->ReadyState(), 4);
+    EXPECT_EQ(b->Status(), 200);
+    EXPECT_EQ(b->ResponseText(), u"r1"_qs);
+    Ref<pXMLHTTP> c = a->Clone();
+    EXPECT_EQ(host.GetFreeCount(), freeBefore - 1);
+    EXPECT_EQ(c->ResponseText(), u"r1"_qs);
+    // The first sharer ends: the others go on over the same connection.
+    a = nullptr;
+    EXPECT_EQ(host.GetFreeCount(), freeBefore - 1);
+    EXPECT_EQ(keptGet(*b, peer.url()), u"r2"_qs);
+    b = nullptr;
+    EXPECT_EQ(keptGet(*c, peer.url()), u"r3"_qs);
+    EXPECT_EQ(peer.accepts, 1);
+    c = nullptr;
+    EXPECT_EQ(host.GetFreeCount(), freeBefore);
+    // An empty record changes nothing.
+    auto d = pw::makeRef<pXMLHTTP>();
+    d->Rebirth(nullptr);
+    EXPECT_EQ(d->ReadyState(), 0);
+    EXPECT_TRUE(d->fSckData());
+}

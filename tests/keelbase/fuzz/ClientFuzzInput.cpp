@@ -12,6 +12,7 @@
 #include "keelbase/server/pSckListener.h"
 
 #include <QCoreApplication>
+#include <QTemporaryFile>
 
 namespace clientfuzz {
 
@@ -36,8 +37,34 @@ void clientWorld()
     (void)w;
 }
 
-// The bytes as the reply to a request of the own client, in arrivals of step bytes.
-void replyToClient(const QByteArray& bytes, qsizetype step, bool bodyOnly)
+// A resumable download's side files, as a ranged get attaches them: a
+// 64-byte data file in blocks of 16, the get for block 1.
+struct AttachedSideFiles {
+    std::shared_ptr<QTemporaryFile> data = std::make_shared<QTemporaryFile>();
+    std::shared_ptr<QTemporaryFile> side = std::make_shared<QTemporaryFile>();
+    bool open()
+    {
+        const std::optional<keelbase::SideRecord> record = keelbase::SideRecord::start(64, 16, pw::Date{45000});
+        const QByteArray bytes = record->write();
+        return data->open() && side->open() && data->resize(64) && data->seek(16) &&
+               side->write(bytes) == bytes.size() && side->seek(record->tableOffset() + 4);
+    }
+    // Whatever the peer sent, the record reads, its total is the sum of its
+    // counts, and the data file keeps its length.
+    void check() const
+    {
+        if (!side->seek(0)) std::abort();
+        const std::optional<keelbase::SideRecord> r = keelbase::SideRecord::read(side->readAll());
+        if (!r || data->size() != 64) std::abort();
+        int64_t sum = 0;
+        for (int32_t n : r->received) sum += n;
+        if (sum != r->totalReceived) std::abort();
+    }
+};
+
+// The bytes as the reply to a request of the own client, in arrivals of step
+// bytes; with attach, to a ranged get with its side files attached.
+void replyToClient(const QByteArray& bytes, qsizetype step, bool bodyOnly, bool attach = false)
 {
     auto socket = pw::makeRef<testsupport::FakeSocket>();
     auto engine = pw::makeRef<keelbase::pSckData>();
@@ -47,6 +74,11 @@ void replyToClient(const QByteArray& bytes, qsizetype step, bool bodyOnly)
     engine->fInit(keelbase::pSckData::kClient, -1, socket, client, pw::Ref<keelbase::pSckListener>());
     if (!client->OpenIt(keelbase::pXMLHTTP::kPost, u"http://127.0.0.1:1/"_qs, true)) std::abort();
     client->SetRequestHeader(u"Connection"_qs, u"Keep-Alive"_qs);
+    AttachedSideFiles files;
+    if (attach) {
+        if (!files.open()) return;
+        engine->fSetUploadSource(files.data, files.side);
+    }
     client->Send(pw::Variant::fromBytes("abc"), bodyOnly);
     socket->drain();
     for (qsizetype at = 0; at < bytes.size(); at += step) {
@@ -60,6 +92,7 @@ void replyToClient(const QByteArray& bytes, qsizetype step, bool bodyOnly)
     (void)client->ResponseHttpContent();
     client->Abort();
     engine->fRelease();
+    if (attach) files.check();
 }
 
 QByteArray withSelector(uint8_t selector, const QByteArray& bytes) { return char(selector) + bytes; }
@@ -75,7 +108,7 @@ void run(const uint8_t* data, size_t size)
     const qsizetype step = 1 + (selector >> 2) * 7;
     switch (selector & 3) {
         case 0: replyToClient(rest, step, false); break;
-        case 1: replyToClient(rest, step, true); break;
+        case 1: replyToClient(rest, (selector & 0x40) ? 1 + (selector >> 2 & 0xf) : step, true, selector & 0x80); break;
         case 2: {
             const QString type =
                 (selector & 4) ? u"multipart/form-data; boundary=---------------------------ABC"_qs : QString();
@@ -115,6 +148,17 @@ std::vector<QByteArray> seeds()
     out.push_back(withSelector(3, block));
     out.push_back(withSelector(1, keelbase::packets::header(2, 1, block.size()) + block));
     out.push_back(withSelector(5, keelbase::packets::header(2, 1, block.size() + 100) + block));
+    // Ranged gets into attached side files: whole, past the block's room, compressed.
+    auto dated = pw::makeRef<keelbase::PropBag2>();
+    pw::Variant stamp(pw::Date{45000});
+    dated->WriteProperty(u"0"_qs, zero);
+    dated->WriteProperty(u"1"_qs, stamp);
+    const QByteArray dateBlock = dated->fArgsToBinary().toBytes();
+    for (int n : {16, 40}) {
+        const QByteArray payload = dateBlock + QByteArray(n, 'd');
+        out.push_back(withSelector(0x85, keelbase::packets::header(5, 0, payload.size()) + payload));
+    }
+    out.push_back(withSelector(0x85, keelbase::packets::header(5, 4, dateBlock.size(), 99) + dateBlock));
     return out;
 }
 
