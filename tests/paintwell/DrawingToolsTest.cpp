@@ -43,7 +43,8 @@ TEST_F(WrapperTest, EveryNewToolHoldsNothingAndClonesEmptyWithStatus2)
         EXPECT_EQ(pw::invoke(made, "Native", pw::kPropertyGet).toLong(), 0) << name;
         auto copy = pw::refCast<StatusKeeper>(pw::invoke(made, "Clone", pw::kMethod).toObject());
         ASSERT_TRUE(copy) << name;
-        EXPECT_EQ(typeid(*copy), typeid(*w)) << name;
+        const StatusKeeper &copied = *copy, &original = *w;
+        EXPECT_EQ(typeid(copied), typeid(original)) << name;
         EXPECT_EQ(copy->GetLastStatus(), qoInvalidParameter) << name;
         EXPECT_EQ(pw::invoke(Ref<pw::Object>(copy), "Native", pw::kPropertyGet).toLong(), 0) << name;
     }
