@@ -58,7 +58,7 @@ pw::Ref<pw::Picture> recorderPicture(QRgb colour)
     return pw::Picture::fromImage(image);
 }
 
-QString handleText(const pw::Ref<pw::Picture>& p) { return QString::number(int32_t(p->handle())); }
+QString recordedHandleText(const pw::Ref<pw::Picture>& p) { return QString::number(int32_t(p->handle())); }
 
 struct RecordedTransition : ::testing::Test {
     testsupport::ScopedGuiApp app;
@@ -104,7 +104,7 @@ TEST_F(RecordedTransition, CallsRunOneAtATimeInTheOrderAskedAndEachHoldsItsPictu
 
     calls.release();  // the warm-up
     ASSERT_TRUE(pumpRecorderUntil([&] { return calls.count() == 2; }));
-    EXPECT_EQ(calls.item(1), QStringLiteral("Slide(7,%1,%2,5,0,10)").arg(handleText(firstPrev), handleText(firstNew)));
+    EXPECT_EQ(calls.item(1), QStringLiteral("Slide(7,%1,%2,5,0,10)").arg(recordedHandleText(firstPrev), recordedHandleText(firstNew)));
     EXPECT_EQ(finished(), QStringList{"Dummy"});
     EXPECT_TRUE(effect->IsSliding());  // the warm-up's finish ends nothing
     pumpRecorderUntil([] { return false; }, 50);
@@ -113,7 +113,7 @@ TEST_F(RecordedTransition, CallsRunOneAtATimeInTheOrderAskedAndEachHoldsItsPictu
     calls.release();
     ASSERT_TRUE(pumpRecorderUntil([&] { return calls.count() == 3 && reports.size() == 2; }));
     EXPECT_EQ(calls.item(2),
-              QStringLiteral("BarsMove(7,%1,%2,6,1,30,1,true)").arg(handleText(secondPrev), handleText(secondNew)));
+              QStringLiteral("BarsMove(7,%1,%2,6,1,30,1,true)").arg(recordedHandleText(secondPrev), recordedHandleText(secondNew)));
     EXPECT_TRUE(effect->IsSliding());
     EXPECT_EQ(effect->heldPictureCount(), 2);  // the first call's pictures went with its finish
     EXPECT_EQ(reports[1].newPicture, firstNew);
