@@ -5,6 +5,7 @@
 #include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Variant.h"
+#include "platform/graphics/Gdi.h"
 #include "platform/graphics/GdiBlit.h"
 
 #include <QAbstractEventDispatcher>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <optional>
 
 namespace paintwell {
 
@@ -43,8 +45,43 @@ int32_t speedArg(const pw::Variant& v, int32_t missing)
 // Steps and bar sizes below 1 would never advance: they count as 1.
 int32_t positiveArg(const pw::Variant& v, int32_t missing) { return std::max(optionalArg<int32_t>(v, missing), 1); }
 
+// A picture an effect reads from. A bitmap that already has the window's
+// size and RGB32 pixels is read where it is: every copy, stretch and blend
+// reads the same from it as from a copy of it, which would cost a fresh
+// surface and a whole-picture copy before the first frame. Any other
+// picture is drawn at (0, 0) onto a surface of the window's size, opaquely,
+// black beyond it.
+class EffectPicture {
+public:
+    EffectPicture(int32_t handle, int W, int H)
+    {
+        if (handle)
+            if (pw::gfx::SurfacePtr pixels = pw::gdi::bitmapSurface(uint32_t(handle))) {
+                const QImage image = pixels->image();
+                if (image.size() == QSize(W, H) && image.format() == QImage::Format_RGB32) {
+                    readDc_ = pw::gdi::createDcOn(std::move(pixels));
+                    if (readDc_) return;
+                }
+            }
+        copy_ = pw::makeRef<cGDIGraphics>();
+        copy_->CreateFromSize2(W, H);
+        if (handle) copy_->DrawBitmapHandle(handle, 0, 0, -1, -1, 0, 0, -1, 0);
+    }
+    ~EffectPicture()
+    {
+        if (readDc_) pw::gdi::deleteDC(readDc_);
+    }
+    EffectPicture(const EffectPicture&) = delete;
+    EffectPicture& operator=(const EffectPicture&) = delete;
+    uint32_t dc() const { return readDc_ ? readDc_ : uint32_t(copy_->Native()); }
+
+private:
+    uint32_t readDc_ = 0;
+    pw::Ref<cGDIGraphics> copy_;
+};
+
 // One effect call: the window surface, the back buffer and the old and new
-// pictures on surfaces of their own, released when the call ends. It holds
+// pictures (EffectPicture), released when the call ends. It holds
 // the effect and the step wait it started with: the events a wait runs may
 // release the effect or set another wait.
 class EffectRun {
@@ -53,16 +90,14 @@ public:
         : effect_(std::move(effect)),
           waiter_(std::move(waiter)),
           window_(pw::makeRef<cGDIGraphics>()),
-          back_(pw::makeRef<cGDIGraphics>()),
-          old_(pw::makeRef<cGDIGraphics>()),
-          new_(pw::makeRef<cGDIGraphics>())
+          back_(pw::makeRef<cGDIGraphics>())
     {
         window_->CreateFromHWnd(hWnd);
         W = window_->Width();
         H = window_->Height();
-        for (cGDIGraphics* s : {back_.get(), old_.get(), new_.get()}) s->CreateFromSize2(W, H);
-        if (hOld) old_->DrawBitmapHandle(hOld, 0, 0, -1, -1, 0, 0, -1, 0);
-        if (hNew) new_->DrawBitmapHandle(hNew, 0, 0, -1, -1, 0, 0, -1, 0);
+        back_->CreateFromSize2(W, H);
+        old_.emplace(hOld, W, H);
+        new_.emplace(hNew, W, H);
     }
 
     // False when the thread is asked to end: the effect stops there.
@@ -81,17 +116,23 @@ public:
         return !stopRequested();
     }
     void show() { window_->DrawGraphics(back_, 0, 0); }
-    void copyNew(int64_t x, int64_t y, int64_t w, int64_t h, int64_t sx, int64_t sy) { copy(new_, x, y, w, h, sx, sy); }
-    void copyOld(int64_t x, int64_t y, int64_t w, int64_t h, int64_t sx, int64_t sy) { copy(old_, x, y, w, h, sx, sy); }
+    void copyNew(int64_t x, int64_t y, int64_t w, int64_t h, int64_t sx, int64_t sy)
+    {
+        copy(new_->dc(), x, y, w, h, sx, sy);
+    }
+    void copyOld(int64_t x, int64_t y, int64_t w, int64_t h, int64_t sx, int64_t sy)
+    {
+        copy(old_->dc(), x, y, w, h, sx, sy);
+    }
     // The whole picture stretched into (x, y, w, h), smoothly.
-    void stretchNew(int64_t x, int64_t y, int64_t w, int64_t h) { stretch(new_, x, y, w, h); }
-    void stretchOld(int64_t x, int64_t y, int64_t w, int64_t h) { stretch(old_, x, y, w, h); }
+    void stretchNew(int64_t x, int64_t y, int64_t w, int64_t h) { stretch(new_->dc(), x, y, w, h); }
+    void stretchOld(int64_t x, int64_t y, int64_t w, int64_t h) { stretch(old_->dc(), x, y, w, h); }
     void blendOld(int x, int y, int w, int h, uint8_t alpha)
     {
-        pw::gdi::alphaBlend(dc(back_), x, y, w, h, dc(old_), 0, 0, W, H, alpha);
+        pw::gdi::alphaBlend(dc(back_), x, y, w, h, old_->dc(), 0, 0, W, H, alpha);
     }
-    void wholeOld() { back_->DrawGraphics(old_, 0, 0); }
-    void wholeNew() { back_->DrawGraphics(new_, 0, 0); }
+    void wholeOld() { copy(old_->dc(), 0, 0, W, H, 0, 0); }
+    void wholeNew() { copy(new_->dc(), 0, 0, W, H, 0, 0); }
     void finish()
     {
         wholeNew();
@@ -103,18 +144,19 @@ public:
 
 private:
     static uint32_t dc(const pw::Ref<cGDIGraphics>& g) { return uint32_t(g->Native()); }
-    void copy(const pw::Ref<cGDIGraphics>& from, int64_t x, int64_t y, int64_t w, int64_t h, int64_t sx, int64_t sy)
+    void copy(uint32_t from, int64_t x, int64_t y, int64_t w, int64_t h, int64_t sx, int64_t sy)
     {
-        pw::gdi::bitBlt(dc(back_), px(x), px(y), px(w), px(h), dc(from), px(sx), px(sy));
+        pw::gdi::bitBlt(dc(back_), px(x), px(y), px(w), px(h), from, px(sx), px(sy));
     }
-    void stretch(const pw::Ref<cGDIGraphics>& from, int64_t x, int64_t y, int64_t w, int64_t h)
+    void stretch(uint32_t from, int64_t x, int64_t y, int64_t w, int64_t h)
     {
-        pw::gdi::stretchBlt(dc(back_), px(x), px(y), px(w), px(h), dc(from), 0, 0, W, H, true);
+        pw::gdi::stretchBlt(dc(back_), px(x), px(y), px(w), px(h), from, 0, 0, W, H, true);
     }
 
     const pw::Ref<cEffect> effect_;
     const cEffect::StepWaiter waiter_;
-    pw::Ref<cGDIGraphics> window_, back_, old_, new_;
+    pw::Ref<cGDIGraphics> window_, back_;
+    std::optional<EffectPicture> old_, new_;
 };
 
 std::atomic<int32_t> nextIdentity{1};

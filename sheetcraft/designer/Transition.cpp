@@ -21,6 +21,7 @@
 
 #include <QObject>
 
+#include <algorithm>
 #include <limits>
 
 namespace sheetcraft {
@@ -29,6 +30,7 @@ struct UITransitionEffect::Call {
     ProviderCall call;
     pw::Ref<pw::Object> provider;
     pw::Ref<pw::Picture> prev, next;  // held until this call's finish
+    bool slides = false;              // asked by Start
     // Written on the worker, read after its finish.
     QString errText, errSource;
     int32_t errNumber = 0;
@@ -262,9 +264,14 @@ void UITransitionEffect::Init(const QString& sEffectProviderLib, const QString& 
     } catch (const pw::Error&) {
         provider_ = {};
     }
-    auto warmUp = std::make_shared<Call>();
-    warmUp->call.method = kWarmUpMethod;
-    ask(std::move(warmUp));
+    Ask({kWarmUpMethod, {}});
+}
+
+void UITransitionEffect::Ask(ProviderCall call)
+{
+    auto c = std::make_shared<Call>();
+    c->call = std::move(call);
+    ask(std::move(c));
 }
 
 void UITransitionEffect::Start(int32_t hWnd, const pw::Ref<pw::Picture>& oNewPicture,
@@ -276,6 +283,7 @@ void UITransitionEffect::Start(int32_t hWnd, const pw::Ref<pw::Picture>& oNewPic
     c->call = std::move(call);
     c->prev = oPrevPicture;
     c->next = oNewPicture;
+    c->slides = true;
     isSliding_ = true;
     ask(std::move(c));
 }
@@ -347,8 +355,11 @@ void UITransitionEffect::MethodFinished(const std::shared_ptr<Call>& call)
     const pw::Ref<UITransitionEffect> keep(this);
     running_ = {};
     const bool address = call->call.method.compare(kAddressMethod, Qt::CaseInsensitive) == 0;
-    // A warm-up or address finish never ends a slide still asked for.
-    if (!address && waiting_.empty()) isSliding_ = false;
+    // The slide lasts while a call Start asked for runs or waits: a warm-up
+    // or address finish never ends it early, nor does a call asked after
+    // the last slide keep it going.
+    if (!address)
+        isSliding_ = std::any_of(waiting_.begin(), waiting_.end(), [](const auto& c) { return c->slides; });
     if (finishListener_) finishListener_({call->call, call->errText, call->errSource, call->errNumber, call->next});
     runNext();
 }

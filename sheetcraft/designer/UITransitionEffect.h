@@ -99,6 +99,10 @@ public:
     // new one; with no effect, or one outside 1..9, nothing is asked and
     // IsSliding stays as it was.
     void Start(int32_t hWnd, const pw::Ref<pw::Picture>& oNewPicture, const pw::Ref<pw::Picture>& oPrevPicture);
+    // Asks the provider for one call by name, after those asked before; its
+    // finish is reported as every other's. A call asked here holds no
+    // pictures and never starts a slide.
+    void Ask(ProviderCall call);
     // The call the chosen effect makes: the window and the two bitmap
     // handles, then its fields (speed 16-bit, the bar flag Boolean); an
     // empty method with no effect or one outside 1..9.

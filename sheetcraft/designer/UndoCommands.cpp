@@ -1,4 +1,5 @@
 #include "sheetcraft/designer/UndoCommands.h"
+#include "sheetcraft/designer/UndoCommandMembers.h"
 
 #include "layerdeck/layers/qoLayers.h"
 #include "layerdeck/workspace/qoWorkArea.h"
@@ -212,6 +213,91 @@ void pRDBringTo2::DoIt(bool bUnDo)
     const LayerRef layer = ws->FirstSelect();
     if (!layer || layer->Name().compare(entryName(rec_.LyInfo), Qt::CaseInsensitive) != 0) return;
     layer->LetIndex(bUnDo ? rec_.OldIndex : rec_.NewIndex);
+}
+
+// --- Members by name ---------------------------------------------------------------
+
+const pw::MemberTable* pRDUserSize::commandTable()
+{
+    static const pw::MemberTable& table = pw::permanentTable([] {
+        using R = UserSizeRecord;
+        pw::MemberTable t = undoCommandMembers<pRDUserSize>();
+        addRecordField<pRDUserSize>(t, "Ly", &R::Ly);
+        addRecordField<pRDUserSize>(t, "OldWidth", &R::OldWidth);
+        addRecordField<pRDUserSize>(t, "OldHeight", &R::OldHeight);
+        addRecordField<pRDUserSize>(t, "NewWidth", &R::NewWidth);
+        addRecordField<pRDUserSize>(t, "NewHeight", &R::NewHeight);
+        addRecordField<pRDUserSize>(t, "offsetX", &R::offsetX);
+        addRecordField<pRDUserSize>(t, "offsetY", &R::offsetY);
+        return t;
+    }());
+    return &table;
+}
+
+const pw::MemberTable* pRDUserDrag::commandTable()
+{
+    static const pw::MemberTable& table = pw::permanentTable([] {
+        using R = UserDragRecord;
+        pw::MemberTable t = undoCommandMembers<pRDUserDrag>();
+        addRecordField<pRDUserDrag>(t, "Lys", &R::Lys);
+        addRecordField<pRDUserDrag>(t, "offsetX", &R::offsetX);
+        addRecordField<pRDUserDrag>(t, "offsetY", &R::offsetY);
+        return t;
+    }());
+    return &table;
+}
+
+const pw::MemberTable* pRDUserAlign::commandTable()
+{
+    static const pw::MemberTable& table = pw::permanentTable([] {
+        using R = UserAlignRecord;
+        pw::MemberTable t = undoCommandMembers<pRDUserAlign>();
+        addRecordField<pRDUserAlign>(t, "Count", &R::Count);
+        addRecordField<pRDUserAlign>(t, "Lys", &R::Lys);
+        addRecordField<pRDUserAlign>(t, "LysSelected", &R::LysSelected);
+        addRecordField<pRDUserAlign>(t, "OffsetXs", &R::OffsetXs);
+        addRecordField<pRDUserAlign>(t, "OffsetYs", &R::OffsetYs);
+        return t;
+    }());
+    return &table;
+}
+
+const pw::MemberTable* pRDUserAdjustSameSize::commandTable()
+{
+    static const pw::MemberTable& table = pw::permanentTable([] {
+        using R = UserSameSizeRecord;
+        pw::MemberTable t = undoCommandMembers<pRDUserAdjustSameSize>();
+        addRecordField<pRDUserAdjustSameSize>(t, "Count", &R::Count);
+        addRecordField<pRDUserAdjustSameSize>(t, "Lys", &R::Lys);
+        addRecordField<pRDUserAdjustSameSize>(t, "LysSelected", &R::LysSelected);
+        addRecordField<pRDUserAdjustSameSize>(t, "OldWidths", &R::OldWidths);
+        addRecordField<pRDUserAdjustSameSize>(t, "OldHeights", &R::OldHeights);
+        addRecordField<pRDUserAdjustSameSize>(t, "NewWidths", &R::NewWidths);
+        addRecordField<pRDUserAdjustSameSize>(t, "NewHeights", &R::NewHeights);
+        return t;
+    }());
+    return &table;
+}
+
+const pw::MemberTable* pRDBringTo::commandTable()
+{
+    static const pw::MemberTable& table = pw::permanentTable([] {
+        using R = BringToRecord;
+        pw::MemberTable t = undoCommandMembers<pRDBringTo>();
+        addRecordField<pRDBringTo>(t, "LysSelected", &R::LysSelected);
+        addRecordField<pRDBringTo>(t, "IsBringSeledToBack", &R::IsBringSeledToBack);
+        addRecordField<pRDBringTo>(t, "OldIndexLys", &R::OldIndexLys);
+        addRecordField<pRDBringTo>(t, "NewIndexLys", &R::NewIndexLys);
+        return t;
+    }());
+    return &table;
+}
+
+const pw::MemberTable* pRDBringTo2::commandTable()
+{
+    // Its record is reached only through GetRecord and SetRecord.
+    static const pw::MemberTable& table = pw::permanentTable(undoCommandMembers<pRDBringTo2>());
+    return &table;
 }
 
 }  // namespace sheetcraft

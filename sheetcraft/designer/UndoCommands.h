@@ -4,8 +4,11 @@
 // and how to take it back or do it again. A command names its layers by
 // text (names, or GetInfo(3) texts that also carry the select marks) and
 // finds them again in its designer's work space; it holds its designer
-// counted, so a designer lives while one of its commands does. Nothing
-// changes a command once it is in the list.
+// counted, so a designer lives while one of its commands does. The designer
+// never changes a command once it is in the list.
+//
+// By name, each command answers the IUnDoReDo members, Page, Rebirth and
+// Clone, and each field of its record as a read-write property.
 //
 // None of them can be persisted: a deep Clone raises 5.
 
@@ -73,6 +76,7 @@ public:
         copy->Rebirth(pw::Ref<Self>(static_cast<Self*>(this)));
         return copy;
     }
+    const pw::MemberTable* memberTable() const override { return Self::commandTable(); }
 
 protected:
     Record rec_;
@@ -86,6 +90,7 @@ struct UserSizeRecord {
 class SHEETCRAFT_API pRDUserSize final : public pRDCommandOf<pRDUserSize, UserSizeRecord> {
 public:
     static constexpr const char* kClassName = "pRDUserSize";
+    static const pw::MemberTable* commandTable();
     void Init(const pw::Ref<sheetcraft::UI>& oUI, const QString& sLy, int32_t lOldWidth, int32_t lOldHeight,
               int32_t lNewWidth, int32_t lNewHeight, int32_t lOffsetX, int32_t lOffsetY);
     void DoIt(bool bUnDo) override;
@@ -103,6 +108,7 @@ struct UserDragRecord {
 class SHEETCRAFT_API pRDUserDrag final : public pRDCommandOf<pRDUserDrag, UserDragRecord> {
 public:
     static constexpr const char* kClassName = "pRDUserDrag";
+    static const pw::MemberTable* commandTable();
     void Init(const pw::Ref<sheetcraft::UI>& oUI, const QString& sLys, int32_t lOffsetX, int32_t lOffsetY);
     void DoIt(bool bUnDo) override;
     int32_t GetType() override { return qoURUserDragDrop; }
@@ -119,6 +125,7 @@ struct UserAlignRecord {
 class SHEETCRAFT_API pRDUserAlign final : public pRDCommandOf<pRDUserAlign, UserAlignRecord> {
 public:
     static constexpr const char* kClassName = "pRDUserAlign";
+    static const pw::MemberTable* commandTable();
     // The first lCount entries of the event's arrays.
     void Init(const pw::Ref<sheetcraft::UI>& oUI, const QString& sLysSelected, int32_t lCount,
               const QStringList& sLys, const std::vector<int32_t>& lOffsetXs, const std::vector<int32_t>& lOffsetYs);
@@ -137,6 +144,7 @@ struct UserSameSizeRecord {
 class SHEETCRAFT_API pRDUserAdjustSameSize final : public pRDCommandOf<pRDUserAdjustSameSize, UserSameSizeRecord> {
 public:
     static constexpr const char* kClassName = "pRDUserAdjustSameSize";
+    static const pw::MemberTable* commandTable();
     void Init(const pw::Ref<sheetcraft::UI>& oUI, const QString& sLysSelected, int32_t lCount,
               const QStringList& sLys, const std::vector<int32_t>& lOldWidths, const std::vector<int32_t>& lOldHeights,
               const std::vector<int32_t>& lNewWidths, const std::vector<int32_t>& lNewHeights);
@@ -156,6 +164,7 @@ struct BringToRecord {
 class SHEETCRAFT_API pRDBringTo final : public pRDCommandOf<pRDBringTo, BringToRecord> {
 public:
     static constexpr const char* kClassName = "pRDBringTo";
+    static const pw::MemberTable* commandTable();
     void Init(const pw::Ref<sheetcraft::UI>& oUI, const QString& sLysSelected, bool bToBack,
               const QString& sOldIndexLys, const QString& sNewIndexLys);
     // Reorders the recorded level only when the recorded layers are found
@@ -175,6 +184,7 @@ struct BringTo2Record {
 class SHEETCRAFT_API pRDBringTo2 final : public pRDCommandOf<pRDBringTo2, BringTo2Record> {
 public:
     static constexpr const char* kClassName = "pRDBringTo2";
+    static const pw::MemberTable* commandTable();
     void Init(const pw::Ref<sheetcraft::UI>& oUI, const QString& sLyInfo, int32_t lOldIndex, int32_t lNewIndex);
     // Moves the recorded layer only when it is found again.
     void DoIt(bool bUnDo) override;

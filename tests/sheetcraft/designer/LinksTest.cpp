@@ -359,11 +359,27 @@ TEST_F(LinkFixture, InAPackageAPageLinkReadsTheItemAndKeepsTheProvider)
     store->items.insert("{next}.pg", pageItemBytesOf(linkPage("Next", {})));
     store->items.insert("damaged.pg", pageItemBytesOf(linkPage("Next", {})).left(40));
     store->items.insert("text.pg", pageItemBytesOf(textObject("T")));
+    {
+        // A page whose group holds the page's own list: a cycle.
+        auto cyclic = emptyPage("Cycle");
+        auto group = groupObject("G");
+        cyclic->Children()->Add(group);
+        group->WsObject()->SetChildren(cyclic->Children());
+        store->items.insert("cycle.pg", pageItemBytesOf(cyclic));
+        group->WsObject()->SetChildren(pw::makeRef<WsObjects>());  // the test's own cycle, broken
+        // A page naming a class off the allow-list.
+        auto foreign = emptyPage("Foreign");
+        foreign->Children()->Add(hotAreaObject("E"));
+        QByteArray bytes = pageItemBytesOf(foreign);
+        ASSERT_TRUE(bytes.contains("Sheetcraft.HotArea"));
+        store->items.insert("foreign.pg", bytes.replace("Sheetcraft.HotArea", "Sheetcraft.HotAreb"));
+    }
     auto page = linkPage("A", {{"N", qoSLALaunchAFile, "{next}.pg"}, {"D", qoSLALaunchAFile, "damaged.pg"},
-                               {"T", qoSLALaunchAFile, "text.pg"}, {"M", qoSLALaunchAFile, "missing.pg"}});
+                               {"T", qoSLALaunchAFile, "text.pg"}, {"M", qoSLALaunchAFile, "missing.pg"},
+                               {"C", qoSLALaunchAFile, "cycle.pg"}, {"F", qoSLALaunchAFile, "foreign.pg"}});
     page->SetDataProvider(provider);
     show(page);
-    for (const char* refused : {"D", "T", "M"}) {
+    for (const char* refused : {"D", "T", "M", "C", "F"}) {
         clickOn(refused);
         EXPECT_EQ(ui->Page(), page) << refused;
     }
