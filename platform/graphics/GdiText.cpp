@@ -108,7 +108,7 @@ constexpr qreal kFarthestInkedLine = 1 << 30;
 bool takesInkedLines(const QPainter& painter)
 {
     const QPaintDevice* device = painter.device();
-    if (!device || device->devType() != QInternal::Image) return false;
+    if (!device || device->devType() != QInternal::Image || device->devicePixelRatio() != 1) return false;
     const QImage::Format f = static_cast<const QImage*>(device)->format();
     return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
 }
