@@ -105,8 +105,9 @@ public:
     // A window DC made on a thread other than the window's: it draws on a
     // private surface and hands each finished frame to the window's thread.
     bool framesToWindow = false;
-    // The text layouts drawText made on this DC, kept for the next time the
-    // same text is drawn in the same font and box width (GdiText.cpp).
+    // The text layouts drawText made on this DC, with their lines' pixels,
+    // kept for the next time the same text is drawn in the same font and
+    // box width (GdiText.cpp).
     std::shared_ptr<void> laidText;
 };
 

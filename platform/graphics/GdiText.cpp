@@ -5,12 +5,14 @@
 #include "platform/graphics/TextLayout.h"
 #include "platform/graphics/TextSize.h"
 
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
 
 #include <cmath>
 #include <memory>
+#include <numeric>
 #include <unordered_map>
 #include <vector>
 
@@ -50,19 +52,126 @@ QString stripPrefixes(const QString& text, int& underlined)
     return out;
 }
 
+// What a laid-out text depends on: the font record's fields that make the
+// QFont (qtFont), the format, the box width where lines break or end in
+// "…" by it, and the text itself.
+struct LaidKey {
+    QString face, text;
+    int32_t height = 0, weight = 0, width = 0;
+    uint32_t format = 0;
+    uint8_t italic = 0, underline = 0, strikeOut = 0;
+    bool operator==(const LaidKey&) const = default;
+};
+
+struct LaidKeyHash {
+    size_t operator()(const LaidKey& k) const
+    {
+        return qHashMulti(0, k.face, k.text, k.height, k.weight, k.width, k.format, k.italic, k.underline,
+                          k.strikeOut);
+    }
+};
+
+// One line's pixels in one colour, drawn once and copied after: the
+// glyphs of a text that is drawn again are not looked up again. at is
+// the image's place relative to the line's.
+struct InkedLine {
+    QImage image;
+    QPoint at;
+};
+
 // A laid-out text and where its lines stood before they were placed.
 struct LaidText {
     std::unique_ptr<QTextLayout> layout;
     std::vector<qreal> tops;
     qreal height = 0;
+    bool shownEmpty = false;
+    int inkMargin = 0;  // room around a line's boxes for ink beyond them
+    std::vector<InkedLine> inked;  // per line, in inkColor; empty while none
+    QRgb inkColor = 0;
+    bool drawnDirect = false;  // its copies would be too large to keep
 };
 
 // The layouts of one DC: a page drawn again shapes no text again. Kept
 // small; emptied when full.
 struct LaidTexts {
     static constexpr size_t kMost = 512;
-    std::unordered_map<QString, LaidText> byKey;
+    static constexpr qsizetype kMostInkBytes = 8 << 20;
+    static constexpr qsizetype kMostLineInkBytes = 256 << 10;
+    std::unordered_map<LaidKey, LaidText, LaidKeyHash> byKey;
+    qsizetype inkBytes = 0;
 };
+
+// Lines placed farther out are drawn directly, their places kept in int.
+constexpr qreal kFarthestInkedLine = 1 << 30;
+
+// Painters drawing onto these take a copied line exactly as its glyphs.
+bool takesInkedLines(const QPainter& painter)
+{
+    const QPaintDevice* device = painter.device();
+    if (!device || device->devType() != QInternal::Image || device->devicePixelRatio() != 1) return false;
+    const QImage::Format f = static_cast<const QImage*>(device)->format();
+    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+}
+
+// Draws each placed line of the text through its inked copy, making the
+// copies in this colour first. False, drawing nothing, when a copy would
+// be too large to keep.
+bool drawInkedLines(QPainter& d, LaidText& laid, LaidTexts& all, QRgb color)
+{
+    QTextLayout& layout = *laid.layout;
+    if (laid.drawnDirect) return false;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QPointF place = layout.lineAt(i).position();
+        if (std::abs(place.x()) > kFarthestInkedLine || std::abs(place.y()) > kFarthestInkedLine) return false;
+    }
+    if (laid.inked.empty() || laid.inkColor != color) {
+        all.inkBytes -= std::accumulate(laid.inked.begin(), laid.inked.end(), qsizetype(0),
+                                        [](qsizetype n, const InkedLine& l) { return n + l.image.sizeInBytes(); });
+        laid.inked.clear();
+        std::vector<InkedLine> made;
+        qsizetype bytes = 0;
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            // Lines stand at whole pixels, so the copy's pixels are the glyphs' own.
+            QRectF reach = line.naturalTextRect();
+            for (const QGlyphRun& run : line.glyphRuns()) reach |= run.boundingRect();
+            const QRect box = reach.toAlignedRect().adjusted(-laid.inkMargin, -laid.inkMargin, laid.inkMargin,
+                                                             laid.inkMargin);
+            QImage image;
+            if (qsizetype(box.width()) * box.height() * 4 <= LaidTexts::kMostLineInkBytes)
+                image = QImage(box.size(), QImage::Format_ARGB32_Premultiplied);
+            if (image.isNull()) {
+                laid.drawnDirect = true;
+                return false;
+            }
+            image.fill(0);
+            {
+                QPainter p(&image);
+                p.setRenderHint(QPainter::TextAntialiasing, false);
+                p.setRenderHints(d.renderHints());
+                p.setPen(QColor(color));
+                p.translate(-box.topLeft());
+                line.draw(&p, QPointF(0, 0));
+            }
+            bytes += image.sizeInBytes();
+            const QPointF place = line.position();
+            made.push_back({std::move(image), box.topLeft() - QPoint(int(place.x()), int(place.y()))});
+        }
+        if (all.inkBytes + bytes > LaidTexts::kMostInkBytes) {
+            laid.drawnDirect = true;  // until the layouts are emptied
+            return false;
+        }
+        all.inkBytes += bytes;
+        laid.inked = std::move(made);
+        laid.inkColor = color;
+    }
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QPointF place = layout.lineAt(i).position();
+        const InkedLine& ink = laid.inked[size_t(i)];
+        d.drawImage(QPoint(int(place.x()), int(place.y())) + ink.at, ink.image);
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -72,32 +181,47 @@ int drawText(Handle h, const QString& text, int count, const QRect& rect, uint32
     if (!t) return 0;
     LogFont lf = defaultUiFont();
     getObject(t.dc->font, lf);
-    QFont font = qtFont(lf);
-    font.setStyleStrategy(QFont::NoAntialias);  // GDI text: whole pixels of the text colour
     const bool single = format & DT_SINGLELINE;
-    QString shown = count < 0 || count >= text.size() ? text : text.left(count);
-    if (!single) shown = gfx::separateLines(shown);
-    int underlined = -1;
-    if (!(format & DT_NOPREFIX)) shown = stripPrefixes(shown, underlined);
     const bool wrap = !single && (format & DT_WORDBREAK);
+    const bool elide = (format & DT_END_ELLIPSIS) && !wrap;
     // The box's edges: left and top, and left + width and top + height.
     const int width = rect.width(), height = rect.height();
     const int right = rect.left() + width, bottom = rect.top() + height;
-    const QFontMetricsF metrics(font);
-    if ((format & DT_END_ELLIPSIS) && !wrap) shown = metrics.elidedText(shown, Qt::ElideRight, std::max(width, 0));
 
-    const QString laidString = single ? QString(shown).replace(u'\n', u' ') : shown;
     if (!t.dc->laidText) t.dc->laidText = std::make_shared<LaidTexts>();
-    auto& laid = static_cast<LaidTexts*>(t.dc->laidText.get())->byKey;
-    const QString key = font.key() + u'\x1f' + QString::number(int(wrap) | int(single) << 1) + u'\x1f' +
-                        QString::number(wrap ? std::max(width, 1) : 0) + u'\x1f' + QString::number(underlined) +
-                        u'\x1f' + laidString;
+    auto& all = *static_cast<LaidTexts*>(t.dc->laidText.get());
+    auto& laid = all.byKey;
+    LaidKey key{lf.faceName,
+                count < 0 || count >= text.size() ? text : text.left(count),
+                lf.height,
+                lf.weight,
+                wrap || elide ? width : 0,
+                format,
+                lf.italic,
+                lf.underline,
+                lf.strikeOut};
     auto found = laid.find(key);
     if (found == laid.end()) {
-        if (laid.size() >= LaidTexts::kMost) laid.clear();
+        if (laid.size() >= LaidTexts::kMost) {
+            laid.clear();
+            all.inkBytes = 0;
+        }
+        QFont font = qtFont(lf);
+        font.setStyleStrategy(QFont::NoAntialias);  // GDI text: whole pixels of the text colour
+        QString shown = key.text;
+        if (!single) shown = gfx::separateLines(shown);
+        int underlined = -1;
+        if (!(format & DT_NOPREFIX)) shown = stripPrefixes(shown, underlined);
+        if (elide) shown = QFontMetricsF(font).elidedText(shown, Qt::ElideRight, std::max(width, 0));
+        const QString laidString = single ? QString(shown).replace(u'\n', u' ') : shown;
+
         LaidText made;
+        made.shownEmpty = shown.isEmpty();
+        made.inkMargin = font.pixelSize() / 2 + 2;
         made.layout = std::make_unique<QTextLayout>(laidString, font);
         QTextLayout& fresh = *made.layout;
+        // Keep the shaped glyphs: without this every draw shapes the text again.
+        fresh.setCacheEnabled(true);
         QTextOption option;
         option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
         fresh.setTextOption(option);
@@ -125,13 +249,13 @@ int drawText(Handle h, const QString& text, int count, const QRect& rect, uint32
         }
         fresh.endLayout();
         made.height = y;
-        found = laid.emplace(key, std::move(made)).first;
+        found = laid.emplace(std::move(key), std::move(made)).first;
     }
-    QTextLayout& layout = *found->second.layout;
+    LaidText& entry = found->second;
+    QTextLayout& layout = *entry.layout;
     // Placed afresh each time: the lines stand where the last call put them.
-    for (int i = 0; i < layout.lineCount(); ++i)
-        layout.lineAt(i).setPosition(QPointF(0, found->second.tops[size_t(i)]));
-    const qreal textHeight = found->second.height;
+    for (int i = 0; i < layout.lineCount(); ++i) layout.lineAt(i).setPosition(QPointF(0, entry.tops[size_t(i)]));
+    const qreal textHeight = entry.height;
 
     // Lines placed in the rectangle.
     qreal top = rect.top();
@@ -162,7 +286,7 @@ int drawText(Handle h, const QString& text, int count, const QRect& rect, uint32
         background.addPolygon(box);
     }
     if (inked) *inked = covered.toAlignedRect();
-    if (shown.isEmpty()) return int(std::lround(textHeight));
+    if (entry.shownEmpty) return int(std::lround(textHeight));
 
     t.beforePainter();
     auto d = gfx::Surface::draw(t.surface, t.dc.get());
@@ -177,9 +301,10 @@ int drawText(Handle h, const QString& text, int count, const QRect& rect, uint32
     if (t.dc->clipped) clip &= t.dc->clip;
     d->setClipRegion(clip);
     if (t.dc->bkMode == OPAQUE) d->fillPath(background, QColor(detail::toRgb(t.dc->bkColor)));
-    d->setPen(QColor(detail::toRgb(t.dc->textColor)));
+    const QRgb color = detail::toRgb(t.dc->textColor);
+    d->setPen(QColor(color));
     if (turn == 0) {
-        layout.draw(&*d, QPointF(0, 0));
+        if (!takesInkedLines(*d) || !drawInkedLines(*d, entry, all, color)) layout.draw(&*d, QPointF(0, 0));
     } else {
         for (int i = 0; i < layout.lineCount(); ++i) {
             const QTextLine line = layout.lineAt(i);

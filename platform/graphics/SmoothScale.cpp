@@ -93,13 +93,22 @@ void smoothScale(const uchar* src, qsizetype srcStride, int srcPixelBytes, int w
     constexpr int kColumnShift = kWeightBits - 8;
     for (int y = 0; y < dh; ++y) {
         const int from = down.start[size_t(y)], to = down.start[size_t(y) + 1];
-        for (int k = from; k < to; ++k) {
-            const uchar* row = src + (down.first[size_t(y)] + k - from) * srcStride;
+        // Two rows a pass: the sums are read and written half as often.
+        const uchar* row = src + qsizetype(down.first[size_t(y)]) * srcStride;
+        for (int k = from; k < to; k += 2, row += 2 * srcStride) {
             const uint16_t weight = down.weights[size_t(k)];
-            if (k == from)
+            if (k + 1 < to) {
+                const uchar* next = row + srcStride;
+                const uint16_t nextWeight = down.weights[size_t(k) + 1];
+                if (k == from)
+                    for (size_t x = 0; x < rowBytes; ++x) sums[x] = row[x] * weight + next[x] * nextWeight;
+                else
+                    for (size_t x = 0; x < rowBytes; ++x) sums[x] += row[x] * weight + next[x] * nextWeight;
+            } else if (k == from) {
                 for (size_t x = 0; x < rowBytes; ++x) sums[x] = row[x] * weight;
-            else
+            } else {
                 for (size_t x = 0; x < rowBytes; ++x) sums[x] += row[x] * weight;
+            }
         }
         for (size_t x = 0; x < rowBytes; ++x)
             column[x] = uint16_t((sums[x] + (1u << (kColumnShift - 1))) >> kColumnShift);

@@ -6,9 +6,15 @@
 // page is drawn on and the event collection hosted controls register
 // with; it refers to its page and undo list and holds its host weakly.
 //
-// Its state is one record (State) that Destroy resets whole; the
+// Its state is one record (UIState.h) that Destroy resets whole; the
 // work-space connection, the load timer and the three control-name
 // counters stay outside it.
+//
+// This header is the one to include for the designer; it brings in the
+// headers of its concerns: the command interface (IUIPrivate.h), the state
+// record (UIState.h), placement in the host (UIPlacement.h) and
+// transitions (UITransitionEffect.h). Below, the members are grouped by
+// concern, each group naming the file that implements it.
 
 #include "keelbase/runtime/Timer.h"
 #include "layerdeck/layers/qoLayerMacro.h"
@@ -16,6 +22,8 @@
 #include "platform/Connectable.h"
 #include "sheetcraft/Api.h"
 #include "sheetcraft/designer/IUIPrivate.h"
+#include "sheetcraft/designer/UIPlacement.h"
+#include "sheetcraft/designer/UIState.h"
 #include "sheetcraft/designer/UITransitionEffect.h"
 #include "sheetcraft/model/IUIHost.h"
 #include "sheetcraft/model/UnDoReDoList.h"
@@ -35,22 +43,9 @@ namespace sheetcraft {
 class pRDAdd;
 class pRDDelete;
 
-// Horizontal and vertical placement of the page in its host.
-enum qoUIAlignmentEnum : int32_t {
-    qoUIAlignmentNear = 0,
-    qoUIStrAlignmentCenter = 1,
-    qoUIStrAlignmentFar = 2,
-};
-
-// A live window placed on the host for a layer (a player, an animation or
-// a hosted control): the layer it stands for and how to move it.
-struct PlacedWindow {
-    pw::Ref<layerdeck::qoLayer> layer;
-    std::function<void(int32_t left, int32_t top, int32_t width, int32_t height)> move;
-};
-
 class SHEETCRAFT_API UI : public IUIPrivate, public pw::IConnectable, public IUnDoReDoDesigner {
 public:
+    // ---- The object, its settings and events (UI.cpp) ----
     static constexpr int32_t kDefaultBackColorBegin = 16771038;  // RGB 222, 231, 255
     static constexpr int32_t kDefaultBackColorEnd = 15185556;    // RGB 148, 182, 231
 
@@ -60,7 +55,6 @@ public:
     // Stores the host (weakly) and the undo list; either may be Nothing.
     void Init(const pw::Ref<IUIHost>& oHost, const pw::Ref<sheetcraft::UnDoReDoList>& oUnDoReDo);
 
-    // Public members.
     QString DefaultChnIMEName();
     void LetDefaultChnIMEName(const QString& value);
     bool UseSkinnerForControls() const { return s_.useSkinnerForControls; }
@@ -83,7 +77,7 @@ public:
     // The work space as its own class; Nothing before the first load.
     pw::Ref<layerdeck::qoWorkSpace> WorkSpaceObject() const { return s_.workSpace; }
 
-    // IDesigner and IUIPrivate.
+    // IDesigner and IUIPrivate state.
     pw::Ref<sheetcraft::Page> Page() override { return s_.page; }
     int32_t EditMode() override { return s_.editMode; }
     pw::Ref<layerdeck::qoLayer> Layer() override { return s_.layer; }
@@ -97,9 +91,49 @@ public:
     bool IsEditOrNew() override { return s_.editMode != qoView; }
     bool IsView() override { return s_.editMode == qoView; }
     bool IsPreplay() override { return s_.isPreplay; }
-    // Navigation and history. Navigate takes a page or the local absolute
-    // path of a page file (anything else leaves the page as it is) and
-    // loads it, never as a preview.
+
+    // The position of the format among the accepted ones, compared as
+    // 16-bit numbers; -1 when absent.
+    int32_t IndexOfAcceptedOleFormat(int16_t iFormat) const;
+    int32_t AcceptedOleFormatCount() const { return static_cast<int32_t>(s_.acceptedOleFormats.size()); }
+
+    pw::EventSource& eventSource() override { return events_; }
+    static const pw::MemberTable& eventTable();
+    const pw::MemberTable* memberTable() const override;
+
+    // ---- Loading (Loading.cpp) ----
+    // A page whose width or height is below 1 or above 32,767 cannot be
+    // laid out: refused with error 5 before anything is raised or changed.
+    // The host window is disabled for the load and enabled again on every
+    // way out; a failed load starts no timer.
+    void LoadPage(const pw::Ref<sheetcraft::Page>& oPage, int32_t lEditMode, bool bIsPreplay,
+                  const QString& sWsObjGUID, int32_t lLeftPos, int32_t lTopPos) override;
+    void LoadPageIntoWorkSpace(const pw::Ref<sheetcraft::Page>& page, int32_t editMode, bool isPreplay,
+                               const QString& guidToSelect, int32_t leftPos, int32_t topPos);
+    // The one-shot load timer while a load waits for its tick.
+    pw::Ref<keelbase::Timer> LoadTimer() const { return loadTimer_; }
+    static void refuseUnplaceablePage(const pw::Ref<sheetcraft::Page>& page, const QString& source);
+    // Unloads the placed players and forgets the animation and hosted
+    // controls; the players work removes them from the host form.
+    void UnloadPlayers();
+
+    // ---- Drawing (Drawing.cpp) ----
+    // Re-records the drawing of oLayer, or with Nothing of the page layer;
+    // lays nothing out.
+    void RedrawLayers(const pw::Ref<layerdeck::qoLayer>& oLayer);
+    void RedrawLayer(const pw::Ref<layerdeck::qoLayer>& oLy) override { RedrawLayers(oLy); }
+    void DrawLayer(const pw::Ref<layerdeck::qoLayer>& oLayer) override { RedrawLayers(oLayer); }
+    // The pointer of an object's layer, and in edit and new mode the
+    // tooltip telling its resource and link.
+    void SetLinkTooltip(const pw::Ref<IWSObject>& oWsObj, const pw::Ref<layerdeck::qoLayer>& oLayer);
+    bool DrawGrid() override { return s_.drawGrid; }
+    // In view mode neither stored nor drawn.
+    void LetDrawGrid(bool value) override;
+
+    // ---- Navigation and history (Navigation.cpp) ----
+    // Navigate takes a page or the local absolute path of a page file
+    // (anything else leaves the page as it is) and loads it, never as a
+    // preview.
     void Navigate(const pw::Variant& vURL, int32_t lEditMode, const QString& sWsObjGUIDAutoSel = {},
                   int32_t lLeftPos = -1, int32_t lTopPos = -1);
     // Another page of the package the shown page came from, in view mode.
@@ -115,33 +149,7 @@ public:
     pw::Ref<keelbase::ArrayList> LastPageUrls() override;
     void SetLastPageUrls(const pw::Ref<keelbase::ArrayList>& value) override { s_.lastPageUrls = value; }
 
-    bool DrawGrid() override { return s_.drawGrid; }
-    // In view mode neither stored nor drawn.
-    void LetDrawGrid(bool value) override;
-
-    // Loading (the loader and its entry). A page whose width or height is
-    // below 1 or above 32,767 cannot be laid out: refused with error 5
-    // before anything is raised or changed. The host window is disabled
-    // for the load and enabled again on every way out; a failed load
-    // starts no timer.
-    void LoadPage(const pw::Ref<sheetcraft::Page>& oPage, int32_t lEditMode, bool bIsPreplay,
-                  const QString& sWsObjGUID, int32_t lLeftPos, int32_t lTopPos) override;
-    void LoadPageIntoWorkSpace(const pw::Ref<sheetcraft::Page>& page, int32_t editMode, bool isPreplay,
-                               const QString& guidToSelect, int32_t leftPos, int32_t topPos);
-    // The one-shot load timer while a load waits for its tick.
-    pw::Ref<keelbase::Timer> LoadTimer() const { return loadTimer_; }
-    static void refuseUnplaceablePage(const pw::Ref<sheetcraft::Page>& page, const QString& source);
-
-    // Drawing: re-records the drawing of oLayer, or with Nothing of the
-    // page layer; lays nothing out.
-    void RedrawLayers(const pw::Ref<layerdeck::qoLayer>& oLayer);
-    void RedrawLayer(const pw::Ref<layerdeck::qoLayer>& oLy) override { RedrawLayers(oLy); }
-    void DrawLayer(const pw::Ref<layerdeck::qoLayer>& oLayer) override { RedrawLayers(oLayer); }
-    // The pointer of an object's layer, and in edit and new mode the
-    // tooltip telling its resource and link.
-    void SetLinkTooltip(const pw::Ref<IWSObject>& oWsObj, const pw::Ref<layerdeck::qoLayer>& oLayer);
-
-    // Placement in the host.
+    // ---- Placement in the host (Placement.cpp) ----
     void SizeWorkSpaceToPage();
     void CenterPageLayer();
     void RepositionPlacedWindows();
@@ -150,16 +158,7 @@ public:
     std::vector<PlacedWindow>& ControlWrappers() { return s_.controlWrappers; }
     std::vector<PlacedWindow>& AnimationControls() { return s_.animationControls; }
 
-    // The position of the format among the accepted ones, compared as
-    // 16-bit numbers; -1 when absent.
-    int32_t IndexOfAcceptedOleFormat(int16_t iFormat) const;
-    int32_t AcceptedOleFormatCount() const { return static_cast<int32_t>(s_.acceptedOleFormats.size()); }
-
-    // Unloads the placed players and forgets the animation and hosted
-    // controls; the players work removes them from the host form.
-    void UnloadPlayers();
-
-    // --- Interaction: pointer, keys, selection and tool flags (Interaction.cpp) ---
+    // ---- Interaction: pointer, keys, selection and tool flags (Interaction.cpp) ----
     // The reaction to one work-space event (MouseDown, Click, MouseEnter2,
     // DblClick, KeyPress, KeyDown, MouseUp, AfterSelChange); others pass.
     void onInteractionEvent(const QString& event, pw::Args& args);
@@ -173,6 +172,8 @@ public:
     // to even.
     static void GetAxisCentres(const layerdeck::qoLayer& oLy, const layerdeck::qoLayer& oLyCurrent, bool bVertical,
                                int32_t& lCentre, int32_t& lCurrentCentre);
+
+    // ---- Links (Links.cpp) ----
     // Follows the link of the object under the pointer (view mode only).
     void LaunchClickedLink(int32_t Shift);
     // A page link (".pg", any case) loads its page in view mode, asking for
@@ -180,19 +181,15 @@ public:
     // launcher. bLogBack appends the back entry for the page left.
     void ExecuteSuperLink(const QString& sUrl, bool bLogBack, const QString& sWsObjGUID, int32_t lLeftPos,
                           int32_t lTopPos, bool bNoPassword);
-    // --- end of interaction ---
 
-    // --- Transitions (Transition.cpp) ---
+    // ---- Transitions (Transition.cpp) ----
     // Paints the new page (its LargeImage) centred over the background
     // gradient at the host's client size and plays the effect from
     // oPrevPicture to it; bResetEffect chooses no effect afterwards.
     void DrawTransition(const pw::Ref<sheetcraft::Page>& oPage, const pw::Ref<pw::Picture>& oPrevPicture,
                         bool bResetEffect);
-    // --- end of transitions ---
 
-    // ---- Undo and redo, edit commands, read-back and saving ----
-    // (UndoRedo.cpp, EditCommands.cpp, ObjectTrees.cpp, Saving.cpp)
-
+    // ---- Undo and redo, edit commands (UndoRedo.cpp, EditCommands.cpp) ----
     // Undo and redo on the designer's list, whichever page its cursor is on;
     // nothing without a list.
     void UnDo() override;
@@ -239,6 +236,7 @@ public:
     bool BringToBack2(const LayerRef& oLy, int32_t lCount, bool bLayout) override;
     bool BringToFront2(const LayerRef& oLy, int32_t lCount, bool bLayout) override;
 
+    // ---- Read-back and saving (ObjectTrees.cpp, Saving.cpp) ----
     // The page takes its objects, size and background back from the layers.
     void ReadData() override;
     // The object of oLy with its children rebuilt from the child layers.
@@ -249,8 +247,8 @@ public:
     pw::Ref<IWSObject> CloneWsObjectTree(const pw::Ref<IWSObject>& o, bool bMarkTemplate, int32_t& lSetCount,
                                          std::vector<pw::Ref<pPropChanges>>* vSets = nullptr);
 
-    // Saving. A failed save never answers True and keeps the old file, the
-    // page's IsChanged, its commands and DeletedObjectFiles.
+    // A failed save never answers True and keeps the old file, the page's
+    // IsChanged, its commands and DeletedObjectFiles.
     bool Save(const QString& sFilePath, bool bOverWrite) override;
     bool SaveAs(const QString& sFilePath, bool bOverWrite) override;
     bool SavePage(const QString& sFilePath, bool bOverWrite, bool bIsSaveAs, const QString& sCaller);
@@ -307,52 +305,15 @@ public:
     void UnmarkObjectFilesForDeletion(const pw::Ref<IWSObject>& object);
     void DetachObjectFiles(const pw::Ref<IWSObject>& object);
 
-    pw::EventSource& eventSource() override { return events_; }
-    static const pw::MemberTable& eventTable();
-    const pw::MemberTable* memberTable() const override;
-
 private:
-    struct State {
-        pw::Ref<layerdeck::qoWorkSpace> workSpace;
-        pw::Ref<sheetcraft::Page> page;
-        pw::Ref<layerdeck::qoLayer> layer;
-        int32_t backColorBegin = 0;
-        int32_t backColorEnd = 0;
-        int32_t editMode = qoNew;
-        pw::Ref<keelbase::ArrayList> deletedObjectFiles;
-        bool isPreplay = false;
-        std::vector<PlacedWindow> players;
-        std::vector<PlacedWindow> animationControls;
-        std::vector<PlacedWindow> controlWrappers;
-        pw::Ref<signalry::EventCollection> eventCollection;
-        bool playersStarted = false;
-        pw::Ref<keelbase::ArrayList> lastPageUrls;
-        pw::Ref<keelbase::ArrayList> history;
-        bool stopLogHistroy = false;
-        int32_t lastMouseShift = 0;
-        int32_t lastMouseButton = 0;
-        bool drawGrid = false;
-        std::vector<QByteArray> templateCacheBytes;
-        QStringList templateCacheGuids;
-        QStringList templateCacheUrls;
-        int32_t templateCacheCount = 0;
-        pw::WeakRef<IUIHost> host;
-        pw::Ref<sheetcraft::UnDoReDoList> unDoReDoList;
-        int32_t toolFlags = 0;
-        int32_t popToolFlags = 0;
-        std::vector<int16_t> acceptedOleFormats;
-        pw::Ref<pw::Object> hookedUIForm;
-        pw::Ref<pw::Object> transitionEffect;
-        bool useSkinnerForControls = false;
-        int32_t alignment = 0;
-        int32_t lineAlignment = 0;
-    };
+    using State = UIState;
+    using TransitionPlan = UITransitionPlan;
 
-    void recordBackGradient();
-    void recordDesignFrame();
-    static void recordGrid(layerdeck::qoLayerMacro& list);
-    void redrawOneLayer(const pw::Ref<layerdeck::qoLayer>& layer);
+    // ---- The object (UI.cpp) ----
     void onWorkSpaceEvent(const QString& event);
+    void raiseEvent(const char* name, pw::Args&& args = {});
+
+    // ---- Loading (Loading.cpp) ----
     void onLoadTick();
     void LoadPageContent();
     void LoadWsObjects(const pw::Ref<layerdeck::qoLayer>& parentLayer, const pw::Ref<WsObjects>& objects);
@@ -361,26 +322,28 @@ private:
     pw::Ref<layerdeck::qoLayer> CreateObjectLayer(const pw::Ref<layerdeck::qoLayer>& parentLayer,
                                                   const pw::Ref<IWSObject>& object, bool loadChildren);
     void LockCombinationContents(const pw::Ref<layerdeck::qoLayer>& layer);
-    void raiseEvent(const char* name, pw::Args&& args = {});
-    // Links (Links.cpp).
+
+    // ---- Drawing (Drawing.cpp) ----
+    void recordBackGradient();
+    void recordDesignFrame();
+    static void recordGrid(layerdeck::qoLayerMacro& list);
+    void redrawOneLayer(const pw::Ref<layerdeck::qoLayer>& layer);
+
+    // ---- Navigation and history (Navigation.cpp) ----
+    void logToHistory();
+
+    // ---- Links (Links.cpp) ----
     pw::Ref<sheetcraft::Page> readLinkedPage(const QString& sUrl);
     bool passwordAnswered(sheetcraft::Page& target);
     void followPageLink(const QString& sUrl, bool bLogBack, const QString& sWsObjGUID, int32_t lLeftPos,
                         int32_t lTopPos, bool bNoPassword);
     QString linkedFileName(const QString& sUrl);
     void launchFileLink(const QString& sUrl);
-    // Transitions of a load (Transition.cpp): what step 4 decided, kept for
-    // step 25.
-    struct TransitionPlan {
-        bool play = false;
-        bool homeDefault = false;
-        pw::Ref<pw::Picture> captured;
-        UITransitionEffect::Settings before;
-    };
+
+    // ---- Transitions of a load (Transition.cpp) ----
     TransitionPlan planTransition(const pw::Ref<sheetcraft::Page>& page, bool view);
     void playTransition(const TransitionPlan& plan);
     bool transitionSliding() const;
-    void logToHistory();
 
     // ---- Undo and redo, edit commands (UndoRedo.cpp, EditCommands.cpp) ----
     void connectEditHandlers();
@@ -400,6 +363,8 @@ private:
     // Commands find layers by the objects' GUIDs: a later, different object
     // carrying an earlier one's GUID gets a new one before its layer is made.
     void giveRepeatedGuidsNewOnes();
+
+    // ---- Data ----
     int editCookie_ = 0;
     std::optional<QString> selectionLevelInfo_;
 

@@ -147,4 +147,14 @@ private:
     FinishListener finishListener_;
 };
 
+// What a load decided for its transition before building the page (the
+// capture of the window and the settings to restore), kept until the page
+// is built.
+struct UITransitionPlan {
+    bool play = false;
+    bool homeDefault = false;
+    pw::Ref<pw::Picture> captured;
+    UITransitionEffect::Settings before;
+};
+
 }  // namespace sheetcraft

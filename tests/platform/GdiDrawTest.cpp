@@ -11,6 +11,8 @@
 #include "platform/graphics/SmoothScale.h"
 
 #include <QGuiApplication>
+#include <QPainter>
+#include <QTextLayout>
 #include <QThread>
 
 #include <atomic>
@@ -481,6 +483,74 @@ TEST_F(GdiTest, DrawTextBreaksLinesAtCrLfLfAndCr)
         EXPECT_EQ(inkOf(QString::fromLatin1(text), DT_SINGLELINE).height(), first.height());
     }
     EXPECT_EQ(both.height(), first.height());
+}
+
+TEST_F(GdiTest, TextDrawnAgainOnOneDcShowsItsOwnGlyphsInItsColourFontAndPlace)
+{
+    int argc = 0;
+    QGuiApplication app(argc, nullptr);
+    // What one line of text looks like laid out and drawn straight onto a
+    // fresh black image: the glyphs drawText must show wherever, however
+    // often and in whatever order it draws them.
+    const auto straight = [](const LogFont& lf, const QString& text, QPoint at, uint32_t color) {
+        QImage image(240, 120, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QFont font = qtFont(lf);
+        font.setStyleStrategy(QFont::NoAntialias);
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setNumColumns(int(text.size()));
+        layout.endLayout();
+        line.setPosition(at);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::TextAntialiasing, false);
+        p.setPen(QColor(qRgb(color & 0xFF, color >> 8 & 0xFF, color >> 16 & 0xFF)));
+        layout.draw(&p, QPointF(0, 0));
+        return image;
+    };
+    struct Step {
+        const char* text;
+        uint32_t color;  // 0x00BBGGRR
+        int32_t weight;
+        uint8_t italic, underline;
+        QPoint at;
+    };
+    // The same text again in another colour, weight, slant and place, and a
+    // text differing from it in its last letter, on one DC.
+    const Step steps[] = {
+        {"Layer caption 17", 0x0000FF, 400, 0, 0, {5, 5}},     {"Layer caption 17", 0xFF0000, 400, 0, 0, {40, 60}},
+        {"Layer caption 17", 0x0000FF, 700, 0, 0, {3, 30}},    {"Layer caption 17", 0x0000FF, 400, 1, 0, {9, 70}},
+        {"Layer caption 17", 0x0000FF, 400, 0, 1, {12, 80}},   {"Layer caption 17", 0x0000FF, 400, 0, 0, {7, 7}},
+        {"Layer caption 18", 0x0000FF, 400, 0, 0, {7, 7}},     {"版面第17层的标题文字", 0x00FF00, 400, 0, 0, {20, 40}},
+        {"版面第17层的标题文字", 0x00FF00, 400, 0, 0, {21, 41}},  {"jf/ƒ[]ȷ fff", 0xFFFFFF, 700, 1, 0, {30, 50}},
+    };
+    Handle dc = makeDc(240, 120);
+    Handle black = createSolidBrush(0);
+    setBkMode(dc, TRANSPARENT);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.text << " " << std::hex << step.color << std::dec << " "
+                                        << step.weight << " " << int(step.italic) << int(step.underline) << " at "
+                                        << step.at.x() << "," << step.at.y());
+        LogFont lf = defaultUiFont();
+        lf.height = -16;
+        lf.weight = step.weight;
+        lf.italic = step.italic;
+        lf.underline = step.underline;
+        const Handle font = createFontIndirect(lf);
+        const Handle old = selectObject(dc, font);
+        fillRect(dc, 0, 0, 240, 120, black);
+        setTextColor(dc, step.color);
+        const QString text = QString::fromUtf8(step.text);
+        drawText(dc, text, -1, QRect(step.at, QSize(200, 40)), DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+        selectObject(dc, old);
+        deleteObject(font);
+        const QImage want = straight(lf, text, step.at, step.color);
+        const QImage got = pixelsOf(dc).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(lit(want).empty());
+        EXPECT_TRUE(got == want);
+    }
+    deleteObject(black);
 }
 
 TEST_F(GdiTest, FontSizesStayWithinTheLargestSurface)

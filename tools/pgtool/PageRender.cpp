@@ -66,7 +66,8 @@ QImage drawThroughDesigner(const pw::Ref<sheetcraft::Page>& page, QSize size, bo
     while (!complete && waited.elapsed() < kLoadWaitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     if (!complete) pw::raise(pw::err::kInvalidCall, QStringLiteral("renderPage"), QStringLiteral("the page did not finish loading"));
     const pw::gfx::SurfacePtr surface = window->surface();
-    const QImage image = surface ? surface->image().copy() : QImage();
+    // A snapshot: it keeps its pixels after the window is gone, uncopied.
+    const QImage image = surface ? surface->image() : QImage();
     return image.convertToFormat(QImage::Format_RGB32);
 }
 
