@@ -18,6 +18,8 @@ public:
     virtual ~FolderView() = default;
     virtual void Init(QTreeWidget* tree, const QString& rootCaption) = 0;
     virtual void LoadPath(const QString& usersPath) = 0;
+    // A file the designer made (a page saved as a new file) joins the tree.
+    virtual void AddFile(const QString& sFile) {}
     // The explorer asks the main window to open a file: path, design flag,
     // and whether it was handled (set by the handler).
     std::function<void(const QString&, bool, bool&)> openFile;

@@ -9,6 +9,7 @@
 #include "pagewright/shell/Seams.h"
 
 #include "sheetcraft/model/Page.h"
+#include "sheetcraft/model/PropGrid.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -27,6 +28,8 @@ namespace pw::widgets {
 class CommandBar;
 class KeyedTab;
 class KeyedTabStrip;
+class PropertyGrid;
+class PropertyRow;
 }  // namespace pw::widgets
 namespace pw::desktop::instance {
 class InstanceChannel;
@@ -43,6 +46,27 @@ public:
     // empty. channel: where later instances hand over (null: none).
     frmMain(const QString& commandLineFile, pw::desktop::instance::InstanceChannel* channel, QWidget* parent = nullptr);
     ~frmMain() override;
+    // The main window of the process (the last made that still lives).
+    static frmMain* instance();
+
+    // The bar's commands (MainCommands.cpp): every tool click lands here.
+    void OnToolClick(const QString& name);
+    // A view page opens again in design, a designed one in a view, in a
+    // new tab each time.
+    void PreviewCurrentPage();
+    // The format band's position and size fields: the text at focus-in is
+    // kept, and at focus-out a changed number is applied by the page
+    // window while anything else puts the kept text back.
+    void OnToolEditFocus(const QString& name, const QString& text);
+    void OnToolEditFocusOut(const QString& name, const QString& text);
+    void ShowPublish();
+    // The page window of a running package preview, or null.
+    frmPageViewer* PackagePreviewWindow() const;
+    void setPackagePreviewWindow(frmPageViewer* window);
+    // The property grid's adapter, made once; the grid itself.
+    pw::Ref<sheetcraft::IPropList> PropList();
+    pw::widgets::PropertyGrid* propertyGrid() const { return grid_; }
+    shell::FolderView* FolderView() const { return mFolderView_.get(); }
 
     // The load, in its order; shows the window and opens the start page.
     void Form_Load();
@@ -108,6 +132,8 @@ protected:
 
 private:
     void buildWindow();
+    void buildPropertyGrid();
+    static void registerInstance(frmMain* window);
     void Form_Unload();
     void Tmr_Timer();
     void Tmr2_Timer();
@@ -130,7 +156,11 @@ private:
     QWidget* plList_ = nullptr;
     QTimer Tmr_, Tmr2_;
     PictureStore pictures_;
-    std::unique_ptr<FolderView> mFolderView_;
+    std::unique_ptr<shell::FolderView> mFolderView_;
+    pw::widgets::PropertyGrid* grid_ = nullptr;
+    pw::Ref<sheetcraft::IPropList> propList_;
+    QPointer<frmPageViewer> packagePreview_;
+    QString toolEditTag_;
     QStringList loadSteps_;
     QString lastOpenError_;
     bool reportsByBox_ = true;

@@ -19,6 +19,7 @@ class WidgetHost;
 }
 namespace pw::widgets {
 class KeyedTab;
+class PropertyRow;
 }
 
 namespace pagewright {
@@ -62,6 +63,41 @@ public:
     // cancelled. Sets the last file folder.
     QString AskSaveFilePath(const QString& title, const QString& defaultName, const QString& folder, bool pictures);
 
+    // The bar's commands for this page (PageCommands.cpp). Names not in a
+    // command's table, and commands that do not fit the mode, do nothing.
+    void ObjectCommand(const QString& name);
+    void EditCommand(const QString& name);
+    void InsertObject(const QString& name);
+    void FormatCommand(const QString& name);
+    void PreplayToolCommand(const QString& name);
+    void InsertVBControl(const QString& sProgID);
+    void InsertActiveXControl(const pw::Ref<pw::Object>& oControl);
+    // A changed position or size field: applied by the designer, or the
+    // field gets its previous text back.
+    void ApplyToolEdit(const QString& toolName, const QString& sOldText, const QString& sNewText);
+    // The kind of an insert tool (0: none).
+    static int32_t insertKindOf(const QString& name);
+
+    // The selection as the commands see it: the first selected layer
+    // inside a combination, else the first selected layer, and its object.
+    struct Selection {
+        pw::Ref<layerdeck::qoLayer> layer;
+        pw::Ref<sheetcraft::IWSObject> object;
+    };
+    Selection GetSelectedObject() const;
+
+    // The main window's grid events for the selected object.
+    void ForwardPropertyChanged(pw::widgets::PropertyRow* oItem);
+    void ForwardPropertyValidate(pw::widgets::PropertyRow* oItem, pw::Variant& vNewValue, bool& bCancel);
+    void ForwardButtonClick(pw::widgets::PropertyRow* oItem);
+
+    // The bar follows the designer's tool and pop-up flags.
+    void ApplyToolFlags();
+    void ApplyPopToolFlags();
+    // Millimetres as the format band shows them: single precision, at
+    // most seven significant digits.
+    QString millimetresText(int32_t pixels, bool vertical) const;
+
     std::shared_ptr<pw::window::WidgetHost> picRoot() const { return picRoot_; }
     pw::Ref<pagewright::pUIHostPic> host() const { return host_; }
     bool designerReady() const { return bool(m_UIPrivate); }
@@ -78,6 +114,16 @@ protected:
 
 private:
     void placePicRoot();
+    // The designer's events the window answers (PageCommands.cpp).
+    void onDesignerEvent(const QString& event, pw::Args& args);
+    void m_UI_AfterSelChanged();
+    void m_UI_AfterInsertObject(pw::Args& args);
+    void m_UI_LaunchALink(int32_t lAction);
+    void m_UI_LaunchATag(const QString& sTag);
+    void m_UI_NewFile(const QString& sFile);
+    void m_UI_PopMenu(int32_t lMenu);
+    void EditSelectedContent();
+    void picRoot_GotFocus();
 
     std::shared_ptr<pw::window::WidgetHost> picRoot_;
     pw::Ref<pagewright::pUIHostPic> host_;
