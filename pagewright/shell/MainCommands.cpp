@@ -254,7 +254,7 @@ void frmMain::OnToolEditFocusOut(const QString& name, const QString& text)
     const QString now = text.trimmed();
     if (previous.isEmpty()) return;
     pw::Variant typed(now);
-    if (keelbase::VarTypeStatic().IsNumeric(typed)) {
+    if (keelbase::VarTypeStatic().IsNumericEx(typed)) {
         if (now.compare(previous, Qt::CaseInsensitive) != 0)
             if (frmPageViewer* viewer = SelectedPageWindow()) viewer->ApplyToolEdit(toolName, previous, now);
         return;

@@ -91,6 +91,8 @@ public:
     void ForwardPropertyValidate(pw::widgets::PropertyRow* oItem, pw::Variant& vNewValue, bool& bCancel);
     void ForwardButtonClick(pw::widgets::PropertyRow* oItem);
 
+    // The designer's events the window answers, as the designer raises them.
+    void onDesignerEvent(const QString& event, pw::Args& args);
     // The bar follows the designer's tool and pop-up flags.
     void ApplyToolFlags();
     void ApplyPopToolFlags();
@@ -114,8 +116,6 @@ protected:
 
 private:
     void placePicRoot();
-    // The designer's events the window answers (PageCommands.cpp).
-    void onDesignerEvent(const QString& event, pw::Args& args);
     void m_UI_AfterSelChanged();
     void m_UI_AfterInsertObject(pw::Args& args);
     void m_UI_LaunchALink(int32_t lAction);
