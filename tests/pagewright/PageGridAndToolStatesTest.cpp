@@ -3,11 +3,13 @@
 // designer's flags, and the designer's events the page window answers.
 
 #include "RecordingDesigner.h"
+#include "SamplePage.h"
 
 #include "pagewright/project/PropList.h"
 #include "pagewright/shell/DialogSeams.h"
 #include "pagewright/shell/Seams.h"
 
+#include "layerdeck/workspace/qoWorkArea.h"
 #include "layerdeck/workspace/qoWorkSpace.h"
 #include "sheetcraft/kinds/Text.h"
 
@@ -15,7 +17,9 @@
 #include "platform/widgets/CommandBar.h"
 #include "platform/widgets/PropertyGrid.h"
 
+#include <QCursor>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTreeView>
 
 namespace shelltest {
@@ -360,6 +364,49 @@ TEST(PageEvents, PopMenusLinksTagsInsertsAndNewFiles)
     EXPECT_EQ(f.ended, 0);
     ASSERT_FALSE(f.shown->messages.empty());
     EXPECT_EQ(f.shown->messages.back().text, "当前文件已经改变，是否保存!");
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+// The sample page in a design tab: a click on its title fills the grid with
+// the text's rows and puts its left edge, in millimetres, in the X field.
+TEST(PageGridMilestone, ClickingTheSampleTitleShowsItsRowsAndPosition)
+{
+    ShellFixture f;
+    const QString sample = samplepage::writeSamplePage(f.root.path());
+    frmMain& main = f.load();
+    main.resize(1280, 800);
+    main.setNavigatorVisible(true);
+    main.tabNavigator().tab("PropList")->setSelected(true);
+    frmPageViewer* viewer = main.OpenPageFile(sample, true);
+    ASSERT_TRUE(ShellFixture::loaded(viewer));
+    QApplication::processEvents();
+
+    const pw::Ref<layerdeck::qoLayer> page = viewer->UserInterface()->Layer();
+    const auto space = pw::refCast<layerdeck::qoWorkSpace>(viewer->UserInterface()->WorkSpace());
+    const pw::Ref<layerdeck::qoWorkArea> area = space->WorkArea();
+    const QPoint origin(page->left(layerdeck::qoPosRtWorkSpace) - (area ? area->LeftPos() : 0),
+                        page->Top(layerdeck::qoPosRtWorkSpace) - (area ? area->TopPos() : 0));
+    QWidget* surface = viewer->picRoot()->widget();
+    // The pointer goes where the events say, as a real mouse's does.
+    const QPoint title = origin + QPoint(40 + 30, 24 + 20);
+    QCursor::setPos(surface->mapToGlobal(title));
+    QTest::mouseMove(surface, title);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, title);
+    QApplication::processEvents();
+
+    pw::widgets::PropertyGrid& grid = *main.propertyGrid();
+    ASSERT_EQ(grid.items()->count(), 10);
+    EXPECT_EQ(grid.items()->item(1)->value().toString(), "页面示例 · Pagewright sample");
+    EXPECT_EQ(main.Ab().placements("btnFmObjectX").front()->data().text, "10.58333");  // 40 px
+    EXPECT_TRUE(main.Ab().placements("btnFmObjectX").front()->data().visible);
+
+    // One picture of the window with the grid, kept beside the test program.
+    main.grab().save(QCoreApplication::applicationDirPath() + "/../property-grid-window.png");
 }
 
 }  // namespace
