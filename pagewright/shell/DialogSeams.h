@@ -48,6 +48,9 @@ struct LaterDialogs {
     // The remote page opener (host, port, page name, in a new tab), until
     // the main window opens remote pages itself.
     std::function<void(const QString& host, int32_t port, const QString& name, bool tab)> openRemotePage;
+    // The link dialog on a shallow copy of the selected object; it changes
+    // the copy's link when the user confirms.
+    std::function<void(const pw::Ref<sheetcraft::IWSObject>& copy)> setSuperLink;
     // The format dialog on a shallow copy of the selected object.
     std::function<void(frmPageViewer*, const pw::Ref<sheetcraft::IWSObject>& copy)> format;
 };

@@ -153,7 +153,7 @@ void frmMain::OnToolClick(const QString& name)
         } else if (name == u"btnFSave") {
             SaveCurrentPage();
         } else if (name == u"btnFSaveAs") {
-            // Saving a page under another name comes with the saving work.
+            if (viewer) viewer->SavePageAs();
         } else if (name == u"btnFCompileOption" || name == u"btnFOption") {
         } else if (name == u"btnFCompile") {
             if (later.compile) later.compile(QString());

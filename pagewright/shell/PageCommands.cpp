@@ -122,9 +122,23 @@ void frmPageViewer::ObjectCommand(const QString& name)
         m_UIPrivate->ResolveCombinate();
     } else if (name == u"btnWsCancelCombinate") {
         m_UIPrivate->ResolveCancelCombinate();
+    } else if (name == u"btnWsSetLink") {
+        EditObjectLink();
+    } else if (name == u"btnWsAddChildPage") {
+        AddChildPage();
+    } else if (name == u"btnWsSetPicFileSize") {
+        ShrinkPictureFile();
+    } else if (name == u"btnWsEditTemplete") {
+        EditTemplatePage();
+    } else if (name == u"btnWsSetPageProp") {
+        EditPageProperties();
+    } else if (name == u"btnWsSePagetPwd") {
+        SetPagePassword();
+    } else if (name == u"btnWsDeletePagePwd") {
+        DeletePagePassword();
     }
-    // The saving, link, password, page-property, picture-size, external
-    // editing and link-target commands come with their own work.
+    // Saving an object's resource or the selection as a page, external
+    // editing and opening link targets come with their own work.
 }
 
 void frmPageViewer::EditCommand(const QString& name)

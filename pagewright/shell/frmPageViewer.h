@@ -75,6 +75,17 @@ public:
     // A changed position or size field: applied by the designer, or the
     // field gets its previous text back.
     void ApplyToolEdit(const QString& toolName, const QString& sOldText, const QString& sNewText);
+    // The context commands on the selected object or the page
+    // (PageContextCommands.cpp); edit and new mode only.
+    void EditObjectLink();
+    void AddChildPage();
+    void ShrinkPictureFile();
+    void EditTemplatePage();
+    void EditPageProperties();
+    void SetPagePassword();
+    void DeletePagePassword();
+    // The page saved under a chosen name as a page file.
+    void SavePageAs();
     // The kind of an insert tool (0: none).
     static int32_t insertKindOf(const QString& name);
 

@@ -16,6 +16,7 @@
 #include "platform/Error.h"
 #include "platform/widgets/CommandBar.h"
 #include "platform/widgets/PropertyGrid.h"
+#include "platform/window/WidgetHost.h"
 
 #include <QCursor>
 #include <QSignalSpy>

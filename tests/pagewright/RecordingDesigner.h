@@ -7,6 +7,8 @@
 
 #include "sheetcraft/designer/UI.h"
 #include "sheetcraft/model/Global.h"
+#include "sheetcraft/model/SuperLink.h"
+#include "sheetcraft/model/Url.h"
 
 #include <QStringList>
 
@@ -83,6 +85,22 @@ public:
     void SetSuperLink2(const LayerRef& ly, int32_t action, const QString& url) override
     {
         rec(QStringLiteral("SetSuperLink2(%1, %2, \"%3\")").arg(ly ? ly->Name() : "-").arg(action).arg(url));
+    }
+    void SetSuperLink(const LayerRef& ly, const pw::Ref<sheetcraft::SuperLink>& link) override
+    {
+        rec(QStringLiteral("SetSuperLink(%1, %2, \"%3\")")
+                .arg(ly ? ly->Name() : "-")
+                .arg(link ? link->Action() : -1)
+                .arg(link && link->Url() ? link->Url()->value() : QString()));
+    }
+    void SetPageProperty(const QString& caption, const QString& memo, int32_t w, int32_t h, int32_t back) override
+    {
+        rec(QStringLiteral("SetPageProperty(%1, %2, %3, %4, %5)").arg(caption, memo).arg(w).arg(h).arg(back));
+    }
+    bool SaveAs(const QString& path, bool overwrite) override
+    {
+        rec(QStringLiteral("SaveAs(%1, %2)").arg(QFileInfo(path).fileName(), tf(overwrite)));
+        return true;
     }
     bool ResolveSetPos(const QString& o, const QString& n, bool x) override
     {
