@@ -48,6 +48,9 @@ struct LaterDialogs {
     // The remote page opener (host, port, page name, in a new tab), until
     // the main window opens remote pages itself.
     std::function<void(const QString& host, int32_t port, const QString& name, bool tab)> openRemotePage;
+    // Packing a start page into a package file; the answer is empty on
+    // success, else the problem's text.
+    std::function<QString(const QString& startPage, const QString& target, bool allowSaveAs)> pack;
     // The link dialog on a shallow copy of the selected object; it changes
     // the copy's link when the user confirms.
     std::function<void(const pw::Ref<sheetcraft::IWSObject>& copy)> setSuperLink;

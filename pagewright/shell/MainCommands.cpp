@@ -160,7 +160,7 @@ void frmMain::OnToolClick(const QString& name)
         } else if (name == u"btnFPreview") {
             PreviewCurrentPage();
         } else if (name == u"btnFPreplay") {
-            // The package preview comes with its own work.
+            ChoosePackageToPreview();
         } else if (name == u"btnFExit") {
             // The way out asks about changed pages first, and may be cancelled.
             closeProgram();

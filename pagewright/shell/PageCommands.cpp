@@ -52,7 +52,7 @@ enum : int32_t {
     qoWOPToolCanAggregate = 0x10000,
 };
 // Link actions the program as a whole carries out.
-enum : int32_t { kLinkClose = 3, kLinkNewPage = 4 };
+enum : int32_t { kLinkClose = 3, kLinkNewPage = 4, kLinkPreplay = 5 };
 // A presentation inserted from a file.
 constexpr int32_t kCategoryPresentation = 6;
 constexpr int32_t kInsertedFromFile = 1;
@@ -395,7 +395,8 @@ void frmPageViewer::m_UI_LaunchALink(int32_t lAction)
         QTimer::singleShot(0, main, [main] { main->closeProgram(); });
     else if (lAction == kLinkNewPage)
         main->StartNewPage();
-    // kLinkPreplay, the package preview, comes with the preview's work.
+    else if (lAction == kLinkPreplay)
+        main->StartPackagePreview();
 }
 
 void frmPageViewer::m_UI_LaunchATag(const QString& sTag)

@@ -26,6 +26,8 @@ public:
     // The explorer asks the main window to open a file: path, design flag,
     // and whether it was handled (set by the handler).
     std::function<void(const QString&, bool, bool&)> openFile;
+    // The explorer asks the main window to pack a start page.
+    std::function<void(const QString&)> compileFile;
 };
 using FolderViewMaker = std::function<std::unique_ptr<FolderView>()>;
 void setFolderViewMaker(FolderViewMaker maker);

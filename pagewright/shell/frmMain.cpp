@@ -209,6 +209,7 @@ void frmMain::Form_Load()
         mFolderView_->openFile = [this](const QString& path, bool design, bool& handled) {
             mFolderView_OpenFile(path, design, handled);
         };
+        mFolderView_->compileFile = [this](const QString& path) { mFolderView_CompileFile(path); };
         mFolderView_->Init(tvw1_, QStringLiteral("我的文件"));
         mFolderView_->LoadPath(sheetcraft::uiStatic()->DataProvider()->UsersPath());
     }
@@ -267,8 +268,10 @@ void frmMain::handOver(const QString& text)
     RestoreAndActivate();
     const QFileInfo file(text);
     if (text.isEmpty() || !QDir::isAbsolutePath(text) || !file.isFile()) return;
-    if (text.endsWith(QStringLiteral(".pg"))) OpenCommandLineFile(text);
-    // ".pgst" opens the package preview, which comes with its own work.
+    if (text.endsWith(QStringLiteral(".pg")))
+        OpenCommandLineFile(text);
+    else if (text.endsWith(QStringLiteral(".pgst")) && !PackagePreviewWindow())
+        PreviewPackage(text);
 }
 
 frmPageViewer* frmMain::OpenPageFile(const QString& path, bool bEdit, bool bTabFlag)
@@ -405,8 +408,10 @@ void frmMain::mFolderView_OpenFile(const QString& path, bool bDesign, bool& hand
     if (path.endsWith(QStringLiteral(".pg"))) {
         OpenPageFile(path, bDesign, true);
         handled = true;
+    } else if (path.endsWith(QStringLiteral(".pgst"))) {
+        PreviewPackage(path);
+        handled = true;
     }
-    // ".pgst" opens the package preview, which comes with its own work.
 }
 
 QString frmMain::GetDirectory(const QString& sTitle)

@@ -60,6 +60,14 @@ public:
     void OnToolEditFocus(const QString& name, const QString& text);
     void OnToolEditFocusOut(const QString& name, const QString& text);
     void ShowPublish();
+    // Package preview and packing (PackagePreview.cpp). The preview plays
+    // the package's start page in a modal preplay window, with the package
+    // as the source of every page; the data provider comes back to its
+    // folder on every way out.
+    void ChoosePackageToPreview();
+    void PreviewPackage(const QString& path);
+    void StartPackagePreview() { ChoosePackageToPreview(); }
+    void mFolderView_CompileFile(const QString& sFile);
     // The page window of a running package preview, or null.
     frmPageViewer* PackagePreviewWindow() const;
     void setPackagePreviewWindow(frmPageViewer* window);
