@@ -14,4 +14,10 @@ HostedControlMakers& hostedControlMakers()
     return makers;
 }
 
+QString& explorerDragNodeKey()
+{
+    static QString key;
+    return key;
+}
+
 }  // namespace pagewright::shell

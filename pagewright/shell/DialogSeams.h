@@ -71,4 +71,8 @@ struct HostedControlMakers {
 };
 HostedControlMakers& hostedControlMakers();
 
+// The key of the explorer's node being dragged (empty when none); the
+// explorer sets it when a drag of one of its nodes starts.
+QString& explorerDragNodeKey();
+
 }  // namespace pagewright::shell

@@ -158,6 +158,7 @@ void frmMain::buildWindow()
     tvw1_->hide();
     plList_->hide();
     buildPropertyGrid();
+    buildDragPair();
 
     connect(tabWorkArea_, &pw::widgets::KeyedTabStrip::selectedTabChanged, this,
             [this](pw::widgets::KeyedTab* previous, pw::widgets::KeyedTab* current) {

@@ -21,8 +21,11 @@
 #include <optional>
 
 class QLabel;
+class QMimeData;
 class QSplitter;
+class QTextEdit;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace pw::widgets {
 class CommandBar;
@@ -71,6 +74,18 @@ public:
     // The page window of a running package preview, or null.
     frmPageViewer* PackagePreviewWindow() const;
     void setPackagePreviewWindow(frmPageViewer* window);
+    // The small drag pair (MainDragPair.cpp): tvw2 drags its nodes under
+    // the tree-drag format, Text1 shows the key of a node dropped on it
+    // (from tvw2, or from the explorer under the designer's format). A
+    // tvw2 node's key is its Qt::UserRole data.
+    QTreeWidget* tvw2() const { return tvw2_; }
+    QTextEdit* Text1() const { return Text1_; }
+    void tvw2_MouseMove(Qt::MouseButtons buttons, QPoint at);
+    QMimeData* tvw2_OLEStartDrag() const;
+    void tvw2_OLECompleteDrag();
+    void Text1_OLEDragDrop(const QMimeData* data);
+    // What runs a drag that tvw2 starts (tests record it); answers the drop.
+    static void setDragRunner(std::function<Qt::DropAction(QMimeData*)> runner);
     // The property grid's adapter, made once; the grid itself.
     pw::Ref<sheetcraft::IPropList> PropList();
     pw::widgets::PropertyGrid* propertyGrid() const { return grid_; }
@@ -141,6 +156,7 @@ protected:
 private:
     void buildWindow();
     void buildPropertyGrid();
+    void buildDragPair();
     static void registerInstance(frmMain* window);
     void Form_Unload();
     void Tmr_Timer();
@@ -169,6 +185,9 @@ private:
     pw::Ref<sheetcraft::IPropList> propList_;
     QPointer<frmPageViewer> packagePreview_;
     QString toolEditTag_;
+    QTreeWidget* tvw2_ = nullptr;
+    QTextEdit* Text1_ = nullptr;
+    QTreeWidgetItem* draggedNode_ = nullptr;
     QStringList loadSteps_;
     QString lastOpenError_;
     bool reportsByBox_ = true;
