@@ -417,11 +417,6 @@ void frmPageViewer::m_UI_PopMenu(int32_t lMenu)
     if (bar && lMenu >= 0 && lMenu <= 2) bar->popupBand(QLatin1String(bands[lMenu]));
 }
 
-void frmPageViewer::EditSelectedContent()
-{
-    // The content editors of each kind come with their own work.
-}
-
 void frmPageViewer::picRoot_GotFocus()
 {
     // Hosted controls come after the picture box among the window's

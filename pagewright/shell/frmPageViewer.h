@@ -84,6 +84,15 @@ public:
     void EditPageProperties();
     void SetPagePassword();
     void DeletePagePassword();
+    // The content editors (PageContentEditors.cpp): the format dialog for a
+    // text or picture, after the event that asked has returned; a file
+    // chooser for documents, animations and movies; the chooser and the
+    // settings for a slide show.
+    void EditSelectedContent();
+    void OpenObjectEditor();
+    // The source file of a document, animation, movie or slide show, stored
+    // in the object's Url; false when cancelled.
+    bool ChooseObjectSourceFile(const pw::Ref<sheetcraft::IWSObject>& oWsObj);
     // The page saved under a chosen name as a page file.
     void SavePageAs();
     // The kind of an insert tool (0: none).
@@ -133,7 +142,6 @@ private:
     void m_UI_LaunchATag(const QString& sTag);
     void m_UI_NewFile(const QString& sFile);
     void m_UI_PopMenu(int32_t lMenu);
-    void EditSelectedContent();
     void picRoot_GotFocus();
 
     std::shared_ptr<pw::window::WidgetHost> picRoot_;
@@ -141,6 +149,8 @@ private:
     pw::Ref<sheetcraft::IUIPrivate> m_UIPrivate;
     pw::Ref<sheetcraft::UI> m_UI;
     std::unique_ptr<pagewright::Screen> m_Screen;
+    // The one-shot deferral of the format dialog; null between requests.
+    pw::Ref<pw::Object> m_Tmr;
     bool loadComplete_ = false;
     bool keyPreview_ = false;
     bool skinned_ = false;

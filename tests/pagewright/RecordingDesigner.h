@@ -86,6 +86,13 @@ public:
     {
         rec(QStringLiteral("SetSuperLink2(%1, %2, \"%3\")").arg(ly ? ly->Name() : "-").arg(action).arg(url));
     }
+    void SetContent(const LayerRef&, const LayerRef& ly, const pw::Ref<sheetcraft::IWSObject>&,
+                    const pw::Variant& newValue, bool brothers) override
+    {
+        const auto copy = newValue.isObject() ? pw::refCast<sheetcraft::IWSObject>(newValue.toObject()) : nullptr;
+        rec(QStringLiteral("SetContent(%1, %2)").arg(ly ? ly->Name() : "-", tf(brothers)));
+        lastEdited = copy;
+    }
     void SetSuperLink(const LayerRef& ly, const pw::Ref<sheetcraft::SuperLink>& link) override
     {
         rec(QStringLiteral("SetSuperLink(%1, %2, \"%3\")")
