@@ -136,9 +136,11 @@ void frmPageViewer::ObjectCommand(const QString& name)
         SetPagePassword();
     } else if (name == u"btnWsDeletePagePwd") {
         DeletePagePassword();
+    } else if (name == u"btnWsEditLinked") {
+        EditLinkedTarget();
     }
-    // Saving an object's resource or the selection as a page, external
-    // editing and opening link targets come with their own work.
+    // Saving an object's resource or the selection as a page and external
+    // editing come with their own work.
 }
 
 void frmPageViewer::EditCommand(const QString& name)

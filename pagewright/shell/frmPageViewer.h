@@ -93,6 +93,11 @@ public:
     // The source file of a document, animation, movie or slide show, stored
     // in the object's Url; false when cancelled.
     bool ChooseObjectSourceFile(const pw::Ref<sheetcraft::IWSObject>& oWsObj);
+    // Opens what the selected object's link names, for editing
+    // (PageLinkTargets.cpp): a page file in a design tab, another file or a
+    // folder through the link launcher, a package item written out first.
+    void EditLinkedTarget();
+    void NavigateToPage(const QString& sUrl);
     // The page saved under a chosen name as a page file.
     void SavePageAs();
     // The kind of an insert tool (0: none).
