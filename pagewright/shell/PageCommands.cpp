@@ -138,9 +138,12 @@ void frmPageViewer::ObjectCommand(const QString& name)
         DeletePagePassword();
     } else if (name == u"btnWsEditLinked") {
         EditLinkedTarget();
+    } else if (name == u"btnWsSaveAs") {
+        SaveObjectResourceAs();
+    } else if (name == u"btnWsSaveAsPage") {
+        SaveSelectionAsPage();
     }
-    // Saving an object's resource or the selection as a page and external
-    // editing come with their own work.
+    // External editing comes with its own work.
 }
 
 void frmPageViewer::EditCommand(const QString& name)

@@ -43,6 +43,20 @@ bool isItemIndex(const QString& value)
 
 }  // namespace
 
+QString frmPageViewer::packageItemFile(const pw::Ref<sheetcraft::IDataStorage>& store, const QString& key)
+{
+    const QString folder = sheetcraft::modMain::GetTempFolder();
+    const QString name = sheetcraft::itemFileNameOf(key);
+    if (!store || folder.isEmpty() || name.isEmpty()) return {};
+    const QString target = folder + name;
+    if (itemFilesWritten().value(target) == key && QFileInfo(target).isFile()) return target;
+    // Written fresh (renamed over the name): a file something else put
+    // there is replaced, never opened.
+    if (!store->SaveItemToFile(pw::Variant(key), target)) return {};
+    itemFilesWritten().insert(target, key);
+    return target;
+}
+
 void frmPageViewer::EditLinkedTarget()
 {
     if (!m_UIPrivate || !m_UIPrivate->IsEditOrNew()) return;
@@ -85,9 +99,9 @@ void frmPageViewer::NavigateToPage(const QString& sUrl)
                 else if (type & sheetcraft::qoStITypePng)
                     target = folder + pw::newGuidText() + QStringLiteral(".png");
             } else if (sUrl.startsWith(u'{')) {
-                const QString name = sheetcraft::itemFileNameOf(sUrl);
-                if (!name.isEmpty()) target = folder + name;
-                reuse = itemFilesWritten().value(target) == sUrl && QFileInfo(target).isFile();
+                target = packageItemFile(store, sUrl);
+                if (target.isEmpty()) return;
+                reuse = true;
             }
             if (target.isEmpty()) return;
             if (!reuse) {

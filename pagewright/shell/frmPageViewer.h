@@ -8,6 +8,7 @@
 
 #include "pagewright/project/pUIHostPic.h"
 #include "sheetcraft/designer/UI.h"
+#include "sheetcraft/model/IDataStorage.h"
 
 #include <QWidget>
 
@@ -98,6 +99,17 @@ public:
     // folder through the link launcher, a package item written out first.
     void EditLinkedTarget();
     void NavigateToPage(const QString& sUrl);
+    // The selection saved as a page file (a component), and the selected
+    // object's content or linked file saved under a chosen name
+    // (PageResourceSaving.cpp).
+    void SaveSelectionAsPage();
+    void SaveObjectResourceAs();
+    // The chooser's entry for a file of that extension ("jpg 图像|*.jpg").
+    static QString resourceFilterOf(const QString& extension);
+    // A package item written into the private temporary folder under the
+    // name its "{key}" gives (reused when this process wrote it for the same
+    // key); empty when the key leaves no name or the write fails.
+    static QString packageItemFile(const pw::Ref<sheetcraft::IDataStorage>& store, const QString& key);
     // The page saved under a chosen name as a page file.
     void SavePageAs();
     // The kind of an insert tool (0: none).

@@ -93,6 +93,10 @@ public:
         rec(QStringLiteral("SetContent(%1, %2)").arg(ly ? ly->Name() : "-", tf(brothers)));
         lastEdited = copy;
     }
+    void ResolveSaveAsComponent(const QString& file, bool templete) override
+    {
+        rec(QStringLiteral("ResolveSaveAsComponent(%1, %2)").arg(QFileInfo(file).fileName(), tf(templete)));
+    }
     void SetSuperLink(const LayerRef& ly, const pw::Ref<sheetcraft::SuperLink>& link) override
     {
         rec(QStringLiteral("SetSuperLink(%1, %2, \"%3\")")
