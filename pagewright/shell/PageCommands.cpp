@@ -142,8 +142,9 @@ void frmPageViewer::ObjectCommand(const QString& name)
         SaveObjectResourceAs();
     } else if (name == u"btnWsSaveAsPage") {
         SaveSelectionAsPage();
+    } else if (name == u"btnWsExternalEdit") {
+        EditRichTextInWord();
     }
-    // External editing comes with its own work.
 }
 
 void frmPageViewer::EditCommand(const QString& name)

@@ -110,6 +110,14 @@ public:
     // name its "{key}" gives (reused when this process wrote it for the same
     // key); empty when the key leaves no name or the write fails.
     static QString packageItemFile(const pw::Ref<sheetcraft::IDataStorage>& store, const QString& key);
+    // External editing (PageExternalEdit.cpp): the selected text as an RTF
+    // file in the desktop's default application for RTF, read back as one
+    // undoable change when the file changed.
+    void EditRichTextInWord();
+    // Starts the desktop's default application for the file (no shell)
+    // and, with bWait, waits for it while events run. 0 when started (and
+    // ended), 2 when there is no handler or it does not start.
+    int32_t RunExternalEditorAndWait(const QString& sFile, bool bWait, const QString& sCaption);
     // The page saved under a chosen name as a page file.
     void SavePageAs();
     // The kind of an insert tool (0: none).
