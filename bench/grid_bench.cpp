@@ -93,10 +93,18 @@ struct GridScene {
     }
 };
 
+// One scene for every repetition, ended in main while the application
+// still runs (not among the statics at exit).
+std::unique_ptr<GridScene>& sceneSlot()
+{
+    static std::unique_ptr<GridScene> scene;
+    return scene;
+}
+
 GridScene& gridScene()
 {
-    static GridScene scene;
-    return scene;
+    if (!sceneSlot()) sceneSlot() = std::make_unique<GridScene>();
+    return *sceneSlot();
 }
 
 void peerPass(GridScene& scene, QStandardItemModel& model, QTreeView& view)
@@ -152,4 +160,12 @@ void BM_GridAndBarFlagsVsStandardModel(benchmark::State& state) { runGridBench(s
 
 PAIRED_BENCHMARK(BM_GridFollowsSelectionVsStandardModel);
 PAIRED_BENCHMARK(BM_GridAndBarFlagsVsStandardModel);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    sceneSlot().reset();
+    return 0;
+}
