@@ -11,6 +11,7 @@
 
 #include "layerdeck/workspace/qoWorkArea.h"
 #include "layerdeck/workspace/qoWorkSpace.h"
+#include "sheetcraft/kinds/HotArea.h"
 #include "sheetcraft/kinds/Text.h"
 
 #include "platform/Error.h"
@@ -408,6 +409,70 @@ TEST(PageGridMilestone, ClickingTheSampleTitleShowsItsRowsAndPosition)
 
     // One picture of the window with the grid, kept beside the test program.
     main.grab().save(QCoreApplication::applicationDirPath() + "/../property-grid-window.png");
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+// A hot area whose grid hooks record what they are given.
+class HookRecorder final : public sheetcraft::HotArea {
+public:
+    void PlPropertyValidate(const pw::Ref<pw::Object>& ui, const pw::Ref<pw::Object>& layer,
+                            const pw::Ref<pw::Object>& property, const pw::Variant& oldValue,
+                            const pw::Variant& newValue, bool& Cancel) override
+    {
+        seen << QStringLiteral("validate %1 -> %2 %3")
+                    .arg(oldValue.toString(), newValue.toString(), ui && layer && property ? "args" : "none");
+        Cancel = newValue.toString() == "refused";
+    }
+    void PlPropertyChanged(const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>&,
+                           const pw::Ref<pw::Object>& property) override
+    {
+        seen << "changed " + pw::refCast<sheetcraft::IPropNode>(property)->value().toString();
+    }
+    void PlButtonClick(const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>&) override
+    {
+        seen << "button";
+    }
+    QStringList seen;
+};
+
+TEST(PageGrid, TheGridsEventsReachTheSelectedObjectWithTheOldValueAndItsCancel)
+{
+    ShellFixture f;
+    f.load();
+    auto page = sheetcraft::modCreator::NewPage("{page-R}", "R", 300, 200, 0xFFFFFF);
+    auto recorder = pw::makeRef<HookRecorder>();
+    recorder->SetRect(10, 10, 50, 50);
+    recorder->LetGUID("{rec}");
+    page->Children()->Add(recorder);
+    frmPageViewer* viewer = f.window->ShowPage(page, true, true);
+    ASSERT_TRUE(ShellFixture::loaded(viewer));
+    pw::refCast<layerdeck::qoWorkSpace>(viewer->UserInterface()->WorkSpace())->SelectLayer2("{rec}", true);
+    QApplication::processEvents();
+
+    PropertyGrid& grid = *f.window->propertyGrid();
+    auto row = pw::makeRef<PropertyRow>();
+    row->setName("r");
+    row->setValue(pw::Variant(QStringLiteral("old")));
+    grid.items()->add(row);
+    EXPECT_FALSE(grid.commitUserEdit(row.get(), pw::Variant(QStringLiteral("refused"))));
+    EXPECT_EQ(row->value().toString(), "old");
+    EXPECT_TRUE(grid.commitUserEdit(row.get(), pw::Variant(QStringLiteral("new"))));
+    grid.pressButton(row.get());
+    EXPECT_EQ(recorder->seen, (QStringList{"validate old -> refused args", "validate old -> new args", "changed new",
+                                           "button"}));
+
+    // Nothing reaches it in view mode.
+    recorder->seen.clear();
+    frmPageViewer* view = f.window->ShowPage(page, false, true);
+    ASSERT_TRUE(ShellFixture::loaded(view));
+    if (!row->list()) grid.items()->add(row);
+    EXPECT_TRUE(grid.commitUserEdit(row.get(), pw::Variant(QStringLiteral("x"))));
+    EXPECT_TRUE(recorder->seen.isEmpty());
 }
 
 }  // namespace
