@@ -8,6 +8,7 @@
 
 #include "pagewright/media/Application.h"
 #include "keelbase/core/ThreadState.h"
+#include "keelbase/storage/Storage.h"
 #include "keelbase/serial/StreamSerializerStatic.h"
 #include "sheetcraft/model/DataStorages.h"
 #include "sheetcraft/model/Enums.h"
@@ -133,6 +134,17 @@ TEST(PackagePreview, EachPackageEndsWithTheProviderBackAndNoPreviewLeft)
              QFile f(path);
              f.open(QIODevice::ReadWrite);
              f.resize(f.size() / 2);
+             return path;
+         },
+         {corrupt}, false, true},
+        {"a package with a password",
+         [](const QString& folder) {
+             const QString path = folder + "/locked.pgst";
+             auto storage = pw::makeRef<keelbase::Storage>();
+             storage->OpenIt(path);
+             storage->Letpassword("secret");
+             storage->Flush();
+             storage->CloseIt();
              return path;
          },
          {corrupt}, false, true},
