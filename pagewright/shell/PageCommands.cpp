@@ -8,14 +8,19 @@
 
 #include "pagewright/project/PropList.h"
 
+#include "layerdeck/workspace/qoWorkArea.h"
 #include "layerdeck/workspace/qoWorkSpace.h"
+#include "paintwell/gdi/cGDIGraphics.h"
 #include "sheetcraft/kinds/Text.h"
 #include "sheetcraft/model/Page.h"
 #include "sheetcraft/model/Url.h"
 #include "sheetcraft/model/WsObjects.h"
 
+#include "platform/graphics/GdiBlit.h"
+#include "platform/graphics/GdiDraw.h"
 #include "platform/widgets/CommandBar.h"
 #include "platform/widgets/PropertyGrid.h"
+#include "platform/window/Messages.h"
 #include "platform/window/WidgetHost.h"
 
 #include <QTimer>
@@ -433,6 +438,37 @@ void frmPageViewer::picRoot_GotFocus()
         widget->setFocus();
         return;
     }
+}
+
+void frmPageViewer::watchPicRoot()
+{
+    if (!picRoot_) return;
+    pw::window::ProcChain& chain = picRoot_->chain();
+    const pw::window::ProcChain::EntryId id =
+        chain.add([this](bool before, pw::window::Message& msg, bool&, int32_t&) {
+            if (before) return;
+            if (msg.msg == pw::window::WM_PAINT)
+                picRoot_Paint();
+            else if (msg.msg == pw::window::WM_SETFOCUS)
+                picRoot_GotFocus();
+        });
+    chain.watch(id, pw::window::WM_PAINT, pw::window::kAfter);
+    chain.watch(id, pw::window::WM_SETFOCUS, pw::window::kAfter);
+}
+
+void frmPageViewer::picRoot_Paint()
+{
+    if (!m_UI || !picRoot_) return;
+    const pw::Ref<layerdeck::qoWorkSpace> ws = m_UI->WorkSpaceObject();
+    if (!ws || ws->AutoPaint()) return;
+    const pw::Ref<layerdeck::qoWorkArea> area = ws->WorkArea();
+    const auto graphics = ws->Graphics();
+    if (!area || !graphics) return;
+    const pw::gdi::WindowId window = picRoot_->handle();
+    const pw::gdi::Handle dc = pw::gdi::getDC(window);
+    if (!dc) return;
+    pw::gdi::bitBlt(dc, 0, 0, area->MinH(), area->MinV(), pw::gdi::Handle(graphics->Native()), 0, 0);
+    pw::gdi::releaseDC(window, dc);
 }
 
 // ---- the bar's states ----

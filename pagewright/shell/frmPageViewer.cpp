@@ -67,6 +67,7 @@ void frmPageViewer::InitDesigner(pw::widgets::KeyedTab* tab)
         if (event == QLatin1String("NavigateComplete")) loadComplete_ = true;
         onDesignerEvent(event, args);
     });
+    watchPicRoot();
     placePicRoot();
 }
 

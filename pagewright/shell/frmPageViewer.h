@@ -168,6 +168,11 @@ private:
     void m_UI_NewFile(const QString& sFile);
     void m_UI_PopMenu(int32_t lMenu);
     void picRoot_GotFocus();
+    // Without the work space's own painting, a paint of picRoot copies the
+    // work space's back buffer into it.
+    void picRoot_Paint();
+    // Watches picRoot's paint and focus messages.
+    void watchPicRoot();
 
     std::shared_ptr<pw::window::WidgetHost> picRoot_;
     pw::Ref<pagewright::pUIHostPic> host_;

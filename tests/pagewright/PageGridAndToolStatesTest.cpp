@@ -15,11 +15,15 @@
 #include "sheetcraft/kinds/Text.h"
 
 #include "platform/Error.h"
+#include "paintwell/gdi/cGDIGraphics.h"
+#include "platform/graphics/Gdi.h"
+#include "platform/graphics/GdiDraw.h"
 #include "platform/widgets/CommandBar.h"
 #include "platform/widgets/PropertyGrid.h"
 #include "platform/window/WidgetHost.h"
 
 #include <QCursor>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
@@ -473,6 +477,70 @@ TEST(PageGrid, TheGridsEventsReachTheSelectedObjectWithTheOldValueAndItsCancel)
     if (!row->list()) grid.items()->add(row);
     EXPECT_TRUE(grid.commitUserEdit(row.get(), pw::Variant(QStringLiteral("x"))));
     EXPECT_TRUE(recorder->seen.isEmpty());
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+// Without the work space's own painting, a paint of the picture box copies
+// the work space's back buffer into it.
+TEST(PageSurface, APaintCopiesTheBackBufferOnlyWithoutAutoPaint)
+{
+    ShellFixture f;
+    f.load();
+    frmPageViewer* viewer = f.window->OpenPageFile(f.write("S.pg", ShellFixture::page("S")), true);
+    ASSERT_TRUE(ShellFixture::loaded(viewer));
+    QApplication::processEvents();
+    const auto ui = pw::refCast<sheetcraft::UI>(viewer->UserInterface());
+    const pw::Ref<layerdeck::qoWorkSpace> ws = ui->WorkSpaceObject();
+    ASSERT_TRUE(ws && ws->Graphics());
+    const auto backBufferIn = [&](uint32_t bgr) {
+        const pw::gdi::Handle brush = pw::gdi::createSolidBrush(bgr);
+        pw::gdi::fillRect(pw::gdi::Handle(ws->Graphics()->Native()), 0, 0, 8, 8, brush);
+        pw::gdi::deleteObject(brush);
+    };
+    const auto cornerAfterPaint = [&] {
+        viewer->picRoot()->invalidateRect();
+        viewer->picRoot()->updateWindow();
+        QApplication::processEvents();
+        return viewer->picRoot()->widget()->grab(QRect(0, 0, 4, 4)).toImage().pixelColor(2, 2);
+    };
+    ws->LetAutoPaint(false);
+    backBufferIn(0x0000FF);  // red, in the back buffer only
+    EXPECT_EQ(cornerAfterPaint(), QColor(Qt::red));
+    ws->LetAutoPaint(true);
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+// The picture box passes the focus on to the window's first other control,
+// and keeps it when there is none.
+TEST(PageSurface, ThePictureBoxPassesTheFocusToTheFirstOtherControl)
+{
+    ShellFixture f;
+    f.load();
+    frmPageViewer* viewer = f.window->OpenPageFile(f.write("F.pg", ShellFixture::page("F")), true);
+    ASSERT_TRUE(ShellFixture::loaded(viewer));
+    f.window->activateWindow();
+    QWidget* box = viewer->picRoot()->widget();
+    box->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), box);
+
+    auto* control = new QLineEdit(viewer);
+    control->show();
+    f.window->setFocus();
+    QApplication::processEvents();
+    box->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), control);
 }
 
 }  // namespace
