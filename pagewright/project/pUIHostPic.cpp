@@ -48,6 +48,12 @@ int32_t pUIHostPic::convertUnits(double value, int32_t from, int32_t to, double 
     return roundUnits(value * twipsPerUnit(from, vertical, dpi) / twipsPerUnit(to, vertical, dpi));
 }
 
+double pUIHostPic::scaleUnits(double value, int32_t lFromscale, int32_t lToscale, bool vertical) const
+{
+    const double d = dpi(vertical);
+    return value * twipsPerUnit(lFromscale, vertical, d) / twipsPerUnit(lToscale, vertical, d);
+}
+
 double pUIHostPic::dpi(bool vertical) const
 {
     if (dpi_ > 0) return dpi_;

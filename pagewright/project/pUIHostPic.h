@@ -47,6 +47,8 @@ public:
     // A length in one scale mode as another at dpi dots per inch (the
     // horizontal or vertical character size picked by vertical).
     static int32_t convertUnits(double value, int32_t from, int32_t to, double dpi, bool vertical);
+    // ScaleX or ScaleY without the rounding, for lengths shown as decimals.
+    double scaleUnits(double value, int32_t lFromscale, int32_t lToscale, bool vertical) const;
     // A length in pixels as the forms runtime reports it: halves to even.
     static int32_t roundUnits(double value);
     // The dots per inch a test pins; 0 takes the picture box's.

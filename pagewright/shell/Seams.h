@@ -18,9 +18,16 @@ public:
     virtual ~FolderView() = default;
     virtual void Init(QTreeWidget* tree, const QString& rootCaption) = 0;
     virtual void LoadPath(const QString& usersPath) = 0;
+    // A file the designer made (a page saved as a new file) joins the tree.
+    virtual void AddFile(const QString& sFile) {}
+    // A new page file at that path with that GUID, made through the
+    // new-page dialog and opened (bOpen); false when nothing was made.
+    virtual bool NewPageFile(const QString& sFile, const QString& sGUID, bool bOpen) { return false; }
     // The explorer asks the main window to open a file: path, design flag,
     // and whether it was handled (set by the handler).
     std::function<void(const QString&, bool, bool&)> openFile;
+    // The explorer asks the main window to pack a start page.
+    std::function<void(const QString&)> compileFile;
 };
 using FolderViewMaker = std::function<std::unique_ptr<FolderView>()>;
 void setFolderViewMaker(FolderViewMaker maker);

@@ -92,6 +92,7 @@ frmMain::frmMain(const QString& commandLineFile, pw::desktop::instance::Instance
     : QMainWindow(parent), commandLineFile_(commandLineFile), channel_(channel)
 {
     pw::window::AdoptedWidget::adopt(this);
+    registerInstance(this);
     buildWindow();
     Tmr_.setSingleShot(true);
     Tmr_.setInterval(kTimerMs);
@@ -117,16 +118,9 @@ void frmMain::buildWindow()
         if (pw::widgets::Band* b = ab_->band(band))
             if (b->menu()) b->menu()->popup(at);
     });
-    connect(ab_, &pw::widgets::CommandBar::toolClicked, this, [this](const QString& tool) {
-        // The shell's commands dispatch every tool; the view menu's
-        // navigator switch and the open, save, new and exit tools are here.
-        if (tool == u"btnFOpen") ChooseAndOpenPage();
-        if (tool == u"btnFSave") SaveCurrentPage();
-        if (tool == u"btnFNew") StartNewPage();
-        if (tool == u"btnFExit") close();
-        if (tool == u"btnVNavigator") setNavigatorVisible(!tabNavigator_->isVisible());
-        if (tool == u"btnEUnDo" || tool == u"btnEReDo") UnDoReDo(tool == u"btnEUnDo");
-    });
+    connect(ab_, &pw::widgets::CommandBar::toolClicked, this, &frmMain::OnToolClick);
+    connect(ab_, &pw::widgets::CommandBar::toolFocusIn, this, &frmMain::OnToolEditFocus);
+    connect(ab_, &pw::widgets::CommandBar::toolFocusOut, this, &frmMain::OnToolEditFocusOut);
 
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
@@ -163,6 +157,8 @@ void frmMain::buildWindow()
     plList_ = new QWidget(this);
     tvw1_->hide();
     plList_->hide();
+    buildPropertyGrid();
+    buildDragPair();
 
     connect(tabWorkArea_, &pw::widgets::KeyedTabStrip::selectedTabChanged, this,
             [this](pw::widgets::KeyedTab* previous, pw::widgets::KeyedTab* current) {
@@ -214,6 +210,7 @@ void frmMain::Form_Load()
         mFolderView_->openFile = [this](const QString& path, bool design, bool& handled) {
             mFolderView_OpenFile(path, design, handled);
         };
+        mFolderView_->compileFile = [this](const QString& path) { mFolderView_CompileFile(path); };
         mFolderView_->Init(tvw1_, QStringLiteral("我的文件"));
         mFolderView_->LoadPath(sheetcraft::uiStatic()->DataProvider()->UsersPath());
     }
@@ -273,8 +270,10 @@ void frmMain::handOver(const QString& text)
     RestoreAndActivate();
     const QFileInfo file(text);
     if (text.isEmpty() || !QDir::isAbsolutePath(text) || !file.isFile()) return;
-    if (text.endsWith(QStringLiteral(".pg"))) OpenCommandLineFile(text);
-    // ".pgst" opens the package preview, which comes with its own work.
+    if (text.endsWith(QStringLiteral(".pg")))
+        OpenCommandLineFile(text);
+    else if (text.endsWith(QStringLiteral(".pgst")) && !PackagePreviewWindow())
+        PreviewPackage(text);
 }
 
 frmPageViewer* frmMain::OpenPageFile(const QString& path, bool bEdit, bool bTabFlag)
@@ -303,7 +302,7 @@ void frmMain::reportOpenFailure(const QString& text)
 frmPageViewer* frmMain::ShowPage(pw::Ref<sheetcraft::Page> page, bool bEdit, bool bTabFlag)
 {
     if (!page) return nullptr;
-    if (!bEdit && !page->PassWord().isEmpty()) {
+    if (!bEdit && !page->PassWord().isEmpty() && !page->IsUnlocked()) {
         const std::optional<QString> answer =
             dialogs::service().inputBox(QStringLiteral("该页面需要密码才能访问，请输入密码"),
                                         QStringLiteral("输入密码"), QString(), true, handleOf(this));
@@ -411,8 +410,10 @@ void frmMain::mFolderView_OpenFile(const QString& path, bool bDesign, bool& hand
     if (path.endsWith(QStringLiteral(".pg"))) {
         OpenPageFile(path, bDesign, true);
         handled = true;
+    } else if (path.endsWith(QStringLiteral(".pgst"))) {
+        PreviewPackage(path);
+        handled = true;
     }
-    // ".pgst" opens the package preview, which comes with its own work.
 }
 
 QString frmMain::GetDirectory(const QString& sTitle)

@@ -9,6 +9,7 @@
 #include "pagewright/shell/Seams.h"
 
 #include "sheetcraft/model/Page.h"
+#include "sheetcraft/model/PropGrid.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -20,13 +21,18 @@
 #include <optional>
 
 class QLabel;
+class QMimeData;
 class QSplitter;
+class QTextEdit;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace pw::widgets {
 class CommandBar;
 class KeyedTab;
 class KeyedTabStrip;
+class PropertyGrid;
+class PropertyRow;
 }  // namespace pw::widgets
 namespace pw::desktop::instance {
 class InstanceChannel;
@@ -43,6 +49,47 @@ public:
     // empty. channel: where later instances hand over (null: none).
     frmMain(const QString& commandLineFile, pw::desktop::instance::InstanceChannel* channel, QWidget* parent = nullptr);
     ~frmMain() override;
+    // The main window of the process (the last made that still lives).
+    static frmMain* instance();
+
+    // The bar's commands (MainCommands.cpp): every tool click lands here.
+    void OnToolClick(const QString& name);
+    // A view page opens again in design, a designed one in a view, in a
+    // new tab each time.
+    void PreviewCurrentPage();
+    // The format band's position and size fields: the text at focus-in is
+    // kept, and at focus-out a changed number is applied by the page
+    // window while anything else puts the kept text back.
+    void OnToolEditFocus(const QString& name, const QString& text);
+    void OnToolEditFocusOut(const QString& name, const QString& text);
+    void ShowPublish();
+    // Package preview and packing (PackagePreview.cpp). The preview plays
+    // the package's start page in a modal preplay window, with the package
+    // as the source of every page; the data provider comes back to its
+    // folder on every way out.
+    void ChoosePackageToPreview();
+    void PreviewPackage(const QString& path);
+    void StartPackagePreview() { ChoosePackageToPreview(); }
+    void mFolderView_CompileFile(const QString& sFile);
+    // The page window of a running package preview, or null.
+    frmPageViewer* PackagePreviewWindow() const;
+    void setPackagePreviewWindow(frmPageViewer* window);
+    // The small drag pair (MainDragPair.cpp): tvw2 drags its nodes under
+    // the tree-drag format, Text1 shows the key of a node dropped on it
+    // (from tvw2, or from the explorer under the designer's format). A
+    // tvw2 node's key is its Qt::UserRole data.
+    QTreeWidget* tvw2() const { return tvw2_; }
+    QTextEdit* Text1() const { return Text1_; }
+    void tvw2_MouseMove(Qt::MouseButtons buttons, QPoint at);
+    QMimeData* tvw2_OLEStartDrag() const;
+    void tvw2_OLECompleteDrag();
+    void Text1_OLEDragDrop(const QMimeData* data);
+    // What runs a drag that tvw2 starts (tests record it); answers the drop.
+    static void setDragRunner(std::function<Qt::DropAction(QMimeData*)> runner);
+    // The property grid's adapter, made once; the grid itself.
+    pw::Ref<sheetcraft::IPropList> PropList();
+    pw::widgets::PropertyGrid* propertyGrid() const { return grid_; }
+    shell::FolderView* FolderView() const { return mFolderView_.get(); }
 
     // The load, in its order; shows the window and opens the start page.
     void Form_Load();
@@ -110,6 +157,9 @@ protected:
 
 private:
     void buildWindow();
+    void buildPropertyGrid();
+    void buildDragPair();
+    static void registerInstance(frmMain* window);
     void Form_Unload();
     void Tmr_Timer();
     void Tmr2_Timer();
@@ -132,7 +182,14 @@ private:
     QWidget* plList_ = nullptr;
     QTimer Tmr_, Tmr2_;
     PictureStore pictures_;
-    std::unique_ptr<FolderView> mFolderView_;
+    std::unique_ptr<shell::FolderView> mFolderView_;
+    pw::widgets::PropertyGrid* grid_ = nullptr;
+    pw::Ref<sheetcraft::IPropList> propList_;
+    QPointer<frmPageViewer> packagePreview_;
+    QString toolEditTag_;
+    QTreeWidget* tvw2_ = nullptr;
+    QTextEdit* Text1_ = nullptr;
+    QTreeWidgetItem* draggedNode_ = nullptr;
     QStringList loadSteps_;
     QString lastOpenError_;
     bool reportsByBox_ = true;

@@ -63,9 +63,11 @@ void frmPageViewer::InitDesigner(pw::widgets::KeyedTab* tab)
     m_UIPrivate->RegisterUserDefinedOleFormat(values().designerClipboardFormat);
     m_UI = pw::refCast<sheetcraft::UI>(m_UIPrivate);
     m_UI->SetTransitionEffect(values().pageTransitionEffect);
-    m_UI->eventSource().connect([this](const QString& event, pw::Args&) {
+    m_UI->eventSource().connect([this](const QString& event, pw::Args& args) {
         if (event == QLatin1String("NavigateComplete")) loadComplete_ = true;
+        onDesignerEvent(event, args);
     });
+    watchPicRoot();
     placePicRoot();
 }
 

@@ -16,6 +16,7 @@
 #include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/Global.h"
 #include "sheetcraft/model/IDataStorage.h"
+#include "sheetcraft/model/ItemFiles.h"
 #include "sheetcraft/model/Page.h"
 #include "sheetcraft/model/SuperLink.h"
 #include "sheetcraft/model/Url.h"
@@ -39,7 +40,6 @@ const QString kPasswordRefused = QStringLiteral("密码不正确，拒绝访问�
 const QString kPasswordRefusedTitle = QStringLiteral("警告");
 const QString kNoFilesWhenRemote = QStringLiteral("远程模式下暂时不支持普通文件的连接");
 constexpr int kBackEntryFields = 4;
-constexpr int kLongestItemFileName = 255;  // bytes of one name in the file system
 
 // A back entry's scroll position: a number rounded half to even; one that
 // does not read as a number or leaves 32 bits is -1 (no scroll).
@@ -63,23 +63,6 @@ bool isWholeNumber(const QString& value)
 {
     static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
     return digits.match(value).hasMatch();
-}
-
-// An item key made into one file name: separators, "..", ":", control
-// characters and the characters other systems refuse in names go; empty
-// when nothing usable is left.
-QString itemFileNameOf(const QString& key)
-{
-    QString name;
-    for (const QChar c : key) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format) continue;
-        if (QStringLiteral("/\\:*?\"<>|").contains(c)) continue;
-        name += c;
-    }
-    while (name.contains(QLatin1String(".."))) name.remove(QLatin1String(".."));
-    name = name.trimmed();
-    if (name.isEmpty() || name == QLatin1String(".") || name.toUtf8().size() > kLongestItemFileName) return {};
-    return name;
 }
 
 }  // namespace

@@ -1,0 +1,78 @@
+#pragma once
+// The dialogs of later works as the commands call them: each a replaceable
+// hook, registered by the work that builds the dialog (tests install
+// scripted fakes). A hook not registered yet makes its command do nothing.
+
+#include "platform/Object.h"
+
+#include "keelbase/core/ArrayList.h"
+
+#include <QRect>
+#include <QString>
+
+#include <functional>
+
+namespace sheetcraft {
+class IWSObject;
+}
+
+namespace pagewright::shell {
+
+class frmPageViewer;
+
+// The search window, shown modally over a page window: its text, whether
+// it searches the full text, the list it shows (null: none) and its title
+// (empty: its own).
+struct SearchRequest {
+    frmPageViewer* window = nullptr;
+    QString text;
+    bool fullText = false;
+    pw::Ref<keelbase::ArrayList> list;
+    QString title;
+};
+
+struct LaterDialogs {
+    std::function<void(const SearchRequest&)> search;
+    // The focus window over a page window's rectangle; noAutoPlay True
+    // waits for the user.
+    std::function<void(frmPageViewer*, QRect, bool noAutoPlay)> focus;
+    std::function<void()> publish;
+    // The packing dialog with its start page.
+    std::function<void(const QString& startPage)> compile;
+    // The control choice; null when nothing was chosen.
+    std::function<pw::Ref<pw::Object>()> chooseActiveX;
+    // A presentation's settings, right after it was inserted from a file.
+    std::function<void(const pw::Ref<sheetcraft::IWSObject>&)> presentationSettings;
+    // The music window: modeless from the view menu, modal in a preview.
+    std::function<void(bool modal)> showMusic;
+    // The remote page opener (host, port, page name, in a new tab), until
+    // the main window opens remote pages itself.
+    std::function<void(const QString& host, int32_t port, const QString& name, bool tab)> openRemotePage;
+    // Packing a start page into a package file; the answer is empty on
+    // success, else the problem's text.
+    std::function<QString(const QString& startPage, const QString& target, bool allowSaveAs)> pack;
+    // The link dialog on a shallow copy of the selected object; it changes
+    // the copy's link when the user confirms.
+    std::function<void(const pw::Ref<sheetcraft::IWSObject>& copy)> setSuperLink;
+    // The format dialog on a shallow copy of the selected object.
+    std::function<void(frmPageViewer*, const pw::Ref<sheetcraft::IWSObject>& copy)> format;
+};
+
+// The registered hooks; each member may be empty.
+LaterDialogs& laterDialogs();
+
+// The hosted-control kind's makers (a form control by ProgID, a control
+// description chosen in the insertion dialog), at a default size when
+// left and top are -1. Registered by the hosted-control work.
+struct HostedControlMakers {
+    std::function<pw::Ref<sheetcraft::IWSObject>(const QString& progId, int32_t left, int32_t top)> fromVBProgID;
+    std::function<pw::Ref<sheetcraft::IWSObject>(const pw::Ref<pw::Object>& control, int32_t left, int32_t top)>
+        fromMockActiveX;
+};
+HostedControlMakers& hostedControlMakers();
+
+// The key of the explorer's node being dragged (empty when none); the
+// explorer sets it when a drag of one of its nodes starts.
+QString& explorerDragNodeKey();
+
+}  // namespace pagewright::shell

@@ -1,0 +1,25 @@
+#pragma once
+// The desktop's default application for a file, as a command to start
+// directly: the MIME type's default desktop entry (mimeapps.list in the
+// user's and the system's folders), and its Exec line made into a program
+// and an argument list (quoting honoured, field codes replaced by the file
+// as one argument). No shell is involved.
+
+#include "platform/desktop/Api.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace pw::desktop::handlers {
+
+struct Command {
+    QString program;  // empty when the type has no usable handler
+    QStringList arguments;
+};
+
+PW_DESKTOP_API Command defaultCommandFor(const QString& file);
+// An Exec line with the file put in for its field codes; an empty list for
+// a line that does not parse (an unclosed quote).
+PW_DESKTOP_API QStringList execArguments(const QString& exec, const QString& file);
+
+}  // namespace pw::desktop::handlers

@@ -1,0 +1,270 @@
+// Previewing a package from the main window, against packages written with
+// the package library, and packing a start page.
+
+#include "ShellFixture.h"
+
+#include "pagewright/shell/DialogSeams.h"
+#include "pagewright/shell/Seams.h"
+
+#include "pagewright/media/Application.h"
+#include "keelbase/core/ThreadState.h"
+#include "keelbase/storage/Storage.h"
+#include "keelbase/serial/StreamSerializerStatic.h"
+#include "sheetcraft/model/DataStorages.h"
+#include "sheetcraft/model/Enums.h"
+#include "sheetcraft/model/IDataStorage.h"
+
+#include "platform/widgets/CommandBar.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTimer>
+
+namespace shelltest {
+namespace {
+
+using pagewright::shell::laterDialogs;
+
+const QString kStartKey = QStringLiteral(".pg{0F23E07F-2238-4828-B322-8B159BEB9EAE}");
+
+QByteArray serialised(const pw::Ref<pw::Object>& root)
+{
+    return keelbase::staticInstance<keelbase::StreamSerializerStatic>()->Serialize2(root).toBytes();
+}
+
+struct PackageItems {
+    std::optional<QString> canNotSaveAs;
+    std::optional<QByteArray> startPage;
+    QString highQuality = "1";
+};
+
+QString writePackage(const QString& path, const PackageItems& items)
+{
+    const pw::Ref<sheetcraft::IDataStorage> store = sheetcraft::newQoStorage();
+    EXPECT_TRUE(store->OpenIt(path));
+    store->AddText("IsHighQuality", items.highQuality, sheetcraft::qoStITypeText);
+    if (items.canNotSaveAs) store->AddText("CanNotSaveAs", *items.canNotSaveAs, sheetcraft::qoStITypeText);
+    if (items.startPage) {
+        pw::Variant bytes = pw::Variant::fromBytes(*items.startPage);
+        store->AddByteArray(kStartKey, bytes, sheetcraft::qoStITypePg);
+    }
+    store->Flush();
+    store->CloseIt();
+    return path;
+}
+
+struct Observed {
+    bool previewShown = false;
+    bool saveAsVisible = false;
+    bool pageLoaded = false;
+};
+
+struct PreviewShell : ShellFixture {
+    QString defaultPath;
+    PreviewShell()
+    {
+        laterDialogs() = {};
+        load();
+        defaultPath = sheetcraft::uiStatic()->DataProvider()->DefaultPath();
+    }
+    ~PreviewShell() { laterDialogs() = {}; }
+    bool saveAsVisible() const { return window->Ab().placements("btnWsSaveAs").front()->data().visible; }
+
+    // Previews the package; while the preview runs, notes what it shows,
+    // runs during(), then closes it with its exit tool.
+    Observed preview(const QString& path, const std::function<void()>& during = {})
+    {
+        Observed seen;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            frmPageViewer* shown = window->PackagePreviewWindow();
+            if (!shown || !shown->loadComplete()) return;
+            poll.stop();
+            seen.previewShown = true;
+            seen.pageLoaded = shown->LoadedPage() != nullptr;
+            seen.saveAsVisible = saveAsVisible();
+            if (during) during();
+            window->OnToolClick("btnPPExitPrelay");
+        });
+        poll.start();
+        window->PreviewPackage(path);
+        return seen;
+    }
+    void expectRestored()
+    {
+        const pw::Ref<sheetcraft::DataProvider> provider = sheetcraft::uiStatic()->DataProvider();
+        EXPECT_EQ(provider->DefaultPath(), defaultPath);
+        EXPECT_EQ(provider->Storage(), nullptr);
+        EXPECT_EQ(window->PackagePreviewWindow(), nullptr);
+        QApplication::processEvents();
+        for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<frmPageViewer*>(w), nullptr);
+    }
+};
+
+TEST(PackagePreview, EachPackageEndsWithTheProviderBackAndNoPreviewLeft)
+{
+    const QString corrupt = "所选择的文件已损坏，或是格式不正确！预演失败！";
+    const QByteArray page = serialised(ShellFixture::page("Start"));
+    const QByteArray random = [] {
+        QByteArray b(512, '\0');
+        for (char& c : b) c = char(QRandomGenerator::global()->bounded(256));
+        return b;
+    }();
+    // The program's own state, a class no page may hold.
+    const auto otherClass = pw::makeRef<pagewright::Application>();
+    const struct {
+        const char* name;
+        std::function<QString(const QString& folder)> make;
+        QStringList messages;
+        bool previewShown;
+        bool saveAsDuring;
+    } rows[] = {
+        {"not a package",
+         [](const QString& folder) {
+             QFile f(folder + "/notes.pgst");
+             f.open(QIODevice::WriteOnly);
+             f.write("plain text");
+             return f.fileName();
+         },
+         {corrupt}, false, true},
+        {"a cut package",
+         [&](const QString& folder) {
+             const QString path = writePackage(folder + "/cut.pgst", {std::nullopt, page});
+             QFile f(path);
+             f.open(QIODevice::ReadWrite);
+             f.resize(f.size() / 2);
+             return path;
+         },
+         {corrupt}, false, true},
+        {"a package with a password",
+         [](const QString& folder) {
+             const QString path = folder + "/locked.pgst";
+             auto storage = pw::makeRef<keelbase::Storage>();
+             storage->OpenIt(path);
+             storage->Letpassword("secret");
+             storage->Flush();
+             storage->CloseIt();
+             return path;
+         },
+         {corrupt}, false, true},
+        {"CanNotSaveAs True", [&](const QString& folder) { return writePackage(folder + "/a.pgst", {"True", page}); },
+         {}, true, false},
+        {"no CanNotSaveAs", [&](const QString& folder) { return writePackage(folder + "/b.pgst", {std::nullopt, page}); },
+         {}, true, true},
+        {"CanNotSaveAs maybe", [&](const QString& folder) { return writePackage(folder + "/c.pgst", {"maybe", page}); },
+         {}, true, true},
+        {"no start page", [&](const QString& folder) { return writePackage(folder + "/d.pgst", {"True", std::nullopt}); },
+         {}, false, true},
+        {"random start-page bytes",
+         [&](const QString& folder) { return writePackage(folder + "/e.pgst", {std::nullopt, random}); }, {corrupt},
+         false, true},
+        {"a class outside the allow-list",
+         [&](const QString& folder) { return writePackage(folder + "/f.pgst", {std::nullopt, serialised(otherClass)}); },
+         {corrupt}, false, true},
+        {"a start page cut in half",
+         [&](const QString& folder) { return writePackage(folder + "/g.pgst", {std::nullopt, page.left(page.size() / 2)}); },
+         {corrupt}, false, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        PreviewShell f;
+        const QString path = row.make(f.root.path());
+        const Observed seen = f.preview(path);
+        QStringList messages;
+        for (const MessageShown& m : f.shown->messages) messages << m.text;
+        EXPECT_EQ(messages, row.messages);
+        EXPECT_EQ(seen.previewShown, row.previewShown);
+        if (row.previewShown) {
+            EXPECT_TRUE(seen.pageLoaded);
+            EXPECT_EQ(seen.saveAsVisible, row.saveAsDuring);
+        }
+        EXPECT_TRUE(f.saveAsVisible());
+        f.expectRestored();
+    }
+}
+
+TEST(PackagePreview, APasswordAsksOnceAndARefusalRestoresTheProvider)
+{
+    PreviewShell f;
+    const QByteArray locked = serialised(ShellFixture::page("Locked", "Secret"));
+    const QString path = writePackage(f.root.path() + "/locked.pgst", {std::nullopt, locked});
+    f.shown->inputAnswers = {QStringLiteral("nope")};
+    EXPECT_FALSE(f.preview(path).previewShown);
+    ASSERT_EQ(f.shown->messages.size(), 1u);
+    EXPECT_EQ(f.shown->messages[0].text, "密码不正确，拒绝访问！");
+    f.expectRestored();
+
+    f.shown->inputAnswers = {QStringLiteral("SECRET")};
+    EXPECT_TRUE(f.preview(path).previewShown);
+    EXPECT_EQ(f.shown->inputs.size(), 2u);
+    EXPECT_TRUE(f.shown->inputs[1].masked);
+    f.expectRestored();
+}
+
+TEST(PackagePreview, AHandedOverPackageDuringAPreviewIsIgnoredAndToolsReachThePreview)
+{
+    PreviewShell f;
+    const QByteArray page = serialised(ShellFixture::page("Start"));
+    const QString first = writePackage(f.root.path() + "/one.pgst", {std::nullopt, page});
+    const QString second = writePackage(f.root.path() + "/two.pgst", {std::nullopt, page});
+    int searches = 0;
+    laterDialogs().search = [&](const pagewright::shell::SearchRequest& r) {
+        ++searches;
+        EXPECT_EQ(r.window, f.window->PackagePreviewWindow());
+    };
+    frmPageViewer* during = nullptr;
+    const Observed seen = f.preview(first, [&] {
+        during = f.window->PackagePreviewWindow();
+        f.window->handOver(second);
+        EXPECT_EQ(f.window->PackagePreviewWindow(), during);
+        f.window->OnToolClick("btnPPSearch");
+    });
+    EXPECT_TRUE(seen.previewShown);
+    EXPECT_EQ(searches, 1);
+    EXPECT_TRUE(f.shown->messages.empty());
+    f.expectRestored();
+}
+
+TEST(PackagePreview, TheChooserAndPacking)
+{
+    PreviewShell f;
+    f.shown->openResult = {};
+    f.window->OnToolClick("btnFPreplay");
+    ASSERT_EQ(f.shown->opens.size(), 1u);
+    EXPECT_EQ(f.shown->opens[0].title, "选择打包文件");
+    EXPECT_EQ(f.shown->opens[0].filter, "打包文档|*.pgst;*.pgst2");
+    EXPECT_EQ(f.shown->opens[0].view, dialogs::FileView::Thumbnails);
+    const QString before = pagewright::shell::values().lastFileFolder;
+
+    QStringList packed;
+    bool enabledDuring = true;
+    QString answer;
+    laterDialogs().pack = [&](const QString& start, const QString& target, bool allow) {
+        packed << start + " -> " + QFileInfo(target).fileName() + (allow ? " True" : " False");
+        enabledDuring = f.window->isEnabled();
+        return answer;
+    };
+    f.shown->saveResult.file = f.root.path() + "/out.pgst";
+    f.window->mFolderView_CompileFile("/start.pg");
+    ASSERT_EQ(f.shown->saves.size(), 1u);
+    EXPECT_EQ(f.shown->saves[0].title, "请选择打包文件存放路径");
+    EXPECT_EQ(f.shown->saves[0].filter, "打包文档|*.pgst");
+    EXPECT_EQ(packed, QStringList{"/start.pg -> out.pgst True"});
+    EXPECT_FALSE(enabledDuring);
+    EXPECT_TRUE(f.window->isEnabled());
+    ASSERT_EQ(f.shown->messages.size(), 1u);
+    EXPECT_EQ(f.shown->messages[0].text, "打包完毕");
+    answer = "磁盘已满";
+    f.window->mFolderView_CompileFile("/start.pg");
+    EXPECT_EQ(f.shown->messages.back().text, "磁盘已满");
+    EXPECT_EQ(f.shown->messages.back().title, "提示");
+    EXPECT_EQ(pagewright::shell::values().lastFileFolder, before);
+
+    f.shown->saveResult.file.clear();
+    f.window->mFolderView_CompileFile("/start.pg");
+    EXPECT_EQ(packed.size(), 2);
+}
+
+}  // namespace
+}  // namespace shelltest

@@ -1,0 +1,155 @@
+// Saving the selection as a page and an object's content or linked file.
+
+#include "RecordingDesigner.h"
+
+#include "layerdeck/workspace/qoWorkSpace.h"
+#include "sheetcraft/kinds/HotArea.h"
+#include "sheetcraft/kinds/Picture.h"
+#include "sheetcraft/model/SuperLink.h"
+
+#include "platform/Picture.h"
+#include "platform/richtext/RichTextBox.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+
+namespace shelltest {
+namespace {
+
+TEST(ResourceSaving, TheChoosersEntryFollowsTheExtension)
+{
+    const struct {
+        const char* extension;
+        const char* filter;
+    } rows[] = {
+        {".pptx", "幻灯片|*.pptx"}, {".PPS", "幻灯片|*.PPS"},   {".jpg", "jpg 图像|*.jpg"},
+        {".rtf", "rtf 文本|*.rtf"}, {".htm", "Web页面|*.htm"},  {".pg", "页面文件|*.pg"},
+        {".exe", "可执行程序|*.exe"}, {".xyz", "其他文档|*.xyz"}, {"", "其他文档|*"},
+        {".png", "PNG 可移植网络图形格式|*.png"}, {".avi", "视频|*.avi"}, {".docx", "Word文档|*.docx"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(frmPageViewer::resourceFilterOf(QString::fromUtf8(row.extension)), QString::fromUtf8(row.filter))
+            << row.extension;
+}
+
+struct SavingShell : RecordingShell {
+    frmPageViewer* viewer = nullptr;
+    frmPageViewer* open(const pw::Ref<sheetcraft::Page>& page)
+    {
+        if (!window) load();
+        viewer = window->OpenPageFile(write(page->Caption() + ".pg", page), true);
+        EXPECT_TRUE(loaded(viewer));
+        take();
+        return viewer;
+    }
+    void select(const QString& name)
+    {
+        const auto ws = pw::refCast<layerdeck::qoWorkSpace>(viewer->UserInterface()->WorkSpace());
+        ws->SelectLayer2(name, true);
+        QApplication::processEvents();
+        take();
+    }
+};
+
+TEST(ResourceSaving, APlainTextIsWrittenAsRtfThatReadsBackToTheSameText)
+{
+    SavingShell f;
+    const QString text = QStringLiteral("a{b}\\c 中文 \u0E01 end");
+    auto p = sheetcraft::modCreator::NewPage("{page-T}", "T", 400, 300, 0xFFFFFF);
+    auto t = sheetcraft::modCreator::NewTextFromString(text, false, 200, 40);
+    t->SetRect(10, 10, 200, 40);
+    t->LetGUID("{t}");
+    p->Children()->Add(t);
+    f.open(p);
+    f.select("{t}");
+    f.shown->saveResult.file = f.root.path() + "/out.rtf";
+    f.viewer->ObjectCommand("btnWsSaveAs");
+    ASSERT_EQ(f.shown->saves.size(), 1u);
+    EXPECT_EQ(f.shown->saves[0].filter, "rtf 文本|*.rtf");
+    EXPECT_EQ(f.shown->saves[0].title, "另存为");
+    EXPECT_FALSE(f.shown->saves[0].overwritePrompt);
+    pw::RichTextBox box;
+    box.LoadFile(f.root.path() + "/out.rtf");
+    EXPECT_EQ(box.Text(), text);
+}
+
+TEST(ResourceSaving, AClipboardPictureIsOfferedAsJpegAndWrittenAsOne)
+{
+    SavingShell f;
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    auto picture = sheetcraft::modCreator::NewPictureFromImage(pw::Picture::fromImage(image));
+    picture->SetRect(10, 10, 40, 30);
+    picture->LetGUID("{clip}");
+    auto p = sheetcraft::modCreator::NewPage("{page-C}", "C", 400, 300, 0xFFFFFF);
+    p->Children()->Add(picture);
+    // Shown as made, so the picture is still the clipboard's.
+    f.load();
+    f.viewer = f.window->ShowPage(p, true, true);
+    ASSERT_TRUE(ShellFixture::loaded(f.viewer));
+    f.select("{clip}");
+    f.shown->saveResult.file = f.root.path() + "/pasted.jpg";
+    f.viewer->ObjectCommand("btnWsSaveAs");
+    EXPECT_TRUE(f.shown->messages.empty());
+    ASSERT_EQ(f.shown->saves.size(), 1u);
+    EXPECT_EQ(f.shown->saves[0].filter, "jpg 图像|*.jpg");
+    QFile written(f.root.path() + "/pasted.jpg");
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.read(2).startsWith("\xFF\xD8"));
+    EXPECT_EQ(QImageReader(written.fileName()).size(), QSize(40, 30));
+}
+
+TEST(ResourceSaving, AHotAreaWithAFileLinkSavesTheLinkedFileOnNo)
+{
+    SavingShell f;
+    const QString linked = f.root.path() + "/manual.pdf";
+    {
+        QFile pdf(linked);
+        ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+        pdf.write("%PDF-1.4 manual");
+    }
+    auto hot = sheetcraft::modCreator::NewHotArea(50, 50);
+    hot->SetRect(10, 10, 50, 50);
+    hot->LetGUID("{hot}");
+    hot->SetSuperLink(sheetcraft::modCreator::NewSuperLink(2, linked));
+    auto p = sheetcraft::modCreator::NewPage("{page-H}", "H", 400, 300, 0xFFFFFF);
+    p->Children()->Add(hot);
+    f.open(p);
+    f.select("{hot}");
+    f.shown->saveResult.file = f.root.path() + "/copy.pdf";
+    f.shown->answers = {dialogs::Answer::Yes};
+    f.viewer->ObjectCommand("btnWsSaveAs");
+    EXPECT_TRUE(f.shown->saves.empty());
+    ASSERT_EQ(f.shown->messages.size(), 1u);
+    EXPECT_EQ(f.shown->messages[0].text, "点 是 另存当前热区，点 否 另存其所链接的资源！");
+    f.shown->answers = {dialogs::Answer::No};
+    f.viewer->ObjectCommand("btnWsSaveAs");
+    ASSERT_EQ(f.shown->saves.size(), 1u);
+    EXPECT_EQ(f.shown->saves[0].filter, "Pdf文档|*.pdf");
+    QFile copy(f.root.path() + "/copy.pdf");
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("%PDF-1.4 manual"));
+}
+
+TEST(ResourceSaving, TheSelectionIsSavedAsAPageAfterTheTemplateQuestion)
+{
+    SavingShell f;
+    f.open(ShellFixture::page("A"));
+    f.shown->answers = {dialogs::Answer::Yes};
+    f.shown->saveResult.file = f.root.path() + "/part.pg";
+    f.viewer->ObjectCommand("btnWsSaveAsPage");
+    ASSERT_EQ(f.shown->messages.size(), 1u);
+    EXPECT_TRUE(f.shown->messages[0].text.startsWith("保存后，是否将当前组合的模板设置为目标页面。"));
+    ASSERT_EQ(f.shown->saves.size(), 1u);
+    EXPECT_EQ(f.shown->saves[0].title, "存为页面");
+    EXPECT_EQ(f.shown->saves[0].filter, "超文本页面|*.pg");
+    EXPECT_EQ(f.take(), QStringList{"ResolveSaveAsComponent(part.pg, True)"});
+    f.shown->answers = {dialogs::Answer::No};
+    f.shown->saveResult.file.clear();
+    f.viewer->ObjectCommand("btnWsSaveAsPage");
+    EXPECT_TRUE(f.take().isEmpty());
+}
+
+}  // namespace
+}  // namespace shelltest
