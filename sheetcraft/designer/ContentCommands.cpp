@@ -5,6 +5,7 @@
 #include "layerdeck/workspace/qoWorkSpace.h"
 #include "platform/Dispatch.h"
 #include "sheetcraft/designer/UI.h"
+#include "sheetcraft/designer/UndoCommandMembers.h"
 #include "sheetcraft/kinds/Picture.h"
 #include "sheetcraft/model/IUIHost.h"
 #include "sheetcraft/model/Page.h"
@@ -163,6 +164,63 @@ void pRDAdd::InitOne(const pw::Ref<sheetcraft::UI>& oUI, const QString& sLysSele
 {
     InitSkeleton(oUI);
     rec_ = {sLysSelectedFore, sLysSelectedAfter, sLyParent, {oWsObj}};
+}
+
+// --- Members by name ---------------------------------------------------------------
+// The text fields read and write by name; sets, links, layers and objects
+// are reached through GetRecord and SetRecord.
+
+const pw::MemberTable* pRDPropChanges::commandTable()
+{
+    static const pw::MemberTable& table = pw::permanentTable([] {
+        pw::MemberTable t = undoCommandMembers<pRDPropChanges>();
+        addRecordField<pRDPropChanges>(t, "LysSelected", &PropChangesRecord::LysSelected);
+        return t;
+    }());
+    return &table;
+}
+
+const pw::MemberTable* pRDChangeSuperLink::commandTable()
+{
+    static const pw::MemberTable& table = pw::permanentTable([] {
+        pw::MemberTable t = undoCommandMembers<pRDChangeSuperLink>();
+        addRecordField<pRDChangeSuperLink>(t, "LayerInfo", &ChangeSuperLinkRecord::LayerInfo);
+        return t;
+    }());
+    return &table;
+}
+
+const pw::MemberTable* pRDPagePropChange::commandTable()
+{
+    static const pw::MemberTable& table = pw::permanentTable(undoCommandMembers<pRDPagePropChange>());
+    return &table;
+}
+
+const pw::MemberTable* pRDDelete::commandTable()
+{
+    static const pw::MemberTable& table = pw::permanentTable([] {
+        using R = DeleteRecord;
+        pw::MemberTable t = undoCommandMembers<pRDDelete>();
+        addRecordField<pRDDelete>(t, "LysSelectedFore", &R::LysSelectedFore);
+        addRecordField<pRDDelete>(t, "LyParent", &R::LyParent);
+        addRecordField<pRDDelete>(t, "LysSelected", &R::LysSelected);
+        addRecordField<pRDDelete>(t, "LysParentOrder", &R::LysParentOrder);
+        return t;
+    }());
+    return &table;
+}
+
+const pw::MemberTable* pRDAdd::commandTable()
+{
+    static const pw::MemberTable& table = pw::permanentTable([] {
+        using R = AddRecord;
+        pw::MemberTable t = undoCommandMembers<pRDAdd>();
+        addRecordField<pRDAdd>(t, "LysSelectedFore", &R::LysSelectedFore);
+        addRecordField<pRDAdd>(t, "LysSelectedAfter", &R::LysSelectedAfter);
+        addRecordField<pRDAdd>(t, "LyParent", &R::LyParent);
+        return t;
+    }());
+    return &table;
 }
 
 }  // namespace sheetcraft

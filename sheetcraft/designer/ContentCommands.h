@@ -26,6 +26,7 @@ struct PropChangesRecord {
 class SHEETCRAFT_API pRDPropChanges final : public pRDCommandOf<pRDPropChanges, PropChangesRecord> {
 public:
     static constexpr const char* kClassName = "pRDPropChanges";
+    static const pw::MemberTable* commandTable();
     void Init(const pw::Ref<sheetcraft::UI>& oUI, const QString& sLysSelected, int32_t lCount,
               const std::vector<pw::Ref<pPropChanges>>& aSets);
     int32_t SetCount() const { return static_cast<int32_t>(rec_.Sets.size()); }
@@ -46,6 +47,7 @@ struct ChangeSuperLinkRecord {
 class SHEETCRAFT_API pRDChangeSuperLink final : public pRDCommandOf<pRDChangeSuperLink, ChangeSuperLinkRecord> {
 public:
     static constexpr const char* kClassName = "pRDChangeSuperLink";
+    static const pw::MemberTable* commandTable();
     void Init(const pw::Ref<sheetcraft::UI>& oUI, const QString& sLyInfo, const pw::Ref<sheetcraft::SuperLink>& oOldLink,
               const pw::Ref<sheetcraft::SuperLink>& oNewLink);
     // Selects the recorded layer and gives its object the old or new link;
@@ -67,6 +69,7 @@ struct PagePropChangeRecord {
 class SHEETCRAFT_API pRDPagePropChange final : public pRDCommandOf<pRDPagePropChange, PagePropChangeRecord> {
 public:
     static constexpr const char* kClassName = "pRDPagePropChange";
+    static const pw::MemberTable* commandTable();
     void Init(const pw::Ref<sheetcraft::UI>& oUI, const pw::Ref<layerdeck::qoLayer>& oPageLayer, int32_t lCount,
               const std::vector<PropChange>& aChanges);
     int32_t ChangeCount() const { return static_cast<int32_t>(rec_.Changes.size()); }
@@ -91,6 +94,7 @@ struct DeleteRecord {
 class SHEETCRAFT_API pRDDelete final : public pRDCommandOf<pRDDelete, DeleteRecord> {
 public:
     static constexpr const char* kClassName = "pRDDelete";
+    static const pw::MemberTable* commandTable();
     void InitDelete(const pw::Ref<sheetcraft::UI>& oUI, const QString& sLyParent, const QString& sLysSelected,
                     const WsObjSet& oSet, const QString& sLysParentOrder);
     void InitPaste(const pw::Ref<sheetcraft::UI>& oUI, const QString& sLysSelectedFore, const QString& sLyParent,
@@ -119,6 +123,7 @@ struct AddRecord {
 class SHEETCRAFT_API pRDAdd final : public pRDCommandOf<pRDAdd, AddRecord> {
 public:
     static constexpr const char* kClassName = "pRDAdd";
+    static const pw::MemberTable* commandTable();
     void InitOne(const pw::Ref<sheetcraft::UI>& oUI, const QString& sLysSelectedFore, const QString& sLysSelectedAfter,
                  const QString& sLyParent, const pw::Ref<IWSObject>& oWsObj);
     void DoIt(bool) override {}

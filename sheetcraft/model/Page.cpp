@@ -16,7 +16,8 @@ namespace sheetcraft {
 namespace {
 const pw::ClassRegistration pageClass{"Sheetcraft", "Page", [] { return pw::Ref<pw::Object>(pw::makeRef<Page>()); }};
 
-enum Field { kGuid, kWidth, kHeight, kBackColor, kIsHighQuality };
+// Positions of the page's fields in record "0".
+enum PageField { kPageGuid, kPageWidth, kPageHeight, kPageBackColor, kPageIsHighQuality };
 
 // A stored boolean, or the default when absent or not convertible.
 pw::Ref<IWSObject> newBackground(int32_t width, int32_t height)
@@ -116,11 +117,11 @@ void Page::WriteProperties(pw::Ref<pw::IProperties>& op)
 void Page::ReadProperties(pw::Ref<pw::IProperties>& op)
 {
     const RecordFields f(op, QStringLiteral("0"));
-    f.text(kGuid, rec_.guid);
-    f.lenient(kWidth, rec_.width);
-    f.lenient(kHeight, rec_.height);
-    f.lenient(kBackColor, rec_.backColor);
-    f.flag(kIsHighQuality, rec_.isHighQuality);
+    f.text(kPageGuid, rec_.guid);
+    f.lenient(kPageWidth, rec_.width);
+    f.lenient(kPageHeight, rec_.height);
+    f.lenient(kPageBackColor, rec_.backColor);
+    f.flag(kPageIsHighQuality, rec_.isHighQuality);
     rec_.caption = readText(op, QStringLiteral("1"), QString());
     rec_.memo = readText(op, QStringLiteral("2"), QString());
     // The designer draws every page on its background picture: a page

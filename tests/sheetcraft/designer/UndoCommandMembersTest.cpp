@@ -3,6 +3,7 @@
 
 #include "DesignerEdit.h"
 
+#include "sheetcraft/designer/ContentCommands.h"
 #include "sheetcraft/designer/UndoCommands.h"
 
 #include "platform/Dispatch.h"
@@ -206,4 +207,42 @@ TEST_F(UndoCommandByName, RebirthAndDoItByNameActOnTheRecord)
     EXPECT_EQ(rect("A"), "40,22,100,50");
     call(other, "DoIt", {pw::Variant(true)});
     EXPECT_EQ(rect("A"), "10,10,100,50");
+}
+
+TEST_F(UndoCommandByName, ContentCommandsAnswerTheirTextFieldsByName)
+{
+    load();
+    auto props = pw::makeRef<pRDPropChanges>();
+    props->Init(ui, "{A}", 0, {});
+    auto link = pw::makeRef<pRDChangeSuperLink>();
+    link->Init(ui, "{A}:3|3|", {}, {});
+    auto removed = pw::makeRef<pRDDelete>();
+    removed->InitDelete(ui, "{P}", "{A}", WsObjSet{}, "{A},{B}");
+    auto added = pw::makeRef<pRDAdd>();
+    added->InitOne(ui, "{A}", "{B}", "{P}", {});
+    struct Row {
+        pw::Ref<pw::Object> command;
+        const char* field;
+        QString recorded;
+        std::function<QString()> stored;
+    } rows[] = {
+        {props, "LysSelected", "{A}", [&] { return props->GetRecord().LysSelected; }},
+        {link, "LayerInfo", "{A}:3|3|", [&] { return link->GetRecord().LayerInfo; }},
+        {removed, "LyParent", "{P}", [&] { return removed->GetRecord().LyParent; }},
+        {removed, "LysSelected", "{A}", [&] { return removed->GetRecord().LysSelected; }},
+        {removed, "LysParentOrder", "{A},{B}", [&] { return removed->GetRecord().LysParentOrder; }},
+        {added, "LysSelectedFore", "{A}", [&] { return added->GetRecord().LysSelectedFore; }},
+        {added, "LysSelectedAfter", "{B}", [&] { return added->GetRecord().LysSelectedAfter; }},
+        {added, "LyParent", "{P}", [&] { return added->GetRecord().LyParent; }},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.field);
+        EXPECT_EQ(get(r.command, r.field).toString(), r.recorded);
+        let(r.command, r.field, pw::Variant(QString("{Z}")));
+        EXPECT_EQ(r.stored(), QString("{Z}"));
+        const pw::Ref<pw::Object> copy = call(r.command, "Clone", {pw::Variant(true)}).toObject();
+        ASSERT_TRUE(copy);
+        EXPECT_EQ(get(copy, r.field).toString(), QString("{Z}"));
+        EXPECT_EQ(call(copy, "GetType").toLong(), call(r.command, "GetType").toLong());
+    }
 }
