@@ -9,6 +9,7 @@
 #include "platform/desktop/DefaultHandler.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace shelltest {
@@ -37,6 +38,9 @@ struct EditShell : RecordingShell {
     QByteArray savedEnv[4];
     const char* names[4] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_DIRS"};
     QString log = desktop.filePath("args.log");
+    // A copy of the stand-in editor under a name of this process's own, so
+    // that the "editor already running" check never sees another test's.
+    QString editor = desktop.filePath(QStringLiteral("pwsi%1").arg(QCoreApplication::applicationPid()));
     frmPageViewer* viewer = nullptr;
 
     EditShell()
@@ -52,10 +56,12 @@ struct EditShell : RecordingShell {
         qputenv("PW_STANDIN_LOG", log.toUtf8());
         QDir().mkpath(desktop.filePath("data/applications"));
         QDir().mkpath(desktop.filePath("config"));
+        QFile::copy(STANDIN_EDITOR_PATH, editor);
+        QFile::setPermissions(editor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile entry(desktop.filePath("data/applications/standin.desktop"));
         entry.open(QIODevice::WriteOnly);
         entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Stand-in\nExec=\"%1\" --edit %f\n")
-                        .arg(STANDIN_EDITOR_PATH)
+                        .arg(editor)
                         .toUtf8());
         setHandler(true);
     }
@@ -97,10 +103,6 @@ struct EditShell : RecordingShell {
         f.open(QIODevice::ReadOnly);
         return QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
     }
-    QStringList tempRtfFiles() const
-    {
-        return QDir(sheetcraft::modMain::GetTempFolder()).entryList({"{*}.rtf"}, QDir::Files);
-    }
     void edit(const char* mode)
     {
         qputenv("PW_STANDIN_MODE", mode);
@@ -114,15 +116,17 @@ TEST(ExternalEdit, AChangedFileComesBackAsOneRichTextChangeAndItsTemporaryFileGo
 {
     EditShell f;
     f.open("plain words", false);
-    const QStringList before = f.tempRtfFiles();
     f.edit("change");
     EXPECT_EQ(f.take(), QStringList{"SetContent({t}, False)"});
     const auto copy = pw::refCast<sheetcraft::Text>(RecordingDesigner::lastEdited);
     ASSERT_TRUE(copy);
     EXPECT_TRUE(copy->IsRichText());
     EXPECT_TRUE(copy->GetText().contains("edited by hand"));
-    EXPECT_EQ(f.tempRtfFiles(), before);
-    EXPECT_EQ(f.logged().size(), 2);  // "--edit" and the file
+    // "--edit" and the file, which is in the temporary folder and gone now.
+    const QStringList args = f.logged();
+    ASSERT_EQ(args.size(), 2);
+    EXPECT_TRUE(args[1].startsWith(sheetcraft::modMain::GetTempFolder())) << args[1].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(args[1]));
 }
 
 TEST(ExternalEdit, AnUnchangedOrMalformedFileLeavesTheObjectAlone)
@@ -133,12 +137,14 @@ TEST(ExternalEdit, AnUnchangedOrMalformedFileLeavesTheObjectAlone)
     EXPECT_TRUE(f.take().isEmpty());
     EXPECT_TRUE(f.shown->messages.empty());
 
-    const QStringList before = f.tempRtfFiles();
     f.edit("bad");
     EXPECT_TRUE(f.take().isEmpty());
     ASSERT_EQ(f.shown->messages.size(), 1u);
     EXPECT_FALSE(f.shown->messages[0].text.isEmpty());
-    EXPECT_EQ(f.tempRtfFiles().size(), before.size() + 1);  // the file stays
+    const QStringList args = f.logged();  // both edits' arguments
+    ASSERT_EQ(args.size(), 4);
+    EXPECT_TRUE(QFileInfo::exists(args[3]));  // the malformed file stays
+    QFile::remove(args[3]);
 }
 
 TEST(ExternalEdit, AnAwkwardFileNameReachesTheEditorAsOneArgument)
@@ -166,7 +172,7 @@ TEST(ExternalEdit, ARunningHandlerIsRefusedAndNoHandlerCannotEdit)
         env.remove("PW_STANDIN_LOG");
         return env;
     }());
-    running.start(STANDIN_EDITOR_PATH, {});
+    running.start(f.editor, {});
     ASSERT_TRUE(running.waitForStarted());
     f.edit("change");
     running.kill();
