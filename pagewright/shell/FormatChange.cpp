@@ -55,10 +55,15 @@ bool editObjectFormat(const pw::Ref<sheetcraft::UI>& oUI, const pw::Ref<sheetcra
     if (!layer->Selected()) ws->SelectLayer(layer, false);
     const auto clone = oWsObj->Clone(true);
     showFormatDialog(clone, parent);
-    // Unchanged, it would still copy the object's whole format to the other
-    // selected texts and pictures.
+    return applyFormatClone(oUI, layer, oWsObj, clone);
+}
+
+bool applyFormatClone(const pw::Ref<sheetcraft::IUIPrivate>& oUI, const pw::Ref<layerdeck::qoLayer>& oLy,
+                      const pw::Ref<sheetcraft::IWSObject>& oWsObj, const pw::Ref<sheetcraft::IWSObject>& clone)
+{
+    if (!oUI || !oLy || !oWsObj || !clone) return false;
     if (formatChangesEmpty(oWsObj->CompareChanges(clone, false))) return false;
-    oUI->SetContent(layer->Parent(), layer, oWsObj, pw::Variant(clone), true);
+    oUI->SetContent(oLy->Parent(), oLy, oWsObj, pw::Variant(clone), true);
     return true;
 }
 
