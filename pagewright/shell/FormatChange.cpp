@@ -5,22 +5,20 @@
 #include "layerdeck/layers/qoLayers.h"
 #include "layerdeck/workspace/qoWorkSpace.h"
 
-#include <functional>
-
 namespace pagewright::shell {
 
 namespace {
 
 // The layer that shows the object (its tag holds it); nothing when none does.
-pw::Ref<layerdeck::qoLayer> layerShowingObject(const pw::Ref<layerdeck::qoLayer>& from,
-                                               const pw::Ref<sheetcraft::IWSObject>& object)
+pw::Ref<layerdeck::qoLayer> layerShowingFormatObject(const pw::Ref<layerdeck::qoLayer>& from,
+                                                     const pw::Ref<sheetcraft::IWSObject>& object)
 {
     if (!from) return {};
     const pw::Variant tag = from->TagVariant();
     if (tag.isObject() && pw::refCast<sheetcraft::IWSObject>(tag.toObject()) == object) return from;
     const auto children = from->Children();
     for (int32_t i = 0; children && i < children->Count(); ++i)
-        if (auto found = layerShowingObject(children->Item(pw::Variant(i)), object)) return found;
+        if (auto found = layerShowingFormatObject(children->Item(pw::Variant(i)), object)) return found;
     return {};
 }
 
@@ -39,50 +37,34 @@ bool formatChangesEmpty(const pw::Ref<sheetcraft::pPropChanges>& set)
     return true;
 }
 
-bool pRDFormatChange::Apply(const pw::Ref<sheetcraft::UI>& oUI, const pw::Ref<sheetcraft::IWSObject>& oWsObj,
-                            const pw::Ref<sheetcraft::IWSObject>& oEdited)
+void showFormatDialog(const pw::Ref<sheetcraft::IWSObject>& clone, QWidget* parent)
 {
-    if (!oUI || !oWsObj || !oEdited) return false;
-    auto changes = oWsObj->CompareChanges(oEdited, false);
-    if (formatChangesEmpty(changes)) return false;
-    auto command = pw::makeRef<pRDFormatChange>();
-    command->InitSkeleton(oUI);
-    command->object_ = oWsObj;
-    command->changes_ = changes;
-    oWsObj->ApplyChanges(changes);
-    command->redrawObject();
-    if (const auto list = oUI->UnDoReDoList()) list->Add(command);
-    return true;
-}
-
-void pRDFormatChange::DoIt(bool bUnDo)
-{
-    if (bUnDo)
-        object_->CancelApplyChanges(changes_);
-    else
-        object_->ApplyChanges(changes_);
-    redrawObject();
-}
-
-void pRDFormatChange::redrawObject()
-{
-    const auto ws = ui_ ? ui_->WorkSpaceObject() : pw::Ref<layerdeck::qoWorkSpace>();
-    if (!ws) return;
-    if (const auto layer = layerShowingObject(ws->Layer(), object_)) {
-        ui_->RedrawLayer(layer);
-        ws->Layout();
-    }
+    frmTextFormat dialog(parent);
+    dialog.InitTextFormat(clone);
+    dialog.ShowModal();
 }
 
 bool editObjectFormat(const pw::Ref<sheetcraft::UI>& oUI, const pw::Ref<sheetcraft::IWSObject>& oWsObj, QWidget* parent)
 {
+    if (!oUI || !oWsObj) return false;
+    const auto ws = oUI->WorkSpaceObject();
+    const auto layer = ws ? layerShowingFormatObject(ws->Layer(), oWsObj) : pw::Ref<layerdeck::qoLayer>();
+    if (!layer) return false;
+    // The editor works on the selection, as the double click that opens it
+    // leaves it; the property command re-selects it for undo and redo.
+    if (!layer->Selected()) ws->SelectLayer(layer, false);
     const auto clone = oWsObj->Clone(true);
-    {
-        frmTextFormat dialog(parent);
-        dialog.InitTextFormat(clone);
-        dialog.ShowModal();
-    }
-    return pRDFormatChange::Apply(oUI, oWsObj, clone);
+    showFormatDialog(clone, parent);
+    return applyFormatClone(oUI, layer, oWsObj, clone);
+}
+
+bool applyFormatClone(const pw::Ref<sheetcraft::IUIPrivate>& oUI, const pw::Ref<layerdeck::qoLayer>& oLy,
+                      const pw::Ref<sheetcraft::IWSObject>& oWsObj, const pw::Ref<sheetcraft::IWSObject>& clone)
+{
+    if (!oUI || !oLy || !oWsObj || !clone) return false;
+    if (formatChangesEmpty(oWsObj->CompareChanges(clone, false))) return false;
+    oUI->SetContent(oLy->Parent(), oLy, oWsObj, pw::Variant(clone), true);
+    return true;
 }
 
 }  // namespace pagewright::shell

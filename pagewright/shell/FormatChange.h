@@ -1,40 +1,33 @@
 #pragma once
-// The format dialog's result applied to the page as one undoable change:
-// the differences between the page object and its edited clone, applied
-// to the object, its layer redrawn, and recorded on the designer's undo
-// list. Undo cancels the set, redo applies it again.
+// The format dialog's result applied to the page: the edited clone goes to
+// the designer's SetContent, which applies the differences, copies the
+// format to the other selected texts and pictures, records one undo step
+// and redraws.
 
-#include "sheetcraft/designer/UndoCommands.h"
+#include "sheetcraft/designer/UI.h"
 #include "sheetcraft/model/pPropChanges.h"
 
+class QWidget;
+
 namespace pagewright::shell {
-
-class pRDFormatChange final : public sheetcraft::pRDCommand {
-public:
-    static constexpr const char* kClassName = "pRDFormatChange";
-    // False, recording and changing nothing, when the clone holds no change.
-    static bool Apply(const pw::Ref<sheetcraft::UI>& oUI, const pw::Ref<sheetcraft::IWSObject>& oWsObj,
-                      const pw::Ref<sheetcraft::IWSObject>& oEdited);
-    void DoIt(bool bUnDo) override;
-    int32_t GetType() override { return sheetcraft::qoURWsObjPropChanges; }
-    pw::Ref<sheetcraft::pPropChanges> Changes() const { return changes_; }
-
-protected:
-    QString TipWord() override { return QStringLiteral("格式"); }
-
-private:
-    void redrawObject();
-
-    pw::Ref<sheetcraft::IWSObject> object_;
-    pw::Ref<sheetcraft::pPropChanges> changes_;
-};
 
 // Whether a change set, nested sets included, holds no change.
 bool formatChangesEmpty(const pw::Ref<sheetcraft::pPropChanges>& set);
 
-// The page window's way into the dialog: a clone of the object, the dialog
-// shown modally on it, then the clone applied as one undoable change.
-// True when something changed.
+// The dialog shown modally on a clone, which it edits in place.
+void showFormatDialog(const pw::Ref<sheetcraft::IWSObject>& clone, QWidget* parent = nullptr);
+
+// The edited clone of the object on oLy applied through SetContent, the
+// format copied to the other selected texts and pictures. A clone the
+// author left unchanged is not handed on: a text's change set always holds
+// its base's entry, which the designer would record as a step, and the
+// siblings would take the object's whole format. True when applied.
+bool applyFormatClone(const pw::Ref<sheetcraft::IUIPrivate>& oUI, const pw::Ref<layerdeck::qoLayer>& oLy,
+                      const pw::Ref<sheetcraft::IWSObject>& oWsObj, const pw::Ref<sheetcraft::IWSObject>& clone);
+
+// The page window's way into the dialog on an object (its layer selected
+// first when it is not): a clone of the object, the dialog shown modally on
+// it, then applyFormatClone. True when something changed.
 bool editObjectFormat(const pw::Ref<sheetcraft::UI>& oUI, const pw::Ref<sheetcraft::IWSObject>& oWsObj,
                       QWidget* parent = nullptr);
 

@@ -13,6 +13,7 @@
 #include "platform/Error.h"
 #include "platform/GuidText.h"
 #include "platform/OleColor.h"
+#include "platform/SystemClipboard.h"
 #include "platform/desktop/cCommonDlg.h"
 #include "platform/graphics/GdipImage.h"
 #include "platform/graphics/TextSize.h"
@@ -25,14 +26,11 @@
 #include "sheetcraft/model/UIStatic.h"
 #include "sheetcraft/model/Url.h"
 
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QHash>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QToolBar>
@@ -1056,13 +1054,9 @@ void frmTextFormat::PictureFromClipboard()
     const auto p = picture();
     if (!p) return;
     // Any image the clipboard carries (a bitmap or a device-independent
-    // one), unless its pixels pass the graphics layer's limit.
-    Ref<pw::Picture> found;
-    if (const QMimeData* data = QGuiApplication::clipboard()->mimeData(); data && data->hasImage()) {
-        const QImage image = qvariant_cast<QImage>(data->imageData());
-        if (!image.isNull() && qint64(image.width()) * image.height() * 4 <= pw::gdip::kMaxPixelBytes)
-            found = pw::Picture::fromImage(image);
-    }
+    // one), encoded or held by Qt, unless its pixels pass the graphics
+    // layer's limit.
+    const Ref<pw::Picture> found = pw::clipboard::GetPicture();
     s_.wsObj->Url()->SetValue(kFormatFromClipboard, {});
     p->SetImage(found);
     if (s_.lbPicInfo) s_.lbPicInfo->LetCaption(found ? QStringLiteral("来自粘贴板") : QStringLiteral("无图片"));

@@ -1,6 +1,6 @@
 // The format dialog's road from a page window in edit mode: the clone in
-// the dialog, a command and Esc, then the clone applied to the page as one
-// undoable change that undo takes back.
+// the dialog, a command and Esc, then the clone applied to the page through
+// the designer's property command, one undoable step that undo takes back.
 
 #include "ShellFixture.h"
 
@@ -12,6 +12,7 @@
 #include "layerdeck/layers/qoLayers.h"
 #include "layerdeck/workspace/qoWorkSpace.h"
 #include "platform/window/WidgetHost.h"
+#include "sheetcraft/designer/ContentCommands.h"
 #include "sheetcraft/designer/UI.h"
 #include "sheetcraft/kinds/Picture.h"
 #include "sheetcraft/kinds/Text.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
 
 using namespace shelltest;
@@ -101,7 +103,8 @@ TEST_F(FormatMilestone, BoldAndStretchReachThePageAsOneUndoableStepEach)
     EXPECT_EQ(text->style(), 1);
     EXPECT_EQ(recordedStyle(), 1);
     const auto list = sheetcraft::uiStatic()->UnDoReDoList();
-    EXPECT_EQ(list->Count(), 1);
+    ASSERT_EQ(list->Count(), 1);
+    EXPECT_TRUE(pw::refCast<sheetcraft::pRDPropChanges>(list->Item(0)));
     list->DoIt(true);
     EXPECT_EQ(text->style(), 0);
     EXPECT_EQ(recordedStyle(), 0);
@@ -119,7 +122,8 @@ TEST_F(FormatMilestone, BoldAndStretchReachThePageAsOneUndoableStepEach)
     EXPECT_EQ(pic->LayoutMode(), 1);
     EXPECT_EQ(list->Count(), 1) << "the undone step gave way to the new one";
 
-    // Esc right away: nothing to apply, no step.
+    // Esc right away: nothing to apply, no step (the designer would record
+    // a text's unchanged set).
     QTimer::singleShot(0, [&] {
         frmTextFormat* dlg = openFormatDialog();
         ASSERT_TRUE(dlg);
@@ -128,4 +132,119 @@ TEST_F(FormatMilestone, BoldAndStretchReachThePageAsOneUndoableStepEach)
     });
     EXPECT_FALSE(pagewright::shell::editObjectFormat(ui, text, viewer));
     EXPECT_EQ(list->Count(), 1);
+}
+
+namespace {
+
+// Closes the open dialog by Esc in the sample, after what act does in it.
+void closeFormatDialogAfter(testsupport::MessageDriver& driver, std::function<void(frmTextFormat&)> act = {})
+{
+    QTimer::singleShot(0, [&driver, act] {
+        frmTextFormat* dlg = openFormatDialog();
+        ASSERT_TRUE(dlg);
+        if (act) act(*dlg);
+        driver.keyDown(dlg->pic(), 27);
+        driver.keyUp(dlg->pic(), 27);
+    });
+}
+
+}  // namespace
+
+TEST_F(FormatMilestone, TheFormatGoesToTheOtherSelectedTextsOnlyWhenSomethingChanged)
+{
+    frmMain& main = f.load();
+    auto page = ShellFixture::page(QStringLiteral("F"));
+    auto second = sheetcraft::modCreator::NewTextFromString(QStringLiteral("G"), false, 200, 30);
+    second->SetRect(10, 80, 200, 30);
+    second->LetGUID(QStringLiteral("{text-G}"));
+    second->LetForeColor(0x0000FF);
+    page->Children()->Add(second);
+    frmPageViewer* viewer = main.ShowPage(page, true, true);
+    ASSERT_TRUE(ShellFixture::loaded(viewer));
+    driver.emplace();
+    const auto ui = viewer->UserInterface();
+    const auto ws = ui->WorkSpaceObject();
+    const auto loaded = viewer->LoadedPage();
+    auto first = pw::refCast<sheetcraft::Text>(loaded->Children()->Item(0));
+    auto other = pw::refCast<sheetcraft::Text>(loaded->Children()->Item(1));
+    ASSERT_TRUE(first && other);
+    const auto firstLayer = layerOfObject(ws->Layer(), pw::Ref<pw::Object>(first));
+    const auto otherLayer = layerOfObject(ws->Layer(), pw::Ref<pw::Object>(other));
+    ASSERT_TRUE(firstLayer && otherLayer);
+    ws->SelectLys(firstLayer->Parent(), 2, {firstLayer->Name(), otherLayer->Name()}, false);
+    ASSERT_EQ(ws->FirstSelect(), firstLayer);
+    const auto list = sheetcraft::uiStatic()->UnDoReDoList();
+
+    // Unchanged: the other text keeps its own colour and nothing is recorded.
+    closeFormatDialogAfter(*driver);
+    EXPECT_FALSE(pagewright::shell::editObjectFormat(ui, first, viewer));
+    EXPECT_EQ(other->ForeColor(), 0x0000FF);
+    EXPECT_EQ(list->Count(), 0);
+
+    // Bold: both texts take the first one's format, in one step.
+    closeFormatDialogAfter(*driver, [](frmTextFormat& dlg) { dlg.OnToolClick(QStringLiteral("tBold")); });
+    EXPECT_TRUE(pagewright::shell::editObjectFormat(ui, first, viewer));
+    EXPECT_EQ(first->style(), 1);
+    EXPECT_EQ(other->style(), 1);
+    EXPECT_EQ(other->ForeColor(), first->ForeColor());
+    EXPECT_EQ(other->GetText(), QStringLiteral("G"));
+    ASSERT_EQ(list->Count(), 1);
+    list->DoIt(true);
+    EXPECT_EQ(first->style(), 0);
+    EXPECT_EQ(other->style(), 0);
+    EXPECT_EQ(other->ForeColor(), 0x0000FF);
+}
+
+TEST_F(FormatMilestone, APictureGivesTheOtherSelectedPicturesItsStyleOnly)
+{
+    frmMain& main = f.load();
+    auto page = ShellFixture::page(QStringLiteral("F"));
+    auto addPicture = [&](const char* guid, int top, int w, int h, int32_t border) {
+        auto picture = pw::makeRef<sheetcraft::Picture>();
+        picture->SetRect(10, top, 120, 60);
+        picture->LetGUID(QString::fromLatin1(guid));
+        QImage image(w, h, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        picture->Url()->SetValue(1, {});
+        picture->SetImage(pw::Picture::fromImage(image));
+        picture->LetLayoutMode(0);
+        picture->LetBorderColor(border);
+        page->Children()->Add(picture);
+    };
+    addPicture("{picture-P}", 50, 64, 48, 0x000000);
+    addPicture("{picture-Q}", 120, 30, 20, 0x00FF00);
+    frmPageViewer* viewer = main.ShowPage(page, true, true);
+    ASSERT_TRUE(ShellFixture::loaded(viewer));
+    driver.emplace();
+    const auto ui = viewer->UserInterface();
+    const auto ws = ui->WorkSpaceObject();
+    const auto loaded = viewer->LoadedPage();
+    auto p = pw::refCast<sheetcraft::Picture>(loaded->Children()->Item(1));
+    auto q = pw::refCast<sheetcraft::Picture>(loaded->Children()->Item(2));
+    ASSERT_TRUE(p && q);
+    const auto pLayer = layerOfObject(ws->Layer(), pw::Ref<pw::Object>(p));
+    const auto qLayer = layerOfObject(ws->Layer(), pw::Ref<pw::Object>(q));
+    ASSERT_TRUE(pLayer && qLayer);
+    ws->SelectLys(pLayer->Parent(), 2, {pLayer->Name(), qLayer->Name()}, false);
+    ASSERT_EQ(ws->FirstSelect(), pLayer);
+    const auto qImage = q->Image();
+    const QString qGuid = q->GUID();
+
+    closeFormatDialogAfter(*driver, [this](frmTextFormat& dlg) {
+        const auto stretch = dlg.RecordLayer(QStringLiteral("LySetStretch"));
+        driver->click(dlg.pic(), testsupport::MessageDriver::Button::Left,
+                      QPoint(stretch->left(1) + 5, stretch->Top(1) + 5));
+    });
+    EXPECT_TRUE(pagewright::shell::editObjectFormat(ui, p, viewer));
+    EXPECT_EQ(p->LayoutMode(), 1);
+    EXPECT_EQ(q->LayoutMode(), 1);
+    EXPECT_EQ(q->BorderColor(), 0x000000);
+    EXPECT_EQ(q->Image(), qImage) << "the sibling keeps its own picture";
+    EXPECT_EQ(q->GUID(), qGuid);
+    const auto list = sheetcraft::uiStatic()->UnDoReDoList();
+    ASSERT_EQ(list->Count(), 1);
+    list->DoIt(true);
+    EXPECT_EQ(p->LayoutMode(), 0);
+    EXPECT_EQ(q->LayoutMode(), 0);
+    EXPECT_EQ(q->BorderColor(), 0x00FF00);
 }

@@ -28,9 +28,11 @@
 #include "sheetcraft/model/pPropChanges.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -849,23 +851,71 @@ TEST_F(TextFormatTest, APictureFileChoiceAndItsCancel)
     last.clear();
 }
 
+// An encoded picture of w × h as the clipboard carries it.
+QByteArray formatDialogEncoded(int w, int h, const char* format)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::darkMagenta);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// A small PNG whose header says side × side pixels, its CRC mended so that
+// only the size is wrong.
+QByteArray formatDialogPngClaiming(quint32 side)
+{
+    QByteArray png = formatDialogEncoded(4, 4, "PNG");
+    for (int i = 0; i < 2; ++i)
+        for (int b = 0; b < 4; ++b) png[16 + i * 4 + b] = char((side >> (24 - 8 * b)) & 0xFF);
+    quint32 crc = 0xFFFFFFFFu;
+    for (int i = 12; i < 29; ++i) {
+        crc ^= quint8(png[i]);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xFFFFFFFFu;
+    for (int b = 0; b < 4; ++b) png[29 + b] = char((crc >> (24 - 8 * b)) & 0xFF);
+    return png;
+}
+
 TEST_F(TextFormatTest, TheClipboardSource)
 {
     struct Row {
-        QImage image;
+        const char* what;
+        QImage image;  // held by Qt in memory
+        std::vector<std::pair<QString, QByteArray>> encoded;
         QString info;
         QSize size;
-    } rows[] = {{QImage(), QStringLiteral("无图片"), {}},
-                // Past the graphics layer's pixel limit (held small as one bit a pixel).
-                {QImage(17000, 17000, QImage::Format_Mono), QStringLiteral("无图片"), {}},
-                {QImage(40, 30, QImage::Format_RGB32), QStringLiteral("来自粘贴板"), {40, 30}}};
+    } rows[] = {
+        {"empty", QImage(), {}, QStringLiteral("无图片"), {}},
+        // Past the graphics layer's pixel limit (held small as one bit a pixel).
+        {"held past the limit", QImage(17000, 17000, QImage::Format_Mono), {}, QStringLiteral("无图片"), {}},
+        {"held", QImage(40, 30, QImage::Format_RGB32), {}, QStringLiteral("来自粘贴板"), {40, 30}},
+        {"png bytes", QImage(), {{"image/png", formatDialogEncoded(24, 18, "PNG")}}, QStringLiteral("来自粘贴板"),
+         {24, 18}},
+        {"jpeg bytes", QImage(), {{"image/jpeg", formatDialogEncoded(16, 8, "JPG")}}, QStringLiteral("来自粘贴板"),
+         {16, 8}},
+        {"bmp bytes beside a text", QImage(),
+         {{"text/plain", "words"}, {"image/bmp", formatDialogEncoded(5, 7, "BMP")}}, QStringLiteral("来自粘贴板"),
+         {5, 7}},
+        {"png saying 20000 × 20000", QImage(), {{"image/png", formatDialogPngClaiming(20000)}},
+         QStringLiteral("无图片"), {}},
+        {"bytes that do not decode", QImage(), {{"image/png", "not a picture"}}, QStringLiteral("无图片"), {}},
+        {"text only", QImage(), {{"text/plain", "words"}}, QStringLiteral("无图片"), {}},
+    };
     for (auto& r : rows) {
-        if (r.image.isNull())
-            QApplication::clipboard()->clear();
-        else {
+        SCOPED_TRACE(r.what);
+        if (!r.image.isNull()) {
             r.image.fill(1);
             QApplication::clipboard()->setImage(r.image);
-        }
+        } else if (!r.encoded.empty()) {
+            auto* data = new QMimeData;
+            for (const auto& [type, bytes] : r.encoded) data->setData(type, bytes);
+            QApplication::clipboard()->setMimeData(data);
+        } else
+            QApplication::clipboard()->clear();
         auto p = pw::makeRef<Picture>();
         open(p);
         dlg->OnToolClick(QStringLiteral("tDirFromClipBoard"));
