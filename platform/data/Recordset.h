@@ -24,6 +24,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -89,10 +90,15 @@ public:
     // An open record set over rows whose values already have their fields'
     // kinds (the materialiser's output); the cursor on the first row.
     static Ref<Recordset> fromRows(std::vector<FieldInfo> fields, std::vector<std::vector<Variant>> rows);
+    // The same over a field list shared with other record sets (a field
+    // appended later gives this one a list of its own).
+    using FieldList = std::shared_ptr<const std::vector<FieldInfo>>;
+    static Ref<Recordset> fromRows(FieldList fields, std::vector<std::vector<Variant>> rows);
     // Reads our binary form from the stream's position, leaving the position
     // after it. Raises 3709 for bytes that are not one, or are cut.
     static Ref<Recordset> load(SystemStream& stream);
-    const std::vector<FieldInfo>& fieldInfos() const { return fields_; }
+    const std::vector<FieldInfo>& fieldInfos() const { return *fields_; }
+    const FieldList& sharedFieldInfos() const { return fields_; }
     // -1 when no field has the name (case ignored).
     int fieldIndex(const QString& name) const;
     // The current row's value; raises 3021 at BOF or EOF.
@@ -191,7 +197,8 @@ private:
 
     OwnerThread owner_;
     bool open_ = false;
-    std::vector<FieldInfo> fields_;
+    static FieldList noFields();
+    FieldList fields_ = noFields();
     mutable std::vector<Row> rows_;
     std::vector<size_t> view_;  // indexes into rows_
     qsizetype pos_ = 0;
