@@ -142,14 +142,6 @@ int Recordset::fieldIndex(const QString& name) const
     return -1;
 }
 
-const Variant& Recordset::valueRef(int field) const
-{
-    // Every field of every row read passes here: one test for the common
-    // case, the full checks only to raise.
-    if (!open_ || beforeFirst() || afterLast() || !owner_.isCurrent()) checkCurrent();
-    return currentRow().cells.at(static_cast<size_t>(field));
-}
-
 void Recordset::setValue(int field, const Variant& value)
 {
     checkThread();
@@ -177,7 +169,6 @@ void Recordset::checkCurrent() const
     if (beforeFirst() || afterLast()) raiseNoCurrentRecord();
 }
 
-Recordset::Row& Recordset::currentRow() const { return rows_[view_[static_cast<size_t>(pos_)]]; }
 
 // ---------------------------------------------------------------- cursor
 

@@ -104,8 +104,14 @@ public:
     // The current row's value; raises 3021 at BOF or EOF.
     Variant value(int field) const { return valueRef(field); }
     // The same without a copy, for walks that only look: valid until the
-    // cursor moves or the row changes.
-    const Variant& valueRef(int field) const;
+    // cursor moves or the row changes. Every field of every row read
+    // passes here: one test for the common case, the full checks only to
+    // raise.
+    const Variant& valueRef(int field) const
+    {
+        if (!open_ || beforeFirst() || afterLast() || !owner_.isCurrent()) checkCurrent();
+        return currentRow().cells.at(static_cast<size_t>(field));
+    }
     // Converts to the field's kind; raises 3421 when it cannot hold the value.
     void setValue(int field, const Variant& value);
     // Appends a field while closed; raises 3705 when open.
@@ -183,7 +189,7 @@ private:
     void checkCurrent() const;
     bool beforeFirst() const { return pos_ < 0 || view_.empty(); }
     bool afterLast() const { return pos_ >= static_cast<qsizetype>(view_.size()); }
-    Row& currentRow() const;
+    Row& currentRow() const { return rows_[view_[static_cast<size_t>(pos_)]]; }
     // The view position a start code or bookmark names; -1 for BOF.
     qsizetype positionOf(const Variant& start) const;
     qsizetype positionOfBookmark(const Variant& bookmark) const;
