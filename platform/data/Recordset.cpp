@@ -75,13 +75,25 @@ Variant coerced(const FieldInfo& field, const Variant& value)
 
 // ---------------------------------------------------------------- building
 
+Recordset::FieldList Recordset::noFields()
+{
+    static const FieldList none = std::make_shared<const std::vector<FieldInfo>>();
+    return none;
+}
+
 Ref<Recordset> Recordset::fromRows(std::vector<FieldInfo> fields, std::vector<std::vector<Variant>> rows)
 {
+    return fromRows(std::make_shared<const std::vector<FieldInfo>>(std::move(fields)), std::move(rows));
+}
+
+Ref<Recordset> Recordset::fromRows(FieldList fields, std::vector<std::vector<Variant>> rows)
+{
+    PW_ASSERT(fields, "a field list");
     auto rs = makeRef<Recordset>();
     rs->fields_ = std::move(fields);
     rs->rows_.reserve(rows.size());
     for (auto& cells : rows) {
-        PW_ASSERT(cells.size() == rs->fields_.size(), "a row with a value per field");
+        PW_ASSERT(cells.size() == rs->fields_->size(), "a row with a value per field");
         rs->rows_.push_back(Row{rs->nextBookmark_++, std::move(cells)});
     }
     rs->open_ = true;
@@ -97,7 +109,9 @@ void Recordset::appendField(FieldInfo field)
     if (open_) raiseData(kErrObjectOpen, QStringLiteral("Operation is not allowed when the object is open."));
     if (field.name.isEmpty() || fieldIndex(field.name) >= 0)
         raiseData(kErrBadArguments, QStringLiteral("A field needs a name of its own: \"%1\".").arg(field.name));
-    fields_.push_back(std::move(field));
+    auto grown = std::make_shared<std::vector<FieldInfo>>(*fields_);
+    grown->push_back(std::move(field));
+    fields_ = std::move(grown);
 }
 
 std::vector<std::vector<Variant>> Recordset::rowsInView() const
@@ -122,24 +136,17 @@ std::vector<std::vector<Variant>> Recordset::takeRowsInView()
 
 int Recordset::fieldIndex(const QString& name) const
 {
-    for (size_t i = 0; i < fields_.size(); ++i)
-        if (fields_[i].name.compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
+    const std::vector<FieldInfo>& fields = *fields_;
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0) return static_cast<int>(i);
     return -1;
-}
-
-const Variant& Recordset::valueRef(int field) const
-{
-    // Every field of every row read passes here: one test for the common
-    // case, the full checks only to raise.
-    if (!open_ || beforeFirst() || afterLast() || !owner_.isCurrent()) checkCurrent();
-    return currentRow().cells.at(static_cast<size_t>(field));
 }
 
 void Recordset::setValue(int field, const Variant& value)
 {
     checkThread();
     checkCurrent();
-    currentRow().cells.at(field) = coerced(fields_.at(field), value);
+    currentRow().cells.at(field) = coerced(fields_->at(size_t(field)), value);
 }
 
 // ---------------------------------------------------------------- checks
@@ -162,7 +169,6 @@ void Recordset::checkCurrent() const
     if (beforeFirst() || afterLast()) raiseNoCurrentRecord();
 }
 
-Recordset::Row& Recordset::currentRow() const { return rows_[view_[static_cast<size_t>(pos_)]]; }
 
 // ---------------------------------------------------------------- cursor
 
@@ -410,7 +416,7 @@ void Recordset::SetSort(const QString& sort)
 Recordset::Row Recordset::newRow()
 {
     Row row{nextBookmark_++, {}};
-    row.cells.assign(fields_.size(), Variant::null());
+    row.cells.assign(fields_->size(), Variant::null());
     return row;
 }
 
@@ -421,7 +427,7 @@ int Recordset::fieldIndexOf(const Variant& nameOrPosition) const
         if (index >= 0) return index;
     } else if (nameOrPosition.isNumber()) {
         int32_t index = nameOrPosition.toLong();
-        if (index >= 0 && index < static_cast<int32_t>(fields_.size())) return index;
+        if (index >= 0 && index < static_cast<int32_t>(fields_->size())) return index;
     }
     raiseData(kErrItemNotFound, QStringLiteral("Item cannot be found in the collection corresponding to the "
                                                "requested name or ordinal."));
@@ -444,7 +450,7 @@ void Recordset::assign(const Variant& fieldList, const Variant& values)
     std::vector<std::pair<int, Variant>> converted;
     for (size_t i = 0; i < names.size(); ++i) {
         int index = fieldIndexOf(names[i]);
-        converted.emplace_back(index, coerced(fields_[static_cast<size_t>(index)], given[i]));
+        converted.emplace_back(index, coerced((*fields_)[static_cast<size_t>(index)], given[i]));
     }
     for (auto& [index, value] : converted) currentRow().cells[static_cast<size_t>(index)] = std::move(value);
 }
@@ -493,7 +499,7 @@ Variant Recordset::GetRows(const Variant& count, const Variant& start, const Var
     if (from < 0 || from >= size) raiseNoCurrentRecord();
     std::vector<int> columns;
     if (fields.isMissing() || fields.isEmpty()) {
-        columns.resize(fields_.size());
+        columns.resize(fields_->size());
         std::iota(columns.begin(), columns.end(), 0);
     } else if (fields.isArray()) {
         for (const Variant& f : fields.array().items()) columns.push_back(fieldIndexOf(f));
@@ -519,11 +525,11 @@ void Recordset::Open(const Variant& source)
     checkThread();
     if (open_) raiseData(kErrObjectOpen, QStringLiteral("Operation is not allowed when the object is open."));
     if (source.isMissing() || source.isEmpty()) {
-        if (fields_.empty()) raiseData(kErrBadArguments, QStringLiteral("A record set needs a field to open."));
+        if (fields_->empty()) raiseData(kErrBadArguments, QStringLiteral("A record set needs a field to open."));
         rows_.clear();
     } else if (auto stream = refCast<SystemStream>(source.toObject())) {
         Ref<Recordset> read = load(*stream);
-        fields_ = std::move(read->fields_);
+        fields_ = read->fields_;
         rows_ = std::move(read->rows_);
         nextBookmark_ = read->nextBookmark_;
     } else {
@@ -557,7 +563,7 @@ void Recordset::Save(SystemStream& stream)
     std::vector<const std::vector<Variant>*> rows;
     if (open_)
         for (size_t index : view_) rows.push_back(&rows_[index].cells);
-    RecordsetForm::write(stream, open_, fields_, rows);
+    RecordsetForm::write(stream, open_, *fields_, rows);
 }
 
 void Recordset::SaveTo(const Variant& destination)

@@ -24,6 +24,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -89,17 +90,28 @@ public:
     // An open record set over rows whose values already have their fields'
     // kinds (the materialiser's output); the cursor on the first row.
     static Ref<Recordset> fromRows(std::vector<FieldInfo> fields, std::vector<std::vector<Variant>> rows);
+    // The same over a field list shared with other record sets (a field
+    // appended later gives this one a list of its own).
+    using FieldList = std::shared_ptr<const std::vector<FieldInfo>>;
+    static Ref<Recordset> fromRows(FieldList fields, std::vector<std::vector<Variant>> rows);
     // Reads our binary form from the stream's position, leaving the position
     // after it. Raises 3709 for bytes that are not one, or are cut.
     static Ref<Recordset> load(SystemStream& stream);
-    const std::vector<FieldInfo>& fieldInfos() const { return fields_; }
+    const std::vector<FieldInfo>& fieldInfos() const { return *fields_; }
+    const FieldList& sharedFieldInfos() const { return fields_; }
     // -1 when no field has the name (case ignored).
     int fieldIndex(const QString& name) const;
     // The current row's value; raises 3021 at BOF or EOF.
     Variant value(int field) const { return valueRef(field); }
     // The same without a copy, for walks that only look: valid until the
-    // cursor moves or the row changes.
-    const Variant& valueRef(int field) const;
+    // cursor moves or the row changes. Every field of every row read
+    // passes here: one test for the common case, the full checks only to
+    // raise.
+    const Variant& valueRef(int field) const
+    {
+        if (!open_ || beforeFirst() || afterLast() || !owner_.isCurrent()) checkCurrent();
+        return currentRow().cells.at(static_cast<size_t>(field));
+    }
     // Converts to the field's kind; raises 3421 when it cannot hold the value.
     void setValue(int field, const Variant& value);
     // Appends a field while closed; raises 3705 when open.
@@ -177,7 +189,7 @@ private:
     void checkCurrent() const;
     bool beforeFirst() const { return pos_ < 0 || view_.empty(); }
     bool afterLast() const { return pos_ >= static_cast<qsizetype>(view_.size()); }
-    Row& currentRow() const;
+    Row& currentRow() const { return rows_[view_[static_cast<size_t>(pos_)]]; }
     // The view position a start code or bookmark names; -1 for BOF.
     qsizetype positionOf(const Variant& start) const;
     qsizetype positionOfBookmark(const Variant& bookmark) const;
@@ -191,7 +203,8 @@ private:
 
     OwnerThread owner_;
     bool open_ = false;
-    std::vector<FieldInfo> fields_;
+    static FieldList noFields();
+    FieldList fields_ = noFields();
     mutable std::vector<Row> rows_;
     std::vector<size_t> view_;  // indexes into rows_
     qsizetype pos_ = 0;

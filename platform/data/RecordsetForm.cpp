@@ -122,7 +122,7 @@ public:
         std::vector<const std::vector<Variant>*> rows;
         if (child.open_)
             for (size_t index : child.view_) rows.push_back(&child.rows_[index].cells);
-        writer.putSet(child.open_, child.fields_, rows, depth + 1);
+        writer.putSet(child.open_, *child.fields_, rows, depth + 1);
     }
 };
 

@@ -291,7 +291,7 @@ std::vector<Variant> withOwnChapters(const std::vector<Variant>& row, const std:
         std::vector<std::vector<Variant>> rows;
         for (const std::vector<Variant>& inner : chapter->rowsInView())
             rows.push_back(withOwnChapters(inner, chapter->fieldInfos()));
-        copy[i] = Variant(Recordset::fromRows(chapter->fieldInfos(), std::move(rows)));
+        copy[i] = Variant(Recordset::fromRows(chapter->sharedFieldInfos(), std::move(rows)));
     }
     return copy;
 }
@@ -324,7 +324,9 @@ StatementResult runShapeNode(const ShapeNode& node, const StatementRunner& run)
             parentColumns.push_back(p);
             childColumns.push_back(c);
         }
-        const std::vector<FieldInfo>& childFields = related.rows->fieldInfos();
+        // Every chapter of this child shares one field list.
+        const Recordset::FieldList childFieldList = related.rows->sharedFieldInfos();
+        const std::vector<FieldInfo>& childFields = *childFieldList;
         std::vector<std::vector<Variant>> childRows = related.rows->takeRowsInView();
         RelateIndex index;
         RelateKey key;
@@ -349,7 +351,7 @@ StatementResult runShapeNode(const ShapeNode& node, const StatementRunner& run)
                     chapterRows.push_back(--placementsLeft[i] > 0 ? withOwnChapters(childRows[i], childFields)
                                                                   : std::move(childRows[i]));
             }
-            rows[r].push_back(Variant(Recordset::fromRows(childFields, std::move(chapterRows))));
+            rows[r].push_back(Variant(Recordset::fromRows(childFieldList, std::move(chapterRows))));
         }
         fields.push_back(FieldInfo{child.alias, ft::Chapter, 0, true});
     }

@@ -38,21 +38,66 @@ int32_t errorNumberOf(int code, const QString& message)
     return kErrEngine;
 }
 
+QString storedText(sqlite3_stmt* statement, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                             sqlite3_column_bytes(statement, column));
+}
+
 // The value of a column as SQLite stores it.
 Variant storedValue(sqlite3_stmt* statement, int column)
 {
     switch (sqlite3_column_type(statement, column)) {
         case SQLITE_INTEGER: return wholeNumber(sqlite3_column_int64(statement, column));
         case SQLITE_FLOAT: return sqlite3_column_double(statement, column);
-        case SQLITE_TEXT:
-            return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
-                                     sqlite3_column_bytes(statement, column));
+        case SQLITE_TEXT: return storedText(statement, column);
         case SQLITE_BLOB: {
             const void* blob = sqlite3_column_blob(statement, column);
             return Variant::fromBytes(QByteArray(static_cast<const char*>(blob), sqlite3_column_bytes(statement, column)));
         }
         default: return Variant::null();
     }
+}
+
+// The column's value in its field's kind: what valueForField makes of the
+// stored value, with the common pairs of field and stored kind read
+// straight from the statement (every value of a result passes here).
+Variant fieldValue(sqlite3_stmt* statement, int column, int32_t fieldType)
+{
+    const int stored = sqlite3_column_type(statement, column);
+    switch (fieldType) {
+        case ft::Integer:
+            if (stored == SQLITE_INTEGER) {
+                const sqlite3_int64 v = sqlite3_column_int64(statement, column);
+                if (v >= INT32_MIN && v <= INT32_MAX) return int32_t(v);
+            }
+            break;
+        case ft::BigInt:
+        case ft::Numeric:
+        case ft::Decimal:
+            if (stored == SQLITE_INTEGER) return Decimal::fromInt64(sqlite3_column_int64(statement, column));
+            if (stored == SQLITE_FLOAT) {
+                const double v = sqlite3_column_double(statement, column);
+                try {
+                    return Decimal::fromDouble(v);
+                } catch (const Error&) {
+                    return v;  // out of the kind's range: as stored
+                }
+            }
+            break;
+        case ft::Date:
+            if (stored == SQLITE_TEXT) {
+                QString text = storedText(statement, column);
+                if (auto date = text::parseDate(text)) return *date;
+                return text;
+            }
+            break;
+        case ft::VarWChar:
+            if (stored == SQLITE_TEXT) return storedText(statement, column);
+            break;
+        default: break;
+    }
+    return valueForField(storedValue(statement, column), fieldType);
 }
 
 // A column without a declared type (an expression) takes its field from
@@ -163,19 +208,17 @@ private:
         std::vector<std::vector<Variant>> rows;
         int rc;
         while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-            std::vector<Variant> stored;
-            stored.reserve(size_t(columns));
-            for (int c = 0; c < columns; ++c) stored.push_back(storedValue(statement, c));
-            if (fields.empty()) fields = fieldsOf(statement, &stored);
-            for (int c = 0; c < columns; ++c)
-                stored[size_t(c)] = valueForField(std::move(stored[size_t(c)]), fields[size_t(c)].type);
-            rows.push_back(std::move(stored));
+            if (fields.empty()) fields = fieldsOf(statement, true);
+            std::vector<Variant> row;
+            row.reserve(size_t(columns));
+            for (int c = 0; c < columns; ++c) row.push_back(fieldValue(statement, c, fields[size_t(c)].type));
+            rows.push_back(std::move(row));
         }
         if (rc != SQLITE_DONE) return engineFailure(rc);
         StatementResult result;
         result.succeeded = true;
         if (columns > 0) {
-            if (fields.empty()) fields = fieldsOf(statement, nullptr);
+            if (fields.empty()) fields = fieldsOf(statement, false);
             result.rows = Recordset::fromRows(std::move(fields), std::move(rows));
         } else {
             result.affected = sqlite3_changes64(db_);
@@ -183,7 +226,8 @@ private:
         return result;
     }
 
-    static std::vector<FieldInfo> fieldsOf(sqlite3_stmt* statement, const std::vector<Variant>* firstRow)
+    // onFirstRow: the statement stands on its first row.
+    static std::vector<FieldInfo> fieldsOf(sqlite3_stmt* statement, bool onFirstRow)
     {
         std::vector<FieldInfo> fields;
         const int columns = sqlite3_column_count(statement);
@@ -194,7 +238,7 @@ private:
             if (declared)
                 f.type = fieldTypeOfDeclared(QString::fromUtf8(declared));
             else
-                f.type = firstRow ? fieldTypeOfStored((*firstRow)[size_t(c)]) : ft::VarWChar;
+                f.type = onFirstRow ? fieldTypeOfStored(storedValue(statement, c)) : ft::VarWChar;
             fields.push_back(std::move(f));
         }
         return fields;

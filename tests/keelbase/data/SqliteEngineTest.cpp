@@ -134,6 +134,51 @@ TEST(SqliteEngine, ColumnsBecomeFieldsOfTheirDeclaredTypes)
     EXPECT_EQ(rs.value(rs.fieldIndex("w")).toString(), "2008-01-02");
 }
 
+// SQLite keeps a value in whatever kind the column's affinity leaves it:
+// each field kind over each stored kind, read row by row.
+TEST(SqliteEngine, EveryStoredKindReadsInItsFieldsKind)
+{
+    QTemporaryDir dir;
+    auto engine = openEngine(makeDatabase(dir));
+    runOk(*engine, "CREATE TABLE t (o INTEGER, i INTEGER, n DECIMAL(20,4), w DATE, k NAME)");
+    runOk(*engine, "INSERT INTO t VALUES (1, 'abc', 7, 5, 12)");
+    runOk(*engine, "INSERT INTO t VALUES (2, 2.5, 1e30, '2008-01-02', 2.5)");
+    runOk(*engine, "INSERT INTO t VALUES (3, 3.0, 'x', NULL, 'abc')");
+    runOk(*engine, "INSERT INTO t VALUES (4, -2147483648, -2.5, 'not a date', NULL)");
+    StatementResult r = engine->run("SELECT i, n, w, k FROM t ORDER BY o");
+    ASSERT_TRUE(r.succeeded) << r.errorText.toStdString();
+    Recordset& rs = *r.rows;
+    enginetest::expectColumns(rs, {
+        {"i", ft::Integer, pw::vt::String, "abc"},
+        {"n", ft::Numeric, pw::vt::Decimal, "7"},
+        {"w", ft::Date, pw::vt::Long, "5"},
+        {"k", ft::VarWChar, pw::vt::String, "12"},
+    });
+    rs.MoveNext();
+    enginetest::expectColumns(rs, {
+        {"i", ft::Integer, pw::vt::Double, "2.5"},
+        // Past a decimal's range: the double as stored.
+        {"n", ft::Numeric, pw::vt::Double, nullptr},
+        {"w", ft::Date, pw::vt::Date, "2008-01-02"},
+        {"k", ft::VarWChar, pw::vt::String, "2.5"},
+    });
+    EXPECT_EQ(rs.value(1).toDouble(), 1e30);
+    rs.MoveNext();
+    enginetest::expectColumns(rs, {
+        {"i", ft::Integer, pw::vt::Long, "3"},
+        {"n", ft::Numeric, pw::vt::String, "x"},
+        {"w", ft::Date, pw::vt::Null, nullptr},
+        {"k", ft::VarWChar, pw::vt::String, "abc"},
+    });
+    rs.MoveNext();
+    enginetest::expectColumns(rs, {
+        {"i", ft::Integer, pw::vt::Long, "-2147483648"},
+        {"n", ft::Numeric, pw::vt::Decimal, "-2.5"},
+        {"w", ft::Date, pw::vt::String, "not a date"},
+        {"k", ft::VarWChar, pw::vt::Null, nullptr},
+    });
+}
+
 TEST(SqliteEngine, ErrorsComeBackNumberedWithTheEnginesText)
 {
     QTemporaryDir dir;
