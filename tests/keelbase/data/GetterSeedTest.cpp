@@ -23,7 +23,7 @@ using pw::Variant;
 
 namespace {
 
-constexpr int32_t kName = 2, kOrdersOfCustomer = 4;
+constexpr int32_t kName = 2;
 constexpr int32_t kOrderId = 1, kCustId = 2, kPrice = 4, kOrderDate = 8, kNote = 16;
 
 struct Shop {
@@ -38,6 +38,12 @@ struct Shop {
         customerTable = shop->AllTables()->Item(c);
         ordersTable = shop->AllTables()->Item(o);
     }
+    // Each class reads the table of its own name.
+    pw::Ref<qoTable> tableOf(const pw::Ref<shopdemo::ShopClass>& cls) const
+    {
+        Variant name(cls->Name());
+        return lib->AllTables()->Item(name);
+    }
     Variant prop(const pw::Ref<shopdemo::ShopClass>& cls, const char* name) const
     {
         return Variant(cls->host()->Props()->Item(Variant(QString::fromUtf8(name)), qoPropsViaKey));
@@ -46,16 +52,15 @@ struct Shop {
                              const Variant& condition = Variant::missing(),
                              const Variant& sort = Variant::missing()) const
     {
-        const pw::Ref<qoTable>& table = cls == customer ? customerTable : ordersTable;
         return Lib().NewGetterSeed(Variant(pw::Ref<pw::IClass>(cls)), holder, Variant(props), condition, sort,
-                                   Variant::missing(), Variant(pw::Ref<pw::Object>(table)));
+                                   Variant::missing(), Variant(pw::Ref<pw::Object>(tableOf(cls))));
     }
     // The SELECT text the class's host writes for a seed of these settings.
     QString select(const pw::Ref<shopdemo::ShopClass>& cls, int32_t props, Variant condition = Variant::missing(),
                    Variant sort = Variant::missing()) const
     {
         Variant top = Variant::missing();
-        Variant index((cls == customer ? customerTable : ordersTable)->Index());
+        Variant index(tableOf(cls)->Index());
         return cls->host()->GetSelectSQL(false, top, false, props, Variant::missing(), condition, Variant::missing(),
                                          sort, {}, index);
     }
@@ -82,6 +87,40 @@ protected:
             Shop shop(lib);
             f(shop, recording);
         });
+    }
+
+    // Staff, a class of the test's own beside Shop's: a text key Login and
+    // an object-valued property Boss, stored as the boss's login in the
+    // column Boss_Login. Property identifiers relate it to itself both ways.
+    pw::Ref<shopdemo::ShopClass> addStaff(Shop& shop, const pw::Ref<pw::IDataBase>& db)
+    {
+        auto engine = pw::data::makeEngine(rows_->config().engine);
+        QString error;
+        EXPECT_TRUE(engine->open(rows_->config(), &error)) << error.toStdString();
+        for (const char* statement :
+             {"CREATE TABLE t_staff (staffid INTEGER PRIMARY KEY, login VARCHAR(20) NOT NULL, boss_login VARCHAR(20))",
+              "INSERT INTO t_staff VALUES (1, 'ann', NULL)", "INSERT INTO t_staff VALUES (2, 'bo', 'ann')",
+              "INSERT INTO t_staff VALUES (3, 'o''neil', 'ann')", "INSERT INTO t_staff VALUES (4, 'cy', 'o''neil')"}) {
+            auto r = engine->run(QString::fromUtf8(statement));
+            EXPECT_TRUE(r.succeeded) << statement << ": " << r.errorText.toStdString();
+        }
+        engine->close();
+
+        auto staff = pw::makeRef<shopdemo::ShopClass>(pw::Ref<pw::ILib>(shop.lib), QStringLiteral("Staff"),
+                                                      QStringLiteral("T_Staff"));
+        pw::Ref<qoProps> props = Lib().NewqoProps(Variant(pw::Ref<pw::IClass>(staff)));
+        props->Add(Lib().NewqoProp(QStringLiteral("StaffID"), Variant("StaffID"), Variant::missing(),
+                                   Variant::missing(), Variant(1)));
+        props->Add(Lib().NewqoProp(QStringLiteral("Login"), Variant("Login"), Variant::missing(), Variant::missing(),
+                                   Variant(0)));
+        props->Add(
+            Lib().NewqoProp(QStringLiteral("Boss"), Variant(""), Variant::missing(), Variant::missing(), Variant(6)));
+        staff->host()->props_ = props;
+        shop.lib->shopClasses()->classes_.push_back(staff);
+        pw::Ref<qoTable> table = Lib().NewqoTable(Variant("Staff"), Variant("T_Staff"));
+        shop.lib->AllTables()->Add(table);
+        table->SetDataBase(db);
+        return staff;
     }
 };
 
@@ -196,30 +235,64 @@ TEST_P(GetterSeedTest, ThreeChildrenFillThreeHoldersAndAnEmptyChapterKeepsItsHol
 
 TEST_P(GetterSeedTest, PropertyIdentifierKeysRelateByTheirDataTypes)
 {
-    inRecordedShop([](Shop& shop, const pw::Ref<shoprows::RecordingDataBase>& db) {
-        // Object-valued parent property (6), plain child property (0).
-        pw::Ref<GetterSeed> root = shop.seed(shop.customer, Variant::missing(), 0);
-        root->AppendChild(Variant(kOrdersOfCustomer), Variant(kNote), shop.seed(shop.orders, Variant::missing(), kOrderId));
-        root->GetIt();
-        ASSERT_EQ(db->texts.size(), 1);
-        EXPECT_TRUE(db->texts[0].contains("RELATE Orders_Note TO Note")) << db->texts[0].toStdString();
-        EXPECT_TRUE(db->texts[0].contains("SELECT ID,UserName  As [Name],Orders_Note FROM")) << db->texts[0].toStdString();
-
-        // Plain parent property (0), object-valued child property (6).
-        db->texts.clear();
-        pw::Ref<GetterSeed> other = shop.seed(shop.customer, Variant::missing(), 0);
-        other->AppendChild(Variant(kName), Variant(kOrdersOfCustomer), shop.seed(shop.customer, Variant::missing(), 0));
-        other->GetIt();
-        ASSERT_EQ(db->texts.size(), 1);
-        EXPECT_TRUE(db->texts[0].contains("RELATE UserName TO Orders_UserName")) << db->texts[0].toStdString();
-
-        // Two plain properties do not relate: false before anything runs.
-        db->texts.clear();
+    inRecordedShop([this](Shop& shop, const pw::Ref<shoprows::RecordingDataBase>& db) {
+        // Two plain properties do not relate: false before anything runs,
+        // and the connection is never even opened.
+        ASSERT_FALSE(db->IsActivate());
         pw::Ref<GetterSeed> plain = shop.seed(shop.customer, Variant::missing(), 0);
         plain->AppendChild(Variant(kName), Variant(kNote), shop.seed(shop.orders, Variant::missing(), 0));
         EXPECT_FALSE(plain->GetIt());
         EXPECT_TRUE(db->texts.isEmpty());
+        EXPECT_FALSE(db->IsActivate());
         EXPECT_FALSE(plain->Result());
+        ASSERT_TRUE(plain->LastError());
+
+        const pw::Ref<shopdemo::ShopClass> staff = addStaff(shop, db);
+        const int32_t kStaffId = 1, kLogin = 2, kBoss = 4;
+        auto staffWith = [&](int32_t id, const Variant& holder) {
+            Variant one(Lib().NewConditionEx(shop.prop(staff, "StaffID"), 0, Variant(id)));
+            return shop.seed(staff, holder, 0, one);
+        };
+        auto login = [](const Variant& data) {
+            auto d = pw::refCast<pw::IData>(data.toObject());
+            return d ? d->GetValue(kLogin).toString() : QStringLiteral("Nothing");
+        };
+
+        // Plain parent property (0), object-valued child property (6): a
+        // boss with the staff whose Boss she is.
+        for (const auto& [boss, reports] :
+             std::vector<std::pair<int32_t, QStringList>>{{1, {"bo", "o'neil"}}, {3, {"cy"}}}) {
+            db->texts.clear();
+            pw::Ref<Datas> holder = Lib().NewDatas(Variant(), Variant(), Variant("StaffID"), Variant(0), Variant(""));
+            pw::Ref<GetterSeed> root = staffWith(boss, Variant::missing());
+            root->AppendChild(Variant(kLogin), Variant(kBoss),
+                              shop.seed(staff, Variant(pw::Ref<pw::Object>(holder)), 0));
+            ASSERT_TRUE(root->GetIt()) << (root->LastError() ? root->LastError()->Description().toStdString() : "");
+            ASSERT_EQ(db->texts.size(), 1);
+            EXPECT_TRUE(db->texts[0].contains("RELATE Login TO Boss_Login")) << db->texts[0].toStdString();
+            EXPECT_TRUE(db->texts[0].contains("{SELECT StaffID,Login,Boss_Login FROM T_Staff}"))
+                << db->texts[0].toStdString();
+            QStringList seen;
+            for (const Variant& one : pw::each(holder->GetEnumerator())) seen << login(one);
+            seen.sort();
+            EXPECT_EQ(seen, reports) << boss;
+        }
+
+        // Object-valued parent property (6), plain child property (0): one of
+        // the staff with their boss; no boss relates nothing.
+        for (const auto& [who, boss] :
+             std::vector<std::pair<int32_t, QString>>{{4, "o'neil"}, {2, "ann"}, {1, "Nothing"}}) {
+            db->texts.clear();
+            pw::Ref<GetterSeed> root = staffWith(who, Variant::missing());
+            pw::Ref<GetterSeed> up = shop.seed(staff, Variant::missing(), kStaffId | kLogin);
+            root->AppendChild(Variant(kBoss), Variant(kLogin), up);
+            ASSERT_TRUE(root->GetIt()) << (root->LastError() ? root->LastError()->Description().toStdString() : "");
+            ASSERT_EQ(db->texts.size(), 1);
+            EXPECT_TRUE(db->texts[0].contains("RELATE Boss_Login TO Login")) << db->texts[0].toStdString();
+            EXPECT_EQ(login(Variant(root->Result())), who == 4 ? "cy" : who == 2 ? "bo" : "ann");
+            EXPECT_EQ(login(Variant(up->Result())), boss) << who;
+        }
+        EXPECT_TRUE(db->IsActivate());
         (void)kCustId;
         (void)kOrderDate;
     });
