@@ -239,6 +239,14 @@ public:
     bool BringToBack2(const LayerRef& oLy, int32_t lCount, bool bLayout) override;
     bool BringToFront2(const LayerRef& oLy, int32_t lCount, bool bLayout) override;
 
+    // Inner grouping of a button and combining layers (CombineCommands.cpp):
+    // each runs its command once and records it; a selection the command
+    // cannot act on changes nothing and records nothing.
+    void ResolveAggregate() override;
+    void ResolveCancelAggregate() override;
+    void ResolveCombinate() override;
+    void ResolveCancelCombinate() override;
+
     // The page takes its objects, size and background back from the layers.
     void ReadData() override;
     // The object of oLy with its children rebuilt from the child layers.
