@@ -23,6 +23,15 @@ void combineWriteBack(const pw::Ref<sheetcraft::UI>& ui, const LayerPtr& layer)
     iwsObjectStatic()->ReadFromLy(pw::Ref<pw::Object>(ui), layer, false, false);
 }
 
+// A group layer the work space made shows its object as a loaded one does:
+// its drawing (the frame in edit mode), pointer and tooltip.
+void dressCombinedLayer(const pw::Ref<sheetcraft::UI>& ui, const LayerPtr& layer, const pw::Ref<IWSObject>& object)
+{
+    layer->SetTagVariant(pw::Variant(pw::Ref<pw::Object>(object)));
+    ui->SetLinkTooltip(object, layer);
+    ui->RedrawLayers(layer);
+}
+
 void combineWriteBackWithChildren(const pw::Ref<sheetcraft::UI>& ui, const LayerPtr& layer)
 {
     combineWriteBack(ui, layer);
@@ -130,7 +139,7 @@ void pRDCombine::DoIt(bool bUnDo)
         if (!rec_.Ly) return;
         rec_.Ly->LetName(rec_.WsObj->GUID());
     }
-    rec_.Ly->SetTagVariant(pw::Variant(pw::Ref<pw::Object>(rec_.WsObj)));
+    dressCombinedLayer(ui_, rec_.Ly, rec_.WsObj);
     combineWriteBackWithChildren(ui_, rec_.Ly);
 }
 
@@ -146,7 +155,7 @@ void pRDCancelCombine::DoIt(bool bUnDo)
         if (!c) return;
         c->LetName(rec_.LyName);
         if (const LayerPtr parent = ws->FirstSelectParent()) parent->Children()->ReOrder(rec_.LysOrder);
-        c->SetTagVariant(pw::Variant(pw::Ref<pw::Object>(rec_.WsObj)));
+        dressCombinedLayer(ui_, c, rec_.WsObj);
         combineWriteBackWithChildren(ui_, c);
         return;
     }

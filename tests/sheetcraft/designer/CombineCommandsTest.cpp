@@ -2,6 +2,14 @@
 // entry points, with their undo and redo.
 
 #include "DesignerEdit.h"
+#include "SavedItems.h"
+
+#include "PageDump.h"
+#include "sheetcraft/model/modCreator.h"
+
+#include <QTemporaryDir>
+
+#include <functional>
 
 #include "sheetcraft/designer/CombineCommands.h"
 #include "sheetcraft/kinds/Button.h"
@@ -326,4 +334,94 @@ TEST_F(CombineCommands, CommandsCopyShallowAndRefuseToBePersisted)
     EXPECT_EQ(testsupport::errorOf([&] { combine->Clone(false); }), 5);
     EXPECT_EQ(testsupport::errorOf([] { pw::makeRef<pRDAggregate>()->Clone(false); }), 5);
     EXPECT_EQ(testsupport::errorOf([] { pw::makeRef<pRDCancelCombine>()->Clone(false); }), 5);
+}
+
+// --- Saved round trips ------------------------------------------------------------
+
+namespace {
+
+void expectSameCombinedFiles(const QString& a, const QString& b)
+{
+    const std::vector<SavedItem> x = savedItems(a), y = savedItems(b);
+    ASSERT_EQ(x.size(), 4u);
+    ASSERT_EQ(x.size(), y.size());
+    for (size_t i = 0; i < x.size(); ++i) {
+        EXPECT_EQ(x[i].key, y[i].key);
+        EXPECT_EQ(x[i].flags, y[i].flags) << x[i].key.toStdString();
+        EXPECT_TRUE(x[i].bytes == y[i].bytes) << x[i].key.toStdString();
+    }
+    const auto pageA = modCreator::ReadPageFile(a, false), pageB = modCreator::ReadPageFile(b, false);
+    ASSERT_TRUE(pageA && pageB);
+    EXPECT_EQ(pgtool::pageDump(pageA), pgtool::pageDump(pageB));
+}
+
+}  // namespace
+
+TEST_F(CombineCommands, UndoAndRedoSaveTheSameFilesAsBeforeAndAfter)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* what;
+        std::function<void(CombineCommands&)> edit;
+        int commands;
+        const char* dumpAfter;  // a line the page file holds after the edit
+    };
+    const Case cases[] = {
+        {"a combine of three siblings in the middle of the order",
+         [](CombineCommands& t) {
+             t.select({"B", "D", "C"});
+             t.ui->ResolveCombinate();
+         },
+         1, "Combination"},
+        {"a cancel of a group",
+         [](CombineCommands& t) {
+             t.select({"G"});
+             t.ui->ResolveCancelCombinate();
+         },
+         1, "X"},
+        {"a combine then its cancel",
+         [](CombineCommands& t) {
+             t.select({"A", "G"});
+             t.ui->ResolveCombinate();
+             t.ui->ResolveCancelCombinate();
+         },
+         2, "G"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        list->Clear();
+        const QString source = dir.filePath(QStringLiteral("source%1.pg").arg(n));
+        auto p = emptyPage(QStringLiteral("P"));
+        p->Children()->Add(textObject("A", 10, 10, 100, 50));
+        p->Children()->Add(textObject("B", 200, 10, 100, 50));
+        auto g = groupObject("G", 300, 300, 250, 150);  // its content's bounds, as grouping makes it
+        g->Children()->Add(textObject("X", 0, 0, 100, 50));
+        g->Children()->Add(textObject("Y", 150, 100, 100, 50));
+        p->Children()->Add(g);
+        p->Children()->Add(textObject("D", 400, 10, 100, 50));
+        p->Children()->Add(textObject("C", 10, 200, 60, 20));
+        p->Children()->Add(textObject("E", 600, 10, 60, 20));
+        modCreator::writePageFile(source, p);
+        const auto read = modCreator::ReadPageFile(source, false);
+        ASSERT_TRUE(read);
+        load(read);
+        QString s[4];
+        for (int i = 0; i < 4; ++i) s[i] = dir.filePath(QStringLiteral("s%1-%2.pg").arg(i).arg(n));
+        ASSERT_TRUE(ui->SaveAs(s[0], true));
+        c.edit(*this);
+        ASSERT_EQ(list->Count(), c.commands);
+        ASSERT_TRUE(ui->SaveAs(s[1], true));
+        for (int i = 0; i < c.commands; ++i) ui->UnDo();
+        ASSERT_TRUE(ui->SaveAs(s[2], true));
+        for (int i = 0; i < c.commands; ++i) ui->ReDo();
+        ASSERT_TRUE(ui->SaveAs(s[3], true));
+        expectSameCombinedFiles(s[2], s[0]);
+        expectSameCombinedFiles(s[3], s[1]);
+        EXPECT_FALSE(savedItems(s[1])[3].bytes == savedItems(s[0])[3].bytes);
+        const auto edited = modCreator::ReadPageFile(s[1], false);
+        ASSERT_TRUE(edited);
+        EXPECT_TRUE(pgtool::pageDump(edited).contains(QString::fromLatin1(c.dumpAfter)));
+        ++n;
+    }
 }
