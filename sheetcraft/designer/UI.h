@@ -15,6 +15,7 @@
 #include "layerdeck/workspace/qoWorkSpace.h"
 #include "platform/Connectable.h"
 #include "sheetcraft/Api.h"
+#include "sheetcraft/designer/ComponentCache.h"
 #include "sheetcraft/designer/IUIPrivate.h"
 #include "sheetcraft/designer/UITransitionEffect.h"
 #include "sheetcraft/model/IUIHost.h"
@@ -239,6 +240,9 @@ public:
     bool BringToBack2(const LayerRef& oLy, int32_t lCount, bool bLayout) override;
     bool BringToFront2(const LayerRef& oLy, int32_t lCount, bool bLayout) override;
 
+    // The component pages this designer has read (ComponentCache.h).
+    ComponentCache& TemplateCache() { return s_.templateCache; }
+
     // Inner grouping of a button and combining layers (CombineCommands.cpp):
     // each runs its command once and records it; a selection the command
     // cannot act on changes nothing and records nothing.
@@ -340,10 +344,7 @@ private:
         int32_t lastMouseShift = 0;
         int32_t lastMouseButton = 0;
         bool drawGrid = false;
-        std::vector<QByteArray> templateCacheBytes;
-        QStringList templateCacheGuids;
-        QStringList templateCacheUrls;
-        int32_t templateCacheCount = 0;
+        ComponentCache templateCache;
         pw::WeakRef<IUIHost> host;
         pw::Ref<sheetcraft::UnDoReDoList> unDoReDoList;
         int32_t toolFlags = 0;
