@@ -83,8 +83,18 @@ pw::Ref<Page> ComponentCache::LoadComponentPage(const QString& sUrl, const pw::R
     return page;
 }
 
+bool ComponentCache::Expansion::onChain(const QString& sGuid, const QString& sUrl) const
+{
+    for (const auto& [guid, url] : chain) {
+        if (!sGuid.isEmpty() && guid.compare(sGuid, Qt::CaseInsensitive) == 0) return true;
+        if (!sUrl.isEmpty() && url.compare(sUrl, Qt::CaseInsensitive) == 0) return true;
+    }
+    return false;
+}
+
 void ComponentCache::Clear()
 {
+    expansion_ = {};
     bytes_.clear();
     guids_.clear();
     urls_.clear();

@@ -52,7 +52,21 @@ public:
     // A group naming a component page: Templete and Url value both set.
     static bool IsNestedInstance(const pw::Ref<IWSObject>& o);
 
+    // What the loader needs while it shows instances: the object that the
+    // objects met are paired with (none outside an instance), the pages
+    // being expanded (the loaded page first; an instance of a page already
+    // on it loads as a plain group), and a component page handed in for
+    // the next instance.
+    struct Expansion {
+        pw::Ref<IWSObject> owner;
+        std::vector<std::pair<QString, QString>> chain;  // GUID, Url
+        pw::Ref<sheetcraft::Page> given;
+        bool onChain(const QString& sGuid, const QString& sUrl) const;
+    };
+    Expansion& expansion() { return expansion_; }
+
 private:
+    Expansion expansion_;
     std::vector<QByteArray> bytes_;
     std::vector<QString> guids_, urls_;
 };

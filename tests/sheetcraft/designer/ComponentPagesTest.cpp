@@ -1,0 +1,231 @@
+// Instances of component pages rebuilt by the loader, and the instances
+// that cannot be rebuilt loading as plain groups of their own children.
+
+#include "DesignerEdit.h"
+
+#include "keelbase/core/ThreadState.h"
+#include "keelbase/serial/StreamSerializerStatic.h"
+#include "keelbase/storage/Storage.h"
+#include "sheetcraft/kinds/Text.h"
+#include "sheetcraft/model/Url.h"
+#include "sheetcraft/model/modCreator.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+
+using namespace designertest;
+
+namespace {
+
+// An instance of the component page of that GUID and file, holding the
+// given objects.
+pw::Ref<Combination> instanceOf(const QString& name, const QString& pageGuid, const QString& file, int l, int t)
+{
+    auto g = groupObject(name, l, t, 300, 200);
+    g->LetTemplete(pageGuid);
+    g->SetUrl(modCreator::NewUrl(qoSrcFile, file));
+    return g;
+}
+
+struct ComponentPages : DesignerEdit {
+    QTemporaryDir dir;
+    QString path(const QString& name) const { return dir.filePath(name); }
+    // The names of the layers under a layer, depth first, braces dropped.
+    static QString shown(const pw::Ref<layerdeck::qoLayer>& layer)
+    {
+        QStringList parts;
+        for (const auto& l : layer->Children()->snapshot()) {
+            QString text = l->Name().mid(1, l->Name().size() - 2);
+            if (l->Children()->Count() > 0) text += u'(' + shown(l) + u')';
+            parts << text;
+        }
+        return parts.join(u' ');
+    }
+    // Each child layer as "(" its own children ")".
+    static QString shape(const pw::Ref<layerdeck::qoLayer>& layer)
+    {
+        QString text;
+        for (const auto& l : layer->Children()->snapshot()) text += u'(' + shape(l) + u')';
+        return text;
+    }
+    void loadFile(const QString& file)
+    {
+        const auto read = modCreator::ReadPageFile(file, false);
+        ASSERT_TRUE(read);
+        load(read);
+    }
+};
+
+}  // namespace
+
+TEST_F(ComponentPages, ReloadingRebuildsAnInstanceFromItsComponentPage)
+{
+    for (const int32_t lock : {0, 7}) {
+        SCOPED_TRACE(lock);
+        // The component page: text X at (10, 10), "from the page".
+        auto comp = emptyPage("Comp", 300, 200);
+        auto x = textObject("X", 10, 10, 100, 30);
+        x->LetText("from the page");
+        x->LetTagLockMode(lock);
+        comp->Children()->Add(x);
+        const QString compFile = path(QStringLiteral("Comp%1.pg").arg(lock));
+        modCreator::writePageFile(compFile, comp);
+        // The page: instance I whose X2 stands for X, elsewhere and saying otherwise.
+        auto p = emptyPage("P");
+        auto instance = instanceOf("I", comp->GUID(), compFile, 50, 60);
+        auto x2 = textObject("X2", 40, 40, 120, 40);
+        x2->LetText("from the instance");
+        x2->LetTemplete("{X}");
+        instance->Children()->Add(x2);
+        p->Children()->Add(instance);
+        const QString pageFile = path(QStringLiteral("P%1.pg").arg(lock));
+        modCreator::writePageFile(pageFile, p);
+        loadFile(pageFile);
+
+        EXPECT_EQ(shown(ui->Layer()), "I(X2)");
+        const auto shownX = pw::refCast<Text>(object("X2"));
+        ASSERT_TRUE(shownX);
+        EXPECT_EQ(shownX->GetText(), "from the instance");  // content: never locked here
+        EXPECT_EQ(shownX->Templete(), "{X}");
+        // Position and size come from the instance unless the page fixes them.
+        EXPECT_EQ(rect("X2"), lock == 0 ? "40,40,120,40" : "10,10,100,30");
+        ui->Destroy();
+        ui = pw::refCast<UI>(pw::makeRef<Global>()->NewDesigner(host, list = pw::makeRef<UnDoReDoList>()));
+    }
+}
+
+TEST_F(ComponentPages, ObjectsWithoutACounterpartTakeNewGuids)
+{
+    auto comp = emptyPage("Comp", 300, 200);
+    comp->Children()->Add(textObject("X", 10, 10, 100, 30));
+    comp->Children()->Add(textObject("Fresh", 10, 50, 100, 30));
+    modCreator::writePageFile(path("Comp.pg"), comp);
+    auto p = emptyPage("P");
+    auto instance = instanceOf("I", comp->GUID(), path("Comp.pg"), 50, 60);
+    auto x2 = textObject("X2", 40, 40, 120, 40);
+    x2->LetTemplete("{X}");
+    instance->Children()->Add(x2);
+    p->Children()->Add(instance);
+    load(p);
+    const auto children = layer("I")->Children()->snapshot();
+    ASSERT_EQ(children.size(), 2u);
+    EXPECT_EQ(children[0]->Name(), "{X2}");
+    EXPECT_NE(children[1]->Name(), "{Fresh}");
+    EXPECT_EQ(children[1]->Name().size(), 38);
+    EXPECT_EQ(pw::refCast<IWSObject>(children[1]->TagVariant().toObject())->Templete(), "{Fresh}");
+    EXPECT_EQ(ui->TemplateCache().TemplateCacheCount(), 1);
+}
+
+TEST_F(ComponentPages, InstancesThatCannotBeRebuiltLoadAsPlainGroups)
+{
+    struct Case {
+        const char* what;
+        // Makes the page to load; its instance "I" holds text "Own".
+        std::function<pw::Ref<Page>(ComponentPages&)> make;
+        bool cacheEmpty;
+        const char* shapeOfI = "()";
+    };
+    auto pageWith = [](const pw::Ref<Combination>& instance) {
+        auto p = emptyPage("P");
+        instance->Children()->Add(textObject("Own", 5, 5, 50, 20));
+        p->Children()->Add(instance);
+        return p;
+    };
+    auto rawPackage = [](const QString& file, const QByteArray& pageBytes, bool withPage) {
+        auto storage = pw::makeRef<keelbase::Storage>();
+        const pw::Variant none = pw::Variant(QString());
+        storage->OpenIt(file, none);
+        storage->AddByteArray(withPage ? QStringLiteral("Page") : QStringLiteral("Other"),
+                              pw::Variant::fromBytes(pageBytes), pw::Variant(int32_t(0)), none, none,
+                              pw::Variant(int32_t(0)), none);
+        storage->Flush();
+        storage->CloseIt();
+    };
+    const Case cases[] = {
+        {"the component file missing",
+         [&](ComponentPages& t) { return pageWith(instanceOf("I", "{C}", t.path("none.pg"), 10, 10)); }, true},
+        {"a component file that is no package",
+         [&](ComponentPages& t) {
+             QFile f(t.path("text.pg"));
+             EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("no package");
+             return pageWith(instanceOf("I", "{C}", t.path("text.pg"), 10, 10));
+         },
+         true},
+        {"a package without Page",
+         [&](ComponentPages& t) {
+             rawPackage(t.path("nopage.pg"), "x", false);
+             return pageWith(instanceOf("I", "{C}", t.path("nopage.pg"), 10, 10));
+         },
+         true},
+        {"a Page that is no page",
+         [&](ComponentPages& t) {
+             rawPackage(t.path("garbage.pg"), QByteArray(80, 'q'), true);
+             return pageWith(instanceOf("I", "{C}", t.path("garbage.pg"), 10, 10));
+         },
+         true},
+        {"a page naming a class outside the allow-list",
+         [&](ComponentPages& t) {
+             auto comp = emptyPage("Foreign");
+             comp->Children()->Add(hotAreaObject("H"));
+             const pw::Variant v =
+                 keelbase::staticInstance<keelbase::StreamSerializerStatic>()->Serialize2(pw::Ref<pw::Object>(comp));
+             QByteArray bytes = v.toBytes();
+             bytes.replace(QByteArrayLiteral("Sheetcraft.HotArea"), QByteArrayLiteral("Sheetcraft.HotAreb"));
+             rawPackage(t.path("foreign.pg"), bytes, true);
+             return pageWith(instanceOf("I", comp->GUID(), t.path("foreign.pg"), 10, 10));
+         },
+         true},
+        {"a component page holding an instance of itself",
+         [&](ComponentPages& t) {
+             auto comp = emptyPage("Self", 300, 200);
+             auto inner = instanceOf("Inner", comp->GUID(), t.path("self.pg"), 0, 0);
+             inner->Children()->Add(textObject("InnerOwn", 1, 1, 10, 10));
+             comp->Children()->Add(inner);
+             modCreator::writePageFile(t.path("self.pg"), comp);
+             return pageWith(instanceOf("I", comp->GUID(), t.path("self.pg"), 10, 10));
+         },
+         false, "(())"},
+        {"two component pages holding each other",
+         [&](ComponentPages& t) {
+             auto a = emptyPage("A", 300, 200), b = emptyPage("B", 300, 200);
+             a->Children()->Add(instanceOf("ToB", b->GUID(), t.path("b.pg"), 0, 0));
+             b->Children()->Add(instanceOf("ToA", a->GUID(), t.path("a.pg"), 0, 0));
+             modCreator::writePageFile(t.path("a.pg"), a);
+             modCreator::writePageFile(t.path("b.pg"), b);
+             return pageWith(instanceOf("I", a->GUID(), t.path("a.pg"), 10, 10));
+         },
+         false, "(())"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const pw::Ref<Page> p = c.make(*this);
+        load(p);
+        ASSERT_TRUE(layer("I"));
+        EXPECT_EQ(shape(layer("I")), QString::fromLatin1(c.shapeOfI));
+        if (c.cacheEmpty) {
+            EXPECT_EQ(shown(layer("I")), "Own");
+            EXPECT_EQ(ui->TemplateCache().TemplateCacheCount(), 0);
+        } else {
+            // Expanded until the chain comes back to a page on it, which shows its own children.
+            EXPECT_GE(ui->TemplateCache().TemplateCacheCount(), 1);
+            EXPECT_LE(ui->TemplateCache().TemplateCacheCount(), 2);
+        }
+        ui->Destroy();
+        ui = pw::refCast<UI>(pw::makeRef<Global>()->NewDesigner(host, list = pw::makeRef<UnDoReDoList>()));
+    }
+}
+
+TEST_F(ComponentPages, APageThatUsesItselfLoadsAsAPlainGroup)
+{
+    auto p = emptyPage("P");
+    const QString file = path("itself.pg");
+    auto instance = instanceOf("I", p->GUID(), file, 10, 10);
+    instance->Children()->Add(textObject("Own", 5, 5, 50, 20));
+    p->Children()->Add(instance);
+    modCreator::writePageFile(file, p);
+    loadFile(file);
+    EXPECT_EQ(shown(ui->Layer()), "I(Own)");
+}
