@@ -178,6 +178,20 @@ TEST_F(ComponentPages, InstancesThatCannotBeRebuiltLoadAsPlainGroups)
              return pageWith(instanceOf("I", comp->GUID(), t.path("foreign.pg"), 10, 10));
          },
          true},
+        {"a component page whose objects would nest past the limit",
+         [&](ComponentPages& t) {
+             auto comp = emptyPage("Deep", 300, 200);
+             pw::Ref<IWSObject> inner = textObject("Deepest", 1, 1, 10, 10);
+             for (int i = kMaxNesting - 1; i >= 1; --i) {  // kMaxNesting levels in all
+                 auto g = groupObject(QStringLiteral("D%1").arg(i), 1, 1, 200, 100);
+                 g->Children()->Add(inner);
+                 inner = g;
+             }
+             comp->Children()->Add(inner);
+             modCreator::writePageFile(t.path("deep.pg"), comp);
+             return pageWith(instanceOf("I", comp->GUID(), t.path("deep.pg"), 10, 10));
+         },
+         false},
         {"a component page holding an instance of itself",
          [&](ComponentPages& t) {
              auto comp = emptyPage("Self", 300, 200);
