@@ -115,9 +115,10 @@ pw::Ref<IWSObject> ComponentCache::FindTemplateCounterpart(const pw::Ref<IWSObje
         const pw::Ref<IWSObject> child = children->Item(i);
         if (!child) continue;
         if (child->Templete() == sGuid) return child;
-        // A nested instance stands for its own component page.
-        const bool nested = pw::refCast<Combination>(child) && !child->Templete().isEmpty();
-        if (nested) continue;
+        // A nested instance stands for its own component page. A plain
+        // group inside an instance names its counterpart in Templete too,
+        // so only a Url tells the two apart.
+        if (IsNestedInstance(child)) continue;
         if (pw::Ref<IWSObject> found = FindTemplateCounterpart(child, sGuid)) return found;
     }
     return {};

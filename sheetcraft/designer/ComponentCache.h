@@ -44,7 +44,7 @@ public:
 
     // Depth first in list order below oTree (not oTree itself): the first
     // object whose Templete is exactly sGuid, never looking inside a nested
-    // instance.
+    // instance (a group naming a component page by Templete and Url).
     static pw::Ref<IWSObject> FindTemplateCounterpart(const pw::Ref<IWSObject>& oTree, const QString& sGuid);
     // o and its objects outside nested instances keep their GUID in
     // Templete and take a new one.

@@ -10,6 +10,7 @@
 #include "sheetcraft/model/Page.h"
 #include "sheetcraft/model/Url.h"
 #include "sheetcraft/model/WsObjects.h"
+#include "sheetcraft/model/modCreator.h"
 
 #include <algorithm>
 
@@ -98,6 +99,45 @@ pw::Ref<layerdeck::qoLayer> UI::LoadWsObject(const pw::Ref<layerdeck::qoLayer>& 
         }
     } restores{expansion, owner};
     LoadWsObjects(layer, component->Children());
+    return layer;
+}
+
+pw::Ref<layerdeck::qoLayer> UI::InsertComponent(const pw::Ref<layerdeck::qoLayer>& oLyParent, const QString& sUrl,
+                                                int32_t lLeft, int32_t lTop)
+{
+    if (!oLyParent || !s_.page) return {};
+    ComponentCache& cache = s_.templateCache;
+    const pw::Ref<sheetcraft::DataProvider> provider = s_.page->DataProvider();
+    int32_t i = cache.FindComponentByUrl(sUrl);
+    pw::Ref<sheetcraft::Page> page;
+    if (i < 0) {
+        page = cache.LoadComponentPage(sUrl, provider);
+        i = cache.TemplateCacheCount() - 1;
+    } else {
+        page = cache.ReadCachedComponent(i, provider);
+    }
+    if (!page) return {};
+    auto instance = pw::makeRef<Combination>();
+    instance->SetRect(lLeft, lTop, page->Width(), page->Height());
+    instance->LetGUID(pw::newGuidText());
+    instance->LetTemplete(page->GUID());
+    instance->SetUrl(modCreator::NewUrl(qoSrcFile, sUrl));
+    instance->Children()->Rebirth(page->Children());
+    const pw::Ref<WsObjects> children = instance->Children();
+    for (int32_t k = 0; k < children->Count(); ++k) ComponentCache::RenewComponentGuids(children->Item(k));
+    // The loader shows an untouched copy, paired with the renewed objects.
+    const pw::Ref<sheetcraft::Page> shownPage = cache.ReadCachedComponent(i, provider);
+    if (!shownPage) return {};
+    ComponentCache::Expansion& expansion = cache.expansion();
+    expansion = {};
+    expansion.chain.emplace_back(s_.page->GUID(), s_.page->Url());
+    expansion.given = shownPage;
+    struct Ends {
+        ComponentCache::Expansion& e;
+        ~Ends() { e = {}; }
+    } ends{expansion};
+    const pw::Ref<layerdeck::qoLayer> layer = LoadWsObject(oLyParent, instance);
+    if (layer) layer->LockAllInner(2, 3);
     return layer;
 }
 

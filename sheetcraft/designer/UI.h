@@ -242,6 +242,12 @@ public:
 
     // The component pages this designer has read (ComponentCache.h).
     ComponentCache& TemplateCache() { return s_.templateCache; }
+    // A new instance of the component page sUrl names, loaded onto
+    // oLyParent at (lLeft, lTop) with every layer below it locked in size
+    // and position; nothing when no page can be had. Selects nothing and
+    // records nothing (ComponentLoading.cpp).
+    pw::Ref<layerdeck::qoLayer> InsertComponent(const pw::Ref<layerdeck::qoLayer>& oLyParent, const QString& sUrl,
+                                                int32_t lLeft, int32_t lTop);
 
     // Inner grouping of a button and combining layers (CombineCommands.cpp):
     // each runs its command once and records it; a selection the command

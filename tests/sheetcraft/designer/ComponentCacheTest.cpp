@@ -188,6 +188,8 @@ TEST(ComponentPairing, TheFirstMatchWinsAndNestedInstancesAreNotSearched)
     auto instance = groupObject("I");
     auto e1 = groupObject("E1");
     auto e2 = groupObject("E2");
+    e1->LetTemplete("{e1}");  // plain groups of an instance name their counterparts too
+    e2->LetTemplete("{e2}");
     auto deep = textObject("deep");
     deep->LetTemplete("{t}");
     e2->Children()->Add(deep);

@@ -243,3 +243,93 @@ TEST_F(ComponentPages, APageThatUsesItselfLoadsAsAPlainGroup)
     loadFile(file);
     EXPECT_EQ(shown(ui->Layer()), "I(Own)");
 }
+
+namespace {
+
+void collectComponentLayers(const pw::Ref<layerdeck::qoLayer>& layer, std::vector<pw::Ref<layerdeck::qoLayer>>& out)
+{
+    for (const auto& l : layer->Children()->snapshot()) {
+        out.push_back(l);
+        collectComponentLayers(l, out);
+    }
+}
+
+}  // namespace
+
+TEST_F(ComponentPages, InsertingTwiceReadsTheFileOnceAndRenewsEveryGuid)
+{
+    // The component page: group G holding X, and nested instance N of
+    // another page, holding "NX" (shown as N's own, as its page is missing).
+    auto comp = emptyPage("Comp", 300, 200);
+    auto g = groupObject("G", 10, 10, 200, 100);
+    g->Children()->Add(textObject("X", 5, 5, 50, 20));
+    comp->Children()->Add(g);
+    auto nested = instanceOf("N", "{missing-page}", path("missing.pg"), 100, 120);
+    nested->Children()->Add(textObject("NX", 1, 1, 20, 20));
+    comp->Children()->Add(nested);
+    const QString file = path("Comp.pg");
+    modCreator::writePageFile(file, comp);
+    load(emptyPage("P"));
+
+    const auto first = ui->InsertComponent(ui->Layer(), file, 30, 40);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(ui->TemplateCache().TemplateCacheCount(), 1);
+    const auto instance = pw::refCast<Combination>(first->TagVariant().toObject());
+    ASSERT_TRUE(instance);
+    EXPECT_EQ(instance->Templete(), comp->GUID());
+    EXPECT_EQ(instance->Url()->value(), file);
+    EXPECT_EQ(instance->Url()->SourceType(), qoSrcFile);
+    EXPECT_EQ(QStringLiteral("%1,%2,%3,%4").arg(first->left(layerdeck::qoPosRtParent)).arg(
+                  first->Top(layerdeck::qoPosRtParent)).arg(first->Width()).arg(first->Height()),
+              "30,40,300,200");
+    EXPECT_EQ(first->Name(), instance->GUID());
+    std::vector<pw::Ref<layerdeck::qoLayer>> below;
+    collectComponentLayers(first, below);
+    ASSERT_EQ(below.size(), 4u);  // G, X, N, NX
+    QSet<QString> names;
+    for (const auto& l : below) {
+        const auto o = pw::refCast<IWSObject>(l->TagVariant().toObject());
+        ASSERT_TRUE(o);
+        EXPECT_EQ(l->Name(), o->GUID());
+        EXPECT_TRUE(l->IsLockSize() && l->IsLockPosition()) << l->Name().toStdString();
+        names.insert(o->GUID());
+    }
+    // The instance's own objects: G, X and N renewed, each old GUID in its
+    // Templete; inside the nested instance NX keeps its own.
+    const auto g2 = instance->Children()->Item(0), n2 = instance->Children()->Item(1);
+    const auto x2 = g2->Children()->Item(0), nx2 = n2->Children()->Item(0);
+    EXPECT_EQ(g2->Templete(), "{G}");
+    EXPECT_EQ(x2->Templete(), "{X}");
+    EXPECT_EQ(n2->Templete(), "{N}");
+    EXPECT_EQ(nx2->GUID(), "{NX}");
+    EXPECT_EQ(nx2->Templete(), "");
+    // The layers shown outside the nested instance carry those new GUIDs.
+    EXPECT_EQ(below[0]->Name(), g2->GUID());
+    EXPECT_EQ(below[1]->Name(), x2->GUID());
+    EXPECT_EQ(below[2]->Name(), n2->GUID());
+    EXPECT_FALSE(names.contains("{G}") || names.contains("{X}") || names.contains("{N}"));
+    EXPECT_TRUE(events.filter("Insert").isEmpty());  // the loader's events only
+    EXPECT_EQ(list->Count(), 0);
+
+    // The file changes; the second instance comes from the cache, by a Url in another case.
+    auto changed = emptyPage("Changed", 50, 50);
+    modCreator::writePageFile(file, changed);
+    const auto second = ui->InsertComponent(ui->Layer(), QString(file).replace("Comp.pg", "COMP.PG"), 300, 300);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(ui->TemplateCache().TemplateCacheCount(), 1);
+    EXPECT_EQ(second->Width(), 300);
+    std::vector<pw::Ref<layerdeck::qoLayer>> belowSecond;
+    collectComponentLayers(second, belowSecond);
+    EXPECT_EQ(belowSecond.size(), 4u);
+    EXPECT_NE(belowSecond[0]->Name(), below[0]->Name());  // every instance its own GUIDs
+}
+
+TEST_F(ComponentPages, APageThatCannotBeReadInsertsNothing)
+{
+    load(emptyPage("P"));
+    const int before = ui->Layer()->Children()->Count();
+    EXPECT_FALSE(ui->InsertComponent(ui->Layer(), path("none.pg"), 0, 0));
+    EXPECT_FALSE(ui->InsertComponent(ui->Layer(), QString(), 0, 0));
+    EXPECT_EQ(ui->Layer()->Children()->Count(), before);
+    EXPECT_EQ(ui->TemplateCache().TemplateCacheCount(), 0);
+}
