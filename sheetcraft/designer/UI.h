@@ -248,6 +248,11 @@ public:
     // records nothing (ComponentLoading.cpp).
     pw::Ref<layerdeck::qoLayer> InsertComponent(const pw::Ref<layerdeck::qoLayer>& oLyParent, const QString& sUrl,
                                                 int32_t lLeft, int32_t lTop);
+    // Writes the selected group as a component page at sFile and makes the
+    // group an instance of it; bMarkCopyAsTemplete also names each copy in
+    // its source and records that as one property command. A failed write
+    // tells the user and takes every mark back (ComponentSaving.cpp).
+    void ResolveSaveAsComponent(const QString& sFile, bool bMarkCopyAsTemplete) override;
 
     // Inner grouping of a button and combining layers (CombineCommands.cpp):
     // each runs its command once and records it; a selection the command
