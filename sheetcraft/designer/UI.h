@@ -240,6 +240,12 @@ public:
     bool BringToBack2(const LayerRef& oLy, int32_t lCount, bool bLayout) override;
     bool BringToFront2(const LayerRef& oLy, int32_t lCount, bool bLayout) override;
 
+    // The object of the first layer below oLyRoot, depth first, each layer
+    // before its subtree, named sName (case ignored) of kind lType
+    // (qoIWAll: any); nothing if none (FormSource.cpp).
+    pw::Ref<IWSObject> FindWsObjectByName(const pw::Ref<layerdeck::qoLayer>& oLyRoot, const QString& sName,
+                                          int32_t lType);
+
     // The component pages this designer has read (ComponentCache.h).
     ComponentCache& TemplateCache() { return s_.templateCache; }
     // A new instance of the component page sUrl names, loaded onto
