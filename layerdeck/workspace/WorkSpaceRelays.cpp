@@ -111,6 +111,19 @@ bool WorkSpaceRelays::relay(const QString& event, pw::Args& args)
         raise("MouseWheel", {args[0].toBool()});
     } else if (event == "MouseLeave") {
         mouseLeave();
+    } else if (event == "OLEDragDrop" || event == "OLEDragOver") {
+        // X and Y go out as whole numbers in variables of their own, so a
+        // listener's change of them stays here; every other answer flows back.
+        if (args.size() < 6) return true;
+        pw::Args own = args;
+        own[4] = args[4].toLong();
+        own[5] = args[5].toLong();
+        raise(event.toLatin1().constData(), own);
+        for (int i = 0; i < int(args.size()); ++i)
+            if (i != 4 && i != 5) args[i] = own[i];
+    } else if (event == "OLECompleteDrag" || event == "OLEGiveFeedback" || event == "OLESetData" ||
+               event == "OLEStartDrag") {
+        raise(event.toLatin1().constData(), args);
     } else if (event == "MouseEnter" || event == "GotFocus" || event == "LostFocus" || event == "MouseActivate") {
         raise(event.toLatin1().constData());
     } else {

@@ -8,6 +8,11 @@
 // alignment guides against unselected siblings until a key up with no
 // modifier shows the back buffer again.
 //
+// The six OLE drag events are raised again with the work area's argument
+// list, so the listeners' answers reach the drag source; the drop point of
+// OLEDragOver and OLEDragDrop goes out rounded (halves to even) in
+// variables of its own, so a listener's change of it stays here.
+//
 // Points reach a layer in its own coordinates: (LeftPos + X − layer left,
 // TopPos + Y − layer top); the work space's events keep client coordinates.
 

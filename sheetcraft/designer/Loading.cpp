@@ -243,7 +243,17 @@ void UI::LoadPageContent()
     RedrawLayers(s_.layer);
     raiseEvent("AfterLoadBkg", {objectArg(s_.layer), objectArg(background)});
     giveRepeatedGuidsNewOnes();
-    LoadWsObjects(s_.layer, s_.page->Children());
+    {
+        // The loaded page heads the chain of pages being expanded.
+        ComponentCache::Expansion& expansion = s_.templateCache.expansion();
+        expansion = {};
+        expansion.chain.emplace_back(s_.page->GUID(), s_.page->Url());
+        struct Ends {
+            ComponentCache::Expansion& e;
+            ~Ends() { e = {}; }
+        } ends{expansion};
+        LoadWsObjects(s_.layer, s_.page->Children());
+    }
     LockCombinationContents(s_.layer);
 }
 
@@ -254,14 +264,6 @@ void UI::LoadWsObjects(const pw::Ref<layerdeck::qoLayer>& parentLayer, const pw:
         if (const pw::Ref<IWSObject> object = objects->Item(i)) LoadWsObject(parentLayer, object);
 }
 
-pw::Ref<layerdeck::qoLayer> UI::LoadWsObject(const pw::Ref<layerdeck::qoLayer>& parentLayer,
-                                             const pw::Ref<IWSObject>& object)
-{
-    // A combination naming a component loads its component page's content
-    // once the component work lands; until then no component page can be
-    // had, and it loads as an ordinary object with its own children.
-    return CreateObjectLayer(parentLayer, object, true);
-}
 
 pw::Ref<layerdeck::qoLayer> UI::CreateObjectLayer(const pw::Ref<layerdeck::qoLayer>& parentLayer,
                                                   const pw::Ref<IWSObject>& object, bool loadChildren)

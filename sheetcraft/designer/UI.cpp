@@ -135,10 +135,7 @@ void UI::Destroy()
         s_.unDoReDoList->Clear();
     else
         dropRecordedCommands();
-    s_.templateCacheCount = 0;
-    s_.templateCacheBytes.clear();
-    s_.templateCacheGuids.clear();
-    s_.templateCacheUrls.clear();
+    s_.templateCache.Clear();
     if (s_.eventCollection) s_.eventCollection->Clear();
     UnloadPlayers();
     const pw::Ref<layerdeck::qoLayer> root = s_.workSpace->Layer();

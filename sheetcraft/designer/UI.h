@@ -236,6 +236,35 @@ public:
     bool BringToBack2(const LayerRef& oLy, int32_t lCount, bool bLayout) override;
     bool BringToFront2(const LayerRef& oLy, int32_t lCount, bool bLayout) override;
 
+    // ---- Components, combining and names (FormSource.cpp, Component*.cpp, CombineCommands.cpp) ----
+    // The object of the first layer below oLyRoot, depth first, each layer
+    // before its subtree, named sName (case ignored) of kind lType
+    // (qoIWAll: any); nothing if none (FormSource.cpp).
+    pw::Ref<IWSObject> FindWsObjectByName(const pw::Ref<layerdeck::qoLayer>& oLyRoot, const QString& sName,
+                                          int32_t lType);
+
+    // The component pages this designer has read (ComponentCache.h).
+    ComponentCache& TemplateCache() { return s_.templateCache; }
+    // A new instance of the component page sUrl names, loaded onto
+    // oLyParent at (lLeft, lTop) with every layer below it locked in size
+    // and position; nothing when no page can be had. Selects nothing and
+    // records nothing (ComponentLoading.cpp).
+    pw::Ref<layerdeck::qoLayer> InsertComponent(const pw::Ref<layerdeck::qoLayer>& oLyParent, const QString& sUrl,
+                                                int32_t lLeft, int32_t lTop);
+    // Writes the selected group as a component page at sFile and makes the
+    // group an instance of it; bMarkCopyAsTemplete also names each copy in
+    // its source and records that as one property command. A failed write
+    // tells the user and takes every mark back (ComponentSaving.cpp).
+    void ResolveSaveAsComponent(const QString& sFile, bool bMarkCopyAsTemplete) override;
+
+    // Inner grouping of a button and combining layers (CombineCommands.cpp):
+    // each runs its command once and records it; a selection the command
+    // cannot act on changes nothing and records nothing.
+    void ResolveAggregate() override;
+    void ResolveCancelAggregate() override;
+    void ResolveCombinate() override;
+    void ResolveCancelCombinate() override;
+
     // ---- Read-back and saving (ObjectTrees.cpp, Saving.cpp) ----
     // The page takes its objects, size and background back from the layers.
     void ReadData() override;

@@ -7,6 +7,7 @@
 #include "layerdeck/layers/qoLayer.h"
 #include "layerdeck/workspace/qoWorkSpace.h"
 #include "platform/Object.h"
+#include "sheetcraft/designer/ComponentCache.h"
 #include "sheetcraft/designer/UIPlacement.h"
 #include "sheetcraft/model/IDesigner.h"
 #include "sheetcraft/model/IUIHost.h"
@@ -42,10 +43,7 @@ struct UIState {
     int32_t lastMouseShift = 0;
     int32_t lastMouseButton = 0;
     bool drawGrid = false;
-    std::vector<QByteArray> templateCacheBytes;
-    QStringList templateCacheGuids;
-    QStringList templateCacheUrls;
-    int32_t templateCacheCount = 0;
+    ComponentCache templateCache;
     pw::WeakRef<IUIHost> host;
     pw::Ref<sheetcraft::UnDoReDoList> unDoReDoList;
     int32_t toolFlags = 0;

@@ -1,6 +1,7 @@
 // The work space's relays against a small test work space over a real work
 // area on a fake host, real layers and real surfaces.
 
+#include "FakeOleArgs.h"
 #include "FakeWorkSpace.h"
 #include "MessageDriver.h"
 #include "RecordingListener.h"
@@ -304,4 +305,104 @@ TEST(WorkSpaceRelays, AKeyAsciiChangedByTheLayerReachesTheListenerAndTheWindow)
     EXPECT_EQ(ws.listener.lines({"KeyPress"}), (QStringList{"KeyPress(98)"}));
     ASSERT_EQ(ws.host->received().size(), 1u);
     EXPECT_EQ(ws.host->received()[0].wParam, 'b');
+}
+
+// --- OLE relays ------------------------------------------------------------------
+
+namespace {
+
+// Raises one of the collection's drag events as the host's drop target would.
+void fireOle(layerdecktest::FakeCollection& collection, layerdecktest::FakeDragArgs& e, const char* event)
+{
+    pw::Args args{pw::Variant(pw::Ref<pw::Object>(&collection)), pw::Variant(pw::Ref<pw::Object>(&e))};
+    collection.eventSource().raise(QString::fromLatin1(event), args);
+}
+
+}  // namespace
+
+TEST(WorkSpaceRelays, OleDragEventsReachTheWorkSpacesListeners)
+{
+    TestWorkSpace ws;
+    auto collection = pw::makeRef<layerdecktest::FakeCollection>();
+    ws.area->SetExtendEventSinker(collection);
+    auto e = pw::makeRef<layerdecktest::FakeDragArgs>();
+    e->x = 10.5f;
+    e->y = 11.5f;
+    QStringList seen;  // as raised, before the listener's answers
+    ws.listener.answer([&seen](const QString& event, pw::Args& args) {
+        seen << RecordingListener::line({event, 0, args});
+        if (event == "OLEDragOver") {
+            args[1] = int32_t(0);   // refused
+            args[4] = int32_t(77);  // stays with the work space
+        }
+    });
+    fireOle(*collection, *e, "OLEDragOver");
+    EXPECT_EQ(seen, (QStringList{"OLEDragOver(Object, 1, 1, 2, 10, 12, 2)"}));
+    EXPECT_EQ(e->effect, 0);
+    EXPECT_EQ(e->x, 10.5f);
+    fireOle(*collection, *e, "OLEDragDrop");
+    EXPECT_EQ(seen.last(), "OLEDragDrop(Object, 0, 1, 2, 10, 12)");
+}
+
+TEST(WorkSpaceRelays, DropPointsAreRoundedHalfToEven)
+{
+    struct Case {
+        double x, y;
+        int32_t wantX, wantY;
+    };
+    const Case cases[] = {{0.5, 1.5, 0, 2}, {2.5, 3.5, 2, 4}, {-0.5, -1.5, 0, -2}, {7.49, 7.51, 7, 8}, {5, 6, 5, 6}};
+    for (const auto& c : cases) {
+        TestWorkSpace ws;
+        for (const char* event : {"OLEDragOver", "OLEDragDrop"}) {
+            pw::Args args{pw::Variant(), int32_t(1), int32_t(1), int32_t(0), float(c.x), float(c.y), int32_t(0)};
+            if (QLatin1String(event) == QLatin1String("OLEDragDrop")) args.pop_back();
+            pw::Args seen;
+            ws.listener.answer([&](const QString&, pw::Args& a) {
+                seen = a;
+                a[4] = int32_t(-1);
+                a[5] = int32_t(-1);
+                a[3] = int32_t(4);  // Shift is an answer and comes back
+            });
+            ASSERT_TRUE(ws.relays.relay(QString::fromLatin1(event), args));
+            ASSERT_EQ(seen.size(), args.size()) << event;
+            EXPECT_EQ(seen[4].type(), pw::vt::Long);
+            EXPECT_EQ(seen[4].toLong(), c.wantX) << event << " " << c.x;
+            EXPECT_EQ(seen[5].toLong(), c.wantY) << event << " " << c.y;
+            EXPECT_EQ(args[4].toDouble(), float(c.x)) << event;  // not written back
+            EXPECT_EQ(args[5].toDouble(), float(c.y)) << event;
+            EXPECT_EQ(args[3].toLong(), 4) << event;
+        }
+    }
+}
+
+// The other four OLE events pass their argument list itself: every answer flows back.
+TEST(WorkSpaceRelays, TheOtherOleEventsPassTheirAnswersBack)
+{
+    TestWorkSpace ws;
+    auto collection = pw::makeRef<layerdecktest::FakeCollection>();
+    ws.area->SetExtendEventSinker(collection);
+    auto e = pw::makeRef<layerdecktest::FakeDragArgs>();
+    auto replacement = pw::makeRef<layerdecktest::FakeDragArgs>();
+    ws.listener.answer([&](const QString& event, pw::Args& args) {
+        if (event == "OLESetData") {
+            args[0] = pw::Variant(pw::Ref<pw::Object>(replacement));
+            args[1] = int32_t(15);
+        } else {
+            args[event == "OLEStartDrag" ? 1 : 0] = int32_t(5);
+            if (event == "OLEGiveFeedback") args[1] = false;
+        }
+    });
+    fireOle(*collection, *e, "OLECompleteDrag");
+    EXPECT_EQ(e->effect, 5);
+    e->effect = 1;
+    fireOle(*collection, *e, "OLEGiveFeedback");
+    EXPECT_EQ(e->effect, 5);
+    EXPECT_FALSE(e->cursors);
+    fireOle(*collection, *e, "OLEStartDrag");
+    EXPECT_EQ(e->allowed, 5);
+    fireOle(*collection, *e, "OLESetData");
+    EXPECT_EQ(e->data.get(), static_cast<pw::Object*>(replacement.get()));
+    EXPECT_EQ(e->format, 15);
+    EXPECT_EQ(ws.listener.names(),
+              (QStringList{"OLECompleteDrag", "OLEGiveFeedback", "OLEStartDrag", "OLESetData"}));
 }
