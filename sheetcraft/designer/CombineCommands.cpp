@@ -3,6 +3,7 @@
 #include "layerdeck/layers/qoLayers.h"
 #include "layerdeck/workspace/qoWorkSpace.h"
 #include "sheetcraft/designer/UI.h"
+#include "sheetcraft/designer/UndoCommandMembers.h"
 #include "sheetcraft/kinds/Button.h"
 #include "sheetcraft/kinds/Combination.h"
 #include "sheetcraft/model/WsObjects.h"
@@ -245,6 +246,48 @@ void UI::ResolveCancelCombinate()
     command->Init(pw::Ref<UI>(this));
     command->DoIt(false);
     if (command->Dissolved() && recordsCommands()) addCommand(command);
+}
+
+// --- Members by name ---------------------------------------------------------------
+// The text fields read and write by name; layers and objects are reached
+// through GetRecord and SetRecord.
+
+const pw::MemberTable* pRDAggregate::commandTable()
+{
+    static const pw::MemberTable& table = pw::permanentTable([] {
+        using R = AggregateRecord;
+        pw::MemberTable t = undoCommandMembers<pRDAggregate>();
+        addRecordField<pRDAggregate>(t, "TipText", &R::TipText);
+        addRecordField<pRDAggregate>(t, "LysSelected", &R::LysSelected);
+        addRecordField<pRDAggregate>(t, "LyInCombination", &R::LyInCombination);
+        return t;
+    }());
+    return &table;
+}
+
+const pw::MemberTable* pRDCombine::commandTable()
+{
+    static const pw::MemberTable& table = pw::permanentTable([] {
+        using R = CombineRecord;
+        pw::MemberTable t = undoCommandMembers<pRDCombine>();
+        addRecordField<pRDCombine>(t, "LysOrder", &R::LysOrder);
+        addRecordField<pRDCombine>(t, "LysSelected", &R::LysSelected);
+        return t;
+    }());
+    return &table;
+}
+
+const pw::MemberTable* pRDCancelCombine::commandTable()
+{
+    static const pw::MemberTable& table = pw::permanentTable([] {
+        using R = CancelCombineRecord;
+        pw::MemberTable t = undoCommandMembers<pRDCancelCombine>();
+        addRecordField<pRDCancelCombine>(t, "LysOrder", &R::LysOrder);
+        addRecordField<pRDCancelCombine>(t, "LysSelected", &R::LysSelected);
+        addRecordField<pRDCancelCombine>(t, "LyName", &R::LyName);
+        return t;
+    }());
+    return &table;
 }
 
 }  // namespace sheetcraft

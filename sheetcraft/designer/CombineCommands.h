@@ -25,6 +25,7 @@ struct AggregateRecord {
 class SHEETCRAFT_API pRDAggregate final : public pRDCommandOf<pRDAggregate, AggregateRecord> {
 public:
     static constexpr const char* kClassName = "pRDAggregate";
+    static const pw::MemberTable* commandTable();
     void Init(const pw::Ref<sheetcraft::UI>& oUI, const QString& sTipText);
     // Reselects, then sets the button's flag and its layer's hit testing
     // of children; a layer that shows no button changes nothing.
@@ -51,6 +52,7 @@ struct CombineRecord {
 class SHEETCRAFT_API pRDCombine final : public pRDCommandOf<pRDCombine, CombineRecord> {
 public:
     static constexpr const char* kClassName = "pRDCombine";
+    static const pw::MemberTable* commandTable();
     void Init(const pw::Ref<sheetcraft::UI>& oUI);
     void DoIt(bool bUnDo) override;
     int32_t GetType() override { return qoURCombine; }
@@ -71,6 +73,7 @@ struct CancelCombineRecord {
 class SHEETCRAFT_API pRDCancelCombine final : public pRDCommandOf<pRDCancelCombine, CancelCombineRecord> {
 public:
     static constexpr const char* kClassName = "pRDCancelCombine";
+    static const pw::MemberTable* commandTable();
     void Init(const pw::Ref<sheetcraft::UI>& oUI);
     void DoIt(bool bUnDo) override;
     int32_t GetType() override { return qoURCancelCombine; }
