@@ -216,6 +216,7 @@ TEST(XMLHTTP, HostileServersEndEachRequestWithinItsBounds)
         int32_t status;
         QByteArray body;
         int32_t timeOut = -1;
+        QString why = {};  // part of the error text that names the bound
     };
     int served = 0;
     const QByteArray filler(1000, 'y');
@@ -225,13 +226,13 @@ TEST(XMLHTTP, HostileServersEndEachRequestWithinItsBounds)
              s->write("HTTP/1.1 200 OK\r\n");
              webtest::every(s, 5, [] { return QByteArray("X-Filler: yyyyyyyy\r\n"); });
          },
-         0, {}},
+         0, {}, -1, u"header time-out"_qs},
         {"one header line without end",
          [&](QTcpSocket* s, const WebRequest&) {
              s->write("HTTP/1.1 200 OK\r\nX-Long: ");
              webtest::every(s, 5, [&] { return filler; });
          },
-         0, {}},
+         0, {}, -1, u"header time-out"_qs},
         {"announces 1,000 bytes, sends 10 and closes",
          [](QTcpSocket* s, const WebRequest&) {
              s->write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789");
@@ -248,12 +249,12 @@ TEST(XMLHTTP, HostileServersEndEachRequestWithinItsBounds)
              s->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
              webtest::streamTo(s, [&] { return "3e8\r\n" + filler + "\r\n"; });
          },
-         0, {}},
+         0, {}, -1, u"passed the 4194304 bytes"_qs},
         {"a length past the cap",
          [](QTcpSocket* s, const WebRequest&) {
              s->write("HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\nxx");
          },
-         0, {}},
+         0, {}, -1, u"announces 99999999999 bytes"_qs},
         {"a chunked body cut before its last chunk",
          [](QTcpSocket* s, const WebRequest&) {
              s->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n");
@@ -277,7 +278,7 @@ TEST(XMLHTTP, HostileServersEndEachRequestWithinItsBounds)
              ++served;
              s->write("HTTP/1.1 302 Found\r\nLocation: /x\r\nContent-Length: 0\r\n\r\n");
          },
-         0, {}},
+         0, {}, -1, u"redirects"_qs},
         {"a redirect to a local file",
          [](QTcpSocket* s, const WebRequest&) {
              s->write("HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\n\r\n");
@@ -302,6 +303,7 @@ TEST(XMLHTTP, HostileServersEndEachRequestWithinItsBounds)
         EXPECT_EQ(request->Status(), c.status) << c.name << " " << request->errorText().toStdString();
         EXPECT_EQ(keelbase::http::bytesOf(request->ResponseBody()), c.body) << c.name;
         if (c.status == 0) EXPECT_FALSE(request->errorText().isEmpty()) << c.name;
+        EXPECT_TRUE(request->errorText().contains(c.why)) << c.name << " " << request->errorText().toStdString();
         if (c.timeOut > 0) EXPECT_TRUE(request->IsTimedOut()) << c.name;
         if (served) EXPECT_EQ(served, 11) << c.name;  // the first request and 10 hops
         peer.script = [](QTcpSocket* s, const WebRequest&) { s->write(webtest::okReply("next")); };
