@@ -38,6 +38,7 @@ NetTransfer::NetTransfer() = default;
 
 NetTransfer::~NetTransfer()
 {
+    *alive_ = false;
     hooks = {};
     dropReply();
 }
@@ -175,8 +176,9 @@ void NetTransfer::onReadyRead()
 void NetTransfer::onFinished()
 {
     if (!reply_ || done_) return;
+    const std::shared_ptr<bool> alive = alive_;
     onReadyRead();
-    if (done_) return;
+    if (!*alive || done_) return;
     const QNetworkReply::NetworkError error = reply_->error();
     const QVariant code = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // An HTTP error status carries its body; anything else is a failure.
@@ -189,7 +191,7 @@ void NetTransfer::onFinished()
         return;
     }
     if (!headersSeen_) onHeaders();
-    if (done_) return;
+    if (!*alive || done_) return;
     finish();
 }
 

@@ -104,6 +104,8 @@ private:
     void finish();
     void dropReply();
 
+    // Cleared when the transfer ends: a hook may end it from inside a call.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     QPointer<QNetworkReply> reply_;
     std::unique_ptr<QObject> context_;
     QTimer* headerTimer_ = nullptr;
