@@ -13,6 +13,7 @@ packages=(
   fonts-noto-cjk fonts-liberation2
   desktop-file-utils shared-mime-info
   libxcb1-dev xvfb
+  nginx iputils-ping
 )
 if [ "${1:-}" = "--bench" ]; then
   packages+=(nginx wrk curl)

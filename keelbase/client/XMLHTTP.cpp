@@ -7,6 +7,7 @@
 #include "keelbase/runtime/pMemory.h"
 #include "keelbase/storage/modByteOptFuncs.h"
 #include "platform/Binding.h"
+#include "platform/ClassRegistry.h"
 #include "platform/Cp936.h"
 #include "platform/Dispatch.h"
 
@@ -14,6 +15,11 @@
 #include <QStringDecoder>
 
 namespace keelbase {
+
+namespace {
+const pw::ClassRegistration xmlHttpClass{"Keelbase", "XMLHTTP",
+                                         [] { return pw::Ref<pw::Object>(pw::makeRef<XMLHTTP>()); }};
+}  // namespace
 
 // ---------------------------------------------------------------- request object
 
