@@ -4,6 +4,7 @@
 //   pwfetch head ADDRESS NAME             prints the length and last-write time
 //   pwfetch get ADDRESS NAME... --to DIR  fetches each file whole, one kept
 //                                         connection for all, one line each
+//   pwfetch url URL... --to DIR           plain HTTP downloads (url.cpp)
 // ADDRESS is HOST:PORT. A failure prints the client's number and text on one
 // line and exits 1.
 
@@ -20,6 +21,8 @@
 
 #include <cstdio>
 
+int pwfetchUrls(const QStringList& args);
+
 namespace {
 
 int usage()
@@ -27,7 +30,8 @@ int usage()
     std::fprintf(stderr,
                  "usage: pwfetch serve FOLDER [--port N]\n"
                  "       pwfetch head ADDRESS NAME\n"
-                 "       pwfetch get ADDRESS NAME... --to DIR\n");
+                 "       pwfetch get ADDRESS NAME... --to DIR\n"
+                 "       pwfetch url URL... --to DIR\n");
     return 2;
 }
 
@@ -120,5 +124,6 @@ int main(int argc, char** argv)
     if (command == u"serve") return serve(args);
     if (command == u"head") return head(args);
     if (command == u"get") return get(args);
+    if (command == u"url") return pwfetchUrls(args);
     return usage();
 }
