@@ -39,9 +39,14 @@ serve_pid=$!
 for _ in $(seq 50); do grep -q ready build/pwfetch-serve.log 2>/dev/null && break; sleep 0.1; done
 rm -rf build/fetched
 "$bin/pwfetch" get "127.0.0.1:$port" sample.pg --to build/fetched
-kill "$serve_pid"
 cmp "$bin/Files/sample.pg" build/fetched/sample.pg
 echo "pwfetch fetched sample.pg from its own server byte for byte"
+# The same page over plain HTTP with the URL downloader, every status printed.
+rm -rf build/fetched-url
+"$bin/pwfetch" url "http://127.0.0.1:$port/sample.pg" --to build/fetched-url
+kill "$serve_pid"
+cmp "$bin/Files/sample.pg" build/fetched-url/sample.pg
+echo "pwfetch url fetched sample.pg over plain HTTP byte for byte"
 
 # The layer library's sample tree (tools/layerdemo) and a small tree on a
 # work space on a fake host window, rendered without a display.

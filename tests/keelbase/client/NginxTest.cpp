@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -244,6 +245,61 @@ TEST(ProjectServer, RangesFromTheFileHandler)
                         .startsWith(u"bytes %1-%2/"_qs.arg(big.indexOf(body.left(64))).arg(big.indexOf(body.left(64)) + body.size() - 1)))
             << c.range << " " << request->GetResponseHeader(u"Content-Range"_qs).toStdString();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// pwfetch url, as a user runs it, against pwfetch serve and against nginx.
+QString runPwfetch(const QStringList& args, int* exitCode)
+{
+    QProcess fetch;
+    fetch.start(QCoreApplication::applicationDirPath() + u"/pwfetch"_qs, args);
+    EXPECT_TRUE(fetch.waitForFinished(30000));
+    *exitCode = fetch.exitCode();
+    return QString::fromUtf8(fetch.readAllStandardOutput());
+}
+
+TEST_F(Nginx, PwfetchUrlSavesThePageFromBothServers)
+{
+    const QString pwfetch = QCoreApplication::applicationDirPath() + u"/pwfetch"_qs;
+    if (!QFileInfo(pwfetch).isExecutable()) GTEST_SKIP() << "no pwfetch beside the tests";
+    const QByteArray page = randomBytes(200000);
+    writeSiteFile(site.root + u"/sample.pg"_qs, page);
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const int port = probe.serverPort();
+    probe.close();
+    QProcess serve;
+    serve.start(pwfetch, {u"serve"_qs, site.root, u"--port"_qs, QString::number(port)});
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        serve.waitForReadyRead(50);
+        return serve.peek(64).startsWith("ready");
+    }));
+    const QString ours = u"http://127.0.0.1:%1/sample.pg"_qs.arg(port);
+    for (const QString& url : {ours, site.url(u"/sample.pg"_qs)}) {
+        QTemporaryDir out;
+        int code = -1;
+        const QString printed = runPwfetch({u"url"_qs, url, u"--to"_qs, out.path()}, &code);
+        EXPECT_EQ(code, 0) << printed.toStdString();
+        QStringList codes;
+        for (const QString& line : printed.split(u'\n'))
+            if (line.startsWith(url + u": "_qs) && line.mid(url.size() + 2, 1).front().isDigit())
+                codes << line.mid(url.size() + 2).section(u' ', 0, 0);
+        EXPECT_EQ(codes, QStringList({u"1"_qs, u"2"_qs, u"11"_qs, u"13"_qs, u"4"_qs, u"5"_qs, u"6"_qs, u"14"_qs, u"17"_qs}))
+            << printed.toStdString();
+        QFile saved(QDir(out.path()).filePath(u"sample.pg"_qs));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << printed.toStdString();
+        EXPECT_EQ(saved.readAll(), page);
+    }
+    int code = 0;
+    QTemporaryDir out;
+    const QString printed = runPwfetch({u"url"_qs, site.url(u"/none.pg"_qs), u"--to"_qs, out.path()}, &code);
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(printed.contains(u"404"_qs)) << printed.toStdString();
+    serve.terminate();
+    if (!serve.waitForFinished(5000)) serve.kill();
 }
 
 }  // namespace
