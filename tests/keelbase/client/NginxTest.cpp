@@ -5,6 +5,9 @@
 
 #include "keelbase/client/HTTPDownloader.h"
 #include "keelbase/client/XMLHTTP.h"
+#include "keelbase/http/HTTPContentDetails.h"
+#include "keelbase/http/HTTPRequest.h"
+#include "keelbase/http/HTTPResponse.h"
 #include "keelbase/http/HttpText.h"
 #include "keelbase/server/pSckListener.h"
 
@@ -300,6 +303,52 @@ TEST_F(Nginx, PwfetchUrlSavesThePageFromBothServers)
     EXPECT_TRUE(printed.contains(u"404"_qs)) << printed.toStdString();
     serve.terminate();
     if (!serve.waitForFinished(5000)) serve.kill();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ProjectServer, AServletReadsThePartsOfAnHttpContentBody)
+{
+    testsupport::EngineRig rig;
+    QStringList heard;
+    rig.servlet->answer = [&](keelbase::HTTPRequest& rq, keelbase::HTTPResponse& rs) {
+        for (const pw::Ref<keelbase::KeyValuePair>& e : rq.Form()->entries())
+            heard << e->Key().toString() + u'=' + e->Value().toString();
+        rs.LetBuffer(true);
+        rs.WriteString(u"read"_qs);
+        rs.EndIt();
+    };
+    rig.server->LetPort(0);
+    rig.server->Start();
+    const QString url = u"http://127.0.0.1:%1/post"_qs.arg(rig.server->fListener()->LocalPort());
+    auto content = pw::makeRef<keelbase::HTTPContent>();
+    content->WriteValue(pw::Variant(u"value1"_qs));
+    auto request = pw::makeRef<XMLHTTP>();
+    ASSERT_TRUE(request->OpenIt(XMLHTTP::kPost, url, false));
+    request->SetDefaultContentContentTypeHeader();
+    request->Send(pw::Variant(pw::Ref<pw::Object>(content)));
+    EXPECT_EQ(request->Status(), 200) << request->errorText().toStdString();
+    EXPECT_TRUE(request->ResponseText().startsWith(u"read"_qs));
+    ASSERT_EQ(heard.size(), 1);
+    EXPECT_TRUE(heard[0].endsWith(u"=value1"_qs)) << heard[0].toStdString();
+}
+
+TEST(ProjectServer, AOneSecondTimeOutAbortsARequestTheServletNeverEnds)
+{
+    testsupport::EngineRig rig;
+    rig.servlet->answer = [](keelbase::HTTPRequest&, keelbase::HTTPResponse&) {};
+    rig.server->LetPort(0);
+    rig.server->Start();
+    auto request = pw::makeRef<XMLHTTP>();
+    ASSERT_TRUE(request->OpenIt(XMLHTTP::kGet, u"http://127.0.0.1:%1/never?x=1"_qs.arg(rig.server->fListener()->LocalPort()),
+                                false, 1));
+    request->Send();
+    EXPECT_TRUE(request->IsTimedOut());
+    EXPECT_EQ(request->ReadyState(), 4);
+    EXPECT_EQ(request->Status(), 0);
+    EXPECT_EQ(rig.servlet->requests, 1);
 }
 
 }  // namespace
