@@ -3,6 +3,8 @@
 
 #include "WebPeers.h"
 
+#include "AllocationWatch.h"
+
 #include "keelbase/client/HTTPDownloader.h"
 #include "keelbase/client/NetTransfer.h"
 #include "keelbase/core/Paths.h"
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace {
@@ -294,17 +297,37 @@ TEST(HTTPDownloader, HostileServersEndEachDownload)
          [](QTcpSocket* s, const WebRequest&) {
              s->write("HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\n\r\n");
          }},
+        {"more than its length, a second reply behind it",
+         [](QTcpSocket* s, const WebRequest&) {
+             s->write("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabcdef" + webtest::okReply("stray"));
+         }},
+        {"a body without a length, then close",
+         [](QTcpSocket* s, const WebRequest&) {
+             s->write("HTTP/1.0 200 OK\r\n\r\nabc");
+             s->disconnectFromHost();
+         }},
     };
+    // These two end well: the announced bytes, or all bytes up to the close.
+    const QSet<QString> succeeding = {u"more than its length, a second reply behind it"_qs,
+                                      u"a body without a length, then close"_qs};
+    testsupport::AllocationWatch allocations;
     for (const auto& [name, script] : cases) {
         for (int32_t type : {HTTPDownloader::kFile, HTTPDownloader::kBytes}) {
             WebPeer peer;
             peer.script = script;
             auto d = newDownloader(u"h"_qs, peer.url(), type);
             auto log = runDownload(d);
-            EXPECT_EQ(d->Status(), 0) << name << " " << type;
-            EXPECT_FALSE(d->ErrDescription().isEmpty()) << name;
-            EXPECT_TRUE(log->lines.endsWith(u"Complete 0"_qs)) << name << " " << log->lines.join(u", "_qs).toStdString();
             EXPECT_EQ(log->completions, 1) << name;
+            if (succeeding.contains(QString::fromLatin1(name))) {
+                EXPECT_EQ(d->Status(), 17) << name << " " << type;
+                EXPECT_EQ(d->BytesRead(), 3) << name;
+                if (type == HTTPDownloader::kFile) QFile::remove(d->Value().toString());
+            } else {
+                EXPECT_EQ(d->Status(), 0) << name << " " << type;
+                EXPECT_FALSE(d->ErrDescription().isEmpty()) << name;
+                EXPECT_TRUE(log->lines.endsWith(u"Complete 0"_qs))
+                    << name << " " << log->lines.join(u", "_qs).toStdString();
+            }
             EXPECT_TRUE(privateFiles().isEmpty()) << name;
             peer.script = [](QTcpSocket* s, const WebRequest&) { s->write(webtest::okReply("next")); };
             auto next = newDownloader(u"n"_qs, peer.url(u"/next"_qs), type);
@@ -313,6 +336,7 @@ TEST(HTTPDownloader, HostileServersEndEachDownload)
             if (type == HTTPDownloader::kFile) QFile::remove(next->Value().toString());
         }
     }
+    if (testsupport::AllocationWatch::available()) EXPECT_LT(allocations.largest(), size_t(16) << 20);
     NetBounds::current() = saved;
 }
 

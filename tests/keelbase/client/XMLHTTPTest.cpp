@@ -186,6 +186,24 @@ TEST(XMLHTTP, ATimeOutAbortsARequestThatIsNeverAnswered)
     EXPECT_EQ(keelbase::libraryMemory()->Item(0), nullptr);
 }
 
+TEST(XMLHTTP, AbortEndsADrippingRequestAtOnce)
+{
+    testsupport::ScopedCoreApp app;
+    WebPeer peer;
+    peer.script = [](QTcpSocket* s, const WebRequest&) {
+        s->write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n");
+        webtest::drip(s, QByteArray(100, 'd'), 500);
+    };
+    auto request = pw::makeRef<XMLHTTP>();
+    ASSERT_TRUE(request->OpenIt(XMLHTTP::kGet, peer.url(), true));
+    request->Send();
+    ASSERT_TRUE(testsupport::waitFor([&] { return request->ReadyState() == 3; }));
+    request->Abort();
+    EXPECT_EQ(request->ReadyState(), 4);
+    EXPECT_EQ(request->Status(), 0);
+    EXPECT_EQ(keelbase::http::bytesOf(request->ResponseBody()), QByteArray());
+}
+
 TEST(XMLHTTP, AnAsynchronousRequestNobodyHoldsEndsAfterItsReply)
 {
     testsupport::ScopedCoreApp app;
