@@ -80,7 +80,7 @@ seconds() { python3 -c 'import sys, time; print(time.monotonic())'; }
 curl_small() {
   rm -rf "$work/out"; mkdir -p "$work/out/k"
   local t0 t1; t0="$(seconds)"
-  curl -s --fail --parallel --parallel-max 6 -K "$work/curl-small.cfg"
+  curl -s --no-progress-meter --fail --parallel --parallel-max 6 -K "$work/curl-small.cfg"
   t1="$(seconds)"
   diff -r "$site/k" "$work/out/k" >/dev/null || { echo "curl: a small file differs" >&2; exit 1; }
   python3 -c "print($t1 - $t0)"

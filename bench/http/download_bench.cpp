@@ -108,7 +108,10 @@ bool qtLarge(const QString& base, const QString& site)
     QFile out(site + u"/../qt-large.out"_qs);
     if (!out.open(QIODevice::WriteOnly)) return false;
     QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(base + u"/big.bin"_qs)));
-    reply->setReadBufferSize(qint64(1) << 20);
+    // The read bound ours uses (PW_BENCH_READ_BUFFER=0: none, Qt buffering without limit).
+    bool given = false;
+    const int bound = qEnvironmentVariableIntValue("PW_BENCH_READ_BUFFER", &given);
+    reply->setReadBufferSize(given ? bound : 1 << 20);
     bool done = false;
     QObject::connect(reply, &QNetworkReply::readyRead, [&] { out.write(reply->readAll()); });
     QObject::connect(reply, &QNetworkReply::finished, [&] {
