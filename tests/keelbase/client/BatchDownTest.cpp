@@ -62,6 +62,11 @@ TEST(HTTPBatchDown, ThreePartsAreJoinedAndInflatedAndEachNameIsServedOnce)
     ASSERT_TRUE(testsupport::waitFor([&] { return again->IsAnyError(); }));
     EXPECT_FALSE(again->IsComplete());
     EXPECT_EQ(keelbase::http::bytesOf(again->GetBytes()), QByteArray());
+    // Reset takes new tasks again.
+    again->Reset(0, 0);
+    EXPECT_FALSE(again->IsAnyError());
+    again->AddTask(u"127.0.0.1"_qs, port, u"other"_qs);
+    EXPECT_EQ(again->tasks().size(), 1u);
 }
 
 TEST(HTTPBatchDown, PartUrlsLeaveOutAPortOfZeroOrBelow)

@@ -56,6 +56,19 @@ TEST(XMLHTTP, OnlyHttpAndHttpsUrlsAreOpened)
     }
 }
 
+TEST(XMLHTTP, AnUnknownMethodOpensNothingAndItsSendDoesNothing)
+{
+    testsupport::ScopedCoreApp app;
+    WebPeer peer;
+    auto request = pw::makeRef<XMLHTTP>();
+    EXPECT_TRUE(request->OpenIt(7, peer.url(), false));
+    EXPECT_EQ(request->ReadyState(), 0);
+    request->Send();
+    EXPECT_EQ(request->ReadyState(), 0);
+    testsupport::settle();
+    EXPECT_TRUE(peer.requests.empty());
+}
+
 TEST(XMLHTTP, ASynchronousGetGivesStatusBodyAndHeaders)
 {
     testsupport::ScopedCoreApp app;
