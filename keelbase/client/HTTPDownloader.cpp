@@ -15,6 +15,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Error.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -429,7 +430,9 @@ bool DownloadControl::BeginDownload(const pw::Ref<HTTPDownloader>& d)
     running->downloader = d;
     if (type == HTTPDownloader::kFile) {
         const QString folder = paths::privateTempFolder();
-        running->file = std::make_unique<QTemporaryFile>(folder + u"/download-XXXXXX"_qs);
+        // The process id tells whose a leftover is.
+        running->file = std::make_unique<QTemporaryFile>(
+            folder + u"/download-%1-XXXXXX"_qs.arg(QCoreApplication::applicationPid()));
         running->file->setAutoRemove(false);
         if (folder.isEmpty() || !running->file->open()) {
             modFuncsForHttp::RemoveDownloader(key);

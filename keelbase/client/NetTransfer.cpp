@@ -4,6 +4,7 @@
 #include "keelbase/server/NetHost.h"
 #include "platform/Picture.h"
 
+#include <QCoreApplication>
 #include <QIODevice>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -13,11 +14,33 @@ namespace keelbase {
 
 namespace {
 struct ThreadNetworkAccess {
-    QNetworkAccessManager manager;
+    std::unique_ptr<QNetworkAccessManager> manager = std::make_unique<QNetworkAccessManager>();
+    ~ThreadNetworkAccess()
+    {
+        manager.reset();
+        // The manager hands its connections over to deleteLater; at the
+        // thread's end no event loop would run them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 };
 }  // namespace
 
-QNetworkAccessManager& threadNetworkAccess() { return threadTable<ThreadNetworkAccess>()->manager; }
+QNetworkAccessManager& threadNetworkAccess()
+{
+    std::unique_ptr<QNetworkAccessManager>& manager = threadTable<ThreadNetworkAccess>()->manager;
+    if (!manager) manager = std::make_unique<QNetworkAccessManager>();
+    return *manager;
+}
+
+void endThreadNetworkAccess()
+{
+    ThreadState& state = ThreadState::current();
+    auto at = state.tables.find(std::type_index(typeid(ThreadNetworkAccess)));
+    if (at == state.tables.end()) return;
+    auto access = std::static_pointer_cast<ThreadNetworkAccess>(at->second);
+    access->manager.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 NetBounds::NetBounds()
     : memoryBodyBytes(pw::Picture::kMaxFileBytes),

@@ -35,6 +35,9 @@ namespace keelbase {
 
 // The thread's network access: made on first use, ended with the thread's state.
 KEELBASE_API QNetworkAccessManager& threadNetworkAccess();
+// Ends it now (its replies with it), while the thread's event loop still
+// runs the deletions it hands over; the next use makes a new one.
+KEELBASE_API void endThreadNetworkAccess();
 
 // The thread's bounds for the HTTP clients. The defaults: a body in memory
 // at most a picture file's cap, a body into a file at most the thread's

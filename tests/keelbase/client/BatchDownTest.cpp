@@ -28,6 +28,7 @@ TEST(HTTPBatchDown, ThreePartsAreJoinedAndInflatedAndEachNameIsServedOnce)
 {
     testsupport::ScopedCoreApp app;
     testsupport::EngineRig rig{true};
+    webtest::NetworkScope netScope;
     rig.server->LetPort(0);
     rig.server->Start();
     const int port = rig.server->fListener()->LocalPort();
@@ -108,6 +109,7 @@ struct StubPing {
 TEST(Network, PingRunsTheProgramWithFixedArgumentsAndAnswersItsStatus)
 {
     testsupport::ScopedCoreApp app;
+    webtest::NetworkScope netScope;
     auto network = pw::makeRef<Network>();
     {
         StubPing stub(0);
@@ -131,6 +133,7 @@ TEST(Network, PingRunsTheProgramWithFixedArgumentsAndAnswersItsStatus)
 TEST(Network, ARealPingOfLoopbackAnswersTrueWhereTheSystemAllowsIt)
 {
     testsupport::ScopedCoreApp app;
+    webtest::NetworkScope netScope;
     if (!QFileInfo::exists(u"/usr/bin/ping"_qs) && !QFileInfo::exists(u"/bin/ping"_qs))
         GTEST_SKIP() << "no ping program";
     QProcess probe;
@@ -147,6 +150,7 @@ namespace {
 TEST(Network, LibMakesTheRequestObjectAndTheDownloader)
 {
     testsupport::ScopedCoreApp app;
+    webtest::NetworkScope netScope;
     keelbase::Lib lib;
     EXPECT_EQ(lib.NewXMLHTTP()->ReadyState(), 0);
     auto d = lib.NewHTTPDownloader(u"key"_qs, u"http://h/x"_qs, keelbase::HTTPDownloader::kFile);

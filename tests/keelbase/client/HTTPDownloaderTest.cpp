@@ -79,7 +79,9 @@ pw::Ref<DownloadLog> runDownload(const pw::Ref<HTTPDownloader>& d, int32_t timeO
 
 QStringList privateFiles()
 {
-    return QDir(keelbase::paths::privateTempFolder()).entryList({u"download-*"_qs}, QDir::Files);
+    // This process's: other test programs may be downloading beside it.
+    const QString mine = u"download-%1-*"_qs.arg(QCoreApplication::applicationPid());
+    return QDir(keelbase::paths::privateTempFolder()).entryList({mine}, QDir::Files);
 }
 
 TEST(HTTPDownloader, StatusTextsAreThoseOfTheTable)
@@ -98,6 +100,7 @@ TEST(HTTPDownloader, StatusTextsAreThoseOfTheTable)
 TEST(HTTPDownloader, OnlyHttpAndHttpsUrlsStart)
 {
     testsupport::ScopedCoreApp app;
+    webtest::NetworkScope netScope;
     for (const char* url : {"file:///etc/passwd", "qrc:/x", "data:text/plain,secret", "ftp://127.0.0.1/x"}) {
         auto d = newDownloader(u"k"_qs, QString::fromLatin1(url), HTTPDownloader::kBytes);
         EXPECT_FALSE(d->BeginDownload(-1)) << url;
@@ -110,6 +113,7 @@ TEST(HTTPDownloader, OnlyHttpAndHttpsUrlsStart)
 TEST(HTTPDownloader, TheListenerHearsTheStepsInOrderAndEachStatusOnce)
 {
     testsupport::ScopedCoreApp app;
+    webtest::NetworkScope netScope;
     WebPeer peer;
     peer.script = [](QTcpSocket* s, const WebRequest&) {
         s->write(webtest::okReply(QByteArray(3000, 'z'), "Content-Type: text/plain\r\n"));
@@ -130,6 +134,7 @@ TEST(HTTPDownloader, TheListenerHearsTheStepsInOrderAndEachStatusOnce)
 TEST(HTTPDownloader, EachTypeGivesItsValue)
 {
     testsupport::ScopedCoreApp app;
+    webtest::NetworkScope netScope;
     QImage image(3, 2, QImage::Format_RGB32);
     image.fill(Qt::red);
     QByteArray png;
@@ -196,6 +201,7 @@ TEST(HTTPDownloader, EachTypeGivesItsValue)
 TEST(HTTPDownloader, ARedirectGivesTheFinalLocationAndItsFileName)
 {
     testsupport::ScopedCoreApp app;
+    webtest::NetworkScope netScope;
     WebPeer peer;
     peer.script = [](QTcpSocket* s, const WebRequest& r) {
         if (r.path() == "/old")
@@ -215,6 +221,7 @@ TEST(HTTPDownloader, ARedirectGivesTheFinalLocationAndItsFileName)
 TEST(HTTPDownloader, SettersWaitWhileItRunsAndAQueryLeavesNoFileName)
 {
     testsupport::ScopedCoreApp app;
+    webtest::NetworkScope netScope;
     WebPeer peer;
     peer.script = [](QTcpSocket* s, const WebRequest&) { s->write(webtest::okReply("q")); };
     auto d = newDownloader(u"s"_qs, peer.url(u"/a.txt?x=1"_qs), HTTPDownloader::kBytes);
@@ -234,6 +241,7 @@ TEST(HTTPDownloader, SettersWaitWhileItRunsAndAQueryLeavesNoFileName)
 TEST(HTTPDownloader, AnEmptyReadIsASuccessAndAnErrorStatusAFailure)
 {
     testsupport::ScopedCoreApp app;
+    webtest::NetworkScope netScope;
     WebPeer peer;
     peer.script = [](QTcpSocket* s, const WebRequest& r) {
         if (r.path() == "/empty")
@@ -260,6 +268,7 @@ TEST(HTTPDownloader, AnEmptyReadIsASuccessAndAnErrorStatusAFailure)
 TEST(HTTPDownloader, HostileServersEndEachDownload)
 {
     testsupport::ScopedCoreApp app;
+    webtest::NetworkScope netScope;
     NetBounds saved = NetBounds::current();
     NetBounds::current().headerTimeoutMs = 500;
     NetBounds::current().memoryBodyBytes = 4 << 20;
@@ -343,6 +352,7 @@ TEST(HTTPDownloader, HostileServersEndEachDownload)
 TEST(HTTPDownloader, ATimeOutOrCancelEndsADrippingDownloadAndLeavesNoFile)
 {
     testsupport::ScopedCoreApp app;
+    webtest::NetworkScope netScope;
     WebPeer peer;
     peer.script = [](QTcpSocket* s, const WebRequest&) {
         s->write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n");
@@ -370,6 +380,7 @@ TEST(HTTPDownloader, ATimeOutOrCancelEndsADrippingDownloadAndLeavesNoFile)
 TEST(HTTPDownloader, ADotDotNameIsNeverWritten)
 {
     testsupport::ScopedCoreApp app;
+    webtest::NetworkScope netScope;
     WebPeer peer;
     peer.script = [](QTcpSocket* s, const WebRequest&) { s->write(webtest::okReply("dots")); };
     QTemporaryDir root;

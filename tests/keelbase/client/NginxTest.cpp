@@ -54,12 +54,10 @@ struct NginxSite {
             if (QFileInfo(QString::fromLatin1(p)).isExecutable()) return QString::fromLatin1(p);
         return {};
     }
+    // Another program may take the probed port first: nginx then ends, or
+    // the port answers with another site; a fresh port is tried.
     bool start()
     {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        port = probe.serverPort();
-        probe.close();
         QDir().mkpath(root);
         // nginx's worker may run as another user: the site must be readable to all.
         const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
@@ -67,6 +65,40 @@ struct NginxSite {
                                               QFileDevice::ExeOther;
         QFile::setPermissions(work.path(), open);
         QFile::setPermissions(root, open);
+        const QByteArray token = QByteArray::number(QRandomGenerator::global()->generate64());
+        QFile tokenFile(root + u"/token.txt"_qs);
+        if (!tokenFile.open(QIODevice::WriteOnly)) return false;
+        tokenFile.write(token);
+        tokenFile.close();
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (startOn(freePort()) && answersWith(token)) return true;
+            nginx.kill();
+            nginx.waitForFinished(5000);
+        }
+        return false;
+    }
+    static int freePort()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        return probe.serverPort();
+    }
+    bool answersWith(const QByteArray& token)
+    {
+        return testsupport::waitFor([&] {
+            if (nginx.state() == QProcess::NotRunning) return true;
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, quint16(port));
+            if (!s.waitForConnected(100)) return false;
+            s.write("GET /token.txt HTTP/1.0\r\n\r\n");
+            QByteArray reply;
+            while (s.waitForReadyRead(500)) reply += s.readAll();
+            return reply.endsWith("\r\n\r\n" + token);
+        }) && nginx.state() != QProcess::NotRunning;
+    }
+    bool startOn(int p)
+    {
+        port = p;
         const QString w = work.path();
         QFile conf(work.filePath(u"nginx.conf"_qs));
         if (!conf.open(QIODevice::WriteOnly)) return false;
@@ -89,12 +121,7 @@ struct NginxSite {
                        .toUtf8());
         conf.close();
         nginx.start(program(), {u"-c"_qs, conf.fileName(), u"-p"_qs, w});
-        if (!nginx.waitForStarted(5000)) return false;
-        return testsupport::waitFor([&] {
-            QTcpSocket s;
-            s.connectToHost(QHostAddress::LocalHost, quint16(port));
-            return s.waitForConnected(100);
-        });
+        return nginx.waitForStarted(5000);
     }
     ~NginxSite()
     {
@@ -107,6 +134,7 @@ struct NginxSite {
 class Nginx : public ::testing::Test {
 protected:
     testsupport::ScopedCoreApp app;
+    webtest::NetworkScope netScope;
     NginxSite site;
     QByteArray text;
     QByteArray binary = randomBytes(5000);
@@ -224,6 +252,7 @@ TEST_F(Nginx, EveryDownloadTypeFromNginx)
 TEST(ProjectServer, RangesFromTheFileHandler)
 {
     testsupport::EngineRig rig{true};
+    webtest::NetworkScope netScope;
     const QByteArray big = randomBytes(3 << 20);
     writeSiteFile(rig.home.filePath(u"big.bin"_qs), big);
     rig.server->LetPort(0);
@@ -312,6 +341,7 @@ namespace {
 TEST(ProjectServer, AServletReadsThePartsOfAnHttpContentBody)
 {
     testsupport::EngineRig rig;
+    webtest::NetworkScope netScope;
     QStringList heard;
     rig.servlet->answer = [&](keelbase::HTTPRequest& rq, keelbase::HTTPResponse& rs) {
         for (const pw::Ref<keelbase::KeyValuePair>& e : rq.Form()->entries())
@@ -338,6 +368,7 @@ TEST(ProjectServer, AServletReadsThePartsOfAnHttpContentBody)
 TEST(ProjectServer, AOneSecondTimeOutAbortsARequestTheServletNeverEnds)
 {
     testsupport::EngineRig rig;
+    webtest::NetworkScope netScope;
     rig.servlet->answer = [](keelbase::HTTPRequest&, keelbase::HTTPResponse&) {};
     rig.server->LetPort(0);
     rig.server->Start();

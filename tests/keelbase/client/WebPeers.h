@@ -6,6 +6,8 @@
 
 #include "ServerTestSupport.h"
 
+#include "keelbase/client/NetTransfer.h"
+
 #include <QFile>
 #include <QPointer>
 #include <QTcpServer>
@@ -76,6 +78,17 @@ struct WebPeer {
     QString url(const QString& path = u"/x"_qs) const
     {
         return u"http://127.0.0.1:%1%2"_qs.arg(server.serverPort()).arg(path);
+    }
+};
+
+// Ends the thread's network access before the test's application goes, so
+// the deletions Qt hands over run.
+struct NetworkScope {
+    ~NetworkScope()
+    {
+        keelbase::endThreadNetworkAccess();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 

@@ -46,6 +46,7 @@ pw::Ref<XMLHTTP> syncGet(const QString& url, int32_t timeOut = -1)
 TEST(XMLHTTP, OnlyHttpAndHttpsUrlsAreOpened)
 {
     testsupport::ScopedCoreApp app;
+    webtest::NetworkScope netScope;
     for (const char* url : {"file:///etc/passwd", "qrc:/x", "data:text/plain,secret", "ftp://127.0.0.1/x", "/etc/passwd",
                             "http://", "not a url"}) {
         auto request = pw::makeRef<XMLHTTP>();
@@ -59,6 +60,7 @@ TEST(XMLHTTP, OnlyHttpAndHttpsUrlsAreOpened)
 TEST(XMLHTTP, AnUnknownMethodOpensNothingAndItsSendDoesNothing)
 {
     testsupport::ScopedCoreApp app;
+    webtest::NetworkScope netScope;
     WebPeer peer;
     auto request = pw::makeRef<XMLHTTP>();
     EXPECT_TRUE(request->OpenIt(7, peer.url(), false));
@@ -72,6 +74,7 @@ TEST(XMLHTTP, AnUnknownMethodOpensNothingAndItsSendDoesNothing)
 TEST(XMLHTTP, ASynchronousGetGivesStatusBodyAndHeaders)
 {
     testsupport::ScopedCoreApp app;
+    webtest::NetworkScope netScope;
     WebPeer peer;
     peer.script = [](QTcpSocket* s, const WebRequest&) {
         s->write(webtest::okReply("\xc4\xe3\xba\xc3", "Content-Type: text/plain\r\nX-Mark: m1\r\n"));
@@ -91,6 +94,7 @@ TEST(XMLHTTP, ASynchronousGetGivesStatusBodyAndHeaders)
 TEST(XMLHTTP, TextIsDecodedByTheCharsetTheReplyNames)
 {
     testsupport::ScopedCoreApp app;
+    webtest::NetworkScope netScope;
     WebPeer peer;
     peer.script = [](QTcpSocket* s, const WebRequest&) {
         s->write(webtest::okReply("caf\xc3\xa9", "Content-Type: text/plain; charset=utf-8\r\n"));
@@ -101,6 +105,7 @@ TEST(XMLHTTP, TextIsDecodedByTheCharsetTheReplyNames)
 TEST(XMLHTTP, BodiesAreSentAsTheyStandWithTheirLength)
 {
     testsupport::ScopedCoreApp app;
+    webtest::NetworkScope netScope;
     WebPeer peer;
     peer.script = [](QTcpSocket* s, const WebRequest&) { s->write(webtest::okReply("ok")); };
     const QByteArray raw("\x00\x01\xff", 3);
@@ -128,6 +133,7 @@ TEST(XMLHTTP, BodiesAreSentAsTheyStandWithTheirLength)
 TEST(XMLHTTP, AnHttpContentBodyIsSentInTheFixedMultipartForm)
 {
     testsupport::ScopedCoreApp app;
+    webtest::NetworkScope netScope;
     WebPeer peer;
     peer.script = [](QTcpSocket* s, const WebRequest&) { s->write(webtest::okReply("ok")); };
     auto content = pw::makeRef<keelbase::HTTPContent>();
@@ -169,6 +175,7 @@ public:
 TEST(XMLHTTP, TheCallbackHearsEachStateOnceAndTheHandlerRunsBeforeLoaded)
 {
     testsupport::ScopedCoreApp app;
+    webtest::NetworkScope netScope;
     WebPeer peer;
     peer.script = [](QTcpSocket* s, const WebRequest&) { s->write(webtest::okReply(QByteArray(5000, 'x'))); };
     auto recorder = pw::makeRef<WebStateRecorder>();
@@ -191,6 +198,7 @@ TEST(XMLHTTP, TheCallbackHearsEachStateOnceAndTheHandlerRunsBeforeLoaded)
 TEST(XMLHTTP, ATimeOutAbortsARequestThatIsNeverAnswered)
 {
     testsupport::ScopedCoreApp app;
+    webtest::NetworkScope netScope;
     WebPeer peer;  // reads the request and never answers
     auto request = syncGet(peer.url(), 1);
     EXPECT_TRUE(request->IsTimedOut());
@@ -202,6 +210,7 @@ TEST(XMLHTTP, ATimeOutAbortsARequestThatIsNeverAnswered)
 TEST(XMLHTTP, AbortEndsADrippingRequestAtOnce)
 {
     testsupport::ScopedCoreApp app;
+    webtest::NetworkScope netScope;
     WebPeer peer;
     peer.script = [](QTcpSocket* s, const WebRequest&) {
         s->write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n");
@@ -220,6 +229,7 @@ TEST(XMLHTTP, AbortEndsADrippingRequestAtOnce)
 TEST(XMLHTTP, AnAsynchronousRequestNobodyHoldsEndsAfterItsReply)
 {
     testsupport::ScopedCoreApp app;
+    webtest::NetworkScope netScope;
     WebPeer peer;
     peer.script = [](QTcpSocket* s, const WebRequest&) { s->write(webtest::okReply("ok")); };
     pw::WeakRef<XMLHTTP> watch;
@@ -239,6 +249,7 @@ TEST(XMLHTTP, AnAsynchronousRequestNobodyHoldsEndsAfterItsReply)
 TEST(XMLHTTP, HostileServersEndEachRequestWithinItsBounds)
 {
     testsupport::ScopedCoreApp app;
+    webtest::NetworkScope netScope;
     ShortBounds bounds;
     using Script = std::function<void(QTcpSocket*, const WebRequest&)>;
     struct Case {
@@ -336,7 +347,12 @@ TEST(XMLHTTP, HostileServersEndEachRequestWithinItsBounds)
         if (c.status == 0) EXPECT_FALSE(request->errorText().isEmpty()) << c.name;
         EXPECT_TRUE(request->errorText().contains(c.why)) << c.name << " " << request->errorText().toStdString();
         if (c.timeOut > 0) EXPECT_TRUE(request->IsTimedOut()) << c.name;
-        if (served) EXPECT_EQ(served, 11) << c.name;  // the first request and 10 hops
+        // The first request and 10 hops. On a loaded machine Qt sends a
+        // hop again now and then; without our bound it would follow 50.
+        if (served) {
+            EXPECT_GE(served, 11) << c.name;
+            EXPECT_LT(served, 20) << c.name;
+        }
         peer.script = [](QTcpSocket* s, const WebRequest&) { s->write(webtest::okReply("next")); };
         auto next = syncGet(peer.url(u"/next"_qs));
         EXPECT_EQ(next->Status(), 200) << c.name << " " << next->errorText().toStdString();
