@@ -43,12 +43,17 @@ while IFS= read -r -d '' f; do names+=("$(basename "$f")"); done < <(find "$bin/
 rm -rf build/fetched build/fetched-resumed
 "$bin/pwfetch" get "127.0.0.1:$port" "${names[@]}" --to build/fetched
 "$bin/pwfetch" get "127.0.0.1:$port" "${names[@]}" --to build/fetched-resumed --resume --chunk 4096
+# The same page over plain HTTP with the URL downloader, every status printed.
+rm -rf build/fetched-url
+"$bin/pwfetch" url "http://127.0.0.1:$port/sample.pg" --to build/fetched-url
 kill "$serve_pid"
+cmp "$bin/Files/sample.pg" build/fetched-url/sample.pg
 for name in "${names[@]}"; do
   cmp "$bin/Files/$name" "build/fetched/$name"
   cmp "$bin/Files/$name" "build/fetched-resumed/$name"
 done
 echo "pwfetch fetched the sample page's ${#names[@]} files from its own server, whole and resumable, byte for byte"
+echo "pwfetch url fetched sample.pg over plain HTTP byte for byte"
 
 # The layer library's sample tree (tools/layerdemo) and a small tree on a
 # work space on a fake host window, rendered without a display.

@@ -13,7 +13,7 @@ packages=(
   fonts-noto-cjk fonts-liberation2
   desktop-file-utils shared-mime-info
   libxcb1-dev xvfb
-  nginx
+  nginx iputils-ping
 )
 # nginx also serves one row of the client's hostile-server tests.
 if [ "${1:-}" = "--bench" ]; then

@@ -2,7 +2,9 @@
 
 #include "interfaces/Persistence.h"
 
+#include "keelbase/client/HTTPDownloader.h"
 #include "keelbase/client/WebServiceClient.h"
+#include "keelbase/client/XMLHTTP.h"
 #include "keelbase/core/ArrFuncs.h"
 #include "keelbase/core/ErrInfo.h"
 #include "keelbase/core/FlagsOperatorStatic.h"
@@ -394,6 +396,15 @@ pw::Ref<pw::Invoke> Lib::NewNestingInvoke(const pw::Ref<pw::Invoke>& oTruePart, 
     return newNestingInvoke(oTruePart, oFalsePart, oExpression);
 }
 
+pw::Ref<XMLHTTP> Lib::NewXMLHTTP() { return pw::makeRef<XMLHTTP>(); }
+
+pw::Ref<HTTPDownloader> Lib::NewHTTPDownloader(const QString& sKey, const QString& sUrl, int32_t lType)
+{
+    auto downloader = pw::makeRef<HTTPDownloader>();
+    downloader->fInit(sKey, sUrl, lType);
+    return downloader;
+}
+
 pw::Ref<AsyncInvoke> Lib::NewAsyncTask(const pw::Ref<pw::Invoke>& oCallBack, const pw::Variant& oCondition,
                                        const pw::Variant& lTimewait, const pw::Variant& lTimeCycCheckCondition)
 {
@@ -630,6 +641,8 @@ const pw::MemberTable* Lib::memberTable() const
                                .method("NewResult", member(&Lib::NewResult))
                                .method("NewUri", member(&Lib::NewUri))
                                .method("NewWebServiceClient", member(&Lib::NewWebServiceClient))
+                               .method("NewXMLHTTP", member(&Lib::NewXMLHTTP))
+                               .method("NewHTTPDownloader", member(&Lib::NewHTTPDownloader))
                                .method("NewHTTPRequest", member(&Lib::NewHTTPRequest))
                                .method("NewHTTPRequestEx", member(&Lib::NewHTTPRequestEx))
                                .method("NewHTTPResponse", member(&Lib::NewHTTPResponse))

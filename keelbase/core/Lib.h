@@ -17,6 +17,8 @@ class ArrFuncsStatic;
 class DelegatorStatic;
 class ErrInfoStatic;
 class AsyncInvoke;
+class XMLHTTP;
+class HTTPDownloader;
 class ClassLoader;
 class ClassStatic;
 class DataBaseStatic;
@@ -151,6 +153,9 @@ public:
                                                   const pw::Variant& bSendHeadBeforeExecute = pw::Variant::missing(),
                                                   const pw::Variant& lConnectionMode = pw::Variant::missing(),
                                                   const pw::Variant& bUseDispHook = pw::Variant::missing());
+    // The public HTTP request object and the URL downloader (fInit with the three).
+    pw::Ref<XMLHTTP> NewXMLHTTP();
+    pw::Ref<HTTPDownloader> NewHTTPDownloader(const QString& sKey, const QString& sUrl, int32_t lType);
     // A bag with its header on; the flags default to true and false.
     pw::Ref<PropBag2> NewPropBag2(const pw::Variant& bStorePropName = pw::Variant::missing(),
                                   const pw::Variant& bInUnicode = pw::Variant::missing());

@@ -7,6 +7,7 @@
 //                                         for all, one line each; --resume in
 //                                         chunks (of N bytes) that an interrupted
 //                                         run goes on from
+//   pwfetch url URL... --to DIR           plain HTTP downloads (url.cpp)
 // ADDRESS is HOST:PORT. A failure prints the client's number and text on one
 // line and exits 1.
 
@@ -23,6 +24,8 @@
 
 #include <cstdio>
 
+int pwfetchUrls(const QStringList& args);
+
 namespace {
 
 int usage()
@@ -30,7 +33,8 @@ int usage()
     std::fprintf(stderr,
                  "usage: pwfetch serve FOLDER [--port N]\n"
                  "       pwfetch head ADDRESS NAME\n"
-                 "       pwfetch get ADDRESS NAME... --to DIR [--resume] [--chunk N]\n");
+                 "       pwfetch get ADDRESS NAME... --to DIR [--resume] [--chunk N]\n"
+                 "       pwfetch url URL... --to DIR\n");
     return 2;
 }
 
@@ -138,5 +142,6 @@ int main(int argc, char** argv)
     if (command == u"serve") return serve(args);
     if (command == u"head") return head(args);
     if (command == u"get") return get(args);
+    if (command == u"url") return pwfetchUrls(args);
     return usage();
 }
