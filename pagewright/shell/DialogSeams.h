@@ -45,9 +45,6 @@ struct LaterDialogs {
     std::function<void(const pw::Ref<sheetcraft::IWSObject>&)> presentationSettings;
     // The music window: modeless from the view menu, modal in a preview.
     std::function<void(bool modal)> showMusic;
-    // The remote page opener (host, port, page name, in a new tab), until
-    // the main window opens remote pages itself.
-    std::function<void(const QString& host, int32_t port, const QString& name, bool tab)> openRemotePage;
     // Packing a start page into a package file; the answer is empty on
     // success, else the problem's text.
     std::function<QString(const QString& startPage, const QString& target, bool allowSaveAs)> pack;
