@@ -31,6 +31,9 @@ struct SearchRequest {
     QString title;
 };
 
+// The text and picture format dialog, modal over a page window.
+void showFormatDialogOver(frmPageViewer* viewer, const pw::Ref<sheetcraft::IWSObject>& copy);
+
 struct LaterDialogs {
     std::function<void(const SearchRequest&)> search;
     // The focus window over a page window's rectangle; noAutoPlay True
@@ -51,8 +54,9 @@ struct LaterDialogs {
     // The link dialog on a shallow copy of the selected object; it changes
     // the copy's link when the user confirms.
     std::function<void(const pw::Ref<sheetcraft::IWSObject>& copy)> setSuperLink;
-    // The format dialog on a shallow copy of the selected object.
-    std::function<void(frmPageViewer*, const pw::Ref<sheetcraft::IWSObject>& copy)> format;
+    // The format dialog on a shallow copy of the selected object; the text
+    // and picture format dialog unless replaced.
+    std::function<void(frmPageViewer*, const pw::Ref<sheetcraft::IWSObject>& copy)> format = showFormatDialogOver;
 };
 
 // The registered hooks; each member may be empty.
