@@ -1,6 +1,14 @@
 #include "pagewright/shell/DialogSeams.h"
 
+#include "pagewright/shell/FormatChange.h"
+#include "pagewright/shell/frmPageViewer.h"
+
 namespace pagewright::shell {
+
+void showFormatDialogOver(frmPageViewer* viewer, const pw::Ref<sheetcraft::IWSObject>& copy)
+{
+    showFormatDialog(copy, viewer);
+}
 
 LaterDialogs& laterDialogs()
 {

@@ -31,6 +31,9 @@ struct SearchRequest {
     QString title;
 };
 
+// The text and picture format dialog, modal over a page window.
+void showFormatDialogOver(frmPageViewer* viewer, const pw::Ref<sheetcraft::IWSObject>& copy);
+
 struct LaterDialogs {
     std::function<void(const SearchRequest&)> search;
     // The focus window over a page window's rectangle; noAutoPlay True
@@ -45,17 +48,15 @@ struct LaterDialogs {
     std::function<void(const pw::Ref<sheetcraft::IWSObject>&)> presentationSettings;
     // The music window: modeless from the view menu, modal in a preview.
     std::function<void(bool modal)> showMusic;
-    // The remote page opener (host, port, page name, in a new tab), until
-    // the main window opens remote pages itself.
-    std::function<void(const QString& host, int32_t port, const QString& name, bool tab)> openRemotePage;
     // Packing a start page into a package file; the answer is empty on
     // success, else the problem's text.
     std::function<QString(const QString& startPage, const QString& target, bool allowSaveAs)> pack;
     // The link dialog on a shallow copy of the selected object; it changes
     // the copy's link when the user confirms.
     std::function<void(const pw::Ref<sheetcraft::IWSObject>& copy)> setSuperLink;
-    // The format dialog on a shallow copy of the selected object.
-    std::function<void(frmPageViewer*, const pw::Ref<sheetcraft::IWSObject>& copy)> format;
+    // The format dialog on a shallow copy of the selected object; the text
+    // and picture format dialog unless replaced.
+    std::function<void(frmPageViewer*, const pw::Ref<sheetcraft::IWSObject>& copy)> format = showFormatDialogOver;
 };
 
 // The registered hooks; each member may be empty.

@@ -32,9 +32,6 @@ namespace {
 
 namespace dialogs = pw::window::dialogs;
 
-// The port of the remote page server.
-constexpr int32_t kRemotePagePort = 22222;
-
 QPointer<frmMain>& mainWindowSlot()
 {
     static QPointer<frmMain> window;
@@ -197,8 +194,7 @@ void frmMain::OnToolClick(const QString& name)
             QTimer::singleShot(0, this, [this] { ShowPublish(); });
         } else if (name == u"btnFHome") {
             const QString start = values().startPageName;
-            if (!start.isEmpty() && later.openRemotePage)
-                later.openRemotePage(values().serverHost, kRemotePagePort, start, true);
+            if (!start.isEmpty()) OpenRemotePage(values().serverHost, values().remotePagePort, start, true);
         }
     } catch (const pw::Error& e) {
         // A command that fails changes nothing more; say why.

@@ -3,6 +3,7 @@
 // show's settings.
 
 #include "pagewright/shell/DialogSeams.h"
+#include "pagewright/shell/FormatChange.h"
 #include "pagewright/shell/ProgramValues.h"
 #include "pagewright/shell/frmPageViewer.h"
 
@@ -114,7 +115,9 @@ void frmPageViewer::OpenObjectEditor()
     laterDialogs().format(this, copy);
     try {
         if (picRoot_) picRoot_->widget()->setFocus();
-        m_UIPrivate->SetContent(selected.layer->Parent(), selected.layer, selected.object, pw::Variant(copy), true);
+        // An unchanged copy records nothing and leaves the other selected
+        // objects their own format.
+        applyFormatClone(m_UIPrivate, selected.layer, selected.object, copy);
     } catch (const pw::Error& e) {
         const auto owner = pw::window::AdoptedWidget::of(this);
         dialogs::service().messageBox(QStringLiteral("设置Content的时候出了问题\r\n") + e.description(), QString(),

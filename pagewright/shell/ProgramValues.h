@@ -15,6 +15,8 @@ struct ProgramValues {
     pw::Ref<pw::Object> pageTransitionEffect;
     // The remote-call server of the login, the home page and publishing.
     QString serverHost;
+    // The port its pages are served on.
+    int32_t remotePagePort = 22222;
     QString fileStoreLibraryPath;
     // The user's start page as the login answered it; empty for none.
     QString startPageName;

@@ -29,12 +29,15 @@ private:
 struct EditorShell : RecordingShell {
     frmPageViewer* viewer = nullptr;
     std::vector<QString> formatted;
+    // What the fake dialog does to the copy; nothing by default, as Esc.
+    std::function<void(const pw::Ref<sheetcraft::IWSObject>&)> edit;
 
     EditorShell()
     {
         laterDialogs() = {};
         laterDialogs().format = [this](frmPageViewer*, const pw::Ref<sheetcraft::IWSObject>& copy) {
             formatted.push_back(copy ? copy->GUID() : QString());
+            if (edit && copy) edit(copy);
         };
     }
     ~EditorShell() { laterDialogs() = {}; }
@@ -81,8 +84,18 @@ TEST(ContentEditors, TextsAndPicturesOpenTheFormatDialogOnceAfterTheEventEvenWhe
         EXPECT_TRUE(ShellFixture::waitFor([&] { return !f.formatted.empty(); }, 2000)) << name;
         QApplication::processEvents();
         EXPECT_EQ(f.formatted, std::vector<QString>{QString::fromLatin1(name)});
-        EXPECT_EQ(f.take(), QStringList{QStringLiteral("SetContent(%1, True)").arg(name)});
+        // Closed unchanged: nothing goes to the designer.
+        EXPECT_TRUE(f.take().isEmpty()) << name;
     }
+    // Changed: the copy goes to the designer once.
+    f.select("{text-A}");
+    f.formatted.clear();
+    f.edit = [](const pw::Ref<sheetcraft::IWSObject>& copy) { copy->LetBackColor(0x123456); };
+    f.viewer->ObjectCommand("btnWsFormatAndContent");
+    EXPECT_TRUE(ShellFixture::waitFor([&] { return !f.formatted.empty(); }, 2000));
+    QApplication::processEvents();
+    EXPECT_EQ(f.take(), QStringList{QStringLiteral("SetContent({text-A}, True)")});
+    f.edit = {};
     f.formatted.clear();
     f.viewer->ObjectCommand("btnWsFormatAndContent");
     ShellFixture::waitFor([&] { return !f.formatted.empty(); }, 2000);

@@ -248,3 +248,74 @@ TEST_F(FormatMilestone, APictureGivesTheOtherSelectedPicturesItsStyleOnly)
     EXPECT_EQ(q->LayoutMode(), 0);
     EXPECT_EQ(q->BorderColor(), 0x00FF00);
 }
+
+namespace {
+
+// Closes the format dialog by Esc once it has opened, after what act does
+// in it; for dialogs opened by a later tick rather than by the test.
+void escWhenFormatDialogOpens(testsupport::MessageDriver& driver, bool& closed,
+                              std::function<void(frmTextFormat&)> act = {})
+{
+    closed = false;
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [&driver, &closed, act, poll] {
+        frmTextFormat* dlg = openFormatDialog();
+        if (!dlg) return;
+        poll->stop();
+        poll->deleteLater();
+        if (act) act(*dlg);
+        driver.keyDown(dlg->pic(), 27);
+        driver.keyUp(dlg->pic(), 27);
+        closed = true;
+    });
+    poll->start(0);
+}
+
+}  // namespace
+
+TEST_F(FormatMilestone, TheEditorAPageWindowOpensRecordsAStepOnlyForAChange)
+{
+    frmMain& main = f.load();
+    frmPageViewer* viewer = main.ShowPage(ShellFixture::page(QStringLiteral("F")), true, true);
+    ASSERT_TRUE(ShellFixture::loaded(viewer));
+    driver.emplace();
+    const auto ui = viewer->UserInterface();
+    const auto ws = ui->WorkSpaceObject();
+    auto text = pw::refCast<sheetcraft::Text>(viewer->LoadedPage()->Children()->Item(0));
+    ASSERT_TRUE(text);
+    const auto textLayer = layerOfObject(ws->Layer(), pw::Ref<pw::Object>(text));
+    ASSERT_TRUE(textLayer);
+    const auto area = ws->WorkArea();
+    const QPoint middle(textLayer->left(1) + textLayer->Width() / 2 - area->LeftPos(),
+                        textLayer->Top(1) + textLayer->Height() / 2 - area->TopPos());
+    const auto list = sheetcraft::uiStatic()->UnDoReDoList();
+    const QString before = text->GetText();
+    // The editor opens on a later tick, with the page window's own dialog.
+    auto openAndWait = [&](bool& closed, const std::function<void()>& open) {
+        open();
+        for (int i = 0; i < 200 && !closed; ++i) {
+            driver->rest(5);
+            QApplication::processEvents();
+        }
+        return closed;
+    };
+
+    // A double click on the text, then Esc: nothing recorded, nothing changed.
+    bool closed = false;
+    escWhenFormatDialogOpens(*driver, closed);
+    EXPECT_TRUE(openAndWait(closed, [&] {
+        driver->doubleClick(*viewer->picRoot(), testsupport::MessageDriver::Button::Left, middle);
+    }));
+    EXPECT_EQ(list->Count(), 0);
+    EXPECT_EQ(text->style(), 0);
+    EXPECT_EQ(text->GetText(), before);
+
+    // The menu's command, bold, Esc: one step, which undo takes back.
+    escWhenFormatDialogOpens(*driver, closed, [](frmTextFormat& dlg) { dlg.OnToolClick(QStringLiteral("tBold")); });
+    EXPECT_TRUE(openAndWait(closed, [&] { viewer->ObjectCommand(QStringLiteral("btnWsFormatAndContent")); }));
+    EXPECT_EQ(text->style(), 1);
+    ASSERT_EQ(list->Count(), 1);
+    EXPECT_TRUE(pw::refCast<sheetcraft::pRDPropChanges>(list->Item(0)));
+    list->DoIt(true);
+    EXPECT_EQ(text->style(), 0);
+}

@@ -9,10 +9,17 @@
 #include "pagewright/shell/DialogSeams.h"
 #include "pagewright/shell/Seams.h"
 
+#include "layerdeck/layers/qoLayerMacro.h"
+#include "layerdeck/layers/qoLayers.h"
 #include "layerdeck/workspace/qoWorkArea.h"
 #include "layerdeck/workspace/qoWorkSpace.h"
+#include "sheetcraft/designer/ContentCommands.h"
 #include "sheetcraft/kinds/HotArea.h"
 #include "sheetcraft/kinds/Text.h"
+#include "sheetcraft/model/SuperLink.h"
+#include "sheetcraft/model/UnDoReDoList.h"
+#include "sheetcraft/model/Url.h"
+#include "sheetcraft/model/pPropChanges.h"
 
 #include "platform/Error.h"
 #include "paintwell/gdi/cGDIGraphics.h"
@@ -23,6 +30,7 @@
 #include "platform/window/WidgetHost.h"
 
 #include <QCursor>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -378,11 +386,36 @@ TEST(PageEvents, PopMenusLinksTagsInsertsAndNewFiles)
 namespace shelltest {
 namespace {
 
+// The text a text's layer draws, as its recorded drawing says.
+QString drawnTextOf(const pw::Ref<layerdeck::qoLayer>& layer)
+{
+    const auto list = layer->Macros(1, false);
+    for (int i = 0; i < list->Count(); ++i)
+        if (list->GetMacro(i).Type == layerdeck::qoLyMDrawString) return list->Parmeter(i, 0).toString();
+    return {};
+}
+
+pw::Ref<PropertyRow> gridRowNamed(PropertyGrid& grid, const QString& name)
+{
+    for (int i = 0; i < grid.items()->count(); ++i)
+        if (grid.items()->item(i)->name() == name) return grid.items()->item(i);
+    return {};
+}
+
 // The sample page in a design tab: a click on its title fills the grid with
-// the text's rows and puts its left edge, in millimetres, in the X field.
-TEST(PageGridMilestone, ClickingTheSampleTitleShowsItsRowsAndPosition)
+// the text's rows and puts its left edge, in millimetres, in the X field. A
+// new text typed into the grid redraws the page, is saved with it and is
+// taken back by undo, as is a replaced link.
+TEST(PageGridMilestone, TheSampleTitlesRowsAndPositionThenAGridEditRedrawnUndoneAndSaved)
 {
     ShellFixture f;
+    laterDialogs() = {};
+    const auto list = sheetcraft::uiStatic()->UnDoReDoList();
+    list->Clear();
+    const auto cleanUp = qScopeGuard([&] {
+        laterDialogs() = {};
+        list->Clear();
+    });
     const QString sample = samplepage::writeSamplePage(f.root.path());
     frmMain& main = f.load();
     main.resize(1280, 800);
@@ -413,6 +446,96 @@ TEST(PageGridMilestone, ClickingTheSampleTitleShowsItsRowsAndPosition)
 
     // One picture of the window with the grid, kept beside the test program.
     main.grab().save(QCoreApplication::applicationDirPath() + "/../property-grid-window.png");
+
+    const QString oldText = QStringLiteral("页面示例 · Pagewright sample");
+    const QString newText = QStringLiteral("新的标题");
+    const auto selected = space->FirstSelect();
+    ASSERT_TRUE(selected);
+    const auto titleText = pw::refCast<sheetcraft::Text>(selected->TagVariant().toObject());
+    ASSERT_TRUE(titleText);
+    const QString titleGuid = titleText->GUID();
+    EXPECT_EQ(drawnTextOf(selected), oldText);
+    const QImage before = surface->grab().toImage();
+
+    // Typed into the grid: the page shows the new text, in one step.
+    const pw::Ref<PropertyRow> textRow = gridRowNamed(grid, QStringLiteral("文本"));
+    ASSERT_TRUE(textRow);
+    ASSERT_TRUE(grid.commitUserEdit(textRow.get(), pw::Variant(newText)));
+    QApplication::processEvents();
+    EXPECT_EQ(titleText->GetText(), newText);
+    const auto titleLayer = sheetcraft::modUnDoReDoFuncs::FindLayerByName(page, titleGuid);
+    ASSERT_TRUE(titleLayer);
+    EXPECT_EQ(drawnTextOf(titleLayer), newText);
+    EXPECT_NE(surface->grab().toImage(), before);
+    ASSERT_EQ(list->Count(), 1);
+    EXPECT_TRUE(pw::refCast<sheetcraft::pRDPropChanges>(list->Item(0)));
+
+    // Undo: the old text in the page, and in the grid once it is selected again.
+    main.OnToolClick(QStringLiteral("btnEUnDo"));
+    QApplication::processEvents();
+    EXPECT_EQ(titleText->GetText(), oldText);
+    const auto undoneLayer = sheetcraft::modUnDoReDoFuncs::FindLayerByName(page, titleGuid);
+    ASSERT_TRUE(undoneLayer);
+    EXPECT_EQ(drawnTextOf(undoneLayer), oldText);
+    // Something else first, so that the grid is filled anew.
+    pw::Ref<sheetcraft::IWSObject> button;
+    const auto children = viewer->LoadedPage()->Children();
+    for (int32_t i = 0; i < children->Count() && !button; ++i) {
+        const auto object = pw::refCast<sheetcraft::IWSObject>(children->Item(i));
+        if (object && object->GetType() == 16) button = object;
+    }
+    ASSERT_TRUE(button && button->SuperLink());
+    space->SelectLayer2(button->GUID(), true);
+    QApplication::processEvents();
+    QTest::mouseClick(surface, Qt::LeftButton, {}, title);
+    QApplication::processEvents();
+    ASSERT_EQ(space->FirstSelect(), undoneLayer);
+    const pw::Ref<PropertyRow> undoneRow = gridRowNamed(grid, QStringLiteral("文本"));
+    ASSERT_TRUE(undoneRow);
+    EXPECT_EQ(undoneRow->value().toString(), oldText);
+
+    // Redone and saved: the file holds the new text. Saving ends the page's
+    // undo history, so an undo after it leaves the saved text.
+    main.OnToolClick(QStringLiteral("btnEReDo"));
+    QApplication::processEvents();
+    EXPECT_EQ(titleText->GetText(), newText);
+    main.OnToolClick(QStringLiteral("btnFSave"));
+    EXPECT_TRUE(f.shown->messages.empty());
+    auto textInFile = [&] {
+        const sheetcraft::modCreator::PageFileRead read = sheetcraft::modCreator::readPageFile(sample, false);
+        if (!read.page) return QStringLiteral("(no page)");
+        for (int32_t i = 0; i < read.page->Children()->Count(); ++i) {
+            const auto text = pw::refCast<sheetcraft::Text>(read.page->Children()->Item(i));
+            if (text && text->GUID() == titleGuid) return text->GetText();
+        }
+        return QStringLiteral("(no title)");
+    };
+    EXPECT_EQ(textInFile(), newText);
+    EXPECT_FALSE(viewer->LoadedPage()->IsChanged());
+    EXPECT_EQ(list->Count(), 0);
+    main.OnToolClick(QStringLiteral("btnEUnDo"));
+    EXPECT_EQ(titleText->GetText(), newText);
+
+    // A replaced link on the sample's button, then undo: the old link again.
+    const auto linkUrl = [&] {
+        const auto link = button->SuperLink();
+        return link && link->Url() ? link->Url()->value() : QString();
+    };
+    const QString oldLink = linkUrl();
+    EXPECT_TRUE(oldLink.endsWith(QStringLiteral("next.pg"))) << oldLink.toStdString();
+    laterDialogs().setSuperLink = [](const pw::Ref<sheetcraft::IWSObject>& copy) {
+        copy->SetSuperLink(sheetcraft::modCreator::NewSuperLink(1, QStringLiteral("http://example.org/")));
+    };
+    space->SelectLayer2(button->GUID(), true);
+    QApplication::processEvents();
+    const int32_t stepsBefore = list->Count();
+    viewer->ObjectCommand(QStringLiteral("btnWsSetLink"));
+    EXPECT_EQ(linkUrl(), QStringLiteral("http://example.org/"));
+    EXPECT_EQ(list->Count(), stepsBefore + 1);
+    main.OnToolClick(QStringLiteral("btnEUnDo"));
+    QApplication::processEvents();
+    EXPECT_EQ(linkUrl(), oldLink);
+    EXPECT_EQ(button->SuperLink()->Action(), sheetcraft::qoSLANewPage);
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include "keelbase/server/HTTPServer.h"
 #include "keelbase/server/NetHost.h"
 #include "keelbase/server/pSckListener.h"
+#include "pagewright/shell/ProgramValues.h"
 #include "platform/widgets/CommandBar.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTcpServer>
 
 using namespace shelltest;
@@ -142,4 +144,43 @@ TEST(RemotePage, WhatCannotBeFetchedOrReadIsToldAndOpensNothing)
     // The window goes on: a page of the server still opens.
     const QString good = server.put(QStringLiteral("good.pg"), ShellFixture::page("Good"));
     EXPECT_TRUE(ShellFixture::loaded(main.OpenRemotePage(QStringLiteral("127.0.0.1"), server.port, good, true)));
+}
+
+TEST(RemotePage, TheHomeToolOpensTheUsersStartPageFromTheServerInANewTab)
+{
+    ShellFixture f;
+    PageServer server;
+    const QString home = server.put(QStringLiteral("用户/首页.pg"), ShellFixture::page(QStringLiteral("Home")));
+    frmMain& main = f.load();
+    pagewright::shell::ProgramValues& values = pagewright::shell::values();
+    const pagewright::shell::ProgramValues saved = values;
+    const auto restore = qScopeGuard([&] { values = saved; });
+    EXPECT_EQ(values.remotePagePort, 22222);
+    values.serverHost = QStringLiteral("127.0.0.1");
+    values.remotePagePort = server.port;
+
+    // A user without a start page: nothing to open, nothing to tell.
+    values.startPageName.clear();
+    main.OnToolClick(QStringLiteral("btnFHome"));
+    EXPECT_EQ(main.tabWorkArea().count(), 0);
+    EXPECT_TRUE(f.shown->messages.empty());
+
+    values.startPageName = home;
+    main.OnToolClick(QStringLiteral("btnFHome"));
+    ASSERT_EQ(main.tabWorkArea().count(), 1) << main.lastOpenError().toStdString();
+    EXPECT_EQ(main.tabWorkArea().selected()->caption(), QStringLiteral("Home"));
+    frmPageViewer* viewer = main.SelectedPageWindow();
+    ASSERT_TRUE(ShellFixture::loaded(viewer));
+    EXPECT_EQ(viewer->EditMode(), sheetcraft::qoView);
+    EXPECT_EQ(viewer->LoadedPage()->Url(), home);
+    // Again: a second tab, as each click asks for one.
+    main.OnToolClick(QStringLiteral("btnFHome"));
+    EXPECT_EQ(main.tabWorkArea().count(), 2);
+
+    // A start page the server does not have is told, and opens nothing.
+    values.startPageName = QStringLiteral("gone.pg");
+    main.OnToolClick(QStringLiteral("btnFHome"));
+    EXPECT_EQ(main.tabWorkArea().count(), 2);
+    ASSERT_EQ(f.shown->messages.size(), 1u);
+    EXPECT_TRUE(f.shown->messages[0].text.contains(QStringLiteral("gone.pg")));
 }

@@ -170,23 +170,10 @@ TEST(ToolDispatch, APackagePreviewTakesTheObjectAndPreplayToolsAndKeepsTheGrid)
     EXPECT_EQ(f.window->Ab().tool("btnVDrawGrid")->data().checked, !checkedBefore);
 }
 
-TEST(ToolDispatch, HomePublishCompileAndTheWayOut)
+TEST(ToolDispatch, PublishCompileAndTheWayOut)
 {
     DispatchShell f;
     f.load();
-    QStringList opened;
-    laterDialogs().openRemotePage = [&](const QString& host, int32_t port, const QString& name, bool tab) {
-        opened << QStringLiteral("%1:%2 %3 %4").arg(host).arg(port).arg(name).arg(tf(tab));
-    };
-    pagewright::shell::values().startPageName.clear();
-    pagewright::shell::values().serverHost = "127.0.0.1";
-    f.click("btnFHome");
-    EXPECT_TRUE(opened.isEmpty());
-    pagewright::shell::values().startPageName = "home";
-    f.click("btnFHome");
-    pagewright::shell::values().startPageName.clear();
-    EXPECT_EQ(opened, QStringList{"127.0.0.1:22222 home True"});
-
     int published = 0;
     laterDialogs().publish = [&] { ++published; };
     f.click("btnFPPublish");
