@@ -130,6 +130,8 @@ void UI::Destroy()
     }
     if (!s_.workSpace || !wsCookie_) return;
     const pw::Ref<UI> self(this);  // the clean-up below may reach the host's handlers
+    // The form hears of its end while the page it drives is still whole.
+    UnloadUIForm();
     // In every mode: a command kept past this point would reach a torn-down designer.
     if (UseOwnUndoRedoList() && s_.unDoReDoList)
         s_.unDoReDoList->Clear();

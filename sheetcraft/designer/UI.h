@@ -21,6 +21,7 @@
 #include "layerdeck/workspace/qoWorkSpace.h"
 #include "platform/Connectable.h"
 #include "sheetcraft/Api.h"
+#include "sheetcraft/designer/IUIForm.h"
 #include "sheetcraft/designer/IUIPrivate.h"
 #include "sheetcraft/designer/UIPlacement.h"
 #include "sheetcraft/designer/UIState.h"
@@ -242,6 +243,22 @@ public:
     // (qoIWAll: any); nothing if none (FormSource.cpp).
     pw::Ref<IWSObject> FindWsObjectByName(const pw::Ref<layerdeck::qoLayer>& oLyRoot, const QString& sName,
                                           int32_t lType);
+    // Appends to list, in layer order, the named texts, pictures and buttons
+    // below oLayer without walking into them, walking into every other kind.
+    // An object whose name is no identifier is left out, so that generated
+    // source never carries a page's text as code (FormSource.cpp).
+    void CollectNamedObjects(const pw::Ref<layerdeck::qoLayer>& oLayer, std::vector<pw::Ref<IWSObject>>& list,
+                             bool bSkipUnnamedControls);
+    // The class and kind names generated source writes for a collected object.
+    static QString ControlTypeName(const pw::Ref<IWSObject>& o);
+    static QString ControlKindName(const pw::Ref<IWSObject>& o);
+    // The source of a form class for the page's named objects, put on the
+    // system clipboard as plain text.
+    void OutputControlsInfo();
+    // At most one form: loading one unloads the one before. The form is held
+    // through its hooked-object wrapper, which never keeps it alive.
+    void LoadUIForm(const pw::Ref<IUIForm>& oUIForm);
+    void UnloadUIForm();
 
     // The component pages this designer has read (ComponentCache.h).
     ComponentCache& TemplateCache() { return s_.templateCache; }

@@ -1,0 +1,273 @@
+// The form source the designer writes for a page's named objects, and the
+// forms it loads and unloads.
+
+#include "DesignerEdit.h"
+#include "platform/SystemClipboard.h"
+
+#include <vector>
+
+using namespace designertest;
+
+namespace {
+
+struct FormItem {
+    QString name, typeName, kindName;
+};
+
+// The expected text, rule by rule, every line ending in CR LF.
+QString expectedFormSource(const std::vector<FormItem>& items)
+{
+    QStringList l;
+    const QString rule = QStringLiteral("'-----------------------------------------------------------");
+    const auto pad = [](const QString& s) { return s.size() >= 85 ? s : s + QString(85 - s.size(), u' '); };
+    l << "Option Explicit"
+      << "Implements IUIForm"
+      << "Private WithEvents zUI              As Sheetwork.UI"
+      << "Private WithEvents zEvents          As Signalry.EventCollection"
+      << " " << rule << QStringLiteral("  '声明Controls结构") << "  Private Type qomControlsType";
+    for (const FormItem& i : items) l << "    " + pad(i.name) + "  As " + i.typeName;
+    l << "  End Type"
+      << ""
+      << "" << rule << QStringLiteral("  '声明ControlNames结构") << "  Private Type qomControlNamesType";
+    for (const FormItem& i : items) l << "    " + pad(i.name) + "  As String";
+    l << "  End Type"
+      << "  Private " + pad("This") + " As qomControlsType"
+      << "  Private " + pad("This2") + " As qomControlNamesType"
+      << ""
+      << "Private Property Get IUIForm_Name() As String"
+      << "  IUIForm_Name = \"\""
+      << "End Property"
+      << ""
+      << "Private Sub IUIForm_Load(ByVal oUI As Sheetwork.UI)"
+      << "   Dim sFile           As String"
+      << "   "
+      << "   Set zUI = oUI"
+      << "   sFile = \"YourFile\""
+      << "   Call oUI.Navigate(sFile, qoView)" << rule << QStringLiteral("  '获得ControlNames");
+    for (const FormItem& i : items) l << "    This2." + i.name + "  = \"" + i.name + "\"";
+    l << ""
+      << "End Sub"
+      << ""
+      << "Private Sub IUIForm_Unload()"
+      << "  Set zUI = Nothing"
+      << "  Set zEvents = Nothing"
+      << "End Sub"
+      << ""
+      << "Private Sub zUI_NavigateComplete(ByVal oPage As Sheetwork.Page)" << rule << QStringLiteral("  '获得控件对象");
+    for (const FormItem& i : items)
+        l << "    Set This." + i.name + "  = zUI.FindWsObjectByName(zUI.WorkSpace.Layer,\"" + i.name + "\"," +
+                 i.kindName + ")";
+    l << "    Set zEvents = zUI.EventCollection"
+      << "End Sub"
+      << "";
+    for (const FormItem& i : items)
+        l << "'//" + i.name << "Public Property Get " + i.name + "() As " + i.typeName
+          << "  Set " + i.name + " = This." + i.name << "End Property"
+          << " ";
+    return l.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+FormItem textItem(const QString& name) { return {name, "Text", "qoIWSText"}; }
+FormItem pictureItem(const QString& name) { return {name, "Picture", "qoIWSPicture"}; }
+FormItem buttonItem(const QString& name) { return {name, "Button", "qoIWSButton"}; }
+
+struct FormSource : DesignerEdit {
+    QString output()
+    {
+        pw::clipboard::Empty();
+        ui->OutputControlsInfo();
+        return pw::clipboard::GetText(pw::clipboard::kFormatText).value_or(QStringLiteral("<nothing>"));
+    }
+};
+
+}  // namespace
+
+TEST_F(FormSource, ThePagesNamedObjectsGiveTheTextByteForByte)
+{
+    auto p = emptyPage("P");
+    p->Children()->Add(pictureObject("Logo"));
+    p->Children()->Add(textObject("lblCity", 10, 100));
+    load(p);
+    const QString text = output();
+    EXPECT_EQ(text, expectedFormSource({pictureItem("Logo"), textItem("lblCity")}));
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    const QString spaces81(81, u' ');
+    for (const QString& want : {
+             QStringLiteral("Private WithEvents zUI              As Sheetwork.UI"),
+             QStringLiteral("    Logo") + spaces81 + QStringLiteral("  As Picture"),
+             QStringLiteral("  Private This") + spaces81 + QStringLiteral(" As qomControlsType"),
+             QStringLiteral("    This2.Logo  = \"Logo\""),
+             QStringLiteral("    Set This.Logo  = zUI.FindWsObjectByName(zUI.WorkSpace.Layer,\"Logo\",qoIWSPicture)"),
+         })
+        EXPECT_TRUE(lines.contains(want)) << want.toStdString();
+    const qsizetype at = lines.indexOf(QStringLiteral("'//Logo"));
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(lines.mid(at, 5), QStringList({"'//Logo", "Public Property Get Logo() As Picture",
+                                             "  Set Logo = This.Logo", "End Property", " "}));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("End Property\r\n \r\n")));
+}
+
+TEST_F(FormSource, CollectsNamedTextsPicturesAndButtonsWalkingIntoOtherKinds)
+{
+    const QString long90(90, u'n');
+    struct Case {
+        const char* what;
+        std::function<pw::Ref<Page>()> page;
+        std::vector<FormItem> want;
+    };
+    const Case cases[] = {
+        {"an empty page gives the whole frame", [] { return emptyPage("P"); }, {}},
+        {"a group is walked, a button is not",
+         [] {
+             auto p = emptyPage("P");
+             auto g = groupObject("G");
+             g->Children()->Add(textObject("inGroup"));
+             p->Children()->Add(g);
+             auto b = buttonObject("Btn", 300, 10);
+             b->Children()->Add(pictureObject("inButton", 0, 0, 20, 20));
+             p->Children()->Add(b);
+             p->Children()->Add(hotAreaObject("Hot", 10, 300));
+             return p;
+         },
+         {textItem("inGroup"), buttonItem("Btn")}},
+        {"an unnamed text is left out",
+         [] {
+             auto p = emptyPage("P");
+             auto t = textObject("T");
+             t->LetName({});
+             p->Children()->Add(t);
+             p->Children()->Add(textObject("Named", 10, 100));
+             return p;
+         },
+         {textItem("Named")}},
+        {"a name of 85 characters or more is written whole",
+         [long90] {
+             auto p = emptyPage("P");
+             p->Children()->Add(textObject(long90));
+             p->Children()->Add(textObject(QString(85, u'm'), 10, 100));
+             return p;
+         },
+         {textItem(long90), textItem(QString(85, u'm'))}},
+    };
+    for (const Case& c : cases) {
+        load(c.page());
+        EXPECT_EQ(output(), expectedFormSource(c.want)) << c.what;
+    }
+    EXPECT_TRUE(output().contains("    " + QString(85, u'm') + "  As Text\r\n"));
+}
+
+TEST_F(FormSource, NamesThatAreNoIdentifiersAreLeftOut)
+{
+    struct Case {
+        QString name;
+        bool kept;
+    };
+    const Case cases[] = {
+        {QStringLiteral("x\")\r\nShell \"rm -rf ~\"\r\n'"), false},
+        {QStringLiteral("a\"b"), false},
+        {QStringLiteral("line\nbreak"), false},
+        {QStringLiteral("with space"), false},
+        {QStringLiteral("9lives"), false},
+        {QStringLiteral("_under"), false},
+        {QStringLiteral("dot.ted"), false},
+        {QStringLiteral("tab\t"), false},
+        {QString(256, u'a'), false},
+        {QString(255, u'a'), true},
+        {QStringLiteral("lbl_City2"), true},
+        {QStringLiteral("城市标签"), true},
+        {QStringLiteral("标签_1"), true},
+    };
+    auto p = emptyPage("P");
+    p->Children()->Add(pictureObject("Logo"));
+    std::vector<FormItem> want{pictureItem("Logo")};
+    int32_t top = 50;
+    for (const Case& c : cases) {
+        auto t = textObject(QStringLiteral("t%1").arg(top), 10, top);
+        t->LetName(c.name);
+        p->Children()->Add(t);
+        if (c.kept) want.push_back(textItem(c.name));
+        top += 10;
+    }
+    load(p);
+    EXPECT_EQ(output(), expectedFormSource(want));
+}
+
+namespace {
+
+// A form that writes what it hears into a shared log.
+class LoggingForm : public IUIForm {
+public:
+    LoggingForm(QString name, QStringList& log, std::function<void()> onUnload = {})
+        : name_(std::move(name)), log_(log), onUnload_(std::move(onUnload))
+    {
+    }
+    QString Name() override { return name_; }
+    void Load(const pw::Ref<UI>& oUI) override { log_ << name_ + ".Load" + (oUI ? "(ui)" : "()"); }
+    void Unload() override
+    {
+        log_ << name_ + ".Unload";
+        if (onUnload_) onUnload_();
+    }
+
+private:
+    QString name_;
+    QStringList& log_;
+    std::function<void()> onUnload_;
+};
+
+class SilentForm : public IUIForm {};
+
+}  // namespace
+
+TEST_F(DesignerEdit, FormsLoadAndUnloadOneAtATime)
+{
+    load();
+    QStringList log;
+    auto first = pw::makeRef<LoggingForm>("F1", log);
+    auto second = pw::makeRef<LoggingForm>("F2", log);
+    ui->LoadUIForm(first);
+    ui->LoadUIForm(second);
+    EXPECT_EQ(log, QStringList({"F1.Load(ui)", "F1.Unload", "F2.Load(ui)"}));
+    ui->UnloadUIForm();
+    ui->UnloadUIForm();
+    EXPECT_EQ(log, QStringList({"F1.Load(ui)", "F1.Unload", "F2.Load(ui)", "F2.Unload"}));
+
+    auto silent = pw::makeRef<SilentForm>();
+    EXPECT_TRUE(silent->Name().isEmpty());
+    ui->LoadUIForm(silent);
+    ui->UnloadUIForm();
+}
+
+TEST_F(DesignerEdit, TheDesignerNeverKeepsAFormAlive)
+{
+    load();
+    QStringList log;
+    auto form = pw::makeRef<LoggingForm>("F", log);
+    const pw::WeakRef<LoggingForm> weak(form);
+    ui->LoadUIForm(form);
+    form = {};
+    EXPECT_FALSE(weak.lock());
+    ui->UnloadUIForm();  // the form is gone: no Unload
+    EXPECT_EQ(log, QStringList({"F.Load(ui)"}));
+}
+
+TEST_F(DesignerEdit, DestroyUnloadsTheFormBeforeAnythingElse)
+{
+    load();
+    select({"A"});
+    ui->Delete();
+    ASSERT_GT(list->Count(), 0);
+    QStringList log;
+    int32_t layersSeen = -1, commandsSeen = -1;
+    auto form = pw::makeRef<LoggingForm>("F", log, [&] {
+        layersSeen = ui->Layer() ? ui->Layer()->Children()->Count() : -1;
+        commandsSeen = list->Count();
+    });
+    ui->LoadUIForm(form);
+    ui->Destroy();
+    EXPECT_EQ(log, QStringList({"F.Load(ui)", "F.Unload"}));
+    EXPECT_EQ(layersSeen, 2);
+    EXPECT_GT(commandsSeen, 0);
+    ui->Destroy();
+    EXPECT_EQ(log.size(), 2);
+}
