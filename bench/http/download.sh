@@ -13,6 +13,7 @@
 #     beside curl -o; with the growth of our peak RSS.
 # It prints the medians over the rounds of the paired ratios and the goals.
 set -euo pipefail
+export LC_ALL=C  # a "." in $EPOCHREALTIME
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build="$(cd "${1:-$root/build-bench}" && pwd)"
@@ -76,20 +77,20 @@ for i in $(seq 0 999); do
   printf 'url = "%s/k/%s"\noutput = "%s/out/k/%s"\n' "$base" "$name" "$work" "$name" >>"$work/curl-small.cfg"
 done
 
-seconds() { python3 -c 'import sys, time; print(time.monotonic())'; }
 curl_small() {
   rm -rf "$work/out"; mkdir -p "$work/out/k"
-  local t0 t1; t0="$(seconds)"
+  # Bash's own clock: a program started to read one would add its start-up to curl's time.
+  local t0 t1; t0="$EPOCHREALTIME"
   curl -s --no-progress-meter --fail --parallel --parallel-max 6 -K "$work/curl-small.cfg"
-  t1="$(seconds)"
+  t1="$EPOCHREALTIME"
   diff -r "$site/k" "$work/out/k" >/dev/null || { echo "curl: a small file differs" >&2; exit 1; }
   python3 -c "print($t1 - $t0)"
 }
 curl_large() {
   rm -rf "$work/out"; mkdir -p "$work/out"
-  local t0 t1; t0="$(seconds)"
+  local t0 t1; t0="$EPOCHREALTIME"
   curl -s --fail -o "$work/out/big.bin" "$base/big.bin"
-  t1="$(seconds)"
+  t1="$EPOCHREALTIME"
   cmp -s "$site/big.bin" "$work/out/big.bin" || { echo "curl: the large file differs" >&2; exit 1; }
   rm -f "$work/out/big.bin"
   python3 -c "print($t1 - $t0)"

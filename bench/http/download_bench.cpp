@@ -6,7 +6,9 @@
 //   http_download_bench qt-small|qt-large BASE SITE   the same work in bare
 //                                         QNetworkAccessManager code
 // Prints "seconds peak-RSS-growth-MiB" on one line; exits 1 when a download
-// differs from its file.
+// differs from its file. The seconds are the downloads' alone: each mode
+// stops the clock when its last download has ended and checks the bytes
+// afterwards, as the script checks curl's outside curl's time.
 
 #include "keelbase/client/HTTPDownloader.h"
 #include "keelbase/client/NetTransfer.h"
@@ -52,7 +54,7 @@ QByteArray fileHash(const QString& path)
     return hash.result();
 }
 
-bool ourSmall(const QString& base, const QString& site)
+bool ourSmall(const QString& base, const QString& site, QElapsedTimer& clock, qint64& nsecs)
 {
     std::vector<pw::Ref<keelbase::HTTPDownloader>> all;
     for (int i = 0; i < kSmallFiles; ++i) {
@@ -63,6 +65,7 @@ bool ourSmall(const QString& base, const QString& site)
     }
     for (const auto& d : all)
         while (d->IsOnWork()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    nsecs = clock.nsecsElapsed();
     for (int i = 0; i < kSmallFiles; ++i)
         if (all[size_t(i)]->Status() != 17 ||
             keelbase::http::bytesOf(all[size_t(i)]->Value()) != fileBytes(site + u'/' + smallName(i)))
@@ -70,19 +73,20 @@ bool ourSmall(const QString& base, const QString& site)
     return true;
 }
 
-bool ourLarge(const QString& base, const QString& site)
+bool ourLarge(const QString& base, const QString& site, QElapsedTimer& clock, qint64& nsecs)
 {
     auto d = pw::makeRef<keelbase::HTTPDownloader>();
     d->fInit(u"large"_qs, base + u"/big.bin"_qs, keelbase::HTTPDownloader::kFile);
     if (!d->BeginDownload(-1)) return false;
     while (d->IsOnWork()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    nsecs = clock.nsecsElapsed();
     const QString local = d->Value().toString();
     const bool same = d->Status() == 17 && fileHash(local) == fileHash(site + u"/big.bin"_qs);
     QFile::remove(local);
     return same;
 }
 
-bool qtSmall(const QString& base, const QString& site)
+bool qtSmall(const QString& base, const QString& site, QElapsedTimer& clock, qint64& nsecs)
 {
     QNetworkAccessManager manager;
     std::vector<QByteArray> bodies(kSmallFiles);
@@ -98,11 +102,12 @@ bool qtSmall(const QString& base, const QString& site)
         });
     }
     while (left > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    nsecs = clock.nsecsElapsed();
     for (int i = 0; i < kSmallFiles && ok; ++i) ok = bodies[size_t(i)] == fileBytes(site + u'/' + smallName(i));
     return ok;
 }
 
-bool qtLarge(const QString& base, const QString& site)
+bool qtLarge(const QString& base, const QString& site, QElapsedTimer& clock, qint64& nsecs)
 {
     QNetworkAccessManager manager;
     QFile out(site + u"/../qt-large.out"_qs);
@@ -120,6 +125,7 @@ bool qtLarge(const QString& base, const QString& site)
     });
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     out.close();
+    nsecs = clock.nsecsElapsed();
     const bool same = reply->error() == QNetworkReply::NoError && fileHash(out.fileName()) == fileHash(site + u"/big.bin"_qs);
     QFile::remove(out.fileName());
     delete reply;
@@ -140,16 +146,17 @@ int main(int argc, char** argv)
     const qint64 before = statusKiB("VmRSS:");
     QElapsedTimer clock;
     clock.start();
+    qint64 nsecs = 0;
     bool ok = false;
     if (mode == u"small")
-        ok = ourSmall(base, site);
+        ok = ourSmall(base, site, clock, nsecs);
     else if (mode == u"large")
-        ok = ourLarge(base, site);
+        ok = ourLarge(base, site, clock, nsecs);
     else if (mode == u"qt-small")
-        ok = qtSmall(base, site);
+        ok = qtSmall(base, site, clock, nsecs);
     else if (mode == u"qt-large")
-        ok = qtLarge(base, site);
-    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        ok = qtLarge(base, site, clock, nsecs);
+    const double seconds = double(nsecs) / 1e9;
     if (!ok) {
         std::fprintf(stderr, "%s: a download differs from its file\n", qPrintable(mode));
         return 1;
