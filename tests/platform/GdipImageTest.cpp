@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -641,6 +642,31 @@ TEST_F(GdipTest, PixelBuffersPastTheSizeLimitAnswerOutOfMemoryBeforeAllocating)
     EXPECT_EQ(sizeOf(thumb), QSize(9, 4)) << "a thumbnail that is made has its size";
     gdip::disposeImage(thumb);
     gdip::disposeImage(h);
+}
+
+TEST_F(GdipTest, ThumbnailsOfVeryWideAndVeryTallPicturesAverageEveryPixel)
+{
+    // Half the picture white, half black: every thumbnail pixel averages
+    // thousands of source pixels into one grey.
+    for (const QSize size : {QSize(200000, 3), QSize(3, 200000)}) {
+        QImage picture(size, QImage::Format_ARGB32);
+        picture.fill(Qt::white);
+        QPainter(&picture).fillRect(QRect(QPoint(0, 0), size.width() > size.height() ? QSize(size.width() / 2, 3)
+                                                                                        : QSize(3, size.height() / 2)),
+                                    Qt::black);
+        Handle h = 0;
+        ASSERT_EQ(gdip::createBitmapFromImage(picture, pf::k32bppARGB, h), Status::Ok);
+        Handle thumb = 0;
+        ASSERT_EQ(gdip::getImageThumbnail(h, 8, 8, thumb), Status::Ok) << size.width();
+        EXPECT_EQ(sizeOf(thumb), QSize(8, 8));
+        gdip::ARGB first = 0, last = 0;
+        gdip::bitmapGetPixel(thumb, 0, 0, first);
+        gdip::bitmapGetPixel(thumb, 7, 7, last);
+        EXPECT_EQ(first & 0xFFFFFFu, 0u) << "the black half";
+        EXPECT_EQ(last & 0xFFFFFFu, 0xFFFFFFu) << "the white half";
+        gdip::disposeImage(thumb);
+        gdip::disposeImage(h);
+    }
 }
 
 TEST_F(GdipTest, GifRefusesAPictureWiderOrTallerThanItsSixteenBitFields)

@@ -15,6 +15,8 @@ namespace imagefuzz {
 using namespace pw;
 
 namespace {
+constexpr uint64_t kMaxScaledPixels = 1u << 20;
+
 void exercise(gfx::Handle image)
 {
     uint32_t count = 0;
@@ -40,6 +42,10 @@ void exercise(gfx::Handle image)
         gdip::BitmapData data;
         if (gdip::bitmapLockBits(image, nullptr, gdip::lock::kRead, gdip::pf::k32bppARGB, data) == gdip::Status::Ok)
             gdip::bitmapUnlockBits(image, data);
+        // A tiny file may stand for a picture of millions of pixels, which
+        // is allowed; scaling all of them takes tens of seconds at the
+        // fuzzer's speed, so such pictures are scaled in the tests instead.
+        if (uint64_t(width) * height > kMaxScaledPixels) continue;
         gfx::Handle thumb = 0;
         if (gdip::getImageThumbnail(image, 8, 8, thumb) == gdip::Status::Ok) gdip::disposeImage(thumb);
         gdip::drawImageRect(graphics, image, 0, 0, 16, 16);
