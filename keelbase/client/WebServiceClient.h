@@ -241,7 +241,7 @@ private:
     void runFileOperation(const std::function<Failure()>& operation);
     // Kind 5 for the whole file into the existing local file (made at
     // expected bytes first when that is known); the remote time through date.
-    Failure getWhole(const QString& sFile, const QString& local, bool compressed, pw::Date& date,
+    Failure getWhole(const QString& sFile, const std::shared_ptr<QFile>& data, bool compressed, pw::Date& date,
                      int64_t expected = -1);
     // Kind 5 for bytes first … last into data at first; with side, the
     // record file positioned on the chunk's count, which the connection keeps

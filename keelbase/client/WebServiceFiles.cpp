@@ -40,25 +40,6 @@ QDateTime localMomentOfDate(pw::Date date)
     return QDateTime(day, time);
 }
 
-// A new empty file beside target that only this user may read, made so that
-// nothing already there (a file, a link) is used; "" when it cannot be made.
-QString newPrivateFileBeside(const QString& target)
-{
-    const QFileInfo info(target);
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const QString path = info.absolutePath() + u"/."_qs + info.fileName() + u'.' +
-                             QUuid::createUuid().toString(QUuid::Id128) + u".part"_qs;
-        const int fd =
-            ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::close(fd);
-            return path;
-        }
-        if (errno != EEXIST) return {};
-    }
-    return {};
-}
-
 // Whether a local moment and a remote date name the same second, compared
 // in the one fixed text form of dates.
 bool sameFileMoment(pw::Date a, pw::Date b)
@@ -102,6 +83,26 @@ std::shared_ptr<QFile> openSideFile(const QString& path, int access, bool create
         return nullptr;
     }
     return file;
+}
+
+// A new empty file beside target that only this user may read, made so that
+// nothing already there (a file, a link) is used, and kept open: the name is
+// not opened a second time. No file when it cannot be made.
+struct PrivatePartFile {
+    QString path;
+    std::shared_ptr<QFile> file;
+};
+
+PrivatePartFile newPrivateFileBeside(const QString& target)
+{
+    const QFileInfo info(target);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QString path = info.absolutePath() + u"/."_qs + info.fileName() + u'.' +
+                             QUuid::createUuid().toString(QUuid::Id128) + u".part"_qs;
+        if (std::shared_ptr<QFile> file = openSideFile(path, O_RDWR, true)) return {path, std::move(file)};
+        if (errno != EEXIST) return {};
+    }
+    return {};
 }
 
 // What a replacing file should carry: the permissions of the file it
@@ -208,16 +209,14 @@ qoFileInfoType WebServiceClient::FileHead(const QString& sFile)
     return info;
 }
 
-WebServiceClient::Failure WebServiceClient::getWhole(const QString& sFile, const QString& local, bool compressed,
-                                                     pw::Date& date, int64_t expected)
+WebServiceClient::Failure WebServiceClient::getWhole(const QString& sFile, const std::shared_ptr<QFile>& data,
+                                                     bool compressed, pw::Date& date, int64_t expected)
 {
     auto request = pw::makeRef<PropBag2>();
     request->WriteProperty(u"0"_qs, pw::Variant(sFile));
     request->WriteProperty(u"1"_qs, pw::Variant(int32_t(0)));
     request->WriteProperty(u"2"_qs, pw::Variant(int32_t(-1)));
     request->WriteProperty(u"3"_qs, pw::Variant(uint8_t(1)));  // a whole file always asks for its time
-    auto data = std::make_shared<QFile>(local);
-    if (!data->open(QIODevice::ReadWrite)) return {pw::err::kPathFileAccess, data->errorString()};
     // Made at its length when that is known: writes into a file of its final
     // size cost the file system less than writes that grow it.
     if (!compressed && expected > 0 && !data->resize(expected))
@@ -264,12 +263,13 @@ bool WebServiceClient::FileGet(const QString& sFile, const QString& sToSave, boo
     }
     bool done = false;
     runFileOperation([&]() -> Failure {
-        const QString part = newPrivateFileBeside(sToSave);
-        if (part.isEmpty()) return {pw::err::kPathFileAccess, u"No temporary file can be made beside "_qs + sToSave};
+        const PrivatePartFile made = newPrivateFileBeside(sToSave);
+        if (!made.file) return {pw::err::kPathFileAccess, u"No temporary file can be made beside "_qs + sToSave};
+        const QString& part = made.path;
         pw::Date date;
-        Failure failure = getWhole(sFile, part, bRequireCompress, date, expected);
+        Failure failure = getWhole(sFile, made.file, bRequireCompress, date, expected);
         if (failure.number == 0) lastFetched_ = QFileInfo(part).size();
-        if (failure.number == 0 && expected >= 0 && QFileInfo(part).size() != expected)
+        if (failure.number == 0 && expected >= 0 && lastFetched_ != expected)
             failure = {qoWSInvokeErrNetWorkErr, u"网络错误，数据传输异常或中断。"_qs};
         if (failure.number == 0) takeTargetPermissions(part, sToSave);
         // Only a whole reply replaces the target; rename(2) does it in one step.
@@ -290,10 +290,11 @@ QString WebServiceClient::FileGet2(const QString& sFile, bool bRequireCompress)
     runFileOperation([&]() -> Failure {
         const QString folder = paths::privateTempFolder();
         if (folder.isEmpty()) return {pw::err::kPathFileAccess, u"No private temporary folder"_qs};
-        const QString path = newPrivateFileBeside(folder + u"download"_qs);
-        if (path.isEmpty()) return {pw::err::kPathFileAccess, u"No temporary file can be made in "_qs + folder};
+        const PrivatePartFile made = newPrivateFileBeside(folder + u"download"_qs);
+        if (!made.file) return {pw::err::kPathFileAccess, u"No temporary file can be made in "_qs + folder};
+        const QString& path = made.path;
         pw::Date date;
-        const Failure failure = getWhole(sFile, path, bRequireCompress, date);
+        const Failure failure = getWhole(sFile, made.file, bRequireCompress, date);
         if (failure.number != 0) {
             QFile::remove(path);
             return failure;

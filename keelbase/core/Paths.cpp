@@ -112,9 +112,13 @@ QString confinedLocal(const QString& folder, const QString& stored)
     const QString joined = QDir::cleanPath(root + u'/' + toLocal(stored));
     if (!isInside(joined, root)) return {};
     // Symbolic links inside the folder may point out of it.
-    const std::optional<QString> realRoot = resolved(root);
     const std::optional<QString> realJoined = resolved(joined);
-    return realRoot && realJoined && isInside(*realJoined, *realRoot) ? joined : QString();
+    if (!realJoined) return {};
+    // A resolved path holds no link, so when it lies under the folder as
+    // written, the folder is its own resolved form: no second resolve.
+    if (isInside(*realJoined, root)) return joined;
+    const std::optional<QString> realRoot = resolved(root);
+    return realRoot && isInside(*realJoined, *realRoot) ? joined : QString();
 }
 
 QString peerPathUnder(const QString& home, const QString& urlPath)

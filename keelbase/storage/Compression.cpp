@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <optional>
@@ -228,7 +229,15 @@ public:
             level_ = level;
             if (!compressor_) return 0;
         }
-        return libdeflate_zlib_compress(compressor_, in, n, out, capacity);
+        // libdeflate needs some spare room while it writes, more than a short
+        // stream ends up taking: a short input goes through a scratch buffer
+        // of its bound, so it is not handed on to zlib for want of room.
+        const size_t bound = libdeflate_zlib_compress_bound(compressor_, n);
+        if (capacity >= bound || bound > sizeof(scratch_)) return libdeflate_zlib_compress(compressor_, in, n, out, capacity);
+        const size_t written = libdeflate_zlib_compress(compressor_, in, n, scratch_, bound);
+        if (written == 0 || written > capacity) return 0;
+        std::memcpy(out, scratch_, written);
+        return written;
     }
 
     // Inflates one stream into out; bytes after the stream are ignored, as
@@ -245,6 +254,7 @@ private:
     libdeflate_compressor* compressor_ = nullptr;
     libdeflate_decompressor* decompressor_ = nullptr;
     int level_ = 0;
+    char scratch_[4096];
 };
 
 DeflateCodec& threadCodec()
