@@ -400,7 +400,8 @@ void SocketControl::SendData(const Variant& data)
 bool SocketControl::SendFileRange(const QString& path, int64_t offset, int64_t length)
 {
     if (State() != sckConnected || d_->file) return false;
-    if (const std::optional<bool> done = sendSmallFileRange(path, offset, length)) return *done;
+    if (length <= kFileBlock)
+        if (const std::optional<bool> done = sendSmallFileRange(path, offset, length)) return *done;
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly)) return false;
     const int64_t size = file->size();
