@@ -12,8 +12,11 @@
 #include "platform/Error.h"
 
 #include <QDateTime>
-#include <QFileInfo>
+#include <QFile>
 #include <QLocale>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <limits>
@@ -175,12 +178,15 @@ bool fileDownload(const pw::Ref<HTTPRequest>& request, const pw::Ref<HTTPRespons
     if (request->QueryString()->Count() > 0) return false;
     const QString path = request->GetFileToGet();
     if (path.isEmpty()) return false;
-    const QFileInfo file(path);
-    if (packets::isSideFile(path) || !file.isFile() || !file.isReadable()) {
+    // One stat for the type, size and date (no local-time conversion).
+    const QByteArray localName = QFile::encodeName(path);
+    struct stat info {};
+    if (packets::isSideFile(path) || ::stat(localName.constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::access(localName.constData(), R_OK) != 0) {
         answerStatus(*response, 404);
         return true;
     }
-    const int64_t length = file.size();
+    const int64_t length = info.st_size;
     const QString rangeValue = request->Headers()->Item(pw::Variant(u"Range"_qs));
     const bool hasRange = request->Headers()->Contains(u"Range"_qs);
     ByteRange range{0, length - 1};
@@ -212,7 +218,7 @@ bool fileDownload(const pw::Ref<HTTPRequest>& request, const pw::Ref<HTTPRespons
                                                         QString::number(range.last) + u'/' + QString::number(length));
     }
     response->AppendHeader(u"Date"_qs, httpDateNow());
-    response->AppendHeader(u"Last-Modified"_qs, httpDate(file.lastModified()));
+    response->AppendHeader(u"Last-Modified"_qs, httpDate(QDateTime::fromSecsSinceEpoch(info.st_mtime, Qt::UTC)));
     response->Flush();
     if (method != qoHTTPMethodHead && count > 0)
         response->TransmitFile(path, pw::Variant(double(range.first)), pw::Variant(int32_t(count)));

@@ -9,7 +9,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <fcntl.h>
 #include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -398,6 +400,8 @@ void SocketControl::SendData(const Variant& data)
 bool SocketControl::SendFileRange(const QString& path, int64_t offset, int64_t length)
 {
     if (State() != sckConnected || d_->file) return false;
+    if (length <= kFileBlock)
+        if (const std::optional<bool> done = sendSmallFileRange(path, offset, length)) return *done;
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly)) return false;
     const int64_t size = file->size();
@@ -415,6 +419,46 @@ bool SocketControl::SendFileRange(const QString& path, int64_t offset, int64_t l
     d_->draining = true;
     d_->feedFile();
     return true;
+}
+
+// A range of at most one block goes through the socket's queue with one
+// open and one read: a QFile and a kernel copy cost more than the bytes.
+// Nothing when the file is larger or not a regular file.
+std::optional<bool> SocketControl::sendSmallFileRange(const QString& path, int64_t offset, int64_t length)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    std::optional<bool> result;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kFileBlock) {
+        const int64_t size = info.st_size;
+        int64_t from = 0, count = size;
+        if (offset >= 0 && length > 0) {
+            from = offset;
+            count = length;
+        }
+        if (size == 0) {
+            result = true;
+        } else if (from >= size || from + count > size) {
+            result = false;
+        } else {
+            QByteArray block(qsizetype(count), Qt::Uninitialized);
+            qsizetype got = 0;
+            while (got < block.size()) {
+                const ssize_t n = ::pread(fd, block.data() + got, size_t(block.size() - got), off_t(from + got));
+                if (n > 0)
+                    got += n;
+                else if (n == 0 || errno != EINTR)
+                    break;  // the file shrank under us: send what is there
+            }
+            block.truncate(got);
+            d_->draining = true;
+            if (!block.isEmpty()) d_->socket->write(block);
+            result = true;
+        }
+    }
+    ::close(fd);
+    return result;
 }
 
 int64_t SocketControl::QueuedBytes() const

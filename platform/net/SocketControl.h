@@ -20,6 +20,7 @@
 #include "platform/Variant.h"
 
 #include <memory>
+#include <optional>
 
 namespace pw::net {
 
@@ -89,6 +90,7 @@ public:
 
 private:
     friend class SocketControlPrivate;
+    std::optional<bool> sendSmallFileRange(const QString& path, int64_t offset, int64_t length);
     QString name_;
     EventSource events_;
     std::unique_ptr<SocketControlPrivate> d_;

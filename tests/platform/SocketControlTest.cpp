@@ -210,6 +210,13 @@ TEST_F(SocketControlTest, FileRangeIsStreamedThenWhatWasQueuedBehindIt)
     SocketControl& server = *pair.server.control;
     EXPECT_FALSE(server.SendFileRange(dir.filePath(u"missing"_qs), 0, 10));
     EXPECT_FALSE(server.SendFileRange(path, 299990, 11));
+    QFile small(dir.filePath(u"small.bin"_qs));
+    ASSERT_TRUE(small.open(QIODevice::WriteOnly));
+    small.write(content.left(100));
+    small.close();
+    EXPECT_FALSE(server.SendFileRange(small.fileName(), 90, 11));
+    EXPECT_FALSE(server.SendFileRange(small.fileName(), 100, 1));
+    EXPECT_FALSE(server.SendFileRange(dir.path(), -1, 0));
     EXPECT_TRUE(server.SendFileRange(empty.fileName(), -1, 0));
     ASSERT_TRUE(server.SendFileRange(path, 1000, 200000));
     server.SendData(pw::Variant::fromBytes("tail"));
@@ -233,6 +240,9 @@ TEST_F(SocketControlTest, FileRangesOfEverySizeArriveWholeWithOneSendComplete)
         QByteArray before, after;
     };
     const Case cases[] = {
+        {1024, -1, 0, "head", "tail"},             // a small file, read in one go
+        {65536, 100, 1000, {}, "t"},               // a small range of the largest small file
+        {65537, -1, 0, "h", {}},                   // one byte past a block: streamed
         {100000, 0, 100000, {}, {}},               // fits the socket: no write ever drains
         {100000, 17, 99000, "head", {}},           // behind bytes already queued
         {24 << 20, -1, 0, {}, "tail"},             // the whole file, many times the socket's room
