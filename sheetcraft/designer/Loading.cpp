@@ -108,6 +108,7 @@ void UI::LoadPageIntoWorkSpace(const pw::Ref<sheetcraft::Page>& page, int32_t ed
             [this](const QString& event, pw::Args& args) {
                 onWorkSpaceEvent(event);
                 onInteractionEvent(event, args);
+                onDropEvent(event, args);
             });
         connectEditHandlers();
         s_.workSpace->LetCanLayOut(false);
