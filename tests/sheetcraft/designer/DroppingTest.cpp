@@ -4,12 +4,18 @@
 
 #include "DesignerEdit.h"
 
+#include "ScriptedServices.h"
+
+#include "keelbase/core/Paths.h"
 #include "platform/DragData.h"
 #include "platform/SystemClipboard.h"
 #include "sheetcraft/designer/InsertKinds.h"
+#include "sheetcraft/model/ChildPages.h"
+#include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/SuperLink.h"
 #include "sheetcraft/model/Url.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
@@ -394,4 +400,122 @@ TEST_F(Dropping, HostileFilesAreRefused)
     EXPECT_EQ(drop(filesData({linked}), kOnPage.x, kOnPage.y), 1);
     EXPECT_EQ(ws()->FirstSelect()->Width(), 64);
     EXPECT_EQ(list->Count(), 1);
+}
+
+namespace {
+
+const QString kChildGuid = QStringLiteral("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}");
+
+struct DropLinks : Dropping {
+    testsupport::ScopedScriptedServices services;
+    QString oldRoot = uiStatic()->DataProvider()->DefaultPath();
+    QString users;
+
+    DropLinks()
+    {
+        uiStatic()->DataProvider()->LoadPath(dir.filePath(QStringLiteral("root")) + QLatin1Char('/'));
+        users = uiStatic()->DataProvider()->UsersPath();
+        QDir().mkpath(keelbase::paths::toLocal(users) + kChildPageFolderName);
+    }
+    ~DropLinks() override { uiStatic()->DataProvider()->LoadPath(oldRoot); }
+    // T links to a file that launches oldLink.
+    void loadLinked(const QString& oldLink)
+    {
+        auto p = emptyPage(QStringLiteral("P"));
+        auto t = textObject("T", 10, 10, 100, 50);
+        t->SetSuperLink(modCreator::NewSuperLink(2, oldLink));
+        p->Children()->Add(t);
+        load(p);
+    }
+    QString linkOfT() { return object(QStringLiteral("T"))->SuperLink()->Url()->value(); }
+};
+
+}  // namespace
+
+TEST_F(DropLinks, ARealChildPageIsOfferedForDeletion)
+{
+    const QString child = QDir(keelbase::paths::toLocal(users)).filePath(kChildPageFolderName + "/ChildPage" + kChildGuid + ".pg");
+    write("unused", "x");
+    QFile::copy(file("unused"), child);
+    ASSERT_TRUE(QFileInfo(child).isFile());
+    const QString exe = write("tool.exe", "MZ");
+    loadLinked(child);
+
+    services.dialogs->answers = {pw::window::dialogs::Answer::No};
+    drop(filesData({exe}), kOnText.x, kOnText.y);
+    ASSERT_EQ(services.dialogs->boxes.size(), 1u);
+    EXPECT_EQ(services.dialogs->boxes[0].title, QStringLiteral("提示"));
+    EXPECT_EQ(linkOfT(), child);
+    EXPECT_TRUE(QFileInfo(child).isFile());
+    EXPECT_EQ(list->Count(), 0);
+
+    services.dialogs->answers = {pw::window::dialogs::Answer::Yes};
+    drop(filesData({exe}), kOnText.x, kOnText.y);
+    EXPECT_EQ(services.dialogs->boxes.size(), 2u);
+    EXPECT_EQ(linkOfT(), exe);
+    EXPECT_FALSE(QFileInfo::exists(child));
+    ASSERT_EQ(list->Count(), 1);
+    list->DoIt(true);
+    EXPECT_EQ(linkOfT(), child);
+    EXPECT_FALSE(QFileInfo::exists(child));
+}
+
+TEST_F(DropLinks, OnlyARealChildPageIsOfferedForDeletion)
+{
+    const QString report = QDir(keelbase::paths::toLocal(users)).filePath(QStringLiteral("report.pg"));
+    write("unused", "x");
+    QFile::copy(file("unused"), report);
+    const QString crafted = keelbase::paths::toLocal(users) + kChildPageFolderName + "\\ChildPage\\..\\..\\report.pg";
+    const QString exe = write("tool.exe", "MZ");
+    loadLinked(crafted);
+    services.dialogs->answers = {pw::window::dialogs::Answer::Yes};
+    drop(filesData({exe}), kOnText.x, kOnText.y);
+    EXPECT_TRUE(services.dialogs->boxes.empty());
+    EXPECT_EQ(linkOfT(), exe);
+    EXPECT_TRUE(QFileInfo(report).isFile());
+    EXPECT_EQ(list->Count(), 1);
+    QFile::remove(report);
+}
+
+TEST_F(Dropping, APageFileOnThePageIsInsertedAsAComponent)
+{
+    auto component = emptyPage(QStringLiteral("Part"), 120, 80);
+    component->Children()->Add(textObject("Inner", 5, 5, 60, 30));
+    const QString pg = file("part.pg");
+    ASSERT_EQ(modCreator::tryWritePageFile(pg, component), modCreator::PageFileWriteFailure::None);
+    loadShapes();
+    const int before = pageObjects();
+    EXPECT_EQ(drop(filesData({pg}), 600, 300), 1);
+    ASSERT_EQ(pageObjects(), before + 1);
+    EXPECT_TRUE(insertKinds.empty());  // no insert events for a page file
+    ASSERT_EQ(list->Count(), 1);
+    EXPECT_TRUE(pw::refCast<pRDAdd>(last()));
+    const auto made = ws()->FirstSelect();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->Parent(), ui->Layer());
+    EXPECT_EQ(made->left(0), 600);
+    EXPECT_EQ(made->Top(0), 300);
+    // A page file that gives no page changes nothing.
+    const QString broken = write("broken.pg", "not a package");
+    EXPECT_EQ(drop(filesData({broken}), 650, 450), 1);
+    EXPECT_EQ(pageObjects(), before + 1);
+    EXPECT_EQ(list->Count(), 1);
+}
+
+TEST_F(Dropping, InsideACombinationTheInnerLayerIsTheTarget)
+{
+    auto p = emptyPage(QStringLiteral("P"));
+    auto group = groupObject("G", 100, 100, 300, 200);
+    group->Children()->Add(textObject("In", 10, 10, 100, 50));
+    p->Children()->Add(group);
+    load(p);
+    QMimeData mime;
+    mime.setText(QStringLiteral("inner words"));
+    for (const int32_t mode : {2, 3}) {
+        ws()->LetLySelectionMode(mode);
+        const DropDecision d = ui->DecideDrop(0, 120 + kPageOffset, 120 + kPageOffset, dataOf(mime));
+        EXPECT_TRUE(d.bAccept) << mode;
+        EXPECT_EQ(d.lAction, 4) << mode;
+        EXPECT_EQ(d.contentLayer, layer(QStringLiteral("In"))) << mode;
+    }
 }
