@@ -519,3 +519,21 @@ TEST_F(Dropping, InsideACombinationTheInnerLayerIsTheTarget)
         EXPECT_EQ(d.contentLayer, layer(QStringLiteral("In"))) << mode;
     }
 }
+
+TEST_F(Dropping, LoadPageFromFileInsertsAComponentAndKeepsTheEventSwitch)
+{
+    auto component = emptyPage(QStringLiteral("Part"), 120, 80);
+    component->Children()->Add(textObject("Inner", 5, 5, 60, 30));
+    const QString pg = file("part.pg");
+    ASSERT_EQ(modCreator::tryWritePageFile(pg, component), modCreator::PageFileWriteFailure::None);
+    loadShapes();
+    for (const bool raising : {false, true}) {
+        ui->EventCollection()->LetBeginRaiseEvent(raising);
+        const int before = pageObjects();
+        ui->LoadPageFromFile(ui->Layer(), pg, 30, 300);
+        EXPECT_EQ(pageObjects(), before + 1) << raising;
+        EXPECT_EQ(ws()->FirstSelect()->left(0), 30) << raising;
+        EXPECT_EQ(ui->EventCollection()->BeginRaiseEvent(), raising);
+    }
+    EXPECT_EQ(list->Count(), 2);
+}
