@@ -9,6 +9,7 @@
 #include "keelbase/core/Paths.h"
 #include "platform/DragData.h"
 #include "platform/SystemClipboard.h"
+#include "sheetcraft/designer/ContentCommands.h"
 #include "sheetcraft/designer/InsertKinds.h"
 #include "sheetcraft/model/ChildPages.h"
 #include "sheetcraft/model/DataProvider.h"
