@@ -4,6 +4,8 @@
 // on the drop; only the drop carries it out.
 
 #include "layerdeck/layers/qoLayer.h"
+#include "platform/Object.h"
+#include "sheetcraft/Api.h"
 
 #include <QHash>
 #include <QString>
