@@ -231,14 +231,14 @@ DropDecision UI::DecideDrop(int32_t Shift, int32_t X, int32_t Y, const pw::Ref<p
     ws->SelectLayerWithLyInCombination(hit, inner, true);
 
     // The source: a file list, a registered path, else dragged data.
-    if (dropDataOffers(oData, cf::kFormatFileList) ||
-        (pw::refCast<pw::DragData>(oData) && fileListEntries(oData) > 0)) {
+    // A remote address is no file: a list of such falls to its data class.
+    if (dropDataOffers(oData, cf::kFormatFileList)) {
         d.lFormat = cf::kFormatFileList;
         d.isPathSource = true;
         const QStringList files = cf::localFilesOf(pw::refCast<pw::DragData>(oData)
                                                        ? pw::refCast<pw::DragData>(oData)->mimeData()
                                                        : nullptr);
-        // A remote address is no file: a list holding one is refused.
+        // One file exactly, with no remote address beside it.
         if (fileListEntries(oData) != 1 || files.size() != 1) return refuse();
         d.source.Path = files.front();
         if (!droppedPathAcceptable(d.source.Path)) return refuse();

@@ -239,6 +239,11 @@ TEST_F(Dropping, DecisionsFollowTheTable)
     all.setData(QStringLiteral("text/rtf"), QByteArray("{\\rtf1 x}"));
     QMimeData remote;
     remote.setUrls({QUrl(QStringLiteral("http://example.org/a.png"))});
+    QMimeData browserLink;  // a link dragged from a browser is its text
+    browserLink.setUrls({QUrl(QStringLiteral("http://example.org/a.png"))});
+    browserLink.setText(QStringLiteral("http://example.org/a.png"));
+    QMimeData localAndRemote;
+    localAndRemote.setUrls({QUrl::fromLocalFile(newPng), QUrl(QStringLiteral("http://example.org/a.png"))});
 
     struct Case {
         const char* name;
@@ -262,6 +267,8 @@ TEST_F(Dropping, DecisionsFollowTheTable)
         {"two files", filesData({newPng, exe}), kOnPage, 0, false, 0},
         {"a folder", filesData({dir.path()}), kOnText, 0, false, 0},
         {"a remote address", dataOf(remote), kOnText, 0, false, 0},
+        {"a browser's link onto a text", dataOf(browserLink), kOnText, 0, true, 4},
+        {"a file beside a remote address", dataOf(localAndRemote), kOnPage, 0, false, 0},
         {"registered file", registeredData(utf16le(QLatin1Char('2') + newPng)), kOnPage, 0, true, 1},
         {"registered folder", registeredData(utf16le(QLatin1Char('1') + dir.path())), kOnText, 0, false, 0},
         {"registered kind 3", registeredData(utf16le(QLatin1Char('3') + newPng)), kOnText, 0, false, 0},
