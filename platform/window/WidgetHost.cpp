@@ -12,6 +12,7 @@
 #include <QAbstractSlider>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QDropEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -172,9 +173,36 @@ void WidgetHost::startMoveWithMouse()
     moveGrip_ = widget_->mapFromGlobal(QCursor::pos());
 }
 
+void WidgetHost::setDragListener(DragListener listener)
+{
+    dragListener_ = std::move(listener);
+    if (widget_) widget_->setAcceptDrops(bool(dragListener_));
+}
+
 bool WidgetHost::handleEvent(QEvent* e)
 {
     switch (e->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            if (!dragListener_) return false;
+            auto* d = static_cast<QDropEvent*>(e);
+            const int state = e->type() == QEvent::DragEnter ? 0 : e->type() == QEvent::DragMove ? 2 : 3;
+            const DragListener listener = dragListener_;  // the listener may end the window
+            if (listener({state, d->mimeData(), d->position().toPoint(), d->buttons(), d->modifiers()})) {
+                d->setDropAction(Qt::CopyAction);
+                d->accept();
+            } else {
+                d->ignore();
+            }
+            return true;
+        }
+        case QEvent::DragLeave: {
+            if (!dragListener_) return false;
+            const DragListener listener = dragListener_;
+            listener({1, nullptr, {}, {}, {}});
+            return true;
+        }
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseButtonRelease: {

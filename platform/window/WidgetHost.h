@@ -11,9 +11,13 @@
 
 #include "platform/window/HostWindow.h"
 
+#include <QPoint>
 #include <QPointer>
 #include <Qt>
 
+#include <functional>
+
+class QMimeData;
 class QScrollBar;
 class QWidget;
 
@@ -33,6 +37,20 @@ public:
     QScrollBar* scrollBar(int bar) const;
     // The host window a widget belongs to (its own, or its bars'); 0 for none.
     static Handle handleOf(const QWidget* widget);
+
+    // Qt's drags over the window, reported to one listener: state 0 enter,
+    // 2 over, 1 leave, 3 drop; pos in client pixels. The listener answers
+    // whether it takes the drop, which is then accepted as a copy whatever
+    // the source proposed. Without a listener the window takes no drops.
+    struct DragReport {
+        int state = 0;
+        const QMimeData* data = nullptr;
+        QPoint pos;
+        Qt::MouseButtons buttons;
+        Qt::KeyboardModifiers modifiers;
+    };
+    using DragListener = std::function<bool(const DragReport&)>;
+    void setDragListener(DragListener listener);
 
     QPoint clientOrigin() const override;
     QPoint position() const override;
@@ -66,6 +84,7 @@ private:
     int32_t lastTrack_[2] = {0, 0};
     bool moving_ = false;  // a child following the mouse
     QPoint moveGrip_;
+    DragListener dragListener_;
 };
 
 }  // namespace pw::window

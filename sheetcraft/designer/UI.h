@@ -21,6 +21,7 @@
 #include "layerdeck/workspace/qoWorkSpace.h"
 #include "platform/Connectable.h"
 #include "sheetcraft/Api.h"
+#include "sheetcraft/designer/Dropping.h"
 #include "sheetcraft/designer/IUIForm.h"
 #include "sheetcraft/designer/IUIPrivate.h"
 #include "sheetcraft/designer/UIPlacement.h"
@@ -97,6 +98,17 @@ public:
     // 16-bit numbers; -1 when absent.
     int32_t IndexOfAcceptedOleFormat(int16_t iFormat) const;
     int32_t AcceptedOleFormatCount() const { return static_cast<int32_t>(s_.acceptedOleFormats.size()); }
+
+    // ---- Dropping files and data onto the page (Dropping.cpp) ----
+    // X and Y are pixels of the host's visible area; Shift the key state.
+    DropDecision DecideDrop(int32_t Shift, int32_t X, int32_t Y, const pw::Ref<pw::Object>& oData);
+    // The layer under the point and the layer hit inside it when it is a
+    // combination container (or none).
+    std::pair<LayerRef, LayerRef> HitTestForDrop(int32_t X, int32_t Y);
+    // The last accepted registered format the data offers.
+    bool FindAcceptedOleFormat(const pw::Ref<pw::Object>& oData, int32_t& lFormat);
+    LayerRef InsertPageFileAt(const LayerRef& oLy, const QString& sFile, int32_t lLeft, int32_t lTop);
+    void LoadPageFromFile(const LayerRef& oLyDropTo, const QString& sFile, int32_t lLeft, int32_t lTop);
 
     pw::EventSource& eventSource() override { return events_; }
     static const pw::MemberTable& eventTable();
@@ -410,7 +422,15 @@ private:
     // carrying an earlier one's GUID gets a new one before its layer is made.
     void giveRepeatedGuidsNewOnes();
 
+    // ---- Dropping (Dropping.cpp) ----
+    void onDropEvent(const QString& event, pw::Args& args);
+    // Whether the dropped file may become (or replace) an object of that
+    // insert kind; each path is checked once per drag.
+    bool droppedFileUsable(const QString& sPath, int32_t lKind);
+
     // ---- Data ----
+    // Verdicts of the file checks of the drag under way.
+    QHash<QString, bool> dropFileVerdicts_;
     int editCookie_ = 0;
     std::optional<QString> selectionLevelInfo_;
 

@@ -1,0 +1,42 @@
+// Replays the drop fuzz seeds, damaged copies of them and the kept inputs
+// under regressions/ through the harness, as ordinary tests.
+
+#include "DropFuzz.h"
+
+#include "FuzzReplay.h"
+#include "GuiApp.h"
+
+TEST(DropFuzzReplay, SeedsAreDecided)
+{
+    const testsupport::ScopedGuiApp app;
+    const std::vector<QByteArray> seeds = dropfuzz::seeds();
+    testsupport::writeSeedsForFuzzer(seeds, QStringLiteral("drop"));
+    EXPECT_EQ(dropfuzz::run(seeds[0]).dropEffect, 1);  // a text on the page
+    EXPECT_EQ(dropfuzz::run(seeds[3]).dropEffect, 0);  // the root
+    EXPECT_EQ(dropfuzz::run(seeds[8]).overEffect, 0);  // a remote address
+    EXPECT_EQ(dropfuzz::run(seeds[9]).dropEffect, 0);  // two files
+    EXPECT_EQ(dropfuzz::run(seeds[12]).dropEffect, 0);  // odd bytes
+    for (const QByteArray& seed : seeds) dropfuzz::run(seed);
+}
+
+TEST(DropFuzzReplay, DamagedSeedsAreSafe)
+{
+    const testsupport::ScopedGuiApp app;
+    for (const QByteArray& seed : dropfuzz::seeds()) {
+        const qsizetype step = 1 + seed.size() / 12;
+        for (qsizetype at = 0; at < seed.size(); at += step)
+            for (const char b : {char(0), char(0xFF), char(seed[at] ^ 0x21)}) {
+                QByteArray changed = seed;
+                changed[at] = b;
+                dropfuzz::run(changed);
+            }
+        dropfuzz::run(seed.left(seed.size() / 2));
+    }
+}
+
+TEST(DropFuzzReplay, KeptInputsAreSafe)
+{
+    const testsupport::ScopedGuiApp app;
+    testsupport::replayKeptInputs(QStringLiteral(DROP_FUZZ_REGRESSIONS),
+                                  [](const QByteArray& input) { dropfuzz::run(input); });
+}
