@@ -338,25 +338,6 @@ TEST_F(CombineCommands, CommandsCopyShallowAndRefuseToBePersisted)
 
 // --- Saved round trips ------------------------------------------------------------
 
-namespace {
-
-void expectSameCombinedFiles(const QString& a, const QString& b)
-{
-    const std::vector<SavedItem> x = savedItems(a), y = savedItems(b);
-    ASSERT_EQ(x.size(), 4u);
-    ASSERT_EQ(x.size(), y.size());
-    for (size_t i = 0; i < x.size(); ++i) {
-        EXPECT_EQ(x[i].key, y[i].key);
-        EXPECT_EQ(x[i].flags, y[i].flags) << x[i].key.toStdString();
-        EXPECT_TRUE(x[i].bytes == y[i].bytes) << x[i].key.toStdString();
-    }
-    const auto pageA = modCreator::ReadPageFile(a, false), pageB = modCreator::ReadPageFile(b, false);
-    ASSERT_TRUE(pageA && pageB);
-    EXPECT_EQ(pgtool::pageDump(pageA), pgtool::pageDump(pageB));
-}
-
-}  // namespace
-
 TEST_F(CombineCommands, UndoAndRedoSaveTheSameFilesAsBeforeAndAfter)
 {
     QTemporaryDir dir;
@@ -416,8 +397,8 @@ TEST_F(CombineCommands, UndoAndRedoSaveTheSameFilesAsBeforeAndAfter)
         ASSERT_TRUE(ui->SaveAs(s[2], true));
         for (int i = 0; i < c.commands; ++i) ui->ReDo();
         ASSERT_TRUE(ui->SaveAs(s[3], true));
-        expectSameCombinedFiles(s[2], s[0]);
-        expectSameCombinedFiles(s[3], s[1]);
+        expectSameSavedFiles(s[2], s[0]);
+        expectSameSavedFiles(s[3], s[1]);
         EXPECT_FALSE(savedItems(s[1])[3].bytes == savedItems(s[0])[3].bytes);
         const auto edited = modCreator::ReadPageFile(s[1], false);
         ASSERT_TRUE(edited);

@@ -1,6 +1,8 @@
 // Saving a selected group as a component page.
 
 #include "DesignerEdit.h"
+#include "SavedItems.h"
+#include "UnprivilegedChild.h"
 
 #include "sheetcraft/designer/ContentCommands.h"
 #include "sheetcraft/model/Url.h"
@@ -10,6 +12,8 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 using namespace designertest;
 
@@ -131,6 +135,60 @@ TEST_F(ComponentSave, AFailedWriteTakesTheMarksBack)
     EXPECT_FALSE(page->IsChanged());
     EXPECT_TRUE(newFiles.isEmpty());
     EXPECT_TRUE(QFileInfo(target).isDir());
+}
+
+TEST_F(ComponentSave, AReadOnlyFolderShowsTheMessageAndChangesNothing)
+{
+    const QByteArray folder = QFile::encodeName(dir.path());
+    for (const bool mark : {false, true}) {
+        SCOPED_TRACE(mark);
+        loadGroup();
+        page->LetIsChanged(false);
+        const QString target = dir.filePath(QStringLiteral("part.pg"));
+        ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
+        // Each check that fails in the child sets its bit of the exit code.
+        const int failed = asUnprivilegedChild([&] {
+            const QString urlBefore = urlOf(object("G"));
+            ui->ResolveSaveAsComponent(target, mark);
+            int bits = 0;
+            if (dialogs->shown != QStringList{QStringLiteral("提示|目标文件禁止写访问，覆盖失败！")}) bits |= 1;
+            if (urlOf(object("G")) != urlBefore || !object("G")->Templete().isEmpty()) bits |= 2;
+            if (!object("X")->Templete().isEmpty() || !object("Y")->Templete().isEmpty()) bits |= 4;
+            if (list->Count() != 0) bits |= 8;
+            if (page->IsChanged()) bits |= 16;
+            if (!newFiles.isEmpty()) bits |= 32;
+            return bits;
+        });
+        ::chmod(folder.constData(), 0700);
+        EXPECT_EQ(failed, 0);
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+        // The parent's designer, which the child copied, is as it was too.
+        EXPECT_EQ(list->Count(), 0);
+        EXPECT_TRUE(dialogs->shown.isEmpty());
+        ui->Destroy();
+        ui = pw::refCast<UI>(pw::makeRef<Global>()->NewDesigner(host, list = pw::makeRef<UnDoReDoList>()));
+    }
+}
+
+TEST_F(ComponentSave, UndoAndRedoOfAMarkedSaveSaveTheSameFilesAsBeforeAndAfter)
+{
+    loadGroup();
+    const auto at = [this](int i) { return dir.filePath(QStringLiteral("s%1.pg").arg(i)); };
+    ASSERT_TRUE(ui->SaveAs(at(0), true));
+    ui->ResolveSaveAsComponent(dir.filePath(QStringLiteral("part.pg")), true);
+    ASSERT_EQ(list->Count(), 1);
+    ASSERT_TRUE(ui->SaveAs(at(1), true));
+    ui->UnDo();
+    ASSERT_TRUE(ui->SaveAs(at(2), true));
+    ui->ReDo();
+    ASSERT_TRUE(ui->SaveAs(at(3), true));
+    expectSameSavedFiles(at(2), at(0));
+    expectSameSavedFiles(at(3), at(1));
+    // The marks are in the page file: the group names the component file.
+    const auto marked = modCreator::ReadPageFile(at(1), false);
+    ASSERT_TRUE(marked);
+    EXPECT_TRUE(pgtool::pageDump(marked).contains(pgtool::quoted(dir.filePath(QStringLiteral("part.pg")))));
+    EXPECT_FALSE(savedItems(at(1))[3].bytes == savedItems(at(0))[3].bytes);
 }
 
 TEST_F(ComponentSave, OnlyASelectedGroupIsSaved)

@@ -97,20 +97,6 @@ struct ContentRoundTrip : DesignerEdit {
     }
 };
 
-void expectSameSaved(const QString& a, const QString& b)
-{
-    const std::vector<SavedItem> x = savedItems(a), y = savedItems(b);
-    ASSERT_EQ(x.size(), 4u);
-    ASSERT_EQ(x.size(), y.size());
-    for (size_t i = 0; i < x.size(); ++i) {
-        EXPECT_EQ(x[i].key, y[i].key);
-        EXPECT_EQ(x[i].flags, y[i].flags) << x[i].key.toStdString();
-        EXPECT_TRUE(x[i].bytes == y[i].bytes) << x[i].key.toStdString();
-    }
-    const auto pageA = modCreator::ReadPageFile(a, false), pageB = modCreator::ReadPageFile(b, false);
-    ASSERT_TRUE(pageA && pageB);
-    EXPECT_EQ(pgtool::pageDump(pageA), pgtool::pageDump(pageB));
-}
 
 }  // namespace
 
@@ -166,8 +152,8 @@ TEST_F(ContentRoundTrip, UndoingEverySequenceSavesTheOriginalAndRedoingSavesTheE
         ASSERT_TRUE(ui->SaveAs(s2, true));
         for (int32_t i = 0; i < commands; ++i) ui->ReDo();
         ASSERT_TRUE(ui->SaveAs(s3, true));
-        expectSameSaved(s2, s0);
-        expectSameSaved(s3, s1);
+        expectSameSavedFiles(s2, s0);
+        expectSameSavedFiles(s3, s1);
         EXPECT_FALSE(savedItems(s1)[3].bytes == savedItems(s0)[3].bytes);
         ++n;
     }

@@ -38,20 +38,6 @@ struct DropRoundTrip : DesignerEdit {
     }
 };
 
-void expectSameDropFiles(const QString& a, const QString& b)
-{
-    const std::vector<SavedItem> x = savedItems(a), y = savedItems(b);
-    ASSERT_EQ(x.size(), y.size());
-    for (size_t i = 0; i < x.size(); ++i) {
-        EXPECT_EQ(x[i].key, y[i].key);
-        EXPECT_EQ(x[i].flags, y[i].flags) << x[i].key.toStdString();
-        EXPECT_TRUE(x[i].bytes == y[i].bytes) << x[i].key.toStdString();
-    }
-    const auto pageA = modCreator::ReadPageFile(a, false), pageB = modCreator::ReadPageFile(b, false);
-    ASSERT_TRUE(pageA && pageB);
-    EXPECT_EQ(pgtool::pageDump(pageA), pgtool::pageDump(pageB));
-}
-
 }  // namespace
 
 TEST_F(DropRoundTrip, UndoingADropSavesTheOriginalAndRedoingSavesTheDropped)
@@ -98,8 +84,8 @@ TEST_F(DropRoundTrip, UndoingADropSavesTheOriginalAndRedoingSavesTheDropped)
         ASSERT_TRUE(ui->SaveAs(s2, true));
         ui->ReDo();
         ASSERT_TRUE(ui->SaveAs(s3, true));
-        expectSameDropFiles(s2, s0);
-        expectSameDropFiles(s3, s1);
+        expectSameSavedFiles(s2, s0);
+        expectSameSavedFiles(s3, s1);
         EXPECT_NE(pgtool::pageDump(modCreator::ReadPageFile(s1, false)),
                   pgtool::pageDump(modCreator::ReadPageFile(s0, false)));
         ++n;

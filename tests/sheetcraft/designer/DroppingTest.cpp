@@ -353,6 +353,12 @@ TEST_F(Dropping, ReplacingLinkingAndReDropping)
     const auto text = pw::refCast<Text>(object(QStringLiteral("T")));
     EXPECT_EQ(text->GetText(), QStringLiteral("dropped words"));
     EXPECT_FALSE(text->IsRichText());
+    // A rich text stays rich.
+    text->LetIsRichText(true);
+    mime.setText(QStringLiteral("dropped again"));
+    drop(dataOf(mime), kOnText.x, kOnText.y);
+    EXPECT_EQ(pw::refCast<Text>(object(QStringLiteral("T")))->GetText(), QStringLiteral("dropped again"));
+    EXPECT_TRUE(pw::refCast<Text>(object(QStringLiteral("T")))->IsRichText());
     // Onto a button it makes a text inside the button.
     drop(dataOf(mime), kOnButton.x, kOnButton.y);
     EXPECT_EQ(insertKinds.back(), 2);
@@ -399,6 +405,24 @@ TEST_F(Dropping, HostileFilesAreRefused)
         EXPECT_EQ(drop(filesData({path}), kOnPage.x, kOnPage.y), 0) << path.toStdString();
         EXPECT_EQ(pageObjects(), before) << path.toStdString();
         EXPECT_EQ(list->Count(), 0) << path.toStdString();
+    }
+    // Drag data that names no usable file, the same way.
+    const int32_t registered = pw::clipboard::registerFormat(QStringLiteral("PagewrightHostileDropTest"));
+    ui->RegisterUserDefinedOleFormat(int16_t(registered));
+    QMimeData oddBytes, longPath, remoteAlone;
+    oddBytes.setData(pw::clipboard::mimeTypeOf(registered), utf16le(QLatin1Char('2') + good).append('x'));
+    const QString longName = QStringLiteral("/") + QString(4096, QLatin1Char('a'));
+    ASSERT_EQ(longName.toUtf8().size(), 4097);
+    longPath.setData(pw::clipboard::mimeTypeOf(registered), utf16le(QLatin1Char('2') + longName));
+    remoteAlone.setUrls({QUrl(QStringLiteral("http://example.org/good.png"))});
+    for (QMimeData* mime : {&oddBytes, &longPath, &remoteAlone}) {
+        SCOPED_TRACE(mime->formats().join(u' ').toStdString());
+        const int before = pageObjects();
+        EXPECT_EQ(over(dataOf(*mime), kOnPage.x, kOnPage.y), 0);
+        EXPECT_EQ(drop(dataOf(*mime), kOnPage.x, kOnPage.y), 0);
+        EXPECT_EQ(drop(dataOf(*mime), kOnPicture.x, kOnPicture.y), 0);
+        EXPECT_EQ(pageObjects(), before);
+        EXPECT_EQ(list->Count(), 0);
     }
     // Nor may a bad picture replace a good one.
     EXPECT_EQ(drop(filesData({file("huge.png")}), kOnPicture.x, kOnPicture.y), 0);

@@ -3,6 +3,7 @@
 
 #include "DesignerEdit.h"
 #include "SavedItems.h"
+#include "UnprivilegedChild.h"
 
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/UIStatic.h"
@@ -45,26 +46,6 @@ void writeBytes(const QString& path, const QByteArray& bytes)
 QStringList namesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-}
-
-// Runs body in a child process as "nobody" when the test runs as root, so
-// that file permissions apply; answers its exit code (-1 when it did not exit).
-int asUnprivilegedChild(const std::function<int()>& body)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int rc = 99;
-        try {
-            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(98);
-            rc = body();
-        } catch (...) {
-            rc = 97;
-        }
-        ::_exit(rc);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 struct PageSave : DesignerEdit {

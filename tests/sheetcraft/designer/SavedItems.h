@@ -1,10 +1,14 @@
 #pragma once
 // The items of a written page file, read back item by item.
 
+#include "PageDump.h"
 #include "keelbase/storage/Storage.h"
 #include "keelbase/storage/StorageItem.h"
 #include "keelbase/storage/StorageItems.h"
 #include "keelbase/storage/StorageFormat.h"
+#include "sheetcraft/model/modCreator.h"
+
+#include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QString>
@@ -31,6 +35,24 @@ inline std::vector<SavedItem> savedItems(const QString& file)
     }
     s->CloseIt();
     return items;
+}
+
+// Two page files hold the same items (keys, order, flags and bytes), and
+// the page tool prints the same text for both.
+inline void expectSameSavedFiles(const QString& a, const QString& b)
+{
+    const std::vector<SavedItem> x = savedItems(a), y = savedItems(b);
+    ASSERT_EQ(x.size(), 4u);
+    ASSERT_EQ(x.size(), y.size());
+    for (size_t i = 0; i < x.size(); ++i) {
+        EXPECT_EQ(x[i].key, y[i].key);
+        EXPECT_EQ(x[i].flags, y[i].flags) << x[i].key.toStdString();
+        EXPECT_TRUE(x[i].bytes == y[i].bytes) << x[i].key.toStdString();
+    }
+    const auto pageA = sheetcraft::modCreator::ReadPageFile(a, false);
+    const auto pageB = sheetcraft::modCreator::ReadPageFile(b, false);
+    ASSERT_TRUE(pageA && pageB);
+    EXPECT_EQ(pgtool::pageDump(pageA), pgtool::pageDump(pageB));
 }
 
 }  // namespace designertest
