@@ -71,10 +71,25 @@ public:
         opens.push_back(request);
         return openResult;
     }
+    // With typed names scripted, each is confirmed in turn through the
+    // service's rule (its question answered from `answers`) until one is
+    // taken, and the chooser is cancelled when they run out; otherwise
+    // saveResult as it stands.
     dialogs::SaveResult save(const dialogs::SaveRequest& request) override
     {
         saves.push_back(request);
-        return saveResult;
+        if (typedNames.empty()) return saveResult;
+        while (!typedNames.empty()) {
+            const QString typed = typedNames.front();
+            typedNames.pop_front();
+            const std::optional<dialogs::SaveResult> confirmed =
+                dialogs::confirmSaveName(request, typed, request.filterIndex, [&](const QString& question) {
+                    return messageBox(question, request.title, dialogs::Buttons::YesNo, dialogs::Icon::Warning,
+                                      request.owner) == dialogs::Answer::Yes;
+                });
+            if (confirmed) return *confirmed;
+        }
+        return {};
     }
     std::optional<QString> folder(const QString& title, int32_t) override
     {
@@ -93,6 +108,7 @@ public:
     std::deque<std::optional<QString>> inputAnswers;
     dialogs::OpenResult openResult;
     dialogs::SaveResult saveResult;
+    std::deque<QString> typedNames;  // full paths as the user typed them
     std::optional<QString> folderResult;
     std::vector<MessageShown> messages;
     std::vector<InputAsked> inputs;
