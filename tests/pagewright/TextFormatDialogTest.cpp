@@ -32,10 +32,12 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -364,6 +366,81 @@ TEST_F(TextFormatTest, APictureHidesTheFormatBandAndKeepsThePopups)
     QSignalSpy popups(dlg->Ab(), &pw::widgets::CommandBar::popupRequested);
     for (const char* name : {"popColors", "popLineStyle", "popDirPic"}) dlg->Ab()->popupBand(QString::fromLatin1(name));
     EXPECT_EQ(popups.size(), 3);
+}
+
+// With the style free, a picture's layered buttons open the three pop-ups
+// under the hand, and a choice clicked in each reaches the clone.
+TEST_F(TextFormatTest, APicturesLayeredButtonsOpenThePopups)
+{
+    auto p = clipboardPicture(64, 48);
+    open(p);
+    struct Row {
+        const char* layer;
+        const char* band;
+        const char* choice;
+        bool noneShown;
+    } rows[] = {{"DirPic", "popDirPic", "tDirFromClipBoard", false},
+                {"BdStyle", "popLineStyle", "tDot", false},
+                {"btnBkClr", "popColors", "17", true},
+                {"btnBClr", "popColors", "22", false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.layer);
+        const auto layer = dlg->RecordLayer(QString::fromLatin1(r.layer));
+        ASSERT_TRUE(layer);
+        pw::widgets::Band* band = dlg->Ab()->band(QString::fromLatin1(r.band));
+        ASSERT_TRUE(band && band->menu());
+        QMenu* menu = band->menu();
+        EXPECT_FALSE(menu->isVisible());
+        driver.click(dlg->pic(), Button::Left, centreOf(layer));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(menu->isVisible());
+        for (const auto& b : dlg->Ab()->bands())
+            if (b.get() != band && b->menu()) EXPECT_FALSE(b->menu()->isVisible()) << b->name().toStdString();
+        if (std::string(r.band) == "popColors")
+            EXPECT_EQ(dlg->Ab()->tool(QStringLiteral("tNone"))->data().visible, r.noneShown);
+        QAction* choice = band->tool(QString::fromLatin1(r.choice))->action();
+        ASSERT_TRUE(choice);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(choice).center());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(menu->isVisible());
+    }
+    EXPECT_EQ(p->Url()->SourceType(), 1);
+    EXPECT_EQ(dlg->PictureInfoLabel()->Caption(), QStringLiteral("无图片"));
+    EXPECT_EQ(p->BorderStyle(), 2);
+    EXPECT_EQ(p->BackColor(), 0xFF);
+    EXPECT_EQ(p->BorderColor(), 0xFF0000);
+}
+
+// With the style locked, the buttons that open the pop-ups do not exist:
+// a click where they would stand opens nothing and changes nothing.
+TEST_F(TextFormatTest, AStyleLockedPictureHasNoPopupButtons)
+{
+    auto p = clipboardPicture(64, 48);
+    p->LetLockMode(frmTextFormat::kLockStyle);
+    p->LetBorderStyle(1);
+    p->LetBackColor(0x123456);
+    open(p);
+    for (const char* name : {"DirPic", "BdStyle", "btnBkClr", "btnBClr", "LySetTransparent", "LySetStretch"})
+        EXPECT_FALSE(dlg->RecordLayer(QString::fromLatin1(name))) << name;
+    const auto children = dlg->DemoSpace()->Layer()->Children();
+    ASSERT_EQ(children->Count(), 2);
+    QSignalSpy popups(dlg->Ab(), &pw::widgets::CommandBar::popupRequested);
+    const QRect dir(frmTextFormat::Template(QStringLiteral("imgForeColor")).rect.left(),
+                    frmTextFormat::Template(QStringLiteral("btnForeColor")).rect.top(),
+                    frmTextFormat::Template(QStringLiteral("lbDirPic")).rect.width(),
+                    frmTextFormat::Template(QStringLiteral("lbDirPic")).rect.height());
+    for (const QRect& at : {dir, frmTextFormat::Template(QStringLiteral("lbStyle")).rect,
+                            frmTextFormat::Template(QStringLiteral("btnBackColor")).rect,
+                            frmTextFormat::Template(QStringLiteral("btnBorderColor")).rect})
+        driver.click(dlg->pic(), Button::Left, at.center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(popups.size(), 0);
+    for (const auto& b : dlg->Ab()->bands())
+        if (b->menu()) EXPECT_FALSE(b->menu()->isVisible()) << b->name().toStdString();
+    EXPECT_EQ(p->BorderStyle(), 1);
+    EXPECT_EQ(p->BackColor(), 0x123456);
+    EXPECT_EQ(p->Url()->SourceType(), 1);
+    EXPECT_TRUE(p->Image());
 }
 
 TEST_F(TextFormatTest, SyncSetsTheChecksFromTheText)
