@@ -168,7 +168,7 @@ TEST(ResourceSaving, InPreplayAPackageItemIsWrittenOnceIntoThePrivateFolder)
         QString key;
         bool saved;
     } rows[] = {{"{doc}", true},       {"{../../x}", true}, {"{a\\b}", true},          {"{a/b}", true},
-                {"{c:x}", true},       {"{..}", true},      {QString("{a\x01" "b}"), true}, {"{planted}", true},
+                {"{c:x}", true},       {"{..}", true},      {QString("{a\x01" "b}"), true}, {"{planted-before}", true},
                 // longer than any file name may be
                 {"{" + QString(300, u'n') + "}", false}};
     const QString package = f.root.path() + "/items.pgst";
@@ -183,7 +183,7 @@ TEST(ResourceSaving, InPreplayAPackageItemIsWrittenOnceIntoThePrivateFolder)
         store->CloseIt();
     }
     // Something else put a file of an item's name there first.
-    const QString planted = temp + sheetcraft::itemFileNameOf("{planted}");
+    const QString planted = temp + sheetcraft::itemFileNameOf("{planted-before}");
     {
         QFile file(planted);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
