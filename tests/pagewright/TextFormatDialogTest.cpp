@@ -39,6 +39,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -789,6 +790,66 @@ TEST_F(TextFormatTest, TheLayerTableOfAText)
     EXPECT_EQ(dlg->RecordLayer(QStringLiteral("LySetTag"))->Macros(1, false)->RadioState(), 1);
     EXPECT_TRUE(dlg->RecordLayer(QStringLiteral("BdArrow"))->CanGetFocus());
     EXPECT_FALSE(dlg->RecordLayer(QStringLiteral("btnFClr"))->CanGetFocus());
+}
+
+TEST_F(TextFormatTest, TheLayerTableOfAPicture)
+{
+    auto p = clipboardPicture(64, 48);
+    p->LetClearMask(true);
+    p->LetLayoutMode(0);
+    open(p);
+    struct Row {
+        const char* name;  // "": a GUID text
+        QRect rect;
+        const char* tip;
+    } rows[] = {{"", {8, 2, 417, 15}, ""},
+                {"", {8, 24, 49, 16}, ""},
+                {"", {64, 24, 97, 16}, ""},
+                {"BkClr", {8, 48, 9, 25}, ""},
+                {"btnBkClr", {24, 52, 35, 18}, "设置字块的背景颜色，如果选择 无，代表背景是透明的"},
+                {"tipBkClr", {64, 52, 97, 18}, ""},
+                {"BClr", {8, 76, 9, 25}, ""},
+                {"btnBClr", {24, 80, 35, 18}, "设置字块边框颜色"},
+                {"tipBClr", {64, 80, 97, 18}, ""},
+                {"BdWidth", {8, 108, 81, 14}, ""},
+                {"BdArrow", {3, 123, 9, 8}, ""},
+                {"BdStyle", {8, 136, 81, 14}, ""},
+                {"LySetTransparent", {8, 160, 57, 16}, ""},
+                {"LySetStretch", {72, 160, 57, 16}, ""},
+                {"LyDemo", {176, 2, 249, 15}, ""},
+                {"Demo", {176, 24, 249, 200}, ""}};
+    const auto children = dlg->DemoSpace()->Layer()->Children();
+    ASSERT_EQ(children->Count(), int(std::size(rows)));
+    QStringList guids;
+    for (int i = 0; i < children->Count(); ++i) {
+        const auto layer = children->Item(pw::Variant(i));
+        const auto& r = rows[i];
+        if (*r.name) {
+            EXPECT_EQ(layer->Name(), QString::fromLatin1(r.name));
+        } else {
+            EXPECT_FALSE(QUuid::fromString(layer->Name()).isNull()) << layer->Name().toStdString();
+            guids << layer->Name();
+        }
+        EXPECT_EQ(QRect(layer->left(), layer->Top(), layer->Width(), layer->Height()), r.rect) << i;
+        if (*r.tip) {
+            EXPECT_EQ(layer->TooltipText(), QString::fromUtf8(r.tip));
+            EXPECT_EQ(layer->TooltipTitle(), QStringLiteral("提示"));
+            EXPECT_EQ(layer->TooltipIcon(), 2);
+        }
+    }
+    EXPECT_EQ(QSet<QString>(guids.begin(), guids.end()).size(), 3) << "three names of their own";
+    EXPECT_EQ(children->Item(pw::Variant(1)), dlg->RecordLayer(QStringLiteral("DirPic")));
+    // The browse button: its label, the arrow at 32, 4 and the button behaviour.
+    EXPECT_EQ(macroTypes(dlg->RecordLayer(QStringLiteral("DirPic"))),
+              QString::number(layerdeck::qoLyMDrawLabel) + u',' + QString::number(layerdeck::qoLyMDrawPicture) + u',' +
+                  QString::number(layerdeck::qoLyMTActAsButton));
+    EXPECT_EQ(dlg->PicturePathLabel()->Caption(), QString());
+    EXPECT_EQ(dlg->PictureInfoLabel()->Caption(), QString());
+    EXPECT_EQ(dlg->RecordLayer(QStringLiteral("LySetTransparent"))->Macros(1, false)->RadioState(), 1);
+    EXPECT_EQ(dlg->RecordLayer(QStringLiteral("LySetStretch"))->Macros(1, false)->RadioState(), 0);
+    EXPECT_EQ(dlg->RecordLayer(QStringLiteral("Demo"))->DragDropMode(), 1);
+    EXPECT_EQ(dlg->RecordLayer(QStringLiteral("Demo"))->MousePointer(), 16);
+    EXPECT_FALSE(dlg->RecordLayer(QStringLiteral("DirPic"))->CanGetFocus());
 }
 
 TEST_F(TextFormatTest, TheBorderWidthThumbSetsTheWidth)
