@@ -652,8 +652,15 @@ TEST_F(TextFormatTest, RichTextPassesThroughEveryCommand)
     // The rich-text benchmark's 200 KB document: code page 936 bytes as \'hh runs.
     QString inline_ = QString::fromLatin1(bench::sources().rtf);
     inline_.insert(inline_.size() - 3, QStringLiteral("\\u20013? \\u-3998? "));
-    for (const QString& content :
-         {inline_, QStringLiteral("/no/such/folder/文档.RTF"), QStringLiteral("/tmp/broken.rtf")}) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString malformed = folder.path() + QStringLiteral("/broken.rtf");
+    {
+        QFile file(malformed);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\\rtf1\\ansi{\\fonttbl{\\f0 \\'c");  // cut inside a group and a byte escape
+    }
+    for (const QString& content : {inline_, QStringLiteral("/no/such/folder/文档.RTF"), malformed}) {
         auto t = plainText(content);
         t->LetIsRichText(true);
         open(t);
