@@ -38,10 +38,12 @@ struct MessageShown {
     QString text, title;
     dialogs::Buttons buttons;
     dialogs::Icon icon;
+    int32_t owner = -1;
 };
 struct InputAsked {
     QString prompt, title;
     bool masked;
+    int32_t owner = -1;
 };
 
 // Answers from queues (Cancel and nothing when they run out) and records
@@ -49,18 +51,18 @@ struct InputAsked {
 class ShellDialogs final : public dialogs::DialogService {
 public:
     dialogs::Answer messageBox(const QString& text, const QString& title, dialogs::Buttons buttons, dialogs::Icon icon,
-                               int32_t) override
+                               int32_t owner) override
     {
-        messages.push_back({text, title, buttons, icon});
+        messages.push_back({text, title, buttons, icon, owner});
         if (answers.empty()) return buttons == dialogs::Buttons::Ok ? dialogs::Answer::Ok : dialogs::Answer::Cancel;
         const dialogs::Answer a = answers.front();
         answers.pop_front();
         return a;
     }
     std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString&, bool masked,
-                                    int32_t) override
+                                    int32_t owner) override
     {
-        inputs.push_back({prompt, title, masked});
+        inputs.push_back({prompt, title, masked, owner});
         if (inputAnswers.empty()) return std::nullopt;
         const std::optional<QString> a = inputAnswers.front();
         inputAnswers.pop_front();
