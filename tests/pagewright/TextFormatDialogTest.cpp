@@ -243,6 +243,8 @@ TEST_F(TextFormatTest, EscRightAfterOpeningChangesNothingAndUnloadsCleanly)
     EXPECT_FALSE(demo->record().attached);
     EXPECT_FALSE(frame->record().attached);
     EXPECT_FALSE(frameLayer->EventSinker()) << "the frame's sink is cleared deeply";
+    EXPECT_FALSE(demoRoot->EventSinker());
+    EXPECT_FALSE(frameRoot->EventSinker());
 }
 
 // ---- The frame on the dialog ----
