@@ -88,47 +88,43 @@ int chosenFilterIndex(const QFileDialog& dialog)
     return static_cast<int>(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
 }
 
-// The save chooser: the chosen pair's extension is appended to the name,
-// and the overwrite question is about that final name.
+// The save chooser: the rule runs when a name is confirmed, its question
+// over the chooser, which stays open after a No.
 class SaveChooser final : public QFileDialog {
 public:
-    SaveChooser(QWidget* parent, const SaveRequest& request, std::vector<FilterPair> pairs)
-        : QFileDialog(parent, request.title, request.folder), pairs_(std::move(pairs)), ask_(request.overwritePrompt)
+    SaveChooser(QWidget* parent, SaveRequest request)
+        : QFileDialog(parent, request.title, request.folder), request_(std::move(request))
     {
         setOption(QFileDialog::DontUseNativeDialog);
         // The question is asked here, about the final name.
         setOption(QFileDialog::DontConfirmOverwrite);
         setAcceptMode(QFileDialog::AcceptSave);
         setFileMode(QFileDialog::AnyFile);
-        applyDialogFilter(*this, pairs_, request.filterIndex);
-        if (!request.fileName.isEmpty()) selectFile(request.fileName);
+        applyDialogFilter(*this, parseFilter(request_.filter), request_.filterIndex);
+        if (!request_.fileName.isEmpty()) selectFile(request_.fileName);
     }
 
     void accept() override
     {
         const QStringList files = selectedFiles();
         if (files.isEmpty() || QFileInfo(files.first()).isDir()) return QFileDialog::accept();
-        typed_ = files.first();
-        final_ = withExtension(typed_, pairExtension(pairs_, chosenFilterIndex(*this)));
-        if (ask_ && QFileInfo::exists(final_)) {
-            QMessageBox question(
-                QMessageBox::Warning, windowTitle(),
-                QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(final_).fileName()),
-                QMessageBox::Yes | QMessageBox::No, this);
-            question.setDefaultButton(QMessageBox::No);
-            if (question.exec() != QMessageBox::Yes) return;
-        }
+        std::optional<SaveResult> confirmed =
+            confirmSaveName(request_, files.first(), chosenFilterIndex(*this), [this](const QString& question) {
+                QMessageBox box(QMessageBox::Warning, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                                this);
+                box.setDefaultButton(QMessageBox::No);
+                return box.exec() == QMessageBox::Yes;
+            });
+        if (!confirmed) return;
+        result_ = std::move(*confirmed);
         QFileDialog::accept();
     }
 
-    const QString& typed() const { return typed_; }
-    const QString& final() const { return final_; }
+    const SaveResult& result() const { return result_; }
 
 private:
-    std::vector<FilterPair> pairs_;
-    bool ask_;
-    QString typed_;
-    QString final_;
+    SaveRequest request_;
+    SaveResult result_;
 };
 
 class QtDialogService final : public DialogService {
@@ -205,13 +201,9 @@ public:
 
     SaveResult save(const SaveRequest& request) override
     {
-        SaveChooser dialog(ownerWidget(request.owner), request, parseFilter(request.filter));
-        SaveResult result;
-        if (dialog.exec() != QDialog::Accepted || dialog.final().isEmpty()) return result;
-        result.file = dialog.final();
-        result.typed = dialog.typed();
-        result.filterIndex = chosenFilterIndex(dialog);
-        return result;
+        SaveChooser dialog(ownerWidget(request.owner), request);
+        if (dialog.exec() != QDialog::Accepted) return {};
+        return dialog.result();
     }
 
     std::optional<QString> folder(const QString& title, int32_t owner) override
@@ -304,6 +296,21 @@ QString withExtension(const QString& name, const QString& extension)
 {
     if (extension.isEmpty() || name.endsWith(extension, Qt::CaseInsensitive)) return name;
     return name + extension;
+}
+
+std::optional<SaveResult> confirmSaveName(const SaveRequest& request, const QString& typed, int filterIndex,
+                                          const std::function<bool(const QString& question)>& replace)
+{
+    SaveResult result;
+    result.typed = typed;
+    result.filterIndex = filterIndex;
+    result.file = withExtension(typed, pairExtension(parseFilter(request.filter), filterIndex));
+    if (request.overwritePrompt && QFileInfo::exists(result.file)) {
+        const QString question =
+            QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(result.file).fileName());
+        if (!replace(question)) return std::nullopt;
+    }
+    return result;
 }
 
 QWidget* ownerWidget(int32_t owner)

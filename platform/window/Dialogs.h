@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -94,6 +95,16 @@ struct SaveResult {
     QString typed;  // the name as the user chose it
 };
 
+// The save chooser's rule, which every implementation of the service
+// applies when the user confirms a name: the chosen pair's extension is
+// appended to a name typed without it, and when the request asks for the
+// question and a file of the final name exists, `replace` is asked
+// ("x.pgst already exists. …") and answers whether to replace it. The
+// result, or nothing after a No: the chooser then stays open.
+PW_WINDOW_API std::optional<SaveResult> confirmSaveName(const SaveRequest& request, const QString& typed,
+                                                        int filterIndex,
+                                                        const std::function<bool(const QString& question)>& replace);
+
 struct ColorResult {
     std::optional<QRgb> color;  // nothing when cancelled
     std::array<QRgb, 16> custom{};
@@ -107,6 +118,7 @@ public:
     virtual std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString& text,
                                             bool masked, int32_t owner) = 0;
     virtual OpenResult open(const OpenRequest& request) = 0;
+    // Applies confirmSaveName to each name the user confirms.
     virtual SaveResult save(const SaveRequest& request) = 0;
     virtual std::optional<QString> folder(const QString& title, int32_t owner) = 0;
     virtual ColorResult color(QRgb initial, const std::array<QRgb, 16>& custom, int32_t owner) = 0;

@@ -71,6 +71,60 @@ TEST(DialogFilters, ConversionAndTheExtensionRule)
     for (const Name& n : names) EXPECT_EQ(dialogs::withExtension(n.name, n.extension), n.result) << n.name;
 }
 
+// The rule every save chooser applies to a confirmed name, on files in a
+// folder: the question comes only with the request's prompt and only about
+// an existing final name; a No answers nothing.
+TEST(DialogFilters, AConfirmedSaveNameFollowsTheRule)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString dir = folder.path() + u'/';
+    testsupport::writeFileBytes(dir + "old.pgst", "old");
+    testsupport::writeFileBytes(dir + "plain", "old");
+    struct Case {
+        const char* typed;
+        const char* filter;
+        int index;
+        bool prompt;
+        const char* asked;  // the name asked about; "": no question
+        bool answer;        // the question's answer
+        const char* file;   // "": nothing answered
+    } cases[] = {
+        {"new", "打包文档|*.pgst", 1, true, "", true, "new.pgst"},
+        {"new.PGST", "打包文档|*.pgst", 1, true, "", true, "new.PGST"},
+        {"old", "打包文档|*.pgst", 1, true, "old.pgst", true, "old.pgst"},
+        {"old", "打包文档|*.pgst", 1, true, "old.pgst", false, ""},
+        {"old", "打包文档|*.pgst", 1, false, "", true, "old.pgst"},
+        {"plain", "打包文档|*.pgst", 1, true, "", true, "plain.pgst"},
+        {"plain", "All files|*.*", 1, true, "plain", false, ""},
+        {"plain", "Pages|*.pg", 2, true, "plain", true, "plain"},
+    };
+    for (const Case& c : cases) {
+        const std::string trace = std::string(c.typed) + " " + c.filter + " " + std::to_string(c.index);
+        dialogs::SaveRequest request;
+        request.filter = QString::fromUtf8(c.filter);
+        request.overwritePrompt = c.prompt;
+        QStringList asked;
+        const std::optional<dialogs::SaveResult> result =
+            dialogs::confirmSaveName(request, dir + c.typed, c.index, [&](const QString& question) {
+                asked << question;
+                return c.answer;
+            });
+        const QStringList expected =
+            *c.asked ? QStringList{QString::fromUtf8(c.asked) + " already exists.\nDo you want to replace it?"}
+                     : QStringList();
+        EXPECT_EQ(asked, expected) << trace;
+        if (!*c.file) {
+            EXPECT_FALSE(result) << trace;
+            continue;
+        }
+        ASSERT_TRUE(result) << trace;
+        EXPECT_EQ(result->file, dir + c.file) << trace;
+        EXPECT_EQ(result->typed, dir + c.typed) << trace;
+        EXPECT_EQ(result->filterIndex, c.index) << trace;
+    }
+}
+
 // A ":" in a description is text: the pair stays whole.
 TEST(DialogFilters, AColonInADescriptionDoesNotSeparate)
 {

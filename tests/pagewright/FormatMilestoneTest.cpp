@@ -8,6 +8,10 @@
 #include "pagewright/shell/frmTextFormat.h"
 
 #include "MessageDriver.h"
+#include "../../bench/RichTextFixture.h"
+#include "platform/richtext/RichTextBox.h"
+#include "platform/widgets/CommandBar.h"
+#include "sheetcraft/model/modCreator.h"
 #include "layerdeck/layers/qoLayerMacro.h"
 #include "layerdeck/layers/qoLayers.h"
 #include "layerdeck/workspace/qoWorkSpace.h"
@@ -20,6 +24,7 @@
 #include "sheetcraft/model/Url.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <functional>
@@ -318,4 +323,67 @@ TEST_F(FormatMilestone, TheEditorAPageWindowOpensRecordsAStepOnlyForAChange)
     EXPECT_TRUE(pw::refCast<sheetcraft::pRDPropChanges>(list->Item(0)));
     list->DoIt(true);
     EXPECT_EQ(text->style(), 0);
+}
+
+// A rich text held inline passes through every command of the dialog: once
+// applied, it reads through the rich-text layer as before and the page
+// draws it as before.
+TEST_F(FormatMilestone, AnInlineRichTextComesBackAsItWent)
+{
+    frmMain& main = f.load();
+    QString rtf = QString::fromLatin1(bench::sources().rtf);
+    rtf.insert(rtf.size() - 3, QStringLiteral("\\u20013? \\u-3998? "));
+    auto page = sheetcraft::modCreator::NewPage(QStringLiteral("{page-R}"), QStringLiteral("R"), 400, 300, 0xFFFFFF);
+    auto rich = sheetcraft::modCreator::NewTextFromString(rtf, true, 300, 200);
+    rich->SetRect(10, 10, 300, 200);
+    rich->LetGUID(QStringLiteral("{text-R}"));
+    rich->LetBorderWidth(0);
+    rich->LetBackColor(-1);
+    page->Children()->Add(rich);
+    frmPageViewer* viewer = main.ShowPage(page, true, true);
+    ASSERT_TRUE(ShellFixture::loaded(viewer));
+    driver.emplace();
+    const auto ui = viewer->UserInterface();
+    const auto ws = ui->WorkSpaceObject();
+    auto text = pw::refCast<sheetcraft::Text>(viewer->LoadedPage()->Children()->Item(0));
+    ASSERT_TRUE(text && text->IsRichText());
+    const auto layer = layerOfObject(ws->Layer(), pw::Ref<pw::Object>(text));
+    ASSERT_TRUE(layer);
+    const QRect area(layer->left(1), layer->Top(1), layer->Width(), layer->Height());
+    auto drawn = [&] {
+        ws->Layout();
+        return ws->Picture()->image().copy(area).convertToFormat(QImage::Format_RGB32);
+    };
+    // Selected, as the content editor leaves it: its handles in both pictures.
+    ws->SelectLayer2(layer->Name(), true);
+    QApplication::processEvents();
+    const QImage before = drawn();
+    int ink = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            if (qGray(before.pixel(x, y)) < 100) ++ink;
+    ASSERT_GT(ink, 50) << "the rich text is drawn";
+    pw::RichTextBox was;
+    was.LetTextRTF(rtf);
+
+    closeFormatDialogAfter(*driver, [](frmTextFormat& dlg) {
+        for (const char* tool : {"tBold", "tItalic", "tUnderline", "tCenter", "tRight", "tVCenter", "tBottom",
+                                 "tDash", "tDot", "tDashDot", "tDashDotDot", "tSolid", "tNone", "3"})
+            dlg.OnToolClick(QString::fromLatin1(tool));
+        for (const auto& [tool, typed] : {std::pair{"tFont", "Arial"}, std::pair{"tFontSize", "30"}}) {
+            dlg.Ab()->band(QStringLiteral("tbFormat"))->tool(QString::fromLatin1(tool))->setText(QString::fromLatin1(typed));
+            dlg.OnToolComboChange(QString::fromLatin1(tool));
+        }
+        dlg.m_Ws_KeyUp('A');  // no editing in place
+        EXPECT_FALSE(dlg.txt()->isVisible());
+    });
+    EXPECT_TRUE(pagewright::shell::editObjectFormat(ui, text, viewer));
+    EXPECT_EQ(text->style(), 7) << "the commands reached the object";
+    EXPECT_EQ(text->GetText(), rtf);
+    pw::RichTextBox now;
+    now.LetTextRTF(text->GetText());
+    EXPECT_EQ(now.Text(), was.Text());
+    EXPECT_EQ(now.TextRTF(), was.TextRTF()) << "the same format runs";
+    EXPECT_EQ(ws->FirstSelect(), layer);
+    EXPECT_TRUE(drawn() == before) << "the page draws it as before";
 }

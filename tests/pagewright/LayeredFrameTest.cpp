@@ -270,13 +270,20 @@ TEST_F(LayeredSliderTest, InitPlacesTheThumbAndKeepsTheValueGiven)
 {
     struct Row {
         int32_t min, max, value, x, fill;
-    } rows[] = {{1, 50, 1, 0, 0}, {1, 50, 50, 47, 47}, {1, 50, 26, 24, 24}, {0, 0, 7, 0, 0}, {0, 3, 1, 16, 16}};
+    } rows[] = {{1, 50, 1, 0, 0},      {1, 50, 50, 47, 47}, {1, 50, 26, 24, 24}, {0, 0, 7, 0, 0},
+                {0, 3, 1, 16, 16},     {1, 50, -10, -11, -11}, {1, 50, 60, 57, 57}};
     for (const auto& r : rows) {
         auto s = slider(r.min, r.max, r.value);
         EXPECT_EQ(s->Slider()->left(), r.x) << r.min << ".." << r.max << " at " << r.value;
         EXPECT_EQ(fillWidth(*s), r.fill);
         EXPECT_EQ(s->Value(), r.value);
     }
+    // A value outside the range: the first drag maps it back into the range.
+    auto below = slider(1, 50, -10);
+    EXPECT_EQ(below->Value(), -10);
+    dragTo(*below, 0);
+    EXPECT_EQ(below->Value(), 1);
+    EXPECT_EQ(fillWidth(*below), 0);
 }
 
 TEST_F(LayeredSliderTest, DragsMapToWholePercentSteps)

@@ -266,5 +266,77 @@ TEST(PackagePreview, TheChooserAndPacking)
     EXPECT_EQ(packed.size(), 2);
 }
 
+// The name the packing chooser's user types, against the files already in
+// the folder: the pair's extension is appended to a name without it, and
+// the question is about the final name.
+TEST(PackagePreview, ThePackingChoosersExtensionRule)
+{
+    struct Row {
+        const char* label;
+        QStringList existing;
+        QStringList typed;
+        std::vector<dialogs::Answer> answers;
+        QString question;  // the file asked about; empty: none
+        QString packed;    // empty: nothing packed
+    } rows[] = {
+        {"no extension", {}, {"out"}, {}, {}, "out.pgst"},
+        {"with the extension", {}, {"out.pgst"}, {}, {}, "out.pgst"},
+        {"the extension in capitals", {}, {"OUT.PGST"}, {}, {}, "OUT.PGST"},
+        {"another extension", {}, {"out.tar"}, {}, {}, "out.tar.pgst"},
+        {"only the typed name exists", {"out"}, {"out"}, {}, {}, "out.pgst"},
+        {"final name exists, Yes", {"out.pgst"}, {"out"}, {dialogs::Answer::Yes}, "out.pgst", "out.pgst"},
+        {"final name exists, No", {"out.pgst"}, {"out"}, {dialogs::Answer::No}, "out.pgst", {}},
+        {"No, then another name", {"out.pgst"}, {"out", "other"}, {dialogs::Answer::No}, "out.pgst", "other.pgst"},
+        {"typed with the extension, exists, Yes",
+         {"out.pgst"},
+         {"out.pgst"},
+         {dialogs::Answer::Yes},
+         "out.pgst",
+         "out.pgst"},
+    };
+    PreviewShell f;
+    QStringList packed;
+    laterDialogs().pack = [&](const QString&, const QString& target, bool) {
+        packed << target;
+        return QString();
+    };
+    int n = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.label);
+        const QString folder = f.root.path() + QStringLiteral("/pack%1/").arg(n++);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const QString& name : r.existing) {
+            QFile file(folder + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("old");
+        }
+        for (const QString& name : r.typed) f.shown->typedNames.push_back(folder + name);
+        f.shown->answers.assign(r.answers.begin(), r.answers.end());
+        f.shown->messages.clear();
+        packed.clear();
+
+        f.window->mFolderView_CompileFile("/start.pg");
+
+        EXPECT_EQ(packed.join(u','), r.packed.isEmpty() ? QString() : folder + r.packed);
+        QStringList shown;
+        for (const MessageShown& m : f.shown->messages) shown << m.text;
+        QStringList expected;
+        if (!r.question.isEmpty()) expected << r.question + QStringLiteral(" already exists.\nDo you want to replace it?");
+        if (!r.packed.isEmpty()) expected << QStringLiteral("打包完毕");
+        EXPECT_EQ(shown.join(u'|'), expected.join(u'|'));
+        if (!r.question.isEmpty()) {
+            EXPECT_EQ(f.shown->messages.front().buttons, dialogs::Buttons::YesNo);
+            EXPECT_EQ(f.shown->messages.front().title, QStringLiteral("请选择打包文件存放路径"));
+        }
+        EXPECT_TRUE(f.shown->typedNames.empty());
+        EXPECT_TRUE(f.shown->answers.empty());
+        for (const QString& name : r.existing) {
+            QFile file(folder + name);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), QByteArray("old")) << "the chooser itself writes nothing";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace shelltest

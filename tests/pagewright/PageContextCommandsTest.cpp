@@ -11,6 +11,7 @@
 #include "layerdeck/workspace/qoWorkSpace.h"
 #include "sheetcraft/kinds/Picture.h"
 #include "sheetcraft/model/ChildPages.h"
+#include "sheetcraft/model/UnDoReDoList.h"
 
 #include "platform/GuidText.h"
 
@@ -132,6 +133,37 @@ TEST(PageContext, ReplacingAChildPageLinkAsksAndDeletesOnlyAConfinedChildPage)
     f.viewer->ObjectCommand("btnWsSetLink");
     EXPECT_TRUE(f.take().isEmpty());
     EXPECT_EQ(f.shown->messages.size(), 2u);
+}
+
+// On the real designer the replaced link is one step, which undo takes back.
+TEST(PageContext, UndoBringsAReplacedChildPageLinkBack)
+{
+    ContextShell f;
+    sheetcraft::setDesignerMaker(&makePlainDesigner);
+    const QString child = f.childPage();
+    const QString stored = "C:" + QString(child).replace('/', '\\');
+    laterDialogs().setSuperLink = [](const pw::Ref<sheetcraft::IWSObject>& copy) {
+        copy->SetSuperLink(sheetcraft::modCreator::NewSuperLink(1, "http://example.org/"));
+    };
+    f.open(ContextShell::linkedPage(stored));
+    f.select("{text-L}");
+    const auto list = sheetcraft::uiStatic()->UnDoReDoList();
+    list->Clear();
+    const pw::Ref<sheetcraft::IWSObject> text = f.viewer->LoadedPage()->Children()->Item(0);
+    auto link = [&] {
+        const auto l = text->SuperLink();
+        return QStringLiteral("%1 %2").arg(l->Action()).arg(l->Url() ? l->Url()->value() : QString());
+    };
+    EXPECT_EQ(link(), "2 " + stored);
+
+    f.shown->answers = {dialogs::Answer::Yes};
+    f.viewer->ObjectCommand("btnWsSetLink");
+    EXPECT_EQ(link(), "1 http://example.org/");
+    EXPECT_FALSE(QFile::exists(child));
+    ASSERT_EQ(list->Count(), 1);
+    list->DoIt(true);
+    EXPECT_EQ(link(), "2 " + stored);
+    list->Clear();
 }
 
 TEST(PageContext, ACraftedChildPageLinkIsReplacedWithoutDeletingAnything)

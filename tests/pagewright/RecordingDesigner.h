@@ -16,6 +16,7 @@ namespace shelltest {
 
 struct DesignerRecord {
     QStringList calls;
+    QStringList pages;  // the caption of the page of each call's designer
     // Scripted answers.
     bool applyToolEdit = true;
     std::optional<int32_t> toolFlags, popToolFlags;
@@ -135,9 +136,11 @@ public:
     static inline pw::Ref<sheetcraft::IWSObject> lastEdited;
 
 private:
-    static int32_t rec(const QString& call)
+    int32_t rec(const QString& call)
     {
         designerRecord().calls << call;
+        const pw::Ref<sheetcraft::Page> page = Page();
+        designerRecord().pages << (page ? page->Caption() : QString());
         return 1;
     }
 };

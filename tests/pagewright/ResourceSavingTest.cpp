@@ -5,6 +5,10 @@
 #include "layerdeck/workspace/qoWorkSpace.h"
 #include "sheetcraft/kinds/HotArea.h"
 #include "sheetcraft/kinds/Picture.h"
+#include "sheetcraft/model/DataStorages.h"
+#include "sheetcraft/model/Enums.h"
+#include "sheetcraft/model/IDataStorage.h"
+#include "sheetcraft/model/ItemFiles.h"
 #include "sheetcraft/model/SuperLink.h"
 
 #include "platform/Picture.h"
@@ -149,6 +153,106 @@ TEST(ResourceSaving, TheSelectionIsSavedAsAPageAfterTheTemplateQuestion)
     f.shown->saveResult.file.clear();
     f.viewer->ObjectCommand("btnWsSaveAsPage");
     EXPECT_TRUE(f.take().isEmpty());
+}
+
+// In preplay a hot area's linked "{key}" item comes out of the package: it
+// is written once into the private folder and reused, and a key is never a
+// way out of that folder; a key that leaves no usable name saves nothing.
+TEST(ResourceSaving, InPreplayAPackageItemIsWrittenOnceIntoThePrivateFolder)
+{
+    SavingShell f;
+    f.load();
+    const QString temp = sheetcraft::modMain::GetTempFolder();
+    ASSERT_FALSE(temp.isEmpty());
+    const struct {
+        QString key;
+        bool saved;
+    } rows[] = {{"{doc}", true},       {"{../../x}", true}, {"{a\\b}", true},          {"{a/b}", true},
+                {"{c:x}", true},       {"{..}", true},      {QString("{a\x01" "b}"), true}, {"{planted-before}", true},
+                // longer than any file name may be
+                {"{" + QString(300, u'n') + "}", false}};
+    const QString package = f.root.path() + "/items.pgst";
+    {
+        const pw::Ref<sheetcraft::IDataStorage> store = sheetcraft::newQoStorage();
+        ASSERT_TRUE(store->OpenIt(package));
+        for (const auto& row : rows) {
+            pw::Variant bytes = pw::Variant::fromBytes("item " + row.key.toUtf8());
+            store->AddByteArray(row.key, bytes, sheetcraft::qoStITypeFile);
+        }
+        store->Flush();
+        store->CloseIt();
+    }
+    // Something else put a file of an item's name there first.
+    const QString planted = temp + sheetcraft::itemFileNameOf("{planted-before}");
+    {
+        QFile file(planted);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("planted");
+    }
+    const pw::Ref<sheetcraft::DataProvider> provider = sheetcraft::uiStatic()->DataProvider();
+    ASSERT_TRUE(provider->LoadStorage(package));
+    struct Restore {
+        pw::Ref<sheetcraft::DataProvider> provider;
+        ~Restore()
+        {
+            if (provider->Storage()) provider->Storage()->CloseIt();
+            provider->LoadPath(pagewright::shell::values().dataRoot);
+        }
+    } restore{provider};
+
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.key.toStdString());
+        auto hot = sheetcraft::modCreator::NewHotArea(50, 50);
+        hot->SetRect(10, 10, 50, 50);
+        hot->LetGUID("{hot}");
+        hot->SetSuperLink(sheetcraft::modCreator::NewSuperLink(2, row.key));
+        auto page = sheetcraft::modCreator::NewPage("{page-P}", "P", 400, 300, 0xFFFFFF);
+        page->Children()->Add(hot);
+        page->SetDataProvider(provider);
+        frmPageViewer preview;
+        preview.InitDesigner(nullptr);
+        preview.LoadPageIntoViewer(page, sheetcraft::qoView, true, QString(), -1, -1);
+        ASSERT_TRUE(ShellFixture::loaded(&preview));
+        ASSERT_TRUE(preview.UserInterface()->IsPreplay());
+        pw::refCast<layerdeck::qoWorkSpace>(preview.UserInterface()->WorkSpace())->SelectLayer2("{hot}", true);
+        QApplication::processEvents();
+
+        const QString target = f.root.path() + QStringLiteral("/copy%1").arg(n++);
+        f.shown->messages.clear();
+        f.shown->saves.clear();
+        f.shown->answers = {dialogs::Answer::No};
+        f.shown->saveResult.file = target;
+        preview.ObjectCommand("btnWsSaveAs");
+        QFile copy(target);
+        if (!row.saved) {
+            EXPECT_TRUE(f.shown->saves.empty());
+            ASSERT_EQ(f.shown->messages.size(), 2u);
+            EXPECT_EQ(f.shown->messages[1].text, "该资源不存在，另存失败！");
+            EXPECT_FALSE(copy.exists());
+            continue;
+        }
+        ASSERT_EQ(f.shown->saves.size(), 1u);
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), "item " + row.key.toUtf8()) << "the item, never what lay there";
+        const QString written = temp + sheetcraft::itemFileNameOf(row.key);
+        EXPECT_EQ(QFileInfo(written).absolutePath(), QDir(temp).absolutePath());
+        ASSERT_TRUE(QFileInfo(written).isFile());
+
+        // Saved again: the file written before is reused, not written anew.
+        {
+            QFile mark(written);
+            ASSERT_TRUE(mark.open(QIODevice::WriteOnly | QIODevice::Append));
+            mark.write("+kept");
+        }
+        f.shown->answers = {dialogs::Answer::No};
+        f.shown->saveResult.file = target + "b";
+        preview.ObjectCommand("btnWsSaveAs");
+        QFile again(target + "b");
+        ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+        EXPECT_EQ(again.readAll(), "item " + row.key.toUtf8() + "+kept");
+        QFile::remove(written);
+    }
 }
 
 }  // namespace

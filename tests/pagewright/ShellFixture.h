@@ -38,10 +38,12 @@ struct MessageShown {
     QString text, title;
     dialogs::Buttons buttons;
     dialogs::Icon icon;
+    int32_t owner = -1;
 };
 struct InputAsked {
     QString prompt, title;
     bool masked;
+    int32_t owner = -1;
 };
 
 // Answers from queues (Cancel and nothing when they run out) and records
@@ -49,18 +51,18 @@ struct InputAsked {
 class ShellDialogs final : public dialogs::DialogService {
 public:
     dialogs::Answer messageBox(const QString& text, const QString& title, dialogs::Buttons buttons, dialogs::Icon icon,
-                               int32_t) override
+                               int32_t owner) override
     {
-        messages.push_back({text, title, buttons, icon});
+        messages.push_back({text, title, buttons, icon, owner});
         if (answers.empty()) return buttons == dialogs::Buttons::Ok ? dialogs::Answer::Ok : dialogs::Answer::Cancel;
         const dialogs::Answer a = answers.front();
         answers.pop_front();
         return a;
     }
     std::optional<QString> inputBox(const QString& prompt, const QString& title, const QString&, bool masked,
-                                    int32_t) override
+                                    int32_t owner) override
     {
-        inputs.push_back({prompt, title, masked});
+        inputs.push_back({prompt, title, masked, owner});
         if (inputAnswers.empty()) return std::nullopt;
         const std::optional<QString> a = inputAnswers.front();
         inputAnswers.pop_front();
@@ -71,10 +73,25 @@ public:
         opens.push_back(request);
         return openResult;
     }
+    // With typed names scripted, each is confirmed in turn through the
+    // service's rule (its question answered from `answers`) until one is
+    // taken, and the chooser is cancelled when they run out; otherwise
+    // saveResult as it stands.
     dialogs::SaveResult save(const dialogs::SaveRequest& request) override
     {
         saves.push_back(request);
-        return saveResult;
+        if (typedNames.empty()) return saveResult;
+        while (!typedNames.empty()) {
+            const QString typed = typedNames.front();
+            typedNames.pop_front();
+            const std::optional<dialogs::SaveResult> confirmed =
+                dialogs::confirmSaveName(request, typed, request.filterIndex, [&](const QString& question) {
+                    return messageBox(question, request.title, dialogs::Buttons::YesNo, dialogs::Icon::Warning,
+                                      request.owner) == dialogs::Answer::Yes;
+                });
+            if (confirmed) return *confirmed;
+        }
+        return {};
     }
     std::optional<QString> folder(const QString& title, int32_t) override
     {
@@ -93,6 +110,7 @@ public:
     std::deque<std::optional<QString>> inputAnswers;
     dialogs::OpenResult openResult;
     dialogs::SaveResult saveResult;
+    std::deque<QString> typedNames;  // full paths as the user typed them
     std::optional<QString> folderResult;
     std::vector<MessageShown> messages;
     std::vector<InputAsked> inputs;

@@ -32,11 +32,14 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFontDatabase>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -240,6 +243,8 @@ TEST_F(TextFormatTest, EscRightAfterOpeningChangesNothingAndUnloadsCleanly)
     EXPECT_FALSE(demo->record().attached);
     EXPECT_FALSE(frame->record().attached);
     EXPECT_FALSE(frameLayer->EventSinker()) << "the frame's sink is cleared deeply";
+    EXPECT_FALSE(demoRoot->EventSinker());
+    EXPECT_FALSE(frameRoot->EventSinker());
 }
 
 // ---- The frame on the dialog ----
@@ -364,6 +369,81 @@ TEST_F(TextFormatTest, APictureHidesTheFormatBandAndKeepsThePopups)
     QSignalSpy popups(dlg->Ab(), &pw::widgets::CommandBar::popupRequested);
     for (const char* name : {"popColors", "popLineStyle", "popDirPic"}) dlg->Ab()->popupBand(QString::fromLatin1(name));
     EXPECT_EQ(popups.size(), 3);
+}
+
+// With the style free, a picture's layered buttons open the three pop-ups
+// under the hand, and a choice clicked in each reaches the clone.
+TEST_F(TextFormatTest, APicturesLayeredButtonsOpenThePopups)
+{
+    auto p = clipboardPicture(64, 48);
+    open(p);
+    struct Row {
+        const char* layer;
+        const char* band;
+        const char* choice;
+        bool noneShown;
+    } rows[] = {{"DirPic", "popDirPic", "tDirFromClipBoard", false},
+                {"BdStyle", "popLineStyle", "tDot", false},
+                {"btnBkClr", "popColors", "17", true},
+                {"btnBClr", "popColors", "22", false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.layer);
+        const auto layer = dlg->RecordLayer(QString::fromLatin1(r.layer));
+        ASSERT_TRUE(layer);
+        pw::widgets::Band* band = dlg->Ab()->band(QString::fromLatin1(r.band));
+        ASSERT_TRUE(band && band->menu());
+        QMenu* menu = band->menu();
+        EXPECT_FALSE(menu->isVisible());
+        driver.click(dlg->pic(), Button::Left, centreOf(layer));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(menu->isVisible());
+        for (const auto& b : dlg->Ab()->bands())
+            if (b.get() != band && b->menu()) EXPECT_FALSE(b->menu()->isVisible()) << b->name().toStdString();
+        if (std::string(r.band) == "popColors")
+            EXPECT_EQ(dlg->Ab()->tool(QStringLiteral("tNone"))->data().visible, r.noneShown);
+        QAction* choice = band->tool(QString::fromLatin1(r.choice))->action();
+        ASSERT_TRUE(choice);
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(choice).center());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(menu->isVisible());
+    }
+    EXPECT_EQ(p->Url()->SourceType(), 1);
+    EXPECT_EQ(dlg->PictureInfoLabel()->Caption(), QStringLiteral("无图片"));
+    EXPECT_EQ(p->BorderStyle(), 2);
+    EXPECT_EQ(p->BackColor(), 0xFF);
+    EXPECT_EQ(p->BorderColor(), 0xFF0000);
+}
+
+// With the style locked, the buttons that open the pop-ups do not exist:
+// a click where they would stand opens nothing and changes nothing.
+TEST_F(TextFormatTest, AStyleLockedPictureHasNoPopupButtons)
+{
+    auto p = clipboardPicture(64, 48);
+    p->LetLockMode(frmTextFormat::kLockStyle);
+    p->LetBorderStyle(1);
+    p->LetBackColor(0x123456);
+    open(p);
+    for (const char* name : {"DirPic", "BdStyle", "btnBkClr", "btnBClr", "LySetTransparent", "LySetStretch"})
+        EXPECT_FALSE(dlg->RecordLayer(QString::fromLatin1(name))) << name;
+    const auto children = dlg->DemoSpace()->Layer()->Children();
+    ASSERT_EQ(children->Count(), 2);
+    QSignalSpy popups(dlg->Ab(), &pw::widgets::CommandBar::popupRequested);
+    const QRect dir(frmTextFormat::Template(QStringLiteral("imgForeColor")).rect.left(),
+                    frmTextFormat::Template(QStringLiteral("btnForeColor")).rect.top(),
+                    frmTextFormat::Template(QStringLiteral("lbDirPic")).rect.width(),
+                    frmTextFormat::Template(QStringLiteral("lbDirPic")).rect.height());
+    for (const QRect& at : {dir, frmTextFormat::Template(QStringLiteral("lbStyle")).rect,
+                            frmTextFormat::Template(QStringLiteral("btnBackColor")).rect,
+                            frmTextFormat::Template(QStringLiteral("btnBorderColor")).rect})
+        driver.click(dlg->pic(), Button::Left, at.center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(popups.size(), 0);
+    for (const auto& b : dlg->Ab()->bands())
+        if (b->menu()) EXPECT_FALSE(b->menu()->isVisible()) << b->name().toStdString();
+    EXPECT_EQ(p->BorderStyle(), 1);
+    EXPECT_EQ(p->BackColor(), 0x123456);
+    EXPECT_EQ(p->Url()->SourceType(), 1);
+    EXPECT_TRUE(p->Image());
 }
 
 TEST_F(TextFormatTest, SyncSetsTheChecksFromTheText)
@@ -574,8 +654,15 @@ TEST_F(TextFormatTest, RichTextPassesThroughEveryCommand)
     // The rich-text benchmark's 200 KB document: code page 936 bytes as \'hh runs.
     QString inline_ = QString::fromLatin1(bench::sources().rtf);
     inline_.insert(inline_.size() - 3, QStringLiteral("\\u20013? \\u-3998? "));
-    for (const QString& content :
-         {inline_, QStringLiteral("/no/such/folder/文档.RTF"), QStringLiteral("/tmp/broken.rtf")}) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString malformed = folder.path() + QStringLiteral("/broken.rtf");
+    {
+        QFile file(malformed);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\\rtf1\\ansi{\\fonttbl{\\f0 \\'c");  // cut inside a group and a byte escape
+    }
+    for (const QString& content : {inline_, QStringLiteral("/no/such/folder/文档.RTF"), malformed}) {
         auto t = plainText(content);
         t->LetIsRichText(true);
         open(t);
@@ -712,6 +799,66 @@ TEST_F(TextFormatTest, TheLayerTableOfAText)
     EXPECT_EQ(dlg->RecordLayer(QStringLiteral("LySetTag"))->Macros(1, false)->RadioState(), 1);
     EXPECT_TRUE(dlg->RecordLayer(QStringLiteral("BdArrow"))->CanGetFocus());
     EXPECT_FALSE(dlg->RecordLayer(QStringLiteral("btnFClr"))->CanGetFocus());
+}
+
+TEST_F(TextFormatTest, TheLayerTableOfAPicture)
+{
+    auto p = clipboardPicture(64, 48);
+    p->LetClearMask(true);
+    p->LetLayoutMode(0);
+    open(p);
+    struct Row {
+        const char* name;  // "": a GUID text
+        QRect rect;
+        const char* tip;
+    } rows[] = {{"", {8, 2, 417, 15}, ""},
+                {"", {8, 24, 49, 16}, ""},
+                {"", {64, 24, 97, 16}, ""},
+                {"BkClr", {8, 48, 9, 25}, ""},
+                {"btnBkClr", {24, 52, 35, 18}, "设置字块的背景颜色，如果选择 无，代表背景是透明的"},
+                {"tipBkClr", {64, 52, 97, 18}, ""},
+                {"BClr", {8, 76, 9, 25}, ""},
+                {"btnBClr", {24, 80, 35, 18}, "设置字块边框颜色"},
+                {"tipBClr", {64, 80, 97, 18}, ""},
+                {"BdWidth", {8, 108, 81, 14}, ""},
+                {"BdArrow", {3, 123, 9, 8}, ""},
+                {"BdStyle", {8, 136, 81, 14}, ""},
+                {"LySetTransparent", {8, 160, 57, 16}, ""},
+                {"LySetStretch", {72, 160, 57, 16}, ""},
+                {"LyDemo", {176, 2, 249, 15}, ""},
+                {"Demo", {176, 24, 249, 200}, ""}};
+    const auto children = dlg->DemoSpace()->Layer()->Children();
+    ASSERT_EQ(children->Count(), int(std::size(rows)));
+    QStringList guids;
+    for (int i = 0; i < children->Count(); ++i) {
+        const auto layer = children->Item(pw::Variant(i));
+        const auto& r = rows[i];
+        if (*r.name) {
+            EXPECT_EQ(layer->Name(), QString::fromLatin1(r.name));
+        } else {
+            EXPECT_FALSE(QUuid::fromString(layer->Name()).isNull()) << layer->Name().toStdString();
+            guids << layer->Name();
+        }
+        EXPECT_EQ(QRect(layer->left(), layer->Top(), layer->Width(), layer->Height()), r.rect) << i;
+        if (*r.tip) {
+            EXPECT_EQ(layer->TooltipText(), QString::fromUtf8(r.tip));
+            EXPECT_EQ(layer->TooltipTitle(), QStringLiteral("提示"));
+            EXPECT_EQ(layer->TooltipIcon(), 2);
+        }
+    }
+    EXPECT_EQ(QSet<QString>(guids.begin(), guids.end()).size(), 3) << "three names of their own";
+    EXPECT_EQ(children->Item(pw::Variant(1)), dlg->RecordLayer(QStringLiteral("DirPic")));
+    // The browse button: its label, the arrow at 32, 4 and the button behaviour.
+    EXPECT_EQ(macroTypes(dlg->RecordLayer(QStringLiteral("DirPic"))),
+              QString::number(layerdeck::qoLyMDrawLabel) + u',' + QString::number(layerdeck::qoLyMDrawPicture) + u',' +
+                  QString::number(layerdeck::qoLyMTActAsButton));
+    EXPECT_EQ(dlg->PicturePathLabel()->Caption(), QString());
+    EXPECT_EQ(dlg->PictureInfoLabel()->Caption(), QString());
+    EXPECT_EQ(dlg->RecordLayer(QStringLiteral("LySetTransparent"))->Macros(1, false)->RadioState(), 1);
+    EXPECT_EQ(dlg->RecordLayer(QStringLiteral("LySetStretch"))->Macros(1, false)->RadioState(), 0);
+    EXPECT_EQ(dlg->RecordLayer(QStringLiteral("Demo"))->DragDropMode(), 1);
+    EXPECT_EQ(dlg->RecordLayer(QStringLiteral("Demo"))->MousePointer(), 16);
+    EXPECT_FALSE(dlg->RecordLayer(QStringLiteral("DirPic"))->CanGetFocus());
 }
 
 TEST_F(TextFormatTest, TheBorderWidthThumbSetsTheWidth)

@@ -6,11 +6,18 @@
 
 #include "pagewright/shell/DialogSeams.h"
 #include "pagewright/shell/ProgramValues.h"
+#include "pagewright/shell/Seams.h"
 
 #include "layerdeck/workspace/qoWorkSpace.h"
+#include "sheetcraft/kinds/Picture.h"
 
 #include "platform/widgets/CommandBar.h"
+#include "platform/window/AdoptedWidget.h"
 
+#include "ScriptedServices.h"
+
+#include <QImage>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 namespace shelltest {
@@ -113,6 +120,137 @@ TEST(ToolDispatch, EachToolReachesItsCallOnThePageWindowInFront)
     f.click("btnFmBringFront1");
     f.click("btnWsDeleteLink");
     EXPECT_EQ(f.take(), (QStringList{"BringToFront2({text-A}, 1, True)", "SetSuperLink2({text-A}, 0, \"\")"}));
+}
+
+// Each of the 17 object tools goes to the package preview while one runs,
+// and to the page window in front otherwise. Which window acted shows in
+// what the tool left behind: the designer's calls (by their page), the
+// owners of the dialogs it asked, the later dialogs' hooks, the launcher,
+// the page's password, the tab it opened.
+TEST(ToolDispatch, TheObjectToolsReachThePreviewWhileOneRunsAndTheFrontOtherwise)
+{
+    DispatchShell f;
+    auto launched = std::make_shared<testsupport::RecordingLaunchService>();
+    pw::window::launcher::install(launched);
+    struct Explorer final : pagewright::shell::FolderView {
+        void Init(QTreeWidget*, const QString&) override {}
+        void LoadPath(const QString&) override {}
+        bool NewPageFile(const QString&, const QString&, bool) override { return true; }
+    };
+    pagewright::shell::setFolderViewMaker([] { return std::make_unique<Explorer>(); });
+    f.load();  // which makes the explorer
+    QStringList propertiesAsked;  // the captions the properties dialog was given
+    struct Properties final : pagewright::shell::NewPageDialog {
+        explicit Properties(QStringList& asked) : asked(asked) {}
+        void Init(bool, const QString& caption, const QString&, int32_t, int32_t, int32_t, bool) override
+        {
+            asked << caption;
+        }
+        pagewright::shell::NewPageAnswer Output() override { return {}; }
+        QStringList& asked;
+    };
+    pagewright::shell::setNewPageDialogMaker([&] { return std::make_unique<Properties>(propertiesAsked); });
+    std::vector<frmPageViewer*> formatted;
+    laterDialogs().format = [&](frmPageViewer* v, const pw::Ref<sheetcraft::IWSObject>&) { formatted.push_back(v); };
+    laterDialogs().setSuperLink = [](const pw::Ref<sheetcraft::IWSObject>& copy) {
+        copy->SetSuperLink(sheetcraft::modCreator::NewSuperLink(1, QStringLiteral("http://example.org/")));
+    };
+
+    // Two design windows, "F" in front and "P" for the preview, each with a
+    // rich text whose file is missing, linked to a folder and standing on a
+    // template page, and a picture of a JPEG file.
+    struct Side {
+        QString label, folder;
+        frmPageViewer* viewer = nullptr;
+        int32_t owner = -1;
+    };
+    Side sides[2] = {{"F", f.root.path() + "/F"}, {"P", f.root.path() + "/P"}};
+    for (Side& side : sides) {
+        QDir().mkpath(side.folder + "/docs");
+        QImage photo(120, 90, QImage::Format_RGB32);
+        photo.fill(Qt::darkGreen);
+        ASSERT_TRUE(photo.save(side.folder + "/photo.jpg"));
+        const QString templatePage = f.write(side.label + "/T" + side.label + ".pg", ShellFixture::page("T" + side.label));
+        auto page = sheetcraft::modCreator::NewPage("{page-" + side.label + "}", side.label, 400, 300, 0xF0F0F0);
+        auto text = sheetcraft::modCreator::NewTextFromString(side.folder + "/missing.rtf", true, 100, 30);
+        text->SetRect(10, 10, 100, 30);
+        text->LetGUID("{text-" + side.label + "}");
+        text->SetSuperLink(sheetcraft::modCreator::NewSuperLink(2, side.folder + "/docs"));
+        text->Url()->SetValue(3, templatePage);
+        page->Children()->Add(text);
+        auto picture = sheetcraft::modCreator::NewPictureFromFile(side.folder + "/photo.jpg");
+        ASSERT_TRUE(picture);
+        picture->SetRect(10, 60, 60, 45);
+        picture->LetGUID("{pic-" + side.label + "}");
+        page->Children()->Add(picture);
+        side.viewer = f.window->ShowPage(page, true, true);
+        ASSERT_TRUE(ShellFixture::loaded(side.viewer));
+        side.owner = int32_t(pw::window::AdoptedWidget::of(side.viewer)->handle());
+    }
+    Side& front = sides[0];
+    Side& preview = sides[1];
+    ASSERT_NE(front.owner, preview.owner);
+
+    auto reset = [&] {
+        f.take();
+        designerRecord().pages.clear();
+        f.shown->messages.clear();
+        f.shown->inputs.clear();
+        f.shown->saves.clear();
+        f.shown->opens.clear();
+        launched->calls.clear();
+        formatted.clear();
+        propertiesAsked.clear();
+        for (Side& side : sides) side.viewer->LoadedPage()->LetPassWord(side.label);
+        f.window->tabWorkArea().tab(front.viewer->LoadedPage()->GUID())->setSelected(true);
+    };
+    // The windows the tool left a trace of.
+    auto acted = [&] {
+        QStringList who = designerRecord().pages;
+        for (const MessageShown& m : f.shown->messages) who << QString::number(m.owner);
+        for (const InputAsked& i : f.shown->inputs) who << QString::number(i.owner);
+        for (const dialogs::SaveRequest& r : f.shown->saves) who << QString::number(r.owner);
+        for (const dialogs::OpenRequest& r : f.shown->opens) who << QString::number(r.owner);
+        who << propertiesAsked;
+        for (frmPageViewer* v : formatted) who << (v == front.viewer ? "F" : v == preview.viewer ? "P" : "?");
+        for (Side& side : sides) {
+            for (const QString& call : launched->calls)
+                if (call.contains(side.folder + "/")) who << side.label;
+            if (side.viewer->LoadedPage()->PassWord() != side.label) who << side.label;
+            if (f.window->tabWorkArea().selected()->caption().startsWith("T" + side.label)) who << side.label;
+            who.replaceInStrings(QRegularExpression("^" + QString::number(side.owner) + "$"), side.label);
+        }
+        who.removeDuplicates();
+        who.sort();
+        return who.join(u',');
+    };
+
+    const char* tools[] = {"btnWsDeletePagePwd", "btnWsEditTemplete",    "btnWsSaveAsPage",       "btnWsCancelCombinate",
+                           "btnWsCombinate",     "btnWsSePagetPwd",      "btnWsSetPageProp",      "btnWsSetPicFileSize",
+                           "btnWsCancelAggregate", "btnWsAggregate",     "btnWsEditLinked",       "btnWsExternalEdit",
+                           "btnWsFormatAndContent", "btnWsDeleteLink",   "btnWsAddChildPage",     "btnWsSetLink",
+                           "btnWsSaveAs"};
+    for (const bool previewing : {true, false}) {
+        f.window->setPackagePreviewWindow(previewing ? preview.viewer : nullptr);
+        for (const char* tool : tools) {
+            SCOPED_TRACE(std::string(tool) + (previewing ? " in a preview" : " in front"));
+            const QString layer = std::string(tool) == "btnWsSetPicFileSize" ? "{pic-" : "{text-";
+            for (Side& side : sides)
+                pw::refCast<layerdeck::qoWorkSpace>(side.viewer->UserInterface()->WorkSpace())
+                    ->SelectLayer2(layer + side.label + "}", true);
+            QApplication::processEvents();
+            reset();
+            f.shown->inputAnswers = {QStringLiteral("new")};
+            f.click(tool);
+            if (std::string(tool) == "btnWsFormatAndContent")
+                ShellFixture::waitFor([&] { return !formatted.empty(); }, 2000);
+            EXPECT_EQ(acted(), previewing ? "P" : "F");
+        }
+    }
+    f.window->setPackagePreviewWindow(nullptr);
+    pagewright::shell::setFolderViewMaker(nullptr);
+    pagewright::shell::setNewPageDialogMaker(nullptr);
+    pw::window::launcher::reset();
 }
 
 TEST(ToolDispatch, WithoutATabAndInAViewPageTheCommandsDoNothing)
