@@ -239,10 +239,9 @@ private:
     // Runs one file operation between the busy flag and the exit: clears Err
     // on success, records and raises a failure.
     void runFileOperation(const std::function<Failure()>& operation);
-    // Kind 5 for the whole file into the existing local file (made at
-    // expected bytes first when that is known); the remote time through date.
-    Failure getWhole(const QString& sFile, const std::shared_ptr<QFile>& data, bool compressed, pw::Date& date,
-                     int64_t expected = -1);
+    // Kind 5 for the whole file into the existing local file; the remote
+    // time through date.
+    Failure getWhole(const QString& sFile, const std::shared_ptr<QFile>& data, bool compressed, pw::Date& date);
     // Kind 5 for bytes first … last into data at first; with side, the
     // record file positioned on the chunk's count, which the connection keeps
     // current. date receives the remote time when wantDate.

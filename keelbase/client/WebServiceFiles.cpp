@@ -210,22 +210,19 @@ qoFileInfoType WebServiceClient::FileHead(const QString& sFile)
 }
 
 WebServiceClient::Failure WebServiceClient::getWhole(const QString& sFile, const std::shared_ptr<QFile>& data,
-                                                     bool compressed, pw::Date& date, int64_t expected)
+                                                     bool compressed, pw::Date& date)
 {
     auto request = pw::makeRef<PropBag2>();
     request->WriteProperty(u"0"_qs, pw::Variant(sFile));
     request->WriteProperty(u"1"_qs, pw::Variant(int32_t(0)));
     request->WriteProperty(u"2"_qs, pw::Variant(int32_t(-1)));
     request->WriteProperty(u"3"_qs, pw::Variant(uint8_t(1)));  // a whole file always asks for its time
-    // Made at its length when that is known: writes into a file of its final
-    // size cost the file system less than writes that grow it.
-    if (!compressed && expected > 0 && !data->resize(expected))
-        return {pw::err::kPathFileAccess, data->errorString()};
     auto reply = pw::makeRef<PropBag2>();
     const uint8_t flags = compressed ? packets::kCompressReply : 0;
     const Failure failure =
         fileRequest(packets::kFileGet, flags, request->fArgsToBinary().toBytes(), true, *reply, [&] {
-            // The data go straight into the file as they arrive.
+            // The data go straight into the file as they arrive, the file made
+            // at their announced length first.
             if (!compressed) transport_->fSckData()->fSetUploadSource(data);
         });
     if (failure.number != 0) return failure;
@@ -267,7 +264,7 @@ bool WebServiceClient::FileGet(const QString& sFile, const QString& sToSave, boo
         if (!made.file) return {pw::err::kPathFileAccess, u"No temporary file can be made beside "_qs + sToSave};
         const QString& part = made.path;
         pw::Date date;
-        Failure failure = getWhole(sFile, made.file, bRequireCompress, date, expected);
+        Failure failure = getWhole(sFile, made.file, bRequireCompress, date);
         if (failure.number == 0) lastFetched_ = QFileInfo(part).size();
         if (failure.number == 0 && expected >= 0 && lastFetched_ != expected)
             failure = {qoWSInvokeErrNetWorkErr, u"网络错误，数据传输异常或中断。"_qs};

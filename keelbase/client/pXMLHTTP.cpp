@@ -285,9 +285,12 @@ QByteArray pXMLHTTP::message(bool bodyOnly)
         text +=
             u"\r\n"_qs + http::oneLine(entry->Key().toString()) + u": "_qs + http::oneLine(entry->Value().toString());
     }
-    QByteArray bytes = http::compressHeaderBlock(pw::cp936::encode(text));
-    bytes += "\r\n\r\n";
-    if (!content_.isEmpty()) bytes += content_ + "\r\n";
+    const QByteArray block = http::compressHeaderBlock(pw::cp936::encode(text));
+    // One buffer of the message's size: a large body is copied once.
+    QByteArray bytes;
+    bytes.reserve(block.size() + 4 + content_.size() + 2);
+    bytes.append(block).append("\r\n\r\n");
+    if (!content_.isEmpty()) bytes.append(content_).append("\r\n");
     return bytes;
 }
 

@@ -135,7 +135,7 @@ pw::Variant HTTPContentDetail::Value()
     return bag->ReadProperty(pw::Variant(u"0"_qs));
 }
 
-pw::Variant HTTPContentDetail::ToBinary()
+void HTTPContentDetail::fBinaryPieces(QByteArray& head, QByteArray& data)
 {
     if (!record_.Stream) pw::raise(pw::err::kObjectNotSet);
     const HTTPContentDetailRecord& r = record_;
@@ -146,9 +146,20 @@ pw::Variant HTTPContentDetail::ToBinary()
     header += u"\r\n"_qs;
     if (!r.ContentType.isEmpty()) header += u"Content-Type: "_qs + oneLine(r.ContentType) + u"\r\n"_qs;
     header += u"\r\n"_qs;
+    head = pw::cp936::encode(header);
+    data = contentOf(*r.Stream);
+}
+
+pw::Variant HTTPContentDetail::ToBinary()
+{
+    QByteArray head, data;
+    fBinaryPieces(head, data);
     // The CR LF after the data is written for empty data too, so that such a
     // part reads back as itself.
-    return pw::Variant::fromBytes(pw::cp936::encode(header) + contentOf(*r.Stream) + "\r\n");
+    QByteArray bytes;
+    bytes.reserve(head.size() + data.size() + 2);
+    bytes.append(head).append(data).append("\r\n");
+    return pw::Variant::fromBytes(bytes);
 }
 
 void HTTPContentDetail::fInitValue(const QString& name, const pw::Variant& value)

@@ -55,6 +55,10 @@ public:
     pw::Variant Value();
     // The part's bytes (above); 91 without a stream.
     pw::Variant ToBinary();
+    // Library-internal: the same bytes in two pieces, the header lines with
+    // their blank line and the data (the closing CR LF is the caller's), so
+    // that a body can be assembled without copying a large value again.
+    void fBinaryPieces(QByteArray& head, QByteArray& data);
 
     // Library-internal initialisers.
     void fInitValue(const QString& name, const pw::Variant& value);

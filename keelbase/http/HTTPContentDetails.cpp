@@ -7,6 +7,9 @@
 
 #include <QUuid>
 
+#include <utility>
+#include <vector>
+
 namespace keelbase {
 
 namespace {
@@ -38,12 +41,21 @@ QByteArray HTTPContentDetails::toBytes(const QString& boundaryId)
     QByteArray body;
     if (Count() == 0) return body;
     const QByteArray delimiter = delimiterOf(boundaryId);
+    // The pieces first, then one buffer of the body's size: a large value
+    // is copied once, not once for every concatenation.
+    std::vector<std::pair<QByteArray, QByteArray>> pieces(static_cast<size_t>(Count()));
+    qsizetype size = delimiter.size() + 4;
     for (int32_t i = 0; i < Count(); ++i) {
         pw::Ref<HTTPContentDetail> part = itemAt(i);
         if (!part) pw::raise(pw::err::kObjectNotSet);
-        body += delimiter + "\r\n" + part->ToBinary().toBytes();
+        auto& [head, data] = pieces[size_t(i)];
+        part->fBinaryPieces(head, data);
+        size += delimiter.size() + 2 + head.size() + data.size() + 2;
     }
-    return body + delimiter + "--\r\n";
+    body.reserve(size);
+    for (const auto& [head, data] : pieces)
+        body.append(delimiter).append("\r\n").append(head).append(data).append("\r\n");
+    return body.append(delimiter).append("--\r\n");
 }
 
 pw::Variant HTTPContentDetails::ToBinary(const pw::Variant& sContentBoundary)

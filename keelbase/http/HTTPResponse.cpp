@@ -132,10 +132,17 @@ void HTTPResponse::writeOut(bool flushContentOnly, bool end, bool compressHeader
     QByteArray message;
     if (!header().fHeadersSent() && !flushContentOnly) message = header().fToBinary(compressHeader).toBytes();
     if (record_.OutputStream && record_.OutputStream->Length() > 0) {
-        message += record_.OutputStream->ToArray().toBytes();
+        const QByteArray content = record_.OutputStream->ToArray().toBytes();
         // Sent once: the buffer starts again empty.
         record_.OutputStream = nullptr;
-        if (end) message += "\r\n";
+        if (message.isEmpty() && !end) {
+            message = content;
+        } else {
+            // One buffer of the message's size: a large body is copied once.
+            message.reserve(message.size() + content.size() + 2);
+            message.append(content);
+            if (end) message.append("\r\n");
+        }
     }
     if (!message.isEmpty() && record_.Connection) record_.Connection->SendData(pw::Variant::fromBytes(message));
     header().LetfHeadersSent(true);

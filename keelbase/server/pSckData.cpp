@@ -432,6 +432,14 @@ bool pSckData::readPacketHeader()
             refuse(400);
             return false;
         }
+        // A whole file is made at its announced length before its data come:
+        // writes into a file of its final size cost the file system far less
+        // than writes that grow it. The caller cuts it to what arrived.
+        if (attached && !attached_->record) {
+            QFile& data = *attached_->data;
+            const int64_t end = data.pos() + contentLength_ - kept_;
+            if (data.size() < end) data.resize(end);  // only ahead of time: the writes report failures
+        }
         if (!attached)
             upload_ = std::make_unique<packets::Upload>(server(), buffer_.mid(headerLength_, kept_),
                                                         contentLength_ - kept_, true, lim);

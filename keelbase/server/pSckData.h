@@ -103,12 +103,14 @@ public:
     // given, is the transfer's side record positioned on the count of the
     // block being fetched: the data must start where that count ends and stay
     // within the block, and the count and the total are kept current as the
-    // data are written. Any other reply (HTTP, compressed, or with more data
-    // than fit) is refused with status 400 and writes nothing. Both files
-    // stay open and the caller's; the exchange end lets them go. Raises 5
-    // outside the client role, during a message, or for files not open for
-    // reading and writing or positions that do not fit the record; 321 for a
-    // side record that does not read.
+    // data are written. Without side, data is made at the announced length
+    // once the reply's header is in (the caller cuts it to what arrived).
+    // Any other reply (HTTP, compressed, or with more data than fit) is
+    // refused with status 400 and writes nothing. Both files stay open and
+    // the caller's; the exchange end lets them go. Raises 5 outside the
+    // client role, during a message, or for files not open for reading and
+    // writing or positions that do not fit the record; 321 for a side record
+    // that does not read.
     void fSetUploadSource(std::shared_ptr<QFile> data, std::shared_ptr<QFile> side = {});
     MessageState messageState() const { return state_; }
     // When the connection last began to wait for a request header (its

@@ -114,17 +114,18 @@ int get(QStringList args)
         const QString name = args[i];
         const QString target = QDir(folder).filePath(QFileInfo(name).fileName());
         try {
-            // The head first: it tells whether a local copy is current, and the
-            // length the new file is made at.
+            // A head tells whether a local copy is current; without a copy
+            // there is nothing to ask it for, and the get alone (a forced one)
+            // brings the file, its time and its length in one round trip.
             const bool fetched = resume ? client->FileGetInResumeBrokenTransferMode(name, target, chunk)
-                                        : client->FileGet(name, target);
+                                        : client->FileGet(name, target, false, !QFileInfo::exists(target));
             if (!fetched)
                 std::printf("%s: no such remote file\n", qPrintable(name));
             else
                 std::printf("%s: %lld bytes into %s, %lld fetched\n", qPrintable(name), QFileInfo(target).size(),
                             qPrintable(target), static_cast<long long>(client->lastFetchedBytes()));
         } catch (const pw::Error& e) {
-            if (e.number() != 1) return fail(e);  // 1: the file went between the head and the get
+            if (e.number() != 1) return fail(e);  // 1: the get found no such file
             std::printf("%s: no such remote file\n", qPrintable(name));
         }
     }

@@ -3,7 +3,10 @@
 
 #include "ClientPeers.h"
 
+#include "keelbase/server/Packets.h"
+
 #include <QDateTime>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -60,7 +63,83 @@ FetchRun runFetch(const QStringList& args)
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput())};
 }
 
+// The kinds of the packets in what a client sent, in order.
+QList<int> packetKinds(const QByteArray& sent)
+{
+    QList<int> kinds;
+    qsizetype at = 0;
+    while (at + 8 <= sent.size()) {
+        const bool compressed = uint8_t(sent[at + 3]) & keelbase::packets::kCompressed;
+        const qsizetype header = compressed ? 12 : 8;
+        if (at + header > sent.size()) break;
+        kinds << int(uint8_t(sent[at + 2]));
+        at += header + qFromLittleEndian<int32_t>(sent.constData() + at + header - 4);
+    }
+    return kinds;
+}
+
+// A server process serving a folder, and a proxy in front of it that keeps
+// what the fetching process sends.
+struct ServedFolder {
+    QTemporaryDir served;
+    QProcess server;
+    std::unique_ptr<clienttest::CuttingProxy> proxy;
+
+    bool start()
+    {
+        server.start(QStringLiteral(PWFETCH_PATH), {u"serve"_qs, served.path(), u"--port"_qs, u"0"_qs});
+        if (!server.waitForStarted() || !server.waitForReadyRead(30000)) return false;
+        const QRegularExpressionMatch port =
+            QRegularExpression(u"^ready on 127\\.0\\.0\\.1:(\\d+)"_qs).match(QString::fromUtf8(server.readLine()));
+        if (!port.hasMatch()) return false;
+        proxy = std::make_unique<clienttest::CuttingProxy>(port.captured(1).toUShort());
+        return true;
+    }
+    QString address() const { return u"127.0.0.1:"_qs + QString::number(proxy->port()); }
+    ~ServedFolder()
+    {
+        server.kill();
+        server.waitForFinished();
+    }
+};
+
 }  // namespace
+
+// A whole fetch asks for a head only where a local copy may be current; a
+// file with no local copy takes one get, which also tells a missing file.
+TEST(FetchCommand, AWholeFetchAsksForAHeadOnlyWhereALocalCopyExists)
+{
+    testsupport::ScopedCoreApp app;
+    ServedFolder folder;
+    const QDateTime remoteTime(QDate(2024, 3, 4), QTime(5, 6, 7));
+    const QByteArray a = fetchContent(3000, 1), b = fetchContent(5000, 2);
+    writeStamped(folder.served.filePath(u"a.bin"_qs), a, remoteTime);
+    writeStamped(folder.served.filePath(u"b.bin"_qs), b, remoteTime);
+    ASSERT_TRUE(folder.start());
+    struct Case {
+        const char* name;
+        bool currentA;  // a.bin is there already with the remote time
+        bool olderB;    // b.bin is there, older
+        QList<int> kinds;
+    };
+    const int head = keelbase::packets::kFileInfo, get = keelbase::packets::kFileGet;
+    for (const Case& c : {Case{"no local copies", false, false, {get, get, get}},
+                          Case{"a current, b older", true, true, {head, head, get, get}}}) {
+        QTemporaryDir out;
+        if (c.currentA) writeStamped(out.filePath(u"a.bin"_qs), "current", remoteTime);
+        if (c.olderB) writeStamped(out.filePath(u"b.bin"_qs), "older", QDateTime(QDate(2023, 1, 2), QTime(3, 4, 5)));
+        folder.proxy->passedUp.clear();
+        const FetchRun run = runFetch(
+            {u"get"_qs, folder.address(), u"a.bin"_qs, u"b.bin"_qs, u"missing.bin"_qs, u"--to"_qs, out.path()});
+        EXPECT_EQ(run.exitCode, 0) << c.name << run.out.toStdString();
+        EXPECT_EQ(packetKinds(folder.proxy->passedUp), c.kinds) << c.name;
+        EXPECT_TRUE(fileBytes(out.filePath(u"a.bin"_qs)) == (c.currentA ? QByteArray("current") : a)) << c.name;
+        EXPECT_TRUE(fileBytes(out.filePath(u"b.bin"_qs)) == b) << c.name;
+        EXPECT_TRUE(run.out.contains(u"missing.bin: no such remote file"_qs)) << c.name << run.out.toStdString();
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{u"a.bin"_qs, u"b.bin"_qs}))
+            << c.name;
+    }
+}
 
 TEST(FetchCommand, ACutResumableFetchGoesOnWithOnlyTheRemainingBytes)
 {
@@ -82,9 +161,9 @@ TEST(FetchCommand, ACutResumableFetchGoesOnWithOnlyTheRemainingBytes)
 
     auto proxy = std::make_unique<clienttest::CuttingProxy>(port.captured(1).toUShort());
     proxy->cutAfter = 1024 * 1024;
-    const QStringList get{u"get"_qs,   u"127.0.0.1:"_qs + QString::number(proxy->port()),
+    const QStringList get{u"get"_qs,     u"127.0.0.1:"_qs + QString::number(proxy->port()),
                           u"big.bin"_qs, u"--to"_qs,
-                          out.path(),  u"--resume"_qs,
+                          out.path(),    u"--resume"_qs,
                           u"--chunk"_qs, u"65536"_qs};
     const FetchRun cut = runFetch(get);
     EXPECT_EQ(cut.exitCode, 1);

@@ -143,6 +143,31 @@ TEST(AttachedFile, WithoutASideRecordTheDataOnlyGoIntoTheFileBeyondTheBodyCap)
     EXPECT_EQ(Download::bytesOf(*file), data);
 }
 
+// A whole file is made at its announced length once the header and the
+// block are in, before any data: the writes then never grow it.
+TEST(AttachedFile, AWholeFileIsMadeAtItsAnnouncedLengthBeforeItsData)
+{
+    QTemporaryDir dir;
+    auto file = std::make_shared<QFile>(dir.filePath(u"whole.bin"_qs));
+    ASSERT_TRUE(file->open(QIODevice::ReadWrite));
+    ClientRig rig;
+    rig.engine->fSetUploadSource(file);
+    const QByteArray data = pattern(5000, 2);
+    const QByteArray reply = fileGetReply(data);
+    const qsizetype dataStart = reply.size() - data.size();
+    rig.socket->arrive(reply.left(dataStart - 1));
+    EXPECT_EQ(file->size(), 0);  // the block is not whole yet
+    rig.socket->arrive(reply.mid(dataStart - 1, 1));
+    EXPECT_EQ(file->size(), data.size());
+    EXPECT_EQ(file->pos(), 0);
+    rig.socket->arrive(reply.mid(dataStart, 100));
+    EXPECT_EQ(file->size(), data.size());
+    EXPECT_EQ(file->pos(), 100);
+    rig.socket->arrive(reply.mid(dataStart + 100));
+    EXPECT_EQ(rig.log->calls.last(), u"ReadyState 4"_qs);
+    EXPECT_EQ(Download::bytesOf(*file), data);
+}
+
 TEST(AttachedFile, AReplyWithoutDataLeavesFileAndCountsAlone)
 {
     Download d;
