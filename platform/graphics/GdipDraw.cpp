@@ -6,6 +6,7 @@
 #include "platform/graphics/GdipImageAttributes.h"
 #include "platform/graphics/GdipPaint.h"
 #include "platform/graphics/GdipPath.h"
+#include "platform/graphics/GdipRectFill.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <type_traits>
 
 namespace pw::gdip {
 
@@ -148,7 +150,10 @@ Status brushFill(Handle graphics, Handle brush, Bounds&& bounds, Draw&& draw, Sh
                 return;
             }
             setPainterFill(g, p, b);
-            draw(p);
+            if constexpr (std::is_invocable_v<Draw, Graphics&, QPainter&>)
+                draw(g, p);
+            else
+                draw(p);
         });
     return s == Status::Ok ? painted : s;
 }
@@ -375,8 +380,14 @@ Status fillRectangles(Handle graphics, Handle brush, std::span<const RectF> rect
     if (rects.empty()) return Status::InvalidParameter;
     return brushFill(
         graphics, brush, [&] { return boundsOf(rects); },
-        [&](QPainter& p) {
-            for (const RectF& r : rects) p.fillRect(QRectF(r.X, r.Y, r.Width, r.Height), p.brush());
+        [&](Graphics& g, QPainter& p) {
+            // A path clip keeps Qt's own anti-aliased fill.
+            const std::optional<QRegion> clip = g.clip.isInfinite() ? std::nullopt : g.clip.region();
+            const bool byParts = g.clip.isInfinite() || clip;
+            for (const RectF& r : rects) {
+                const QRectF rect(r.X, r.Y, r.Width, r.Height);
+                if (!byParts || !fillRectInParts(p, rect, clip ? &*clip : nullptr)) p.fillRect(rect, p.brush());
+            }
         },
         [&] {
             QPainterPath path;
