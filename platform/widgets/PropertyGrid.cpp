@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyleOptionHeaderV2>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeView>
@@ -638,6 +639,40 @@ private:
     std::map<RowType, QStyledItemDelegate*> editors_;
 };
 
+// Qt measures every header caption in bold, as a highlighted section would
+// draw it; this header never highlights, so it measures in its own font and
+// a grid that is built but not shown loads no bold face for its captions.
+class PropertyGridHeader final : public QHeaderView {
+public:
+    // Set up as a tree view's own header.
+    explicit PropertyGridHeader(QWidget* parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        setSectionsMovable(true);
+        setStretchLastSection(true);
+        setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        if (highlightSections() || !model()) return QHeaderView::sectionSizeFromContents(logicalIndex);
+        ensurePolished();
+        const QVariant hint = model()->headerData(logicalIndex, orientation(), Qt::SizeHintRole);
+        if (hint.isValid()) return hint.toSize();
+        QStyleOptionHeaderV2 opt;
+        initStyleOption(&opt);
+        opt.section = logicalIndex;
+        const QVariant font = model()->headerData(logicalIndex, orientation(), Qt::FontRole);
+        opt.fontMetrics = font.canConvert<QFont>() ? QFontMetrics(qvariant_cast<QFont>(font)) : fontMetrics();
+        opt.text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        const QVariant decoration = model()->headerData(logicalIndex, orientation(), Qt::DecorationRole);
+        opt.icon = qvariant_cast<QIcon>(decoration);
+        if (opt.icon.isNull()) opt.icon = qvariant_cast<QPixmap>(decoration);
+        if (isSortIndicatorShown()) opt.sortIndicator = QStyleOptionHeader::SortDown;
+        return style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), this);
+    }
+};
+
 }  // namespace
 
 // ---- the grid ----------------------------------------------------------------
@@ -651,6 +686,7 @@ PropertyGrid::PropertyGrid(QWidget* parent) : QWidget(parent), items_(pw::makeRe
     column->setSpacing(2);
     view_ = new QTreeView(this);
     view_->setObjectName(QStringLiteral("propertyView"));
+    view_->setHeader(new PropertyGridHeader(view_));
     view_->setModel(model_);
     view_->setItemDelegate(new PropertyGridDelegate(this));
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -13,7 +13,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QHeaderView>
 #include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -395,3 +399,39 @@ TEST(PropertyGrid, RowsOutliveTheGridAndAPictureRowTakesAChosenFile)
 }
 
 }  // namespace
+
+// The header measures its captions in its own font (Qt's measures them in
+// bold, loading the bold faces even while the grid is hidden), keeps Qt's
+// height and draws exactly as a tree view's own header.
+TEST(PropertyGrid, TheHeaderMeasuresCaptionsInItsOwnFontAndLooksAsATreeViewsOwn)
+{
+    GridFixture f;
+    f.grid.items()->add(makeRow("Caption", RowType::String, pw::Variant(QStringLiteral("x")), "外观"));
+    QTreeView plain;
+    plain.setModel(f.grid.view()->model());
+    plain.header()->setSectionResizeMode(0, QHeaderView::Interactive);
+    plain.header()->resizeSection(0, 110);
+    plain.header()->setStretchLastSection(true);
+    plain.resize(f.grid.view()->size());
+    plain.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
+    QHeaderView* ours = f.grid.view()->header();
+    EXPECT_EQ(ours->sizeHint().height(), plain.header()->sizeHint().height());
+    EXPECT_EQ(ours->defaultAlignment(), plain.header()->defaultAlignment());
+    EXPECT_EQ(ours->sectionsMovable(), plain.header()->sectionsMovable());
+    EXPECT_EQ(ours->grab().toImage(), plain.header()->grab().toImage());
+
+    QStandardItemModel captions(0, 1);
+    captions.setHorizontalHeaderLabels({QStringLiteral("Wide Bold Caption WWW")});
+    ours->setModel(&captions);
+    QHeaderView qtHeader(Qt::Horizontal);
+    qtHeader.setModel(&captions);
+    QStyleOptionHeader regular;
+    regular.initFrom(ours);
+    regular.fontMetrics = ours->fontMetrics();
+    regular.text = QStringLiteral("Wide Bold Caption WWW");
+    const QSize expected = ours->style()->sizeFromContents(QStyle::CT_HeaderSection, &regular, QSize(), ours);
+    EXPECT_EQ(ours->sectionSizeHint(0), expected.width());
+    EXPECT_LT(ours->sectionSizeHint(0), qtHeader.sectionSizeHint(0));
+    ours->setModel(f.grid.view()->model());
+}

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Writes cmake/startup-order.txt: the functions of the project's libraries
+# and program that start-up runs (pagewright showing the sample page until
+# its screenshot is written), as callgrind lists them. Optimised builds lay
+# these out together (PW_ORDER_STARTUP_CODE). Run it on an optimised build
+# after changes to what start-up does; needs valgrind.
+#   startup-order.sh [BUILD_DIR]   (default build-bench)
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${1:-$here/build-bench}" && pwd)"
+bin="$build/bin"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+# The sample goes to the program's own data root, as the start-up benchmark
+# writes it, so that its pictures load.
+mkdir -p "$bin/Files"
+page="$("$bin/samplepage" "$bin/Files")"
+valgrind --tool=callgrind --demangle=no --callgrind-out-file="$work/calls" \
+    "$bin/pagewright" "$page" --screenshot "$work/shot.png" >/dev/null 2>&1
+test -s "$work/shot.png"
+# Callgrind names each object and function in full once, then by number.
+awk -v build="$build/" '
+function named(line,   id, name) {
+    id = line; sub(/^\(/, "", id); sub(/\).*/, "", id)
+    name = line; sub(/^\([0-9]+\) ?/, "", name)
+    return id SUBSEP name
+}
+/^ob=/ || /^cob=/ {
+    split(named(substr($0, index($0, "=") + 1)), p, SUBSEP)
+    if (p[2] != "") objects[p[1]] = p[2]
+    if ($0 ~ /^ob=/) current = objects[p[1]]
+    next
+}
+/^fn=/ || /^cfn=/ {
+    split(named(substr($0, index($0, "=") + 1)), p, SUBSEP)
+    if (p[2] != "") functions[p[1]] = p[2]
+    if ($0 ~ /^fn=/ && index(current, build) == 1) {
+        name = functions[p[1]]
+        sub(/'"'"'[0-9]+$/, "", name)
+        if (name !~ /^0x/ && !(name in seen)) { seen[name] = 1; print name }
+    }
+}' "$work/calls" > "$here/cmake/startup-order.txt"
+echo "$(wc -l < "$here/cmake/startup-order.txt") functions in cmake/startup-order.txt"
