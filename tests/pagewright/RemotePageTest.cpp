@@ -54,9 +54,18 @@ struct PageServer {
     }
 };
 
-QStringList privateFiles()
+// The files of the private temporary folder holding these bytes. The folder
+// is the user's, shared with every other process of the test run, so a
+// fetched copy is told apart by its content rather than by a count.
+QStringList privateCopiesOf(const QByteArray& bytes)
 {
-    return QDir(keelbase::paths::privateTempFolder()).entryList(QDir::Files | QDir::Hidden);
+    const QDir folder(keelbase::paths::privateTempFolder());
+    QStringList copies;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
+        QFile file(folder.filePath(name));
+        if (file.size() == bytes.size() && file.open(QIODevice::ReadOnly) && file.readAll() == bytes) copies << name;
+    }
+    return copies;
 }
 
 // A loopback port nothing listens on.
@@ -75,7 +84,9 @@ TEST(RemotePage, AServersPageOpensForViewingUnderItsRemoteName)
     PageServer server;
     const QString name = server.put(QStringLiteral("目录/远程.pg"), ShellFixture::page(QStringLiteral("Remote")));
     frmMain& main = f.load();
-    const QStringList before = privateFiles();
+    QFile served(QDir(server.home.path()).filePath(name));
+    ASSERT_TRUE(served.open(QIODevice::ReadOnly));
+    const QByteArray bytes = served.readAll();
 
     frmPageViewer* viewer = main.OpenRemotePage(QStringLiteral("127.0.0.1"), server.port, name, true);
     ASSERT_TRUE(ShellFixture::loaded(viewer)) << main.lastOpenError().toStdString();
@@ -93,7 +104,7 @@ TEST(RemotePage, AServersPageOpensForViewingUnderItsRemoteName)
     EXPECT_EQ(preview->action()->text(), QStringLiteral("设计"));
     EXPECT_FALSE(preview->action()->isEnabled());
     // The fetched copy is not left behind.
-    EXPECT_EQ(privateFiles(), before);
+    EXPECT_TRUE(privateCopiesOf(bytes).isEmpty());
 }
 
 TEST(RemotePage, AProtectedServerPageAsksForItsPassword)
