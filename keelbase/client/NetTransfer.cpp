@@ -85,7 +85,7 @@ bool NetTransfer::start(const QByteArray& verb, const QUrl& url, const QList<Hea
     status_ = 0;
     statusText_.clear();
     body_.clear();
-    received_ = total_ = 0;
+    received_ = reported_ = total_ = 0;
     responseHeaders_.clear();
     url_ = url;
     sink_ = sink;
@@ -135,6 +135,8 @@ bool NetTransfer::start(const QByteArray& verb, const QUrl& url, const QList<Hea
     QObject::connect(reply, &QNetworkReply::redirected, context, [this](const QUrl& to) { onRedirected(to); });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, context, [this] { onHeaders(); });
     QObject::connect(reply, &QNetworkReply::readyRead, context, [this] { onReadyRead(); });
+    // Qt reports progress at most every 100 ms however many chunks arrive.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, context, [this] { onProgress(); });
     QObject::connect(reply, &QNetworkReply::finished, context, [this] { onFinished(); });
     return true;
 }
@@ -193,6 +195,12 @@ void NetTransfer::onReadyRead()
     } else {
         body_ += data;
     }
+}
+
+void NetTransfer::onProgress()
+{
+    if (!reply_ || done_ || received_ == reported_) return;
+    reported_ = received_;
     if (hooks.progress) hooks.progress(received_, total_);
 }
 
@@ -201,6 +209,8 @@ void NetTransfer::onFinished()
     if (!reply_ || done_) return;
     const std::shared_ptr<bool> alive = alive_;
     onReadyRead();
+    if (!*alive || done_) return;
+    onProgress();  // bytes read after Qt's last report
     if (!*alive || done_) return;
     const QNetworkReply::NetworkError error = reply_->error();
     const QVariant code = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);

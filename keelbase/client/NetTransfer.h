@@ -66,6 +66,8 @@ public:
         std::function<void(const QUrl&)> redirected;
         // The reply's headers are complete.
         std::function<void()> headers;
+        // Qt's progress reports (at most one per 100 ms, and one at the
+        // end), with the bytes counted so far; none without new bytes.
         std::function<void(qint64 received, qint64 total)> progress;
         // The transfer has ended (done() is true); called once.
         std::function<void()> finished;
@@ -102,6 +104,7 @@ private:
     void onRedirected(const QUrl& to);
     void onHeaders();
     void onReadyRead();
+    void onProgress();
     void onFinished();
     void fail(const QString& why);
     void finish();
@@ -122,6 +125,7 @@ private:
     QString statusText_;
     QByteArray body_;
     qint64 received_ = 0;
+    qint64 reported_ = 0;
     qint64 total_ = 0;
     QUrl url_;
     QList<Header> responseHeaders_;

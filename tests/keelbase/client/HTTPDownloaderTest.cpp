@@ -21,6 +21,10 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 namespace {
 
 using keelbase::HTTPDownloader;
@@ -129,6 +133,54 @@ TEST(HTTPDownloader, TheListenerHearsTheStepsInOrderAndEachStatusOnce)
     EXPECT_EQ(d->MIMEType(), u"text/plain"_qs);
     EXPECT_EQ(d->BytesMax(), 3000);
     EXPECT_EQ(d->BytesRead(), 3000);
+}
+
+// Progress reports as the listener hears them: each with more bytes than the
+// one before, the last with the whole body, before the data-complete step.
+TEST(HTTPDownloader, ProgressReportsGrowUpToTheWholeBody)
+{
+    testsupport::ScopedCoreApp app;
+    webtest::NetworkScope netScope;
+    struct ProgressLog : DownloadLog {
+        std::vector<int32_t> reports;
+        void OnDownloadingData(const pw::Ref<HTTPDownloader>& d, int32_t n) override
+        {
+            reports.push_back(n);
+            DownloadLog::OnDownloadingData(d, n);
+        }
+    };
+    const QByteArray large(5 << 20, 'L');  // more than one read buffer's worth
+    WebPeer peer;
+    peer.script = [&](QTcpSocket* s, const WebRequest& r) {
+        if (r.path() == "/large") {
+            s->write(webtest::okReply(large));
+        } else {
+            s->write("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\n");
+            webtest::drip(s, "abcdef", 30);
+        }
+    };
+    struct Row {
+        QString path;
+        int32_t type;
+        qsizetype size;
+    };
+    for (const auto& [path, type, size] :
+         std::vector<Row>{{u"/large"_qs, HTTPDownloader::kFile, large.size()}, {u"/drip"_qs, HTTPDownloader::kBytes, 6}}) {
+        auto d = newDownloader(u"p"_qs, peer.url(path), type);
+        auto log = pw::makeRef<ProgressLog>();
+        d->LetEventListener(log);
+        ASSERT_TRUE(d->BeginDownload(-1));
+        ASSERT_TRUE(testsupport::waitFor([&] { return !d->IsOnWork(); }));
+        ASSERT_EQ(d->Status(), 17) << path.toStdString();
+        ASSERT_FALSE(log->reports.empty()) << path.toStdString();
+        const bool growing = std::adjacent_find(log->reports.begin(), log->reports.end(), std::greater_equal<>()) ==
+                             log->reports.end();
+        EXPECT_TRUE(growing) << path.toStdString() << ": " << testing::PrintToString(log->reports);
+        EXPECT_EQ(log->reports.back(), size) << path.toStdString();
+        EXPECT_TRUE(log->lines.contains(u"DataComplete %1"_qs.arg(size))) << path.toStdString();
+        EXPECT_EQ(d->BytesRead(), size) << path.toStdString();
+        if (type == HTTPDownloader::kFile) QFile::remove(d->Value().toString());
+    }
 }
 
 TEST(HTTPDownloader, EachTypeGivesItsValue)
