@@ -111,9 +111,9 @@ private:
 
 // One destination row filtered across from its column values. Where the
 // processor has SSE2, a tap is a pixel's four 16-bit values times its
-// weight in four lanes, each product made of its low and high halves;
-// four-byte pixels go two taps a step. A three-byte pixel is read as four
-// values (the row has one spare), the fourth written over with 0xFF.
+// weight in four lanes, each product made of its low and high halves, two
+// taps a step. A three-byte pixel is read as four values (the row has one
+// spare), the fourth written over with 0xFF.
 [[gnu::always_inline]] inline void filterAcross(const uint16_t* column, int srcPixelBytes, const Taps& across,
                                                 uchar* out, int dw, bool opaque)
 {
@@ -126,13 +126,15 @@ private:
         int k = across.start[size_t(x)];
         const int end = across.start[size_t(x) + 1];
         __m128i sum = half;
-        if (fourBytes)
-            for (; k + 2 <= end; k += 2, in += 8) {
-                const __m128i values = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-                const __m128i weights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&across.spread[size_t(k)]));
-                const __m128i low = _mm_mullo_epi16(values, weights), high = _mm_mulhi_epu16(values, weights);
-                sum = _mm_add_epi32(sum, _mm_add_epi32(_mm_unpacklo_epi16(low, high), _mm_unpackhi_epi16(low, high)));
-            }
+        for (; k + 2 <= end; k += 2, in += 2 * srcPixelBytes) {
+            const __m128i values =
+                fourBytes ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(in))
+                          : _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in)),
+                                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + 3)));
+            const __m128i weights = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&across.spread[size_t(k)]));
+            const __m128i low = _mm_mullo_epi16(values, weights), high = _mm_mulhi_epu16(values, weights);
+            sum = _mm_add_epi32(sum, _mm_add_epi32(_mm_unpacklo_epi16(low, high), _mm_unpackhi_epi16(low, high)));
+        }
         for (; k < end; ++k, in += srcPixelBytes) {
             const __m128i values = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in));
             const __m128i weights = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&across.spread[size_t(k)]));
