@@ -219,6 +219,28 @@ bool alphaBlend(Handle dst, int x, int y, int width, int height, Handle src, int
     });
 }
 
+Handle copyToNewBitmap(Handle dc, int x, int y, int width, int height)
+{
+    if (width < 1 || height < 1) return 0;
+    if (const gfx::SurfacePtr source = dcSurface(dc); source && source->isOpaqueRgb()) {
+        const QImage pixels = source->image();
+        const QRect part = detail::clampedRect(x, y, width, height, pixels.rect());
+        if (part == QRect(x, y, width, height)) {
+            QImage taken = part == pixels.rect() ? pixels : pixels.copy(part);
+            if (taken.isNull()) return 0;
+            // The surface makes the fourth bytes 0xFF (a DIB's may not be),
+            // as the blit writes them.
+            return createBitmapOn(std::make_shared<gfx::Surface>(std::move(taken)));
+        }
+    }
+    const Handle bitmap = createBitmap(width, height);
+    if (!bitmap) return 0;
+    const Handle target = createDcOn(bitmapSurface(bitmap));
+    bitBlt(target, 0, 0, width, height, dc, x, y);
+    deleteDC(target);
+    return bitmap;
+}
+
 Handle createDIBSection(int width, int height)
 {
     if (width < 1 || height < 1 || uint64_t(width) * uint64_t(height) * 4 > gdip::kMaxPixelBytes) return 0;

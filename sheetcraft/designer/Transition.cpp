@@ -445,16 +445,20 @@ void UI::playTransition(const TransitionPlan& plan)
     pw::Ref<paintwell::cGraphics> renderedPlus;
     pw::Ref<pw::Picture> picture;
     try {
-        s_.workSpace->Layer()->LayoutAndOutput(rendered, renderedPlus);
         // What the window will show once laid out: the root's visible part
         // at the scroll position (the whole root, margin and all, centred
-        // on the window would end the effect off the page's place).
+        // on the window would end the effect off the page's place). Only
+        // that part is drawn.
         const pw::Ref<layerdeck::qoWorkArea> area = s_.workSpace->WorkArea();
         const pw::Ref<IUIHost> host = Host();
         const paintwell::RECT client = paintwell::cGDIPlusGlobal().NewcRectFromClient(host ? host->hwnd() : 0)->ToGDIType();
-        if (rendered)
-            picture = rendered->GetPicture(area ? area->LeftPos() : 0, area ? area->TopPos() : 0,
-                                           client.Right - client.Left, client.Bottom - client.Top);
+        const int32_t left = area ? area->LeftPos() : 0, top = area ? area->TopPos() : 0;
+        s_.workSpace->Layer()->LayoutPartAndOutput({.Left = left,
+                                                    .Top = top,
+                                                    .Right = left + (client.Right - client.Left),
+                                                    .Bottom = top + (client.Bottom - client.Top)},
+                                                   rendered, renderedPlus);
+        if (rendered) picture = rendered->GetPicture(0, 0, int32_t(-1), int32_t(-1));
     } catch (const pw::Error&) {
         picture = {};
     }
