@@ -226,7 +226,14 @@ Handle copyToNewBitmap(Handle dc, int x, int y, int width, int height)
         const QImage pixels = source->image();
         const QRect part = detail::clampedRect(x, y, width, height, pixels.rect());
         if (part == QRect(x, y, width, height)) {
-            QImage taken = part == pixels.rect() ? pixels : pixels.copy(part);
+            // A DIB's pixels are a block the next DIB takes once this one
+            // goes (SpareDib): they are copied, so that the block is free
+            // then.
+            const std::shared_ptr<Dc> from = gdi::dc(dc);
+            const auto selected =
+                from ? gfx::HandleTable::instance().get<Bitmap>(from->bitmap, gfx::Kind::GdiBitmap) : nullptr;
+            const bool recycled = selected && selected->dib;
+            QImage taken = part == pixels.rect() && !recycled ? pixels : pixels.copy(part);
             if (taken.isNull()) return 0;
             // The surface makes the fourth bytes 0xFF (a DIB's may not be),
             // as the blit writes them.

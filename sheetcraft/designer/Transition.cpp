@@ -14,6 +14,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Error.h"
 #include "platform/Reported.h"
+#include "platform/graphics/GdipImage.h"
 #include "layerdeck/workspace/qoWorkArea.h"
 #include "sheetcraft/designer/UI.h"
 #include "sheetcraft/model/Global.h"
@@ -444,6 +445,11 @@ void UI::playTransition(const TransitionPlan& plan)
     pw::Ref<paintwell::cGDIGraphics> rendered;
     pw::Ref<paintwell::cGraphics> renderedPlus;
     pw::Ref<pw::Picture> picture;
+    // A root larger than the graphics layer holds plays no transition,
+    // though only its visible part is drawn.
+    const pw::Ref<layerdeck::qoLayer> root = s_.workSpace->Layer();
+    const bool holdable = root->Width() >= 1 && root->Height() >= 1 &&
+                          int64_t(root->Width()) * root->Height() * 4 <= pw::gdip::kMaxPixelBytes;
     try {
         // What the window will show once laid out: the root's visible part
         // at the scroll position (the whole root, margin and all, centred
@@ -453,12 +459,14 @@ void UI::playTransition(const TransitionPlan& plan)
         const pw::Ref<IUIHost> host = Host();
         const paintwell::RECT client = paintwell::cGDIPlusGlobal().NewcRectFromClient(host ? host->hwnd() : 0)->ToGDIType();
         const int32_t left = area ? area->LeftPos() : 0, top = area ? area->TopPos() : 0;
-        s_.workSpace->Layer()->LayoutPartAndOutput({.Left = left,
-                                                    .Top = top,
-                                                    .Right = left + (client.Right - client.Left),
-                                                    .Bottom = top + (client.Bottom - client.Top)},
-                                                   rendered, renderedPlus);
-        if (rendered) picture = rendered->GetPicture(0, 0, int32_t(-1), int32_t(-1));
+        if (holdable) {
+            root->LayoutPartAndOutput({.Left = left,
+                                       .Top = top,
+                                       .Right = left + (client.Right - client.Left),
+                                       .Bottom = top + (client.Bottom - client.Top)},
+                                      rendered, renderedPlus);
+            if (rendered) picture = rendered->GetPicture(0, 0, int32_t(-1), int32_t(-1));
+        }
     } catch (const pw::Error&) {
         picture = {};
     }
