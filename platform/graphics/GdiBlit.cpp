@@ -222,21 +222,21 @@ bool alphaBlend(Handle dst, int x, int y, int width, int height, Handle src, int
 Handle copyToNewBitmap(Handle dc, int x, int y, int width, int height)
 {
     if (width < 1 || height < 1) return 0;
-    if (const gfx::SurfacePtr source = dcSurface(dc); source && source->isOpaqueRgb()) {
+    const std::shared_ptr<Dc> from = gdi::dc(dc);
+    if (const gfx::SurfacePtr source = from ? from->surface() : nullptr; source && source->isOpaqueRgb()) {
         const QImage pixels = source->image();
         const QRect part = detail::clampedRect(x, y, width, height, pixels.rect());
         if (part == QRect(x, y, width, height)) {
-            // A DIB's pixels are a block the next DIB takes once this one
-            // goes (SpareDib): they are copied, so that the block is free
-            // then.
-            const std::shared_ptr<Dc> from = gdi::dc(dc);
-            const auto selected =
-                from ? gfx::HandleTable::instance().get<Bitmap>(from->bitmap, gfx::Kind::GdiBitmap) : nullptr;
-            const bool recycled = selected && selected->dib;
-            QImage taken = part == pixels.rect() && !recycled ? pixels : pixels.copy(part);
+            // A bitmap's or window's own pixels keep their fourth bytes
+            // 0xFF and are shared whole. A DIB's may not (the new surface
+            // makes them so, as the blit writes them), and they are a block
+            // the next DIB takes once this one goes (SpareDib): copied, so
+            // that the block is free then.
+            const auto selected = gfx::HandleTable::instance().get<Bitmap>(from->bitmap, gfx::Kind::GdiBitmap);
+            if (part == pixels.rect() && ((selected && !selected->dib) || from->onWindow))
+                return createBitmapOn(std::make_shared<gfx::Surface>(pixels, gfx::Surface::AsGiven{}));
+            QImage taken = pixels.copy(part);
             if (taken.isNull()) return 0;
-            // The surface makes the fourth bytes 0xFF (a DIB's may not be),
-            // as the blit writes them.
             return createBitmapOn(std::make_shared<gfx::Surface>(std::move(taken)));
         }
     }
