@@ -306,6 +306,11 @@ public:
     void LayoutDeeply(LayoutContext& ctx, const paintwell::RECT& clip);
     // New surfaces of the layer's size holding its subtree, its top left at (0, 0).
     void LayoutAndOutput(pw::Ref<paintwell::cGDIGraphics>& oOutGr, pw::Ref<paintwell::cGraphics>& oOutGrPlus);
+    // The same for the part of the layer within part (in its own
+    // coordinates): new surfaces of the part's size, its top left at (0, 0),
+    // what lies outside the layer left black.
+    void LayoutPartAndOutput(const paintwell::RECT& part, pw::Ref<paintwell::cGDIGraphics>& oOutGr,
+                             pw::Ref<paintwell::cGraphics>& oOutGrPlus);
     // Replays one list; records that fail draw nothing and the rest go on.
     void ReplayMacros(const pw::Ref<IWorkSpace>& ws, qoLayerMacro& list, paintwell::cGDIGraphics& gr,
                       paintwell::cGraphics& grPlus, int32_t ox, int32_t oy, const paintwell::RECT& clip);

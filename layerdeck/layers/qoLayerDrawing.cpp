@@ -10,6 +10,9 @@
 #include "paintwell/global/cGDIPlusGlobal.h"
 #include "platform/Error.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace layerdeck {
 
 namespace {
@@ -211,8 +214,14 @@ void qoLayer::LayoutDeeply(LayoutContext& ctx, const paintwell::RECT& clip)
 
 void qoLayer::LayoutAndOutput(pw::Ref<paintwell::cGDIGraphics>& oOutGr, pw::Ref<paintwell::cGraphics>& oOutGrPlus)
 {
+    LayoutPartAndOutput({.Left = 0, .Top = 0, .Right = Width(), .Bottom = Height()}, oOutGr, oOutGrPlus);
+}
+
+void qoLayer::LayoutPartAndOutput(const paintwell::RECT& part, pw::Ref<paintwell::cGDIGraphics>& oOutGr,
+                                  pw::Ref<paintwell::cGraphics>& oOutGrPlus)
+{
     paintwell::cGDIPlusGlobal factory;
-    oOutGr = factory.NewcGDIGraphicsFromSize2(Width(), Height());
+    oOutGr = factory.NewcGDIGraphicsFromSize2(part.Right - part.Left, part.Bottom - part.Top);
     oOutGrPlus = factory.NewcGraphicsFromHDC(oOutGr->Native());
     oOutGrPlus->SetTextRenderingHint(5);
     oOutGrPlus->SetSmoothingMode(4);
@@ -220,10 +229,18 @@ void qoLayer::LayoutAndOutput(pw::Ref<paintwell::cGDIGraphics>& oOutGr, pw::Ref<
     ctx.ws = WorkSpace();
     ctx.gr = oOutGr;
     ctx.grPlus = oOutGrPlus;
-    ctx.ox = rect_.Left;
-    ctx.oy = rect_.Top;
+    // The part in the parent's coordinates, as the layer's rectangle is.
+    const auto shifted = [](int32_t from, int64_t by) {
+        return int32_t(std::clamp<int64_t>(from + by, INT32_MIN, INT32_MAX));
+    };
+    const paintwell::RECT clip{.Left = shifted(part.Left, rect_.Left),
+                               .Top = shifted(part.Top, rect_.Top),
+                               .Right = shifted(part.Right, rect_.Left),
+                               .Bottom = shifted(part.Bottom, rect_.Top)};
+    ctx.ox = clip.Left;
+    ctx.oy = clip.Top;
     ctx.started = true;
-    LayoutDeeply(ctx, rect_);
+    LayoutDeeply(ctx, clip);
 }
 
 void qoLayer::Draw()

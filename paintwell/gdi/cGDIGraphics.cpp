@@ -685,14 +685,10 @@ pw::Ref<pw::Picture> cGDIGraphics::GetPicture(const pw::Variant& lLeft, const pw
     int32_t w = optionalArg(lWidth, -1), h = optionalArg(lHeight, -1);
     if (w < 0) w = info_.width;
     if (h < 0) h = info_.height;
-    const uint32_t bitmap = gdi::createBitmap(w, h);
+    const uint32_t bitmap = gdi::copyToNewBitmap(dcOf(info_.hdc), optionalArg(lLeft, 0), optionalArg(lTop, 0), w, h);
     if (!bitmap) {
         keep(kError);
         return {};
-    }
-    {
-        const ReadDc target(bitmap);
-        gdi::bitBlt(target.h, 0, 0, w, h, dcOf(info_.hdc), optionalArg(lLeft, 0), optionalArg(lTop, 0));
     }
     return pw::Picture::fromBitmap(bitmap);
 }

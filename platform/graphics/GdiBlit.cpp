@@ -60,11 +60,12 @@ struct SpareDib {
 // The source pixels one blit reads: a snapshot, so that a copy from a
 // surface onto itself reads what was there before it began.
 struct Source {
-    explicit Source(Handle h)
+    explicit Source(Handle h) : surface(dcSurface(h))
     {
-        if (auto s = dcSurface(h)) image = s->image();
+        if (surface) image = surface->image();
     }
     explicit operator bool() const { return !image.isNull(); }
+    gfx::SurfacePtr surface;
     QImage image;
 };
 
@@ -146,26 +147,39 @@ bool stretchBlt(Handle dst, int x, int y, int width, int height, Handle src, int
         const int oy = y + int((int64_t(part.top()) - ySrc) * height / srcHeight);
         // Averaged premultiplied, written opaque.
         const QImage::Format format = s.image.format();
-        const QImage pixels = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied
-                                  ? s.image
-                                  : s.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage::Format read = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied
+                                        ? format
+                                        : QImage::Format_ARGB32_Premultiplied;
+        // The whole picture's pass down the columns is kept with it, for
+        // stretches of it to other widths at this height; taken as it is
+        // now, so it counts only while the picture has its snapshot's size.
+        std::shared_ptr<const gfx::ScaledColumns> columns;
+        if (part == s.image.rect()) {
+            columns = s.surface->columnsScaledTo(read, int(h));
+            if (columns && (columns->width != part.width() || columns->sourceHeight != part.height())) columns = {};
+        }
+        const QImage pixels = columns || format == read ? s.image : s.image.convertToFormat(read);
         const uchar* from = pixels.constScanLine(part.top()) + part.left() * 4;
+        auto scale = [&](uchar* to, qsizetype stride) {
+            if (columns)
+                gfx::scaleAcross(*columns, to, stride, int(w), true);
+            else
+                gfx::smoothScale(from, pixels.bytesPerLine(), 4, part.width(), part.height(), to, stride, int(w),
+                                 int(h), true);
+        };
         // Scaled straight onto the destination when nothing clips it.
         const QRect onto(ox, oy, int(w), int(h));
         if (t.area(onto) == QRegion(onto)) {
             auto dst = t.surface->pixels();
             if (dst->depth() == 32) {
-                gfx::smoothScale(from, pixels.bytesPerLine(), 4, part.width(), part.height(),
-                                 dst->scanLine(oy) + ptrdiff_t(ox) * 4, dst->bytesPerLine(), onto.width(),
-                                 onto.height(), true);
+                scale(dst->scanLine(oy) + ptrdiff_t(ox) * 4, dst->bytesPerLine());
                 t.touched(onto);
                 return true;
             }
         }
         QImage scaled(onto.size(), QImage::Format_RGB32);
         if (scaled.isNull()) return false;
-        gfx::smoothScale(from, pixels.bytesPerLine(), 4, part.width(), part.height(), scaled.bits(),
-                         scaled.bytesPerLine(), scaled.width(), scaled.height(), true);
+        scale(scaled.bits(), scaled.bytesPerLine());
         return blit(t, scaled, ox, oy, int(w), int(h), 0, 0, int(w), int(h), [](QRgb& d, QRgb sp) { d = sp; });
     }
     return blit(t, s.image, x, y, width, height, xSrc, ySrc, srcWidth, srcHeight,
@@ -203,6 +217,35 @@ bool alphaBlend(Handle dst, int x, int y, int width, int height, Handle src, int
         const uint32_t b = div255((sp & 0xFF) * a + (d & 0xFF) * na);
         d = 0xFF000000u | r << 16 | g << 8 | b;
     });
+}
+
+Handle copyToNewBitmap(Handle dc, int x, int y, int width, int height)
+{
+    if (width < 1 || height < 1) return 0;
+    const std::shared_ptr<Dc> from = gdi::dc(dc);
+    if (const gfx::SurfacePtr source = from ? from->surface() : nullptr; source && source->isOpaqueRgb()) {
+        const QImage pixels = source->image();
+        const QRect part = detail::clampedRect(x, y, width, height, pixels.rect());
+        if (part == QRect(x, y, width, height)) {
+            // A bitmap's or window's own pixels keep their fourth bytes
+            // 0xFF and are shared whole. A DIB's may not (the new surface
+            // makes them so, as the blit writes them), and they are a block
+            // the next DIB takes once this one goes (SpareDib): copied, so
+            // that the block is free then.
+            const auto selected = gfx::HandleTable::instance().get<Bitmap>(from->bitmap, gfx::Kind::GdiBitmap);
+            if (part == pixels.rect() && ((selected && !selected->dib) || from->onWindow))
+                return createBitmapOn(std::make_shared<gfx::Surface>(pixels, gfx::Surface::AsGiven{}));
+            QImage taken = pixels.copy(part);
+            if (taken.isNull()) return 0;
+            return createBitmapOn(std::make_shared<gfx::Surface>(std::move(taken)));
+        }
+    }
+    const Handle bitmap = createBitmap(width, height);
+    if (!bitmap) return 0;
+    const Handle target = createDcOn(bitmapSurface(bitmap));
+    bitBlt(target, 0, 0, width, height, dc, x, y);
+    deleteDC(target);
+    return bitmap;
 }
 
 Handle createDIBSection(int width, int height)

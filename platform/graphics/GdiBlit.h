@@ -30,6 +30,12 @@ PW_PLATFORM_API bool transparentBlt(Handle dst, int x, int y, int width, int hei
 PW_PLATFORM_API bool alphaBlend(Handle dst, int x, int y, int width, int height, Handle src, int xSrc, int ySrc,
                                 int srcWidth, int srcHeight, uint8_t alpha);
 
+// A new bitmap of width × height holding what the DC shows from (x, y), as
+// a bitBlt onto a new (black) bitmap would; 0 when the size cannot be
+// made. The whole of a bitmap's or a window's opaque pixels is shared until
+// either side is written.
+PW_PLATFORM_API Handle copyToNewBitmap(Handle dc, int x, int y, int width, int height);
+
 // A DIB section of that size; 0 when a side is below 1 or too large.
 PW_PLATFORM_API Handle createDIBSection(int width, int height);
 

@@ -341,8 +341,8 @@ Handle getDC(WindowId window)
     if (otherThread) {
         QImage frame(w.size, QImage::Format_RGB32);
         if (frame.isNull()) return 0;
-        frame.fill(Qt::black);
-        surface = std::make_shared<gfx::Surface>(std::move(frame));
+        frame.fill(Qt::black);  // opaque already: taken as it is
+        surface = std::make_shared<gfx::Surface>(std::move(frame), gfx::Surface::AsGiven{});
     }
     Handle h = createDcOn(surface);
     if (auto d = dc(h)) {

@@ -703,16 +703,17 @@ Status getImageThumbnail(Handle h, uint32_t width, uint32_t height, Handle& thum
             !fitsLimit(image.surface->size(), QImage::Format_ARGB32_Premultiplied))
             return Status::OutOfMemory;
         // Opaque pixels are scaled as they lie; others are converted once
-        // for every thumbnail of the picture.
-        QImage source = image.surface->image();
-        const bool opaque = source.format() == QImage::Format_RGB32;
-        const bool threeBytes = source.format() == QImage::Format_BGR888 && Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
-        if (!opaque && !threeBytes) source = image.surface->imageIn(QImage::Format_ARGB32_Premultiplied);
+        // for every thumbnail of the picture. The pass down the columns is
+        // shared by thumbnails of one height.
+        const QImage::Format format = image.surface->format();
+        const bool opaque = format == QImage::Format_RGB32;
+        const bool threeBytes = format == QImage::Format_BGR888 && Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
+        const auto columns = image.surface->columnsScaledTo(
+            opaque || threeBytes ? format : QImage::Format_ARGB32_Premultiplied, int(height));
         QImage pixels(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
         // Scaling allocates beside the limit too: a thumbnail not made is a failure.
-        if (source.isNull() || pixels.isNull()) return Status::OutOfMemory;
-        gfx::smoothScale(source.constBits(), source.bytesPerLine(), threeBytes ? 3 : 4, source.width(), source.height(),
-                         pixels.bits(), pixels.bytesPerLine(), pixels.width(), pixels.height(), opaque);
+        if (!columns || pixels.isNull()) return Status::OutOfMemory;
+        gfx::scaleAcross(*columns, pixels.bits(), pixels.bytesPerLine(), pixels.width(), opaque);
         thumb = addImage(newBitmap(std::move(pixels), pf::k32bppPARGB));
         return Status::Ok;
     });

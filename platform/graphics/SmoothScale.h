@@ -12,6 +12,9 @@
 
 #include <QImage>
 
+#include <cstdint>
+#include <vector>
+
 namespace pw::gfx {
 
 // Scales the w × h pixels at src (rows srcStride bytes apart) onto the
@@ -22,6 +25,26 @@ namespace pw::gfx {
 // RGB32 and premultiplied ARGB). Sizes below 1 write nothing.
 PW_PLATFORM_API void smoothScale(const uchar* src, qsizetype srcStride, int srcPixelBytes, int w, int h, uchar* dst,
                                  qsizetype dstStride, int dw, int dh, bool opaque);
+
+// A smooth scale in two halves, for pictures scaled to several widths at
+// one height: the source filtered down its columns to dh rows, kept, then
+// each width filtered across from them, to the pixels smoothScale writes.
+struct ScaledColumns {
+    int width = 0, sourceHeight = 0, pixelBytes = 4;  // the source's
+    int height = 0;                                   // the destination's
+    // height rows of width × pixelBytes values, 256 times the byte values,
+    // and one spare value.
+    std::vector<uint16_t> values;
+
+    size_t rowValues() const { return size_t(width) * size_t(pixelBytes); }
+    size_t bytes() const { return values.size() * sizeof(uint16_t); }
+};
+
+// Empty when a size is below 1 or a pixel not 3 or 4 bytes.
+PW_PLATFORM_API ScaledColumns scaleColumns(const uchar* src, qsizetype srcStride, int srcPixelBytes, int w, int h,
+                                           int dh);
+// Writes columns.height rows of dw pixels, as smoothScale would.
+PW_PLATFORM_API void scaleAcross(const ScaledColumns& columns, uchar* dst, qsizetype dstStride, int dw, bool opaque);
 
 // The image scaled to w × h: RGB32 stays RGB32 (alpha 0xFF), any other
 // format becomes premultiplied ARGB. Null when the image is, a size is below

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <utility>
+
 namespace pw::gfx {
 
 namespace {
@@ -61,7 +63,7 @@ Surface::Drawing Surface::draw(std::shared_ptr<Surface> surface, const void* cli
     d.owner_ = std::move(surface);
     d.lock_ = std::unique_lock(s.mutex_);
     s.makePixels();
-    s.converted_ = QImage();
+    s.dropDerived();
     if (!s.painter_) {
         if (!paintable(s.image_)) return d;
         QImage* target = &s.image_;
@@ -98,9 +100,10 @@ Surface::Pixels Surface::pixels()
 {
     Pixels p;
     p.owner_ = weak_from_this().lock();
+    p.surface_ = this;
     p.lock_ = std::unique_lock(mutex_);
     makePixels();
-    converted_ = QImage();
+    dropDerived();
     // A painter on the image itself may stay: it draws straight into these
     // pixels, which nothing else shares while it is open.
     if (drawsOnCopy()) {
@@ -124,8 +127,80 @@ QImage Surface::imageIn(QImage::Format format)
     std::lock_guard lock(mutex_);
     makePixels();
     flush();
+    return convertedTo(format);
+}
+
+QImage Surface::convertedTo(QImage::Format format)
+{
     if (converted_.isNull() || converted_.format() != format) converted_ = image_.convertToFormat(format);
     return converted_;
+}
+
+std::shared_ptr<const ScaledColumns> Surface::columnsScaledTo(QImage::Format format, int dh)
+{
+    const bool threeBytes = format == QImage::Format_BGR888 && Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
+    if (!threeBytes && format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return {};
+    std::lock_guard lock(mutex_);
+    makePixels();
+    flush();
+    for (const KeptColumns& kept : columns_)
+        if (kept.format == format && kept.columns->height == dh) return kept.columns;
+    const QImage source = image_.format() == format ? image_ : convertedTo(format);
+    if (source.isNull()) return {};
+    auto made = std::make_shared<const ScaledColumns>(scaleColumns(
+        source.constBits(), source.bytesPerLine(), threeBytes ? 3 : 4, source.width(), source.height(), dh));
+    if (made->values.empty()) return {};
+    // Within half the picture's own size in all, the oldest going first.
+    const size_t budget = size_t(source.sizeInBytes()) / 2;
+    if (made->bytes() > budget) return made;
+    size_t kept = made->bytes();
+    for (const KeptColumns& k : columns_) kept += k.columns->bytes();
+    while (kept > budget) {
+        kept -= columns_.front().columns->bytes();
+        columns_.erase(columns_.begin());
+    }
+    columns_.push_back({format, made});
+    return made;
+}
+
+void Surface::dropDerived()
+{
+    if (!converted_.isNull()) converted_ = QImage();
+    columns_.clear();
+}
+
+// Still holding the lock: the members end after this.
+Surface::Drawing::~Drawing()
+{
+    if (lock_.owns_lock()) owner_->dropDerived();
+}
+
+Surface::Pixels::~Pixels()
+{
+    if (lock_.owns_lock()) surface_->dropDerived();
+}
+
+// The session held before ends as a destroyed one would.
+Surface::Drawing& Surface::Drawing::operator=(Drawing&& other) noexcept
+{
+    if (this == &other) return *this;
+    const Drawing ended(std::move(*this));
+    owner_ = std::move(other.owner_);
+    lock_ = std::move(other.lock_);
+    painter_ = std::exchange(other.painter_, nullptr);
+    first_ = other.first_;
+    return *this;
+}
+
+Surface::Pixels& Surface::Pixels::operator=(Pixels&& other) noexcept
+{
+    if (this == &other) return *this;
+    const Pixels ended(std::move(*this));
+    owner_ = std::move(other.owner_);
+    surface_ = std::exchange(other.surface_, nullptr);
+    lock_ = std::move(other.lock_);
+    image_ = std::exchange(other.image_, nullptr);
+    return *this;
 }
 
 bool Surface::pixel(int x, int y, QRgb& value)
@@ -147,7 +222,7 @@ bool Surface::setPixel(int x, int y, QRgb value)
     std::lock_guard lock(mutex_);
     makePixels();
     if (!image_.valid(x, y)) return false;
-    converted_ = QImage();
+    dropDerived();
     // 32-bit pixels are stored directly, as QImage::setPixel would but
     // without its general path.
     switch (image_.format()) {
@@ -170,7 +245,7 @@ void Surface::replace(QImage image)
     flush();
     image_ = std::move(image);
     blank_ = false;
-    converted_ = QImage();
+    dropDerived();
     makeOpaque(image_);
     canvas_ = QImage();
     canvasCurrent_ = false;
@@ -193,7 +268,7 @@ void Surface::resize(QSize size, QRgb fill)
         p.drawImage(0, 0, image_);
     }
     image_ = std::move(image);  // opaque pixels drawn on opaque ones
-    converted_ = QImage();
+    dropDerived();
     canvas_ = QImage();
     canvasCurrent_ = false;
 }

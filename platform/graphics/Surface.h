@@ -28,11 +28,13 @@
 // raw writer keeps it so.
 
 #include "platform/Api.h"
+#include "platform/graphics/SmoothScale.h"
 
 #include <QImage>
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class QPainter;
 
@@ -58,6 +60,10 @@ public:
     // when the image cannot be painted on (indexed formats, an empty image).
     class Drawing {
     public:
+        Drawing() = default;
+        Drawing(Drawing&&) = default;
+        Drawing& operator=(Drawing&& other) noexcept;
+        ~Drawing();
         explicit operator bool() const { return painter_ != nullptr; }
         QPainter* operator->() const { return painter_; }
         QPainter& operator*() const { return *painter_; }
@@ -79,12 +85,17 @@ public:
     // SetPixel, palettes), holding the surface until it ends.
     class Pixels {
     public:
+        Pixels() = default;
+        Pixels(Pixels&&) = default;
+        Pixels& operator=(Pixels&& other) noexcept;
+        ~Pixels();
         QImage& operator*() const { return *image_; }
         QImage* operator->() const { return image_; }
 
     private:
         friend class Surface;
-        std::shared_ptr<Surface> owner_;
+        std::shared_ptr<Surface> owner_;  // when the surface is shared
+        Surface* surface_ = nullptr;
         std::unique_lock<std::recursive_mutex> lock_;
         QImage* image_ = nullptr;
     };
@@ -95,6 +106,13 @@ public:
     // A snapshot in that format. The converted copy is kept until the pixels
     // change, so a picture scaled to many sizes is converted once.
     QImage imageIn(QImage::Format format);
+    // The whole picture's columns smoothly filtered down to dh rows
+    // (scaleColumns) in that format, RGB32, premultiplied ARGB or (in
+    // little-endian memory) BGR888, converted as imageIn converts. Kept
+    // until the pixels change while they take no more than half the
+    // picture's room, so that a picture scaled to several widths at one
+    // height filters its columns once. Null for another format or no pixels.
+    std::shared_ptr<const ScaledColumns> columnsScaledTo(QImage::Format format, int dh);
     // One pixel, read or written without ending the drawing (GetPixel,
     // SetPixel): QImage::pixel's value, straight for a straight image;
     // written as QImage::setPixel takes it. False outside the image.
@@ -111,6 +129,10 @@ public:
 private:
     void flush();
     void makePixels();
+    // What is kept from the pixels goes: called as a write begins and ends
+    // (a thread writing may read its own surface in between).
+    void dropDerived();
+    QImage convertedTo(QImage::Format format);
     bool drawsOnCopy() const { return image_.format() == QImage::Format_ARGB32; }
 
     mutable std::recursive_mutex mutex_;
@@ -124,8 +146,14 @@ private:
     // equals the image premultiplied, pixel for pixel.
     QImage canvas_;
     bool canvasCurrent_ = false;
-    // imageIn's last conversion; dropped by every draw and write.
+    // Kept from the pixels, dropped by every draw and write: imageIn's last
+    // conversion, and columnsScaledTo's passes, newest last.
     QImage converted_;
+    struct KeptColumns {
+        QImage::Format format;
+        std::shared_ptr<const ScaledColumns> columns;
+    };
+    std::vector<KeptColumns> columns_;
     std::unique_ptr<QPainter> painter_;
     const void* lastClient_ = nullptr;
 };

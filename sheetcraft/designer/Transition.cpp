@@ -14,6 +14,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Error.h"
 #include "platform/Reported.h"
+#include "platform/graphics/GdipImage.h"
 #include "layerdeck/workspace/qoWorkArea.h"
 #include "sheetcraft/designer/UI.h"
 #include "sheetcraft/model/Global.h"
@@ -444,17 +445,28 @@ void UI::playTransition(const TransitionPlan& plan)
     pw::Ref<paintwell::cGDIGraphics> rendered;
     pw::Ref<paintwell::cGraphics> renderedPlus;
     pw::Ref<pw::Picture> picture;
+    // A root larger than the graphics layer holds plays no transition,
+    // though only its visible part is drawn.
+    const pw::Ref<layerdeck::qoLayer> root = s_.workSpace->Layer();
+    const bool holdable = root->Width() >= 1 && root->Height() >= 1 &&
+                          int64_t(root->Width()) * root->Height() * 4 <= pw::gdip::kMaxPixelBytes;
     try {
-        s_.workSpace->Layer()->LayoutAndOutput(rendered, renderedPlus);
         // What the window will show once laid out: the root's visible part
         // at the scroll position (the whole root, margin and all, centred
-        // on the window would end the effect off the page's place).
+        // on the window would end the effect off the page's place). Only
+        // that part is drawn.
         const pw::Ref<layerdeck::qoWorkArea> area = s_.workSpace->WorkArea();
         const pw::Ref<IUIHost> host = Host();
         const paintwell::RECT client = paintwell::cGDIPlusGlobal().NewcRectFromClient(host ? host->hwnd() : 0)->ToGDIType();
-        if (rendered)
-            picture = rendered->GetPicture(area ? area->LeftPos() : 0, area ? area->TopPos() : 0,
-                                           client.Right - client.Left, client.Bottom - client.Top);
+        const int32_t left = area ? area->LeftPos() : 0, top = area ? area->TopPos() : 0;
+        if (holdable) {
+            root->LayoutPartAndOutput({.Left = left,
+                                       .Top = top,
+                                       .Right = left + (client.Right - client.Left),
+                                       .Bottom = top + (client.Bottom - client.Top)},
+                                      rendered, renderedPlus);
+            if (rendered) picture = rendered->GetPicture(0, 0, int32_t(-1), int32_t(-1));
+        }
     } catch (const pw::Error&) {
         picture = {};
     }

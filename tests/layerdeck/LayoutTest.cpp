@@ -279,6 +279,41 @@ TEST_F(LayoutTest, LayoutAndOutputPutsTheLayerAtTheOrigin)
     EXPECT_EQ(out->GetPixel(20, 20), 0);  // a new surface is black
 }
 
+// A part drawn alone is that part of the whole drawing: gradients, frames,
+// text and children cut by its edges, black beyond the layer.
+TEST_F(LayoutTest, APartDrawnAloneIsThatPartOfTheWhole)
+{
+    auto l = root->AppendChild("l", 20, 10, 300, 200);
+    l->Macros()->DrawGradientBackGround(0, 0, -1, -1, 0x2040F0, 0xF08020, false);
+    l->Macros()->DrawFrame(0, 0, -1, -1, 0, 3, kNormal);
+    l->Macros()->DrawString("Part of the page 版面", "Arial", 14, 0, 0x101010, 0, 0, 5, 30, 290, 60);
+    auto c = l->AppendChild("c", 150, 80, 100, 90);
+    c->Macros()->DrawGradientBackGround(0, 0, -1, -1, 0x00FF00, 0x0000FF, true);
+    c->AppendChild("d", 60, 50, 70, 70)->Macros()->DrawBackGround(0, 0, -1, -1, kChild);
+    layerdecktest::GdiRef whole, part;
+    layerdecktest::PlusRef wholePlus, partPlus;
+    l->LayoutAndOutput(whole, wholePlus);
+    ASSERT_TRUE(whole);
+    const QRect all(0, 0, 300, 200);
+    struct Part {
+        int32_t left, top, width, height;
+    };
+    for (const Part& p : {Part{0, 0, 300, 200}, Part{37, 41, 160, 90}, Part{200, 150, 180, 120}, Part{-15, -5, 60, 50}}) {
+        SCOPED_TRACE(testing::Message() << p.left << "," << p.top << " " << p.width << "x" << p.height);
+        l->LayoutPartAndOutput({.Left = p.left, .Top = p.top, .Right = p.left + p.width, .Bottom = p.top + p.height},
+                               part, partPlus);
+        ASSERT_TRUE(part);
+        ASSERT_EQ(part->Width(), p.width);
+        ASSERT_EQ(part->Height(), p.height);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) {
+                const int32_t expected =
+                    all.contains(p.left + x, p.top + y) ? whole->GetPixel(p.left + x, p.top + y) : 0;
+                ASSERT_EQ(part->GetPixel(x, y), expected) << x << "," << y;
+            }
+    }
+}
+
 TEST(LayerDraw, TheDrawerComesBeforeTheSinkerAndInvisibleChildrenAreReached)
 {
     ASSERT_TRUE(paintwell::mGDIPlus::StartGdiPlus());

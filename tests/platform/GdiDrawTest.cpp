@@ -268,6 +268,63 @@ TEST_F(GdiTest, SmoothStretchesWriteTheSmoothScaleInsideTheClipOnly)
     }
 }
 
+// A copy to a new bitmap is what a blit onto a new black bitmap gives,
+// from a bitmap or a DIB (whose fourth bytes become 0xFF), inside or
+// reaching past the source; shared pixels never carry a later write across.
+TEST_F(GdiTest, ACopyToANewBitmapIsTheBlitOntoANewBlackOneAndStaysItsOwn)
+{
+    Handle dib = createDIBSection(6, 5);
+    Handle dibDc = createCompatibleDC();
+    Handle stock = selectObject(dibDc, dib);
+    {
+        const DibView rows(dib);
+        for (int r = 0; r < 5; ++r)
+            for (int x = 0; x < 6; ++x) {
+                uchar* pixel = rows.row(r) + x * 4;
+                pixel[0] = uchar(x * 40 + r);
+                pixel[1] = 0x20;
+                pixel[2] = 0x30;
+                pixel[3] = 0;  // as a new DIB's
+            }
+    }
+    Handle plain = makeDc(6, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x) setPixel(plain, x, y, uint32_t(x * 30) | uint32_t(y * 50) << 8 | 0x400000u);
+    struct Case {
+        int x, y, w, h;
+    } cases[] = {{0, 0, 6, 5}, {1, 2, 3, 2}, {4, 3, 5, 4}, {-2, -1, 3, 3}, {7, 0, 2, 2}};
+    for (const Handle source : {dibDc, plain})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << (source == dibDc ? "DIB " : "bitmap ") << c.x << "," << c.y << " "
+                                            << c.w << "x" << c.h);
+            const Handle copied = copyToNewBitmap(source, c.x, c.y, c.w, c.h);
+            ASSERT_NE(copied, 0u);
+            Handle blitted = createBitmap(c.w, c.h);
+            Handle into = createDcOn(bitmapSurface(blitted));
+            bitBlt(into, 0, 0, c.w, c.h, source, c.x, c.y);
+            const QImage expected = bitmapSurface(blitted)->image();
+            EXPECT_EQ(bitmapSurface(copied)->image(), expected);
+            // Written on either side, the other keeps what it had.
+            Handle onCopy = createDcOn(bitmapSurface(copied));
+            setPixel(onCopy, 0, 0, 0x123456);
+            setPixel(source, c.x < 0 ? 0 : c.x, c.y < 0 ? 0 : c.y, 0x654321);
+            EXPECT_EQ(getPixel(onCopy, 0, 0), 0x123456u);
+            EXPECT_NE(getPixel(source, c.x < 0 ? 0 : c.x, c.y < 0 ? 0 : c.y), 0x123456u);
+            const QImage after = bitmapSurface(copied)->image();
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x)
+                    if (x || y) ASSERT_EQ(after.pixel(x, y), expected.pixel(x, y)) << x << "," << y;
+            deleteDC(onCopy);
+            deleteDC(into);
+            deleteObject(blitted);
+            deleteObject(copied);
+        }
+    EXPECT_EQ(copyToNewBitmap(plain, 0, 0, 0, 3), 0u);
+    selectObject(dibDc, stock);
+    deleteDC(dibDc);
+    deleteObject(dib);
+}
+
 TEST_F(GdiTest, ADibSectionStartsZeroAndOffersItsRowsBottomUp)
 {
     Handle dib = createDIBSection(3, 2);

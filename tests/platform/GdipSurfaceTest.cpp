@@ -4,9 +4,12 @@
 #include "GdipTestSupport.h"
 
 #include "platform/graphics/Gdi.h"
+#include "platform/graphics/GdiBlit.h"
+#include "platform/graphics/GdiDraw.h"
 #include "platform/graphics/GdipDraw.h"
 #include "platform/graphics/GdipGraphics.h"
 #include "platform/graphics/GdipImage.h"
+#include "platform/graphics/SmoothScale.h"
 #include "platform/graphics/Surface.h"
 
 #include <QPainter>
@@ -447,4 +450,142 @@ TEST_F(GdipTest, AThumbnailShowsWhatWasDrawnAfterTheLastOne)
     }
     gdip::deleteGraphics(graphics);
     gdip::disposeImage(bitmap);
+}
+
+namespace {
+// A DIB section in a DC, a GDI+ bitmap over the same pixels, and a second
+// DC to blit from.
+struct ScaledPicture {
+    static constexpr int kSide = 16;
+    Handle dib = gdi::createDIBSection(kSide, kSide);
+    Handle dc = gdi::createCompatibleDC();
+    Handle stock = gdi::selectObject(dc, dib);
+    Handle image = 0;
+    Handle other = gdi::createBitmap(kSide, kSide);
+    Handle otherDc = gdi::createCompatibleDC();
+    Handle otherStock = gdi::selectObject(otherDc, other);
+    gfx::SurfacePtr surface = gdi::bitmapSurface(dib);
+
+    ScaledPicture()
+    {
+        gdip::createBitmapOnGdiBitmap(dib, image);
+        paint(surface, 0);
+        paint(gdi::bitmapSurface(other), 97);
+    }
+    ~ScaledPicture()
+    {
+        gdip::disposeImage(image);
+        gdi::selectObject(dc, stock);
+        gdi::selectObject(otherDc, otherStock);
+        gdi::deleteDC(dc);
+        gdi::deleteDC(otherDc);
+        gdi::deleteObject(dib);
+        gdi::deleteObject(other);
+    }
+    // Opaque rows of colours that differ everywhere, from a seed.
+    static void paint(const gfx::SurfacePtr& s, int seed)
+    {
+        auto pixels = s->pixels();
+        for (int y = 0; y < pixels->height(); ++y)
+            for (int x = 0; x < pixels->width(); ++x)
+                reinterpret_cast<QRgb*>(pixels->scanLine(y))[x] =
+                    qRgb((x * 31 + seed) % 256, (y * 29 + seed * 3) % 256, (x * y * 7 + seed) % 256);
+    }
+    // The thumbnail GDI+ makes and the halftone stretch GDI makes, w wide
+    // and two rows high, side by side.
+    QImage scaled(int w)
+    {
+        QImage both(2 * w, 2, QImage::Format_RGB32);
+        Handle thumb = 0;
+        EXPECT_EQ(gdip::getImageThumbnail(image, uint32_t(w), 2, thumb), Status::Ok);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < w; ++x) both.setPixel(x, y, pixel(thumb, x, y));
+        gdip::disposeImage(thumb);
+        Handle stretched = gdi::createBitmap(w, 2), into = gdi::createCompatibleDC();
+        Handle was = gdi::selectObject(into, stretched);
+        const QSize size = surface->size();
+        EXPECT_TRUE(gdi::stretchBlt(into, 0, 0, w, 2, dc, 0, 0, size.width(), size.height(), true));
+        const QImage halftone = gdi::bitmapSurface(stretched)->image();
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < w; ++x) both.setPixel(w + x, y, halftone.pixel(x, y));
+        gdi::selectObject(into, was);
+        gdi::deleteDC(into);
+        gdi::deleteObject(stretched);
+        return both;
+    }
+    // What both should show now: the pixels scaled afresh.
+    QImage expected(int w)
+    {
+        const QImage fresh = gfx::smoothScaled(surface->image(), w, 2);
+        QImage both(2 * w, 2, QImage::Format_RGB32);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < w; ++x) {
+                both.setPixel(x, y, fresh.pixel(x, y));
+                both.setPixel(w + x, y, fresh.pixel(x, y));
+            }
+        return both;
+    }
+};
+}  // namespace
+
+// Scales of a picture to several widths at one height share their pass
+// down the columns; every way of writing the picture drops what was kept.
+TEST_F(GdipTest, ScalesToOneHeightFollowEveryChangeOfThePicture)
+{
+    using Write = std::function<void(ScaledPicture&)>;
+    const std::vector<std::pair<const char*, Write>> writes = {
+        {"a GDI+ drawing",
+         [](ScaledPicture& p) {
+             Handle graphics = 0;
+             ASSERT_EQ(gdip::getImageGraphicsContext(p.image, graphics), Status::Ok);
+             fill(graphics, kRed, 2, 0, 5, 16);
+             gdip::deleteGraphics(graphics);
+         }},
+        {"a GDI+ pixel set", [](ScaledPicture& p) { EXPECT_EQ(gdip::bitmapSetPixel(p.image, 3, 1, kBlue), Status::Ok); }},
+        {"a written lock",
+         [](ScaledPicture& p) {
+             gdip::BitmapData data;
+             ASSERT_EQ(gdip::bitmapLockBits(p.image, nullptr, gdip::lock::kWrite, gdip::pf::k32bppARGB, data),
+                       Status::Ok);
+             for (uint32_t y = 0; y < data.Height; ++y)
+                 std::memset(static_cast<uchar*>(data.Scan0) + y * uint32_t(data.Stride), 0x40, data.Width * 4);
+             ASSERT_EQ(gdip::bitmapUnlockBits(p.image, data), Status::Ok);
+         }},
+        {"a GDI pixel set", [](ScaledPicture& p) { gdi::setPixel(p.dc, 6, 2, 0x00FF00); }},
+        {"a GDI blit",
+         [](ScaledPicture& p) {
+             EXPECT_TRUE(gdi::bitBlt(p.dc, 0, 0, ScaledPicture::kSide, ScaledPicture::kSide, p.otherDc, 0, 0));
+         }},
+        {"the DIB's rows",
+         [](ScaledPicture& p) {
+             const gdi::DibView rows(p.dib);
+             for (int y = 0; y < rows.height(); ++y) std::memset(rows.row(y), y * 30, size_t(rows.width()) * 4);
+         }},
+        {"raw pixels", [](ScaledPicture& p) { ScaledPicture::paint(p.surface, 55); }},
+        {"raw pixels around a read of its own",
+         [](ScaledPicture& p) {
+             auto pixels = p.surface->pixels();
+             p.scaled(3);  // the writing thread reads before it writes
+             pixels->fill(qRgb(1, 2, 3));
+             pixels->setPixel(0, 0, qRgb(250, 250, 250));
+         }},
+        {"one surface pixel", [](ScaledPicture& p) { p.surface->setPixel(4, 4, qRgb(0, 0, 0)); }},
+        {"a replaced image",
+         [](ScaledPicture& p) {
+             QImage other(16, 16, QImage::Format_RGB32);
+             other.fill(qRgb(200, 10, 10));
+             p.surface->replace(other);
+         }},
+        {"a new size", [](ScaledPicture& p) { p.surface->resize(QSize(16, 10), qRgb(0, 90, 0)); }},
+    };
+    for (const auto& [name, write] : writes) {
+        SCOPED_TRACE(name);
+        ScaledPicture picture;
+        ASSERT_EQ(picture.scaled(3), picture.expected(3));
+        const auto kept = picture.surface->columnsScaledTo(QImage::Format_RGB32, 2);
+        ASSERT_EQ(picture.surface->columnsScaledTo(QImage::Format_RGB32, 2), kept) << "the pass is kept";
+        write(picture);
+        EXPECT_EQ(picture.scaled(5), picture.expected(5));
+        EXPECT_EQ(picture.scaled(3), picture.expected(3));
+    }
 }

@@ -164,6 +164,35 @@ TEST(SmoothScale, ScalesThreeBytePixelsAsFourBytePixels)
     }
 }
 
+// A pass down the columns kept and finished at any width writes the pixels
+// the whole scale writes, for four-byte and three-byte pixels.
+TEST(SmoothScale, ColumnsFilteredOnceFinishEveryWidthAsTheWholeScale)
+{
+    for (const QImage::Format format :
+         {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied, QImage::Format_BGR888})
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " to " << c.dh << " rows, format " << int(format));
+            const QImage source = patterned(c.w, c.h, format == QImage::Format_BGR888 ? QImage::Format_RGB32 : format)
+                                      .convertToFormat(format);
+            const int bytes = format == QImage::Format_BGR888 ? 3 : 4;
+            const pw::gfx::ScaledColumns columns =
+                pw::gfx::scaleColumns(source.constBits(), source.bytesPerLine(), bytes, c.w, c.h, c.dh);
+            ASSERT_EQ(columns.height, c.dh);
+            for (const int dw : {c.dw, 1, c.w, c.w * 2 + 1}) {
+                QImage whole(dw, c.dh, QImage::Format_ARGB32_Premultiplied), halves = whole;
+                whole.fill(0);
+                halves.fill(0);
+                const bool opaque = format != QImage::Format_ARGB32_Premultiplied;
+                pw::gfx::smoothScale(source.constBits(), source.bytesPerLine(), bytes, c.w, c.h, whole.bits(),
+                                     whole.bytesPerLine(), dw, c.dh, opaque);
+                pw::gfx::scaleAcross(columns, halves.bits(), halves.bytesPerLine(), dw, opaque);
+                EXPECT_EQ(halves, whole) << dw << " wide";
+            }
+        }
+    EXPECT_TRUE(pw::gfx::scaleColumns(nullptr, 0, 4, 0, 3, 2).values.empty());
+    EXPECT_TRUE(pw::gfx::scaleColumns(nullptr, 0, 2, 3, 3, 2).values.empty());
+}
+
 TEST(SmoothScale, GivesNothingForAnEmptySize)
 {
     const QImage source = patterned(3, 3, QImage::Format_RGB32);
