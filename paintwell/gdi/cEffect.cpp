@@ -96,9 +96,13 @@ public:
         window_->CreateFromHWnd(hWnd);
         W = window_->Width();
         H = window_->Height();
+        pw::gdi::Window registered;
+        handsFramesOver_ = hWnd && pw::gdi::findWindow(uint32_t(hWnd), registered) &&
+                           registered.thread != QThread::currentThread();
         back_->CreateFromSize2(W, H);
         old_.emplace(hOld, W, H);
         new_.emplace(hNew, W, H);
+        stepAside();
     }
 
     // False when the thread is asked to end: the effect stops there.
@@ -116,7 +120,11 @@ public:
         processEvents();
         return !stopRequested();
     }
-    void show() { window_->DrawGraphics(back_, 0, 0); }
+    void show()
+    {
+        stepAside();
+        window_->DrawGraphics(back_, 0, 0);
+    }
     void copyNew(int64_t x, int64_t y, int64_t w, int64_t h, int64_t sx, int64_t sy)
     {
         copy(new_->dc(), x, y, w, h, sx, sy);
@@ -180,6 +188,14 @@ public:
 
 private:
     static uint32_t dc(const pw::Ref<cGDIGraphics>& g) { return uint32_t(g->Native()); }
+    // A worker steps aside before each long step (after its set-up, before
+    // each whole-window copy): the window's thread, which takes the frames
+    // and often wakes on the worker's core, then runs its events first
+    // instead of waiting a scheduler slice behind the worker.
+    void stepAside() const
+    {
+        if (handsFramesOver_) QThread::yieldCurrentThread();
+    }
     static QRect clipped(int64_t x, int64_t y, int64_t w, int64_t h, const QRect& bounds)
     {
         const int64_t l = std::max<int64_t>(x, bounds.left()), t = std::max<int64_t>(y, bounds.top());
@@ -198,6 +214,7 @@ private:
 
     const pw::Ref<cEffect> effect_;
     const cEffect::StepWaiter waiter_;
+    bool handsFramesOver_ = false;  // on a thread other than the window's
     pw::Ref<cGDIGraphics> window_, back_;
     std::optional<EffectPicture> old_, new_;
 };
