@@ -12,8 +12,9 @@
 // the same frames from the same two pictures with QPainter on the
 // user-interface thread on a 16 ms QTimer, Qt's own widget showing each. Both
 // count the widget's paints, and a 1 ms timer on the user-interface thread
-// finds its longest stall meanwhile. Ours is expected at least at the
-// peer's rate, with no longer a stall.
+// finds its longest stall meanwhile: ours from the effect's start to its
+// finish report, the peer's from its timer's start to its last frame. Ours
+// is expected at least at the peer's rate, with no longer a stall.
 
 #include "Paired.h"
 #include "RenderFixture.h"
@@ -313,14 +314,27 @@ void BM_TransitionFrameRateVsQPainterTimer(benchmark::State& state)
     peer.show();
     FrameWatch oursWatch(nav.window->widget()), peerWatch(&peer);
     QImage a, b;
+    // Ours ends where the effect's finish is handled, as the peer's ends
+    // with its last frame: the load's layout of B at its next tick is not
+    // the transition's, and is done before the peer starts, so that it
+    // lands in neither span.
+    bool oursPlaying = false;
+    nav.effect->setFinishListener([&](const UITransitionEffect::FinishReport&) {
+        if (oursPlaying && !nav.effect->IsSliding()) {
+            oursWatch.stop();
+            oursPlaying = false;
+        }
+    });
     const auto ours = [&] {
         nav.showA(choose);
         a = nav.shown().copy();
+        nav.completed.clear();
         QTest::mouseRelease(nav.window->widget(), Qt::LeftButton, {}, nav.link);  // loads B, starts the effect
+        oursPlaying = true;
         oursWatch.start();
-        pumpUntil([&] { return !nav.effect->IsSliding(); });
-        oursWatch.stop();
+        pumpUntil([&] { return !oursPlaying; });
         b = nav.shown().copy();  // the effect's last frame
+        pumpUntil([&] { return !nav.completed.isEmpty(); });
     };
     const auto painted = [&] {
         peer.prepare(a, b, slide, slide ? 10 : 30);
@@ -350,7 +364,7 @@ void BM_TransitionFrameRateVsQPainterTimer(benchmark::State& state)
     state.counters["stall_ms"] = stall / n;
     state.counters["peer_stall_ms"] = peerStall / n;
     state.counters["stall_ratio"] = peerStall > 0 ? stall / peerStall : 0;  // at most 1
-    pumpUntil([&] { return !nav.effect->IsSliding(); });
+    nav.effect->setFinishListener({});
 }
 
 }  // namespace

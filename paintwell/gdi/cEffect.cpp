@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
+#include <vector>
 
 namespace paintwell {
 
@@ -95,9 +96,13 @@ public:
         window_->CreateFromHWnd(hWnd);
         W = window_->Width();
         H = window_->Height();
+        pw::gdi::Window registered;
+        handsFramesOver_ = hWnd && pw::gdi::findWindow(uint32_t(hWnd), registered) &&
+                           registered.thread != QThread::currentThread();
         back_->CreateFromSize2(W, H);
         old_.emplace(hOld, W, H);
         new_.emplace(hNew, W, H);
+        stepAside();
     }
 
     // False when the thread is asked to end: the effect stops there.
@@ -115,7 +120,11 @@ public:
         processEvents();
         return !stopRequested();
     }
-    void show() { window_->DrawGraphics(back_, 0, 0); }
+    void show()
+    {
+        stepAside();
+        window_->DrawGraphics(back_, 0, 0);
+    }
     void copyNew(int64_t x, int64_t y, int64_t w, int64_t h, int64_t sx, int64_t sy)
     {
         copy(new_->dc(), x, y, w, h, sx, sy);
@@ -123,6 +132,41 @@ public:
     void copyOld(int64_t x, int64_t y, int64_t w, int64_t h, int64_t sx, int64_t sy)
     {
         copy(old_->dc(), x, y, w, h, sx, sy);
+    }
+    // Many pieces of the new picture at once (a frame of bars): the pixels
+    // the same copies one by one would write, read and written under one
+    // lock each instead of one blit's set-up per piece.
+    struct Piece {
+        int64_t x, y, w, h, sx, sy;
+    };
+    void copyNewPieces(const std::vector<Piece>& pieces)
+    {
+        const std::shared_ptr<pw::gdi::Dc> onto = pw::gdi::dc(dc(back_));
+        const pw::gfx::SurfacePtr target = onto && !onto->clipped ? onto->surface() : nullptr;
+        const pw::gfx::SurfacePtr source = pw::gdi::dcSurface(new_->dc());
+        const QImage from = source ? source->image() : QImage();
+        if (!target || from.depth() != 32 || QImage::toPixelFormat(target->format()).bitsPerPixel() != 32) {
+            for (const Piece& c : pieces) copyNew(c.x, c.y, c.w, c.h, c.sx, c.sy);
+            return;
+        }
+        const auto pixels = target->pixels();
+        const QRect bounds = pixels->rect();
+        for (const Piece& c : pieces) {
+            // A blit's clipping: the piece and the source moved onto the
+            // back buffer, both within it.
+            const int x = px(c.x), y = px(c.y), w = px(c.w), h = px(c.h), sx = px(c.sx), sy = px(c.sy);
+            if (w <= 0 || h <= 0) continue;
+            const QRect want = clipped(x, y, w, h, bounds) &
+                               clipped(int64_t(x) - sx, int64_t(y) - sy, from.width(), from.height(), bounds);
+            if (want.isEmpty()) continue;
+            const int64_t dx = int64_t(sx) - x, dy = int64_t(sy) - y;
+            for (int row = want.top(); row <= want.bottom(); ++row) {
+                QRgb* __restrict to = reinterpret_cast<QRgb*>(pixels->scanLine(row)) + want.left();
+                const QRgb* __restrict in =
+                    reinterpret_cast<const QRgb*>(from.constScanLine(int(row + dy))) + (want.left() + dx);
+                for (int i = 0, n = want.width(); i < n; ++i) to[i] = in[i] | 0xFF000000u;
+            }
+        }
     }
     // The whole picture stretched into (x, y, w, h), smoothly.
     void stretchNew(int64_t x, int64_t y, int64_t w, int64_t h) { stretch(new_->dc(), x, y, w, h); }
@@ -144,6 +188,21 @@ public:
 
 private:
     static uint32_t dc(const pw::Ref<cGDIGraphics>& g) { return uint32_t(g->Native()); }
+    // A worker steps aside before each long step (after its set-up, before
+    // each whole-window copy): the window's thread, which takes the frames
+    // and often wakes on the worker's core, then runs its events first
+    // instead of waiting a scheduler slice behind the worker.
+    void stepAside() const
+    {
+        if (handsFramesOver_) QThread::yieldCurrentThread();
+    }
+    static QRect clipped(int64_t x, int64_t y, int64_t w, int64_t h, const QRect& bounds)
+    {
+        const int64_t l = std::max<int64_t>(x, bounds.left()), t = std::max<int64_t>(y, bounds.top());
+        const int64_t r = std::min<int64_t>(x + w, int64_t(bounds.right()) + 1);
+        const int64_t b = std::min<int64_t>(y + h, int64_t(bounds.bottom()) + 1);
+        return r <= l || b <= t ? QRect() : QRect(int(l), int(t), int(r - l), int(b - t));
+    }
     void copy(uint32_t from, int64_t x, int64_t y, int64_t w, int64_t h, int64_t sx, int64_t sy)
     {
         pw::gdi::bitBlt(dc(back_), px(x), px(y), px(w), px(h), from, px(sx), px(sy));
@@ -155,6 +214,7 @@ private:
 
     const pw::Ref<cEffect> effect_;
     const cEffect::StepWaiter waiter_;
+    bool handsFramesOver_ = false;  // on a thread other than the window's
     pw::Ref<cGDIGraphics> window_, back_;
     std::optional<EffectPicture> old_, new_;
 };
@@ -285,21 +345,24 @@ void cEffect::bars(bool move, int32_t hWnd, int32_t hOld, int32_t hNew, const pw
     const bool columns = side == qoVertical;
     const int64_t extent = side == qoHorizontal ? W : H;
     const int64_t cross = side == qoHorizontal ? H : W;
+    std::vector<EffectRun::Piece> pieces;
     for (int64_t p = 0;; p += steps) {
         if (!run.wait(speed)) return;
         if (p >= extent) break;
+        pieces.clear();
         bool anchor = firstAnchor;
         for (int64_t b = 0; b <= cross; b += bar, anchor = !anchor) {
             // A true anchor ties the bar to the top or left edge; a moving
             // bar takes its pixels from the far end of the new picture.
             if (columns) {
                 const int64_t y = anchor ? 0 : H - p;
-                run.copyNew(b, y, bar, p, b, move ? H - p - y : y);
+                pieces.push_back({b, y, bar, p, b, move ? H - p - y : y});
             } else {
                 const int64_t x = anchor ? 0 : W - p;
-                run.copyNew(x, b, p, bar, move ? W - p - x : x, b);
+                pieces.push_back({x, b, p, bar, move ? W - p - x : x, b});
             }
         }
+        run.copyNewPieces(pieces);
         run.show();
         if (!run.next()) return;
     }

@@ -378,12 +378,16 @@ void takeFrame(WindowId id, const std::shared_ptr<FrameSlot>& slot)
         slot->queued = false;
     }
     if (frame.isNull() || !w.surface) return;
-    if (auto drawing = gfx::Surface::draw(w.surface, slot.get())) {
-        drawing->save();
-        drawing->setCompositionMode(QPainter::CompositionMode_Source);
-        drawing->drawImage(0, 0, frame);
-        drawing->restore();
-    }
+    // The frame is this thread's own copy: one of the window's size becomes
+    // its pixels as it is, so the window's thread copies nothing per frame
+    // (the pixels it replaces are released here).
+    if (!w.surface->exchangeOpaque(frame))
+        if (auto drawing = gfx::Surface::draw(w.surface, slot.get())) {
+            drawing->save();
+            drawing->setCompositionMode(QPainter::CompositionMode_Source);
+            drawing->drawImage(0, 0, frame);
+            drawing->restore();
+        }
     if (w.invalidate) w.invalidate(changed);
 }
 }  // namespace

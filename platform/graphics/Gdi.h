@@ -232,8 +232,11 @@ PW_PLATFORM_API bool findWindow(WindowId id, Window& window);
 // for the whole display, where no program may draw outside its windows.
 PW_PLATFORM_API std::vector<WindowId> threadWindows();
 // Hands a finished frame, drawn by another thread, to the window's thread,
-// where a posted event copies it into the backing surface at (0, 0) and
-// reports the changed area to the invalidate callback. At most one frame
+// where a posted event puts it in the backing surface at (0, 0) and
+// reports the changed area to the invalidate callback: an opaque RGB32
+// frame (fourth bytes 0xFF, as every DC surface keeps them) of the client
+// size becomes the surface's pixels without a copy on that thread; any
+// other is drawn there. At most one frame
 // waits per window: a newer one replaces a frame not yet taken. False (the
 // frame dropped) when the window is not registered or its thread has ended.
 PW_PLATFORM_API bool handFrameToWindow(WindowId id, const QImage& frame, const QRect& changed);

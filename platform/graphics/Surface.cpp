@@ -251,6 +251,22 @@ void Surface::replace(QImage image)
     canvasCurrent_ = false;
 }
 
+bool Surface::exchangeOpaque(QImage& image)
+{
+    std::lock_guard lock(mutex_);
+    const QSize current = blank_ ? blankSize_ : image_.size();
+    const QImage::Format format = blank_ ? QImage::Format_RGB32 : image_.format();
+    if (format != QImage::Format_RGB32 || image.format() != QImage::Format_RGB32 || image.size() != current)
+        return false;
+    flush();
+    blank_ = false;
+    image_.swap(image);
+    converted_ = QImage();
+    canvas_ = QImage();
+    canvasCurrent_ = false;
+    return true;
+}
+
 void Surface::resize(QSize size, QRgb fill)
 {
     std::lock_guard lock(mutex_);

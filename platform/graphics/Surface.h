@@ -119,6 +119,11 @@ public:
     bool pixel(int x, int y, QRgb& value);
     bool setPixel(int x, int y, QRgb value);
     void replace(QImage image);
+    // An opaque surface takes an opaque image of its own size as its pixels,
+    // without a copy, and gives back the pixels it held in its place (null
+    // when none were made yet). False, nothing changed, when either is not
+    // Format_RGB32 or the sizes differ.
+    bool exchangeOpaque(QImage& image);
     // An opaque surface takes a new size, keeping the pixels both sizes
     // share; the rest is the colour.
     void resize(QSize size, QRgb fill);

@@ -446,6 +446,69 @@ TEST_F(EffectTest, BarsOfOnePixelAlternateTheirAnchorEveryRow)
     }
 }
 
+// Every frame of the bars, on every side, bar size and anchor, with pictures
+// smaller and larger than the window: the old picture with each bar's
+// rectangle of the new one copied over it, clipped to the window.
+TEST_F(EffectTest, EveryFrameOfTheBarsCopiesEachBarOfTheNewPictureClippedToTheWindow)
+{
+    struct Case {
+        const char* method;
+        int side, steps, bar, firstAnchor;
+        QSize window, pictures;
+    };
+    const Case cases[] = {
+        {"BarsMove", qoHorizontal, 3, 1, 1, {10, 7}, {10, 7}},
+        {"BarsMove", qoHorizontal, 4, 2, 0, {11, 6}, {7, 4}},
+        {"BarsDraw", qoHorizontal, 2, 3, 1, {9, 8}, {12, 10}},
+        {"BarsMove", qoVertical, 2, 1, 0, {7, 9}, {7, 9}},
+        {"BarsDraw", qoVertical, 3, 2, 1, {8, 10}, {5, 12}},
+        {"BarsMove", qoVertical, 5, 4, 1, {9, 11}, {9, 11}},
+        {"BarsMove", qoLeft, 2, 3, 1, {6, 8}, {6, 8}},  // rows, as far as the height reaches
+        {"BarsDraw", qoHorizontal, 3, 1000, 1, {8, 5}, {8, 5}},  // one bar taller than the window
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        const int W = c.window.width(), H = c.window.height();
+        setUp(W, H, c.pictures.width(), c.pictures.height());
+        callByName(effect, {c.method, {1, c.side, c.steps, c.bar, c.firstAnchor}, {}}, int32_t(kWindow),
+                   int32_t(oldPic), int32_t(newPic));
+        const std::string what = std::string(c.method) + " side " + std::to_string(c.side) + " bar " +
+                                 std::to_string(c.bar) + " on " + std::to_string(W) + "x" + std::to_string(H);
+        const bool move = std::string(c.method) == "BarsMove", columns = c.side == qoVertical;
+        const int extent = c.side == qoHorizontal ? W : H, cross = c.side == qoHorizontal ? H : W;
+        const QImage newImage = newSeen();
+        QImage want = oldSeen();
+        // A copy of (x, y, w, h) from (sx, sy), wherever both lie in the window.
+        const auto copy = [&](int x, int y, int w, int h, int sx, int sy) {
+            for (int j = 0; j < h; ++j)
+                for (int i = 0; i < w; ++i)
+                    if (want.valid(x + i, y + j) && newImage.valid(sx + i, sy + j))
+                        want.setPixel(x + i, y + j, newImage.pixel(sx + i, sy + j));
+        };
+        ASSERT_EQ(shows.size(), size_t((extent + c.steps - 1) / c.steps + 2)) << what;
+        EXPECT_EQ(shows[0], want) << what;
+        int frame = 1;
+        for (int p = 0; p < extent; p += c.steps, ++frame) {
+            bool anchor = c.firstAnchor != 0;
+            for (int b = 0; b <= cross; b += c.bar, anchor = !anchor) {
+                if (columns) {
+                    const int y = anchor ? 0 : H - p;
+                    copy(b, y, c.bar, p, b, move ? H - p - y : y);
+                } else {
+                    const int x = anchor ? 0 : W - p;
+                    copy(x, b, p, c.bar, move ? W - p - x : x, b);
+                }
+            }
+            EXPECT_EQ(shows[size_t(frame)], want) << what << " at p " << p;
+        }
+        EXPECT_EQ(shows.back(), newImage) << what;
+        events.clear();
+        shows.clear();
+        TearDown();
+        oldPic = newPic = 0;
+    }
+}
+
 TEST_F(EffectTest, HideToCenterBlendsTenShrinkingFramesFiftyMillisecondsApart)
 {
     // Sizes where x, y, w, h and alpha meet exact halves: 3cW/400 = 1.5 at

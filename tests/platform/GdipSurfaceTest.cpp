@@ -406,6 +406,68 @@ TEST_F(GdipTest, AResizedSurfaceKeepsThePixelsBothSizesShare)
     EXPECT_EQ(mixed.pixel(2, 0), qRgb(0, 255, 0));
 }
 
+// A frame handed to a window's thread becomes the window's pixels without a
+// copy: the surface takes it as it is and gives back what it held, a drawing
+// still open included; a snapshot taken before keeps what it saw.
+TEST_F(GdipTest, AnOpaqueSurfaceExchangesItsPixelsForAnImageOfItsSize)
+{
+    const QRgb white = qRgb(255, 255, 255), green = qRgb(0, 200, 0);
+    QImage frame(4, 3, QImage::Format_RGB32);
+    frame.fill(green);
+    const uchar* framePixels = frame.constBits();
+
+    auto blank = std::make_shared<gfx::Surface>(QSize(4, 3), white);
+    QImage given = frame;
+    given.detach();  // a copy of its own, as the hand-over makes
+    const uchar* givenPixels = given.constBits();
+    ASSERT_TRUE(blank->exchangeOpaque(given));
+    EXPECT_TRUE(given.isNull());  // no pixels were made before
+    EXPECT_EQ(blank->image(), frame);
+    EXPECT_EQ(blank->image().constBits(), givenPixels);  // taken, not copied
+
+    auto drawn = std::make_shared<gfx::Surface>(QSize(4, 3), white);
+    if (auto d = gfx::Surface::draw(drawn, this)) d->fillRect(QRect(0, 0, 1, 1), QColor(255, 0, 0));
+    const QImage before = drawn->image();
+    if (auto d = gfx::Surface::draw(drawn, this)) d->fillRect(QRect(1, 0, 1, 1), QColor(0, 0, 255));  // left open
+    QImage next = frame;
+    ASSERT_TRUE(drawn->exchangeOpaque(next));
+    ASSERT_EQ(next.size(), QSize(4, 3));
+    EXPECT_EQ(next.pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(next.pixel(1, 0), qRgb(0, 0, 255));  // the open drawing was ended into them
+    EXPECT_EQ(next.pixel(2, 0), white);
+    EXPECT_EQ(before.pixel(1, 0), white);
+    EXPECT_EQ(drawn->image(), frame);
+    // Drawn on afterwards, the surface leaves the frame's other holder alone.
+    if (auto d = gfx::Surface::draw(drawn, this)) d->fillRect(QRect(3, 2, 1, 1), QColor(0, 0, 255));
+    EXPECT_EQ(drawn->image().pixel(3, 2), qRgb(0, 0, 255));
+    EXPECT_EQ(frame.pixel(3, 2), green);
+    EXPECT_EQ(frame.constBits(), framePixels);
+
+    struct Refused {
+        const char* name;
+        QSize surfaceSize;
+        QImage::Format surfaceFormat;
+        QSize imageSize;
+        QImage::Format imageFormat;
+    };
+    for (const Refused& c : {Refused{"smaller image", {4, 3}, QImage::Format_RGB32, {3, 3}, QImage::Format_RGB32},
+                             Refused{"larger image", {4, 3}, QImage::Format_RGB32, {4, 4}, QImage::Format_RGB32},
+                             Refused{"image with alpha", {4, 3}, QImage::Format_RGB32, {4, 3}, QImage::Format_ARGB32},
+                             Refused{"surface with alpha", {4, 3}, QImage::Format_ARGB32, {4, 3}, QImage::Format_RGB32},
+                             Refused{"null image", {4, 3}, QImage::Format_RGB32, {0, 0}, QImage::Format_RGB32}}) {
+        SCOPED_TRACE(c.name);
+        QImage held(c.surfaceSize, c.surfaceFormat);
+        held.fill(white);
+        auto surface = std::make_shared<gfx::Surface>(held);
+        QImage offered = c.imageSize.isEmpty() ? QImage() : QImage(c.imageSize, c.imageFormat);
+        if (!offered.isNull()) offered.fill(green);
+        const QImage kept = offered;
+        EXPECT_FALSE(surface->exchangeOpaque(offered));
+        EXPECT_EQ(surface->image().pixel(0, 0), held.pixel(0, 0));
+        EXPECT_EQ(offered, kept);
+    }
+}
+
 TEST_F(GdipTest, AConvertedSnapshotFollowsEveryChangeOfTheSurface)
 {
     // A straight image, drawn on through its premultiplied canvas, and an
