@@ -8,9 +8,11 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/sendfile.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +104,7 @@ public:
     // The rest of a file range being sent.
     std::unique_ptr<QFile> file;
     int64_t fileLeft = 0;
+    int32_t lingerMs = SocketControl::kCloseLingerMs;
     bool fileDirect = true;  // false once the kernel refused to copy this file itself
     bool progressQueued = false;
     QByteArray afterFile;  // sent when the file range ends
@@ -138,6 +141,14 @@ public:
             old->disconnect(this);
             old->setParent(nullptr);
             QObject::connect(old, &QTcpSocket::disconnected, old, &QObject::deleteLater);
+            // A peer that never reads would hold the socket for good: past
+            // the linger it is reset, which also frees what the kernel queued.
+            QTimer::singleShot(lingerMs, old, [old] {
+                const linger reset{1, 0};
+                ::setsockopt(int(old->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                old->abort();
+                old->deleteLater();
+            });
             old->disconnectFromHost();
             return;
         }
@@ -471,6 +482,8 @@ QByteArray SocketControl::read(qsizetype maxLength)
     if (!d_->socket) return {};
     return maxLength < 0 ? d_->socket->readAll() : d_->socket->read(maxLength);
 }
+
+void SocketControl::LetCloseLingerMs(int32_t ms) { d_->lingerMs = std::max(ms, 0); }
 
 void SocketControl::Close()
 {

@@ -82,8 +82,12 @@ public:
     // Up to maxLength of the bytes waiting (all of them for maxLength < 0).
     QByteArray read(qsizetype maxLength = -1);
     Variant GetData(int32_t maxLength = -1) { return Variant::fromBytes(read(maxLength)); }
-    // Closes the connection or stops listening; harmless when closed.
+    // Closes the connection or stops listening; harmless when closed. Bytes
+    // still queued go out first, within the linger: a peer that has not
+    // taken them by then is reset.
     void Close();
+    static constexpr int32_t kCloseLingerMs = 10000;
+    void LetCloseLingerMs(int32_t ms);
 
     EventSource& eventSource() override { return events_; }
     const MemberTable* memberTable() const override;

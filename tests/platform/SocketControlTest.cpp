@@ -6,7 +6,14 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +148,42 @@ TEST_F(SocketControlTest, CloseComesFromThePeerOnly)
     pair.client.control->Close();
     EXPECT_EQ(pair.client.control->State(), SocketControl::sckClosed);
     EXPECT_EQ(pair.client.count(u"Close"_qs), 1);
+}
+
+// A close waits for the queued bytes to go out, but a peer that never reads
+// them cannot keep the connection: after the linger it is cut.
+TEST_F(SocketControlTest, CloseOfAPeerThatNeverReadsEndsAfterTheLinger)
+{
+    Probe listener, server;
+    listener.also = [&](const QString& event, pw::Args& args) {
+        if (event == u"ConnectionRequest") server.control->Accept(args[0].toLong());
+    };
+    listener.control->LetLocalPort(0);
+    listener.control->Listen();
+    // A plain socket that reads nothing and is never closed here.
+    const int peer = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(peer, 0);
+    const auto closePeer = qScopeGuard([peer] { ::close(peer); });
+    const int small = 4096;
+    ::setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(listener.control->LocalPort()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_TRUE(waitFor([&] { return server.control->State() == SocketControl::sckConnected; }));
+
+    server.control->LetCloseLingerMs(200);
+    // Far more than the kernel buffers on both sides take.
+    server.control->SendData(pw::Variant::fromBytes(QByteArray(32 << 20, 'x')));
+    QCoreApplication::processEvents();
+    server.control->Close();
+    EXPECT_EQ(server.control->State(), SocketControl::sckClosed);
+    const auto cut = [peer] {
+        pollfd p{peer, POLLIN, 0};
+        return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR)) != 0;
+    };
+    ASSERT_TRUE(waitFor(cut));
 }
 
 TEST_F(SocketControlTest, RefusedConnectionRaisesError)
