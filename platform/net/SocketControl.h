@@ -59,6 +59,9 @@ public:
     // Takes over the connection that a ConnectionRequest offered; raises
     // kInvalidOperation for an identifier no request offers now.
     void Accept(int32_t requestID);
+    // Raises DataArrival at once for bytes that already wait (a request sent
+    // right behind its connect) rather than on a later turn of the event loop.
+    void ReadWaiting();
 
     QString RemoteHost() const;
     void LetRemoteHost(const QString& host);

@@ -186,6 +186,68 @@ TEST_F(SocketControlTest, CloseOfAPeerThatNeverReadsEndsAfterTheLinger)
     ASSERT_TRUE(waitFor(cut));
 }
 
+// A blocking loopback connection made while the event loop waits, with what
+// it sends at once.
+int connectedWith(int32_t port, const QByteArray& bytes)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::send(fd, bytes.constData(), size_t(bytes.size()), 0) != bytes.size()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// One control takes connection after connection, each with its own bytes
+// and events only; what a peer sent with its connect is read as it is
+// accepted, and a peer that sent nothing raises nothing then.
+TEST_F(SocketControlTest, ConnectionAfterConnectionWithWhatCameWithTheConnectReadAtOnce)
+{
+    Probe listener, server;
+    QByteArray atAccept;
+    listener.also = [&](const QString& event, pw::Args& args) {
+        if (event != u"ConnectionRequest") return;
+        server.control->Accept(args[0].toLong());
+        server.control->ReadWaiting();
+        atAccept = server.received;
+    };
+    listener.control->LetLocalPort(0);
+    listener.control->Listen();
+    const QByteArray sent[] = {"", "first", "second", "third"};
+    for (const QByteArray& hello : sent) {
+        SCOPED_TRACE(hello.toStdString());
+        server.events.clear();
+        server.received.clear();
+        const int peer = connectedWith(listener.control->LocalPort(), hello);
+        ASSERT_GE(peer, 0);
+        const auto closePeer = qScopeGuard([peer] { ::close(peer); });
+        ASSERT_TRUE(waitFor([&] { return server.control->State() == SocketControl::sckConnected; }));
+        EXPECT_EQ(atAccept, hello);
+        if (hello.isEmpty()) {
+            EXPECT_TRUE(server.events.isEmpty());
+            ASSERT_EQ(::send(peer, "late", 4, 0), 4);
+            ASSERT_TRUE(waitFor([&] { return server.received == "late"; }));
+        }
+        server.control->SendData(pw::Variant::fromBytes("bye " + hello));
+        QByteArray got;
+        ASSERT_TRUE(waitFor([&] {
+            char buffer[64];
+            const ssize_t n = ::recv(peer, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) got.append(buffer, n);
+            return got == "bye " + hello;
+        }));
+        server.control->Close();
+        EXPECT_EQ(server.control->State(), SocketControl::sckClosed);
+        EXPECT_FALSE(server.events.contains(u"Close"_qs));
+        EXPECT_FALSE(server.events.contains(u"Error"_qs));
+    }
+}
+
 TEST_F(SocketControlTest, RefusedConnectionRaisesError)
 {
     Probe closed;
