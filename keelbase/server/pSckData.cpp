@@ -775,6 +775,8 @@ void pSckData::completeServerRequest()
         [this] {
             pw::Ref<pSckData> self(this);
             runReported(u"A request's handler"_qs, [this] { dispatch(); });
+            // A small answer goes out (and its exchange ends) in this same turn.
+            if (socket_) runReported(u"A request's answer"_qs, [this] { socket_->flush(); });
         },
         Qt::QueuedConnection);
 }

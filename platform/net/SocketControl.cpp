@@ -100,6 +100,8 @@ public:
     QString localAddress = QStringLiteral("127.0.0.1");
     int32_t localPort = 0;
     QString remoteHost;
+    // The peer's address as text, kept from the accept: asked for on every request.
+    QString acceptedPeer;
     int32_t remotePort = 0;
     bool closingOurselves = false;
     bool closeRaised = false;
@@ -186,6 +188,7 @@ public:
         QTcpSocket* s = std::exchange(spare, nullptr);
         if (!s) s = wire(new QTcpSocket(this));
         socket = s;
+        acceptedPeer.clear();
         closingOurselves = false;
         closeRaised = false;
         sentTotal = 0;
@@ -378,7 +381,7 @@ void SocketControl::Accept(int32_t requestID)
         d_->dropSocket();
         raise(kInvalidOperation, QStringLiteral("Winsock.Accept"), u"The connection could not be taken over"_qs);
     }
-    d_->remoteHost = s->peerAddress().toString();
+    d_->acceptedPeer = d_->remoteHost = s->peerAddress().toString();
     d_->remotePort = s->peerPort();
 }
 
@@ -398,7 +401,11 @@ int32_t SocketControl::RemotePort() const { return d_->remotePort; }
 
 void SocketControl::LetRemotePort(int32_t port) { d_->remotePort = port; }
 
-QString SocketControl::RemoteHostIP() const { return d_->socket ? d_->socket->peerAddress().toString() : QString(); }
+QString SocketControl::RemoteHostIP() const
+{
+    if (!d_->socket) return {};
+    return d_->acceptedPeer.isEmpty() ? d_->socket->peerAddress().toString() : d_->acceptedPeer;
+}
 
 void SocketControl::Connect()
 {
@@ -499,6 +506,12 @@ std::optional<bool> SocketControl::sendSmallFileRange(const QString& path, int64
     }
     ::close(fd);
     return result;
+}
+
+void SocketControl::Flush()
+{
+    QTcpSocket* s = d_->socket;
+    if (s && s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() > 0) s->flush();
 }
 
 int64_t SocketControl::QueuedBytes() const

@@ -79,6 +79,10 @@ public:
     // False, nothing sent, for a file that cannot be read or a range past its
     // end; true, nothing sent, for an empty file.
     bool SendFileRange(const QString& path, int64_t offset, int64_t length);
+    // Writes the queued bytes now, as far as the connection takes them,
+    // rather than on a later turn of the event loop: SendProgress and
+    // SendComplete may be raised before it returns.
+    void Flush();
     // Bytes queued in memory that have not gone out yet (a file range's
     // blocks are read as the queue drains and count only once read).
     int64_t QueuedBytes() const;
