@@ -129,8 +129,9 @@ public:
 
     void raiseError(int32_t number, const QString& description)
     {
-        raise(QStringLiteral("Error"), {Variant(int16_t(number > 32767 ? 32767 : number)), Variant(description), Variant(number),
-                        Variant(QStringLiteral("Winsock")), Variant(QString()), Variant(int32_t(0)), Variant(false)});
+        raise(QStringLiteral("Error"),
+              {Variant(int16_t(number > 32767 ? 32767 : number)), Variant(description), Variant(number),
+               Variant(QStringLiteral("Winsock")), Variant(QString()), Variant(int32_t(0)), Variant(false)});
     }
 
     // Lets go of the socket; graceful lets queued bytes go out first.
@@ -303,7 +304,7 @@ public:
         feedFile();
         const int64_t queued = socket ? socket->bytesToWrite() + fileLeft : 0;
         raise(QStringLiteral("SendProgress"), {Variant(int32_t(std::min<int64_t>(sentTotal, INT32_MAX))),
-                               Variant(int32_t(std::min<int64_t>(queued, INT32_MAX)))});
+                                               Variant(int32_t(std::min<int64_t>(queued, INT32_MAX)))});
         if (draining && queued == 0 && !file) {
             draining = false;
             raise(QStringLiteral("SendComplete"));
