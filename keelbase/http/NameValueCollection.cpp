@@ -20,6 +20,14 @@ const std::vector<Field<NameValueRecord>>& NameValueCollection::fields()
 int32_t NameValueCollection::positionOf(const QString& name)
 {
     NameValueRecord& r = record_;
+    // A request's few header fields are found faster by a scan than by
+    // folding each name into an index.
+    constexpr size_t kScanned = 16;
+    if (r.Items.size() <= kScanned) {
+        for (size_t i = 0; i < r.Items.size(); ++i)
+            if (r.Items[i]->Key().toString().compare(name, Qt::CaseInsensitive) == 0) return int32_t(i);
+        return -1;
+    }
     if (r.indexed > r.Items.size()) {
         r.index.clear();
         r.indexed = 0;

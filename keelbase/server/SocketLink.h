@@ -23,6 +23,10 @@ public:
     virtual void Connect() = 0;
     // Bytes queued in memory that have not gone out yet.
     virtual int64_t queuedBytes() { return 0; }
+    // Writes what is queued now, as far as the connection takes it, rather
+    // than on a later turn of the event loop; its events may come before
+    // this returns.
+    virtual void flush() {}
 };
 
 }  // namespace keelbase

@@ -100,7 +100,8 @@ void pSckData::fInit(Role role, int32_t serverSlot, const pw::Ref<ISocketLink>& 
     socket_ = socket;
     sinkCookie_ = socket_->eventSource().connect([this](const QString& event, pw::Args& args) {
         pw::Ref<pSckData> self(this);
-        runReported(u"A connection's "_qs + event, [&] { onEvent(event, args); });
+        // A fixed label: a name joined per event costs more than the event.
+        runReported(u"A connection's event"_qs, [&] { onEvent(event, args); });
     });
     inUse_ = true;
     waitingSince_ = nextWaitMark();
@@ -782,6 +783,8 @@ void pSckData::completeServerRequest()
         [this] {
             pw::Ref<pSckData> self(this);
             runReported(u"A request's handler"_qs, [this] { dispatch(); });
+            // A small answer goes out (and its exchange ends) in this same turn.
+            if (socket_) runReported(u"A request's answer"_qs, [this] { socket_->flush(); });
         },
         Qt::QueuedConnection);
 }

@@ -51,6 +51,10 @@ void pSckListener::onConnectionRequest(int32_t requestID)
         throw;
     }
     connections_.push_back(std::move(connection));
+    // A request already there is read now: it costs no extra turn of the
+    // event loop, and a connection with its request whole is never the one
+    // shed for a newcomer, even when many arrive at once.
+    socket->ReadWaiting();
 }
 
 pw::Ref<pSckData> pSckListener::longestWaiting() const

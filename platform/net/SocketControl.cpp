@@ -6,11 +6,15 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/sendfile.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,10 +94,14 @@ public:
 
     SocketControl& owner_;
     QPointer<QTcpSocket> socket;
+    // The socket the last connection left, unconnected and still wired.
+    QTcpSocket* spare = nullptr;
     Listener* listener = nullptr;
     QString localAddress = QStringLiteral("127.0.0.1");
     int32_t localPort = 0;
     QString remoteHost;
+    // The peer's address as text, kept from the accept: asked for on every request.
+    QString acceptedPeer;
     int32_t remotePort = 0;
     bool closingOurselves = false;
     bool closeRaised = false;
@@ -102,26 +110,28 @@ public:
     // The rest of a file range being sent.
     std::unique_ptr<QFile> file;
     int64_t fileLeft = 0;
+    int32_t lingerMs = SocketControl::kCloseLingerMs;
     bool fileDirect = true;  // false once the kernel refused to copy this file itself
     bool progressQueued = false;
     QByteArray afterFile;  // sent when the file range ends
 
     // Raises an event; its caller holds the control (Busy).
-    void raise(const char* event, Args args = {})
+    void raise(const QString& event, Args args = {})
     {
         try {
-            owner_.events_.raise(QString::fromLatin1(event), args);
+            owner_.events_.raise(event, args);
         } catch (const pw::Error& e) {
-            qWarning("SocketControl %s: %s", event, qPrintable(e.description()));
+            qWarning("SocketControl %s: %s", qPrintable(event), qPrintable(e.description()));
         } catch (const std::exception& e) {
-            qWarning("SocketControl %s: %s", event, e.what());
+            qWarning("SocketControl %s: %s", qPrintable(event), e.what());
         }
     }
 
     void raiseError(int32_t number, const QString& description)
     {
-        raise("Error", {Variant(int16_t(number > 32767 ? 32767 : number)), Variant(description), Variant(number),
-                        Variant(QStringLiteral("Winsock")), Variant(QString()), Variant(int32_t(0)), Variant(false)});
+        raise(QStringLiteral("Error"),
+              {Variant(int16_t(number > 32767 ? 32767 : number)), Variant(description), Variant(number),
+               Variant(QStringLiteral("Winsock")), Variant(QString()), Variant(int32_t(0)), Variant(false)});
     }
 
     // Lets go of the socket; graceful lets queued bytes go out first.
@@ -138,12 +148,27 @@ public:
             old->disconnect(this);
             old->setParent(nullptr);
             QObject::connect(old, &QTcpSocket::disconnected, old, &QObject::deleteLater);
+            // A peer that never reads would hold the socket for good: past
+            // the linger it is reset, which also frees what the kernel queued.
+            QTimer::singleShot(lingerMs, old, [old] {
+                const linger reset{1, 0};
+                ::setsockopt(int(old->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                old->abort();
+                old->deleteLater();
+            });
             old->disconnectFromHost();
             return;
         }
-        old->disconnect(this);
-        old->abort();
-        retire(old);
+        {
+            const QSignalBlocker quiet(old);
+            old->abort();
+        }
+        if (spare) {
+            old->disconnect(this);
+            retire(old);
+        } else {
+            spare = old;
+        }
     }
 
     void dropListener()
@@ -155,26 +180,36 @@ public:
     }
 
     static constexpr qint64 kReadAheadBytes = 1024 * 1024;
-    // A fresh socket with this control's event wiring.
-    QTcpSocket* attach(QTcpSocket* s)
+    // An unconnected socket with this control's event wiring: the one the
+    // last connection left (making and wiring a socket costs about as much
+    // as a small answer), else a new one.
+    QTcpSocket* freshSocket()
     {
         dropSocket();
+        QTcpSocket* s = std::exchange(spare, nullptr);
+        if (!s) s = wire(new QTcpSocket(this));
         socket = s;
+        acceptedPeer.clear();
+        closingOurselves = false;
+        closeRaised = false;
+        sentTotal = 0;
+        return s;
+    }
+
+    QTcpSocket* wire(QTcpSocket* s)
+    {
         // Read from the kernel at most this much ahead of the owner: a busy
         // owner then slows its peer down (TCP's window) instead of holding
         // all that the kernel buffered for it (up to 32 MiB on Linux).
         s->setReadBufferSize(kReadAheadBytes);
-        closingOurselves = false;
-        closeRaised = false;
-        sentTotal = 0;
         connect(s, &QTcpSocket::connected, this, [this] {
             Busy busy(owner_);
-            raise("Connect");
+            raise(QStringLiteral("Connect"));
         });
         connect(s, &QTcpSocket::readyRead, this, [this] {
             Busy busy(owner_);
             if (socket && socket->bytesAvailable() > 0)
-                raise("DataArrival", {Variant(int32_t(socket->bytesAvailable()))});
+                raise(QStringLiteral("DataArrival"), {Variant(int32_t(socket->bytesAvailable()))});
         });
         connect(s, &QTcpSocket::bytesWritten, this, [this](qint64 n) {
             Busy busy(owner_);
@@ -198,7 +233,7 @@ public:
     {
         if (closingOurselves || closeRaised) return;
         closeRaised = true;
-        raise("Close");
+        raise(QStringLiteral("Close"));
     }
 
     // Sends the file range: while the socket's own queue is empty the kernel
@@ -268,11 +303,11 @@ public:
         sentTotal += n;
         feedFile();
         const int64_t queued = socket ? socket->bytesToWrite() + fileLeft : 0;
-        raise("SendProgress", {Variant(int32_t(std::min<int64_t>(sentTotal, INT32_MAX))),
-                               Variant(int32_t(std::min<int64_t>(queued, INT32_MAX)))});
+        raise(QStringLiteral("SendProgress"), {Variant(int32_t(std::min<int64_t>(sentTotal, INT32_MAX))),
+                                               Variant(int32_t(std::min<int64_t>(queued, INT32_MAX)))});
         if (draining && queued == 0 && !file) {
             draining = false;
-            raise("SendComplete");
+            raise(QStringLiteral("SendComplete"));
         }
     }
 
@@ -280,7 +315,7 @@ public:
     {
         Busy busy(owner_);
         offered.insert(descriptor);
-        raise("ConnectionRequest", {Variant(int32_t(descriptor))});
+        raise(QStringLiteral("ConnectionRequest"), {Variant(int32_t(descriptor))});
         // Nobody took it: close it rather than leave the peer pending.
         if (offered.erase(descriptor) > 0) ::close(int(descriptor));
     }
@@ -300,6 +335,7 @@ SocketControl::~SocketControl()
 {
     d_->dropSocket();
     d_->dropListener();
+    retire(std::exchange(d_->spare, nullptr));
 }
 
 int32_t SocketControl::LocalPort() const
@@ -340,14 +376,22 @@ void SocketControl::Accept(int32_t requestID)
     if (offered.erase(qintptr(requestID)) == 0)
         raise(kInvalidOperation, QStringLiteral("Winsock.Accept"), u"No connection request with this identifier"_qs);
     d_->dropListener();
-    QTcpSocket* s = d_->attach(new QTcpSocket(d_.get()));
+    QTcpSocket* s = d_->freshSocket();
     if (!s->setSocketDescriptor(qintptr(requestID))) {
         ::close(requestID);
         d_->dropSocket();
         raise(kInvalidOperation, QStringLiteral("Winsock.Accept"), u"The connection could not be taken over"_qs);
     }
-    d_->remoteHost = s->peerAddress().toString();
+    d_->acceptedPeer = d_->remoteHost = s->peerAddress().toString();
     d_->remotePort = s->peerPort();
+}
+
+void SocketControl::ReadWaiting()
+{
+    QTcpSocket* s = d_->socket;
+    if (!s || s->state() != QAbstractSocket::ConnectedState || s->bytesAvailable() > 0) return;
+    int waiting = 0;
+    if (::ioctl(int(s->socketDescriptor()), FIONREAD, &waiting) == 0 && waiting > 0) s->waitForReadyRead(0);
 }
 
 QString SocketControl::RemoteHost() const { return d_->remoteHost; }
@@ -358,7 +402,11 @@ int32_t SocketControl::RemotePort() const { return d_->remotePort; }
 
 void SocketControl::LetRemotePort(int32_t port) { d_->remotePort = port; }
 
-QString SocketControl::RemoteHostIP() const { return d_->socket ? d_->socket->peerAddress().toString() : QString(); }
+QString SocketControl::RemoteHostIP() const
+{
+    if (!d_->socket) return {};
+    return d_->acceptedPeer.isEmpty() ? d_->socket->peerAddress().toString() : d_->acceptedPeer;
+}
 
 void SocketControl::Connect()
 {
@@ -366,7 +414,7 @@ void SocketControl::Connect()
         raise(kInvalidOperation, QStringLiteral("Winsock.Connect"), u"Invalid operation at current state"_qs);
     if (d_->remotePort <= 0 || d_->remotePort > 65535)
         raise(10049, QStringLiteral("Winsock.Connect"), u"The port is out of range"_qs);
-    QTcpSocket* s = d_->attach(new QTcpSocket(d_.get()));
+    QTcpSocket* s = d_->freshSocket();
     s->connectToHost(d_->remoteHost, quint16(d_->remotePort));
 }
 
@@ -461,6 +509,12 @@ std::optional<bool> SocketControl::sendSmallFileRange(const QString& path, int64
     return result;
 }
 
+void SocketControl::Flush()
+{
+    QTcpSocket* s = d_->socket;
+    if (s && s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() > 0) s->flush();
+}
+
 int64_t SocketControl::QueuedBytes() const
 {
     return d_->socket ? d_->socket->bytesToWrite() + d_->afterFile.size() : 0;
@@ -471,6 +525,8 @@ QByteArray SocketControl::read(qsizetype maxLength)
     if (!d_->socket) return {};
     return maxLength < 0 ? d_->socket->readAll() : d_->socket->read(maxLength);
 }
+
+void SocketControl::LetCloseLingerMs(int32_t ms) { d_->lingerMs = std::max(ms, 0); }
 
 void SocketControl::Close()
 {

@@ -59,6 +59,9 @@ public:
     // Takes over the connection that a ConnectionRequest offered; raises
     // kInvalidOperation for an identifier no request offers now.
     void Accept(int32_t requestID);
+    // Raises DataArrival at once for bytes that already wait (a request sent
+    // right behind its connect) rather than on a later turn of the event loop.
+    void ReadWaiting();
 
     QString RemoteHost() const;
     void LetRemoteHost(const QString& host);
@@ -76,14 +79,22 @@ public:
     // False, nothing sent, for a file that cannot be read or a range past its
     // end; true, nothing sent, for an empty file.
     bool SendFileRange(const QString& path, int64_t offset, int64_t length);
+    // Writes the queued bytes now, as far as the connection takes them,
+    // rather than on a later turn of the event loop: SendProgress and
+    // SendComplete may be raised before it returns.
+    void Flush();
     // Bytes queued in memory that have not gone out yet (a file range's
     // blocks are read as the queue drains and count only once read).
     int64_t QueuedBytes() const;
     // Up to maxLength of the bytes waiting (all of them for maxLength < 0).
     QByteArray read(qsizetype maxLength = -1);
     Variant GetData(int32_t maxLength = -1) { return Variant::fromBytes(read(maxLength)); }
-    // Closes the connection or stops listening; harmless when closed.
+    // Closes the connection or stops listening; harmless when closed. Bytes
+    // still queued go out first, within the linger: a peer that has not
+    // taken them by then is reset.
     void Close();
+    static constexpr int32_t kCloseLingerMs = 10000;
+    void LetCloseLingerMs(int32_t ms);
 
     EventSource& eventSource() override { return events_; }
     const MemberTable* memberTable() const override;

@@ -6,7 +6,14 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -141,6 +148,104 @@ TEST_F(SocketControlTest, CloseComesFromThePeerOnly)
     pair.client.control->Close();
     EXPECT_EQ(pair.client.control->State(), SocketControl::sckClosed);
     EXPECT_EQ(pair.client.count(u"Close"_qs), 1);
+}
+
+// A close waits for the queued bytes to go out, but a peer that never reads
+// them cannot keep the connection: after the linger it is cut.
+TEST_F(SocketControlTest, CloseOfAPeerThatNeverReadsEndsAfterTheLinger)
+{
+    Probe listener, server;
+    listener.also = [&](const QString& event, pw::Args& args) {
+        if (event == u"ConnectionRequest") server.control->Accept(args[0].toLong());
+    };
+    listener.control->LetLocalPort(0);
+    listener.control->Listen();
+    // A plain socket that reads nothing and is never closed here.
+    const int peer = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(peer, 0);
+    const auto closePeer = qScopeGuard([peer] { ::close(peer); });
+    const int small = 4096;
+    ::setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(listener.control->LocalPort()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_TRUE(waitFor([&] { return server.control->State() == SocketControl::sckConnected; }));
+
+    server.control->LetCloseLingerMs(200);
+    // Far more than the kernel buffers on both sides take.
+    server.control->SendData(pw::Variant::fromBytes(QByteArray(32 << 20, 'x')));
+    QCoreApplication::processEvents();
+    server.control->Close();
+    EXPECT_EQ(server.control->State(), SocketControl::sckClosed);
+    const auto cut = [peer] {
+        pollfd p{peer, POLLIN, 0};
+        return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR)) != 0;
+    };
+    ASSERT_TRUE(waitFor(cut));
+}
+
+// A blocking loopback connection made while the event loop waits, with what
+// it sends at once.
+int connectedWith(int32_t port, const QByteArray& bytes)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::send(fd, bytes.constData(), size_t(bytes.size()), 0) != bytes.size()) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// One control takes connection after connection, each with its own bytes
+// and events only; what a peer sent with its connect is read as it is
+// accepted, and a peer that sent nothing raises nothing then.
+TEST_F(SocketControlTest, ConnectionAfterConnectionWithWhatCameWithTheConnectReadAtOnce)
+{
+    Probe listener, server;
+    QByteArray atAccept;
+    listener.also = [&](const QString& event, pw::Args& args) {
+        if (event != u"ConnectionRequest") return;
+        server.control->Accept(args[0].toLong());
+        server.control->ReadWaiting();
+        atAccept = server.received;
+    };
+    listener.control->LetLocalPort(0);
+    listener.control->Listen();
+    const QByteArray sent[] = {"", "first", "second", "third"};
+    for (const QByteArray& hello : sent) {
+        SCOPED_TRACE(hello.toStdString());
+        server.events.clear();
+        server.received.clear();
+        const int peer = connectedWith(listener.control->LocalPort(), hello);
+        ASSERT_GE(peer, 0);
+        const auto closePeer = qScopeGuard([peer] { ::close(peer); });
+        ASSERT_TRUE(waitFor([&] { return server.control->State() == SocketControl::sckConnected; }));
+        EXPECT_EQ(atAccept, hello);
+        if (hello.isEmpty()) {
+            EXPECT_TRUE(server.events.isEmpty());
+            ASSERT_EQ(::send(peer, "late", 4, 0), 4);
+            ASSERT_TRUE(waitFor([&] { return server.received == "late"; }));
+        }
+        server.control->SendData(pw::Variant::fromBytes("bye " + hello));
+        QByteArray got;
+        ASSERT_TRUE(waitFor([&] {
+            char buffer[64];
+            const ssize_t n = ::recv(peer, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0) got.append(buffer, n);
+            return got == "bye " + hello;
+        }));
+        server.control->Close();
+        EXPECT_EQ(server.control->State(), SocketControl::sckClosed);
+        EXPECT_FALSE(server.events.contains(u"Close"_qs));
+        EXPECT_FALSE(server.events.contains(u"Error"_qs));
+    }
 }
 
 TEST_F(SocketControlTest, RefusedConnectionRaisesError)

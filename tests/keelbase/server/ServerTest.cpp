@@ -6,8 +6,16 @@
 #include "keelbase/server/pSckListener.h"
 #include "platform/Error.h"
 
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <set>
@@ -225,6 +233,58 @@ TEST(HTTPServer, WithThePoolFullOfSlowPeersANewClientIsServed)
         reply += slow.readAll();
         return reply.endsWith("ok\r\n");
     }));
+    for (const Ref<keelbase::Winsock>& socket : taken) host.GiveBackSocket(socket);
+}
+
+// A blocking loopback connection made without the event loop: the kernel
+// completes it, and the server sees it only when its loop next runs.
+int connectedBehindTheLoop(int32_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A client whose whole request came with its connect is served even when
+// the pool is full and newcomers arrive in the same turn of the event loop
+// behind it: each newcomer makes room by closing a connection without a
+// whole request, and the client's is read as it is accepted.
+TEST(HTTPServer, ARequestThatCameWithItsConnectIsNotShedForNewcomersBehindIt)
+{
+    ServerRig rig;
+    rig.server->AddServlet(pw::makeRef<testsupport::RecordingServlet>());
+    rig.server->Start();
+    NetHost& host = NetHost::current();
+    std::vector<Ref<keelbase::Winsock>> taken;
+    while (host.GetFreeCount() > 2) taken.push_back(host.GetSocket());
+    std::vector<int> peers;
+    const auto closePeers = qScopeGuard([&] {
+        for (int fd : peers) ::close(fd);
+    });
+    for (int i = 0; i < 2; ++i) peers.push_back(connectedBehindTheLoop(rig.port()));
+    ASSERT_TRUE(testsupport::waitFor([&] { return rig.server->fListener()->connections().size() == 2; }));
+    const int client = connectedBehindTheLoop(rig.port());
+    peers.push_back(client);
+    const QByteArray request = testsupport::httpGet("/");
+    ASSERT_EQ(::send(client, request.constData(), size_t(request.size()), 0), request.size());
+    for (int i = 0; i < 2; ++i) peers.push_back(connectedBehindTheLoop(rig.port()));
+    ASSERT_TRUE(std::all_of(peers.begin(), peers.end(), [](int fd) { return fd >= 0; }));
+    QByteArray reply;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::recv(client, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) reply.append(buffer, n);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }));
+    EXPECT_TRUE(reply.startsWith("HTTP/1.0 200 ")) << reply.toStdString();
+    EXPECT_TRUE(reply.endsWith("ok\r\n"));
     for (const Ref<keelbase::Winsock>& socket : taken) host.GiveBackSocket(socket);
 }
 
