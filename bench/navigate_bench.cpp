@@ -135,14 +135,17 @@ struct Navigation {
         ui->SetTransitionEffect(effect);
         QTest::mouseMove(window->widget(), link);
         QTest::mousePress(window->widget(), Qt::LeftButton, {}, link);
+        // What the window shows before the release, taken here so that the
+        // span timed from the release does not include copying it.
+        beforeRelease = shown().copy();
     }
     // The release, until the first frame of the effect is in the window.
     void followToFirstFrame()
     {
-        const QImage before = shown().copy();
         QTest::mouseRelease(window->widget(), Qt::LeftButton, {}, link);
-        pumpUntil([&] { return effect->IsSliding() && shown() != before; });
+        pumpUntil([&] { return effect->IsSliding() && shown() != beforeRelease; });
     }
+    QImage beforeRelease;
 };
 
 Navigation& navigation()
