@@ -225,6 +225,13 @@ void pSckData::onEvent(const QString& event, pw::Args& args)
     } else if (event == u"SendProgress") {
         if (role_ == kClient && args.size() >= 2)
             if (pw::Ref<ISckDataClient> o = owner()) o->fOnSending(args[0].toLong(), args[1].toLong());
+        // The answer is going out: the reply time-out counts from here, so a
+        // big answer to a slow reader is not cut off while one that takes
+        // nothing still is.
+        if (role_ == kServer && state_ == kComplete) {
+            takenAtArm_ = socket_->takenBytes();
+            armTimer(limits().replyTimeoutMs);
+        }
     } else if (event == u"Connect") {
         if (role_ == kClient)
             if (pw::Ref<ISckDataClient> o = owner()) o->fOnConnected();
@@ -925,6 +932,7 @@ void pSckData::messageReset()
     attached_.reset();
     replied_ = false;
     dispatched_ = false;
+    takenAtArm_ = -1;
     if (link_) link_->cut();
     link_ = nullptr;
     request_ = nullptr;
@@ -937,6 +945,16 @@ void pSckData::armTimer(int32_t ms) { timer_->start(std::max(ms, 0)); }
 void pSckData::onTimeout()
 {
     // Every time-out ends the connection: the peer took too long or nobody answered.
+    // The kernel may hold much of an answer (megabytes on a fast link) and
+    // raises no progress until most of it is gone: a peer that took some
+    // since the time-out began is still reading.
+    if (role_ == kServer && state_ == kComplete && socket_ && takenAtArm_ >= 0) {
+        if (const int64_t taken = socket_->takenBytes(); taken > takenAtArm_) {
+            takenAtArm_ = taken;
+            armTimer(limits().replyTimeoutMs);
+            return;
+        }
+    }
     const Role role = role_;
     if (socket_) socket_->Close();
     endExchange(true);
