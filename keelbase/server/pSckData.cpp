@@ -227,8 +227,10 @@ void pSckData::onEvent(const QString& event, pw::Args& args)
             if (pw::Ref<ISckDataClient> o = owner()) o->fOnSending(args[0].toLong(), args[1].toLong());
         // The answer is going out: the reply time-out counts from here, so a
         // big answer to a slow reader is not cut off while one that takes
-        // nothing still is.
-        if (role_ == kServer && state_ == kComplete) {
+        // nothing still is. A whole answer all out ends its exchange at the
+        // SendComplete that follows: nothing to count then.
+        const bool allOut = args.size() >= 2 && args[1].toLong() == 0 && answerEnded();
+        if (role_ == kServer && state_ == kComplete && !allOut) {
             takenAtArm_ = socket_->takenBytes();
             armTimer(limits().replyTimeoutMs);
         }
@@ -861,7 +863,7 @@ void pSckData::onSendComplete()
     }
     // The exchange ends once the answer is whole and out; a flush on the way does not end it.
     if (state_ != kComplete) return;
-    if (binary_ ? !replied_ : (!response_ || response_->fOutputState() != 2)) return;
+    if (!answerEnded()) return;
     const bool close = !keepAlive_;
     if (pw::Ref<pw::Object> client = std::exchange(controlClient_, nullptr); client && !close) {
         // The grant is out: the connection leaves its list (keeping its
@@ -883,6 +885,8 @@ void pSckData::onSendComplete()
     if (close || next.isEmpty()) return;
     take(std::move(next));
 }
+
+bool pSckData::answerEnded() { return binary_ ? replied_ : response_ && response_->fOutputState() == 2; }
 
 void pSckData::endExchange(bool close)
 {

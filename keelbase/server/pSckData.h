@@ -170,6 +170,8 @@ private:
     void armTimer(int32_t ms);
     void onTimeout();
     void onSendComplete();
+    // Whether the current answer is whole (it may still be going out).
+    bool answerEnded();
     pw::Ref<ISckDataClient> owner() const { return owner_.lock(); }
 
     bool inUse_ = false;
