@@ -948,10 +948,10 @@ void pSckData::armTimer(int32_t ms) { timer_->start(std::max(ms, 0)); }
 
 void pSckData::onTimeout()
 {
-    // Every time-out ends the connection: the peer took too long or nobody answered.
-    // The kernel may hold much of an answer (megabytes on a fast link) and
-    // raises no progress until most of it is gone: a peer that took some
-    // since the time-out began is still reading.
+    // Every time-out ends the connection (the peer took too long or nobody
+    // answered) but one: the kernel may hold much of an answer (megabytes on
+    // a fast link) and raises no progress until most of it is gone, so a
+    // peer that took some since the time-out began is still reading.
     if (role_ == kServer && state_ == kComplete && socket_ && takenAtArm_ >= 0) {
         if (const int64_t taken = socket_->takenBytes(); taken > takenAtArm_) {
             takenAtArm_ = taken;
