@@ -32,7 +32,8 @@ struct ServerLimits {
     int32_t bodyTimeoutMs = 30000;
     // A kept-alive connection waiting for its next message.
     int32_t keepAliveTimeoutMs = 60000;
-    // A request that no handler or servlet has ended.
+    // A request that no handler or servlet has ended; once its answer is
+    // going out, from the last time the peer took some of it.
     int32_t replyTimeoutMs = 60000;
 };
 

@@ -23,6 +23,8 @@ public:
     virtual void Connect() = 0;
     // Bytes queued in memory that have not gone out yet.
     virtual int64_t queuedBytes() { return 0; }
+    // Bytes of this connection the peer has acknowledged so far.
+    virtual int64_t takenBytes() { return 0; }
     // Writes what is queued now, as far as the connection takes it, rather
     // than on a later turn of the event loop; its events may come before
     // this returns.

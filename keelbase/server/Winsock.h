@@ -21,6 +21,7 @@ public:
     }
     QByteArray read(qsizetype maxLength) override { return SocketControl::read(maxLength); }
     int64_t queuedBytes() override { return SocketControl::QueuedBytes(); }
+    int64_t takenBytes() override { return SocketControl::TakenBytes(); }
     void flush() override { SocketControl::Flush(); }
     QString RemoteHost() override { return SocketControl::RemoteHost(); }
     void LetRemoteHost(const QString& host) override { SocketControl::LetRemoteHost(host); }

@@ -225,6 +225,15 @@ void pSckData::onEvent(const QString& event, pw::Args& args)
     } else if (event == u"SendProgress") {
         if (role_ == kClient && args.size() >= 2)
             if (pw::Ref<ISckDataClient> o = owner()) o->fOnSending(args[0].toLong(), args[1].toLong());
+        // The answer is going out: the reply time-out counts from here, so a
+        // big answer to a slow reader is not cut off while one that takes
+        // nothing still is. A whole answer all out ends its exchange at the
+        // SendComplete that follows: nothing to count then.
+        const bool allOut = args.size() >= 2 && args[1].toLong() == 0 && answerEnded();
+        if (role_ == kServer && state_ == kComplete && !allOut) {
+            takenAtArm_ = socket_->takenBytes();
+            armTimer(limits().replyTimeoutMs);
+        }
     } else if (event == u"Connect") {
         if (role_ == kClient)
             if (pw::Ref<ISckDataClient> o = owner()) o->fOnConnected();
@@ -854,7 +863,7 @@ void pSckData::onSendComplete()
     }
     // The exchange ends once the answer is whole and out; a flush on the way does not end it.
     if (state_ != kComplete) return;
-    if (binary_ ? !replied_ : (!response_ || response_->fOutputState() != 2)) return;
+    if (!answerEnded()) return;
     const bool close = !keepAlive_;
     if (pw::Ref<pw::Object> client = std::exchange(controlClient_, nullptr); client && !close) {
         // The grant is out: the connection leaves its list (keeping its
@@ -876,6 +885,8 @@ void pSckData::onSendComplete()
     if (close || next.isEmpty()) return;
     take(std::move(next));
 }
+
+bool pSckData::answerEnded() { return binary_ ? replied_ : response_ && response_->fOutputState() == 2; }
 
 void pSckData::endExchange(bool close)
 {
@@ -925,6 +936,7 @@ void pSckData::messageReset()
     attached_.reset();
     replied_ = false;
     dispatched_ = false;
+    takenAtArm_ = -1;
     if (link_) link_->cut();
     link_ = nullptr;
     request_ = nullptr;
@@ -936,7 +948,17 @@ void pSckData::armTimer(int32_t ms) { timer_->start(std::max(ms, 0)); }
 
 void pSckData::onTimeout()
 {
-    // Every time-out ends the connection: the peer took too long or nobody answered.
+    // Every time-out ends the connection (the peer took too long or nobody
+    // answered) but one: the kernel may hold much of an answer (megabytes on
+    // a fast link) and raises no progress until most of it is gone, so a
+    // peer that took some since the time-out began is still reading.
+    if (role_ == kServer && state_ == kComplete && socket_ && takenAtArm_ >= 0) {
+        if (const int64_t taken = socket_->takenBytes(); taken > takenAtArm_) {
+            takenAtArm_ = taken;
+            armTimer(limits().replyTimeoutMs);
+            return;
+        }
+    }
     const Role role = role_;
     if (socket_) socket_->Close();
     endExchange(true);

@@ -170,6 +170,8 @@ private:
     void armTimer(int32_t ms);
     void onTimeout();
     void onSendComplete();
+    // Whether the current answer is whole (it may still be going out).
+    bool answerEnded();
     pw::Ref<ISckDataClient> owner() const { return owner_.lock(); }
 
     bool inUse_ = false;
@@ -200,6 +202,9 @@ private:
     };
     std::unique_ptr<AttachedFile> attached_;
     bool replied_ = false;
+    // What the peer had acknowledged when the reply time-out was last armed
+    // by the answer's progress; -1 before any.
+    int64_t takenAtArm_ = -1;
     MessageState state_ = kIdle;
     uint64_t waitingSince_ = 0;
     QByteArray buffer_;

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
@@ -518,6 +519,14 @@ void SocketControl::Flush()
 int64_t SocketControl::QueuedBytes() const
 {
     return d_->socket ? d_->socket->bytesToWrite() + d_->afterFile.size() : 0;
+}
+
+int64_t SocketControl::TakenBytes() const
+{
+    QTcpSocket* s = d_->socket;
+    int inKernel = 0;
+    if (!s || ::ioctl(int(s->socketDescriptor()), SIOCOUTQ, &inKernel) != 0) return d_->sentTotal;
+    return d_->sentTotal - inKernel;
 }
 
 QByteArray SocketControl::read(qsizetype maxLength)

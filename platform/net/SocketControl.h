@@ -86,6 +86,9 @@ public:
     // Bytes queued in memory that have not gone out yet (a file range's
     // blocks are read as the queue drains and count only once read).
     int64_t QueuedBytes() const;
+    // Bytes of this connection the peer has acknowledged: all that went to
+    // the kernel less what its send queue still holds.
+    int64_t TakenBytes() const;
     // Up to maxLength of the bytes waiting (all of them for maxLength < 0).
     QByteArray read(qsizetype maxLength = -1);
     Variant GetData(int32_t maxLength = -1) { return Variant::fromBytes(read(maxLength)); }

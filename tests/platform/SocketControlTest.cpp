@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -184,6 +185,59 @@ TEST_F(SocketControlTest, CloseOfAPeerThatNeverReadsEndsAfterTheLinger)
         return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR)) != 0;
     };
     ASSERT_TRUE(waitFor(cut));
+}
+
+// TakenBytes counts what the peer acknowledged, not what went to the kernel:
+// a peer that reads nothing has taken no more than its receive buffer, and
+// once it has read all, all is taken. Queued bytes and a file range alike.
+TEST_F(SocketControlTest, TakenBytesCountsWhatThePeerAcknowledged)
+{
+    constexpr qsizetype kTotal = 4 << 20;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"f.bin"_qs);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(QByteArray(kTotal, 'f')) == kTotal);
+    }
+    for (const bool fromFile : {false, true}) {
+        Probe listener, server;
+        listener.also = [&](const QString& event, pw::Args& args) {
+            if (event == u"ConnectionRequest") server.control->Accept(args[0].toLong());
+        };
+        listener.control->LetLocalPort(0);
+        listener.control->Listen();
+        const int peer = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(peer, 0);
+        const auto closePeer = qScopeGuard([peer] { ::close(peer); });
+        const int small = 4096;
+        ::setsockopt(peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        int held = 0;
+        socklen_t size = sizeof held;
+        ::getsockopt(peer, SOL_SOCKET, SO_RCVBUF, &held, &size);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(quint16(listener.control->LocalPort()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_TRUE(waitFor([&] { return server.control->State() == SocketControl::sckConnected; }));
+
+        if (fromFile)
+            ASSERT_TRUE(server.control->SendFileRange(path, 0, kTotal));
+        else
+            server.control->SendData(pw::Variant::fromBytes(QByteArray(kTotal, 'q')));
+        ASSERT_TRUE(waitFor([&] { return server.count(u"SendProgress"_qs) > 0; }));
+        EXPECT_LE(server.control->TakenBytes(), held) << fromFile;
+
+        qsizetype read = 0;
+        ASSERT_TRUE(waitFor([&] {
+            char buffer[65536];
+            ssize_t n;
+            while ((n = ::recv(peer, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) read += n;
+            return read == kTotal;
+        }));
+        EXPECT_TRUE(waitFor([&] { return server.control->TakenBytes() == kTotal; }))
+            << fromFile << ": " << server.control->TakenBytes();
+    }
 }
 
 // A blocking loopback connection made while the event loop waits, with what

@@ -6,6 +6,8 @@
 #include "keelbase/server/pSckListener.h"
 #include "platform/Error.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -334,6 +336,155 @@ TEST(HTTPServer, MemoryInUseCountsTheBytesHeldByWorkingConnections)
     EXPECT_EQ(rig.server->AcitveConnectionsCount(), 2);
     rig.server->StopIt();
     EXPECT_EQ(rig.server->GetSizeOfMemoryInUse(), 0.0);
+}
+
+// A loopback client that reads its answer at a pace of its own: a small
+// receive buffer, at most `step` bytes taken per turn and a pause between
+// turns, the server's event loop running in between.
+class PacedReader {
+public:
+    PacedReader(int32_t port, const QByteArray& request)
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int small = 16 * 1024;  // set before the connect, so the window it offers stays small
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(quint16(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::send(fd_, request.constData(), size_t(request.size()), 0) != request.size())
+            ended_ = true;
+    }
+    ~PacedReader() { ::close(fd_); }
+    PacedReader(const PacedReader&) = delete;
+    PacedReader& operator=(const PacedReader&) = delete;
+
+    // Takes what comes, at most step bytes a turn, until the connection ends
+    // or until bytes are in (answers whether it ended).
+    bool read(qsizetype step, int pauseMs, qsizetype until = -1)
+    {
+        const QDeadlineTimer deadline(120000);  // a bound on a stuck test, not a speed goal
+        while (!ended_ && (until < 0 || got_.size() < until) && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(pauseMs);
+            QByteArray buffer(step, Qt::Uninitialized);
+            const ssize_t n = ::recv(fd_, buffer.data(), size_t(step), MSG_DONTWAIT);
+            if (n > 0)
+                got_.append(buffer.constData(), n);
+            else if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                ended_ = true;
+        }
+        return ended_;
+    }
+    const QByteArray& got() const { return got_; }
+    // The body after the header block.
+    QByteArray body() const
+    {
+        const qsizetype end = got_.indexOf("\r\n\r\n");
+        return end < 0 ? QByteArray() : got_.mid(end + 4);
+    }
+
+private:
+    int fd_ = -1;
+    bool ended_ = false;
+    QByteArray got_;
+};
+
+// Bytes that show where a piece went missing or came twice.
+QByteArray patterned(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    uint32_t x = 2463534242u;
+    for (char& c : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = char(x);
+    }
+    return bytes;
+}
+
+// Sets the linger of every free control of the thread's pool: how long a
+// connection the server closes may still send what it had queued.
+void letFreeSocketsLinger(int32_t ms)
+{
+    NetHost& host = NetHost::current();
+    host.InitialSocketsPool(NetHost::kDefaultPoolSize);
+    std::vector<Ref<keelbase::Winsock>> all;
+    while (host.GetFreeCount() > 0) all.push_back(host.GetSocket());
+    for (const Ref<keelbase::Winsock>& socket : all) {
+        socket->LetCloseLingerMs(ms);
+        host.GiveBackSocket(socket);
+    }
+}
+
+// A big answer read steadily but slowly outlasts the reply time-out many
+// times over and still arrives whole: once it is going out, the time-out
+// counts from the peer's last progress. File sends straight from the file
+// (whole and ranged) and a servlet's queued answer alike.
+TEST(HTTPServer, ASlowSteadyReaderGetsAWholeAnswerThatOutlastsTheReplyTimeOut)
+{
+    const QByteArray file = patterned(6 * 1024 * 1024);
+    struct Case {
+        const char* name;
+        QByteArray request;
+        QByteArray body;
+    };
+    const qsizetype from = 1000, last = file.size() - 1001;
+    for (const Case& c : {
+             Case{"whole file", testsupport::httpGet("/big.bin"), file},
+             Case{"range",
+                  testsupport::httpGet("/big.bin", "Range: bytes=" + QByteArray::number(from) + "-" +
+                                                       QByteArray::number(last) + "\r\n"),
+                  file.mid(from, last - from + 1)},
+             Case{"servlet", "GET /servlet?x=1 HTTP/1.0\r\n\r\n", file},
+         }) {
+        ServerRig rig;
+        QFile big(rig.home.filePath(u"big.bin"_qs));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.write(file) == file.size());
+        big.close();
+        rig.server->LetHomePath(rig.home.path());
+        auto servlet = pw::makeRef<testsupport::RecordingServlet>();
+        servlet->answer = [&](keelbase::HTTPRequest&, keelbase::HTTPResponse& response) {
+            response.LetBuffer(true);
+            response.BinaryWrite(pw::Variant::fromBytes(file));
+            response.EndIt();
+        };
+        rig.server->AddServlet(servlet);
+        rig.server->limits().replyTimeoutMs = 300;
+        // A cut answer would otherwise still go out from the queue after the close.
+        letFreeSocketsLinger(100);
+        rig.server->Start();
+        PacedReader reader(rig.port(), c.request);
+        // 32 KiB each 5 ms at most: the answer takes well over a second.
+        EXPECT_TRUE(reader.read(32 * 1024, 5)) << c.name;
+        EXPECT_TRUE(reader.got().startsWith("HTTP/1.0 20")) << c.name;
+        const QByteArray body = reader.body();
+        EXPECT_GE(body.size(), c.body.size()) << c.name;
+        EXPECT_TRUE(body.left(c.body.size()) == c.body) << c.name << ": " << body.size() << " bytes";
+        rig.server->StopIt();
+        letFreeSocketsLinger(pw::net::SocketControl::kCloseLingerMs);
+    }
+}
+
+// A peer that stops taking the answer is still cut off by the reply
+// time-out; what it then reads is short and ends.
+TEST(HTTPServer, AReaderThatStopsIsCutOffByTheReplyTimeOut)
+{
+    const QByteArray file = patterned(6 * 1024 * 1024);
+    ServerRig rig;
+    QFile big(rig.home.filePath(u"big.bin"_qs));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.write(file) == file.size());
+    big.close();
+    rig.server->LetHomePath(rig.home.path());
+    rig.server->limits().replyTimeoutMs = 300;
+    rig.server->Start();
+    PacedReader reader(rig.port(), testsupport::httpGet("/big.bin"));
+    ASSERT_FALSE(reader.read(32 * 1024, 1, 64 * 1024));
+    EXPECT_TRUE(testsupport::waitFor([&] { return rig.server->fListener()->connections().empty(); }));
+    EXPECT_TRUE(reader.read(1024 * 1024, 0));
+    EXPECT_LT(reader.body().size(), file.size());
 }
 
 TEST(HTTPServer, HomePathAndHomePage)
