@@ -40,6 +40,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUuid>
+#include <span>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,40 @@ QString macroTypes(const Ref<qoLayer>& layer)
     const auto list = layer->Macros(1, false);
     for (int i = 0; i < list->Count(); ++i) types << QString::number(list->GetMacro(i).Type);
     return types.join(u',');
+}
+
+// One row of a dialog's layer table: its name ("" for a GUID text), its
+// rectangle and its tooltip ("" for none).
+struct LayerRow {
+    const char* name;
+    QRect rect;
+    const char* tip;
+};
+
+// Checks the root's children against the rows, in order; answers the GUID
+// names met where a row has none.
+QStringList expectLayerTable(const pw::Ref<layerdeck::qoLayer>& root, std::span<const LayerRow> rows)
+{
+    QStringList guids;
+    const auto children = root->Children();
+    EXPECT_EQ(children->Count(), int(rows.size()));
+    for (int i = 0; i < std::min(children->Count(), int(rows.size())); ++i) {
+        const auto layer = children->Item(pw::Variant(i));
+        const LayerRow& r = rows[i];
+        if (*r.name) {
+            EXPECT_EQ(layer->Name(), QString::fromLatin1(r.name));
+        } else {
+            EXPECT_FALSE(QUuid::fromString(layer->Name()).isNull()) << layer->Name().toStdString();
+            guids << layer->Name();
+        }
+        EXPECT_EQ(QRect(layer->left(), layer->Top(), layer->Width(), layer->Height()), r.rect) << i;
+        if (*r.tip) {
+            EXPECT_EQ(layer->TooltipText(), QString::fromUtf8(r.tip));
+            EXPECT_EQ(layer->TooltipTitle(), QStringLiteral("提示"));
+            EXPECT_EQ(layer->TooltipIcon(), 2);
+        }
+    }
+    return guids;
 }
 
 class TextFormatTest : public ::testing::Test {
@@ -764,11 +799,7 @@ TEST_F(TextFormatTest, TheLayerTableOfAText)
     auto t = plainText();
     t->LetIsTag(true);
     open(t);
-    struct Row {
-        const char* name;
-        QRect rect;
-        const char* tip;
-    } rows[] = {{"FClr", {8, 20, 9, 25}, ""},
+    const LayerRow rows[] = {{"FClr", {8, 20, 9, 25}, ""},
                 {"btnFClr", {24, 24, 35, 18}, "设置字体的颜色"},
                 {"tipFClr", {64, 24, 97, 18}, ""},
                 {"BkClr", {8, 48, 9, 25}, ""},
@@ -783,19 +814,7 @@ TEST_F(TextFormatTest, TheLayerTableOfAText)
                 {"LySetTag", {8, 160, 57, 16}, ""},
                 {"LyDemo", {176, 2, 249, 15}, ""},
                 {"Demo", {176, 24, 249, 200}, ""}};
-    const auto children = dlg->DemoSpace()->Layer()->Children();
-    ASSERT_EQ(children->Count(), int(std::size(rows)));
-    for (int i = 0; i < children->Count(); ++i) {
-        const auto layer = children->Item(pw::Variant(i));
-        const auto& r = rows[i];
-        EXPECT_EQ(layer->Name(), QString::fromLatin1(r.name));
-        EXPECT_EQ(QRect(layer->left(), layer->Top(), layer->Width(), layer->Height()), r.rect) << r.name;
-        if (*r.tip) {
-            EXPECT_EQ(layer->TooltipText(), QString::fromUtf8(r.tip));
-            EXPECT_EQ(layer->TooltipTitle(), QStringLiteral("提示"));
-            EXPECT_EQ(layer->TooltipIcon(), 2);
-        }
-    }
+    EXPECT_TRUE(expectLayerTable(dlg->DemoSpace()->Layer(), rows).isEmpty());
     EXPECT_EQ(dlg->RecordLayer(QStringLiteral("LySetTag"))->Macros(1, false)->RadioState(), 1);
     EXPECT_TRUE(dlg->RecordLayer(QStringLiteral("BdArrow"))->CanGetFocus());
     EXPECT_FALSE(dlg->RecordLayer(QStringLiteral("btnFClr"))->CanGetFocus());
@@ -807,11 +826,7 @@ TEST_F(TextFormatTest, TheLayerTableOfAPicture)
     p->LetClearMask(true);
     p->LetLayoutMode(0);
     open(p);
-    struct Row {
-        const char* name;  // "": a GUID text
-        QRect rect;
-        const char* tip;
-    } rows[] = {{"", {8, 2, 417, 15}, ""},
+    const LayerRow rows[] = {{"", {8, 2, 417, 15}, ""},
                 {"", {8, 24, 49, 16}, ""},
                 {"", {64, 24, 97, 16}, ""},
                 {"BkClr", {8, 48, 9, 25}, ""},
@@ -829,23 +844,7 @@ TEST_F(TextFormatTest, TheLayerTableOfAPicture)
                 {"Demo", {176, 24, 249, 200}, ""}};
     const auto children = dlg->DemoSpace()->Layer()->Children();
     ASSERT_EQ(children->Count(), int(std::size(rows)));
-    QStringList guids;
-    for (int i = 0; i < children->Count(); ++i) {
-        const auto layer = children->Item(pw::Variant(i));
-        const auto& r = rows[i];
-        if (*r.name) {
-            EXPECT_EQ(layer->Name(), QString::fromLatin1(r.name));
-        } else {
-            EXPECT_FALSE(QUuid::fromString(layer->Name()).isNull()) << layer->Name().toStdString();
-            guids << layer->Name();
-        }
-        EXPECT_EQ(QRect(layer->left(), layer->Top(), layer->Width(), layer->Height()), r.rect) << i;
-        if (*r.tip) {
-            EXPECT_EQ(layer->TooltipText(), QString::fromUtf8(r.tip));
-            EXPECT_EQ(layer->TooltipTitle(), QStringLiteral("提示"));
-            EXPECT_EQ(layer->TooltipIcon(), 2);
-        }
-    }
+    const QStringList guids = expectLayerTable(dlg->DemoSpace()->Layer(), rows);
     EXPECT_EQ(QSet<QString>(guids.begin(), guids.end()).size(), 3) << "three names of their own";
     EXPECT_EQ(children->Item(pw::Variant(1)), dlg->RecordLayer(QStringLiteral("DirPic")));
     // The browse button: its label, the arrow at 32, 4 and the button behaviour.
