@@ -59,11 +59,13 @@ constexpr Fallback kFallbacks[] = {
     {0xE855, 0xFE91},
 };
 
+using DoubleBytes = std::array<char16_t, 0x10000>;
+
 struct Tables {
     // BMP code point -> bytes packed big-endian; 0 = no code. One-byte values
     // are <= 0xFF, two-byte values <= 0xFFFF, four-byte values have lead >= 0x81.
     std::array<uint32_t, 0x10000> encoded{};
-    std::array<char16_t, 0x10000> doubleByte{};          // (lead << 8 | trail) -> char, 0 = invalid
+    DoubleBytes doubleByte{};                            // (lead << 8 | trail) -> char, 0 = invalid
     std::array<char16_t, kBmpFourByteSlots> fourByte{};  // linear index -> char, 0 = invalid
 };
 
@@ -168,9 +170,40 @@ void assign(Tables& t, char16_t codePoint, uint32_t packed)
     t.encoded[codePoint] = packed;
 }
 
-std::array<unsigned char, 2> utf16leUnit(uint32_t unit)
+std::array<unsigned char, 2> cp936Utf16leUnit(uint32_t unit)
 {
     return {static_cast<unsigned char>(unit & 0xFF), static_cast<unsigned char>(unit >> 8)};
+}
+
+// What ends each item of convertEach, in bytes and in UTF-16LE.
+constexpr std::string_view kCp936ItemEnd("\n", 1), kUtf16ItemEnd("\n\0", 2);
+
+// What code page 936's own double bytes decode to (lead << 8 | trail), 0 =
+// none. Most texts hold nothing else, so decoding them needs only this
+// table, a third of the work of the whole tables and a quarter of their room.
+std::unique_ptr<DoubleBytes> buildDoubleBytes()
+{
+    auto table = std::make_unique<DoubleBytes>();
+    Converter fromCp936("UTF-16LE", "CP936");
+    if (!fromCp936.valid()) return table;
+    std::vector<std::array<unsigned char, 2>> items;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail)
+            if (trail != 0x7F) items.push_back({static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)});
+    fromCp936.convertEach(items, kCp936ItemEnd, kUtf16ItemEnd, [&](size_t index, const unsigned char* out, int size) {
+        if (size != 2) return;
+        const char16_t unit = static_cast<char16_t>(out[0] | out[1] << 8);
+        if (!QChar::isSurrogate(unit)) (*table)[items[index][0] << 8 | items[index][1]] = unit;
+    });
+    return table;
+}
+
+// Built on the first character decoded outside ASCII; never destroyed, as
+// the tables are not.
+const DoubleBytes& cp936DoubleBytes()
+{
+    static const DoubleBytes& instance = *buildDoubleBytes().release();
+    return instance;
 }
 
 std::unique_ptr<Tables> buildTables()
@@ -178,25 +211,13 @@ std::unique_ptr<Tables> buildTables()
     auto t = std::make_unique<Tables>();
     t->encoded[kEuro] = 0x80;
 
-    Converter fromCp936("UTF-16LE", "CP936");
     Converter toCp936("CP936", "UTF-16LE");
     Converter toGb18030("GB18030", "UTF-16LE");
-    if (!fromCp936.valid() || !toCp936.valid() || !toGb18030.valid()) {
+    if (!toCp936.valid() || !toGb18030.valid()) {
         qWarning("cp936: iconv lacks CP936 or GB18030; only ASCII and the euro sign are available");
         return t;
     }
-    using namespace std::string_view_literals;
-    constexpr std::string_view newline = "\n"sv, newline16 = "\n\0"sv;
-
-    std::vector<std::array<unsigned char, 2>> items;
-    for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
-        for (unsigned trail = 0x40; trail <= 0xFE; ++trail)
-            if (trail != 0x7F) items.push_back({static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)});
-    fromCp936.convertEach(items, newline, newline16, [&](size_t index, const unsigned char* out, int size) {
-        if (size != 2) return;
-        const char16_t unit = static_cast<char16_t>(out[0] | out[1] << 8);
-        if (!QChar::isSurrogate(unit)) t->doubleByte[items[index][0] << 8 | items[index][1]] = unit;
-    });
+    t->doubleByte = cp936DoubleBytes();
 
     // Code page 936 first: GB18030 codes are only taken by characters it lacks,
     // and only where they do not collide with a CP936 code. Only a character
@@ -206,20 +227,22 @@ std::unique_ptr<Tables> buildTables()
     for (const char16_t unit : t->doubleByte) decodable[unit] = true;
     std::vector<std::array<unsigned char, 2>> characters;
     for (uint32_t cp = 0x80; cp <= 0xFFFF; ++cp)
-        if (decodable[cp] && cp != kEuro) characters.push_back(utf16leUnit(cp));
-    toCp936.convertEach(characters, newline16, newline, [&](size_t index, const unsigned char* out, int size) {
-        const char16_t cp = static_cast<char16_t>(characters[index][0] | characters[index][1] << 8);
-        // Skip best-fit answers that would not decode back.
-        if (size == 2 && t->doubleByte[pack(out, 2)] == cp) t->encoded[cp] = pack(out, 2);
-    });
+        if (decodable[cp] && cp != kEuro) characters.push_back(cp936Utf16leUnit(cp));
+    toCp936.convertEach(characters, kUtf16ItemEnd, kCp936ItemEnd,
+                        [&](size_t index, const unsigned char* out, int size) {
+                            const char16_t cp = static_cast<char16_t>(characters[index][0] | characters[index][1] << 8);
+                            // Skip best-fit answers that would not decode back.
+                            if (size == 2 && t->doubleByte[pack(out, 2)] == cp) t->encoded[cp] = pack(out, 2);
+                        });
 
     characters.clear();
     for (uint32_t cp = 0x80; cp <= 0xFFFF; ++cp)
-        if (!QChar::isSurrogate(cp) && cp != kEuro && t->encoded[cp] == 0) characters.push_back(utf16leUnit(cp));
-    toGb18030.convertEach(characters, newline16, newline, [&](size_t index, const unsigned char* out, int size) {
-        const char16_t cp = static_cast<char16_t>(characters[index][0] | characters[index][1] << 8);
-        if (size == 2 || size == 4) assign(*t, cp, pack(out, size));
-    });
+        if (!QChar::isSurrogate(cp) && cp != kEuro && t->encoded[cp] == 0) characters.push_back(cp936Utf16leUnit(cp));
+    toGb18030.convertEach(
+        characters, kUtf16ItemEnd, kCp936ItemEnd, [&](size_t index, const unsigned char* out, int size) {
+            const char16_t cp = static_cast<char16_t>(characters[index][0] | characters[index][1] << 8);
+            if (size == 2 || size == 4) assign(*t, cp, pack(out, size));
+        });
 
     for (const Fallback& f : kFallbacks) {
         if (t->encoded[f.codePoint] == 0) assign(*t, f.codePoint, f.packed);
@@ -229,8 +252,9 @@ std::unique_ptr<Tables> buildTables()
 
 std::atomic<bool> cp936TablesBuilt{false};
 
-// Built on the first character outside ASCII: a process that only ever
-// converts ASCII never holds them.
+// Built on the first character encoded outside ASCII, or decoded outside
+// code page 936's own double bytes: a process that only ever converts ASCII
+// never holds them.
 const Tables& tables()
 {
     // Never destroyed: a thread may still convert text while the process ends.
@@ -388,7 +412,10 @@ qsizetype decodeTo(char16_t* out, const char* data, qsizetype size, bool last, q
         if (b1 <= 0xFE && i + 1 < size) {
             const uint32_t b2 = bytes[i + 1];
             if (b2 >= 0x40) {
-                if (const char16_t unit = tables().doubleByte[b1 << 8 | b2]; unit != 0) {
+                // The whole tables agree with the small one wherever it has a character.
+                char16_t unit = cp936DoubleBytes()[b1 << 8 | b2];
+                if (unit == 0) unit = tables().doubleByte[b1 << 8 | b2];
+                if (unit != 0) {
                     *p++ = unit;
                     i += 2;
                     continue;
