@@ -3,6 +3,7 @@
 #include "pagewright/shell/CommandLine.h"
 #include "pagewright/shell/frmMain.h"
 #include "pagewright/shell/modMain.h"
+#include "pagewright/winlib/modProcess.h"
 
 #include "platform/desktop/SingleInstance.h"
 
@@ -37,7 +38,11 @@ int main(int argc, char** argv)
     pagewright::shell::Started started = pagewright::shell::Main(line);
     if (!line.screenshot.isEmpty()) {
         const int status = pagewright::shell::runScreenshot(line, started);
-        if (status != 0 || !line.stay) return status;
+        if (status != 0) return status;
+        // The file is committed: the run ends as the program's own close
+        // does, without taking the windows, the designer and the libraries
+        // down one by one (a few milliseconds, a tenth of the run).
+        if (!line.stay) pagewright::modProcess::KillOwnProcess();
         return app.exec();
     }
     if (!started.runLoop) return started.status;

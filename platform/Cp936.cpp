@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 namespace pw::cp936 {
 namespace {
@@ -57,11 +59,13 @@ constexpr Fallback kFallbacks[] = {
     {0xE855, 0xFE91},
 };
 
+using DoubleBytes = std::array<char16_t, 0x10000>;
+
 struct Tables {
     // BMP code point -> bytes packed big-endian; 0 = no code. One-byte values
     // are <= 0xFF, two-byte values <= 0xFFFF, four-byte values have lead >= 0x81.
     std::array<uint32_t, 0x10000> encoded{};
-    std::array<char16_t, 0x10000> doubleByte{};          // (lead << 8 | trail) -> char, 0 = invalid
+    DoubleBytes doubleByte{};                            // (lead << 8 | trail) -> char, 0 = invalid
     std::array<char16_t, kBmpFourByteSlots> fourByte{};  // linear index -> char, 0 = invalid
 };
 
@@ -93,16 +97,50 @@ public:
 
     bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
-    // Converts the whole input; returns the bytes written, or -1 if any of it
-    // failed.
-    int run(const unsigned char* in, size_t inSize, unsigned char* out, size_t outSize)
+    // Converts each item as a conversion of its own would, but in one call
+    // for all of them, and one more after each item that fails: the tables
+    // ask about every character, and a call per character made building them
+    // a large part of the program's start. A newline follows every item, in
+    // the input's encoding (newlineIn) and the output's (newlineOut, which
+    // no other character's bytes contain), to split the output back into
+    // the items' answers. Calls answer(index, bytes, size) for every item
+    // converted whole.
+    template <class Answer>
+    void convertEach(const std::vector<std::array<unsigned char, 2>>& items, std::string_view newlineIn,
+                     std::string_view newlineOut, Answer answer)
     {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char* inPtr = reinterpret_cast<char*>(const_cast<unsigned char*>(in));
-        char* outPtr = reinterpret_cast<char*>(out);
-        size_t outLeft = outSize;
-        if (iconv(cd_, &inPtr, &inSize, &outPtr, &outLeft) == static_cast<size_t>(-1) || inSize != 0) return -1;
-        return static_cast<int>(outSize - outLeft);
+        const size_t stride = 2 + newlineIn.size();
+        std::vector<char> in(items.size() * stride);
+        for (size_t i = 0; i < items.size(); ++i) {
+            std::memcpy(in.data() + i * stride, items[i].data(), 2);
+            std::memcpy(in.data() + i * stride + 2, newlineIn.data(), newlineIn.size());
+        }
+        // Four bytes are the longest character of these encodings.
+        std::vector<char> out(items.size() * (4 + newlineOut.size()));
+        size_t next = 0;
+        while (next < items.size()) {
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+            char* inPtr = in.data() + next * stride;
+            size_t inLeft = in.size() - next * stride;
+            char* outPtr = out.data();
+            size_t outLeft = out.size();
+            const bool whole = iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1);
+            // Items before the one that failed, each ended by its newline.
+            const size_t stop = whole ? items.size() : static_cast<size_t>(inPtr - in.data()) / stride;
+            const std::string_view written(out.data(), static_cast<size_t>(outPtr - out.data()));
+            size_t from = 0;
+            for (size_t index = next; index < stop; ++index) {
+                size_t end = written.find(newlineOut, from);
+                // A two-byte newline is found only on a unit boundary.
+                while (end != std::string_view::npos && (end - from) % newlineOut.size() != 0)
+                    end = written.find(newlineOut, end + 1);
+                if (end == std::string_view::npos) return;  // not the promised shape: answer no more
+                answer(index, reinterpret_cast<const unsigned char*>(written.data() + from),
+                       static_cast<int>(end - from));
+                from = end + newlineOut.size();
+            }
+            next = stop + 1;
+        }
     }
 
 private:
@@ -132,45 +170,79 @@ void assign(Tables& t, char16_t codePoint, uint32_t packed)
     t.encoded[codePoint] = packed;
 }
 
+std::array<unsigned char, 2> cp936Utf16leUnit(uint32_t unit)
+{
+    return {static_cast<unsigned char>(unit & 0xFF), static_cast<unsigned char>(unit >> 8)};
+}
+
+// What ends each item of convertEach, in bytes and in UTF-16LE.
+constexpr std::string_view kCp936ItemEnd("\n", 1), kUtf16ItemEnd("\n\0", 2);
+
+// What code page 936's own double bytes decode to (lead << 8 | trail), 0 =
+// none. Most texts hold nothing else, so decoding them needs only this
+// table, a third of the work of the whole tables and a quarter of their room.
+std::unique_ptr<DoubleBytes> buildDoubleBytes()
+{
+    auto table = std::make_unique<DoubleBytes>();
+    Converter fromCp936("UTF-16LE", "CP936");
+    if (!fromCp936.valid()) return table;
+    std::vector<std::array<unsigned char, 2>> items;
+    for (unsigned lead = 0x81; lead <= 0xFE; ++lead)
+        for (unsigned trail = 0x40; trail <= 0xFE; ++trail)
+            if (trail != 0x7F) items.push_back({static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)});
+    fromCp936.convertEach(items, kCp936ItemEnd, kUtf16ItemEnd, [&](size_t index, const unsigned char* out, int size) {
+        if (size != 2) return;
+        const char16_t unit = static_cast<char16_t>(out[0] | out[1] << 8);
+        if (!QChar::isSurrogate(unit)) (*table)[items[index][0] << 8 | items[index][1]] = unit;
+    });
+    return table;
+}
+
+// Built on the first character decoded outside ASCII; never destroyed, as
+// the tables are not.
+const DoubleBytes& cp936DoubleBytes()
+{
+    static const DoubleBytes& instance = *buildDoubleBytes().release();
+    return instance;
+}
+
 std::unique_ptr<Tables> buildTables()
 {
     auto t = std::make_unique<Tables>();
     t->encoded[kEuro] = 0x80;
 
-    Converter fromCp936("UTF-16LE", "CP936");
     Converter toCp936("CP936", "UTF-16LE");
     Converter toGb18030("GB18030", "UTF-16LE");
-    if (!fromCp936.valid() || !toCp936.valid() || !toGb18030.valid()) {
+    if (!toCp936.valid() || !toGb18030.valid()) {
         qWarning("cp936: iconv lacks CP936 or GB18030; only ASCII and the euro sign are available");
         return t;
     }
-
-    unsigned char out[16];
-    for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
-        for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
-            const unsigned char in[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
-            if (trail == 0x7F || fromCp936.run(in, 2, out, sizeof out) != 2) continue;
-            const char16_t unit = static_cast<char16_t>(out[0] | out[1] << 8);
-            if (!QChar::isSurrogate(unit)) t->doubleByte[lead << 8 | trail] = unit;
-        }
-    }
+    t->doubleByte = cp936DoubleBytes();
 
     // Code page 936 first: GB18030 codes are only taken by characters it lacks,
-    // and only where they do not collide with a CP936 code.
-    for (uint32_t cp = 0x80; cp <= 0xFFFF; ++cp) {
-        if (QChar::isSurrogate(cp) || cp == kEuro) continue;
-        const unsigned char in[2] = {static_cast<unsigned char>(cp & 0xFF), static_cast<unsigned char>(cp >> 8)};
-        if (toCp936.run(in, 2, out, sizeof out) == 2) {
-            const uint32_t code = pack(out, 2);
-            // Skip best-fit answers that would not decode back.
-            if (t->doubleByte[code] == cp) {
-                t->encoded[cp] = code;
-                continue;
-            }
-        }
-        const int size = toGb18030.run(in, 2, out, sizeof out);
-        if (size == 2 || size == 4) assign(*t, static_cast<char16_t>(cp), pack(out, size));
-    }
+    // and only where they do not collide with a CP936 code. Only a character
+    // some double byte decodes to can keep a CP936 code (one that decodes
+    // back), so only those are asked.
+    std::vector<bool> decodable(0x10000);
+    for (const char16_t unit : t->doubleByte) decodable[unit] = true;
+    std::vector<std::array<unsigned char, 2>> characters;
+    for (uint32_t cp = 0x80; cp <= 0xFFFF; ++cp)
+        if (decodable[cp] && cp != kEuro) characters.push_back(cp936Utf16leUnit(cp));
+    toCp936.convertEach(characters, kUtf16ItemEnd, kCp936ItemEnd,
+                        [&](size_t index, const unsigned char* out, int size) {
+                            const char16_t cp = static_cast<char16_t>(characters[index][0] | characters[index][1] << 8);
+                            // Skip best-fit answers that would not decode back.
+                            if (size == 2 && t->doubleByte[pack(out, 2)] == cp) t->encoded[cp] = pack(out, 2);
+                        });
+
+    characters.clear();
+    for (uint32_t cp = 0x80; cp <= 0xFFFF; ++cp)
+        if (!QChar::isSurrogate(cp) && cp != kEuro && t->encoded[cp] == 0) characters.push_back(cp936Utf16leUnit(cp));
+    toGb18030.convertEach(
+        characters, kUtf16ItemEnd, kCp936ItemEnd, [&](size_t index, const unsigned char* out, int size) {
+            const char16_t cp = static_cast<char16_t>(characters[index][0] | characters[index][1] << 8);
+            if (size == 2 || size == 4) assign(*t, cp, pack(out, size));
+        });
 
     for (const Fallback& f : kFallbacks) {
         if (t->encoded[f.codePoint] == 0) assign(*t, f.codePoint, f.packed);
@@ -180,8 +252,9 @@ std::unique_ptr<Tables> buildTables()
 
 std::atomic<bool> cp936TablesBuilt{false};
 
-// Built on the first character outside ASCII: a process that only ever
-// converts ASCII never holds them.
+// Built on the first character encoded outside ASCII, or decoded outside
+// code page 936's own double bytes: a process that only ever converts ASCII
+// never holds them.
 const Tables& tables()
 {
     // Never destroyed: a thread may still convert text while the process ends.
@@ -339,7 +412,10 @@ qsizetype decodeTo(char16_t* out, const char* data, qsizetype size, bool last, q
         if (b1 <= 0xFE && i + 1 < size) {
             const uint32_t b2 = bytes[i + 1];
             if (b2 >= 0x40) {
-                if (const char16_t unit = tables().doubleByte[b1 << 8 | b2]; unit != 0) {
+                // The whole tables agree with the small one wherever it has a character.
+                char16_t unit = cp936DoubleBytes()[b1 << 8 | b2];
+                if (unit == 0) unit = tables().doubleByte[b1 << 8 | b2];
+                if (unit != 0) {
                     *p++ = unit;
                     i += 2;
                     continue;

@@ -37,7 +37,10 @@ inline constexpr qsizetype kLongestSequence = 4;
 PW_PLATFORM_API qsizetype decodeTo(char16_t* out, const char* data, qsizetype size, bool last, qsizetype& used);
 
 // Whether this process has built the conversion tables (about half a
-// megabyte): they are made on the first character outside ASCII.
+// megabyte): they are made on the first character encoded outside ASCII or
+// decoded outside code page 936's own double bytes. Decoding those, all that
+// most texts hold, builds only their own table (128 KiB), in a quarter of
+// the time.
 PW_PLATFORM_API bool tablesBuilt();
 
 }  // namespace pw::cp936

@@ -3,7 +3,8 @@
 # and program that start-up runs (pagewright showing the sample page until
 # its screenshot is written), as callgrind lists them. Optimised builds lay
 # these out together (PW_ORDER_STARTUP_CODE). Run it on an optimised build
-# after changes to what start-up does; needs valgrind.
+# configured with -DPW_ORDER_STARTUP_CODE=OFF after changes to what start-up
+# does; needs valgrind.
 #   startup-order.sh [BUILD_DIR]   (default build-bench)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -39,5 +40,12 @@ function named(line,   id, name) {
         sub(/'"'"'[0-9]+$/, "", name)
         if (name !~ /^0x/ && !(name in seen)) { seen[name] = 1; print name }
     }
-}' "$work/calls" > "$here/cmake/startup-order.txt"
+}' "$work/calls" > "$work/order.txt"
+# On a build ordered by GNU ld's script, valgrind names no object for the
+# gathered section, so almost nothing is found: the list is kept as it is.
+if [ "$(wc -l < "$work/order.txt")" -lt 100 ]; then
+    echo "startup-order.sh: only $(wc -l < "$work/order.txt") functions found; use a build configured with -DPW_ORDER_STARTUP_CODE=OFF" >&2
+    exit 1
+fi
+mv "$work/order.txt" "$here/cmake/startup-order.txt"
 echo "$(wc -l < "$here/cmake/startup-order.txt") functions in cmake/startup-order.txt"

@@ -256,8 +256,26 @@ TEST(Cp936, AsciiAloneBuildsNoTables)
             const QByteArray bytes = pw::cp936::encode(QStringLiteral("Key: value 0123"));
             const bool plain = pw::cp936::decode(bytes) == QStringLiteral("Key: value 0123") &&
                                pw::cp936::encodedSize(u"ascii") == 5 && !pw::cp936::tablesBuilt();
-            const bool wide = pw::cp936::encode(QStringLiteral("页")) == QByteArray("\xD2\xB3") && pw::cp936::tablesBuilt();
+            const bool wide =
+                pw::cp936::encode(QStringLiteral("页")) == QByteArray("\xD2\xB3") && pw::cp936::tablesBuilt();
             std::_Exit(plain && wide ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// Code page 936's own double bytes decode through their own table; a code
+// only GB18030 gives (here the first user-defined one) needs the whole
+// tables, and decodes the same as when they came first.
+TEST(Cp936, OwnDoubleBytesDecodeWithoutTheWholeTables)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool own = pw::cp936::decode(QByteArray("\xD2\xB3\xC3\xE6")) == QStringLiteral("页面") &&
+                             !pw::cp936::tablesBuilt();
+            const bool userDefined =
+                pw::cp936::decode(QByteArray("\xAA\xA1")) == QString(QChar(0xE000)) && pw::cp936::tablesBuilt();
+            std::_Exit(own && userDefined ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
 }
