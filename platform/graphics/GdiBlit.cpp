@@ -123,6 +123,20 @@ bool blit(Target& t, const QImage& src, int x, int y, int w, int h, int xSrc, in
     return true;
 }
 
+// A whole opaque picture copied unclipped onto another surface of its size
+// (a page's back buffer onto its window): the destination shares the
+// source's pixels instead of copying them, so the two hold one picture
+// until either is drawn on again. False when the blit is any other.
+bool shareWhole(Target& t, const Source& s, int x, int y, int w, int h, int xSrc, int ySrc, int sw, int sh)
+{
+    const QRect whole(QPoint(0, 0), s.image.size());
+    if (x != 0 || y != 0 || xSrc != 0 || ySrc != 0 || w != sw || h != sh || QSize(w, h) != whole.size()) return false;
+    if (t.surface == s.surface || t.bounds != whole || t.area(whole) != QRegion(whole)) return false;
+    if (!t.surface->shareOpaque(s.image)) return false;
+    t.touched(whole);
+    return true;
+}
+
 }  // namespace
 
 bool bitBlt(Handle dst, int x, int y, int width, int height, Handle src, int xSrc, int ySrc)
@@ -182,6 +196,7 @@ bool stretchBlt(Handle dst, int x, int y, int width, int height, Handle src, int
         scale(scaled.bits(), scaled.bytesPerLine());
         return blit(t, scaled, ox, oy, int(w), int(h), 0, 0, int(w), int(h), [](QRgb& d, QRgb sp) { d = sp; });
     }
+    if (shareWhole(t, s, x, y, width, height, xSrc, ySrc, srcWidth, srcHeight)) return true;
     return blit(t, s.image, x, y, width, height, xSrc, ySrc, srcWidth, srcHeight,
                 [](QRgb& d, QRgb sp) { d = sp | 0xFF000000u; });
 }

@@ -267,6 +267,13 @@ bool Surface::exchangeOpaque(QImage& image)
     return true;
 }
 
+bool Surface::shareOpaque(const QImage& image)
+{
+    if (image.format() != QImage::Format_RGB32 || !isOpaque(image)) return false;
+    QImage shared = image;
+    return exchangeOpaque(shared);  // the pixels given back are released here
+}
+
 void Surface::resize(QSize size, QRgb fill)
 {
     std::lock_guard lock(mutex_);

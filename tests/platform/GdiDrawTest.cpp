@@ -325,6 +325,73 @@ TEST_F(GdiTest, ACopyToANewBitmapIsTheBlitOntoANewBlackOneAndStaysItsOwn)
     deleteObject(dib);
 }
 
+// A whole opaque picture blitted unclipped onto a surface of its size (a
+// back buffer onto its window) shares its pixels; every other blit copies.
+// Either way the destination ends as the copy would leave it, and a later
+// drawing on either side never reaches the other.
+TEST_F(GdiTest, AWholeOpaqueBlitSharesThePixelsUntilEitherSideIsDrawnOn)
+{
+    struct Case {
+        const char* name;
+        int x, y, w, h;    // the blit's rectangle; the source rectangle starts at 0,0
+        QSize into;        // the destination's size
+        bool clipped;      // a clip region on the destination
+        bool clearFourth;  // one source pixel with its fourth byte 0, as a new DIB's
+        bool shared;
+    } cases[] = {
+        {"whole", 0, 0, 6, 5, {6, 5}, false, false, true},
+        {"whole, clipped", 0, 0, 6, 5, {6, 5}, true, false, false},
+        {"whole, a fourth byte 0", 0, 0, 6, 5, {6, 5}, false, true, false},
+        {"moved", 1, 0, 6, 5, {6, 5}, false, false, false},
+        {"part", 0, 0, 5, 5, {6, 5}, false, false, false},
+        {"onto a larger one", 0, 0, 6, 5, {7, 5}, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Handle dib = createDIBSection(6, 5);
+        Handle source = createCompatibleDC();
+        Handle stock = selectObject(source, dib);
+        Handle brush = createSolidBrush(0x102030);
+        fillRect(source, 0, 0, 6, 5, brush);  // through the painter: every fourth byte 0xFF
+        deleteObject(brush);
+        for (int x = 0; x < 6; ++x) setPixel(source, x, x % 5, uint32_t(x * 40) << 8 | 0x90);
+        if (c.clearFourth) DibView(dib).row(0)[3] = 0;
+        const QImage before = bitmapSurface(dib)->image();
+
+        Handle dst = makeDc(c.into.width(), c.into.height(), 0x0000FF);
+        Handle clip = createRectRgn(0, 0, 4, 5);
+        if (c.clipped) selectClipRgn(dst, clip);
+        ASSERT_TRUE(bitBlt(dst, c.x, c.y, c.w, c.h, source, 0, 0));
+        selectClipRgn(dst, 0);
+        deleteObject(clip);
+
+        const QImage after = pixelsOf(dst);
+        EXPECT_EQ(after.constBits() == before.constBits(), c.shared);
+        const QRect copied =
+            QRect(c.x, c.y, c.w, c.h) & QRect(0, 0, c.clipped ? 4 : c.into.width(), 5) & QRect(c.x, c.y, 6, 5);
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x) {
+                const QRgb want = copied.contains(x, y) ? before.pixel(x - c.x, y - c.y) | 0xFF000000u : 0xFFFF0000u;
+                ASSERT_EQ(after.pixel(x, y), want) << x << "," << y;
+            }
+
+        // Drawn on afterwards, each side keeps the other's picture.
+        setPixel(source, 0, 0, 0x00FF00);
+        {
+            DibView rows(dib);
+            rows.row(0)[4] = 0x77;
+        }
+        EXPECT_EQ(pixelsOf(dst), after);
+        setPixel(dst, 5, 4, 0xFFFFFF);
+        EXPECT_EQ(pixelsOf(source).pixel(5, 4), before.pixel(5, 4));
+        EXPECT_EQ(getPixel(source, 0, 0), 0x00FF00u);
+
+        selectObject(source, stock);
+        deleteDC(source);
+        deleteObject(dib);
+    }
+}
+
 TEST_F(GdiTest, ADibSectionStartsZeroAndOffersItsRowsBottomUp)
 {
     Handle dib = createDIBSection(3, 2);
