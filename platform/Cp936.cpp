@@ -57,12 +57,22 @@ constexpr Fallback kFallbacks[] = {
     {0xE855, 0xFE91},
 };
 
-struct Tables {
+// The two directions are found together (a character takes a GB18030 code
+// only where code page 936 has none for it and the code is free), but each
+// is kept only by a process that converts that way: reading pages decodes,
+// and most of the encoding is of ASCII.
+struct DecodeTables {
+    std::array<char16_t, 0x10000> doubleByte{};          // (lead << 8 | trail) -> char, 0 = invalid
+    std::array<char16_t, kBmpFourByteSlots> fourByte{};  // linear index -> char, 0 = invalid
+};
+struct EncodeTable {
     // BMP code point -> bytes packed big-endian; 0 = no code. One-byte values
     // are <= 0xFF, two-byte values <= 0xFFFF, four-byte values have lead >= 0x81.
     std::array<uint32_t, 0x10000> encoded{};
-    std::array<char16_t, 0x10000> doubleByte{};          // (lead << 8 | trail) -> char, 0 = invalid
-    std::array<char16_t, kBmpFourByteSlots> fourByte{};  // linear index -> char, 0 = invalid
+};
+struct Tables {
+    DecodeTables& decoding;
+    EncodeTable& encoding;
 };
 
 uint32_t linearIndex(uint32_t b1, uint32_t b2, uint32_t b3, uint32_t b4)
@@ -121,28 +131,27 @@ void assign(Tables& t, char16_t codePoint, uint32_t packed)
 {
     if (packed >= 0x81000000) {
         const uint32_t linear = linearIndex(packed >> 24, packed >> 16 & 0xFF, packed >> 8 & 0xFF, packed & 0xFF);
-        if (linear >= kBmpFourByteSlots || t.fourByte[linear] != 0) return;
-        t.fourByte[linear] = codePoint;
+        if (linear >= kBmpFourByteSlots || t.decoding.fourByte[linear] != 0) return;
+        t.decoding.fourByte[linear] = codePoint;
     } else if (packed >= 0x8140 && packed <= 0xFFFF) {
-        if (t.doubleByte[packed] != 0) return;
-        t.doubleByte[packed] = codePoint;
+        if (t.decoding.doubleByte[packed] != 0) return;
+        t.decoding.doubleByte[packed] = codePoint;
     } else {
         return;
     }
-    t.encoded[codePoint] = packed;
+    t.encoding.encoded[codePoint] = packed;
 }
 
-std::unique_ptr<Tables> buildTables()
+void buildTables(Tables* t)
 {
-    auto t = std::make_unique<Tables>();
-    t->encoded[kEuro] = 0x80;
+    t->encoding.encoded[kEuro] = 0x80;
 
     Converter fromCp936("UTF-16LE", "CP936");
     Converter toCp936("CP936", "UTF-16LE");
     Converter toGb18030("GB18030", "UTF-16LE");
     if (!fromCp936.valid() || !toCp936.valid() || !toGb18030.valid()) {
         qWarning("cp936: iconv lacks CP936 or GB18030; only ASCII and the euro sign are available");
-        return t;
+        return;
     }
 
     unsigned char out[16];
@@ -151,7 +160,7 @@ std::unique_ptr<Tables> buildTables()
             const unsigned char in[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
             if (trail == 0x7F || fromCp936.run(in, 2, out, sizeof out) != 2) continue;
             const char16_t unit = static_cast<char16_t>(out[0] | out[1] << 8);
-            if (!QChar::isSurrogate(unit)) t->doubleByte[lead << 8 | trail] = unit;
+            if (!QChar::isSurrogate(unit)) t->decoding.doubleByte[lead << 8 | trail] = unit;
         }
     }
 
@@ -163,8 +172,8 @@ std::unique_ptr<Tables> buildTables()
         if (toCp936.run(in, 2, out, sizeof out) == 2) {
             const uint32_t code = pack(out, 2);
             // Skip best-fit answers that would not decode back.
-            if (t->doubleByte[code] == cp) {
-                t->encoded[cp] = code;
+            if (t->decoding.doubleByte[code] == cp) {
+                t->encoding.encoded[cp] = code;
                 continue;
             }
         }
@@ -173,22 +182,37 @@ std::unique_ptr<Tables> buildTables()
     }
 
     for (const Fallback& f : kFallbacks) {
-        if (t->encoded[f.codePoint] == 0) assign(*t, f.codePoint, f.packed);
+        if (t->encoding.encoded[f.codePoint] == 0) assign(*t, f.codePoint, f.packed);
     }
-    return t;
 }
 
 std::atomic<bool> cp936TablesBuilt{false};
 
-// Built on the first character outside ASCII: a process that only ever
-// converts ASCII never holds them.
-const Tables& tables()
+// Each built on the first character outside ASCII converted its way: a
+// process that only ever converts ASCII never holds them. Never destroyed:
+// a thread may still convert text while the process ends.
+const DecodeTables& decodeTables()
 {
-    // Never destroyed: a thread may still convert text while the process ends.
-    static const Tables& instance = []() -> const Tables& {
-        const Tables& built = *buildTables().release();
+    static const DecodeTables& instance = []() -> const DecodeTables& {
+        auto kept = std::make_unique<DecodeTables>();
+        const auto scratch = std::make_unique<EncodeTable>();
+        Tables t{*kept, *scratch};
+        buildTables(&t);
         cp936TablesBuilt = true;
-        return built;
+        return *kept.release();
+    }();
+    return instance;
+}
+
+const EncodeTable& encodeTable()
+{
+    static const EncodeTable& instance = []() -> const EncodeTable& {
+        auto kept = std::make_unique<EncodeTable>();
+        const auto scratch = std::make_unique<DecodeTables>();
+        Tables t{*scratch, *kept};
+        buildTables(&t);
+        cp936TablesBuilt = true;
+        return *kept.release();
     }();
     return instance;
 }
@@ -265,7 +289,7 @@ char* encodeTo(char* out, QStringView text, char16_t loneSurrogate)
             continue;
         }
         if (QChar::isSurrogate(unit)) unit = loneSurrogate;
-        const uint32_t packed = unit < 0x80 ? unit : tables().encoded[unit];
+        const uint32_t packed = unit < 0x80 ? unit : encodeTable().encoded[unit];
         out = putPacked(out, packed != 0 ? packed : '?');
     }
     return out;
@@ -293,7 +317,7 @@ qsizetype encodedSize(QStringView text, char16_t loneSurrogate)
             continue;
         }
         if (QChar::isSurrogate(unit)) unit = loneSurrogate;
-        const uint32_t packed = unit < 0x80 ? unit : tables().encoded[unit];
+        const uint32_t packed = unit < 0x80 ? unit : encodeTable().encoded[unit];
         bytes += packed > 0xFFFF ? 4 : packed > 0xFF ? 2 : 1;
     }
     return bytes;
@@ -339,7 +363,7 @@ qsizetype decodeTo(char16_t* out, const char* data, qsizetype size, bool last, q
         if (b1 <= 0xFE && i + 1 < size) {
             const uint32_t b2 = bytes[i + 1];
             if (b2 >= 0x40) {
-                if (const char16_t unit = tables().doubleByte[b1 << 8 | b2]; unit != 0) {
+                if (const char16_t unit = decodeTables().doubleByte[b1 << 8 | b2]; unit != 0) {
                     *p++ = unit;
                     i += 2;
                     continue;
@@ -350,7 +374,7 @@ qsizetype decodeTo(char16_t* out, const char* data, qsizetype size, bool last, q
                 if (b3 >= 0x81 && b3 <= 0xFE && b4 >= 0x30 && b4 <= 0x39) {
                     const uint32_t linear = linearIndex(b1, b2, b3, b4);
                     if (linear < kBmpFourByteSlots) {
-                        if (const char16_t unit = tables().fourByte[linear]; unit != 0) {
+                        if (const char16_t unit = decodeTables().fourByte[linear]; unit != 0) {
                             *p++ = unit;
                             i += 4;
                             continue;

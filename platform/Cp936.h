@@ -36,8 +36,9 @@ inline constexpr qsizetype kLongestSequence = 4;
 // left, to be handed in again before the bytes that follow them.
 PW_PLATFORM_API qsizetype decodeTo(char16_t* out, const char* data, qsizetype size, bool last, qsizetype& used);
 
-// Whether this process has built the conversion tables (about half a
-// megabyte): they are made on the first character outside ASCII.
+// Whether this process has built conversion tables (a quarter of a megabyte
+// for each direction): each is made on the first character outside ASCII
+// converted its way.
 PW_PLATFORM_API bool tablesBuilt();
 
 }  // namespace pw::cp936
