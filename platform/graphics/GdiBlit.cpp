@@ -4,6 +4,9 @@
 #include "platform/graphics/GdipImage.h"
 #include "platform/graphics/SmoothScale.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -123,6 +126,68 @@ bool blit(Target& t, const QImage& src, int x, int y, int w, int h, int xSrc, in
     return true;
 }
 
+// A whole picture copied unclipped onto a window of its size (a page's back
+// buffer onto its window) is copied as any blit, so drawing goes on at full
+// speed; once the window has been still for a moment, it takes the source's
+// pixels shared if the two are still the same, so that a page at rest holds
+// one picture, not two. Whichever is drawn on next copies them again.
+struct StillWindows {
+    std::mutex mutex;
+    // The latest whole copy onto each window surface, by surface.
+    struct Copy {
+        std::weak_ptr<gfx::Surface> window, source;
+        uint64_t serial = 0;
+    };
+    std::vector<Copy> pending;
+    uint64_t serial = 0;
+
+    static StillWindows& instance()
+    {
+        static auto* still = new StillWindows;  // never destroyed: timers may fire late
+        return *still;
+    }
+    // Notes the copy; answers its serial.
+    uint64_t note(const gfx::SurfacePtr& window, const gfx::SurfacePtr& source)
+    {
+        std::lock_guard lock(mutex);
+        std::erase_if(pending, [&](const Copy& c) { return c.window.expired() || c.window.lock() == window; });
+        pending.push_back({window, source, ++serial});
+        return serial;
+    }
+    // The copies noted up to serial last (all when 0), taken from the list.
+    std::vector<Copy> take(uint64_t last)
+    {
+        std::lock_guard lock(mutex);
+        std::vector<Copy> due;
+        std::erase_if(pending, [&](const Copy& c) {
+            if (last != 0 && c.serial != last) return false;
+            due.push_back(c);
+            return true;
+        });
+        return due;
+    }
+};
+
+constexpr int kStillMs = 500;
+
+void shareCopies(uint64_t last)
+{
+    for (const auto& c : StillWindows::instance().take(last))
+        if (const auto window = c.window.lock())
+            if (const auto source = c.source.lock()) window->shareIfSame(source->image());
+}
+
+void noteWholeCopy(const Target& t, const Source& s, int x, int y, int w, int h, int xSrc, int ySrc, int sw, int sh)
+{
+    const QRect whole(QPoint(0, 0), s.image.size());
+    if (x != 0 || y != 0 || xSrc != 0 || ySrc != 0 || w != sw || h != sh || QSize(w, h) != whole.size()) return;
+    if (!t.dc->onWindow || t.dc->framesToWindow || t.surface == s.surface || t.bounds != whole) return;
+    if (t.area(whole) != QRegion(whole)) return;
+    const uint64_t serial = StillWindows::instance().note(t.surface, s.surface);
+    // On the window's own thread, which alone draws on it.
+    if (QCoreApplication::instance()) QTimer::singleShot(kStillMs, [serial] { shareCopies(serial); });
+}
+
 }  // namespace
 
 bool bitBlt(Handle dst, int x, int y, int width, int height, Handle src, int xSrc, int ySrc)
@@ -182,9 +247,14 @@ bool stretchBlt(Handle dst, int x, int y, int width, int height, Handle src, int
         scale(scaled.bits(), scaled.bytesPerLine());
         return blit(t, scaled, ox, oy, int(w), int(h), 0, 0, int(w), int(h), [](QRgb& d, QRgb sp) { d = sp; });
     }
-    return blit(t, s.image, x, y, width, height, xSrc, ySrc, srcWidth, srcHeight,
-                [](QRgb& d, QRgb sp) { d = sp | 0xFF000000u; });
+    if (!blit(t, s.image, x, y, width, height, xSrc, ySrc, srcWidth, srcHeight,
+              [](QRgb& d, QRgb sp) { d = sp | 0xFF000000u; }))
+        return false;
+    noteWholeCopy(t, s, x, y, width, height, xSrc, ySrc, srcWidth, srcHeight);
+    return true;
 }
+
+void shareStillWindows() { shareCopies(0); }
 
 bool transparentBlt(Handle dst, int x, int y, int width, int height, Handle src, int xSrc, int ySrc, int srcWidth,
                     int srcHeight, uint32_t transparent)

@@ -39,6 +39,13 @@ PW_PLATFORM_API Handle copyToNewBitmap(Handle dc, int x, int y, int width, int h
 // A DIB section of that size; 0 when a side is below 1 or too large.
 PW_PLATFORM_API Handle createDIBSection(int width, int height);
 
+// A window that a whole picture was copied onto, unclipped and unstretched,
+// takes that picture's pixels shared once it has been still for half a
+// second, if the two are still the same (so a page at rest holds its picture
+// once). This does it now, for every such copy, on the thread that draws
+// on those windows.
+PW_PLATFORM_API void shareStillWindows();
+
 // Raw access to a DIB section's pixels, bottom-up, holding its surface
 // for as long as the view lives.
 class PW_PLATFORM_API DibView {

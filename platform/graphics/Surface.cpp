@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <cstring>
+
 #include <utility>
 
 namespace pw::gfx {
@@ -261,10 +263,24 @@ bool Surface::exchangeOpaque(QImage& image)
     flush();
     blank_ = false;
     image_.swap(image);
-    converted_ = QImage();
+    dropDerived();
     canvas_ = QImage();
     canvasCurrent_ = false;
     return true;
+}
+
+bool Surface::shareIfSame(const QImage& image)
+{
+    QImage shared = image;  // gives back the pixels it replaces, released last
+    std::lock_guard lock(mutex_);
+    if (blank_ || image_.format() != QImage::Format_RGB32 || image.format() != QImage::Format_RGB32 ||
+        image.size() != image_.size() || image.constBits() == image_.constBits())
+        return false;
+    flush();
+    const size_t row = size_t(image.width()) * 4;
+    for (int y = 0; y < image.height(); ++y)
+        if (std::memcmp(image.constScanLine(y), image_.constScanLine(y), row) != 0) return false;
+    return exchangeOpaque(shared);
 }
 
 void Surface::resize(QSize size, QRgb fill)

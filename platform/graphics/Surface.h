@@ -124,6 +124,11 @@ public:
     // when none were made yet). False, nothing changed, when either is not
     // Format_RGB32 or the sizes differ.
     bool exchangeOpaque(QImage& image);
+    // An opaque surface whose pixels equal a picture's byte for byte (a
+    // snapshot of another surface) takes the picture's pixels, shared: the
+    // next drawing or write on either side copies them, as for any
+    // snapshot. False, nothing changed, when they differ in any way.
+    bool shareIfSame(const QImage& image);
     // An opaque surface takes a new size, keeping the pixels both sizes
     // share; the rest is the colour.
     void resize(QSize size, QRgb fill);

@@ -279,3 +279,34 @@ TEST(Cp936, OwnDoubleBytesDecodeWithoutTheWholeTables)
         },
         testing::ExitedWithCode(0), "");
 }
+
+// The tables are made when first needed, decoding's own one apart: the codes
+// are the same whichever direction a process converts first. Fresh processes,
+// since earlier tests here build both.
+TEST(Cp936, EitherDirectionFirstGivesTheSameCodes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        char16_t unit;
+        QByteArray bytes;
+    } codes[] = {
+        {u'页', QByteArray("\xD2\xB3")},              // code page 936
+        {u'\u00B7', QByteArray("\xA1\xA4")},          // code page 936, below its ideographs
+        {u'\u20AC', QByteArray("\x80")},              // the euro sign's one byte
+        {u'\u0080', QByteArray("\x81\x30\x81\x30")},  // GB18030's four bytes
+        {u'\uE78D', QByteArray("\x84\x31\x82\x36")},  // a fallback of ours
+        {u'\uE816', QByteArray("\xFE\x51")},          // a fallback to two bytes
+    };
+    auto encodes = [&] {
+        for (const auto& c : codes)
+            if (pw::cp936::encode(QString(QChar(c.unit))) != c.bytes) return false;
+        return true;
+    };
+    auto decodes = [&] {
+        for (const auto& c : codes)
+            if (pw::cp936::decode(c.bytes) != QString(QChar(c.unit))) return false;
+        return true;
+    };
+    EXPECT_EXIT(std::_Exit(decodes() && encodes() && decodes() ? 0 : 1), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::_Exit(encodes() && decodes() && encodes() ? 0 : 1), testing::ExitedWithCode(0), "");
+}

@@ -325,6 +325,89 @@ TEST_F(GdiTest, ACopyToANewBitmapIsTheBlitOntoANewBlackOneAndStaysItsOwn)
     deleteObject(dib);
 }
 
+// A whole picture blitted unclipped onto a window of its size (a back buffer
+// onto its window) is copied; once the window is still, it shares the
+// source's pixels if the two are still the same. Every other blit only
+// copies. Either way the window shows what the copy left, and a later
+// drawing on either side never reaches the other.
+TEST_F(GdiTest, AWindowStillAfterAWholeBlitSharesThePixelsUntilEitherSideIsDrawnOn)
+{
+    struct Case {
+        const char* name;
+        int x, y, w, h;    // the blit's rectangle; the source rectangle starts at 0,0
+        QSize into;        // the destination's size
+        bool window;       // a window's DC, else a memory bitmap's
+        bool clipped;      // a clip region on the destination
+        bool clearFourth;  // one source pixel with its fourth byte 0, as a new DIB's
+        bool drawnSince;   // the source drawn on after the blit
+        bool shared;
+    } cases[] = {
+        {"whole", 0, 0, 6, 5, {6, 5}, true, false, false, false, true},
+        {"whole, the source drawn on since", 0, 0, 6, 5, {6, 5}, true, false, false, true, false},
+        {"whole, clipped", 0, 0, 6, 5, {6, 5}, true, true, false, false, false},
+        {"whole, a fourth byte 0", 0, 0, 6, 5, {6, 5}, true, false, true, false, false},
+        {"moved", 1, 0, 6, 5, {6, 5}, true, false, false, false, false},
+        {"part", 0, 0, 5, 5, {6, 5}, true, false, false, false, false},
+        {"onto a larger window", 0, 0, 6, 5, {7, 5}, true, false, false, false, false},
+        {"onto a memory bitmap", 0, 0, 6, 5, {6, 5}, false, false, false, false, false},
+    };
+    constexpr WindowId kWindow = 91;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Handle dib = createDIBSection(6, 5);
+        Handle source = createCompatibleDC();
+        Handle stock = selectObject(source, dib);
+        Handle brush = createSolidBrush(0x102030);
+        fillRect(source, 0, 0, 6, 5, brush);  // through the painter: every fourth byte 0xFF
+        deleteObject(brush);
+        for (int x = 0; x < 6; ++x) setPixel(source, x, x % 5, uint32_t(x * 40) << 8 | 0x90);
+        if (c.clearFourth) DibView(dib).row(0)[3] = 0;
+        const QImage before = bitmapSurface(dib)->image();
+
+        auto windowSurface = std::make_shared<pw::gfx::Surface>(c.into, qRgb(255, 0, 0));
+        if (c.window) registerWindow(kWindow, Window{windowSurface, [](const QRect&) {}});
+        Handle dst = c.window ? getDC(kWindow) : makeDc(c.into.width(), c.into.height(), 0x0000FF);
+        ASSERT_NE(dst, 0u);
+        Handle clip = createRectRgn(0, 0, 4, 5);
+        if (c.clipped) selectClipRgn(dst, clip);
+        ASSERT_TRUE(bitBlt(dst, c.x, c.y, c.w, c.h, source, 0, 0));
+        selectClipRgn(dst, 0);
+        deleteObject(clip);
+        EXPECT_NE(pixelsOf(dst).constBits(), bitmapSurface(dib)->image().constBits()) << "copied at first";
+        if (c.drawnSince) setPixel(source, 1, 1, 0x445566);
+        shareStillWindows();
+
+        const QImage after = pixelsOf(dst);
+        EXPECT_EQ(after.constBits() == bitmapSurface(dib)->image().constBits(), c.shared);
+        const QRect copied =
+            QRect(c.x, c.y, c.w, c.h) & QRect(0, 0, c.clipped ? 4 : c.into.width(), 5) & QRect(c.x, c.y, 6, 5);
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x) {
+                const QRgb want = copied.contains(x, y) ? before.pixel(x - c.x, y - c.y) | 0xFF000000u : 0xFFFF0000u;
+                ASSERT_EQ(after.pixel(x, y), want) << x << "," << y;
+            }
+
+        // Drawn on afterwards, each side keeps the other's picture.
+        setPixel(source, 0, 0, 0x00FF00);
+        {
+            DibView rows(dib);
+            rows.row(0)[4] = 0x77;
+        }
+        EXPECT_EQ(pixelsOf(dst), after);
+        setPixel(dst, 5, 4, 0xFFFFFF);
+        EXPECT_EQ(pixelsOf(source).pixel(5, 4), before.pixel(5, 4));
+        EXPECT_EQ(getPixel(source, 0, 0), 0x00FF00u);
+
+        if (c.window) {
+            releaseDC(kWindow, dst);
+            unregisterWindow(kWindow);
+        }
+        selectObject(source, stock);
+        deleteDC(source);
+        deleteObject(dib);
+    }
+}
+
 TEST_F(GdiTest, ADibSectionStartsZeroAndOffersItsRowsBottomUp)
 {
     Handle dib = createDIBSection(3, 2);

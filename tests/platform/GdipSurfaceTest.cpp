@@ -603,7 +603,8 @@ TEST_F(GdipTest, ScalesToOneHeightFollowEveryChangeOfThePicture)
              fill(graphics, kRed, 2, 0, 5, 16);
              gdip::deleteGraphics(graphics);
          }},
-        {"a GDI+ pixel set", [](ScaledPicture& p) { EXPECT_EQ(gdip::bitmapSetPixel(p.image, 3, 1, kBlue), Status::Ok); }},
+        {"a GDI+ pixel set",
+         [](ScaledPicture& p) { EXPECT_EQ(gdip::bitmapSetPixel(p.image, 3, 1, kBlue), Status::Ok); }},
         {"a written lock",
          [](ScaledPicture& p) {
              gdip::BitmapData data;
@@ -639,6 +640,12 @@ TEST_F(GdipTest, ScalesToOneHeightFollowEveryChangeOfThePicture)
              p.surface->replace(other);
          }},
         {"a new size", [](ScaledPicture& p) { p.surface->resize(QSize(16, 10), qRgb(0, 90, 0)); }},
+        {"exchanged pixels (a window's frame)",
+         [](ScaledPicture& p) {
+             QImage frame(ScaledPicture::kSide, ScaledPicture::kSide, QImage::Format_RGB32);
+             frame.fill(qRgb(30, 60, 90));
+             EXPECT_TRUE(p.surface->exchangeOpaque(frame));
+         }},
     };
     for (const auto& [name, write] : writes) {
         SCOPED_TRACE(name);
