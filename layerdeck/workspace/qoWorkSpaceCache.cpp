@@ -14,6 +14,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace layerdeck {
 
 namespace {
@@ -56,6 +58,13 @@ pw::Ref<paintwell::IImage> qoWorkSpace::CacheBitmap(const QString& sFile)
 {
     if (!fileExists(sFile)) return {};
     return LoadCachedBitmap(sFile);
+}
+
+bool qoWorkSpace::HoldsCachedFile(const QString& sFile)
+{
+    return std::any_of(s_.cache.begin(), s_.cache.end(), [&](const auto& e) {
+        return e.file == sFile && e.key.compare(kWholeKey, Qt::CaseInsensitive) == 0;
+    });
 }
 
 // The callers have checked that the file exists; once a picture is enough.
