@@ -271,6 +271,7 @@ void qoLayer::LayoutPartAndOutput(const paintwell::RECT& part, pw::Ref<paintwell
     CollectPictureLoads(loads, clip);
     pw::gfx::DecodeAheadBatch decoding;
     decodePicturesAhead(decoding, ctx.ws.get(), loads);
+    decoding.start();
     LayoutDeeply(ctx, clip);
 }
 

@@ -81,8 +81,19 @@ void DecodeAheadBatch::add(const QString& key, const QString& file, std::functio
     job->file = file;
     job->decode = std::move(decode);
     jobs_.insert(key, job);
-    QThreadPool::globalInstance()->start([job] {
-        if (job->claim()) job->run();
+    unstarted_.push_back(std::move(job));
+}
+
+void DecodeAheadBatch::start()
+{
+    if (unstarted_.empty()) return;
+    QThreadPool::globalInstance()->start([jobs = std::exchange(unstarted_, {})] {
+        // The others to threads of their own, then the first one here.
+        for (size_t i = 1; i < jobs.size(); ++i)
+            QThreadPool::globalInstance()->start([job = jobs[i]] {
+                if (job->claim()) job->run();
+            });
+        if (jobs.front()->claim()) jobs.front()->run();
     });
 }
 

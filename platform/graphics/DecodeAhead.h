@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pw::gfx {
 
@@ -29,9 +30,12 @@ public:
     DecodeAheadBatch(const DecodeAheadBatch&) = delete;
     DecodeAheadBatch& operator=(const DecodeAheadBatch&) = delete;
 
-    // Starts decode(file) on a pool thread under the loader's own key; a
-    // key asked for already is left as it is.
+    // Queues decode(file) under the loader's own key; a key asked for
+    // already is left as it is.
     void add(const QString& key, const QString& file, std::function<std::any()> decode);
+    // Hands the jobs queued so far to pool threads, in order, through one
+    // pool task: the thread asking wakes one thread, not one per file.
+    void start();
     bool contains(const QString& key) const { return jobs_.contains(key); }
     // The result for the key in the calling thread's batches; nothing when
     // none holds it or the file changed since it was read.
@@ -41,6 +45,7 @@ public:
 
 private:
     QHash<QString, std::shared_ptr<Job>> jobs_;
+    std::vector<std::shared_ptr<Job>> unstarted_;
     DecodeAheadBatch* outer_;
 };
 

@@ -163,6 +163,7 @@ TEST(DecodeAhead, AJobRunsOnAPoolThreadAndItsResultIsTakenOnceByItsOwnThread)
             ran = true;
             return std::any(42);
         });
+        batch.start();
         ASSERT_TRUE(waitFor(ran));
         std::optional<std::any> got;
         std::thread([&] { got = DecodeAheadBatch::take("k"); }).join();
@@ -188,6 +189,7 @@ TEST(DecodeAhead, AFileChangedOrGoneSinceItWasReadIsNotTaken)
             ran = true;
             return std::any(1);
         });
+        batch.start();
         ASSERT_TRUE(waitFor(ran));
         if (remove) {
             ASSERT_TRUE(QFile::remove(file));
@@ -212,6 +214,7 @@ TEST(DecodeAhead, ALoadThatNoPoolThreadBeganDecodesItselfAndAnInnerBatchSeesTheO
         return std::any(7);
     });
     outer.add("k", file, [] { return std::any(8); });  // asked already: left as it is
+    outer.start();
     {
         DecodeAheadBatch inner;
         const std::optional<std::any> got = DecodeAheadBatch::take("k");
@@ -234,6 +237,7 @@ TEST(DecodeAhead, JobsNoPoolThreadBeganGoWithTheBatch)
             ran = true;
             return std::any(1);
         });
+        batch.start();
     }
     held.release();
     EXPECT_FALSE(ran.load());
@@ -270,6 +274,7 @@ TEST_F(LoadsAhead, ImageFilesLoadAsTheyDoWithoutTheBatchThumbnailsToo)
         if (plain.status == Status::Ok) {
             // The load takes the picture decoded ahead, with its thumbnails.
             gdip::loadImageFromFileAhead(batch, file, sizes);
+            batch.start();
             Handle h = 0;
             ASSERT_EQ(gdip::loadImageFromFile(file, h), Status::Ok) << name;
             const auto image = gdip::findImage(h);
@@ -281,6 +286,7 @@ TEST_F(LoadsAhead, ImageFilesLoadAsTheyDoWithoutTheBatchThumbnailsToo)
             gdip::disposeImage(h);
         }
         gdip::loadImageFromFileAhead(batch, file, sizes);
+        batch.start();
         const ImageLoad ahead = loadedImage(file);
         EXPECT_EQ(ahead.status, plain.status) << name;
         EXPECT_EQ(ahead.format, plain.format) << name;
@@ -288,6 +294,7 @@ TEST_F(LoadsAhead, ImageFilesLoadAsTheyDoWithoutTheBatchThumbnailsToo)
         // Each thumbnail of a picture loaded ahead, made ahead or not.
         for (size_t i = 0; i < sizes.size(); ++i) {
             gdip::loadImageFromFileAhead(batch, file, sizes);
+            batch.start();
             EXPECT_EQ(thumbnailOf(file, asked[i]), plainThumbs[i]) << name << " " << i;
         }
     }
@@ -313,6 +320,7 @@ TEST_F(LoadsAhead, PictureFilesLoadAsTheyDoWithoutTheBatchStretchesToo)
         const Ref<Picture> plain = Picture::loadFile(file);
         DecodeAheadBatch batch;
         Picture::loadFileAhead(batch, file, sizes);
+        batch.start();
         const Ref<Picture> ahead = Picture::loadFile(file);
         ASSERT_EQ(bool(ahead), bool(plain)) << name;
         if (!plain) continue;
