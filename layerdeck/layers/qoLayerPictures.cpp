@@ -18,6 +18,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace layerdeck {
 
 namespace {
@@ -229,8 +231,10 @@ void collectPictureLoads(const qoLayerMacro& list, PictureLoadsAhead& loads)
         if (name.isEmpty()) continue;
         if (!loads.sizes.contains(name)) loads.files << name;
         std::vector<QSize>& sizes = loads.sizes[name];
-        // A cut picture is scaled from its cut, not from the whole.
-        if (!cuts(g) && scales(g)) sizes.emplace_back(g.w, g.h);
+        // A cut picture is scaled from its cut, not from the whole; a size
+        // asked twice is scaled once (the cache keeps it).
+        if (!cuts(g) && scales(g) && std::find(sizes.begin(), sizes.end(), QSize(g.w, g.h)) == sizes.end())
+            sizes.emplace_back(g.w, g.h);
     }
 }
 

@@ -306,6 +306,7 @@ TEST_F(PictureReplayTest, TheLoadsAheadAreTheFilesAWalkWillLoadFirstInDrawingOrd
         first->Macros()->DrawIImageFromFile(a, 0, 0, 50, 40, 0, 0, -1);  // scaled whole
         first->Macros()->DrawPictureFromFile2(a, 60, 0, 20, 10, 5, 5);    // cut: scaled from its cut
         first->Macros()->DrawImagePlusFromFile(a, 0, 45, -1, 30);         // its own width
+        first->Macros()->DrawIImageFromFile(a, 70, 20, 50, 40, 0, 0, -1); // a size asked again
         auto second = top->AppendChild("m", 130, 10, 50, 50);
         second->Macros()->DrawPictureFromFile(b, 0, 0);  // at its own size
         second->Macros(layerdeck::qoMAWMouseTrack, true)->DrawPictureFromFile2(d, 0, 0, 5, 5);  // a state not drawn
