@@ -1,6 +1,7 @@
 #include "platform/Picture.h"
 
 #include "platform/graphics/Gdi.h"
+#include "platform/graphics/GdiBlit.h"
 #include "platform/graphics/GdipImage.h"
 
 #include <QBuffer>
@@ -54,18 +55,45 @@ Ref<Picture> Picture::load(const QByteArray& bytes)
     return picture;
 }
 
-Ref<Picture> Picture::loadFile(const QString& localPath)
+namespace {
+QString pictureFileAheadKey(const QString& localPath) { return QStringLiteral("picture\n") + localPath; }
+
+Ref<Picture> loadPictureFile(const QString& localPath)
 {
     const QFileInfo info(localPath);
-    if (localPath.isEmpty() || !info.isFile() || info.size() > kMaxFileBytes) return {};
+    if (localPath.isEmpty() || !info.isFile() || info.size() > Picture::kMaxFileBytes) return {};
     QFile file(localPath);
     if (!file.open(QIODevice::ReadOnly)) return {};
     // Asked for the file's size, not the limit: the buffer read into keeps
     // its capacity in the picture's bytes, and a quarter gigabyte of it
     // costs a mapping per picture. One byte more tells a file that grew past the limit.
-    const QByteArray bytes = file.read(std::min(file.size(), kMaxFileBytes) + 1);
-    if (bytes.size() > kMaxFileBytes) return {};
-    return load(bytes);
+    const QByteArray bytes = file.read(std::min(file.size(), Picture::kMaxFileBytes) + 1);
+    if (bytes.size() > Picture::kMaxFileBytes) return {};
+    return Picture::load(bytes);
+}
+}  // namespace
+
+Ref<Picture> Picture::loadFile(const QString& localPath)
+{
+    if (const std::optional<std::any> ahead = gfx::DecodeAheadBatch::take(pictureFileAheadKey(localPath)))
+        return std::any_cast<Ref<Picture>>(*ahead);
+    return loadPictureFile(localPath);
+}
+
+void Picture::loadFileAhead(gfx::DecodeAheadBatch& batch, const QString& localPath,
+                            const std::vector<QSize>& stretches)
+{
+    batch.add(pictureFileAheadKey(localPath), localPath, [localPath, stretches] {
+        Ref<Picture> picture = loadPictureFile(localPath);
+        if (picture && picture->kind_ == Bitmap && !stretches.empty()) {
+            const QSize own = picture->image_.size();
+            std::vector<QSize> sizes;
+            for (const QSize& s : stretches)
+                sizes.emplace_back(s.width() == -1 ? own.width() : s.width(), s.height() == -1 ? own.height() : s.height());
+            gdi::smoothStretchAhead(picture->handle(), sizes);
+        }
+        return std::any(std::move(picture));
+    });
 }
 
 Ref<Picture> Picture::fromImage(const QImage& image)

@@ -15,12 +15,14 @@
 
 #include "platform/Api.h"
 #include "platform/SystemStream.h"
+#include "platform/graphics/DecodeAhead.h"
 #include "platform/graphics/HandleTable.h"
 
 #include <QByteArray>
 #include <QImage>
 
 #include <mutex>
+#include <vector>
 
 namespace pw {
 
@@ -35,6 +37,11 @@ public:
     // A local path already resolved by the caller: a regular file of at
     // most kMaxFileBytes. Nothing when it cannot be read or loaded.
     static Ref<Picture> loadFile(const QString& localPath);
+    // Has the batch load the file for a later loadFile on this thread, with
+    // its bitmap and the smooth stretches of its whole picture to those
+    // sizes (-1: its own extent) that will be asked of it.
+    static void loadFileAhead(gfx::DecodeAheadBatch& batch, const QString& localPath,
+                              const std::vector<QSize>& stretches);
     static constexpr qint64 kMaxFileBytes = qint64(256) << 20;
     static Ref<Picture> fromImage(const QImage& image);
     // A bitmap picture that takes over a GDI bitmap (made by the caller and

@@ -42,6 +42,9 @@ public:
     // geometry; nothing when it cannot be loaded.
     virtual pw::Ref<paintwell::IImage> CacheBitmap2(const QString& sFile, int32_t lW, int32_t lH, int32_t sx,
                                                     int32_t sy, int32_t sw, int32_t sh) = 0;
+    // Whether the cache holds the file's whole image already (its load
+    // then decodes nothing).
+    virtual bool HoldsCachedFile(const QString& sFile) { return false; }
 };
 
 }  // namespace layerdeck

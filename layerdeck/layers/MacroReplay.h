@@ -5,8 +5,14 @@
 #include "layerdeck/Api.h"
 #include "layerdeck/layers/qoLayerMacro.h"
 #include "platform/Error.h"
+#include "platform/graphics/DecodeAhead.h"
 
+#include <QHash>
+#include <QSize>
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 namespace paintwell {
 class cGDIGraphics;
@@ -53,6 +59,20 @@ private:
 void replayPicture(const pw::Ref<IWorkSpace>& ws, const qoLayer& layer, qoLayerMacro& list, int32_t index,
                    MacroRecord record, paintwell::cGDIGraphics& gr, paintwell::cGraphics& grPlus, int32_t tx,
                    int32_t ty);
+
+// The picture files a walk will load, in the order it meets them, each
+// with the sizes its whole picture will be scaled to (-1: its own extent).
+struct PictureLoadsAhead {
+    QStringList files;
+    QHash<QString, std::vector<QSize>> sizes;
+};
+// Adds what the list's picture records (types 5, 6 and 17) not replayed
+// yet will load at their first replay.
+void collectPictureLoads(const qoLayerMacro& list, PictureLoadsAhead& loads);
+// Has the batch load them as the work space's cache (or the replay without
+// one) will: nothing for a file the cache holds already or a name no image
+// class loads.
+void decodePicturesAhead(pw::gfx::DecodeAheadBatch& batch, IWorkSpace* ws, const PictureLoadsAhead& loads);
 
 // Draws a run of n pixels of a strip (sw x sh) from (px, py), along x when
 // horizontal, else along y: whole strips through one cached bitmap, the

@@ -37,9 +37,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace layerdeck {
+
+struct PictureLoadsAhead;
 
 class qoLabel;
 class qoLayers;
@@ -304,6 +307,11 @@ public:
     const std::vector<ProjectRgn>& ProjectRgns() const { return projectRgns_; }
     // Draws this layer's subtree in drawing order (see qoLayerDrawing.cpp).
     void LayoutDeeply(LayoutContext& ctx, const paintwell::RECT& clip);
+    // The lists a layout replays: the state's (0: none) and whether the normal ones.
+    std::pair<int32_t, bool> listsDrawn() const;
+    // What the pictures of the subtree within the clip that were never
+    // drawn will load when it is, in drawing order.
+    void CollectPictureLoads(PictureLoadsAhead& loads, const paintwell::RECT& clip) const;
     // New surfaces of the layer's size holding its subtree, its top left at (0, 0).
     void LayoutAndOutput(pw::Ref<paintwell::cGDIGraphics>& oOutGr, pw::Ref<paintwell::cGraphics>& oOutGrPlus);
     // The same for the part of the layer within part (in its own

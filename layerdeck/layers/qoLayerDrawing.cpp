@@ -1,5 +1,6 @@
 // A layer's recorded lists and states, and the walk that draws a tree.
 
+#include "layerdeck/layers/MacroReplay.h"
 #include "layerdeck/layers/modDrawFuncs.h"
 #include "layerdeck/layers/qoLabel.h"
 #include "layerdeck/layers/qoLayer.h"
@@ -114,6 +115,20 @@ int32_t qoLayer::ResolveLayerSize(int32_t value, bool width) const
     return value < 0 ? extent + value : value;
 }
 
+std::pair<int32_t, bool> qoLayer::listsDrawn() const
+{
+    // Down before over before focus, each only with its bit in the mask.
+    int32_t state = 0;
+    if (onDown_ && (macroStateMask_ & qoMAWMouseDown))
+        state = qoMAWMouseDown;
+    else if (onTrack_ && (macroStateMask_ & qoMAWMouseTrack))
+        state = qoMAWMouseTrack;
+    else if (firstSelected_ && (macroStateMask_ & qoMAWGotFocus))
+        state = qoMAWGotFocus;
+    const bool normal = (macroStateMask_ & qoMAWNormarl) && !(state && (normalDrawMask_ & lyStateOf(state)));
+    return {state, normal};
+}
+
 void qoLayer::LayoutDeeply(LayoutContext& ctx, const paintwell::RECT& clip)
 {
     const pw::Ref<qoLayer> self(this);  // a callback may drop the tree's hold
@@ -139,15 +154,7 @@ void qoLayer::LayoutDeeply(LayoutContext& ctx, const paintwell::RECT& clip)
                 int32_t blend = 0;
                 sinker->BeforeLayout(self, ctx.gr, ctx.grPlus, blend);
             }
-            // Down before over before focus, each only with its bit in the mask.
-            int32_t state = 0;
-            if (onDown_ && (macroStateMask_ & qoMAWMouseDown))
-                state = qoMAWMouseDown;
-            else if (onTrack_ && (macroStateMask_ & qoMAWMouseTrack))
-                state = qoMAWMouseTrack;
-            else if (firstSelected_ && (macroStateMask_ & qoMAWGotFocus))
-                state = qoMAWGotFocus;
-            const bool normal = (macroStateMask_ & qoMAWNormarl) && !(state && (normalDrawMask_ & lyStateOf(state)));
+            const auto [state, normal] = listsDrawn();
             if (state || normal) {
                 auto replay = [&](int32_t when, bool before) {
                     // The list is held for the replay: a sinker may clear it.
@@ -212,6 +219,25 @@ void qoLayer::LayoutDeeply(LayoutContext& ctx, const paintwell::RECT& clip)
     }
 }
 
+void qoLayer::CollectPictureLoads(PictureLoadsAhead& loads, const paintwell::RECT& clip) const
+{
+    // The walk's own limits: a hidden layer draws nothing, and one outside
+    // the clip none of its children.
+    paintwell::RECT visible{};
+    if (!visible_ || isHandle_ || !intersect(rect_, clip, visible)) return;
+    // The lists the walk replays, in its order.
+    const auto [state, normal] = listsDrawn();
+    const auto collect = [&](int32_t when, bool before) {
+        if (const pw::Ref<qoLayerMacro>& list = macros_[listSlot(when, before)]) collectPictureLoads(*list, loads);
+    };
+    if (state) collect(state, true);
+    if (normal) collect(qoMAWNormarl, true);
+    if (normal) collect(qoMAWNormarl, false);
+    if (state) collect(state, false);
+    if (!children_) return;
+    for (const pw::Ref<qoLayer>& child : children_->snapshot()) child->CollectPictureLoads(loads, visible);
+}
+
 void qoLayer::LayoutAndOutput(pw::Ref<paintwell::cGDIGraphics>& oOutGr, pw::Ref<paintwell::cGraphics>& oOutGrPlus)
 {
     LayoutPartAndOutput({.Left = 0, .Top = 0, .Right = Width(), .Bottom = Height()}, oOutGr, oOutGrPlus);
@@ -240,6 +266,12 @@ void qoLayer::LayoutPartAndOutput(const paintwell::RECT& part, pw::Ref<paintwell
     ctx.ox = clip.Left;
     ctx.oy = clip.Top;
     ctx.started = true;
+    // The files the walk loads decode side by side while it goes.
+    PictureLoadsAhead loads;
+    CollectPictureLoads(loads, clip);
+    pw::gfx::DecodeAheadBatch decoding;
+    decodePicturesAhead(decoding, ctx.ws.get(), loads);
+    decoding.start();
     LayoutDeeply(ctx, clip);
 }
 

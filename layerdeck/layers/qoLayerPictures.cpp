@@ -13,8 +13,12 @@
 #include "paintwell/gdiplus/cGraphics.h"
 #include "paintwell/gdiplus/cImage.h"
 #include "paintwell/global/cGDIPlusGlobal.h"
+#include "platform/Picture.h"
+#include "platform/graphics/GdipImage.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace layerdeck {
 
@@ -206,6 +210,47 @@ void drawNinePart(const qoLayer& layer, const MacroValues& v, paintwell::cGDIGra
 }
 
 }  // namespace
+
+void collectPictureLoads(const qoLayerMacro& list, PictureLoadsAhead& loads)
+{
+    for (int32_t i = 0; i < list.Count(); ++i) {
+        const MacroRecord record = list.GetMacro(i);
+        const bool picture =
+            record.Type == qoLyMDrawPicture2 || record.Type == qoLyMDrawPicture || record.Type == qoLyMDrawImagePlus;
+        if (!picture || !record.Enabled || record.Params.empty() || record.Params[0].Kind != kParamText) continue;
+        if (record.Type == qoLyMDrawPicture && record.ParamCount == 15) continue;  // a nine-part texture
+        QString name;
+        Geometry g{};
+        try {
+            const MacroValues v(record);
+            name = v.s(0);
+            g = geometryOf(record, v);
+        } catch (const pw::Error&) {
+            continue;  // the replay draws nothing of it either
+        }
+        if (name.isEmpty()) continue;
+        if (!loads.sizes.contains(name)) loads.files << name;
+        std::vector<QSize>& sizes = loads.sizes[name];
+        // A cut picture is scaled from its cut, not from the whole; a size
+        // asked twice is scaled once (the cache keeps it).
+        if (!cuts(g) && scales(g) && std::find(sizes.begin(), sizes.end(), QSize(g.w, g.h)) == sizes.end())
+            sizes.emplace_back(g.w, g.h);
+    }
+}
+
+void decodePicturesAhead(pw::gfx::DecodeAheadBatch& batch, IWorkSpace* ws, const PictureLoadsAhead& loads)
+{
+    for (const QString& file : loads.files) {
+        const int cls = imageClass(file);
+        if (cls == 0 || (ws && ws->HoldsCachedFile(file))) continue;
+        // The loads of the two classes: a GDI+ image's, a GDI picture's.
+        const std::vector<QSize>& sizes = loads.sizes[file];
+        if (cls == 2)
+            pw::gdip::loadImageFromFileAhead(batch, file, sizes);
+        else
+            pw::Picture::loadFileAhead(batch, file, sizes);
+    }
+}
 
 void replayPicture(const pw::Ref<IWorkSpace>& ws, const qoLayer& layer, qoLayerMacro& list, int32_t index,
                    MacroRecord record, paintwell::cGDIGraphics& gr, paintwell::cGraphics& grPlus, int32_t tx,

@@ -202,6 +202,7 @@ public:
 
     // The bitmap cache.
     pw::Ref<paintwell::IImage> CacheBitmap(const QString& sFile);
+    bool HoldsCachedFile(const QString& sFile) override;
     pw::Ref<paintwell::IImage> CacheBitmap2(const QString& sFile, int32_t lW, int32_t lH, int32_t lXSrc, int32_t lYSrc,
                                             int32_t lWSrc, int32_t lHSrc) override;
     void DestroyCacheBitmaps() { s_.cache.clear(); }

@@ -14,6 +14,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace layerdeck {
 
 namespace {
@@ -58,6 +60,13 @@ pw::Ref<paintwell::IImage> qoWorkSpace::CacheBitmap(const QString& sFile)
     return LoadCachedBitmap(sFile);
 }
 
+bool qoWorkSpace::HoldsCachedFile(const QString& sFile)
+{
+    return std::any_of(s_.cache.begin(), s_.cache.end(), [&](const auto& e) {
+        return e.file == sFile && e.key.compare(kWholeKey, Qt::CaseInsensitive) == 0;
+    });
+}
+
 // The callers have checked that the file exists; once a picture is enough.
 pw::Ref<paintwell::IImage> qoWorkSpace::LoadCachedBitmap(const QString& sFile)
 {
@@ -78,7 +87,8 @@ pw::Ref<paintwell::IImage> qoWorkSpace::CacheBitmap2(const QString& sFile, int32
     if (lW == -1 && lH == -1 && lXSrc == 0 && lYSrc == 0 && lWSrc == -1 && lHSrc == -1) return CacheBitmap(sFile);
     if (!fileExists(sFile)) return {};
     if (!withinLimit(lW, lH) || !withinLimit(lWSrc, lHSrc)) return {};
-    const QString key = QStringLiteral("%1,%2|%3,%4,%5,%6").arg(lW).arg(lH).arg(lXSrc).arg(lYSrc).arg(lWSrc).arg(lHSrc);
+    // Made in one pass: a page's layout asks for one per picture.
+    const QString key = QString::asprintf("%d,%d|%d,%d,%d,%d", lW, lH, lXSrc, lYSrc, lWSrc, lHSrc);
     for (const auto& e : s_.cache)
         if (e.file == sFile && e.key.compare(key, Qt::CaseInsensitive) == 0) return e.image;
     // A failure leaves the cache as it was, the whole picture's entry too.

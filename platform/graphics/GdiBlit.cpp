@@ -212,21 +212,24 @@ bool stretchBlt(Handle dst, int x, int y, int width, int height, Handle src, int
         const int oy = y + int((int64_t(part.top()) - ySrc) * height / srcHeight);
         // Averaged premultiplied, written opaque.
         const QImage::Format format = s.image.format();
-        const QImage::Format read = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied
-                                        ? format
-                                        : QImage::Format_ARGB32_Premultiplied;
+        const QImage::Format read = smoothStretchReadFormat(format);
         // The whole picture's pass down the columns is kept with it, for
         // stretches of it to other widths at this height; taken as it is
         // now, so it counts only while the picture has its snapshot's size.
+        // A whole stretch made ahead is those pixels already.
         std::shared_ptr<const gfx::ScaledColumns> columns;
+        QImage ahead;
         if (part == s.image.rect()) {
-            columns = s.surface->columnsScaledTo(read, int(h));
+            ahead = s.surface->takeScaledAhead(read, int(w), int(h), true);
+            if (ahead.isNull()) columns = s.surface->columnsScaledTo(read, int(h));
             if (columns && (columns->width != part.width() || columns->sourceHeight != part.height())) columns = {};
         }
-        const QImage pixels = columns || format == read ? s.image : s.image.convertToFormat(read);
+        const QImage pixels = !ahead.isNull() || columns || format == read ? s.image : s.image.convertToFormat(read);
         const uchar* from = pixels.constScanLine(part.top()) + part.left() * 4;
         auto scale = [&](uchar* to, qsizetype stride) {
-            if (columns)
+            if (!ahead.isNull())
+                for (int row = 0; row < int(h); ++row) std::memcpy(to + row * stride, ahead.constScanLine(row), size_t(w) * 4);
+            else if (columns)
                 gfx::scaleAcross(*columns, to, stride, int(w), true);
             else
                 gfx::smoothScale(from, pixels.bytesPerLine(), 4, part.width(), part.height(), to, stride, int(w),
@@ -255,6 +258,24 @@ bool stretchBlt(Handle dst, int x, int y, int width, int height, Handle src, int
 }
 
 void shareStillWindows() { shareCopies(0); }
+
+QImage::Format smoothStretchReadFormat(QImage::Format format)
+{
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied
+               ? format
+               : QImage::Format_ARGB32_Premultiplied;
+}
+
+void smoothStretchAhead(Handle bitmap, const std::vector<QSize>& sizes)
+{
+    const gfx::SurfacePtr surface = bitmapSurface(bitmap);
+    if (!surface) return;
+    const QSize own = surface->size();
+    const QImage::Format read = smoothStretchReadFormat(surface->format());
+    for (const QSize& size : sizes)
+        if (size != own && !size.isEmpty() && uint64_t(size.width()) * uint64_t(size.height()) * 4 <= gdip::kMaxPixelBytes)
+            surface->scaleAhead(read, size.width(), size.height(), true);
+}
 
 bool transparentBlt(Handle dst, int x, int y, int width, int height, Handle src, int xSrc, int ySrc, int srcWidth,
                     int srcHeight, uint32_t transparent)

@@ -18,6 +18,11 @@
 #include "platform/Api.h"
 #include "platform/graphics/Gdi.h"
 
+#include <QImage>
+#include <QSize>
+
+#include <vector>
+
 namespace pw::gdi {
 
 // False (nothing drawn) for a negative size or a freed handle.
@@ -25,6 +30,13 @@ PW_PLATFORM_API bool bitBlt(Handle dst, int x, int y, int width, int height, Han
 // smooth: a smooth scale (the HALFTONE stretch mode), else nearest pixel.
 PW_PLATFORM_API bool stretchBlt(Handle dst, int x, int y, int width, int height, Handle src, int xSrc, int ySrc,
                                 int srcWidth, int srcHeight, bool smooth = false);
+// The pixels a smooth stretch of a picture in that format reads and
+// averages: RGB32 and premultiplied ARGB as they are, any other format
+// premultiplied.
+PW_PLATFORM_API QImage::Format smoothStretchReadFormat(QImage::Format format);
+// Has the bitmap's whole picture scaled smoothly to each size now (on any
+// thread) for a smooth stretch soon after (Surface::scaleAhead).
+PW_PLATFORM_API void smoothStretchAhead(Handle bitmap, const std::vector<QSize>& sizes);
 PW_PLATFORM_API bool transparentBlt(Handle dst, int x, int y, int width, int height, Handle src, int xSrc, int ySrc,
                                     int srcWidth, int srcHeight, uint32_t transparent);
 PW_PLATFORM_API bool alphaBlend(Handle dst, int x, int y, int width, int height, Handle src, int xSrc, int ySrc,

@@ -623,20 +623,79 @@ Status bitmapSetResolution(Handle bitmap, float dpiX, float dpiY)
     });
 }
 
+namespace {
+
+// A file's image as loadImageFromFile makes it, before it has a handle:
+// made on any thread.
+struct DecodedImageFile {
+    Status status = Status::Ok;
+    std::shared_ptr<Image> image;
+};
+
+// How a thumbnail reads a picture: opaque pixels as they lie, others
+// converted once for every thumbnail of it. The pass down the columns is
+// shared by thumbnails of one height.
+struct ThumbnailRead {
+    QImage::Format format;
+    bool opaque;
+};
+
+ThumbnailRead thumbnailReadOf(gfx::Surface& surface)
+{
+    const QImage::Format format = surface.format();
+    const bool opaque = format == QImage::Format_RGB32;
+    const bool threeBytes = format == QImage::Format_BGR888 && Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
+    return {opaque || threeBytes ? format : QImage::Format_ARGB32_Premultiplied, opaque};
+}
+
+DecodedImageFile decodeImageFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))
+        return {Status::FileNotFound, {}};
+    // Decoding reads the whole file first; no picture within the pixel limit
+    // needs a larger one.
+    if (file.size() > kMaxPixelBytes) return {Status::OutOfMemory, {}};
+    DecodedImageFile out;
+    out.status = decode(file.readAll(), out.image);
+    return out;
+}
+
+QString imageFileAheadKey(const QString& fileName) { return QStringLiteral("gdip-image\n") + fileName; }
+
+}  // namespace
+
 Status loadImageFromFile(const QString& fileName, Handle& handle)
 {
     PW_GDIP_STARTED();
     handle = 0;
-    QFile file(fileName);
-    if (fileName.isEmpty() || !QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))
-        return Status::FileNotFound;
-    // Decoding reads the whole file first; no picture within the pixel limit
-    // needs a larger one.
-    if (file.size() > kMaxPixelBytes) return Status::OutOfMemory;
-    std::shared_ptr<Image> image;
-    if (Status s = decode(file.readAll(), image); s != Status::Ok) return s;
-    handle = addImage(std::move(image));
+    const std::optional<std::any> ahead = gfx::DecodeAheadBatch::take(imageFileAheadKey(fileName));
+    DecodedImageFile decoded = ahead ? std::any_cast<DecodedImageFile>(*ahead) : decodeImageFile(fileName);
+    if (decoded.status != Status::Ok) return decoded.status;
+    handle = addImage(std::move(decoded.image));
     return Status::Ok;
+}
+
+void loadImageFromFileAhead(gfx::DecodeAheadBatch& batch, const QString& fileName, const std::vector<QSize>& thumbnails)
+{
+    batch.add(imageFileAheadKey(fileName), fileName, [fileName, thumbnails] {
+        DecodedImageFile decoded = decodeImageFile(fileName);
+        if (decoded.status == Status::Ok) {
+            gfx::Surface& surface = *decoded.image->surface;
+            const QSize own = surface.size();
+            const ThumbnailRead read = thumbnailReadOf(surface);
+            for (QSize size : thumbnails) {
+                // -1 keeps the picture's own extent, as the callers ask.
+                size = QSize(size.width() == -1 ? own.width() : size.width(),
+                             size.height() == -1 ? own.height() : size.height());
+                if (size != own && size.width() >= 1 && size.height() >= 1 && size.width() <= 65535 &&
+                    size.height() <= 65535 && fitsLimit(size, QImage::Format_ARGB32_Premultiplied) &&
+                    fitsLimit(own, QImage::Format_ARGB32_Premultiplied))
+                    surface.scaleAhead(read.format, size.width(), size.height(), read.opaque);
+            }
+        }
+        return std::any(std::move(decoded));
+    });
 }
 
 Status loadImageFromStream(const Ref<SystemStream>& stream, Handle& handle)
@@ -702,18 +761,16 @@ Status getImageThumbnail(Handle h, uint32_t width, uint32_t height, Handle& thum
         if (!fitsLimit(QSize(int(width), int(height)), QImage::Format_ARGB32_Premultiplied) ||
             !fitsLimit(image.surface->size(), QImage::Format_ARGB32_Premultiplied))
             return Status::OutOfMemory;
-        // Opaque pixels are scaled as they lie; others are converted once
-        // for every thumbnail of the picture. The pass down the columns is
-        // shared by thumbnails of one height.
-        const QImage::Format format = image.surface->format();
-        const bool opaque = format == QImage::Format_RGB32;
-        const bool threeBytes = format == QImage::Format_BGR888 && Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
-        const auto columns = image.surface->columnsScaledTo(
-            opaque || threeBytes ? format : QImage::Format_ARGB32_Premultiplied, int(height));
-        QImage pixels(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
-        // Scaling allocates beside the limit too: a thumbnail not made is a failure.
-        if (!columns || pixels.isNull()) return Status::OutOfMemory;
-        gfx::scaleAcross(*columns, pixels.bits(), pixels.bytesPerLine(), pixels.width(), opaque);
+        // A thumbnail made ahead is these pixels already.
+        const ThumbnailRead read = thumbnailReadOf(*image.surface);
+        QImage pixels = image.surface->takeScaledAhead(read.format, int(width), int(height), read.opaque);
+        if (pixels.isNull()) {
+            const auto columns = image.surface->columnsScaledTo(read.format, int(height));
+            pixels = QImage(int(width), int(height), QImage::Format_ARGB32_Premultiplied);
+            // Scaling allocates beside the limit too: a thumbnail not made is a failure.
+            if (!columns || pixels.isNull()) return Status::OutOfMemory;
+            gfx::scaleAcross(*columns, pixels.bits(), pixels.bytesPerLine(), pixels.width(), read.opaque);
+        }
         thumb = addImage(newBitmap(std::move(pixels), pf::k32bppPARGB));
         return Status::Ok;
     });

@@ -28,6 +28,7 @@
 #include "platform/Api.h"
 #include "platform/Object.h"
 #include "platform/SystemStream.h"
+#include "platform/graphics/DecodeAhead.h"
 #include "platform/graphics/GdipTypes.h"
 #include "platform/graphics/Surface.h"
 
@@ -36,6 +37,7 @@
 #include <QString>
 
 #include <span>
+#include <vector>
 
 namespace pw::gdip {
 
@@ -102,6 +104,11 @@ PW_PLATFORM_API Status createBitmapFromHICON(Handle icon, Handle& bitmap);
 PW_PLATFORM_API Status createHICONFromBitmap(Handle bitmap, Handle& icon);
 PW_PLATFORM_API Status bitmapSetResolution(Handle bitmap, float dpiX, float dpiY);
 PW_PLATFORM_API Status loadImageFromFile(const QString& fileName, Handle& image);
+// Has the batch decode the file for a later loadImageFromFile on this
+// thread, with the thumbnails of those sizes (-1: the picture's own extent)
+// that getImageThumbnail will be asked for.
+PW_PLATFORM_API void loadImageFromFileAhead(gfx::DecodeAheadBatch& batch, const QString& fileName,
+                                            const std::vector<QSize>& thumbnails);
 PW_PLATFORM_API Status loadImageFromStream(const Ref<SystemStream>& stream, Handle& image);
 PW_PLATFORM_API Status loadImageFromBytes(const QByteArray& bytes, Handle& image);
 PW_PLATFORM_API Status cloneImage(Handle image, Handle& clone);

@@ -165,10 +165,35 @@ std::shared_ptr<const ScaledColumns> Surface::columnsScaledTo(QImage::Format for
     return made;
 }
 
+void Surface::scaleAhead(QImage::Format format, int dw, int dh, bool opaque)
+{
+    // Under the lock throughout: the scale kept is of the pixels as they are.
+    std::lock_guard lock(mutex_);
+    const std::shared_ptr<const ScaledColumns> columns = columnsScaledTo(format, dh);
+    if (!columns || dw < 1) return;
+    QImage pixels(dw, dh, QImage::Format_ARGB32_Premultiplied);
+    if (pixels.isNull()) return;
+    scaleAcross(*columns, pixels.bits(), pixels.bytesPerLine(), dw, opaque);
+    scaledAhead_.push_back({format, opaque, std::move(pixels)});
+}
+
+QImage Surface::takeScaledAhead(QImage::Format format, int dw, int dh, bool opaque)
+{
+    std::lock_guard lock(mutex_);
+    for (auto it = scaledAhead_.begin(); it != scaledAhead_.end(); ++it)
+        if (it->format == format && it->opaque == opaque && it->pixels.size() == QSize(dw, dh)) {
+            QImage out = std::move(it->pixels);
+            scaledAhead_.erase(it);
+            return out;
+        }
+    return {};
+}
+
 void Surface::dropDerived()
 {
     if (!converted_.isNull()) converted_ = QImage();
     columns_.clear();
+    scaledAhead_.clear();
 }
 
 // Still holding the lock: the members end after this.

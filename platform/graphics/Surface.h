@@ -113,6 +113,13 @@ public:
     // picture's room, so that a picture scaled to several widths at one
     // height filters its columns once. Null for another format or no pixels.
     std::shared_ptr<const ScaledColumns> columnsScaledTo(QImage::Format format, int dh);
+    // The whole picture smoothly scaled to dw × dh from columnsScaledTo's
+    // pass, as scaleAcross writes it (opaque: alpha 0xFF), made now (on any
+    // thread, for a scale the picture will need soon) and kept until it is
+    // taken or the pixels change.
+    void scaleAhead(QImage::Format format, int dw, int dh, bool opaque);
+    // The kept scale of that format, size and alpha, taken; null when none.
+    QImage takeScaledAhead(QImage::Format format, int dw, int dh, bool opaque);
     // One pixel, read or written without ending the drawing (GetPixel,
     // SetPixel): QImage::pixel's value, straight for a straight image;
     // written as QImage::setPixel takes it. False outside the image.
@@ -157,13 +164,20 @@ private:
     QImage canvas_;
     bool canvasCurrent_ = false;
     // Kept from the pixels, dropped by every draw and write: imageIn's last
-    // conversion, and columnsScaledTo's passes, newest last.
+    // conversion, columnsScaledTo's passes, newest last, and the scales
+    // made ahead.
     QImage converted_;
     struct KeptColumns {
         QImage::Format format;
         std::shared_ptr<const ScaledColumns> columns;
     };
     std::vector<KeptColumns> columns_;
+    struct KeptScale {
+        QImage::Format format;
+        bool opaque;
+        QImage pixels;
+    };
+    std::vector<KeptScale> scaledAhead_;
     std::unique_ptr<QPainter> painter_;
     const void* lastClient_ = nullptr;
 };

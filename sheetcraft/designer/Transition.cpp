@@ -362,6 +362,10 @@ void UITransitionEffect::MethodFinished(const std::shared_ptr<Call>& call)
     if (!address)
         isSliding_ = std::any_of(waiting_.begin(), waiting_.end(), [](const auto& c) { return c->slides; });
     if (finishListener_) finishListener_({call->call, call->errText, call->errSource, call->errNumber, call->next});
+    // The call's pictures go with its finish: its worker's run, which the
+    // next call replaces, holds the call a while longer.
+    call->prev = {};
+    call->next = {};
     runNext();
 }
 

@@ -295,3 +295,54 @@ TEST_F(PictureReplayTest, TheWorkSpaceCacheIsAskedWithTheTypesSourceRectangle)
     EXPECT_EQ(ws->calls, QStringList{"CacheBitmap2(e.png,-1,-1,0,0,-1,-1)"});
     EXPECT_EQ(list->GetMacro(4).Params[0].Value.toString(), "");
 }
+
+TEST_F(PictureReplayTest, TheLoadsAheadAreTheFilesAWalkWillLoadFirstInDrawingOrder)
+{
+    const QString a = save(ramp(60, 50), "a.png"), b = save(ramp(30, 20), "b.jpg"), c = save(ramp(10, 10), "c.png"),
+                  d = save(ramp(10, 10), "d.png");
+    const auto grow = [&](const Ref<qoLayer>& top) {
+        top->Macros()->DrawBackGround(0, 0, -1, -1, 0xFFFFFF, -1, -1, -1);
+        auto first = top->AppendChild("l", 0, 0, 120, 80);
+        first->Macros()->DrawIImageFromFile(a, 0, 0, 50, 40, 0, 0, -1);  // scaled whole
+        first->Macros()->DrawPictureFromFile2(a, 60, 0, 20, 10, 5, 5);    // cut: scaled from its cut
+        first->Macros()->DrawImagePlusFromFile(a, 0, 45, -1, 30);         // its own width
+        first->Macros()->DrawIImageFromFile(a, 70, 20, 50, 40, 0, 0, -1); // a size asked again
+        auto second = top->AppendChild("m", 130, 10, 50, 50);
+        second->Macros()->DrawPictureFromFile(b, 0, 0);  // at its own size
+        second->Macros(layerdeck::qoMAWMouseTrack, true)->DrawPictureFromFile2(d, 0, 0, 5, 5);  // a state not drawn
+        second->Macros(layerdeck::qoMAWNormarl, false)->DrawPictureFromFile2(c, 0, 25, 7, 9);  // after the own surface
+        auto hidden = top->AppendChild("h", 0, 0, 50, 50);
+        hidden->Macros()->DrawPictureFromFile2(d);
+        hidden->LetVisible(false);
+        auto outside = top->AppendChild("o", 500, 500, 50, 50);
+        outside->Macros()->DrawPictureFromFile2(d);
+    };
+    grow(root);
+    const paintwell::RECT part{.Left = 0, .Top = 0, .Right = 200, .Bottom = 150};
+    layerdeck::PictureLoadsAhead loads;
+    root->CollectPictureLoads(loads, part);
+    EXPECT_EQ(loads.files, (QStringList{a, b, c}));
+    EXPECT_EQ(loads.sizes[a], (std::vector<QSize>{{50, 40}, {-1, 30}}));
+    EXPECT_TRUE(loads.sizes[b].empty());
+    EXPECT_EQ(loads.sizes[c], (std::vector<QSize>{{7, 9}}));
+
+    // The part's layout, which loads them ahead, draws what the walk
+    // without them draws.
+    pw::Ref<paintwell::cGDIGraphics> out;
+    pw::Ref<paintwell::cGraphics> outPlus;
+    root->LayoutPartAndOutput(part, out, outPlus);
+    auto plain = layerdecktest::makeRoot();
+    grow(plain);
+    layout(plain);
+    int differing = 0;
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 200; ++x) differing += out->GetPixel(x, y) != px(x, y);
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(px(10, 10), out->GetPixel(10, 10));
+    EXPECT_NE(px(10, 10), 0xFFFFFF);  // a picture is there
+
+    // Drawn once, the records hold their pictures: nothing more to load.
+    layerdeck::PictureLoadsAhead after;
+    root->CollectPictureLoads(after, part);
+    EXPECT_TRUE(after.files.isEmpty());
+}

@@ -147,6 +147,16 @@ TEST_F(WorkSpaceCacheTest, DestroyEmptiesTheCacheAndHandedOutImagesStayUsable)
     EXPECT_NE(ws->CacheBitmap2(png, 100, 50, 0, 0, -1, -1).get(), thumb.get());  // loaded anew
 }
 
+TEST_F(WorkSpaceCacheTest, ItHoldsAFileOnceItsWholePictureIsCached)
+{
+    EXPECT_FALSE(ws->HoldsCachedFile(png));
+    ws->CacheBitmap2(png, 100, 50, 0, 0, -1, -1);  // the whole picture comes first
+    EXPECT_TRUE(ws->HoldsCachedFile(png));
+    EXPECT_FALSE(ws->HoldsCachedFile(bmp));
+    ws->DestroyCacheBitmaps();
+    EXPECT_FALSE(ws->HoldsCachedFile(png));
+}
+
 TEST_F(WorkSpaceCacheTest, RecordedPicturesLoadThroughTheCache)
 {
     auto a = ws->Layer()->AppendChild3("a", 0, 0, 200, 100);

@@ -173,6 +173,25 @@ TEST_F(RecordedTransition, AnErrorTheProviderRaisesIsReportedWithTheFinishAndEnd
     EXPECT_EQ(effect->heldPictureCount(), 0);
 }
 
+TEST_F(RecordedTransition, AFinishedCallsPicturesGoWithItsFinishNotWithTheNextCall)
+{
+    ASSERT_TRUE(pumpRecorderUntil([&] { return calls.count() == 1; }));
+    calls.release();
+    ASSERT_TRUE(pumpRecorderUntil([&] { return reports.size() == 1; }));
+    auto next = recorderPicture(0x0000FF), prev = recorderPicture(0x00FF00);
+    const pw::WeakRef<pw::Picture> heldNext(next), heldPrev(prev);
+    effect->DoSlide(5, 0, 10);
+    effect->Start(7, next, prev);
+    next = prev = {};
+    calls.release();
+    ASSERT_TRUE(pumpRecorderUntil([&] { return reports.size() == 2; }));
+    EXPECT_EQ(reports[1].newPicture, heldNext.lock());  // the listener's report still shows it
+    reports.clear();
+    // Nothing else is asked: the effect keeps none of them.
+    EXPECT_FALSE(heldNext.lock());
+    EXPECT_FALSE(heldPrev.lock());
+}
+
 TEST_F(RecordedTransition, EndingTheEffectEndsAHeldCallAndFreesItsPicturesWithoutAFinish)
 {
     ASSERT_TRUE(pumpRecorderUntil([&] { return calls.count() == 1; }));
