@@ -261,7 +261,7 @@ bool Surface::exchangeOpaque(QImage& image)
     flush();
     blank_ = false;
     image_.swap(image);
-    converted_ = QImage();
+    dropDerived();
     canvas_ = QImage();
     canvasCurrent_ = false;
     return true;

@@ -639,6 +639,13 @@ TEST_F(GdipTest, ScalesToOneHeightFollowEveryChangeOfThePicture)
              p.surface->replace(other);
          }},
         {"a new size", [](ScaledPicture& p) { p.surface->resize(QSize(16, 10), qRgb(0, 90, 0)); }},
+        {"a frame taken as its pixels",
+         [](ScaledPicture& p) {
+             QImage frame(ScaledPicture::kSide, ScaledPicture::kSide, QImage::Format_RGB32);
+             frame.fill(qRgb(30, 60, 90));
+             frame.setPixel(5, 9, qRgb(255, 255, 255));
+             ASSERT_TRUE(p.surface->exchangeOpaque(frame));
+         }},
     };
     for (const auto& [name, write] : writes) {
         SCOPED_TRACE(name);
