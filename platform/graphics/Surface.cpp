@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include <thread>
 #include <utility>
 
 namespace pw::gfx {
@@ -82,6 +83,7 @@ Surface::Drawing Surface::draw(std::shared_ptr<Surface> surface, const void* cli
             }
             target = &s.canvas_;
         }
+        if (target == &s.image_) s.ownPixels();
         target->detach();  // a snapshot sharing the pixels keeps what it saw
         s.painter_ = std::make_unique<QPainter>();
         if (!s.painter_->begin(target)) {
@@ -110,6 +112,7 @@ Surface::Pixels Surface::pixels()
         flush();
         canvasCurrent_ = false;
     }
+    ownPixels();
     p.image_ = &image_;
     return p;
 }
@@ -119,6 +122,7 @@ QImage Surface::image()
     std::lock_guard lock(mutex_);
     makePixels();
     flush();
+    lendPixels();
     return image_;
 }
 
@@ -127,6 +131,7 @@ QImage Surface::imageIn(QImage::Format format)
     std::lock_guard lock(mutex_);
     makePixels();
     flush();
+    lendPixels();  // the conversion to the same format shares them
     return convertedTo(format);
 }
 
@@ -223,6 +228,7 @@ bool Surface::setPixel(int x, int y, QRgb value)
     makePixels();
     if (!image_.valid(x, y)) return false;
     dropDerived();
+    ownPixels();
     // 32-bit pixels are stored directly, as QImage::setPixel would but
     // without its general path.
     switch (image_.format()) {
@@ -245,6 +251,8 @@ void Surface::replace(QImage image)
     flush();
     image_ = std::move(image);
     blank_ = false;
+    lentTo_ = {};
+    lentToMany_ = false;
     dropDerived();
     makeOpaque(image_);
     canvas_ = QImage();
@@ -261,6 +269,8 @@ bool Surface::exchangeOpaque(QImage& image)
     flush();
     blank_ = false;
     image_.swap(image);
+    lentTo_ = {};
+    lentToMany_ = false;
     dropDerived();
     canvas_ = QImage();
     canvasCurrent_ = false;
@@ -284,6 +294,8 @@ void Surface::resize(QSize size, QRgb fill)
         p.drawImage(0, 0, image_);
     }
     image_ = std::move(image);  // opaque pixels drawn on opaque ones
+    lentTo_ = {};
+    lentToMany_ = false;
     dropDerived();
     canvas_ = QImage();
     canvasCurrent_ = false;
@@ -301,6 +313,23 @@ QImage::Format Surface::format() const
     return blank_ ? QImage::Format_RGB32 : image_.format();
 }
 
+void Surface::lendPixels()
+{
+    const std::thread::id self = std::this_thread::get_id();
+    if (lentTo_ == std::thread::id())
+        lentTo_ = self;
+    else if (lentTo_ != self)
+        lentToMany_ = true;
+}
+
+void Surface::ownPixels()
+{
+    if (lentTo_ == std::thread::id()) return;
+    if (lentToMany_ || lentTo_ != std::this_thread::get_id()) image_ = image_.copy();
+    lentTo_ = {};
+    lentToMany_ = false;
+}
+
 void Surface::flush()
 {
     if (!painter_) return;
@@ -316,6 +345,7 @@ void Surface::flush()
         int x = 0;
         while (x < width && c[x] == qPremultiply(s[x])) ++x;
         if (x == width) continue;
+        ownPixels();
         auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));  // detaches from snapshots only here
         for (; x < width; ++x)
             if (c[x] != qPremultiply(row[x])) row[x] = qUnpremultiply(c[x]);
