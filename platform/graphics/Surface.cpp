@@ -322,10 +322,13 @@ void Surface::lendPixels()
         lentToMany_ = true;
 }
 
+// No painter is open on the pixels here: lending them ended it, and a
+// painter begun since began after this.
 void Surface::ownPixels()
 {
     if (lentTo_ == std::thread::id()) return;
-    if (lentToMany_ || lentTo_ != std::this_thread::get_id()) image_ = image_.copy();
+    if (lentToMany_ || lentTo_ != std::this_thread::get_id())
+        if (QImage own = image_.copy(); !own.isNull()) image_ = std::move(own);  // else Qt's own detach decides
     lentTo_ = {};
     lentToMany_ = false;
 }
