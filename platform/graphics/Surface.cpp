@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include <cstring>
-
+#include <thread>
 #include <utility>
 
 namespace pw::gfx {
@@ -84,6 +84,7 @@ Surface::Drawing Surface::draw(std::shared_ptr<Surface> surface, const void* cli
             }
             target = &s.canvas_;
         }
+        if (target == &s.image_) s.ownPixels();
         target->detach();  // a snapshot sharing the pixels keeps what it saw
         s.painter_ = std::make_unique<QPainter>();
         if (!s.painter_->begin(target)) {
@@ -112,6 +113,7 @@ Surface::Pixels Surface::pixels()
         flush();
         canvasCurrent_ = false;
     }
+    ownPixels();
     p.image_ = &image_;
     return p;
 }
@@ -121,6 +123,7 @@ QImage Surface::image()
     std::lock_guard lock(mutex_);
     makePixels();
     flush();
+    lendPixels();
     return image_;
 }
 
@@ -129,6 +132,7 @@ QImage Surface::imageIn(QImage::Format format)
     std::lock_guard lock(mutex_);
     makePixels();
     flush();
+    lendPixels();  // the conversion to the same format shares them
     return convertedTo(format);
 }
 
@@ -250,6 +254,7 @@ bool Surface::setPixel(int x, int y, QRgb value)
     makePixels();
     if (!image_.valid(x, y)) return false;
     dropDerived();
+    ownPixels();
     // 32-bit pixels are stored directly, as QImage::setPixel would but
     // without its general path.
     switch (image_.format()) {
@@ -272,6 +277,8 @@ void Surface::replace(QImage image)
     flush();
     image_ = std::move(image);
     blank_ = false;
+    lentTo_ = {};
+    lentToMany_ = false;
     dropDerived();
     makeOpaque(image_);
     canvas_ = QImage();
@@ -288,6 +295,8 @@ bool Surface::exchangeOpaque(QImage& image)
     flush();
     blank_ = false;
     image_.swap(image);
+    lentTo_ = {};
+    lentToMany_ = false;
     dropDerived();
     canvas_ = QImage();
     canvasCurrent_ = false;
@@ -325,6 +334,8 @@ void Surface::resize(QSize size, QRgb fill)
         p.drawImage(0, 0, image_);
     }
     image_ = std::move(image);  // opaque pixels drawn on opaque ones
+    lentTo_ = {};
+    lentToMany_ = false;
     dropDerived();
     canvas_ = QImage();
     canvasCurrent_ = false;
@@ -342,6 +353,26 @@ QImage::Format Surface::format() const
     return blank_ ? QImage::Format_RGB32 : image_.format();
 }
 
+void Surface::lendPixels()
+{
+    const std::thread::id self = std::this_thread::get_id();
+    if (lentTo_ == std::thread::id())
+        lentTo_ = self;
+    else if (lentTo_ != self)
+        lentToMany_ = true;
+}
+
+// No painter is open on the pixels here: lending them ended it, and a
+// painter begun since began after this.
+void Surface::ownPixels()
+{
+    if (lentTo_ == std::thread::id()) return;
+    if (lentToMany_ || lentTo_ != std::this_thread::get_id())
+        if (QImage own = image_.copy(); !own.isNull()) image_ = std::move(own);  // else Qt's own detach decides
+    lentTo_ = {};
+    lentToMany_ = false;
+}
+
 void Surface::flush()
 {
     if (!painter_) return;
@@ -357,6 +388,7 @@ void Surface::flush()
         int x = 0;
         while (x < width && c[x] == qPremultiply(s[x])) ++x;
         if (x == width) continue;
+        ownPixels();
         auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));  // detaches from snapshots only here
         for (; x < width; ++x)
             if (c[x] != qPremultiply(row[x])) row[x] = qUnpremultiply(c[x]);

@@ -34,6 +34,7 @@
 
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class QPainter;
@@ -146,6 +147,15 @@ public:
 private:
     void flush();
     void makePixels();
+    // A snapshot of the pixels goes out to the calling thread.
+    void lendPixels();
+    // Before the pixels are written where they are: pixels lent to another
+    // thread since they were last written are copied first. Whether that
+    // thread still holds them is Qt's reference count, read relaxed when a
+    // write decides whether to copy, which orders none of that thread's
+    // reads before this write; a snapshot taken on the writing thread
+    // itself is ordered by that thread's own steps.
+    void ownPixels();
     // What is kept from the pixels goes: called as a write begins and ends
     // (a thread writing may read its own surface in between).
     void dropDerived();
@@ -180,6 +190,10 @@ private:
     std::vector<KeptScale> scaledAhead_;
     std::unique_ptr<QPainter> painter_;
     const void* lastClient_ = nullptr;
+    // The thread the pixels were lent to since they were last written
+    // (none: not lent), and whether more than one took them.
+    std::thread::id lentTo_;
+    bool lentToMany_ = false;
 };
 
 using SurfacePtr = std::shared_ptr<Surface>;

@@ -204,18 +204,23 @@ TEST_F(EffectRoadTest, TheEndOfTheCreatingThreadEndsAnEffect)
     // A thread of its own creates the worker and ends while the effect runs.
     viewer->effect = modCreateObj::CreateObjectFromFile(graphicsLibrary(), QStringLiteral("cEffect"));
     ASSERT_TRUE(viewer->effect);
-    std::atomic<bool> started{false};
+    std::atomic<bool> started{false}, ended{false};
     QThread* creator = QThread::create([&] {
-        pw::Ref<Thread> thread = pw::makeRef<Thread>();
-        pw::Ref<pw::Object> callBack = viewer;
-        QString name = QStringLiteral("Endless");
-        Variant none;
-        started = thread->Create(callBack, name, none) != 0;
-        processUntil([&] { return *frames >= 3; });
+        {
+            pw::Ref<Thread> thread = pw::makeRef<Thread>();
+            pw::Ref<pw::Object> callBack = viewer;
+            QString name = QStringLiteral("Endless");
+            Variant none;
+            started = thread->Create(callBack, name, none) != 0;
+            processUntil([&] { return *frames >= 3; });
+        }
+        // Told last: QThread's own end is ordered through Qt's lock, which
+        // a thread sanitizer cannot see.
+        ended = true;
     });
     creator->start();
     // The window's frames reach it on this thread: it processes events meanwhile.
-    ASSERT_TRUE(processUntil([&] { return creator->isFinished(); }));
+    ASSERT_TRUE(processUntil([&] { return ended && creator->isFinished(); }));
     creator->wait();
     delete creator;
     EXPECT_TRUE(started);

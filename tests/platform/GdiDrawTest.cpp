@@ -773,3 +773,39 @@ TEST(WindowFrameHandOverToAnEndingThread, EveryFrameIsTakenOrDroppedAndNoneMeets
         unregisterWindow(kEnding);
     }
 }
+
+// Readers on other threads copy, stretch (the kept column pass and the
+// snapshot) and share one picture while its owner keeps setting its pixels
+// to the colour they already hold, so every read is well defined. A write
+// after a reader let go of its snapshot must not land in the pixels that
+// reader read (checked under ThreadSanitizer).
+TEST_F(GdiTest, ThreadsReadOnePictureWhileItsOwnerSetsItsPixels)
+{
+    const uint32_t colour = 0x203040;
+    Handle source = makeDc(64, 48, colour);
+    const QRgb shown = pixelsOf(source).pixel(0, 0);
+    std::atomic<int> running{3};
+    std::vector<int> right(3, 0);
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t)
+        readers.emplace_back([&, t] {
+            Handle dc = createCompatibleDC();
+            Handle bm = createBitmap(64, 48);
+            Handle stock = selectObject(dc, bm);
+            for (int i = 0; i < 100; ++i) {
+                if (t == 0) stretchBlt(dc, 0, 0, 20 + i % 7, 16, source, 0, 0, 64, 48, true);
+                if (t == 1) stretchBlt(dc, 0, 0, 20, 16, source, 1, 1, 60, 40, true);
+                if (t == 2) bitBlt(dc, 0, 0, 64, 48, source, 0, 0);
+                const Handle copy = copyToNewBitmap(source, 0, 0, 64, 48);
+                right[t] += pixelsOf(dc).pixel(3, 3) == shown && bitmapSurface(copy)->image().pixel(63, 47) == shown;
+                deleteObject(copy);
+            }
+            selectObject(dc, stock);
+            deleteDC(dc);
+            deleteObject(bm);
+            --running;
+        });
+    for (int i = 0; running > 0; ++i) setPixel(source, i % 64, (i / 64) % 48, colour);
+    for (auto& r : readers) r.join();
+    EXPECT_EQ(right, std::vector<int>(3, 100));
+}

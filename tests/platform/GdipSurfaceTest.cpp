@@ -295,6 +295,44 @@ TEST_F(GdipTest, ThreadsDrawOneSourceWhileItsOwnerDrawsOnIt)
     gdip::disposeImage(source);
 }
 
+// Pixels a snapshot lent to another thread are never written where they
+// lie, even after that thread let go of them: Qt's count of their holders,
+// which decides whether a write copies, orders none of that thread's reads
+// before the write. Each way of writing, on an opaque and a straight image.
+TEST_F(GdipTest, PixelsLentToAnotherThreadAreWrittenAfresh)
+{
+    using Write = std::function<void(const gfx::SurfacePtr&)>;
+    const std::vector<std::pair<const char*, Write>> writes = {
+        {"one pixel set", [](const gfx::SurfacePtr& s) { s->setPixel(1, 1, qRgb(200, 0, 0)); }},
+        {"raw pixels", [](const gfx::SurfacePtr& s) { (*s->pixels()).setPixel(1, 1, qRgb(200, 0, 0)); }},
+        {"a drawing",
+         [this](const gfx::SurfacePtr& s) {
+             if (auto d = gfx::Surface::draw(s, this)) d->fillRect(QRect(1, 1, 1, 1), QColor(200, 0, 0));
+         }},
+    };
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32}) {
+        for (const auto& [name, write] : writes) {
+            SCOPED_TRACE(name);
+            SCOPED_TRACE(int(format));
+            QImage given(4, 3, format);
+            given.fill(qRgb(10, 20, 30));
+            auto surface = std::make_shared<gfx::Surface>(std::move(given));  // its only holder
+            const uchar* lent = nullptr;
+            QRgb seen = 0;
+            std::thread([&] {
+                const QImage snapshot = surface->image();
+                lent = snapshot.constBits();
+                seen = snapshot.pixel(1, 1);
+            }).join();
+            write(surface);
+            const QImage after = surface->image();
+            EXPECT_NE(after.constBits(), lent);
+            EXPECT_EQ(after.pixel(1, 1), qRgb(200, 0, 0));
+            EXPECT_EQ(seen, qRgb(10, 20, 30));
+        }
+    }
+}
+
 TEST_F(GdipTest, ASurfaceGivenAnImageLeavesTheGiversPixelsAlone)
 {
     struct Case {
@@ -640,11 +678,12 @@ TEST_F(GdipTest, ScalesToOneHeightFollowEveryChangeOfThePicture)
              p.surface->replace(other);
          }},
         {"a new size", [](ScaledPicture& p) { p.surface->resize(QSize(16, 10), qRgb(0, 90, 0)); }},
-        {"exchanged pixels (a window's frame)",
+        {"a frame taken as its pixels",
          [](ScaledPicture& p) {
              QImage frame(ScaledPicture::kSide, ScaledPicture::kSide, QImage::Format_RGB32);
              frame.fill(qRgb(30, 60, 90));
-             EXPECT_TRUE(p.surface->exchangeOpaque(frame));
+             frame.setPixel(5, 9, qRgb(255, 255, 255));
+             ASSERT_TRUE(p.surface->exchangeOpaque(frame));
          }},
     };
     for (const auto& [name, write] : writes) {
