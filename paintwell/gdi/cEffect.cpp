@@ -90,6 +90,7 @@ public:
     EffectRun(pw::Ref<cEffect> effect, cEffect::StepWaiter waiter, int32_t hWnd, int32_t hOld, int32_t hNew)
         : effect_(std::move(effect)),
           waiter_(std::move(waiter)),
+          hWnd_(hWnd),
           window_(pw::makeRef<cGDIGraphics>()),
           back_(pw::makeRef<cGDIGraphics>())
     {
@@ -99,8 +100,11 @@ public:
         pw::gdi::Window registered;
         handsFramesOver_ = hWnd && pw::gdi::findWindow(uint32_t(hWnd), registered) &&
                            registered.thread != QThread::currentThread();
+        stepAside();
         back_->CreateFromSize2(W, H);
+        stepAside();
         old_.emplace(hOld, W, H);
+        stepAside();
         new_.emplace(hNew, W, H);
         stepAside();
     }
@@ -123,6 +127,7 @@ public:
     void show()
     {
         stepAside();
+        if (handsFramesOver_ && handOverInBands()) return;
         window_->DrawGraphics(back_, 0, 0);
     }
     void copyNew(int64_t x, int64_t y, int64_t w, int64_t h, int64_t sx, int64_t sy)
@@ -151,6 +156,7 @@ public:
         }
         const auto pixels = target->pixels();
         const QRect bounds = pixels->rect();
+        int64_t sinceStep = 0;  // pixels written since the last step aside
         for (const Piece& c : pieces) {
             // A blit's clipping: the piece and the source moved onto the
             // back buffer, both within it.
@@ -161,6 +167,10 @@ public:
             if (want.isEmpty()) continue;
             const int64_t dx = int64_t(sx) - x, dy = int64_t(sy) - y;
             for (int row = want.top(); row <= want.bottom(); ++row) {
+                if ((sinceStep += want.width()) >= kBandPixels) {
+                    stepAside();
+                    sinceStep = 0;
+                }
                 QRgb* __restrict to = reinterpret_cast<QRgb*>(pixels->scanLine(row)) + want.left();
                 const QRgb* __restrict in =
                     reinterpret_cast<const QRgb*>(from.constScanLine(int(row + dy))) + (want.left() + dx);
@@ -196,6 +206,38 @@ private:
     {
         if (handsFramesOver_) QThread::yieldCurrentThread();
     }
+    // A worker's whole-window work goes in bands of about this many pixels
+    // (a quarter MiB of RGB32), stepping aside before each: the window's
+    // thread, which wakes every few milliseconds (its timers, each frame)
+    // and often on the worker's core, then waits for one band at most
+    // instead of a whole-window copy.
+    static constexpr int64_t kBandPixels = 64 * 1024;
+    int bandRows() const { return int(std::max<int64_t>(1, kBandPixels / std::max(W, 1))); }
+    // On a worker: the back buffer copied in bands into a frame of its own,
+    // which is handed to the window's thread as it is. Drawing it onto the
+    // frame DC instead would copy it there in one piece and once more to
+    // hand it over. False, nothing handed, when the back buffer is not an
+    // opaque picture of the window's size.
+    bool handOverInBands() const
+    {
+        const pw::gfx::SurfacePtr source = pw::gdi::dcSurface(dc(back_));
+        const QImage from = source ? source->image() : QImage();
+        if (from.format() != QImage::Format_RGB32 || from.size() != QSize(W, H)) return false;
+        QImage frame(W, H, QImage::Format_RGB32);
+        if (frame.isNull()) return false;
+        for (int row = 0, band = bandRows(); row < H; row += band) {
+            if (row > 0) stepAside();
+            // Opaque as a blit leaves them: a part never drawn keeps the
+            // zero bytes the back buffer started with.
+            for (int r = row, end = std::min(row + band, H); r < end; ++r) {
+                QRgb* __restrict to = reinterpret_cast<QRgb*>(frame.scanLine(r));
+                const QRgb* __restrict in = reinterpret_cast<const QRgb*>(from.constScanLine(r));
+                for (int i = 0; i < W; ++i) to[i] = in[i] | 0xFF000000u;
+            }
+        }
+        pw::gdi::handOwnFrameToWindow(uint32_t(hWnd_), std::move(frame), QRect(0, 0, W, H));
+        return true;
+    }
     static QRect clipped(int64_t x, int64_t y, int64_t w, int64_t h, const QRect& bounds)
     {
         const int64_t l = std::max<int64_t>(x, bounds.left()), t = std::max<int64_t>(y, bounds.top());
@@ -205,7 +247,19 @@ private:
     }
     void copy(uint32_t from, int64_t x, int64_t y, int64_t w, int64_t h, int64_t sx, int64_t sy)
     {
-        pw::gdi::bitBlt(dc(back_), px(x), px(y), px(w), px(h), from, px(sx), px(sy));
+        // On a worker, the rows inside the back buffer go band by band (the
+        // blit clips each band as it clips the whole); rows outside it are
+        // never written.
+        const int64_t top = std::max<int64_t>(y, 0), bottom = std::min<int64_t>(y + h, H), band = bandRows();
+        if (!handsFramesOver_ || w <= 0 || bottom - top <= band) {
+            pw::gdi::bitBlt(dc(back_), px(x), px(y), px(w), px(h), from, px(sx), px(sy));
+            return;
+        }
+        for (int64_t row = top; row < bottom; row += band) {
+            stepAside();
+            pw::gdi::bitBlt(dc(back_), px(x), px(row), px(w), px(std::min(band, bottom - row)), from, px(sx),
+                            px(sy + (row - y)));
+        }
     }
     void stretch(uint32_t from, int64_t x, int64_t y, int64_t w, int64_t h)
     {
@@ -214,6 +268,7 @@ private:
 
     const pw::Ref<cEffect> effect_;
     const cEffect::StepWaiter waiter_;
+    const int32_t hWnd_;
     bool handsFramesOver_ = false;  // on a thread other than the window's
     pw::Ref<cGDIGraphics> window_, back_;
     std::optional<EffectPicture> old_, new_;

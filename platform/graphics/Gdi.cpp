@@ -450,6 +450,11 @@ std::vector<WindowId> threadWindows()
 
 bool handFrameToWindow(WindowId id, const QImage& frame, const QRect& changed)
 {
+    return handOwnFrameToWindow(id, frame.copy(), changed);
+}
+
+bool handOwnFrameToWindow(WindowId id, QImage frame, const QRect& changed)
+{
     std::shared_ptr<ThreadLife> life;
     std::shared_ptr<FrameSlot> slot;
     std::shared_ptr<QObject> receiver;
@@ -465,7 +470,7 @@ bool handFrameToWindow(WindowId id, const QImage& frame, const QRect& changed)
     // the drawing thread's surface would leave that thread's next write
     // ordered after this thread's read only by Qt's reference count, which
     // it reads relaxed.
-    QImage own = frame.copy();
+    QImage own = frame.isDetached() ? std::move(frame) : frame.copy();
     std::lock_guard lifeLock(life->mutex);
     if (life->ended) return false;
     std::lock_guard lock(slot->mutex);

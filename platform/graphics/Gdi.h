@@ -240,5 +240,9 @@ PW_PLATFORM_API std::vector<WindowId> threadWindows();
 // waits per window: a newer one replaces a frame not yet taken. False (the
 // frame dropped) when the window is not registered or its thread has ended.
 PW_PLATFORM_API bool handFrameToWindow(WindowId id, const QImage& frame, const QRect& changed);
+// The same with a frame the caller gives up: taken as it is when no other
+// image shares its pixels (a frame made for the hand-over, so the window's
+// thread gets it without another copy), copied otherwise.
+PW_PLATFORM_API bool handOwnFrameToWindow(WindowId id, QImage frame, const QRect& changed);
 
 }  // namespace pw::gdi

@@ -300,6 +300,30 @@ TEST_F(WindowFrameHandOver, FramesReachTheWindowOnItsThreadWholeOneWaitingAtMost
     EXPECT_TRUE(lastInPlace) << "the last frame was not in place at the finish report";
 }
 
+// A frame made for the hand-over and given up becomes the window's pixels
+// as it is; one whose pixels another image still shares reaches the window
+// as a copy, the caller's image left its own.
+TEST_F(WindowFrameHandOver, AFrameGivenUpBecomesThePixelsAsItIsAndOneStillSharedIsCopied)
+{
+    const QRect whole(0, 0, 32, 24);
+    QImage given(whole.size(), QImage::Format_RGB32);
+    given.fill(frameColor(7));
+    const uchar* const givenBits = given.constBits();
+    std::thread([&] { EXPECT_TRUE(pw::gdi::handOwnFrameToWindow(kId, std::move(given), whole)); }).join();
+    ASSERT_TRUE(processUntil([&] { return shown.size() == 1; }));
+    EXPECT_EQ(shown.back(), frameColor(7));
+    EXPECT_EQ(surface->image().constBits(), givenBits) << "the frame given up was copied";
+
+    QImage kept(whole.size(), QImage::Format_RGB32);
+    kept.fill(frameColor(9));
+    std::thread([&] { EXPECT_TRUE(pw::gdi::handOwnFrameToWindow(kId, kept, whole)); }).join();
+    ASSERT_TRUE(processUntil([&] { return shown.size() == 2; }));
+    EXPECT_EQ(shown.back(), frameColor(9));
+    EXPECT_NE(surface->image().constBits(), kept.constBits()) << "the window shares the caller's pixels";
+    EXPECT_FALSE(torn);
+    EXPECT_FALSE(offThread);
+}
+
 TEST_F(WindowFrameHandOver, AWindowWhoseThreadEndedTakesNoFrames)
 {
     constexpr pw::gdi::WindowId kOrphan = 9313;

@@ -13,6 +13,7 @@
 #include "platform/window/WidgetHost.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QImage>
 #include <QThread>
 
@@ -695,6 +696,84 @@ TEST(EffectOnAHostWindow, RunByNameOnAWorkerItEndsWithTheNewPictureOnTheWindow)
         host->destroy();
     }
     EXPECT_EQ(pw::gfx::HandleTable::instance().liveCount(), live) << "an effect left a handle behind";
+}
+
+// On a worker, an effect works in bands and hands each frame over as a
+// picture of its own: at every step the window shows what the same call
+// shows when it runs on the window's thread, and it ends on the same
+// picture. The window is tall enough for several bands, and not a whole
+// number of them; the pictures are the window's size (read where they are)
+// or smaller (copied onto a black surface first).
+TEST(EffectOnAWorker, EveryStepShowsWhatTheSameCallShowsOnTheWindowsThread)
+{
+    testsupport::ScopedCoreApp app;
+    constexpr int W = 400, H = 200;
+    // The viewer's nine calls, a stretch that leaves most of the back
+    // buffer as it started, and every side of the copying effects.
+    std::vector<Call> table = calls();
+    table.resize(9);
+    table.insert(table.end(), {{"Stretching", {3, qoUp, 20, 1, qoMoving}, {}},
+                               {"Stretching", {3, qoRight, 40, 0, 7}, {}},
+                               {"Slide", {2, qoDown, 20}, {}},
+                               {"Slide", {2, qoLeft, 40}, {}},
+                               {"Slide", {2, qoRight, 40}, {}},
+                               {"BarsMove", {1, qoVertical, 20, 3, 1}, {}},
+                               {"BarsWipe", {1, qoDown, 2, 30}, {}},
+                               {"Wipe", {1, qoLeft, 40}, {}}});
+    const auto fingerprint = [](const QImage& image) {
+        const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+        return qHashBits(rgb.constBits(), size_t(rgb.sizeInBytes()));
+    };
+    const QSize pictureSizes[] = {{W, H}, {300, 150}};
+    for (const QSize pictures : pictureSizes)
+        for (const Call& c : table) {
+            const std::string what = describe(c, W, H) + " with pictures of " + std::to_string(pictures.width()) +
+                                     "x" + std::to_string(pictures.height());
+            const pw::gfx::Handle oldPic = makeBitmap(pictures.width(), pictures.height(), 0x40),
+                                  newPic = makeBitmap(pictures.width(), pictures.height(), 0xC0);
+            // Each run: the window's picture at every step wait, and at the end.
+            const auto run = [&](bool onWorker) {
+                auto window = std::make_shared<pw::gfx::Surface>(QImage(W, H, QImage::Format_RGB32));
+                window->pixels()->fill(kUntouched);
+                pw::gdi::registerWindow(kWindow, {window, [](const QRect&) {}});
+                std::vector<size_t> steps;
+                auto effect = pw::makeRef<cEffect>();
+                std::atomic<bool> stepWaiting{false}, done{false};
+                if (onWorker) {
+                    // The worker waits at each step until this thread has
+                    // taken the frames handed over before it.
+                    effect->setStepWaiter([&](int32_t) {
+                        stepWaiting = true;
+                        while (stepWaiting) QThread::yieldCurrentThread();
+                    });
+                    std::thread worker([&] {
+                        callByName(effect, c, int32_t(kWindow), int32_t(oldPic), int32_t(newPic));
+                        done = true;
+                    });
+                    while (!done) {
+                        QCoreApplication::processEvents();
+                        if (!stepWaiting) continue;
+                        QCoreApplication::processEvents();
+                        steps.push_back(fingerprint(window->image()));
+                        stepWaiting = false;
+                    }
+                    worker.join();
+                    QCoreApplication::processEvents();
+                } else {
+                    effect->setStepWaiter([&](int32_t) { steps.push_back(fingerprint(window->image())); });
+                    callByName(effect, c, int32_t(kWindow), int32_t(oldPic), int32_t(newPic));
+                }
+                steps.push_back(fingerprint(window->image()));
+                pw::gdi::unregisterWindow(kWindow);
+                return steps;
+            };
+            const std::vector<size_t> here = run(false), there = run(true);
+            EXPECT_GT(here.size(), 2u) << what;
+            EXPECT_EQ(there, here) << what;
+            EXPECT_EQ(here.back(), fingerprint(seen(newPic, W, H))) << what;
+            pw::gdi::deleteObject(oldPic);
+            pw::gdi::deleteObject(newPic);
+        }
 }
 
 // The caller's events run during an effect's waits: one of them may release
