@@ -44,6 +44,19 @@ private:
 // A width in twips as pixels.
 constexpr int kTwipsPerPixel = 15;
 
+// Showing a child polishes it and lays it out at once, measuring every
+// caption, even inside a window that is not shown yet. A band never hidden
+// shows with its window anyway, so before that show only a hidden band is
+// shown again; a band hidden before the first show is never laid out.
+void showBandWidget(QWidget* widget, bool visible)
+{
+    if (!widget) return;
+    const bool shownWithWindow = !widget->isWindow() && !widget->window()->isVisible() &&
+                                 !widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    if (visible && shownWithWindow) return;
+    widget->setVisible(visible);
+}
+
 }  // namespace
 
 Tool::~Tool()
@@ -249,8 +262,8 @@ Band::~Band()
 void Band::setVisible(bool visible)
 {
     visible_ = visible;
-    if (toolBar_) toolBar_->setVisible(visible);
-    if (menuBar_) menuBar_->setVisible(visible);
+    showBandWidget(toolBar_, visible);
+    showBandWidget(menuBar_, visible);
 }
 
 Tool* Band::tool(const QString& name) const
@@ -295,7 +308,7 @@ void Band::placeAbove(QWidget* client)
             box->insertWidget(0, toolBar_);
         else
             layout->addWidget(toolBar_);
-        toolBar_->setVisible(visible_);
+        showBandWidget(toolBar_, visible_);
     }
 }
 
