@@ -44,10 +44,12 @@ private:
 // A width in twips as pixels.
 constexpr int kTwipsPerPixel = 15;
 
-// Showing a child polishes it and lays it out at once, measuring every
-// caption, even inside a window that is not shown yet. A band never hidden
-// shows with its window anyway, so before that show only a hidden band is
-// shown again; a band hidden before the first show is never laid out.
+// Laying a band out measures every caption on it. Showing a child lays it
+// out at once, even inside a window that is not shown yet, so a band never
+// hidden is left to show with its window. A band hidden before it ever
+// showed drops its pending first resize: a render of the window (a
+// screenshot) sends that to every child, hidden or not, and would lay the
+// band out for nothing. Shown later, it is laid out and sized then.
 void showBandWidget(QWidget* widget, bool visible)
 {
     if (!widget) return;
@@ -55,6 +57,7 @@ void showBandWidget(QWidget* widget, bool visible)
                                  !widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
     if (visible && shownWithWindow) return;
     widget->setVisible(visible);
+    if (!visible) widget->setAttribute(Qt::WA_PendingResizeEvent, false);
 }
 
 }  // namespace

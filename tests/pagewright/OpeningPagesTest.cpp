@@ -366,7 +366,9 @@ TEST(OpeningPagesTest, EditingBandsAPageAtStartHidesAreNeverLaidOut)
             sheetcraft::uiStatic()->LetPgFileDefaultOpenMode(sheetcraft::qoPFDOpenView);
             continue;
         }
-        // Laying a band out sizes each of its tools.
+        // The screenshot renders the window, which sends every child its
+        // pending resize; laying a band out sizes each of its tools.
+        main.grab();
         for (QToolBar* band : {edit, format})
             for (QWidget* tool : band->findChildren<QToolButton*>())
                 EXPECT_FALSE(tool->testAttribute(Qt::WA_Resized)) << c.what << " " << tool->objectName().toStdString();

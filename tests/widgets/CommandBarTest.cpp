@@ -209,6 +209,8 @@ TEST(CommandBarTest, ABandHiddenBeforeTheWindowShowsIsNeverLaidOut)
     EXPECT_FALSE(edit->isVisible());
     EXPECT_FALSE(laidOut(edit));
     f.bar->recalcLayout();
+    // A render sends every child its pending resize, hidden or not.
+    f.window.grab();
     EXPECT_FALSE(laidOut(edit));
 
     f.bar->band("tbEdit")->setVisible(true);
