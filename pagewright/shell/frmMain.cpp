@@ -235,11 +235,21 @@ void frmMain::Form_Load()
 
     if (!commandLineFile_.isEmpty()) Tmr_.start();
     loadSteps_ << QStringLiteral("command-line timer");
+    // The editing bands a page opened in view mode hides at once are hidden
+    // before the first show, so their tools are never laid out nor their
+    // captions' glyphs loaded for a window that never shows them.
+    const QString startPage = v.dataRoot + QStringLiteral("Users/HelpCenter/起始页.pg");
+    const bool hasStartPage = QFileInfo(startPage).isFile();
+    const bool opensInView = sheetcraft::uiStatic()->PgFileDefaultOpenMode() != sheetcraft::qoPFDOpenEdit;
+    const bool commandLinePage = commandLinePageFollows_ || !commandLineFile_.isEmpty();
+    if (hasStartPage || (commandLinePage && opensInView)) {
+        editBandsAwaitPage_ = !hasStartPage;
+        for (const char* name : {"tbEdit", "tbFormat"}) ab_->band(QLatin1String(name))->setVisible(false);
+    }
     show();
     loadSteps_ << QStringLiteral("show");
 
-    const QString startPage = v.dataRoot + QStringLiteral("Users/HelpCenter/起始页.pg");
-    if (QFileInfo(startPage).isFile()) {
+    if (hasStartPage) {
         OpenPageFile(startPage, false, false);
         ShowEditBands(true, false, 0);
     }
@@ -255,7 +265,18 @@ void frmMain::Tmr_Timer()
     OpenCommandLineFile(path);
 }
 
-void frmMain::OpenCommandLineFile(const QString& path) { OpenPageFile(path, false, true); }
+frmPageViewer* frmMain::OpenCommandLineFile(const QString& path)
+{
+    frmPageViewer* viewer = OpenPageFile(path, false, true);
+    if (editBandsAwaitPage_) {
+        editBandsAwaitPage_ = false;
+        if (!SelectedPageWindow()) {
+            for (const char* name : {"tbEdit", "tbFormat"}) ab_->band(QLatin1String(name))->setVisible(true);
+            ab_->recalcLayout();
+        }
+    }
+    return viewer;
+}
 
 void frmMain::RestoreAndActivate()
 {

@@ -106,7 +106,10 @@ public:
     // A new page, made 100 ms later (two requests within that time give one).
     void StartNewPage();
     void NewPage() { StartNewPage(); }
-    void OpenCommandLineFile(const QString& path);
+    frmPageViewer* OpenCommandLineFile(const QString& path);
+    // Before the load: a page opens by OpenCommandLineFile straight after it
+    // (the screenshot run), as the 100 ms timer opens a started-with file.
+    void expectCommandLinePage() { commandLinePageFollows_ = true; }
     // A later instance's text: the window comes to the front, then an
     // absolute path to an existing regular file ending in ".pg" (exact
     // case) opens; anything else is ignored.
@@ -195,6 +198,10 @@ private:
     bool reportsByBox_ = true;
     bool skinned_ = false;
     bool closing_ = false;
+    bool commandLinePageFollows_ = false;
+    // The editing bands were hidden before the first show for a page that
+    // opens in view mode; shown again if no page window comes of it.
+    bool editBandsAwaitPage_ = false;
 };
 
 }  // namespace pagewright::shell

@@ -214,8 +214,9 @@ int runScreenshot(const CommandLine& line, Started& started)
 {
     frmMain& window = *started.window;
     window.setReportsByMessageBox(false);
+    if (!line.file.isEmpty()) window.expectCommandLinePage();
     window.Form_Load();
-    frmPageViewer* viewer = line.file.isEmpty() ? nullptr : window.OpenPageFile(line.file, false, true);
+    frmPageViewer* viewer = line.file.isEmpty() ? nullptr : window.OpenCommandLineFile(line.file);
     if (!line.file.isEmpty() && !viewer) {
         errorLine(window.lastOpenError());
         return 1;

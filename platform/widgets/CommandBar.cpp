@@ -44,6 +44,22 @@ private:
 // A width in twips as pixels.
 constexpr int kTwipsPerPixel = 15;
 
+// Laying a band out measures every caption on it. Showing a child lays it
+// out at once, even inside a window that is not shown yet, so a band never
+// hidden is left to show with its window. A band hidden before it ever
+// showed drops its pending first resize: a render of the window (a
+// screenshot) sends that to every child, hidden or not, and would lay the
+// band out for nothing. Shown later, it is laid out and sized then.
+void showBandWidget(QWidget* widget, bool visible)
+{
+    if (!widget) return;
+    const bool shownWithWindow = !widget->isWindow() && !widget->window()->isVisible() &&
+                                 !widget->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    if (visible && shownWithWindow) return;
+    widget->setVisible(visible);
+    if (!visible) widget->setAttribute(Qt::WA_PendingResizeEvent, false);
+}
+
 }  // namespace
 
 Tool::~Tool()
@@ -249,8 +265,8 @@ Band::~Band()
 void Band::setVisible(bool visible)
 {
     visible_ = visible;
-    if (toolBar_) toolBar_->setVisible(visible);
-    if (menuBar_) menuBar_->setVisible(visible);
+    showBandWidget(toolBar_, visible);
+    showBandWidget(menuBar_, visible);
 }
 
 Tool* Band::tool(const QString& name) const
@@ -295,7 +311,7 @@ void Band::placeAbove(QWidget* client)
             box->insertWidget(0, toolBar_);
         else
             layout->addWidget(toolBar_);
-        toolBar_->setVisible(visible_);
+        showBandWidget(toolBar_, visible_);
     }
 }
 

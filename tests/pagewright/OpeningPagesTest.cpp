@@ -8,6 +8,9 @@
 #include "platform/widgets/CommandBar.h"
 #include "platform/widgets/KeyedTabStrip.h"
 
+#include <QToolBar>
+#include <QToolButton>
+
 using namespace shelltest;
 using pw::widgets::KeyedTab;
 
@@ -311,4 +314,78 @@ TEST(OpeningPagesTest, AnOpenChooserStartsInTheLastFolderAndRemembersIt)
     main.ChooseAndOpenPage();
     EXPECT_EQ(f.shown->opens[1].folder, QFileInfo(path).absolutePath());
     EXPECT_EQ(main.tabWorkArea().count(), 1);
+}
+
+// A page named at start (by the 100 ms timer or the screenshot run) that
+// opens in view mode hides the editing bands before the window first shows:
+// they are never laid out. A design open later shows them with
+// their tools as before; a start page that does not open leaves them shown.
+TEST(OpeningPagesTest, EditingBandsAPageAtStartHidesAreNeverLaidOut)
+{
+    struct Case {
+        const char* what;
+        bool byTimer;
+        bool fileExists;
+        int32_t defaultMode;
+        bool bandsShown;
+    } cases[] = {
+        {"timer, view", true, true, sheetcraft::qoPFDOpenView, false},
+        {"screenshot, view", false, true, sheetcraft::qoPFDOpenView, false},
+        {"timer, design", true, true, sheetcraft::qoPFDOpenEdit, true},
+        {"timer, missing file", true, false, sheetcraft::qoPFDOpenView, true},
+        {"screenshot, missing file", false, false, sheetcraft::qoPFDOpenView, true},
+    };
+    for (const Case& c : cases) {
+        ShellFixture f;
+        const QString path = c.fileExists ? f.write("p.pg", ShellFixture::page("P"))
+                                          : QDir(f.root.path()).filePath("missing.pg");
+        sheetcraft::uiStatic()->LetPgFileDefaultOpenMode(c.defaultMode);
+        if (c.byTimer) {
+            f.load(path);
+        } else {
+            f.window = std::make_unique<frmMain>(QString(), nullptr);
+            f.window->expectCommandLinePage();
+            f.window->Form_Load();
+        }
+        frmMain& main = *f.window;
+        pw::widgets::CommandBar& bar = main.Ab();
+        QToolBar* edit = bar.band("tbEdit")->toolBar();
+        QToolBar* format = bar.band("tbFormat")->toolBar();
+        EXPECT_EQ(edit->isVisible(), c.defaultMode == sheetcraft::qoPFDOpenEdit) << c.what;
+        if (c.byTimer)
+            ShellFixture::waitFor([&] { return main.tabWorkArea().count() == 1 || !f.shown->messages.empty(); });
+        else
+            main.OpenCommandLineFile(path);
+        ShellFixture::loaded(main.SelectedPageWindow());
+        QApplication::processEvents();
+        EXPECT_EQ(main.tabWorkArea().count(), c.fileExists ? 1 : 0) << c.what;
+        EXPECT_EQ(bar.band("tbEdit")->visible(), c.bandsShown) << c.what;
+        EXPECT_EQ(edit->isVisible(), c.bandsShown) << c.what;
+        EXPECT_EQ(format->isVisible(), c.bandsShown) << c.what;
+        if (c.bandsShown) {
+            sheetcraft::uiStatic()->LetPgFileDefaultOpenMode(sheetcraft::qoPFDOpenView);
+            continue;
+        }
+        // The screenshot renders the window, which sends every child its
+        // pending resize; laying a band out sizes each of its tools.
+        main.grab();
+        for (QToolBar* band : {edit, format})
+            for (QWidget* tool : band->findChildren<QToolButton*>())
+                EXPECT_FALSE(tool->testAttribute(Qt::WA_Resized)) << c.what << " " << tool->objectName().toStdString();
+
+        sheetcraft::uiStatic()->LetPgFileDefaultOpenMode(sheetcraft::qoPFDOpenView);
+        ASSERT_TRUE(ShellFixture::loaded(main.OpenPageFile(path, true))) << c.what;
+        QApplication::processEvents();
+        ASSERT_TRUE(edit->isVisible()) << c.what;
+        EXPECT_TRUE(format->isVisible()) << c.what;
+        const auto button = [&](const char* tool) {
+            return qobject_cast<QToolButton*>(edit->widgetForAction(bar.band("tbEdit")->tool(tool)->action()));
+        };
+        ASSERT_NE(button("btnEUnDo"), nullptr) << c.what;
+        EXPECT_TRUE(button("btnEUnDo")->isVisible()) << c.what;
+        EXPECT_FALSE(button("btnEUnDo")->isEnabled()) << c.what;
+        EXPECT_EQ(button("btnECopy")->text(), QStringLiteral("复制")) << c.what;
+        EXPECT_GT(button("btnECopy")->width(), 0) << c.what;
+        EXPECT_FALSE(bar.band("tbFormat")->tool("btnFmObjectX")->action()->isVisible()) << c.what;
+    }
 }

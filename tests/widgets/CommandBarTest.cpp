@@ -179,3 +179,59 @@ TEST(CommandBarTest, AMenuToolOpensItsSubBandAfterTheLayoutCall)
     EXPECT_EQ(file->action()->menu(), f.bar->band("popFile")->menu());
     EXPECT_EQ(f.window.menuBar(), menuBar->menuBar());
 }
+
+// Laying out a tool band measures every caption on it; a band hidden before
+// its window first shows is never laid out (no tool of it is ever sized), and
+// shown later it has its tools as they were set.
+TEST(CommandBarTest, ABandHiddenBeforeTheWindowShowsIsNeverLaidOut)
+{
+    BarFixture f;
+    f.bar->addBand("tbEdit", "带区20", BandKind::Docked);
+    f.bar->band("tbEdit")->insertTool("btnFmObjectX");
+    f.bar->band("tbEdit")->insertTool("btnFSave");
+    f.bar->setToolEnabled("btnFSave", false);
+    f.bar->recalcLayout();
+    QToolBar* standard = f.bar->band("tbStandard")->toolBar();
+    QToolBar* edit = f.bar->band("tbEdit")->toolBar();
+    const auto laidOut = [](QToolBar* band) {
+        for (QToolButton* tool : band->findChildren<QToolButton*>())
+            if (tool->testAttribute(Qt::WA_Resized)) return true;
+        return false;
+    };
+    EXPECT_FALSE(laidOut(standard)) << "laid out before its window shows";
+
+    f.bar->band("tbEdit")->setVisible(false);
+    f.window.resize(800, 600);
+    f.window.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(standard->isVisible());
+    EXPECT_TRUE(laidOut(standard));
+    EXPECT_FALSE(edit->isVisible());
+    EXPECT_FALSE(laidOut(edit));
+    f.bar->recalcLayout();
+    // A render sends every child its pending resize, hidden or not.
+    f.window.grab();
+    EXPECT_FALSE(laidOut(edit));
+
+    f.bar->band("tbEdit")->setVisible(true);
+    f.bar->recalcLayout();
+    QApplication::processEvents();
+    ASSERT_TRUE(edit->isVisible());
+    auto* save = qobject_cast<QToolButton*>(edit->widgetForAction(f.bar->band("tbEdit")->tool("btnFSave")->action()));
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(save->isVisible());
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_EQ(save->text(), "btnFSave");
+    EXPECT_GT(save->width(), 0);
+}
+
+// A band hidden and shown again before its window shows appears with it.
+TEST(CommandBarTest, ABandShownAgainBeforeTheWindowShowsAppearsWithIt)
+{
+    BarFixture f;
+    f.bar->band("tbStandard")->setVisible(false);
+    f.bar->band("tbStandard")->setVisible(true);
+    f.window.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(f.bar->band("tbStandard")->toolBar()->isVisible());
+}
