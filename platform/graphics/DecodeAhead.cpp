@@ -13,6 +13,37 @@ namespace {
 
 thread_local DecodeAheadBatch* currentDecodeAheadBatch = nullptr;
 
+// Qt's pool hands a task to its thread through its own lock, which
+// ThreadSanitizer cannot see (Qt is not built for it); these tell it that
+// what the task captured was written before the hand-over.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PW_DECODE_AHEAD_TSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(PW_DECODE_AHEAD_TSAN)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+char decodeAheadHandOver;
+void poolTaskHandedOver() { __tsan_release(&decodeAheadHandOver); }
+void poolTaskTaken() { __tsan_acquire(&decodeAheadHandOver); }
+#else
+void poolTaskHandedOver() {}
+void poolTaskTaken() {}
+#endif
+
+// Starts task on a thread of Qt's global pool.
+template <class Task>
+void startPoolTask(Task task)
+{
+    std::function<void()> run = [task = std::move(task)] {
+        poolTaskTaken();
+        task();
+    };
+    poolTaskHandedOver();
+    QThreadPool::globalInstance()->start(std::move(run));
+}
+
 // What tells a file read once from the same file changed since.
 struct DecodeFileStamp {
     bool exists = false;
@@ -87,10 +118,10 @@ void DecodeAheadBatch::add(const QString& key, const QString& file, std::functio
 void DecodeAheadBatch::start()
 {
     if (unstarted_.empty()) return;
-    QThreadPool::globalInstance()->start([jobs = std::exchange(unstarted_, {})] {
+    startPoolTask([jobs = std::exchange(unstarted_, {})] {
         // The others to threads of their own, then the first one here.
         for (size_t i = 1; i < jobs.size(); ++i)
-            QThreadPool::globalInstance()->start([job = jobs[i]] {
+            startPoolTask([job = jobs[i]] {
                 if (job->claim()) job->run();
             });
         if (jobs.front()->claim()) jobs.front()->run();
