@@ -16,7 +16,8 @@
 # UBSan and libFuzzer coverage), configuring and building what it needs.
 # Each target is seeded with valid inputs the library writes and the kept
 # inputs of its regressions/ folder. Exits non-zero when a target fails,
-# printing the end of its log; the crashing input is left in build-test/fuzz/.
+# printing the end of its log; the failing input is left in build-test/fuzz/
+# under the target's name (and listed in build-test/fuzz/failed.txt).
 #
 #   tools/fuzz.sh [SECONDS]          each target runs SECONDS (default 60)
 #   tools/fuzz.sh --budget SECONDS   the whole run takes about SECONDS of wall
@@ -50,7 +51,7 @@ export QT_QPA_PLATFORM=offscreen
 bin="$build/bin"
 rm -rf "$out"
 mkdir -p "$out"
-limits=(-malloc_limit_mb=2048 -rss_limit_mb=2560 -timeout=30 -print_final_stats=1 -artifact_prefix="$out/")
+limits=(-malloc_limit_mb=2048 -rss_limit_mb=2560 -timeout=30 -print_final_stats=1)
 
 # Seeds a corpus folder through a replay test's seed writer, then fuzzes.
 #   replay_then_fuzz <name> <replay> <fuzzer> <regressions> [fuzzer options...]
@@ -60,26 +61,26 @@ replay_then_fuzz() {
   local corpus="$out/$name-corpus"
   mkdir -p "$corpus"
   PW_FUZZ_SEED_DIR="$corpus" "$bin/$replay" --gtest_brief=1 --gtest_filter='*Seeds*' >/dev/null
-  "$bin/$fuzzer" -max_total_time="$seconds" "${limits[@]}" "$@" "$corpus" "$regressions"
+  "$bin/$fuzzer" -max_total_time="$seconds" "${limits[@]}" -artifact_prefix="$out/$name-" "$@" "$corpus" "$regressions"
 }
 
 fuzz_package() {
   local corpus="$out/package-corpus"
   "$bin/package_fuzz_seeds" "$corpus"
-  "$bin/package_fuzz" -max_total_time="$seconds" "${limits[@]}" "$corpus" "$root/tests/keelbase/fuzz_package/regressions"
+  "$bin/package_fuzz" -max_total_time="$seconds" "${limits[@]}" -artifact_prefix="$out/package-" "$corpus" "$root/tests/keelbase/fuzz_package/regressions"
 }
 fuzz_keelbase() {
   # Its replay writes every seed, not only those of a "Seeds" test.
   local corpus="$out/serial-corpus"
   mkdir -p "$corpus"
   PW_FUZZ_SEED_DIR="$corpus" "$bin/keelbase_fuzz_replay" --gtest_brief=1 >/dev/null
-  "$bin/keelbase_fuzz" -max_total_time="$seconds" "${limits[@]}" "$corpus" "$root/tests/keelbase/fuzz/regressions"
+  "$bin/keelbase_fuzz" -max_total_time="$seconds" "${limits[@]}" -artifact_prefix="$out/keelbase-" "$corpus" "$root/tests/keelbase/fuzz/regressions"
 }
 fuzz_xml() {
   local corpus="$out/xml-corpus"
   mkdir -p "$corpus"
   PW_FUZZ_SEED_DIR="$corpus" "$bin/xml_fuzz_replay" --gtest_brief=1 >/dev/null
-  "$bin/xml_fuzz" -max_total_time="$seconds" "${limits[@]}" "$corpus" "$root/tests/keelbase/fuzz/xml-regressions"
+  "$bin/xml_fuzz" -max_total_time="$seconds" "${limits[@]}" -artifact_prefix="$out/xml-" "$corpus" "$root/tests/keelbase/fuzz/xml-regressions"
 }
 fuzz_http() {
   replay_then_fuzz http http_fuzz_replay http_fuzz "$root/tests/keelbase/fuzz/http-regressions" -max_len=131072
@@ -91,8 +92,7 @@ fuzz_client() {
   replay_then_fuzz client client_fuzz_replay client_fuzz "$root/tests/keelbase/fuzz/client-regressions" -max_len=131072
 }
 fuzz_rtf() {
-  LSAN_OPTIONS="suppressions=$root/tests/platform/fuzz_rtf/lsan.supp" \
-    replay_then_fuzz rtf rtf_fuzz_replay rtf_fuzz "$root/tests/platform/fuzz_rtf/regressions" -max_len=65536
+  replay_then_fuzz rtf rtf_fuzz_replay rtf_fuzz "$root/tests/platform/fuzz_rtf/regressions" -max_len=65536
 }
 fuzz_rar() {
   replay_then_fuzz rar rar_fuzz_replay rar_fuzz "$root/tests/keelbase/fuzz/rar-regressions" -max_len=65536
@@ -123,14 +123,12 @@ fuzz_designer() {
 fuzz_clipboard() {
   # Another program's MIME types and bytes on the offscreen clipboard, with
   # and without our marker, mirrored and pasted into an edit-mode page; the
-  # pasted text is drawn, filling Qt's font caches (lsan.supp).
-  LSAN_OPTIONS="suppressions=$root/tests/sheetcraft/fuzz_clipboard/lsan.supp" \
-    replay_then_fuzz clipboard clipboard_fuzz_replay clipboard_fuzz "$root/tests/sheetcraft/fuzz_clipboard/regressions" -max_len=65536
+  # pasted text is drawn, filling Qt's font caches (tests/support/lsan.supp).
+  replay_then_fuzz clipboard clipboard_fuzz_replay clipboard_fuzz "$root/tests/sheetcraft/fuzz_clipboard/regressions" -max_len=65536
 }
 fuzz_drop() {
   # Hostile drag data offered and dropped onto a small edit-mode page.
-  LSAN_OPTIONS="suppressions=$root/tests/sheetcraft/fuzz_drop/lsan.supp" \
-    replay_then_fuzz drop drop_fuzz_replay drop_fuzz "$root/tests/sheetcraft/fuzz_drop/regressions" -max_len=65536
+  replay_then_fuzz drop drop_fuzz_replay drop_fuzz "$root/tests/sheetcraft/fuzz_drop/regressions" -max_len=65536
 }
 fuzz_image() {
   # Qt converts and scales big pictures on its thread pool, and with those
@@ -162,7 +160,9 @@ reap() {
   if [ "$status" -eq 0 ]; then
     echo "$name: $(grep -hE '^(stat::number_of_executed_units|Done [0-9]+ runs|\[  PASSED  \])' "$out/$name.log" | tr '\n' ' ')"
   else
-    failed+=("$name")
+    local kept
+    kept=$(compgen -G "$out/$name-*-*" | grep -v -- '-corpus$' | tr '\n' ' ' || true)
+    failed+=("$name (log $out/$name.log${kept:+; input kept: ${kept% }})")
     echo "== $name failed (exit $status); the end of $out/$name.log:"
     tail -n 40 "$out/$name.log"
   fi
@@ -175,7 +175,11 @@ done
 while [ "${#names[@]}" -gt 0 ]; do reap; done
 
 if [ "${#failed[@]}" -gt 0 ]; then
-  echo "Fuzzing failed: ${failed[*]}"
+  # What failed and where its input was kept, also for the test command to
+  # repeat after the tests.
+  printf '%s\n' "${failed[@]}" >"$out/failed.txt"
+  echo "Fuzzing failed:"
+  printf '  %s\n' "${failed[@]}"
   exit 1
 fi
 echo "Fuzzing passed: ${#targets[@]} targets"

@@ -2,8 +2,9 @@
 # Sets up, builds the test configuration once (the "test" preset in
 # build-test/: clang with AddressSanitizer, UndefinedBehaviorSanitizer and the
 # fuzzer's coverage, a unity build), fuzzes the hostile-input readers side by
-# side within a fixed budget and then runs every test; the output ends with
-# ctest's summary. Each stage before the tests prints its wall time.
+# side within a fixed budget and then runs every test, also when a fuzz
+# target failed; the output ends with ctest's summary, followed only by the
+# failed fuzz targets if any. Each stage before the tests prints its wall time.
 #   PW_FUZZ_BUDGET  seconds of wall time for the fuzz stage (default 180)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,9 +23,17 @@ cmake --build build-test
 stage build
 export QT_QPA_PLATFORM=offscreen
 
-# libFuzzer on the hostile-input readers, for a bounded time.
-bash tools/fuzz.sh --budget "${PW_FUZZ_BUDGET:-180}"
+# libFuzzer on the hostile-input readers, for a bounded time. A failing
+# target does not hide the tests: they run, then the command fails naming it.
+fuzz_status=0
+bash tools/fuzz.sh --budget "${PW_FUZZ_BUDGET:-180}" || fuzz_status=$?
 stage fuzz
 
-# ctest's summary, with its own total time, stays the last thing printed.
-cd build-test && ctest --output-on-failure -j "$(nproc)" --timeout 300
+tests_status=0
+(cd build-test && ctest --output-on-failure -j "$(nproc)" --timeout 300) || tests_status=$?
+if [ "$fuzz_status" -ne 0 ]; then
+  echo "The fuzz stage failed (exit $fuzz_status):"
+  sed 's/^/  /' build-test/fuzz/failed.txt 2>/dev/null || echo "  see the fuzz stage's output above"
+  exit 1
+fi
+exit "$tests_status"

@@ -1,4 +1,6 @@
-// Options every test program hands the sanitizers.
+// Options every program of a sanitizer build hands the sanitizers: the
+// tests, the fuzz targets and the programs the tests start (the build adds
+// this file and the generated leak list to every executable).
 //
 // The leak checker's walk of the thread-local blocks of dynamically loaded
 // modules crashes on this glibc once Qt's image plugins are loaded (it takes
@@ -9,6 +11,14 @@
 extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
 {
     return "detect_leaks=1:intercept_tls_get_addr=0";
+}
+
+// The leak list, tests/support/lsan.supp, as the build embeds it.
+extern const char* const pwLeakSuppressions;
+
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return pwLeakSuppressions;
 }
 
 #if defined(__SANITIZE_THREAD__)
