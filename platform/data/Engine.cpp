@@ -13,6 +13,12 @@ StatementResult Engine::run(const QString& sql)
         r.errorText = QStringLiteral("The connection is not open.");
         return r;
     }
+    if (QString why = sessionRefusal(); !why.isEmpty()) {
+        StatementResult r;
+        r.errorNumber = kErrEngine;
+        r.errorText = why;
+        return r;
+    }
     AdaptedStatement adapted = adaptStatement(sql, dialect());
     if (!adapted.error.isEmpty()) {
         StatementResult r;
