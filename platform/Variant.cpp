@@ -340,8 +340,10 @@ std::optional<Date> parseDate(QStringView input)
             if (!t) return std::nullopt;
             seconds = *t;
         }
+        // Years before 100 lie outside the calendar dates keep (see
+        // kMinDate): no date form would write them back.
         QDate date(*year, *month, *day);
-        if (!date.isValid()) return std::nullopt;
+        if (!date.isValid() || *year < 100) return std::nullopt;
         return Date{toDays(date, seconds)};
     }
     if (auto t = timeAt(s, 0)) return Date{*t / 86400.0};

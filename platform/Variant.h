@@ -400,8 +400,8 @@ namespace text {
 // ("E" or "D"), or "&H"/"&O" integers. nullopt when the text is not a number
 // or is past the double's range; a value too small for a double reads as 0.
 PW_PLATFORM_API std::optional<double> parseNumber(const QString& text);
-// Date forms "yyyy-MM-dd", "yyyy/MM/dd", each with an optional time
-// "H:mm[:ss]", or a time alone.
+// Date forms "yyyy-MM-dd", "yyyy/MM/dd" (years 100 to 9999), each with an
+// optional time "H:mm[:ss]", or a time alone.
 PW_PLATFORM_API std::optional<Date> parseDate(QStringView text);
 inline std::optional<Date> parseDate(const QString& text) { return parseDate(QStringView(text)); }
 PW_PLATFORM_API QString formatDate(Date date);

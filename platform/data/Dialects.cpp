@@ -164,7 +164,10 @@ private:
 
 AdaptedStatement adaptStatement(const QString& sqlText, Dialect dialect)
 {
-    const sql::Spans spans = sql::scan(sqlText);
+    // Read as the engine will read it, so a text one statement to the check
+    // is one statement to the engine.
+    const sql::Spans spans =
+        sql::scan(sqlText, dialect == Dialect::PostgreSQL ? sql::Lexicon::PostgreSQL : sql::Lexicon::Client);
     if (QString refusal = refusalOfScanned(sqlText, spans); !refusal.isEmpty()) return {{}, refusal};
     Adapter adapter(sqlText, spans.items, dialect);
     // Most statements need nothing rewritten: they pass as they are.

@@ -16,7 +16,10 @@
 //                                         to case, as on the file database)
 //
 // A text holding more than one statement, or one the tokenizer cannot
-// close, is refused before anything is rewritten.
+// close, is refused before anything is rewritten. For PostgreSQL the text is
+// read with the server's own forms too (E'…' texts, dollar quoting, "#" as
+// an operator; see SqlTokens.h), so the check counts statements as the
+// server would.
 
 #include "platform/data/Api.h"
 

@@ -49,6 +49,9 @@ public:
 protected:
     // Runs one statement already in the engine's dialect.
     virtual StatementResult runAdapted(const QString& sql) = 0;
+    // Why the session cannot take a client's statement now; empty when it
+    // can. Asked before every run; the transaction calls still go.
+    virtual QString sessionRefusal() const { return {}; }
 };
 
 PW_DATA_API std::unique_ptr<Engine> makeEngine(EngineKind kind);

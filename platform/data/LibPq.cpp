@@ -61,6 +61,7 @@ void loadPqFunctions(LoadedPq& state)
     bind(f.PQgetisnull, "PQgetisnull");
     bind(f.PQgetvalue, "PQgetvalue");
     bind(f.PQgetlength, "PQgetlength");
+    bind(f.PQsetNoticeReceiver, "PQsetNoticeReceiver");
     state.ok = all;
 }
 

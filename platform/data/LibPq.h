@@ -28,6 +28,7 @@ struct Functions {
     decltype(&::PQgetisnull) PQgetisnull;
     decltype(&::PQgetvalue) PQgetvalue;
     decltype(&::PQgetlength) PQgetlength;
+    decltype(&::PQsetNoticeReceiver) PQsetNoticeReceiver;
 };
 
 // Loads the library once; null when it or one of its functions is missing,

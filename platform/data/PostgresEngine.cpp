@@ -8,6 +8,8 @@
 #include "platform/data/LibPq.h"
 #include "platform/data/ValueReading.h"
 
+#include <QDebug>
+
 #include <charconv>
 #include <memory>
 
@@ -127,6 +129,21 @@ int32_t errorNumberOfState(const QByteArray& sqlState)
 // loaded it.
 const libpq::Functions& pq() { return libpq::loaded(); }
 
+bool keepsStandardStrings(const PGconn* conn)
+{
+    return qstrcmp(pq().PQparameterStatus(conn, "standard_conforming_strings"), "on") == 0;
+}
+
+// In place of libpq's default, which prints the whole notice to standard
+// error: its statement text and position quote the values the statement
+// holds. Only the severity and the primary message are kept.
+void warnOfServerNotice(void*, const PGresult* notice)
+{
+    qWarning().noquote() << QStringLiteral("PostgreSQL %1: %2")
+                                .arg(QString::fromUtf8(pq().PQresultErrorField(notice, PG_DIAG_SEVERITY)),
+                                     QString::fromUtf8(pq().PQresultErrorField(notice, PG_DIAG_MESSAGE_PRIMARY)));
+}
+
 struct ResultDeleter {
     void operator()(PGresult* r) const { pq().PQclear(r); }
 };
@@ -180,13 +197,14 @@ public:
             why = QStringLiteral("out of memory");
         else if (pq().PQstatus(conn) != CONNECTION_OK)
             why = QString::fromUtf8(pq().PQerrorMessage(conn)).trimmed();
-        else if (qstrcmp(pq().PQparameterStatus(conn, "standard_conforming_strings"), "on") != 0)
+        else if (!keepsStandardStrings(conn))
             why = QStringLiteral("the server does not keep standard conforming strings on");
         if (!why.isEmpty()) {
             if (conn) pq().PQfinish(conn);
             if (error) *error = QStringLiteral("The database server cannot be reached: %1").arg(why);
             return false;
         }
+        pq().PQsetNoticeReceiver(conn, &warnOfServerNotice, nullptr);
         conn_ = conn;
         return true;
     }
@@ -200,6 +218,16 @@ public:
     }
 
 protected:
+    // The server reports the setting whenever it changes, so a statement
+    // that turned it off (set_config, a function) is seen before the next.
+    QString sessionRefusal() const override
+    {
+        if (!conn_ || keepsStandardStrings(conn_)) return {};
+        return QStringLiteral(
+            "The session has standard conforming strings turned off, under which a backslash in a text could end "
+            "it early; no statement runs until they are on again, as opening the connection anew makes them.");
+    }
+
     StatementResult runAdapted(const QString& sql) override
     {
         StatementResult out;

@@ -4,6 +4,14 @@
 // blanks and punctuation, each with its parenthesis depth. Joining the
 // tokens' texts gives the input back. A text it cannot close (an open quote,
 // bracket, date or comment) is reported, never guessed.
+//
+// The PostgreSQL lexicon reads a client's text as that server will read it
+// once the dialect adapter has rewritten its dates and bracketed names:
+// E'…' texts (a backslash escapes the next character, and a line break
+// between two parts continues the text), $$…$$ and $tag$…$tag$ texts,
+// comments that nest, "$" inside words (which start with an ASCII letter,
+// "_" or any character past ASCII), and "#" an operator wherever no date
+// literal stands.
 
 #include "platform/data/Api.h"
 
@@ -16,7 +24,7 @@ namespace pw::sql {
 enum class TokenKind {
     Word,          // letters of any script, digits and "_", not starting with a digit
     Number,        // digits with "." and an exponent
-    Text,          // '…', a doubled quote inside
+    Text,          // '…', a doubled quote inside (PostgreSQL: also E'…' and $tag$…$tag$)
     QuotedName,    // "…", a doubled quote inside
     BracketName,   // […], a doubled "]" inside
     DateLiteral,   // #…#
@@ -44,6 +52,8 @@ struct Tokens {
     int depthAtEnd = 0;
 };
 
+enum class Lexicon { Client, PostgreSQL };
+
 // A token as a place in the text, for readers that only look.
 struct Span {
     TokenKind kind;
@@ -61,8 +71,8 @@ struct Spans {
 };
 
 // The one scanner; tokenize copies each token's text out of the input.
-PW_DATA_API Spans scan(QStringView sql);
-PW_DATA_API Tokens tokenize(const QString& sql);
+PW_DATA_API Spans scan(QStringView sql, Lexicon lexicon = Lexicon::Client);
+PW_DATA_API Tokens tokenize(const QString& sql, Lexicon lexicon = Lexicon::Client);
 PW_DATA_API QString joinTokens(const std::vector<Token>& tokens);
 
 // True for a Word equal to the keyword, ignoring letter case.

@@ -369,6 +369,9 @@ QString qoProps::columnList(const pw::Variant& lProps, const pw::Variant& sViewN
         // so a list answers alike whichever builder is asked first.
         requireSqlName(field);
         requireSqlName(name);
+        // The view joins the field into one written name, which must be one
+        // name too ("[x]" and "v " are names, "[x]_num" and "v _num" not).
+        if (!prefix.isEmpty()) requireSqlName(prefix + field);
         QString column = prefix.isEmpty() ? modFuncs::QuoteReservedFieldName(field) : prefix + field;
         if (aliased) column += kAsText + modFuncs::QuoteReservedFieldName(name);
         columns << column;

@@ -107,6 +107,9 @@ bool Condition::fInitEx(const QString& sClause)
 pw::Ref<Clause> Condition::ToClause(int32_t lUseFor)
 {
     const ConditionRecord& r = record_;
+    // The error instance (a refused conversion or join) cannot be written;
+    // any text it gave would restrict less than was asked.
+    if (r.IsError) return conditionErrorClause(lUseFor);
     if (r.IsString) return conditionClauseOf(lUseFor, r.sClause, r.sClause);
     const QString prefix = viewPrefixOf(r.ViewName);
     const QString nameForRs = prefix + r.Field, nameForDB = prefix + r.FieldInDB;
@@ -144,7 +147,16 @@ pw::Ref<Clause> Condition::ToClause(int32_t lUseFor)
 
 pw::Ref<Condition> Condition::Append(pw::Variant& vCondition, int32_t UseFor, int32_t lRelationshipAlong)
 {
-    const QString own = ToClause(pw::qoUseForDB)->ToString();
+    pw::Ref<Clause> ownClause = ToClause(pw::qoUseForDB);
+    pw::Variant none = pw::Variant::missing();
+    // A refused side makes the join refused: either text alone would select
+    // more than the two together.
+    if (ownClause->IsError(none) || modStaticFuncsForCdSt::IsRefusedCondition(vCondition)) {
+        auto refused = pw::makeRef<Condition>();
+        refused->fInitError();
+        return refused;
+    }
+    const QString own = ownClause->ToString();
     const QString other =
         modStaticFuncsForCdSt::ClauseTextOf(vCondition, UseFor, modStaticFuncsForCdSt::Family::Condition);
     QString joined;

@@ -139,15 +139,25 @@ pw::Ref<Clause> ConditionClause::ToClause(int32_t lUseFor)
 {
     QString forRs, forDB;
     const ConditionClauseRecord& r = record_;
+    // An entry that cannot be written (a refused value or name, an error
+    // list) makes the whole list the error clause: leaving the entry out
+    // would widen what the list selects.
+    auto refused = [lUseFor] {
+        auto clause = pw::makeRef<Clause>();
+        clause->fInitError(pw::qoConditionClause, lUseFor);
+        return clause;
+    };
+    if (r.IsError) return refused();
     for (size_t i = 0, n = wholeEntriesOf(r); i < n; ++i) {
         const int32_t code = r.Parentheses[i];
         QString entryRs, entryDB;
         if (r.IsConditions[i]) {
             const pw::Variant& item = r.Conditions[i];
             pw::Ref<Condition> condition = item.isObject() ? pw::refCast<Condition>(item.toObject()) : nullptr;
-            if (!condition) continue;
+            if (!condition) return refused();
             pw::Ref<Clause> clause = condition->ToClause(lUseFor);
             pw::Variant none = pw::Variant::missing();
+            if (clause->IsError(none)) return refused();
             if (!clause->Usable(none)) continue;
             entryRs = clause->UseForRs();
             entryDB = clause->UseForDB();

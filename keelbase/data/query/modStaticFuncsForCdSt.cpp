@@ -96,6 +96,13 @@ QString ClauseTextOf(const pw::Variant& vValue, int32_t lUseFor, Family family)
     return ClauseOf(vValue, lUseFor, family)->ToString();
 }
 
+bool IsRefusedCondition(const pw::Variant& vValue)
+{
+    if (QueryValueKind(vValue, Family::Condition) < 3) return false;
+    pw::Variant none = pw::Variant::missing();
+    return ClauseOf(vValue, pw::qoUseForRs, Family::Condition)->IsError(none);
+}
+
 pw::Ref<pw::Object> NewQueryObject(int32_t kind)
 {
     switch (kind) {

@@ -23,6 +23,10 @@ KEELBASE_API bool IsUsableValue(const pw::Variant& vValue, Family family);
 // error clause for anything else.
 KEELBASE_API pw::Ref<Clause> ClauseOf(const pw::Variant& vValue, int32_t lUseFor, Family family);
 KEELBASE_API QString ClauseTextOf(const pw::Variant& vValue, int32_t lUseFor, Family family);
+// True for a condition or condition list that cannot be written (its clause
+// is the error clause): a query, filter or search with it must not run, as
+// its empty text would restrict nothing.
+KEELBASE_API bool IsRefusedCondition(const pw::Variant& vValue);
 KEELBASE_API pw::Ref<pw::Object> NewQueryObject(int32_t kind);
 KEELBASE_API bool IsQueryObjectOfKind(const pw::Variant& vValue, int32_t kind);
 // A text as a literal, an object of the kind itself, a family single in a

@@ -4,6 +4,7 @@
 #include "keelbase/core/modFuncs.h"
 #include "keelbase/data/query/QuerySeeds.h"
 #include "keelbase/data/query/QueryStatics.h"
+#include "keelbase/data/query/modStaticFuncsForCdSt.h"
 #include "platform/Binding.h"
 #include "platform/Error.h"
 #include "platform/data/Recordset.h"
@@ -83,7 +84,9 @@ bool RecordsetStatic::Find(const pw::Variant& Rs, const pw::Variant& vCondition,
 {
     try {
         pw::Ref<pw::data::Recordset> rs = Rs.isObject() ? pw::refCast<pw::data::Recordset>(Rs.toObject()) : nullptr;
-        if (!rs) return false;
+        // A condition that cannot be written finds nothing; its empty text
+        // would match the current row.
+        if (!rs || modStaticFuncsForCdSt::IsRefusedCondition(vCondition)) return false;
         const QString criterion = staticInstance<ConditionStatic>()->ToString(vCondition, pw::qoUseForRs);
         rs->Find(criterion, int32_t(0), SearchDirection, Start);
         return rs->AbsolutePosition() > 0;

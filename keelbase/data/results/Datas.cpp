@@ -6,6 +6,7 @@
 #include "keelbase/core/pLibs.h"
 #include "keelbase/data/query/QuerySeeds.h"
 #include "keelbase/data/query/QueryStatics.h"
+#include "keelbase/data/query/modStaticFuncsForCdSt.h"
 #include "keelbase/data/results/DataStatics.h"
 #include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
@@ -231,6 +232,9 @@ void Datas::LetFilter(const pw::Variant& v)
             rs->SetFilter(v.toLong() == 0 ? pw::Variant(int32_t(0))
                                           : pw::Variant(pw::Array::fromList({pw::Variant(v.toDouble())}, pw::vt::Double)));
         } else {
+            // A condition that cannot be written filters on nothing at all:
+            // its empty text would show every row.
+            if (modStaticFuncsForCdSt::IsRefusedCondition(v)) pw::raise(pw::err::kInvalidCall);
             rs->SetFilter(pw::Variant(staticInstance<ConditionStatic>()->ToString(v, pw::qoUseForRs)));
         }
     } catch (const pw::Error&) {

@@ -2,8 +2,11 @@
 
 #include "keelbase/core/modFuncs.h"
 #include "keelbase/data/query/ConditionClause.h"
+#include "keelbase/data/query/QueryStatics.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace keelbase;
 using pw::Variant;
@@ -43,7 +46,9 @@ TEST(ConditionClause, WritesEntriesWithRelationsAndParentheses)
         {{{S::Text, "", 1, 1, 1}, {S::Item, "A = 1", 0, 2, 0}}, " AND ( A = 1)"},
         {{{S::Text, "", 2, 1, 2}}, " OR ( ("},
         {{{S::Text, "", 1, 0, 0}}, " AND "},
-        {{{S::Item, "A = 1", 0, 0, 0}, {S::Rejected, "", 1, 0, 0}, {S::Item, "B = 2", 1, 0, 0}}, " A = 1 AND B = 2"},
+        // A refused entry refuses the whole list: both texts empty (see
+        // ARefusedEntryRefusesTheWholeList).
+        {{{S::Item, "A = 1", 0, 0, 0}, {S::Rejected, "", 1, 0, 0}, {S::Item, "B = 2", 1, 0, 0}}, ""},
         {{{S::EmptyIn, "", 1, 0, 0}}, " AND "},
         // a text entry writes its own text too
         {{{S::Text, "x > 0", 1, 3, 1}}, " AND (x > 0)"},
@@ -184,4 +189,113 @@ TEST(ConditionClause, ConditionAppendBringsTheListAlong)
     EXPECT_EQ(lib.CConditionClause(kind), list);
     EXPECT_FALSE(lib.CConditionClause(Variant(pw::Ref<pw::Object>(lib.NewCondition()))));
     EXPECT_TRUE(pw::refCast<ConditionClause>(lib.NewInstance("keelbase.conditionclause")));
+}
+
+// A value, name or entry that cannot be written never drops out of a list
+// or a join: leaving it out would select more than was asked
+// ("Note = 'bystander'" alone for "Note = 'bystander' AND ID = <refused>").
+// The list or join is the error clause instead, which no caller runs.
+TEST(ConditionClause, ARefusedEntryRefusesTheWholeList)
+{
+    Lib lib;
+    auto refusedNumber = [&] { return lib.NewCondition("ID", "ID", 0, "1 OR 1=1", 1); };
+    auto variantOf = [](const auto& o) { return Variant(pw::Ref<pw::Object>(o)); };
+    const struct {
+        const char* what;
+        std::function<void(const pw::Ref<ConditionClause>&)> add;
+    } cases[] = {
+        {"AppendEx of a number", [&](auto& list) { list->AppendEx("ID", "ID", 0, "1 OR 1=1", 1); }},
+        {"AppendEx of a date", [&](auto& list) { list->AppendEx("D", "D", 0, "x", 2); }},
+        {"AppendEx of a Boolean", [&](auto& list) { list->AppendEx("B", "B", 0, "maybe", 3); }},
+        {"AppendEx of a year before 100", [&](auto& list) { list->AppendEx("D", "D", 0, "0001-01-01", 2); }},
+        {"AppendEx of a hostile field", [&](auto& list) { list->AppendEx("x) OR (1=1", "x) OR (1=1", 0, "1", 1); }},
+        {"Append of a refused condition",
+         [&](auto& list) {
+             Variant item = variantOf(refusedNumber());
+             list->Append(item, 1, 3);
+         }},
+        {"an IN list with one refused element",
+         [&](auto& list) {
+             list->AppendEx("ID", "ID", 6, Variant(pw::Array::fromList({Variant(1), Variant("1 OR 1=1")})), 1);
+         }},
+        {"Append of a join with a refused side",
+         [&](auto& list) {
+             Variant refused = variantOf(refusedNumber());
+             Variant item = variantOf(lib.NewConditionFrClause("A = 1")->Append(refused));
+             list->Append(item);
+         }},
+        {"Append of the error instance",
+         [&](auto& list) {
+             Variant item = variantOf(lib.Condition()->ErrorInstance());
+             list->Append(item);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto list = lib.NewConditionClause();
+        EXPECT_TRUE(list->AppendEx("Note", "Note", 0, "bystander", 4));
+        c.add(list);
+        for (int32_t use : {1, 2}) {
+            pw::Ref<Clause> clause = list->ToClause(use);
+            Variant none = Variant::missing();
+            EXPECT_TRUE(clause->IsError(none));
+            EXPECT_EQ(clause->UseForRs(), "");
+            EXPECT_EQ(clause->UseForDB(), "");
+            EXPECT_EQ(clause->DefaultUseFor(), use);
+        }
+        // Whatever the list is handed to sees it refused.
+        Variant asValue = variantOf(list);
+        Variant none = Variant::missing();
+        EXPECT_TRUE(lib.Condition()->ToClause(asValue, 1)->IsError(none));
+        EXPECT_EQ(lib.NewConditionFrClause("A = 1")->Append(asValue)->ToClause()->UseForDB(), "");
+    }
+
+    // A list made from a refused condition, and the error list a refused
+    // conversion answers, are refused too.
+    Variant refused = variantOf(refusedNumber()), number(5);
+    for (const pw::Ref<ConditionClause>& list :
+         {lib.Condition()->CConditionClause(refused), lib.Condition()->CConditionClause(number)}) {
+        Variant none = Variant::missing();
+        EXPECT_TRUE(list->ToClause()->IsError(none));
+    }
+    // An empty list and an empty IN list restrict nothing, and are no error.
+    auto empty = lib.NewConditionClause();
+    EXPECT_TRUE(empty->AppendEx("ID", "ID", 6, Variant(pw::Array::sized(pw::vt::Variant, 0, 0)), 1));
+    Variant none = Variant::missing();
+    EXPECT_FALSE(empty->ToClause()->IsError(none));
+}
+
+TEST(Condition, AppendOfARefusedSideIsRefused)
+{
+    Lib lib;
+    auto variantOf = [](const auto& o) { return Variant(pw::Ref<pw::Object>(o)); };
+    pw::Ref<Condition> good = lib.NewConditionFrClause("A = 1");
+    pw::Ref<Condition> refused = lib.NewCondition("ID", "ID", 0, "1 OR 1=1", 1);
+    auto refusedList = lib.NewConditionClause();
+    refusedList->AppendEx("D", "D", 0, "x", 2);
+    const struct {
+        const char* what;
+        pw::Ref<Condition> own;
+        Variant other;
+        const char* text;  // nullptr: refused
+    } cases[] = {
+        {"a refused other", good, variantOf(refused), nullptr},
+        {"a refused own", refused, Variant("b = 2"), nullptr},
+        {"a refused list", good, variantOf(refusedList), nullptr},
+        {"the error instance", good, variantOf(lib.Condition()->ErrorInstance()), nullptr},
+        {"a text", good, Variant("b = 2"), "A = 1 AND b = 2"},
+        // Values that are no condition at all still leave the own text.
+        {"a number", good, Variant(5), "A = 1"},
+        {"nothing", good, Variant(pw::Ref<pw::Object>()), "A = 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Variant other = c.other;
+        pw::Ref<Condition> joined = c.own->Append(other);
+        pw::Ref<Clause> clause = joined->ToClause();
+        Variant none = Variant::missing();
+        EXPECT_EQ(clause->IsError(none), c.text == nullptr);
+        EXPECT_EQ(clause->UseForDB(), QString::fromUtf8(c.text ? c.text : ""));
+        EXPECT_EQ(joined->IsError(none), c.text == nullptr);
+    }
 }

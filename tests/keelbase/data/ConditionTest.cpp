@@ -179,7 +179,13 @@ TEST_F(QueryCategory, ConditionReadBackKeepsEveryField)
         EXPECT_TRUE(read->IsNull());
         Variant none = Variant::missing();
         EXPECT_TRUE(read->IsError(none));
-        EXPECT_EQ(read->ToClause()->UseForDB(), "v_ID IN (1,2)");
+        // The error mark makes it the error clause; its fields came back
+        // whole and write the list without the mark.
+        EXPECT_TRUE(read->ToClause()->IsError(none));
+        auto unmarked = pw::makeRef<Condition>();
+        unmarked->fInit(read->Field(), read->FieldInDB(), read->Operator(), read->Value(), read->DataType(),
+                        read->NeedEncrypt(), read->ViewName());
+        EXPECT_EQ(unmarked->ToClause()->UseForDB(), "v_ID IN (1,2)");
     }
     // A bag without "Operator" reads 0.
     auto bag = pw::makeRef<PropBag>();

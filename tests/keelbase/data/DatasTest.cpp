@@ -7,6 +7,7 @@
 #include "keelbase/data/query/Condition.h"
 #include "keelbase/data/query/ConditionClause.h"
 #include "keelbase/data/query/Sort.h"
+#include "keelbase/data/results/DataStatics.h"
 #include "keelbase/data/results/Datas.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,41 @@ TEST_P(DatasTest, FiltersBookmarksConditionsAndSorts)
         EXPECT_EQ(set->Count(), 0);
         set->LetFilter(Variant(0));
         EXPECT_EQ(set->Count(), 5);
+    });
+}
+
+// A condition that cannot be written filters on nothing and finds nothing:
+// its empty text would show every row and match the current one.
+TEST_P(DatasTest, ARefusedConditionShowsAndFindsNoRow)
+{
+    inShop([](const pw::Ref<shopdemo::ShopLib>& shop, const pw::Ref<pw::IDataBase>& db) {
+        pw::Ref<Datas> set = customersInViewV(shop, db);
+        auto variantOf = [](const auto& o) { return Variant(pw::Ref<pw::Object>(o)); };
+        pw::Ref<Condition> refused = Lib().NewCondition(Variant("V_ID"), Variant("V_ID"), 0, Variant("1 OR 1=1"), 1);
+        Variant refusedValue = variantOf(refused);
+        pw::Ref<ConditionClause> list = Lib().NewConditionClause();
+        list->AppendEx("V_Name", "V_Name", 0, "Ann", 4);
+        list->AppendEx("V_ID", "V_ID", 0, "x", 1);
+        const struct {
+            const char* what;
+            Variant condition;
+        } cases[] = {
+            {"a condition", refusedValue},
+            {"a list", variantOf(list)},
+            {"a join", variantOf(Lib().NewConditionFrClause("V_Name = 'Ann'")->Append(refusedValue))},
+            {"a date", variantOf(Lib().NewCondition(Variant("V_ID"), Variant("V_ID"), 0, Variant("0001-01-01"), 2))},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            set->LetFilter(c.condition);
+            EXPECT_EQ(set->Count(), 0);
+            set->LetFilter(Variant(0));
+            ASSERT_EQ(set->Count(), 3);
+            set->fDataSource()->MoveFirst();
+            EXPECT_FALSE(set->Find(c.condition));
+            set->fDataSource()->MoveFirst();
+            EXPECT_FALSE(Lib().Recordset()->Find(Variant(set->DataSource()), c.condition));
+        }
     });
 }
 

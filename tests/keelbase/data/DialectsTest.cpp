@@ -50,10 +50,65 @@ TEST(Dialects, GoldenTablePerEngine)
 
 TEST(Dialects, MoreThanOneStatementOrAnOpenTextIsRefusedOnBoth)
 {
-    for (const char* sql : {"SELECT 1; DROP TABLE canary", "SELECT 'open", "SELECT [open", "SELECT #2008-1-2"})
+    for (const char* sql : {"SELECT 1; DROP TABLE canary", "SELECT 'open", "SELECT [open"})
         for (Dialect d : {Dialect::SQLite, Dialect::PostgreSQL}) {
             auto adapted = pw::data::adaptStatement(QString::fromUtf8(sql), d);
             EXPECT_FALSE(adapted.error.isEmpty()) << sql;
             EXPECT_TRUE(adapted.sql.isEmpty()) << sql;
         }
+    // An open date literal; on PostgreSQL a "#" without a date is the
+    // server's operator.
+    EXPECT_FALSE(pw::data::adaptStatement("SELECT #2008-1-2", Dialect::SQLite).error.isEmpty());
+    EXPECT_EQ(pw::data::adaptStatement("SELECT #2008-1-2", Dialect::PostgreSQL).sql, "SELECT #2008-1-2");
+}
+
+// The check reads a text as the server will: a text the server would run as
+// two statements is refused by the check itself, and the server's own
+// quoting of a ";" lets one statement through.
+TEST(Dialects, ThePostgreSqlCheckKnowsTheServersTextsAndOperators)
+{
+    const struct {
+        const char* sql;
+        bool runs;
+    } cases[] = {
+        // E'…': a backslash escapes the quote, so the ";" stands outside.
+        {"SELECT E'\\''; DROP TABLE canary; --'", false},
+        {"SELECT e'\\'' ; DROP TABLE canary", false},
+        // A line break between its parts continues an E'…' text.
+        {"SELECT E'a'\n'\\''; DROP TABLE canary; --'", false},
+        {"SELECT E'a' -- part\n  '\\'' ; DROP TABLE canary", false},
+        {"SELECT E'it\\'s; fine'", true},
+        {"SELECT E'a\\\\'", true},
+        {"SELECT E'open\\'", false},
+        // Not an E'…' text: the word is longer than E; a backslash is a character.
+        {"SELECT name'\\'", true},
+        // Dollar quoting, with and without a tag.
+        {"SELECT $$'$$; DROP TABLE canary; --'", false},
+        {"SELECT $q$'$q$; DROP TABLE canary; --'", false},
+        {"SELECT $q$ $$; $x$ ' $q$", true},
+        {"SELECT $$open", false},
+        {"SELECT $1; DROP TABLE canary", false},
+        // "$" inside a word opens nothing.
+        {"SELECT a$$b FROM t$x$", true},
+        // "#" is an operator where no date stands.
+        {"SELECT 1 # 2; DROP TABLE canary; SELECT 3 # 4", false},
+        {"SELECT 5 # 3", true},
+        {"SELECT 1 # 2 WHERE d = #2008-1-2#", true},
+        // Comments nest.
+        {"SELECT 1 /* /* */ 'x */; DROP TABLE canary; --'", false},
+        {"SELECT 1 /* /* ; */ ; */", true},
+    };
+    for (const auto& c : cases) {
+        const QString sql = QString::fromUtf8(c.sql);
+        auto pg = pw::data::adaptStatement(sql, Dialect::PostgreSQL);
+        EXPECT_EQ(pg.error.isEmpty(), c.runs) << c.sql << ": " << pg.error.toStdString();
+        if (!c.runs) EXPECT_TRUE(pg.sql.isEmpty()) << c.sql;
+    }
+    // Dates still become texts beside the server's own forms.
+    EXPECT_EQ(pw::data::adaptStatement("SELECT E'\\'', $$#$$ WHERE d = #2008-1-2#", Dialect::PostgreSQL).sql,
+              "SELECT E'\\'', $$#$$ WHERE d = '2008-01-02'");
+    // A date outside the years 100 to 9999 is no date: left for the engine
+    // to refuse, never written as a day number.
+    for (Dialect d : {Dialect::SQLite, Dialect::PostgreSQL})
+        EXPECT_EQ(pw::data::adaptStatement("SELECT #0001-01-01#", d).sql.contains(u'\''), false);
 }

@@ -8,6 +8,7 @@
 #include "keelbase/core/ErrInfo.h"
 #include "keelbase/data/query/ADOShape.h"
 #include "keelbase/data/query/Condition.h"
+#include "keelbase/data/query/ConditionClause.h"
 #include "keelbase/data/query/QueryStatics.h"
 #include "keelbase/data/query/SelectList.h"
 #include "keelbase/data/query/Sort.h"
@@ -151,6 +152,51 @@ TEST_P(GetterSeedTest, ASeedWithoutChildrenRunsThePlainSelectAndMakesItsHolder)
         Variant errors;
         EXPECT_FALSE(seed->IsError(errors));
         EXPECT_TRUE(pw::refCast<ErrInfos>(errors.toObject()));
+    });
+}
+
+// "Note = 'pens' AND OrderID = <a value the literal check refuses>" must not
+// become "Note = 'pens'": no statement runs at all.
+TEST_P(GetterSeedTest, ARefusedConditionRunsNoStatementRatherThanAWiderOne)
+{
+    inRecordedShop([](Shop& shop, const pw::Ref<shoprows::RecordingDataBase>& db) {
+        auto variantOf = [](const auto& o) { return Variant(pw::Ref<pw::Object>(o)); };
+        Variant pens(Lib().NewConditionEx(shop.prop(shop.orders, "Note"), 0, Variant("pens")));
+        Variant refusedId(Lib().NewConditionEx(shop.prop(shop.orders, "OrderID"), 0, Variant("1 OR 1=1")));
+        pw::Ref<ConditionClause> byAppendEx = Lib().NewConditionClause();
+        byAppendEx->Append(pens);
+        byAppendEx->AppendEx("OrderID", "OrderID", 0, Variant("x"), 1);
+        pw::Ref<ConditionClause> byAppend = Lib().NewConditionClause();
+        byAppend->Append(pens);
+        byAppend->Append(refusedId);
+        pw::Ref<ConditionClause> byInList = Lib().NewConditionClause();
+        byInList->Append(pens);
+        byInList->AppendEx("OrderID", "OrderID", 6, Variant(pw::Array::fromList({Variant(101), Variant("1 OR 1=1")})), 1);
+        pw::Ref<Condition> pensCondition = pw::refCast<Condition>(pens.toObject());
+        const struct {
+            const char* what;
+            Variant condition;
+        } cases[] = {
+            {"AppendEx", variantOf(byAppendEx)},
+            {"Append", variantOf(byAppend)},
+            {"an IN list", variantOf(byInList)},
+            {"Condition.Append", variantOf(pensCondition->Append(refusedId))},
+            {"a date", Variant(Lib().NewConditionEx(shop.prop(shop.orders, "OrderDate"), 0, Variant("x")))},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            db->texts.clear();
+            pw::Ref<GetterSeed> seed = shop.seed(shop.orders, Variant::missing(), 0, c.condition);
+            EXPECT_FALSE(seed->GetIt());
+            EXPECT_FALSE(seed->Result());
+            EXPECT_EQ(db->texts, QStringList());
+        }
+        // The same list without the refused entry runs and finds the pens.
+        pw::Ref<ConditionClause> good = Lib().NewConditionClause();
+        good->Append(pens);
+        pw::Ref<GetterSeed> seed = shop.seed(shop.orders, Variant::missing(), 0, variantOf(good));
+        EXPECT_TRUE(seed->GetIt());
+        EXPECT_EQ(db->texts.size(), 1);
     });
 }
 

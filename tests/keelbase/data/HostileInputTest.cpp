@@ -141,6 +141,10 @@ TEST_P(HostileInputTest, NumbersDatesBooleansAndNulsAreCheckedOrFailClearly)
         {modFuncs::kCategoryNumber, "1 OR 1=1"},
         {modFuncs::kCategoryDate, "2008-1-2'; DROP TABLE canary; --"},
         {modFuncs::kCategoryDate, "2008-13-45"},
+        // Years before 100: no date form writes them back (SQLite stored
+        // "0001-01-01" as the text '-693593').
+        {modFuncs::kCategoryDate, "0001-01-01"},
+        {modFuncs::kCategoryDate, "0099-12-31 23:59:59"},
         {modFuncs::kCategoryBoolean, "1; DROP TABLE canary"},
         {modFuncs::kCategoryBoolean, "maybe"},
     };
@@ -163,6 +167,7 @@ TEST_P(HostileInputTest, NumbersDatesBooleansAndNulsAreCheckedOrFailClearly)
         {"custid", modFuncs::kCategoryNumber, "123456789012345678", nullptr},
         {"orderdate", modFuncs::kCategoryDate, "2008-1-2 3:04:05", "2008-01-02 03:04:05"},
         {"orderdate", modFuncs::kCategoryDate, "2008/12/31", "2008-12-31"},
+        {"orderdate", modFuncs::kCategoryDate, "0100-01-01", "0100-01-01"},
     };
     int32_t id = 500;
     for (const auto& t : taken) {
@@ -198,6 +203,72 @@ TEST_P(HostileInputTest, NumbersDatesBooleansAndNulsAreCheckedOrFailClearly)
     pw::Ref<DBOperation> two = run("SELECT 1; DROP TABLE canary");
     EXPECT_FALSE(two->Result()->Succeed());
     expectNothingElseChanged("two statements");
+
+    // A date literal of the client's own text before the year 100 is no
+    // date on either engine: the statement fails and stores nothing.
+    pw::Ref<DBOperation> early = run("INSERT INTO t_orders (orderid, custid, orderdate) VALUES (9, 1, #0001-01-01#)");
+    EXPECT_FALSE(early->Result()->Succeed());
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM t_orders WHERE orderid = 9")->value(0).toString(), "0");
+    expectNothingElseChanged("year 1");
+}
+
+// Texts that the server reads as two statements through its own quoting
+// (E'…' texts, dollar quotes, "#" as an operator, nested comments) never
+// run; on PostgreSQL the one-statement check refuses them itself, with its
+// own text.
+TEST_P(HostileInputTest, StackedStatementsInTheServersOwnQuotingNeverRun)
+{
+    for (const char* sql : {"SELECT E'\\''; DROP TABLE canary; --'", "SELECT E'a'\n'\\''; DELETE FROM t_orders; --'",
+                            "SELECT $$'$$; DROP TABLE canary; --'", "SELECT $x$'$x$; DROP TABLE canary; --'",
+                            "SELECT 1 # 2; DROP TABLE canary; SELECT 3 # 4",
+                            "SELECT 1 /* /* */ 'x */; DROP TABLE canary; --'"}) {
+        SCOPED_TRACE(sql);
+        pw::Ref<DBOperation> op = run(QString::fromUtf8(sql));
+        if (GetParam()) {
+            EXPECT_FALSE(op->Result()->Succeed());
+            EXPECT_TRUE(op->Result()->ErrorInfo()->Description().startsWith("Only one statement runs at a time"))
+                << op->Result()->ErrorInfo()->Description().toStdString();
+        }
+        expectNothingElseChanged(QString::fromUtf8(sql));
+    }
+}
+
+// A statement may turn standard conforming strings off for the session
+// (set_config; the SET form never runs). From then on "\'" would end a
+// literal early: the condition below would select every row and the update
+// change every row. No statement runs on such a session until it is opened
+// anew; SQLite has no such setting and stores the values as given.
+TEST_P(HostileInputTest, StandardStringsTurnedOffFromInsideRunNothing)
+{
+    ASSERT_TRUE(run("INSERT INTO t_orders (orderid, custid, note) VALUES (2, 1, 'other')")->Result()->Succeed());
+    pw::Ref<DBOperation> off = run("SELECT set_config('standard_conforming_strings', 'off', false)");
+    EXPECT_EQ(off->Result()->Succeed(), GetParam());
+
+    pw::Ref<Condition> anyRow = Lib().NewCondition(Variant("note"), Variant("note"), pw::qoEqual,
+                                                   Variant(QStringLiteral("\\' OR 1=1 --")), modFuncs::kCategoryText);
+    pw::Ref<DBOperation> found = run("SELECT orderid FROM t_orders WHERE " + anyRow->ToClause(pw::qoUseForDB)->ToString());
+    if (found->Result()->Succeed())
+        EXPECT_EQ(pw::refCast<pw::data::Recordset>(found->Result()->Value().toObject())->RecordCount(), 0);
+
+    const QString everyRow = QStringLiteral("\\' WHERE 1=1 --");
+    pw::Ref<UpdateSeed> update = Lib().NewUpdateSeed();
+    ASSERT_TRUE(update->Append("note", modFuncs::kCategoryText, Variant(everyRow)));
+    const QString updateSql = "UPDATE t_orders" + update->ToUpdataClause() + "WHERE orderid = 2";
+    pw::Ref<DBOperation> updated = run(updateSql);
+    if (GetParam()) {
+        EXPECT_FALSE(found->Result()->Succeed());
+        EXPECT_FALSE(updated->Result()->Succeed());
+        EXPECT_TRUE(updated->Result()->ErrorInfo()->Description().contains("standard conforming strings"))
+            << updated->Result()->ErrorInfo()->Description().toStdString();
+        // Opened anew, the session has them on again and the value is data.
+        ASSERT_TRUE(db_->Open());
+        expectNothingElseChanged("strings off");
+        updated = run(updateSql);
+    }
+    ASSERT_TRUE(updated->Result()->Succeed()) << updated->Result()->ErrorInfo()->Description().toStdString();
+    EXPECT_EQ(updated->Result()->RecordsAffected(), 1);
+    EXPECT_EQ(rows("SELECT note FROM t_orders WHERE orderid = 2")->value(0).toString(), everyRow);
+    expectNothingElseChanged("strings on again");
 }
 
 TEST_P(HostileInputTest, ConnectionValuesCannotRedirectTheConnection)

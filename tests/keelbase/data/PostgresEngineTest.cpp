@@ -1,8 +1,13 @@
 #include "EngineTestSupport.h"
 #include "PgCluster.h"
+#include "TestSupport.h"
 #include "platform/data/Engine.h"
 
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -151,4 +156,50 @@ TEST(PostgresEngine, ErrorsStatementsAndTheAdaptedForms)
     StatementResult canary = again->run("SELECT COUNT(*) FROM canary");
     ASSERT_TRUE(canary.succeeded);
     EXPECT_EQ(canary.rows->value(0).toString(), "2");  // closing rolled the delete back
+}
+
+// The server's notices reach the warning channel as their severity and
+// primary message only; nothing reaches standard error, where libpq's own
+// handler would print the statement and the values it holds.
+TEST(PostgresEngine, ServerNoticesGoToTheWarningChannelWithoutTheStatement)
+{
+    pgtest::Cluster cluster = pgtest::readCluster();
+    PW_REQUIRE_CLUSTER(cluster);
+    pgtest::Database db(cluster);
+    auto engine = db.open();
+    const QString longName(70, u'n');
+    const struct {
+        QString sql;
+        const char* notice;
+    } cases[] = {
+        {"SELECT 'pw-secret-value' AS " + longName, "PostgreSQL NOTICE: identifier"},
+        // Dollar quoting reaches the server as one statement.
+        {"DO $$BEGIN RAISE NOTICE 'pw notice %', 6 * 7; END$$", "PostgreSQL NOTICE: pw notice 42"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql.toStdString());
+        QTemporaryFile captured;
+        ASSERT_TRUE(captured.open());
+        std::fflush(stderr);
+        const int savedError = dup(2);
+        ASSERT_GE(savedError, 0);
+        dup2(captured.handle(), 2);
+        StatementResult r;
+        QStringList warnings;
+        {
+            testsupport::WarningLog log;
+            r = engine->run(c.sql);
+            warnings = log.lines();
+        }
+        std::fflush(stderr);
+        dup2(savedError, 2);
+        close(savedError);
+        EXPECT_TRUE(r.succeeded) << r.errorText.toStdString();
+        captured.seek(0);
+        EXPECT_EQ(captured.readAll(), QByteArray());
+        ASSERT_EQ(warnings.size(), 1) << warnings.join(u'|').toStdString();
+        EXPECT_TRUE(warnings[0].startsWith(QString::fromUtf8(c.notice))) << warnings[0].toStdString();
+        EXPECT_FALSE(warnings[0].contains("pw-secret-value"));
+        EXPECT_FALSE(warnings[0].contains("RAISE"));
+    }
 }

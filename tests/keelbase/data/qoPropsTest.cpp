@@ -381,7 +381,9 @@ TEST(qoProps, HostileNamesAreRefused)
             }
         }
         pw::Ref<qoProps> plain = namedProps({"ID"});
-        for (const char* view : {"V;", "V--", "V) OR (1=1"}) {
+        // The written name counts, not the view alone: "[x]" and "v " are
+        // names, "[x]_ID" and "v _ID" are not one name.
+        for (const char* view : {"V;", "V--", "V) OR (1=1", "[x]", "v ", "[a;--b]", "[v]_", "a."}) {
             EXPECT_EQ(errorOf([&] { plain->GetSelList(Variant(0), Variant(view)); }), pw::err::kInvalidCall) << view;
             EXPECT_EQ(errorOf([&] { plain->GetGroupbyList(Variant(0), Variant(view)); }), pw::err::kInvalidCall)
                 << view;

@@ -2,8 +2,10 @@
 
 #include "platform/data/ConnectionText.h"
 #include "platform/data/DataErrors.h"
+#include "platform/data/Dialects.h"
 #include "platform/data/Recordset.h"
 #include "platform/data/ShapeCommand.h"
+#include "platform/data/SqlTokens.h"
 #include "platform/data/StatementCheck.h"
 
 #include <QString>
@@ -75,6 +77,17 @@ void applyCriterion(const QString& text)
     }
 }
 
+// The text PostgreSQL gets from the adapter is one statement as the server
+// reads it whenever the client's text was.
+void checkStatement(const QString& text)
+{
+    pw::data::refusalOfStatement(text);
+    const pw::data::AdaptedStatement adapted = pw::data::adaptStatement(text, pw::data::Dialect::PostgreSQL);
+    if (!adapted.error.isEmpty()) return;
+    const pw::sql::Spans spans = pw::sql::scan(adapted.sql, pw::sql::Lexicon::PostgreSQL);
+    if (!pw::data::refusalOfScanned(adapted.sql, spans).isEmpty()) std::abort();
+}
+
 void checkConnectionText(const QString& text)
 {
     auto parsed = pw::data::ConnectionText::parse(text);
@@ -116,7 +129,7 @@ void run(const uint8_t* data, size_t size)
     switch (data[0] % 5) {
         case 0: readRecordset(rest); break;
         case 1: applyCriterion(text); break;
-        case 2: pw::data::refusalOfStatement(text); break;
+        case 2: checkStatement(text); break;
         case 3: checkConnectionText(text); break;
         case 4: runShape(text); break;
     }
@@ -129,7 +142,8 @@ std::vector<QByteArray> seeds()
     for (const char* criterion : {"id = 1 AND (name LIKE 'o*' OR born >= #1970-1-1#)", " AND amount <> -12.5",
                                   "born = ", "[name] = 'it''s' OR vip = True", "id DESC, name ASC"})
         out.push_back(QByteArray(1, '\1') + criterion);
-    for (const char* sql : {"SELECT 'a;b' FROM t; -- end", "SELECT 1; DROP TABLE t", "SELECT [x;y] /* ; */"})
+    for (const char* sql : {"SELECT 'a;b' FROM t; -- end", "SELECT 1; DROP TABLE t", "SELECT [x;y] /* ; */",
+                            "SELECT TOP 2 E'\\'', $x$;$x$ FROM [t] WHERE d = #2008-1-2# AND 5 # 3 = 6"})
         out.push_back(QByteArray(1, '\2') + sql);
     for (const char* cn : {"Provider=SQLOLEDB.1;Password=\"a;b\"\"c\";User ID = sa;Data Source = .",
                            "Provider=Microsoft.Jet.OLEDB.4.0;Data Source='/tmp/x.db';Jet OLEDB:Database Password="})

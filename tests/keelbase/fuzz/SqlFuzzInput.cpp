@@ -15,6 +15,9 @@ void run(const uint8_t* data, size_t size)
     const pw::sql::Tokens tokens = pw::sql::tokenize(text);
     if (pw::sql::joinTokens(tokens.items) != text) std::abort();
     if (tokens.closed != tokens.error.isEmpty()) std::abort();
+    const pw::sql::Tokens server = pw::sql::tokenize(text, pw::sql::Lexicon::PostgreSQL);
+    if (pw::sql::joinTokens(server.items) != text) std::abort();
+    if (server.closed != server.error.isEmpty()) std::abort();
 
     int32_t start = 0, length = 0;
     QString list, error;
@@ -43,6 +46,8 @@ std::vector<QByteArray> seeds()
         "select 'open from t",
         "select top 5",
         "exec sp_list",
+        "select E'it\\'s', $q$a;'$q$, 5 # 3 from t /* /* */ */ where d = #2008-1-2#",
+        "select e'a'\n'\\''; drop table t; --'",
     };
 }
 

@@ -1,0 +1,1 @@
+select e'it\'s', $$a;'$$, 5 # 3 from t /* /* */ */ where d = #2008-1-2#
