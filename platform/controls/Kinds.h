@@ -24,8 +24,11 @@
 #include "platform/Variant.h"
 #include "platform/controls/Control.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QStringList>
+
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -130,12 +133,16 @@ protected:
     // own procedure, last in the chain). Answers false to keep the message
     // from the widget. msg may be rewritten (a KeyAscii answer).
     virtual bool ownMessage(window::Message& msg);
-    // Puts the stored values on the widget (after it was made).
-    virtual void applyAll();
     // Whether the kind shows text or colour (font and colour members).
     virtual bool styled() const { return true; }
     // Whether the kind takes the focus (focus, key and validate events).
     virtual bool focusable() const { return true; }
+    // Whether a left press and release over the control raises Click (the
+    // buttons, check boxes and lists click by their own rules instead).
+    virtual bool clicksOnRelease() const { return true; }
+    // Whether the kind uses Enter or Escape itself, so that the window's
+    // Default or Cancel button does not click.
+    virtual bool usesKey(int vk) const { return false; }
     // The widget that takes the focus, keys and mouse (the widget itself).
     void setWindow(std::shared_ptr<window::HostWindow> window);
     std::unique_ptr<ControlState> state_;
@@ -177,7 +184,6 @@ public:
 
 protected:
     bool ownMessage(window::Message& msg) override;
-    void applyAll() override;
 
 private:
     struct Data;
@@ -223,7 +229,6 @@ public:
 
 protected:
     bool ownMessage(window::Message& msg) override;
-    void applyAll() override;
 
 private:
     struct Data;
@@ -256,7 +261,6 @@ public:
     void Clear();
 
 protected:
-    void applyAll() override;
 
 private:
     struct Data;
@@ -266,6 +270,8 @@ private:
 class PW_CONTROLS_API PictureBox : public WindowedControl {
 public:
     PictureBox(QWidget* parent, const QString& name);
+    // A picture box over a widget host made elsewhere (the page window's).
+    PictureBox(std::shared_ptr<window::WidgetHost> host, const QString& name);
     ~PictureBox() override;
     // Its widget host; its backing image is the drawing surface.
     std::shared_ptr<window::WidgetHost> host() const;
@@ -281,10 +287,10 @@ public:
     // True: the backing image repaints and no Paint is raised.
     bool AutoRedraw() const;
     void LetAutoRedraw(bool value);
+    static QColor palette(int32_t oleColor);
 
 protected:
     bool ownMessage(window::Message& msg) override;
-    void applyAll() override;
 
 private:
     struct Data;
@@ -309,7 +315,8 @@ public:
 
 protected:
     bool ownMessage(window::Message& msg) override;
-    void applyAll() override;
+    bool clicksOnRelease() const override { return false; }
+    bool usesKey(int) const override { return true; }
 
 private:
     struct Data;
@@ -332,7 +339,6 @@ public:
     void LetValue(int16_t value);
 
 protected:
-    void applyAll() override;
 
 private:
     struct Data;
@@ -356,7 +362,6 @@ public:
     void LetValue(bool value);
 
 protected:
-    void applyAll() override;
 
 private:
     struct Data;
@@ -380,7 +385,6 @@ public:
 
 protected:
     bool focusable() const override { return false; }
-    void applyAll() override;
 
 private:
     struct Data;
@@ -404,7 +408,6 @@ public:
 protected:
     bool styled() const override { return false; }
     bool focusable() const override { return false; }
-    void applyAll() override;
 
 private:
     struct Data;
@@ -438,7 +441,7 @@ public:
 private:
     void restart();
     QString name_, tag_;
-    std::unique_ptr<pw::Timer> timer_;
+    Ref<pw::Timer> timer_;
     int cookie_ = 0;
     bool removed_ = false;
     EventSource events_;
