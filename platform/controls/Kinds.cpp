@@ -1,6 +1,7 @@
 #include "platform/controls/Kinds.h"
 
 #include "platform/Binding.h"
+#include "platform/OleColor.h"
 #include "platform/Timer.h"
 #include "platform/controls/ControlEvents.h"
 #include "platform/controls/ControlRegistry.h"
@@ -640,6 +641,16 @@ std::shared_ptr<window::WidgetHost> pictureHost(QWidget* parent)
 
 }  // namespace
 
+namespace {
+
+QColor colorOf(int32_t oleColor)
+{
+    const auto rgb = translateOleColor(uint32_t(oleColor)).value_or(0xFFFFFF);
+    return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
+}
+
+}  // namespace
+
 struct PictureBox::Data {
     std::shared_ptr<window::WidgetHost> host;
     Ref<pw::Picture> picture;
@@ -657,9 +668,9 @@ PictureBox::PictureBox(std::shared_ptr<window::WidgetHost> host, const QString& 
 
 PictureBox::~PictureBox()
 {
-    // The host ends with its widget (the base deletes it); a host whose
-    // widget went first has ended already.
-    if (d_->host && !d_->host->destroyed() && !widget()) d_->host->destroy();
+    // The host ends its window and deletes its widget; a host whose widget
+    // its container deleted has ended already.
+    if (d_->host && !d_->host->destroyed()) d_->host->destroy();
 }
 
 std::shared_ptr<window::WidgetHost> PictureBox::host() const { return detached() ? nullptr : d_->host; }
@@ -689,19 +700,13 @@ void PictureBox::SetPicture(const Ref<pw::Picture>& value)
         // The picture is drawn on the drawing surface at its top-left corner.
         if (auto surface = h->surface()) {
             if (auto drawing = gfx::Surface::draw(surface, this)) {
-                drawing->fillRect(QRect(QPoint(), h->clientSize()), palette(BackColor()));
+                drawing->fillRect(QRect(QPoint(), h->clientSize()), colorOf(BackColor()));
                 if (value) drawing->drawImage(QPoint(), value->image());
             }
         }
         h->invalidateRect();
     }
     raiseBare(*this, "Change");
-}
-
-QColor PictureBox::palette(int32_t oleColor)
-{
-    const auto rgb = translateOleColor(uint32_t(oleColor)).value_or(0xFFFFFF);
-    return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
 }
 
 bool PictureBox::AutoRedraw() const { return d_->autoRedraw; }
