@@ -2,6 +2,7 @@
 
 #include "platform/Binding.h"
 #include "platform/OleColor.h"
+#include "platform/Reported.h"
 #include "platform/Timer.h"
 #include "platform/controls/ControlEvents.h"
 #include "platform/controls/ControlRegistry.h"
