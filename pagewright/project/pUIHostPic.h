@@ -5,7 +5,7 @@
 // selection those of the page window's work-area tab, found by its key
 // each time so that a closed tab is simply none.
 
-#include "platform/controls/Control.h"
+#include "platform/controls/Kinds.h"
 #include "sheetcraft/model/IUIHost.h"
 
 #include <QPointer>
@@ -16,9 +16,6 @@
 
 namespace pw::window {
 class WidgetHost;
-}
-namespace pw::controls {
-class PictureBox;
 }
 namespace pw::widgets {
 class KeyedTab;

@@ -594,6 +594,7 @@ TEST_F(Controls, TheSkinSkinsEachKindAndDetachedLeavesThePixelsAsTheyWere)
     driver.form().resize(200, y);
     const QImage plain = driver.form().grab().toImage();
     skin::SkinManager manager;
+    manager.setEnabled(true);
     EXPECT_EQ(manager.AttachSkin(&driver.form()), 1);
     for (size_t i = 0; i < made.size(); ++i) {
         EXPECT_EQ(skin::KindOf(made[i]->widget()), rows[i].second) << rows[i].first;
