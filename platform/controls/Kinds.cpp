@@ -471,6 +471,9 @@ ListBox::ListBox(QWidget* parent, const QString& name)
     state_->defaultBack = int32_t(0x80000005);
     state_->defaultFore = int32_t(0x80000008);
     QListWidget* list = listWidget();
+    // No item until one is chosen: told to the view, so that taking the
+    // focus does not make the first item current.
+    list->setCurrentIndex(QModelIndex());
     QObject::connect(list, &QListWidget::currentRowChanged, list, [this](int row) {
         d_->listIndex = row;
         raiseBare(*this, "Click");
@@ -592,7 +595,10 @@ void ListBox::Clear()
     d_->items.clear();
     d_->checks.clear();
     d_->listIndex = -1;
-    if (QListWidget* list = listWidget()) list->clear();
+    if (QListWidget* list = listWidget()) {
+        list->clear();
+        list->setCurrentIndex(QModelIndex());
+    }
 }
 
 const MemberTable* ListBox::memberTable() const
@@ -628,12 +634,12 @@ namespace {
 // when it has one, else a window placed in parent as the page window does.
 std::shared_ptr<window::WidgetHost> pictureHost(QWidget* parent)
 {
-    std::shared_ptr<window::HostWindow> parentWindow;
-    if (parent) {
-        if (window::Handle h = window::WidgetHost::handleOf(parent))
-            parentWindow = window::HostWindow::find(h);
-        else
-            parentWindow = window::AdoptedWidget::of(parent);
+    std::shared_ptr<window::HostWindow> parentWindow = window::AdoptedWidget::of(parent);
+    if (parent && !parentWindow) {
+        // handleOf answers for any widget inside a host: only the host's own widget is its window.
+        auto host = std::dynamic_pointer_cast<window::WidgetHost>(
+            window::HostWindow::find(window::WidgetHost::handleOf(parent)));
+        if (host && host->widget() == parent) parentWindow = host;
     }
     auto host = window::WidgetHost::create(QStringLiteral("PictureBox"), QSize(100, 100), parentWindow);
     if (parent && !parentWindow) host->widget()->setParent(parent);

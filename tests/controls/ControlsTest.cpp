@@ -603,3 +603,16 @@ TEST_F(Controls, TheSkinSkinsEachKindAndDetachedLeavesThePixelsAsTheyWere)
     EXPECT_EQ(manager.DetachSkin(&driver.form()), 1);
     EXPECT_EQ(driver.form().grab().toImage(), plain);
 }
+
+TEST_F(Controls, AControlInsideAPictureBoxIsAChildWindowOfIt)
+{
+    auto box = make<PictureBox>(QStringLiteral("VB.PictureBox"), QStringLiteral("box"));
+    auto text = refCast<TextBox>(ControlRegistry::create(QStringLiteral("VB.TextBox"), box->widget(), QStringLiteral("t")));
+    auto inner = refCast<PictureBox>(ControlRegistry::create(QStringLiteral("VB.PictureBox"), box->widget(), QStringLiteral("p")));
+    ASSERT_TRUE(text && inner);
+    EXPECT_NE(text->window(), box->window());
+    EXPECT_EQ(text->window()->parent(), box->window());
+    EXPECT_EQ(inner->window()->parent(), box->window());
+    EXPECT_EQ(text->Container(), Ref<IControl>(box));
+    EXPECT_EQ(inner->widget()->parentWidget(), box->widget());
+}

@@ -93,7 +93,9 @@ TEST(ControlsMilestone, ControlsMadeByThePageWindowsHostTakeTheirUsersInput)
     for (int i = 5; i >= 0; --i) controls[size_t(i)]->LetTabIndex(int16_t(i));
     EXPECT_EQ(text->TabIndex(), 0);
     EXPECT_EQ(button->TabIndex(), 5);
-    EXPECT_NE(pagewright::mSkinner::AttachSkin(viewer), 0);
+    // The program's skin, as it runs with it.
+    pagewright::mSkinner::SkinEnabled = true;
+    EXPECT_EQ(pagewright::mSkinner::AttachSkin(viewer), 1);
 
     viewer->activateWindow();
     QApplication::setActiveWindow(viewer->window());
@@ -116,6 +118,7 @@ TEST(ControlsMilestone, ControlsMadeByThePageWindowsHostTakeTheirUsersInput)
     EXPECT_EQ(combo->ListIndex(), 0);
     EXPECT_EQ(check->Value(), 1);
     const QStringList expected{
+        "label.Change",
         "text.GotFocus",
         "text.KeyDown(65, 0)", "text.KeyPress(97)", "text.Change", "text.KeyUp(65, 0)",
         "text.KeyDown(66, 0)", "text.KeyPress(98)", "text.Change", "text.KeyUp(66, 0)",
@@ -127,9 +130,12 @@ TEST(ControlsMilestone, ControlsMadeByThePageWindowsHostTakeTheirUsersInput)
         "check.KeyDown(32, 0)", "check.KeyPress(32)", "check.KeyUp(32, 0)", "check.Click",
         "check.KeyDown(13, 0)", "button.Click", "check.KeyPress(13)", "check.KeyUp(13, 0)",
     };
-    EXPECT_EQ(log, expected) << log.join(u'\n').toStdString();
+    EXPECT_EQ(log.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+    EXPECT_EQ(list->ListIndex(), -1);
 
     const QImage shot = viewer->window()->grab().toImage();
     EXPECT_TRUE(shot.save(QCoreApplication::applicationDirPath() + QStringLiteral("/controls-milestone.png")));
     for (size_t i = 0; i < controls.size(); ++i) controls[i]->eventSource().disconnect(cookies[i]);
+    EXPECT_EQ(pagewright::mSkinner::DetachSkin(viewer), 1);
+    pagewright::mSkinner::SkinEnabled = false;
 }
