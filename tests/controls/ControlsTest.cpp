@@ -616,3 +616,47 @@ TEST_F(Controls, AControlInsideAPictureBoxIsAChildWindowOfIt)
     EXPECT_EQ(text->Container(), Ref<IControl>(box));
     EXPECT_EQ(inner->widget()->parentWidget(), box->widget());
 }
+
+TEST_F(Controls, TabFollowsTabIndexAndSkipsWhatCannotTakeTheFocus)
+{
+    auto a = make<TextBox>(QStringLiteral("VB.TextBox"), QStringLiteral("a"));
+    auto b = make<TextBox>(QStringLiteral("VB.TextBox"), QStringLiteral("b"));
+    auto c = make<TextBox>(QStringLiteral("VB.TextBox"), QStringLiteral("c"));
+    auto d = make<TextBox>(QStringLiteral("VB.TextBox"), QStringLiteral("d"));
+    // Made a, b, c, d; the tab order is d, c, b, a.
+    d->LetTabIndex(0);
+    c->LetTabIndex(1);
+    b->LetTabIndex(2);
+    EXPECT_EQ(a->TabIndex(), 3);
+    c->LetTabStop(false);
+    b->LetTabStop(true);
+    d->SetFocus();
+    QTest::keyClick(d->widget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), b->widget());
+    b->LetEnabled(false);
+    d->SetFocus();
+    QTest::keyClick(d->widget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), a->widget());
+    QTest::keyClick(a->widget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), d->widget());
+}
+
+TEST_F(Controls, ACheckBoxListTellsItemCheckAndEscapeClicksTheCancelButton)
+{
+    auto list = make<ListBox>(QStringLiteral("VB.ListBox"));
+    list->LetStyle(1);
+    list->AddItem(QStringLiteral("one"));
+    list->AddItem(QStringLiteral("two"));
+    RecordingListener fromList(list->eventSource());
+    list->LetSelected(1, true);
+    EXPECT_EQ(fromList.lines({"ItemCheck"}), QStringList{"ItemCheck(1)"});
+    EXPECT_TRUE(list->Selected(1));
+
+    auto text = make<TextBox>(QStringLiteral("VB.TextBox"), QStringLiteral("t"));
+    auto cancel = make<CommandButton>(QStringLiteral("VB.CommandButton"), QStringLiteral("cancel"));
+    cancel->LetCancel(true);
+    RecordingListener fromCancel(cancel->eventSource());
+    text->SetFocus();
+    QTest::keyClick(text->widget(), Qt::Key_Escape);
+    EXPECT_EQ(fromCancel.names(), QStringList{"Click"});
+}
