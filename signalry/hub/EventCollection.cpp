@@ -4,6 +4,8 @@
 
 namespace signalry {
 
+EventCollection::EventCollection() : events_(&eventTable()) {}
+
 EventCollection::~EventCollection() { Clear(); }
 
 pw::Ref<ObjectInfo> EventCollection::Add(const QString& key, const pw::Ref<pw::Object>& item)
@@ -34,9 +36,11 @@ pw::Ref<ObjectInfo> EventCollection::AddOptional(const QString& key, const pw::R
 pw::Ref<ObjectInfo> EventCollection::NewSinkForControl(const QString& key, const pw::Ref<pw::Object>& item)
 {
     if (!item) return {};
+    int32_t kind = qoObjOthers;
+    if (!pw::refCast<pw::IConnectable>(item)) return {};
     auto record = pw::makeRef<ObjectInfo>();
-    record->SetRegistration(key, item);
-    record->SetKind(qoObjOthers);
+    record->SetConnectionRecord({item, key, {}, {}});
+    record->SetKind(kind);
     return record;
 }
 
