@@ -44,6 +44,9 @@ public:
     explicit ProcChain(WindowProc own) { setOwnProcedure(std::move(own)); }
 
     void setOwnProcedure(WindowProc own) { own_ = std::make_shared<const WindowProc>(std::move(own)); }
+    // The own procedure now; a layer above wraps it (the controls' own
+    // handling runs, then the widget's).
+    WindowProc ownProcedure() const { return *own_; }
     int32_t dispatch(const Message& msg);
 
     EntryId add(SubclassHandler handler);

@@ -1,0 +1,3 @@
+#pragma once
+// What the control layer (pwcontrols) exports.
+#define PW_CONTROLS_API __attribute__((visibility("default")))

@@ -1,0 +1,54 @@
+#pragma once
+// The control registry: our own control classes by ProgID ("VB.TextBox"),
+// compared without regard to letter case. Nothing outside the registry is
+// ever made from a name a page or a caller gives: an unknown ProgID makes
+// Nothing and raises nothing. The layer's own kinds are registered before
+// the first look-up; the program's players and components register theirs
+// with the works that build them (ControlRegistration, or add).
+//
+// The registry is process-wide; entries are added as libraries load and
+// read after. Controls are made on the user-interface thread.
+
+#include "platform/controls/Control.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class QWidget;
+
+namespace pw::controls {
+
+struct ControlEntry {
+    QString progId;       // "VB.TextBox"
+    QString description;  // shown by the insertion dialog
+    QString library;      // "VB"
+    QString className;    // "TextBox"
+    bool insertable = false;  // listed by the insertion dialog
+    // Makes the control, its widget a child of parent (none: a widget of
+    // its own), named name. A component's entry answers its extender.
+    std::function<Ref<IControl>(QWidget* parent, const QString& name)> make;
+};
+
+class PW_CONTROLS_API ControlRegistry {
+public:
+    // Adds an entry; false (the first entry kept) when its ProgID is known
+    // already, or the entry has no ProgID or maker.
+    static bool add(ControlEntry entry);
+    // The entry of a ProgID in any letter case, or null.
+    static const ControlEntry* find(const QString& progId);
+    // The control of that ProgID made under parent and named name, or
+    // Nothing for an unknown ProgID. A maker's own error passes to the caller.
+    static Ref<IControl> create(const QString& progId, QWidget* parent, const QString& name);
+    // Every entry, in the order they were added.
+    static std::vector<ControlEntry> entries();
+};
+
+// Registers an entry as its library loads:
+//   static const pw::controls::ControlRegistration reg({...});
+struct PW_CONTROLS_API ControlRegistration {
+    explicit ControlRegistration(ControlEntry entry);
+};
+
+}  // namespace pw::controls
