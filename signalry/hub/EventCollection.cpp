@@ -1,6 +1,7 @@
 #include "signalry/hub/EventCollection.h"
 
 #include "platform/Binding.h"
+#include "platform/controls/Control.h"
 
 namespace signalry {
 
@@ -37,7 +38,12 @@ pw::Ref<ObjectInfo> EventCollection::NewSinkForControl(const QString& key, const
 {
     if (!item) return {};
     int32_t kind = qoObjOthers;
-    if (!pw::refCast<pw::IConnectable>(item)) return {};
+    if (const auto control = pw::refCast<pw::controls::IControl>(item)) {
+        const auto code = int32_t(control->kind());
+        kind = code >= qoObjVBPictureBox && code <= qoObjVBControlExtender ? code : qoObjActiveX;
+    } else if (!pw::refCast<pw::IConnectable>(item)) {
+        return {};  // nothing to hear
+    }
     auto record = pw::makeRef<ObjectInfo>();
     record->SetConnectionRecord({item, key, {}, {}});
     record->SetKind(kind);

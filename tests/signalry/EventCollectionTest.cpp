@@ -2,9 +2,11 @@
 #include "signalry/hub/Global.h"
 
 #include "CollectionClient.h"
+#include "WidgetApp.h"
 
 #include "platform/ClassRegistry.h"
 #include "platform/Dispatch.h"
+#include "platform/controls/ControlRegistry.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +58,71 @@ TEST(EventCollection, AnObjectWithoutEventsIsNotRegistered)
     EXPECT_FALSE(c.Add2("record", pw::makeRef<ObjectInfo>(), signalry::qoIMEChn));
     EXPECT_EQ(c.Count(), 1);
     EXPECT_FALSE(c.Item(pw::Variant(QStringLiteral("bare"))));
+}
+
+namespace {
+
+// A control of the control layer that declares a kind of its own choosing.
+class DeclaredControl : public virtual pw::controls::IControl {
+public:
+    explicit DeclaredControl(pw::controls::ControlKind kind) : kind_(kind) {}
+    pw::controls::ControlKind kind() const override { return kind_; }
+    QWidget* widget() const override { return nullptr; }
+    std::shared_ptr<pw::window::HostWindow> window() const override { return nullptr; }
+    void Remove() override {}
+    QString Name() const override { return {}; }
+    void LetName(const QString&) override {}
+    bool detached() const override { return true; }
+    pw::EventSource& eventSource() override { return events_; }
+
+private:
+    pw::controls::ControlKind kind_;
+    pw::EventSource events_;
+};
+
+}  // namespace
+
+TEST(EventCollection, AControlsRecordHasTheKindOfItsRow)
+{
+    testsupport::ScopedWidgetApp app;
+    using K = pw::controls::ControlKind;
+    struct Case {
+        const char* what;
+        pw::Ref<pw::Object> item;
+        int32_t kind;
+    };
+    const auto made = [](const char* progId) {
+        return pw::Ref<pw::Object>(pw::controls::ControlRegistry::create(progId, nullptr, "c"));
+    };
+    const auto declared = [](K kind) { return pw::Ref<pw::Object>(pw::makeRef<DeclaredControl>(kind)); };
+    const Case cases[] = {
+        {"picture box", made("VB.PictureBox"), signalry::qoObjVBPictureBox},
+        {"label", made("VB.Label"), signalry::qoObjVBLabel},
+        {"text box", made("VB.TextBox"), signalry::qoObjVBTextBox},
+        {"command button", made("VB.CommandButton"), signalry::qoObjVBCommandButton},
+        {"check box", made("VB.CheckBox"), signalry::qoObjVBCheckBox},
+        {"option button", made("VB.OptionButton"), signalry::qoObjVBOptionButton},
+        {"combo box", made("VB.ComboBox"), signalry::qoObjVBComboBox},
+        {"list box", made("VB.ListBox"), signalry::qoObjVBListBox},
+        {"timer", made("VB.Timer"), signalry::qoObjVBTimer},
+        {"image", made("VB.Image"), signalry::qoObjVBImage},
+        {"a frame made elsewhere", declared(K::Frame), signalry::qoObjVBFrame},
+        {"an OLE container made elsewhere", declared(K::OleContainer), signalry::qoObjVBOLE},
+        {"the extender", declared(K::ControlExtender), signalry::qoObjVBControlExtender},
+        {"a control of no listed kind", declared(K::ActiveX), signalry::qoObjActiveX},
+        {"a control that says it is none", declared(K::Others), signalry::qoObjActiveX},
+        {"an object with an event source", newHubItem(), signalry::qoObjOthers},
+    };
+    EventCollection c;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_TRUE(k.item);
+        const pw::Ref<ObjectInfo> record = c.Add(k.what, k.item);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->GetType(), k.kind);
+        EXPECT_EQ(record->Object(), k.item);
+    }
+    EXPECT_EQ(c.Count(), int32_t(std::size(cases)));
 }
 
 TEST(EventCollection, RecordCarriesKeyObjectAndKind)
