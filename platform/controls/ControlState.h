@@ -1,0 +1,52 @@
+#pragma once
+// Library-internal: what a windowed control keeps of itself, so that a
+// control whose widget is gone answers its last values and stores writes.
+
+#include "platform/controls/Kinds.h"
+
+#include <QFont>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <memory>
+
+namespace pw::controls {
+
+class ControlState {
+public:
+    QPointer<QWidget> widget;
+    std::shared_ptr<window::HostWindow> window;
+    bool removed = false;
+
+    QString name, tag, toolTip;
+    bool enabled = true, visible = true, tabStop = true;
+    int16_t tabIndex = 0;
+    QRect geometry;
+    Qt::FocusPolicy focusPolicy = Qt::StrongFocus;  // the kind's own, for TabStop True
+
+    std::optional<int32_t> backColor, foreColor;  // set by a let; the widget's own until then
+    int32_t defaultBack = int32_t(0x8000000F), defaultFore = int32_t(0x80000012);
+    bool fontSet = false;
+    QString fontName = QStringLiteral("宋体");
+    float fontSize = 9;
+    bool bold = false, italic = false, underline = false, strikeout = false;
+
+    // Focus as the control's events tell it: GotFocus raised, LostFocus not yet.
+    bool hasFocus = false;
+    // The release after a double click raises no Click.
+    bool afterDoubleClick = false;
+    // The left button went down over the control.
+    bool leftDown = false;
+
+    QWidget* live() const { return removed ? nullptr : widget.data(); }
+};
+
+// The palette roles a colour of the control paints with.
+void applyColors(QWidget& widget, const ControlState& s);
+void applyFont(QWidget& widget, const ControlState& s);
+
+// The windowed controls of the calling thread whose widgets are children of parent.
+std::vector<WindowedControl*> controlsIn(const QWidget* parent);
+
+}  // namespace pw::controls
