@@ -53,9 +53,11 @@ TEST(WorkAreaRelay, ReadsAndWritesTheHubsDragArguments)
     int32_t allowed = 3;
     collection->RaiseOLEStartDrag(sender, data, allowed);
     EXPECT_EQ(allowed, 2);
-    EXPECT_EQ(heard.lines(), (QStringList{"OLEDragOver(Object, 1, 1, 2, 1.5, 2.5, 0)",
-                                          "OLEDragDrop(Object, 1, 1, 2, 3, 4)", "OLEGiveFeedback(1, True)",
-                                          "OLEStartDrag(Object, 3)"}));
+    // The area's events with the values read from the hub's objects, as
+    // its handlers left them.
+    EXPECT_EQ(heard.lines(), (QStringList{"OLEDragOver(Object, 0, 1, 2, 1.5, 2.5, 0)",
+                                          "OLEDragDrop(Object, 5, 1, 2, 3, 4)", "OLEGiveFeedback(1, False)",
+                                          "OLEStartDrag(Object, 2)"}));
     // The area keeps the collection's switch equal to its own.
     area->LetBeginRaiseEvent(false);
     EXPECT_FALSE(collection->BeginRaiseEvent());
