@@ -57,8 +57,9 @@ struct DropFixture {
     }
     ~DropFixture() { ui->Destroy(); }
 
-    // Whether the drop was taken and with which action.
-    std::pair<bool, Qt::DropAction> dragAndDrop(const QString& path, QPoint at)
+    // Whether the drop was taken and with which action. onlyWhereAccepted
+    // drops only where the last move was taken, as a drag of Qt's does.
+    std::pair<bool, Qt::DropAction> dragAndDrop(const QString& path, QPoint at, bool onlyWhereAccepted = false)
     {
         QWidget* const w = window->widget();
         QMimeData mime;
@@ -70,6 +71,7 @@ struct DropFixture {
         QDragMoveEvent move(at, offered, &mime, Qt::LeftButton, Qt::NoModifier);
         move.setDropAction(Qt::MoveAction);
         QApplication::sendEvent(w, &move);
+        if (onlyWhereAccepted && !move.isAccepted()) return std::make_pair(false, Qt::IgnoreAction);  // as Qt's drag does
         QDropEvent drop(QPointF(at), offered, &mime, Qt::LeftButton, Qt::NoModifier);
         drop.setDropAction(Qt::MoveAction);
         QApplication::sendEvent(w, &drop);
@@ -103,7 +105,7 @@ TEST(DropRelay, QtDragsOnTheHostWindowReachTheDesigner)
 }
 
 // The drops travel in the hub's argument objects: a hook on the surface's
-// record sees them first and can refuse one.
+// record sees them before the designer and can refuse one.
 TEST(DropRelay, AHookOnTheSurfacesRecordCanRefuseADrop)
 {
     const pw::Ref<pw::Object> surface = pw::controls::ControlRegistry::create("VB.PictureBox", nullptr, "picRoot");
@@ -115,31 +117,44 @@ TEST(DropRelay, AHookOnTheSurfacesRecordCanRefuseADrop)
     const pw::Ref<signalry::ObjectInfo> record = extension->Item(pw::Variant(QStringLiteral("1")));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->GetType(), signalry::qoObjVBPictureBox);
+    using signalry::HookSlot;
     QStringList seen;
-    record->SetHook(signalry::HookSlot::OLEDragDrop, [&](pw::Ref<signalry::ObjectInfo>&, pw::Ref<signalry::EventArgs>& e) {
-        const auto drop = pw::refCast<signalry::OLEDragEventArgs>(e);
-        seen << QStringLiteral("%1 at %2,%3 effect %4").arg(e->ToString()).arg(drop->X()).arg(drop->Y()).arg(drop->Effect());
-        drop->LetEffect(0);
-        return 0;
-    });
+    const auto noting = [&](int32_t effect, int32_t status) {
+        return [&seen, effect, status](pw::Ref<signalry::ObjectInfo>& sender, pw::Ref<signalry::EventArgs>& e) {
+            const auto drag = pw::refCast<signalry::OLEDragEventArgs>(e);
+            seen << QStringLiteral("%1 %2 %3 at %4,%5 effect %6 state %7")
+                        .arg(sender->Key(), e->ToString())
+                        .arg(e->Count())
+                        .arg(drag->X())
+                        .arg(drag->Y())
+                        .arg(drag->Effect())
+                        .arg(drag->State());
+            if (effect >= 0) drag->LetEffect(effect);
+            return status;
+        };
+    };
     const int before = f.objectCount();
-    EXPECT_FALSE(f.dragAndDrop(f.png, QPoint(325, 225)).first);
+    record->SetHook(HookSlot::OLEDragOver, noting(0, 0));
+    EXPECT_FALSE(f.dragAndDrop(f.png, QPoint(325, 225), true).first);
     EXPECT_EQ(f.objectCount(), before);
-    EXPECT_EQ(seen, QStringList{"OLEDragEventArgs at 325,225 effect 1"});
+    EXPECT_EQ(seen, QStringList{"1 OLEDragEventArgs 7 at 325,225 effect 1 state 0"});  // the enter, refused
 
-    // Without the hook the designer takes it.
-    record->ClearHook(signalry::HookSlot::OLEDragDrop);
-    EXPECT_TRUE(f.dragAndDrop(f.png, QPoint(325, 225)).first);
+    // Without it the designer takes the drop, which passes the drop's hook.
+    seen.clear();
+    record->ClearHook(HookSlot::OLEDragOver);
+    record->SetHook(HookSlot::OLEDragDrop, noting(-1, 0));
+    EXPECT_TRUE(f.dragAndDrop(f.png, QPoint(325, 225), true).first);
     EXPECT_EQ(f.objectCount(), before + 1);
+    EXPECT_EQ(seen, QStringList{"1 OLEDragEventArgs 6 at 325,225 effect 1 state 2"});
 
-    // A hook that fails refuses the drop and goes no further.
-    record->SetHook(signalry::HookSlot::OLEDragDrop,
-                    [](pw::Ref<signalry::ObjectInfo>&, pw::Ref<signalry::EventArgs>&) { return -1; });
+    // A hook that fails refuses the drag, and goes no further.
+    record->SetHook(HookSlot::OLEDragOver, noting(-1, -1));
+    EXPECT_FALSE(f.dragAndDrop(f.png, QPoint(425, 225), true).first);
     EXPECT_FALSE(f.dragAndDrop(f.png, QPoint(425, 225)).first);
     EXPECT_EQ(f.objectCount(), before + 1);
 
     // With the switch off nothing is taken.
-    record->ClearHook(signalry::HookSlot::OLEDragDrop);
+    record->ClearHook(HookSlot::OLEDragOver);
     extension->LetBeginRaiseEvent(false);
     EXPECT_FALSE(f.dragAndDrop(f.png, QPoint(425, 225)).first);
     EXPECT_EQ(f.objectCount(), before + 1);
