@@ -151,6 +151,9 @@ private:
     pw::Ref<ObjectInfo> AddOptional(const QString& key, const pw::Ref<pw::Object>& item, const pw::Variant& mode);
 
     // The steps of a raise after its argument object is made.
+    // A typed raise of the parameters, or Nothing with the switch off.
+    template <class E>
+    pw::Ref<E> raiseTyped(pw::Ref<ObjectInfo>& sender, int32_t id, std::vector<pw::Variant> args);
     template <class E>
     void raiseSteps(pw::Ref<ObjectInfo>& sender, int32_t id, pw::Ref<E>& e);
     template <class E>

@@ -182,15 +182,6 @@ pw::Variant objectValue(const pw::Ref<pw::Object>& object) { return pw::Variant(
 // The low 16 bits, which a 16-bit parameter of the control keeps.
 int16_t low16(int32_t value) { return int16_t(uint16_t(uint32_t(value) & 0xFFFF)); }
 
-// A typed object holding the control's parameters.
-template <class E>
-pw::Ref<E> typedArgs(std::vector<pw::Variant> args)
-{
-    auto e = pw::makeRef<E>();
-    e->fInitArgs(std::move(args));
-    return e;
-}
-
 }  // namespace
 
 const pw::MemberTable& EventCollection::eventTable()
@@ -269,6 +260,17 @@ void EventCollection::raisePlain(pw::Ref<ObjectInfo>& sender, int32_t id)
     raiseSteps(sender, id, e);
 }
 
+template <class E>
+pw::Ref<E> EventCollection::raiseTyped(pw::Ref<ObjectInfo>& sender, int32_t id, std::vector<pw::Variant> args)
+{
+    if (!beginRaiseEvent_) return {};
+    const pw::Ref<EventCollection> keep(this);
+    auto e = pw::makeRef<E>();
+    e->fInitArgs(std::move(args));
+    raiseSteps(sender, id, e);
+    return e;
+}
+
 void EventCollection::ApplyFocusInputState(const pw::Ref<ObjectInfo>&, const QString&) {}
 
 // --- One entry per event --------------------------------------------------------
@@ -302,159 +304,114 @@ void EventCollection::RaiseLinkClose(pw::Ref<ObjectInfo>& sender) { raisePlain(s
 
 void EventCollection::RaiseDragDrop(pw::Ref<ObjectInfo>& sender, const pw::Ref<pw::Object>& Source, float X, float Y)
 {
-    if (!beginRaiseEvent_) return;
-    const pw::Ref<EventCollection> keep(this);
-    auto e = typedArgs<DragEventArgs>({objectValue(Source), X, Y});
-    raiseSteps(sender, kDragDrop, e);
+    raiseTyped<DragEventArgs>(sender, kDragDrop, {objectValue(Source), X, Y});
 }
 
 void EventCollection::RaiseDragOver(pw::Ref<ObjectInfo>& sender, const pw::Ref<pw::Object>& Source, float X, float Y,
                                     int16_t& State)
 {
-    if (!beginRaiseEvent_) return;
-    const pw::Ref<EventCollection> keep(this);
-    auto e = typedArgs<DragEventArgs>({objectValue(Source), X, Y, State});
-    raiseSteps(sender, kDragOver, e);
+    const auto e = raiseTyped<DragEventArgs>(sender, kDragOver, {objectValue(Source), X, Y, State});
+    if (!e) return;
     State = low16(e->State());
 }
 
 void EventCollection::RaiseError(pw::Ref<ObjectInfo>& sender, int16_t DataErr, int16_t& Response)
 {
-    if (!beginRaiseEvent_) return;
-    const pw::Ref<EventCollection> keep(this);
-    auto e = typedArgs<ErrorEventArgs>({DataErr, Response});
-    raiseSteps(sender, kError, e);
+    const auto e = raiseTyped<ErrorEventArgs>(sender, kError, {DataErr, Response});
+    if (!e) return;
     Response = low16(e->Response());
 }
 
 void EventCollection::RaiseItemCheck(pw::Ref<ObjectInfo>& sender, int16_t Item)
 {
-    if (!beginRaiseEvent_) return;
-    const pw::Ref<EventCollection> keep(this);
-    auto e = typedArgs<ItemCheckEventArgs>({Item});
-    raiseSteps(sender, kItemCheck, e);
+    raiseTyped<ItemCheckEventArgs>(sender, kItemCheck, {Item});
 }
 
 void EventCollection::RaiseKeyDown(pw::Ref<ObjectInfo>& sender, int16_t KeyCode, int16_t Shift)
 {
-    if (!beginRaiseEvent_) return;
-    const pw::Ref<EventCollection> keep(this);
-    auto e = typedArgs<KeyEventArgs>({KeyCode, Shift});
-    raiseSteps(sender, kKeyDown, e);
+    raiseTyped<KeyEventArgs>(sender, kKeyDown, {KeyCode, Shift});
 }
 
 void EventCollection::RaiseKeyUp(pw::Ref<ObjectInfo>& sender, int16_t KeyCode, int16_t Shift)
 {
-    if (!beginRaiseEvent_) return;
-    const pw::Ref<EventCollection> keep(this);
-    auto e = typedArgs<KeyEventArgs>({KeyCode, Shift});
-    raiseSteps(sender, kKeyUp, e);
+    raiseTyped<KeyEventArgs>(sender, kKeyUp, {KeyCode, Shift});
 }
 
 void EventCollection::RaiseKeyPress(pw::Ref<ObjectInfo>& sender, int16_t& KeyAscii)
 {
-    if (!beginRaiseEvent_) return;
-    const pw::Ref<EventCollection> keep(this);
-    auto e = typedArgs<KeyPressEventArgs>({KeyAscii});
-    raiseSteps(sender, kKeyPress, e);
+    const auto e = raiseTyped<KeyPressEventArgs>(sender, kKeyPress, {KeyAscii});
+    if (!e) return;
     KeyAscii = e->KeyAscii();
 }
 
 void EventCollection::RaiseLinkError(pw::Ref<ObjectInfo>& sender, int16_t LinkErr)
 {
-    if (!beginRaiseEvent_) return;
-    const pw::Ref<EventCollection> keep(this);
-    auto e = typedArgs<LinkErrorEventArgs>({LinkErr});
-    raiseSteps(sender, kLinkError, e);
+    raiseTyped<LinkErrorEventArgs>(sender, kLinkError, {LinkErr});
 }
 
 void EventCollection::RaiseLinkOpen(pw::Ref<ObjectInfo>& sender, int16_t& Cancel)
 {
-    if (!beginRaiseEvent_) return;
-    const pw::Ref<EventCollection> keep(this);
-    auto e = typedArgs<CancelEventArgs>({Cancel});
-    raiseSteps(sender, kLinkOpen, e);
+    const auto e = raiseTyped<CancelEventArgs>(sender, kLinkOpen, {Cancel});
+    if (!e) return;
     Cancel = e->Cancel() ? 1 : 0;
 }
 
 void EventCollection::RaiseMouseDown(pw::Ref<ObjectInfo>& sender, int16_t Button, int16_t Shift, float X, float Y)
 {
-    if (!beginRaiseEvent_) return;
-    const pw::Ref<EventCollection> keep(this);
-    auto e = typedArgs<MouseEventArgs>({Button, Shift, X, Y});
-    raiseSteps(sender, kMouseDown, e);
+    raiseTyped<MouseEventArgs>(sender, kMouseDown, {Button, Shift, X, Y});
 }
 
 void EventCollection::RaiseMouseUp(pw::Ref<ObjectInfo>& sender, int16_t Button, int16_t Shift, float X, float Y)
 {
-    if (!beginRaiseEvent_) return;
-    const pw::Ref<EventCollection> keep(this);
-    auto e = typedArgs<MouseEventArgs>({Button, Shift, X, Y});
-    raiseSteps(sender, kMouseUp, e);
+    raiseTyped<MouseEventArgs>(sender, kMouseUp, {Button, Shift, X, Y});
 }
 
 void EventCollection::RaiseMouseMove(pw::Ref<ObjectInfo>& sender, int16_t Button, int16_t Shift, float X, float Y)
 {
-    if (!beginRaiseEvent_) return;
-    const pw::Ref<EventCollection> keep(this);
-    auto e = typedArgs<MouseEventArgs>({Button, Shift, X, Y});
-    raiseSteps(sender, kMouseMove, e);
+    raiseTyped<MouseEventArgs>(sender, kMouseMove, {Button, Shift, X, Y});
 }
 
 void EventCollection::RaiseObjectMove(pw::Ref<ObjectInfo>& sender, float Left, float Top, float Width, float Height)
 {
-    if (!beginRaiseEvent_) return;
-    const pw::Ref<EventCollection> keep(this);
-    auto e = typedArgs<ObjectMoveEventArgs>({Left, Top, Width, Height});
-    raiseSteps(sender, kObjectMove, e);
+    raiseTyped<ObjectMoveEventArgs>(sender, kObjectMove, {Left, Top, Width, Height});
 }
 
 void EventCollection::RaiseOLECompleteDrag(pw::Ref<ObjectInfo>& sender, int32_t& Effect)
 {
-    if (!beginRaiseEvent_) return;
-    const pw::Ref<EventCollection> keep(this);
-    auto e = typedArgs<OLECompleteDragEventArgs>({Effect});
-    raiseSteps(sender, kOLECompleteDrag, e);
+    const auto e = raiseTyped<OLECompleteDragEventArgs>(sender, kOLECompleteDrag, {Effect});
+    if (!e) return;
     Effect = e->Effect();
 }
 
 void EventCollection::RaiseOLEDragDrop(pw::Ref<ObjectInfo>& sender, const pw::Ref<pw::DragData>& Data, int32_t& Effect,
                                        int16_t Button, int16_t Shift, float X, float Y)
 {
-    if (!beginRaiseEvent_) return;
-    const pw::Ref<EventCollection> keep(this);
-    auto e = typedArgs<OLEDragEventArgs>({objectValue(Data), Effect, Button, Shift, X, Y});
-    raiseSteps(sender, kOLEDragDrop, e);
+    const auto e = raiseTyped<OLEDragEventArgs>(sender, kOLEDragDrop, {objectValue(Data), Effect, Button, Shift, X, Y});
+    if (!e) return;
     Effect = e->Effect();
 }
 
 void EventCollection::RaiseOLEDragOver(pw::Ref<ObjectInfo>& sender, const pw::Ref<pw::DragData>& Data, int32_t& Effect,
                                        int16_t Button, int16_t Shift, float X, float Y, int16_t& State)
 {
-    if (!beginRaiseEvent_) return;
-    const pw::Ref<EventCollection> keep(this);
-    auto e = typedArgs<OLEDragEventArgs>({objectValue(Data), Effect, Button, Shift, X, Y, State});
-    raiseSteps(sender, kOLEDragOver, e);
+    const auto e = raiseTyped<OLEDragEventArgs>(sender, kOLEDragOver, {objectValue(Data), Effect, Button, Shift, X, Y, State});
+    if (!e) return;
     Effect = e->Effect();
     State = low16(e->State());
 }
 
 void EventCollection::RaiseOLEGiveFeedback(pw::Ref<ObjectInfo>& sender, int32_t& Effect, bool& DefaultCursors)
 {
-    if (!beginRaiseEvent_) return;
-    const pw::Ref<EventCollection> keep(this);
-    auto e = typedArgs<OLEGiveFeedbackEventArgs>({Effect, DefaultCursors});
-    raiseSteps(sender, kOLEGiveFeedback, e);
+    const auto e = raiseTyped<OLEGiveFeedbackEventArgs>(sender, kOLEGiveFeedback, {Effect, DefaultCursors});
+    if (!e) return;
     Effect = e->Effect();
     DefaultCursors = e->DefaultCursors();
 }
 
 void EventCollection::RaiseOLESetData(pw::Ref<ObjectInfo>& sender, pw::Ref<pw::DragData>& Data, int16_t& DataFormat)
 {
-    if (!beginRaiseEvent_) return;
-    const pw::Ref<EventCollection> keep(this);
-    auto e = typedArgs<OLESetDataEventArgs>({objectValue(Data), DataFormat});
-    raiseSteps(sender, kOLESetData, e);
+    const auto e = raiseTyped<OLESetDataEventArgs>(sender, kOLESetData, {objectValue(Data), DataFormat});
+    if (!e) return;
     Data = e->Data();
     DataFormat = e->DataFormat();
 }
@@ -462,45 +419,34 @@ void EventCollection::RaiseOLESetData(pw::Ref<ObjectInfo>& sender, pw::Ref<pw::D
 void EventCollection::RaiseOLEStartDrag(pw::Ref<ObjectInfo>& sender, const pw::Ref<pw::DragData>& Data,
                                         int32_t& AllowedEffects)
 {
-    if (!beginRaiseEvent_) return;
-    const pw::Ref<EventCollection> keep(this);
-    auto e = typedArgs<OLEStartDragEventArgs>({objectValue(Data), AllowedEffects});
-    raiseSteps(sender, kOLEStartDrag, e);
+    const auto e = raiseTyped<OLEStartDragEventArgs>(sender, kOLEStartDrag, {objectValue(Data), AllowedEffects});
+    if (!e) return;
     AllowedEffects = e->AllowedEffects();
 }
 
 void EventCollection::RaiseResize2(pw::Ref<ObjectInfo>& sender, float HeightNew, float WidthNew)
 {
-    if (!beginRaiseEvent_) return;
-    const pw::Ref<EventCollection> keep(this);
-    auto e = typedArgs<Resize2EventArgs>({HeightNew, WidthNew});
-    raiseSteps(sender, kResize2, e);
+    raiseTyped<Resize2EventArgs>(sender, kResize2, {HeightNew, WidthNew});
 }
 
 void EventCollection::RaiseUpdated(pw::Ref<ObjectInfo>& sender, int16_t& Code)
 {
-    if (!beginRaiseEvent_) return;
-    const pw::Ref<EventCollection> keep(this);
-    auto e = typedArgs<UpdatedEventArgs>({Code});
-    raiseSteps(sender, kUpdated, e);
+    const auto e = raiseTyped<UpdatedEventArgs>(sender, kUpdated, {Code});
+    if (!e) return;
     Code = low16(e->Code());
 }
 
 void EventCollection::RaiseValidate(pw::Ref<ObjectInfo>& sender, bool& Cancel)
 {
-    if (!beginRaiseEvent_) return;
-    const pw::Ref<EventCollection> keep(this);
-    auto e = typedArgs<CancelEventArgs>({Cancel});
-    raiseSteps(sender, kValidate, e);
+    const auto e = raiseTyped<CancelEventArgs>(sender, kValidate, {Cancel});
+    if (!e) return;
     Cancel = e->Cancel();
 }
 
 void EventCollection::RaiseValidate2(pw::Ref<ObjectInfo>& sender, int16_t& Action, int16_t& Save)
 {
-    if (!beginRaiseEvent_) return;
-    const pw::Ref<EventCollection> keep(this);
-    auto e = typedArgs<Validate2EventArgs>({Action, Save});
-    raiseSteps(sender, kValidate2, e);
+    const auto e = raiseTyped<Validate2EventArgs>(sender, kValidate2, {Action, Save});
+    if (!e) return;
     Action = low16(e->Action());
     Save = e->Save() ? -1 : 0;
 }
