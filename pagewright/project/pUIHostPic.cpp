@@ -1,5 +1,7 @@
 #include "pagewright/project/pUIHostPic.h"
 
+#include "platform/controls/ControlRegistry.h"
+#include "platform/controls/Kinds.h"
 #include "platform/widgets/KeyedTabStrip.h"
 #include "platform/window/WidgetHost.h"
 
@@ -28,11 +30,11 @@ double twipsPerUnit(int32_t mode, bool vertical, double dpi)
 
 }  // namespace
 
-void pUIHostPic::Init(const QString& libName, std::shared_ptr<pw::window::WidgetHost> picture,
-                      pw::widgets::KeyedTab* tab)
+void pUIHostPic::Init(const QString& libName, pw::Ref<pw::controls::PictureBox> picture, pw::widgets::KeyedTab* tab)
 {
     libName_ = libName;
-    picture_ = std::move(picture);
+    box_ = std::move(picture);
+    picture_ = box_ ? box_->host() : nullptr;
     strip_ = tab ? tab->strip() : nullptr;
     tabKey_ = tab ? tab->key() : QString();
 }
@@ -97,11 +99,22 @@ void pUIHostPic::LetSelected(bool value)
     if (pw::widgets::KeyedTab* t = tab()) t->setSelected(value);
 }
 
-pw::Ref<pw::Object> pUIHostPic::ApplyControl(const QString&, const QString&, const QString&)
+pw::Ref<pw::Object> pUIHostPic::Object() { return box_; }
+
+pw::Ref<pw::Object> pUIHostPic::ApplyControl(const QString& sProgID, const QString& sName, const QString&)
 {
-    // The registry of our own control classes comes with the players and
-    // controls; until then no ProgID names a control.
-    return {};
+    QWidget* container = box_ ? box_->widget() : nullptr;
+    if (!container) return {};
+    pw::Ref<pw::controls::IControl> control;
+    try {
+        control = pw::controls::ControlRegistry::create(sProgID, container, sName);
+    } catch (const std::exception&) {
+        return {};  // a control that cannot be made is none
+    }
+    if (!control) return {};
+    if (auto windowed = pw::refCast<pw::controls::WindowedControl>(control)) windowed->LetVisible(false);
+    controls_.push_back(control);
+    return control;
 }
 
 }  // namespace pagewright

@@ -1,15 +1,18 @@
 #pragma once
 // The designer's host in a page window: the window is the page window's
-// picture box (a child widget host of the window layer), the caption and
+// picture box (a picture box of the control layer over a child widget
+// host of the window layer), which it answers as its Object; the caption and
 // selection those of the page window's work-area tab, found by its key
 // each time so that a closed tab is simply none.
 
+#include "platform/controls/Kinds.h"
 #include "sheetcraft/model/IUIHost.h"
 
 #include <QPointer>
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace pw::window {
 class WidgetHost;
@@ -24,7 +27,7 @@ namespace pagewright {
 class pUIHostPic : public sheetcraft::IUIHost {
 public:
     // tab may be null (a package preview has none).
-    void Init(const QString& libName, std::shared_ptr<pw::window::WidgetHost> picture, pw::widgets::KeyedTab* tab);
+    void Init(const QString& libName, pw::Ref<pw::controls::PictureBox> picture, pw::widgets::KeyedTab* tab);
 
     int32_t hwnd() override;
     // Scale modes: 1 twips, 2 points, 3 pixels, 4 characters, 5 inches,
@@ -37,10 +40,15 @@ public:
     int32_t Height() override;
     QString Caption() override;
     void LetCaption(const QString& value) override;
+    // The picture box itself.
+    pw::Ref<pw::Object> Object() override;
     bool Selected() override;
     void LetSelected(bool value) override;
-    // A control of our own control registry by ProgID, hidden inside the
-    // picture box; Nothing (never an error) for a ProgID it does not know.
+    // A control of our own control registry by ProgID, named sName, hidden
+    // inside the picture box (the designer places and shows it); Nothing,
+    // never an error, for a ProgID the registry does not know or a control
+    // that cannot be made. sAliasName is not used. The host keeps the
+    // controls it made, as the page window's form keeps its controls.
     pw::Ref<pw::Object> ApplyControl(const QString& sProgID, const QString& sName, const QString& sAliasName) override;
     QString LibName() override { return libName_; }
 
@@ -60,6 +68,8 @@ private:
 
     QString libName_;
     std::shared_ptr<pw::window::WidgetHost> picture_;
+    pw::Ref<pw::controls::PictureBox> box_;
+    std::vector<pw::Ref<pw::controls::IControl>> controls_;
     QPointer<pw::widgets::KeyedTabStrip> strip_;
     QString tabKey_;
     double dpi_ = 0;

@@ -2,6 +2,7 @@
 
 #include "pagewright/project/pUIHostPic.h"
 #include "pagewright/shell/ProgramValues.h"
+#include "platform/controls/Kinds.h"
 #include "pagewright/winlib/Screen.h"
 #include "pagewright/winlib/mSkinner.h"
 
@@ -35,6 +36,7 @@ frmPageViewer::frmPageViewer(QWidget* parent) : QWidget(parent)
     pw::window::AdoptedWidget::adopt(this);
     picRoot_ = pw::window::WidgetHost::create(QStringLiteral("PictureBox"), QSize(1, 1));
     picRoot_->widget()->setParent(this);
+    picRootBox_ = pw::makeRef<pw::controls::PictureBox>(picRoot_, QStringLiteral("picRoot"));
     picRoot_->show();
     // Form_Load.
     skinned_ = pagewright::mSkinner::AttachSkin(this) != 0;
@@ -56,7 +58,7 @@ void frmPageViewer::InitDesigner(pw::widgets::KeyedTab* tab)
 {
     if (m_UIPrivate) return;
     host_ = pw::makeRef<pagewright::pUIHostPic>();
-    host_->Init(QStringLiteral("Sheetcraft"), picRoot_, tab);
+    host_->Init(QStringLiteral("Sheetcraft"), picRootBox_, tab);
     const pw::Ref<sheetcraft::UIStatic> uiStatic = pw::makeRef<sheetcraft::Global>()->UI();
     m_UIPrivate = pw::refCast<sheetcraft::IUIPrivate>(
         pw::makeRef<sheetcraft::Global>()->NewDesigner(host_, uiStatic->UnDoReDoList()));

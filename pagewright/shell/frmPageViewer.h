@@ -1,6 +1,7 @@
 #pragma once
 // The page window: one per open page, holding the designer (UI) on its
-// picture box picRoot, a child host window of the window layer that fills
+// picture box picRoot, a picture box of the control layer over a child host
+// window of the window layer, that fills
 // the window less a 25-pixel strip at the bottom. Its creator calls, in this
 // order, InitDesigner with the work-area tab, then LoadPageIntoViewer.
 // A preplayed page shows frameless and full-screen on the primary screen,
@@ -146,6 +147,8 @@ public:
     QString millimetresText(int32_t pixels, bool vertical) const;
 
     std::shared_ptr<pw::window::WidgetHost> picRoot() const { return picRoot_; }
+    // picRoot as a picture box of the control layer (the host's Object).
+    pw::Ref<pw::controls::PictureBox> picRootBox() const { return picRootBox_; }
     pw::Ref<pagewright::pUIHostPic> host() const { return host_; }
     bool designerReady() const { return bool(m_UIPrivate); }
     // Whether the designer has raised NavigateComplete since the last load.
@@ -175,6 +178,7 @@ private:
     void watchPicRoot();
 
     std::shared_ptr<pw::window::WidgetHost> picRoot_;
+    pw::Ref<pw::controls::PictureBox> picRootBox_;
     pw::Ref<pagewright::pUIHostPic> host_;
     pw::Ref<sheetcraft::IUIPrivate> m_UIPrivate;
     pw::Ref<sheetcraft::UI> m_UI;

@@ -143,8 +143,12 @@ WindowedControl::WindowedControl(ControlKind kind, QWidget* widget, const QStrin
     widget->setObjectName(name);
     s.geometry = widget->geometry();
     s.focusPolicy = widget->focusPolicy();
-    if (window::Handle h = window::WidgetHost::handleOf(widget))
-        setWindow(window::HostWindow::find(h));
+    // A widget host's own widget is its window; any other widget is adopted
+    // (handleOf also answers for widgets inside a host).
+    auto host = std::dynamic_pointer_cast<window::WidgetHost>(
+        window::HostWindow::find(window::WidgetHost::handleOf(widget)));
+    if (host && host->widget() == widget)
+        setWindow(host);
     else
         setWindow(window::AdoptedWidget::adopt(widget));
     liveControls().insert(widget, this);

@@ -1,6 +1,8 @@
 #include "platform/controls/Kinds.h"
 
 #include "platform/Binding.h"
+#include "platform/OleColor.h"
+#include "platform/Reported.h"
 #include "platform/Timer.h"
 #include "platform/controls/ControlEvents.h"
 #include "platform/controls/ControlRegistry.h"
@@ -469,6 +471,9 @@ ListBox::ListBox(QWidget* parent, const QString& name)
     state_->defaultBack = int32_t(0x80000005);
     state_->defaultFore = int32_t(0x80000008);
     QListWidget* list = listWidget();
+    // No item until one is chosen: told to the view, so that taking the
+    // focus does not make the first item current.
+    list->setCurrentIndex(QModelIndex());
     QObject::connect(list, &QListWidget::currentRowChanged, list, [this](int row) {
         d_->listIndex = row;
         raiseBare(*this, "Click");
@@ -590,7 +595,10 @@ void ListBox::Clear()
     d_->items.clear();
     d_->checks.clear();
     d_->listIndex = -1;
-    if (QListWidget* list = listWidget()) list->clear();
+    if (QListWidget* list = listWidget()) {
+        list->clear();
+        list->setCurrentIndex(QModelIndex());
+    }
 }
 
 const MemberTable* ListBox::memberTable() const
@@ -626,16 +634,26 @@ namespace {
 // when it has one, else a window placed in parent as the page window does.
 std::shared_ptr<window::WidgetHost> pictureHost(QWidget* parent)
 {
-    std::shared_ptr<window::HostWindow> parentWindow;
-    if (parent) {
-        if (window::Handle h = window::WidgetHost::handleOf(parent))
-            parentWindow = window::HostWindow::find(h);
-        else
-            parentWindow = window::AdoptedWidget::of(parent);
+    std::shared_ptr<window::HostWindow> parentWindow = window::AdoptedWidget::of(parent);
+    if (parent && !parentWindow) {
+        // handleOf answers for any widget inside a host: only the host's own widget is its window.
+        auto host = std::dynamic_pointer_cast<window::WidgetHost>(
+            window::HostWindow::find(window::WidgetHost::handleOf(parent)));
+        if (host && host->widget() == parent) parentWindow = host;
     }
     auto host = window::WidgetHost::create(QStringLiteral("PictureBox"), QSize(100, 100), parentWindow);
     if (parent && !parentWindow) host->widget()->setParent(parent);
     return host;
+}
+
+}  // namespace
+
+namespace {
+
+QColor colorOf(int32_t oleColor)
+{
+    const auto rgb = translateOleColor(uint32_t(oleColor)).value_or(0xFFFFFF);
+    return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
 }
 
 }  // namespace
@@ -657,9 +675,9 @@ PictureBox::PictureBox(std::shared_ptr<window::WidgetHost> host, const QString& 
 
 PictureBox::~PictureBox()
 {
-    // The host ends with its widget (the base deletes it); a host whose
-    // widget went first has ended already.
-    if (d_->host && !d_->host->destroyed() && !widget()) d_->host->destroy();
+    // The host ends its window and deletes its widget; a host whose widget
+    // its container deleted has ended already.
+    if (d_->host && !d_->host->destroyed()) d_->host->destroy();
 }
 
 std::shared_ptr<window::WidgetHost> PictureBox::host() const { return detached() ? nullptr : d_->host; }
@@ -689,19 +707,13 @@ void PictureBox::SetPicture(const Ref<pw::Picture>& value)
         // The picture is drawn on the drawing surface at its top-left corner.
         if (auto surface = h->surface()) {
             if (auto drawing = gfx::Surface::draw(surface, this)) {
-                drawing->fillRect(QRect(QPoint(), h->clientSize()), palette(BackColor()));
+                drawing->fillRect(QRect(QPoint(), h->clientSize()), colorOf(BackColor()));
                 if (value) drawing->drawImage(QPoint(), value->image());
             }
         }
         h->invalidateRect();
     }
     raiseBare(*this, "Change");
-}
-
-QColor PictureBox::palette(int32_t oleColor)
-{
-    const auto rgb = translateOleColor(uint32_t(oleColor)).value_or(0xFFFFFF);
-    return QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF));
 }
 
 bool PictureBox::AutoRedraw() const { return d_->autoRedraw; }

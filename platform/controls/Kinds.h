@@ -287,7 +287,6 @@ public:
     // True: the backing image repaints and no Paint is raised.
     bool AutoRedraw() const;
     void LetAutoRedraw(bool value);
-    static QColor palette(int32_t oleColor);
 
 protected:
     bool ownMessage(window::Message& msg) override;

@@ -11,6 +11,8 @@
 #include "platform/controls/ControlRegistry.h"
 #include "platform/controls/Kinds.h"
 #include "platform/controls/LoadPicture.h"
+#include "platform/skin/SkinKind.h"
+#include "platform/skin/SkinManager.h"
 #include "platform/window/AdoptedWidget.h"
 #include "platform/window/Messages.h"
 #include "platform/window/WidgetHost.h"
@@ -570,4 +572,47 @@ TEST_F(Controls, LoadPictureLoadsPicturesAndRefusesWhatIsNoPicture)
         EXPECT_FALSE(loaded);
     }
     EXPECT_FALSE(LoadPicture(QString()));
+}
+
+TEST_F(Controls, TheSkinSkinsEachKindAndDetachedLeavesThePixelsAsTheyWere)
+{
+    const std::pair<const char*, skin::SkinKind> rows[] = {
+        {"VB.TextBox", skin::SkinKind::Plain},         {"VB.ComboBox", skin::SkinKind::ComboBox},
+        {"VB.ListBox", skin::SkinKind::Plain},         {"VB.PictureBox", skin::SkinKind::Plain},
+        {"VB.CommandButton", skin::SkinKind::PushButton}, {"VB.CheckBox", skin::SkinKind::CheckBox},
+        {"VB.OptionButton", skin::SkinKind::OptionButton}, {"VB.Label", skin::SkinKind::Plain},
+        {"VB.Image", skin::SkinKind::Plain},
+    };
+    std::vector<Ref<WindowedControl>> made;
+    int y = 0;
+    for (const auto& [progId, kind] : rows) {
+        auto c = make<WindowedControl>(QString::fromLatin1(progId));
+        c->Move(10, y, Variant(120), Variant(24));
+        y += 30;
+        made.push_back(c);
+    }
+    driver.form().resize(200, y);
+    const QImage plain = driver.form().grab().toImage();
+    skin::SkinManager manager;
+    manager.setEnabled(true);
+    EXPECT_EQ(manager.AttachSkin(&driver.form()), 1);
+    for (size_t i = 0; i < made.size(); ++i) {
+        EXPECT_EQ(skin::KindOf(made[i]->widget()), rows[i].second) << rows[i].first;
+        EXPECT_TRUE(manager.state(made[i]->widget())) << rows[i].first;
+    }
+    EXPECT_EQ(manager.DetachSkin(&driver.form()), 1);
+    EXPECT_EQ(driver.form().grab().toImage(), plain);
+}
+
+TEST_F(Controls, AControlInsideAPictureBoxIsAChildWindowOfIt)
+{
+    auto box = make<PictureBox>(QStringLiteral("VB.PictureBox"), QStringLiteral("box"));
+    auto text = refCast<TextBox>(ControlRegistry::create(QStringLiteral("VB.TextBox"), box->widget(), QStringLiteral("t")));
+    auto inner = refCast<PictureBox>(ControlRegistry::create(QStringLiteral("VB.PictureBox"), box->widget(), QStringLiteral("p")));
+    ASSERT_TRUE(text && inner);
+    EXPECT_NE(text->window(), box->window());
+    EXPECT_EQ(text->window()->parent(), box->window());
+    EXPECT_EQ(inner->window()->parent(), box->window());
+    EXPECT_EQ(text->Container(), Ref<IControl>(box));
+    EXPECT_EQ(inner->widget()->parentWidget(), box->widget());
 }

@@ -4,6 +4,10 @@
 #include "ShellFixture.h"
 
 #include "pagewright/project/pUIHostPic.h"
+#include "platform/controls/Kinds.h"
+#include "signalry/hub/EventCollection.h"
+#include "layerdeck/workspace/qoWorkArea.h"
+#include "layerdeck/workspace/qoWorkSpace.h"
 
 #include "keelbase/core/ArrayList.h"
 #include "platform/desktop/DisplayModes.h"
@@ -216,4 +220,40 @@ TEST(PageWindowTest, ApplyControlWithAnUnknownProgIdAnswersNothing)
     EXPECT_FALSE(viewer.host()->ApplyControl("No.SuchControl", "c1", ""));
     EXPECT_FALSE(viewer.host()->ApplyControl("Sheetcraft.qoGif", "c2", ""));
     EXPECT_TRUE(viewer.picRoot()->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size() <= 2);
+}
+
+TEST(PageWindowTest, TheHostsObjectIsThePictureBoxAndItMakesControlsInsideIt)
+{
+    ShellFixture f;
+    frmPageViewer viewer;
+    viewer.InitDesigner(nullptr);
+    const auto box = pw::refCast<pw::controls::PictureBox>(viewer.host()->Object());
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box, viewer.picRootBox());
+    EXPECT_EQ(box->host(), viewer.picRoot());
+    EXPECT_EQ(box->kind(), pw::controls::ControlKind::PictureBox);
+    const auto text = pw::refCast<pw::controls::TextBox>(viewer.host()->ApplyControl("VB.TextBox", "pVBControl1", ""));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->Name(), QStringLiteral("pVBControl1"));
+    EXPECT_FALSE(text->Visible());
+    EXPECT_FALSE(text->widget()->isVisible());
+    EXPECT_EQ(text->widget()->parentWidget(), viewer.picRoot()->widget());
+    EXPECT_EQ(text->window()->parent(), viewer.picRoot());
+    EXPECT_FALSE(viewer.host()->ApplyControl("VB.NoSuchControl", "pVBControl2", ""));
+}
+
+TEST(PageWindowTest, APageOpenedInAPageWindowRegistersItsPictureBoxUnderOne)
+{
+    ShellFixture f;
+    auto viewer = std::make_unique<frmPageViewer>();
+    viewer->InitDesigner(nullptr);
+    pw::Ref<sheetcraft::Page> page = ShellFixture::page("Boxed", {}, 320, 200);
+    viewer->LoadPageIntoViewer(page, sheetcraft::qoView, false, QString(), -1, -1);
+    viewer->show();
+    ASSERT_TRUE(ShellFixture::loaded(viewer.get()));
+    const auto extension = pw::refCast<signalry::EventCollection>(
+        viewer->UserInterface()->WorkSpaceObject()->WorkArea()->ExtendEventSinker());
+    ASSERT_TRUE(extension);
+    ASSERT_TRUE(extension->Item(pw::Variant(QStringLiteral("1"))));
+    EXPECT_EQ(extension->Item(pw::Variant(QStringLiteral("1")))->Object(), pw::Ref<pw::Object>(viewer->picRootBox()));
 }
