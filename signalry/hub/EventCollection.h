@@ -25,10 +25,10 @@
 
 #include "signalry/Api.h"
 #include "signalry/args/ArgumentClasses.h"
-#include "signalry/hub/ExtenderEvent.h"
 #include "signalry/hub/ObjectInfo.h"
 
 #include "platform/Connectable.h"
+#include "platform/controls/Component.h"
 #include "platform/Variant.h"
 
 #include <vector>
@@ -135,11 +135,11 @@ public:
     // caller's to test.
     pw::Ref<EventArgs> RaiseNamedEvent(pw::Ref<ObjectInfo>& sender, const QString& name, int32_t count,
                                        std::vector<pw::Variant>& args, bool& isStandard);
-    // An event of a control behind the control extender: raised by name,
-    // then its answers written into its parameters (every parameter for an
-    // event that is not standard, ignoring those that refuse their value;
-    // the fixed table of answers for a standard one).
-    void OnExtenderObjectEvent(pw::Ref<ObjectInfo>& sender, ExtenderEvent& info);
+    // An event of a component behind the control extender (its
+    // ObjectEvent): raised by name, then its answers written into its
+    // parameters (every parameter for an event that is not standard; the
+    // fixed table of answers for a standard one).
+    void OnExtenderObjectEvent(pw::Ref<ObjectInfo>& sender, const pw::controls::ExtenderEventInfo& info);
 
 private:
     struct Entry {

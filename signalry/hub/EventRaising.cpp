@@ -511,50 +511,46 @@ pw::Ref<EventArgs> EventCollection::RaiseNamedEvent(pw::Ref<ObjectInfo>& sender,
     return e;
 }
 
-void EventCollection::OnExtenderObjectEvent(pw::Ref<ObjectInfo>& sender, ExtenderEvent& info)
+void EventCollection::OnExtenderObjectEvent(pw::Ref<ObjectInfo>& sender, const pw::controls::ExtenderEventInfo& info)
 {
-    const QString name = info.name();
+    const QString name = info.Name();
     ApplyFocusInputState(sender, name);
     if (!beginRaiseEvent_) return;
     const pw::Ref<EventCollection> keep(this);
-    const int32_t n = std::max(info.parameterCount(), 0);
+    const std::vector<pw::Ref<pw::controls::ExtenderEventParameter>>& params = info.parameters();
+    const auto n = int32_t(params.size());
     std::vector<pw::Variant> args;
-    args.reserve(size_t(n));
-    for (int32_t i = 0; i < n; ++i) args.push_back(info.parameter(i));
+    args.reserve(params.size());
+    for (const auto& param : params) args.push_back(param->Value());
     bool isStandard = false;
     const pw::Ref<EventArgs> e = RaiseNamedEvent(sender, name, n, args, isStandard);
+    const auto set = [&](int32_t index, const pw::Variant& value) { params[size_t(index)]->LetValue(value); };
     if (!isStandard) {
-        // Every parameter takes what the hook and handlers left; one that
-        // refuses its value keeps its own.
-        for (int32_t i = 0; i < n && size_t(i) < args.size(); ++i) {
-            try {
-                info.setParameter(i, args[size_t(i)]);
-            } catch (const pw::Error&) {
-            }
-        }
+        // Every parameter takes what the hook and handlers left.
+        for (int32_t i = 0; i < n && size_t(i) < args.size(); ++i) set(i, args[size_t(i)]);
         return;
     }
     // The answers of a standard event, by its exact name.
     if (name == QLatin1String("KeyPress")) {
-        info.setParameter(0, expect<KeyPressEventArgs>(pw::Ref<pw::Object>(e))->KeyAscii());
+        set(0, expect<KeyPressEventArgs>(pw::Ref<pw::Object>(e))->KeyAscii());
     } else if (name == QLatin1String("OLECompleteDrag")) {
-        info.setParameter(0, expect<OLECompleteDragEventArgs>(pw::Ref<pw::Object>(e))->Effect());
+        set(0, expect<OLECompleteDragEventArgs>(pw::Ref<pw::Object>(e))->Effect());
     } else if (name == QLatin1String("OLEDragDrop") || name == QLatin1String("OLEDragOver")) {
-        info.setParameter(1, expect<OLEDragEventArgs>(pw::Ref<pw::Object>(e))->Effect());
+        set(1, expect<OLEDragEventArgs>(pw::Ref<pw::Object>(e))->Effect());
     } else if (name == QLatin1String("OLEGiveFeedback")) {
         const auto feedback = expect<OLEGiveFeedbackEventArgs>(pw::Ref<pw::Object>(e));
-        info.setParameter(0, feedback->Effect());
-        info.setParameter(1, feedback->DefaultCursors());
+        set(0, feedback->Effect());
+        set(1, feedback->DefaultCursors());
     } else if (name == QLatin1String("OLESetData")) {
         // The data object itself goes back: ours has no default member to
         // take it.
         const auto setData = expect<OLESetDataEventArgs>(pw::Ref<pw::Object>(e));
-        info.setParameter(0, objectValue(setData->Data()));
-        info.setParameter(1, setData->DataFormat());
+        set(0, objectValue(setData->Data()));
+        set(1, setData->DataFormat());
     } else if (name == QLatin1String("OLEStartDrag")) {
-        info.setParameter(1, expect<OLEStartDragEventArgs>(pw::Ref<pw::Object>(e))->AllowedEffects());
+        set(1, expect<OLEStartDragEventArgs>(pw::Ref<pw::Object>(e))->AllowedEffects());
     } else if (name == QLatin1String("Validate")) {
-        info.setParameter(0, expect<CancelEventArgs>(pw::Ref<pw::Object>(e))->Cancel());
+        set(0, expect<CancelEventArgs>(pw::Ref<pw::Object>(e))->Cancel());
     }
 }
 

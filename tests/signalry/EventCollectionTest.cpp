@@ -2,10 +2,12 @@
 #include "signalry/hub/Global.h"
 
 #include "CollectionClient.h"
+#include "ControlDriver.h"
 #include "WidgetApp.h"
 
 #include "platform/ClassRegistry.h"
 #include "platform/Dispatch.h"
+#include "platform/controls/Component.h"
 #include "platform/controls/ControlRegistry.h"
 
 #include <gtest/gtest.h>
@@ -62,22 +64,11 @@ TEST(EventCollection, AnObjectWithoutEventsIsNotRegistered)
 
 namespace {
 
-// A control of the control layer that declares a kind of its own choosing.
-class DeclaredControl : public virtual pw::controls::IControl {
+// A component with no properties or events of its own.
+class PlainComponent : public pw::controls::Component {
 public:
-    explicit DeclaredControl(pw::controls::ControlKind kind) : kind_(kind) {}
-    pw::controls::ControlKind kind() const override { return kind_; }
-    QWidget* widget() const override { return nullptr; }
-    std::shared_ptr<pw::window::HostWindow> window() const override { return nullptr; }
-    void Remove() override {}
-    QString Name() const override { return {}; }
-    void LetName(const QString&) override {}
-    bool detached() const override { return true; }
-    pw::EventSource& eventSource() override { return events_; }
-
-private:
-    pw::controls::ControlKind kind_;
-    pw::EventSource events_;
+    PlainComponent() : Component({}) {}
+    QWidget* createWidget(QWidget* parent) override { return new QWidget(parent); }
 };
 
 }  // namespace
@@ -94,7 +85,11 @@ TEST(EventCollection, AControlsRecordHasTheKindOfItsRow)
     const auto made = [](const char* progId) {
         return pw::Ref<pw::Object>(pw::controls::ControlRegistry::create(progId, nullptr, "c"));
     };
-    const auto declared = [](K kind) { return pw::Ref<pw::Object>(pw::makeRef<DeclaredControl>(kind)); };
+    const auto declared = [](K kind) {
+        return pw::Ref<pw::Object>(pw::makeRef<testsupport::TestControl>(kind, nullptr, "c"));
+    };
+    const pw::Ref<pw::Object> extender =
+        pw::makeRef<pw::controls::ControlExtender>(pw::makeRef<PlainComponent>(), nullptr, "x");
     const Case cases[] = {
         {"picture box", made("VB.PictureBox"), signalry::qoObjVBPictureBox},
         {"label", made("VB.Label"), signalry::qoObjVBLabel},
@@ -108,7 +103,7 @@ TEST(EventCollection, AControlsRecordHasTheKindOfItsRow)
         {"image", made("VB.Image"), signalry::qoObjVBImage},
         {"a frame made elsewhere", declared(K::Frame), signalry::qoObjVBFrame},
         {"an OLE container made elsewhere", declared(K::OleContainer), signalry::qoObjVBOLE},
-        {"the extender", declared(K::ControlExtender), signalry::qoObjVBControlExtender},
+        {"the extender", extender, signalry::qoObjVBControlExtender},
         {"a control of no listed kind", declared(K::ActiveX), signalry::qoObjActiveX},
         {"a control that says it is none", declared(K::Others), signalry::qoObjActiveX},
         {"an object with an event source", newHubItem(), signalry::qoObjOthers},

@@ -7,6 +7,7 @@
 
 #include "platform/Dispatch.h"
 #include "platform/DragData.h"
+#include "platform/controls/Component.h"
 
 #include <QMimeData>
 
@@ -597,32 +598,19 @@ TEST(EventRaising, ANamedStandardEventIsOursWithItsHookAfterTheHandlers)
 
 namespace {
 
-// An extender's event record over a list of values; the listed positions
-// refuse a new value.
-class ListedEvent : public ExtenderEvent {
-public:
-    ListedEvent(QString name, std::vector<pw::Variant> values, std::vector<int32_t> refusing = {})
-        : name_(std::move(name)), values(std::move(values)), refusing_(std::move(refusing))
-    {
-    }
-    QString name() const override { return name_; }
-    int32_t parameterCount() const override { return int32_t(values.size()); }
-    pw::Variant parameter(int32_t index) const override { return values[size_t(index)]; }
-    void setParameter(int32_t index, const pw::Variant& value) override
-    {
-        if (std::find(refusing_.begin(), refusing_.end(), index) != refusing_.end()) pw::raise(pw::err::kTypeMismatch);
-        values[size_t(index)] = value;
-    }
+// A component's event as its extender delivers it, and its values after.
+pw::Ref<pw::controls::ExtenderEventInfo> extenderEvent(const QString& name, const std::vector<pw::Variant>& values)
+{
+    std::vector<pw::Ref<pw::controls::ExtenderEventParameter>> params;
+    for (size_t i = 0; i < values.size(); ++i)
+        params.push_back(pw::makeRef<pw::controls::ExtenderEventParameter>(QStringLiteral("p%1").arg(i), values[i]));
+    return pw::makeRef<pw::controls::ExtenderEventInfo>(name, std::move(params));
+}
 
-private:
-    QString name_;
-
-public:
-    std::vector<pw::Variant> values;
-
-private:
-    std::vector<int32_t> refusing_;
-};
+pw::Variant valueOf(const pw::Ref<pw::controls::ExtenderEventInfo>& info, int32_t index)
+{
+    return info->Item(index)->Value();
+}
 
 }  // namespace
 
@@ -640,30 +628,29 @@ TEST(EventRaising, TheExtendersEventsGetTheirAnswersBack)
     });
     pw::Ref<ObjectInfo> sender = f.record;
 
-    ListedEvent validate("Validate", {false});
-    f.collection.OnExtenderObjectEvent(sender, validate);
-    EXPECT_TRUE(validate.values[0].sameAs(true));
+    const auto validate = extenderEvent("Validate", {false});
+    f.collection.OnExtenderObjectEvent(sender, *validate);
+    EXPECT_TRUE(valueOf(validate, 0).sameAs(true));
 
-    ListedEvent key("KeyPress", {int16_t(65)});
-    f.collection.OnExtenderObjectEvent(sender, key);
-    EXPECT_TRUE(key.values[0].sameAs(int16_t(0)));
+    const auto key = extenderEvent("KeyPress", {int16_t(65)});
+    f.collection.OnExtenderObjectEvent(sender, *key);
+    EXPECT_TRUE(valueOf(key, 0).sameAs(int16_t(0)));
 
-    ListedEvent over("OLEDragOver", {pw::Ref<pw::Object>(dragData("x")), 1, int16_t(1), int16_t(0), 1.0f, 2.0f,
-                                     int16_t(2)});
-    f.collection.OnExtenderObjectEvent(sender, over);
-    EXPECT_TRUE(over.values[1].sameAs(0));
-    EXPECT_TRUE(over.values[6].sameAs(int16_t(2)));
+    const auto over = extenderEvent("OLEDragOver", {pw::Ref<pw::Object>(dragData("x")), 1, int16_t(1), int16_t(0),
+                                                    1.0f, 2.0f, int16_t(2)});
+    f.collection.OnExtenderObjectEvent(sender, *over);
+    EXPECT_TRUE(valueOf(over, 1).sameAs(0));
+    EXPECT_TRUE(valueOf(over, 6).sameAs(int16_t(2)));
 
-    // Not standard: every parameter takes the array back, but one that
-    // refuses keeps its own.
-    ListedEvent custom("Custom", {1, 2, 3}, {2});
-    f.collection.OnExtenderObjectEvent(sender, custom);
-    EXPECT_TRUE(custom.values[1].sameAs(QStringLiteral("answer")));
-    EXPECT_TRUE(custom.values[2].sameAs(3));
+    // Not standard: every parameter takes the array back.
+    const auto custom = extenderEvent("Custom", {1, 2, 3});
+    f.collection.OnExtenderObjectEvent(sender, *custom);
+    EXPECT_TRUE(valueOf(custom, 1).sameAs(QStringLiteral("answer")));
+    EXPECT_TRUE(valueOf(custom, 2).sameAs(3));
 
     EXPECT_EQ(f.client.lines().filter("EventFire").size(), 4);
     f.collection.LetBeginRaiseEvent(false);
     f.client.clear();
-    f.collection.OnExtenderObjectEvent(sender, key);
+    f.collection.OnExtenderObjectEvent(sender, *key);
     EXPECT_TRUE(f.client.lines().isEmpty());
 }
