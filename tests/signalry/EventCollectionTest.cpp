@@ -10,6 +10,8 @@
 #include "platform/controls/Component.h"
 #include "platform/controls/ControlRegistry.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>

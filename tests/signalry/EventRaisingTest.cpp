@@ -4,6 +4,7 @@
 #include "signalry/hub/EventCollection.h"
 
 #include "CollectionClient.h"
+#include "TestSupport.h"
 
 #include "platform/Dispatch.h"
 #include "platform/DragData.h"
@@ -15,29 +16,20 @@
 
 using namespace signalry;
 using testsupport::CollectionClient;
+using testsupport::errorOf;
 
 namespace {
 
-pw::Ref<pw::DragData> dragData(const QString& text)
+pw::Ref<pw::DragData> dataWithText(const QString& text)
 {
     QMimeData mime;
     mime.setText(text);
     return pw::makeRef<pw::DragData>(&mime);
 }
 
-void let(const pw::Ref<EventArgs>& e, const char* name, const pw::Variant& value, int kind = pw::kPropertyLet)
+void answerWith(const pw::Ref<EventArgs>& e, const char* name, const pw::Variant& value, int kind = pw::kPropertyLet)
 {
     pw::invoke(e, QString::fromLatin1(name), kind, {value});
-}
-
-int32_t errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const pw::Error& e) {
-        return e.number();
-    }
-    return 0;
 }
 
 // A hook that notes its slot in calls and answers status.
@@ -76,7 +68,7 @@ TEST(EventRaising, EveryEventWithItsIdClassHookAndWriteBack)
             return QString();
         };
     };
-    const pw::Ref<pw::DragData> data = dragData("in"), replaced = dragData("out");
+    const pw::Ref<pw::DragData> data = dataWithText("in"), replaced = dataWithText("out");
     const pw::Ref<pw::Object> source = pw::makeRef<testsupport::EventSourceObject>();
 
     struct Row {
@@ -114,14 +106,14 @@ TEST(EventRaising, EveryEventWithItsIdClassHookAndWriteBack)
          ""},
         {"LinkClose", 15, "LinkCloseEventArgs[]", "", "LinkClose", nothing, plain(&EventCollection::RaiseLinkClose), ""},
         {"DragDrop", 16, "DragEventArgs[Object, 1.5, 2.5]", "DragDrop", "DragDrop",
-         [](const pw::Ref<EventArgs>& e) { let(e, "State", 2); },
+         [](const pw::Ref<EventArgs>& e) { answerWith(e, "State", 2); },
          [&](EventCollection& c, S& s) {
              c.RaiseDragDrop(s, source, 1.5f, 2.5f);
              return QString();
          },
          ""},
         {"DragOver", 17, "DragEventArgs[Object, 1, 2, 0]", "DragOver", "DragOver",
-         [](const pw::Ref<EventArgs>& e) { let(e, "State", 65538); },
+         [](const pw::Ref<EventArgs>& e) { answerWith(e, "State", 65538); },
          [&](EventCollection& c, S& s) {
              int16_t state = 0;
              c.RaiseDragOver(s, source, 1, 2, state);
@@ -129,7 +121,7 @@ TEST(EventRaising, EveryEventWithItsIdClassHookAndWriteBack)
          },
          "State=2"},
         {"Error", 18, "ErrorEventArgs[3021, 1]", "", "Error",
-         [](const pw::Ref<EventArgs>& e) { let(e, "Response", 70000); },
+         [](const pw::Ref<EventArgs>& e) { answerWith(e, "Response", 70000); },
          [](EventCollection& c, S& s) {
              int16_t response = 1;
              c.RaiseError(s, 3021, response);
@@ -156,7 +148,7 @@ TEST(EventRaising, EveryEventWithItsIdClassHookAndWriteBack)
          },
          ""},
         {"KeyPress", 22, "KeyPressEventArgs[97]", "KeyPress", "KeyPress",
-         [](const pw::Ref<EventArgs>& e) { let(e, "KeyAscii", 0); },
+         [](const pw::Ref<EventArgs>& e) { answerWith(e, "KeyAscii", 0); },
          [](EventCollection& c, S& s) {
              int16_t key = 97;
              c.RaiseKeyPress(s, key);
@@ -170,7 +162,7 @@ TEST(EventRaising, EveryEventWithItsIdClassHookAndWriteBack)
          },
          ""},
         {"LinkOpen", 24, "CancelEventArgs[0]", "", "LinkOpen",
-         [](const pw::Ref<EventArgs>& e) { let(e, "Cancel", true); },
+         [](const pw::Ref<EventArgs>& e) { answerWith(e, "Cancel", true); },
          [](EventCollection& c, S& s) {
              int16_t cancel = 0;
              c.RaiseLinkOpen(s, cancel);
@@ -202,7 +194,7 @@ TEST(EventRaising, EveryEventWithItsIdClassHookAndWriteBack)
          },
          ""},
         {"OLECompleteDrag", 29, "OLECompleteDragEventArgs[1]", "OLECompleteDrag", "OLECompleteDrag",
-         [](const pw::Ref<EventArgs>& e) { let(e, "Effect", 70000); },
+         [](const pw::Ref<EventArgs>& e) { answerWith(e, "Effect", 70000); },
          [](EventCollection& c, S& s) {
              int32_t effect = 1;
              c.RaiseOLECompleteDrag(s, effect);
@@ -210,7 +202,7 @@ TEST(EventRaising, EveryEventWithItsIdClassHookAndWriteBack)
          },
          "Effect=70000"},
         {"OLEDragDrop", 30, "OLEDragEventArgs[Object, 1, 1, 0, 5, 6]", "OLEDragDrop", "OLEDragDrop",
-         [](const pw::Ref<EventArgs>& e) { let(e, "Effect", 70000); },
+         [](const pw::Ref<EventArgs>& e) { answerWith(e, "Effect", 70000); },
          [&](EventCollection& c, S& s) {
              int32_t effect = 1;
              c.RaiseOLEDragDrop(s, data, effect, 1, 0, 5, 6);
@@ -219,7 +211,7 @@ TEST(EventRaising, EveryEventWithItsIdClassHookAndWriteBack)
          "Effect=70000"},
         {"OLEDragOver", 31, "OLEDragEventArgs[Object, 1, 1, 0, 5, 6, 2]", "OLEDragOver", "OLEDragOver",
          [](const pw::Ref<EventArgs>& e) {
-             let(e, "Effect", 0);
+             answerWith(e, "Effect", 0);
              e->LetItem(6, 65537);
          },
          [&](EventCollection& c, S& s) {
@@ -231,8 +223,8 @@ TEST(EventRaising, EveryEventWithItsIdClassHookAndWriteBack)
          "Effect=0 State=1"},
         {"OLEGiveFeedback", 32, "OLEGiveFeedbackEventArgs[1, True]", "OLEGiveFeedback", "OLEGiveFeedback",
          [](const pw::Ref<EventArgs>& e) {
-             let(e, "Effect", 2);
-             let(e, "DefaultCursors", false);
+             answerWith(e, "Effect", 2);
+             answerWith(e, "DefaultCursors", false);
          },
          [](EventCollection& c, S& s) {
              int32_t effect = 1;
@@ -243,8 +235,8 @@ TEST(EventRaising, EveryEventWithItsIdClassHookAndWriteBack)
          "Effect=2 DefaultCursors=0"},
         {"OLESetData", 33, "OLESetDataEventArgs[Object, 1]", "OLESetData", "OLESetData",
          [&](const pw::Ref<EventArgs>& e) {
-             let(e, "Data", pw::Ref<pw::Object>(replaced), pw::kPropertySet);
-             let(e, "DataFormat", 7);
+             answerWith(e, "Data", pw::Ref<pw::Object>(replaced), pw::kPropertySet);
+             answerWith(e, "DataFormat", 7);
          },
          [&](EventCollection& c, S& s) {
              pw::Ref<pw::DragData> d = data;
@@ -254,7 +246,7 @@ TEST(EventRaising, EveryEventWithItsIdClassHookAndWriteBack)
          },
          "Data=1 DataFormat=7"},
         {"OLEStartDrag", 34, "OLEStartDragEventArgs[Object, 3]", "OLEStartDrag", "OLEStartDrag",
-         [](const pw::Ref<EventArgs>& e) { let(e, "AllowedEffects", 70001); },
+         [](const pw::Ref<EventArgs>& e) { answerWith(e, "AllowedEffects", 70001); },
          [&](EventCollection& c, S& s) {
              int32_t allowed = 3;
              c.RaiseOLEStartDrag(s, data, allowed);
@@ -262,13 +254,13 @@ TEST(EventRaising, EveryEventWithItsIdClassHookAndWriteBack)
          },
          "AllowedEffects=70001"},
         {"Resize2", 35, "Resize2EventArgs[10, 20]", "", "Resize",
-         [](const pw::Ref<EventArgs>& e) { let(e, "HeightNew", 5); },
+         [](const pw::Ref<EventArgs>& e) { answerWith(e, "HeightNew", 5); },
          [](EventCollection& c, S& s) {
              c.RaiseResize2(s, 10, 20);
              return QString();
          },
          ""},
-        {"Updated", 36, "UpdatedEventArgs[1]", "", "Updated", [](const pw::Ref<EventArgs>& e) { let(e, "Code", 65539); },
+        {"Updated", 36, "UpdatedEventArgs[1]", "", "Updated", [](const pw::Ref<EventArgs>& e) { answerWith(e, "Code", 65539); },
          [](EventCollection& c, S& s) {
              int16_t code = 1;
              c.RaiseUpdated(s, code);
@@ -276,7 +268,7 @@ TEST(EventRaising, EveryEventWithItsIdClassHookAndWriteBack)
          },
          "Code=3"},
         {"Validate", 37, "CancelEventArgs[False]", "Validate", "Validate",
-         [](const pw::Ref<EventArgs>& e) { let(e, "Cancel", true); },
+         [](const pw::Ref<EventArgs>& e) { answerWith(e, "Cancel", true); },
          [](EventCollection& c, S& s) {
              bool cancel = false;
              c.RaiseValidate(s, cancel);
@@ -285,8 +277,8 @@ TEST(EventRaising, EveryEventWithItsIdClassHookAndWriteBack)
          "Cancel=1"},
         {"Validate2", 38, "Validate2EventArgs[1, 0]", "", "Validate",
          [](const pw::Ref<EventArgs>& e) {
-             let(e, "Action", 65538);
-             let(e, "Save", true);
+             answerWith(e, "Action", 65538);
+             answerWith(e, "Save", true);
          },
          [](EventCollection& c, S& s) {
              int16_t action = 1, save = 0;
@@ -618,10 +610,10 @@ TEST(EventRaising, TheExtendersEventsGetTheirAnswersBack)
 {
     Fixture f;
     f.client.answer([](const QString& event, pw::Ref<ObjectInfo>&, pw::Ref<EventArgs>& e) {
-        if (event == "Validate") let(e, "Cancel", true);
-        if (event == "KeyPress") let(e, "KeyAscii", 0);
+        if (event == "Validate") answerWith(e, "Cancel", true);
+        if (event == "KeyPress") answerWith(e, "KeyAscii", 0);
         if (event == "OLEDragOver") {
-            let(e, "Effect", 0);
+            answerWith(e, "Effect", 0);
             e->LetItem(6, 1);  // no drag state goes back by this path
         }
         if (event == "EventFire" && e->ToString() == "Custom") e->LetItem(1, QStringLiteral("answer"));
@@ -636,7 +628,7 @@ TEST(EventRaising, TheExtendersEventsGetTheirAnswersBack)
     f.collection.OnExtenderObjectEvent(sender, *key);
     EXPECT_TRUE(valueOf(key, 0).sameAs(int16_t(0)));
 
-    const auto over = extenderEvent("OLEDragOver", {pw::Ref<pw::Object>(dragData("x")), 1, int16_t(1), int16_t(0),
+    const auto over = extenderEvent("OLEDragOver", {pw::Ref<pw::Object>(dataWithText("x")), 1, int16_t(1), int16_t(0),
                                                     1.0f, 2.0f, int16_t(2)});
     f.collection.OnExtenderObjectEvent(sender, *over);
     EXPECT_TRUE(valueOf(over, 1).sameAs(0));

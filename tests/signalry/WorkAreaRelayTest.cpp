@@ -11,6 +11,8 @@
 
 #include <QMimeData>
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 using namespace signalry;
