@@ -3,7 +3,7 @@
 // each doing nothing: a kind overrides the hooks it answers (the hot area
 // none).
 
-#include "platform/Events.h"
+#include "platform/Connectable.h"
 #include "sheetcraft/Api.h"
 #include "sheetcraft/model/IWSObject.h"
 
@@ -32,15 +32,18 @@ public:
     void PlButtonClick(const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>&) override {}
 };
 
-// The three events of the kinds that raise them, raised by name. The
-// source is made on first use: most objects of a page never get a sink.
-class SHEETCRAFT_API KindEvents {
+// The three events of the kinds that raise them, raised by name (Click 1,
+// MouseEnter 2, MouseLeave 3 in eventTable()) and offered to any listener
+// through IConnectable, so an event collection registers such an object.
+// The source is made on first use: most objects of a page never get a sink.
+class SHEETCRAFT_API KindEvents : public virtual pw::IConnectable {
 public:
-    pw::EventSource& events()
+    pw::EventSource& eventSource() override
     {
-        if (!events_) events_ = std::make_unique<pw::EventSource>();
+        if (!events_) events_ = std::make_unique<pw::EventSource>(&eventTable());
         return *events_;
     }
+    static const pw::MemberTable& eventTable();
 
     // Library-internal: the designer raises them.
     void RaiseClick() { raise(QStringLiteral("Click")); }

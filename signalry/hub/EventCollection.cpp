@@ -1,8 +1,11 @@
 #include "signalry/hub/EventCollection.h"
 
 #include "platform/Binding.h"
+#include "platform/controls/Control.h"
 
 namespace signalry {
+
+EventCollection::EventCollection() : events_(&eventTable()) {}
 
 EventCollection::~EventCollection() { Clear(); }
 
@@ -34,9 +37,16 @@ pw::Ref<ObjectInfo> EventCollection::AddOptional(const QString& key, const pw::R
 pw::Ref<ObjectInfo> EventCollection::NewSinkForControl(const QString& key, const pw::Ref<pw::Object>& item)
 {
     if (!item) return {};
+    int32_t kind = qoObjOthers;
+    if (const auto control = pw::refCast<pw::controls::IControl>(item)) {
+        const auto code = int32_t(control->kind());
+        kind = code >= qoObjVBPictureBox && code <= qoObjVBControlExtender ? code : qoObjActiveX;
+    } else if (!pw::refCast<pw::IConnectable>(item)) {
+        return {};  // nothing to hear
+    }
     auto record = pw::makeRef<ObjectInfo>();
-    record->SetRegistration(key, item);
-    record->SetKind(qoObjOthers);
+    record->SetConnectionRecord({item, key, {}, {}});
+    record->SetKind(kind);
     return record;
 }
 

@@ -1,22 +1,34 @@
 #pragma once
 // ObjectInfo: the record of one object registered with an EventCollection,
-// handed to the client by Add, Add2 and Item. The client reads its key,
-// object and kind, and sets what the control wants while it has the focus
-// (input-method mode, Caps Lock) and a hook run before its GotFocus.
+// handed to the client by Add, Add2 and Item and the sender of every event
+// the collection raises. The client reads its key, object and kind, and
+// sets what the control wants while it has the focus (input-method mode,
+// Caps Lock) and its hooks: one callable per event that has one, run by the
+// collection around that event (before its handlers for the events of our
+// controls, after them for events that arrive by name).
+//
+// A hook is a typed callable and nothing else: it is set or cleared, never
+// stored as a number, never in the member table, never saved. It takes the
+// sender and the argument object by reference, may replace either, and
+// answers a status; a negative status ends the raise with that error.
 
 #include "signalry/Api.h"
+#include "signalry/args/EventArgs.h"
 
 #include "platform/Object.h"
 
 #include <QString>
 
+#include <array>
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace signalry {
 
 // The kind of a registered object. Kinds 0 … 20 are the forms runtime's
-// intrinsic controls and the control extender, 21 an ActiveX control, 22
-// any other object.
+// intrinsic controls and the control extender, 21 a control of no listed
+// kind, 22 any other object with events.
 enum qoObjectTypeEnum : int32_t {
     qoObjVBPictureBox = 0,
     qoObjVBLabel = 1,
@@ -50,42 +62,91 @@ enum qoIMEModeEnum : int32_t {
     qoIMEChn = 2,   // the collection's default Chinese input method
 };
 
+// The record's hook slots, in their published order; each bears the name
+// of its event.
+enum class HookSlot : int {
+    Change,
+    Click,
+    DblClick,
+    DropDown,
+    Paint,
+    Resize,
+    Timer,
+    GotFocus,
+    LostFocus,
+    DragDrop,
+    DragOver,
+    ItemCheck,
+    KeyDown,
+    KeyUp,
+    KeyPress,
+    MouseDown,
+    MouseUp,
+    MouseMove,
+    OLECompleteDrag,
+    OLEDragDrop,
+    OLEDragOver,
+    OLEGiveFeedback,
+    OLESetData,
+    OLEStartDrag,
+    Validate,
+    EventFire,
+};
+inline constexpr int kHookSlotCount = 26;
+
+SIGNALRY_API QString hookSlotName(HookSlot slot);
+// The slot of that name without regard to case; none for any other name.
+SIGNALRY_API std::optional<HookSlot> hookSlotNamed(const QString& name);
+
 class SIGNALRY_API ObjectInfo : public virtual pw::Object {
 public:
-    // Run before the control's GotFocus is raised, with the sender and the
-    // event's argument object; either may be replaced, and the event then
-    // carries what the hook left there.
-    using Hook = std::function<void(pw::Ref<ObjectInfo>& sender, pw::Ref<pw::Object>& args)>;
+    using Hook = std::function<int32_t(pw::Ref<ObjectInfo>& sender, pw::Ref<EventArgs>& e)>;
+
+    // What the registration connected: the object, its key and the names
+    // of the events that arrived by number.
+    struct ConnectionRecord {
+        pw::Ref<pw::Object> object;
+        QString key;
+        std::vector<int32_t> eventIds;
+        std::vector<QString> eventNames;  // parallel to eventIds
+    };
 
     ObjectInfo() = default;
 
-    QString Key() const { return key_; }
-    pw::Ref<pw::Object> Object() const { return object_; }
+    QString Key() const { return connection_.key; }
+    pw::Ref<pw::Object> Object() const { return connection_.object; }
     int32_t GetType() const { return kind_; }
     int32_t IMEMode() const { return imeMode_; }
     void LetIMEMode(int32_t value) { imeMode_ = value; }
     bool CapsLock() const { return capsLock_; }
     void LetCapsLock(bool value) { capsLock_ = value; }
-    const Hook& GotFocus() const { return gotFocus_; }
-    void LetGotFocus(Hook hook) { gotFocus_ = std::move(hook); }
 
-    // Library-internal: filled by the collection as it registers the object.
-    void SetRegistration(const QString& key, const pw::Ref<pw::Object>& object)
-    {
-        key_ = key;
-        object_ = object;
-    }
+    // An empty hook is no hook.
+    const Hook& HookOf(HookSlot slot) const { return hooks_[size_t(slot)]; }
+    void SetHook(HookSlot slot, Hook hook) { hooks_[size_t(slot)] = std::move(hook); }
+    void ClearHook(HookSlot slot) { hooks_[size_t(slot)] = nullptr; }
+
+    // Library-internal: filled by the collection as it registers the
+    // object. A new connection makes the next name look-up scan from the
+    // first entry.
+    void SetConnectionRecord(ConnectionRecord record);
+    const ConnectionRecord& GetConnectionRecord() const { return connection_; }
     void SetKind(int32_t kind) { kind_ = kind; }
+    // The cached name of an event id, the last hit tried first; empty text
+    // for an id never added, which leaves the last hit as it was.
+    QString LookupEventName(int32_t dispId);
+    // Adds a pair, which becomes the last hit.
+    void AddEventName(int32_t dispId, const QString& name);
 
     const pw::MemberTable* memberTable() const override;
 
 private:
-    QString key_;
-    pw::Ref<pw::Object> object_;
+    std::array<Hook, kHookSlotCount> hooks_;
+    ConnectionRecord connection_;
+    int32_t lastHit_ = -1;
     int32_t kind_ = qoObjVBPictureBox;
     int32_t imeMode_ = qoIMEAuto;
     bool capsLock_ = false;
-    Hook gotFocus_;
 };
 
 }  // namespace signalry

@@ -11,6 +11,8 @@
 
 #include "keelbase/serial/SerialAllowList.h"
 
+#include "signalry/hub/EventCollection.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -289,7 +291,7 @@ TEST(Kinds, RaiseTheirEventsByName)
     auto button = pw::makeRef<Button>();
     for (KindEvents* kind : std::initializer_list<KindEvents*>{text.get(), picture.get(), button.get()}) {
         QStringList heard;
-        kind->events().connect([&](const QString& event, pw::Args& args) {
+        kind->eventSource().connect([&](const QString& event, pw::Args& args) {
             EXPECT_TRUE(args.empty());
             heard << event;
         });
@@ -300,4 +302,23 @@ TEST(Kinds, RaiseTheirEventsByName)
     }
     EXPECT_TRUE(text->Events() == pw::Ref<IWsObjectEvents>(text));
     EXPECT_TRUE(picture->Events() == pw::Ref<IWsObjectEvents>(picture));
+}
+
+TEST(Kinds, ThatRaiseEventsAreRegisteredAsObjectsWithEvents)
+{
+    signalry::EventCollection collection;
+    const pw::Ref<pw::Object> kinds[] = {pw::makeRef<Text>(), pw::makeRef<Picture>(), pw::makeRef<Button>()};
+    for (const pw::Ref<pw::Object>& kind : kinds) {
+        const auto source = pw::refCast<pw::IConnectable>(kind);
+        ASSERT_TRUE(source);
+        std::vector<int32_t> ids;
+        source->eventSource().connect(
+            [&](const QString&, int32_t dispId, pw::Args&) { ids.push_back(dispId); });
+        dynamic_cast<KindEvents&>(*kind).RaiseClick();
+        dynamic_cast<KindEvents&>(*kind).RaiseMouseLeave();
+        EXPECT_EQ(ids, (std::vector<int32_t>{1, 3}));
+        const pw::Ref<signalry::ObjectInfo> record = collection.Add(QString::number(collection.Count()), kind);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->GetType(), signalry::qoObjOthers);
+    }
 }

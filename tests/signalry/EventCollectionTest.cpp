@@ -1,17 +1,29 @@
 #include "signalry/hub/EventCollection.h"
+#include "signalry/hub/Global.h"
 
+#include "CollectionClient.h"
+#include "ControlDriver.h"
+#include "WidgetApp.h"
+
+#include "platform/ClassRegistry.h"
 #include "platform/Dispatch.h"
+#include "platform/controls/Component.h"
+#include "platform/controls/ControlRegistry.h"
+
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 using signalry::EventCollection;
+using signalry::HookSlot;
 using signalry::ObjectInfo;
 
 namespace {
 
-class HubItem : public virtual pw::Object {};
-
-pw::Ref<pw::Object> newHubItem() { return pw::makeRef<HubItem>(); }
+// An object with events, which the collection registers as kind 22.
+pw::Ref<pw::Object> newHubItem() { return pw::makeRef<testsupport::EventSourceObject>(); }
 
 QStringList keysOf(const EventCollection& c)
 {
@@ -40,6 +52,74 @@ TEST(EventCollection, KeysDifferingOnlyInCaseAreOneEntry)
     EXPECT_EQ(c.Count(), 1);
     EXPECT_EQ(c.Item(pw::Variant(QStringLiteral("nAmE"))), first);
     EXPECT_EQ(first->IMEMode(), signalry::qoIMEAuto);
+}
+
+TEST(EventCollection, AnObjectWithoutEventsIsNotRegistered)
+{
+    EventCollection c;
+    ASSERT_TRUE(c.Add("a", newHubItem()));
+    EXPECT_FALSE(c.Add("bare", pw::makeRef<pw::Object>()));
+    EXPECT_FALSE(c.Add2("record", pw::makeRef<ObjectInfo>(), signalry::qoIMEChn));
+    EXPECT_EQ(c.Count(), 1);
+    EXPECT_FALSE(c.Item(pw::Variant(QStringLiteral("bare"))));
+}
+
+namespace {
+
+// A component with no properties or events of its own.
+class PlainComponent : public pw::controls::Component {
+public:
+    PlainComponent() : Component({}) {}
+    QWidget* createWidget(QWidget* parent) override { return new QWidget(parent); }
+};
+
+}  // namespace
+
+TEST(EventCollection, AControlsRecordHasTheKindOfItsRow)
+{
+    testsupport::ScopedWidgetApp app;
+    using K = pw::controls::ControlKind;
+    struct Case {
+        const char* what;
+        pw::Ref<pw::Object> item;
+        int32_t kind;
+    };
+    const auto made = [](const char* progId) {
+        return pw::Ref<pw::Object>(pw::controls::ControlRegistry::create(progId, nullptr, "c"));
+    };
+    const auto declared = [](K kind) {
+        return pw::Ref<pw::Object>(pw::makeRef<testsupport::TestControl>(kind, nullptr, "c"));
+    };
+    const pw::Ref<pw::Object> extender =
+        pw::makeRef<pw::controls::ControlExtender>(pw::makeRef<PlainComponent>(), nullptr, "x");
+    const Case cases[] = {
+        {"picture box", made("VB.PictureBox"), signalry::qoObjVBPictureBox},
+        {"label", made("VB.Label"), signalry::qoObjVBLabel},
+        {"text box", made("VB.TextBox"), signalry::qoObjVBTextBox},
+        {"command button", made("VB.CommandButton"), signalry::qoObjVBCommandButton},
+        {"check box", made("VB.CheckBox"), signalry::qoObjVBCheckBox},
+        {"option button", made("VB.OptionButton"), signalry::qoObjVBOptionButton},
+        {"combo box", made("VB.ComboBox"), signalry::qoObjVBComboBox},
+        {"list box", made("VB.ListBox"), signalry::qoObjVBListBox},
+        {"timer", made("VB.Timer"), signalry::qoObjVBTimer},
+        {"image", made("VB.Image"), signalry::qoObjVBImage},
+        {"a frame made elsewhere", declared(K::Frame), signalry::qoObjVBFrame},
+        {"an OLE container made elsewhere", declared(K::OleContainer), signalry::qoObjVBOLE},
+        {"the extender", extender, signalry::qoObjVBControlExtender},
+        {"a control of no listed kind", declared(K::ActiveX), signalry::qoObjActiveX},
+        {"a control that says it is none", declared(K::Others), signalry::qoObjActiveX},
+        {"an object with an event source", newHubItem(), signalry::qoObjOthers},
+    };
+    EventCollection c;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_TRUE(k.item);
+        const pw::Ref<ObjectInfo> record = c.Add(k.what, k.item);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->GetType(), k.kind);
+        EXPECT_EQ(record->Object(), k.item);
+    }
+    EXPECT_EQ(c.Count(), int32_t(std::size(cases)));
 }
 
 TEST(EventCollection, RecordCarriesKeyObjectAndKind)
@@ -160,16 +240,79 @@ TEST(ObjectInfo, CreatedDirectlyIsAPictureBoxRecordWithNothingSet)
     EXPECT_FALSE(record->Object());
     EXPECT_EQ(record->IMEMode(), signalry::qoIMEAuto);
     EXPECT_FALSE(record->CapsLock());
-    EXPECT_FALSE(record->GotFocus());
+    for (int slot = 0; slot < signalry::kHookSlotCount; ++slot)
+        EXPECT_FALSE(record->HookOf(HookSlot(slot))) << signalry::hookSlotName(HookSlot(slot)).toStdString();
 
     record->LetIMEMode(-7);
     EXPECT_EQ(record->IMEMode(), -7);
     record->LetCapsLock(true);
     EXPECT_TRUE(record->CapsLock());
     int calls = 0;
-    record->LetGotFocus([&](pw::Ref<ObjectInfo>&, pw::Ref<pw::Object>&) { ++calls; });
+    record->SetHook(HookSlot::GotFocus, [&](pw::Ref<ObjectInfo>&, pw::Ref<signalry::EventArgs>&) {
+        ++calls;
+        return 0;
+    });
     pw::Ref<ObjectInfo> sender = record;
-    pw::Ref<pw::Object> args;
-    record->GotFocus()(sender, args);
+    pw::Ref<signalry::EventArgs> args;
+    EXPECT_EQ(record->HookOf(HookSlot::GotFocus)(sender, args), 0);
     EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(record->HookOf(HookSlot::LostFocus));
+    record->ClearHook(HookSlot::GotFocus);
+    EXPECT_FALSE(record->HookOf(HookSlot::GotFocus));
+}
+
+TEST(ObjectInfo, HookSlotsGoByTheirEventsNamesInAnyCase)
+{
+    EXPECT_EQ(signalry::hookSlotName(HookSlot::Change), "Change");
+    EXPECT_EQ(signalry::hookSlotName(HookSlot::EventFire), "EventFire");
+    EXPECT_EQ(signalry::hookSlotNamed("olesetdata"), HookSlot::OLESetData);
+    EXPECT_EQ(signalry::hookSlotNamed("Validate"), HookSlot::Validate);
+    // Only the hooks count: the record's other members and events without a
+    // hook have none.
+    for (const char* none : {"Key", "Object", "IMEMode", "CapsLock", "GetType", "Scroll", "LinkOpen", "Resize2", ""})
+        EXPECT_FALSE(signalry::hookSlotNamed(none)) << none;
+}
+
+TEST(ObjectInfo, TheNameCacheTriesTheLastHitFirst)
+{
+    // Two names under one id tell the last hit from a scan from the first.
+    ObjectInfo record;
+    record.AddEventName(5, "first");
+    record.AddEventName(7, "seven");
+    record.AddEventName(5, "second");
+    EXPECT_EQ(record.LookupEventName(5), "second");  // the pair just added is the last hit
+    EXPECT_EQ(record.LookupEventName(9), QString());  // a miss leaves it
+    EXPECT_EQ(record.LookupEventName(5), "second");
+    EXPECT_EQ(record.LookupEventName(7), "seven");
+    EXPECT_EQ(record.LookupEventName(5), "first");  // scanned from the first entry
+
+    record.AddEventName(5, "third");
+    ObjectInfo::ConnectionRecord connection = record.GetConnectionRecord();
+    connection.key = "k";
+    record.SetConnectionRecord(connection);
+    EXPECT_EQ(record.Key(), "k");
+    EXPECT_EQ(record.LookupEventName(5), "first");  // a new connection scans from the first entry
+}
+
+TEST(Signalry, TheClassRegistryMakesTheCreatableClasses)
+{
+    EXPECT_TRUE(pw::refCast<EventCollection>(pw::ClassRegistry::create("Signalry.EventCollection")));
+    const auto record = pw::refCast<ObjectInfo>(pw::ClassRegistry::create("signalry.objectinfo"));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->GetType(), signalry::qoObjVBPictureBox);
+    EXPECT_TRUE(pw::refCast<signalry::Global>(pw::ClassRegistry::create("Signalry", "Global")));
+    // The argument classes are only the library's to make.
+    EXPECT_FALSE(pw::ClassRegistry::create("Signalry.EventArgs"));
+    EXPECT_FALSE(pw::ClassRegistry::create("Signalry.KeyPressEventArgs"));
+
+    // Every library exports an entry of that name; ask the hub's own file.
+    using Entry = const char* (*)();
+    Dl_info where{};
+    ASSERT_TRUE(dladdr(reinterpret_cast<void*>(&signalry::hookSlotName), &where));
+    void* const library = dlopen(where.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_TRUE(library);
+    const auto own = reinterpret_cast<Entry>(dlsym(library, pw::kClassEntrySymbol));
+    ASSERT_TRUE(own);
+    EXPECT_STREQ(own(), "Signalry");
+    dlclose(library);
 }

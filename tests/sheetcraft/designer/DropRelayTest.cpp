@@ -3,6 +3,7 @@
 #include "DesignerPages.h"
 #include "TestHost.h"
 
+#include "platform/controls/ControlRegistry.h"
 #include "platform/window/WidgetHost.h"
 #include "sheetcraft/designer/UI.h"
 #include "sheetcraft/model/Global.h"
@@ -21,36 +22,46 @@
 
 using namespace designertest;
 
-TEST(DropRelay, QtDragsOnTheHostWindowReachTheDesigner)
-{
+namespace {
+
+// A designer in edit mode on a shown widget host, and two files to drop.
+struct DropFixture {
     testsupport::MessageDriver driver;
     QTemporaryDir dir;
-    const QString png = dir.filePath(QStringLiteral("drop.png"));
-    QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    ASSERT_TRUE(image.save(png, "PNG"));
-    const QString exe = dir.filePath(QStringLiteral("tool.exe"));
+    QString png = dir.filePath(QStringLiteral("drop.png"));
+    QString exe = dir.filePath(QStringLiteral("tool.exe"));
+    std::shared_ptr<pw::window::WidgetHost> window = pw::window::WidgetHost::create("PictureBox", QSize(1000, 700));
+    pw::Ref<TestHost> host;
+    pw::Ref<UnDoReDoList> list = pw::makeRef<UnDoReDoList>();
+    pw::Ref<UI> ui;
+
+    // surface: what the host answers as its Object, registered as "1".
+    explicit DropFixture(const pw::Ref<pw::Object>& surface = {})
     {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        EXPECT_TRUE(image.save(png, "PNG"));
         QFile f(exe);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("MZ");
+        f.close();
+        window->show();
+        QApplication::processEvents();
+        host = pw::makeRef<TestHost>(window);
+        host->setObject(surface);
+        ui = pw::refCast<UI>(pw::makeRef<Global>()->NewDesigner(host, list));
+        auto p = emptyPage(QStringLiteral("P"));
+        p->Children()->Add(textObject("A", 10, 10, 100, 50));
+        ui->LoadPage(p, qoEdit, false, {}, -1, -1);
+        driver.rest(20);
     }
+    ~DropFixture() { ui->Destroy(); }
 
-    const auto window = pw::window::WidgetHost::create("PictureBox", QSize(1000, 700));
-    window->show();
-    QApplication::processEvents();
-    const auto host = pw::makeRef<TestHost>(window);
-    auto list = pw::makeRef<UnDoReDoList>();
-    const pw::Ref<UI> ui = pw::refCast<UI>(pw::makeRef<Global>()->NewDesigner(host, list));
-    auto p = emptyPage(QStringLiteral("P"));
-    p->Children()->Add(textObject("A", 10, 10, 100, 50));
-    ui->LoadPage(p, qoEdit, false, {}, -1, -1);
-    driver.rest(20);
-    QWidget* const w = window->widget();
-    ASSERT_TRUE(w->acceptDrops());
-
-    // Returns whether the drop was taken and with which action.
-    const auto dragAndDrop = [&](const QString& path, QPoint at) {
+    // Whether the drop was taken and with which action. onlyWhereAccepted
+    // drops only where the last move was taken, as a drag of Qt's does.
+    std::pair<bool, Qt::DropAction> dragAndDrop(const QString& path, QPoint at, bool onlyWhereAccepted = false)
+    {
+        QWidget* const w = window->widget();
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(path)});
         const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
@@ -60,27 +71,91 @@ TEST(DropRelay, QtDragsOnTheHostWindowReachTheDesigner)
         QDragMoveEvent move(at, offered, &mime, Qt::LeftButton, Qt::NoModifier);
         move.setDropAction(Qt::MoveAction);
         QApplication::sendEvent(w, &move);
+        if (onlyWhereAccepted && !move.isAccepted()) return std::make_pair(false, Qt::IgnoreAction);  // as Qt's drag does
         QDropEvent drop(QPointF(at), offered, &mime, Qt::LeftButton, Qt::NoModifier);
         drop.setDropAction(Qt::MoveAction);
         QApplication::sendEvent(w, &drop);
         return std::make_pair(drop.isAccepted(), drop.dropAction());
-    };
+    }
+    int32_t objectCount() { return ui->Layer()->Children()->Count(); }
+};
 
-    const int before = ui->Layer()->Children()->Count();
-    const auto refused = dragAndDrop(exe, QPoint(25 + 300, 25 + 200));
+}  // namespace
+
+TEST(DropRelay, QtDragsOnTheHostWindowReachTheDesigner)
+{
+    DropFixture f;
+    ASSERT_TRUE(f.window->widget()->acceptDrops());
+    const int before = f.objectCount();
+    const auto refused = f.dragAndDrop(f.exe, QPoint(25 + 300, 25 + 200));
     EXPECT_FALSE(refused.first);
-    EXPECT_EQ(ui->Layer()->Children()->Count(), before);
+    EXPECT_EQ(f.objectCount(), before);
 
-    const auto taken = dragAndDrop(png, QPoint(25 + 300, 25 + 200));
+    const auto taken = f.dragAndDrop(f.png, QPoint(25 + 300, 25 + 200));
     EXPECT_TRUE(taken.first);
     EXPECT_EQ(taken.second, Qt::CopyAction);  // never the source's move
-    ASSERT_EQ(ui->Layer()->Children()->Count(), before + 1);
-    const auto made = ui->WorkSpaceObject()->FirstSelect();
+    ASSERT_EQ(f.objectCount(), before + 1);
+    const auto made = f.ui->WorkSpaceObject()->FirstSelect();
     ASSERT_TRUE(made);
     EXPECT_EQ(made->left(0), 300);
     EXPECT_EQ(made->Top(0), 200);
     EXPECT_EQ(made->Width(), 64);
     EXPECT_EQ(made->Height(), 48);
-    EXPECT_EQ(list->Count(), 1);
-    ui->Destroy();
+    EXPECT_EQ(f.list->Count(), 1);
+}
+
+// The drops travel in the hub's argument objects: a hook on the surface's
+// record sees them before the designer and can refuse one.
+TEST(DropRelay, AHookOnTheSurfacesRecordCanRefuseADrop)
+{
+    const pw::Ref<pw::Object> surface = pw::controls::ControlRegistry::create("VB.PictureBox", nullptr, "picRoot");
+    ASSERT_TRUE(surface);
+    DropFixture f(surface);
+    const auto extension =
+        pw::refCast<signalry::EventCollection>(f.ui->WorkSpaceObject()->WorkArea()->ExtendEventSinker());
+    ASSERT_TRUE(extension);
+    const pw::Ref<signalry::ObjectInfo> record = extension->Item(pw::Variant(QStringLiteral("1")));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->GetType(), signalry::qoObjVBPictureBox);
+    using signalry::HookSlot;
+    QStringList seen;
+    const auto noting = [&](int32_t effect, int32_t status) {
+        return [&seen, effect, status](pw::Ref<signalry::ObjectInfo>& sender, pw::Ref<signalry::EventArgs>& e) {
+            const auto drag = pw::refCast<signalry::OLEDragEventArgs>(e);
+            seen << QStringLiteral("%1 %2 %3 at %4,%5 effect %6 state %7")
+                        .arg(sender->Key(), e->ToString())
+                        .arg(e->Count())
+                        .arg(drag->X())
+                        .arg(drag->Y())
+                        .arg(drag->Effect())
+                        .arg(drag->State());
+            if (effect >= 0) drag->LetEffect(effect);
+            return status;
+        };
+    };
+    const int before = f.objectCount();
+    record->SetHook(HookSlot::OLEDragOver, noting(0, 0));
+    EXPECT_FALSE(f.dragAndDrop(f.png, QPoint(325, 225), true).first);
+    EXPECT_EQ(f.objectCount(), before);
+    EXPECT_EQ(seen, QStringList{"1 OLEDragEventArgs 7 at 325,225 effect 1 state 0"});  // the enter, refused
+
+    // Without it the designer takes the drop, which passes the drop's hook.
+    seen.clear();
+    record->ClearHook(HookSlot::OLEDragOver);
+    record->SetHook(HookSlot::OLEDragDrop, noting(-1, 0));
+    EXPECT_TRUE(f.dragAndDrop(f.png, QPoint(325, 225), true).first);
+    EXPECT_EQ(f.objectCount(), before + 1);
+    EXPECT_EQ(seen, QStringList{"1 OLEDragEventArgs 6 at 325,225 effect 1 state 2"});
+
+    // A hook that fails refuses the drag, and goes no further.
+    record->SetHook(HookSlot::OLEDragOver, noting(-1, -1));
+    EXPECT_FALSE(f.dragAndDrop(f.png, QPoint(425, 225), true).first);
+    EXPECT_FALSE(f.dragAndDrop(f.png, QPoint(425, 225)).first);
+    EXPECT_EQ(f.objectCount(), before + 1);
+
+    // With the switch off nothing is taken.
+    record->ClearHook(HookSlot::OLEDragOver);
+    extension->LetBeginRaiseEvent(false);
+    EXPECT_FALSE(f.dragAndDrop(f.png, QPoint(425, 225)).first);
+    EXPECT_EQ(f.objectCount(), before + 1);
 }

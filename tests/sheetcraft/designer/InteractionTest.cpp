@@ -65,7 +65,7 @@ struct InteractionFixture : ::testing::Test {
     template <class K>
     void watch(const pw::Ref<K>& object, const QString& name)
     {
-        object->events().connect([this, name](const QString& event, pw::Args&) { log << name + u'.' + event; });
+        object->eventSource().connect([this, name](const QString& event, pw::Args&) { log << name + u'.' + event; });
     }
     pw::Ref<layerdeck::qoLayer> layerOf(const QString& name)
     {

@@ -13,6 +13,7 @@
 #include "layerdeck/layers/qoLayers.h"
 #include "layerdeck/workspace/qoWorkArea.h"
 #include "platform/Error.h"
+#include "platform/controls/ControlRegistry.h"
 
 #include <QRegularExpression>
 
@@ -303,7 +304,8 @@ TEST_F(LoadFixture, AFailedLoadLeavesTheHostEnabledStartsNoTimerAndTheNextLoadWo
 
 TEST_F(LoadFixture, TheWorkAreaHearsASecondCollectionHoldingTheHostSurface)
 {
-    const auto surface = pw::makeRef<signalry::ObjectInfo>();
+    const pw::Ref<pw::Object> surface = pw::controls::ControlRegistry::create("VB.PictureBox", nullptr, "picRoot");
+    ASSERT_TRUE(surface);
     host->setObject(surface);
     ui->LoadPage(everyKindPage(), qoView, false, {}, -1, -1);
     const auto extension =
@@ -311,7 +313,8 @@ TEST_F(LoadFixture, TheWorkAreaHearsASecondCollectionHoldingTheHostSurface)
     ASSERT_TRUE(extension);
     EXPECT_NE(extension, ui->EventCollection());
     ASSERT_EQ(extension->Count(), 1);
-    EXPECT_EQ(extension->Item(pw::Variant(QStringLiteral("1")))->Object(), pw::Ref<pw::Object>(surface));
+    EXPECT_EQ(extension->Item(pw::Variant(QStringLiteral("1")))->Object(), surface);
+    EXPECT_EQ(extension->Item(pw::Variant(QStringLiteral("1")))->GetType(), signalry::qoObjVBPictureBox);
     // With a surface, a view load paints automatically only as the page allows.
     EXPECT_EQ(ui->WorkSpaceObject()->AutoPaint(), ui->Page()->CanAutoPaint());
 }

@@ -1,0 +1,1 @@
+#include "signalry/hub/ObjectInfo.h"

@@ -1,0 +1,1 @@
+#include "signalry/hub/EventCollection.h"
