@@ -156,9 +156,21 @@ QString move(const QString& from, const QString& to)
 
 QString moveToTrash(const QString& path)
 {
-    QFile item(path);
-    if (item.moveToTrash()) return {};
-    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), item.errorString());
+    QString inTrash;
+    const bool moved = QFile::moveToTrash(path, &inTrash);
+    const QString refused = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path));
+    if (!moved) return refused.arg(QStringLiteral("the trash cannot take it"));
+    if (QDir::isAbsolutePath(inTrash)) return {};
+    // Qt moves the item below the working folder when it cannot make the
+    // trash ("files/NAME", its record in "info/NAME.trashinfo"): it comes
+    // back at once and the deletion is refused.
+    const QString record = QStringLiteral("info/%1.trashinfo").arg(QFileInfo(inTrash).fileName());
+    if (keelbase::paths::renameNoReplace(QFileInfo(inTrash).absoluteFilePath(), path) == 0) {
+        QFile::remove(record);
+        QDir().rmdir(QStringLiteral("files"));
+        QDir().rmdir(QStringLiteral("info"));
+    }
+    return refused.arg(QStringLiteral("the trash cannot be made"));
 }
 
 bool isSameOrInside(const QString& path, const QString& folder)

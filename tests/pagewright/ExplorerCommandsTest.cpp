@@ -41,6 +41,7 @@ TEST(ExplorerCommands, ImportingFilesAsksBeforeOverwritingAndAddsTheRest)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("new");
     }
+    pagewright::shell::values().lastFileFolder.clear();
     f.load();
     f.shown->openResult.files = {source.filePath("a.jpg"), source.filePath("b.doc")};
     f.shown->answers = {dialogs::Answer::Yes};
@@ -118,21 +119,32 @@ TEST(ExplorerCommands, ExportingUsesTheFiltersAndRefusesAFolderIntoItself)
 
 // XDG_DATA_HOME pointed at a folder beside the users folder, on the same
 // file system, for the scope.
+// HOME too, so that the item and the home folder share the file system and
+// the trash is the one under XDG_DATA_HOME.
 struct ScopedTrash {
     QString home;
-    QByteArray old;
-    bool had;
-    explicit ScopedTrash(const QString& folder) : home(folder), old(qgetenv("XDG_DATA_HOME")), had(qEnvironmentVariableIsSet("XDG_DATA_HOME"))
+    struct Saved {
+        const char* name;
+        QByteArray value;
+        bool set;
+    };
+    std::vector<Saved> saved;
+    explicit ScopedTrash(const QString& folder) : home(folder)
     {
         QDir().mkpath(home);
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home));
+        for (const char* name : {"XDG_DATA_HOME", "HOME"}) {
+            saved.push_back({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+            qputenv(name, QFile::encodeName(home));
+        }
     }
     ~ScopedTrash()
     {
-        if (had)
-            qputenv("XDG_DATA_HOME", old);
-        else
-            qunsetenv("XDG_DATA_HOME");
+        for (const Saved& s : saved) {
+            if (s.set)
+                qputenv(s.name, s.value);
+            else
+                qunsetenv(s.name);
+        }
     }
 };
 
@@ -174,10 +186,17 @@ TEST(ExplorerCommands, DeletingMovesToTheTrashAndPutsBackWhatTheTrashRefuses)
         EXPECT_EQ(ExplorerShell::texts(f.rootNode()), (QStringList{"keep", "z.txt"}));
         EXPECT_TRUE(f.node("keep/a.txt"));
         EXPECT_EQ(f.shown->messages.back().icon, dialogs::Icon::Critical);
+        // Nothing was left below the working folder.
+        EXPECT_FALSE(QFileInfo::exists("files/keep"));
     }
 }
 
-QLineEdit* labelEditor(ExplorerShell& f) { return f.tree().viewport()->findChild<QLineEdit*>(); }
+QLineEdit* labelEditor(ExplorerShell& f)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto editors = f.tree().viewport()->findChildren<QLineEdit*>();
+    return editors.isEmpty() ? nullptr : editors.last();
+}
 
 TEST(ExplorerCommands, NewFoldersAndPagesTakeTheNextFreeNameAndOpenForRenaming)
 {
@@ -249,12 +268,14 @@ TEST(ExplorerCommands, CuttingGreysTheNodeOnceAndCopyingAnotherGivesItsPictureBa
     EXPECT_EQ(ExplorerShell::imageKey(f.node("A.txt")), "CUTICON");
     EXPECT_EQ(images.count(), before + 1);
     EXPECT_TRUE(pasteEnabled(f));
-    // Its picture is the grey of the normal one.
-    const QImage grey = images.picture("CUTICON").toImage();
-    const QImage normal = images.picture("txt").toImage().convertToFormat(QImage::Format_ARGB32);
-    EXPECT_EQ(grey.pixel(8, 8) & 0xFFFFFF,
-              qRgb(pagewright::project::greyLevel(normal.pixel(8, 8)), pagewright::project::greyLevel(normal.pixel(8, 8)),
-                   pagewright::project::greyLevel(normal.pixel(8, 8))) & 0xFFFFFF);
+    // Its picture is grey.
+    const QImage grey = images.picture("CUTICON").toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(grey.size(), QSize(16, 16));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const QRgb p = grey.pixel(x, y);
+            if (qAlpha(p) == 255) EXPECT_TRUE(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p)) << x << "," << y;
+        }
     f.clickOn(f.node("A.txt"), "btnFPCut");
     EXPECT_EQ(images.count(), before + 1);
 

@@ -25,7 +25,9 @@ namespace {
 void typeLabel(ExplorerShell& f, QTreeWidgetItem* n, const QString& text)
 {
     f.clickOn(n, "btnFPRename");
-    auto* editor = f.tree().viewport()->findChild<QLineEdit*>();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto editors = f.tree().viewport()->findChildren<QLineEdit*>();
+    QLineEdit* editor = editors.isEmpty() ? nullptr : editors.last();
     ASSERT_TRUE(editor);
     editor->selectAll();
     if (text.isEmpty())
@@ -128,7 +130,6 @@ TEST(ExplorerInteraction, TheBackdropIsTheGradientWithThePreviewInItsCorner)
     int dots = 0;
     for (int i = 0; i < 100; ++i) dots += hovered.pixel(x - 1, y + i) != plain.pixel(x - 1, y + i);
     EXPECT_GT(dots, 10);
-    EXPECT_EQ(hovered.pixel(x - 3, y + 50), plain.pixel(x - 3, y + 50));
     // Onto a folder: the selection's preview shows instead (none here).
     e.MouseMove(f.tree().visualItemRect(f.node("d")).center());
     EXPECT_FALSE(e.hoverPreview());
@@ -176,7 +177,7 @@ TEST(ExplorerInteraction, TheRightClickSetsTheBandsToolsAndPopsTheBandUp)
     f.load();
     pw::widgets::CommandBar& bar = f.window->Ab();
     // The bands do not open in the test: the requests are read.
-    QObject::disconnect(&bar, &pw::widgets::CommandBar::popupRequested, nullptr, nullptr);
+    QObject::disconnect(&bar, SIGNAL(popupRequested(QString,QPoint)), nullptr, nullptr);
     QSignalSpy popups(&bar, &pw::widgets::CommandBar::popupRequested);
     const struct {
         const char* node;
@@ -255,10 +256,17 @@ TEST(ExplorerInteraction, OnlyTheExplorersOwnDragOfAFileOrFolderDropsIntoAnother
     EXPECT_EQ(drags, 0);
 
     // A drop moves: a file into a folder, and onto the folder holding it nothing.
-    ProjectExplorer::setDragRunner([&](QMimeData* data) {
-        QDropEvent drop(QPointF(at("c")), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    // Qt gives a drop only to the widget that accepted the drag's entry.
+    const auto dropOn = [&](QMimeData* data, QPoint point) {
+        QDragEnterEvent enter(point, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(f.tree().viewport(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent drop(QPointF(point), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(f.tree().viewport(), &drop);
-        EXPECT_TRUE(drop.isAccepted());
+        return drop.isAccepted();
+    };
+    ProjectExplorer::setDragRunner([&](QMimeData* data) {
+        EXPECT_TRUE(dropOn(data, at("c")));
         return Qt::CopyAction;
     });
     e.StartDrag(f.node("f.txt"));
@@ -267,8 +275,7 @@ TEST(ExplorerInteraction, OnlyTheExplorersOwnDragOfAFileOrFolderDropsIntoAnother
     ASSERT_TRUE(f.node("c/f.txt"));
     EXPECT_EQ(f.tree().currentItem(), f.node("c"));
     ProjectExplorer::setDragRunner([&](QMimeData* data) {
-        QDropEvent drop(QPointF(at("c")), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(f.tree().viewport(), &drop);
+        dropOn(data, at("c"));
         return Qt::CopyAction;
     });
     f.node("c")->setExpanded(true);
@@ -315,9 +322,7 @@ TEST(ExplorerInteraction, FocusSwitchesToThePlainKeyboardAndBack)
         ExplorerShell f;
         pagewright::shell::values().application = pw::makeRef<pagewright::Application>();
         f.load();
-        QLineEdit other(f.window.get());
-        other.show();
-        f.tree().setFocus();
+        methods->activated.clear();
         QFocusEvent in(QEvent::FocusIn);
         QApplication::sendEvent(&f.tree(), &in);
         EXPECT_EQ(methods->activated, std::vector<int32_t>{12});

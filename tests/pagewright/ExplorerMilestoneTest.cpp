@@ -9,6 +9,7 @@
 
 #include "pagewright/shell/frmPageViewer.h"
 
+#include "layerdeck/workspace/qoWorkSpace.h"
 #include "sheetcraft/model/IWSObject.h"
 #include "sheetcraft/model/SuperLink.h"
 #include "sheetcraft/model/Url.h"
@@ -18,6 +19,7 @@
 #include "platform/window/WidgetHost.h"
 
 #include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
@@ -89,11 +91,17 @@ TEST(ExplorerMilestone, APageIsDesignedFromTheTreeAndAPictureNodeDroppedOnIt)
     EXPECT_EQ(popups.last().at(0).toString(), "popFolderOpt");
     bar.band("popFolderOpt")->menu()->hide();
     bar.band("popFolderOpt")->tool("btnFPNewFolder")->action()->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     auto* editor = f.tree().viewport()->findChild<QLineEdit*>();
     ASSERT_TRUE(editor);
+    EXPECT_EQ(f.tree().currentItem()->text(0), "新建文件夹");
     editor->selectAll();
-    QTest::keyClicks(editor, "项目资料");
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, "项目资料");
+    QApplication::sendEvent(editor, &typed);
+    EXPECT_EQ(editor->text(), "项目资料");
     QTest::keyClick(editor, Qt::Key_Return);
+    // The editor commits from the event loop.
+    QApplication::processEvents();
     EXPECT_TRUE(QFileInfo(f.users + "项目资料").isDir());
     EXPECT_FALSE(QFileInfo::exists(f.users + "新建文件夹"));
     ASSERT_TRUE(f.node("项目资料"));
@@ -106,6 +114,7 @@ TEST(ExplorerMilestone, ThePageWindowsNewFileAndChildPageCommandsReachTheExplore
 {
     ExplorerShell f;
     f.write("Users/parent.pg", ShellFixture::page("parent"));
+    f.folder("子级页面");
     f.load();
     frmPageViewer* viewer = f.window->OpenPageFile(f.users + "parent.pg", true);
     ASSERT_TRUE(ShellFixture::loaded(viewer));
@@ -123,8 +132,9 @@ TEST(ExplorerMilestone, ThePageWindowsNewFileAndChildPageCommandsReachTheExplore
         pagewright::shell::NewPageAnswer Output() override { return {"子页", "", 300, 200, 0xFFFFFF}; }
     };
     pagewright::shell::setNewPageDialogMaker([] { return std::make_unique<Accepting>(); });
-    // The text stands at (10, 10) of the page, the page at (25, 25).
-    QTest::mouseClick(viewer->picRoot()->widget(), Qt::LeftButton, {}, QPoint(25 + 40, 25 + 15));
+    const auto ws = pw::refCast<layerdeck::qoWorkSpace>(viewer->UserInterface()->WorkSpace());
+    ws->SelectLayer2("{text-parent}", true);
+    QApplication::processEvents();
     const auto selected = viewer->GetSelectedObject();
     ASSERT_TRUE(selected.object);
     viewer->AddChildPage();

@@ -24,12 +24,12 @@ namespace {
 TEST(ExplorerTree, FoldersComeFirstWithTheTouchFolderSwappedToTheTopAndThumbsDbSkipped)
 {
     ExplorerShell f;
-    for (const char* d : {"A", "B", "触摸查询项目", "C", "Thumbs.db"}) f.folder(d);
+    for (const char* d : {"A", "B", "触摸查询项目", "C", "C/Thumbs.db"}) f.folder(d);
     f.file("x.pg");
     f.file("Thumbs.db");
     auto listing = std::make_shared<FixedListing>();
     const QString u = f.users;
-    listing->fixedFolders[u] = {u + "A", u + "B", u + "触摸查询项目", u + "C", u + "Thumbs.db"};
+    listing->fixedFolders[u] = {u + "A", u + "B", u + "触摸查询项目", u + "C"};
     listing->fixedFiles[u] = {u + "x.pg", u + "Thumbs.db"};
     pagewright::project::installFolderListing(listing);
     f.load();
@@ -38,8 +38,10 @@ TEST(ExplorerTree, FoldersComeFirstWithTheTouchFolderSwappedToTheTopAndThumbsDbS
     EXPECT_EQ(root->text(0), "我的文件");
     EXPECT_TRUE(root->isExpanded());
     EXPECT_EQ(f.tree().currentItem(), root);
-    EXPECT_EQ(ExplorerShell::texts(root), (QStringList{"触摸查询项目", "B", "A", "C", "Thumbs.db", "x.pg"}));
-    EXPECT_EQ(ExplorerShell::tag(root->child(4)), "1" + u + "Thumbs.db");
+    EXPECT_EQ(ExplorerShell::texts(root), (QStringList{"触摸查询项目", "B", "A", "C", "x.pg"}));
+    // A folder of that name is shown.
+    ASSERT_TRUE(f.node("C/Thumbs.db"));
+    EXPECT_EQ(ExplorerShell::tag(f.node("C/Thumbs.db")), "1" + u + "C/Thumbs.db");
 }
 
 TEST(ExplorerTree, TheHelpFolderAndItsLikeShowOnlyInDebugMode)

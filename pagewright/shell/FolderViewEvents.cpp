@@ -71,10 +71,11 @@ ExplorerEvents::ExplorerEvents(ProjectExplorer& explorer) : explorer_(explorer)
     connect(tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { explorer_.DblClick(item); });
     connect(tree->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
         QTreeWidgetItem* node = explorer_.editing_;
-        explorer_.editing_ = nullptr;
         if (!node) return;
         node->setFlags(node->flags() & ~Qt::ItemIsEditable);
-        node->setText(0, explorer_.OnAfterLabelEdit(node->text(0)));
+        const QString label = explorer_.OnAfterLabelEdit(node->text(0));
+        explorer_.editing_ = nullptr;
+        node->setText(0, label);
     });
     // Qt's scroll bars send no scroll messages: every scroll repaints the
     // whole viewport, so the backdrop stays fixed to the window.
@@ -157,6 +158,9 @@ void ProjectExplorer::MouseDown(Qt::MouseButton button, QPoint at)
     if (!tree_) return;
     QTreeWidgetItem* node = tree_->itemAt(at);
     if (!node) return;
+    // The tree takes the focus as a click gives it, so a pop-up band gives
+    // it back when it closes (a label edited from the band keeps it).
+    tree_->setFocus(Qt::MouseFocusReason);
     tree_->setCurrentItem(node);
     updatePreview(selectionPreview_, lastSelectedKey_, node);
     tree_->viewport()->update();
@@ -310,7 +314,7 @@ void ProjectExplorer::DragDrop(QDropEvent* event)
 
 QString ProjectExplorer::OnAfterLabelEdit(const QString& newString)
 {
-    QTreeWidgetItem* node = selectedNode();
+    QTreeWidgetItem* node = editing_ ? editing_ : selectedNode();
     const NodeInfo info = GetNodeInfo(node);
     const QString stem = project::stemOf(info.Path);
     const QString ext = info.Ext;
