@@ -4,6 +4,9 @@
 #include "pagewright/project/ExplorerNodes.h"
 #include "pagewright/project/FileOperations.h"
 
+#include "sheetcraft/model/Page.h"
+#include "sheetcraft/model/modCreator.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -202,6 +205,27 @@ TEST_F(FileOps, TheTargetInsideTheSourceIsFoundThroughLinks)
     EXPECT_FALSE(fileops::isSameOrInside(at("a"), at("a/b")));
     QDir(dir.path()).mkpath("ab");
     EXPECT_FALSE(fileops::isSameOrInside(at("ab"), at("a")));
+}
+
+TEST_F(FileOps, ANewOnlyPageWriteNeverReplacesAndTheTemplateReadsWithAFreshGuid)
+{
+    namespace mc = sheetcraft::modCreator;
+    const auto blank = mc::NewPage(mc::templatePageGuid(), "新页面", 1024, 768, 0xFFFFFF);
+    writeFile(at("taken.pg"), "mine");
+    EXPECT_EQ(mc::tryWritePageFile(at("taken.pg"), blank, std::nullopt, mc::PageFileWriteMode::NewOnly),
+              mc::PageFileWriteFailure::CannotReplace);
+    EXPECT_EQ(readAll(at("taken.pg")), "mine");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+    ASSERT_EQ(mc::tryWritePageFile(at("a.pg"), blank, std::nullopt, mc::PageFileWriteMode::NewOnly),
+              mc::PageFileWriteFailure::None);
+    ASSERT_EQ(mc::tryWritePageFile(at("b.pg"), blank, std::nullopt, mc::PageFileWriteMode::NewOnly),
+              mc::PageFileWriteFailure::None);
+    const auto a = mc::ReadPageFile(at("a.pg"), false);
+    const auto b = mc::ReadPageFile(at("b.pg"), false);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a->GUID(), b->GUID());
+    EXPECT_NE(a->GUID().compare(mc::templatePageGuid(), Qt::CaseInsensitive), 0);
+    EXPECT_EQ(a->Caption(), "新页面");
 }
 
 }  // namespace
