@@ -365,7 +365,13 @@ void ProjectExplorer::RefreshSelected()
 
 QWidget* ProjectExplorer::ShowProperties(const QString& path, int32_t owner)
 {
-    auto* dialog = new QDialog(dialogs::ownerWidget(owner));
+    // The owner may be a window the layer adopted (the tree), not only a host.
+    QWidget* parent = dialogs::ownerWidget(owner);
+    if (!parent)
+        if (const auto adopted = std::dynamic_pointer_cast<pw::window::AdoptedWidget>(
+                pw::window::HostWindow::find(static_cast<pw::window::Handle>(owner))))
+            parent = adopted->widget();
+    auto* dialog = new QDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("explorerProperties"));
     const QFileInfo info(path);

@@ -7,10 +7,15 @@
 #include "pagewright/shell/DialogSeams.h"
 #include "pagewright/shell/ProgramValues.h"
 
+#include "platform/Dispatch.h"
 #include "platform/desktop/InputMethod.h"
+#include "platform/window/AdoptedWidget.h"
+#include "platform/window/Messages.h"
 #include "platform/widgets/CommandBar.h"
 
 #include <QBuffer>
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTextEdit>
@@ -296,6 +301,47 @@ TEST(ExplorerInteraction, ADropOnText1ShowsTheDraggedNodesKey)
     });
     f.explorer().StartDrag(f.node("k.txt"));
     EXPECT_EQ(f.window->Text1()->toPlainText(), key);
+}
+
+TEST(ExplorerInteraction, TheSubclassedTreeAnswersThroughWndProcByName)
+{
+    ExplorerShell f;
+    f.file("a.lnk");
+    f.load();
+    ProjectExplorer& e = f.explorer();
+    const auto window = pw::window::AdoptedWidget::of(&f.tree());
+    ASSERT_TRUE(window);
+    EXPECT_NE(window->getProp("WinProc"), 0);
+    // Nothing is erased; a scroll message repaints and goes on to the tree.
+    EXPECT_EQ(window->sendMessage(pw::window::WM_ERASEBKGND, 0, 0), 1);
+    pw::Args erase{pw::Variant(int32_t(window->handle())), pw::Variant(int32_t(pw::window::WM_ERASEBKGND)),
+                   pw::Variant(int32_t(0)), pw::Variant(int32_t(0))};
+    EXPECT_EQ(pw::invoke(e, QStringLiteral("WndProc"), pw::kMethod, erase).toLong(), 1);
+    pw::Args icon{pw::Variant(f.users + "a.lnk"), pw::Variant(int32_t(48))};
+    const pw::Variant picture = pw::invoke(e, QStringLiteral("ExtractIcon2"), pw::kMethod, icon);
+    ASSERT_TRUE(picture.isObject());
+    const auto p = pw::refCast<pw::Picture>(picture.toObject());
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->image().size(), QSize(48, 48));
+    // The explorer's end gives the tree its own procedure back.
+    f.window.reset();
+}
+
+TEST(ExplorerInteraction, PropertiesShowTheItemInASmallDialogOwnedByTheTreesWindow)
+{
+    ExplorerShell f;
+    f.file("d/a.txt", "12345");
+    f.file("d/b.txt", "678");
+    f.load();
+    f.clickOn(f.node("d"), "btnFPProperty");
+    QDialog* dialog = f.window->findChild<QDialog*>("explorerProperties");
+    ASSERT_TRUE(dialog);
+    QStringList texts;
+    for (QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains("d"));
+    EXPECT_TRUE(texts.contains("文件夹"));
+    EXPECT_TRUE(texts.filter("(8 字节)").size() == 1) << texts.join('|').toStdString();
+    dialog->close();
 }
 
 class RecordingInputMethods final : public pw::desktop::InputMethodProvider {
