@@ -102,8 +102,15 @@ enum class PageFileWriteFailure { None, CannotCreate, CannotReplace };
 // after the items are added and before the flush; what it raises fails the
 // write as a package failure would. An empty function removes it.
 SHEETCRAFT_API void setPageWriteProbe(std::function<void()> probe);
+// NewOnly never replaces anything at sFile: the closing rename then fails
+// with CannotReplace.
+enum class PageFileWriteMode { Replace, NewOnly };
 SHEETCRAFT_API PageFileWriteFailure tryWritePageFile(const QString& sFile, const pw::Ref<sheetcraft::Page>& page,
-                                                     const std::optional<QByteArray>& thumbnail = std::nullopt);
+                                                     const std::optional<QByteArray>& thumbnail = std::nullopt,
+                                                     PageFileWriteMode mode = PageFileWriteMode::Replace);
+// The page GUID of the blank template that new page files are made from;
+// a file carrying it reads with a fresh GUID.
+SHEETCRAFT_API QString templatePageGuid();
 
 SHEETCRAFT_API pw::Ref<sheetcraft::Page> NewPage(const QString& sGUID, const QString& sCaption, int32_t lWidth,
                                                  int32_t lHeight, int32_t lBackColor);
