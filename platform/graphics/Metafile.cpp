@@ -3,7 +3,7 @@
 #include "platform/Cp936.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/GdiText.h"
-#include "platform/graphics/GdipImage.h"
+#include "platform/graphics/GdipImage.h"  // kMaxPixelBytes
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -618,16 +618,47 @@ private:
         return s_.font.font.charSet == 0 ? QString::fromLatin1(bytes) : pw::cp936::decode(bytes);
     }
 
-    // A device-independent bitmap as a picture; null when it does not decode.
+    // A device-independent bitmap as a picture; null when it does not
+    // decode. It becomes a BMP file for Qt's reader, once its header has
+    // shown that the bits it describes are there (RLE rows at most 256
+    // pixels a byte), so a hostile header never sizes a picture its bytes
+    // cannot fill.
+    //
+    //   OFFSET SIZE DESCRIPTION                 CHECKED
+    //        0    4 header size                 40 … the bytes given
+    //        4    4 width                       1 … 65535
+    //        8    4 height (< 0: top-down)      |h| 1 … 65535
+    //       14    2 bits per pixel              1, 4, 8, 16, 24, 32
+    //       16    4 compression                 0 (none), 1/2 (RLE), 3 (bit fields)
     static QImage dib(Bytes info, Bytes bits)
     {
-        gdip::Handle handle = 0;
-        if (gdip::createBitmapFromGdiDib({info.data, size_t(info.size)}, {bits.data, size_t(bits.size)}, handle) !=
-            gdip::Status::Ok)
+        const uint32_t headerSize = info.u32(0);
+        const int64_t width = info.i32(4), height = std::abs(int64_t(info.i32(8)));
+        const int bitCount = info.u16(14);
+        const uint32_t compression = info.u32(16);
+        if (headerSize < 40 || !info.has(0, headerSize) || width < 1 || width > 65535 || height < 1 ||
+            height > 65535)
             return {};
-        QImage picture = gdip::findImage(handle)->surface->image();
-        gdip::disposeImage(handle);
-        return picture;
+        if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
+            return {};
+        const int64_t stride = (width * bitCount + 31) / 32 * 4;
+        if (compression == 0 || compression == 3) {
+            if (stride * height > bits.size) return {};
+        } else if (compression == 1 || compression == 2) {
+            if (width * height > bits.size * 256) return {};
+        } else {
+            return {};
+        }
+        QByteArray file("BM", 2);
+        file.resize(14);
+        qToLittleEndian(uint32_t(14 + info.size + bits.size), file.data() + 2);
+        qToLittleEndian(uint32_t(0), file.data() + 6);
+        qToLittleEndian(uint32_t(14 + info.size), file.data() + 10);
+        file.append(reinterpret_cast<const char*>(info.data), info.size);
+        file.append(reinterpret_cast<const char*>(bits.data), bits.size);
+        QImage picture;
+        picture.loadFromData(file, "BMP");
+        return picture.isNull() ? picture : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     }
 
     // The source rectangle of the picture (its pixels, top-down) onto the
@@ -1190,7 +1221,8 @@ private:
         const uint32_t used = rest.u32(32);
         if (headerSize < 40 || !rest.has(0, headerSize) || bitCount < 1 || bitCount > 32) return {};
         const qint64 colours = bitCount <= 8 ? (used ? std::min<qint64>(used, 256) : qint64(1) << bitCount) : 0;
-        const qint64 infoSize = headerSize + 4 * colours;
+        const qint64 masks = rest.u32(16) == 3 && headerSize == 40 ? 12 : 0;  // bit fields after the header
+        const qint64 infoSize = headerSize + masks + 4 * colours;
         if (!rest.has(0, infoSize)) return {};
         return dib(rest.sub(0, infoSize), rest.sub(infoSize, rest.size - infoSize));
     }
