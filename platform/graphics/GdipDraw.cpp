@@ -459,14 +459,15 @@ std::optional<QRectF> sourcePixels(const Image& image, float x, float y, float w
 
 // A metafile drawn upright is played again at the size it takes on the
 // device, so that it stays sharp; its source rectangle moves onto those
-// pixels. Turned, or too large to hold, it is drawn from its own pixels.
+// pixels. Turned, or very large, it is drawn from its own pixels.
 void metafileAtDrawnSize(const Image& image, const QTransform& toDevice, QImage& pixels, QRectF& source)
 {
     if (toDevice.type() > QTransform::TxScale) return;
     const QSize own = pixels.size();
     const QSize drawn(int(std::lround(std::abs(toDevice.m11()) * own.width())),
                       int(std::lround(std::abs(toDevice.m22()) * own.height())));
-    if (drawn == own || drawn.isEmpty()) return;
+    // Past 16 million pixels the picture's own pixels are scaled instead.
+    if (drawn == own || drawn.isEmpty() || qint64(drawn.width()) * drawn.height() > (qint64(1) << 24)) return;
     QImage played = gfx::renderMetafile(*image.metafile, drawn);
     if (played.isNull()) return;
     const qreal kx = qreal(drawn.width()) / own.width(), ky = qreal(drawn.height()) / own.height();

@@ -90,12 +90,16 @@ QRgb colourOf(uint32_t colorRef) { return qRgb(colorRef & 0xFF, (colorRef >> 8) 
 constexpr uint32_t kEmfSignature = 0x464D4520;
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr int kWmfSetWindowOrg = 0x020B, kWmfSetWindowExt = 0x020C;
-constexpr int kMaxSide = 1 << 16;  // pixels; no real picture is larger
+// The largest picture at its own resolution: it is drawn at that size when
+// it loads, and a hostile header must not make that cost seconds. A poster
+// of A0 at 96 DPI is 14 million pixels.
+constexpr int kMaxSide = 16384;
+constexpr double kMaxPixels = double(1 << 24);
 
 bool sizeFromFrame(Metafile& m, double width, double height)
 {
     const double w = std::round(width), h = std::round(height);
-    if (!(w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide)) return false;
+    if (!(w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels)) return false;
     m.size = QSize(int(w), int(h));
     return true;
 }
@@ -395,7 +399,8 @@ private:
         if (pen.width <= 0) {
             q.setWidth(0);  // one pixel at any size
         } else {
-            q.setWidthF(std::max(1.0, pen.width * deviceScale()));
+            // No line is wider than the largest picture is high.
+            q.setWidthF(std::clamp(pen.width * deviceScale(), 1.0, double(kMaxSide)));
             q.setCapStyle(Qt::RoundCap);
             q.setJoinStyle(Qt::RoundJoin);
         }
@@ -567,7 +572,10 @@ private:
         const double scaleY = std::hypot(t.m12(), t.m22());
         QFont font = gdi::qtFont(logFont);
         const double height = std::abs(double(logFont.height == 0 ? 12 : logFont.height)) * scaleY;
-        font.setPixelSize(std::max(1, int(std::lround(height))));
+        // No glyph taller than twice the picture: such a font shows nothing
+        // whole, and laying it out costs far more than the picture.
+        const double tallest = 2.0 * std::max(m_.frame.width(), m_.frame.height());
+        font.setPixelSize(int(std::clamp(height, 1.0, std::min(tallest, double(kMaxSide)))));
         const QFontMetricsF metrics(font);
         const double scaleX = std::hypot(t.m11(), t.m21());
         std::vector<double> advances;
@@ -591,7 +599,7 @@ private:
             baseline = -metrics.descent();
         p_.save();
         QTransform turn = QTransform::fromTranslate(at.x(), at.y());
-        if (logFont.escapement) turn.rotate(-logFont.escapement / 10.0);
+        if (logFont.escapement) turn.rotate(-(logFont.escapement / 10.0));
         p_.setTransform(turn * base_);
         if (box && (options & kEtoClipped)) p_.setClipRect(t.mapRect(box->normalized()), Qt::IntersectClip);
         if (s_.opaqueBack)
@@ -1130,7 +1138,7 @@ private:
                 }
                 // A bottom-up bitmap counts its source rows from the bottom.
                 const double cy = r.i32(44);
-                const double y = info.i32(8) > 0 ? picture.height() - r.i32(36) - cy : r.i32(36);
+                const double y = info.i32(8) > 0 ? double(picture.height()) - r.i32(36) - cy : r.i32(36);
                 blit(picture, QRectF(r.i32(32), y, r.i32(40), cy), destination, rop);
                 return true;
             }
@@ -1472,7 +1480,7 @@ private:
                 }
                 const Bytes info = w.r.sub(6 + 22, w.r.size - 28);
                 const double cy = w[3];
-                const double y = info.i32(8) > 0 ? picture.height() - w[5] - cy : w[5];
+                const double y = info.i32(8) > 0 ? double(picture.height()) - w[5] - cy : w[5];
                 blit(picture, QRectF(w[6], y, w[4], cy), QRectF(w[10], w[9], w[8], w[7]), rop);
                 return true;
             }
@@ -1541,7 +1549,7 @@ PlayCounts playMetafile(const Metafile& metafile, QPainter& painter, const QRect
 
 QImage renderMetafile(const Metafile& metafile, QSize size, PlayCounts* counts)
 {
-    if (size.isEmpty() || size.width() > kMaxSide * 4 || size.height() > kMaxSide * 4 ||
+    if (size.isEmpty() || size.width() > 4 * kMaxSide || size.height() > 4 * kMaxSide ||
         qint64(size.width()) * size.height() * 4 > gdip::kMaxPixelBytes)
         return {};
     QImage picture(size, QImage::Format_ARGB32_Premultiplied);
