@@ -778,6 +778,13 @@ Status getImageThumbnail(Handle h, uint32_t width, uint32_t height, Handle& thum
         if (!fitsLimit(QSize(int(width), int(height)), QImage::Format_ARGB32_Premultiplied) ||
             !fitsLimit(image.surface->size(), QImage::Format_ARGB32_Premultiplied))
             return Status::OutOfMemory;
+        // A metafile's thumbnail is the picture played at that size.
+        if (image.metafile) {
+            QImage played = gfx::renderMetafile(*image.metafile, QSize(int(width), int(height)));
+            if (played.isNull()) return Status::OutOfMemory;
+            thumb = addImage(newBitmap(std::move(played), pf::k32bppPARGB));
+            return Status::Ok;
+        }
         // A thumbnail made ahead is these pixels already.
         const ThumbnailRead read = thumbnailReadOf(*image.surface);
         QImage pixels = image.surface->takeScaledAhead(read.format, int(width), int(height), read.opaque);
