@@ -184,13 +184,13 @@ constexpr int kBsSolid = 0, kBsNull = 1, kBsHatched = 2, kBsPattern = 3;
 
 struct Object {
     ObjectKind kind = ObjectKind::None;
-    int style = 0;       // pen or brush style
-    double width = 0;    // pen width, logical units
+    int style = 0;     // pen or brush style
+    double width = 0;  // pen width, logical units
     QRgb colour = 0xFF000000;
     int hatch = 0;
-    QImage pattern;      // a pattern brush's picture
+    QImage pattern;  // a pattern brush's picture
     gdi::LogFont font;
-    QRegion region;      // device units
+    QRegion region;  // device units
 };
 
 Object objectOf(ObjectKind kind)
@@ -249,7 +249,7 @@ std::optional<Object> stockObject(uint32_t index)
         case 16:
         case 17: return fontOf(gdi::defaultUiFont());
         case 18: return brushOf(kBsSolid, qRgb(255, 255, 255));  // the DC brush
-        case 19: return penOf(kPsSolid, 0, qRgb(0, 0, 0));        // the DC pen
+        case 19: return penOf(kPsSolid, 0, qRgb(0, 0, 0));       // the DC pen
         default: return std::nullopt;
     }
 }
@@ -260,6 +260,8 @@ constexpr int kMmText = 1, kMmIsotropic = 7, kMmAnisotropic = 8;
 constexpr uint32_t kTaUpdateCp = 1, kTaRight = 2, kTaCenter = 6, kTaBottom = 8, kTaBaseline = 24;
 constexpr uint32_t kEtoOpaque = 2, kEtoClipped = 4;
 constexpr int kR2Black = 1, kR2Nop = 11, kR2XorPen = 7, kR2White = 16;
+constexpr uint32_t kMaxRegionRects = 16384;
+constexpr qsizetype kMaxTextChars = 4096;
 // Saved states beyond this are refused: a file of nothing but saves would
 // otherwise hold one copy of the state per eight bytes.
 constexpr size_t kMaxSavedStates = 1024;
@@ -343,8 +345,7 @@ private:
             default: break;
         }
         return s_.world * QTransform::fromTranslate(-s_.windowOrigin.x(), -s_.windowOrigin.y()) *
-               QTransform::fromScale(sx, sy) *
-               QTransform::fromTranslate(s_.viewportOrigin.x(), s_.viewportOrigin.y());
+               QTransform::fromScale(sx, sy) * QTransform::fromTranslate(s_.viewportOrigin.x(), s_.viewportOrigin.y());
     }
 
     double deviceScale() const { return std::sqrt(std::abs(toDevice().determinant())); }
@@ -384,7 +385,7 @@ private:
     {
         const Object& b = s_.brush;
         if (b.style == kBsHatched) {
-            static constexpr Qt::BrushStyle hatches[] = {Qt::HorPattern, Qt::VerPattern, Qt::FDiagPattern,
+            static constexpr Qt::BrushStyle hatches[] = {Qt::HorPattern,   Qt::VerPattern,   Qt::FDiagPattern,
                                                          Qt::BDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
             return QBrush(ropColour(b.colour), hatches[std::clamp(b.hatch, 0, 5)]);
         }
@@ -559,9 +560,11 @@ private:
 
     // Text at the reference point, placed by the text alignment; dx, when
     // given, the advance after each character (logical units).
-    void text(QPointF reference, const QString& text, uint32_t options, std::optional<QRectF> box,
+    void text(QPointF reference, const QString& given, uint32_t options, std::optional<QRectF> box,
               const std::vector<double>& dx)
     {
+        // More characters than any picture shows on one line are not laid out.
+        const QString text = given.left(kMaxTextChars);
         applyClip();
         const QTransform t = toDevice();
         const bool updatesPosition = s_.textAlign & kTaUpdateCp;
@@ -644,8 +647,7 @@ private:
         const int64_t width = info.i32(4), height = std::abs(int64_t(info.i32(8)));
         const int bitCount = info.u16(14);
         const uint32_t compression = info.u32(16);
-        if (headerSize < 40 || !info.has(0, headerSize) || width < 1 || width > 65535 || height < 1 ||
-            height > 65535)
+        if (headerSize < 40 || !info.has(0, headerSize) || width < 1 || width > 65535 || height < 1 || height > 65535)
             return {};
         if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32)
             return {};
@@ -683,10 +685,10 @@ private:
             case 0x00660046: p_.setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
             default: p_.setCompositionMode(QPainter::CompositionMode_SourceOver); break;
         }
-        const QTransform onto = QTransform::fromTranslate(-source.x(), -source.y()) *
-                                QTransform::fromScale(destination.width() / source.width(),
-                                                      destination.height() / source.height()) *
-                                QTransform::fromTranslate(destination.x(), destination.y()) * toDevice();
+        const QTransform onto =
+            QTransform::fromTranslate(-source.x(), -source.y()) *
+            QTransform::fromScale(destination.width() / source.width(), destination.height() / source.height()) *
+            QTransform::fromTranslate(destination.x(), destination.y()) * toDevice();
         p_.setTransform(onto * base_);
         p_.drawImage(source, picture, source);
         p_.setTransform(base_);
@@ -819,7 +821,8 @@ private:
     {
         const uint32_t count = data.u32(8);
         QRegion region;
-        if (!data.has(32, qint64(count) * 16)) return std::nullopt;
+        // Each rectangle joins the region at a cost that grows with it.
+        if (count > kMaxRegionRects || !data.has(32, qint64(count) * 16)) return std::nullopt;
         for (uint32_t i = 0; i < count; ++i) {
             const QRectF r = rect32(data, 32 + 16 * qint64(i));
             region |= QRect(QPoint(int(r.left()), int(r.top())), QPoint(int(r.right()) - 1, int(r.bottom()) - 1));
@@ -858,12 +861,12 @@ private:
             case 1:   // header
             case 70:  // comment (EMF+ records among them)
                 return true;
-            case 2:    // poly-Bézier
-            case 3:    // polygon
-            case 4:    // polyline
-            case 5:    // poly-Bézier on
-            case 6:    // polyline on
-            case 85:   // the same with 16-bit points
+            case 2:   // poly-Bézier
+            case 3:   // polygon
+            case 4:   // polyline
+            case 5:   // poly-Bézier on
+            case 6:   // polyline on
+            case 85:  // the same with 16-bit points
             case 86:
             case 87:
             case 88:
@@ -882,16 +885,15 @@ private:
                 }
                 return true;
             }
-            case 7:    // poly-polyline
-            case 8:    // poly-polygon
+            case 7:  // poly-polyline
+            case 8:  // poly-polygon
             case 90:
             case 91: {
                 if (!need(32)) return false;
                 const bool small = type >= 90;
                 const uint32_t figures = r.u32(24), total = r.u32(28);
                 const qint64 pointsAt = 32 + qint64(figures) * 4;
-                if (!r.has(32, qint64(figures) * 4) || !r.has(pointsAt, qint64(total) * (small ? 4 : 8)))
-                    return false;
+                if (!r.has(32, qint64(figures) * 4) || !r.has(pointsAt, qint64(total) * (small ? 4 : 8))) return false;
                 const auto points = small ? points16(r, pointsAt, total) : points32(r, pointsAt, total);
                 std::vector<std::vector<QPointF>> split;
                 uint64_t used = 0;
@@ -907,11 +909,11 @@ private:
                     for (const auto& figure : split) polyline(figure);
                 return true;
             }
-            case 9:  s_.windowExtent = QSizeF(r.i32(8), r.i32(12)); return need(16);
+            case 9: s_.windowExtent = QSizeF(r.i32(8), r.i32(12)); return need(16);
             case 10: s_.windowOrigin = QPointF(r.i32(8), r.i32(12)); return need(16);
             case 11: s_.viewportExtent = QSizeF(r.i32(8), r.i32(12)); return need(16);
             case 12: s_.viewportOrigin = QPointF(r.i32(8), r.i32(12)); return need(16);
-            case 31:  // scale the viewport extent
+            case 31:    // scale the viewport extent
             case 32: {  // scale the window extent
                 if (!need(24)) return false;
                 const int32_t xNum = r.i32(8), xDen = r.i32(12), yNum = r.i32(16), yDen = r.i32(20);
@@ -920,21 +922,21 @@ private:
                 extent = QSizeF(extent.width() * xNum / xDen, extent.height() * yNum / yDen);
                 return true;
             }
-            case 13:  // brush origin
-            case 16:  // mapper flags
-            case 21:  // stretch mode
-            case 23:  // colour adjustment
-            case 28:  // meta region
-            case 48:  // select palette
-            case 50:  // palette entries
-            case 51:  // resize palette
-            case 52:  // realise palette
-            case 58:  // miter limit
-            case 98:  // colour management
+            case 13:   // brush origin
+            case 16:   // mapper flags
+            case 21:   // stretch mode
+            case 23:   // colour adjustment
+            case 28:   // meta region
+            case 48:   // select palette
+            case 50:   // palette entries
+            case 51:   // resize palette
+            case 52:   // realise palette
+            case 58:   // miter limit
+            case 98:   // colour management
             case 115:  // layout
                 return true;
             case 14: return true;  // end, handled by the loop
-            case 15: {  // one pixel
+            case 15: {             // one pixel
                 if (!need(20)) return false;
                 applyClip();
                 p_.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -954,10 +956,19 @@ private:
                 s_.position = QPointF(r.i32(8), r.i32(12));
                 if (inPath_) path_.moveTo(toDevice().map(s_.position));
                 return true;
-            case 29: if (!need(24)) return false; excludeClip(rect32(r, 8)); return true;
-            case 30: if (!need(24)) return false; intersectClip(rect32(r, 8)); return true;
+            case 29:
+                if (!need(24)) return false;
+                excludeClip(rect32(r, 8));
+                return true;
+            case 30:
+                if (!need(24)) return false;
+                intersectClip(rect32(r, 8));
+                return true;
             case 33: save(); return true;
-            case 34: if (!need(12)) return false; restore(r.i32(8)); return true;
+            case 34:
+                if (!need(12)) return false;
+                restore(r.i32(8));
+                return true;
             case 35:
             case 36: {
                 if (!need(type == 35 ? 32 : 36)) return false;
@@ -967,13 +978,20 @@ private:
                     return true;
                 }
                 const uint32_t mode = type == 35 ? 4 : r.u32(32);
-                if (mode == 1) s_.world = QTransform();
-                else if (mode == 2) s_.world = x * s_.world;
-                else if (mode == 3) s_.world = s_.world * x;
-                else if (mode == 4) s_.world = x;
+                if (mode == 1)
+                    s_.world = QTransform();
+                else if (mode == 2)
+                    s_.world = x * s_.world;
+                else if (mode == 3)
+                    s_.world = s_.world * x;
+                else if (mode == 4)
+                    s_.world = x;
                 return true;
             }
-            case 37: if (!need(12)) return false; selectIndex(r.u32(8)); return true;
+            case 37:
+                if (!need(12)) return false;
+                selectIndex(r.u32(8));
+                return true;
             case 38:  // pen
                 if (!need(28)) return false;
                 store(r.u32(8), penOf(r.i32(12), r.i32(16), colourOf(r.u32(24))));
@@ -984,13 +1002,13 @@ private:
                 return true;
             case 39:  // brush
                 if (!need(24)) return false;
-            {
-                const int32_t style = r.i32(12);
-                store(r.u32(8), brushOf(style == kBsNull || style == kBsHatched ? style : kBsSolid,
-                                        colourOf(r.u32(16)), r.i32(20)));
-            }
+                {
+                    const int32_t style = r.i32(12);
+                    store(r.u32(8), brushOf(style == kBsNull || style == kBsHatched ? style : kBsSolid,
+                                            colourOf(r.u32(16)), r.i32(20)));
+                }
                 return true;
-            case 93:  // monochrome pattern brush
+            case 93:    // monochrome pattern brush
             case 94: {  // DIB pattern brush
                 if (!need(32)) return false;
                 const uint32_t offInfo = r.u32(16), infoSize = r.u32(20), offBits = r.u32(24), bitsSize = r.u32(28);
@@ -1003,8 +1021,10 @@ private:
             }
             case 40:  // delete
                 if (!need(12)) return false;
-                if (r.u32(8) < objects_.size()) objects_[r.u32(8)] = {};
-                else ++counts_.skipped;
+                if (r.u32(8) < objects_.size())
+                    objects_[r.u32(8)] = {};
+                else
+                    ++counts_.skipped;
                 return true;
             case 49:  // palette: held for its slot
                 if (!need(12)) return false;
@@ -1026,9 +1046,18 @@ private:
                 draw(logical, false, true);
                 return true;
             }
-            case 42: if (!need(24)) return false; ellipse(rect32(r, 8)); return true;
-            case 43: if (!need(24)) return false; rectangle(rect32(r, 8)); return true;
-            case 44: if (!need(32)) return false; roundRect(rect32(r, 8), QSizeF(r.i32(24), r.i32(28))); return true;
+            case 42:
+                if (!need(24)) return false;
+                ellipse(rect32(r, 8));
+                return true;
+            case 43:
+                if (!need(24)) return false;
+                rectangle(rect32(r, 8));
+                return true;
+            case 44:
+                if (!need(32)) return false;
+                roundRect(rect32(r, 8), QSizeF(r.i32(24), r.i32(28)));
+                return true;
             case 45:
             case 46:
             case 47:
@@ -1040,7 +1069,10 @@ private:
                     arc(rect32(r, 8), start, end, ArcKind::Arc);
                     s_.position = end;
                 } else {
-                    arc(rect32(r, 8), start, end, type == 45 ? ArcKind::Arc : type == 46 ? ArcKind::Chord : ArcKind::Pie);
+                    arc(rect32(r, 8), start, end,
+                        type == 45   ? ArcKind::Arc
+                        : type == 46 ? ArcKind::Chord
+                                     : ArcKind::Pie);
                 }
                 return true;
             }
@@ -1051,9 +1083,14 @@ private:
                 return true;
             }
             case 57: s_.clockwise = r.u32(8) == 2; return need(12);
-            case 59: inPath_ = true; path_ = QPainterPath(); return true;
+            case 59:
+                inPath_ = true;
+                path_ = QPainterPath();
+                return true;
             case 60: inPath_ = false; return true;
-            case 61: if (inPath_) path_.closeSubpath(); return true;
+            case 61:
+                if (inPath_) path_.closeSubpath();
+                return true;
             case 62:
             case 63:
             case 64: {
@@ -1068,12 +1105,21 @@ private:
                 return true;
             case 67: {  // select the path as clip
                 if (!need(12)) return false;
-                const QRegion region(path_.toFillPolygon().toPolygon(), s_.winding ? Qt::WindingFill : Qt::OddEvenFill);
+                // Within the frame first: a region is made scan line by scan line.
+                QPainterPath frame;
+                frame.addRect(QRectF(frameClip_).adjusted(-1, -1, 1, 1));
+                QPainterPath path = path_;
+                path.setFillRule(s_.winding ? Qt::WindingFill : Qt::OddEvenFill);
+                const QRegion region(path.intersected(frame).toFillPolygon().toPolygon(),
+                                     s_.winding ? Qt::WindingFill : Qt::OddEvenFill);
                 setClip(region, r.i32(8));
                 path_ = QPainterPath();
                 return true;
             }
-            case 68: inPath_ = false; path_ = QPainterPath(); return true;
+            case 68:
+                inPath_ = false;
+                path_ = QPainterPath();
+                return true;
             case 71: {  // fill a region with a brush
                 if (!need(32)) return false;
                 const uint32_t dataSize = r.u32(24), index = r.u32(28);
@@ -1164,9 +1210,7 @@ private:
                 text(reference, string, options, box, dx);
                 return true;
             }
-            default:
-                ++counts_.skipped;
-                return true;
+            default: ++counts_.skipped; return true;
         }
     }
 
@@ -1204,7 +1248,10 @@ private:
         uint16_t word(qint64 i) const { return r.u16(6 + 2 * i); }
         uint32_t dword(qint64 i) const { return r.u32(6 + 2 * i); }
         // Rectangles and points come bottom, right, top, left and y, x.
-        QRectF rect(qint64 i) const { return QRectF(QPointF((*this)[i + 3], (*this)[i + 2]), QPointF((*this)[i + 1], (*this)[i])); }
+        QRectF rect(qint64 i) const
+        {
+            return QRectF(QPointF((*this)[i + 3], (*this)[i + 2]), QPointF((*this)[i + 1], (*this)[i]));
+        }
         QPointF point(qint64 i) const { return QPointF((*this)[i + 1], (*this)[i]); }
     };
 
@@ -1239,15 +1286,39 @@ private:
     {
         auto need = [&](qint64 words) { return w.count >= words; };
         switch (function) {
-            case 0x0201: if (!need(2)) return false; s_.backColour = colourOf(w.dword(0)); return true;
-            case 0x0209: if (!need(2)) return false; s_.textColour = colourOf(w.dword(0)); return true;
-            case 0x0102: if (!need(1)) return false; s_.opaqueBack = w.word(0) == 2; return true;
+            case 0x0201:
+                if (!need(2)) return false;
+                s_.backColour = colourOf(w.dword(0));
+                return true;
+            case 0x0209:
+                if (!need(2)) return false;
+                s_.textColour = colourOf(w.dword(0));
+                return true;
+            case 0x0102:
+                if (!need(1)) return false;
+                s_.opaqueBack = w.word(0) == 2;
+                return true;
             case 0x0103: return need(1);  // the mapping is the window onto the frame
-            case 0x0104: if (!need(1)) return false; s_.rop2 = w[0]; return true;
-            case 0x0106: if (!need(1)) return false; s_.winding = w.word(0) == 2; return true;
-            case 0x012E: if (!need(1)) return false; s_.textAlign = w.word(0); return true;
-            case 0x020B: if (!need(2)) return false; s_.windowOrigin = w.point(0); return true;
-            case 0x020C: if (!need(2)) return false; s_.windowExtent = QSizeF(w[1], w[0]); return true;
+            case 0x0104:
+                if (!need(1)) return false;
+                s_.rop2 = w[0];
+                return true;
+            case 0x0106:
+                if (!need(1)) return false;
+                s_.winding = w.word(0) == 2;
+                return true;
+            case 0x012E:
+                if (!need(1)) return false;
+                s_.textAlign = w.word(0);
+                return true;
+            case 0x020B:
+                if (!need(2)) return false;
+                s_.windowOrigin = w.point(0);
+                return true;
+            case 0x020C:
+                if (!need(2)) return false;
+                s_.windowExtent = QSizeF(w[1], w[0]);
+                return true;
             case 0x020F:  // offset the window origin
                 if (!need(2)) return false;
                 s_.windowOrigin += w.point(0);
@@ -1255,8 +1326,8 @@ private:
             case 0x0410: {  // scale the window extent
                 if (!need(4)) return false;
                 if (w[0] && w[2])
-                    s_.windowExtent = QSizeF(s_.windowExtent.width() * w[3] / w[2],
-                                             s_.windowExtent.height() * w[1] / w[0]);
+                    s_.windowExtent =
+                        QSizeF(s_.windowExtent.width() * w[3] / w[2], s_.windowExtent.height() * w[1] / w[0]);
                 return true;
             }
             case 0x020D:  // viewport origin and extent: the frame is the viewport
@@ -1286,18 +1357,38 @@ private:
                 lineOnFrom(std::array{to}, false);
                 return true;
             }
-            case 0x0415: if (!need(4)) return false; excludeClip(w.rect(0)); return true;
-            case 0x0416: if (!need(4)) return false; intersectClip(w.rect(0)); return true;
-            case 0x0220: if (!need(2)) return false; offsetClip(w.point(0)); return true;
-            case 0x0418: if (!need(4)) return false; ellipse(w.rect(0)); return true;
-            case 0x041B: if (!need(4)) return false; rectangle(w.rect(0)); return true;
-            case 0x061C: if (!need(6)) return false; roundRect(w.rect(2), QSizeF(w[1], w[0])); return true;
+            case 0x0415:
+                if (!need(4)) return false;
+                excludeClip(w.rect(0));
+                return true;
+            case 0x0416:
+                if (!need(4)) return false;
+                intersectClip(w.rect(0));
+                return true;
+            case 0x0220:
+                if (!need(2)) return false;
+                offsetClip(w.point(0));
+                return true;
+            case 0x0418:
+                if (!need(4)) return false;
+                ellipse(w.rect(0));
+                return true;
+            case 0x041B:
+                if (!need(4)) return false;
+                rectangle(w.rect(0));
+                return true;
+            case 0x061C:
+                if (!need(6)) return false;
+                roundRect(w.rect(2), QSizeF(w[1], w[0]));
+                return true;
             case 0x0817:
             case 0x081A:
             case 0x0830:
                 if (!need(8)) return false;
                 arc(w.rect(4), w.point(2), w.point(0),
-                    function == 0x0817 ? ArcKind::Arc : function == 0x081A ? ArcKind::Pie : ArcKind::Chord);
+                    function == 0x0817   ? ArcKind::Arc
+                    : function == 0x081A ? ArcKind::Pie
+                                         : ArcKind::Chord);
                 return true;
             case 0x041F:  // one pixel
                 if (!need(4)) return false;
@@ -1340,7 +1431,10 @@ private:
                 return true;
             }
             case 0x001E: save(); return true;
-            case 0x0127: if (!need(1)) return false; restore(w[0]); return true;
+            case 0x0127:
+                if (!need(1)) return false;
+                restore(w[0]);
+                return true;
             case 0x012D: {
                 if (!need(1)) return false;
                 const uint16_t index = w.word(0);
@@ -1363,8 +1457,10 @@ private:
             }
             case 0x01F0:
                 if (!need(1)) return false;
-                if (w.word(0) < objects_.size()) objects_[w.word(0)] = {};
-                else ++counts_.skipped;
+                if (w.word(0) < objects_.size())
+                    objects_[w.word(0)] = {};
+                else
+                    ++counts_.skipped;
                 return true;
             case 0x02FA:  // pen: style, width (x, y), colour
                 if (!need(5)) return false;
@@ -1484,9 +1580,7 @@ private:
                 blit(picture, QRectF(w[6], y, w[4], cy), QRectF(w[10], w[9], w[8], w[7]), rop);
                 return true;
             }
-            default:
-                ++counts_.skipped;
-                return true;
+            default: ++counts_.skipped; return true;
         }
     }
 

@@ -35,8 +35,8 @@ class QPainter;
 namespace pw::gfx {
 
 struct Metafile {
-    bool enhanced = true;  // EMF, else WMF
-    QByteArray bytes;      // the whole file
+    bool enhanced = true;     // EMF, else WMF
+    QByteArray bytes;         // the whole file
     qsizetype recordsAt = 0;  // where the first record after the header starts
     // The picture's frame in the units the records reach after their own
     // mapping: reference-device pixels for EMF, logical units for WMF.
@@ -51,8 +51,8 @@ struct Metafile {
 PW_PLATFORM_API std::optional<Metafile> readMetafile(const QByteArray& bytes);
 
 struct PlayCounts {
-    int played = 0;   // records drawn or applied
-    int skipped = 0;  // records the player does not know, or could not apply
+    int played = 0;    // records drawn or applied
+    int skipped = 0;   // records the player does not know, or could not apply
     bool cut = false;  // a record ran past the end of the bytes or was malformed: the play stopped there
 };
 

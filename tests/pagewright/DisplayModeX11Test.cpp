@@ -6,8 +6,8 @@
 #include "VirtualDisplay.h"
 #include "WidgetApp.h"
 
-#include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <QStandardPaths>
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
@@ -67,7 +67,8 @@ public:
     // The size the output shows now.
     std::string shown()
     {
-        auto crtc = owned(xcb_randr_get_crtc_info_reply(c_, xcb_randr_get_crtc_info(c_, crtc_, XCB_CURRENT_TIME), nullptr));
+        auto crtc =
+            owned(xcb_randr_get_crtc_info_reply(c_, xcb_randr_get_crtc_info(c_, crtc_, XCB_CURRENT_TIME), nullptr));
         return crtc ? std::to_string(crtc->width) + "x" + std::to_string(crtc->height) : "none";
     }
 

@@ -11,9 +11,9 @@
 #include "sheetcraft/model/UIStatic.h"
 #include "sheetcraft/model/modCreator.h"
 
+#include <gtest/gtest.h>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 TEST(MetafilePage, APagePictureThatIsAMetafileIsDrawnAtItsSize)
 {

@@ -16,7 +16,8 @@ public:
         const QString xvfb = QStandardPaths::findExecutable("Xvfb");
         if (xvfb.isEmpty()) return;
         // It writes the display number it took to its standard output.
-        server_.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", QString("%1x%2").arg(size).arg(depth)});
+        server_.start(xvfb,
+                      {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", QString("%1x%2").arg(size).arg(depth)});
         if (!server_.waitForStarted(10000)) return;
         while (!server_.canReadLine() && server_.waitForReadyRead(10000)) {
         }

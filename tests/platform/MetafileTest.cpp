@@ -207,8 +207,8 @@ TEST_F(GdipTest, AMetafileIsAnImageOfTypeTwo)
         w->brush(1, 0);
         w->polyline({{0, 40}, {100, 40}});
     }
-    for (const auto& [bytes, raw] : {std::pair{emf.bytes(), &gdip::guid::kFormatEMF},
-                                     std::pair{wmf.bytes(), &gdip::guid::kFormatWMF}}) {
+    for (const auto& [bytes, raw] :
+         {std::pair{emf.bytes(), &gdip::guid::kFormatEMF}, std::pair{wmf.bytes(), &gdip::guid::kFormatWMF}}) {
         gfx::Handle image = 0;
         ASSERT_EQ(gdip::loadImageFromBytes(bytes, image), Status::Ok);
         int32_t type = 0;
@@ -280,7 +280,7 @@ TEST_F(GdipTest, HostileMetafilesGiveAnErrorOrPartOfTheirPicture)
     struct Case {
         const char* name;
         QByteArray bytes;
-        bool refused;          // 13
+        bool refused;              // 13
         bool secondDrawn = false;  // the rectangle after the bad record
     };
     WmfWriter wmfGood(kWidth, kHeight);
@@ -294,15 +294,20 @@ TEST_F(GdipTest, HostileMetafilesGiveAnErrorOrPartOfTheirPicture)
         {"an EMF cut in its end record", emf.left(emf.size() - 10), false},
         {"a record of size 0", patched(emf, int(emf.size() - 20 + 4), 0), false},
         {"a record longer than the file", patched(emf, int(emf.size() - 20 + 4), 0x7FFFFFF0), false},
-        {"a polyline counting past its record",
-         withRecord([](EmfWriter& w) { w.record(4, {0, 0, 0, 0, 1000000000u, 1, 1}); }), false},
-        {"a poly-polygon whose figures pass its points",
-         withRecord([](EmfWriter& w) { w.record(8, {0, 0, 0, 0, 2, 3, 2, 9, 0, 0, 1, 1, 2, 2}); }), false},
+        {"a polyline counting past its record", withRecord([](EmfWriter& w) {
+             w.record(4, {0, 0, 0, 0, 1000000000u, 1, 1});
+         }),
+         false},
+        {"a poly-polygon whose figures pass its points", withRecord([](EmfWriter& w) {
+             w.record(8, {0, 0, 0, 0, 2, 3, 2, 9, 0, 0, 1, 1, 2, 2});
+         }),
+         false},
         {"an object index out of range", withRecord([](EmfWriter& w) { w.record(37, {60000}); }), false, true},
-        {"a pen created past the table", withRecord([](EmfWriter& w) { w.record(38, {70000, 0, 1, 0, 0}); }), false,
-         true},
-        {"restores past the bottom of the stack",
-         withRecord([](EmfWriter& w) {
+        {"a pen created past the table", withRecord([](EmfWriter& w) {
+             w.record(38, {70000, 0, 1, 0, 0});
+         }),
+         false, true},
+        {"restores past the bottom of the stack", withRecord([](EmfWriter& w) {
              w.restore(-5);
              w.restore(7);
              w.restore(0);
@@ -312,11 +317,11 @@ TEST_F(GdipTest, HostileMetafilesGiveAnErrorOrPartOfTheirPicture)
              w.record(84, {0, 0, 0, 0, 1, 0, 0, 0, 0, 500, 76, 0, 0, 0, 0, 0, 0});
          }),
          false},
-        {"a bitmap whose bits are short",
-         withRecord([](EmfWriter& w) {
+        {"a bitmap whose bits are short", withRecord([](EmfWriter& w) {
              auto [info, bits] = metafiletest::dibOf(QImage(8, 8, QImage::Format_RGB32));
-             w.record(81, {0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 80, uint32_t(info.size()), 80 + uint32_t(info.size()), 4, 0,
-                           0x00CC0020, 8, 8},
+             w.record(81,
+                      {0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 80, uint32_t(info.size()), 80 + uint32_t(info.size()), 4, 0,
+                       0x00CC0020, 8, 8},
                       info + bits.left(4));
          }),
          false, true},

@@ -122,7 +122,8 @@ public:
         for (char c : latin1) put16(string, uint8_t(c));
         // bounds, graphics mode, scales, reference, count, string offset, options, rectangle, advances offset
         QByteArray head;
-        for (uint32_t v : {0u, 0u, 0u, 0u, 1u, 0u, 0u, u(x), u(y), uint32_t(latin1.size()), 76u, 0u, 0u, 0u, 0u, 0u, 0u})
+        for (uint32_t v :
+             {0u, 0u, 0u, 0u, 1u, 0u, 0u, u(x), u(y), uint32_t(latin1.size()), 76u, 0u, 0u, 0u, 0u, 0u, 0u})
             put32(head, v);
         QByteArray body = head + string;
         while (body.size() % 4) body += '\0';
@@ -135,8 +136,9 @@ public:
     {
         auto [info, bits] = dibOf(picture);
         const uint32_t infoAt = 80, bitsAt = 80 + uint32_t(info.size());
-        record(81, {0, 0, 0, 0, u(x), u(y), 0, 0, uint32_t(picture.width()), uint32_t(picture.height()), infoAt,
-                    uint32_t(info.size()), bitsAt, uint32_t(bits.size()), 0, 0x00CC0020, u(w), u(h)},
+        record(81,
+               {0, 0, 0, 0, u(x), u(y), 0, 0, uint32_t(picture.width()), uint32_t(picture.height()), infoAt,
+                uint32_t(info.size()), bitsAt, uint32_t(bits.size()), 0, 0x00CC0020, u(w), u(h)},
                info + bits);
     }
     void intersectClip(int l, int t, int r, int b) override { record(30, {u(l), u(t), u(r), u(b)}); }
@@ -272,8 +274,8 @@ public:
         if (placeable_) {
             QByteArray head;
             put32(head, 0x9AC6CDD7);
-            for (uint16_t v : {uint16_t(0), uint16_t(0), uint16_t(0), uint16_t(width_), uint16_t(height_),
-                               uint16_t(96)})
+            for (uint16_t v :
+                 {uint16_t(0), uint16_t(0), uint16_t(0), uint16_t(width_), uint16_t(height_), uint16_t(96)})
                 put16(head, v);
             put32(head, 0);
             uint16_t check = 0;
