@@ -10,6 +10,7 @@
 #include "keelbase/http/HttpText.h"
 #include "keelbase/runtime/pMemory.h"
 #include "keelbase/runtime/pInvoke.h"
+#include "keelbase/storage/QoMemoryStream.h"
 #include "platform/Binding.h"
 
 #include <gtest/gtest.h>
@@ -365,3 +366,77 @@ TEST(XMLHTTP, HostileServersEndEachRequestWithinItsBounds)
 }
 
 }  // namespace
+
+// The reply body as a stream of its own per call, at position 0; the empty
+// value wherever the body is not there to be read.
+TEST(XMLHTTP, ResponseStreamHoldsTheBodyInAFreshStreamPerCall)
+{
+    testsupport::ScopedCoreApp app;
+    webtest::NetworkScope netScope;
+    ShortBounds bounds;
+    QByteArray mebibyte(1 << 20, 'm');
+    for (qsizetype i = 0; i < mebibyte.size(); i += 4093) mebibyte[i] = char(i & 0xff);
+    WebPeer peer;
+    QByteArray served;
+    peer.script = [&](QTcpSocket* s, const WebRequest&) { s->write(webtest::okReply(served)); };
+    auto streamOf = [](const pw::Variant& value) {
+        return pw::refCast<keelbase::QoMemoryStream>(value.isObject() ? value.toObject() : nullptr);
+    };
+    for (const QByteArray& body : {QByteArray(), QByteArray("a few\0bytes", 11), mebibyte}) {
+        for (const bool async : {false, true}) {
+            SCOPED_TRACE(testing::Message() << body.size() << " bytes, " << (async ? "async" : "sync"));
+            served = body;
+            auto request = pw::makeRef<XMLHTTP>();
+            ASSERT_TRUE(request->OpenIt(XMLHTTP::kGet, peer.url(), async));
+            request->Send();
+            ASSERT_TRUE(testsupport::waitFor([&] { return request->ReadyState() == 4; }));
+            ASSERT_EQ(keelbase::http::bytesOf(request->ResponseBody()), body);
+
+            auto first = streamOf(request->ResponseStream());
+            pw::Args none;
+            auto byName = streamOf(pw::invoke(*request, u"ResponseStream"_qs, pw::kPropertyGet, none));
+            ASSERT_TRUE(first);
+            ASSERT_TRUE(byName);
+            EXPECT_NE(first.get(), byName.get());
+            EXPECT_EQ(first->Position(), 0);
+            EXPECT_EQ(first->Length(), body.size());
+            pw::Variant read;
+            first->ReadBlock(read);
+            EXPECT_EQ(keelbase::http::bytesOf(read), body);
+            EXPECT_EQ(first->Position(), body.size());
+            EXPECT_EQ(byName->Position(), 0);  // reading one moved only that one
+            EXPECT_EQ(byName->ToArray().toBytes(), body);
+        }
+    }
+}
+
+TEST(XMLHTTP, ResponseStreamIsEmptyBeforeTheReplyAfterAnAbortAndForARefusedUrl)
+{
+    testsupport::ScopedCoreApp app;
+    webtest::NetworkScope netScope;
+    WebPeer peer;
+    peer.script = [](QTcpSocket* s, const WebRequest&) {
+        s->write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n");
+        webtest::drip(s, QByteArray(100, 'd'), 500);
+    };
+    pw::Args none;
+    auto isEmpty = [&](XMLHTTP& request) {
+        return request.ResponseStream().isEmpty() &&
+               pw::invoke(request, u"ResponseStream"_qs, pw::kPropertyGet, none).isEmpty();
+    };
+    auto request = pw::makeRef<XMLHTTP>();
+    EXPECT_TRUE(isEmpty(*request)) << "before OpenIt";
+    ASSERT_TRUE(request->OpenIt(XMLHTTP::kGet, peer.url(), true));
+    EXPECT_TRUE(isEmpty(*request)) << "before Send";
+    request->Send();
+    ASSERT_TRUE(testsupport::waitFor([&] { return request->ReadyState() == 3; }));
+    EXPECT_TRUE(isEmpty(*request)) << "receiving";
+    request->Abort();
+    ASSERT_EQ(request->ReadyState(), 4);
+    EXPECT_TRUE(isEmpty(*request)) << "after an abort";
+
+    auto refused = pw::makeRef<XMLHTTP>();
+    EXPECT_FALSE(refused->OpenIt(XMLHTTP::kGet, u"file:///etc/passwd"_qs, false));
+    refused->Send();
+    EXPECT_TRUE(isEmpty(*refused)) << "a refused URL";
+}

@@ -3,6 +3,7 @@
 // held on the clipboard across saves.
 
 #include "DesignerEdit.h"
+#include "../../platform/MetafileWriter.h"
 
 #include "sheetcraft/designer/ContentCommands.h"
 #include "sheetcraft/model/DataProvider.h"
@@ -193,6 +194,37 @@ TEST_F(SystemClipboard, AnotherProgramsContentIsMirrored)
     offerFromElsewhere({{"image/png", clipPngBytes(5, 4)}});
     ASSERT_TRUE(clipboard->IsSysClipImage());
     EXPECT_EQ(clipboard->GetSysClipImage()->image().size(), QSize(5, 4));
+}
+
+// Another program's metafile, as image/emf or image/x-wmf, pastes as a
+// picture object holding a metafile picture.
+TEST_F(SystemClipboard, AnotherProgramsMetafilePastesAsAPicture)
+{
+    metafiletest::EmfWriter emf(30, 20);
+    metafiletest::WmfWriter wmf(30, 20);
+    for (metafiletest::Writer* w : {static_cast<metafiletest::Writer*>(&emf), static_cast<metafiletest::Writer*>(&wmf)}) {
+        w->pen(5, 0, 0);
+        w->brush(0, metafiletest::rgb(0, 128, 0));
+        w->ellipse(0, 0, 30, 20);
+    }
+    hook();
+    for (const auto& [type, bytes] : {std::pair<QString, QByteArray>{"image/emf", emf.bytes()},
+                                      std::pair<QString, QByteArray>{"image/x-wmf", wmf.bytes()}}) {
+        SCOPED_TRACE(type.toStdString());
+        copyOf({textObject("A")});
+        offerFromElsewhere({{type, bytes}});
+        ASSERT_TRUE(clipboard->IsSysClipImage());
+        ws()->ClearSelection(false);
+        ui->Paste();
+        const auto made = ws()->FirstSelect();
+        ASSERT_TRUE(made);
+        const auto picture = pw::refCast<Picture>(pw::refCast<IWSObject>(made->TagVariant().toObject()));
+        ASSERT_TRUE(picture);
+        ASSERT_TRUE(picture->Image());
+        EXPECT_EQ(picture->Image()->kind(), pw::Picture::Metafile);
+        EXPECT_EQ(picture->Image()->image().size(), QSize(30, 20));
+        EXPECT_EQ(picture->Image()->image().pixel(15, 10), qRgb(0, 128, 0));
+    }
 }
 
 TEST_F(SystemClipboard, TwoChangesInOneSecondAreBothMirrored)
