@@ -217,7 +217,7 @@ void servedEndToEnd(Serving& host, const QString& dataPath)
     EXPECT_EQ(r.text, QStringLiteral("提交文件失败"));
 
     // Members off the list are refused; so is a body over the cap.
-    for (const char* member : {"MapToRoot", "Start", "ClassName", "LogIn"})
+    for (const char* member : {"MapToRoot", "Start", "ClassName", "getfile", "LogIn"})
         EXPECT_NE(raisedBy([&] { storeCall(*c, member, {pw::Variant("a")}); }).number, 0) << member;
     EXPECT_NE(raisedBy([&] { userCall(*c, "LogIn", "alice"); }).number, 0);
     QByteArray noise(5 * 1024 * 1024, Qt::Uninitialized);

@@ -489,11 +489,15 @@ bool Host::start(const QString& address, int32_t port, QString* reason)
     // Unfinished uploads of an earlier run.
     filecourier::FTP::removePartFiles(state_->folder().usersRoot());
     keelbase::modFuncsForHttp::ProviderAllowList storeMembers;
-    for (const QString& name : filecourier::FTP::memberNames()) storeMembers.push_back({name});
+    // Names as the store spells them: "getfile" is no member of ours.
+    for (const QString& name : filecourier::FTP::memberNames())
+        storeMembers.push_back({name, keelbase::modFuncsForHttp::kCallableKinds, true});
     keelbase::modFuncsForHttp::AddWebService(services_->store, pw::Variant(kStoreService), storeMembers);
     keelbase::modFuncsForHttp::AddWebService(
         services_->users, pw::Variant(kUserService),
-        {{QStringLiteral("LogInBegin")}, {QStringLiteral("LogInEnd")}, {QStringLiteral("GetStartPage")}});
+        {{QStringLiteral("LogInBegin"), keelbase::modFuncsForHttp::kCallableKinds, true},
+         {QStringLiteral("LogInEnd"), keelbase::modFuncsForHttp::kCallableKinds, true},
+         {QStringLiteral("GetStartPage"), keelbase::modFuncsForHttp::kCallableKinds, true}});
     auto server = pw::refCast<keelbase::HTTPServer>(
         keelbase::NetHost::current().AddHTTPServer(QStringLiteral("pagewright-host"), port, QString(), QString()));
     if (!server) {
