@@ -143,6 +143,19 @@ bool readAll(int fd, char* data, int64_t count, int64_t at)
     return true;
 }
 
+// A batch's local paths; any bad or empty element raises its error before
+// anything is done.
+QStringList mapBatch(const QString& root, const QStringList& paths, void (*raiseBad)(const QString&))
+{
+    QStringList locals;
+    for (const QString& path : paths) {
+        const std::optional<QString> local = storePath::mapToRoot(root, path);
+        if (!local || path.isEmpty()) raiseBad(path);
+        locals << *local;
+    }
+    return locals;
+}
+
 struct Fd {
     int fd = -1;
     ~Fd()
@@ -151,15 +164,6 @@ struct Fd {
     }
 };
 
-// A text array argument as texts; nullopt when it is not an array.
-std::optional<QStringList> textsOf(const pw::Variant& value)
-{
-    if (!value.isArray() || value.isByteArray()) return std::nullopt;
-    QStringList texts;
-    const pw::Array& array = value.array();
-    for (const pw::Variant& item : array.items()) texts << item.toString();
-    return texts;
-}
 }  // namespace
 
 FTP::FTP(const QString& root, const QString& uploadKey)
@@ -283,15 +287,6 @@ bool FTP::IsDirectoryExists(const QString& sPath)
     return local && isFolder(*local);
 }
 
-namespace {
-pw::Variant textArray(const QStringList& texts)
-{
-    pw::Array array = pw::Array::sized(pw::vt::String, 0, int32_t(texts.size()));
-    for (qsizetype i = 0; i < texts.size(); ++i) array.set(int32_t(i), pw::Variant(texts[i]));
-    return pw::Variant(std::move(array));
-}
-}  // namespace
-
 pw::Variant FTP::GetFiles(const QString& sPath)
 {
     const QString root = requireRoot();
@@ -304,7 +299,7 @@ pw::Variant FTP::GetFiles(const QString& sPath)
         if (!info) continue;
         entries << StripRoot(file) + u'|' + keelbase::storeText::timeText(secondsOf(*info));
     }
-    return textArray(entries);
+    return keelbase::storeText::textArray(entries);
 }
 
 pw::Variant FTP::GetDirectories(const QString& sPath)
@@ -314,7 +309,7 @@ pw::Variant FTP::GetDirectories(const QString& sPath)
     if (!local || !isFolder(*local)) raiseMissingFolder(sPath);
     QStringList entries;
     for (const QString& name : childrenOf(*local, true)) entries << StripRoot(*local + u'/' + name);
-    return textArray(entries);
+    return keelbase::storeText::textArray(entries);
 }
 
 bool FTP::CreateDirectory(const QString& sPath)
@@ -329,17 +324,10 @@ bool FTP::CreateDirectory(const QString& sPath)
 
 bool FTP::CreateDirectories(const pw::Variant& sDirs)
 {
-    const QString root = requireRoot();
-    const std::optional<QStringList> paths = textsOf(sDirs);
-    if (!paths) return true;
-    QStringList locals;
-    for (const QString& path : *paths) {
-        const std::optional<QString> local = storePath::mapToRoot(root, path);
-        if (!local || path.isEmpty()) raiseMissingFolder(path);
-        locals << *local;
-    }
+    const QStringList paths = keelbase::storeText::textsOf(sDirs);
+    const QStringList locals = mapBatch(requireRoot(), paths, raiseMissingFolder);
     for (qsizetype i = 0; i < locals.size(); ++i)
-        if (!isFolder(locals[i]) && !QDir().mkpath(locals[i])) raiseAccess((*paths)[i]);
+        if (!isFolder(locals[i]) && !QDir().mkpath(locals[i])) raiseAccess(paths[i]);
     return true;
 }
 
@@ -367,38 +355,25 @@ bool FTP::DeleteFile(const QString& sFile)
 
 bool FTP::DeleteDirectories(const pw::Variant& sDirs)
 {
-    const QString root = requireRoot();
-    const std::optional<QStringList> paths = textsOf(sDirs);
-    if (!paths) return true;
-    QStringList locals;
-    for (const QString& path : *paths) {
-        const std::optional<QString> local = storePath::mapToRoot(root, path);
-        if (!local || path.isEmpty()) raiseMissingFolder(path);
-        locals << *local;
-    }
+    const QStringList paths = keelbase::storeText::textsOf(sDirs);
+    const QStringList locals = mapBatch(requireRoot(), paths, raiseMissingFolder);
     for (qsizetype i = 0; i < locals.size(); ++i) {
         if (!isFolder(locals[i]))
-            pw::raise(kPathNotFound, source(), pw::standardErrorText(kPathNotFound) + QStringLiteral(": ") + (*paths)[i]);
-        if (!removeTree(locals[i])) raiseAccess((*paths)[i]);
+            pw::raise(kPathNotFound, source(), pw::standardErrorText(kPathNotFound) + QStringLiteral(": ") + paths[i]);
+        if (!removeTree(locals[i])) raiseAccess(paths[i]);
     }
     return true;
 }
 
 bool FTP::DeleteFiles(const pw::Variant& sDirs)
 {
-    const QString root = requireRoot();
-    const std::optional<QStringList> paths = textsOf(sDirs);
-    if (!paths) return true;
-    QStringList locals;
-    for (const QString& path : *paths) {
-        const std::optional<QString> local = storePath::mapToRoot(root, path);
-        if (!local || path.isEmpty()) raiseMissingFile(path);
-        locals << *local;
-    }
+    const QStringList paths = keelbase::storeText::textsOf(sDirs);
+    const QStringList locals = mapBatch(requireRoot(), paths, raiseMissingFile);
     for (qsizetype i = 0; i < locals.size(); ++i) {
         if (!isRegularFile(locals[i]))
-            pw::raise(pw::err::kFileNotFound, source(), pw::standardErrorText(pw::err::kFileNotFound) + QStringLiteral(": ") + (*paths)[i]);
-        if (::unlink(nameOf(locals[i]).constData()) != 0) raiseAccess((*paths)[i]);
+            pw::raise(pw::err::kFileNotFound, source(),
+                      pw::standardErrorText(pw::err::kFileNotFound) + QStringLiteral(": ") + paths[i]);
+        if (::unlink(nameOf(locals[i]).constData()) != 0) raiseAccess(paths[i]);
     }
     return true;
 }

@@ -25,6 +25,14 @@
 namespace filecourier {
 
 namespace {
+// The elements of a result or argument array, as a text array.
+pw::Variant textsArray(const pw::Variant& value)
+{
+    return keelbase::storeText::textArray(keelbase::storeText::textsOf(value));
+}
+}  // namespace
+
+namespace {
 const pw::ClassRegistration clientClass{"Filecourier", "FTPClient",
                                         [] { return pw::Ref<pw::Object>(pw::makeRef<FTPClient>()); }};
 
@@ -81,15 +89,6 @@ bool writeAll(int fd, const char* data, int64_t count)
     return true;
 }
 
-pw::Variant textArray(const pw::Variant& value)
-{
-    if (!value.isArray() || value.isByteArray()) return pw::Variant(pw::Array::sized(pw::vt::String, 0, 0));
-    const pw::Array& in = value.array();
-    pw::Array out = pw::Array::sized(pw::vt::String, 0, int32_t(in.size()));
-    int32_t i = 0;
-    for (const pw::Variant& item : in.items()) out.set(i++, pw::Variant(item.toString()));
-    return pw::Variant(std::move(out));
-}
 }  // namespace
 
 FTPClient::FTPClient() : identity_(keelbase::RemoteCallClient::newIdentity()) {}
@@ -296,12 +295,12 @@ bool FTPClient::IsDirectoryExists(const QString& sPath)
 
 pw::Variant FTPClient::GetFiles(const QString& sPath)
 {
-    return textArray(call(QStringLiteral("GetFiles"), {pw::Variant(sPath)}));
+    return textsArray(call(QStringLiteral("GetFiles"), {pw::Variant(sPath)}));
 }
 
 pw::Variant FTPClient::GetDirectories(const QString& sPath)
 {
-    return textArray(call(QStringLiteral("GetDirectories"), {pw::Variant(sPath)}));
+    return textsArray(call(QStringLiteral("GetDirectories"), {pw::Variant(sPath)}));
 }
 
 bool FTPClient::CreateDirectory(const QString& sPath)
@@ -311,7 +310,7 @@ bool FTPClient::CreateDirectory(const QString& sPath)
 
 bool FTPClient::CreateDirectories(const pw::Variant& sDirs)
 {
-    return call(QStringLiteral("CreateDirectories"), {textArray(sDirs)}).toBool();
+    return call(QStringLiteral("CreateDirectories"), {textsArray(sDirs)}).toBool();
 }
 
 bool FTPClient::DeleteDirectory(const QString& sPath)
@@ -326,12 +325,12 @@ bool FTPClient::DeleteFile(const QString& sFile)
 
 bool FTPClient::DeleteDirectories(const pw::Variant& sDirs)
 {
-    return call(QStringLiteral("DeleteDirectories"), {textArray(sDirs)}).toBool();
+    return call(QStringLiteral("DeleteDirectories"), {textsArray(sDirs)}).toBool();
 }
 
 bool FTPClient::DeleteFiles(const pw::Variant& sDirs)
 {
-    return call(QStringLiteral("DeleteFiles"), {textArray(sDirs)}).toBool();
+    return call(QStringLiteral("DeleteFiles"), {textsArray(sDirs)}).toBool();
 }
 
 bool FTPClient::ClearDirectory(const QString& sPath)

@@ -54,4 +54,19 @@ std::optional<ListingEntry> readListingEntry(const QString& entry)
     return ListingEntry{entry.left(bar), readTimeText(entry.mid(bar + 1))};
 }
 
+pw::Variant textArray(const QStringList& texts)
+{
+    pw::Array array = pw::Array::sized(pw::vt::String, 0, int32_t(texts.size()));
+    for (qsizetype i = 0; i < texts.size(); ++i) array.set(int32_t(i), pw::Variant(texts[i]));
+    return pw::Variant(std::move(array));
+}
+
+QStringList textsOf(const pw::Variant& value)
+{
+    QStringList texts;
+    if (!value.isArray() || value.isByteArray()) return texts;
+    for (const pw::Variant& item : value.array().items()) texts << item.toString();
+    return texts;
+}
+
 }  // namespace keelbase::storeText

@@ -5,8 +5,10 @@
 // read them with these functions only.
 
 #include "keelbase/core/Api.h"
+#include "platform/Variant.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -31,5 +33,10 @@ struct ListingEntry {
 // A file entry of a listing: the path before the last "|", the time after
 // it. nullopt when there is no "|" or the path is empty.
 KEELBASE_API std::optional<ListingEntry> readListingEntry(const QString& entry);
+
+// The store's text arrays: texts as an array of texts (lower bound 0), and
+// the elements of any array as texts (none for a value that is not one).
+KEELBASE_API pw::Variant textArray(const QStringList& texts);
+KEELBASE_API QStringList textsOf(const pw::Variant& value);
 
 }  // namespace keelbase::storeText

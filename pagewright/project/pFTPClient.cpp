@@ -4,6 +4,7 @@
 #include "keelbase/client/WebServiceClient.h"
 #include "keelbase/runtime/StopWait.h"
 #include "keelbase/runtime/WorkerHost.h"
+#include "keelbase/storage/StoreText.h"
 #include "platform/Binding.h"
 #include "platform/Error.h"
 #include "platform/GuidText.h"
@@ -14,14 +15,10 @@ namespace {
 // The failure of an operation whose worker ended without reporting.
 const QString kWorkerEndedText = QStringLiteral("网络错误，数据传输异常或中断。");
 
-pw::Variant textArray(const pw::Variant& value)
+// The elements of a result or argument array, as a text array.
+pw::Variant textsArray(const pw::Variant& value)
 {
-    if (!value.isArray() || value.isByteArray()) return pw::Variant(pw::Array::sized(pw::vt::String, 0, 0));
-    const pw::Array& in = value.array();
-    pw::Array out = pw::Array::sized(pw::vt::String, 0, int32_t(in.size()));
-    int32_t i = 0;
-    for (const pw::Variant& item : in.items()) out.set(i++, pw::Variant(item.toString()));
-    return pw::Variant(std::move(out));
+    return keelbase::storeText::textArray(keelbase::storeText::textsOf(value));
 }
 }  // namespace
 
@@ -118,7 +115,7 @@ bool pFTPClient::ClearDirectory(const QString& sPath)
 }
 bool pFTPClient::CreateDirectories(const pw::Variant& sDirs)
 {
-    return runAsynchronous(QStringLiteral("CreateDirectories"), textArray(sDirs)).toBool();
+    return runAsynchronous(QStringLiteral("CreateDirectories"), textsArray(sDirs)).toBool();
 }
 bool pFTPClient::CreateDirectory(const QString& sPath)
 {
@@ -126,7 +123,7 @@ bool pFTPClient::CreateDirectory(const QString& sPath)
 }
 bool pFTPClient::DeleteDirectories(const pw::Variant& sDirs)
 {
-    return runAsynchronous(QStringLiteral("DeleteDirectories"), textArray(sDirs)).toBool();
+    return runAsynchronous(QStringLiteral("DeleteDirectories"), textsArray(sDirs)).toBool();
 }
 bool pFTPClient::DeleteDirectory(const QString& sPath)
 {
@@ -138,11 +135,11 @@ bool pFTPClient::DeleteFile(const QString& sFile)
 }
 bool pFTPClient::DeleteFiles(const pw::Variant& sDirs)
 {
-    return runAsynchronous(QStringLiteral("DeleteFiles"), textArray(sDirs)).toBool();
+    return runAsynchronous(QStringLiteral("DeleteFiles"), textsArray(sDirs)).toBool();
 }
 pw::Variant pFTPClient::GetDirectories(const QString& sPath)
 {
-    return textArray(runAsynchronous(QStringLiteral("GetDirectories"), pw::Variant(sPath)));
+    return textsArray(runAsynchronous(QStringLiteral("GetDirectories"), pw::Variant(sPath)));
 }
 QString pFTPClient::GetFile(const QString& sFile)
 {
@@ -150,7 +147,7 @@ QString pFTPClient::GetFile(const QString& sFile)
 }
 pw::Variant pFTPClient::GetFiles(const QString& sPath)
 {
-    return textArray(runAsynchronous(QStringLiteral("GetFiles"), pw::Variant(sPath)));
+    return textsArray(runAsynchronous(QStringLiteral("GetFiles"), pw::Variant(sPath)));
 }
 bool pFTPClient::IsDirectoryExists(const QString& sPath)
 {

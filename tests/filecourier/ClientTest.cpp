@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 
 using namespace storetest;
@@ -35,12 +37,17 @@ struct ClientRig {
     }
 };
 
-// Aborts the client's call under way from another thread after a while.
-std::thread abortLater(FTPClient& client, int ms)
+// Set by a stalling hook once the call it holds has reached the store.
+std::shared_ptr<std::atomic<bool>> entered = std::make_shared<std::atomic<bool>>(false);
+
+// Aborts the client's call from another thread once the store holds it.
+std::thread abortLater(FTPClient& client, int)
 {
     std::shared_ptr<keelbase::RemoteCallAbort> handle = keelbase::RemoteCallClient::handleOfIdentity(client.PtrCn());
-    return std::thread([handle, ms] {
-        QThread::msleep(ms);
+    auto flag = entered;
+    return std::thread([handle, flag] {
+        for (int i = 0; i < 2000 && !flag->load(); ++i) QThread::msleep(5);
+        QThread::msleep(50);
         if (handle) handle->Abort();
     });
 }
@@ -48,8 +55,13 @@ std::thread abortLater(FTPClient& client, int ms)
 // A hook that holds the store's thread on one member (the call then stalls).
 RecordingStore::Hook stallOn(const QString& member, int ms, int chunk = -1)
 {
-    return [member, ms, chunk](const QString& name, pw::Args& args, pw::Variant&) {
-        if (name == member && (chunk < 0 || args.at(1).toLong() == chunk)) QThread::msleep(ms);
+    entered->store(false);
+    auto flag = entered;
+    return [member, ms, chunk, flag](const QString& name, pw::Args& args, pw::Variant&) {
+        if (name == member && (chunk < 0 || args.at(1).toLong() == chunk)) {
+            flag->store(true);
+            QThread::msleep(ms);
+        }
         return false;
     };
 }
@@ -85,7 +97,7 @@ TEST(Client, CacheRule)
             rig.store.setHook([](const QString&, pw::Args&, pw::Variant&) -> bool {
                 pw::raise(70, QStringLiteral("Host"), QStringLiteral("远程服务器：未登录或登录已过期"));
             });
-        if (row == Store::AbortedQuery) rig.store.setHook(stallOn(QStringLiteral("GetFileLastWriteTime"), 1500));
+        if (row == Store::AbortedQuery) rig.store.setHook(stallOn(QStringLiteral("GetFileLastWriteTime"), 3000));
 
         std::thread aborter;
         if (row == Store::AbortedQuery) aborter = abortLater(*client, 200);
@@ -158,7 +170,7 @@ TEST(Client, BadChunksAndBrokenDownloadsLeaveTheOlderCopy)
                 });
                 break;
             case Fault::AbortAtChunk1:
-                rig.store.setHook(stallOn(QStringLiteral("GetFile"), 1500, 1));
+                rig.store.setHook(stallOn(QStringLiteral("GetFile"), 3000, 1));
                 aborter = abortLater(*rig.client, 300);
                 break;
             case Fault::PastTheCap: rig.client->setMaxFileBytes(1000); break;
@@ -292,7 +304,7 @@ TEST(Client, AnAbortEndsOnlyTheCallUnderWay)
     writeFile(rig.store.root + QStringLiteral("/a.pg"), "a");
     keelbase::RemoteCallClient::handleOfIdentity(rig.client->PtrCn())->Abort();  // nothing runs: forgotten
     EXPECT_TRUE(QFileInfo::exists(rig.client->GetFile(QStringLiteral("a.pg"))));
-    rig.store.setHook(stallOn(QStringLiteral("GetFiles"), 1500));
+    rig.store.setHook(stallOn(QStringLiteral("GetFiles"), 3000));
     std::thread aborter = abortLater(*rig.client, 200);
     EXPECT_EQ(raisedBy([&] { rig.client->GetFiles(""); }).number, 2006);
     aborter.join();

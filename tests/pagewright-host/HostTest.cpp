@@ -268,3 +268,44 @@ void servedEndToEnd(Serving& host, const QString& dataPath)
     EXPECT_NE(busy.status, 0);
     RemoteCallClient::ClearTicket("", host.port);
 }
+
+// The host's login exchanges on their own: used once, and ended by their life.
+TEST(Host, ExchangesAreUsedOnceAndEndWithTheirLife)
+{
+    QTemporaryDir data;
+    pwhost::DataFolder folder{data.path(), {}};
+    QString reason;
+    ASSERT_TRUE(folder.prepare(&reason)) << reason.toStdString();
+    pwhost::UserStore users;
+    ASSERT_TRUE(users.open(folder.usersDb(), &reason)) << reason.toStdString();
+    ASSERT_TRUE(users.add("carol", *scram::makeVerifiers("pw-carol", scram::randomBytes(16), 4096)));
+    pwhost::HostState state(folder, users);
+    auto now = pwhost::HostState::Clock::now();
+    state.now = [&] { return now; };
+
+    auto begin = [&](scram::ClientExchange& client) {
+        const QStringList answer = state.logInBegin(client.clientFirst());
+        EXPECT_EQ(answer[0], QString());
+        return *client.clientFinal(answer[1]);
+    };
+    scram::ClientExchange client("carol", "pw-carol");
+    const QString final = begin(client);
+    QString ticket;
+    QStringList end = state.logInEnd(final, &ticket);
+    EXPECT_EQ(end[0], QString());
+    EXPECT_TRUE(client.verifyServerFinal(end[1]));
+    EXPECT_EQ(ticket.size(), 32);
+    EXPECT_EQ(state.userOfTicket(ticket), QStringLiteral("carol"));
+    // The same client-final message again: refused, no ticket.
+    QString again;
+    EXPECT_EQ(state.logInEnd(final, &again)[0], pwhost::kLoginRefusedText);
+    EXPECT_TRUE(again.isEmpty());
+    // An exchange older than its life is refused.
+    scram::ClientExchange late("carol", "pw-carol");
+    const QString lateFinal = begin(late);
+    now += state.exchangeLife + std::chrono::seconds(1);
+    EXPECT_EQ(state.logInEnd(lateFinal, &again)[0], pwhost::kLoginRefusedText);
+    // A ticket ends after its idle time.
+    now += state.ticketIdle + std::chrono::seconds(1);
+    EXPECT_EQ(state.userOfTicket(ticket), QString());
+}

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 using namespace keelbase;
@@ -151,11 +152,16 @@ TEST(RemoteCallClient, AStalledCallTimesOutAndAnAbortEndsOnlyTheCallUnderWay)
     // An abort made while no call runs is forgotten.
     client->abortHandle()->Abort();
     std::shared_ptr<RemoteCallAbort> handle = client->abortHandle();
-    std::thread other([handle] {
-        QThread::msleep(300);
-        handle->Abort();
+    // Aborts until the call has ended: the ones made before it began are forgotten.
+    std::atomic<bool> over{false};
+    std::thread other([handle, &over] {
+        while (!over.load()) {
+            QThread::msleep(100);
+            handle->Abort();
+        }
     });
     std::tie(number, text) = raised([&] { client->Call("Lib.dll", "Cls", "Echo", 30.0, {pw::Variant(1)}); });
+    over.store(true);
     other.join();
     EXPECT_EQ(number, 2006);
     EXPECT_EQ(text, QStringLiteral("网络错误，数据传输异常或中断。"));

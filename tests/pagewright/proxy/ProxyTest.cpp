@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+
 using namespace storetest;
 using pagewright::pFTPClient;
 
@@ -90,14 +93,23 @@ TEST(Proxy, UploadsAndFetchesThroughTheWorker)
 TEST(Proxy, AboartEndsAStalledCall)
 {
     ProxyRig rig;
-    rig.store.setHook([](const QString& name, pw::Args&, pw::Variant&) {
-        if (name == u"GetFiles") QThread::msleep(2500);
+    auto entered = std::make_shared<std::atomic<bool>>(false);
+    rig.store.setHook([entered](const QString& name, pw::Args&, pw::Variant&) {
+        if (name == u"GetFiles") {
+            entered->store(true);
+            QThread::msleep(3000);
+        }
         return false;
     });
-    rig.onStep = [&](int step) {
-        if (step == 10) rig.proxy->Aboart();
+    bool aborted = false;
+    rig.onStep = [&](int) {
+        if (!aborted && entered->load()) {
+            aborted = true;
+            rig.proxy->Aboart();
+        }
     };
     const Raised r = raisedBy([&] { rig.proxy->GetFiles(""); });
+    EXPECT_TRUE(aborted);
     EXPECT_EQ(r.number, 2006);
     EXPECT_EQ(r.text, QStringLiteral("网络错误，数据传输异常或中断。"));
 }
