@@ -38,7 +38,8 @@ foreach(probe_header IN ITEMS
     "layering_probe_layers_to_workspace|layerdeck/workspace/qoWorkArea.h"
     "layering_probe_kinds_to_designer|sheetcraft/designer/UI.h"
     "layering_probe_controls_to_hub|signalry/hub/EventCollection.h"
-    "layering_probe_args_to_hub|signalry/hub/ObjectInfo.h")
+    "layering_probe_args_to_hub|signalry/hub/ObjectInfo.h"
+    "layering_probe_program_to_filecourier|filecourier/FTPClient.h")
   string(REPLACE "|" ";" pair "${probe_header}")
   list(GET pair 0 probe)
   list(GET pair 1 header)
