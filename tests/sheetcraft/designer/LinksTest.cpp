@@ -1,6 +1,8 @@
 #include "DesignerPages.h"
 #include "TestHost.h"
 
+#include "sheetcraft/model/RemoteFileGet.h"
+#include "sheetcraft/model/modCreator.h"
 #include "sheetcraft/designer/UI.h"
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/Global.h"
@@ -394,7 +396,7 @@ TEST_F(LinkFixture, InAPackageAPageLinkReadsTheItemAndKeepsTheProvider)
 TEST_F(LinkFixture, APlainFileLinkInRemoteModeSaysItIsNotSupportedAndFocusesTheHost)
 {
     auto provider = pw::makeRef<DataProvider>();
-    provider->SetRemoteFileGetPool(pw::makeRef<keelbase::ArrayList>());
+    provider->SetRemoteFileGetPool(sheetcraft::modCreator::NewRemoteFileGetPool(QString(), QString(), QString(), 0));
     auto page = linkPage("A", {{"F", qoSLALaunchAFile, "doc.txt"}});
     page->SetDataProvider(provider);
     show(page);
