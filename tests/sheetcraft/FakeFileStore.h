@@ -52,7 +52,7 @@ struct Store {
     std::condition_variable changed;  // a call started or ended
 
     void put(const QString& name, const QByteArray& bytes,
-             const QDateTime& time = QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::UTC))
+             const QDateTime& time = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC))
     {
         std::lock_guard lock(mutex);
         files[name] = {bytes, time};

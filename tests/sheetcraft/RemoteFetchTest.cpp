@@ -343,7 +343,7 @@ TEST_F(RemoteFetch, TheCacheRule)
         int32_t number;
         bool downloads;
     };
-    const QDateTime old = QDateTime::fromSecsSinceEpoch(1600000000, QTimeZone::UTC);
+    const QDateTime old = QDateTime::fromSecsSinceEpoch(1600000000, Qt::UTC);
     const Row rows[] = {
         {"the store answers the copy's time", [](fakestore::Store&) {}, true, 0, false},
         {"the store cannot be reached", [](fakestore::Store& s) { s.reachable = false; }, true, 0, false},

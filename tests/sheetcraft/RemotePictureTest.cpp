@@ -4,6 +4,7 @@
 #include "FakeFileStore.h"
 #include "GuiApp.h"
 #include "HookFixtures.h"
+#include "TestFiles.h"
 
 #include "keelbase/runtime/StopWait.h"
 #include "paintwell/gdiplus/mGDIPlus.h"
@@ -164,7 +165,7 @@ TEST_F(RemotePicture, AGoneDesignerOrLayerIsNotCalledAndTheUrlIsStillSet)
     EXPECT_EQ(p->Url()->value(), cachePathOf(u"a.png"_qs));
     // The layer is taken out of the designer's tree.
     auto q = picture(u"a.png"_qs);
-    fake.store().put(u"a.png"_qs, "changed", QDateTime::fromSecsSinceEpoch(1800000000, QTimeZone::UTC));
+    fake.store().put(u"a.png"_qs, "changed", QDateTime::fromSecsSinceEpoch(1800000000, Qt::UTC));
     auto layer = draw(q, designer);
     designer->root_->Children()->Remove(pw::Variant(layer->Name()));
     const int redraws = designer->redraws;
