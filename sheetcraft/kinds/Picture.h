@@ -18,6 +18,7 @@
 #include "sheetcraft/Api.h"
 #include "sheetcraft/kinds/KindHooks.h"
 #include "sheetcraft/model/IWSObject.h"
+#include "sheetcraft/model/RemoteFileGet.h"
 #include "sheetcraft/model/SuperLink.h"
 #include "sheetcraft/model/Url.h"
 #include "sheetcraft/model/WsObjects.h"
@@ -31,8 +32,6 @@ class qoLayer;
 namespace sheetcraft {
 
 class DataProvider;
-class FetchTicket;
-class RemoteFileGet;
 
 enum qoPictureLayoutModeEnum : int32_t {
     qoPicLModeNormal = 0,
