@@ -35,7 +35,7 @@ public:
         host_ = host;
         port_ = port;
     }
-    sheetcraft::FetchOutcome getFile(const QString& name) override
+    sheetcraft::FetchOutcome getFile(const QString& name, uint64_t) override
     {
         const QString path = folder_ + sheetcraft::remoteCacheName(host_, port_, name);
         QFile out(path);
@@ -43,7 +43,7 @@ public:
         out.write("a small remote file of the bench");
         return {path, 0, {}};
     }
-    void abort() override {}
+    void abort(uint64_t) override {}
 
 private:
     QString folder_, host_;
@@ -76,7 +76,7 @@ void BM_PoolAgainstDirectCalls(benchmark::State& state)
         [&] {
             MemoryClient client;
             client.start(folder.path(), QString(), u"h"_qs, 1);
-            for (const QString& name : all) benchmark::DoNotOptimize(client.getFile(name));
+            for (const QString& name : all) benchmark::DoNotOptimize(client.getFile(name, 1));
         });
     sheetcraft::setRemoteFileClientMaker({});
 }

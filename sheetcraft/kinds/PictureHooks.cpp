@@ -145,7 +145,8 @@ void Picture::remoteFetchEnded(const FetchTicket& ticket)
         const pw::Ref<IDesigner> ui = pw::refCast<IDesigner>(uiObject);
         if (ui && layer && ui->Layer()) {
             bool underPage = false;
-            for (pw::Ref<layerdeck::qoLayer> at = layer->Parent(); at; at = at->Parent())
+            // By the lists that hold each layer: a layer taken out keeps its parent link.
+            for (pw::Ref<layerdeck::qoLayer> at = layer->standingParent(); at; at = at->standingParent())
                 if (at.get() == ui->Layer().get()) {
                     underPage = true;
                     break;

@@ -87,14 +87,20 @@ struct FetchThread {
     bool stopping = false;
     std::optional<std::pair<uint64_t, QString>> job;
     uint64_t running = 0;               // the call under way, 0 when none
+    uint64_t abortedJob = 0;            // a job aborted before it started
     RemoteFileClient* client = nullptr;  // while it exists; for abort
     std::unique_ptr<QThread> thread;
 
-    // Ends the call numbered call, only while it runs.
+    // Ends the call numbered call, only while it waits or runs.
     void abort(uint64_t call)
     {
         std::lock_guard lock(mutex);
-        if (running == call && call != 0 && client) client->abort();
+        if (call == 0) return;
+        if (running == call) {
+            if (client) client->abort(call);
+        } else if (job && job->first == call) {
+            abortedJob = call;
+        }
     }
     void post(uint64_t call, const QString& name)
     {
@@ -108,7 +114,7 @@ struct FetchThread {
         {
             std::lock_guard lock(mutex);
             stopping = true;
-            if (running != 0 && client) client->abort();
+            if (running != 0 && client) client->abort(running);
             wake.notify_one();
         }
         if (thread) thread->wait();
@@ -270,11 +276,18 @@ void RemoteFileGet::dispatch()
                     shared->running = job.first;
                 }
                 FetchOutcome outcome;
+                bool abortedBefore = false;
+                {
+                    std::lock_guard lock(shared->mutex);
+                    abortedBefore = shared->abortedJob == job.first;
+                }
                 if (!client) {
                     outcome = failedOutcome();
+                } else if (abortedBefore) {
+                    outcome = {{}, kFetchAborted, fetchAbortedText()};
                 } else {
                     try {
-                        outcome = client->getFile(job.second);
+                        outcome = client->getFile(job.second, job.first);
                     } catch (const pw::Error& e) {
                         outcome = {{}, e.number(), e.description()};
                     } catch (...) {

@@ -57,14 +57,16 @@ struct FetchOutcome {
 };
 
 // What a worker needs of the file-store client. start and getFile run on the
-// worker's own thread; abort may be called from any thread and ends only the
-// call under way (one made while no call runs is forgotten).
+// worker's own thread, one call at a time, each with a number of its own;
+// abort may be called from any thread and ends only the call of that number,
+// when it is under way or has been handed to getFile and not yet ended (the
+// worker asks for nothing else, so an abort never reaches another call).
 class SHEETCRAFT_API RemoteFileClient {
 public:
     virtual ~RemoteFileClient();
     virtual void start(const QString& cacheFolder, const QString& userFolder, const QString& host, int32_t port) = 0;
-    virtual FetchOutcome getFile(const QString& name) = 0;
-    virtual void abort() = 0;
+    virtual FetchOutcome getFile(const QString& name, uint64_t call) = 0;
+    virtual void abort(uint64_t call) = 0;
 };
 
 // Makes a worker's client on the worker's thread, given the worker's key;

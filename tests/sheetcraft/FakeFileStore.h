@@ -9,9 +9,11 @@
 //     copy untouched and hands nothing out.
 // An abort ends only the call under way.
 
+#include "keelbase/runtime/StopWait.h"
 #include "sheetcraft/model/RemoteFileGet.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -82,7 +84,7 @@ public:
         port_ = port;
     }
 
-    sheetcraft::FetchOutcome getFile(const QString& name) override
+    sheetcraft::FetchOutcome getFile(const QString& name, uint64_t call) override
     {
         if (folder_.isEmpty()) return {};
         {
@@ -92,8 +94,7 @@ public:
         }
         {
             std::lock_guard lock(mutex_);
-            inCall_ = true;
-            aborted_ = false;
+            call_ = call;
         }
         const int now = ++store_->running;
         int seen = store_->maxRunning.load();
@@ -103,18 +104,19 @@ public:
         sheetcraft::FetchOutcome outcome = answer(name);
         {
             std::lock_guard lock(mutex_);
-            inCall_ = false;
+            call_ = 0;
         }
         --store_->running;
         store_->changed.notify_all();
         return outcome;
     }
 
-    void abort() override
+    // Ends that call, whether it has begun here or is about to; an abort of
+    // any other call is forgotten.
+    void abort(uint64_t call) override
     {
         std::lock_guard lock(mutex_);
-        if (!inCall_) return;  // forgotten
-        aborted_ = true;
+        aborted_ = call;
         wake_.notify_all();
     }
 
@@ -124,10 +126,10 @@ private:
     {
         std::unique_lock lock(mutex_);
         if (ms < 0) {
-            wake_.wait(lock, [&] { return aborted_; });
+            wake_.wait(lock, [&] { return aborted_ == call_; });
             return true;
         }
-        return wake_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return aborted_; });
+        return wake_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return aborted_ == call_; });
     }
     static sheetcraft::FetchOutcome abortedOutcome()
     {
@@ -179,6 +181,7 @@ private:
         QFile out(temporary);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {{}, 1005, sheetcraft::fetchFailedText()};
         out.write(file->bytes);
+        out.flush();
         out.setFileTime(file->time, QFileDevice::FileModificationTime);
         out.close();
         QFile::remove(path);
@@ -191,9 +194,29 @@ private:
     int32_t port_ = 0;
     std::mutex mutex_;
     std::condition_variable wake_;
-    bool inCall_ = false;
-    bool aborted_ = false;
+    uint64_t call_ = 0;
+    uint64_t aborted_ = 0;
 };
+
+// Processes this thread's events until done() holds; false after 20 s.
+inline bool pumpUntil(const std::function<bool()>& done, int patienceMs = 20000)
+{
+    auto wait = pw::makeRef<keelbase::StopWait>();
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > patienceMs) return false;
+        wait->Wait(2);
+    }
+    return true;
+}
+
+inline void pumpFor(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    pumpUntil([&] { return clock.elapsed() >= ms; });
+}
 
 inline sheetcraft::RemoteFileClientMaker makerFor(std::shared_ptr<Store> store)
 {

@@ -20,24 +20,8 @@ using namespace sheetcraft;
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, int patienceMs = 20000)
-{
-    auto wait = pw::makeRef<keelbase::StopWait>();
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > patienceMs) return false;
-        wait->Wait(2);
-    }
-    return true;
-}
-
-void pumpFor(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    pumpUntil([&] { return clock.elapsed() >= ms; });
-}
+using fakestore::pumpFor;
+using fakestore::pumpUntil;
 
 struct OverSeen {
     QString source;  // "worker" or "pool"
@@ -70,7 +54,8 @@ protected:
         seen.path = args[2].toString();
         seen.number = args[3].toLong();
         seen.text = args[4].toString();
-        for (const auto& w : pool->workers())
+        if (pool)
+            for (const auto& w : pool->workers())
             if (w->Key() == seen.key) {
                 seen.busy = w->IsBusy();
                 seen.workerFile = w->File();
@@ -253,11 +238,12 @@ TEST_F(RemoteFetch, ACancelledFetchIsNeverReported)
     fake.store().put(u"b.png"_qs, "B");
     auto worker = pool->GetFile(u"b.png"_qs);
     ASSERT_TRUE(pumpUntil([&] { return poolOvers() == 1; }));
-    const QString lastResult = worker->LastResult();
     fake.store().blockInTimeQuery.insert(u"a.png"_qs);
-    fake.store().delayMs[u"a.png"_qs] = 200;  // the aborted call ends only after this
     const auto request = pool->request(u"a.png"_qs);
     ASSERT_EQ(request.worker.get(), worker.get());
+    // As the fetch started (an aborted call reported would set 2006).
+    const QString lastResult = worker->LastResult();
+    ASSERT_TRUE(fake.store().awaitRunning(1));
     pool->CancelAll();
     EXPECT_EQ(request.ticket->state(), FetchTicket::State::Cancelled);
     // Until the aborted call has ended, nobody joins it or gets it.

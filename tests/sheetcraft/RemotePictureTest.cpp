@@ -24,19 +24,10 @@ using layerdeck::qoLayer;
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done)
-{
-    auto wait = pw::makeRef<keelbase::StopWait>();
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 20000) return false;
-        wait->Wait(2);
-    }
-    return true;
-}
+using fakestore::pumpFor;
+using fakestore::pumpUntil;
 
-const QString kMark = u"1/after 5(object,0,0,14,16,0,0,0)"_qs;
+const QString kRemoteMark = u"1/after 5(object,0,0,14,16,0,0,0)"_qs;
 
 class RemotePicture : public ::testing::Test {
 protected:
@@ -84,7 +75,7 @@ TEST_F(RemotePicture, AnInvalidPictureShowsTheMarkAndFetchesOnceThenDrawsTheCopy
     auto p = picture(u"a.png"_qs);
     fake.store().delayMs[u"a.png"_qs] = 30;
     auto layer = draw(p, designer);
-    EXPECT_EQ(recorded(*layer), QStringList{kMark});
+    EXPECT_EQ(recorded(*layer), QStringList{kRemoteMark});
     ASSERT_TRUE(p->IsFetchPending());
     designer->RedrawLayer(layer);  // a second drawing starts none
     const int redrawsBefore = designer->redraws;
@@ -105,7 +96,7 @@ TEST_F(RemotePicture, AFailedFetchLeavesTheMarkAndTheNextDrawingFetchesAgain)
     auto layer = draw(p, designer);
     ASSERT_TRUE(pumpUntil([&] { return !p->IsFetchPending(); }));
     EXPECT_EQ(p->Url()->value(), "missing.png");
-    EXPECT_EQ(recorded(*layer), QStringList{kMark});
+    EXPECT_EQ(recorded(*layer), QStringList{kRemoteMark});
     EXPECT_EQ(designer->ws_->calls.filter(u"Layout2"_qs).size(), 0);
     designer->RedrawLayer(layer);
     EXPECT_TRUE(p->IsFetchPending());
@@ -136,7 +127,9 @@ TEST_F(RemotePicture, TwoPicturesOfOneFileShareOneFetchAndEachLetsGoOfItsOwn)
 {
     fake.store().delayMs[u"a.png"_qs] = 100;
     auto first = picture(u"a.png"_qs), second = picture(u"a.png"_qs);
-    draw(first, designer);
+    // The first on a layer that does not hold it, so it can end while pending.
+    auto bare = designer->root_->AppendChild(u"{bare}"_qs, 0, 0, 50, 40, false);
+    first->DrawOnUI(pw::Ref<pw::Object>(designer), bare, qoView);
     draw(second, designer);
     const pw::Ref<RemoteFileGet> worker = first->RemoteGet();
     ASSERT_EQ(worker.get(), second->RemoteGet().get());
@@ -185,7 +178,7 @@ TEST_F(RemotePicture, NamesThatStartNoFetch)
     for (const QString& value : {QString(), u"..\\x.png"_qs, u"a\tb.png"_qs}) {
         auto p = picture(value);
         auto layer = draw(p, designer);
-        EXPECT_EQ(recorded(*layer), QStringList{kMark});
+        EXPECT_EQ(recorded(*layer), QStringList{kRemoteMark});
         EXPECT_FALSE(p->IsFetchPending()) << value.toStdString();
     }
     EXPECT_EQ(pool->Count(), 0);
@@ -195,7 +188,7 @@ TEST_F(RemotePicture, ARemotePageNamesNoLocalFileOutsideTheCache)
 {
     auto secret = picture(u"/home/x/secret.png"_qs);
     auto layer = draw(secret, designer);
-    EXPECT_EQ(recorded(*layer), QStringList{kMark});
+    EXPECT_EQ(recorded(*layer), QStringList{kRemoteMark});
     EXPECT_FALSE(secret->IsFetchPending());
     const QString copy = cachePathOf(u"a.png"_qs);
     testsupport::writeFileBytes(copy, "x");
