@@ -121,6 +121,8 @@ Reply remoteCall(pSckData& connection, uint8_t kind, PropBag2& bag)
         } catch (const pw::Error&) {
             return codeOnly(kBadBag);
         }
+        // A socket-mode call carries no header fields.
+        if (const auto contextual = pw::refCast<IWebServiceCallContext>(provider)) contextual->LetCallContext(nullptr);
         if (peerFacing) {
             const pw::Ref<ISocketLink> socket = connection.fSocket();
             peerFacing->LetRemoteHost(connection.RemoteHost());
