@@ -1,5 +1,8 @@
 #include "sheetcraft/model/RemoteFileGet.h"
 
+#include "keelbase/client/RemoteCallClient.h"
+#include "keelbase/runtime/WorkerHost.h"
+#include "keelbase/storage/CacheName.h"
 #include "layerdeck/workspace/EventTable.h"
 #include "platform/Dispatch.h"
 #include "platform/Error.h"
@@ -505,27 +508,71 @@ const pw::MemberTable* RemoteFileGetPool::memberTable() const
 
 }  // namespace sheetcraft
 
-// TEMPORARY until the core library's cache names and the worker host land.
 namespace sheetcraft {
+
 QString remoteCacheName(const QString& host, int32_t port, const QString& name)
 {
-    const QString digest = remoteDigestText(host + u':' + QString::number(port) + u':' + name);
-    const qsizetype slash = std::max(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
-    const QString file = name.mid(slash + 1);
-    const qsizetype dot = file.lastIndexOf(u'.');
-    if (dot < 0) return digest;
-    const QString ext = file.mid(dot);
-    if (ext.compare(u".pg", Qt::CaseInsensitive) == 0) return digest + QStringLiteral(".tmp");
-    if (ext.size() < 2 || ext.size() > 17) return digest;
-    for (qsizetype i = 1; i < ext.size(); ++i) {
-        const char16_t c = ext[i].unicode();
-        if (!((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_'))
-            return digest;
+    return keelbase::cacheName::fileName(host, port, name);
+}
+
+namespace {
+
+// The file-store library's FTPClient on a worker of the worker-thread host,
+// made on the fetch worker's own thread, which then calls it synchronously.
+// Its abort handle comes from the identity PtrCn answers; no address is kept.
+class FileStoreClient : public RemoteFileClient {
+public:
+    FileStoreClient(const QString& key, const QString& libraryFile)
+        : handler_(keelbase::WorkerHost::Create(key, libraryFile, QStringLiteral("FTPClient"), 0))
+    {
     }
-    return digest + ext;
-}
-RemoteFileClientMaker fileStoreClientMaker(const QString&)
+
+    void start(const QString& cacheFolder, const QString& userFolder, const QString& host, int32_t port) override
+    {
+        handler_->CallSynchronous(QStringLiteral("Start"),
+                                  {pw::Variant(cacheFolder), pw::Variant(userFolder), pw::Variant(host), pw::Variant(port)});
+        const int32_t identity = handler_->CallSynchronous(QStringLiteral("PtrCn")).toLongConverted();
+        std::lock_guard lock(mutex_);
+        abort_ = keelbase::RemoteCallClient::handleOfIdentity(identity);
+    }
+
+    FetchOutcome getFile(const QString& name, uint64_t call) override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            call_ = call;
+        }
+        FetchOutcome outcome;
+        try {
+            outcome.path = handler_->CallSynchronous(QStringLiteral("GetFile"), {pw::Variant(name)}).toString();
+        } catch (const pw::Error& e) {
+            outcome = {{}, e.number(), e.description()};
+        }
+        std::lock_guard lock(mutex_);
+        call_ = 0;
+        return outcome;
+    }
+
+    void abort(uint64_t call) override
+    {
+        std::lock_guard lock(mutex_);
+        if (call == call_ && abort_) abort_->Abort();
+    }
+
+private:
+    pw::Ref<keelbase::WorkerHandler> handler_;
+    std::mutex mutex_;
+    uint64_t call_ = 0;
+    std::shared_ptr<keelbase::RemoteCallAbort> abort_;
+};
+
+}  // namespace
+
+RemoteFileClientMaker fileStoreClientMaker(const QString& libraryFile)
 {
-    return [](const QString&) -> std::unique_ptr<RemoteFileClient> { pw::raise(kFetchFailed); };
+    return [libraryFile](const QString& key) -> std::unique_ptr<RemoteFileClient> {
+        return std::make_unique<FileStoreClient>(key, libraryFile);
+    };
 }
+
 }  // namespace sheetcraft

@@ -1,14 +1,13 @@
 #include "sheetcraft/model/RemoteNames.h"
 
 #include "keelbase/core/Paths.h"
-#include "platform/Cp936.h"
+#include "keelbase/storage/CacheName.h"
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/UIStatic.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-#include <nettle/md5.h>
 #include <sys/stat.h>
 
 namespace sheetcraft {
@@ -55,16 +54,6 @@ bool isDirectlyInFolder(const QString& path, const QString& cacheFolder)
     return QDir::cleanPath(file.absolutePath()) == QDir::cleanPath(QFileInfo(cacheFolder).absoluteFilePath());
 }
 
-// TEMPORARY until the core library's digest text and cache names land.
-QString remoteDigestText(const QString& text)
-{
-    const QByteArray bytes = pw::cp936::encode(text);
-    md5_ctx ctx;
-    md5_init(&ctx);
-    md5_update(&ctx, size_t(bytes.size()), reinterpret_cast<const uint8_t*>(bytes.constData()));
-    uint8_t digest[MD5_DIGEST_SIZE];
-    md5_digest(&ctx, sizeof digest, digest);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), sizeof digest).toHex().toUpper());
-}
+QString remoteDigestText(const QString& text) { return keelbase::cacheName::md5Text(text); }
 
 }  // namespace sheetcraft

@@ -9,6 +9,7 @@
 
 #include "keelbase/runtime/ClassLoader.h"
 #include "keelbase/runtime/StopWait.h"
+#include "keelbase/runtime/WorkerHost.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,9 +21,6 @@ namespace {
 
 constexpr int kFetchWaitLimitMs = 60000;
 int fetchWaitLimit = kFetchWaitLimitMs;
-
-// TEMPORARY until the core library names the file-store library.
-QString fileStoreLibraryName() { return QStringLiteral("libfilecourier.so"); }
 
 constexpr int32_t kTimedOut = 2013;
 
@@ -103,7 +101,7 @@ pw::Ref<RemoteFileGetPool> NewRemoteFileGetPool(const QString& libraryFile, cons
 
 RemotePageRead readRemotePage(const QString& sHost, int32_t lPort, const QString& sFile)
 {
-    const QString library = QDir(keelbase::modCreateObj::libraryFolder()).filePath(fileStoreLibraryName());
+    const QString library = QDir(keelbase::modCreateObj::libraryFolder()).filePath(QString::fromUtf16(keelbase::kFileStoreLibraryFile));
     const pw::Ref<RemoteFileGetPool> pool = NewRemoteFileGetPool(library, remoteCacheFolder(), sHost, lPort);
     return readFetched(pool, sFile, [&pool] {
         auto provider = pw::makeRef<DataProvider>();

@@ -5,11 +5,13 @@
 #include "GuiApp.h"
 #include "TestFiles.h"
 
+#include "keelbase/runtime/ClassLoader.h"
 #include "keelbase/runtime/StopWait.h"
 #include "sheetcraft/model/RemoteFileGet.h"
 #include "sheetcraft/model/RemoteNames.h"
 #include "sheetcraft/model/modCreator.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -371,3 +373,29 @@ TEST_F(RemoteFetch, TheCacheRule)
     EXPECT_EQ(request.ticket->outcome().path, QString());
     EXPECT_EQ(request.ticket->outcome().number, kFetchAborted);
 }
+
+#ifdef PW_FETCH_CLIENT_PLUGIN
+// The production seam: the worker host makes the plug-in's FTPClient by
+// class loading on a thread of its own, and the fetch calls it by name.
+TEST(RemoteFetchSeam, TheFileStoreClientRunsThroughTheWorkerHost)
+{
+    testsupport::ScopedGuiApp app;
+    QTemporaryDir cache;
+    const QString library = QDir(keelbase::modCreateObj::libraryFolder()).filePath(QStringLiteral(PW_FETCH_CLIENT_PLUGIN));
+    auto pool = modCreator::NewRemoteFileGetPool(library, cache.path(), u"127.0.0.1"_qs, 22222);
+    const auto found = pool->request(u"docs\\logo.png"_qs);
+    const auto missing = pool->request(u"missing.png"_qs);
+    ASSERT_TRUE(pumpUntil([&] { return found.ticket->ended() && missing.ticket->ended(); }));
+    EXPECT_EQ(found.ticket->outcome().number, 0) << found.ticket->outcome().text.toStdString();
+    EXPECT_EQ(found.ticket->outcome().path, pool->cacheFileOf(u"docs\\logo.png"_qs));
+    EXPECT_EQ(found.worker->FileCache(), QString());  // idle again
+    EXPECT_EQ(testsupport::fileBytes(found.ticket->outcome().path), "served docs\\logo.png");
+    EXPECT_EQ(missing.ticket->outcome().number, 1511);
+    EXPECT_TRUE(missing.ticket->outcome().path.isEmpty());
+    // A library that is not ours in the folder, or none: every fetch fails with 1005.
+    auto none = modCreator::NewRemoteFileGetPool(cache.path() + u"/nothing.so"_qs, cache.path(), u"h"_qs, 1);
+    const auto failed = none->request(u"a.png"_qs);
+    ASSERT_TRUE(pumpUntil([&] { return failed.ticket->ended(); }));
+    EXPECT_EQ(failed.ticket->outcome().number, kFetchFailed);
+}
+#endif
