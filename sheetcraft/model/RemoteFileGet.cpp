@@ -531,7 +531,7 @@ public:
     {
         handler_->CallSynchronous(QStringLiteral("Start"),
                                   {pw::Variant(cacheFolder), pw::Variant(userFolder), pw::Variant(host), pw::Variant(port)});
-        const int32_t identity = handler_->CallSynchronous(QStringLiteral("PtrCn")).toLongConverted();
+        const int32_t identity = handler_->CallSynchronous(QStringLiteral("PtrCn")).toLong();
         std::lock_guard lock(mutex_);
         abort_ = keelbase::RemoteCallClient::handleOfIdentity(identity);
     }

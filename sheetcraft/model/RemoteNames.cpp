@@ -2,6 +2,7 @@
 
 #include "keelbase/core/Paths.h"
 #include "keelbase/storage/CacheName.h"
+#include "platform/Cp936.h"
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/UIStatic.h"
 
