@@ -200,8 +200,10 @@ pw::Variant RemoteCallClient::Call(const QString& libraryFile, const QString& cl
     pw::Variant result;
     try {
         result = client->CallByName(method, 2, args);
-    } catch (...) {
+    } catch (const pw::Error& e) {
         offeredTicket_ = ticketInCookie(client->replyHeader(QStringLiteral("Set-Cookie")));
+        // A broken transport is not reused: the next call connects afresh.
+        if (e.number() >= qoWSInvokeErrCannotOpen && e.number() <= qoWSInvokeErrConnectionIsOverTime) client_.reset();
         throw;
     }
     offeredTicket_ = ticketInCookie(client->replyHeader(QStringLiteral("Set-Cookie")));

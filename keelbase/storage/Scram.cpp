@@ -41,7 +41,9 @@ bool isProhibited(char32_t c)
     return c == 0xE0001 || inRange(c, 0xE0020, 0xE007F);
 }
 
-QByteArray hmac(const QByteArray& key, const QByteArray& text)
+}  // namespace
+
+QByteArray hmacSha256(const QByteArray& key, const QByteArray& text)
 {
     hmac_sha256_ctx ctx;
     hmac_sha256_set_key(&ctx, size_t(key.size()), reinterpret_cast<const uint8_t*>(key.constData()));
@@ -50,6 +52,9 @@ QByteArray hmac(const QByteArray& key, const QByteArray& text)
     hmac_sha256_digest(&ctx, SHA256_DIGEST_SIZE, reinterpret_cast<uint8_t*>(out.data()));
     return out;
 }
+
+namespace {
+QByteArray hmac(const QByteArray& key, const QByteArray& text) { return hmacSha256(key, text); }
 
 QByteArray sha256(const QByteArray& bytes)
 {

@@ -35,6 +35,8 @@ KEELBASE_API QString escapeUserName(const QString& name);
 KEELBASE_API std::optional<QString> unescapeUserName(const QString& name);
 // Random bytes of the system's random source.
 KEELBASE_API QByteArray randomBytes(int count);
+// HMAC-SHA-256 of text under key.
+KEELBASE_API QByteArray hmacSha256(const QByteArray& key, const QByteArray& text);
 // A new nonce: printable, without ",".
 KEELBASE_API QString newNonce();
 
