@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QThread>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -227,7 +228,7 @@ void RemoteFileGet::GetFile(const QString& sFile)
     fileCache_ = accepted ? cachePath_ + remoteCacheName(host_, port_, sFile) : QString();
     ++count_;
     releasedToZero_ = false;
-    static uint64_t lastCall = 0;
+    static std::atomic<uint64_t> lastCall{0};  // pools of several threads number apart
     call_ = ++lastCall;
     ticket_ = std::make_shared<FetchTicket>(sFile);
     if (!accepted) {

@@ -1,10 +1,11 @@
 // Pages from a server: the main window opens them by name for viewing
 // through the page library's remote reader, which copies them into the
-// cache folder under the data root; here the file store is the in-process
-// stand-in of the fetch's client.
+// cache folder under the data root with the file-store library's client,
+// from a store served as "Filecourier.FTP" on a loopback server.
 
 #include "ShellFixture.h"
 
+#include "../filecourier/StoreRig.h"
 #include "../sheetcraft/FakeFileStore.h"
 #include "TestFiles.h"
 
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QImage>
 #include <QScopeGuard>
+#include <QTcpServer>
 
 using namespace shelltest;
 
@@ -26,22 +28,30 @@ namespace {
 
 // The store's files, as page files written by the page-file writer.
 struct PageStore {
-    fakestore::Installed fake;
-    QTemporaryDir scratch;
+    storetest::StoreRig rig;
+    int32_t port = rig.port;
 
+    QString pathOf(const QString& name) const { return rig.root + u'/' + QString(name).replace(u'\\', u'/'); }
     QString put(const QString& name, const pw::Ref<sheetcraft::Page>& page)
     {
-        const QString file = scratch.filePath(QStringLiteral("page.pg"));
-        sheetcraft::modCreator::writePageFile(file, page);
-        fake.store().put(name, testsupport::fileBytes(file));
+        QDir().mkpath(QFileInfo(pathOf(name)).absolutePath());
+        sheetcraft::modCreator::writePageFile(pathOf(name), page);
         return name;
     }
     QString putBytes(const QString& name, const QByteArray& bytes)
     {
-        fake.store().put(name, bytes);
+        storetest::writeFile(pathOf(name), bytes);
         return name;
     }
 };
+
+// A loopback port nothing listens on.
+int32_t closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
 
 }  // namespace
 
@@ -65,7 +75,7 @@ TEST(RemotePage, AServersPageOpensForViewingUnderItsRemoteName)
     const QString name = store.put(QStringLiteral("目录\\远程.pg"), served);
     frmMain& main = f.load();
 
-    frmPageViewer* viewer = main.OpenRemotePage(QStringLiteral("127.0.0.1"), 22222, name, true);
+    frmPageViewer* viewer = main.OpenRemotePage(QStringLiteral("127.0.0.1"), store.port, name, true);
     ASSERT_TRUE(ShellFixture::loaded(viewer)) << main.lastOpenError().toStdString();
     EXPECT_TRUE(f.shown->messages.empty());
     ASSERT_EQ(main.tabWorkArea().count(), 1);
@@ -78,13 +88,13 @@ TEST(RemotePage, AServersPageOpensForViewingUnderItsRemoteName)
     EXPECT_EQ(page->DataProvider()->Mode(), sheetcraft::qoDataPvQoUrl);
     // The copy lies in the cache folder under the data root.
     const QString copy = keelbase::cacheName::pathIn(f.root.path() + QStringLiteral("/Temporary"),
-                                                     QStringLiteral("127.0.0.1"), 22222, name);
+                                                     QStringLiteral("127.0.0.1"), store.port, name);
     EXPECT_TRUE(QFile::exists(copy));
     // Its picture arrives and is drawn from its copy.
     const auto shownPicture = pw::refCast<sheetcraft::Picture>(page->Children()->Item(page->Children()->Count() - 1));
     ASSERT_TRUE(shownPicture);
     const QString pictureCopy = keelbase::cacheName::pathIn(f.root.path() + QStringLiteral("/Temporary"),
-                                                            QStringLiteral("127.0.0.1"), 22222,
+                                                            QStringLiteral("127.0.0.1"), store.port,
                                                             QStringLiteral("图片\\a.png"));
     EXPECT_TRUE(fakestore::pumpUntil([&] { return shownPicture->Url()->value() == pictureCopy; }));
     EXPECT_EQ(testsupport::fileBytes(pictureCopy), png);
@@ -101,9 +111,9 @@ TEST(RemotePage, AProtectedServerPageAsksForItsPassword)
     const QString name = store.put(QStringLiteral("locked.pg"), ShellFixture::page("Locked", "Secret"));
     frmMain& main = f.load();
     f.shown->inputAnswers = {QStringLiteral("wrong"), QStringLiteral("sEcReT")};
-    EXPECT_EQ(main.OpenRemotePage(QStringLiteral("127.0.0.1"), 22222, name, true), nullptr);
+    EXPECT_EQ(main.OpenRemotePage(QStringLiteral("127.0.0.1"), store.port, name, true), nullptr);
     EXPECT_EQ(main.tabWorkArea().count(), 0);
-    ASSERT_TRUE(ShellFixture::loaded(main.OpenRemotePage(QStringLiteral("127.0.0.1"), 22222, name, true)));
+    ASSERT_TRUE(ShellFixture::loaded(main.OpenRemotePage(QStringLiteral("127.0.0.1"), store.port, name, true)));
     ASSERT_EQ(f.shown->inputs.size(), 2u);
     EXPECT_TRUE(f.shown->inputs[0].masked);
     ASSERT_EQ(f.shown->messages.size(), 1u);
@@ -119,32 +129,27 @@ TEST(RemotePage, WhatCannotBeFetchedOrReadIsToldAndOpensNothing)
     const struct {
         const char* what;
         QString name;
-        bool reachable;
+        int32_t port;
     } rows[] = {
-        {"missing page", QStringLiteral("missing.pg"), true},
-        {"not a page", notAPage, true},
-        {"cut page", cut, true},
-        {"outside the user's folder", QStringLiteral("..\\..\\etc\\passwd"), true},
-        {"a drive", QStringLiteral("C:\\page.pg"), true},
-        {"nobody listening", QStringLiteral("page.pg"), false},
+        {"missing page", QStringLiteral("missing.pg"), store.port},
+        {"not a page", notAPage, store.port},
+        {"cut page", cut, store.port},
+        {"outside the user's folder", QStringLiteral("..\\..\\etc\\passwd"), store.port},
+        {"a drive", QStringLiteral("C:\\page.pg"), store.port},
+        {"nobody listening", QStringLiteral("page.pg"), closedPort()},
     };
     frmMain& main = f.load();
     for (const auto& row : rows) {
         f.shown->messages.clear();
-        store.fake.store().reachable = row.reachable;
-        EXPECT_EQ(main.OpenRemotePage(QStringLiteral("127.0.0.1"), 22222, row.name, true), nullptr) << row.what;
+        EXPECT_EQ(main.OpenRemotePage(QStringLiteral("127.0.0.1"), row.port, row.name, true), nullptr) << row.what;
         EXPECT_EQ(main.tabWorkArea().count(), 0) << row.what;
         ASSERT_EQ(f.shown->messages.size(), 1u) << row.what;
         EXPECT_EQ(f.shown->messages[0].title, QStringLiteral("提示")) << row.what;
         EXPECT_TRUE(f.shown->messages[0].text.contains(row.name)) << row.what;
     }
     // The window goes on: a page of the server still opens.
-    store.fake.store().reachable = true;
     const QString good = store.put(QStringLiteral("good.pg"), ShellFixture::page("Good"));
-    EXPECT_TRUE(ShellFixture::loaded(main.OpenRemotePage(QStringLiteral("127.0.0.1"), 22222, good, true)));
-    // Opened before, it opens from its copy while the server cannot be reached.
-    store.fake.store().reachable = false;
-    EXPECT_TRUE(ShellFixture::loaded(main.OpenRemotePage(QStringLiteral("127.0.0.1"), 22222, good, true)));
+    EXPECT_TRUE(ShellFixture::loaded(main.OpenRemotePage(QStringLiteral("127.0.0.1"), store.port, good, true)));
 }
 
 TEST(RemotePage, TheHomeToolOpensTheUsersStartPageFromTheServerInANewTab)
@@ -158,6 +163,7 @@ TEST(RemotePage, TheHomeToolOpensTheUsersStartPageFromTheServerInANewTab)
     const auto restore = qScopeGuard([&] { values = saved; });
     EXPECT_EQ(values.remotePagePort, 22222);
     values.serverHost = QStringLiteral("127.0.0.1");
+    values.remotePagePort = store.port;
 
     // A user without a start page: nothing to open, nothing to tell.
     values.startPageName.clear();

@@ -2,7 +2,7 @@
 
 #include "RecordingDesigner.h"
 
-#include "../sheetcraft/FakeFileStore.h"
+#include "../filecourier/StoreRig.h"
 #include "TestFiles.h"
 
 #include "layerdeck/workspace/qoWorkSpace.h"
@@ -12,6 +12,8 @@
 #include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/IDataStorage.h"
 #include "sheetcraft/model/ItemFiles.h"
+#include "keelbase/runtime/ClassLoader.h"
+#include "keelbase/runtime/WorkerHost.h"
 #include "sheetcraft/model/RemoteFileGet.h"
 #include "sheetcraft/model/SuperLink.h"
 
@@ -270,15 +272,21 @@ TEST(ResourceSaving, InPreplayAPackageItemIsWrittenOnceIntoThePrivateFolder)
 // is taken as it is; names that could leave the user's folder, and files of
 // this computer, are never fetched or copied.
 struct RemoteSavingShell : SavingShell {
-    fakestore::Installed fake;
+    storetest::StoreRig store;  // "Filecourier.FTP" on a loopback server
     QTemporaryDir cache;
     pw::Ref<sheetcraft::DataProvider> provider = pw::makeRef<sheetcraft::DataProvider>();
     std::vector<bool> pageEnabledDuringFetch;
 
     RemoteSavingShell()
     {
+        const QString library = QDir(keelbase::modCreateObj::libraryFolder())
+                                    .filePath(QString::fromUtf16(keelbase::kFileStoreLibraryFile));
         provider->SetRemoteFileGetPool(
-            sheetcraft::modCreator::NewRemoteFileGetPool(QString(), cache.path(), u"h"_qs, 1));
+            sheetcraft::modCreator::NewRemoteFileGetPool(library, cache.path(), u"127.0.0.1"_qs, store.port));
+    }
+    void put(const QString& name, const QByteArray& bytes)
+    {
+        storetest::writeFile(store.root + u'/' + QString(name).replace(u'\\', u'/'), bytes);
     }
     // A hot area linking to target, on a page in Url mode, shown and selected.
     void showLinking(const QString& target)
@@ -309,8 +317,11 @@ struct RemoteSavingShell : SavingShell {
 TEST(ResourceSaving, ARemotePagesLinkedFileIsFetchedAndCopied)
 {
     RemoteSavingShell f;
-    f.fake.store().put(u"docs\\manual.pdf"_qs, "%PDF-1.4 remote manual");
-    f.fake.store().delayMs[u"docs\\manual.pdf"_qs] = 120;
+    f.put(u"docs\\manual.pdf"_qs, "%PDF-1.4 remote manual");
+    f.store.setHook([](const QString& member, pw::Args&, pw::Variant&) {
+        if (member == QLatin1String("GetFileLastWriteTime")) QThread::msleep(120);
+        return false;
+    });
     f.showLinking(u"docs\\manual.pdf"_qs);
     f.saveLinked(f.root.path() + "/copy.pdf");
     EXPECT_EQ(f.pageEnabledDuringFetch, std::vector<bool>{false});
@@ -332,8 +343,11 @@ TEST(ResourceSaving, ARemoteFetchThatFailsOrWaitsTooLongSavesNothing)
     // The (shortened) limit: the fetch is cancelled.
     sheetcraft::modCreator::setFetchWaitLimitMs(150);
     const auto restore = qScopeGuard([] { sheetcraft::modCreator::setFetchWaitLimitMs(0); });
-    f.fake.store().put(u"docs\\gone.pdf"_qs, "late");
-    f.fake.store().blocking.insert(u"docs\\gone.pdf"_qs);
+    f.put(u"docs\\gone.pdf"_qs, "late");
+    f.store.setHook([](const QString& member, pw::Args&, pw::Variant&) {
+        if (member == QLatin1String("GetFileLastWriteTime")) QThread::msleep(1500);
+        return false;
+    });
     f.saveLinked(f.root.path() + "/copy.pdf");
     ASSERT_EQ(f.shown->messages.size(), 2u);
     EXPECT_EQ(f.shown->messages[1].text, "该资源不存在，另存失败！");
@@ -349,7 +363,7 @@ TEST(ResourceSaving, ARemotePageNamesNoFileOfThisComputer)
         f.saveLinked(f.root.path() + "/copy.pdf");
         ASSERT_EQ(f.shown->messages.size(), 2u) << target.toStdString();
         EXPECT_EQ(f.shown->messages[1].text, "该资源不存在，另存失败！");
-        EXPECT_EQ(f.fake.store().callCount(), 0);
+        EXPECT_TRUE(f.store.calls().empty());
     }
 }
 
@@ -375,5 +389,5 @@ TEST(ResourceSaving, AFetchedPictureIsCopiedFromTheCacheWithoutAFetch)
     f.viewer->ObjectCommand("btnWsSaveAs");
     EXPECT_TRUE(f.shown->messages.empty());
     EXPECT_EQ(testsupport::fileBytes(f.root.path() + "/pic.png"), testsupport::fileBytes(copy));
-    EXPECT_EQ(f.fake.store().callCount(), 0);
+    EXPECT_TRUE(f.store.calls().empty());
 }
