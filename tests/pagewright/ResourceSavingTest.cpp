@@ -318,8 +318,8 @@ TEST(ResourceSaving, ARemotePagesLinkedFileIsFetchedAndCopied)
 {
     RemoteSavingShell f;
     f.put(u"docs\\manual.pdf"_qs, "%PDF-1.4 remote manual");
-    f.store.setHook([](const QString& member, pw::Args&, pw::Variant&) {
-        if (member == QLatin1String("GetFileLastWriteTime")) QThread::msleep(120);
+    f.store.setHook([](const QString&, pw::Args&, pw::Variant&) {
+        QThread::msleep(120);  // the fetch takes a while
         return false;
     });
     f.showLinking(u"docs\\manual.pdf"_qs);
@@ -344,8 +344,8 @@ TEST(ResourceSaving, ARemoteFetchThatFailsOrWaitsTooLongSavesNothing)
     sheetcraft::modCreator::setFetchWaitLimitMs(150);
     const auto restore = qScopeGuard([] { sheetcraft::modCreator::setFetchWaitLimitMs(0); });
     f.put(u"docs\\gone.pdf"_qs, "late");
-    f.store.setHook([](const QString& member, pw::Args&, pw::Variant&) {
-        if (member == QLatin1String("GetFileLastWriteTime")) QThread::msleep(1500);
+    f.store.setHook([](const QString&, pw::Args&, pw::Variant&) {
+        QThread::msleep(1500);  // every call of the store stalls
         return false;
     });
     f.saveLinked(f.root.path() + "/copy.pdf");
