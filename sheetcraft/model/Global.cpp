@@ -197,6 +197,11 @@ pw::Ref<Page> Global::NewPageFromFile(const QString& sFile, bool bWithSmallImage
     return modCreator::ReadPageFile(sFile, bWithSmallImage, oDataProvider);
 }
 
+pw::Ref<Page> Global::NewPageFromQoUrl(const QString& sHost, int32_t lPort, const QString& sFile)
+{
+    return modCreator::NewPageFromQoUrl(sHost, lPort, sFile);
+}
+
 const pw::MemberTable* Global::memberTable() const
 {
     using pw::bind::member;
@@ -223,6 +228,7 @@ const pw::MemberTable* Global::memberTable() const
                                .method("UI", member(&Global::UI))
                                .method("NewPage", member(&Global::NewPage))
                                .method("NewPageFromFile", member(&Global::NewPageFromFile))
+                               .method("NewPageFromQoUrl", member(&Global::NewPageFromQoUrl))
                                .method("NewDbStorage", member(&Global::NewDbStorage))
                                .method("NewDesigner", member(&Global::NewDesigner))
                                .method("NewUITransitionEffect", member(&Global::NewUITransitionEffect))

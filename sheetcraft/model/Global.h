@@ -76,6 +76,8 @@ public:
     // Nothing when the file does not read as a page.
     pw::Ref<sheetcraft::Page> NewPageFromFile(const QString& sFile, bool bWithSmallImage,
                                               const pw::Variant& oDataProvider = pw::Variant::missing());
+    // The page fetched from the remote file store and read, or Nothing.
+    pw::Ref<sheetcraft::Page> NewPageFromQoUrl(const QString& sHost, int32_t lPort, const QString& sFile);
     // An SQLite item store (".pgst2"), not yet opened.
     pw::Ref<IDataStorage> NewDbStorage();
     // A designer for that host and undo list (either may be Nothing).

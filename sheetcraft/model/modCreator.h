@@ -35,6 +35,10 @@ class Picture;
 namespace sheetcraft {
 
 class Button;
+class DataProvider;
+class FetchTicket;
+class RemoteFileGet;
+class RemoteFileGetPool;
 class HotArea;
 class Page;
 class Picture;
@@ -111,6 +115,50 @@ SHEETCRAFT_API PageFileWriteFailure tryWritePageFile(const QString& sFile, const
 // The page GUID of the blank template that new page files are made from;
 // a file carrying it reads with a fresh GUID.
 SHEETCRAFT_API QString templatePageGuid();
+
+// ---- Remote pages --------------------------------------------------------
+//
+// A remote page is fetched into the cache folder (RemoteNames.h) by a fetch
+// pool (RemoteFileGet.h) and read from there. The reader waits on its own
+// fetch in the message-pumping wait (10 ms steps), so the user interface
+// stays live and other code runs meanwhile; the wait ends at the fetch-wait
+// limit, and the fetch is then cancelled.
+
+// The longest wait for one fetch, in milliseconds (60 s).
+SHEETCRAFT_API int fetchWaitLimitMs();
+// For tests: shortens the limit; 0 or less restores it.
+SHEETCRAFT_API void setFetchWaitLimitMs(int ms);
+
+// How a waited fetch ended for its waiter.
+struct FetchWait {
+    bool delivered = false;  // finished with a path (not necessarily a file)
+    QString path;
+    int32_t number = 0;
+    QString text;  // why there is no path
+};
+// Waits on the ticket of worker's fetch (10 ms steps, at most the limit);
+// at the limit the fetch is cancelled. Afterwards the worker's Clear runs.
+SHEETCRAFT_API FetchWait awaitFetch(const pw::Ref<RemoteFileGet>& worker, const std::shared_ptr<FetchTicket>& ticket);
+
+struct RemotePageRead {
+    pw::Ref<sheetcraft::Page> page;
+    int32_t number = 0;  // the fetch's error number, when that is why
+    QString reason;      // why there is no page, for the user
+};
+// The page of sFile on that server, through a new pool in a new provider
+// in Url mode; its Url is sFile.
+SHEETCRAFT_API RemotePageRead readRemotePage(const QString& sHost, int32_t lPort, const QString& sFile);
+// The same through the provider's own pool: the page shares the provider.
+// Nothing is fetched for an empty provider or one not in Url mode.
+SHEETCRAFT_API RemotePageRead readRemotePage(const pw::Ref<DataProvider>& provider, const QString& sFile);
+SHEETCRAFT_API pw::Ref<sheetcraft::Page> NewPageFromQoUrl(const QString& sHost, int32_t lPort, const QString& sFile);
+SHEETCRAFT_API pw::Ref<sheetcraft::Page> NewPageFromDataProvider(const pw::Variant& oDataProvider,
+                                                                 const QString& sFile);
+// A new pool for that server over the cache folder; its workers run the
+// file-store library's client (libraryFile, taken only from the program's
+// own library folder).
+SHEETCRAFT_API pw::Ref<RemoteFileGetPool> NewRemoteFileGetPool(const QString& libraryFile, const QString& cacheFolder,
+                                                              const QString& host, int32_t port);
 
 SHEETCRAFT_API pw::Ref<sheetcraft::Page> NewPage(const QString& sGUID, const QString& sCaption, int32_t lWidth,
                                                  int32_t lHeight, int32_t lBackColor);
