@@ -160,8 +160,9 @@ TEST(ShellMilestone, ASecondStartShowsItsPageInANewTabOfTheFirst)
 }
 
 // The sample's button and hot area lead to the pages written beside it, each
-// shown in the same page window with its own title bar, and each page's
-// button "返回 Back" leads back along the back list.
+// shown in the same page window as pgtool renders it, and each page's button
+// "返回 Back" leads back along the back list to the sample as it was. (The
+// renders in between leave the program's graphics layer running.)
 TEST(ShellMilestone, TheSamplesLinksShowTheirPagesAndLeadBack)
 {
     ShellFixture f;
@@ -176,7 +177,8 @@ TEST(ShellMilestone, TheSamplesLinksShowTheirPagesAndLeadBack)
     ASSERT_EQ(viewer->UserInterface()->EditMode(), sheetcraft::qoView);
     // A pixel of each page's title bar, left of its text.
     const QPoint inTitle(50, 30);
-    const QRgb sampleTitle = shownPage(viewer).pixel(inTitle);
+    const QImage sampleRendered =
+        pgtool::renderPage(sheetcraft::modCreator::ReadPageFile(sample, false)).convertToFormat(QImage::Format_RGB32);
 
     struct Link {
         const char* what;
@@ -201,8 +203,11 @@ TEST(ShellMilestone, TheSamplesLinksShowTheirPagesAndLeadBack)
         const QString file = users + QString::fromLatin1(link.file);
         EXPECT_EQ(QFileInfo(viewer->LoadedPage()->Url()).absoluteFilePath(), QFileInfo(file).absoluteFilePath());
         const QImage shown = shownPage(viewer);
-        EXPECT_EQ(shown.size(), QSize(800, 600));
         EXPECT_EQ(shown.pixel(inTitle), link.title);
+        const QImage rendered =
+            pgtool::renderPage(sheetcraft::modCreator::ReadPageFile(file, false)).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), rendered.size());
+        EXPECT_LE(largestChannelDifference(shown, rendered), 2) << "as pgtool renders it, texts and all";
         EXPECT_EQ(viewer->UserInterface()->LastPageUrls()->Count(), 1);
 
         const pw::Ref<layerdeck::qoLayer> back = layerOfFirst<sheetcraft::Button>(viewer);
@@ -210,7 +215,7 @@ TEST(ShellMilestone, TheSamplesLinksShowTheirPagesAndLeadBack)
         clickOn(viewer, back);
         ASSERT_TRUE(showsPage(viewer, sampleCaption));
         EXPECT_EQ(QFileInfo(viewer->LoadedPage()->Url()).absoluteFilePath(), QFileInfo(sample).absoluteFilePath());
-        EXPECT_EQ(shownPage(viewer).pixel(inTitle), sampleTitle);
+        EXPECT_LE(largestChannelDifference(shownPage(viewer), sampleRendered), 2) << "the sample as before";
         EXPECT_EQ(viewer->UserInterface()->LastPageUrls()->Count(), 0);
     }
 }
