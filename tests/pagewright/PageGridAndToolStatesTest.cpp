@@ -538,7 +538,7 @@ TEST(PageGridMilestone, TheSampleTitlesRowsAndPositionThenAGridEditRedrawnUndone
     main.OnToolClick(QStringLiteral("btnEUnDo"));
     QApplication::processEvents();
     EXPECT_EQ(linkUrl(), oldLink);
-    EXPECT_EQ(button->SuperLink()->Action(), sheetcraft::qoSLANewPage);
+    EXPECT_EQ(button->SuperLink()->Action(), sheetcraft::qoSLALaunchAFile);
 }
 
 }  // namespace
