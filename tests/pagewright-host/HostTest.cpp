@@ -4,6 +4,8 @@
 #include "TestSupport.h"
 
 #include "HostCore.h"
+#include "filecourier/ChunkFormat.h"
+#include "filecourier/FTP.h"
 #include "filecourier/FTPClient.h"
 #include "keelbase/client/RemoteCallClient.h"
 #include "keelbase/client/WebServiceClient.h"
@@ -308,4 +310,61 @@ TEST(Host, ExchangesAreUsedOnceAndEndWithTheirLife)
     // A ticket ends after its idle time.
     now += state.ticketIdle + std::chrono::seconds(1);
     EXPECT_EQ(state.userOfTicket(ticket), QString());
+}
+
+// An upload left unfinished goes with its ticket: when the ticket ends, its
+// part files go and another ticket's stay; a start of the host removes them all.
+TEST(Host, UnfinishedUploadsEndWithTheirTicketAndAtTheNextStart)
+{
+    testsupport::ScopedCoreApp app;
+    QTemporaryDir data;
+    pwhost::DataFolder folder{data.path(), {}};
+    QString reason;
+    ASSERT_TRUE(folder.prepare(&reason)) << reason.toStdString();
+    pwhost::UserStore users;
+    ASSERT_TRUE(users.open(folder.usersDb(), &reason)) << reason.toStdString();
+    ASSERT_TRUE(users.add("carol", *scram::makeVerifiers("pw-carol", scram::randomBytes(16), 4096)));
+    pwhost::HostState state(folder, users);
+    auto now = pwhost::HostState::Clock::now();
+    state.now = [&] { return now; };
+    auto logIn = [&] {
+        scram::ClientExchange client("carol", "pw-carol");
+        const QStringList first = state.logInBegin(client.clientFirst());
+        QString ticket;
+        state.logInEnd(*client.clientFinal(first[1]), &ticket);
+        return ticket;
+    };
+    const QString first = logIn(), second = logIn();
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_FALSE(second.isEmpty());
+
+    const QString root = folder.userRoot("carol");
+    ASSERT_TRUE(QDir().mkpath(root + "/x"));
+    const QByteArray unfinished = QByteArray(filecourier::chunks::kChunkSize, 'u') + QByteArray(1, '\0');
+    filecourier::FTP(root, first).UpLoadFile("x\\a.pg", pw::Variant::fromBytes(unfinished), 0);
+    filecourier::FTP(root, second).UpLoadFile("b.pg", pw::Variant::fromBytes(unfinished), 0);
+    {
+        QFile other(root + "/.hidden");
+        ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    }
+    auto hidden = [&](const QString& folderPath) {
+        return QDir(folderPath).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".pgpart-")).size();
+    };
+    ASSERT_EQ(hidden(root + "/x"), 1);
+    ASSERT_EQ(hidden(root), 1);
+
+    // The second ticket is used near the end of the idle time, the first is not.
+    now += state.ticketIdle - std::chrono::seconds(1);
+    EXPECT_EQ(state.userOfTicket(second), QStringLiteral("carol"));
+    now += std::chrono::seconds(2);
+    EXPECT_EQ(state.userOfTicket(first), QString());
+    EXPECT_EQ(hidden(root + "/x"), 0);
+    EXPECT_EQ(hidden(root), 1);
+
+    // A start removes what any earlier run left, and nothing else.
+    pwhost::Host host(folder, users);
+    ASSERT_TRUE(host.start(QStringLiteral("127.0.0.1"), 0, &reason)) << reason.toStdString();
+    EXPECT_EQ(hidden(root), 0);
+    EXPECT_TRUE(QFileInfo::exists(root + "/.hidden"));
+    EXPECT_FALSE(QFileInfo::exists(root + "/b.pg"));
 }
