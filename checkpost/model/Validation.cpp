@@ -1,6 +1,7 @@
 #include "checkpost/model/Validation.h"
 
 #include "platform/Error.h"
+#include "platform/MethodTokens.h"
 
 namespace checkpost {
 
@@ -38,6 +39,7 @@ protected:
         return element_->Value();
     }
     bool notOperation() const { return notOperation_; }
+    pw::Ref<Validation> owner() const { return owner_.lock(); }
 
 private:
     pw::WeakRef<Validation> owner_;
@@ -157,6 +159,45 @@ private:
     int32_t limitRelation_, interval_;
 };
 
+// A rule by the program's function or its object's method. The not-flag is
+// handed over and the result used as the validator leaves it.
+class UserRuleCall final : public Rule {
+public:
+    UserRuleCall(Validation* owner, pw::Ref<IElement> element, bool notOperation, UserRule rule, ObjectMethod method,
+                 pw::Args extras)
+        : Rule(owner, std::move(element), notOperation), rule_(std::move(rule)), method_(std::move(method)),
+          extras_(std::move(extras))
+    {
+    }
+
+    bool Validate(pw::Ref<Exceptions>& oEs) override
+    {
+        if (!oEs) oEs = Exceptions::create();
+        bool result = false;
+        QString message;
+        const QString text = value();
+        if (rule_) {
+            rule_(notOperation(), text, result, message, extras_);
+        } else {
+            pw::Args args{pw::Variant(notOperation()), pw::Variant(text), pw::Variant(false), pw::Variant(QString())};
+            args.insert(args.end(), extras_.begin(), extras_.end());
+            if (method_.call(args)) {
+                result = args[2].toBool();
+                message = args[3].toString();
+                for (size_t i = 0; i < extras_.size() && 4 + i < args.size(); ++i) extras_[i] = args[4 + i];
+            }
+        }
+        if (!result) oEs->fAdd(Tip::create(message, kTipTitle, tipElement()), owner());
+        return result;
+    }
+
+private:
+    void check(bool&, QString&) override {}
+    UserRule rule_;
+    ObjectMethod method_;
+    pw::Args extras_;
+};
+
 void checkPosition(int32_t index, size_t count)
 {
     if (index < 0 || size_t(index) >= count) pw::raise(pw::err::kSubscriptOutOfRange);
@@ -177,6 +218,60 @@ pw::Ref<IElement> elementOf(const pw::Ref<pw::Object>& object)
 {
     if (pw::Ref<IElement> element = pw::refCast<IElement>(object)) return element;
     return ElementOfControl(object);
+}
+
+// ---------------------------------------------------------------- user validators
+
+ObjectMethod::ObjectMethod(const pw::Ref<pw::Object>& object, int32_t ordinal)
+{
+    const pw::MemberTable* row = object ? object->memberTable() : nullptr;
+    if (!row) return;
+    object_ = pw::WeakRef<pw::Object>(object.get());
+    token_ = pw::methodToken(*row, ordinal);
+}
+
+bool ObjectMethod::call(pw::Args& args) const
+{
+    if (!token_) return false;
+    const pw::Ref<pw::Object> object = object_.lock();
+    const pw::OrdinalMethod* method = object ? pw::methodOfToken(*object, token_) : nullptr;
+    if (!method) return false;
+    method->call(*object, args);
+    return true;
+}
+
+bool CallValidators(pw::Ref<Exceptions>& oEs, const ObjectMethod& method, const Validator& validator)
+{
+    const auto failed = [&] { return oEs && oEs->Count() > 0; };
+    if (method.isSet()) {
+        pw::Args args{pw::Variant(pw::Ref<pw::Object>(oEs))};
+        if (method.call(args)) oEs = pw::refCast<Exceptions>(args[0].isObject() ? args[0].toObject() : nullptr);
+        if (failed()) return false;
+    }
+    if (!validator) return true;
+    validator(oEs);
+    return !failed();
+}
+
+bool CallInputValidators(pw::Ref<IElement>& element, const ObjectMethod& method, const InputValidator& validator,
+                         int16_t& keyCode, QString& newText, QString& title, QString& text)
+{
+    const auto rejected = [&] { return !title.isEmpty() || !text.isEmpty(); };
+    if (method.isSet()) {
+        pw::Args args{pw::Variant(pw::Ref<pw::Object>(element)), pw::Variant(keyCode), pw::Variant(newText),
+                      pw::Variant(title), pw::Variant(text)};
+        if (method.call(args)) {
+            element = pw::refCast<IElement>(args[0].isObject() ? args[0].toObject() : nullptr);
+            keyCode = args[1].toInteger();
+            newText = args[2].toString();
+            title = args[3].toString();
+            text = args[4].toString();
+        }
+        if (rejected()) return false;
+    }
+    if (!validator) return true;
+    validator(element, keyCode, newText, title, text);
+    return !rejected();
 }
 
 // ---------------------------------------------------------------- Tip, Tips
@@ -262,6 +357,22 @@ void Validates::AddValueCompareValidate(int32_t lDataType, const pw::Variant& vV
                                                    lIntervalReference));
 }
 
+void Validates::AddUserDefinedValidate(bool bWithNotOperation, UserRule rule, pw::Args extras)
+{
+    if (!rule || extras.size() > 2) return;
+    items_.push_back(pw::makeRef<UserRuleCall>(owner_.lock().get(), ownerElement(), bWithNotOperation,
+                                               std::move(rule), ObjectMethod(), std::move(extras)));
+}
+
+void Validates::AddPrUserDefinedValidate(bool bWithNotOperation, const pw::Ref<pw::Object>& oUDValidator,
+                                         int32_t lUDPrValidateFuncOrdinal, pw::Args extras)
+{
+    if (!oUDValidator || extras.size() > 2) return;
+    items_.push_back(pw::makeRef<UserRuleCall>(owner_.lock().get(), ownerElement(), bWithNotOperation, UserRule(),
+                                               ObjectMethod(oUDValidator, lUDPrValidateFuncOrdinal),
+                                               std::move(extras)));
+}
+
 pw::Ref<IValidate> Validates::Item(int32_t index) const
 {
     checkPosition(index, items_.size());
@@ -292,7 +403,7 @@ bool Validates::Validate(pw::Ref<Exceptions>& oEs)
 
 pw::Ref<Validation> Validation::create(const pw::Ref<IElement>& element, const pw::Variant& sTipWhileFocus,
                                        const pw::Variant& sBkgTipWhileNull, int32_t normalFlags,
-                                       int32_t inputFlags, Validator validator, InputValidator inputValidator)
+                                       int32_t inputFlags, UserValidators validators)
 {
     pw::Ref<Validation> v = pw::makeRef<Validation>();
     v->validates_ = pw::makeRef<checkpost::Validates>();
@@ -316,8 +427,7 @@ pw::Ref<Validation> Validation::create(const pw::Ref<IElement>& element, const p
         if (normalFlags & qoNValidateMustAnIDCard) rules.push_back(pw::makeRef<TextRule>(self, element, false, qoSVFuncIDCard, QString()));
         for (const pw::Ref<IValidate>& rule : rules) v->validates_->Add(rule);
     }
-    v->validator_ = std::move(validator);
-    v->inputValidator_ = std::move(inputValidator);
+    v->validators_ = std::move(validators);
     return v;
 }
 
@@ -339,7 +449,7 @@ bool Validation::Validate(QString& sOutException)
 {
     pw::Ref<Exceptions> failures = Exceptions::create();
     validates_->Validate(failures);
-    if (failures->Count() == 0 && validator_) validator_(failures);
+    if (failures->Count() == 0) CallValidators(failures, validators_.validateMethod, validators_.validator);
     if (!failures || failures->Count() == 0) return true;
     sOutException = failures->Item(0)->Text();
     return false;
@@ -355,12 +465,11 @@ pw::Ref<Tip> Validation::CurrentTip() const
 
 pw::Ref<Validation> Validations::Add(const pw::Ref<pw::Object>& oElement, const pw::Variant& sTipWhileFocus,
                                      const pw::Variant& sBkgTipWhileNull, int32_t lNormalValidateFlags,
-                                     int32_t lInputValidateType, Validator validator, InputValidator inputValidator)
+                                     int32_t lInputValidateType, UserValidators validators)
 {
     if (!oElement) return {};
     pw::Ref<Validation> v = Validation::create(elementOf(oElement), sTipWhileFocus, sBkgTipWhileNull,
-                                               lNormalValidateFlags, lInputValidateType, std::move(validator),
-                                               std::move(inputValidator));
+                                               lNormalValidateFlags, lInputValidateType, std::move(validators));
     v->setParent(this);
     items_.push_back(v);
     return v;

@@ -6,6 +6,7 @@
 
 #include "checkpost/Api.h"
 #include "checkpost/checks/Checks.h"
+#include "platform/Dispatch.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 
@@ -108,6 +109,46 @@ using Validator = std::function<void(pw::Ref<Exceptions>& oEs)>;
 using InputValidator = std::function<void(pw::Ref<IElement>& element, int16_t& keyCode, QString& newText,
                                           QString& title, QString& text)>;
 
+// A rule by the program's own function: the not-flag, the value, the result
+// and the message to write, and the rule's extra values (none, one or two),
+// which it may change.
+using UserRule = std::function<void(bool notOperation, const QString& value, bool& result, QString& message,
+                                    pw::Args& extras)>;
+
+// A method of the program's own object, named by its ordinal (1 is the last
+// method of the object's ordinal row). The object is held weakly: one that
+// has gone is not called, nor is an ordinal outside its row.
+class CHECKPOST_API ObjectMethod {
+public:
+    ObjectMethod() = default;
+    ObjectMethod(const pw::Ref<pw::Object>& object, int32_t ordinal);
+    bool isSet() const { return token_ != 0; }
+    // Calls the method with args, which it may write back; false when it
+    // could not be called.
+    bool call(pw::Args& args) const;
+
+private:
+    pw::WeakRef<pw::Object> object_;
+    int32_t token_ = 0;
+};
+
+// The validators of an element or a form, each as a callable or as an
+// object's method.
+struct UserValidators {
+    Validator validator;
+    InputValidator inputValidator;
+    ObjectMethod validateMethod;
+    ObjectMethod inputValidateMethod;
+};
+
+// The object's method first, then the callable; false as soon as oEs holds
+// a failure.
+CHECKPOST_API bool CallValidators(pw::Ref<Exceptions>& oEs, const ObjectMethod& method, const Validator& validator);
+// Likewise for a key: a title or text left non-empty rejects it.
+CHECKPOST_API bool CallInputValidators(pw::Ref<IElement>& element, const ObjectMethod& method,
+                                       const InputValidator& validator, int16_t& keyCode, QString& newText,
+                                       QString& title, QString& text);
+
 // Turns a control of the forms runtime into an element (Nothing for other
 // objects); the form attachment installs it.
 using ElementMaker = pw::Ref<IElement> (*)(const pw::Ref<pw::Object>& control);
@@ -158,6 +199,12 @@ public:
                                  const QString& sAliasA, const QString& sAliasB, int32_t lResultReference,
                                  const pw::Variant& lBalanceReference = {}, int32_t lCompareReference = qoVCREqual,
                                  int32_t lIntervalReference = qoDateDiffNone);
+    // A rule by the program's function or by its object's method, with up
+    // to two extra values; nothing is added for more, for an empty callable
+    // or for Nothing.
+    void AddUserDefinedValidate(bool bWithNotOperation, UserRule rule, pw::Args extras = {});
+    void AddPrUserDefinedValidate(bool bWithNotOperation, const pw::Ref<pw::Object>& oUDValidator,
+                                  int32_t lUDPrValidateFuncOrdinal, pw::Args extras = {});
     pw::Ref<IValidate> Item(int32_t index) const;
     void setItem(int32_t index, const pw::Ref<IValidate>& rule);
     int32_t Count() const { return int32_t(items_.size()); }
@@ -182,8 +229,7 @@ public:
     // whenever it is given. Flags above 0 make one rule per set bit.
     static pw::Ref<Validation> create(const pw::Ref<IElement>& element, const pw::Variant& sTipWhileFocus = {},
                                       const pw::Variant& sBkgTipWhileNull = {}, int32_t normalFlags = 0,
-                                      int32_t inputFlags = 0, Validator validator = {},
-                                      InputValidator inputValidator = {});
+                                      int32_t inputFlags = 0, UserValidators validators = {});
     ~Validation() override;
 
     QString TipWhileFocus() const { return tipWhileFocus_; }
@@ -202,8 +248,7 @@ public:
 
     pw::Ref<Validations> Parent() const { return parent_.lock(); }
     void setParent(Validations* parent);
-    const Validator& UDValidator() const { return validator_; }
-    const InputValidator& UDInputValidator() const { return inputValidator_; }
+    const UserValidators& UDValidators() const { return validators_; }
     bool HasFocusTip() const { return !tipWhileFocus_.isEmpty(); }
     bool HasError() const { return hasError_; }
     void setHasError(bool hasError) { hasError_ = hasError; }
@@ -222,8 +267,7 @@ private:
     bool hasError_ = false;
     pw::Ref<Tip> errorTip_;
     pw::WeakRef<Validations> parent_;
-    Validator validator_;
-    InputValidator inputValidator_;
+    UserValidators validators_;
 };
 
 class CHECKPOST_API Validations : public virtual pw::Object {
@@ -232,8 +276,7 @@ public:
     // its element (none for other objects).
     pw::Ref<Validation> Add(const pw::Ref<pw::Object>& oElement, const pw::Variant& sTipWhileFocus = {},
                             const pw::Variant& sBkgTipWhileNull = {}, int32_t lNormalValidateFlags = 0,
-                            int32_t lInputValidateType = 0, Validator validator = {},
-                            InputValidator inputValidator = {});
+                            int32_t lInputValidateType = 0, UserValidators validators = {});
     void AddEx(const pw::Ref<Validation>& oCV);
     // Nothing for a position IndexOf does not find.
     pw::Ref<Validation> Item(const pw::Variant& index) const;

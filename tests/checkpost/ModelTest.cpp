@@ -157,17 +157,21 @@ TEST(Model, ValidatorRunsAfterTheRulesAndItsErrorsReachTheCaller)
 {
     auto element = FakeElement::make("n", "x");
     int calls = 0;
-    pw::Ref<Validation> v = Validation::create(element, {}, {}, qoNValidateNotNull, 0, [&](pw::Ref<Exceptions>& oEs) {
+    UserValidators user;
+    user.validator = [&](pw::Ref<Exceptions>& oEs) {
         ++calls;
         oEs->Throw(element, "from the validator");
-    });
+    };
+    pw::Ref<Validation> v = Validation::create(element, {}, {}, qoNValidateNotNull, 0, user);
     QString out;
     EXPECT_FALSE(v->Validate(out));
     EXPECT_EQ(out, QStringLiteral("from the validator"));
     element->value.clear();
     EXPECT_FALSE(v->Validate(out));
     EXPECT_EQ(calls, 1);  // a rule failed first
-    pw::Ref<Validation> raising = Validation::create(element, {}, {}, 0, 0, [](pw::Ref<Exceptions>&) { pw::raise(5); });
+    UserValidators raises;
+    raises.validator = [](pw::Ref<Exceptions>&) { pw::raise(5); };
+    pw::Ref<Validation> raising = Validation::create(element, {}, {}, 0, 0, raises);
     EXPECT_THROW(raising->Validate(out), pw::Error);
 }
 
