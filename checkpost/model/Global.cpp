@@ -1,0 +1,40 @@
+#include "checkpost/model/Global.h"
+
+namespace checkpost {
+
+pw::Ref<Validation> Global::NewValidation(const pw::Ref<pw::Object>& oElement, const pw::Variant& sTipWhileFocus,
+                                          const pw::Variant& sBkgTipWhileNull, int32_t lNormalValidateFlags,
+                                          int32_t lInPutTypeValidateFlag, UserValidators validators)
+{
+    if (!oElement) return {};
+    return Validation::create(elementOf(oElement), sTipWhileFocus, sBkgTipWhileNull, lNormalValidateFlags,
+                              lInPutTypeValidateFlag, std::move(validators));
+}
+
+pw::Ref<Validations> Global::NewValidations() { return pw::makeRef<Validations>(); }
+
+pw::Ref<Tip> Global::NewTip(const QString& sText, const QString& sTitle) { return Tip::create(sText, sTitle); }
+
+pw::Ref<Tips> Global::NewTips(const QString& sText1, const QString& sTitle1, const QString& sText2,
+                              const QString& sTitle2, const QString& sText3, const QString& sTitle3)
+{
+    pw::Ref<Tips> tips = pw::makeRef<Tips>();
+    tips->Add(sText1, sTitle1);
+    if (!sText2.isEmpty()) tips->Add(sText2, sTitle2);
+    if (!sText3.isEmpty()) tips->Add(sText3, sTitle3);
+    return tips;
+}
+
+pw::Ref<IElement> Global::NewElement(const pw::Ref<pw::Object>& oVBControl) { return ElementOfControl(oVBControl); }
+
+pw::Ref<Exceptions> Global::NewExceptions(const pw::Ref<Validations>& oValidations)
+{
+    return Exceptions::create(oValidations);
+}
+
+void Global::SetNormalValidateProc(int32_t lFuncToSet, const CheckProc& lNewProc)
+{
+    checkpost::SetNormalValidateProc(lFuncToSet, lNewProc);
+}
+
+}  // namespace checkpost
