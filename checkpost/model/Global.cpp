@@ -1,6 +1,27 @@
 #include "checkpost/model/Global.h"
 
+#include "platform/ClassRegistry.h"
+
+PW_CLASS_ENTRY("Checkpost")
+
 namespace checkpost {
+
+namespace {
+template <class T>
+pw::Ref<pw::Object> make()
+{
+    return pw::Ref<pw::Object>(pw::makeRef<T>());
+}
+
+const pw::ClassRegistration classes[] = {
+    {"Checkpost", "Global", make<Global>},
+    {"Checkpost", "Validation", [] { return pw::Ref<pw::Object>(Validation::create({})); }},
+    {"Checkpost", "Validations", make<Validations>},
+    {"Checkpost", "Exceptions", [] { return pw::Ref<pw::Object>(Exceptions::create()); }},
+    {"Checkpost", "Tip", [] { return pw::Ref<pw::Object>(Tip::create({}, {})); }},
+    {"Checkpost", "Tips", make<Tips>},
+};
+}  // namespace
 
 pw::Ref<Validation> Global::NewValidation(const pw::Ref<pw::Object>& oElement, const pw::Variant& sTipWhileFocus,
                                           const pw::Variant& sBkgTipWhileNull, int32_t lNormalValidateFlags,

@@ -56,3 +56,13 @@ TEST(Global, TextTestsAndAReplacedProcedure)
 }
 
 }  // namespace
+
+#include "platform/ClassRegistry.h"
+
+namespace {
+TEST(Global, PublicClassesAreRegisteredUnderTheLibraryName)
+{
+    for (const char* name : {"Global", "Validation", "Validations", "Exceptions", "Tip", "Tips"})
+        EXPECT_TRUE(pw::ClassRegistry::create("Checkpost", QString::fromLatin1(name))) << name;
+}
+}  // namespace
