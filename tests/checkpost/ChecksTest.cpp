@@ -315,3 +315,71 @@ TEST(IdentityNumbers, BirthdayRule)
 }
 
 }  // namespace
+
+namespace {
+
+// Every procedure and text test over hostile values: each gives a result and
+// a message, or the conversion's error, and nothing crashes.
+TEST(Checks, HostileValues)
+{
+    const QString values[] = {
+        QString(1 << 20, u'9'),
+        QString(1 << 20, u'a') + QString::fromUtf16(u"@b.cn"),
+        QString(QChar(0)),
+        QString(QChar(0xD800)) + QString::fromUtf16(u"12"),
+        QString(QChar(0xDC00)),
+        QString(QChar(0x3000)) + QString::fromUtf16(u"12"),
+        QString::fromUtf16(u"１２３４５６"),
+        QString::fromUtf16(u"２００５-５-８"),
+    };
+    const QString masks[] = {"[", "[]", "[!", QString(10000, u'*') + QString::fromUtf16(u"a"), "#[0-9"};
+    QString finite;
+    for (int i = 0; i < 100000; ++i) finite += QString::number(i) + u'|';
+    PlainCheck plains[] = {SysValidateNotNull, SysValidateZope, SysValidatePWZ, SysValidatePhone, SysValidateMPhone,
+                           SysValidateEmail};
+    for (const QString& value : values) {
+        bool result = false;
+        QString message;
+        for (const PlainCheck& check : plains) {
+            check(false, value, result, message);
+            EXPECT_FALSE(message.isEmpty());
+        }
+        for (const QString& mask : masks) SysValidateMask(false, value, result, message, mask);
+        SysValidateFinite(false, value, result, message, finite);
+        SysValidateIDCard(false, value, result, message, {});
+        EXPECT_FALSE(result);
+        for (int type = 0; type <= 6; ++type) {
+            SysValidateDataType(false, value, result, message, type);
+            SysValidateRange(false, value, result, message, type, pw::Variant(int32_t(1)),
+                             pw::Variant(QStringLiteral("2005-5-8")), 2);
+        }
+        SysValidateLength(false, value, result, message, 1, 10, 3);
+        IsNumeric(value), IsInt(value), IsShortDay(value), IsShortTime(value);
+    }
+    bool result = true;
+    QString message;
+    SysValidateFinite(false, "99999", result, message, finite);
+    EXPECT_TRUE(result);
+    SysValidateMask(false, "xa", result, message, QString(10000, u'*') + QString::fromUtf16(u"a"));
+    EXPECT_TRUE(result);
+    // A limit that is neither number nor date is the conversion's error 13;
+    // a date difference past 32 bits is the overflow 6.
+    for (int type : {1, 4}) {
+        try {
+            SysValidateRange(false, type == 1 ? "5" : "2005-5-8", result, message, type,
+                             pw::Variant(QStringLiteral("nonsense")), {}, 2);
+            ADD_FAILURE() << type;
+        } catch (const pw::Error& e) {
+            EXPECT_EQ(e.number(), pw::err::kTypeMismatch);
+        }
+    }
+    try {
+        SysValidateValueCompare(false, result, message, 3, pw::Variant(QStringLiteral("9999-1-1")),
+                                pw::Variant(QStringLiteral("1000-1-1")), {}, {}, 4, {}, 0, 10);
+        ADD_FAILURE();
+    } catch (const pw::Error& e) {
+        EXPECT_EQ(e.number(), pw::err::kOverflow);
+    }
+}
+
+}  // namespace
