@@ -6,7 +6,8 @@
 namespace checkpost {
 
 namespace {
-thread_local ElementMaker elementMaker = nullptr;
+// Set once while the library loads (the form layer's element), read after.
+ElementMaker elementMaker = nullptr;
 
 const QString kTipTitle = QStringLiteral("提示");
 
