@@ -66,3 +66,112 @@ TEST(Global, PublicClassesAreRegisteredUnderTheLibraryName)
         EXPECT_TRUE(pw::ClassRegistry::create("Checkpost", QString::fromLatin1(name))) << name;
 }
 }  // namespace
+
+#include "WidgetApp.h"
+
+#include "checkpost/model/WindowObjects.h"
+#include "platform/Binding.h"
+#include "platform/MethodTokens.h"
+#include "platform/window/FakeHost.h"
+
+namespace {
+
+// An object with an ordinal row of two methods.
+class Counter : public virtual pw::Object {
+public:
+    int calls = 0;
+    int32_t last = 0;
+    const pw::MemberTable* memberTable() const override
+    {
+        static const pw::MemberTable& table = pw::permanentTable(
+            pw::MemberTable()
+                .method("Add", [](pw::Object& self, pw::Args& args) -> pw::Variant {
+                    auto& c = pw::bind::objectAs<Counter>(self);
+                    ++c.calls;
+                    c.last = args.empty() ? 0 : args[0].toLong();
+                    return {};
+                })
+                .method("Reset", [](pw::Object& self, pw::Args&) -> pw::Variant {
+                    pw::bind::objectAs<Counter>(self).calls = 0;
+                    return {};
+                }));
+        return &table;
+    }
+};
+
+class Other : public virtual pw::Object {
+public:
+    const pw::MemberTable* memberTable() const override
+    {
+        static const pw::MemberTable& table = pw::permanentTable(
+            pw::MemberTable().method("Add", [](pw::Object&, pw::Args&) -> pw::Variant { return {}; }));
+        return &table;
+    }
+};
+
+TEST(Global, DelegatorAndSharedTipAreMadeOnce)
+{
+    Global global;
+    EXPECT_EQ(global.Delegator().get(), global.Delegator().get());
+    EXPECT_EQ(global.QoToolTip().get(), global.QoToolTip().get());
+    EXPECT_NE(global.NewToolTip().get(), global.NewToolTip().get());
+    EXPECT_FALSE(global.NewToolTip()->balloon());
+    global.Abount();
+}
+
+TEST(Global, TheDelegatorCallsByTheRowsTokensOnly)
+{
+    Global global;
+    pw::Ref<Counter> counter = pw::makeRef<Counter>();
+    const pw::Variant holder{pw::Ref<pw::Object>(counter)};
+    const int32_t token = global.Delegator()->GetAddressOf(holder, 2);  // 2: "Add", one before the last
+    EXPECT_NE(token, 0);
+    EXPECT_EQ(token, pw::methodToken(*counter->memberTable(), 2));
+    EXPECT_EQ(global.Delegator()->GetAddressOf(holder, 3), 0);
+    EXPECT_EQ(global.Delegator()->GetAddressOf(pw::Variant(int32_t(12345)), 1), 0);
+
+    global.Delegator()->CallFunc(holder, token, {pw::Variant(int32_t(7))});
+    EXPECT_EQ(counter->calls, 1);
+    EXPECT_EQ(counter->last, 7);
+    // A token of another class, or a number that is no token, calls nothing.
+    pw::Ref<Other> other = pw::makeRef<Other>();
+    const int32_t otherToken = global.Delegator()->GetAddressOf(pw::Variant(pw::Ref<pw::Object>(other)), 1);
+    global.Delegator()->CallFunc(holder, otherToken, {});
+    global.Delegator()->CallFunc(holder, 12345, {});
+    EXPECT_EQ(counter->calls, 1);
+}
+
+TEST(Global, AttachmentNumbersAndWindowProperties)
+{
+    testsupport::ScopedWidgetApp app;
+    Global global;
+    int32_t first = 0, second = 0;
+    pw::Ref<IValidate> a = global.NewFormValidation({}, {}, 0, 0, {}, {}, first);
+    pw::Ref<IValidate> b = global.NewFormValidation({}, {}, 0, 0, {}, {}, second);
+    EXPECT_NE(first, 0);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(ObjectFromNumber(first).get(), a.get());
+    a = nullptr;
+    EXPECT_FALSE(ObjectFromNumber(first));
+    // An empty attachment validates as True and hands back a list.
+    pw::Ref<Exceptions> failures;
+    EXPECT_TRUE(b->Validate(failures));
+    EXPECT_TRUE(failures);
+
+    auto window = pw::window::FakeHost::create("Marked", QSize(10, 10));
+    const int32_t hWnd = int32_t(window->handle());
+    pw::Ref<Tip> tip = global.NewTip("t");
+    EXPECT_TRUE(setWindowObject(hWnd, "ElementPtr", tip.get()));
+    EXPECT_NE(window->getProp("ElementPtr"), 0);
+    pw::Ref<pw::Object> found;
+    EXPECT_TRUE(ObjectFromWindowProperty(hWnd, "ElementPtr", found));
+    EXPECT_EQ(found.get(), static_cast<pw::Object*>(tip.get()));
+    EXPECT_FALSE(ObjectFromWindowProperty(hWnd, "ValidationPtr", found));
+    window->destroy();
+    pw::Ref<pw::Object> none;
+    EXPECT_FALSE(ObjectFromWindowProperty(hWnd, "ElementPtr", none));
+    EXPECT_FALSE(none);
+    EXPECT_EQ(windowObjectCount(), 0);
+}
+
+}  // namespace
