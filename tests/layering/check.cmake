@@ -39,7 +39,9 @@ foreach(probe_header IN ITEMS
     "layering_probe_kinds_to_designer|sheetcraft/designer/UI.h"
     "layering_probe_controls_to_hub|signalry/hub/EventCollection.h"
     "layering_probe_args_to_hub|signalry/hub/ObjectInfo.h"
-    "layering_probe_program_to_filecourier|filecourier/FTPClient.h")
+    "layering_probe_program_to_filecourier|filecourier/FTPClient.h"
+    "layering_probe_checkpost_to_keelbase|keelbase/core/Lib.h"
+    "layering_probe_checks_to_model|checkpost/model/Validation.h")
   string(REPLACE "|" ";" pair "${probe_header}")
   list(GET pair 0 probe)
   list(GET pair 1 header)
