@@ -31,6 +31,12 @@ class IDataStorage;
 class IDesigner;
 class IUIHost;
 class IWSObject;
+class MockVBTextBox;
+class MockVBComboBox;
+class MockVBListBox;
+class MockVbCommandButton;
+class MockVBCheckBox;
+class MockVBOptionButton;
 class Page;
 class Picture;
 class SuperLink;
@@ -54,6 +60,12 @@ public:
     pw::Ref<sheetcraft::Url> CUrl(const pw::Variant& o);
     pw::Ref<sheetcraft::SuperLink> CSuperLink(const pw::Variant& o);
     pw::Ref<IWSObject> CIWSObject(const pw::Variant& o);
+    pw::Ref<sheetcraft::MockVBTextBox> CMockVBTextBox(const pw::Variant& o);
+    pw::Ref<sheetcraft::MockVBComboBox> CMockVBComboBox(const pw::Variant& o);
+    pw::Ref<sheetcraft::MockVBListBox> CMockVBListBox(const pw::Variant& o);
+    pw::Ref<sheetcraft::MockVbCommandButton> CMockVbCommandButton(const pw::Variant& o);
+    pw::Ref<sheetcraft::MockVBCheckBox> CMockVBCheckBox(const pw::Variant& o);
+    pw::Ref<sheetcraft::MockVBOptionButton> CMockVBOptionButton(const pw::Variant& o);
     // The cast named by what follows the first "." (or the whole name);
     // 438 when there is no such cast.
     pw::Ref<pw::Object> Convert(pw::Variant& oToConvert, const QString& sClassName) override;
