@@ -70,6 +70,7 @@ const ClassNames kModelClasses[] = {
     {made<MockVbCommandButton>, {"MockVbCommandButton", "Sheetcraft.MockVbCommandButton"}},
     {made<MockVBCheckBox>, {"MockVBCheckBox", "Sheetcraft.MockVBCheckBox"}},
     {made<MockVBOptionButton>, {"MockVBOptionButton", "Sheetcraft.MockVBOptionButton"}},
+    {made<MockVBPictureBox>, {"MockVBPictureBox", "Sheetcraft.MockVBPictureBox"}},
 };
 
 // Every accepted name and what makes its class, made once: the page reader
@@ -122,6 +123,7 @@ const Cast kCasts[] = {
     {"MockVbCommandButton", asObject<&Global::CMockVbCommandButton>},
     {"MockVBCheckBox", asObject<&Global::CMockVBCheckBox>},
     {"MockVBOptionButton", asObject<&Global::CMockVBOptionButton>},
+    {"MockVBPictureBox", asObject<&Global::CMockVBPictureBox>},
 };
 
 }  // namespace
@@ -142,6 +144,7 @@ pw::Ref<MockVBListBox> Global::CMockVBListBox(const pw::Variant& o) { return cas
 pw::Ref<MockVbCommandButton> Global::CMockVbCommandButton(const pw::Variant& o) { return castTo<MockVbCommandButton>(o); }
 pw::Ref<MockVBCheckBox> Global::CMockVBCheckBox(const pw::Variant& o) { return castTo<MockVBCheckBox>(o); }
 pw::Ref<MockVBOptionButton> Global::CMockVBOptionButton(const pw::Variant& o) { return castTo<MockVBOptionButton>(o); }
+pw::Ref<MockVBPictureBox> Global::CMockVBPictureBox(const pw::Variant& o) { return castTo<MockVBPictureBox>(o); }
 
 pw::Ref<pw::Object> Global::Convert(pw::Variant& oToConvert, const QString& sClassName)
 {
@@ -238,6 +241,7 @@ const pw::MemberTable* Global::memberTable() const
                                .method("CMockVbCommandButton", member(&Global::CMockVbCommandButton))
                                .method("CMockVBCheckBox", member(&Global::CMockVBCheckBox))
                                .method("CMockVBOptionButton", member(&Global::CMockVBOptionButton))
+                               .method("CMockVBPictureBox", member(&Global::CMockVBPictureBox))
                                .method("Convert", member(&Global::Convert))
                                .method("NullInstance", member(&Global::NullInstance))
                                .method("NewInstance", member(&Global::NewInstance))

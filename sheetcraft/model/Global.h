@@ -37,6 +37,7 @@ class MockVBListBox;
 class MockVbCommandButton;
 class MockVBCheckBox;
 class MockVBOptionButton;
+class MockVBPictureBox;
 class Page;
 class Picture;
 class SuperLink;
@@ -66,6 +67,7 @@ public:
     pw::Ref<sheetcraft::MockVbCommandButton> CMockVbCommandButton(const pw::Variant& o);
     pw::Ref<sheetcraft::MockVBCheckBox> CMockVBCheckBox(const pw::Variant& o);
     pw::Ref<sheetcraft::MockVBOptionButton> CMockVBOptionButton(const pw::Variant& o);
+    pw::Ref<sheetcraft::MockVBPictureBox> CMockVBPictureBox(const pw::Variant& o);
     // The cast named by what follows the first "." (or the whole name);
     // 438 when there is no such cast.
     pw::Ref<pw::Object> Convert(pw::Variant& oToConvert, const QString& sClassName) override;

@@ -1,11 +1,15 @@
 #include "sheetcraft/snapshots/MockControls.h"
 
 #include "sheetcraft/model/Global.h"
+#include "sheetcraft/model/DataProvider.h"
+#include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/PersistFields.h"
+#include "sheetcraft/model/Url.h"
 
 #include "platform/Binding.h"
 #include "platform/Error.h"
 #include "platform/controls/Kinds.h"
+#include "platform/controls/LoadPicture.h"
 
 #include <charconv>
 #include <algorithm>
@@ -123,12 +127,16 @@ void MockFormControl::letValue(int at, const pw::Variant& given)
     }
 }
 
-QString MockFormControl::storedText() const
+QString MockFormControl::storedText(int replacedField, const QString& replacement) const
 {
     QString joined;
     for (size_t i = 0; i < info_.fields.size(); ++i) {
         if (i) joined += QChar(info_.separator);
         const Value& v = record_[i];
+        if (int(i) == replacedField) {
+            joined += replacement;
+            continue;
+        }
         switch (info_.fields[i].kind) {
         case Kind::Text: joined += v.text; break;
         case Kind::Single: joined += singleText(v.single); break;
@@ -195,15 +203,15 @@ void MockFormControl::readText(const QString& text)
     }
 }
 
-QString MockFormControl::ClassName() { return QStringLiteral("Sheetcraft.") + QLatin1StringView(info_.className); }
+QString MockFormControl::storedClassName() const { return QStringLiteral("Sheetcraft.") + QLatin1StringView(info_.className); }
 
-void MockFormControl::WriteProperties(pw::Ref<pw::IProperties>& op)
+void MockFormControl::writeRecord(pw::Ref<pw::IProperties>& op)
 {
     pw::Variant v(storedText());
     op->WriteProperty(QStringLiteral("0"), v);
 }
 
-void MockFormControl::ReadProperties(pw::Ref<pw::IProperties>& op)
+void MockFormControl::readRecord(pw::Ref<pw::IProperties>& op)
 {
     QString text;
     if (info_.tolerance.strictBag) {
@@ -289,6 +297,16 @@ bool keptBack(QLatin1StringView name)
     return name == "Name" || name == "IMEMode" || name == "AutoSelectAll" || name == "CapsLock" || name == "List";
 }
 
+// The picture box loads only these kinds of file.
+bool loadablePicture(const QString& path)
+{
+    const QString fileName = path.mid(std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\')) + 1);
+    const qsizetype dot = fileName.lastIndexOf(u'.');
+    if (dot < 0) return false;
+    const QString extension = fileName.mid(dot).toLower();
+    return extension == u".bmp" || extension == u".jpg" || extension == u".jpeg" || extension == u".gif";
+}
+
 }  // namespace
 
 void MockFormControl::LoadToControl(const pw::Ref<pw::Object>& o)
@@ -320,7 +338,12 @@ void MockFormControl::LoadToControl(const pw::Ref<pw::Object>& o)
                 value = pw::Variant(int16_t(v.number));
             break;
         }
-        letOnControl(*o, name == "fontname" ? QStringLiteral("FontName") : QString(name), value);
+        if (name == "HasBorder")
+            letOnControl(*o, QStringLiteral("BorderStyle"), pw::Variant(int16_t(v.number ? 1 : 0)));
+        else if (name == "Picture")
+            loadPicture(*o);
+        else
+            letOnControl(*o, name == "fontname" ? QStringLiteral("FontName") : QString(name), value);
     }
     const int list = indexOf("List");
     if (list < 0 || record_[size_t(list)].text.isEmpty()) return;
@@ -329,6 +352,20 @@ void MockFormControl::LoadToControl(const pw::Ref<pw::Object>& o)
             combo->AddItem(item);
         else if (auto* listBox = dynamic_cast<pw::controls::ListBox*>(o.get()))
             listBox->AddItem(item);
+    }
+}
+
+void MockFormControl::loadPicture(pw::Object& control) const
+{
+    // Every error of this step is ignored: a picture that cannot be loaded
+    // leaves the control's picture as it was. A relative path is one that
+    // would leave the users folder and names no file.
+    const QString& path = record_[size_t(indexOf("Picture"))].text;
+    if (path.isEmpty() || !isAbsoluteLocation(path) || !loadablePicture(path)) return;
+    try {
+        if (auto picture = pw::controls::LoadPicture(path))
+            if (auto* box = dynamic_cast<pw::controls::PictureBox*>(&control)) box->SetPicture(picture);
+    } catch (const pw::Error&) {
     }
 }
 
@@ -392,7 +429,7 @@ const pw::MemberTable* MockFormControl::tableFor() const
         return pw::Variant(pw::Ref<pw::Object>(self(o).Clone(a.empty() || a[0].isMissing() || a[0].toBool())));
     });
     table.method("ToString", [self](pw::Object& o, pw::Args&) { return pw::Variant(self(o).ToString()); });
-    table.get("ClassName", [self](pw::Object& o, pw::Args&) { return pw::Variant(self(o).ClassName()); });
+    table.get("ClassName", [self](pw::Object& o, pw::Args&) { return pw::Variant(self(o).storedClassName()); });
     const pw::MemberTable* made = &pw::permanentTable(std::move(table));
     tables.emplace_back(&info_, made);
     return made;
@@ -485,7 +522,42 @@ ClassInfo makeMockVBOptionButton()
             isKind<pw::controls::OptionButton>};
 }
 
+ClassInfo makeMockVBPictureBox()
+{
+    return {"MockVBPictureBox",
+            "VB.PictureBox",
+            kBar,
+            {true, 10},
+            {text("Name"), number("Appearance", 0, Type::Appearance), colour("BackColor", kWhite), flag("HasBorder"),
+             text("Picture"), flag("AutoRedraw"), flag("Enabled", true), number("TabIndex"), flag("TabStop", true),
+             flag("Visible", true), flag("FontBold"), flag("FontItalic"), fontName(), fontSize(),
+             flag("FontStrikethru"), flag("FontUnderline"), text("Tag"), text("ToolTipText")},
+            isKind<pw::controls::PictureBox>};
+}
+
 }  // namespace
+
+SHEETCRAFT_SNAPSHOT_DEFINE(MockVBPictureBox)
+
+void MockVBPictureBox::WriteProperties(pw::Ref<pw::IProperties>& op, pw::Variant& vAnyArg)
+{
+    const int at = fieldIndex(u"Picture");
+    const QString stored = storedLocation(record()[size_t(at)].text, qoSrcFile, *providerOf(vAnyArg));
+    pw::Variant v(storedText(at, stored));
+    op->WriteProperty(QStringLiteral("0"), v);
+}
+
+void MockVBPictureBox::ReadProperties(pw::Ref<pw::IProperties>& op, pw::Variant& vAnyArg)
+{
+    readRecord(op);
+    const int at = fieldIndex(u"Picture");
+    const QString stored = record()[size_t(at)].text;
+    if (stored.isEmpty()) return;
+    try {
+        letValue(at, pw::Variant(liveLocation(stored, qoSrcFile, *providerOf(vAnyArg))));
+    } catch (const pw::Error&) {
+    }
+}
 
 SHEETCRAFT_SNAPSHOT_DEFINE(MockVBTextBox)
 SHEETCRAFT_SNAPSHOT_DEFINE(MockVBComboBox)

@@ -107,7 +107,7 @@ struct Value {
 }  // namespace snapshot
 
 // A form-control snapshot: the record of its class's fields.
-class SHEETCRAFT_API MockFormControl : public IMockControl, public virtual pw::IStreamPersistence {
+class SHEETCRAFT_API MockFormControl : public IMockControl {
 public:
     const snapshot::ClassInfo& info() const { return info_; }
     // The field of that name (exact case), or -1.
@@ -118,8 +118,8 @@ public:
     void letValue(int field, const pw::Variant& v);
     const std::vector<snapshot::Value>& record() const { return record_; }
 
-    // The stored text of property "0".
-    QString storedText() const;
+    // The stored text of property "0" (with one field's text replaced).
+    QString storedText(int replacedField = -1, const QString& replacement = {}) const;
 
     QString ProgID() override;
     QString ToString() override;
@@ -136,9 +136,10 @@ public:
     int32_t IMEMode() override;
     void LetIMEMode(int32_t value) override;
 
-    QString ClassName() override;
-    void ReadProperties(pw::Ref<pw::IProperties>& op) override;
-    void WriteProperties(pw::Ref<pw::IProperties>& op) override;
+    // The stored class name, and the record read from and written to a bag.
+    QString storedClassName() const;
+    void readRecord(pw::Ref<pw::IProperties>& op);
+    void writeRecord(pw::Ref<pw::IProperties>& op);
 
 protected:
     explicit MockFormControl(const snapshot::ClassInfo& info);
@@ -149,15 +150,19 @@ protected:
 private:
     int indexOf(const char* name) const { return fieldIndex(QString::fromLatin1(name)); }
     void readText(const QString& text);
+    void loadPicture(pw::Object& control) const;
 
     const snapshot::ClassInfo& info_;
     std::vector<snapshot::Value> record_;
 };
 
 #define SHEETCRAFT_SNAPSHOT_CLASS(Class)                                                     \
-    class SHEETCRAFT_API Class : public MockFormControl {                                    \
+    class SHEETCRAFT_API Class : public MockFormControl, public virtual pw::IStreamPersistence { \
     public:                                                                                  \
         Class();                                                                             \
+        QString ClassName() override { return storedClassName(); }                           \
+        void ReadProperties(pw::Ref<pw::IProperties>& op) override { readRecord(op); }       \
+        void WriteProperties(pw::Ref<pw::IProperties>& op) override { writeRecord(op); }     \
         static const snapshot::ClassInfo& classInfo();                                       \
         const pw::MemberTable* memberTable() const override { return tableFor(); }          \
                                                                                              \
@@ -173,5 +178,22 @@ SHEETCRAFT_SNAPSHOT_CLASS(MockVBCheckBox)
 SHEETCRAFT_SNAPSHOT_CLASS(MockVBOptionButton)
 
 #undef SHEETCRAFT_SNAPSHOT_CLASS
+
+// The picture box keeps a picture as the path of an image file, stored
+// under the page model's path rule relative to the users folder of the
+// data provider handed to its reader and writer.
+class SHEETCRAFT_API MockVBPictureBox : public MockFormControl, public virtual pw::IStreamPersistence2 {
+public:
+    MockVBPictureBox();
+    static const snapshot::ClassInfo& classInfo();
+    const pw::MemberTable* memberTable() const override { return tableFor(); }
+
+    void ReadProperties(pw::Ref<pw::IProperties>& op, pw::Variant& vAnyArg) override;
+    void WriteProperties(pw::Ref<pw::IProperties>& op, pw::Variant& vAnyArg) override;
+    QString ClassName() override { return storedClassName(); }
+
+protected:
+    pw::Ref<MockFormControl> fresh() const override { return pw::makeRef<MockVBPictureBox>(); }
+};
 
 }  // namespace sheetcraft

@@ -4,12 +4,16 @@
 #include "../SheetcraftTestSupport.h"
 
 #include "ControlDriver.h"
+#include "PictureFiles.h"
 #include "WidgetApp.h"
 #include "platform/controls/ControlRegistry.h"
 #include "platform/controls/Kinds.h"
 #include "sheetcraft/snapshots/MockControls.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -26,13 +30,33 @@ pw::Ref<MockFormControl> make(const QString& className)
     return pw::refCast<MockFormControl>(pw::makeRef<Global>()->NewInstance(className));
 }
 
-QString stored(const pw::Ref<MockFormControl>& o) { return textOf(written(o), "0"); }
+// Through the class's persistence interface, with no data provider.
+void readBag(const pw::Ref<MockFormControl>& o, pw::Ref<pw::IProperties>& op)
+{
+    pw::Variant none = pw::Variant::missing();
+    if (auto* one = dynamic_cast<pw::IStreamPersistence*>(o.get()))
+        one->ReadProperties(op);
+    else
+        dynamic_cast<pw::IStreamPersistence2&>(*o).ReadProperties(op, none);
+}
+
+QString stored(const pw::Ref<MockFormControl>& o)
+{
+    auto b = bag();
+    auto op = props(b);
+    pw::Variant none = pw::Variant::missing();
+    if (auto* one = dynamic_cast<pw::IStreamPersistence*>(o.get()))
+        one->WriteProperties(op);
+    else
+        dynamic_cast<pw::IStreamPersistence2&>(*o).WriteProperties(op, none);
+    return textOf(b, "0");
+}
 
 pw::Ref<MockFormControl> readFrom(const QString& className, const QString& text)
 {
     auto o = make(className);
     auto op = props(bagOf({{"0", pw::Variant(text)}}));
-    o->ReadProperties(op);
+    readBag(o, op);
     return o;
 }
 
@@ -46,8 +70,8 @@ void let(const pw::Ref<MockFormControl>& o, const char* name, const pw::Variant&
     o->letValue(o->fieldIndex(QString::fromLatin1(name)), v);
 }
 
-const char* const kClasses[] = {"MockVBTextBox",       "MockVBComboBox", "MockVBListBox",
-                                "MockVbCommandButton", "MockVBCheckBox", "MockVBOptionButton"};
+const char* const kClasses[] = {"MockVBTextBox",  "MockVBComboBox",     "MockVBListBox",   "MockVbCommandButton",
+                                "MockVBCheckBox", "MockVBOptionButton", "MockVBPictureBox"};
 
 }  // namespace
 
@@ -62,6 +86,7 @@ TEST(Snapshots, NewSnapshotsStoreTheirTablesDefaults)
         {"MockVbCommandButton", QStringLiteral("|-2147483633|Command1|0|0|1|0|1|1|0|0|宋体|12|0|0||")},
         {"MockVBCheckBox", QStringLiteral("|1|-2147483633||1|0|1|1|0|0|宋体|12|0|0|0|||0")},
         {"MockVBOptionButton", QStringLiteral("|1|-2147483633||1|0|1|1|0|0|宋体|12|0|0|0|||0")},
+        {"MockVBPictureBox", QStringLiteral("|0|16777215|0||0|1|0|1|1|0|0|宋体|12|0|0||")},
         // The combo and list boxes, field by field from their tables.
         {"MockVBComboBox", QStringList{"", "16777215", "0", "1", "0", "0", "0", "1", "1", "0", "0", song, "12",
                                        "0", "0", "", "文本", "", "", "0", "0", "0"}
@@ -75,7 +100,7 @@ TEST(Snapshots, NewSnapshotsStoreTheirTablesDefaults)
         auto o = make(name);
         ASSERT_TRUE(o) << c.className;
         EXPECT_EQ(stored(o), c.expected) << c.className;
-        EXPECT_EQ(o->ClassName(), QStringLiteral("Sheetcraft.") + name);
+        EXPECT_EQ(o->storedClassName(), QStringLiteral("Sheetcraft.") + name);
         // Read back into a snapshot whose values all differ, the text gives
         // the same state.
         auto other = make(name);
@@ -84,7 +109,7 @@ TEST(Snapshots, NewSnapshotsStoreTheirTablesDefaults)
             other->letValue(i, v.isString() ? pw::Variant(QStringLiteral("x")) : pw::Variant(int32_t(7)));
         }
         auto op = props(bagOf({{"0", pw::Variant(c.expected)}}));
-        other->ReadProperties(op);
+        readBag(other, op);
         EXPECT_EQ(other->record(), o->record()) << c.className;
         EXPECT_EQ(o->ToString(), o->ProgID());
     }
@@ -150,13 +175,13 @@ TEST(Snapshots, BagsWithoutTheRecordAndIntolerantClasses)
         auto o = make(QString::fromLatin1(name));
         let(o, "Tag", pw::Variant(QStringLiteral("kept")));
         auto op = props(bag());
-        o->ReadProperties(op);
+        readBag(o, op);
         EXPECT_EQ(get(o, "Tag").toString(), QStringLiteral("kept")) << name;
     }
     {
         auto o = make(QStringLiteral("MockVBListBox"));
         auto op = props(bag());
-        EXPECT_EQ(errorOf([&] { o->ReadProperties(op); }), pw::err::kSubscriptOutOfRange);
+        EXPECT_EQ(errorOf([&] { readBag(o, op); }), pw::err::kSubscriptOutOfRange);
     }
     {
         // The list box stops at its first bad field, with the earlier ones set.
@@ -167,7 +192,7 @@ TEST(Snapshots, BagsWithoutTheRecordAndIntolerantClasses)
         fields[5] = QStringLiteral("0");
         auto o = make(QStringLiteral("MockVBListBox"));
         auto op = props(bagOf({{"0", pw::Variant(fields.join(kBecause))}}));
-        EXPECT_EQ(errorOf([&] { o->ReadProperties(op); }), pw::err::kTypeMismatch);
+        EXPECT_EQ(errorOf([&] { readBag(o, op); }), pw::err::kTypeMismatch);
         EXPECT_EQ(o->Name(), QStringLiteral("named"));
         EXPECT_EQ(get(o, "Appearance").toLong(), 0);
         EXPECT_TRUE(get(o, "TabStop").toBool());
@@ -178,7 +203,7 @@ TEST(Snapshots, BagsWithoutTheRecordAndIntolerantClasses)
         fields.removeLast();
         auto o = make(QStringLiteral("MockVbCommandButton"));
         auto op = props(bagOf({{"0", pw::Variant(fields.join(u'|'))}}));
-        EXPECT_EQ(errorOf([&] { o->ReadProperties(op); }), pw::err::kSubscriptOutOfRange);
+        EXPECT_EQ(errorOf([&] { readBag(o, op); }), pw::err::kSubscriptOutOfRange);
     }
 }
 
@@ -229,7 +254,7 @@ TEST(Snapshots, HostileStoredFormsGiveTheClassesAnswers)
             const QString text = make_text();
             auto o = make(className);
             auto op = props(bagOf({{"0", pw::Variant(text)}}));
-            const int32_t error = errorOf([&] { o->ReadProperties(op); });
+            const int32_t error = errorOf([&] { readBag(o, op); });
             if (tolerant) EXPECT_EQ(error, 0) << name;
             // Whatever was read, the snapshot writes a text of its own fields.
             EXPECT_EQ(stored(o).count(separator), qsizetype(o->record().size() - 1)) << name;
@@ -238,7 +263,7 @@ TEST(Snapshots, HostileStoredFormsGiveTheClassesAnswers)
         // A value that is no text in the bag.
         auto o = make(className);
         auto op = props(bagOf({{"0", pw::Variant(pw::Ref<pw::Object>(pw::makeRef<Url>()))}}));
-        const int32_t error = errorOf([&] { o->ReadProperties(op); });
+        const int32_t error = errorOf([&] { readBag(o, op); });
         if (className == QStringLiteral("MockVBComboBox")) EXPECT_EQ(error, 0);
         else EXPECT_NE(error, 0) << name;
     }
@@ -311,12 +336,14 @@ TEST(Snapshots, RebirthAndClone)
 
 TEST(Snapshots, InputModeAndForeColourOfClassesWithout)
 {
-    for (const char* name : {"MockVBListBox", "MockVbCommandButton", "MockVBCheckBox", "MockVBOptionButton"}) {
+    for (const char* name :
+         {"MockVBListBox", "MockVbCommandButton", "MockVBCheckBox", "MockVBOptionButton", "MockVBPictureBox"}) {
         auto o = make(QString::fromLatin1(name));
         o->LetIMEMode(2);
         EXPECT_EQ(o->IMEMode(), 0) << name;
     }
     EXPECT_EQ(make(QStringLiteral("MockVbCommandButton"))->ForeColor(), 0);
+    EXPECT_EQ(make(QStringLiteral("MockVBPictureBox"))->ForeColor(), 0);
     auto text = make(QStringLiteral("MockVBTextBox"));
     text->LetIMEMode(2);
     EXPECT_EQ(text->IMEMode(), 2);
@@ -453,4 +480,106 @@ TEST_F(LiveControls, ButtonsAndTheWrongKind)
     auto button = live<pw::controls::CommandButton>("VB.CommandButton");
     command->LoadToControl(pw::Ref<pw::Object>(button));
     EXPECT_EQ(button->Caption(), QStringLiteral("Command1"));
+}
+
+namespace {
+
+QString storedWith(const pw::Ref<MockVBPictureBox>& o, const pw::Ref<DataProvider>& provider)
+{
+    auto b = bag();
+    auto op = props(b);
+    pw::Variant arg{pw::Ref<pw::Object>(provider)};
+    o->WriteProperties(op, arg);
+    return textOf(b, "0");
+}
+
+pw::Ref<MockVBPictureBox> readWithProvider(const QString& text, const pw::Ref<DataProvider>& provider)
+{
+    auto o = pw::makeRef<MockVBPictureBox>();
+    auto op = props(bagOf({{"0", pw::Variant(text)}}));
+    pw::Variant arg{pw::Ref<pw::Object>(provider)};
+    o->ReadProperties(op, arg);
+    return o;
+}
+
+QString pictureOf(const pw::Ref<MockFormControl>& o) { return get(o, "Picture").toString(); }
+
+}  // namespace
+
+TEST(PictureBoxSnapshot, PicturePathsFollowThePathRule)
+{
+    QTemporaryDir root;
+    auto provider = pw::makeRef<DataProvider>();
+    provider->LoadPath(root.path());
+    const QString users = provider->UsersPath();
+    ASSERT_FALSE(users.isEmpty());
+    struct Case {
+        QString live;    // the path in memory
+        QString stored;  // field 4 of the stored text
+        QString readBack;
+    } cases[] = {
+        {users + "img/a.jpg", "img\\a.jpg", users + "img/a.jpg"},
+        {users.toUpper() + "a.jpg", users.toUpper() + "a.jpg", users.toUpper() + "a.jpg"},
+        {"", "", ""},
+        {"\\\\server\\share\\x.jpg", "\\\\server\\share\\x.jpg", "\\\\server\\share\\x.jpg"},
+        {"/elsewhere/x.jpg", "/elsewhere/x.jpg", "/elsewhere/x.jpg"},
+    };
+    for (const Case& c : cases) {
+        auto o = pw::makeRef<MockVBPictureBox>();
+        let(o, "Picture", pw::Variant(c.live));
+        const QString text = storedWith(o, provider);
+        EXPECT_EQ(text.split(u'|').at(4), c.stored) << c.live.toStdString();
+        EXPECT_EQ(pictureOf(readWithProvider(text, provider)), c.readBack) << c.live.toStdString();
+    }
+    // A stored path leaving the folder reads back as stored.
+    QStringList fields = stored(pw::makeRef<MockVBPictureBox>()).split(u'|');
+    fields[4] = QStringLiteral("..\\..\\x.jpg");
+    EXPECT_EQ(pictureOf(readWithProvider(fields.join(u'|'), provider)), QStringLiteral("..\\..\\x.jpg"));
+}
+
+TEST(PictureBoxSnapshot, RequiresItsFirstTenFields)
+{
+    auto o = pw::makeRef<MockVBPictureBox>();
+    let(o, "Tag", pw::Variant(QStringLiteral("kept")));
+    QStringList fields = stored(pw::makeRef<MockVBPictureBox>()).split(u'|');
+    fields[3] = QStringLiteral("1");
+    QStringList ten = fields.mid(0, 10);
+    auto op = props(bagOf({{"0", pw::Variant(ten.join(u'|'))}}));
+    pw::Variant none = pw::Variant::missing();
+    o->ReadProperties(op, none);
+    EXPECT_TRUE(get(o, "HasBorder").toBool());
+    EXPECT_EQ(get(o, "Tag").toString(), QStringLiteral("kept"));
+    auto nine = props(bagOf({{"0", pw::Variant(fields.mid(0, 9).join(u'|'))}}));
+    EXPECT_EQ(errorOf([&] { o->ReadProperties(nine, none); }), pw::err::kSubscriptOutOfRange);
+    EXPECT_EQ(errorOf([&] { let(o, "Picture", pw::Variant(QStringLiteral("a|b.jpg"))); }), pw::err::kInvalidCall);
+}
+
+TEST_F(LiveControls, PictureBoxLoadsOnlyItsKindsOfPicture)
+{
+    QTemporaryDir dir;
+    const auto file = [&](const char* name) {
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(testsupport::kTinyGif);
+        return path;
+    };
+    struct Case {
+        QString picture;
+        bool loads;
+    } cases[] = {{file("a.GIF"), true}, {file("b.PNG"), false}, {dir.filePath("missing.gif"), false}, {"", false}};
+    for (const Case& c : cases) {
+        auto snap = pw::makeRef<MockVBPictureBox>();
+        let(snap, "Picture", pw::Variant(c.picture));
+        let(snap, "HasBorder", pw::Variant(true));
+        auto box = live<pw::controls::PictureBox>("VB.PictureBox");
+        ASSERT_TRUE(box);
+        const pw::Ref<pw::Picture> before = box->Picture();
+        snap->LoadToControl(pw::Ref<pw::Object>(box));
+        EXPECT_EQ(box->BorderStyle(), 1);
+        if (c.loads)
+            EXPECT_NE(box->Picture().get(), before.get()) << c.picture.toStdString();
+        else
+            EXPECT_EQ(box->Picture().get(), before.get()) << c.picture.toStdString();
+    }
 }
