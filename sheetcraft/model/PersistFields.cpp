@@ -1,5 +1,7 @@
 #include "sheetcraft/model/PersistFields.h"
 
+#include <cmath>
+
 #include <bit>
 #include <cstring>
 #include <optional>
@@ -118,7 +120,10 @@ void RecordFields::requiredFlag(int at, bool& field) const
 void RecordFields::requiredSingle(int at, float& field) const
 {
     if (!has(at)) pw::raise(pw::err::kSubscriptOutOfRange, QStringLiteral("Sheetcraft"));
-    field = pw::Variant(fieldAt(at).toString()).toSingle();
+    const float value = pw::Variant(fieldAt(at).toString()).toSingle();
+    // "NaN" is no number a record holds.
+    if (!std::isfinite(value)) pw::raise(pw::err::kTypeMismatch, QStringLiteral("Sheetcraft"));
+    field = value;
 }
 
 void readLong(pw::Ref<pw::IProperties>& op, const QString& name, int32_t& field)

@@ -119,7 +119,13 @@ void MockFormControl::letValue(int at, const pw::Variant& given)
     Value& v = record_[size_t(at)];
     switch (field.kind) {
     case Kind::Text: v.text = refusingSeparator(given.toString(), info_.separator); return;
-    case Kind::Single: v.single = given.toSingle(); return;
+    case Kind::Single: {
+        // A size that is no number would be stored as text no reader takes.
+        const float single = given.toSingle();
+        if (!std::isfinite(single)) pw::raise(pw::err::kInvalidPropertyValue, QStringLiteral("Sheetcraft"));
+        v.single = single;
+        return;
+    }
     case Kind::Flag:
     case Kind::LeadFlag: v.number = given.toBool() ? 1 : 0; return;
     case Kind::Long:
@@ -177,10 +183,8 @@ void MockFormControl::readText(const QString& text)
         case Kind::Text: fields.text(at, v.text); break;
         case Kind::Single: {
             // A field that does not convert keeps the value.
-            QString single;
-            fields.text(at, single);
             try {
-                v.single = pw::Variant(single).toSingle();
+                fields.requiredSingle(at, v.single);
             } catch (const pw::Error&) {
             }
             break;
