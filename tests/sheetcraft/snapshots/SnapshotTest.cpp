@@ -216,9 +216,7 @@ TEST(Snapshots, HostileStoredFormsGiveTheClassesAnswers)
     for (const char* name : kClasses) {
         const QString className = QString::fromLatin1(name);
         const bool tolerant = className == QStringLiteral("MockVBTextBox") || className == QStringLiteral("MockVBComboBox");
-        const QChar separator = className.contains(QStringLiteral("Box")) && !className.contains(QStringLiteral("Text"))
-                                    ? kBecause[0]
-                                    : QChar(u'|');
+        const QChar separator(make(className)->info().separator);
         QStringList good = stored(make(className)).split(separator);
         const int fontSize = good.indexOf(QStringLiteral("12"));
         ASSERT_GT(fontSize, 0) << name;
