@@ -11,6 +11,8 @@
 #include "sheetcraft/model/KindRegistry.h"
 #include "sheetcraft/model/Page.h"
 #include "sheetcraft/model/SuperLink.h"
+#include "sheetcraft/snapshots/MockActiveX.h"
+#include "sheetcraft/snapshots/MockControls.h"
 #include "sheetcraft/model/UIStatic.h"
 #include "sheetcraft/model/UnDoReDoList.h"
 #include "sheetcraft/model/Url.h"
@@ -63,6 +65,14 @@ const ClassNames kModelClasses[] = {
     {made<SuperLink>, {"SuperLink", "Sheetcraft.SuperLink", "Sheetwork.SuperLink"}},
     {made<WsObjects>, {"WsObjects", "Sheetcraft.WsObjects", "Sheetwork.WsObjects"}},
     {made<WsObjectCore>, {"IWSObject", "Sheetcraft.IWSObject"}},
+    {made<MockVBTextBox>, {"MockVBTextBox", "Sheetcraft.MockVBTextBox"}},
+    {made<MockVBComboBox>, {"MockVBComboBox", "Sheetcraft.MockVBComboBox"}},
+    {made<MockVBListBox>, {"MockVBListBox", "Sheetcraft.MockVBListBox"}},
+    {made<MockVbCommandButton>, {"MockVbCommandButton", "Sheetcraft.MockVbCommandButton"}},
+    {made<MockVBCheckBox>, {"MockVBCheckBox", "Sheetcraft.MockVBCheckBox"}},
+    {made<MockVBOptionButton>, {"MockVBOptionButton", "Sheetcraft.MockVBOptionButton"}},
+    {made<MockVBPictureBox>, {"MockVBPictureBox", "Sheetcraft.MockVBPictureBox"}},
+    {made<MockActiveX>, {"MockActiveX", "Sheetcraft.MockActiveX"}},
 };
 
 // Every accepted name and what makes its class, made once: the page reader
@@ -109,6 +119,14 @@ const Cast kCasts[] = {
     {"Picture", asObject<&Global::CPicture>},         {"Page", asObject<&Global::CPage>},
     {"WsObjects", asObject<&Global::CWsObjects>},     {"Url", asObject<&Global::CUrl>},
     {"SuperLink", asObject<&Global::CSuperLink>},     {"IWSObject", asObject<&Global::CIWSObject>},
+    {"MockVBTextBox", asObject<&Global::CMockVBTextBox>},
+    {"MockVBComboBox", asObject<&Global::CMockVBComboBox>},
+    {"MockVBListBox", asObject<&Global::CMockVBListBox>},
+    {"MockVbCommandButton", asObject<&Global::CMockVbCommandButton>},
+    {"MockVBCheckBox", asObject<&Global::CMockVBCheckBox>},
+    {"MockVBOptionButton", asObject<&Global::CMockVBOptionButton>},
+    {"MockVBPictureBox", asObject<&Global::CMockVBPictureBox>},
+    {"MockActiveX", asObject<&Global::CMockActiveX>},
 };
 
 }  // namespace
@@ -123,6 +141,15 @@ pw::Ref<WsObjects> Global::CWsObjects(const pw::Variant& o) { return castTo<shee
 pw::Ref<Url> Global::CUrl(const pw::Variant& o) { return castTo<sheetcraft::Url>(o); }
 pw::Ref<SuperLink> Global::CSuperLink(const pw::Variant& o) { return castTo<sheetcraft::SuperLink>(o); }
 pw::Ref<IWSObject> Global::CIWSObject(const pw::Variant& o) { return castTo<IWSObject>(o); }
+pw::Ref<MockVBTextBox> Global::CMockVBTextBox(const pw::Variant& o) { return castTo<MockVBTextBox>(o); }
+pw::Ref<MockVBComboBox> Global::CMockVBComboBox(const pw::Variant& o) { return castTo<MockVBComboBox>(o); }
+pw::Ref<MockVBListBox> Global::CMockVBListBox(const pw::Variant& o) { return castTo<MockVBListBox>(o); }
+pw::Ref<MockVbCommandButton> Global::CMockVbCommandButton(const pw::Variant& o) { return castTo<MockVbCommandButton>(o); }
+pw::Ref<MockVBCheckBox> Global::CMockVBCheckBox(const pw::Variant& o) { return castTo<MockVBCheckBox>(o); }
+pw::Ref<MockVBOptionButton> Global::CMockVBOptionButton(const pw::Variant& o) { return castTo<MockVBOptionButton>(o); }
+pw::Ref<MockVBPictureBox> Global::CMockVBPictureBox(const pw::Variant& o) { return castTo<MockVBPictureBox>(o); }
+pw::Ref<MockActiveX> Global::CMockActiveX(const pw::Variant& o) { return castTo<MockActiveX>(o); }
+pw::Ref<MockActiveX> Global::NewMockActiveX() { return pw::makeRef<MockActiveX>(); }
 
 pw::Ref<pw::Object> Global::Convert(pw::Variant& oToConvert, const QString& sClassName)
 {
@@ -218,6 +245,15 @@ const pw::MemberTable* Global::memberTable() const
                                .method("CUrl", member(&Global::CUrl))
                                .method("CSuperLink", member(&Global::CSuperLink))
                                .method("CIWSObject", member(&Global::CIWSObject))
+                               .method("CMockVBTextBox", member(&Global::CMockVBTextBox))
+                               .method("CMockVBComboBox", member(&Global::CMockVBComboBox))
+                               .method("CMockVBListBox", member(&Global::CMockVBListBox))
+                               .method("CMockVbCommandButton", member(&Global::CMockVbCommandButton))
+                               .method("CMockVBCheckBox", member(&Global::CMockVBCheckBox))
+                               .method("CMockVBOptionButton", member(&Global::CMockVBOptionButton))
+                               .method("CMockVBPictureBox", member(&Global::CMockVBPictureBox))
+                               .method("CMockActiveX", member(&Global::CMockActiveX))
+                               .method("NewMockActiveX", member(&Global::NewMockActiveX))
                                .method("Convert", member(&Global::Convert))
                                .method("NullInstance", member(&Global::NullInstance))
                                .method("NewInstance", member(&Global::NewInstance))

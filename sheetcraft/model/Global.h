@@ -31,6 +31,14 @@ class IDataStorage;
 class IDesigner;
 class IUIHost;
 class IWSObject;
+class MockVBTextBox;
+class MockVBComboBox;
+class MockVBListBox;
+class MockVbCommandButton;
+class MockVBCheckBox;
+class MockVBOptionButton;
+class MockVBPictureBox;
+class MockActiveX;
 class Page;
 class Picture;
 class SuperLink;
@@ -54,6 +62,16 @@ public:
     pw::Ref<sheetcraft::Url> CUrl(const pw::Variant& o);
     pw::Ref<sheetcraft::SuperLink> CSuperLink(const pw::Variant& o);
     pw::Ref<IWSObject> CIWSObject(const pw::Variant& o);
+    pw::Ref<sheetcraft::MockVBTextBox> CMockVBTextBox(const pw::Variant& o);
+    pw::Ref<sheetcraft::MockVBComboBox> CMockVBComboBox(const pw::Variant& o);
+    pw::Ref<sheetcraft::MockVBListBox> CMockVBListBox(const pw::Variant& o);
+    pw::Ref<sheetcraft::MockVbCommandButton> CMockVbCommandButton(const pw::Variant& o);
+    pw::Ref<sheetcraft::MockVBCheckBox> CMockVBCheckBox(const pw::Variant& o);
+    pw::Ref<sheetcraft::MockVBOptionButton> CMockVBOptionButton(const pw::Variant& o);
+    pw::Ref<sheetcraft::MockVBPictureBox> CMockVBPictureBox(const pw::Variant& o);
+    pw::Ref<sheetcraft::MockActiveX> CMockActiveX(const pw::Variant& o);
+    // A new, empty component snapshot.
+    pw::Ref<sheetcraft::MockActiveX> NewMockActiveX();
     // The cast named by what follows the first "." (or the whole name);
     // 438 when there is no such cast.
     pw::Ref<pw::Object> Convert(pw::Variant& oToConvert, const QString& sClassName) override;
