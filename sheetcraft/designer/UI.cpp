@@ -1,4 +1,5 @@
 #include "sheetcraft/designer/UI.h"
+#include "sheetcraft/designer/IUIForm.h"
 
 #include "keelbase/runtime/Timer.h"
 #include "layerdeck/layers/qoLayerMacro.h"
@@ -194,7 +195,31 @@ const pw::MemberTable* UI::memberTable() const
                                .get("UseOwnUndoRedoList", member<P>(&P::UseOwnUndoRedoList))
                                .get("IsEditOrNew", member<P>(&P::IsEditOrNew))
                                .get("IsView", member<P>(&P::IsView))
-                               .get("IsPreplay", member<P>(&P::IsPreplay)));
+                               .get("IsPreplay", member<P>(&P::IsPreplay))
+                               .method("Navigate", member(&P::NavigateOptional))
+                               .method("FindWsObjectByName", member(&P::FindWsObjectByName))
+                               .method("OutputControlsInfo", member(&P::OutputControlsInfo))
+                               .method("LoadPageFromFile", member(&P::LoadPageFromFile))
+                               .method("LoadUIForm", member(&P::LoadUIForm))
+                               .method("UnloadUIForm", member(&P::UnloadUIForm)));
+    return &table;
+}
+
+void UI::NavigateOptional(const pw::Variant& vURL, int32_t lEditMode, const pw::Variant& sWsObjGUIDAutoSel,
+                          const pw::Variant& lLeftPos, const pw::Variant& lTopPos)
+{
+    Navigate(vURL, lEditMode, sWsObjGUIDAutoSel.isMissing() ? QString() : sWsObjGUIDAutoSel.toString(),
+             lLeftPos.isMissing() ? -1 : lLeftPos.toLong(), lTopPos.isMissing() ? -1 : lTopPos.toLong());
+}
+
+const pw::MemberTable* IUIForm::memberTable() const
+{
+    using pw::bind::member;
+    using P = IUIForm;
+    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
+                                                                 .get("Name", member(&P::Name))
+                                                                 .method("Load", member(&P::Load))
+                                                                 .method("Unload", member(&P::Unload)));
     return &table;
 }
 

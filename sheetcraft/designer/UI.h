@@ -149,6 +149,9 @@ public:
     // preview.
     void Navigate(const pw::Variant& vURL, int32_t lEditMode, const QString& sWsObjGUIDAutoSel = {},
                   int32_t lLeftPos = -1, int32_t lTopPos = -1);
+    // Navigate by name: the last three arguments may be left out.
+    void NavigateOptional(const pw::Variant& vURL, int32_t lEditMode, const pw::Variant& sWsObjGUIDAutoSel,
+                          const pw::Variant& lLeftPos, const pw::Variant& lTopPos);
     // Another page of the package the shown page came from, in view mode.
     void Preplay(const QString& sPageGUID) override;
     // The visited pages: element 0 the current position, element 1 the

@@ -19,9 +19,9 @@
 // errors reach the caller of the raise, that is the control, which keeps
 // them from Qt's event loop.
 //
-// Connecting each object's own events (the sinks) comes with the work on
-// sinks: a record holds its key, object and kind, and the raise entries
-// below are what the sinks call.
+// Each record is its object's sink (ObjectInfo::ConnectSink): the raise
+// entries below are what a control's sink calls, OnSinkInvoke what any
+// other object's sink calls.
 
 #include "signalry/Api.h"
 #include "signalry/args/ArgumentClasses.h"
@@ -68,6 +68,15 @@ public:
     // any other object that offers an event source (pw::IConnectable).
     // Nothing for an object without one, and for Nothing.
     pw::Ref<ObjectInfo> NewSinkForControl(const QString& key, const pw::Ref<pw::Object>& item);
+    // Disconnects a record of kind 21 or 22 from its object's events; a
+    // control's record stays connected.
+    void DetachConnectionPointSink(const pw::Ref<ObjectInfo>& record);
+    // One event of an object of kind 21 or 22, by the name it carries (its
+    // dispatch id in decimal when it carries none): the record caches the
+    // name of an id the source's table gives, the focus step runs, and with
+    // the master switch on the event is raised by name and every argument
+    // takes back what the handlers left, by its kind.
+    void OnSinkInvoke(pw::Ref<ObjectInfo>& record, int32_t dispId, const QString& event, pw::Args& args);
 
     // The raise of each event of a control, called by its sink inside the
     // control's own event with the sender the sink holds for it (a hook or

@@ -2,7 +2,9 @@
 // forms it loads and unloads.
 
 #include "DesignerEdit.h"
+#include "platform/Dispatch.h"
 #include "platform/SystemClipboard.h"
+#include "sheetcraft/model/Enums.h"
 
 #include <vector>
 
@@ -270,4 +272,30 @@ TEST_F(DesignerEdit, DestroyUnloadsTheFormBeforeAnythingElse)
     EXPECT_GT(commandsSeen, 0);
     ui->Destroy();
     EXPECT_EQ(log.size(), 2);
+}
+
+// What the written form source calls on the designer and a form reaches
+// them by name.
+TEST_F(FormSource, FormCodeReachesTheDesignerAndItsFormByName)
+{
+    auto p = emptyPage("P");
+    p->Children()->Add(pictureObject("Logo"));
+    load(p);
+    const pw::Ref<pw::Object> designer(ui);
+    const pw::Variant layer =
+        pw::invoke(pw::invoke(designer, "WorkSpace", pw::kPropertyGet).toObject(), "Layer", pw::kPropertyGet);
+    const pw::Variant found = pw::invoke(designer, "FindWsObjectByName", pw::kMethod,
+                                         {layer, pw::Variant(QStringLiteral("logo")), pw::Variant(int32_t(sheetcraft::qoIWAll))});
+    ASSERT_TRUE(found.isObject() && !found.isNothing());
+    EXPECT_EQ(pw::invoke(found.toObject(), "Name", pw::kPropertyGet).toString(), "Logo");
+    EXPECT_TRUE(pw::invoke(designer, "EventCollection", pw::kPropertyGet).isObject());
+
+    QStringList log;
+    const auto form = pw::makeRef<LoggingForm>("F", log);
+    EXPECT_EQ(pw::invoke(pw::Ref<pw::Object>(form), "Name", pw::kPropertyGet).toString(), "F");
+    pw::invoke(designer, "LoadUIForm", pw::kMethod, {pw::Variant(pw::Ref<pw::Object>(form))});
+    pw::invoke(designer, "UnloadUIForm", pw::kMethod);
+    EXPECT_EQ(log, QStringList({"F.Load(ui)", "F.Unload"}));
+    for (const char* member : {"Navigate", "OutputControlsInfo", "LoadPageFromFile"})
+        EXPECT_TRUE(designer->memberTable()->find(member)) << member;
 }
