@@ -4,6 +4,8 @@
 #include "sheetcraft/kinds/Combination.h"
 #include "sheetcraft/kinds/HotArea.h"
 #include "sheetcraft/kinds/Picture.h"
+#include "sheetcraft/kinds/SlideList.h"
+#include "sheetcraft/kinds/SlideShow.h"
 #include "sheetcraft/kinds/Text.h"
 #include "sheetcraft/model/DataStorages.h"
 #include "sheetcraft/model/IDesigner.h"
@@ -63,6 +65,7 @@ const ClassNames kModelClasses[] = {
     {made<SuperLink>, {"SuperLink", "Sheetcraft.SuperLink", "Sheetwork.SuperLink"}},
     {made<WsObjects>, {"WsObjects", "Sheetcraft.WsObjects", "Sheetwork.WsObjects"}},
     {made<WsObjectCore>, {"IWSObject", "Sheetcraft.IWSObject"}},
+    {made<cImageList>, {"cImageList", "Sheetcraft.cImageList", "Sheetwork.cImageList"}},
 };
 
 // Every accepted name and what makes its class, made once: the page reader
@@ -106,7 +109,8 @@ pw::Ref<pw::Object> asObject(Global& g, const pw::Variant& o)
 const Cast kCasts[] = {
     {"HotArea", asObject<&Global::CHotArea>},         {"Button", asObject<&Global::CButton>},
     {"Combination", asObject<&Global::CCombination>}, {"Text", asObject<&Global::CText>},
-    {"Picture", asObject<&Global::CPicture>},         {"Page", asObject<&Global::CPage>},
+    {"Picture", asObject<&Global::CPicture>},         {"PPT", asObject<&Global::CPPT>},
+    {"cImageList", asObject<&Global::CcImageList>},   {"Page", asObject<&Global::CPage>},
     {"WsObjects", asObject<&Global::CWsObjects>},     {"Url", asObject<&Global::CUrl>},
     {"SuperLink", asObject<&Global::CSuperLink>},     {"IWSObject", asObject<&Global::CIWSObject>},
 };
@@ -118,6 +122,9 @@ pw::Ref<Button> Global::CButton(const pw::Variant& o) { return castTo<Button>(o)
 pw::Ref<Combination> Global::CCombination(const pw::Variant& o) { return castTo<Combination>(o); }
 pw::Ref<Text> Global::CText(const pw::Variant& o) { return castTo<sheetcraft::Text>(o); }
 pw::Ref<Picture> Global::CPicture(const pw::Variant& o) { return castTo<sheetcraft::Picture>(o); }
+pw::Ref<PPT> Global::CPPT(const pw::Variant& o) { return castTo<sheetcraft::PPT>(o); }
+pw::Ref<cImageList> Global::CcImageList(const pw::Variant& o) { return castTo<sheetcraft::cImageList>(o); }
+pw::Ref<cImageList> Global::NewcImageList() { return pw::makeRef<cImageList>(); }
 pw::Ref<Page> Global::CPage(const pw::Variant& o) { return castTo<sheetcraft::Page>(o); }
 pw::Ref<WsObjects> Global::CWsObjects(const pw::Variant& o) { return castTo<sheetcraft::WsObjects>(o); }
 pw::Ref<Url> Global::CUrl(const pw::Variant& o) { return castTo<sheetcraft::Url>(o); }
@@ -208,6 +215,8 @@ const pw::MemberTable* Global::memberTable() const
                                .method("CCombination", member(&Global::CCombination))
                                .method("CText", member(&Global::CText))
                                .method("CPicture", member(&Global::CPicture))
+                               .method("CPPT", member(&Global::CPPT))
+                               .method("CcImageList", member(&Global::CcImageList))
                                .method("CPage", member(&Global::CPage))
                                .method("CWsObjects", member(&Global::CWsObjects))
                                .method("CUrl", member(&Global::CUrl))
@@ -224,6 +233,7 @@ const pw::MemberTable* Global::memberTable() const
                                .method("NewPage", member(&Global::NewPage))
                                .method("NewPageFromFile", member(&Global::NewPageFromFile))
                                .method("NewDbStorage", member(&Global::NewDbStorage))
+                               .method("NewcImageList", member(&Global::NewcImageList))
                                .method("NewDesigner", member(&Global::NewDesigner))
                                .method("NewUITransitionEffect", member(&Global::NewUITransitionEffect))
                                .method("Abount", member(&Global::Abount))
@@ -233,6 +243,8 @@ const pw::MemberTable* Global::memberTable() const
 }
 
 namespace modMain {
+
+pw::Ref<PPT> AsPPT(const pw::Variant& o) { return castTo<sheetcraft::PPT>(o); }
 
 void RegisterLibrary()
 {

@@ -12,6 +12,7 @@
 #include "layerdeck/workspace/qoWorkSpace.h"
 #include "platform/Error.h"
 #include "sheetcraft/kinds/Picture.h"
+#include "sheetcraft/kinds/SlideShow.h"
 #include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/IWSObject.h"
 #include "sheetcraft/model/WsObjects.h"
@@ -149,6 +150,9 @@ void bringUpToDate(const pw::Ref<pw::Object>& oUI, layerdeck::qoLayer& layer, IW
     object.LetLockMode(lock);
     if (bSaveIt && object.GetType() == qoIWSPicture)
         if (Picture* picture = dynamic_cast<Picture*>(&object)) picture->SaveIt(oUI);
+    // A slide show's pictures go into the auto folder, the record naming them.
+    if (bSaveIt && object.GetType() == qoIWSPPPT)
+        if (PPT* show = dynamic_cast<PPT*>(&object)) show->ImageList()->SaveIt(oUI);
 }
 
 void bringAllUpToDate(const pw::Ref<pw::Object>& oUI, const std::vector<TreePlan>& plans, bool bSaveIt)

@@ -3,6 +3,7 @@
 #include "sheetcraft/kinds/Button.h"
 #include "sheetcraft/kinds/HotArea.h"
 #include "sheetcraft/kinds/Picture.h"
+#include "sheetcraft/kinds/SlideShow.h"
 #include "sheetcraft/kinds/Text.h"
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/Global.h"
@@ -426,6 +427,20 @@ pw::Ref<Text> NewTextFromFile(const QString& sFile, int32_t lWidth, int32_t lHei
     }
     text->SetRect(0, 0, lWidth, lHeight);
     return text;
+}
+
+pw::Ref<PPT> NewPPT(int32_t lWidth, int32_t lHeight)
+{
+    auto show = pw::makeRef<PPT>();
+    show->SetRect(0, 0, lWidth, lHeight);
+    return show;
+}
+
+pw::Ref<PPT> NewPPTFromFile(const QString& sFile, int32_t lWidth, int32_t lHeight)
+{
+    auto show = NewPPT(lWidth, lHeight);
+    show->Url()->SetValue(qoSrcFile, sFile);
+    return show;
 }
 
 pw::Ref<Picture> NewPictureFromImage(const pw::Ref<pw::Picture>& oPicture)

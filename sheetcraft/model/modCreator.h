@@ -38,6 +38,7 @@ class Button;
 class HotArea;
 class Page;
 class Picture;
+class PPT;
 class SuperLink;
 class Text;
 class Url;
@@ -121,6 +122,10 @@ SHEETCRAFT_API pw::Ref<sheetcraft::Text> NewTextFromFile(const QString& sFile, i
 SHEETCRAFT_API pw::Ref<sheetcraft::Picture> NewPictureFromImage(const pw::Ref<pw::Picture>& oPicture);
 // Url (File, sFile), sized to the image; the image itself is not kept.
 SHEETCRAFT_API pw::Ref<sheetcraft::Picture> NewPictureFromFile(const QString& sFile);
+// A slide show with the rectangle (0, 0, lWidth, lHeight).
+SHEETCRAFT_API pw::Ref<sheetcraft::PPT> NewPPT(int32_t lWidth, int32_t lHeight);
+// As NewPPT, its Url (File, sFile).
+SHEETCRAFT_API pw::Ref<sheetcraft::PPT> NewPPTFromFile(const QString& sFile, int32_t lWidth, int32_t lHeight);
 SHEETCRAFT_API pw::Ref<sheetcraft::HotArea> NewHotArea(int32_t lWidth, int32_t lHeight);
 SHEETCRAFT_API pw::Ref<sheetcraft::Button> NewButton(int32_t lWidth, int32_t lHeight);
 
