@@ -7,6 +7,7 @@
 #include "sheetcraft/kinds/SlideList.h"
 #include "sheetcraft/kinds/SlideShow.h"
 #include "sheetcraft/kinds/Text.h"
+#include "sheetcraft/kinds/WsPlayer.h"
 #include "sheetcraft/model/DataStorages.h"
 #include "sheetcraft/model/IDesigner.h"
 #include "sheetcraft/model/IUIHost.h"
@@ -78,7 +79,8 @@ const QHash<QString, Factory>& factoriesByName()
             const QString name = QString::fromLatin1(kind.name);
             for (const QString& accepted :
                  {name, QStringLiteral("Sheetcraft.") + name, QStringLiteral("Sheetwork.") + name})
-                found.insert(accepted, kind.make);
+                if (!kind.refusedName || accepted != QLatin1String(kind.refusedName)) found.insert(accepted, kind.make);
+            for (const char* also : kind.alsoMadeAs) found.insert(QString::fromLatin1(also), kind.make);
         }
         for (const ClassNames& c : kModelClasses)
             for (const char* accepted : c.accepted) found.insert(QString::fromLatin1(accepted), c.make);
@@ -111,6 +113,7 @@ const Cast kCasts[] = {
     {"Combination", asObject<&Global::CCombination>}, {"Text", asObject<&Global::CText>},
     {"Picture", asObject<&Global::CPicture>},         {"PPT", asObject<&Global::CPPT>},
     {"cImageList", asObject<&Global::CcImageList>},   {"Page", asObject<&Global::CPage>},
+    {"WsPlayer", asObject<&Global::CWsPlayer>},
     {"WsObjects", asObject<&Global::CWsObjects>},     {"Url", asObject<&Global::CUrl>},
     {"SuperLink", asObject<&Global::CSuperLink>},     {"IWSObject", asObject<&Global::CIWSObject>},
 };
@@ -125,6 +128,7 @@ pw::Ref<Picture> Global::CPicture(const pw::Variant& o) { return castTo<sheetcra
 pw::Ref<PPT> Global::CPPT(const pw::Variant& o) { return castTo<sheetcraft::PPT>(o); }
 pw::Ref<cImageList> Global::CcImageList(const pw::Variant& o) { return castTo<sheetcraft::cImageList>(o); }
 pw::Ref<cImageList> Global::NewcImageList() { return pw::makeRef<cImageList>(); }
+pw::Ref<WsPlayer> Global::CWsPlayer(const pw::Variant& o) { return castTo<sheetcraft::WsPlayer>(o); }
 pw::Ref<Page> Global::CPage(const pw::Variant& o) { return castTo<sheetcraft::Page>(o); }
 pw::Ref<WsObjects> Global::CWsObjects(const pw::Variant& o) { return castTo<sheetcraft::WsObjects>(o); }
 pw::Ref<Url> Global::CUrl(const pw::Variant& o) { return castTo<sheetcraft::Url>(o); }
@@ -218,6 +222,7 @@ const pw::MemberTable* Global::memberTable() const
                                .method("CPPT", member(&Global::CPPT))
                                .method("CcImageList", member(&Global::CcImageList))
                                .method("CPage", member(&Global::CPage))
+                               .method("CWsPlayer", member(&Global::CWsPlayer))
                                .method("CWsObjects", member(&Global::CWsObjects))
                                .method("CUrl", member(&Global::CUrl))
                                .method("CSuperLink", member(&Global::CSuperLink))
@@ -244,6 +249,7 @@ const pw::MemberTable* Global::memberTable() const
 
 namespace modMain {
 
+pw::Ref<WsPlayer> AsWsPlayer(const pw::Variant& o) { return castTo<sheetcraft::WsPlayer>(o); }
 pw::Ref<PPT> AsPPT(const pw::Variant& o) { return castTo<sheetcraft::PPT>(o); }
 
 void RegisterLibrary()

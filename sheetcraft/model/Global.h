@@ -34,6 +34,7 @@ class IWSObject;
 class Page;
 class Picture;
 class PPT;
+class WsPlayer;
 class cImageList;
 class SuperLink;
 class Text;
@@ -54,6 +55,7 @@ public:
     pw::Ref<sheetcraft::PPT> CPPT(const pw::Variant& o);
     pw::Ref<sheetcraft::cImageList> CcImageList(const pw::Variant& o);
     pw::Ref<sheetcraft::Page> CPage(const pw::Variant& o);
+    pw::Ref<sheetcraft::WsPlayer> CWsPlayer(const pw::Variant& o);
     pw::Ref<sheetcraft::WsObjects> CWsObjects(const pw::Variant& o);
     pw::Ref<sheetcraft::Url> CUrl(const pw::Variant& o);
     pw::Ref<sheetcraft::SuperLink> CSuperLink(const pw::Variant& o);
@@ -111,7 +113,8 @@ SHEETCRAFT_API void RegisterLibrary();
 // a trailing "/"; empty when none can be had.
 SHEETCRAFT_API QString GetTempFolder();
 // The library's title: the caption of the messages it shows itself.
-// The cast of Global.CPPT, for code inside the library.
+// The casts of Global.CWsPlayer and Global.CPPT, for code inside the library.
+SHEETCRAFT_API pw::Ref<sheetcraft::WsPlayer> AsWsPlayer(const pw::Variant& o);
 SHEETCRAFT_API pw::Ref<sheetcraft::PPT> AsPPT(const pw::Variant& o);
 inline QString ApplicationTitle() { return QStringLiteral("Sheetcraft"); }
 }  // namespace modMain

@@ -4,6 +4,7 @@
 #include "sheetcraft/kinds/HotArea.h"
 #include "sheetcraft/kinds/Picture.h"
 #include "sheetcraft/kinds/SlideShow.h"
+#include "sheetcraft/kinds/WsPlayer.h"
 #include "sheetcraft/kinds/Text.h"
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/Global.h"
@@ -441,6 +442,25 @@ pw::Ref<PPT> NewPPTFromFile(const QString& sFile, int32_t lWidth, int32_t lHeigh
     auto show = NewPPT(lWidth, lHeight);
     show->Url()->SetValue(qoSrcFile, sFile);
     return show;
+}
+
+pw::Ref<WsPlayer> NewWsPlayer(int32_t lWidth, int32_t lHeight)
+{
+    auto player = pw::makeRef<WsPlayer>();
+    player->SetRect(0, 0, lWidth, lHeight);
+    return player;
+}
+
+pw::Ref<WsPlayer> NewGifPlayer(const QString& sFile)
+{
+    auto player = pw::makeRef<WsPlayer>();
+    player->Init(qoIWSPGif, QString());
+    if (sFile.isEmpty()) return player;
+    const pw::Ref<pw::Picture> first = pw::Picture::loadFile(sFile);
+    if (!first || first->image().isNull()) return player;
+    player->SetRect(0, 0, first->image().width(), first->image().height());
+    player->Url()->SetValue(qoSrcFile, sFile);
+    return player;
 }
 
 pw::Ref<Picture> NewPictureFromImage(const pw::Ref<pw::Picture>& oPicture)

@@ -39,6 +39,7 @@ class HotArea;
 class Page;
 class Picture;
 class PPT;
+class WsPlayer;
 class SuperLink;
 class Text;
 class Url;
@@ -126,6 +127,12 @@ SHEETCRAFT_API pw::Ref<sheetcraft::Picture> NewPictureFromFile(const QString& sF
 SHEETCRAFT_API pw::Ref<sheetcraft::PPT> NewPPT(int32_t lWidth, int32_t lHeight);
 // As NewPPT, its Url (File, sFile).
 SHEETCRAFT_API pw::Ref<sheetcraft::PPT> NewPPTFromFile(const QString& sFile, int32_t lWidth, int32_t lHeight);
+// A player with the rectangle (0, 0, lWidth, lHeight), its kind code 0
+// until WsPlayer.Init.
+SHEETCRAFT_API pw::Ref<sheetcraft::WsPlayer> NewWsPlayer(int32_t lWidth, int32_t lHeight);
+// A GIF player; a file that loads gives its size and the Url (File, sFile),
+// any other keeps the defaults and no Url.
+SHEETCRAFT_API pw::Ref<sheetcraft::WsPlayer> NewGifPlayer(const QString& sFile);
 SHEETCRAFT_API pw::Ref<sheetcraft::HotArea> NewHotArea(int32_t lWidth, int32_t lHeight);
 SHEETCRAFT_API pw::Ref<sheetcraft::Button> NewButton(int32_t lWidth, int32_t lHeight);
 
