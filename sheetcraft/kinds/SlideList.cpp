@@ -72,6 +72,14 @@ QString slideFileName(const QString& name)
     return file;
 }
 
+QString slidePathIn(const QString& name, const QString& autopath)
+{
+    if (name.isEmpty()) return {};
+    if (name.contains(u'/') || name.contains(u'\\')) return name;
+    const QString file = slideFileName(name);
+    return file.isEmpty() || autopath.isEmpty() ? QString() : autopath + file;
+}
+
 cImageList::cImageList() { modMain::RegisterLibrary(); }
 
 SlideEntry* cImageList::at(int32_t lIndex)

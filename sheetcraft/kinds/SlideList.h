@@ -99,5 +99,8 @@ private:
 // The file name part of a stored or saved picture name (after the last "/"
 // or "\"); empty for a name that would leave the folder ("", ".", "..").
 SHEETCRAFT_API QString slideFileName(const QString& name);
+// Where a slide picture's name puts its file: a saved full path as it is,
+// a bare name (as read) in autopath; empty for an empty name.
+SHEETCRAFT_API QString slidePathIn(const QString& name, const QString& autopath);
 
 }  // namespace sheetcraft
