@@ -31,10 +31,11 @@ void describePlayer(IWSObject& object, KindFields& out)
     out.integer("animationMode", player.AnimationMode());
 }
 
+constexpr const char* kPlayerAlsoMadeAs[] = {"WsObjInIE", "Sheetcraft.WsObjInIE", "Sheetwork.WsObjInIE", nullptr};
 const KindRegistration playerKind{{.name = "WsPlayer",
                                    .make = makeKind<WsPlayer>,
                                    .describe = describePlayer,
-                                   .alsoMadeAs = {"WsObjInIE", "Sheetcraft.WsObjInIE", "Sheetwork.WsObjInIE"},
+                                   .alsoMadeAs = kPlayerAlsoMadeAs,
                                    .refusedName = "Sheetwork.WsPlayer"}};
 
 const pw::ClassRegistration playerInterfaceClass{"Sheetcraft", "IWSPlayer",

@@ -80,7 +80,8 @@ const QHash<QString, Factory>& factoriesByName()
             for (const QString& accepted :
                  {name, QStringLiteral("Sheetcraft.") + name, QStringLiteral("Sheetwork.") + name})
                 if (!kind.refusedName || accepted != QLatin1String(kind.refusedName)) found.insert(accepted, kind.make);
-            for (const char* also : kind.alsoMadeAs) found.insert(QString::fromLatin1(also), kind.make);
+            for (const char* const* also = kind.alsoMadeAs; also && *also; ++also)
+                found.insert(QString::fromLatin1(*also), kind.make);
         }
         for (const ClassNames& c : kModelClasses)
             for (const char* accepted : c.accepted) found.insert(QString::fromLatin1(accepted), c.make);

@@ -13,7 +13,6 @@
 #include <QStringView>
 
 #include <cstdint>
-#include <initializer_list>
 #include <vector>
 
 namespace sheetcraft {
@@ -42,9 +41,10 @@ struct KindEntry {
     int32_t oldLayoutCode = 0;
     // Its own fields (the common ones are every object's); may be null.
     void (*describe)(IWSObject& object, KindFields& out) = nullptr;
-    // Further names it is made under (each exactly as given), and the one of
-    // its own three names it is not made under (null for none).
-    std::initializer_list<const char*> alsoMadeAs = {};
+    // Further names it is made under (each exactly as given; a static array
+    // ending in null, or null for none), and the one of its own three names
+    // it is not made under (null for none).
+    const char* const* alsoMadeAs = nullptr;
     const char* refusedName = nullptr;
 };
 

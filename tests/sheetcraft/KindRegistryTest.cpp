@@ -77,8 +77,8 @@ TEST(KindRegistry, EveryKindIsMadeByItsNamesAndAllowedInPages)
             EXPECT_EQ(classNameOf(global.NewInstance(spelled)), refused ? QString() : QStringLiteral("Sheetcraft.") + name);
             if (spelled.contains(u'.')) EXPECT_EQ(pageAllowList().allowsClass(spelled), !refused);
         }
-        for (const char* also : kind.alsoMadeAs)
-            EXPECT_EQ(classNameOf(global.NewInstance(QString::fromLatin1(also))), QStringLiteral("Sheetcraft.") + name);
+        for (const char* const* also = kind.alsoMadeAs; also && *also; ++also)
+            EXPECT_EQ(classNameOf(global.NewInstance(QString::fromLatin1(*also))), QStringLiteral("Sheetcraft.") + name);
     }
     EXPECT_FALSE(global.NewInstance(QStringLiteral("probekind")));
     EXPECT_EQ(findKind(u"Nothing"), nullptr);
