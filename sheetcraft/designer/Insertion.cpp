@@ -167,12 +167,12 @@ bool ContainerAccepts(const pw::Ref<layerdeck::qoLayer>& oLy, int32_t lKindCode)
 }
 
 namespace {
-constexpr int32_t kPlayerWidth = 280, kPlayerHeight = 260;
+constexpr int32_t kInsertedPlayerWidth = 280, kInsertedPlayerHeight = 260;
 
 // A player of that kind code; from a file, its Url names the file.
-pw::Ref<IWSObject> playerRow(int32_t kindCode, int32_t lFrom, const QString& sFile)
+pw::Ref<IWSObject> insertedPlayerRow(int32_t kindCode, int32_t lFrom, const QString& sFile)
 {
-    auto player = modCreator::NewWsPlayer(kPlayerWidth, kPlayerHeight);
+    auto player = modCreator::NewWsPlayer(kInsertedPlayerWidth, kInsertedPlayerHeight);
     player->Init(kindCode, QString());
     if (lFrom == qoWOFromFile && !sFile.isEmpty()) player->Url()->SetValue(qoSrcFile, sFile);
     return player;
@@ -191,20 +191,20 @@ pw::Ref<IWSObject> CreateWsObjectByKind(int32_t lKind, int32_t lFrom, const QStr
         case 4: return modCreator::NewHotArea(100, 50);
         case 5: return modCreator::NewButton(100, 30);
         case 6:
-            return lFrom == qoWOFromFile ? modCreator::NewPPTFromFile(sFile, kPlayerWidth, kPlayerHeight)
-                                         : modCreator::NewPPT(kPlayerWidth, kPlayerHeight);
-        case 7: return playerRow(qoIWSPWord, lFrom, sFile);
-        case 8: return playerRow(qoIWSPExcel, lFrom, sFile);
-        case 9: return playerRow(qoIWSPPdf, lFrom, sFile);
-        case 10: return playerRow(qoIWSPFlash, lFrom, sFile);
-        case 11: return playerRow(qoIWSPVideo, lFrom, sFile);
+            return lFrom == qoWOFromFile ? modCreator::NewPPTFromFile(sFile, kInsertedPlayerWidth, kInsertedPlayerHeight)
+                                         : modCreator::NewPPT(kInsertedPlayerWidth, kInsertedPlayerHeight);
+        case 7: return insertedPlayerRow(qoIWSPWord, lFrom, sFile);
+        case 8: return insertedPlayerRow(qoIWSPExcel, lFrom, sFile);
+        case 9: return insertedPlayerRow(qoIWSPPdf, lFrom, sFile);
+        case 10: return insertedPlayerRow(qoIWSPFlash, lFrom, sFile);
+        case 11: return insertedPlayerRow(qoIWSPVideo, lFrom, sFile);
         case 13: {
             if (lFrom == qoWOFromFile) return modCreator::NewGifPlayer(sFile);
-            auto gif = modCreator::NewWsPlayer(kPlayerWidth, kPlayerHeight);
+            auto gif = modCreator::NewWsPlayer(kInsertedPlayerWidth, kInsertedPlayerHeight);
             gif->Init(qoIWSPGif, QString());
             return gif;
         }
-        case 14: return playerRow(qoIWSPHtml, lFrom, sFile);
+        case 14: return insertedPlayerRow(qoIWSPHtml, lFrom, sFile);
         // Hosted controls make nothing until the library has that kind.
         default: return {};
     }

@@ -46,7 +46,7 @@ void collectOwnedFiles(const pw::Ref<IWSObject>& object, QStringList& files, con
         for (int32_t i = 0; i < children->Count(); ++i) collectOwnedFiles(children->Item(i), files, autopath);
 }
 
-QString autopathOf(const pw::Ref<Page>& page)
+QString recordedAutopathOf(const pw::Ref<Page>& page)
 {
     const pw::Ref<DataProvider> provider = page ? page->DataProvider() : nullptr;
     return provider ? provider->Autopath() : QString();
@@ -150,7 +150,7 @@ UI::LayerRef UI::AppendObjectLayers(const LayerRef& parent, const pw::Ref<IWSObj
 void UI::MarkObjectFilesForDeletion(const pw::Ref<IWSObject>& object)
 {
     QStringList files;
-    collectOwnedFiles(object, files, autopathOf(s_.page));
+    collectOwnedFiles(object, files, recordedAutopathOf(s_.page));
     const pw::Ref<keelbase::ArrayList> listed = DeletedObjectFiles();
     for (const QString& file : files) listed->Add(pw::Variant(canonicalListedPath(file)));
 }
@@ -158,7 +158,7 @@ void UI::MarkObjectFilesForDeletion(const pw::Ref<IWSObject>& object)
 void UI::UnmarkObjectFilesForDeletion(const pw::Ref<IWSObject>& object)
 {
     QStringList files;
-    collectOwnedFiles(object, files, autopathOf(s_.page));
+    collectOwnedFiles(object, files, recordedAutopathOf(s_.page));
     const pw::Ref<keelbase::ArrayList> listed = DeletedObjectFiles();
     for (const QString& file : files) {
         const QString key = canonicalListedPath(file);

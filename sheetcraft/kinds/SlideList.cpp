@@ -22,15 +22,15 @@
 namespace sheetcraft {
 
 namespace {
-const pw::ClassRegistration slideListClass{"Sheetcraft", "cImageList",
-                                           [] { return pw::Ref<pw::Object>(pw::makeRef<cImageList>()); }};
+const pw::ClassRegistration slideListClassEntry{"Sheetcraft", "cImageList",
+                                                [] { return pw::Ref<pw::Object>(pw::makeRef<cImageList>()); }};
 
-constexpr int32_t kPathFileAccessError = 75;
-constexpr int32_t kPathNotFound = 76;
-constexpr int kJpegQuality = 100;
-constexpr int kEntryFields = 4;
+constexpr int32_t kSlideWriteFailed = 75;
+constexpr int32_t kSlideNoAutoFolder = 76;
+constexpr int kSlideJpegQuality = 100;
+constexpr int kSlideEntryFields = 4;
 
-pw::Ref<DataProvider> providerOfDesigner(const pw::Ref<pw::Object>& oUI)
+pw::Ref<DataProvider> slideProviderOf(const pw::Ref<pw::Object>& oUI)
 {
     if (oUI) {
         const auto designer = pw::refCast<IDesigner>(oUI);
@@ -43,18 +43,18 @@ pw::Ref<DataProvider> providerOfDesigner(const pw::Ref<pw::Object>& oUI)
 }
 
 // Encodes and writes one picture; the path on success, else empty.
-QString writeJpeg(const pw::Picture& picture, const QString& autopath)
+QString writeSlideJpeg(const pw::Picture& picture, const QString& autopath)
 {
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    if (!picture.image().save(&buffer, "JPG", kJpegQuality)) return {};
+    if (!picture.image().save(&buffer, "JPG", kSlideJpegQuality)) return {};
     const QString path = autopath + keelbase::modSysFuncs::NewGuidString() + QStringLiteral(".jpg");
     if (!QDir().mkpath(autopath) || !keelbase::paths::writeFileAtomically(path, jpeg)) return {};
     return path;
 }
 
-pw::Ref<pw::Picture> loadNamed(const QString& name, const QString& autopath)
+pw::Ref<pw::Picture> loadSlideNamed(const QString& name, const QString& autopath)
 {
     const QString file = slideFileName(name);
     if (file.isEmpty() || autopath.isEmpty()) return {};
@@ -154,9 +154,9 @@ pw::Variant cImageList::SetVisible(int32_t lIndex, bool Newval)
     return {};
 }
 
-void cImageList::SaveIt(const pw::Ref<pw::Object>& oUI) { saveWith(*providerOfDesigner(oUI)); }
+void cImageList::SaveIt(const pw::Ref<pw::Object>& oUI) { saveWith(*slideProviderOf(oUI)); }
 
-void cImageList::LoadIt(const pw::Ref<pw::Object>& oUI) { loadWith(*providerOfDesigner(oUI)); }
+void cImageList::LoadIt(const pw::Ref<pw::Object>& oUI) { loadWith(*slideProviderOf(oUI)); }
 
 void cImageList::saveWith(DataProvider& provider)
 {
@@ -173,22 +173,22 @@ void cImageList::saveWith(DataProvider& provider)
     }
     // Never the working folder: a provider without a root has none.
     const QString autopath = provider.Autopath();
-    if (autopath.isEmpty()) pw::raise(kPathNotFound, QStringLiteral("cImageList.SaveIt"));
+    if (autopath.isEmpty()) pw::raise(kSlideNoAutoFolder, QStringLiteral("cImageList.SaveIt"));
     for (SlideEntry& e : rec_.entries) {
         if (due(e.imageO, e.imageChanged)) {
-            const QString path = writeJpeg(*e.imageO, autopath);
+            const QString path = writeSlideJpeg(*e.imageO, autopath);
             if (path.isEmpty()) {
                 rec_.saved = false;
-                pw::raise(kPathFileAccessError, QStringLiteral("cImageList.SaveIt"));
+                pw::raise(kSlideWriteFailed, QStringLiteral("cImageList.SaveIt"));
             }
             e.image = path;
             e.imageChanged = false;
         }
         if (due(e.smallImageO, e.smallImageChanged)) {
-            const QString path = writeJpeg(*e.smallImageO, autopath);
+            const QString path = writeSlideJpeg(*e.smallImageO, autopath);
             if (path.isEmpty()) {
                 rec_.saved = false;
-                pw::raise(kPathFileAccessError, QStringLiteral("cImageList.SaveIt"));
+                pw::raise(kSlideWriteFailed, QStringLiteral("cImageList.SaveIt"));
             }
             e.smallImage = path;
             e.smallImageChanged = false;
@@ -204,8 +204,8 @@ void cImageList::loadWith(DataProvider& provider)
     for (SlideEntry& e : rec_.entries) {
         // Only the file name counts: a stored name cannot leave the folder,
         // and a saved full path names its file there.
-        if (auto large = loadNamed(e.image, autopath)) e.imageO = large;
-        if (auto small = loadNamed(e.smallImage, autopath)) e.smallImageO = small;
+        if (auto large = loadSlideNamed(e.image, autopath)) e.imageO = large;
+        if (auto small = loadSlideNamed(e.smallImage, autopath)) e.smallImageO = small;
     }
 }
 
@@ -245,7 +245,7 @@ void cImageList::ReadProperties(pw::Ref<pw::IProperties>& op, pw::Variant&)
         const QStringList fields = item.toString().split(u'|');
         bool numeric = false;
         const int32_t id = fields.isEmpty() ? 0 : fields[0].toInt(&numeric);
-        if (fields.size() < kEntryFields || !numeric)
+        if (fields.size() < kSlideEntryFields || !numeric)
             pw::raise(pw::err::kInvalidFileFormat, QStringLiteral("cImageList"));
         SlideEntry entry;
         entry.id = id;

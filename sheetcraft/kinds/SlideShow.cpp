@@ -44,21 +44,30 @@ void describeSlideShow(IWSObject& object, KindFields& out)
 
 const KindRegistration slideShowKind{{.name = "PPT", .make = makeKind<PPT>, .describe = describeSlideShow}};
 
-enum FrameField { kBackColor = 1, kBorderColor, kBorderWidth, kBorderStyle, kLeft, kTop, kWidth, kHeight };
-enum PlayField { kLoaded, kPlayMode, kSeconds, kSlideIds, kSlidesShown };
+enum ShowFrameField {
+    kShowBackColor = 1,
+    kShowBorderColor,
+    kShowBorderWidth,
+    kShowBorderStyle,
+    kShowLeft,
+    kShowTop,
+    kShowWidth,
+    kShowHeight
+};
+enum ShowPlayField { kShowLoaded, kShowPlayMode, kShowSeconds, kShowSlideIds, kShowSlidesShown };
 
-constexpr int kIconSize = 32;
-constexpr int32_t kSourceOrigin = 7;
+constexpr int kShowIconSize = 32;
+constexpr int32_t kShowSourceOrigin = 7;
 
-void refuseBar(const QString& value)
+void refuseSlideBar(const QString& value)
 {
     if (value.contains(u'|')) pw::raise(pw::err::kInvalidCall, QStringLiteral("PPT"));
 }
 
 // A page of a presentation on a grey window: our own drawing.
-pw::Ref<pw::Picture> buildIcon()
+pw::Ref<pw::Picture> buildPresentationIcon()
 {
-    QImage image(kIconSize, kIconSize, QImage::Format_RGB32);
+    QImage image(kShowIconSize, kShowIconSize, QImage::Format_RGB32);
     image.fill(qRgb(255, 255, 255));
     QPainter p(&image);
     p.fillRect(2, 4, 28, 22, QColor(192, 192, 192));
@@ -77,7 +86,7 @@ pw::Ref<pw::Picture> buildIcon()
 pw::Ref<pw::Picture> presentationIcon()
 {
     // Kept to the end of the process, as the missing-picture mark is.
-    static const auto* const icon = new pw::Ref<pw::Picture>(buildIcon());
+    static const auto* const icon = new pw::Ref<pw::Picture>(buildPresentationIcon());
     return *icon;
 }
 
@@ -105,13 +114,13 @@ pw::Ref<cImageList> PPT::ImageList()
 
 void PPT::LetSlideIds(const QString& value)
 {
-    refuseBar(value);
+    refuseSlideBar(value);
     rec_.slideIds = value;
 }
 
 void PPT::LetSlideIDsToDisplay(const QString& value)
 {
-    refuseBar(value);
+    refuseSlideBar(value);
     rec_.slideIDsToDisplay = value;
 }
 
@@ -190,9 +199,9 @@ void PPT::DrawOnUI(const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>& oLy, i
     layerdeck::qoLayer& layer = hooks::layer(oLy);
     const pw::Ref<layerdeck::qoLayerMacro> list = layer.Macros(layerdeck::qoMAWNormarl, false);
     using V = pw::Variant;
-    const V append(-1);
+    const V appendAt(-1);
     if (Url()->value().isEmpty()) {
-        list->DrawPicture(presentationIcon(), 1, 1, -1, -1, false, -2, -1, append, append, append);
+        list->DrawPicture(presentationIcon(), 1, 1, -1, -1, false, -2, -1, appendAt, appendAt, appendAt);
         return;
     }
     // In 64 bits: a page file may give any border width.
@@ -207,7 +216,7 @@ void PPT::DrawOnUI(const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>& oLy, i
         tw = int32_t(w);
         th = int32_t(h);
     }
-    list->DrawPicture2(thumbnail, 1, 1, tw, th, kSourceOrigin, kSourceOrigin, -1, append, append, append);
+    list->DrawPicture2(thumbnail, 1, 1, tw, th, kShowSourceOrigin, kShowSourceOrigin, -1, appendAt, appendAt, appendAt);
 }
 
 void PPT::AfterLoad(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>&)
@@ -223,8 +232,8 @@ void PPT::WriteProperties(pw::Ref<pw::IProperties>& op, pw::Variant&)
         QString::number(qoIWSPPPT),        QString::number(rec_.backColor),   QString::number(rec_.borderColor),
         QString::number(rec_.borderWidth), QString::number(rec_.borderStyle), QString::number(rec_.left),
         QString::number(rec_.top),         QString::number(rec_.width),       QString::number(rec_.height)};
-    const QStringList play{flagText(rec_.loaded), QString::number(rec_.playMode),
-                           QString::number(rec_.playTimePerPage), rec_.slideIds, rec_.slideIDsToDisplay};
+    const QStringList play{flagText(rec_.loaded), QString::number(rec_.playMode), QString::number(rec_.playTimePerPage),
+                           rec_.slideIds, rec_.slideIDsToDisplay};
     const QStringList lock{rec_.templete, QString::number(rec_.lockMode), QString::number(rec_.tagLockMode)};
     op->WriteProperty(QStringLiteral("0"), pw::Variant(frame.join(u'|')));
     op->WriteProperty(QStringLiteral("1"), pw::Variant(Url()));
@@ -238,25 +247,25 @@ void PPT::WriteProperties(pw::Ref<pw::IProperties>& op, pw::Variant&)
 void PPT::ReadProperties(pw::Ref<pw::IProperties>& op, pw::Variant&)
 {
     const RecordFields frame(op, QStringLiteral("0"));
-    frame.lenient(kBackColor, rec_.backColor);
-    frame.lenient(kBorderColor, rec_.borderColor);
-    frame.lenient(kBorderWidth, rec_.borderWidth);
-    frame.strict(kBorderStyle, rec_.borderStyle);
-    frame.lenient(kLeft, rec_.left);
-    frame.lenient(kTop, rec_.top);
-    frame.lenient(kWidth, rec_.width);
-    frame.lenient(kHeight, rec_.height);
+    frame.lenient(kShowBackColor, rec_.backColor);
+    frame.lenient(kShowBorderColor, rec_.borderColor);
+    frame.lenient(kShowBorderWidth, rec_.borderWidth);
+    frame.strict(kShowBorderStyle, rec_.borderStyle);
+    frame.lenient(kShowLeft, rec_.left);
+    frame.lenient(kShowTop, rec_.top);
+    frame.lenient(kShowWidth, rec_.width);
+    frame.lenient(kShowHeight, rec_.height);
     QString guid;
     readText(op, QStringLiteral("5"), guid);
     const Reader reader{u"PPT", guid};
     readObject(op, QStringLiteral("1"), rec_.url, reader);
     readObject(op, QStringLiteral("2"), rec_.superLink, reader);
     const RecordFields play(op, QStringLiteral("3"));
-    play.flag(kLoaded, rec_.loaded);
-    play.lenient(kPlayMode, rec_.playMode);
-    play.lenient(kSeconds, rec_.playTimePerPage);
-    play.text(kSlideIds, rec_.slideIds);
-    play.text(kSlidesShown, rec_.slideIDsToDisplay);
+    play.flag(kShowLoaded, rec_.loaded);
+    play.lenient(kShowPlayMode, rec_.playMode);
+    play.lenient(kShowSeconds, rec_.playTimePerPage);
+    play.text(kShowSlideIds, rec_.slideIds);
+    play.text(kShowSlidesShown, rec_.slideIDsToDisplay);
     readObject(op, QStringLiteral("4"), rec_.imageList, reader);
     if (!guid.isEmpty()) LetGUID(guid);
     QString lock;

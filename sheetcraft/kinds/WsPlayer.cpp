@@ -41,10 +41,19 @@ const KindRegistration playerKind{{.name = "WsPlayer",
 const pw::ClassRegistration playerInterfaceClass{"Sheetcraft", "IWSPlayer",
                                                  [] { return pw::Ref<pw::Object>(pw::makeRef<IWSPlayer>()); }};
 
-enum OldField { kOldType, kOldBackColor, kOldBorderColor, kOldBorderWidth, kOldBorderStyle, kOldLeft, kOldTop,
-                kOldWidth, kOldHeight };
+enum PlayerOldField {
+    kPlayerOldType,
+    kPlayerOldBackColor,
+    kPlayerOldBorderColor,
+    kPlayerOldBorderWidth,
+    kPlayerOldBorderStyle,
+    kPlayerOldLeft,
+    kPlayerOldTop,
+    kPlayerOldWidth,
+    kPlayerOldHeight
+};
 
-constexpr int32_t kMaskTopLeft = -2;
+constexpr int32_t kPlayerMaskTopLeft = -2;
 }  // namespace
 
 QString playerKindWord(int32_t kindCode)
@@ -66,16 +75,15 @@ pw::Ref<layerdeck::qoLayer> IWSPlayer::Layer() { return {}; }
 const pw::MemberTable* IWSPlayer::memberTable() const
 {
     using pw::bind::member;
-    static const pw::MemberTable& table =
-        pw::permanentTable(pw::MemberTable()
-                               .method("LoadFile", member(&IWSPlayer::LoadFile))
-                               .method("Unload", member(&IWSPlayer::Unload))
-                               .method("Move", member(&IWSPlayer::Move))
-                               .get("Visible", member(&IWSPlayer::Visible))
-                               .let("Visible", member(&IWSPlayer::LetVisible))
-                               .get("Layer", member(&IWSPlayer::Layer))
-                               .let("Layer", member(&IWSPlayer::SetLayer))
-                               .set("Layer", member(&IWSPlayer::SetLayer)));
+    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
+                                                                 .method("LoadFile", member(&IWSPlayer::LoadFile))
+                                                                 .method("Unload", member(&IWSPlayer::Unload))
+                                                                 .method("Move", member(&IWSPlayer::Move))
+                                                                 .get("Visible", member(&IWSPlayer::Visible))
+                                                                 .let("Visible", member(&IWSPlayer::LetVisible))
+                                                                 .get("Layer", member(&IWSPlayer::Layer))
+                                                                 .let("Layer", member(&IWSPlayer::SetLayer))
+                                                                 .set("Layer", member(&IWSPlayer::SetLayer)));
     return &table;
 }
 
@@ -153,7 +161,7 @@ void WsPlayer::DrawOnUI(const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>& o
         if (const pw::Ref<pw::Picture> gif = pw::Picture::loadFile(file); gif && !gif->image().isNull()) {
             const auto frame = pw::Picture::fromImage(
                 gif->image().scaled(w - 2, h - 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-            list->DrawPicture2(frame, 1, 1, w - 2, h - 2, 0, 0, kMaskTopLeft, append, append, append);
+            list->DrawPicture2(frame, 1, 1, w - 2, h - 2, 0, 0, kPlayerMaskTopLeft, append, append, append);
         }
     }
     // A kind code none of the seven has: "Player" and its code.
@@ -213,19 +221,19 @@ void WsPlayer::readOlderLayout(pw::Ref<pw::IProperties>& op)
     const pw::Ref<WsObjectCore> base = WsObject();
     const RecordFields f(op, QStringLiteral("0"));
     int32_t type = base->GetType();
-    f.lenient(kOldType, type);
+    f.lenient(kPlayerOldType, type);
     base->SetType(type);
     int32_t backColor = base->BackColor(), borderColor = base->BorderColor(), borderWidth = base->BorderWidth();
     int32_t borderStyle = base->BorderStyle();
     int32_t left = base->Left(), top = base->Top(), width = base->Width(), height = base->Height();
-    f.lenient(kOldBackColor, backColor);
-    f.lenient(kOldBorderColor, borderColor);
-    f.lenient(kOldBorderWidth, borderWidth);
-    f.strict(kOldBorderStyle, borderStyle);
-    f.lenient(kOldLeft, left);
-    f.lenient(kOldTop, top);
-    f.lenient(kOldWidth, width);
-    f.lenient(kOldHeight, height);
+    f.lenient(kPlayerOldBackColor, backColor);
+    f.lenient(kPlayerOldBorderColor, borderColor);
+    f.lenient(kPlayerOldBorderWidth, borderWidth);
+    f.strict(kPlayerOldBorderStyle, borderStyle);
+    f.lenient(kPlayerOldLeft, left);
+    f.lenient(kPlayerOldTop, top);
+    f.lenient(kPlayerOldWidth, width);
+    f.lenient(kPlayerOldHeight, height);
     base->LetBackColor(backColor);
     base->LetBorderColor(borderColor);
     base->LetBorderWidth(borderWidth);

@@ -110,13 +110,19 @@ pw::Ref<pw::Object> asObject(Global& g, const pw::Variant& o)
     return pw::Ref<pw::Object>((g.*member)(o));
 }
 const Cast kCasts[] = {
-    {"HotArea", asObject<&Global::CHotArea>},         {"Button", asObject<&Global::CButton>},
-    {"Combination", asObject<&Global::CCombination>}, {"Text", asObject<&Global::CText>},
-    {"Picture", asObject<&Global::CPicture>},         {"PPT", asObject<&Global::CPPT>},
-    {"cImageList", asObject<&Global::CcImageList>},   {"Page", asObject<&Global::CPage>},
+    {"HotArea", asObject<&Global::CHotArea>},
+    {"Button", asObject<&Global::CButton>},
+    {"Combination", asObject<&Global::CCombination>},
+    {"Text", asObject<&Global::CText>},
+    {"Picture", asObject<&Global::CPicture>},
+    {"PPT", asObject<&Global::CPPT>},
+    {"cImageList", asObject<&Global::CcImageList>},
+    {"Page", asObject<&Global::CPage>},
     {"WsPlayer", asObject<&Global::CWsPlayer>},
-    {"WsObjects", asObject<&Global::CWsObjects>},     {"Url", asObject<&Global::CUrl>},
-    {"SuperLink", asObject<&Global::CSuperLink>},     {"IWSObject", asObject<&Global::CIWSObject>},
+    {"WsObjects", asObject<&Global::CWsObjects>},
+    {"Url", asObject<&Global::CUrl>},
+    {"SuperLink", asObject<&Global::CSuperLink>},
+    {"IWSObject", asObject<&Global::CIWSObject>},
 };
 
 }  // namespace

@@ -74,11 +74,13 @@ TEST(KindRegistry, EveryKindIsMadeByItsNamesAndAllowedInPages)
         for (const QString& spelled : {name, "Sheetcraft." + name, "Sheetwork." + name}) {
             // A name the kind refuses makes nothing and no page may hold it.
             const bool refused = kind.refusedName && spelled == QLatin1String(kind.refusedName);
-            EXPECT_EQ(classNameOf(global.NewInstance(spelled)), refused ? QString() : QStringLiteral("Sheetcraft.") + name);
+            EXPECT_EQ(classNameOf(global.NewInstance(spelled)),
+                      refused ? QString() : QStringLiteral("Sheetcraft.") + name);
             if (spelled.contains(u'.')) EXPECT_EQ(pageAllowList().allowsClass(spelled), !refused);
         }
         for (const char* const* also = kind.alsoMadeAs; also && *also; ++also)
-            EXPECT_EQ(classNameOf(global.NewInstance(QString::fromLatin1(*also))), QStringLiteral("Sheetcraft.") + name);
+            EXPECT_EQ(classNameOf(global.NewInstance(QString::fromLatin1(*also))),
+                      QStringLiteral("Sheetcraft.") + name);
     }
     EXPECT_FALSE(global.NewInstance(QStringLiteral("probekind")));
     EXPECT_EQ(findKind(u"Nothing"), nullptr);

@@ -16,9 +16,9 @@
 
 #include "GuiApp.h"
 #include "layerdeck/workspace/qoWorkSpace.h"
+#include "paintwell/gdiplus/mGDIPlus.h"
 #include "paintwell/gif/GifFile.h"
 #include "paintwell/gif/GifFrameWriter.h"
-#include "paintwell/gdiplus/mGDIPlus.h"
 #include "platform/ClassRegistry.h"
 
 #include <gtest/gtest.h>
@@ -105,9 +105,8 @@ TEST(Player, ANewPlayerWritesItsBaseModeAndVersion)
 TEST(Player, TheOlderLayoutFillsTheBaseFieldByField)
 {
     auto player = pw::makeRef<WsPlayer>();
-    auto b = bagOf({{"0", pw::Variant("4|255|0|2|1|10|20|300|200")},
-                    {"3", pw::Variant("{G0}")},
-                    {"4", pw::Variant("{G}|3|7")}});
+    auto b = bagOf(
+        {{"0", pw::Variant("4|255|0|2|1|10|20|300|200")}, {"3", pw::Variant("{G0}")}, {"4", pw::Variant("{G}|3|7")}});
     pw::Ref<pw::IProperties> op(b);
     player->ReadProperties(op);
     EXPECT_EQ(player->GetType(), qoIWSPGif);
@@ -182,14 +181,26 @@ TEST(Player, DrawsItsPlaceholder)
     const QString missing = dir.path() + QStringLiteral("/none.gif");
     const Case cases[] = {
         {"view mode", qoIWSPVideo, {}, qoView, {}},
-        {"video, no file", qoIWSPVideo, {}, qoEdit,
+        {"video, no file",
+         qoIWSPVideo,
+         {},
+         qoEdit,
          {QStringLiteral("10(Video: None,Arial,12,1,0,0,0,1,1,200,100,-1)")}},
-        {"gif, missing", qoIWSPGif, missing, qoEdit,
+        {"gif, missing",
+         qoIWSPGif,
+         missing,
+         qoEdit,
          {QStringLiteral("10(Gif: %1,Arial,12,1,0,0,0,1,1,200,100,-1)").arg(missing)}},
-        {"gif", qoIWSPGif, gif, qoNew,
+        {"gif",
+         qoIWSPGif,
+         gif,
+         qoNew,
          {QStringLiteral("5(object,1,1,198,98,0,0,-2)"),
           QStringLiteral("10(Gif: %1,Arial,12,1,0,0,0,1,1,200,100,-1)").arg(gif)}},
-        {"unknown kind", 77, QStringLiteral("/x"), qoEdit,
+        {"unknown kind",
+         77,
+         QStringLiteral("/x"),
+         qoEdit,
          {QStringLiteral("10(Player 77: /x,Arial,12,1,0,0,0,1,1,200,100,-1)")}},
     };
     for (const Case& c : cases) {
@@ -238,8 +249,8 @@ TEST(Player, TheNameRowRenamesThroughOneCommand)
 TEST(Player, FactoryNamesCastsAndConstructors)
 {
     Global g;
-    for (const char* name : {"WsObjInIE", "Sheetcraft.WsObjInIE", "Sheetwork.WsObjInIE", "WsPlayer",
-                             "Sheetcraft.WsPlayer"})
+    for (const char* name :
+         {"WsObjInIE", "Sheetcraft.WsObjInIE", "Sheetwork.WsObjInIE", "WsPlayer", "Sheetcraft.WsPlayer"})
         EXPECT_TRUE(pw::refCast<WsPlayer>(g.NewInstance(QString::fromLatin1(name)))) << name;
     EXPECT_FALSE(g.NewInstance(QStringLiteral("Sheetwork.WsPlayer")));
     EXPECT_FALSE(pageAllowList().allowsClass(QStringLiteral("Sheetwork.WsPlayer")));

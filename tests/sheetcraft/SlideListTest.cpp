@@ -44,10 +44,7 @@ private:
     pw::Ref<sheetcraft::Page> page_;
 };
 
-QStringList slideJpegs(const QString& folder)
-{
-    return QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files);
-}
+QStringList slideJpegs(const QString& folder) { return QDir(folder).entryList({QStringLiteral("*.jpg")}, QDir::Files); }
 
 pw::Ref<cImageList> listWithPictures(int count)
 {

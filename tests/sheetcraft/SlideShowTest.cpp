@@ -67,8 +67,7 @@ TEST(SlideShow, ANewSlideShowWritesAllSevenRecordsAndReadsBackEqual)
 
     auto copy = pw::refCast<PPT>(roundTrip(pw::Ref<IWSObject>(show)));
     ASSERT_TRUE(copy);
-    for (const char* record : {"0", "3", "5", "6"})
-        EXPECT_EQ(textOf(writtenWith(copy), record), textOf(b, record));
+    for (const char* record : {"0", "3", "5", "6"}) EXPECT_EQ(textOf(writtenWith(copy), record), textOf(b, record));
 }
 
 TEST(SlideShow, RecordsReadStepByStep)
@@ -84,7 +83,6 @@ TEST(SlideShow, RecordsReadStepByStep)
     EXPECT_EQ(show->Templete(), QString());
     EXPECT_EQ(show->LockMode(), 0);
     EXPECT_EQ(show->TagLockMode(), 7);
-
 }
 
 TEST(SlideShow, ABrokenSlideListFailsOnlyItsOwnRecord)
@@ -209,7 +207,9 @@ TEST(SlideShow, DrawsTheIconOrTheFirstSlideInNewAndEditModeOnly)
         show->DrawOnUI(pw::Ref<pw::Object>(designer), layer, qoNew);
         QStringList ops = showOperations(*layer);
         if (QByteArray(c.expected).contains('*') && ops.size() == 1)
-            ops[0].replace(QStringLiteral("5(object,"), QStringLiteral("5(*,")).replace(QStringLiteral("5(nothing,"), QStringLiteral("5(*,"));
+            ops[0]
+                .replace(QStringLiteral("5(object,"), QStringLiteral("5(*,"))
+                .replace(QStringLiteral("5(nothing,"), QStringLiteral("5(*,"));
         EXPECT_EQ(ops, QStringList({QString::fromLatin1(c.expected)}));
     }
     paintwell::mGDIPlus::StopGdiPlus();

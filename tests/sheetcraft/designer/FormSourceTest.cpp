@@ -3,9 +3,9 @@
 
 #include "DesignerEdit.h"
 
+#include "platform/SystemClipboard.h"
 #include "sheetcraft/kinds/WsPlayer.h"
 #include "sheetcraft/model/Enums.h"
-#include "platform/SystemClipboard.h"
 
 #include <vector>
 

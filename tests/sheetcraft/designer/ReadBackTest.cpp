@@ -5,11 +5,11 @@
 
 #include "keelbase/core/ArrayList.h"
 #include "platform/Error.h"
+#include "sheetcraft/kinds/SlideShow.h"
+#include "sheetcraft/kinds/WsPlayer.h"
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/Url.h"
 #include "sheetcraft/model/modCreator.h"
-#include "sheetcraft/kinds/SlideShow.h"
-#include "sheetcraft/kinds/WsPlayer.h"
 
 #include <QDir>
 #include <QFile>
