@@ -3,6 +3,8 @@
 #include "sheetcraft/kinds/Button.h"
 #include "sheetcraft/kinds/HotArea.h"
 #include "sheetcraft/kinds/Picture.h"
+#include "sheetcraft/kinds/SlideShow.h"
+#include "sheetcraft/kinds/WsPlayer.h"
 #include "sheetcraft/kinds/Text.h"
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/Global.h"
@@ -430,6 +432,39 @@ pw::Ref<Text> NewTextFromFile(const QString& sFile, int32_t lWidth, int32_t lHei
     }
     text->SetRect(0, 0, lWidth, lHeight);
     return text;
+}
+
+pw::Ref<PPT> NewPPT(int32_t lWidth, int32_t lHeight)
+{
+    auto show = pw::makeRef<PPT>();
+    show->SetRect(0, 0, lWidth, lHeight);
+    return show;
+}
+
+pw::Ref<PPT> NewPPTFromFile(const QString& sFile, int32_t lWidth, int32_t lHeight)
+{
+    auto show = NewPPT(lWidth, lHeight);
+    show->Url()->SetValue(qoSrcFile, sFile);
+    return show;
+}
+
+pw::Ref<WsPlayer> NewWsPlayer(int32_t lWidth, int32_t lHeight)
+{
+    auto player = pw::makeRef<WsPlayer>();
+    player->SetRect(0, 0, lWidth, lHeight);
+    return player;
+}
+
+pw::Ref<WsPlayer> NewGifPlayer(const QString& sFile)
+{
+    auto player = pw::makeRef<WsPlayer>();
+    player->Init(qoIWSPGif, QString());
+    if (sFile.isEmpty()) return player;
+    const pw::Ref<pw::Picture> first = pw::Picture::loadFile(sFile);
+    if (!first || first->image().isNull()) return player;
+    player->SetRect(0, 0, first->image().width(), first->image().height());
+    player->Url()->SetValue(qoSrcFile, sFile);
+    return player;
 }
 
 pw::Ref<Picture> NewPictureFromImage(const pw::Ref<pw::Picture>& oPicture)

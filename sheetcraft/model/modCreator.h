@@ -42,6 +42,8 @@ class RemoteFileGetPool;
 class HotArea;
 class Page;
 class Picture;
+class PPT;
+class WsPlayer;
 class SuperLink;
 class Text;
 class Url;
@@ -176,6 +178,16 @@ SHEETCRAFT_API pw::Ref<sheetcraft::Text> NewTextFromFile(const QString& sFile, i
 SHEETCRAFT_API pw::Ref<sheetcraft::Picture> NewPictureFromImage(const pw::Ref<pw::Picture>& oPicture);
 // Url (File, sFile), sized to the image; the image itself is not kept.
 SHEETCRAFT_API pw::Ref<sheetcraft::Picture> NewPictureFromFile(const QString& sFile);
+// A slide show with the rectangle (0, 0, lWidth, lHeight).
+SHEETCRAFT_API pw::Ref<sheetcraft::PPT> NewPPT(int32_t lWidth, int32_t lHeight);
+// As NewPPT, its Url (File, sFile).
+SHEETCRAFT_API pw::Ref<sheetcraft::PPT> NewPPTFromFile(const QString& sFile, int32_t lWidth, int32_t lHeight);
+// A player with the rectangle (0, 0, lWidth, lHeight), its kind code 0
+// until WsPlayer.Init.
+SHEETCRAFT_API pw::Ref<sheetcraft::WsPlayer> NewWsPlayer(int32_t lWidth, int32_t lHeight);
+// A GIF player; a file that loads gives its size and the Url (File, sFile),
+// any other keeps the defaults and no Url.
+SHEETCRAFT_API pw::Ref<sheetcraft::WsPlayer> NewGifPlayer(const QString& sFile);
 SHEETCRAFT_API pw::Ref<sheetcraft::HotArea> NewHotArea(int32_t lWidth, int32_t lHeight);
 SHEETCRAFT_API pw::Ref<sheetcraft::Button> NewButton(int32_t lWidth, int32_t lHeight);
 

@@ -6,6 +6,7 @@
 #include "../../platform/MetafileWriter.h"
 
 #include "sheetcraft/designer/ContentCommands.h"
+#include "sheetcraft/kinds/SlideShow.h"
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/UIStatic.h"
 #include "sheetcraft/model/Url.h"
@@ -435,3 +436,58 @@ TEST_F(ClipboardPictures, ACopiedPictureShowsInAnotherWindow)
 }
 
 }  // namespace
+
+// A slide show whose pictures were saved: its files are listed on delete.
+struct ClipboardSlides : ClipboardPictures {
+    QStringList slideFiles;
+    void loadWithSavedSlides(bool inGroup)
+    {
+        auto p = emptyPage(QStringLiteral("P"));
+        auto provider = pw::makeRef<DataProvider>();
+        provider->LoadPath(dir.filePath(QStringLiteral("data")));
+        p->SetDataProvider(provider);
+        auto show = modCreator::NewPPTFromFile(QStringLiteral("/d/a.ppt"), 280, 260);
+        QImage image(6, 5, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        for (int i = 0; i < 2; ++i) {
+            show->ImageList()->Add(i + 1, {}, {});
+            show->ImageList()->SetImageO(i, pw::Picture::fromImage(image));
+            show->ImageList()->SetSmallImageO(i, pw::Picture::fromImage(image));
+        }
+        show->ImageList()->saveWith(*provider);
+        slideFiles.clear();
+        for (int i = 0; i < 2; ++i)
+            slideFiles << QFileInfo(show->ImageList()->GetImage(i)).canonicalFilePath()
+                       << QFileInfo(show->ImageList()->GetSmallImage(i)).canonicalFilePath();
+        placed(show, QStringLiteral("S"), 10, 10, 280, 260);
+        if (inGroup) {
+            auto g = groupObject("G", 10, 10, 400, 300);
+            g->Children()->Add(show);
+            p->Children()->Add(g);
+        } else {
+            p->Children()->Add(show);
+        }
+        modCreator::writePageFile(dir.filePath("slides.pg"), p);
+        p->LetUrl(dir.filePath("slides.pg"));
+        load(p);
+    }
+    QStringList listedCanonical()
+    {
+        QStringList out;
+        for (const QString& f : listed()) out << QFileInfo(f).canonicalFilePath();
+        return out;
+    }
+};
+
+TEST_F(ClipboardSlides, DeletingASavedSlideShowListsBothPicturesOfEverySlide)
+{
+    for (bool inGroup : {false, true}) {
+        SCOPED_TRACE(inGroup);
+        loadWithSavedSlides(inGroup);
+        select({inGroup ? "G" : "S"});
+        ui->Delete();
+        EXPECT_EQ(listedCanonical(), slideFiles);
+        ui->UnDo();
+        EXPECT_TRUE(listed().isEmpty());
+    }
+}
