@@ -1,6 +1,7 @@
 // The form-control snapshots: their stored form, its reading rules, the
 // family's operations and their names in the page library.
 
+#include "../PageFixtures.h"
 #include "../SheetcraftTestSupport.h"
 
 #include "ControlDriver.h"
@@ -532,6 +533,21 @@ TEST(PictureBoxSnapshot, PicturePathsFollowThePathRule)
     QStringList fields = stored(pw::makeRef<MockVBPictureBox>()).split(u'|');
     fields[4] = QStringLiteral("..\\..\\x.jpg");
     EXPECT_EQ(pictureOf(readWithProvider(fields.join(u'|'), provider)), QStringLiteral("..\\..\\x.jpg"));
+}
+
+TEST(PictureBoxSnapshot, ADeepCloneResolvesARelativePictureAndAShallowOneCopiesIt)
+{
+    QTemporaryDir root;
+    const pagefix::ScopedRoot scoped(root.path());
+    const QString users = uiStatic()->DataProvider()->UsersPath();
+    ASSERT_FALSE(users.isEmpty());
+    auto o = pw::makeRef<MockVBPictureBox>();
+    let(o, "Picture", pw::Variant(QStringLiteral("img\\a.jpg")));
+    auto shallow = pw::refCast<MockFormControl>(o->Clone(true));
+    auto deep = pw::refCast<MockFormControl>(o->Clone(false));
+    ASSERT_TRUE(shallow && deep);
+    EXPECT_EQ(pictureOf(shallow), QStringLiteral("img\\a.jpg"));
+    EXPECT_EQ(pictureOf(deep), users + QStringLiteral("img/a.jpg"));
 }
 
 TEST(PictureBoxSnapshot, RequiresItsFirstTenFields)
