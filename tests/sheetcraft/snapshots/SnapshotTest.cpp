@@ -255,8 +255,12 @@ TEST(Snapshots, HostileStoredFormsGiveTheClassesAnswers)
             auto op = props(bagOf({{"0", pw::Variant(text)}}));
             const int32_t error = errorOf([&] { readBag(o, op); });
             if (tolerant) EXPECT_EQ(error, 0) << name;
-            // Whatever was read, the snapshot writes a text of its own fields.
+            // Whatever was read, the snapshot writes a text of its own fields,
+            // and holds no more text than it was given beside its defaults.
             EXPECT_EQ(stored(o).count(separator), qsizetype(o->record().size() - 1)) << name;
+            qsizetype held = 0;
+            for (const snapshot::Value& v : o->record()) held += v.text.size();
+            EXPECT_LE(held, text.size() + 16) << name;
             EXPECT_TRUE(std::isfinite(get(o, "FontSize").toSingle())) << name;
         }
         // A value in the bag that is no text: only the combo box goes on.
