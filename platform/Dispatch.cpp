@@ -180,6 +180,11 @@ MemberTable& MemberTable::set(const QString& name, MemberCall call, int32_t disp
     entry(name, dispId).set = std::move(call);
     return *this;
 }
+MemberTable& MemberTable::describe(const QString& name, PropertyDescription description)
+{
+    entry(name, DISPID_UNKNOWN).description = std::move(description);
+    return *this;
+}
 
 int32_t MemberTable::indexOf(const QString& name) const
 {
