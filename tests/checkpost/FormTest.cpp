@@ -310,3 +310,27 @@ TEST_F(AttachedForm, TheAttachmentsEndLeavesNothingBehind)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AttachedForm, ADropDownComboFiltersItsEditWindow)
+{
+    pw::controls::ComboBox* kind = comboBox("cboKind", 10, 0);
+    kind->LetText("");
+    validations->Add(control(kind), tipText("类别编号"), tipText("编号"), 0, qoIValidateMustInt);
+    attach();
+    EXPECT_GT(greyPixels(form.grab().toImage(), kind->comboBox()->lineEdit()), 0);
+    focus(kind);
+    EXPECT_EQ(greyPixels(form.grab().toImage(), kind->comboBox()->lineEdit()), 0);
+    ASSERT_TRUE(shownBalloon());
+    EXPECT_EQ(shownBalloon()->text(), QStringLiteral("类别编号"));
+    // Keys go where the application sends them: to the focus widget.
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_TRUE(target);
+    QTest::keyClicks(target, "1x2");
+    EXPECT_EQ(kind->Text(), QStringLiteral("12"));
+    ASSERT_TRUE(shownBalloon());
+    EXPECT_EQ(shownBalloon()->text(), QStringLiteral("只能输入 整数"));
+}
+
+}  // namespace
