@@ -334,3 +334,45 @@ TEST_F(AttachedForm, ADropDownComboFiltersItsEditWindow)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AttachedForm, HostileCharactersThroughTheKeyFilter)
+{
+    pw::controls::TextBox* box = textBox("txtNumber", 10);
+    pw::controls::TextBox* free = textBox("txtFree", 50);
+    validations->Add(control(box), {}, {}, 0, qoIValidateMustNum);
+    validations->Add(control(free), {}, tipText("hint"));
+    attach();
+    struct Case {
+        const char* name;
+        QString committed;
+        QString kept;  // what the digits filter lets through
+    };
+    const Case cases[] = {
+        {"a NUL", QString(QChar(0)) + u'1', "1"},
+        {"lone surrogates", QString(QChar(0xD800)) + u'2' + QChar(0xDC00), "2"},
+        {"an ideographic space", QString(QChar(0x3000)) + u'3', "3"},
+        {"full-width digits", QString::fromUtf16(u"１２") + u'4', "4"},
+        {"a long commit", QString(20000, u'5') + u'x', QString(20000, u'5')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box->LetText("");
+        focus(box);
+        QInputMethodEvent e;
+        e.setCommitString(c.committed);
+        QApplication::sendEvent(box->lineEdit(), &e);
+        EXPECT_EQ(box->Text(), c.kept);
+        EXPECT_EQ(free->Text(), QString());
+    }
+    // Without filter flags every unit goes on as committed (but NUL).
+    focus(free);
+    QInputMethodEvent e;
+    e.setCommitString(QString(QChar(0x3000)) + QString::fromUtf16(u"１"));
+    QApplication::sendEvent(free->lineEdit(), &e);
+    EXPECT_EQ(free->Text(), QString(QChar(0x3000)) + QString::fromUtf16(u"１"));
+    EXPECT_EQ(box->Text(), QString(20000, u'5'));
+}
+
+}  // namespace
