@@ -35,6 +35,14 @@ int32_t parentOf(int32_t hWnd)
 
 bool hasFocus(int32_t hWnd) { return hWnd && int32_t(HostWindow::getFocus()) == hWnd; }
 
+// Asks the element's edit window, where the hint is drawn, for a paint;
+// an element without one shows no hint.
+void repaintEditWindow(IElement& element)
+{
+    auto* edit = dynamic_cast<AdoptedWidget*>(windowOf(element.hWndEdit()).get());
+    if (edit && edit->widget()) edit->widget()->update();
+}
+
 // Whether the control's window or its edit window has the focus.
 bool elementHasFocus(IElement& element) { return hasFocus(element.hwnd()) || hasFocus(element.hWndEdit()); }
 
@@ -331,7 +339,7 @@ void FormValidation::eraseEmptyHint(int32_t hWnd, const pw::Ref<Validation>& val
     if (validation->BkgTipWhileNull().isEmpty() || !element->Value().isEmpty()) return;
     // The widget's own painting covers the hint: outside a paint, ask for one.
     auto* adopted = dynamic_cast<AdoptedWidget*>(windowOf(hWnd).get());
-    if (adopted && !adopted->paintPainter() && adopted->widget()) adopted->widget()->update();
+    if (!adopted || !adopted->paintPainter()) repaintEditWindow(*element);
 }
 
 void FormValidation::paintEmptyHint(int32_t hWnd, const pw::Ref<Validation>& validation)
@@ -340,13 +348,12 @@ void FormValidation::paintEmptyHint(int32_t hWnd, const pw::Ref<Validation>& val
     const pw::Ref<IElement> element = validation->Element();
     if (!element || elementHasFocus(*element) || !element->Value().isEmpty()) return;
     auto* adopted = dynamic_cast<AdoptedWidget*>(windowOf(hWnd).get());
-    QWidget* widget = adopted ? adopted->widget() : nullptr;
-    if (!widget) return;
-    QPainter* painter = adopted->paintPainter();
+    QPainter* painter = adopted ? adopted->paintPainter() : nullptr;
     if (!painter) {
-        widget->update();  // drawn in the after phase of that paint
+        repaintEditWindow(*element);  // drawn in the after phase of that paint
         return;
     }
+    QWidget* widget = adopted->widget();
     pw::rtf::installFontSubstitutions();
     QFont font(QStringLiteral("宋体"));
     font.setPointSizeF(widget->font().pointSizeF() + 1);

@@ -160,6 +160,10 @@ TEST_F(AttachedForm, ADropDownListGetsTipsAndValidationButNoFilterOrHint)
     ASSERT_TRUE(shownBalloon());
     EXPECT_EQ(shownBalloon()->text(), QStringLiteral("选择类别"));
     EXPECT_EQ(shownBalloon()->icon(), Balloon::Icon::Information);
+    // No key filter: a letter picks no refusal balloon.
+    QTest::keyClick(QApplication::focusWidget(), 'x');
+    ASSERT_TRUE(shownBalloon());
+    EXPECT_EQ(shownBalloon()->text(), QStringLiteral("选择类别"));
     pw::Ref<Exceptions> failures;
     EXPECT_FALSE(form_->Validate(failures));
     ASSERT_TRUE(failures);
@@ -331,6 +335,12 @@ TEST_F(AttachedForm, ADropDownComboFiltersItsEditWindow)
     EXPECT_EQ(kind->Text(), QStringLiteral("12"));
     ASSERT_TRUE(shownBalloon());
     EXPECT_EQ(shownBalloon()->text(), QStringLiteral("只能输入 整数"));
+
+    // Emptied and left, it shows its hint again.
+    kind->LetText("");
+    focus(textBox("txtOther", 60));
+    EXPECT_FALSE(shownBalloon());
+    EXPECT_GT(greyPixels(form.grab().toImage(), kind->comboBox()->lineEdit()), 0);
 }
 
 }  // namespace
