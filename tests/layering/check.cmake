@@ -38,7 +38,8 @@ foreach(probe_header IN ITEMS
     "layering_probe_layers_to_workspace|layerdeck/workspace/qoWorkArea.h"
     "layering_probe_kinds_to_designer|sheetcraft/designer/UI.h"
     "layering_probe_checkpost_to_keelbase|keelbase/core/Lib.h"
-    "layering_probe_checks_to_model|checkpost/model/Validation.h")
+    "layering_probe_checks_to_model|checkpost/model/Validation.h"
+    "layering_probe_tips_to_model|checkpost/model/Validation.h")
   string(REPLACE "|" ";" pair "${probe_header}")
   list(GET pair 0 probe)
   list(GET pair 1 header)
