@@ -4,6 +4,7 @@
 // number; a number names no callable, so it counts as none and adds
 // nothing. Validators reach late-bound code as an object and an ordinal.
 
+#include "checkpost/LateBound.h"
 #include "checkpost/model/Global.h"
 #include "platform/Binding.h"
 #include "platform/Error.h"
@@ -14,16 +15,8 @@ namespace {
 using pw::Args;
 using pw::Variant;
 using pw::bind::objectAs;
+using namespace latebound;
 
-bool given(const Args& a, size_t i) { return a.size() > i && !a[i].isMissing(); }
-void need(const Args& a, size_t n)
-{
-    if (a.size() < n) pw::raise(pw::err::kWrongArgumentCount);
-}
-QString textAt(const Args& a, size_t i) { return given(a, i) ? a[i].toString() : QString(); }
-int32_t longAt(const Args& a, size_t i, int32_t otherwise = 0) { return given(a, i) ? a[i].toLong() : otherwise; }
-bool boolAt(const Args& a, size_t i) { return given(a, i) && a[i].toBool(); }
-Variant variantAt(const Args& a, size_t i) { return given(a, i) ? a[i] : Variant::missing(); }
 pw::Ref<pw::Object> objectAt(const Args& a, size_t i)
 {
     return given(a, i) && a[i].isObject() ? a[i].toObject() : nullptr;

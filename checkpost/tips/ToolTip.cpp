@@ -1,5 +1,6 @@
 #include "checkpost/tips/ToolTip.h"
 
+#include "checkpost/LateBound.h"
 #include "platform/Binding.h"
 #include "platform/Error.h"
 #include "platform/OleColor.h"
@@ -265,15 +266,7 @@ namespace {
 using pw::Args;
 using pw::Variant;
 using pw::bind::objectAs;
-
-bool given(const Args& a, size_t i) { return a.size() > i && !a[i].isMissing(); }
-void need(const Args& a, size_t n)
-{
-    if (a.size() < n) pw::raise(pw::err::kWrongArgumentCount);
-}
-QString textAt(const Args& a, size_t i) { return given(a, i) ? a[i].toString() : QString(); }
-int32_t longAt(const Args& a, size_t i, int32_t otherwise = 0) { return given(a, i) ? a[i].toLong() : otherwise; }
-int16_t shortAt(const Args& a, size_t i) { return given(a, i) ? a[i].toInteger() : int16_t(0); }
+using namespace latebound;
 }  // namespace
 
 const pw::MemberTable* QoToolTip::memberTable() const
