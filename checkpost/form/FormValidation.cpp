@@ -35,11 +35,16 @@ int32_t parentOf(int32_t hWnd)
 
 bool hasFocus(int32_t hWnd) { return hWnd && int32_t(HostWindow::getFocus()) == hWnd; }
 
-QWidget* widgetOf(int32_t hWnd)
+// Asks the element's edit window, where the hint is drawn, for a paint;
+// an element without one shows no hint.
+void repaintEditWindow(IElement& element)
 {
-    auto* adopted = dynamic_cast<AdoptedWidget*>(windowOf(hWnd).get());
-    return adopted ? adopted->widget() : nullptr;
+    auto* edit = dynamic_cast<AdoptedWidget*>(windowOf(element.hWndEdit()).get());
+    if (edit && edit->widget()) edit->widget()->update();
 }
+
+// Whether the control's window or its edit window has the focus.
+bool elementHasFocus(IElement& element) { return hasFocus(element.hwnd()) || hasFocus(element.hWndEdit()); }
 
 // The text, caret and selection of a text box or combo box; false for
 // other objects.
@@ -143,6 +148,16 @@ void FormValidation::attach()
             subclasser_->AddMsg(w, pw::window::WM_IME_CHAR, cSelfSubClasser::kWhenBefore);
             subclasser_->AddMsg(w, pw::window::WM_PAINT, cSelfSubClasser::kWhenBefore | cSelfSubClasser::kWhenAfter);
         }
+        if (e && e != h) {
+            // A drop-down combo keeps the focus itself and hands its keys to
+            // its edit window inside the widget, past the edit window's
+            // chain: its own window hears them.
+            subclasser_->Attach_Subclasser(h);
+            subclasser_->AddMsg(h, pw::window::WM_SETFOCUS, cSelfSubClasser::kWhenBefore);
+            subclasser_->AddMsg(h, pw::window::WM_KILLFOCUS, cSelfSubClasser::kWhenBefore | cSelfSubClasser::kWhenAfter);
+            subclasser_->AddMsg(h, pw::window::WM_CHAR, cSelfSubClasser::kWhenBefore);
+            subclasser_->AddMsg(h, pw::window::WM_IME_CHAR, cSelfSubClasser::kWhenBefore);
+        }
         for (int32_t window : {h, e}) {
             if (!window) continue;
             setWindowObject(window, kElementProp, element.get());
@@ -161,6 +176,7 @@ FormValidation::~FormValidation()
         if (pw::Ref<Validation> validation = validations_->Item(pw::Variant(i))) validation->setParent(nullptr);
     for (const Attached& a : attached_) {
         if (subclasser_ && windowOf(a.window)) subclasser_->Detach_Subclasser(a.window);
+        if (subclasser_ && a.window != a.hWnd && windowOf(a.hWnd)) subclasser_->Detach_Subclasser(a.hWnd);
         for (int32_t window : {a.hWnd, a.edit}) {
             if (!window) continue;
             removeWindowObject(window, kElementProp);
@@ -319,26 +335,25 @@ void FormValidation::showKeyBalloon(const pw::Ref<IElement>& element, const QStr
 void FormValidation::eraseEmptyHint(int32_t hWnd, const pw::Ref<Validation>& validation,
                                     const pw::Ref<IElement>& element, bool forced)
 {
-    if (!forced && hasFocus(hWnd)) return;
+    if (!forced && (hasFocus(hWnd) || elementHasFocus(*element))) return;
     if (validation->BkgTipWhileNull().isEmpty() || !element->Value().isEmpty()) return;
     // The widget's own painting covers the hint: outside a paint, ask for one.
     auto* adopted = dynamic_cast<AdoptedWidget*>(windowOf(hWnd).get());
-    if (adopted && !adopted->paintPainter() && adopted->widget()) adopted->widget()->update();
+    if (!adopted || !adopted->paintPainter()) repaintEditWindow(*element);
 }
 
 void FormValidation::paintEmptyHint(int32_t hWnd, const pw::Ref<Validation>& validation)
 {
     if (hasFocus(hWnd) || validation->BkgTipWhileNull().isEmpty()) return;
     const pw::Ref<IElement> element = validation->Element();
-    if (!element || !element->Value().isEmpty()) return;
+    if (!element || elementHasFocus(*element) || !element->Value().isEmpty()) return;
     auto* adopted = dynamic_cast<AdoptedWidget*>(windowOf(hWnd).get());
-    QWidget* widget = adopted ? adopted->widget() : nullptr;
-    if (!widget) return;
-    QPainter* painter = adopted->paintPainter();
+    QPainter* painter = adopted ? adopted->paintPainter() : nullptr;
     if (!painter) {
-        widget->update();  // drawn in the after phase of that paint
+        repaintEditWindow(*element);  // drawn in the after phase of that paint
         return;
     }
+    QWidget* widget = adopted->widget();
     pw::rtf::installFontSubstitutions();
     QFont font(QStringLiteral("宋体"));
     font.setPointSizeF(widget->font().pointSizeF() + 1);
@@ -393,7 +408,7 @@ bool FormValidation::Validate(pw::Ref<Exceptions>& oEs)
     const pw::Ref<IElement> element = oEs->Item(0)->Element();
     if (!element || !element->hwnd()) return false;
     const int32_t hWnd = element->hwnd();
-    const bool focused = hasFocus(hWnd) || hasFocus(element->hWndEdit());
+    const bool focused = elementHasFocus(*element);
     const int32_t at = validations_->IndexOf(pw::Variant(pw::Ref<pw::Object>(element)));
     if (at < 0) {
         if (!focused)

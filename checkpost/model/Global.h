@@ -58,6 +58,10 @@ public:
     // an empty callable, changes nothing.
     void SetNormalValidateProc(int32_t lFuncToSet, const CheckProc& lNewProc);
 
+    // Late-bound callers pass numbers where callables stand; a number names
+    // no callable, so it counts as none.
+    const pw::MemberTable* memberTable() const override;
+
 private:
     pw::Ref<DelegatorStatic> delegator_;
     pw::Ref<QoToolTipStatic> sharedTip_;

@@ -168,6 +168,7 @@ public:
     void setText(const QString& text) { text_ = text; }
     pw::Ref<IElement> Element() override { return element_; }
     void fSetElement(const pw::Ref<IElement>& element) { element_ = element; }
+    const pw::MemberTable* memberTable() const override;
 
 private:
     pw::Ref<IElement> element_;
@@ -181,6 +182,7 @@ public:
     pw::Ref<Tip> Item(int32_t index) const;
     void setItem(int32_t index, const pw::Ref<Tip>& tip);
     int32_t Count() const { return int32_t(items_.size()); }
+    const pw::MemberTable* memberTable() const override;
 
 private:
     std::vector<pw::Ref<Tip>> items_;
@@ -214,6 +216,7 @@ public:
 
     pw::Ref<Validation> OwnerValidation() const { return owner_.lock(); }
     void setOwnerValidation(Validation* owner);
+    const pw::MemberTable* memberTable() const override;
 
 private:
     // The owner and its element, which every built-in rule keeps.
@@ -256,6 +259,7 @@ public:
     void setErrorTip(const pw::Ref<Tip>& tip) { errorTip_ = tip; }
     // The error tip while HasError, else the focus tip titled "提示".
     pw::Ref<Tip> CurrentTip() const;
+    const pw::MemberTable* memberTable() const override;
 
 private:
     QString tipWhileFocus_;
@@ -288,6 +292,7 @@ public:
 
     pw::Ref<IFormTipHost> FormValidation() const { return form_.lock(); }
     void setFormValidation(IFormTipHost* form);
+    const pw::MemberTable* memberTable() const override;
 
 private:
     std::vector<pw::Ref<Validation>> items_;
@@ -312,6 +317,7 @@ public:
     pw::Ref<Validations> Lookup() const { return lookup_; }
     // Appends; the first failure of the collection marks its validation.
     void fAdd(const pw::Ref<IException>& exception, const pw::Ref<Validation>& validation);
+    const pw::MemberTable* memberTable() const override;
 
 private:
     pw::Ref<Validations> lookup_;

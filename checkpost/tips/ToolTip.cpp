@@ -1,5 +1,7 @@
 #include "checkpost/tips/ToolTip.h"
 
+#include "checkpost/LateBound.h"
+#include "platform/Binding.h"
 #include "platform/Error.h"
 #include "platform/OleColor.h"
 #include "platform/widgets/Balloon.h"
@@ -252,6 +254,122 @@ void QoToolTipStatic::DisActivateTip()
     tip.LetActivate(false, 0, 0, 0);
     tip.Disenroll();
     shown_ = false;
+}
+
+}  // namespace checkpost
+
+// ---------------------------------------------------------------- member tables
+
+namespace checkpost {
+
+namespace {
+using pw::Args;
+using pw::Variant;
+using pw::bind::objectAs;
+using namespace latebound;
+}  // namespace
+
+const pw::MemberTable* QoToolTip::memberTable() const
+{
+    // A property let takes its value last.
+    static const pw::MemberTable& table = pw::permanentTable(
+        pw::MemberTable()
+            .method("Register",
+                    [](pw::Object& o, Args& a) {
+                        need(a, 1);
+                        return Variant(objectAs<QoToolTip>(o).Register(a[0].toLong(), longAt(a, 1, qoToolTipSimple)));
+                    })
+            .method("Enroll",
+                    [](pw::Object& o, Args& a) {
+                        need(a, 1);
+                        int32_t hWnd = a[0].toLong();
+                        objectAs<QoToolTip>(o).Enroll(hWnd, textAt(a, 1), textAt(a, 2), longAt(a, 3),
+                                                      longAt(a, 4, qoTTBNoneTracking));
+                        a[0] = Variant(hWnd);
+                        return Variant();
+                    })
+            .method("Disenroll",
+                    [](pw::Object& o, Args&) {
+                        objectAs<QoToolTip>(o).Disenroll();
+                        return Variant();
+                    })
+            .get("Delay",
+                 [](pw::Object& o, Args& a) {
+                     need(a, 1);
+                     return Variant(objectAs<QoToolTip>(o).Delay(a[0].toLong()));
+                 })
+            .let("Delay",
+                 [](pw::Object& o, Args& a) {
+                     need(a, 2);
+                     objectAs<QoToolTip>(o).LetDelay(a[0].toLong(), a.back().toInteger());
+                     return Variant();
+                 })
+            .get("Text", [](pw::Object& o, Args&) { return Variant(objectAs<QoToolTip>(o).Text()); })
+            .let("Text",
+                 [](pw::Object& o, Args& a) {
+                     need(a, 1);
+                     objectAs<QoToolTip>(o).LetText(a.back().toString());
+                     return Variant();
+                 })
+            .get("BackColor", [](pw::Object& o, Args&) { return Variant(objectAs<QoToolTip>(o).BackColor()); })
+            .let("BackColor",
+                 [](pw::Object& o, Args& a) {
+                     need(a, 1);
+                     objectAs<QoToolTip>(o).LetBackColor(a.back().toLong());
+                     return Variant();
+                 })
+            .get("TextColor", [](pw::Object& o, Args&) { return Variant(objectAs<QoToolTip>(o).TextColor()); })
+            .let("TextColor",
+                 [](pw::Object& o, Args& a) {
+                     need(a, 1);
+                     objectAs<QoToolTip>(o).LetTextColor(a.back().toLong());
+                     return Variant();
+                 })
+            .let("Activate",
+                 [](pw::Object& o, Args& a) {
+                     need(a, 1);
+                     const Args p(a.begin(), a.end() - 1);
+                     objectAs<QoToolTip>(o).LetActivate(a.back().toBool(), longAt(p, 0, qoTTActivateCenter),
+                                                        shortAt(p, 1), shortAt(p, 2));
+                     return Variant();
+                 })
+            .let("ActivateEx",
+                 [](pw::Object& o, Args& a) {
+                     need(a, 5);
+                     const Args p(a.begin(), a.end() - 1);
+                     objectAs<QoToolTip>(o).LetActivateEx(a.back().toBool(), p[0].toLong(), p[1].toLong(),
+                                                          p[2].toLong(), p[3].toLong(), longAt(p, 4, qoTTActivateCenter),
+                                                          shortAt(p, 5), shortAt(p, 6), given(p, 7) && p[7].toBool());
+                     return Variant();
+                 })
+            .let("TitleIcon", [](pw::Object& o, Args& a) {
+                need(a, 1);
+                const Args p(a.begin(), a.end() - 1);
+                objectAs<QoToolTip>(o).LetTitleIcon(a.back().toLong(), textAt(p, 0));
+                return Variant();
+            }));
+    return &table;
+}
+
+const pw::MemberTable* QoToolTipStatic::memberTable() const
+{
+    static const pw::MemberTable& table = pw::permanentTable(
+        pw::MemberTable()
+            .method("ActivateTip",
+                    [](pw::Object& o, Args& a) {
+                        need(a, 2);
+                        auto at = [&](size_t i) { return given(a, i) ? a[i] : Variant::missing(); };
+                        objectAs<QoToolTipStatic>(o).ActivateTip(a[0].toLong(), a[1].toString(), textAt(a, 2),
+                                                                 longAt(a, 3, qoToolTipIconInfo),
+                                                                 longAt(a, 4, qoTTActivateRight), at(5), at(6), at(7),
+                                                                 at(8));
+                        return Variant();
+                    })
+            .method("DisActivateTip", [](pw::Object& o, Args&) {
+                objectAs<QoToolTipStatic>(o).DisActivateTip();
+                return Variant();
+            }));
+    return &table;
 }
 
 }  // namespace checkpost

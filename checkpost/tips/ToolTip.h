@@ -97,6 +97,7 @@ public:
                        int32_t ToolTipActivateDirection = qoTTActivateCenter, int16_t ordinate = 0,
                        int16_t absicca = 0, bool bIsAbsPostion = false);
     void LetTitleIcon(int32_t value, const QString& ToolTipTitle = {});
+    const pw::MemberTable* memberTable() const override;
 
     // State, for the attachment and for tests.
     pw::widgets::Balloon* balloon() const;
@@ -149,6 +150,7 @@ public:
                      const pw::Variant& lTop = pw::Variant::missing(), const pw::Variant& lWidth = pw::Variant::missing(),
                      const pw::Variant& lHeight = pw::Variant::missing());
     void DisActivateTip();
+    const pw::MemberTable* memberTable() const override;
 
     pw::Ref<QoToolTip> tip() const { return tip_; }
     bool shown() const { return shown_; }

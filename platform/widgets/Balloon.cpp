@@ -63,8 +63,7 @@ void Balloon::showAt(QPoint screenPoint)
     point_ = screenPoint;
     shown_ = true;
     arrange();
-    show();
-    raise();
+    show();  // a tip window stays above its owner
 }
 
 void Balloon::hideTip()

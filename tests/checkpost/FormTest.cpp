@@ -160,6 +160,10 @@ TEST_F(AttachedForm, ADropDownListGetsTipsAndValidationButNoFilterOrHint)
     ASSERT_TRUE(shownBalloon());
     EXPECT_EQ(shownBalloon()->text(), QStringLiteral("选择类别"));
     EXPECT_EQ(shownBalloon()->icon(), Balloon::Icon::Information);
+    // No key filter: a letter picks no refusal balloon.
+    QTest::keyClick(QApplication::focusWidget(), 'x');
+    ASSERT_TRUE(shownBalloon());
+    EXPECT_EQ(shownBalloon()->text(), QStringLiteral("选择类别"));
     pw::Ref<Exceptions> failures;
     EXPECT_FALSE(form_->Validate(failures));
     ASSERT_TRUE(failures);
@@ -307,6 +311,78 @@ TEST_F(AttachedForm, TheAttachmentsEndLeavesNothingBehind)
     EXPECT_EQ(windowObjectCount(), 4);
     EXPECT_FALSE(ObjectFromWindowProperty(ageWnd, "ElementPtr", found));
     EXPECT_FALSE(ObjectFromWindowProperty(0, "ElementPtr", found));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AttachedForm, ADropDownComboFiltersItsEditWindow)
+{
+    pw::controls::ComboBox* kind = comboBox("cboKind", 10, 0);
+    kind->LetText("");
+    validations->Add(control(kind), tipText("类别编号"), tipText("编号"), 0, qoIValidateMustInt);
+    attach();
+    EXPECT_GT(greyPixels(form.grab().toImage(), kind->comboBox()->lineEdit()), 0);
+    focus(kind);
+    EXPECT_EQ(greyPixels(form.grab().toImage(), kind->comboBox()->lineEdit()), 0);
+    ASSERT_TRUE(shownBalloon());
+    EXPECT_EQ(shownBalloon()->text(), QStringLiteral("类别编号"));
+    // Keys go where the application sends them: to the focus widget.
+    QWidget* target = QApplication::focusWidget();
+    ASSERT_TRUE(target);
+    QTest::keyClicks(target, "1x2");
+    EXPECT_EQ(kind->Text(), QStringLiteral("12"));
+    ASSERT_TRUE(shownBalloon());
+    EXPECT_EQ(shownBalloon()->text(), QStringLiteral("只能输入 整数"));
+
+    // Emptied and left, it shows its hint again.
+    kind->LetText("");
+    focus(textBox("txtOther", 60));
+    EXPECT_FALSE(shownBalloon());
+    EXPECT_GT(greyPixels(form.grab().toImage(), kind->comboBox()->lineEdit()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AttachedForm, HostileCharactersThroughTheKeyFilter)
+{
+    pw::controls::TextBox* box = textBox("txtNumber", 10);
+    pw::controls::TextBox* free = textBox("txtFree", 50);
+    validations->Add(control(box), {}, {}, 0, qoIValidateMustNum);
+    validations->Add(control(free), {}, tipText("hint"));
+    attach();
+    struct Case {
+        const char* name;
+        QString committed;
+        QString kept;  // what the digits filter lets through
+    };
+    const Case cases[] = {
+        {"a NUL", QString(QChar(0)) + u'1', "1"},
+        {"lone surrogates", QString(QChar(0xD800)) + u'2' + QChar(0xDC00), "2"},
+        {"an ideographic space", QString(QChar(0x3000)) + u'3', "3"},
+        {"full-width digits", QString::fromUtf16(u"１２") + u'4', "4"},
+        {"a long commit", QString(20000, u'5') + u'x', QString(20000, u'5')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box->LetText("");
+        focus(box);
+        QInputMethodEvent e;
+        e.setCommitString(c.committed);
+        QApplication::sendEvent(box->lineEdit(), &e);
+        EXPECT_EQ(box->Text(), c.kept);
+        EXPECT_EQ(free->Text(), QString());
+    }
+    // Without filter flags every unit goes on as committed (but NUL).
+    focus(free);
+    QInputMethodEvent e;
+    e.setCommitString(QString(QChar(0x3000)) + QString::fromUtf16(u"１"));
+    QApplication::sendEvent(free->lineEdit(), &e);
+    EXPECT_EQ(free->Text(), QString(QChar(0x3000)) + QString::fromUtf16(u"１"));
+    EXPECT_EQ(box->Text(), QString(20000, u'5'));
 }
 
 }  // namespace

@@ -175,3 +175,60 @@ TEST(Global, AttachmentNumbersAndWindowProperties)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Global, LateBoundCallersPassNumbersWhereCallablesStand)
+{
+    pw::Ref<Global> global = pw::makeRef<Global>();
+    pw::Ref<Element> element = pw::makeRef<Element>();
+    const pw::Variant none = pw::Variant::missing();
+    const pw::Variant address(int32_t(12345));
+    pw::Variant made = pw::invoke(global, "NewValidation", pw::kMethod,
+                                  {pw::Variant(pw::Ref<pw::Object>(element)), pw::Variant(QStringLiteral("tip")), none,
+                                   pw::Variant(int32_t(qoNValidateNotNull)), pw::Variant(int32_t(0)), none,
+                                   pw::Variant(int32_t(0)), pw::Variant(int32_t(0)), address, address});
+    pw::Ref<Validation> v = pw::refCast<Validation>(made.toObject());
+    ASSERT_TRUE(v);
+    EXPECT_FALSE(v->UDValidators().validator);
+    EXPECT_FALSE(v->UDValidators().inputValidator);
+    EXPECT_FALSE(v->UDValidators().validateMethod.isSet());
+    EXPECT_EQ(v->TipWhileFocus(), QStringLiteral("tip"));
+    EXPECT_EQ(pw::invoke(pw::Ref<pw::Object>(v), "Validates", pw::kPropertyGet).toObject().get(),
+              static_cast<pw::Object*>(v->Validates().get()));
+    EXPECT_EQ(v->Validates()->Count(), 1);
+
+    pw::invoke(pw::Ref<pw::Object>(v->Validates()), "AddUserDefinedValidate", pw::kMethod,
+               {pw::Variant(false), address});
+    EXPECT_EQ(v->Validates()->Count(), 1);
+
+    // A number in place of a check procedure changes nothing.
+    pw::invoke(global, "SetNormalValidateProc", pw::kMethod, {pw::Variant(int32_t(0)), address});
+    QString out;
+    EXPECT_FALSE(v->Validate(out));
+    EXPECT_EQ(out, QStringLiteral("该值的长度必须大于0"));
+
+    // By name, in-out arguments come back.
+    pw::Args args{pw::Variant(QString())};
+    EXPECT_FALSE(pw::invoke(*v, "Validate", pw::kMethod, args).toBool());
+    EXPECT_EQ(args[0].toString(), QStringLiteral("该值的长度必须大于0"));
+}
+
+TEST(Global, MemberTablesFollowTheInterfacesOrder)
+{
+    auto names = [](const pw::Object& object) {
+        QStringList out;
+        for (const pw::Member& m : object.memberTable()->members()) out << m.name;
+        return out;
+    };
+    EXPECT_EQ(names(*Validation::create({})), (QStringList{"TipWhileFocus", "BkgTipWhileNull", "Element",
+                                                            "NormalValidateFlags", "InputValidateFlags", "Validates",
+                                                            "ShowTip", "Validate"}));
+    EXPECT_EQ(names(*pw::makeRef<Validations>()), (QStringList{"Add", "AddEx", "Item", "IndexOf", "Count"}));
+    EXPECT_EQ(names(*Exceptions::create()), (QStringList{"Throw", "ThrowMode", "Item", "Count"}));
+    EXPECT_EQ(names(*pw::makeRef<Tips>()), (QStringList{"Add", "Item", "Count"}));
+    EXPECT_EQ(names(*Tip::create({}, {})), (QStringList{"Clone", "Title", "Text", "Element"}));
+    EXPECT_EQ(names(*pw::makeRef<Global>()).mid(0, 3), (QStringList{"Delegator", "QoToolTip", "NewValidation"}));
+}
+
+}  // namespace

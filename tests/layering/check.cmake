@@ -42,7 +42,8 @@ foreach(probe_header IN ITEMS
     "layering_probe_args_to_hub|signalry/hub/ObjectInfo.h"
     "layering_probe_program_to_filecourier|filecourier/FTPClient.h"
     "layering_probe_checkpost_to_keelbase|keelbase/core/Lib.h"
-    "layering_probe_checks_to_model|checkpost/model/Validation.h")
+    "layering_probe_checks_to_model|checkpost/model/Validation.h"
+    "layering_probe_tips_to_model|checkpost/model/Validation.h")
   string(REPLACE "|" ";" pair "${probe_header}")
   list(GET pair 0 probe)
   list(GET pair 1 header)
