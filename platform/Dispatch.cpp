@@ -170,6 +170,11 @@ MemberTable& MemberTable::get(const QString& name, MemberCall call, int32_t disp
     entry(name, dispId).get = std::move(call);
     return *this;
 }
+MemberTable& MemberTable::describe(const QString& name, const QString& text)
+{
+    entry(name, DISPID_UNKNOWN).description = text;
+    return *this;
+}
 MemberTable& MemberTable::let(const QString& name, MemberCall call, int32_t dispId)
 {
     entry(name, dispId).let = std::move(call);

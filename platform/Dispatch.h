@@ -38,6 +38,8 @@ struct PW_PLATFORM_API Member {
     QString name;
     int32_t dispId = DISPID_UNKNOWN;
     MemberCall method, get, let, set;
+    // What a property browser shows for the member; may be empty.
+    QString description;
     const MemberCall* callFor(int kind) const;
 };
 
@@ -55,6 +57,8 @@ public:
     MemberTable& get(const QString& name, MemberCall call, int32_t dispId = DISPID_UNKNOWN);
     MemberTable& let(const QString& name, MemberCall call, int32_t dispId = DISPID_UNKNOWN);
     MemberTable& set(const QString& name, MemberCall call, int32_t dispId = DISPID_UNKNOWN);
+    // The member's description (the member is added when new).
+    MemberTable& describe(const QString& name, const QString& text);
 
     // Case-insensitive; nullptr on a miss. Both look-ups only read, so a
     // table built once serves every thread.

@@ -787,6 +787,7 @@ void PropertyGrid::selectObject(const pw::Ref<pw::Object>& object)
         row->setName(member.name);
         row->setType(int32_t(type));
         row->setValue(value);
+        row->setDescription(member.description);
         items_->add(row);
     }
 }
