@@ -57,6 +57,22 @@ int writeMemory(GifFileType* gif, const GifByteType* data, int n)
     return n;
 }
 
+// One frame of those indices under the benchmark's palette, written by giflib.
+QByteArray egifOneFrame(const std::vector<GifPixelType>& px)
+{
+    QByteArray out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, writeMemory, &error);
+    EGifSetGifVersion(gif, true);
+    ColorMapObject* map = palette(0);
+    EGifPutScreenDesc(gif, kW, kH, 8, 0, map);
+    EGifPutImageDesc(gif, 0, 0, kW, kH, false, nullptr);
+    for (int y = 0; y < kH; ++y) EGifPutLine(gif, const_cast<GifPixelType*>(px.data()) + size_t(y) * kW, kW);
+    GifFreeMapObject(map);
+    EGifCloseFile(gif, &error);
+    return out;
+}
+
 constexpr pw::gdi::WindowId kOwner = 9301;
 
 pw::Ref<pagewright::qoGifPlayer> loadedPlayer(const QByteArray& bytes, int width, int height, int stretch)
@@ -107,38 +123,14 @@ void BM_PlayerEncodeBesideEGif(benchmark::State& state)
     std::vector<GifPixelType> px(size_t(kW) * kH);
     QRandomGenerator noise(7);
     for (auto& v : px) v = GifPixelType(noise.bounded(256));
-    // One frame of those indices under the benchmark's palette.
-    QByteArray one;
-    {
-        int error = 0;
-        GifFileType* gif = EGifOpen(&one, writeMemory, &error);
-        EGifSetGifVersion(gif, true);
-        ColorMapObject* map = palette(0);
-        EGifPutScreenDesc(gif, kW, kH, 8, 0, map);
-        EGifPutImageDesc(gif, 0, 0, kW, kH, false, nullptr);
-        for (int y = 0; y < kH; ++y) EGifPutLine(gif, px.data() + size_t(y) * kW, kW);
-        GifFreeMapObject(map);
-        EGifCloseFile(gif, &error);
-    }
+    const QByteArray one = egifOneFrame(px);
     auto p = pw::makeRef<pagewright::qoGifPlayer>();
     p->setParentWindow(int32_t(kOwner));
     p->resize(kW, kH);
     if (!p->LoadAnimatedGIF_Array(pw::Variant::fromBytes(one))) std::abort();
     bench::runPaired(
         state, [&] { benchmark::DoNotOptimize(p->EncodeFrameGif(1).get()); },
-        [&] {
-            QByteArray out;
-            int error = 0;
-            GifFileType* gif = EGifOpen(&out, writeMemory, &error);
-            EGifSetGifVersion(gif, true);
-            ColorMapObject* map = palette(0);
-            EGifPutScreenDesc(gif, kW, kH, 8, 0, map);
-            EGifPutImageDesc(gif, 0, 0, kW, kH, false, nullptr);
-            for (int y = 0; y < kH; ++y) EGifPutLine(gif, px.data() + size_t(y) * kW, kW);
-            GifFreeMapObject(map);
-            EGifCloseFile(gif, &error);
-            benchmark::DoNotOptimize(out.data());
-        });
+        [&] { benchmark::DoNotOptimize(egifOneFrame(px).data()); });
 }
 PAIRED_BENCHMARK(BM_PlayerEncodeBesideEGif)->Iterations(4);
 

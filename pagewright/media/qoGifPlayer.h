@@ -86,6 +86,14 @@ public:
     // The show and hide handlers: hiding pauses, showing resumes a pause.
     void shown();
     void hidden();
+    // The mouse handlers: the events carry the container's units, rounded
+    // down. Every point of the control answers the hit test (3, "hit"), so
+    // transparent pixels take the mouse too. Terminate clears everything.
+    void mouseEvent(const QString& event, int16_t button, int16_t shift, int x, int y);
+    void click() { events_.raise("Click"); }
+    static constexpr int32_t kHitTestHit = 3;
+    int32_t hitTest(int /*x*/, int /*y*/) const { return kHitTestHit; }
+    void terminate();
 
     // Loading.
     bool LoadAnimatedGIF_File(const QString& FileName);
@@ -193,6 +201,7 @@ private:
     QString cachedCopyPath(const QUrl& url) const;
     bool BuildFrameStrip(bool firstStage);
     void finishBuild();
+    void completeDeferredBuild();
     bool CreateCompositionBuffers(bool withMask);
     void MirrorFrames(int32_t other, bool frameOneOnly, bool composition);
     bool SetAnimationTimer(int kind);

@@ -29,8 +29,7 @@ qoGifPlayer::qoGifPlayer() { makeSurface(innerWidth_, innerHeight_); }
 
 qoGifPlayer::~qoGifPlayer()
 {
-    CancelAsyncRead("remoteGIF");
-    ClearGif();
+    terminate();
     if (surfaceDc_) {
         gdi::selectObject(surfaceDc_, surfaceDisplaced_);
         gdi::deleteDC(surfaceDc_);
@@ -120,6 +119,19 @@ void qoGifPlayer::shown()
 }
 
 void qoGifPlayer::hidden() { LetAction(2); }
+
+void qoGifPlayer::mouseEvent(const QString& event, int16_t button, int16_t shift, int x, int y)
+{
+    pw::Args args{pw::Variant(button), pw::Variant(shift), pw::Variant(float(std::floor(x * unitsPerPixel_))),
+                  pw::Variant(float(std::floor(y * unitsPerPixel_)))};
+    events_.raise(event, args);
+}
+
+void qoGifPlayer::terminate()
+{
+    CancelAsyncRead("remoteGIF");
+    ClearGif();
+}
 
 void qoGifPlayer::raiseFrameChanged(int32_t frame, bool viaTimer)
 {

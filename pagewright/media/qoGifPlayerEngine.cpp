@@ -215,6 +215,9 @@ bool qoGifPlayer::SetAnimationTimer(int kind)
     if (kind == 0) {
         if (timerId_) pw::clock().stop(std::exchange(timerId_, 0));
         Action = 0;
+        // A stop or pause during the deferred build would leave frames 2..n
+        // undecoded for good: they are decoded now, and nothing plays.
+        if (deferredBuild_) completeDeferredBuild();
         return false;
     }
     if (Action == 1) return false;
@@ -280,6 +283,7 @@ void qoGifPlayer::cb_Callback()
 void qoGifPlayer::cb_DeferredBuild()
 {
     const pw::Ref<qoGifPlayer> keep(this);
+    deferredBuild_ = false;
     SetAnimationTimer(0);
     BuildFrameStrip(false);
 }

@@ -119,6 +119,7 @@ int32_t qoGifPlayer::LoadGifData()
 
 void qoGifPlayer::ClearGif()
 {
+    deferredBuild_ = false;
     SetAnimationTimer(0);
     alive_.reset();
     strip_ = {};
@@ -177,6 +178,16 @@ bool qoGifPlayer::BuildFrameStrip(bool firstStage)
     gif::decodeFrames(strip_, GifData, 1, n);
     finishBuild();
     return true;
+}
+
+void qoGifPlayer::completeDeferredBuild()
+{
+    deferredBuild_ = false;
+    gif::decodeFrames(strip_, GifData, 1, strip_.file.frames.size());
+    MirrorFrames(0, false, false);
+    GifData.clear();
+    GifData.squeeze();
+    LoopsRemaining = GifInfo.Loops;
 }
 
 void qoGifPlayer::finishBuild()

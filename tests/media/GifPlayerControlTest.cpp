@@ -154,6 +154,21 @@ TEST_F(GifPlayerTest, HidingPausesAndShowingResumes)
     p.LetAction(2);
     p.shown();
     EXPECT_EQ(p.action(), 1) << "a pause by Action 2 resumes too";
+
+    // Hidden while frames 2 and 3 wait to be decoded: they are decoded
+    // then, and play once shown.
+    qoGifPlayer& q = make();
+    ASSERT_TRUE(loadBytes(q, threeFrames()));
+    ASSERT_TRUE(q.deferredBuildPending());
+    q.hidden();
+    EXPECT_FALSE(q.deferredBuildPending());
+    EXPECT_EQ(q.action(), 2);
+    clock_->advance(300);
+    EXPECT_EQ(q.currentFrame(), 1);
+    q.shown();
+    clock_->advance(100);
+    EXPECT_EQ(q.currentFrame(), 2);
+    EXPECT_EQ(q.rendered().pixel(0, 0), kGreen) << "frame 2 decoded";
 }
 
 TEST_F(GifPlayerTest, OffsetsShowAtTheNextFrameOrAtOnce)
@@ -178,6 +193,14 @@ TEST_F(GifPlayerTest, ContainerUnitsAndAnimatedGifByMode)
     ASSERT_TRUE(loadBytes(p, coloured().image(0, 0, solid(7, 3, 1)).end()));
     EXPECT_EQ(p.ActualWidth(), 105);
     EXPECT_EQ(p.ActualHeight(), 45);
+    events_.clear();
+    p.mouseEvent("MouseDown", 1, 2, 3, 4);
+    ASSERT_EQ(events_.size(), 1u);
+    EXPECT_EQ(events_[0].args[0].toInteger(), 1);
+    EXPECT_EQ(events_[0].args[1].toInteger(), 2);
+    EXPECT_EQ(events_[0].args[2].toSingle(), 45.0f);
+    EXPECT_EQ(events_[0].args[3].toSingle(), 60.0f);
+    EXPECT_EQ(p.hitTest(0, 0), 3) << "transparent pixels take the mouse too";
 
     const pw::Ref<pw::Picture> picture = pw::Picture::load(threeFrames());
     ASSERT_TRUE(picture);

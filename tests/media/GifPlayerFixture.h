@@ -78,6 +78,7 @@ protected:
         auto p = pw::makeRef<pagewright::qoGifPlayer>();
         p->setUserMode(userMode);
         p->setParentWindow(kOwnerWindow);
+        p->setRemoteCacheFolder(dir_.filePath("remote-cache"));
         p->resize(width, height);
         p->events().connect([this](const QString& name, pw::Args& args) { events_.push_back({name, args}); });
         p->propertyChanged = [this](const QString& name) { notified_.push_back(name); };
