@@ -9,18 +9,6 @@ using pagewright::qoGifPlayer;
 
 namespace {
 using Changes = std::vector<std::pair<int, bool>>;
-
-QByteArray threeFrames()
-{
-    return coloured()
-        .control(0, 10)
-        .image(0, 0, solid(4, 4, 0))
-        .control(0, 10)
-        .image(0, 0, solid(4, 4, 1))
-        .control(0, 10)
-        .image(0, 0, solid(4, 4, 2))
-        .end();
-}
 }  // namespace
 
 TEST_F(GifPlayerTest, SettersKeepTheirRules)

@@ -14,15 +14,7 @@ constexpr QRgb kNothing = 0;  // nothing drawn: the parent shows
 
 TEST_F(GifPlayerTest, PlaysItsLoopsAndEnds)
 {
-    const QByteArray bytes = coloured()
-                                 .netscape(3, 1)
-                                 .control(0, 10)
-                                 .image(0, 0, solid(4, 4, 0))
-                                 .control(0, 10)
-                                 .image(0, 0, solid(4, 4, 1))
-                                 .control(0, 10)
-                                 .image(0, 0, solid(4, 4, 2))
-                                 .end();
+    const QByteArray bytes = threeFrames(1);
     qoGifPlayer& p = make();
     p.LetDelayAnimation(0);
     ASSERT_TRUE(loadBytes(p, bytes));

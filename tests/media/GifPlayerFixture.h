@@ -46,6 +46,21 @@ inline Builder coloured()
     return b;
 }
 
+// Three solid 4 × 4 frames, red, green and blue, 100 ms each; with a
+// loop block when loops is not negative.
+inline QByteArray threeFrames(int loops = -1)
+{
+    Builder b = coloured();
+    if (loops >= 0) b.netscape(3, loops);
+    return b.control(0, 10)
+        .image(0, 0, solid(4, 4, 0))
+        .control(0, 10)
+        .image(0, 0, solid(4, 4, 1))
+        .control(0, 10)
+        .image(0, 0, solid(4, 4, 2))
+        .end();
+}
+
 struct Event {
     QString name;
     pw::Args args;
