@@ -49,6 +49,7 @@ struct PW_PLATFORM_API PropertyDescription {
     Kind kind = Kind::Unknown;
     std::vector<Entry> entries;  // an enumeration's, in declaration order
     bool readOnly = false;       // a let exists but refuses (a component's)
+    QString text;                // what a property browser shows; may be empty
 };
 
 struct PW_PLATFORM_API Member {
@@ -77,6 +78,9 @@ public:
     MemberTable& set(const QString& name, MemberCall call, int32_t dispId = DISPID_UNKNOWN);
     // Describes a property (adding the name as for its accessors).
     MemberTable& describe(const QString& name, PropertyDescription description);
+    // Sets the text a property browser shows for the member (adding the name
+    // as for its accessors), keeping any description it has.
+    MemberTable& describe(const QString& name, const QString& text);
 
     // Case-insensitive; nullptr on a miss. Both look-ups only read, so a
     // table built once serves every thread.

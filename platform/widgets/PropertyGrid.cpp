@@ -832,6 +832,7 @@ void PropertyGrid::selectObject(const pw::Ref<pw::Object>& object)
         row->setValue(value);
         row->browsed_ = object;
         row->member_ = member.name;
+        row->setDescription(member.description ? member.description->text : QString());
         items_->add(row);
     }
 }
