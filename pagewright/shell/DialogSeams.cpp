@@ -2,6 +2,7 @@
 
 #include "pagewright/shell/FormatChange.h"
 #include "pagewright/shell/frmPageViewer.h"
+#include "pagewright/shell/frmPublish.h"
 
 namespace pagewright::shell {
 
@@ -14,6 +15,12 @@ LaterDialogs& laterDialogs()
 {
     static LaterDialogs hooks;
     return hooks;
+}
+
+void registerProgramDialogs()
+{
+    LaterDialogs& hooks = laterDialogs();
+    if (!hooks.publish) hooks.publish = showPublishWindow;
 }
 
 HostedControlMakers& hostedControlMakers()

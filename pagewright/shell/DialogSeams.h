@@ -67,6 +67,9 @@ struct LaterDialogs {
 
 // The registered hooks; each member may be empty.
 LaterDialogs& laterDialogs();
+// Registers the program's own dialogs (the publishing window) where no
+// hook is registered yet; start-up calls it.
+void registerProgramDialogs();
 
 // The hosted-control kind's makers (a form control by ProgID, a control
 // description chosen in the insertion dialog), at a default size when
