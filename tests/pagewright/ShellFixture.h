@@ -2,6 +2,7 @@
 // The program's shell in a test: a private data root, scripted dialogs, a
 // recorded process end, and small page files written on demand.
 
+#include "pagewright/shell/LoginStep.h"
 #include "pagewright/shell/ProgramValues.h"
 #include "pagewright/shell/frmMain.h"
 #include "pagewright/shell/frmPageViewer.h"
@@ -119,6 +120,17 @@ public:
     QStringList folderTitles;
 };
 
+// A login step that admits a user of the tests without asking.
+class ScriptedLogin : public pagewright::shell::LoginStep {
+public:
+    pagewright::shell::LoginAnswer run(pagewright::shell::ProgramValues& v) override
+    {
+        v.userName = QStringLiteral("tester");
+        v.startPageName.clear();
+        return pagewright::shell::LoginAnswer::LoggedIn;
+    }
+};
+
 struct ShellFixture {
     testsupport::ScopedWidgetApp app;
     QTemporaryDir root;
@@ -136,10 +148,12 @@ struct ShellFixture {
         sheetcraft::uiStatic()->LetIsTansyVersion(false);
         dialogs::install(shown);
         frmMain::setProcessEnder([this] { ++ended; });
+        pagewright::shell::setLoginStep(std::make_shared<ScriptedLogin>());
     }
     ~ShellFixture()
     {
         window.reset();
+        pagewright::shell::setLoginStep(nullptr);
         frmMain::setProcessEnder(nullptr);
         dialogs::reset();
     }

@@ -1,8 +1,10 @@
 // A child process for the program's start-up tests: Main with a login step
 // that refuses, printing the steps run before it; a line after Main would
-// show that start-up went on. With "close": Main with the default login,
-// then the main window closed once the loop runs; a line after the loop
-// would show that the process outlived its close.
+// show that start-up went on. With "close": Main with a login step that
+// admits, then the main window closed once the loop runs; a line after the
+// loop would show that the process outlived its close. With "program" and
+// the program's arguments: the program as it starts, with a login step that
+// admits (the tests of a later instance).
 
 #include "pagewright/shell/LoginStep.h"
 #include "pagewright/shell/ProgramValues.h"
@@ -25,12 +27,31 @@ public:
     }
 };
 
+class AdmittingLogin : public pagewright::shell::LoginStep {
+public:
+    pagewright::shell::LoginAnswer run(pagewright::shell::ProgramValues& v) override
+    {
+        v.userName = QStringLiteral("tester");
+        return pagewright::shell::LoginAnswer::LoggedIn;
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && qstrcmp(argv[1], "program") == 0) {
+        // The program's own start, its first argument dropped.
+        const pagewright::shell::CommandLine line = pagewright::shell::parseCommandLine(argc - 1, argv + 1);
+        QApplication app(argc, argv);
+        pagewright::shell::setLoginStep(std::make_shared<AdmittingLogin>());
+        pagewright::shell::Started started = pagewright::shell::Main(line);
+        if (!started.runLoop) return started.status;
+        return app.exec();
+    }
     QApplication app(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "close") == 0) {
+        pagewright::shell::setLoginStep(std::make_shared<AdmittingLogin>());
         pagewright::shell::Started started = pagewright::shell::Main(pagewright::shell::CommandLine{});
         if (!started.runLoop || !started.window) return 4;
         pagewright::shell::frmMain* window = started.window.get();
