@@ -1,6 +1,7 @@
 #include "pagewright/shell/DialogSeams.h"
 
 #include "pagewright/shell/FormatChange.h"
+#include "pagewright/shell/frmCompile.h"
 #include "pagewright/shell/frmPageViewer.h"
 #include "pagewright/shell/frmPublish.h"
 
@@ -21,6 +22,7 @@ void registerProgramDialogs()
 {
     LaterDialogs& hooks = laterDialogs();
     if (!hooks.publish) hooks.publish = showPublishWindow;
+    if (!hooks.compile) hooks.compile = showCompileDialog;
 }
 
 HostedControlMakers& hostedControlMakers()

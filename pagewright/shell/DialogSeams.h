@@ -67,7 +67,7 @@ struct LaterDialogs {
 
 // The registered hooks; each member may be empty.
 LaterDialogs& laterDialogs();
-// Registers the program's own dialogs (the publishing window) where no
+// Registers the program's own dialogs (packing, publishing) where no
 // hook is registered yet; start-up calls it.
 void registerProgramDialogs();
 

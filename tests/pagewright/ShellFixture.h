@@ -86,7 +86,8 @@ public:
             const QString typed = typedNames.front();
             typedNames.pop_front();
             const std::optional<dialogs::SaveResult> confirmed =
-                dialogs::confirmSaveName(request, typed, request.filterIndex, [&](const QString& question) {
+                dialogs::confirmSaveName(request, typed, typedFilter > 0 ? typedFilter : request.filterIndex,
+                                         [&](const QString& question) {
                     return messageBox(question, request.title, dialogs::Buttons::YesNo, dialogs::Icon::Warning,
                                       request.owner) == dialogs::Answer::Yes;
                 });
@@ -112,6 +113,7 @@ public:
     dialogs::OpenResult openResult;
     dialogs::SaveResult saveResult;
     std::deque<QString> typedNames;  // full paths as the user typed them
+    int typedFilter = 0;             // the filter chosen with them (0: the request's)
     std::optional<QString> folderResult;
     std::vector<MessageShown> messages;
     std::vector<InputAsked> inputs;
