@@ -11,13 +11,13 @@ namespace pagewright::project {
 
 namespace {
 
-const QString kSource = QStringLiteral("Pagewright.Project");
+const QString kProjectSource = QStringLiteral("Pagewright.Project");
 constexpr int kFields = 6;
 
 void refuseBar(const QString& value)
 {
     if (value.contains(u'|'))
-        pw::raise(pw::err::kInvalidCall, kSource, QStringLiteral("项目记录的文本不能包含“|”"));
+        pw::raise(pw::err::kInvalidCall, kProjectSource, QStringLiteral("项目记录的文本不能包含“|”"));
 }
 
 }  // namespace
@@ -91,7 +91,7 @@ void Project::ReadProperties(pw::Ref<pw::IProperties>& op)
     if (value.isEmpty()) return;
     const QStringList parts = value.split(u'|');
     if (parts.size() < kFields)
-        pw::raise(pw::err::kSubscriptOutOfRange, kSource, pw::standardErrorText(pw::err::kSubscriptOutOfRange));
+        pw::raise(pw::err::kSubscriptOutOfRange, kProjectSource, pw::standardErrorText(pw::err::kSubscriptOutOfRange));
     // Every part is checked before any is taken.
     ProjectState read{parts[0], parts[1], parts[2]};
     int32_t* numbers[] = {&read.Width, &read.Height, &read.BackColor};

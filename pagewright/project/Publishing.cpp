@@ -15,8 +15,8 @@ namespace pagewright::project {
 
 namespace {
 
-const QString kSource = QStringLiteral("Pagewright.Publish");
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kPublishSource = QStringLiteral("Pagewright.Publish");
+const QString kPublishCrLf = QStringLiteral("\r\n");
 const QString kFinished = QStringLiteral("发布完毕！");
 const QString kStopped = QStringLiteral("发布被中断！");
 
@@ -27,7 +27,7 @@ QStringList localEntries(const QString& folder, bool folders)
 {
     const QDir dir(folder);
     if (!dir.exists() || !QFileInfo(folder).isReadable())
-        pw::raise(pw::err::kPathFileAccess, kSource, QStringLiteral("无法列出本地目录 %1").arg(folder));
+        pw::raise(pw::err::kPathFileAccess, kPublishSource, QStringLiteral("无法列出本地目录 %1").arg(folder));
     const QDir::Filters filter =
         (folders ? QDir::Dirs | QDir::NoDotAndDotDot : QDir::Files) | QDir::NoSymLinks | QDir::Hidden;
     QStringList out;
@@ -41,7 +41,7 @@ QStringList localEntries(const QString& folder, bool folders)
 
 QString failureText(const QString& localPath, const QString& description)
 {
-    return QStringLiteral("更新未完成。") + kCrLf + QStringLiteral("本地路径：") + localPath + kCrLf +
+    return QStringLiteral("更新未完成。") + kPublishCrLf + QStringLiteral("本地路径：") + localPath + kPublishCrLf +
            QStringLiteral("错误描述如下：") + description;
 }
 
@@ -51,7 +51,7 @@ pFTPUpdate::pFTPUpdate() : children_(pw::makeRef<pFTPUpdates>()) {}
 
 pw::Ref<pFTPUpdate> pFTPUpdates::Item(int32_t index) const
 {
-    if (index < 0 || index >= Count()) pw::raise(pw::err::kSubscriptOutOfRange, kSource);
+    if (index < 0 || index >= Count()) pw::raise(pw::err::kSubscriptOutOfRange, kPublishSource);
     return items_[size_t(index)];
 }
 
@@ -99,7 +99,7 @@ void Publisher::AddEntry(FTPEntryList& list, const QString& remoteName, const QS
     if (list.NoSizes == 0 && !noSize) {
         const QFileInfo info(localPath);
         if (!info.isFile() || info.isSymLink())
-            pw::raise(pw::err::kFileNotFound, kSource, QStringLiteral("本地文件已不存在：%1").arg(localPath));
+            pw::raise(pw::err::kFileNotFound, kPublishSource, QStringLiteral("本地文件已不存在：%1").arg(localPath));
         size = info.size();
         total += size;
     }
@@ -117,7 +117,7 @@ Publisher::RunEnd Publisher::Run()
     QString errorText;
     show(QStringLiteral("扫描中！"), QString());
     if (!ScanFolder(users_, false, list, total, errorText, QString())) {
-        show(QStringLiteral("扫描出现故障，发布失败！") + kCrLf + errorText, QString());
+        show(QStringLiteral("扫描出现故障，发布失败！") + kPublishCrLf + errorText, QString());
         return RunEnd::ScanFailed;
     }
     const bool applied = ApplyUpdates(list, total, errorText);
@@ -275,7 +275,7 @@ bool Publisher::ApplyUpdates(const pw::Ref<pFTPUpdates>& list, int64_t& remainin
             }
         } catch (const pw::Error& e) {
             errorText = failureText(info.LocalPath, e.description());
-            show(QStringLiteral("发布出现故障，发布失败！") + kCrLf + errorText,
+            show(QStringLiteral("发布出现故障，发布失败！") + kPublishCrLf + errorText,
                  QStringLiteral("剩余:") + FormatSize(remaining));
             return false;
         }

@@ -44,8 +44,8 @@ using sheetcraft::IDataStorage;
 using sheetcraft::IWSObject;
 
 constexpr qint64 kLargestStoredFile = 1048576;
-const QString kSource = QStringLiteral("Pagewright.modCompile");
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kPackSource = QStringLiteral("Pagewright.modCompile");
+const QString kPackCrLf = QStringLiteral("\r\n");
 
 // What one Pack call works on: the package folder, its store and the two
 // parallel packing lists (key i was given to the file at path i).
@@ -103,7 +103,7 @@ QString PackFile(Packing& p, const QString& sPath, bool bCompress, int32_t lKind
         const QString copy = p.folder + u'/' + keelbase::paths::toLocal(key);
         QFile::remove(copy);
         if (!QFile::copy(sPath, copy))
-            pw::raise(pw::err::kPathFileAccess, kSource, QStringLiteral("无法复制文件 %1").arg(sPath));
+            pw::raise(pw::err::kPathFileAccess, kPackSource, QStringLiteral("无法复制文件 %1").arg(sPath));
         stored = false;
     } else {
         key = pw::newGuidText() + extension;
@@ -232,7 +232,7 @@ bool PackPage(Packing& p, const QString& sPagePath, QString sKey)
     // The page's references read with the process-wide provider (full paths).
     sheetcraft::modCreator::PageFileRead read = sheetcraft::modCreator::readPageFile(sPagePath, true);
     if (!read.page)
-        pw::raise(pw::err::kInvalidFileFormat, kSource,
+        pw::raise(pw::err::kInvalidFileFormat, kPackSource,
                   QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(sPagePath),
                                                sheetcraft::modCreator::problemText(read)));
     const Ref<sheetcraft::Page> page = read.page;
@@ -243,7 +243,7 @@ bool PackPage(Packing& p, const QString& sPagePath, QString sKey)
 
     Variant bytes = keelbase::staticInstance<keelbase::StreamSerializerStatic>()->Serialize2(Ref<pw::Object>(page));
     if (!bytes.isByteArray() || bytes.toBytes().isEmpty())
-        pw::raise(pw::err::kInvalidFileFormat, kSource, QStringLiteral("页面无法写入打包文件"));
+        pw::raise(pw::err::kInvalidFileFormat, kPackSource, QStringLiteral("页面无法写入打包文件"));
     p.store->AddByteArray(sKey, bytes, sheetcraft::qoStITypePg | sheetcraft::qoStITypeFile, Variant(QStringLiteral("pg")),
                           Variant(page->Caption() + u'|' + page->Memo()), Variant(true));
     Variant thumbnail = Variant::fromBytes(read.thumbnail.value_or(QByteArray()));
@@ -293,13 +293,13 @@ private:
     bool kept_ = false;
 };
 
-QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString packSystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 // mkdir of one folder (its parent must exist); the system's reason on failure.
 QString makeFolder(const QString& path)
 {
     if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0) return {};
-    return systemError(errno);
+    return packSystemError(errno);
 }
 
 }  // namespace
@@ -321,17 +321,17 @@ QString Pack(const QString& sStartPage, const QString& sTarget, bool bHighQualit
     else if (lowerTarget.endsWith(QStringLiteral(".pgst2")))
         kind = 2;
     if (kind == 0)
-        return QStringLiteral("创建打包目录不成功，打包失败！") + kCrLf +
+        return QStringLiteral("创建打包目录不成功，打包失败！") + kPackCrLf +
                QStringLiteral("打包文件的扩展名必须是 .pgst 或 .pgst2");
     if (!fileExists(sStartPage)) return QStringLiteral("当前起始页面不存在，请重新选择起始页面！");
 
     const QString folder = QDir::cleanPath(sTarget.left(sTarget.size() - (kind == 1 ? 5 : 6)));
     if (QFileInfo(folder).isDir()) return QStringLiteral("目标包目录已经存在，打包失败！");
     if (const QString why = makeFolder(folder); !why.isEmpty())
-        return QStringLiteral("创建打包目录不成功，打包失败！") + kCrLf + why;
+        return QStringLiteral("创建打包目录不成功，打包失败！") + kPackCrLf + why;
     MadeFolder made(folder);
     if (const QString why = makeFolder(folder + QStringLiteral("/Datas")); !why.isEmpty())
-        return QStringLiteral("创建打包目录不成功，打包失败！") + kCrLf + why;
+        return QStringLiteral("创建打包目录不成功，打包失败！") + kPackCrLf + why;
 
     const QString packageFile = folder + (kind == 1 ? QStringLiteral("/起始页.pgst") : QStringLiteral("/起始页.pgst2"));
     {
@@ -340,7 +340,7 @@ QString Pack(const QString& sStartPage, const QString& sTarget, bool bHighQualit
         p.folder = folder;
         p.store = kind == 1 ? sheetcraft::newQoStorage() : sheetcraft::newDbStorage2();
         if (!p.store->OpenIt(packageFile))
-            return QStringLiteral("创建打包文件不成功，打包失败！") + kCrLf +
+            return QStringLiteral("创建打包文件不成功，打包失败！") + kPackCrLf +
                    QStringLiteral("无法创建文件 %1").arg(QDir::toNativeSeparators(packageFile));
         try {
             const auto header = [&](const QString& key, const QString& value, bool compress) {
@@ -357,10 +357,10 @@ QString Pack(const QString& sStartPage, const QString& sTarget, bool bHighQualit
             p.store->CloseIt();
         } catch (const pw::Error& e) {
             p.store->CloseIt();
-            return QStringLiteral("打包失败！") + kCrLf + e.description();
+            return QStringLiteral("打包失败！") + kPackCrLf + e.description();
         } catch (const std::bad_alloc&) {
             p.store->CloseIt();
-            return QStringLiteral("打包失败！") + kCrLf + pw::standardErrorText(pw::err::kOutOfMemory);
+            return QStringLiteral("打包失败！") + kPackCrLf + pw::standardErrorText(pw::err::kOutOfMemory);
         }
     }
     made.keep();

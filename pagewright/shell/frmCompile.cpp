@@ -30,7 +30,7 @@ const Placeholder lbPgStDir{{112, 56, 257, 17}, QStringLiteral("无")};
 const Placeholder btnHighQuality{{112, 80, 89, 17}, QStringLiteral("页面高清显示")};
 
 const QString kTipTitle = QStringLiteral("提示");
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kCompileCrLf = QStringLiteral("\r\n");
 
 int32_t ownerOf(QWidget* widget)
 {
@@ -71,14 +71,14 @@ void frmCompile::BuildLayers()
         QString tip;
     } rows[] = {
         {btnSelPg, btnSelPg.caption,
-         QStringLiteral("点此按钮，可以选择您进行打包的起始页面，任何一组页面都是") + kCrLf +
-             QStringLiteral("由一个起始页面开始，然后打包过程中，通过超级链接等形式将其他资源链入，最后") + kCrLf +
+         QStringLiteral("点此按钮，可以选择您进行打包的起始页面，任何一组页面都是") + kCompileCrLf +
+             QStringLiteral("由一个起始页面开始，然后打包过程中，通过超级链接等形式将其他资源链入，最后") + kCompileCrLf +
              QStringLiteral("生成一个包文件！")},
         {btnSelPgSt, btnSelPgSt.caption, QStringLiteral("点此按钮，可以选择打包文件的存储路径")},
         {btnHighQuality, btnHighQuality.caption,
-         QStringLiteral("点此按钮，可以设置是否高清显示。按下，代表高清显示，正常代表正常显示。") + kCrLf +
+         QStringLiteral("点此按钮，可以设置是否高清显示。按下，代表高清显示，正常代表正常显示。") + kCompileCrLf +
              QStringLiteral("此选项针对 Png格式图片，Png格式图片，正常显示，将非常粗糙，但是显示速度快，高清显示") +
-             kCrLf + QStringLiteral("的话，画质好，但是速度慢！")},
+             kCompileCrLf + QStringLiteral("的话，画质好，但是速度慢！")},
         {lbPgDir, startPage_, {}},  // the start page as SetStartPage gave it
         {lbPgStDir, lbPgStDir.caption, {}},
     };
