@@ -7,6 +7,8 @@
 
 #include "pagewright/shell/frmLogin.h"
 
+#include "HostProcess.h"
+
 #include "keelbase/client/RemoteCallClient.h"
 #include "keelbase/storage/Scram.h"
 #include "platform/desktop/Settings.h"
@@ -21,50 +23,6 @@ namespace shelltest {
 namespace {
 
 using pagewright::shell::frmLogin;
-
-const QString kHostProgram = QStringLiteral(PWHOST_PATH);
-
-// The built host with users, serving on a free loopback port.
-struct HostProcess {
-    QTemporaryDir dir;
-    QString data = dir.path() + QStringLiteral("/host");
-    QProcess process;
-    int32_t port = 0;
-    QString log;
-
-    void useradd(const QString& name, const QString& password)
-    {
-        QProcess add;
-        add.start(kHostProgram, {"--data", data, "useradd", name});
-        add.write(password.toUtf8() + "\n");
-        add.closeWriteChannel();
-        ASSERT_TRUE(add.waitForFinished(60000));
-        ASSERT_EQ(add.exitCode(), 0) << add.readAllStandardError().toStdString();
-    }
-    void serve()
-    {
-        process.setReadChannel(QProcess::StandardError);
-        process.start(kHostProgram, {"--data", data, "serve", "--listen", "127.0.0.1:0"});
-        static const QRegularExpression serving(QStringLiteral("serving on 127\\.0\\.0\\.1:(\\d+)"));
-        for (QDeadlineTimer deadline(30000); port == 0 && !deadline.hasExpired();) {
-            process.waitForReadyRead(100);
-            log += QString::fromUtf8(process.readAllStandardError());
-            if (const auto m = serving.match(log); m.hasMatch()) port = m.captured(1).toInt();
-        }
-    }
-    QString readLog()
-    {
-        process.waitForReadyRead(200);
-        log += QString::fromUtf8(process.readAllStandardError());
-        return log;
-    }
-    ~HostProcess()
-    {
-        process.terminate();
-        process.waitForFinished(10000);
-        keelbase::RemoteCallClient::ClearTicket("127.0.0.1", port);
-    }
-};
 
 // A login dialog on the test's host; the "User" setting under the
 // fixture's own configuration folder.
