@@ -16,6 +16,9 @@
 #include "pagewright/shell/frmLogin.h"
 #include "pagewright/shell/frmPublish.h"
 
+#include "sheetcraft/model/DataStorages.h"
+#include "sheetcraft/model/IDataStorage.h"
+
 #include "keelbase/runtime/ClassLoader.h"
 #include "keelbase/runtime/WorkerHost.h"
 #include "layerdeck/layers/qoLayer.h"
@@ -91,6 +94,7 @@ TEST(PackPublishMilestone, ANewUserLogsInPacksAndPublishes)
         QTest::keyClicks(dialog->txtPwd(), "carol's own pw");
         loginShot = savedGrab(dialog, "pagewright-login.png");
         QTest::mouseClick(dialog->cmdLogin(), Qt::LeftButton);
+        if (!dialog->LoggedIn()) dialog->close();  // refused: the test fails, it does not hang
     });
     ASSERT_EQ(pagewright::shell::loginStep().run(v), pagewright::shell::LoginAnswer::LoggedIn);
     EXPECT_EQ(v.userName, "carol");
@@ -133,14 +137,20 @@ TEST(PackPublishMilestone, ANewUserLogsInPacksAndPublishes)
     ASSERT_TRUE(ls.waitForFinished(60000));
     const QString listing = QString::fromUtf8(ls.readAllStandardOutput());
     EXPECT_TRUE(listing.contains(pagewright::project::modCompile::startPageKey())) << listing.toStdString();
+    // The sample's pictures are items of the package, listed by pgtool.
+    const auto store = sheetcraft::newQoStorage();
+    ASSERT_TRUE(store->OpenIt(f.root.path() + "/packed/起始页.pgst"));
     int pictures = 0;
     for (const QString& line : listing.split(u'\n', Qt::SkipEmptyParts)) {
-        const QStringList fields = line.split(u'\t');
-        if (fields.size() > 1 && (fields[1] == "3" || fields[1] == "65")) ++pictures;
+        const int32_t type = store->GetItemType(pw::Variant(line.section(u'\t', 0, 0)));
+        if (type == 3 || type == 65) ++pictures;
     }
-    EXPECT_GT(pictures, 0) << listing.toStdString();
+    store->CloseIt();
+    EXPECT_GE(pictures, 2) << listing.toStdString();
 
     // The publish tool: the publishing window, "发布", to the end.
+    // The tool defers the window: it opens once this test waits below.
+    f.window->OnToolClick("btnFPPublish");
     QString publishTip, publishShot;
     QTimer::singleShot(0, [&] {
         frmPublish* window = shownDialog<frmPublish>();
@@ -153,7 +163,6 @@ TEST(PackPublishMilestone, ANewUserLogsInPacksAndPublishes)
         publishShot = savedGrab(window, "pagewright-publish.png");
         window->close();
     });
-    f.window->OnToolClick("btnFPPublish");
     ShellFixture::waitFor([&] { return !publishTip.isEmpty(); }, 90000);
     EXPECT_EQ(publishTip, "发布完毕！");
     EXPECT_FALSE(publishShot.isEmpty());
