@@ -4,9 +4,12 @@
 // admits, then the main window closed once the loop runs; a line after the
 // loop would show that the process outlived its close. With "program" and
 // the program's arguments: the program as it starts, with a login step that
-// admits (the tests of a later instance).
+// admits (the tests of a later instance). With "unlogged": Main with the
+// program's own login dialog, closed as soon as it shows (the host is taken
+// as running, so none is started).
 
 #include "pagewright/shell/LoginStep.h"
+#include "pagewright/shell/frmLogin.h"
 #include "pagewright/shell/ProgramValues.h"
 #include "pagewright/shell/modMain.h"
 
@@ -50,6 +53,21 @@ int main(int argc, char** argv)
         return app.exec();
     }
     QApplication app(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "unlogged") == 0) {
+        pagewright::shell::setHostLauncher({[](const QString&, int32_t, int) { return true; }, nullptr});
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [] {
+            if (auto* dialog = qobject_cast<pagewright::shell::frmLogin*>(QApplication::activeModalWidget())) {
+                std::printf("login shown\n");
+                std::fflush(stdout);
+                dialog->close();
+            }
+        });
+        closer.start(20);
+        pagewright::shell::Main(pagewright::shell::CommandLine{});
+        std::printf("after Main\n");
+        return 3;
+    }
     if (argc > 1 && qstrcmp(argv[1], "close") == 0) {
         pagewright::shell::setLoginStep(std::make_shared<AdmittingLogin>());
         pagewright::shell::Started started = pagewright::shell::Main(pagewright::shell::CommandLine{});
