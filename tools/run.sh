@@ -82,6 +82,16 @@ echo "shopdemo:"
 # sample's button opens its home page with one.
 touch "$bin/2"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  # The program starts with its login: the first user is added here, the
+  # password typed at the terminal (never written anywhere else).
+  if [ -z "$("$bin/pagewright-host" list)" ]; then
+    if [ -t 0 ]; then
+      echo "pagewright-host has no user yet: add \"${USER:-$(id -un)}\" (type the password twice)"
+      "$bin/pagewright-host" useradd "${USER:-$(id -un)}"
+    else
+      echo "pagewright asks for a login: first run  $bin/pagewright-host useradd NAME"
+    fi
+  fi
   echo "pagewright shows the sample page $bin/Files/sample.pg: click \"下一页 Next\" or the hot area at the right"
   echo "(the mouse pointer becomes a hand over it), then \"返回 Back\"; close the window to end"
   "$bin/pagewright" "$bin/Files/sample.pg"

@@ -10,6 +10,8 @@
 // references: an operation keeps it alive until it returns, so a window that
 // lets go of it meanwhile does no harm.
 
+#include "pagewright/project/Publishing.h"
+
 #include "platform/Dispatch.h"
 #include "platform/Object.h"
 
@@ -23,7 +25,8 @@ class WorkerHandler;
 
 namespace pagewright {
 
-class pFTPClient : public virtual pw::Object {
+// Publishing drives it through PublishStore.
+class pFTPClient : public virtual pw::Object, public project::PublishStore {
 public:
     // One step of the wait, in milliseconds (StopWait's by default).
     using WaitStep = std::function<void(int32_t ms)>;
@@ -33,22 +36,22 @@ public:
     explicit pFTPClient(QString libraryPath);
     ~pFTPClient() override;
 
-    pw::Variant Aboart();
-    bool ClearDirectory(const QString& sPath);
-    bool CreateDirectories(const pw::Variant& sDirs);
+    pw::Variant Aboart() override;
+    bool ClearDirectory(const QString& sPath) override;
+    bool CreateDirectories(const pw::Variant& sDirs) override;
     bool CreateDirectory(const QString& sPath);
-    bool DeleteDirectories(const pw::Variant& sDirs);
+    bool DeleteDirectories(const pw::Variant& sDirs) override;
     bool DeleteDirectory(const QString& sPath);
     bool DeleteFile(const QString& sFile);
-    bool DeleteFiles(const pw::Variant& sDirs);
-    pw::Variant GetDirectories(const QString& sPath);
+    bool DeleteFiles(const pw::Variant& sDirs) override;
+    pw::Variant GetDirectories(const QString& sPath) override;
     QString GetFile(const QString& sFile);
-    pw::Variant GetFiles(const QString& sPath);
+    pw::Variant GetFiles(const QString& sPath) override;
     bool IsDirectoryExists(const QString& sPath);
     void ReConnect();
     // Once: a second call changes nothing.
     void Start(const QString& sCachePath, const QString& sUserPath, const QString& sHost, int32_t lPort);
-    bool UpLoadFileFullName(const QString& sFile);
+    bool UpLoadFileFullName(const QString& sFile) override;
 
     // The worker's transport identity (0 before Start), and the wait's step.
     int32_t transportIdentity() const { return transport_; }

@@ -2,6 +2,7 @@
 
 #include "pagewright/media/Application.h"
 #include "pagewright/media/ExeGlobal.h"
+#include "pagewright/shell/DialogSeams.h"
 #include "pagewright/shell/LoginStep.h"
 #include "pagewright/shell/ProgramValues.h"
 #include "pagewright/shell/frmMain.h"
@@ -177,7 +178,10 @@ Started Main(const CommandLine& line)
     step("paths");
     pagewright::mSkinner::SkinEnabled = true;
     step("skin");
-    if (loginStep().run(v) != LoginAnswer::LoggedIn) pagewright::modProcess::KillOwnProcess();
+    registerProgramDialogs();
+    // A screenshot run renders one local page and asks for nothing: no login.
+    if (line.screenshot.isEmpty() && loginStep().run(v) != LoginAnswer::LoggedIn)
+        pagewright::modProcess::KillOwnProcess();
     step("login");
     v.application = restoreApplication(v.dataRoot + QStringLiteral("Auto/App.qo"));
     step("state");

@@ -2,6 +2,7 @@
 // The program's shell in a test: a private data root, scripted dialogs, a
 // recorded process end, and small page files written on demand.
 
+#include "pagewright/shell/LoginStep.h"
 #include "pagewright/shell/ProgramValues.h"
 #include "pagewright/shell/frmMain.h"
 #include "pagewright/shell/frmPageViewer.h"
@@ -85,7 +86,8 @@ public:
             const QString typed = typedNames.front();
             typedNames.pop_front();
             const std::optional<dialogs::SaveResult> confirmed =
-                dialogs::confirmSaveName(request, typed, request.filterIndex, [&](const QString& question) {
+                dialogs::confirmSaveName(request, typed, typedFilter > 0 ? typedFilter : request.filterIndex,
+                                         [&](const QString& question) {
                     return messageBox(question, request.title, dialogs::Buttons::YesNo, dialogs::Icon::Warning,
                                       request.owner) == dialogs::Answer::Yes;
                 });
@@ -111,12 +113,24 @@ public:
     dialogs::OpenResult openResult;
     dialogs::SaveResult saveResult;
     std::deque<QString> typedNames;  // full paths as the user typed them
+    int typedFilter = 0;             // the filter chosen with them (0: the request's)
     std::optional<QString> folderResult;
     std::vector<MessageShown> messages;
     std::vector<InputAsked> inputs;
     std::vector<dialogs::OpenRequest> opens;
     std::vector<dialogs::SaveRequest> saves;
     QStringList folderTitles;
+};
+
+// A login step that admits a user of the tests without asking.
+class ScriptedLogin : public pagewright::shell::LoginStep {
+public:
+    pagewright::shell::LoginAnswer run(pagewright::shell::ProgramValues& v) override
+    {
+        v.userName = QStringLiteral("tester");
+        v.startPageName.clear();
+        return pagewright::shell::LoginAnswer::LoggedIn;
+    }
 };
 
 struct ShellFixture {
@@ -136,10 +150,12 @@ struct ShellFixture {
         sheetcraft::uiStatic()->LetIsTansyVersion(false);
         dialogs::install(shown);
         frmMain::setProcessEnder([this] { ++ended; });
+        pagewright::shell::setLoginStep(std::make_shared<ScriptedLogin>());
     }
     ~ShellFixture()
     {
         window.reset();
+        pagewright::shell::setLoginStep(nullptr);
         frmMain::setProcessEnder(nullptr);
         dialogs::reset();
     }

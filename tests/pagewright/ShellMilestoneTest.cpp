@@ -146,7 +146,7 @@ TEST(ShellMilestone, ASecondStartShowsItsPageInANewTabOfTheFirst)
     main.Form_Load();
     ASSERT_TRUE(ShellFixture::waitFor([&] { return main.tabWorkArea().count() == 1; }));
 
-    winlibtest::ChildProcess later(QStringLiteral(PAGEWRIGHT_PATH), {second},
+    winlibtest::ChildProcess later(QStringLiteral(SHELL_CHILD_PATH), {"program", second},
                                    {"XDG_RUNTIME_DIR=" + runtime.path(), "QT_QPA_PLATFORM=offscreen"});
     ShellFixture::waitFor([&] { return !later.running(); }, 20000);
     ASSERT_FALSE(later.running());

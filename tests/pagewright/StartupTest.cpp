@@ -141,6 +141,19 @@ TEST(StartupTest, ARefusedLoginEndsTheProcessBeforeAnythingElse)
     EXPECT_FALSE(out.contains("after Main")) << out.toStdString();
 }
 
+TEST(StartupTest, ClosingTheLoginDialogEndsTheProcess)
+{
+    QTemporaryDir config;
+    winlibtest::ChildProcess child(QStringLiteral(SHELL_CHILD_PATH), {QStringLiteral("unlogged")},
+                                   {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + config.path()});
+    const int status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << child.standardError().toStdString();
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const QString out = QString::fromUtf8(child.standardOutput());
+    EXPECT_TRUE(out.contains("login shown\n")) << out.toStdString();
+    EXPECT_FALSE(out.contains("after Main")) << out.toStdString();
+}
+
 TEST(StartupTest, TheTransitionEffectIsAskedForOnlyWithADigitFileFromTwoToNine)
 {
     const struct {
