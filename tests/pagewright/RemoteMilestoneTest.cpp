@@ -56,9 +56,9 @@ int runHost(const QStringList& args, const QByteArray& input = {})
 
 // The login as start-up runs it until the login dialog takes its place: the
 // exchange with the host's user manager, then the user's start page.
-class ScriptedLogin : public pagewright::shell::LoginStep {
+class HostLogin : public pagewright::shell::LoginStep {
 public:
-    ScriptedLogin(int32_t port, QString user, QString password)
+    HostLogin(int32_t port, QString user, QString password)
         : port_(port), user_(std::move(user)), password_(std::move(password))
     {
     }
@@ -150,7 +150,7 @@ TEST(RemoteMilestone, AlicesStartPageFromTheHostShowsAsTheLocalSample)
         pagewright::shell::setLoginStep(nullptr);
         keelbase::RemoteCallClient::ClearTicket(QStringLiteral("127.0.0.1"), port);
     });
-    pagewright::shell::setLoginStep(std::make_shared<ScriptedLogin>(port, "alice", "alice-pass-1"));
+    pagewright::shell::setLoginStep(std::make_shared<HostLogin>(port, "alice", "alice-pass-1"));
     ASSERT_EQ(pagewright::shell::loginStep().run(values), pagewright::shell::LoginAnswer::LoggedIn)
         << readLog().toStdString();
     EXPECT_EQ(values.startPageName, QString::fromLatin1(samplepage::kPageFile));
