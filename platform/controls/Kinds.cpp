@@ -7,6 +7,7 @@
 #include "platform/controls/ControlEvents.h"
 #include "platform/controls/ControlRegistry.h"
 #include "platform/controls/ControlState.h"
+#include "platform/controls/Form.h"
 #include "platform/graphics/Surface.h"
 #include "platform/window/AdoptedWidget.h"
 #include "platform/window/WidgetHost.h"
@@ -682,6 +683,8 @@ PictureBox::~PictureBox()
 
 std::shared_ptr<window::WidgetHost> PictureBox::host() const { return detached() ? nullptr : d_->host; }
 
+Ref<Object> PictureBox::Controls() const { return controlsOf(widget()); }
+
 int16_t PictureBox::Appearance() const { return d_->appearance; }
 
 void PictureBox::LetAppearance(int16_t value)
@@ -747,7 +750,8 @@ const MemberTable* PictureBox::memberTable() const
             .set("Picture", member(&T::SetPicture))
             .let("Picture", member(&T::SetPicture))
             .get("AutoRedraw", member(&T::AutoRedraw))
-            .let("AutoRedraw", member(&T::LetAutoRedraw));
+            .let("AutoRedraw", member(&T::LetAutoRedraw))
+            .get("Controls", member(&T::Controls));
         return t;
     }());
     return &table;
