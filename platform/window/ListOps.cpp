@@ -71,12 +71,23 @@ ExtendedUi* extendedUiOf(QComboBox* combo) { return combo->findChild<ExtendedUi*
 
 const char* const kExtentProperty = "pwHorizontalExtent";
 
+// Adding an entry never chooses one (Qt chooses the first entry of an empty
+// combo box) and leaves an edit window's text as it was.
+void insertKeepingSelection(QComboBox& c, int index, const QString& text)
+{
+    const int before = c.currentIndex();
+    const QString shown = c.currentText();
+    c.insertItem(index, text);
+    if (before < 0 && c.currentIndex() >= 0) c.setCurrentIndex(-1);
+    if (c.isEditable() && c.currentText() != shown) c.setEditText(shown);
+}
+
 }  // namespace
 
 int32_t append(Handle h, const QString& t)
 {
     if (QComboBox* c = comboOf(h)) {
-        c->addItem(t);
+        insertKeepingSelection(*c, c->count(), t);
         return c->count() - 1;
     }
     if (QListWidget* l = listOf(h)) {
@@ -92,7 +103,7 @@ int32_t insert(Handle h, int32_t index, const QString& t)
     if (index == -1) return append(h, t);
     if (index < 0 || index > n) return -1;
     if (QComboBox* c = comboOf(h)) {
-        c->insertItem(index, t);
+        insertKeepingSelection(*c, index, t);
         return index;
     }
     if (QListWidget* l = listOf(h)) {

@@ -105,3 +105,64 @@ TEST_F(Forms, UnloadEmptiesTheList)
 }
 
 }  // namespace
+
+namespace {
+
+// A text box without a length limit keeps whatever the program sets in it.
+TEST_F(Forms, ALongTextSetStaysWhole)
+{
+    auto box = refCast<TextBox>(form->Add(QStringLiteral("VB.TextBox"), QStringLiteral("txtLong")));
+    const QString big(4 * 1024 * 1024, u'y');
+    box->LetText(big);
+    EXPECT_EQ(box->Text().size(), big.size());
+    EXPECT_EQ(box->lineEdit()->text().size(), big.size());
+    box->LetMaxLength(5);
+    EXPECT_EQ(box->Text().size(), big.size()) << "a limit set later stops typing only";
+}
+
+}  // namespace
+
+namespace {
+
+// A list changed through its widget (the window layer's list operations do
+// so) is the list the control answers, also once the widget is gone.
+TEST_F(Forms, ListsChangedThroughTheirWidgetsAnswerTheirEntries)
+{
+    auto combo = refCast<ComboBox>(form->Add(QStringLiteral("VB.ComboBox"), QStringLiteral("cbo")));
+    auto list = refCast<ListBox>(form->Add(QStringLiteral("VB.ListBox"), QStringLiteral("lst")));
+    combo->comboBox()->addItem(QStringLiteral("x"));
+    combo->comboBox()->insertItem(0, QStringLiteral("w"));
+    combo->AddItem(QStringLiteral("y"));
+    combo->comboBox()->setItemText(1, QStringLiteral("X"));
+    EXPECT_EQ(combo->ListCount(), 3);
+    EXPECT_EQ(QStringList({combo->List(0), combo->List(1), combo->List(2)}), QStringList({"w", "X", "y"}));
+    combo->comboBox()->removeItem(0);
+    EXPECT_EQ(combo->ListCount(), 2);
+    combo->LetListIndex(1);
+    EXPECT_EQ(combo->Text(), QStringLiteral("y"));
+
+    list->listWidget()->addItem(QStringLiteral("a"));
+    list->AddItem(QStringLiteral("b"));
+    list->listWidget()->insertItem(0, QStringLiteral("first"));
+    EXPECT_EQ(list->ListCount(), 3);
+    EXPECT_EQ(list->List(0), QStringLiteral("first"));
+    list->LetStyle(1);
+    list->LetSelected(2, true);
+    EXPECT_TRUE(list->Selected(2));
+    delete list->listWidget()->takeItem(0);
+    EXPECT_EQ(list->ListCount(), 2);
+    EXPECT_TRUE(list->Selected(1)) << "the ticks move with their entries";
+    list->listWidget()->clear();
+    EXPECT_EQ(list->ListCount(), 0);
+    list->listWidget()->addItem(QStringLiteral("kept"));
+    EXPECT_EQ(list->ListCount(), 1);
+
+    combo->Remove();
+    list->Remove();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(combo->ListCount(), 2);
+    EXPECT_EQ(combo->List(1), QStringLiteral("y"));
+    EXPECT_EQ(list->ListCount(), 1) << "the widget's end leaves the last entries";
+}
+
+}  // namespace

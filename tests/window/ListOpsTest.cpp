@@ -59,7 +59,11 @@ TEST_F(ListOps, EditAndReadBothKinds)
 
 TEST_F(ListOps, TheWidgetsShowWhatTheOperationsDid)
 {
+    combo->setEditable(true);
+    combo->setEditText(QStringLiteral("typed"));
     list::append(comboHandle, QStringLiteral("a"));
+    EXPECT_EQ(combo->currentIndex(), -1) << "adding chooses nothing";
+    EXPECT_EQ(combo->currentText(), QStringLiteral("typed"));
     list::append(comboHandle, QStringLiteral("b"));
     list::select(comboHandle, 1);
     EXPECT_EQ(combo->currentText(), QStringLiteral("b"));

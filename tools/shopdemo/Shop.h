@@ -10,6 +10,7 @@
 
 #include "interfaces/Data.h"
 #include "interfaces/Library.h"
+#include "keelbase/data/binding/qoForm.h"
 #include "keelbase/data/metadata/qoProps.h"
 #include "keelbase/data/metadata/qoTable.h"
 

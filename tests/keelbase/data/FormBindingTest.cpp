@@ -5,6 +5,7 @@
 #include "BindingTestSupport.h"
 
 #include "keelbase/core/Lib.h"
+#include "keelbase/data/binding/ListWrappers.h"
 #include "keelbase/data/binding/qoForm.h"
 #include "platform/Error.h"
 #include "platform/data/Recordset.h"

@@ -6,6 +6,7 @@
 #include "keelbase/core/Lib.h"
 #include "keelbase/data/binding/ListWrappers.h"
 #include "platform/Error.h"
+#include "platform/window/ListOps.h"
 
 #include <QListWidget>
 #include <QScrollBar>
@@ -261,6 +262,7 @@ TEST_F(ListWrappers, WindowsThatAreNoListChangeNothing)
     auto gone = add<ComboBox>("VB.ComboBox", "cboGone");
     const int32_t goneHandle = gone->hWnd();
     gone->Remove();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (int32_t h : {0, text->hWnd(), goneHandle}) {
         auto c = lib.NewqoComboBox(h, Variant("a|b"), Variant("1|2"));
         auto l = lib.NewqoList(h, Variant("a|b"), Variant("1|2"));
