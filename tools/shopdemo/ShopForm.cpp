@@ -24,17 +24,26 @@ const QString kView = QStringLiteral("vwOrder");
 
 QString cellText(const pw::Variant& value) { return value.isNull() ? QStringLiteral("-") : value.toString(); }
 
-// Runs a statement; its rows, or null with the reason in error.
-pw::Ref<pw::data::Recordset> rowsOf(const pw::Ref<pw::IDataBase>& db, const QString& sql, QString* error)
+// Runs a statement; its operation, or null with the reason in error.
+pw::Ref<keelbase::DBOperation> run(const pw::Ref<pw::IDataBase>& db, const QString& sql, QString* error)
 {
     keelbase::Lib lib;
     pw::Ref<keelbase::DBOperation> op = lib.NewDBOperation(pw::Variant(sql));
-    if (!db->Execute(op)) {
-        *error = op->Result()->ErrorInfo()->Description();
-        if (error->isEmpty()) *error = QStringLiteral("the statement was not run: ") + sql;
-        return nullptr;
-    }
-    return pw::refCast<pw::data::Recordset>(op->Result()->Value().toObject());
+    if (db->Execute(op)) return op;
+    *error = op->Result()->ErrorInfo()->Description();
+    if (error->isEmpty()) *error = QStringLiteral("the statement was not run: ") + sql;
+    return nullptr;
+}
+
+// The rows of a SELECT, or null with the reason in error.
+pw::Ref<pw::data::Recordset> rowsOf(const pw::Ref<pw::IDataBase>& db, const QString& sql, QString* error)
+{
+    pw::Ref<keelbase::DBOperation> op = run(db, sql, error);
+    if (!op) return nullptr;
+    const pw::Variant rows = op->Result()->Value();
+    auto rs = rows.isObject() ? pw::refCast<pw::data::Recordset>(rows.toObject()) : nullptr;
+    if (!rs) *error = QStringLiteral("no rows from: ") + sql;
+    return rs;
 }
 
 // The order's id, customer, date, price and note as the object holds them.
@@ -156,7 +165,7 @@ bool runOrderForm(QTextStream& out, const pw::Ref<ShopLib>& shop, const pw::Ref<
     const QString update = QStringLiteral("UPDATE ") + orders->host()->tableInDB_ +
                            pw::refCast<keelbase::UpdateSeed>(seed)->ToUpdataClause() +
                            QStringLiteral(" WHERE OrderID = ") + QString::number(id.toInt());
-    if (!rowsOf(db, update, error) && !error->isEmpty()) return false;
+    if (!run(db, update, error)) return false;
     pw::Ref<pw::data::Recordset> after =
         rowsOf(db, orderSelect + QStringLiteral(" WHERE OrderID = ") + QString::number(id.toInt()), error);
     if (!after) return false;

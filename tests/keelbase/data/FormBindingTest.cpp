@@ -10,6 +10,8 @@
 #include "platform/Error.h"
 #include "platform/data/Recordset.h"
 
+#include "Shop.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -432,6 +434,59 @@ TEST(FormBindingLib, ConstructorsCastsTestsAndNames)
         pw::Args args{Variant(int32_t(0))};
         EXPECT_TRUE(pw::invoke(lib, QString::fromUtf8(ctor), pw::kMethod, args).isObject()) << ctor;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Shop's orders through a form: written, read back, refused when a text
+// does not convert, and only the boxes of the view named.
+class ShopForm : public FormBinding {
+protected:
+    pw::Ref<shopdemo::ShopLib> shop = shopdemo::makeShop();
+    pw::Ref<pw::IData> order()
+    {
+        auto o = pw::refCast<pw::IData>(shop->shopClasses()->classes_[1]->NewInstance());
+        o->LetValue(1, Variant(int32_t(101)));
+        o->LetValue(2, Variant(int32_t(1)));
+        o->LetValue(4, Variant(12.5));
+        o->LetValue(8, Variant("2008-03-01"));
+        o->LetValue(16, Variant("pens"));
+        return o;
+    }
+    pw::Ref<TextBox> box(const char* name) { return refCast<TextBox>(controlNamed(QString::fromUtf8(name))); }
+};
+
+TEST_F(ShopForm, AnOrderWrittenAndReadBackEqualsItself)
+{
+    for (const char* field : {"OrderID", "CustID", "Price", "OrderDate", "Note"})
+        add("VB.TextBox", QStringLiteral("vwOrder_") + QString::fromUtf8(field));
+    add("VB.TextBox", "vwOther_Note");
+    add("VB.TextBox", "Note");
+    auto o = order();
+    auto bound = bind();
+    ASSERT_TRUE(o->WriteToQoForm(bound, 0, QStringLiteral("vwOrder")));
+    EXPECT_EQ(box("vwOrder_Price")->Text(), QStringLiteral("12.5"));
+    EXPECT_EQ(box("vwOther_Note")->Text(), QString()) << "another view's box";
+    EXPECT_EQ(box("Note")->Text(), QString());
+    auto copy = order();
+    copy->LetValue(16, Variant("other"));
+    ASSERT_TRUE(copy->ReadFromQoForm(bound, 0, QStringLiteral("vwOrder")));
+    for (int32_t prop : {1, 2, 4, 8, 16}) {
+        EXPECT_EQ(copy->GetValue(prop).toString(), o->GetValue(prop).toString()) << prop;
+        EXPECT_EQ(copy->GetValue(prop).type(), o->GetValue(prop).type()) << prop;
+    }
+
+    box("vwOrder_Price")->LetText(QStringLiteral("abc"));
+    box("vwOrder_Note")->LetText(QStringLiteral("new"));
+    EXPECT_FALSE(copy->ReadFromQoForm(bound, 0, QStringLiteral("vwOrder")));
+    EXPECT_EQ(copy->GetValue(16).toString(), QStringLiteral("pens")) << "nothing changes";
+    EXPECT_EQ(copy->GetValue(4).toDouble(), 12.5);
+    // Only the selected property: the note alone reads.
+    ASSERT_TRUE(copy->ReadFromQoForm(bound, 16, QStringLiteral("vwOrder")));
+    EXPECT_EQ(copy->GetValue(16).toString(), QStringLiteral("new"));
+    EXPECT_FALSE(copy->ReadFromQoForm(pw::Ref<pw::Object>(form), 0, QStringLiteral("vwOrder"))) << "no qoForm";
 }
 
 }  // namespace
