@@ -75,6 +75,9 @@ echo "brushdemo drew the brush sample sheet to build/brushes.png"
 # filtered and sorted result set, the distinct notes).
 echo "shopdemo:"
 "$bin/shopdemo" --file build/shop.db --create
+# The order form: the first order written into a form of the control layer,
+# pictured to build/shop-form.png, changed and read back into the row.
+"$bin/shopdemo" --file build/shop.db --form build/shop-form.png
 
 # The program on the sample page: in its window when there is a display,
 # else the main window showing the page, saved without one. A file named by

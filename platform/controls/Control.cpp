@@ -5,6 +5,7 @@
 #include "platform/OleColor.h"
 #include "platform/Reported.h"
 #include "platform/controls/ControlEvents.h"
+#include "platform/controls/Form.h"
 #include "platform/graphics/TextSize.h"
 #include "platform/richtext/RtfReader.h"
 #include "platform/window/AdoptedWidget.h"
@@ -300,6 +301,28 @@ Ref<IControl> WindowedControl::Container() const
     return w ? controlOf(w->parentWidget()) : Ref<IControl>();
 }
 
+Ref<Object> WindowedControl::Parent() const
+{
+    QWidget* w = state_->live();
+    if (!w) return {};
+    if (Ref<Form> form = Form::of(w)) return form;
+    Ref<IControl> outer;
+    for (QWidget* up = w->parentWidget(); up; up = up->parentWidget())
+        if (Ref<IControl> c = controlOf(up)) outer = c;
+    return outer;
+}
+
+QString WindowedControl::TypeName() const
+{
+    static const char* const names[] = {"PictureBox", "Label",       "TextBox",      "Frame",      "CommandButton",
+                                        "CheckBox",   "OptionButton", "ComboBox",     "ListBox",    "HScrollBar",
+                                        "VScrollBar", "Timer",        "DriveListBox", "DirListBox", "FileListBox",
+                                        "Shape",      "Line",         "Image",        "Data",       "OLE",
+                                        "VBControlExtender", "Object", "Object"};
+    const auto at = size_t(kind_);
+    return QString::fromLatin1(at < std::size(names) ? names[at] : "Object");
+}
+
 int32_t WindowedControl::Left() const { return state_->geometry.x(); }
 int32_t WindowedControl::Top() const { return state_->geometry.y(); }
 int32_t WindowedControl::Width() const { return state_->geometry.width(); }
@@ -534,6 +557,8 @@ void addCommon(MemberTable& t, bool styled)
         .get("hWnd", member<T>(&W::hWnd))
         .method("SetFocus", member<T>(&W::SetFocus))
         .get("Container", member<T>(&W::Container))
+        .get("Parent", member<T>(&W::Parent))
+        .get("TypeName", member<T>(&W::TypeName))
         .get("Left", member<T>(&W::Left))
         .let("Left", member<T>(&W::LetLeft))
         .get("Top", member<T>(&W::Top))

@@ -87,6 +87,11 @@ public:
     void SetFocus();
     // The control the widget lives in, or Nothing (a form, a plain widget).
     Ref<IControl> Container() const;
+    // The form the control lies on (Form.h), or on a window that is no
+    // form its outermost container control; Nothing when it lies on neither.
+    Ref<Object> Parent() const;
+    // The class part of the kind's ProgID ("TextBox" for VB.TextBox).
+    virtual QString TypeName() const;
 
     int32_t Left() const;
     void LetLeft(int32_t value);
@@ -276,6 +281,8 @@ public:
     // Its widget host; its backing image is the drawing surface.
     std::shared_ptr<window::WidgetHost> host() const;
     const MemberTable* memberTable() const override;
+    // The controls inside it, in the order they were made.
+    Ref<Object> Controls() const;
 
     int16_t Appearance() const;
     void LetAppearance(int16_t value);

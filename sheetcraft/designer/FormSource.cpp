@@ -169,16 +169,17 @@ void UI::LoadUIForm(const pw::Ref<IUIForm>& oUIForm)
     UnloadUIForm();
     if (!oUIForm) return;
     s_.hookedUIForm = keelbase::HookedObject::GetOrCreateHookedObject(oUIForm);
+    s_.uiForm = pw::WeakRef<IUIForm>(oUIForm);
     oUIForm->Load(pw::Ref<UI>(this));
 }
 
 void UI::UnloadUIForm()
 {
-    const pw::Ref<keelbase::HookedObject> hooked = pw::refCast<keelbase::HookedObject>(s_.hookedUIForm);
+    const pw::Ref<IUIForm> form = s_.uiForm.lock();
     // Forgotten first, so that an Unload that reaches back here finds no form.
     s_.hookedUIForm = {};
-    if (!hooked) return;
-    if (const pw::Ref<IUIForm> form = pw::refCast<IUIForm>(hooked->GetObject())) form->Unload();
+    s_.uiForm = {};
+    if (form) form->Unload();
 }
 
 }  // namespace sheetcraft

@@ -30,6 +30,8 @@ foreach(probe_header IN ITEMS
     "layering_probe_database_to_metadata|keelbase/data/metadata/qoProps.h"
     "layering_probe_metadata_to_query|keelbase/data/query/Condition.h"
     "layering_probe_query_to_results|keelbase/data/results/DataStatics.h"
+    "layering_probe_results_to_binding|keelbase/data/binding/qoForm.h"
+    "layering_probe_binding_to_controls|platform/controls/Form.h"
     "layering_probe_platform_to_data|platform/data/SqlTokens.h"
     "layering_probe_keelbase_to_paintwell|paintwell/gdiplus/cRect.h"
     "layering_probe_gdiplus_to_global|paintwell/global/cGDIPlusGlobal.h"

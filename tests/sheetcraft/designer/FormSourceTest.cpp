@@ -271,6 +271,45 @@ TEST_F(DesignerEdit, TheDesignerNeverKeepsAFormAlive)
     EXPECT_EQ(log, QStringList({"F.Load(ui)"}));
 }
 
+// A form that already carries a dispatch hook of its own gets no hooked
+// wrapper; it is loaded and unloaded all the same, and not kept alive.
+TEST_F(DesignerEdit, AFormWithAnotherHookIsUnloaded)
+{
+    struct Plain : pw::DispatchHook {
+        int32_t idOfName(pw::Object& t, const QString& n, int32_t& id) override
+        {
+            return pw::dispatch::idOfOwnName(t, n, id);
+        }
+        int32_t call(pw::Object& t, int32_t id, int k, pw::Args& a, pw::Variant* r) override
+        {
+            return pw::dispatch::callOwn(t, id, k, a, r);
+        }
+    };
+    load();
+    QStringList log;
+    auto hooked = [&](const char* name) {
+        auto form = pw::makeRef<LoggingForm>(name, log);
+        EXPECT_TRUE(pw::dispatch::installHook(*form, std::make_shared<Plain>()));
+        return form;
+    };
+    auto first = hooked("F");
+    ui->LoadUIForm(first);
+    ui->UnloadUIForm();
+    EXPECT_EQ(log, QStringList({"F.Load(ui)", "F.Unload"}));
+
+    auto dropped = hooked("G");
+    const pw::WeakRef<LoggingForm> weak(dropped);
+    ui->LoadUIForm(dropped);
+    dropped = {};
+    EXPECT_FALSE(weak.lock()) << "the designer keeps no form alive";
+    ui->UnloadUIForm();
+
+    auto last = hooked("H");
+    ui->LoadUIForm(last);
+    ui->Destroy();
+    EXPECT_EQ(log, QStringList({"F.Load(ui)", "F.Unload", "G.Load(ui)", "H.Load(ui)", "H.Unload"}));
+}
+
 TEST_F(DesignerEdit, DestroyUnloadsTheFormBeforeAnythingElse)
 {
     load();
