@@ -113,14 +113,6 @@ bool UI::UseOwnUndoRedoList()
     return s_.unDoReDoList && s_.unDoReDoList != uiStatic()->UnDoReDoList();
 }
 
-void UI::UnloadPlayers()
-{
-    s_.players.clear();
-    s_.animationControls.clear();
-    s_.controlWrappers.clear();
-    s_.playersStarted = false;
-}
-
 void UI::Destroy()
 {
     // A late tick would run on a torn-down designer: the timer goes first.
