@@ -46,7 +46,7 @@ struct SlideListRecord {
     bool saved = false;
 };
 
-class SHEETCRAFT_API cImageList : public virtual pw::IStreamPersistence2 {
+class SHEETCRAFT_API cImageList : public virtual pw::IStreamPersistence2, public virtual pw::IStandaloneRecord {
 public:
     cImageList();
 
