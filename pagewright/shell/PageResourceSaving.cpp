@@ -13,6 +13,7 @@
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/Global.h"
+#include "sheetcraft/model/ItemFiles.h"
 #include "sheetcraft/model/Page.h"
 #include "sheetcraft/model/RemoteFileGet.h"
 #include "sheetcraft/model/RemoteNames.h"
@@ -251,7 +252,7 @@ void frmPageViewer::SaveObjectResourceAs()
         const pw::Ref<sheetcraft::IDataStorage> store = provider->Storage();
         static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
         if (value.startsWith(u'{')) {
-            local = packageItemFile(store, value);
+            local = sheetcraft::packageItemFile(store, value);
         } else if (digits.match(value).hasMatch()) {
             pw::Variant created, modified, memo, mime, original;
             store->GetItemFileInfo(pw::Variant(value), created, modified, memo, mime, original);

@@ -111,10 +111,6 @@ public:
     QString fetchRemoteResource(const pw::Ref<sheetcraft::DataProvider>& provider, const QString& value);
     // The chooser's entry for a file of that extension ("jpg 图像|*.jpg").
     static QString resourceFilterOf(const QString& extension);
-    // A package item written into the private temporary folder under the
-    // name its "{key}" gives (reused when this process wrote it for the same
-    // key); empty when the key leaves no name or the write fails.
-    static QString packageItemFile(const pw::Ref<sheetcraft::IDataStorage>& store, const QString& key);
     // External editing (PageExternalEdit.cpp): the selected text as an RTF
     // file in the desktop's default application for RTF, read back as one
     // undoable change when the file changed.

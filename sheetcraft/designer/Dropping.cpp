@@ -445,10 +445,8 @@ void UI::LoadPageFromFile(const LayerRef& oLyDropTo, const QString& sFile, int32
 {
     const pw::Ref<UI> self(this);
     InsertPageFileAt(oLyDropTo, sFile, lLeft, lTop);
-    const pw::Ref<signalry::EventCollection> events = EventCollection();
-    const bool wasRaising = events ? events->BeginRaiseEvent() : false;
-    // Players come with their kinds; until then no object has one to attach.
-    if (events) events->LetBeginRaiseEvent(wasRaising);
+    // The dropped page's live components, in any mode.
+    if (oLyDropTo) AttachPlayers(oLyDropTo->Children());
 }
 
 }  // namespace sheetcraft

@@ -246,7 +246,7 @@ void UI::onLoadTick()
     ws->LetCanLayOut(true);
     ws->Layer()->Draw();
     ws->Layout();
-    // Placing the page's players and hosted controls comes with the players work.
+    StartPagePlayers();
     if (const pw::Ref<layerdeck::qoWorkArea> area = ws->WorkArea()) area->LetBeginRaiseEvent(true);
     EventCollection()->LetBeginRaiseEvent(true);
     raiseEvent("NavigateComplete", {objectArg(s_.page)});

@@ -114,14 +114,6 @@ bool UI::UseOwnUndoRedoList()
     return s_.unDoReDoList && s_.unDoReDoList != uiStatic()->UnDoReDoList();
 }
 
-void UI::UnloadPlayers()
-{
-    s_.players.clear();
-    s_.animationControls.clear();
-    s_.controlWrappers.clear();
-    s_.playersStarted = false;
-}
-
 void UI::Destroy()
 {
     // A remote fetch waits in a message-pumping wait further up this

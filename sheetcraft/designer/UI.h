@@ -126,9 +126,26 @@ public:
     // The one-shot load timer while a load waits for its tick.
     pw::Ref<keelbase::Timer> LoadTimer() const { return loadTimer_; }
     static void refuseUnplaceablePage(const pw::Ref<sheetcraft::Page>& page, const QString& source);
-    // Unloads the placed players and forgets the animation and hosted
-    // controls; the players work removes them from the host form.
+    // Unloads the players (in list order), terminates the animation
+    // controls, then removes every control the designer made for the page
+    // through its Remove; nothing else on the host is touched.
     void UnloadPlayers();
+
+    // ---- Live components of a shown page (Players.cpp) ----
+    // Once per page, in view mode: the animation layers, then the live
+    // components and the named objects of the whole page.
+    void StartPagePlayers();
+    // Walks the layers and their subtrees: a live component for each object
+    // that has one, and the named texts, pictures, GIF and Flash players and
+    // buttons registered with the event collection (the first of a name
+    // wins). The collection's raising state is put back.
+    void AttachPlayers(const pw::Ref<layerdeck::qoLayers>& layers);
+    void CreateAnimationControl(const pw::Ref<layerdeck::qoLayer>& oLayer, const pw::Ref<IWSObject>& oWsObj);
+    void CreatePlayerForLayer(const pw::Ref<layerdeck::qoLayer>& oLayer, const pw::Ref<IWSObject>& oWsObj);
+    // The player made for the object, or Nothing.
+    pw::Ref<IWSPlayerInterface> CreatePlayer(const pw::Ref<layerdeck::qoLayer>& oLayer,
+                                             const pw::Ref<IWSObject>& oWsObj);
+    bool PlayersStarted() const { return s_.playersStarted; }
 
     // ---- Drawing (Drawing.cpp) ----
     // Re-records the drawing of oLayer, or with Nothing of the page layer;

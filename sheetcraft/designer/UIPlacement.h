@@ -5,9 +5,13 @@
 
 #include "layerdeck/layers/qoLayer.h"
 #include "platform/Object.h"
+#include "platform/controls/Control.h"
+#include "sheetcraft/kinds/IWSPlayer.h"
+#include "sheetcraft/model/IAnimationControl.h"
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace sheetcraft {
 
@@ -19,10 +23,15 @@ enum qoUIAlignmentEnum : int32_t {
 };
 
 // A live window placed on the host for a layer (a player, an animation or
-// a hosted control): the layer it stands for and how to move it.
+// a hosted control): the layer it stands for, how to move it, the typed
+// object the designer drives (a player or an animation control) and the
+// controls the registry made for it, which go when the page goes.
 struct PlacedWindow {
     pw::Ref<layerdeck::qoLayer> layer;
     std::function<void(int32_t left, int32_t top, int32_t width, int32_t height)> move;
+    pw::Ref<IWSPlayerInterface> player = {};
+    pw::Ref<IAnimationControl> animation = {};
+    std::vector<pw::Ref<pw::controls::IControl>> controls = {};
 };
 
 }  // namespace sheetcraft

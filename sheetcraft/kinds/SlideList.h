@@ -2,7 +2,8 @@
 // The slide list of a slide show (cImageList): one entry a slide, with its
 // identifier, a large and a small picture in memory and as JPEG file names
 // in the provider's auto folder, and whether it takes part in automatic
-// play. Stored as "Sheetcraft.cImageList": the count ("0"), one
+// play. It lays its slides out as a row of thumbnail layers and is their
+// event sink. Stored as "Sheetcraft.cImageList": the count ("0"), one
 // "ID|large|small|visible" item an entry ("I<i>") and the current index
 // ("1"); never the pictures.
 //
@@ -14,6 +15,7 @@
 // entry keeping its name and its mark.
 
 #include "interfaces/Persistence.h"
+#include "layerdeck/layers/ILayerEventSinker.h"
 #include "platform/Picture.h"
 #include "platform/Variant.h"
 #include "sheetcraft/Api.h"
@@ -46,7 +48,9 @@ struct SlideListRecord {
     bool saved = false;
 };
 
-class SHEETCRAFT_API cImageList : public virtual pw::IStreamPersistence2 {
+class SHEETCRAFT_API cImageList : public virtual pw::IStreamPersistence2,
+                                  public virtual pw::IStandaloneRecord,
+                                  public virtual layerdeck::ILayerEventSinker {
 public:
     cImageList();
 
@@ -75,6 +79,45 @@ public:
     bool GetVisible(int32_t lIndex);
     pw::Variant SetVisible(int32_t lIndex, bool Newval);
     pw::Ref<cImageList> Clone(bool bShallow = true);
+    // A row of thumbnail layers under oParent (which holds nothing else),
+    // one per entry, lSmallWidth + 20 apart from lSmallLeft, each showing
+    // its slide's large picture in the large area while hovered, and this
+    // list their event sink. lOutRightEdge: where a next thumbnail would go.
+    void RecalLayout(const pw::Ref<layerdeck::qoLayer>& oParent, int32_t lSmallLeft, int32_t lSmallTop,
+                     int32_t lSmallWidth, int32_t lSmallHeight, int32_t lLargeLeft, int32_t lLargeTop,
+                     int32_t lLargeWidth, int32_t lLargeHeight, int32_t& lOutRightEdge);
+
+    // The thumbnails' events: the frame, the eye and the preview before a
+    // thumbnail is drawn; focus makes its slide current; a double click
+    // toggles its flag; a thumbnail dropped on another moves its slide
+    // there. A thumbnail whose Index names no entry changes nothing.
+    void BeforeLayout(const layerdeck::LayerRef& oSender, const pw::Ref<paintwell::cGDIGraphics>& oGr,
+                      const pw::Ref<paintwell::cGraphics>& oGrPlus, int32_t& lBlendDrawFunc) override;
+    void GotFocus(const layerdeck::LayerRef& oSender, const layerdeck::LayerRef& oLyLast) override;
+    void DblClick(const layerdeck::LayerRef& oSender, int32_t X, int32_t Y) override;
+    void AfterDrag(const layerdeck::LayerRef& oSender, int32_t lOffsetX, int32_t lOffsetY) override;
+    void KeyDown(const layerdeck::LayerRef&, int16_t, int16_t) override {}
+    void KeyUp(const layerdeck::LayerRef&, int16_t, int16_t) override {}
+    void KeyPress(const layerdeck::LayerRef&, int16_t&) override {}
+    void MouseDown(const layerdeck::LayerRef&, int16_t, int16_t, int32_t, int32_t) override {}
+    void MouseMove(const layerdeck::LayerRef&, int16_t, int16_t, int32_t, int32_t) override {}
+    void MouseUp(const layerdeck::LayerRef&, int16_t, int16_t, int32_t, int32_t) override {}
+    void MouseEnter(const layerdeck::LayerRef&, const layerdeck::LayerRef&) override {}
+    void MouseHover(const layerdeck::LayerRef&, int16_t, int16_t, int32_t, int32_t) override {}
+    void MouseLeave(const layerdeck::LayerRef&) override {}
+    void ReturnClick(const layerdeck::LayerRef&) override {}
+    void Click(const layerdeck::LayerRef&) override {}
+    void LostFocus(const layerdeck::LayerRef&) override {}
+    void Draw(const layerdeck::LayerRef&, const pw::Ref<paintwell::cGDIGraphics>&,
+              const pw::Ref<paintwell::cGraphics>&) override
+    {
+    }
+    void MouseWheel(const layerdeck::LayerRef&, bool) override {}
+    void BeforeDrag(const layerdeck::LayerRef&, bool&) override {}
+    void StartDrag(const layerdeck::LayerRef&) override {}
+    void DragOver(const layerdeck::LayerRef&, bool&) override {}
+    void Draging(const layerdeck::LayerRef&, int32_t, int32_t) override {}
+    void DragDrop(const layerdeck::LayerRef&, bool&) override {}
 
     // Library-internal.
     int32_t CurrentIndex() { return rec_.currentIndex; }
@@ -92,9 +135,16 @@ public:
 
 private:
     SlideEntry* at(int32_t lIndex);
+    // The entry index a thumbnail stands for, or -1.
+    int32_t thumbnailIndex(const layerdeck::LayerRef& oSender);
+
 
     SlideListRecord rec_;
 };
+
+// The eye drawn on a thumbnail whose slide plays (bitmap resource 108): a
+// 17 x 12 picture on white, white its transparent colour. Built once.
+SHEETCRAFT_API pw::Ref<pw::Picture> slideEyeMark();
 
 // The file name part of a stored or saved picture name (after the last "/"
 // or "\"); empty for a name that would leave the folder ("", ".", "..").

@@ -85,27 +85,31 @@ TEST(SlideShow, RecordsReadStepByStep)
     EXPECT_EQ(show->TagLockMode(), 7);
 }
 
-// Disabled: the serialized bytes are not edited in place this way yet.
-TEST(SlideShow, DISABLED_ABrokenSlideListFailsOnlyItsOwnRecord)
+// The list's entry is edited in the written bytes (same length) to hold a
+// non-numeric identifier: the slide show keeps an empty list and reads the
+// rest of its record; the list read on its own still fails.
+TEST(SlideShow, ABrokenSlideListFailsOnlyItsOwnRecord)
 {
     auto source = pw::makeRef<PPT>();
     source->ImageList()->Add(4, QStringLiteral("a.jpg"), {});
     source->LetSlideIds(QStringLiteral("4"));
+    source->LetTemplete(QStringLiteral("{T}"));
+    const QByteArray good = QByteArrayLiteral("4|a.jpg||1"), bad = QByteArrayLiteral("x|a.jpg||1");
     QByteArray bytes = serialized(pw::Ref<pw::Object>(source));
-    // The entry's stored text gets a non-numeric identifier.
-    const QByteArray good = QStringLiteral("4|a.jpg||1").toUtf8();
-    QByteArray bad = QStringLiteral("x|a.jpg||1").toUtf8();
-    QByteArray wide, wideBad;
-    for (QChar c : QStringLiteral("4|a.jpg||1")) wide.append(char(c.unicode())).append('\0');
-    for (QChar c : QStringLiteral("x|a.jpg||1")) wideBad.append(char(c.unicode())).append('\0');
-    if (bytes.contains(wide))
-        bytes.replace(wide, wideBad);
-    else
-        bytes.replace(good, bad);
+    ASSERT_EQ(bytes.count(good), 1);
+    bytes.replace(good, bad);
     auto read = deserialized<PPT>(bytes);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->SlideIds(), QStringLiteral("4"));
+    EXPECT_EQ(read->GUID(), source->GUID());
+    EXPECT_EQ(read->Templete(), QStringLiteral("{T}"));
+    ASSERT_TRUE(read->ImageList());
     EXPECT_EQ(read->ImageList()->Count(), 0);
+
+    QByteArray alone = serialized(pw::Ref<pw::Object>(source->ImageList()));
+    ASSERT_EQ(alone.count(good), 1);
+    alone.replace(good, bad);
+    EXPECT_FALSE(deserialized<cImageList>(alone));
 }
 
 TEST(SlideShow, RebirthAndClones)

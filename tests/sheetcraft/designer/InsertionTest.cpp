@@ -5,6 +5,14 @@
 
 #include "sheetcraft/designer/ContentCommands.h"
 #include "sheetcraft/designer/InsertKinds.h"
+#include "sheetcraft/kinds/SlideShow.h"
+#include "sheetcraft/kinds/WsPlayer.h"
+#include "sheetcraft/model/Url.h"
+
+#include "paintwell/gif/GifFrameWriter.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace designertest;
 
@@ -190,6 +198,54 @@ TEST_F(Insertion, InViewModeNothingIsRecorded)
     load({}, qoView);
     EXPECT_TRUE(ui->NewWsObject(qoIWSText));
     EXPECT_EQ(list->Count(), 0);
+}
+
+// Slide shows and players, from code and from a file, each one undoable
+// insertion; a GIF from a file takes its picture's size.
+TEST_F(Insertion, SlideShowsAndPlayersFromCodeAndFromAFile)
+{
+    QTemporaryDir dir;
+    const QString gif = dir.filePath(QStringLiteral("one.gif"));
+    {
+        std::vector<uint8_t> pixels(30 * 20, 1);
+        paintwell::gif::IndexCell cell{pixels.data(), 30, 30, 20};
+        paintwell::gif::ColorTable colours{};
+        QFile f(gif);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(paintwell::gif::writeOneFrameGif(cell, colours));
+    }
+    struct Case {
+        int32_t kind, type;
+        QString file;
+        QSize fromFile;
+    };
+    const Case cases[] = {
+        {6, qoIWSPPPT, "/d/talk.ppt", {280, 260}},  {7, qoIWSPWord, "/d/a.doc", {280, 260}},
+        {8, qoIWSPExcel, "/d/a.xls", {280, 260}},   {9, qoIWSPPdf, "/d/a.pdf", {280, 260}},
+        {10, qoIWSPFlash, "/d/a.swf", {280, 260}},  {11, qoIWSPVideo, "/d/a.avi", {280, 260}},
+        {13, qoIWSPGif, gif, {30, 20}},             {14, qoIWSPHtml, "/d/a.htm", {280, 260}},
+    };
+    load();
+    const int32_t atLoad = ui->Layer()->Children()->Count();
+    int32_t commands = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        for (const int32_t from : {int32_t(qoWOFromCode), int32_t(qoWOFromFile)}) {
+            const QString file = from == qoWOFromFile ? c.file : QString();
+            const auto made = ui->InsertWsObject(ui->Layer(), 20, 20, c.kind, from, file, {}, 0);
+            ASSERT_TRUE(made) << from;
+            const pw::Ref<IWSObject> object = objectOf(made);
+            EXPECT_EQ(object->GetType(), c.type);
+            const QSize size = from == qoWOFromFile ? c.fromFile : QSize(280, 260);
+            EXPECT_EQ(QSize(made->Width(), made->Height()), size);
+            EXPECT_EQ(object->Url()->value(), file);
+            if (from == qoWOFromFile) EXPECT_EQ(object->Url()->SourceType(), qoSrcFile);
+            EXPECT_EQ(list->Count(), ++commands);
+        }
+    }
+    // Each undoes on its own.
+    for (int32_t i = 0; i < commands; ++i) ui->UnDo();
+    EXPECT_EQ(ui->Layer()->Children()->Count(), atLoad);
 }
 
 TEST_F(Insertion, UndoRemovesRedoBringsBackTheSameLayer)

@@ -187,21 +187,22 @@ TEST(PageReadBack, AFailedReadLeavesEveryListAsItWas)
     EXPECT_EQ(f.namesOf(f.page->Children()), "G1,G2");
 }
 
-// Disabled: the read-back recalculates every layer's effect mode, so the
-// fixture must give the layer content that has one (still to do).
-TEST_F(ReadBack, DISABLED_AnAnimatedGifLayerStopsThePageFromPaintingByItself)
+// The read-back works the layers' effect modes out afresh: a visible layer
+// over the GIF's layer gives it one.
+TEST_F(ReadBack, AnAnimatedGifLayerStopsThePageFromPaintingByItself)
 {
-    for (int32_t effect : {2, 0}) {
-        SCOPED_TRACE(effect);
+    for (const bool covered : {true, false}) {
+        SCOPED_TRACE(covered);
         auto p = emptyPage(QStringLiteral("P"));
         auto gif = modCreator::NewWsPlayer(40, 40);
         gif->Init(qoIWSPGif, QString());
         p->Children()->Add(placed(gif, QStringLiteral("g"), 10, 10, 40, 40));
+        if (covered) p->Children()->Add(textObject("over", 20, 20, 60, 30));
         load(p);
-        layer("g")->LetEffectMode(effect);
         page->ReadFromLayer(pw::Ref<pw::Object>(ui), ws()->Layer());
-        EXPECT_EQ(page->CanAutoPaint(), effect == 0);
-        EXPECT_EQ(gif->AnimationMode(), effect > 0 ? 1 : -1);
+        EXPECT_EQ(layer("g")->EffectMode() > 0, covered);
+        EXPECT_EQ(page->CanAutoPaint(), !covered);
+        EXPECT_EQ(gif->AnimationMode(), covered ? 1 : -1);
     }
 }
 

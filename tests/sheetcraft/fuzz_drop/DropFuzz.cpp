@@ -10,6 +10,9 @@
 #include "platform/SystemClipboard.h"
 #include "sheetcraft/designer/UI.h"
 #include "sheetcraft/model/Global.h"
+#include "sheetcraft/model/modCreator.h"
+#include "sheetcraft/kinds/SlideShow.h"
+#include "sheetcraft/kinds/WsPlayer.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -24,8 +27,11 @@ const char* const kTypes[] = {"text/uri-list", "text/plain", "text/rtf", "image/
 constexpr int kTypeCount = int(sizeof(kTypes) / sizeof(kTypes[0]));
 constexpr int kRegisteredType = 5;
 
-// Window points: the page, text A, text B inside group G, the root.
-constexpr int32_t kDropPoints[][2] = {{25 + 250, 25 + 150}, {25 + 15, 25 + 15}, {25 + 75, 25 + 75}, {5, 5}};
+// Window points: the page, text A, text B inside group G, the root, the PDF
+// player, the slide show, and each of those two at its edge.
+constexpr int32_t kDropPoints[][2] = {{25 + 250, 25 + 150}, {25 + 15, 25 + 15}, {25 + 75, 25 + 75}, {5, 5},
+                                      {25 + 230, 25 + 25},  {25 + 230, 25 + 90}, {25 + 180, 25 + 5},
+                                      {25 + 279, 25 + 119}};
 
 struct DropReader {
     const uint8_t* data;
@@ -91,6 +97,12 @@ Outcome run(const uint8_t* data, size_t size)
     auto group = designertest::groupObject("G", 60, 40, 100, 80);
     group->Children()->Add(designertest::textObject("B", 5, 5, 50, 30));
     page->Children()->Add(group);
+    auto pdf = modCreator::NewWsPlayer(100, 60);
+    pdf->Init(qoIWSPPdf, QStringLiteral("/no/such/a.pdf"));
+    page->Children()->Add(designertest::placed(pdf, QStringLiteral("P"), 180, 5, 100, 40));
+    auto show = modCreator::NewPPTFromFile(QStringLiteral("/no/such/a.ppt"), 100, 60);
+    show->ImageList()->Add(1, QStringLiteral("{S1}.jpg"), QStringLiteral("{S1s}.jpg"));
+    page->Children()->Add(designertest::placed(show, QStringLiteral("S"), 180, 60, 100, 60));
     ui->LoadPage(page, qoEdit, false, {}, -1, -1);
     driver.rest(5);
     ui->WorkSpaceObject()->LetLySelectionMode(2 + (pointByte >> 7));
@@ -104,7 +116,8 @@ Outcome run(const uint8_t* data, size_t size)
         if (!type.isEmpty()) mime.setData(type, bytes);
     }
     const pw::Ref<pw::Object> dragData = pw::makeRef<pw::DragData>(&mime);
-    const auto& point = kDropPoints[pointByte & 3];
+    // Bit 5 reaches the player and the slide show.
+    const auto& point = kDropPoints[(pointByte & 3) | ((pointByte >> 3) & 4)];
     const int32_t shift = (pointByte >> 2) & 7;
     try {
         pw::Args over{pw::Variant(dragData), int32_t(1), int32_t(1), shift, point[0], point[1], int32_t(2)};
@@ -138,6 +151,11 @@ std::vector<QByteArray> seeds()
     out.push_back(QByteArray(1, 1) + dropRecord(kRegisteredType, dropUtf16(QStringLiteral("/no/digit.pg"))));
     out.push_back(QByteArray(1, 0) + dropRecord(kRegisteredType, QByteArray("2/odd")));
     out.push_back(QByteArray(1, 2) + dropRecord(1, "text") + dropRecord(3, dropImageBytes()));
+    // Onto the PDF player and the slide show.
+    out.push_back(QByteArray(1, 0x20) + dropRecord(0, "file:///tmp/other.pdf\r\n"));
+    out.push_back(QByteArray(1, 0x21) + dropRecord(0, "file:///tmp/talk.ppt\r\n"));
+    out.push_back(QByteArray(1, 0x21) + dropRecord(3, dropImageBytes()));
+    out.push_back(QByteArray(1, 0x22) + dropRecord(0, "file:///tmp/clip.avi\r\nfile:///tmp/a.gif\r\n"));
     return out;
 }
 
