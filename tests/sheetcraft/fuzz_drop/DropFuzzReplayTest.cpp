@@ -12,7 +12,9 @@ TEST(DropFuzzReplay, SeedsAreDecided)
     const std::vector<QByteArray> seeds = dropfuzz::seeds();
     testsupport::writeSeedsForFuzzer(seeds, QStringLiteral("drop"));
     EXPECT_EQ(dropfuzz::run(seeds[0]).dropEffect, 1);  // a text on the page
+    EXPECT_TRUE(dropfuzz::run(seeds[0]).qtDropTaken);
     EXPECT_EQ(dropfuzz::run(seeds[3]).dropEffect, 0);  // the root
+    EXPECT_FALSE(dropfuzz::run(seeds[3]).qtDropTaken);
     EXPECT_EQ(dropfuzz::run(seeds[8]).overEffect, 0);  // a remote address
     EXPECT_EQ(dropfuzz::run(seeds[9]).dropEffect, 0);  // two files
     EXPECT_EQ(dropfuzz::run(seeds[12]).dropEffect, 0);  // odd bytes
