@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+
 using namespace shelltest;
 
 namespace {
@@ -71,19 +72,20 @@ TEST(PageWindowDrop, APictureDroppedOnThePageWindowIsInsertedSavedAndListedThere
                         page->Top(layerdeck::qoPosRtWorkSpace) - (area ? area->TopPos() : 0));
     QWidget* box = viewer->picRoot()->widget();
     ASSERT_TRUE(box->acceptDrops());
-    const int32_t before = viewer->LoadedPage()->Children()->Count();
+    const int32_t before = page->Children()->Count();
 
     const auto refused = dragFileOnto(box, exe, origin + QPoint(300, 200));
     EXPECT_FALSE(refused.first);
-    EXPECT_EQ(viewer->LoadedPage()->Children()->Count(), before);
+    EXPECT_EQ(page->Children()->Count(), before);
 
     const auto taken = dragFileOnto(box, png, origin + QPoint(300, 200));
     EXPECT_TRUE(taken.first);
     EXPECT_EQ(taken.second, Qt::CopyAction);
     QApplication::processEvents();
-    ASSERT_EQ(viewer->LoadedPage()->Children()->Count(), before + 1);
+    ASSERT_EQ(page->Children()->Count(), before + 1);
     EXPECT_TRUE(QFile::exists(png));
 
+    ShellFixture::waitFor([] { return false; }, 300);  // the picture's own load and paint
     main.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/drop-in-page-window.png"));
     main.OnToolClick(QStringLiteral("btnFSave"));
     EXPECT_TRUE(f.shown->messages.empty());
