@@ -38,14 +38,18 @@ int16_t checkedMode(int16_t value)
 }
 
 // The data a QDrag carries: the data object's formats, and those it
-// declared without data, which the source fills when a target asks.
+// declared without data, which the source fills when a target asks. Qt
+// deletes it after the drag, which may be after the session and its
+// control have ended: end() lets go of them when the drag returns.
 class SourceMime : public QMimeData {
 public:
-    explicit SourceMime(const DragSourceSession& session) : session_(session) {}
+    explicit SourceMime(const DragSourceSession& session) : session_(&session) {}
+    void end() { session_ = nullptr; }
     QStringList formats() const override
     {
-        QStringList out = session_.data->mimeData()->formats();
-        for (int32_t format : session_.data->declaredFormats())
+        if (!session_) return {};
+        QStringList out = session_->data->mimeData()->formats();
+        for (int32_t format : session_->data->declaredFormats())
             if (const QString type = clipboard::mimeTypeOf(format); !type.isEmpty() && !out.contains(type))
                 out << type;
         return out;
@@ -55,13 +59,15 @@ public:
 protected:
     QVariant retrieveData(const QString& type, QMetaType) const override
     {
-        for (int32_t format : std::set<int32_t>(session_.data->declaredFormats()))
-            if (clipboard::mimeTypeOf(format) == type && session_.supply) session_.supply(format);
-        return session_.data->mimeData()->data(type);
+        if (!session_) return {};
+        // A copy: supplying the data takes the format off the declared list.
+        for (int32_t format : std::set<int32_t>(session_->data->declaredFormats()))
+            if (clipboard::mimeTypeOf(format) == type && session_->supply) session_->supply(format);
+        return session_ ? session_->data->mimeData()->data(type) : QVariant();
     }
 
 private:
-    const DragSourceSession& session_;
+    const DragSourceSession* session_;
 };
 
 class QtDragService : public DragService {
@@ -69,15 +75,20 @@ public:
     int32_t run(const DragSourceSession& session) override
     {
         if (!session.widget) return 0;
-        auto* drag = new QDrag(session.widget);
-        drag->setMimeData(new SourceMime(session));
-        QObject::connect(drag, &QDrag::actionChanged, drag, [&session](Qt::DropAction action) {
+        auto* drag = new QDrag(session.widget);  // Qt deletes it once the drag is over
+        const QPointer<SourceMime> mime = new SourceMime(session);
+        drag->setMimeData(mime);
+        const auto told = QObject::connect(drag, &QDrag::actionChanged, drag, [&session](Qt::DropAction action) {
             if (session.feedback) session.feedback(window::dropEffectsOf(action));
         });
         Qt::DropActions actions;
         if (session.allowedEffects & 1) actions |= Qt::CopyAction;
         if (session.allowedEffects & 2) actions |= Qt::MoveAction;
-        return window::dropEffectsOf(drag->exec(actions, Qt::CopyAction));
+        const QPointer<QDrag> alive = drag;
+        const int32_t effect = window::dropEffectsOf(drag->exec(actions, Qt::CopyAction));
+        if (alive) QObject::disconnect(told);
+        if (mime) mime->end();
+        return effect;
     }
 };
 
