@@ -260,3 +260,24 @@ TEST(FocusInput, WithQtsProviderAnEnglishControlRefusesTheInputMethodOnlyWhileFo
     commit("文");
     EXPECT_EQ(edit->text(), "文");
 }
+
+// A control of no listed kind arrives through the generic sink by name:
+// "gotfocus" in any case switches its widget even with the switch off.
+TEST(FocusInput, AGenericControlsFocusEventsSwitchInAnyCaseWithTheSwitchOff)
+{
+    FocusFixture f;
+    const auto control =
+        pw::makeRef<testsupport::TestControl>(pw::controls::ControlKind::ActiveX, &f.driver.form(), "x");
+    EventCollection c;
+    c.LetDefaultChnIMEName("拼音");
+    const pw::Ref<ObjectInfo> record = c.Add2("x", control, signalry::qoIMEChn);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->GetType(), signalry::qoObjActiveX);
+    c.LetBeginRaiseEvent(false);
+    testsupport::CollectionClient client(c);
+    control->eventSource().raise("gotfocus");
+    EXPECT_EQ(f.fake->active(control->widget()), kPinyin);
+    control->eventSource().raise("LOSTFOCUS");
+    EXPECT_EQ(f.fake->active(control->widget()), kPlain);
+    EXPECT_TRUE(client.lines().isEmpty());
+}
