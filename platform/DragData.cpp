@@ -95,6 +95,11 @@ Variant DragData::GetData(int32_t format) const
         if (const Ref<Picture> picture = clipboard::pictureOf(data_.get())) return Variant(Ref<Object>(picture));
         return {};
     }
+    if (format == clipboard::kFormatMetafilePict || format == clipboard::kFormatEnhMetafile) {
+        if (const Ref<Picture> picture = clipboard::metafilePictureOf(data_.get(), format))
+            return Variant(Ref<Object>(picture));
+        return {};
+    }
     if (const std::optional<QString> text = clipboard::textOf(data_.get(), format)) return Variant(*text);
     return {};
 }

@@ -77,9 +77,13 @@ echo "shopdemo:"
 "$bin/shopdemo" --file build/shop.db --create
 
 # The program on the sample page: in its window when there is a display,
-# else the main window showing the page, saved without one.
+# else the main window showing the page, saved without one. A file named by
+# one digit in the install folder turns page transitions on, so the
+# sample's button opens its home page with one.
+touch "$bin/2"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "pagewright shows the sample page $bin/Files/sample.pg; close its window to end"
+  echo "pagewright shows the sample page $bin/Files/sample.pg: click \"下一页 Next\" or the hot area at the right"
+  echo "(the mouse pointer becomes a hand over it), then \"返回 Back\"; close the window to end"
   "$bin/pagewright" "$bin/Files/sample.pg"
 else
   "$bin/pagewright" "$bin/Files/sample.pg" --screenshot build/sample-window.png

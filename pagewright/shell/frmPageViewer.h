@@ -105,6 +105,10 @@ public:
     // (PageResourceSaving.cpp).
     void SaveSelectionAsPage();
     void SaveObjectResourceAs();
+    // The local copy of a remote page's file, fetched through the page's
+    // pool with picRoot disabled; empty for a refused name, a failed fetch
+    // or one that reached the fetch-wait limit.
+    QString fetchRemoteResource(const pw::Ref<sheetcraft::DataProvider>& provider, const QString& value);
     // The chooser's entry for a file of that extension ("jpg 图像|*.jpg").
     static QString resourceFilterOf(const QString& extension);
     // A package item written into the private temporary folder under the

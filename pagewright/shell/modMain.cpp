@@ -13,6 +13,7 @@
 #include "keelbase/core/Lib.h"
 #include "keelbase/core/Paths.h"
 #include "keelbase/runtime/ClassLoader.h"
+#include "keelbase/runtime/WorkerHost.h"
 #include "keelbase/serial/SerialAllowList.h"
 #include "keelbase/serial/StreamSerializerStatic.h"
 #include "sheetcraft/model/DataProvider.h"
@@ -171,7 +172,7 @@ Started Main(const CommandLine& line)
     v.serverHost = pw::desktop::GetSetting(QStringLiteral("Pagewright"), QStringLiteral("Server"),
                                            QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
     v.fileStoreLibraryPath =
-        QDir(keelbase::modCreateObj::libraryFolder()).filePath(QStringLiteral("libfilecourier.so"));
+        QDir(keelbase::modCreateObj::libraryFolder()).filePath(QString::fromUtf16(keelbase::kFileStoreLibraryFile));
     v.dataRoot = withSlash(keelbase::paths::dataRoot(v.installFolder));
     step("paths");
     pagewright::mSkinner::SkinEnabled = true;

@@ -48,11 +48,17 @@ struct ExtensionRow {
     int32_t insertKind;
 };
 
-// Kinds the library cannot make yet (slide shows and players) keep no row
-// until they exist: their files count as any other file.
 constexpr ExtensionRow kDropExtensionRows[] = {
     {{".bmp", ".jpg", ".jpeg", ".png"}, 3},
     {{".txt", ".rtf", nullptr, nullptr}, 2},
+    {{".ppt", ".pps", ".pptx", ".ppsx"}, 6},
+    {{".gif", nullptr, nullptr, nullptr}, 13},
+    {{".doc", ".docx", nullptr, nullptr}, 7},
+    {{".xls", ".xlsx", nullptr, nullptr}, 8},
+    {{".pdf", nullptr, nullptr, nullptr}, 9},
+    {{".swf", ".flv", nullptr, nullptr}, 10},
+    {{".htm", ".html", nullptr, nullptr}, 14},
+    {{".avi", ".mpg", ".mpeg", nullptr}, 11},
     {{".pg", nullptr, nullptr, nullptr}, 15},
 };
 

@@ -56,7 +56,9 @@ void UI::CollectNamedObjects(const pw::Ref<layerdeck::qoLayer>& oLayer, std::vec
         switch (o->GetType()) {
             case qoIWSText:
             case qoIWSPicture:
+            case qoIWSPGif:
             case qoIWSButton:
+            case qoIWSPFlash:
                 if (isFormSourceIdentifier(o->Name())) list.push_back(o);
                 break;
             default: CollectNamedObjects(child, list, bSkipUnnamedControls);
@@ -69,6 +71,8 @@ QString UI::ControlTypeName(const pw::Ref<IWSObject>& o)
     switch (o ? o->GetType() : 0) {
         case qoIWSText: return QStringLiteral("Text");
         case qoIWSPicture: return QStringLiteral("Picture");
+        case qoIWSPGif:
+        case qoIWSPFlash: return QStringLiteral("WsPlayer");
         case qoIWSButton: return QStringLiteral("Button");
         default: return {};
     }
@@ -79,7 +83,9 @@ QString UI::ControlKindName(const pw::Ref<IWSObject>& o)
     switch (o ? o->GetType() : 0) {
         case qoIWSText: return QStringLiteral("qoIWSText");
         case qoIWSPicture: return QStringLiteral("qoIWSPicture");
+        case qoIWSPGif: return QStringLiteral("qoIWSPGif");
         case qoIWSButton: return QStringLiteral("qoIWSButton");
+        case qoIWSPFlash: return QStringLiteral("qoIWSPFlash");
         default: return {};
     }
 }

@@ -13,6 +13,7 @@
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/Page.h"
+#include "sheetcraft/model/RemoteFileGet.h"
 #include "sheetcraft/model/pPropChanges.h"
 
 #include <algorithm>
@@ -97,7 +98,10 @@ void UI::LoadPageIntoWorkSpace(const pw::Ref<sheetcraft::Page>& page, int32_t ed
 
     raiseEvent("BeforeNavigate", {objectArg(page)});
     const HostDisabledForLoad disabled(host ? host->hwnd() : 0);
-    // Cancelling the previous page's remote fetches comes with the remote-page work.
+    // The page it leaves fetches nothing more.
+    if (s_.page)
+        if (const pw::Ref<DataProvider> left = s_.page->DataProvider(); left && left->Mode() == qoDataPvQoUrl)
+            if (const pw::Ref<RemoteFileGetPool> pool = left->RemoteFileGetPool()) pool->CancelAll();
     const TransitionPlan transition = planTransition(page, view);
 
     const bool firstLoad = !s_.workSpace;
@@ -212,6 +216,8 @@ void UI::LoadPageIntoWorkSpace(const pw::Ref<sheetcraft::Page>& page, int32_t ed
     });
     loadTimer_->LetInterval(firstLoad ? 1 : 2);
     loadTimer_->LetEnabled(true);
+    // A Destroy that came while a component was fetched ends the designer now.
+    finishHeldDestroy();
 }
 
 void UI::onLoadTick()

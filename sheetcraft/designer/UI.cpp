@@ -124,6 +124,12 @@ void UI::UnloadPlayers()
 
 void UI::Destroy()
 {
+    // A remote fetch waits in a message-pumping wait further up this
+    // thread's stack: the designer ends once that wait has returned.
+    if (remoteWaits_ > 0) {
+        destroyHeld_ = true;
+        return;
+    }
     // A late tick would run on a torn-down designer: the timer goes first.
     if (loadTimer_) {
         loadTimer_->LetEnabled(false);

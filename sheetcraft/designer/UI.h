@@ -395,6 +395,15 @@ private:
 
     // ---- Links (Links.cpp) ----
     pw::Ref<sheetcraft::Page> readLinkedPage(const QString& sUrl);
+    // Runs a remote fetch with the host window disabled (enabled again on
+    // every way out, unless it was disabled before) and a Destroy held back
+    // until it returns. False when a Destroy came meanwhile: the caller's
+    // load then ends, and the Destroy is carried out by the outermost entry
+    // (finishHeldDestroy).
+    bool waitForRemote(const std::function<void()>& fetch);
+    // Carries out a Destroy held back during a remote wait, once no wait runs.
+    void finishHeldDestroy();
+    ComponentCache::RemoteWaiter remoteWaiter();
     bool passwordAnswered(sheetcraft::Page& target);
     void followPageLink(const QString& sUrl, bool bLogBack, const QString& sWsObjGUID, int32_t lLeftPos,
                         int32_t lTopPos, bool bNoPassword);
@@ -442,6 +451,8 @@ private:
     int wsCookie_ = 0;
     // The one-shot load timer (m_Tmr); Nothing while no load waits.
     pw::Ref<keelbase::Timer> loadTimer_;
+    int remoteWaits_ = 0;         // remote fetch waits under way
+    bool destroyHeld_ = false;    // a Destroy came during one
     int16_t animationControlCount_ = 0;
     int32_t playerCount_ = 0;
     int32_t hostedControlCount_ = 0;

@@ -4,13 +4,18 @@
 #include "sheetcraft/kinds/Combination.h"
 #include "sheetcraft/kinds/HotArea.h"
 #include "sheetcraft/kinds/Picture.h"
+#include "sheetcraft/kinds/SlideList.h"
+#include "sheetcraft/kinds/SlideShow.h"
 #include "sheetcraft/kinds/Text.h"
+#include "sheetcraft/kinds/WsPlayer.h"
 #include "sheetcraft/model/DataStorages.h"
 #include "sheetcraft/model/IDesigner.h"
 #include "sheetcraft/model/IUIHost.h"
 #include "sheetcraft/model/KindRegistry.h"
 #include "sheetcraft/model/Page.h"
 #include "sheetcraft/model/SuperLink.h"
+#include "sheetcraft/snapshots/MockActiveX.h"
+#include "sheetcraft/snapshots/MockControls.h"
 #include "sheetcraft/model/UIStatic.h"
 #include "sheetcraft/model/UnDoReDoList.h"
 #include "sheetcraft/model/Url.h"
@@ -63,6 +68,15 @@ const ClassNames kModelClasses[] = {
     {made<SuperLink>, {"SuperLink", "Sheetcraft.SuperLink", "Sheetwork.SuperLink"}},
     {made<WsObjects>, {"WsObjects", "Sheetcraft.WsObjects", "Sheetwork.WsObjects"}},
     {made<WsObjectCore>, {"IWSObject", "Sheetcraft.IWSObject"}},
+    {made<MockVBTextBox>, {"MockVBTextBox", "Sheetcraft.MockVBTextBox"}},
+    {made<MockVBComboBox>, {"MockVBComboBox", "Sheetcraft.MockVBComboBox"}},
+    {made<MockVBListBox>, {"MockVBListBox", "Sheetcraft.MockVBListBox"}},
+    {made<MockVbCommandButton>, {"MockVbCommandButton", "Sheetcraft.MockVbCommandButton"}},
+    {made<MockVBCheckBox>, {"MockVBCheckBox", "Sheetcraft.MockVBCheckBox"}},
+    {made<MockVBOptionButton>, {"MockVBOptionButton", "Sheetcraft.MockVBOptionButton"}},
+    {made<MockVBPictureBox>, {"MockVBPictureBox", "Sheetcraft.MockVBPictureBox"}},
+    {made<MockActiveX>, {"MockActiveX", "Sheetcraft.MockActiveX"}},
+    {made<cImageList>, {"cImageList", "Sheetcraft.cImageList", "Sheetwork.cImageList"}},
 };
 
 // Every accepted name and what makes its class, made once: the page reader
@@ -75,7 +89,9 @@ const QHash<QString, Factory>& factoriesByName()
             const QString name = QString::fromLatin1(kind.name);
             for (const QString& accepted :
                  {name, QStringLiteral("Sheetcraft.") + name, QStringLiteral("Sheetwork.") + name})
-                found.insert(accepted, kind.make);
+                if (!kind.refusedName || accepted != QLatin1String(kind.refusedName)) found.insert(accepted, kind.make);
+            for (const char* const* also = kind.alsoMadeAs; also && *also; ++also)
+                found.insert(QString::fromLatin1(*also), kind.make);
         }
         for (const ClassNames& c : kModelClasses)
             for (const char* accepted : c.accepted) found.insert(QString::fromLatin1(accepted), c.make);
@@ -104,11 +120,27 @@ pw::Ref<pw::Object> asObject(Global& g, const pw::Variant& o)
     return pw::Ref<pw::Object>((g.*member)(o));
 }
 const Cast kCasts[] = {
-    {"HotArea", asObject<&Global::CHotArea>},         {"Button", asObject<&Global::CButton>},
-    {"Combination", asObject<&Global::CCombination>}, {"Text", asObject<&Global::CText>},
-    {"Picture", asObject<&Global::CPicture>},         {"Page", asObject<&Global::CPage>},
-    {"WsObjects", asObject<&Global::CWsObjects>},     {"Url", asObject<&Global::CUrl>},
-    {"SuperLink", asObject<&Global::CSuperLink>},     {"IWSObject", asObject<&Global::CIWSObject>},
+    {"HotArea", asObject<&Global::CHotArea>},
+    {"Button", asObject<&Global::CButton>},
+    {"Combination", asObject<&Global::CCombination>},
+    {"Text", asObject<&Global::CText>},
+    {"Picture", asObject<&Global::CPicture>},
+    {"PPT", asObject<&Global::CPPT>},
+    {"cImageList", asObject<&Global::CcImageList>},
+    {"Page", asObject<&Global::CPage>},
+    {"WsPlayer", asObject<&Global::CWsPlayer>},
+    {"WsObjects", asObject<&Global::CWsObjects>},
+    {"Url", asObject<&Global::CUrl>},
+    {"SuperLink", asObject<&Global::CSuperLink>},
+    {"IWSObject", asObject<&Global::CIWSObject>},
+    {"MockVBTextBox", asObject<&Global::CMockVBTextBox>},
+    {"MockVBComboBox", asObject<&Global::CMockVBComboBox>},
+    {"MockVBListBox", asObject<&Global::CMockVBListBox>},
+    {"MockVbCommandButton", asObject<&Global::CMockVbCommandButton>},
+    {"MockVBCheckBox", asObject<&Global::CMockVBCheckBox>},
+    {"MockVBOptionButton", asObject<&Global::CMockVBOptionButton>},
+    {"MockVBPictureBox", asObject<&Global::CMockVBPictureBox>},
+    {"MockActiveX", asObject<&Global::CMockActiveX>},
 };
 
 }  // namespace
@@ -118,11 +150,24 @@ pw::Ref<Button> Global::CButton(const pw::Variant& o) { return castTo<Button>(o)
 pw::Ref<Combination> Global::CCombination(const pw::Variant& o) { return castTo<Combination>(o); }
 pw::Ref<Text> Global::CText(const pw::Variant& o) { return castTo<sheetcraft::Text>(o); }
 pw::Ref<Picture> Global::CPicture(const pw::Variant& o) { return castTo<sheetcraft::Picture>(o); }
+pw::Ref<PPT> Global::CPPT(const pw::Variant& o) { return castTo<sheetcraft::PPT>(o); }
+pw::Ref<cImageList> Global::CcImageList(const pw::Variant& o) { return castTo<sheetcraft::cImageList>(o); }
+pw::Ref<cImageList> Global::NewcImageList() { return pw::makeRef<cImageList>(); }
+pw::Ref<WsPlayer> Global::CWsPlayer(const pw::Variant& o) { return castTo<sheetcraft::WsPlayer>(o); }
 pw::Ref<Page> Global::CPage(const pw::Variant& o) { return castTo<sheetcraft::Page>(o); }
 pw::Ref<WsObjects> Global::CWsObjects(const pw::Variant& o) { return castTo<sheetcraft::WsObjects>(o); }
 pw::Ref<Url> Global::CUrl(const pw::Variant& o) { return castTo<sheetcraft::Url>(o); }
 pw::Ref<SuperLink> Global::CSuperLink(const pw::Variant& o) { return castTo<sheetcraft::SuperLink>(o); }
 pw::Ref<IWSObject> Global::CIWSObject(const pw::Variant& o) { return castTo<IWSObject>(o); }
+pw::Ref<MockVBTextBox> Global::CMockVBTextBox(const pw::Variant& o) { return castTo<MockVBTextBox>(o); }
+pw::Ref<MockVBComboBox> Global::CMockVBComboBox(const pw::Variant& o) { return castTo<MockVBComboBox>(o); }
+pw::Ref<MockVBListBox> Global::CMockVBListBox(const pw::Variant& o) { return castTo<MockVBListBox>(o); }
+pw::Ref<MockVbCommandButton> Global::CMockVbCommandButton(const pw::Variant& o) { return castTo<MockVbCommandButton>(o); }
+pw::Ref<MockVBCheckBox> Global::CMockVBCheckBox(const pw::Variant& o) { return castTo<MockVBCheckBox>(o); }
+pw::Ref<MockVBOptionButton> Global::CMockVBOptionButton(const pw::Variant& o) { return castTo<MockVBOptionButton>(o); }
+pw::Ref<MockVBPictureBox> Global::CMockVBPictureBox(const pw::Variant& o) { return castTo<MockVBPictureBox>(o); }
+pw::Ref<MockActiveX> Global::CMockActiveX(const pw::Variant& o) { return castTo<MockActiveX>(o); }
+pw::Ref<MockActiveX> Global::NewMockActiveX() { return pw::makeRef<MockActiveX>(); }
 
 pw::Ref<pw::Object> Global::Convert(pw::Variant& oToConvert, const QString& sClassName)
 {
@@ -197,6 +242,11 @@ pw::Ref<Page> Global::NewPageFromFile(const QString& sFile, bool bWithSmallImage
     return modCreator::ReadPageFile(sFile, bWithSmallImage, oDataProvider);
 }
 
+pw::Ref<Page> Global::NewPageFromQoUrl(const QString& sHost, int32_t lPort, const QString& sFile)
+{
+    return modCreator::NewPageFromQoUrl(sHost, lPort, sFile);
+}
+
 const pw::MemberTable* Global::memberTable() const
 {
     using pw::bind::member;
@@ -208,11 +258,23 @@ const pw::MemberTable* Global::memberTable() const
                                .method("CCombination", member(&Global::CCombination))
                                .method("CText", member(&Global::CText))
                                .method("CPicture", member(&Global::CPicture))
+                               .method("CPPT", member(&Global::CPPT))
+                               .method("CcImageList", member(&Global::CcImageList))
                                .method("CPage", member(&Global::CPage))
+                               .method("CWsPlayer", member(&Global::CWsPlayer))
                                .method("CWsObjects", member(&Global::CWsObjects))
                                .method("CUrl", member(&Global::CUrl))
                                .method("CSuperLink", member(&Global::CSuperLink))
                                .method("CIWSObject", member(&Global::CIWSObject))
+                               .method("CMockVBTextBox", member(&Global::CMockVBTextBox))
+                               .method("CMockVBComboBox", member(&Global::CMockVBComboBox))
+                               .method("CMockVBListBox", member(&Global::CMockVBListBox))
+                               .method("CMockVbCommandButton", member(&Global::CMockVbCommandButton))
+                               .method("CMockVBCheckBox", member(&Global::CMockVBCheckBox))
+                               .method("CMockVBOptionButton", member(&Global::CMockVBOptionButton))
+                               .method("CMockVBPictureBox", member(&Global::CMockVBPictureBox))
+                               .method("CMockActiveX", member(&Global::CMockActiveX))
+                               .method("NewMockActiveX", member(&Global::NewMockActiveX))
                                .method("Convert", member(&Global::Convert))
                                .method("NullInstance", member(&Global::NullInstance))
                                .method("NewInstance", member(&Global::NewInstance))
@@ -223,7 +285,9 @@ const pw::MemberTable* Global::memberTable() const
                                .method("UI", member(&Global::UI))
                                .method("NewPage", member(&Global::NewPage))
                                .method("NewPageFromFile", member(&Global::NewPageFromFile))
+                               .method("NewPageFromQoUrl", member(&Global::NewPageFromQoUrl))
                                .method("NewDbStorage", member(&Global::NewDbStorage))
+                               .method("NewcImageList", member(&Global::NewcImageList))
                                .method("NewDesigner", member(&Global::NewDesigner))
                                .method("NewUITransitionEffect", member(&Global::NewUITransitionEffect))
                                .method("Abount", member(&Global::Abount))
@@ -233,6 +297,9 @@ const pw::MemberTable* Global::memberTable() const
 }
 
 namespace modMain {
+
+pw::Ref<WsPlayer> AsWsPlayer(const pw::Variant& o) { return castTo<sheetcraft::WsPlayer>(o); }
+pw::Ref<PPT> AsPPT(const pw::Variant& o) { return castTo<sheetcraft::PPT>(o); }
 
 void RegisterLibrary()
 {

@@ -31,8 +31,19 @@ class IDataStorage;
 class IDesigner;
 class IUIHost;
 class IWSObject;
+class MockVBTextBox;
+class MockVBComboBox;
+class MockVBListBox;
+class MockVbCommandButton;
+class MockVBCheckBox;
+class MockVBOptionButton;
+class MockVBPictureBox;
+class MockActiveX;
 class Page;
 class Picture;
+class PPT;
+class WsPlayer;
+class cImageList;
 class SuperLink;
 class Text;
 class UIStatic;
@@ -49,11 +60,24 @@ public:
     pw::Ref<Combination> CCombination(const pw::Variant& o);
     pw::Ref<sheetcraft::Text> CText(const pw::Variant& o);
     pw::Ref<sheetcraft::Picture> CPicture(const pw::Variant& o);
+    pw::Ref<sheetcraft::PPT> CPPT(const pw::Variant& o);
+    pw::Ref<sheetcraft::cImageList> CcImageList(const pw::Variant& o);
     pw::Ref<sheetcraft::Page> CPage(const pw::Variant& o);
+    pw::Ref<sheetcraft::WsPlayer> CWsPlayer(const pw::Variant& o);
     pw::Ref<sheetcraft::WsObjects> CWsObjects(const pw::Variant& o);
     pw::Ref<sheetcraft::Url> CUrl(const pw::Variant& o);
     pw::Ref<sheetcraft::SuperLink> CSuperLink(const pw::Variant& o);
     pw::Ref<IWSObject> CIWSObject(const pw::Variant& o);
+    pw::Ref<sheetcraft::MockVBTextBox> CMockVBTextBox(const pw::Variant& o);
+    pw::Ref<sheetcraft::MockVBComboBox> CMockVBComboBox(const pw::Variant& o);
+    pw::Ref<sheetcraft::MockVBListBox> CMockVBListBox(const pw::Variant& o);
+    pw::Ref<sheetcraft::MockVbCommandButton> CMockVbCommandButton(const pw::Variant& o);
+    pw::Ref<sheetcraft::MockVBCheckBox> CMockVBCheckBox(const pw::Variant& o);
+    pw::Ref<sheetcraft::MockVBOptionButton> CMockVBOptionButton(const pw::Variant& o);
+    pw::Ref<sheetcraft::MockVBPictureBox> CMockVBPictureBox(const pw::Variant& o);
+    pw::Ref<sheetcraft::MockActiveX> CMockActiveX(const pw::Variant& o);
+    // A new, empty component snapshot.
+    pw::Ref<sheetcraft::MockActiveX> NewMockActiveX();
     // The cast named by what follows the first "." (or the whole name);
     // 438 when there is no such cast.
     pw::Ref<pw::Object> Convert(pw::Variant& oToConvert, const QString& sClassName) override;
@@ -76,8 +100,12 @@ public:
     // Nothing when the file does not read as a page.
     pw::Ref<sheetcraft::Page> NewPageFromFile(const QString& sFile, bool bWithSmallImage,
                                               const pw::Variant& oDataProvider = pw::Variant::missing());
+    // The page fetched from the remote file store and read, or Nothing.
+    pw::Ref<sheetcraft::Page> NewPageFromQoUrl(const QString& sHost, int32_t lPort, const QString& sFile);
     // An SQLite item store (".pgst2"), not yet opened.
     pw::Ref<IDataStorage> NewDbStorage();
+    // A new empty slide list.
+    pw::Ref<sheetcraft::cImageList> NewcImageList();
     // A designer for that host and undo list (either may be Nothing).
     pw::Ref<IDesigner> NewDesigner(const pw::Ref<IUIHost>& oHost, const pw::Ref<UnDoReDoList>& oUnDoReDo);
     // A transition effect (the designer's UITransitionEffect) whose provider
@@ -105,6 +133,9 @@ SHEETCRAFT_API void RegisterLibrary();
 // a trailing "/"; empty when none can be had.
 SHEETCRAFT_API QString GetTempFolder();
 // The library's title: the caption of the messages it shows itself.
+// The casts of Global.CWsPlayer and Global.CPPT, for code inside the library.
+SHEETCRAFT_API pw::Ref<sheetcraft::WsPlayer> AsWsPlayer(const pw::Variant& o);
+SHEETCRAFT_API pw::Ref<sheetcraft::PPT> AsPPT(const pw::Variant& o);
 inline QString ApplicationTitle() { return QStringLiteral("Sheetcraft"); }
 }  // namespace modMain
 

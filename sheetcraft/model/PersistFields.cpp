@@ -1,5 +1,7 @@
 #include "sheetcraft/model/PersistFields.h"
 
+#include <cmath>
+
 #include <bit>
 #include <cstring>
 #include <optional>
@@ -77,7 +79,7 @@ void RecordFields::split(QStringView whole)
     // Four units a step, the separators found by a test of all four at once:
     // most fields are short, but the GUID that leads a record is 38 units.
     qsizetype i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
+    if (separator_ == u'|' && std::endian::native == std::endian::little) {
         constexpr uint64_t kBars = 0x007C'007C'007C'007CULL, kLow = 0x7FFF'7FFF'7FFF'7FFFULL;
         for (; i + 4 <= size; i += 4) {
             uint64_t units;
@@ -89,8 +91,39 @@ void RecordFields::split(QStringView whole)
         }
     }
     for (; i < size; ++i)
-        if (text[i] == u'|') cut(i);
+        if (text[i] == separator_) cut(i);
     cut(size);
+}
+
+void RecordFields::requiredText(int at, QString& field) const
+{
+    if (!has(at)) pw::raise(pw::err::kSubscriptOutOfRange, QStringLiteral("Sheetcraft"));
+    field = fieldAt(at).toString();
+}
+
+void RecordFields::requiredLong(int at, int32_t& field) const
+{
+    if (!has(at)) pw::raise(pw::err::kSubscriptOutOfRange, QStringLiteral("Sheetcraft"));
+    if (const std::optional<int32_t> plain = plainInteger(fieldAt(at)))
+        field = *plain;
+    else
+        field = pw::Variant(fieldAt(at).toString()).toLong();
+}
+
+void RecordFields::requiredFlag(int at, bool& field) const
+{
+    int32_t number = 0;
+    requiredLong(at, number);
+    field = number != 0;
+}
+
+void RecordFields::requiredSingle(int at, float& field) const
+{
+    if (!has(at)) pw::raise(pw::err::kSubscriptOutOfRange, QStringLiteral("Sheetcraft"));
+    const float value = pw::Variant(fieldAt(at).toString()).toSingle();
+    // "NaN" is no number a record holds.
+    if (!std::isfinite(value)) pw::raise(pw::err::kTypeMismatch, QStringLiteral("Sheetcraft"));
+    field = value;
 }
 
 void readLong(pw::Ref<pw::IProperties>& op, const QString& name, int32_t& field)

@@ -34,6 +34,11 @@ public:
     RecordFields(pw::Ref<pw::IProperties>& op, const QString& name);
     // Fields of a "|"-joined text.
     explicit RecordFields(const QString& joined) : whole_(joined) { split(whole_); }
+    // Fields of a text joined by another separator; empty text has none.
+    RecordFields(const QString& joined, char16_t separator) : whole_(joined), separator_(separator)
+    {
+        if (!whole_.isEmpty()) split(whole_);
+    }
     RecordFields(const RecordFields&) = delete;
     RecordFields& operator=(const RecordFields&) = delete;
 
@@ -52,6 +57,14 @@ public:
     void single(int at, float& field) const;
 
     bool has(int at) const { return at < count_; }
+    int count() const { return count_; }
+
+    // The strict readings of intolerant records: a missing field raises 9,
+    // one that does not convert raises 13, and the field is not changed.
+    void requiredText(int at, QString& field) const;
+    void requiredLong(int at, int32_t& field) const;
+    void requiredFlag(int at, bool& field) const;
+    void requiredSingle(int at, float& field) const;
 
 private:
     // A plain decimal integer ("-12", "0", at most nine digits), read
@@ -84,6 +97,7 @@ private:
     static constexpr int kInline = 32;
     pw::Variant held_;  // a value the bag could not hand out in place
     QString whole_;     // the text, when it had to be made
+    char16_t separator_ = u'|';
     QStringView text_;
     int count_ = 0;
     qsizetype ends_[kInline];

@@ -172,7 +172,9 @@ TEST(DropTables, ExtensionsAndDataClassesGiveTheirKinds)
 {
     const std::pair<const char*, int32_t> rows[] = {
         {".bmp", 3}, {".JPG", 3}, {".jpeg", 3}, {".png", 3}, {".txt", 2}, {".Rtf", 2}, {".pg", 15},
-        {".ppt", 1}, {".gif", 1}, {".docx", 1}, {".pdf", 1}, {".html", 1}, {".mpeg", 1}, {".exe", 1}, {"", 1}};
+        {".ppt", 6}, {".PPSX", 6}, {".gif", 13}, {".doc", 7}, {".docx", 7}, {".xls", 8}, {".xlsx", 8}, {".pdf", 9},
+        {".swf", 10}, {".flv", 10}, {".htm", 14}, {".html", 14}, {".avi", 11}, {".mpg", 11}, {".mpeg", 11},
+        {".exe", 1}, {"", 1}};
     for (auto [ext, kind] : rows) EXPECT_EQ(InsertKindOfExtension(QString::fromLatin1(ext)), kind) << ext;
 
     QImage image(4, 4, QImage::Format_RGB32);
@@ -262,7 +264,7 @@ TEST_F(Dropping, DecisionsFollowTheTable)
         {"pg onto an object", filesData({pg}), kOnText, 0, true, 2},
         {"exe on the page", filesData({exe}), kOnPage, 0, false, 0},
         {"exe onto an object", filesData({exe}), kOnText, 0, true, 2},
-        {"ppt on the page", filesData({ppt}), kOnPage, 0, false, 0},
+        {"ppt on the page", filesData({ppt}), kOnPage, 0, true, 1},
         {"ppt onto an object", filesData({ppt}), kOnText, 0, true, 2},
         {"two files", filesData({newPng, exe}), kOnPage, 0, false, 0},
         {"a folder", filesData({dir.path()}), kOnText, 0, false, 0},

@@ -4,6 +4,7 @@
 #include "DesignerEdit.h"
 #include "platform/Dispatch.h"
 #include "platform/SystemClipboard.h"
+#include "sheetcraft/kinds/WsPlayer.h"
 #include "sheetcraft/model/Enums.h"
 
 #include <QTemporaryDir>
@@ -119,8 +120,25 @@ TEST_F(FormSource, CollectsNamedTextsPicturesAndButtonsWalkingIntoOtherKinds)
         std::function<pw::Ref<Page>()> page;
         std::vector<FormItem> want;
     };
+    const auto player = [](int32_t kind, const QString& name, int32_t top) {
+        auto o = modCreator::NewWsPlayer(40, 40);
+        o->Init(kind, QString());
+        return placed(o, name, 10, top, 40, 40);
+    };
     const Case cases[] = {
         {"an empty page gives the whole frame", [] { return emptyPage("P"); }, {}},
+        {"named GIF and Flash players are collected; a video in a group is walked past",
+         [player] {
+             auto p = emptyPage("P");
+             p->Children()->Add(player(qoIWSPGif, "Anim", 10));
+             p->Children()->Add(player(qoIWSPFlash, "Movie", 60));
+             auto g = groupObject("G", 200, 10);
+             g->Children()->Add(player(qoIWSPVideo, "Clip", 0));
+             g->Children()->Add(textObject("Beside", 0, 50));
+             p->Children()->Add(g);
+             return p;
+         },
+         {{"Anim", "WsPlayer", "qoIWSPGif"}, {"Movie", "WsPlayer", "qoIWSPFlash"}, textItem("Beside")}},
         {"a group is walked, a button is not",
          [] {
              auto p = emptyPage("P");

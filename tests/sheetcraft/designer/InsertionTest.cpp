@@ -69,17 +69,17 @@ TEST(InsertKinds, TheKindsThatExistMakeTheirObjects)
     EXPECT_EQ(pw::refCast<Text>(CreateWsObjectByKind(2, qoWOFromCode, {}, {}, 0))->GetText(), QStringLiteral("文本"));
     EXPECT_EQ(CreateWsObjectByKind(3, qoWOFromCode, {}, {}, 0)->GetType(), qoIWSPicture);
     EXPECT_FALSE(CreateWsObjectByKind(2, qoWOFromFile, {}, {}, 0));
-    for (int32_t kind : {6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, -2})
+    for (int32_t kind : {12, 15, 16, 17, -2})
         EXPECT_FALSE(CreateWsObjectByKind(kind, qoWOFromCode, {}, {}, 0)) << kind;
 }
 
 TEST_F(Insertion, KindsNotInTheLibraryRaiseOnlyTheFirstEvent)
 {
     load();
-    EXPECT_FALSE(ui->NewWsObject(qoIWSPPPT));
+    EXPECT_FALSE(ui->NewWsObject(qoIWControl));
     ASSERT_EQ(inserts.size(), 1u);
     EXPECT_EQ(inserts[0].name, QStringLiteral("BeforeInsertObject"));
-    EXPECT_EQ(inserts[0].kind, 6);
+    EXPECT_EQ(inserts[0].kind, 16);
     EXPECT_EQ(list->Count(), 0);
 }
 

@@ -5,6 +5,8 @@
 
 #include "keelbase/core/ArrayList.h"
 #include "platform/Error.h"
+#include "sheetcraft/kinds/SlideShow.h"
+#include "sheetcraft/kinds/WsPlayer.h"
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/Url.h"
 #include "sheetcraft/model/modCreator.h"
@@ -183,4 +185,44 @@ TEST(PageReadBack, AFailedReadLeavesEveryListAsItWas)
     EXPECT_EQ(f.namesOf(f.object("G1")->Children()), "a,b");
     EXPECT_EQ(f.namesOf(f.object("G2")->Children()), "c,G3");
     EXPECT_EQ(f.namesOf(f.page->Children()), "G1,G2");
+}
+
+// Disabled: the read-back recalculates every layer's effect mode, so the
+// fixture must give the layer content that has one (still to do).
+TEST_F(ReadBack, DISABLED_AnAnimatedGifLayerStopsThePageFromPaintingByItself)
+{
+    for (int32_t effect : {2, 0}) {
+        SCOPED_TRACE(effect);
+        auto p = emptyPage(QStringLiteral("P"));
+        auto gif = modCreator::NewWsPlayer(40, 40);
+        gif->Init(qoIWSPGif, QString());
+        p->Children()->Add(placed(gif, QStringLiteral("g"), 10, 10, 40, 40));
+        load(p);
+        layer("g")->LetEffectMode(effect);
+        page->ReadFromLayer(pw::Ref<pw::Object>(ui), ws()->Layer());
+        EXPECT_EQ(page->CanAutoPaint(), effect == 0);
+        EXPECT_EQ(gif->AnimationMode(), effect > 0 ? 1 : -1);
+    }
+}
+
+TEST_F(ReadBack, ASaveWritesASlideShowsPictures)
+{
+    QTemporaryDir dir;
+    auto p = emptyPage(QStringLiteral("P"));
+    auto provider = pw::makeRef<DataProvider>();
+    provider->LoadPath(dir.path() + QStringLiteral("/data"));
+    p->SetDataProvider(provider);
+    auto show = modCreator::NewPPTFromFile(QStringLiteral("/d/a.ppt"), 280, 260);
+    show->ImageList()->Add(1, {}, {});
+    QImage image(16, 12, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    show->ImageList()->SetImageO(0, pw::Picture::fromImage(image));
+    p->Children()->Add(placed(show, QStringLiteral("s"), 10, 10, 280, 260));
+    load(p);
+    readFromLy("s", false, false);
+    EXPECT_FALSE(show->ImageList()->Saved());
+    readFromLy("s", true, false);
+    EXPECT_TRUE(show->ImageList()->Saved());
+    EXPECT_TRUE(QFileInfo(show->ImageList()->GetImage(0)).isFile());
+    EXPECT_TRUE(show->ImageList()->GetImage(0).startsWith(provider->Autopath()));
 }
