@@ -33,6 +33,8 @@ QHash<const QWidget*, WindowedControl*>& liveControls()
     return controls;
 }
 
+constexpr int kVkCapital = 0x14;
+
 // A focus restored by a Validate that cancelled: its moves raise nothing.
 thread_local bool restoringFocus = false;
 
@@ -406,6 +408,9 @@ void WindowedControl::LetFontItalic(bool value) { letFont(*state_, state_->itali
 void WindowedControl::LetFontUnderline(bool value) { letFont(*state_, state_->underline, value); }
 void WindowedControl::LetFontStrikethru(bool value) { letFont(*state_, state_->strikeout, value); }
 
+void WindowedControl::setCapsLockWish(std::optional<bool> wish) { state_->capsLockWish = wish; }
+std::optional<bool> WindowedControl::capsLockWish() const { return state_->capsLockWish; }
+
 bool WindowedControl::raiseEvent(const QString& event, Args& args)
 {
     if (detached() || !events_.sinkCount()) return false;
@@ -455,6 +460,7 @@ bool WindowedControl::ownMessage(Message& msg)
         case window::WM_KEYDOWN:
         case window::WM_KEYUP: {
             const int vk = msg.wParam;
+            if (vk == kVkCapital && msg.msg == window::WM_KEYDOWN && s.capsLockWish) s.capsLockWish = !*s.capsLockWish;
             if (vk == window::VK_TAB) return true;  // moves the focus, told to no one
             Args args{Variant(int16_t(vk)), Variant(shiftState(QGuiApplication::keyboardModifiers()))};
             raiseEvent(msg.msg == window::WM_KEYDOWN ? QStringLiteral("KeyDown") : QStringLiteral("KeyUp"), args);
@@ -473,8 +479,17 @@ bool WindowedControl::ownMessage(Message& msg)
             return true;
         }
         case window::WM_CHAR: {
-            const auto unit = char16_t(msg.wParam & 0xFFFF);
+            auto unit = char16_t(msg.wParam & 0xFFFF);
             if (unit == u'\t') return true;
+            if (s.capsLockWish) {
+                const QChar c(unit);
+                const bool upper = bool(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) != *s.capsLockWish;
+                const QChar cased = upper ? c.toUpper() : c.toLower();
+                if (c.isLetter() && cased != c) {
+                    unit = cased.unicode();
+                    msg.wParam = unit;
+                }
+            }
             const int16_t code = keyAsciiOf(unit);
             Args args{Variant(code)};
             if (!raiseEvent(QStringLiteral("KeyPress"), args)) return true;
@@ -499,6 +514,7 @@ bool WindowedControl::ownMessage(Message& msg)
                                    : (msg.msg == window::WM_RBUTTONDOWN || msg.msg == window::WM_RBUTTONUP) ? 2
                                                                                                           : 4;
             const QPoint at(window::loWordSigned(msg.lParam), window::hiWordSigned(msg.lParam));
+            if (startAutomaticDrags(msg)) return true;
             Args args{Variant(button), Variant(shiftOfMk(msg.wParam)), Variant(float(at.x())), Variant(float(at.y()))};
             const Ref<WindowedControl> hold(this);
             raiseEvent(down ? QStringLiteral("MouseDown") : QStringLiteral("MouseUp"), args);
@@ -524,6 +540,7 @@ bool WindowedControl::ownMessage(Message& msg)
         }
         case window::WM_MOUSEMOVE: {
             const QPoint at(window::loWordSigned(msg.lParam), window::hiWordSigned(msg.lParam));
+            if (startAutomaticDrags(msg)) return true;
             Args args{Variant(buttonsOfMk(msg.wParam)), Variant(shiftOfMk(msg.wParam)), Variant(float(at.x())),
                       Variant(float(at.y()))};
             raiseEvent(QStringLiteral("MouseMove"), args);
@@ -567,7 +584,15 @@ void addCommon(MemberTable& t, bool styled)
         .let("Width", member<T>(&W::LetWidth))
         .get("Height", member<T>(&W::Height))
         .let("Height", member<T>(&W::LetHeight))
-        .method("Move", member<T>(&W::Move));
+        .method("Move", member<T>(&W::Move))
+        .get("OLEDropMode", member<T>(&W::OLEDropMode))
+        .let("OLEDropMode", member<T>(&W::LetOLEDropMode))
+        .get("OLEDragMode", member<T>(&W::OLEDragMode))
+        .let("OLEDragMode", member<T>(&W::LetOLEDragMode))
+        .get("DragMode", member<T>(&W::DragMode))
+        .let("DragMode", member<T>(&W::LetDragMode))
+        .method("OLEDrag", member<T>(&W::OLEDrag))
+        .method("Drag", member<T>(&W::Drag));
     if (!styled) return;
     t.get("BackColor", member<T>(&W::BackColor))
         .let("BackColor", member<T>(&W::LetBackColor))

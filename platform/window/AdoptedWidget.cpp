@@ -195,6 +195,10 @@ bool AdoptedWidget::filterEvent(QEvent* e)
     const QPointer<QWidget> alive = widget_;
     bool eat = false;
     switch (e->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::DragLeave:
+        case QEvent::Drop: return dragEvent(e);
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseButtonRelease: {
@@ -352,6 +356,15 @@ void AdoptedWidget::deliver(QEvent& rewritten)
 }
 
 QPoint AdoptedWidget::clientOrigin() const { return widget_ ? widget_->mapToGlobal(QPoint(0, 0)) : QPoint(); }
+
+void AdoptedWidget::applyAcceptDrops(bool accept)
+{
+    if (!widget_) return;
+    // Without a listener the widget takes the drops it took before (a line
+    // edit its text).
+    if (!ownDrops_) ownDrops_ = widget_->acceptDrops();
+    widget_->setAcceptDrops(accept || *ownDrops_);
+}
 
 QPoint AdoptedWidget::position() const { return widget_ ? widget_->pos() : QPoint(); }
 

@@ -25,6 +25,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QEvent;
 class QPainter;
@@ -91,12 +92,14 @@ private:
     void applyTitle(const QString& title) override;
     void applyOpacity(double opacity) override;
     void applyOwner(const std::shared_ptr<HostWindow>& owner) override;
+    void applyAcceptDrops(bool accept) override;
 
     QPointer<QWidget> widget_;
     std::unique_ptr<AdoptionFilter> filter_;
     // The messages of the Qt event under way that reached the own
     // procedure; one list per nested event.
     std::vector<std::vector<Message>*> passing_;
+    std::optional<bool> ownDrops_;  // the widget's own acceptDrops
     bool synthesizing_ = false;  // our own rewritten event: Qt's to handle
     struct PaintUnderWay {
         QEvent* event;

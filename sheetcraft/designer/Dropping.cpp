@@ -331,7 +331,9 @@ void UI::onDropEvent(const QString& event, pw::Args& args)
         return;
     }
     const DropDecision d = DecideDrop(shift, x, y, data);
-    if (!d.bAccept) args[1] = int32_t(0);
+    // The designer copies what it inserts: a move would let the source
+    // delete the user's file. An effect already refused stays refused.
+    args[1] = int32_t(d.bAccept && args[1].toLong() != 0 ? 1 : 0);
     if (over) return;
     dropFileVerdicts_.clear();  // the drag is over
     if (!d.bAccept) return;

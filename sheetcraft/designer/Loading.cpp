@@ -9,9 +9,6 @@
 #include "layerdeck/layers/qoLayers.h"
 #include "layerdeck/workspace/qoWorkArea.h"
 #include "platform/Error.h"
-#include "platform/window/HostWindow.h"
-#include "platform/window/WidgetHost.h"
-#include "sheetcraft/designer/DropRelay.h"
 #include "sheetcraft/kinds/Picture.h"
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/Enums.h"
@@ -195,15 +192,6 @@ void UI::LoadPageIntoWorkSpace(const pw::Ref<sheetcraft::Page>& page, int32_t ed
         if (host)
             if (const pw::Ref<pw::Object> surface = host->Object()) extension->Add(QStringLiteral("1"), surface);
         if (const pw::Ref<layerdeck::qoWorkArea> area = ws->WorkArea()) area->SetExtendEventSinker(extension);
-        // Qt's drags over the host window come in through the same collection.
-        if (host)
-            if (const auto window =
-                    std::dynamic_pointer_cast<pw::window::WidgetHost>(pw::window::HostWindow::find(host->hwnd())))
-                window->setDragListener([weak = pw::WeakRef<signalry::EventCollection>(extension)](
-                                            const pw::window::WidgetHost::DragReport& report) {
-                    const pw::Ref<signalry::EventCollection> events = weak.lock();
-                    return events && relayQtDrag(*events, report);
-                });
     }
     const int32_t hw = host ? host->Width() : 0, hh = host ? host->Height() : 0;
     const pw::Ref<layerdeck::qoWorkArea> area = ws->WorkArea();

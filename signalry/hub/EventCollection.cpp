@@ -1,12 +1,14 @@
 #include "signalry/hub/EventCollection.h"
+#include "signalry/hub/pIME.h"
 
 #include "platform/Binding.h"
 #include "platform/Error.h"
+#include "platform/Reported.h"
 #include "platform/controls/Control.h"
 
 namespace signalry {
 
-EventCollection::EventCollection() : events_(&eventTable()) {}
+EventCollection::EventCollection() : ime_(std::make_unique<pIME>()), events_(&eventTable()) {}
 
 EventCollection::~EventCollection() { Clear(); }
 
@@ -82,10 +84,9 @@ void EventCollection::OnSinkInvoke(pw::Ref<ObjectInfo>& record, int32_t dispId, 
         case pw::vt::Integer: case pw::vt::Long: case pw::vt::Single: case pw::vt::Double:
         case pw::vt::Currency: case pw::vt::Date: case pw::vt::String: case pw::vt::Boolean:
         case pw::vt::Byte:
-            try {
-                args[i] = values[i].changeType(kind);
-            } catch (const pw::Error&) {
-            }
+            // One that does not convert stays as it was, with one warning line.
+            pw::runReported(QStringLiteral("The answer in argument %1 of the %2 event").arg(i + 1).arg(name),
+                            [&] { args[i] = values[i].changeType(kind); });
             break;
         case pw::vt::Decimal: args[i] = values[i]; break;
         default: break;

@@ -31,17 +31,25 @@
 #include "platform/controls/Component.h"
 #include "platform/Variant.h"
 
+#include <memory>
 #include <vector>
 
 namespace signalry {
+
+class pIME;
 
 class SIGNALRY_API EventCollection : public virtual pw::IConnectable {
 public:
     EventCollection();
     ~EventCollection() override;
 
-    QString DefaultChnIMEName() const { return defaultChnIMEName_; }
-    void LetDefaultChnIMEName(const QString& value) { defaultChnIMEName_ = value; }
+    // The input method a control of IMEMode qoIMEChn gets, by its name in
+    // OutputIMENames; a name of no entry turns an input method on.
+    QString DefaultChnIMEName() const;
+    void LetDefaultChnIMEName(const QString& value);
+    // The keyboard entries' names, in order ("English (American)" for
+    // every plain keyboard).
+    void OutputIMENames(int32_t& lOutCount, std::vector<QString>& sOutNames) const;
     bool BeginRaiseEvent() const { return beginRaiseEvent_; }
     void LetBeginRaiseEvent(bool value) { beginRaiseEvent_ = value; }
 
@@ -173,14 +181,15 @@ private:
     void fire(pw::Ref<ObjectInfo>& sender, const QString& name, pw::Ref<E>& e);
     void raisePlain(pw::Ref<ObjectInfo>& sender, int32_t id);
     pw::Ref<EventArgs> raiseStandard(pw::Ref<ObjectInfo>& sender, const QString& name, std::vector<pw::Variant>& args);
-    // Switches the input method and Caps Lock for "GotFocus" and
-    // "LostFocus"; the input-method work fills it, and until then it does
-    // nothing.
+    // For "GotFocus" and "LostFocus", letter case aside: switches the
+    // record's control widget to the record's input-method mode and sets its
+    // Caps Lock wish, and puts back the mode it found at LostFocus. A record
+    // whose object has no widget of the control layer changes nothing.
     void ApplyFocusInputState(const pw::Ref<ObjectInfo>& sender, const QString& name);
 
     std::vector<Entry> entries_;
     bool beginRaiseEvent_ = true;
-    QString defaultChnIMEName_;
+    std::unique_ptr<pIME> ime_;
     pw::EventSource events_;
 };
 

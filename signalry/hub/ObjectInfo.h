@@ -151,6 +151,11 @@ public:
     // Adds a pair, which becomes the last hit.
     void AddEventName(int32_t dispId, const QString& name);
 
+    // Library-internal: the input-method mode the collection found at
+    // GotFocus and puts back at LostFocus; none when it switched nothing.
+    std::optional<int32_t> SavedIMEMode() const { return savedIMEMode_; }
+    void SetSavedIMEMode(std::optional<int32_t> mode) { savedIMEMode_ = mode; }
+
     const pw::MemberTable* memberTable() const override;
 
 private:
@@ -162,6 +167,7 @@ private:
     int32_t kind_ = qoObjVBPictureBox;
     int32_t imeMode_ = qoIMEAuto;
     bool capsLock_ = false;
+    std::optional<int32_t> savedIMEMode_;
 };
 
 }  // namespace signalry

@@ -194,11 +194,18 @@ void forwardControlEvent(EventCollection& c, pw::Ref<ObjectInfo>& sender, int32_
         }
         return;
     }
+    // The parameter count of each forwarded event, looked up once.
+    static const QHash<QString, size_t> counts = [] {
+        QHash<QString, size_t> out;
+        for (auto it = forwards().begin(); it != forwards().end(); ++it)
+            out.insert(it.key(), size_t(pw::controls::eventParameters(it.key()).size()));
+        return out;
+    }();
     const Forward f = forwards().value(event);
     if (!f) return;
     // A control raises each event with its full parameter list; one that
     // came short is not one of ours to read.
-    if (a.size() < size_t(pw::controls::eventParameters(event).size())) return;
+    if (a.size() < counts.value(event)) return;
     f(c, sender, a);
 }
 

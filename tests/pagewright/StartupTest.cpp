@@ -79,6 +79,8 @@ public:
     }
     int32_t active() const override { return 0; }
     void activate(int32_t) override {}
+    int32_t active(const QWidget*) const override { return 0; }
+    void activate(QWidget*, int32_t) override {}
 
 private:
     OrderLog& log_;

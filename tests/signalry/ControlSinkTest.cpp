@@ -221,3 +221,39 @@ TEST(ControlSink, ASelectAllFocusHookSelectsTheWholeTextOfARegisteredTextBox)
     QApplication::processEvents();
     EXPECT_EQ(edit->selectedText(), "hello world");
 }
+
+namespace {
+
+// A component whose widget takes the focus.
+class FocusComponent : public pw::controls::Component {
+public:
+    FocusComponent() : Component({}) {}
+    QWidget* createWidget(QWidget* parent) override { return new QLineEdit(parent); }
+};
+
+}  // namespace
+
+TEST(ExtenderSink, ValidateCancelledThroughTheCollectionKeepsTheFocusOnTheComponent)
+{
+    testsupport::ScopedWidgetApp app;
+    testsupport::ControlDriver driver;
+    const auto extender =
+        pw::makeRef<pw::controls::ControlExtender>(pw::makeRef<FocusComponent>(), &driver.form(), "x");
+    const auto other = made("VB.TextBox", &driver.form());
+    other->Move(0, 60, pw::Variant(80), pw::Variant(20));
+    EventCollection c;
+    testsupport::CollectionClient client(c);
+    ASSERT_TRUE(c.Add("x", extender));
+    client.answer([](const QString& event, pw::Ref<ObjectInfo>&, pw::Ref<signalry::EventArgs>& e) {
+        if (event == "Validate") pw::refCast<signalry::CancelEventArgs>(e)->LetCancel(true);
+    });
+    extender->widget()->setFocus();
+    QApplication::processEvents();
+    other->widget()->setFocus();
+    QApplication::processEvents();
+    EXPECT_TRUE(extender->widget()->hasFocus());
+    QStringList names;
+    for (const QString& line : client.lines()) names << line.section('#', 0, 0);
+    EXPECT_TRUE(names.contains("Validate"));
+    EXPECT_FALSE(names.contains("LostFocus"));
+}

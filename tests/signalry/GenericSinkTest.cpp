@@ -194,3 +194,37 @@ TEST(ExtenderSink, AComponentsKeyPressArrivesTypedAndItsAnswerComesBack)
     EXPECT_EQ(spin->Item(0)->Value().toInteger(), 9);
     EXPECT_EQ(spin->Item(1)->Value().toString(), "changed");
 }
+
+TEST(GenericSink, AnAnswerThatDoesNotConvertKeepsItsArgumentWithOneWarning)
+{
+    EventCollection c;
+    testsupport::CollectionClient client(c);
+    const auto source = pw::makeRef<testsupport::EventSourceObject>();
+    ASSERT_TRUE(c.Add("s", source));
+    client.answer([](const QString& event, pw::Ref<ObjectInfo>&, pw::Ref<signalry::EventArgs>& e) {
+        if (event != "EventFire") return;
+        e->LetItem(0, pw::Variant(QStringLiteral("abc")));
+        e->LetItem(1, pw::Variant(int32_t(5)));
+    });
+    pw::Args args{pw::Variant(int32_t(1)), pw::Variant(int16_t(2))};
+    {
+        testsupport::WarningLog warnings;
+        source->eventSource().raise("Spin", args);
+        EXPECT_EQ(warnings.lines().size(), 1) << warnings.lines().join('\n').toStdString();
+    }
+    EXPECT_EQ(args[0].type(), pw::vt::Long);
+    EXPECT_EQ(args[0].toLong(), 1);
+    EXPECT_EQ(args[1].toInteger(), 5);
+}
+
+TEST(GenericSink, ClearLetsGoOfEverySource)
+{
+    EventCollection c;
+    const auto a = pw::makeRef<testsupport::EventSourceObject>();
+    const auto b = pw::makeRef<testsupport::EventSourceObject>();
+    ASSERT_TRUE(c.Add("a", a));
+    ASSERT_TRUE(c.Add("b", b));
+    EXPECT_EQ(a->eventSource().sinkCount() + b->eventSource().sinkCount(), 2);
+    c.Clear();
+    EXPECT_EQ(a->eventSource().sinkCount() + b->eventSource().sinkCount(), 0);
+}

@@ -7,6 +7,8 @@
 #include "sheetcraft/kinds/WsPlayer.h"
 #include "sheetcraft/model/Enums.h"
 
+#include <QTemporaryDir>
+
 #include <vector>
 
 using namespace designertest;
@@ -355,4 +357,64 @@ TEST_F(FormSource, FormCodeReachesTheDesignerAndItsFormByName)
     EXPECT_EQ(log, QStringList({"F.Load(ui)", "F.Unload"}));
     for (const char* member : {"Navigate", "OutputControlsInfo", "LoadPageFromFile"})
         EXPECT_TRUE(designer->memberTable()->find(member)) << member;
+}
+
+namespace {
+
+// A form as the written form source makes one: it knows the designer only
+// by name, navigates to its page file on Load and then finds its objects.
+class ByNameForm : public IUIForm {
+public:
+    explicit ByNameForm(QString file) : file_(std::move(file)) {}
+    QString Name() override { return QStringLiteral("frmByName"); }
+    void Load(const pw::Ref<UI>& oUI) override
+    {
+        ui_ = pw::Ref<pw::Object>(oUI);
+        pw::invoke(ui_, "Navigate", pw::kMethod, {pw::Variant(file_), pw::Variant(int32_t(qoEdit))});
+    }
+    void Unload() override { unloaded = true; }
+    // The named text and the collection, by name.
+    std::pair<QString, bool> find() const
+    {
+        const pw::Variant layer =
+            pw::invoke(pw::invoke(ui_, "WorkSpace", pw::kPropertyGet).toObject(), "Layer", pw::kPropertyGet);
+        const pw::Variant found = pw::invoke(ui_, "FindWsObjectByName", pw::kMethod,
+                                             {layer, pw::Variant(QStringLiteral("lblCity")), pw::Variant(int32_t(qoIWAll))});
+        const QString name =
+            found.isObject() && !found.isNothing() ? pw::invoke(found.toObject(), "Name", pw::kPropertyGet).toString() : QString();
+        const pw::Variant events = pw::invoke(ui_, "EventCollection", pw::kPropertyGet);
+        return {name, events.isObject() && !events.isNothing()};
+    }
+    bool unloaded = false;
+
+private:
+    QString file_;
+    pw::Ref<pw::Object> ui_;
+};
+
+}  // namespace
+
+TEST_F(FormSource, AFormReachedByNameNavigatesFindsItsTextAndHearsTheCollection)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("city.pg");
+    auto p = emptyPage("P");
+    p->Children()->Add(textObject("lblCity", 10, 100));
+    sheetcraft::modCreator::writePageFile(file, p);
+    const pw::Ref<pw::Object> designer(ui);
+    const auto form = pw::makeRef<ByNameForm>(file);
+    const pw::Ref<pw::Object> asObject(form);
+    EXPECT_EQ(pw::invoke(asObject, "Name", pw::kPropertyGet).toString(), "frmByName");
+    pw::invoke(designer, "LoadUIForm", pw::kMethod, {pw::Variant(asObject)});
+    for (int i = 0; i < 200 && !events.contains("NavigateComplete"); ++i) driver.rest(10);
+    ASSERT_TRUE(events.contains("NavigateComplete"));
+    const auto [name, heard] = form->find();
+    EXPECT_EQ(name, "lblCity");
+    EXPECT_TRUE(heard);
+    pw::invoke(designer, "UnloadUIForm", pw::kMethod);
+    EXPECT_TRUE(form->unloaded);
+    for (const char* member :
+         {"Navigate", "FindWsObjectByName", "OutputControlsInfo", "LoadPageFromFile", "LoadUIForm", "UnloadUIForm"})
+        EXPECT_TRUE(designer->memberTable()->find(member)) << member;
+    for (const char* member : {"Name", "Load", "Unload"}) EXPECT_TRUE(asObject->memberTable()->find(member)) << member;
 }

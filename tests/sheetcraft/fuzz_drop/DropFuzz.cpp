@@ -8,15 +8,20 @@
 #include "platform/DragData.h"
 #include "platform/Error.h"
 #include "platform/SystemClipboard.h"
+#include "platform/controls/Kinds.h"
+#include "platform/window/WidgetHost.h"
 #include "sheetcraft/designer/UI.h"
 #include "sheetcraft/model/Global.h"
 #include "sheetcraft/model/modCreator.h"
 #include "sheetcraft/kinds/SlideShow.h"
 #include "sheetcraft/kinds/WsPlayer.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QDropEvent>
 #include <QImage>
 #include <QMimeData>
+#include <QWidget>
 
 namespace dropfuzz {
 
@@ -89,7 +94,13 @@ Outcome run(const uint8_t* data, size_t size)
     static const bool started = paintwell::mGDIPlus::StartGdiPlus();
     (void)started;
     testsupport::MessageDriver driver;
-    const pw::Ref<designertest::TestHost> host = designertest::TestHost::onFakeWindow(400, 300);
+    // A page window's picture box that takes drops, as the program's.
+    const auto window = pw::window::WidgetHost::create(QStringLiteral("PictureBox"), QSize(400, 300));
+    window->show();
+    const auto box = pw::makeRef<pw::controls::PictureBox>(window, QStringLiteral("picRoot"));
+    box->LetOLEDropMode(1);
+    const auto host = pw::makeRef<designertest::TestHost>(window);
+    host->setObject(box);
     const pw::Ref<UI> ui = pw::refCast<UI>(pw::makeRef<Global>()->NewDesigner(host, pw::makeRef<UnDoReDoList>()));
     ui->RegisterUserDefinedOleFormat(int16_t(pw::clipboard::registerFormat(QStringLiteral("DropFuzzExplorer"))));
     auto page = designertest::emptyPage(QStringLiteral("F"), 300, 200);
@@ -129,6 +140,19 @@ Outcome run(const uint8_t* data, size_t size)
         ui->WorkSpaceObject()->Layout();
     } catch (const pw::Error&) {
         // A clear error is a safe answer.
+    }
+    // The same data as Qt's drag events on the picture box.
+    const QPoint at(point[0], point[1]);
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    const auto modifiers = Qt::KeyboardModifiers((shift & 1) ? Qt::ShiftModifier : Qt::NoModifier);
+    QDragEnterEvent enter(at, offered, &mime, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(window->widget(), &enter);
+    QDragMoveEvent move(at, offered, &mime, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(window->widget(), &move);
+    if (move.isAccepted()) {
+        QDropEvent drop(QPointF(at), offered, &mime, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(window->widget(), &drop);
+        outcome.qtDropTaken = drop.isAccepted();
     }
     ui->Destroy();
     return outcome;
