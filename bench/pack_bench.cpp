@@ -21,6 +21,7 @@
 
 #include "keelbase/storage/Storage.h"
 #include "platform/GuidText.h"
+#include "platform/StdFont.h"
 #include "platform/window/Dialogs.h"
 
 #include <QApplication>

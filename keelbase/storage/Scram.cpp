@@ -1,6 +1,8 @@
 #include "keelbase/storage/Scram.h"
 
+#include <QList>
 #include <QRandomGenerator>
+#include <QStringList>
 
 #include <nettle/hmac.h>
 #include <nettle/memops.h>

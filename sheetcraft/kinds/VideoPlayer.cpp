@@ -4,6 +4,7 @@
 #include "platform/controls/Kinds.h"
 #include "platform/media/MediaPlayer.h"
 #include "sheetcraft/model/DataProvider.h"
+#include "sheetcraft/model/IDataStorage.h"
 #include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/IDesigner.h"
 #include "sheetcraft/model/IWSObject.h"
