@@ -33,17 +33,27 @@ const QString kEchoLibrary = u"bench"_qs;
 const QString kEchoClass = u"Chunks"_qs;
 constexpr qsizetype kFileBytes = qsizetype(64) << 20;
 
-// Takes a chunk and answers nothing; gives a chunk of the store's size.
+// A chunk of the store's size with its 9 bytes of time and flag, of bytes
+// that compress no better than the file's (the protocol compresses).
+QByteArray randomChunk(unsigned seed)
+{
+    QByteArray bytes(filecourier::chunks::kChunkSize + 9, Qt::Uninitialized);
+    std::mt19937 random(seed);
+    for (char& b : bytes) b = char(random());
+    return bytes;
+}
+
+// Takes a chunk and answers nothing; gives a chunk.
 class ChunkPeer : public virtual pw::Object {
 public:
-    QByteArray chunk = QByteArray(filecourier::chunks::kChunkSize + 9, 'c');
+    QByteArray chunk = randomChunk(11);
     bool Take(const pw::Variant& bytes) { return !bytes.toBytes().isEmpty(); }
-    pw::Variant Give(int16_t) { return pw::Variant::fromBytes(chunk); }
+    pw::Variant Give(const pw::Variant&) { return pw::Variant::fromBytes(chunk); }
     const pw::MemberTable* memberTable() const override
     {
         static const pw::MemberTable table = pw::MemberTable()
-                                                 .method("Take", pw::bind::member(&ChunkPeer::Take), 1)
-                                                 .method("Give", pw::bind::member(&ChunkPeer::Give), 1);
+                                                 .method("Take", pw::bind::member(&ChunkPeer::Take))
+                                                 .method("Give", pw::bind::member(&ChunkPeer::Give));
         return &table;
     }
 };
@@ -104,7 +114,7 @@ void RoundTrip64MiB(benchmark::State& state)
     auto peer = pw::makeRef<keelbase::RemoteCallClient>();
     peer->Setup(QString(), port, true);
     const qsizetype chunks = (kFileBytes + filecourier::chunks::kChunkSize - 1) / filecourier::chunks::kChunkSize;
-    const pw::Variant chunk = pw::Variant::fromBytes(QByteArray(filecourier::chunks::kChunkSize + 9, 'p'));
+    const pw::Variant chunk = pw::Variant::fromBytes(randomChunk(13));
 
     bench::runPaired(
         state, [&] { QFile::remove(cached); },
