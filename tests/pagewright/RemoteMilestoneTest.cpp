@@ -91,19 +91,6 @@ private:
     QString user_, password_;
 };
 
-// The page window's picture of its page, where the page lies in it.
-QImage shownPage(frmPageViewer* viewer)
-{
-    const pw::Ref<sheetcraft::Page> page = viewer->LoadedPage();
-    const pw::Ref<layerdeck::qoLayer> layer = viewer->UserInterface()->Layer();
-    const auto space = pw::refCast<layerdeck::qoWorkSpace>(viewer->UserInterface()->WorkSpace());
-    const pw::Ref<layerdeck::qoWorkArea> area = space->WorkArea();
-    const QRect placed(layer->left(layerdeck::qoPosRtWorkSpace) - (area ? area->LeftPos() : 0),
-                       layer->Top(layerdeck::qoPosRtWorkSpace) - (area ? area->TopPos() : 0), page->Width(),
-                       page->Height());
-    return viewer->picRoot()->widget()->grab(placed).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
 }  // namespace
 
 TEST(RemoteMilestone, AlicesStartPageFromTheHostShowsAsTheLocalSample)

@@ -6,7 +6,13 @@
 #include "pagewright/shell/ProgramValues.h"
 #include "pagewright/shell/frmMain.h"
 #include "pagewright/shell/frmPageViewer.h"
+#include "layerdeck/layers/Enums.h"
+#include "layerdeck/layers/qoLayer.h"
+#include "layerdeck/workspace/qoWorkArea.h"
+#include "layerdeck/workspace/qoWorkSpace.h"
 #include "pagewright/winlib/mSkinner.h"
+#include "platform/window/WidgetHost.h"
+#include "sheetcraft/designer/UI.h"
 
 #include "sheetcraft/kinds/Text.h"
 #include "sheetcraft/model/DataProvider.h"
@@ -200,5 +206,18 @@ struct ShellFixture {
         return viewer && waitFor([&] { return viewer->loadComplete(); });
     }
 };
+
+// The page window's picture of its page, where the page lies in it.
+inline QImage shownPage(frmPageViewer* viewer)
+{
+    const pw::Ref<sheetcraft::Page> page = viewer->LoadedPage();
+    const pw::Ref<layerdeck::qoLayer> layer = viewer->UserInterface()->Layer();
+    const auto space = pw::refCast<layerdeck::qoWorkSpace>(viewer->UserInterface()->WorkSpace());
+    const pw::Ref<layerdeck::qoWorkArea> area = space->WorkArea();
+    const QRect placed(layer->left(layerdeck::qoPosRtWorkSpace) - (area ? area->LeftPos() : 0),
+                       layer->Top(layerdeck::qoPosRtWorkSpace) - (area ? area->TopPos() : 0), page->Width(),
+                       page->Height());
+    return viewer->picRoot()->widget()->grab(placed).toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 }  // namespace shelltest
