@@ -11,6 +11,8 @@
 #include "pagewright/project/Publishing.h"
 #include "pagewright/project/pFTPClient.h"
 
+#include <QDeadlineTimer>
+
 #include <gtest/gtest.h>
 
 using namespace storetest;
@@ -34,6 +36,7 @@ struct PublishRig {
     std::vector<std::pair<QString, QString>> shown;
     QStringList calls;  // each store call with its first text argument
     std::function<void()> onWaitStep;
+    std::function<void(const QString&)> afterCall;  // on the server's thread, once the call is on record
 
     PublishRig()
     {
@@ -45,8 +48,11 @@ struct PublishRig {
                 const pw::Variant& a = args[args.size() - 1];  // dispatch order: last first
                 first = a.isArray() ? keelbase::storeText::textsOf(a).join(u',') : a.isString() ? a.toString() : QString();
             }
-            std::lock_guard lock(callsMutex);
-            calls << name + u'(' + first + u')';
+            {
+                std::lock_guard lock(callsMutex);
+                calls << name + u'(' + first + u')';
+            }
+            if (afterCall) afterCall(name);
             return false;
         });
     }
@@ -308,15 +314,22 @@ TEST(Publishing, ClosingDuringAnUploadEndsAtTheNextStopPoint)
     writeFile(r.users + "a.pg", "a");
     writeFile(r.users + "b.pg", "b");
     writeFile(r.users + "later/c.pg", "c");
-    bool closed = false;
+    std::atomic<bool> closed = false;
     r.onWaitStep = [&] {
         if (closed) return;
         std::lock_guard lock(r.callsMutex);
         if (!r.calls.filter(QStringLiteral("UpLoadFile")).isEmpty()) {
-            closed = true;
             r.control->running = false;
             r.control->show = {};
+            closed = true;
         }
+    };
+    // The first upload's answer waits for the close, so the window goes
+    // while that upload is under way however the threads are scheduled.
+    r.afterCall = [&](const QString& name) {
+        if (!name.startsWith(QStringLiteral("UpLoadFile"))) return;
+        QDeadlineTimer patience(10000);
+        while (!closed && !patience.hasExpired()) QThread::msleep(1);
     };
     r.run();
     EXPECT_TRUE(closed);
