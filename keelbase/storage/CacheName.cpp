@@ -5,6 +5,8 @@
 #include <QDir>
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 
 #include <nettle/md5.h>
 
@@ -27,9 +29,10 @@ bool isKeptExtension(QStringView ext)
         if (!isExtensionChar(ext[i])) return false;
     return true;
 }
-}  // namespace
 
-QString md5Text(const QString& text)
+// The 32 digits, written straight into a text that has room for what
+// follows them, so a cache name costs one allocation beside the key's.
+QString digestText(const QString& text, qsizetype roomAfter)
 {
     const QByteArray bytes = pw::cp936::encode(text);
     md5_ctx md5;
@@ -37,23 +40,48 @@ QString md5Text(const QString& text)
     md5_update(&md5, size_t(bytes.size()), reinterpret_cast<const uint8_t*>(bytes.constData()));
     uint8_t digest[MD5_DIGEST_SIZE];
     md5_digest(&md5, sizeof digest, digest);
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), sizeof digest).toHex().toUpper());
+    static constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
+    QString out;
+    out.reserve(2 * MD5_DIGEST_SIZE + roomAfter);
+    for (const uint8_t byte : digest) {
+        out += QChar(kHexDigits[byte >> 4]);
+        out += QChar(kHexDigits[byte & 15]);
+    }
+    return out;
 }
 
-QString suffixOf(const QString& remoteName)
+QStringView suffixView(const QString& remoteName)
 {
     const qsizetype slash = std::max(remoteName.lastIndexOf(u'\\'), remoteName.lastIndexOf(u'/'));
     const QStringView file = QStringView(remoteName).mid(slash + 1);
     const qsizetype point = file.lastIndexOf(u'.');
     if (point < 0) return {};
     const QStringView ext = file.mid(point);
-    if (ext.compare(u".pg", Qt::CaseInsensitive) == 0) return QStringLiteral(".tmp");
-    return isKeptExtension(ext) ? ext.toString() : QString();
+    if (ext.compare(u".pg", Qt::CaseInsensitive) == 0) return u".tmp";
+    return isKeptExtension(ext) ? ext : QStringView();
 }
+}  // namespace
+
+QString md5Text(const QString& text) { return digestText(text, 0); }
+
+QString suffixOf(const QString& remoteName) { return suffixView(remoteName).toString(); }
 
 QString fileName(const QString& host, int32_t port, const QString& remoteName)
 {
-    return md5Text(host + u':' + QString::number(port) + u':' + remoteName) + suffixOf(remoteName);
+    const QStringView suffix = suffixView(remoteName);
+    // The key in one allocation: names are made for every picture a page fetches.
+    char portDigits[12];
+    const auto portEnd = std::to_chars(portDigits, std::end(portDigits), port).ptr;
+    QString key;
+    key.reserve(host.size() + qsizetype(std::size(portDigits)) + remoteName.size() + 2);
+    key += host;
+    key += u':';
+    key += QLatin1StringView(portDigits, portEnd - portDigits);
+    key += u':';
+    key += remoteName;
+    QString name = digestText(key, suffix.size());
+    name += suffix;
+    return name;
 }
 
 QString pathIn(const QString& cacheFolder, const QString& host, int32_t port, const QString& remoteName)
