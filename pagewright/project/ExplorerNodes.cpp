@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace pagewright::project {
 
@@ -116,11 +118,13 @@ bool isHelpCenterPath(const QString& path, const QString& usersFolder)
 
 void sortByName(QStringList& names)
 {
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        const QString fa = lastComponent(a).toCaseFolded(), fb = lastComponent(b).toCaseFolded();
-        if (fa != fb) return fa < fb;
-        return a < b;
-    });
+    // Each name folded once: a folder of thousands would otherwise fold
+    // two names per comparison.
+    std::vector<std::pair<QString, QString>> keyed;
+    keyed.reserve(size_t(names.size()));
+    for (QString& name : names) keyed.emplace_back(lastComponent(name).toCaseFolded(), std::move(name));
+    std::sort(keyed.begin(), keyed.end());
+    for (qsizetype i = 0; i < names.size(); ++i) names[i] = std::move(keyed[size_t(i)].second);
 }
 
 namespace {
@@ -135,12 +139,12 @@ private:
     {
         QDir dir(folder);
         QStringList out;
-        for (const QString& name : dir.entryList(kind | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort)) {
-            const QString path = withSlash(folder) + name;
+        const QString prefix = withSlash(folder);
+        for (const QFileInfo& info : dir.entryInfoList(kind | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort)) {
             // Special files (a FIFO, a socket, a device) are files to the
-            // tree; a folder link is a folder.
-            if ((kind & QDir::Files) && QFileInfo(path).isDir()) continue;
-            out << path;
+            // tree; a folder link is a folder. The listing's own stat answers.
+            if ((kind & QDir::Files) && info.isDir()) continue;
+            out << prefix + info.fileName();
         }
         sortByName(out);
         return out;

@@ -115,11 +115,14 @@ TEST(ExplorerNodes, TheListingSortsFoldersAndFilesByName)
 {
     QTemporaryDir dir;
     for (const char* f : {"b", "A", "c"}) QDir(dir.path()).mkdir(f);
-    for (const char* f : {"y.pg", "X.pg"}) writeFile(dir.filePath(f), "1");
+    for (const char* f : {"y.pg", "x.pg", "X.pg"}) writeFile(dir.filePath(f), "1");
     ::mkfifo(QFile::encodeName(dir.filePath("fifo.jpg")).constData(), 0600);
+    ASSERT_EQ(::symlink("A", QFile::encodeName(dir.filePath("link")).constData()), 0);
     const QString base = dir.path() + "/";
-    EXPECT_EQ(folderListing().folders(dir.path()), (QStringList{base + "A", base + "b", base + "c"}));
-    EXPECT_EQ(folderListing().files(dir.path()), (QStringList{base + "fifo.jpg", base + "X.pg", base + "y.pg"}));
+    // Names equal but for case keep one order: the full paths'.
+    EXPECT_EQ(folderListing().folders(dir.path()), (QStringList{base + "A", base + "b", base + "c", base + "link"}));
+    EXPECT_EQ(folderListing().files(dir.path()),
+              (QStringList{base + "fifo.jpg", base + "X.pg", base + "x.pg", base + "y.pg"}));
     EXPECT_TRUE(folderListing().files(dir.path() + "/missing").isEmpty());
 }
 
