@@ -75,8 +75,9 @@ void paintWarningPanel(uint32_t dc, QPoint at, const QString& text, int textHeig
     const uint32_t oldFont = gdi::selectObject(dc, font);
     const int oldMode = gdi::setBkMode(dc, gdi::TRANSPARENT);
     const uint32_t oldColor = gdi::setTextColor(dc, 0);
+    // Unclipped: a face with more leading than the label's still shows both lines.
     gdi::drawText(dc, text, -1, QRect(at + QPoint(40, 88), QSize(134, textHeight)),
-                  gdi::DT_WORDBREAK | gdi::DT_NOPREFIX);
+                  gdi::DT_WORDBREAK | gdi::DT_NOPREFIX | gdi::DT_NOCLIP);
     gdi::setTextColor(dc, oldColor);
     gdi::setBkMode(dc, oldMode);
     gdi::selectObject(dc, oldFont);

@@ -192,7 +192,6 @@ TEST_F(FlashPlayerTest, TheWarningPanelAndTheNoticeArePainted)
     p->LoadFile(ui, flash(dir.filePath("none.swf")), 0, 0, 0, 0, 0);
     QApplication::processEvents();
     QImage shot = surface.grab().toImage();
-    shot.save("/tmp/flash-panel.png");
     // The picture's yellow in its place on the panel.
     const QPoint panel = QPoint(10, 20) + p->warningRect().topLeft();
     int yellow = 0;
