@@ -7,8 +7,11 @@
 #include "platform/DragData.h"
 #include "platform/controls/Api.h"
 
+#include <QCursor>
+
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -18,8 +21,10 @@ struct DragSourceSession {
     QWidget* widget = nullptr;  // the control's widget the drag leaves
     Ref<DragData> data;
     int32_t allowedEffects = 0;  // 1 copy, 2 move
-    // The proposed effect changed (0 none); answers nothing.
-    std::function<void(int32_t effect)> feedback;
+    // The proposed effect changed (0 none). Answers nothing when the drag
+    // shows its own cursor for the effect (the handler left DefaultCursors
+    // True), else the cursor the handler set, which the drag then shows.
+    std::function<std::optional<QCursor>(int32_t effect)> feedback;
     // A target wants a format declared without data: the source fills it.
     std::function<void(int32_t format)> supply;
 };

@@ -8,6 +8,7 @@
 
 #include "platform/Error.h"
 #include "platform/SystemClipboard.h"
+#include "platform/window/Cursors.h"
 #include "platform/window/HostWindow.h"
 
 #include <QApplication>
@@ -78,8 +79,13 @@ public:
         auto* drag = new QDrag(session.widget);  // Qt deletes it once the drag is over
         const QPointer<SourceMime> mime = new SourceMime(session);
         drag->setMimeData(mime);
-        const auto told = QObject::connect(drag, &QDrag::actionChanged, drag, [&session](Qt::DropAction action) {
-            if (session.feedback) session.feedback(window::dropEffectsOf(action));
+        const auto told = QObject::connect(drag, &QDrag::actionChanged, drag, [&session, drag](Qt::DropAction action) {
+            if (!session.feedback) return;
+            const std::optional<QCursor> own = session.feedback(window::dropEffectsOf(action));
+            // Qt's drag shows a picture of its own for each action unless it
+            // is given one: the handler's cursor when it has a picture. A
+            // standard shape has none that Qt hands out, so Qt's stays.
+            drag->setDragCursor(own ? own->pixmap() : QPixmap(), action);
         });
         Qt::DropActions actions;
         if (session.allowedEffects & 1) actions |= Qt::CopyAction;
@@ -237,9 +243,15 @@ void WindowedControl::OLEDrag()
     session.data = start[0].isObject() ? refCast<DragData>(start[0].toObject()) : Ref<DragData>();
     session.allowedEffects = start[1].toLong() & 3;
     if (!session.data || !session.allowedEffects) return;  // cancelled
-    session.feedback = [this](int32_t effect) {
+    session.feedback = [this, live = QPointer<QWidget>(w)](int32_t effect) -> std::optional<QCursor> {
         Args args{Variant(effect), Variant(true)};
-        raiseEvent(QStringLiteral("OLEGiveFeedback"), args);
+        // A handler that failed leaves the default cursors.
+        if (!raiseEvent(QStringLiteral("OLEGiveFeedback"), args) || args[1].toBool()) return std::nullopt;
+        // The cursor the handler set: the program's pointer, else the
+        // control's own.
+        Qt::CursorShape shape;
+        if (window::pointerShape(window::pointer(), shape)) return QCursor(shape);
+        return live ? live->cursor() : QCursor();
     };
     session.supply = [this, data = session.data](int32_t format) {
         Args args{Variant(Ref<Object>(data)), Variant(int16_t(format))};

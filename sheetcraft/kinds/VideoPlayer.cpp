@@ -6,6 +6,7 @@
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/IDataStorage.h"
 #include "sheetcraft/model/Enums.h"
+#include "sheetcraft/model/Global.h"
 #include "sheetcraft/model/IDesigner.h"
 #include "sheetcraft/model/IWSObject.h"
 #include "sheetcraft/model/ItemFiles.h"
@@ -13,6 +14,7 @@
 #include "sheetcraft/model/Url.h"
 
 #include <QFileInfo>
+#include <QtDebug>
 
 namespace sheetcraft {
 
@@ -55,7 +57,13 @@ void pVideoPlayer::LoadFile(const pw::Ref<pw::Object>& oUI, const QString& sFile
             if (!QFileInfo::exists(name)) return;
         } else {
             name = packageItemFile(provider->Storage(), name);
-            if (name.isEmpty()) return;  // nothing written, nothing played
+            if (name.isEmpty()) {
+                // Nothing written, nothing played; what plays already goes on.
+                qWarning().noquote() << QStringLiteral("The video \"%1\" of the page could not be written out "
+                                                       "for playing into \"%2\"; it does not play.")
+                                            .arg(sFile, modMain::GetTempFolder());
+                return;
+            }
         }
     }
     if (!player_) return;

@@ -4,6 +4,7 @@
 
 #include "ControlDriver.h"
 #include "RecordingListener.h"
+#include "TestSupport.h"
 #include "WidgetApp.h"
 
 #include "platform/DragData.h"
@@ -11,6 +12,7 @@
 #include "platform/controls/ControlRegistry.h"
 #include "platform/controls/DragService.h"
 #include "platform/controls/Kinds.h"
+#include "platform/window/Cursors.h"
 
 #include <QDropEvent>
 #include <QMimeData>
@@ -183,6 +185,8 @@ public:
     int32_t taken = 0;
     int runs = 0;
     QString askedText;
+    // Per feedback: the cursor the drag was told to show; none for its own.
+    std::vector<std::optional<QCursor>> cursors;
 
     int32_t run(const DragSourceSession& session) override
     {
@@ -191,7 +195,7 @@ public:
         for (int32_t effect : proposed) {
             if (effect == last) continue;  // told only of changes
             last = effect;
-            session.feedback(effect);
+            cursors.push_back(session.feedback(effect));
         }
         for (int32_t format : asked) {
             if (session.data->declaredFormats().count(format)) session.supply(format);
@@ -249,6 +253,46 @@ TEST(OleDragSource, TheDragRunsThroughTheServiceWithTheSourcesEvents)
     QTest::mouseMove(text->widget(), {3 + 2 * QApplication::startDragDistance(), 3});
     EXPECT_EQ(fake->runs, 2);
     QTest::mouseRelease(text->widget(), Qt::LeftButton, {}, {30, 3});
+}
+
+TEST(OleDragSource, DefaultCursorsFalseLeavesTheCursorToTheHandler)
+{
+    testsupport::ScopedWidgetApp app;
+    ControlDriver driver;
+    const auto fake = std::make_shared<ScriptedDrag>();
+    ScopedDragService installed(fake);
+    const auto box = made("VB.PictureBox", &driver.form());
+    box->widget()->setCursor(Qt::PointingHandCursor);
+    RecordingListener heard(box->eventSource());
+    heard.answer([&](const QString& event, Args& args) {
+        if (event == "OLEStartDrag") refCast<DragData>(args[0].toObject())->SetData(Variant(QStringLiteral("x")));
+        if (event != "OLEGiveFeedback") return;
+        const int32_t effect = args[0].toLong();
+        if (effect == 1) {  // the program's pointer
+            pw::window::setPointer(2);
+            args[1] = Variant(false);
+        } else if (effect == 2) {  // the control's own cursor
+            pw::window::setPointer(0);
+            args[1] = Variant(false);
+        } else if (effect == 3) {
+            pw::raise(5, QStringLiteral("handler"));
+        }
+    });
+    fake->proposed = {1, 2, 0, 3};
+    {
+        testsupport::WarningLog warnings;
+        box->OLEDrag();
+        EXPECT_EQ(warnings.lines().size(), 1);
+    }
+    pw::window::setPointer(0);
+    ASSERT_EQ(fake->cursors.size(), 4u);
+    ASSERT_TRUE(fake->cursors[0]);
+    EXPECT_EQ(fake->cursors[0]->shape(), Qt::CrossCursor);
+    ASSERT_TRUE(fake->cursors[1]);
+    EXPECT_EQ(fake->cursors[1]->shape(), Qt::PointingHandCursor);
+    // Left True, or a handler that failed: the drag's own cursors.
+    EXPECT_FALSE(fake->cursors[2]);
+    EXPECT_FALSE(fake->cursors[3]);
 }
 
 TEST(ManualDrag, AControlDraggedAcrossAnotherGivesItDragOverAndDragDrop)

@@ -6,6 +6,8 @@
 #include "pagewright/shell/DialogSeams.h"
 
 #include "layerdeck/workspace/qoWorkSpace.h"
+#include "sheetcraft/designer/InsertKinds.h"
+#include "sheetcraft/designer/UI.h"
 #include "sheetcraft/kinds/Button.h"
 #include "sheetcraft/kinds/HotArea.h"
 #include "sheetcraft/kinds/SlideShow.h"
@@ -199,6 +201,27 @@ TEST(ContentEditors, ALockedDocumentOpensNoChooserAndASlideShowsChoiceReachesIts
     EXPECT_TRUE(page->IsChanged());
     laterDialogs().presentationSettings = {};
     f.shown->openResult = {};
+}
+
+TEST(ContentEditors, APresentationInsertedFromAFileReachesItsSettingsOnce)
+{
+    EditorShell f;
+    f.open();
+    std::vector<QString> settings;
+    laterDialogs().presentationSettings = [&](const pw::Ref<sheetcraft::IWSObject>& object) {
+        settings.push_back(QString::number(object->GetType()) + u' ' + object->Url()->value());
+    };
+    const QString talk = f.root.path() + "/talk.ppt";
+    QFile file(talk);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const pw::Ref<sheetcraft::UI> ui = f.viewer->UserInterface();
+    ASSERT_TRUE(ui->InsertWsObject(ui->Layer(), 20, 200, 6, sheetcraft::qoWOFromCode, {}, {}, 0));
+    ASSERT_TRUE(ui->InsertWsObject(ui->Layer(), 20, 200, 2, sheetcraft::qoWOFromFile, talk, {}, 0));
+    EXPECT_TRUE(settings.empty());
+    ASSERT_TRUE(ui->InsertWsObject(ui->Layer(), 20, 200, 6, sheetcraft::qoWOFromFile, talk, {}, 0));
+    EXPECT_EQ(settings, std::vector<QString>{QStringLiteral("8192 ") + talk});
+    laterDialogs().presentationSettings = {};
 }
 
 }  // namespace

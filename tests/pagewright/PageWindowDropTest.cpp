@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
@@ -50,8 +51,11 @@ TEST(PageWindowDrop, APictureDroppedOnThePageWindowIsInsertedSavedAndListedThere
     ShellFixture f;
     const QString file = f.write(QStringLiteral("drop.pg"), ShellFixture::page(QStringLiteral("Drop"), {}, 600, 400));
     const QString png = QDir(f.root.path()).filePath(QStringLiteral("dropped.png"));
+    // Red within a black frame: a picture's top-left colour is see-through,
+    // so a picture of one colour would show nothing at all.
     QImage image(64, 48, QImage::Format_RGB32);
-    image.fill(Qt::red);
+    image.fill(Qt::black);
+    QPainter(&image).fillRect(1, 1, 62, 46, Qt::red);
     ASSERT_TRUE(image.save(png, "PNG"));
     const QString exe = QDir(f.root.path()).filePath(QStringLiteral("tool.exe"));
     QFile tool(exe);
@@ -87,6 +91,14 @@ TEST(PageWindowDrop, APictureDroppedOnThePageWindowIsInsertedSavedAndListedThere
 
     ShellFixture::waitFor([] { return false; }, 300);  // the picture's own load and paint
     main.grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/drop-in-page-window.png"));
+    // The page shows the picture where it was dropped, its frame see-through
+    // (probed away from the selection's handles).
+    const QImage shown = shownPage(viewer);
+    const QRgb background = shown.pixel(10, 10);
+    for (const QPoint inside : {QPoint(332, 224), QPoint(310, 210), QPoint(355, 240)})
+        EXPECT_EQ(shown.pixel(inside), qRgb(255, 0, 0)) << inside.x() << ',' << inside.y();
+    for (const QPoint frame : {QPoint(300, 212), QPoint(315, 247), QPoint(345, 200)})
+        EXPECT_EQ(shown.pixel(frame), background) << frame.x() << ',' << frame.y();
     main.OnToolClick(QStringLiteral("btnFSave"));
     EXPECT_TRUE(f.shown->messages.empty());
 

@@ -3,6 +3,7 @@
 // package items it plays, written into the private temporary folder.
 
 #include "HookFixtures.h"
+#include "designer/UnprivilegedChild.h"
 
 #include "TestSupport.h"
 #include "WidgetApp.h"
@@ -32,6 +33,9 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace sheetcraft;
 
@@ -242,4 +246,49 @@ TEST_F(VideoFixture, InStorageModeAKeyIsWrittenOnceIntoThePrivateFolder)
         player->LoadFile(ui, name);
         EXPECT_EQ(player->LastPath(), before);
     }
+}
+
+TEST_F(VideoFixture, AnUnwritableFolderPlaysNothingNewWithOneWarningAndLosesNothing)
+{
+    OwnTempFolder temp;
+    const QString folder = modMain::GetTempFolder();
+    const QString package = temp.root() + QStringLiteral("/a.pgst");
+    {
+        const pw::Ref<IDataStorage> store = newQoStorage();
+        ASSERT_TRUE(store->OpenIt(package));
+        for (const QString key : {"{v}.avi", "{w}.avi"}) {
+            pw::Variant bytes = pw::Variant::fromBytes(key.toUtf8());
+            store->AddByteArray(key, bytes, qoStITypeFile);
+        }
+        store->Flush();
+        store->CloseIt();
+    }
+    auto designer = pw::makeRef<sctest::TestDesigner>(qoView);
+    ASSERT_TRUE(designer->Page()->DataProvider()->LoadStorage(package));
+    const pw::Ref<pw::Object> ui(designer);
+    player->LoadFile(ui, QStringLiteral("{w}.avi"));
+    const QString playing = folder + QStringLiteral("{w}.avi");
+    ASSERT_EQ(player->LastPath(), playing);
+
+    // The folder stays the private folder of the user the child runs as,
+    // who may no longer write into it.
+    const QByteArray root = QFile::encodeName(temp.root()), local = QFile::encodeName(folder);
+    const bool asRoot = ::geteuid() == 0;
+    ASSERT_EQ(::chmod(root.constData(), 0711), 0);
+    if (asRoot) ASSERT_EQ(::chown(local.constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(local.constData(), 0500), 0);
+    const int rc = designertest::asUnprivilegedChild([&] {
+        testsupport::WarningLog warnings;
+        player->LoadFile(ui, QStringLiteral("{v}.avi"));
+        if (warnings.lines().size() != 1 || !warnings.has(QStringLiteral("{v}.avi"))) return 1;
+        if (player->LastPath() != playing || media->URL() != playing) return 2;
+        if (QDir(folder).entryList(QDir::Files | QDir::Hidden).size() != 1) return 3;
+        return 0;
+    });
+    if (asRoot) EXPECT_EQ(::chown(local.constData(), ::getuid(), ::getgid()), 0);
+    EXPECT_EQ(::chmod(local.constData(), 0700), 0);
+    EXPECT_EQ(rc, 0);
+    QFile kept(playing);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("{w}.avi"));
 }

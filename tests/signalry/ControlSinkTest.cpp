@@ -2,6 +2,7 @@
 // collection by its row, answers reach the control's own variables, and a
 // record outlives its collection safely.
 
+#include "signalry/args/ArgumentClasses.h"
 #include "signalry/hub/EventCollection.h"
 
 #include "CollectionClient.h"
@@ -17,6 +18,7 @@
 
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +174,43 @@ TEST(ControlSink, DragDropGoesByValueAndDragOverStoresItsSourceBack)
     control->raiseEvent("DragOver", over);
     EXPECT_EQ(over[0].toObject().get(), pw::Ref<pw::Object>(dragged).get());
     EXPECT_EQ(over[3].toInteger(), 1);
+}
+
+TEST(ControlSink, AManualDragAcrossARegisteredTextBoxReachesTheCollection)
+{
+    testsupport::ScopedWidgetApp app;
+    testsupport::ControlDriver driver;
+    EventCollection c;
+    testsupport::CollectionClient client(c);
+    const auto source = made("VB.CommandButton", &driver.form());
+    source->Move(10, 10, pw::Variant(60), pw::Variant(30));
+    source->LetDragMode(1);
+    const auto target = made("VB.TextBox", &driver.form());
+    target->Move(150, 10, pw::Variant(100), pw::Variant(30));
+    ASSERT_TRUE(c.Add("t", target));
+    QApplication::processEvents();
+
+    QWidget* s = source->widget();
+    const QPoint over = s->mapFrom(&driver.form(), QPoint(170, 20));
+    QTest::mousePress(s, Qt::LeftButton, {}, {5, 5});
+    QTest::mouseMove(s, over);
+    QTest::mouseMove(s, over + QPoint(3, 0));
+    QTest::mouseMove(s, s->mapFrom(&driver.form(), QPoint(300, 200)));
+    QTest::mouseMove(s, over);
+    QTest::mouseRelease(s, Qt::LeftButton, {}, over);
+    QApplication::processEvents();
+    QStringList heard;
+    for (const QString& line : client.lines())
+        if (!line.startsWith(QLatin1String("EventFire"))) heard << line.section(u'#', 0, 0);
+    EXPECT_EQ(heard, (QStringList{"DragOver", "DragOver", "DragOver", "DragOver", "DragDrop"}));
+    QStringList states;
+    for (const auto& e : client.events())
+        if (e.name == "DragOver") {
+            const auto args = pw::refCast<signalry::DragEventArgs>(e.args.back().toObject());
+            ASSERT_TRUE(args);
+            states << QString::number(args->State());
+        }
+    EXPECT_EQ(states, (QStringList{"0", "2", "1", "0"}));
 }
 
 TEST(ControlSink, AKeptRecordForwardsAfterRemoveAndNothingOnceTheCollectionEnds)

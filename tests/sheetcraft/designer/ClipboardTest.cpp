@@ -440,7 +440,8 @@ TEST_F(ClipboardPictures, ACopiedPictureShowsInAnotherWindow)
 // A slide show whose pictures were saved: its files are listed on delete.
 struct ClipboardSlides : ClipboardPictures {
     QStringList slideFiles;
-    void loadWithSavedSlides(bool inGroup)
+    // twin: a second slide show "S2" naming the same picture files.
+    void loadWithSavedSlides(bool inGroup, bool twin = false)
     {
         auto p = emptyPage(QStringLiteral("P"));
         auto provider = pw::makeRef<DataProvider>();
@@ -460,6 +461,7 @@ struct ClipboardSlides : ClipboardPictures {
             slideFiles << QFileInfo(show->ImageList()->GetImage(i)).canonicalFilePath()
                        << QFileInfo(show->ImageList()->GetSmallImage(i)).canonicalFilePath();
         placed(show, QStringLiteral("S"), 10, 10, 280, 260);
+        if (twin) p->Children()->Add(placed(show->Clone(false), QStringLiteral("S2"), 300, 10, 280, 260));
         if (inGroup) {
             auto g = groupObject("G", 10, 10, 400, 300);
             g->Children()->Add(show);
@@ -478,6 +480,43 @@ struct ClipboardSlides : ClipboardPictures {
         return out;
     }
 };
+
+TEST_F(ClipboardSlides, APastedSlideShowWritesItsOwnPicturesAtTheNextSaveAndTheSourcesStay)
+{
+    loadWithSavedSlides(false);
+    select({"S"});
+    ui->Copy();
+    ui->Paste();
+    const auto pasted = pw::refCast<PPT>(pw::refCast<IWSObject>(ws()->FirstSelect()->TagVariant().toObject()));
+    ASSERT_TRUE(pasted);
+    EXPECT_FALSE(pasted->ImageList()->Saved());
+    ASSERT_TRUE(ui->Save(page->Url(), true));
+    EXPECT_TRUE(pasted->ImageList()->Saved());
+    ASSERT_EQ(pasted->ImageList()->Count(), 2);
+    for (int32_t i = 0; i < 2; ++i)
+        for (const QString& name : {pasted->ImageList()->GetImage(i), pasted->ImageList()->GetSmallImage(i)}) {
+            SCOPED_TRACE(name.toStdString());
+            const QString written = QFileInfo(name).canonicalFilePath();
+            EXPECT_FALSE(written.isEmpty());
+            EXPECT_FALSE(slideFiles.contains(written));
+        }
+    for (const QString& source : slideFiles) EXPECT_TRUE(QFileInfo::exists(source)) << source.toStdString();
+}
+
+TEST_F(ClipboardSlides, ASaveNeverDeletesASlidePictureAnotherSlideShowStillNames)
+{
+    loadWithSavedSlides(false, true);
+    select({"S"});
+    ui->Delete();
+    EXPECT_EQ(listedCanonical(), slideFiles);
+    ASSERT_TRUE(ui->Save(page->Url(), true));
+    for (const QString& kept : slideFiles) EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
+    // Once no slide show names them, they go.
+    select({"S2"});
+    ui->Delete();
+    ASSERT_TRUE(ui->Save(page->Url(), true));
+    for (const QString& gone : slideFiles) EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
+}
 
 TEST_F(ClipboardSlides, DeletingASavedSlideShowListsBothPicturesOfEverySlide)
 {

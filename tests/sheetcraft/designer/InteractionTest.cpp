@@ -7,6 +7,7 @@
 #include "sheetcraft/model/SuperLink.h"
 #include "sheetcraft/model/Url.h"
 
+#include "CollectionClient.h"
 #include "GuiApp.h"
 #include "MessageDriver.h"
 #include "TestFiles.h"
@@ -14,8 +15,10 @@
 
 #include "layerdeck/layers/qoLayers.h"
 #include "layerdeck/workspace/qoWorkArea.h"
+#include "signalry/hub/EventCollection.h"
 #include "platform/window/Messages.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -184,6 +187,41 @@ TEST_F(InteractionFixture, HoverRaisesTheNewObjectsEnterBeforeTheOldOnesLeave)
     log.clear();
     driver.move(window(), pointOf(ui->Layer()) + QPoint(100, 200));
     EXPECT_EQ(log.join(" | "), "bkg.MouseEnter");
+}
+
+TEST_F(InteractionFixture, NamedObjectsOfAShownPageReachTheCollectionThroughTheirEvents)
+{
+    load(pageWithObjects({textObject("T", 10, 10), pictureObject("P", 200, 10), buttonObject("B", 400, 10)}), qoView);
+    const pw::Ref<signalry::EventCollection> events = ui->EventCollection();
+    ASSERT_EQ(events->Count(), 3);
+    for (const char* name : {"T", "P", "B"})
+        EXPECT_EQ(events->Item(pw::Variant(QString::fromLatin1(name)))->GetType(), 22) << name;
+    testsupport::CollectionClient client(*events);
+    // Each event as "Name(sender" and each EventFire with the name it carries.
+    const auto heard = [&] {
+        QStringList out;
+        for (QString line : client.lines()) {
+            line.remove(QRegularExpression(QStringLiteral("#-?\\d+")));
+            out << line.section(QStringLiteral(", "), 0, line.startsWith(QLatin1String("EventFire")) ? 1 : 0);
+        }
+        client.clear();
+        return out;
+    };
+
+    driver.move(window(), pointOf("T"));
+    EXPECT_EQ(heard(), QStringList{"EventFire(T, MouseEnter"});
+    driver.click(window(), Mouse::Left, pointOf("T"));
+    EXPECT_EQ(heard(), (QStringList{"Click(T", "EventFire(T, Click"}));
+    driver.move(window(), pointOf("P"));
+    EXPECT_EQ(heard(), (QStringList{"EventFire(P, MouseEnter", "EventFire(T, MouseLeave"}));
+    driver.click(window(), Mouse::Left, pointOf("P"));
+    EXPECT_EQ(heard(), (QStringList{"Click(P", "EventFire(P, Click"}));
+    driver.move(window(), pointOf("B"));
+    EXPECT_EQ(heard(), (QStringList{"EventFire(B, MouseEnter", "EventFire(P, MouseLeave"}));
+    driver.click(window(), Mouse::Left, pointOf("B"));
+    EXPECT_EQ(heard(), (QStringList{"Click(B", "EventFire(B, Click"}));
+    driver.move(window(), pointOf(ui->Layer()) + QPoint(100, 200));
+    EXPECT_EQ(heard(), QStringList{"EventFire(B, MouseLeave"});
 }
 
 TEST_F(InteractionFixture, DoubleClickAndEnterAskForContentInNewAndEditModeOnly)

@@ -15,7 +15,9 @@
 #include "platform/controls/ControlRegistry.h"
 #include "platform/controls/Kinds.h"
 #include "platform/media/MediaPlayer.h"
+#include "keelbase/runtime/ClassLoader.h"
 #include "sheetcraft/designer/UI.h"
+#include "sheetcraft/designer/UITransitionEffect.h"
 #include "sheetcraft/kinds/SlideShow.h"
 #include "sheetcraft/kinds/VideoPlayer.h"
 #include "sheetcraft/kinds/WsPlayer.h"
@@ -24,6 +26,8 @@
 #include "sheetcraft/model/modCreator.h"
 #include "sheetcraft/model/pPropChanges.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -298,6 +302,40 @@ TEST_F(PlayersFixture, PlayersStartOnceInViewModeOnlyAndNeedAHostSurface)
     EXPECT_TRUE(ui->PlayersStarted());
     EXPECT_EQ(asked().size(), 1);
     EXPECT_TRUE(ui->Players().empty());
+}
+
+TEST_F(PlayersFixture, WhileATransitionSlidesNothingIsCreatedUntilTheFirstTickAfterIt)
+{
+    // A window of the transition tests' size, whose slide is quick to play.
+    const pw::Ref<TestHost> small = TestHost::onFakeWindow(400, 300);
+    small->setObject(surface);
+    const auto designer = pw::refCast<UI>(pw::makeRef<Global>()->NewDesigner(small, {}));
+    auto effect = pw::refCast<UITransitionEffect>(pw::makeRef<Global>()->NewUITransitionEffect(
+        QDir(keelbase::modCreateObj::libraryFolder()).filePath(QStringLiteral(PW_GRAPHICS_LIBRARY)),
+        QStringLiteral("cEffect")));
+    ASSERT_TRUE(effect);
+    designer->SetTransitionEffect(effect);
+    effect->DoSlide(1, 0, 2);  // about 200 frames: slow enough to watch ticks pass
+    auto page = emptyPage(QStringLiteral("P"), 300, 200);
+    page->Children()->Add(playerObject(qoIWSPPdf, "D", 10, 10, 100, 100, -1, "/d/a.pdf"));
+    designer->LoadPage(page, qoView, false, {}, -1, -1);
+    ASSERT_TRUE(effect->IsSliding());
+    for (int i = 0; i < 3 && effect->IsSliding(); ++i) {
+        driver.rest(20);
+        if (effect->IsSliding()) {
+            EXPECT_TRUE(small->controlCalls().isEmpty());
+            EXPECT_FALSE(designer->PlayersStarted());
+        }
+    }
+    const QDeadlineTimer patience(20000);
+    while (effect->IsSliding() && !patience.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_FALSE(effect->IsSliding());
+    EXPECT_TRUE(small->controlCalls().isEmpty());
+    driver.rest(20);
+    EXPECT_TRUE(designer->PlayersStarted());
+    EXPECT_EQ(small->controlCalls(), QStringList{QStringLiteral("Sheetcraft.ucWsControlPlayer|Player1|D")});
+    designer->Destroy();
 }
 
 TEST_F(PlayersFixture, UnloadRemovesOnlyWhatTheDesignerMade)
