@@ -15,8 +15,11 @@ packages=(
   libxcb1-dev libxcb-randr0-dev xvfb
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   nginx iputils-ping
+  libwmf-bin fonts-urw-base35
 )
-# nginx also serves one row of the client's hostile-server tests.
+# nginx also serves one row of the client's hostile-server tests; libwmf's
+# wmf2gd (which needs the URW fonts) is the metafile tests' reference
+# rendering of WMF files.
 if [ "${1:-}" = "--bench" ]; then
   packages+=(wrk curl)
 fi

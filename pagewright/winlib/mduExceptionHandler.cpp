@@ -1,5 +1,7 @@
 #include "pagewright/winlib/mduExceptionHandler.h"
 
+#include "platform/desktop/DisplayModes.h"
+
 #include <cstring>
 
 namespace pagewright::mduExceptionHandler {
@@ -111,6 +113,8 @@ void ExceptionFilter(const crash::Fault& fault)
     const uint32_t described = DescribeException(fault, report + head, sizeof report - head - 1);
     report[head + described] = '\n';
     crash::writeToStandardError(report, head + described + 1);
+    // A screen this program switched goes back to the user's mode.
+    pw::desktop::displaymodes::restoreAfterCrash();
 }
 
 QString ExceptionCodeName(int32_t code) { return QString::fromUtf8(exceptionNameText(static_cast<uint32_t>(code))); }

@@ -16,7 +16,8 @@ inline constexpr int32_t kExceptionFilterError = static_cast<int32_t>(0x80040123
 // Installs the filter for the whole process; the main window calls it once.
 void InstallExceptionFilter();
 
-// The filter: writes the report of the fault to standard error. Allocates
+// The filter: writes the report of the fault to standard error and asks
+// for the display mode back (when this process changed it). Allocates
 // nothing, so it may run inside a signal handler.
 void ExceptionFilter(const pw::desktop::crash::Fault& fault);
 

@@ -1,12 +1,20 @@
 #include "platform/desktop/DisplayModes.h"
+#include "platform/desktop/Randr.h"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <xcb/randr.h>
-#include <xcb/xcb.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <cmath>
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -15,172 +23,105 @@ namespace pw::desktop {
 
 namespace {
 
-template <class T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
+using randr::Randr;
 
-template <class T>
-Reply<T> reply(T* r)
+// RandR on the X connection Qt has; nothing on any other platform or
+// without the extension.
+std::optional<Randr> openRandr()
 {
-    return Reply<T>(r, &std::free);
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* c = x11 ? x11->connection() : nullptr;
+    // The screen Qt opened is the display's default one.
+    int screenNumber = 0;
+    char* host = nullptr;
+    int display = 0;
+    if (xcb_parse_display(nullptr, &host, &display, &screenNumber)) std::free(host);
+    return Randr::on(c, screenNumber);
 }
 
-// RandR 1.2 or later on the X connection Qt has: the modes of the primary
-// output (the first one shown when none is primary) and a switch of its
-// CRTC, the screen following its size. Nothing on any other platform or
-// without the extension.
-class Randr {
-public:
-    static std::optional<Randr> open()
-    {
-        if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
-        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        xcb_connection_t* c = x11 ? x11->connection() : nullptr;
-        if (!c || xcb_connection_has_error(c)) return std::nullopt;
-        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(c, &xcb_randr_id);
-        if (!extension || !extension->present) return std::nullopt;
-        auto version = reply(xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 2), nullptr));
-        if (!version || (version->major_version == 1 && version->minor_version < 2)) return std::nullopt;
-        Randr r;
-        r.c_ = c;
-        // The screen Qt opened is the display's default one.
-        int screenNumber = 0;
-        char* host = nullptr;
-        int display = 0;
-        if (xcb_parse_display(nullptr, &host, &display, &screenNumber)) std::free(host);
-        xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
-        for (int i = 0; i < screenNumber && it.rem > 1; ++i) xcb_screen_next(&it);
-        r.screen_ = it.data;
-        return r;
-    }
-
-    struct Output {
-        xcb_randr_output_t output = 0;
-        xcb_randr_crtc_t crtc = 0;
-        xcb_timestamp_t configTimestamp = 0;
-        std::vector<std::pair<xcb_randr_mode_t, DisplayMode>> modes;  // in the output's order
-        xcb_randr_mode_t currentMode = 0;
-        int16_t x = 0, y = 0;
-        uint16_t rotation = XCB_RANDR_ROTATION_ROTATE_0;
-        std::vector<xcb_randr_output_t> crtcOutputs;
-        int activeCrtcs = 0;
-    };
-
-    std::optional<Output> primary() const
-    {
-        auto resources = reply(
-            xcb_randr_get_screen_resources_reply(c_, xcb_randr_get_screen_resources(c_, screen_->root), nullptr));
-        if (!resources) return std::nullopt;
-        Output o;
-        o.configTimestamp = resources->config_timestamp;
-        const xcb_randr_output_t* outputs = xcb_randr_get_screen_resources_outputs(resources.get());
-        const int outputCount = xcb_randr_get_screen_resources_outputs_length(resources.get());
-        auto primary = reply(xcb_randr_get_output_primary_reply(c_, xcb_randr_get_output_primary(c_, screen_->root), nullptr));
-        Reply<xcb_randr_get_output_info_reply_t> info(nullptr, &std::free);
-        for (int i = 0; i < outputCount; ++i) {
-            if (primary && primary->output != XCB_NONE && outputs[i] != primary->output) continue;
-            auto candidate = reply(xcb_randr_get_output_info_reply(
-                c_, xcb_randr_get_output_info(c_, outputs[i], resources->config_timestamp), nullptr));
-            if (!candidate || candidate->crtc == XCB_NONE) continue;
-            o.output = outputs[i];
-            info = std::move(candidate);
-            break;
+// The name of the display Qt's connection reaches: the local socket's
+// number when it is one ("/tmp/.X11-unix/X5" is ":5"), else DISPLAY.
+QByteArray displayName()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (xcb_connection_t* c = x11 ? x11->connection() : nullptr) {
+        sockaddr_un peer{};
+        socklen_t size = sizeof peer;
+        if (::getpeername(xcb_get_file_descriptor(c), reinterpret_cast<sockaddr*>(&peer), &size) == 0 &&
+            peer.sun_family == AF_UNIX && size > offsetof(sockaddr_un, sun_path)) {
+            // An abstract name starts with a zero byte.
+            const int skip = peer.sun_path[0] == 0 ? 1 : 0;
+            const QByteArray path(peer.sun_path + skip, int(qstrnlen(peer.sun_path + skip, sizeof peer.sun_path - skip)));
+            const int x = path.lastIndexOf("/X");
+            if (x >= 0 && x + 2 < path.size()) return ':' + path.mid(x + 2);
         }
-        if (!info) return std::nullopt;
-        o.crtc = info->crtc;
-        const xcb_randr_mode_info_t* all = xcb_randr_get_screen_resources_modes(resources.get());
-        const int allCount = xcb_randr_get_screen_resources_modes_length(resources.get());
-        const xcb_randr_mode_t* own = xcb_randr_get_output_info_modes(info.get());
-        for (int i = 0; i < xcb_randr_get_output_info_modes_length(info.get()); ++i)
-            for (int k = 0; k < allCount; ++k)
-                if (all[k].id == own[i]) o.modes.emplace_back(own[i], modeOf(all[k]));
-        const xcb_randr_crtc_t* crtcs = xcb_randr_get_screen_resources_crtcs(resources.get());
-        for (int i = 0; i < xcb_randr_get_screen_resources_crtcs_length(resources.get()); ++i) {
-            auto crtc = reply(xcb_randr_get_crtc_info_reply(
-                c_, xcb_randr_get_crtc_info(c_, crtcs[i], resources->config_timestamp), nullptr));
-            if (!crtc || crtc->mode == XCB_NONE) continue;
-            ++o.activeCrtcs;
-            if (crtcs[i] != o.crtc) continue;
-            o.currentMode = crtc->mode;
-            o.x = crtc->x;
-            o.y = crtc->y;
-            o.rotation = crtc->rotation;
-            const xcb_randr_output_t* shown = xcb_randr_get_crtc_info_outputs(crtc.get());
-            o.crtcOutputs.assign(shown, shown + xcb_randr_get_crtc_info_outputs_length(crtc.get()));
-        }
-        return o;
     }
+    return qgetenv("DISPLAY");
+}
 
-    std::vector<DisplayMode> modes() const
-    {
-        std::vector<DisplayMode> out;
-        if (const auto o = primary())
-            for (const auto& [id, mode] : o->modes) out.push_back(mode);
-        return out;
-    }
-
-    std::optional<DisplayMode> current() const
-    {
-        const auto o = primary();
-        if (!o) return std::nullopt;
-        for (const auto& [id, mode] : o->modes)
-            if (id == o->currentMode) return mode;
-        return std::nullopt;
-    }
-
-    // Shows the listed mode of that size, depth and rate on the output.
-    bool change(const DisplayMode& wanted) const
-    {
-        const auto o = primary();
-        if (!o || o->crtc == XCB_NONE || o->crtcOutputs.empty()) return false;
-        const auto found = std::find_if(o->modes.begin(), o->modes.end(), [&](const auto& m) { return m.second == wanted; });
-        if (found == o->modes.end()) return false;
-        if (found->first == o->currentMode) return true;
-        // The screen follows a lone output's size: larger before the switch, smaller after it.
-        const bool resize = o->activeCrtcs == 1 && o->x == 0 && o->y == 0;
-        const bool grows = wanted.width > screen_->width_in_pixels || wanted.height > screen_->height_in_pixels;
-        if (resize && grows && !setScreenSize(wanted)) return false;
-        auto set = reply(xcb_randr_set_crtc_config_reply(
-            c_,
-            xcb_randr_set_crtc_config(c_, o->crtc, XCB_CURRENT_TIME, o->configTimestamp, o->x, o->y, found->first,
-                                      o->rotation, uint32_t(o->crtcOutputs.size()), o->crtcOutputs.data()),
-            nullptr));
-        if (!set || set->status != XCB_RANDR_SET_CONFIG_SUCCESS) return false;
-        if (resize && !grows) setScreenSize(wanted);
-        xcb_flush(c_);
-        return true;
-    }
-
-private:
-    DisplayMode modeOf(const xcb_randr_mode_info_t& m) const
-    {
-        const double frames = double(m.htotal) * m.vtotal;
-        const int rate = frames > 0 ? int(std::lround(m.dot_clock / frames)) : 0;
-        return {m.width, m.height, screen_->root_depth, rate > 0 ? rate : 60};
-    }
-
-    bool setScreenSize(const DisplayMode& mode) const
-    {
-        // The same physical size per pixel as now.
-        const uint32_t mmWidth = uint32_t(std::lround(double(screen_->width_in_millimeters) * mode.width /
-                                                      std::max<int>(1, screen_->width_in_pixels)));
-        const uint32_t mmHeight = uint32_t(std::lround(double(screen_->height_in_millimeters) * mode.height /
-                                                       std::max<int>(1, screen_->height_in_pixels)));
-        Reply<xcb_generic_error_t> error(
-            xcb_request_check(c_, xcb_randr_set_screen_size_checked(c_, screen_->root, uint16_t(mode.width),
-                                                                    uint16_t(mode.height), mmWidth, mmHeight)),
-            &std::free);
-        if (error) return false;
-        // The setup's record of the root is what the next change reads.
-        screen_->width_in_pixels = uint16_t(mode.width);
-        screen_->height_in_pixels = uint16_t(mode.height);
-        screen_->width_in_millimeters = uint16_t(mmWidth);
-        screen_->height_in_millimeters = uint16_t(mmHeight);
-        return true;
-    }
-
-    xcb_connection_t* c_ = nullptr;
-    xcb_screen_t* screen_ = nullptr;
+// The display guard: a small process that holds the mode to put back and
+// puts it back when the program ends without doing so itself (a crash, a
+// kill). It reads its input until "done" (the program restored the mode),
+// "restore" (the exception filter asks for it now) or the input's end.
+struct Guard {
+    std::atomic<int> socket{-1};
+    pid_t pid = 0;
 };
+// Constant-initialized: the crash path reads it inside a signal handler.
+constinit Guard theGuard;
+Guard& guard() { return theGuard; }
+
+void startGuard(const DisplayMode& original)
+{
+    Guard& g = guard();
+    if (g.socket >= 0) return;
+    const QByteArray program = QFile::encodeName(QCoreApplication::applicationDirPath() + QStringLiteral("/pw-display-guard"));
+    if (::access(program.constData(), X_OK) != 0) return;
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return;
+    QByteArray display = displayName();
+    std::vector<QByteArray> args = {program, display, QByteArray::number(original.width),
+                                    QByteArray::number(original.height), QByteArray::number(original.depth),
+                                    QByteArray::number(original.refreshRate)};
+    std::vector<char*> argv;
+    for (QByteArray& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // A session of its own: the terminal's interrupt that ends the program
+    // does not end the guard before it has done its work.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    const bool started = ::posix_spawn(&pid, program.constData(), &actions, &attributes, argv.data(), environ) == 0;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    if (!started) {
+        ::close(ends[0]);
+        return;
+    }
+    g.pid = pid;
+    g.socket = ends[0];
+}
+
+// Tells the guard its work is done (or, restored false, leaves it to the
+// guard), and waits for it to end.
+void stopGuard(bool restored)
+{
+    Guard& g = guard();
+    const int fd = g.socket.exchange(-1);
+    if (fd < 0) return;
+    if (restored) (void)::send(fd, "done\n", 5, MSG_NOSIGNAL);
+    ::close(fd);
+    while (::waitpid(g.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    g.pid = 0;
+}
 
 // The mode the display had before this process first changed it; put back
 // on the way out (the application's end, or restoreOriginal's callers).
@@ -203,7 +144,7 @@ class QtDisplayModes final : public DisplayModeProvider {
 public:
     std::vector<DisplayMode> modes() const override
     {
-        if (const auto randr = Randr::open()) return randr->modes();
+        if (const auto randr = openRandr()) return randr->modes();
         const DisplayMode now = current();
         std::vector<DisplayMode> out{now};
         for (const CommonDisplaySize& s : kCommonDisplaySizes) {
@@ -216,7 +157,7 @@ public:
 
     DisplayMode current() const override
     {
-        if (const auto randr = Randr::open())
+        if (const auto randr = openRandr())
             if (const auto mode = randr->current()) return *mode;
         const QScreen* screen =
             qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
@@ -229,12 +170,13 @@ public:
 
     bool change(const DisplayMode& mode) override
     {
-        const auto randr = Randr::open();
+        const auto randr = openRandr();
         if (!randr) return false;
         const auto before = randr->current();
         if (!randr->change(mode)) return false;
         if (!modeBeforeChange() && before && !(*before == mode)) {
             modeBeforeChange() = before;
+            startGuard(*before);
             // The application's end puts it back, while the application and
             // its X connection are whole.
             static const bool registered = [] {
@@ -268,8 +210,15 @@ void restoreOriginal()
 {
     std::optional<DisplayMode>& before = modeBeforeChange();
     if (!before) return;
-    if (const auto randr = Randr::open()) randr->change(*before);
+    const auto randr = openRandr();
+    stopGuard(randr && randr->change(*before));
     before.reset();
+}
+
+void restoreAfterCrash()
+{
+    const int fd = guard().socket.load();
+    if (fd >= 0) (void)::send(fd, "restore\n", 8, MSG_NOSIGNAL);
 }
 
 std::shared_ptr<DisplayModeProvider> provider() { return installedDisplayModes(); }

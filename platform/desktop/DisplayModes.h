@@ -8,7 +8,10 @@
 // RandR) it lists the current mode and the common sizes no larger than the
 // screen at the same depth and rate, and refuses every change. The mode
 // found before this process first changed it is put back when the
-// application ends and by restoreOriginal. Tests install a fake provider.
+// application ends and by restoreOriginal; and, should the process end
+// without either (a crash, a kill), by the display guard, a small process
+// (pw-display-guard, beside the program) that holds that mode from the
+// first change on. Tests install a fake provider.
 
 #include <cstdint>
 #include <memory>
@@ -44,6 +47,9 @@ PW_DESKTOP_API std::shared_ptr<DisplayModeProvider> provider();
 // Back to the mode the display had before this process first changed it;
 // nothing when it never did. The application's end calls it too.
 PW_DESKTOP_API void restoreOriginal();
+// Asks the display guard to put the mode back now. Async-signal-safe: the
+// exception filter calls it.
+PW_DESKTOP_API void restoreAfterCrash();
 
 }  // namespace displaymodes
 

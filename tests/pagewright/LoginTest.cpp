@@ -10,6 +10,7 @@
 #include "HostProcess.h"
 
 #include "keelbase/client/RemoteCallClient.h"
+#include "keelbase/server/IWebServiceProvider.h"
 #include "keelbase/storage/Scram.h"
 #include "platform/desktop/Settings.h"
 
@@ -111,11 +112,15 @@ TEST(Login, AgainstTheStandInHost)
 
 // A user manager of the test: it records every argument and answers from
 // a script, as a server that does not know the password might.
-class ScriptedUserManager : public virtual pw::Object {
+class ScriptedUserManager : public keelbase::IWebServiceCallContext {
 public:
     std::mutex mutex;
     QStringList received;
     std::function<pw::Variant(const QString& member, const QString& argument)> answer;
+    // Offered with the answer to LogInEnd when set, as the host offers its ticket.
+    QString ticket;
+    keelbase::WebServiceCallContext* context = nullptr;
+    void LetCallContext(keelbase::WebServiceCallContext* c) override { context = c; }
 
     const pw::MemberTable* memberTable() const override
     {
@@ -128,6 +133,10 @@ public:
                     const QString argument = args.empty() ? QString() : args.back().toString();
                     std::lock_guard lock(me.mutex);
                     me.received << member + u' ' + argument;
+                    if (member == u"LogInEnd" && !me.ticket.isEmpty() && me.context)
+                        me.context->AddReplyHeader(QStringLiteral("Set-Cookie"),
+                                                   QString::fromUtf16(keelbase::RemoteCallClient::kTicketCookie) +
+                                                       u'=' + me.ticket);
                     return me.answer(member, argument);
                 });
             }
@@ -215,6 +224,44 @@ TEST(Login, ADishonestPeerIsRefusedAndNeverSeesThePassword)
     EXPECT_FALSE(all.contains(password));
     EXPECT_FALSE(all.toUtf8().contains(password.toUtf8()));
     EXPECT_FALSE(all.contains("GetStartPage"));
+}
+
+// A login the peer confirms, then a start page it cannot give: its text is
+// shown, nothing of the login is kept, and the button stays disabled.
+TEST(Login, AFailingStartPageShowsItsTextAndLeavesTheButtonDisabled)
+{
+    const QString password = QStringLiteral("pw of alice");
+    const QByteArray salt = keelbase::scram::randomBytes(16);
+    const auto verifiers = keelbase::scram::makeVerifiers(password, salt, 4096);
+    ASSERT_TRUE(verifiers);
+    ScriptedPeer peer;
+    peer.manager->ticket = QStringLiteral("ScriptedTicket1");
+    std::unique_ptr<keelbase::scram::ServerExchange> server;
+    peer.manager->answer = [&](const QString& member, const QString& argument) -> pw::Variant {
+        if (member == u"LogInBegin") {
+            const auto first = keelbase::scram::parseClientFirst(argument);
+            if (!first) return pair("bad", "");
+            server = std::make_unique<keelbase::scram::ServerExchange>(*first, salt, 4096);
+            return pair("", server->serverFirst());
+        }
+        if (member == u"LogInEnd")
+            return pair("", server->finish(argument, verifiers->storedKey, verifiers->serverKey).value_or(QString()));
+        pw::raise(70, QString(), QStringLiteral("起始页面暂时读不出来"));
+    };
+    LoginShell f;
+    frmLogin::setPortForTests(peer.port);
+    auto& v = pagewright::shell::values();
+    v.userName = "before";
+    v.startPageName = "before.pg";
+    frmLogin dialog;
+    EXPECT_FALSE(f.attempt(dialog, "alice", password));
+    EXPECT_EQ(f.shownTexts(), QStringList{"起始页面暂时读不出来"});
+    EXPECT_FALSE(dialog.cmdLogin()->isEnabled());
+    EXPECT_EQ(v.userName, "before");
+    EXPECT_EQ(v.startPageName, "before.pg");
+    EXPECT_EQ(LoginShell::rememberedUser(), "");
+    std::lock_guard lock(peer.manager->mutex);
+    EXPECT_EQ(peer.manager->received.filter(QRegularExpression("^GetStartPage")), QStringList{"GetStartPage alice"});
 }
 
 TEST(Login, AHostThatHasGoneLeavesTheButtonForAnotherAttempt)

@@ -22,9 +22,13 @@
 
 #include <QImage>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 namespace shelltest {
 namespace {
@@ -387,6 +391,73 @@ TEST(Pack, EachFailureAnswersItsTextAndLeavesNothing)
         if (r.answerStart.endsWith(u'\n')) EXPECT_GT(answer.size(), r.answerStart.size());
         EXPECT_FALSE(QFileInfo::exists(r.leftBehind));
         EXPECT_FALSE(added);
+        EXPECT_EQ(sheetcraft::uiStatic()->Mode(), sheetcraft::qoUINormal);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+}
+
+// A package file that cannot be made (its path one step too long for the
+// system, though its folder is not) or written (a file-size limit smaller
+// than the package): each answers its text and leaves no folder and no
+// half-written package behind.
+TEST(Pack, AStoreThatCannotBeMadeOrWrittenLeavesNothing)
+{
+    PackSet f;
+    QRandomGenerator random(92);
+    QByteArray blob(600000, Qt::Uninitialized);
+    for (char& c : blob) c = char(random.bounded(256));
+    writeFile(f.dir + "/blob.bin", blob);
+    auto page = sheetcraft::modCreator::NewPage("{G}", "G", 100, 100, 0);
+    page->Children()->Add(hotLink(sheetcraft::qoSLALaunchAFile, f.dir + "/blob.bin"));
+    const QString start = f.write("set/G.pg", page);
+
+    // A folder whose path leaves no room for "/起始页.pgst" (15 bytes) within
+    // the system's 4,096, while "/Datas" still fits.
+    QString deep = f.root.path();
+    while (QFile::encodeName(deep).size() < 4096 - 15 - 200) deep += u'/' + QString(190, u'd');
+    QDir().mkpath(deep);
+    const QString tooLong = deep + u'/' + QString(4096 - 15 - QFile::encodeName(deep).size() - 1, u'p');
+    ASSERT_LT(QFile::encodeName(tooLong + "/Datas").size(), 4096);
+    ASSERT_GE(QFile::encodeName(tooLong + "/起始页.pgst").size(), 4096);
+    for (const QString& ext : {QStringLiteral(".pgst"), QStringLiteral(".pgst2")}) {
+        SCOPED_TRACE(ext.toStdString());
+        f.shown->answers.push_back(dialogs::Answer::Yes);
+        const QString answer = Pack(start, tooLong + ext, false, [](const QString&) { ADD_FAILURE(); });
+        EXPECT_TRUE(answer.startsWith("创建打包文件不成功，打包失败！\r\n")) << answer.toStdString();
+        EXPECT_GT(answer.size(), QString("创建打包文件不成功，打包失败！\r\n").size());
+        EXPECT_FALSE(QFileInfo::exists(tooLong));
+        EXPECT_EQ(sheetcraft::uiStatic()->Mode(), sheetcraft::qoUINormal);
+    }
+
+    // No file of this process may grow past 256 KiB while it packs.
+    struct FileSizeLimit {
+        rlimit before{};
+        void (*previous)(int) = nullptr;
+        FileSizeLimit()
+        {
+            getrlimit(RLIMIT_FSIZE, &before);
+            previous = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small = before;
+            small.rlim_cur = 256 * 1024;
+            setrlimit(RLIMIT_FSIZE, &small);
+        }
+        ~FileSizeLimit()
+        {
+            setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, previous);
+        }
+    };
+    for (const QString& ext : {QStringLiteral(".pgst"), QStringLiteral(".pgst2")}) {
+        SCOPED_TRACE(ext.toStdString());
+        f.shown->answers.push_back(dialogs::Answer::Yes);
+        QString answer;
+        {
+            FileSizeLimit limit;
+            answer = Pack(start, f.root.path() + "/full" + ext, false, [](const QString&) { ADD_FAILURE(); });
+        }
+        EXPECT_TRUE(answer.startsWith(kFailed)) << answer.toStdString();
+        EXPECT_GT(answer.size(), kFailed.size());
+        EXPECT_FALSE(QFileInfo::exists(f.root.path() + "/full"));
         EXPECT_EQ(sheetcraft::uiStatic()->Mode(), sheetcraft::qoUINormal);
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     }

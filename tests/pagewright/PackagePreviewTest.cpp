@@ -1,7 +1,9 @@
 // Previewing a package from the main window, against packages written with
 // the package library, and packing a start page.
 
+#include "ChildProcess.h"
 #include "ShellFixture.h"
+#include "VirtualDisplay.h"
 
 #include "pagewright/shell/DialogSeams.h"
 #include "pagewright/shell/Seams.h"
@@ -18,6 +20,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTimer>
 
 namespace shelltest {
@@ -336,6 +339,35 @@ TEST(PackagePreview, ThePackingChoosersExtensionRule)
             EXPECT_EQ(file.readAll(), QByteArray("old")) << "the chooser itself writes nothing";
         }
     }
+}
+
+// A preview of an 800 × 600 page on a 1024 × 768 screen that lists that
+// mode: the program's own window switches the display, and closing it puts
+// the desktop's mode back. The program runs on a virtual X server with
+// RandR, in a child (one process has one Qt platform).
+TEST(PackagePreview, ClosingThePreviewPutsTheDisplayModeBack)
+{
+    if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed (tools/setup-debian.sh installs it)";
+    ShellFixture f;
+    const QString package = writePackage(f.root.path() + "/big.pgst",
+                                         {.startPage = serialised(ShellFixture::page("Big", {}, 800, 600))});
+    winlibtest::VirtualDisplay display(24, QStringLiteral("1024x768"));
+    ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
+    winlibtest::RandrPeer randr(display.name());
+    if (!randr.ready()) GTEST_SKIP() << "this X server has no RandR 1.2 output to add modes to";
+    ASSERT_TRUE(randr.addMode(800, 600, 60));
+
+    QTemporaryDir runtime(QDir::tempPath() + "/pwrt-XXXXXX"), config;
+    winlibtest::ChildProcess child(QStringLiteral(SHELL_CHILD_PATH),
+                                   {"preplay", package, "-platform", "xcb", "-display", display.name()},
+                                   {"DISPLAY=" + display.name(), "XDG_RUNTIME_DIR=" + runtime.path(),
+                                    "XDG_CONFIG_HOME=" + config.path(), "ASAN_OPTIONS=detect_leaks=0"});
+    const int status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << child.standardError().toStdString();
+    EXPECT_EQ(child.standardOutput().toStdString(), "shown 800x600\nclosed 1024x768\n")
+        << child.standardError().toStdString();
+    EXPECT_EQ(randr.shown(), "1024x768");
 }
 
 }  // namespace

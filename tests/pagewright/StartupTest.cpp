@@ -131,6 +131,37 @@ TEST(StartupTest, ClosingTheMainWindowEndsTheProcessWithStatusZero)
     EXPECT_FALSE(child.standardOutput().contains("after the close"));
 }
 
+// A login step that counts its runs (and admits, so a run it should not
+// have had fails the test instead of ending the process).
+class CountingLogin : public shell::LoginStep {
+public:
+    int runs = 0;
+    shell::LoginAnswer run(shell::ProgramValues&) override
+    {
+        ++runs;
+        return shell::LoginAnswer::LoggedIn;
+    }
+};
+
+TEST(StartupTest, AScreenshotRunShowsNoLogin)
+{
+    ShellFixture f;
+    ScopedInstall install;
+    ScopedFakeInstances instances;
+    const auto login = std::make_shared<CountingLogin>();
+    shell::setLoginStep(login);
+    shell::mainSteps().clear();
+    shell::Started started =
+        shell::Main(shell::CommandLine{.file = "a.pg", .screenshot = f.root.filePath("shot.png")});
+    EXPECT_EQ(login->runs, 0);
+    EXPECT_EQ(f.ended, 0);
+    EXPECT_TRUE(shell::mainSteps().contains("login"));
+    EXPECT_FALSE(shell::mainSteps().contains("instance"));
+    EXPECT_TRUE(started.window);
+    EXPECT_TRUE(instances.hub->sent.isEmpty());
+    started.window.reset();
+}
+
 TEST(StartupTest, ARefusedLoginEndsTheProcessBeforeAnythingElse)
 {
     winlibtest::ChildProcess child(QStringLiteral(SHELL_CHILD_PATH), {}, {"QT_QPA_PLATFORM=offscreen"});

@@ -1,6 +1,7 @@
 // Metafile pictures: EMF and WMF files written record by record, played
-// at two sizes and probed; the same files as images of the graphics layer;
-// and hostile files, which give an error or part of their picture.
+// at two sizes and probed, and the WMF ones beside libwmf's rendering; the
+// same files as images of the graphics layer; and hostile files, which
+// give an error or part of their picture.
 
 #include "GdipTestSupport.h"
 #include "GuiApp.h"
@@ -8,7 +9,11 @@
 
 #include "platform/graphics/Metafile.h"
 
+#include <QFile>
 #include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -161,6 +166,85 @@ TEST_F(GdipTest, MetafilesDrawTheirPicturesAtAnySize)
             }
         }
     }
+}
+
+// libwmf's rendering (wmf2gd, where installed) of each placeable WMF of the
+// table beside ours at the same size, over white as it draws: they differ
+// only along edges, where the two rasterisers may round apart.
+TEST_F(GdipTest, WmfPicturesAgreeWithLibwmf)
+{
+    const QString wmf2gd = QStandardPaths::findExecutable(u"wmf2gd"_qs);
+    if (wmf2gd.isEmpty()) GTEST_SKIP() << "libwmf is not installed (tools/setup-debian.sh installs libwmf-bin)";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // Where libwmf draws otherwise than GDI: its ellipses are outlines
+    // without their fill, and it smooths a stretched bitmap where GDI's
+    // default stretch mode repeats pixels.
+    const QStringList notLikeGdi = {u"a blue ellipse"_qs, u"a stretched bitmap"_qs};
+    int compared = 0;
+    for (const DrawnPicture& picture : pictures()) {
+        if (notLikeGdi.contains(QString::fromUtf8(picture.name))) continue;
+        ++compared;
+        SCOPED_TRACE(picture.name);
+        // libwmf maps what a picture draws, not its frame, onto its output:
+        // a white box over the whole frame first makes the two the same.
+        WmfWriter writer(kWidth, kHeight);
+        writer.pen(5, 0, 0);
+        writer.brush(0, 0xFFFFFF);
+        writer.rectangle(0, 0, kWidth, kHeight);
+        picture.script(writer);
+        const QString in = folder.filePath(u"p.wmf"_qs), out = folder.filePath(u"p.png"_qs);
+        {
+            QFile file(in);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(writer.bytes());
+        }
+        QFile::remove(out);
+        QProcess run;
+        // Twice the picture's size: its probes lie well inside their shapes.
+        run.start(wmf2gd, {u"--maxwidth=%1"_qs.arg(2 * kWidth), u"--maxheight=%1"_qs.arg(2 * kHeight), u"--maxsize"_qs,
+                           u"-o"_qs, out, in});
+        ASSERT_TRUE(run.waitForFinished(30000));
+        ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+        QImage reference(QSize(2 * kWidth, 2 * kHeight), QImage::Format_RGB32);
+        reference.fill(Qt::white);
+        {
+            const QImage drawn(out);
+            ASSERT_EQ(drawn.size(), reference.size());
+            QPainter painter(&reference);
+            painter.drawImage(0, 0, drawn);
+        }
+
+        const auto metafile = pw::gfx::readMetafile(writer.bytes());
+        ASSERT_TRUE(metafile);
+        QImage ours(reference.size(), QImage::Format_RGB32);
+        ours.fill(Qt::white);
+        {
+            QPainter painter(&ours);
+            painter.drawImage(0, 0, pw::gfx::renderMetafile(*metafile, reference.size()));
+        }
+        int apart = 0;
+        for (int y = 0; y < ours.height(); ++y)
+            for (int x = 0; x < ours.width(); ++x) {
+                const QRgb a = ours.pixel(x, y), b = reference.pixel(x, y);
+                if (std::abs(qRed(a) - qRed(b)) > 96 || std::abs(qGreen(a) - qGreen(b)) > 96 ||
+                    std::abs(qBlue(a) - qBlue(b)) > 96)
+                    ++apart;
+            }
+        EXPECT_LT(apart, ours.width() * ours.height() / 25)
+            << apart << " of " << ours.width() * ours.height() << " pixels apart";
+        // Every coloured probe shows its colour in libwmf's picture too.
+        const double scale = double(reference.width()) / kWidth;
+        for (const Probe& p : picture.probes) {
+            if (!p.colour) continue;
+            const QRgb seen = reference.pixel(int(p.x * scale), int(p.y * scale));
+            EXPECT_LE(std::abs(qRed(seen) - qRed(*p.colour)) + std::abs(qGreen(seen) - qGreen(*p.colour)) +
+                          std::abs(qBlue(seen) - qBlue(*p.colour)),
+                      48)
+                << "libwmf at " << p.x << "," << p.y;
+        }
+    }
+    EXPECT_EQ(compared, int(pictures().size()) - notLikeGdi.size());
 }
 
 // Text in a given font lands at its reference point (the top left, by the

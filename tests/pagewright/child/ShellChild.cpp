@@ -6,14 +6,20 @@
 // the program's arguments: the program as it starts, with a login step that
 // admits (the tests of a later instance). With "unlogged": Main with the
 // program's own login dialog, closed as soon as it shows (the host is taken
-// as running, so none is started).
+// as running, so none is started). With "preplay" and a package: the
+// program's preview of that package, its window closed as a user closes
+// it, telling the screen's size while it shows and after.
 
 #include "pagewright/shell/LoginStep.h"
 #include "pagewright/shell/frmLogin.h"
 #include "pagewright/shell/ProgramValues.h"
+#include "pagewright/shell/frmMain.h"
+#include "pagewright/shell/frmPageViewer.h"
 #include "pagewright/shell/modMain.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -38,6 +44,17 @@ public:
         return pagewright::shell::LoginAnswer::LoggedIn;
     }
 };
+
+// The primary screen's size once it is (or is not) that size, or the time is up.
+QString screenSizeWhen(QSize size, bool equal)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while ((QGuiApplication::primaryScreen()->geometry().size() == size) != equal && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    const QSize s = QGuiApplication::primaryScreen()->geometry().size();
+    return QStringLiteral("%1x%2").arg(s.width()).arg(s.height());
+}
 
 }  // namespace
 
@@ -67,6 +84,33 @@ int main(int argc, char** argv)
         pagewright::shell::Main(pagewright::shell::CommandLine{});
         std::printf("after Main\n");
         return 3;
+    }
+    if (argc > 2 && qstrcmp(argv[1], "preplay") == 0) {
+        const QString package = QString::fromLocal8Bit(argv[2]);
+        pagewright::shell::setLoginStep(std::make_shared<AdmittingLogin>());
+        pagewright::shell::Started started = pagewright::shell::Main(pagewright::shell::CommandLine{});
+        if (!started.runLoop || !started.window) return 4;
+        pagewright::shell::frmMain* window = started.window.get();
+        const QSize desktop = QGuiApplication::primaryScreen()->geometry().size();
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            pagewright::shell::frmPageViewer* preview = window->PackagePreviewWindow();
+            if (!preview || !preview->isVisible()) return;
+            watcher.stop();
+            std::printf("shown %s\n", qUtf8Printable(screenSizeWhen(desktop, false)));
+            std::fflush(stdout);
+            // Closed as its window's close button closes it.
+            preview->close();
+        });
+        QTimer::singleShot(0, window, [&] {
+            watcher.start(20);
+            window->PreviewPackage(package);
+            std::printf("closed %s\n", qUtf8Printable(screenSizeWhen(desktop, true)));
+            std::fflush(stdout);
+            window->close();
+        });
+        app.exec();
+        return 0;
     }
     if (argc > 1 && qstrcmp(argv[1], "close") == 0) {
         pagewright::shell::setLoginStep(std::make_shared<AdmittingLogin>());

@@ -1,7 +1,8 @@
 // A child process for the window library's tests: it installs the exception
 // filter and faults in the way its argument names, or waits, or ends itself,
 // or tells what the drop shadow finds on the display Qt's arguments name, or
-// switches that display's mode and back, telling the screen's size at each step.
+// switches that display's mode and back, telling the screen's size at each step,
+// or switches it and faults or waits to be killed.
 // Built without the sanitizers' checks, which would stop the faults first.
 
 #include "pagewright/winlib/mduExceptionHandler.h"
@@ -96,6 +97,17 @@ int main(int argc, char** argv)
         QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
         app.exec();
         return 0;
+    } else if (!std::strcmp(mode, "display-mode-left") && argc >= 5) {
+        // display-mode-left crash|kill WIDTH HEIGHT [-platform xcb -display :N]:
+        // switched, then ended by a fault or by the parent's kill, so
+        // nothing of the application puts the mode back.
+        const bool crash = !std::strcmp(argv[2], "crash");
+        QApplication app(argc, argv);
+        pagewright::Screen screen;
+        std::cout << (screen.SetIt(std::atoi(argv[3]), std::atoi(argv[4]), false) ? "switched" : "refused")
+                  << std::endl;
+        if (crash) *reinterpret_cast<volatile int*>(0x10) = 1;
+        for (;;) ::pause();
     } else if (!std::strcmp(mode, "kill-own")) {
         std::cout << "ending myself";  // left in the buffer: the end flushes it
         pagewright::modProcess::KillOwnProcess();
