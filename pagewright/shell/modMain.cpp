@@ -2,6 +2,7 @@
 
 #include "pagewright/media/Application.h"
 #include "pagewright/media/ExeGlobal.h"
+#include "pagewright/media/frmMusic.h"
 #include "pagewright/shell/DialogSeams.h"
 #include "pagewright/shell/LoginStep.h"
 #include "pagewright/shell/ProgramValues.h"
@@ -22,6 +23,7 @@
 #include "sheetcraft/model/UIStatic.h"
 
 #include "platform/desktop/Settings.h"
+#include "platform/desktop/cCommonDlg.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/desktop/XdgFolders.h"
 #include "platform/widgets/KeyedTabStrip.h"
@@ -106,6 +108,26 @@ void LoadTransitionEffectProvider(const QString& installFolder)
     }
 }
 
+void registerMusicWindow()
+{
+    // The one music window of the process, made on first use.
+    static std::unique_ptr<pagewright::frmMusic> window;
+    laterDialogs().showMusic = [](bool modal) {
+        ProgramValues& v = values();
+        if (!v.application) v.application = pw::makeRef<pagewright::Application>();
+        if (!window) window = std::make_unique<pagewright::frmMusic>();
+        window->Show(v.application, &v.lastFileFolder, modal);
+    };
+    setMusicWindowCloser([] {
+        if (!window) return;
+        if (const auto player = window->Player()) {
+            player->stop();
+            player->close();
+        }
+        window->RequestUnload();
+    });
+}
+
 pw::Ref<pagewright::Application> restoreApplication(const QString& stateFile)
 {
     if (QFileInfo(stateFile).isFile()) {
@@ -179,6 +201,8 @@ Started Main(const CommandLine& line)
     pagewright::mSkinner::SkinEnabled = true;
     step("skin");
     registerProgramDialogs();
+    registerMusicWindow();
+    step("music window");
     // A screenshot run renders one local page and asks for nothing: no login.
     if (line.screenshot.isEmpty() && loginStep().run(v) != LoginAnswer::LoggedIn)
         pagewright::modProcess::KillOwnProcess();
@@ -186,6 +210,8 @@ Started Main(const CommandLine& line)
     v.application = restoreApplication(v.dataRoot + QStringLiteral("Auto/App.qo"));
     step("state");
     sheetcraft::uiStatic()->DataProvider()->LoadPath(v.dataRoot);
+    // A chooser given no folder opens the users folder.
+    pw::desktop::installUsersFolderSource([] { return sheetcraft::uiStatic()->DataProvider()->UsersPath(); });
     step("data root");
     sheetcraft::uiStatic()->LetIsTansyVersion(false);
     sheetcraft::uiStatic()->LetIsInDebugMode(false);

@@ -48,6 +48,10 @@ void LoadTransitionEffectProvider(const QString& installFolder);
 // The graphics library's file in the library folder.
 QString graphicsLibraryPath();
 
+// Registers the music window's seams: the dialog hook that shows it and
+// the main window's closer.
+void registerMusicWindow();
+
 // The state file read with its allow-list; a fresh Application when it is
 // missing, cut, garbled or holds another root.
 pw::Ref<pagewright::Application> restoreApplication(const QString& stateFile);

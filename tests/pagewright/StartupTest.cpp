@@ -95,8 +95,8 @@ TEST(StartupTest, MainRunsItsStepsInOrder)
     ScopedFakeInstances instances;
     shell::Started first = shell::Main(shell::CommandLine{});
     const QStringList common{
-        "register library", "install folder", "transition effect", "paths", "skin", "login", "state", "data root",
-        "edition",          "screen",         "instance"};
+        "register library", "install folder", "transition effect", "paths",    "skin", "music window",
+        "login",            "state",          "data root",         "edition", "screen", "instance"};
     EXPECT_EQ(shell::mainSteps(), common + QStringList{"main window"});
     EXPECT_TRUE(first.runLoop);
     ASSERT_TRUE(first.window);
@@ -274,7 +274,7 @@ TEST(StartupTest, AStoredApplicationReadsBack)
     EXPECT_TRUE(descriptor.NewInstance("Application"));
     EXPECT_TRUE(descriptor.NewInstance("Pagewright.Application"));
     EXPECT_FALSE(descriptor.NewInstance("application"));
-    EXPECT_FALSE(descriptor.NewInstance("cMusicList"));
+    EXPECT_TRUE(pw::refCast<pagewright::cMusicList>(descriptor.NewInstance("cMusicList")));
     EXPECT_EQ(descriptor.Name(), "Pagewright");
 }
 
