@@ -37,7 +37,7 @@ void Application::ReadProperties(pw::Ref<pw::IProperties>& op)
 
 void Application::WriteProperties(pw::Ref<pw::IProperties>& op)
 {
-    pw::Variant list(pw::Ref<pw::Object>(musicList_));
+    pw::Variant list{pw::Ref<pw::Object>(musicList_)};
     op->WriteProperty(QStringLiteral("1"), list);
 }
 

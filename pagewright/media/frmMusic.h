@@ -13,6 +13,8 @@
 // state and access to the program's last dialog folder.
 
 #include "pagewright/media/Application.h"
+#include "pagewright/winlib/cWin.h"
+#include "pagewright/winlib/ucShadow.h"
 
 #include "layerdeck/workspace/qoWorkSpace.h"
 #include "platform/Timer.h"
@@ -28,9 +30,6 @@ class WidgetHost;
 }  // namespace pw::window
 
 namespace pagewright {
-
-class cWin;
-class ucShadow;
 
 class frmMusic : public QDialog {
     Q_OBJECT
