@@ -65,6 +65,10 @@ PictureStore::PictureStore()
     put("picPlayBar", drawnPicture({427, 39}, [](QPainter& p, QRect r) {
             p.setPen(kInk);
             p.drawRect(r.adjusted(0, 0, -1, -1));
+            // The bar is drawn 265 pixels wide at (1, 1) of its layer:
+            // the glyphs are placed in the layer's pixels.
+            p.scale(427.0 / 265.0, 1.0);
+            p.translate(-1, -1);
             p.setRenderHint(QPainter::Antialiasing);
             p.setBrush(kInk);
             const auto triangle = [&p](int x, int y, int w, int h, bool right) {

@@ -108,17 +108,30 @@ void LoadTransitionEffectProvider(const QString& installFolder)
     }
 }
 
+namespace {
+// The one music window of the process, made on first use.
+std::unique_ptr<pagewright::frmMusic>& musicWindowSlot()
+{
+    static std::unique_ptr<pagewright::frmMusic> window;
+    return window;
+}
+}  // namespace
+
+pagewright::frmMusic* musicWindow() { return musicWindowSlot().get(); }
+
+void dropMusicWindow() { musicWindowSlot().reset(); }
+
 void registerMusicWindow()
 {
-    // The one music window of the process, made on first use.
-    static std::unique_ptr<pagewright::frmMusic> window;
     laterDialogs().showMusic = [](bool modal) {
+        auto& window = musicWindowSlot();
         ProgramValues& v = values();
         if (!v.application) v.application = pw::makeRef<pagewright::Application>();
         if (!window) window = std::make_unique<pagewright::frmMusic>();
         window->Show(v.application, &v.lastFileFolder, modal);
     };
     setMusicWindowCloser([] {
+        const auto& window = musicWindowSlot();
         if (!window) return;
         if (const auto player = window->Player()) {
             player->stop();
