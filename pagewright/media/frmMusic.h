@@ -65,6 +65,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Escape is a close request too.
+    void reject() override { close(); }
     void changeEvent(QEvent* event) override;
 
 private:
