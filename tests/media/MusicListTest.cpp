@@ -10,6 +10,7 @@
 #include "layerdeck/layers/qoLayerMacro.h"
 #include "layerdeck/layers/qoLayers.h"
 #include "layerdeck/workspace/qoWorkSpace.h"
+#include "platform/window/FakeHost.h"
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/UIStatic.h"
 
@@ -43,6 +44,7 @@ struct ListFixture {
     QWidget window;
     pw::Ref<pw::media::MediaPlayer> player;
     pw::Ref<keelbase::Timer> timer = pw::makeRef<keelbase::Timer>();
+    std::shared_ptr<pw::window::FakeHost> host = pw::window::FakeHost::create("PictureBox", QSize(290, 260));
     pw::Ref<layerdeck::qoWorkSpace> ws = pw::makeRef<layerdeck::qoWorkSpace>();
     pw::Ref<cMusicList> list;
     QString lastFolder;
@@ -58,9 +60,12 @@ struct ListFixture {
         list = given ? given : pw::makeRef<cMusicList>(fixedDraws());
         list->setLastDialogFolder(&lastFolder);
         list->Init(ws->Layer(), 10, 35, 250, 180, 20, player, timer);
+        ws->Attach(static_cast<int32_t>(host->handle()), 290, 260);
     }
     ~ListFixture()
     {
+        ws->Layer()->ClearEventSinker(true);
+        ws->Detach();
         list->ReleasePlayer();
         player->Remove();
         sheetcraft::uiStatic()->DataProvider()->LoadPath(QString());

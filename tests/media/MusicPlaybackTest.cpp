@@ -148,16 +148,18 @@ TEST(MusicPlayback, TheListRunsThroughItsRowsAndRestartsAfterEachChange)
     list->Init(ws->Layer(), 10, 35, 250, 180, 20, player, timer);
     int restarts = 0;
     timer->eventSource().connect([&](const QString&, pw::Args&) { ++restarts; });
-    std::vector<int32_t> played;
+    // The file each new playing state is of.
+    QStringList played;
     player->eventSource().connect([&](const QString&, pw::Args&) {
-        if (player->playState() == 3 && (played.empty() || played.back() != list->playList().GetPlay()))
-            played.push_back(list->playList().GetPlay());
+        const QString name = QFileInfo(player->URL()).fileName();
+        if (player->playState() == 3 && (played.isEmpty() || played.back() != name)) played << name;
     });
     list->DblClick(list->row(0), 1, 1);
-    ASSERT_TRUE(waitFor([&] { return played.size() >= 4; }, 20000));
-    EXPECT_EQ(std::vector<int32_t>(played.begin(), played.begin() + 4), (std::vector<int32_t>{0, 1, 2, 0}));
-    EXPECT_GE(restarts, 3);
+    ASSERT_TRUE(waitFor([&] { return played.size() >= 4 && restarts >= 3; }, 20000)) << played.join(u',').toStdString();
+    EXPECT_EQ(played.mid(0, 4), (QStringList{"r0.wav", "r1.wav", "r2.wav", "r0.wav"}));
+    EXPECT_EQ(list->playList().GetPlay(), 0);
     EXPECT_FALSE(timer->Enabled() && restarts == 0);
+    ws->Layer()->ClearEventSinker(true);
     list->ReleasePlayer();
     player->Remove();
 }

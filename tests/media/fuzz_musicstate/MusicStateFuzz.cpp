@@ -21,15 +21,17 @@ namespace musicstatefuzz {
 
 namespace {
 
+// The application object lives as long as the process: its end runs no
+// Qt teardown after the exit handlers.
 void ensureApp()
 {
-    static std::unique_ptr<QApplication> app;
     if (QCoreApplication::instance()) return;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "musicstate";
     static char* argv[] = {name, nullptr};
-    app = std::make_unique<QApplication>(argc, argv);
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
 }
 
 const keelbase::SerialAllowList& stateClasses()
