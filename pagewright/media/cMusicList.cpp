@@ -76,6 +76,10 @@ void cMusicList::ReleasePlayer()
     playerCookie_ = timerCookie_ = 0;
     player_ = nullptr;
     timer_ = nullptr;
+    // The layers go with their window; the next Init makes new ones.
+    list_ = nullptr;
+    playBar_ = nullptr;
+    controls_.fill(nullptr);
 }
 
 cMusicList::LayerRef cMusicList::row(int32_t i) const

@@ -42,7 +42,7 @@ public:
     // lHeight / lRowHeight of them.
     void Init(const LayerRef& oParent, int32_t lLeft, int32_t lTop, int32_t lWidth, int32_t lHeight,
               int32_t lRowHeight, const pw::Ref<pw::media::MediaPlayer>& player, const pw::Ref<pw::Timer>& timer);
-    // Lets go of the player and the timer (the window unloads).
+    // Lets go of the player, the timer and the layers (the window unloads).
     void ReleasePlayer();
     // The program's last dialog folder, shared with the shell's choosers.
     void setLastDialogFolder(QString* folder) { lastDialogFolder_ = folder; }

@@ -138,7 +138,8 @@ TEST(StartupTest, ARefusedLoginEndsTheProcessBeforeAnythingElse)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const QString out = QString::fromUtf8(child.standardOutput());
-    EXPECT_TRUE(out.contains("steps before the login: register library,install folder,transition effect,paths,skin\n"))
+    EXPECT_TRUE(out.contains(
+        "steps before the login: register library,install folder,transition effect,paths,skin,music window\n"))
         << out.toStdString();
     EXPECT_FALSE(out.contains("after Main")) << out.toStdString();
 }
@@ -245,7 +246,11 @@ TEST(StartupTest, AnUnusableStateFileGivesAFreshApplicationMadeImeFirst)
         const pw::Ref<pagewright::Application> made = shell::restoreApplication(path);
         ASSERT_TRUE(made) << path.toStdString();
         EXPECT_FALSE(made->IsMusicBoxLoaded());
-        EXPECT_EQ(order.log, (QStringList{"ime", "screen"})) << path.toStdString();
+        // Every Application made, the fresh one last, makes its IME first (a
+        // cut file may make one before its read fails).
+        ASSERT_FALSE(order.log.isEmpty()) << path.toStdString();
+        for (qsizetype i = 0; i < order.log.size(); i += 2)
+            EXPECT_EQ(order.log.mid(i, 2), (QStringList{"ime", "screen"})) << path.toStdString();
         if (QFileInfo(path).isFile()) {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
