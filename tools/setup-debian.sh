@@ -14,6 +14,7 @@ packages=(
   desktop-file-utils shared-mime-info
   libxcb1-dev libxcb-randr0-dev xvfb
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+  gstreamer1.0-plugins-bad timgm6mb-soundfont pulseaudio lame
   nginx iputils-ping
   libwmf-bin fonts-urw-base35
 )

@@ -1,5 +1,7 @@
 #include "pagewright/shell/PictureStore.h"
 
+#include "pagewright/winlib/StorePictures.h"
+
 #include <QPainter>
 #include <QPolygon>
 
@@ -58,7 +60,41 @@ PictureStore::PictureStore()
     put("imgSlider", flatStorePicture({6, 10}, kInk), {171, 16, 6, 10});
     put("imgSlider2", flatStorePicture({8, 12}, kInk), {});
     // The music window: places without pictures, then its small pictures.
-    put("picPlayBar", flatStorePicture({427, 39}, kLight), {});
+    // The play bar carries the six buttons' glyphs at their places; the
+    // button entries themselves hold only those places.
+    put("picPlayBar", drawnPicture({427, 39}, [](QPainter& p, QRect r) {
+            p.setPen(kInk);
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+            // The bar is drawn 265 pixels wide at (1, 1) of its layer:
+            // the glyphs are placed in the layer's pixels.
+            p.scale(427.0 / 265.0, 1.0);
+            p.translate(-1, -1);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setBrush(kInk);
+            const auto triangle = [&p](int x, int y, int w, int h, bool right) {
+                p.drawPolygon(right ? QPolygon({QPoint(x, y), QPoint(x + w, y + h / 2), QPoint(x, y + h)})
+                                    : QPolygon({QPoint(x + w, y), QPoint(x, y + h / 2), QPoint(x + w, y + h)}));
+            };
+            // Previous (3, 12, 20, 20): a bar and a left triangle.
+            p.drawRect(7, 17, 2, 10);
+            triangle(10, 17, 8, 10, false);
+            // Play/pause (24, 4, 36, 36): a ring with a right triangle.
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(QRect(26, 6, 32, 32));
+            p.setBrush(kInk);
+            triangle(37, 13, 13, 18, true);
+            // Next (62, 12, 20, 20).
+            triangle(66, 17, 8, 10, true);
+            p.drawRect(75, 17, 2, 10);
+            // Stop (84, 12, 20, 20).
+            p.drawRect(89, 17, 10, 10);
+            // Add (106, 12, 20, 20): a plus.
+            p.drawRect(111, 21, 10, 2);
+            p.drawRect(115, 17, 2, 10);
+            // Delete (125, 12, 20, 20): a minus.
+            p.drawRect(130, 21, 10, 2);
+        }),
+        {});
     put("imgPrev", {}, {3, 12, 20, 20});
     put("imgPlay", {}, {24, 4, 36, 36});
     put("imgNext", {}, {62, 12, 20, 20});
@@ -78,8 +114,8 @@ PictureStore::PictureStore()
                 p.drawLine(10, 4, 13, 10);
         });
     };
-    put("imgMute", speaker(false), {});
-    put("imgMuteOff", speaker(true), {});
+    put("imgMute", speaker(true), {});  // sound on
+    put("imgMuteOff", speaker(false), {});
     put("imgIsPlaying",
         drawnPicture({9, 10},
                      [](QPainter& p, QRect) {
@@ -109,6 +145,15 @@ PictureStore::PictureStore()
     };
     put("imgShortCut", shortcutArrow(7), {});
     put("imgShortCut2", shortcutArrow(12), {});
+}
+
+void installPictureStoreSource()
+{
+    static const PictureStore store;
+    pagewright::setStorePictureSource([](const QString& name) {
+        const StoredPicture item = store.item(name);
+        return pagewright::StoreEntry{item.picture, item.rect};
+    });
 }
 
 }  // namespace pagewright::shell

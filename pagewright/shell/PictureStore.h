@@ -28,4 +28,8 @@ private:
     QHash<QString, StoredPicture> items_;
 };
 
+// Makes the program's store the window library's source of pictures and
+// rectangles (the main window's load; the format dialog when it comes first).
+void installPictureStoreSource();
+
 }  // namespace pagewright::shell

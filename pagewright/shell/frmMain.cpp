@@ -1,6 +1,7 @@
 #include "pagewright/shell/frmMain.h"
 
 #include "pagewright/shell/BarLayout.h"
+#include "pagewright/shell/PictureStore.h"
 #include "pagewright/shell/ProgramValues.h"
 #include "pagewright/shell/frmPageViewer.h"
 #include "pagewright/winlib/mSkinner.h"
@@ -183,6 +184,8 @@ void frmMain::Form_Load()
     loadSteps_ << QStringLiteral("layer library");
     paintwell::mGDIPlus::StartGdiPlus();
     loadSteps_ << QStringLiteral("graphics");
+    // The layered windows' pictures and places come from this window's store.
+    installPictureStoreSource();
 
     v.designerClipboardFormat = registerClipboardFormat(QStringLiteral("Sheetcraft1"));
     v.treeDragClipboardFormat = registerClipboardFormat(QStringLiteral("Sheetcraft2"));

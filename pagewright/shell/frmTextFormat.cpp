@@ -224,10 +224,7 @@ void frmTextFormat::Form_Load()
         0x0,      0x40,     0x404080, 0x4040,   0x4000,   0x404000, 0x400000, 0x400040};
     palette_ = kPalette;
     skinned_ = pagewright::mSkinner::AttachSkin(this) != 0;
-    if (!pagewright::hasStorePictureSource()) {
-        static const auto store = std::make_shared<PictureStore>();
-        pagewright::setStorePictureSource([](const QString& name) { return store->item(name).picture; });
-    }
+    if (!pagewright::hasStorePictureSource()) installPictureStoreSource();
 }
 
 void frmTextFormat::InitTextFormat(const Ref<sheetcraft::IWSObject>& oWsObj)

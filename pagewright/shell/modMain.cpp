@@ -2,6 +2,7 @@
 
 #include "pagewright/media/Application.h"
 #include "pagewright/media/ExeGlobal.h"
+#include "pagewright/media/frmMusic.h"
 #include "pagewright/media/ProgramControls.h"
 #include "pagewright/shell/DialogSeams.h"
 #include "pagewright/shell/LoginStep.h"
@@ -23,6 +24,7 @@
 #include "sheetcraft/model/UIStatic.h"
 
 #include "platform/desktop/Settings.h"
+#include "platform/desktop/cCommonDlg.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/desktop/XdgFolders.h"
 #include "platform/widgets/KeyedTabStrip.h"
@@ -107,6 +109,39 @@ void LoadTransitionEffectProvider(const QString& installFolder)
     }
 }
 
+namespace {
+// The one music window of the process, made on first use.
+std::unique_ptr<pagewright::frmMusic>& musicWindowSlot()
+{
+    static std::unique_ptr<pagewright::frmMusic> window;
+    return window;
+}
+}  // namespace
+
+pagewright::frmMusic* musicWindow() { return musicWindowSlot().get(); }
+
+void dropMusicWindow() { musicWindowSlot().reset(); }
+
+void registerMusicWindow()
+{
+    laterDialogs().showMusic = [](bool modal) {
+        auto& window = musicWindowSlot();
+        ProgramValues& v = values();
+        if (!v.application) v.application = pw::makeRef<pagewright::Application>();
+        if (!window) window = std::make_unique<pagewright::frmMusic>();
+        window->Show(v.application, &v.lastFileFolder, modal);
+    };
+    setMusicWindowCloser([] {
+        const auto& window = musicWindowSlot();
+        if (!window) return;
+        if (const auto player = window->Player()) {
+            player->stop();
+            player->close();
+        }
+        window->RequestUnload();
+    });
+}
+
 pw::Ref<pagewright::Application> restoreApplication(const QString& stateFile)
 {
     if (QFileInfo(stateFile).isFile()) {
@@ -181,6 +216,8 @@ Started Main(const CommandLine& line)
     pagewright::mSkinner::SkinEnabled = true;
     step("skin");
     registerProgramDialogs();
+    registerMusicWindow();
+    step("music window");
     // A screenshot run renders one local page and asks for nothing: no login.
     if (line.screenshot.isEmpty() && loginStep().run(v) != LoginAnswer::LoggedIn)
         pagewright::modProcess::KillOwnProcess();
@@ -188,6 +225,8 @@ Started Main(const CommandLine& line)
     v.application = restoreApplication(v.dataRoot + QStringLiteral("Auto/App.qo"));
     step("state");
     sheetcraft::uiStatic()->DataProvider()->LoadPath(v.dataRoot);
+    // A chooser given no folder opens the users folder.
+    pw::desktop::installUsersFolderSource([] { return sheetcraft::uiStatic()->DataProvider()->UsersPath(); });
     step("data root");
     sheetcraft::uiStatic()->LetIsTansyVersion(false);
     sheetcraft::uiStatic()->LetIsInDebugMode(false);

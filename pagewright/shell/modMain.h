@@ -17,6 +17,7 @@
 
 namespace pagewright {
 class Application;
+class frmMusic;
 }
 
 namespace pagewright::shell {
@@ -47,6 +48,13 @@ void setTransitionEffectMaker(TransitionEffectMaker maker);
 void LoadTransitionEffectProvider(const QString& installFolder);
 // The graphics library's file in the library folder.
 QString graphicsLibraryPath();
+
+// Registers the music window's seams: the dialog hook that shows it and
+// the main window's closer.
+void registerMusicWindow();
+// The music window once shown (null before); tests drop it between runs.
+pagewright::frmMusic* musicWindow();
+void dropMusicWindow();
 
 // The state file read with its allow-list; a fresh Application when it is
 // missing, cut, garbled or holds another root.

@@ -17,7 +17,13 @@ bool hasStorePictureSource() { return bool(installedStoreSource()); }
 QPixmap storePicture(const QString& name)
 {
     const auto& source = installedStoreSource();
-    return source ? source(name) : QPixmap();
+    return source ? source(name).picture : QPixmap();
+}
+
+QRect storeRect(const QString& name)
+{
+    const auto& source = installedStoreSource();
+    return source ? source(name).rect : QRect();
 }
 
 }  // namespace pagewright

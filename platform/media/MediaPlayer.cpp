@@ -4,12 +4,16 @@
 #include "platform/Error.h"
 #include "platform/controls/ControlRegistry.h"
 
+#include <QAudio>
 #include <QAudioOutput>
 #include <QDir>
 #include <QFileInfo>
 #include <QMediaPlayer>
 #include <QUrl>
 #include <QVideoWidget>
+
+#include <algorithm>
+#include <filesystem>
 
 namespace pw::media {
 
@@ -22,7 +26,50 @@ struct MediaPlayer::Data {
     QString url;
     bool stretch = false;
     int32_t playCount = 1;
+    int32_t volume = 50;
+    int32_t playState = 0;
+    // The file opened last (empty when closed); notices of others are late.
+    QString openSource;
+    bool failed = false;          // the open source cannot play
+    bool stopRequested = false;   // the next stop is ours, not the end
+    Ref<Object> controls, settings;
 };
+
+namespace {
+
+// The "controls" and "settings" objects: late-bound faces of the player.
+class PlayerPart : public virtual Object {
+public:
+    PlayerPart(MediaPlayer* player, bool controls) : player_(player), controls_(controls) {}
+    const MemberTable* memberTable() const override
+    {
+        using bind::member;
+        using P = PlayerPart;
+        static const MemberTable& controlsTable = permanentTable(MemberTable()
+                                                                    .method("play", member(&P::play))
+                                                                    .method("pause", member(&P::pause))
+                                                                    .method("stop", member(&P::stop)));
+        static const MemberTable& settingsTable = permanentTable(MemberTable()
+                                                                    .get("volume", member(&P::volume))
+                                                                    .let("volume", member(&P::letVolume))
+                                                                    .get("playCount", member(&P::playCount))
+                                                                    .let("playCount", member(&P::letPlayCount)));
+        return controls_ ? &controlsTable : &settingsTable;
+    }
+    void play() { player_->play(); }
+    void pause() { player_->pause(); }
+    void stop() { player_->stop(); }
+    int32_t volume() const { return player_->volume(); }
+    void letVolume(int32_t value) { player_->LetVolume(value); }
+    int32_t playCount() const { return player_->playCount(); }
+    void letPlayCount(int32_t value) { player_->LetPlayCount(value); }
+
+private:
+    MediaPlayer* player_;
+    bool controls_;
+};
+
+}  // namespace
 
 namespace {
 
@@ -37,6 +84,17 @@ Ref<controls::PictureBox> borderlessFrame(QWidget* parent, const QString& name)
 
 }  // namespace
 
+// Only GStreamer's backend decodes MIDI: it is asked for unless the user
+// chose another, before the first player is made.
+static void chooseBackend()
+{
+    static const bool chosen = [] {
+        if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND")) qputenv("QT_MEDIA_BACKEND", "gstreamer");
+        return true;
+    }();
+    (void)chosen;
+}
+
 MediaPlayer::MediaPlayer(QWidget* parent, const QString& name) : MediaPlayer(borderlessFrame(parent, name), name) {}
 
 MediaPlayer::MediaPlayer(Ref<controls::PictureBox> frame, const QString& name)
@@ -44,10 +102,15 @@ MediaPlayer::MediaPlayer(Ref<controls::PictureBox> frame, const QString& name)
       d_(std::make_unique<Data>())
 {
     d_->frame = std::move(frame);
+    chooseBackend();
     d_->player = std::make_unique<QMediaPlayer>();
     // Without an audio device the sound goes nowhere; the picture plays on.
     d_->audio = std::make_unique<QAudioOutput>();
     d_->player->setAudioOutput(d_->audio.get());
+    d_->controls = makeRef<PlayerPart>(this, true);
+    d_->settings = makeRef<PlayerPart>(this, false);
+    LetVolume(d_->volume);
+    followBackend();
     d_->player->setVideoOutput(videoWidget());
     videoWidget()->setAspectRatioMode(Qt::KeepAspectRatio);
     videoWidget()->setFocusPolicy(Qt::NoFocus);
@@ -55,6 +118,7 @@ MediaPlayer::MediaPlayer(Ref<controls::PictureBox> frame, const QString& name)
 
 MediaPlayer::~MediaPlayer()
 {
+    QObject::disconnect(d_->player.get(), nullptr, d_->player.get(), nullptr);
     d_->player->stop();
     d_->player->setVideoOutput(static_cast<QObject*>(nullptr));
 }
@@ -68,6 +132,7 @@ Ref<controls::PictureBox> MediaPlayer::frame() const { return d_->frame; }
 void MediaPlayer::Remove()
 {
     close();
+    QObject::disconnect(d_->player.get(), nullptr, d_->player.get(), nullptr);
     d_->player->setVideoOutput(static_cast<QObject*>(nullptr));
     WindowedControl::Remove();
     if (d_->frame) d_->frame->Remove();
@@ -75,24 +140,127 @@ void MediaPlayer::Remove()
 
 QString MediaPlayer::URL() const { return d_->url; }
 
+void MediaPlayer::followBackend()
+{
+    QMediaPlayer* player = d_->player.get();
+    const auto sourceOf = [player] { return player->source().toLocalFile(); };
+    QObject::connect(player, &QMediaPlayer::playbackStateChanged, player, [this, sourceOf](QMediaPlayer::PlaybackState s) {
+        switch (s) {
+        case QMediaPlayer::PlayingState: backendStatus(sourceOf(), 3); break;
+        case QMediaPlayer::PausedState: backendStatus(sourceOf(), 2); break;
+        case QMediaPlayer::StoppedState:
+            // A stop we did not ask for is the end of the media, which the
+            // status reports.
+            if (d_->stopRequested || d_->player->mediaStatus() != QMediaPlayer::EndOfMedia) {
+                if (d_->stopRequested) backendStatus(sourceOf(), 1);
+            } else {
+                backendStatus(sourceOf(), 8);
+            }
+            d_->stopRequested = false;
+            break;
+        }
+    });
+    QObject::connect(player, &QMediaPlayer::mediaStatusChanged, player, [this, sourceOf](QMediaPlayer::MediaStatus s) {
+        switch (s) {
+        case QMediaPlayer::LoadingMedia: backendStatus(sourceOf(), 9); break;
+        case QMediaPlayer::EndOfMedia: backendStatus(sourceOf(), 8); break;
+        case QMediaPlayer::InvalidMedia:
+            d_->failed = true;
+            backendStatus(sourceOf(), 10);
+            break;
+        case QMediaPlayer::LoadedMedia:
+            if (d_->player->playbackState() != QMediaPlayer::PlayingState) backendStatus(sourceOf(), 10);
+            break;
+        default: break;
+        }
+    });
+    QObject::connect(player, &QMediaPlayer::errorOccurred, player, [this, sourceOf](QMediaPlayer::Error e, const QString&) {
+        if (e == QMediaPlayer::NoError) return;
+        d_->failed = true;
+        backendStatus(sourceOf(), 10);
+    });
+}
+
+void MediaPlayer::backendStatus(const QString& source, int32_t state)
+{
+    if (d_->openSource.isEmpty() || source != d_->openSource) return;
+    // A source that cannot play is ready, never ended: a list that
+    // advances at the end must not run through unplayable files.
+    if (d_->failed && (state == 8 || state == 3 || state == 9)) state = 10;
+    if (state == 8 && d_->playState == 8) return;
+    setPlayState(state);
+}
+
+void MediaPlayer::setPlayState(int32_t state)
+{
+    if (state == d_->playState) return;
+    d_->playState = state;
+    eventSource().raise(QStringLiteral("StatusChange"));
+}
+
+int32_t MediaPlayer::playState() const { return d_->playState; }
+
 void MediaPlayer::LetURL(const QString& value)
 {
-    d_->player->stop();
+    close();
     d_->url = value;
-    if (!namesLocalFile(value) || !QFileInfo(value).isFile() || detached()) {
-        d_->player->setSource(QUrl());
+    // A regular file only: a FIFO or a device would hold the decoder.
+    std::error_code error;
+    if (!namesLocalFile(value) || detached() ||
+        !std::filesystem::is_regular_file(std::filesystem::path(value.toStdString()), error))
         return;
-    }
-    d_->player->setSource(QUrl::fromLocalFile(value));
+    d_->openSource = QFileInfo(value).absoluteFilePath();
+    d_->failed = false;
+    d_->player->setSource(QUrl::fromLocalFile(d_->openSource));
+    setPlayState(9);
     d_->player->play();
 }
 
 void MediaPlayer::close()
 {
+    // The old source's notices are dropped from here on.
+    d_->openSource.clear();
+    d_->stopRequested = false;
     d_->player->stop();
     d_->player->setSource(QUrl());
     d_->url.clear();
+    setPlayState(0);
 }
+
+void MediaPlayer::play()
+{
+    if (d_->openSource.isEmpty() || d_->failed) return;
+    d_->player->play();
+}
+
+void MediaPlayer::pause()
+{
+    if (d_->openSource.isEmpty() || d_->failed) return;
+    d_->player->pause();
+}
+
+void MediaPlayer::stop()
+{
+    if (d_->openSource.isEmpty()) return;
+    d_->stopRequested = d_->player->playbackState() != QMediaPlayer::StoppedState;
+    d_->player->stop();
+    if (!d_->stopRequested) setPlayState(1);
+}
+
+int32_t MediaPlayer::volume() const { return d_->volume; }
+
+void MediaPlayer::LetVolume(int32_t value)
+{
+    d_->volume = std::clamp(value, 0, 100);
+    d_->audio->setVolume(float(QAudio::convertVolume(d_->volume / 100.0, QAudio::LogarithmicVolumeScale,
+                                                      QAudio::LinearVolumeScale)));
+}
+
+Ref<Object> MediaPlayer::controls() { return d_->controls; }
+
+Ref<Object> MediaPlayer::settings() { return d_->settings; }
+
+QAudioOutput* MediaPlayer::audioOutput() const { return d_->audio.get(); }
 
 bool MediaPlayer::stretchToFit() const { return d_->stretch; }
 
@@ -123,7 +291,10 @@ const MemberTable* MediaPlayer::memberTable() const
             .get("stretchToFit", member(&T::stretchToFit))
             .let("stretchToFit", member(&T::LetStretchToFit))
             .get("playCount", member(&T::playCount))
-            .let("playCount", member(&T::LetPlayCount));
+            .let("playCount", member(&T::LetPlayCount))
+            .get("controls", member(&T::controls))
+            .get("settings", member(&T::settings))
+            .get("playState", member(&T::playState));
         return t;
     }());
     return &table;

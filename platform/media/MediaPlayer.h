@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 
+class QAudioOutput;
 class QMediaPlayer;
 class QVideoWidget;
 
@@ -51,13 +52,39 @@ public:
     int32_t playCount() const;
     void LetPlayCount(int32_t value);
 
+    // The transport, as the player's "controls" object offers it.
+    void play();
+    void pause();
+    void stop();
+    // The volume of "settings", 0 to 100 (clamped); the output follows it
+    // on the perceived-loudness scale.
+    int32_t volume() const;
+    void LetVolume(int32_t value);
+    // The player's state numbering: 0 undefined (closed), 1 stopped, 2
+    // paused, 3 playing, 8 media ended, 9 transitioning, 10 ready. Every
+    // change raises StatusChange (no arguments). A source that cannot play
+    // stays at 10 and never reports 8; after a close or another source the
+    // late notices of the old source are dropped.
+    int32_t playState() const;
+    // The objects the "controls" and "settings" members answer.
+    Ref<Object> controls();
+    Ref<Object> settings();
+
     // The frame the player sits in (what Container answers).
     Ref<controls::PictureBox> frame() const;
     // The Qt objects, for tests and the benchmark; null once removed.
     QMediaPlayer* mediaPlayer() const;
     QVideoWidget* videoWidget() const;
+    QAudioOutput* audioOutput() const;
+
+    // Library-internal, and for tests that script what the backend reports
+    // (races the real player cannot be made to produce on demand): a
+    // status of the source named, dropped unless it is the current one.
+    void backendStatus(const QString& source, int32_t state);
 
 private:
+    void setPlayState(int32_t state);
+    void followBackend();
     MediaPlayer(Ref<controls::PictureBox> frame, const QString& name);
     struct Data;
     std::unique_ptr<Data> d_;

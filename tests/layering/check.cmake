@@ -23,6 +23,8 @@ foreach(probe_header IN ITEMS
     "layering_probe_platform_to_widgets|platform/widgets/KeyedTabStrip.h"
     "layering_probe_window_to_controls|platform/controls/Control.h"
     "layering_probe_controls_to_media|platform/media/MediaPlayer.h"
+    "layering_probe_media_to_shell|pagewright/shell/ProgramValues.h"
+    "layering_probe_media_to_project|pagewright/project/pUIHostPic.h"
     "layering_probe_serial_to_http|keelbase/http/NameValueCollection.h"
     "layering_probe_http_to_server|keelbase/server/NetHost.h"
     "layering_probe_server_to_client|keelbase/client/pXMLHTTP.h"

@@ -35,7 +35,9 @@ using pw::window::FakeHost;
 void installShippedPictures()
 {
     static const auto store = std::make_shared<pagewright::shell::PictureStore>();
-    pagewright::setStorePictureSource([](const QString& name) { return store->item(name).picture; });
+    pagewright::setStorePictureSource([](const QString& name) { const auto item = store->item(name);
+            return pagewright::StoreEntry{item.picture, item.rect};
+        });
 }
 
 class LayeredFrameTest : public ::testing::Test {

@@ -95,8 +95,8 @@ TEST(StartupTest, MainRunsItsStepsInOrder)
     ScopedFakeInstances instances;
     shell::Started first = shell::Main(shell::CommandLine{});
     const QStringList common{
-        "register library", "install folder", "transition effect", "paths", "skin", "login", "state", "data root",
-        "edition",          "screen",         "instance"};
+        "register library", "install folder", "transition effect", "paths",    "skin", "music window",
+        "login",            "state",          "data root",         "edition", "screen", "instance"};
     EXPECT_EQ(shell::mainSteps(), common + QStringList{"main window"});
     EXPECT_TRUE(first.runLoop);
     ASSERT_TRUE(first.window);
@@ -169,7 +169,8 @@ TEST(StartupTest, ARefusedLoginEndsTheProcessBeforeAnythingElse)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const QString out = QString::fromUtf8(child.standardOutput());
-    EXPECT_TRUE(out.contains("steps before the login: register library,install folder,transition effect,paths,skin\n"))
+    EXPECT_TRUE(out.contains(
+        "steps before the login: register library,install folder,transition effect,paths,skin,music window\n"))
         << out.toStdString();
     EXPECT_FALSE(out.contains("after Main")) << out.toStdString();
 }
@@ -276,7 +277,11 @@ TEST(StartupTest, AnUnusableStateFileGivesAFreshApplicationMadeImeFirst)
         const pw::Ref<pagewright::Application> made = shell::restoreApplication(path);
         ASSERT_TRUE(made) << path.toStdString();
         EXPECT_FALSE(made->IsMusicBoxLoaded());
-        EXPECT_EQ(order.log, (QStringList{"ime", "screen"})) << path.toStdString();
+        // Every Application made, the fresh one last, makes its IME first (a
+        // cut file may make one before its read fails).
+        ASSERT_FALSE(order.log.isEmpty()) << path.toStdString();
+        for (qsizetype i = 0; i < order.log.size(); i += 2)
+            EXPECT_EQ(order.log.mid(i, 2), (QStringList{"ime", "screen"})) << path.toStdString();
         if (QFileInfo(path).isFile()) {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -305,7 +310,7 @@ TEST(StartupTest, AStoredApplicationReadsBack)
     EXPECT_TRUE(descriptor.NewInstance("Application"));
     EXPECT_TRUE(descriptor.NewInstance("Pagewright.Application"));
     EXPECT_FALSE(descriptor.NewInstance("application"));
-    EXPECT_FALSE(descriptor.NewInstance("cMusicList"));
+    EXPECT_TRUE(pw::refCast<pagewright::cMusicList>(descriptor.NewInstance("cMusicList")));
     EXPECT_EQ(descriptor.Name(), "Pagewright");
 }
 

@@ -175,7 +175,9 @@ protected:
     {
         ASSERT_TRUE(paintwell::mGDIPlus::StartGdiPlus());
         static const auto store = std::make_shared<pagewright::shell::PictureStore>();
-        pagewright::setStorePictureSource([](const QString& name) { return store->item(name).picture; });
+        pagewright::setStorePictureSource([](const QString& name) { const auto item = store->item(name);
+            return pagewright::StoreEntry{item.picture, item.rect};
+        });
         dialogs::install(service);
     }
     void TearDown() override

@@ -50,7 +50,16 @@ public:
         typed.pop_front();
         return t;
     }
-    pw::window::dialogs::OpenResult open(const pw::window::dialogs::OpenRequest&) override { return {}; }
+    pw::window::dialogs::OpenResult open(const pw::window::dialogs::OpenRequest& request) override
+    {
+        opens.push_back(request);
+        pw::window::dialogs::OpenResult r;
+        if (chosen.empty()) return r;
+        r.files = chosen.front();
+        r.filterIndex = request.filterIndex;
+        chosen.pop_front();
+        return r;
+    }
     pw::window::dialogs::SaveResult save(const pw::window::dialogs::SaveRequest&) override { return {}; }
     std::optional<QString> folder(const QString&, int32_t) override { return std::nullopt; }
     pw::window::dialogs::ColorResult color(QRgb, const std::array<QRgb, 16>& custom, int32_t) override
@@ -66,6 +75,8 @@ public:
     std::deque<std::optional<QString>> typed;    // input boxes, in order; nullopt cancels
     std::vector<Box> boxes;
     std::vector<Input> inputs;
+    std::deque<QStringList> chosen;  // open choosers, in order; cancelled when none is left
+    std::vector<pw::window::dialogs::OpenRequest> opens;
 };
 
 class RecordingLaunchService final : public pw::window::launcher::LaunchService {

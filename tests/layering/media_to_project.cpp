@@ -1,0 +1,1 @@
+#include "pagewright/project/pUIHostPic.h"

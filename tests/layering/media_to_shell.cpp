@@ -1,0 +1,1 @@
+#include "pagewright/shell/ProgramValues.h"

@@ -1,0 +1,212 @@
+// The music box through the real program: the main window's tool shows the
+// music window, the add button takes two files the test wrote, a double
+// click plays them through the real backend one after the other, a click
+// on the main window hides the music window and writes the state, and a
+// main window started again on that state shows the same rows. Also the
+// seams' wiring: the preview's modal show, the main window's shutdown,
+// and the play bar's art as the window shows it.
+
+#include "ShellFixture.h"
+
+#include "pagewright/media/frmMusic.h"
+#include "pagewright/shell/DialogSeams.h"
+#include "pagewright/shell/PictureStore.h"
+#include "pagewright/shell/Seams.h"
+#include "pagewright/shell/modMain.h"
+
+#include "layerdeck/layers/qoLayerMacro.h"
+#include "layerdeck/layers/qoLayers.h"
+#include "platform/media/MediaPlayer.h"
+
+#include "../media/AudioFiles.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QTimer>
+
+using namespace shelltest;
+using pagewright::cMusicList;
+
+namespace {
+
+template <class Pred>
+bool waitFor(Pred pred, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!pred() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return pred();
+}
+
+struct MusicShell : ShellFixture {
+    MusicShell()
+    {
+        pagewright::shell::values().application = pw::makeRef<pagewright::Application>();
+        pagewright::shell::values().lastFileFolder.clear();
+        pagewright::shell::registerMusicWindow();
+    }
+    ~MusicShell()
+    {
+        pagewright::shell::dropMusicWindow();
+        pagewright::shell::laterDialogs().showMusic = nullptr;
+        pagewright::shell::setMusicWindowCloser(nullptr);
+    }
+    pagewright::frmMusic& music() { return *pagewright::shell::musicWindow(); }
+    pw::Ref<cMusicList> list() { return pagewright::shell::values().application->MusicList(); }
+    QString stateFile() const { return root.path() + QStringLiteral("/Auto/App.qo"); }
+    void press(cMusicList::Control c) { list()->MouseUp(list()->control(c), 1, 0, 1, 1); }
+    QString rowText(int i)
+    {
+        pw::Ref<paintwell::cGDIGraphics> gr;
+        pw::Ref<paintwell::cGraphics> grPlus;
+        int32_t blend = 0;
+        list()->BeforeLayout(list()->row(i), gr, grPlus, blend);
+        return list()->rowText(i);
+    }
+};
+
+QString outputFolder()
+{
+    const QString dir = QDir::temp().filePath(QStringLiteral("pagewright-music-look"));
+    QDir().mkpath(dir);
+    return dir;
+}
+
+}  // namespace
+
+TEST(MusicMilestoneTest, TheMusicBoxPlaysTwoFilesAndComesBackAfterARestart)
+{
+    const QString problem = audiotest::SoundServer::instance().problem();
+    if (!problem.isEmpty()) {
+        if (audiotest::maySkip()) GTEST_SKIP() << problem.toStdString();
+        FAIL() << problem.toStdString();
+    }
+    MusicShell f;
+    frmMain& main = f.load();
+    main.OnToolClick(QStringLiteral("btnVMusicBox"));
+    ASSERT_TRUE(pagewright::shell::musicWindow());
+    EXPECT_TRUE(f.music().isVisible());
+    EXPECT_TRUE(pagewright::shell::values().application->IsMusicBoxLoaded());
+    f.music().grab().save(outputFolder() + QStringLiteral("/music-before.png"));
+
+    const QString users = sheetcraft::uiStatic()->DataProvider()->UsersPath();
+    QDir().mkpath(users);
+    const QString a = users + QStringLiteral("first.wav"), b = users + QStringLiteral("second.wav");
+    ASSERT_TRUE(audiotest::writeWav(a, 400));
+    ASSERT_TRUE(audiotest::writeWav(b, 400));
+    f.shown->openResult.files = QStringList{a, b};
+    f.press(cMusicList::Add);
+    ASSERT_EQ(f.shown->opens.size(), 1u);
+    EXPECT_EQ(QDir(f.shown->opens[0].folder).absolutePath(), QDir(users).absolutePath());
+    EXPECT_EQ(f.rowText(0), QStringLiteral("1.first.wav"));
+    EXPECT_EQ(f.rowText(1), QStringLiteral("2.second.wav"));
+    // The chosen folder is the main window's too.
+    EXPECT_EQ(QDir(pagewright::shell::values().lastFileFolder).absolutePath(), QDir(users).absolutePath());
+
+    const auto player = f.music().Player();
+    f.list()->DblClick(f.list()->row(0), 1, 1);
+    EXPECT_EQ(f.list()->playList().GetPlay(), 0);
+    ASSERT_TRUE(waitFor([&] { return f.list()->playList().GetPlay() == 1 && player->playState() == 3; }, 15000));
+    f.rowText(0);
+    f.rowText(1);
+    EXPECT_FALSE(f.list()->row(0)->Macros(1, false)->GetMacro(4).Enabled);
+    EXPECT_TRUE(f.list()->row(1)->Macros(1, false)->GetMacro(4).Enabled);
+    f.music().WorkSpace()->Layout();
+    f.music().grab().save(outputFolder() + QStringLiteral("/music-playing.png"));
+
+    // A click on the main window hides the music box and writes the state.
+    QApplication::setActiveWindow(&f.music());
+    waitFor([] { return false; }, 50);
+    QApplication::setActiveWindow(&main);
+    ASSERT_TRUE(waitFor([&] { return !f.music().isVisible(); }, 2000));
+    ASSERT_TRUE(QFileInfo(f.stateFile()).isFile());
+
+    // Started again on the restored state: the same rows.
+    pagewright::shell::dropMusicWindow();
+    f.window.reset();
+    pagewright::shell::values().application = pagewright::shell::restoreApplication(f.stateFile());
+    ASSERT_TRUE(f.list());
+    frmMain& again = f.load();
+    again.OnToolClick(QStringLiteral("btnVMusicBox"));
+    ASSERT_TRUE(pagewright::shell::musicWindow());
+    EXPECT_EQ(f.rowText(0), QStringLiteral("1.first.wav"));
+    EXPECT_EQ(f.rowText(1), QStringLiteral("2.second.wav"));
+    EXPECT_EQ(f.list()->playList().Count(), 2);
+    f.music().WorkSpace()->Layout();
+    f.music().grab().save(outputFolder() + QStringLiteral("/music-after.png"));
+}
+
+TEST(MusicMilestoneTest, ShutdownStopsAndClosesThePlayerAndSaves)
+{
+    MusicShell f;
+    frmMain& main = f.load();
+    main.OnToolClick(QStringLiteral("btnVMusicBox"));
+    ASSERT_TRUE(pagewright::shell::musicWindow());
+    const auto player = f.music().Player();
+    const QString users = sheetcraft::uiStatic()->DataProvider()->UsersPath();
+    QDir().mkpath(users);
+    ASSERT_TRUE(audiotest::writeWav(users + QStringLiteral("x.wav"), 2000));
+    f.shown->openResult.files = QStringList{users + QStringLiteral("x.wav")};
+    f.press(cMusicList::Add);
+    f.list()->DblClick(f.list()->row(0), 1, 1);
+    EXPECT_NE(player->playState(), 0);
+    EXPECT_TRUE(main.closeProgram());
+    EXPECT_EQ(player->playState(), 0);
+    EXPECT_TRUE(player->URL().isEmpty());
+    EXPECT_TRUE(QFileInfo(f.stateFile()).isFile());
+    EXPECT_FALSE(f.music().isVisible());
+}
+
+TEST(MusicMilestoneTest, ThePreviewsShowIsModalAndTheCloseButtonEndsIt)
+{
+    MusicShell f;
+    bool modalInside = false;
+    QTimer::singleShot(50, [&] {
+        modalInside = f.music().isVisible() && f.music().isModal();
+        f.music().Frame()->MouseUp(f.music().Frame()->CloseButton(), 1, 0, 1, 1);
+    });
+    pagewright::shell::laterDialogs().showMusic(true);
+    EXPECT_TRUE(modalInside);
+    EXPECT_FALSE(f.music().isVisible());
+    EXPECT_FALSE(pagewright::shell::values().application->IsMusicBoxLoaded());
+}
+
+TEST(MusicMilestoneTest, ThePlayBarShowsItsGlyphsAndTheSpeakerWithSound)
+{
+    MusicShell f;
+    frmMain& main = f.load();
+    main.OnToolClick(QStringLiteral("btnVMusicBox"));
+    ASSERT_TRUE(pagewright::shell::musicWindow());
+    f.music().WorkSpace()->Layout();
+    const QImage shot = f.music().grab().toImage();
+    const QColor ink(0x1F, 0x4E, 0x8C);
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 60;
+    };
+    // The list at (10, 35) of the frame, the bar under it at (10, 215).
+    const QPoint bar(10, 215);
+    const struct {
+        const char* what;
+        QPoint at;  // a glyph pixel, in the bar's layer
+    } glyphs[] = {{"previous", {8, 22}},  {"play", {42, 22}}, {"next", {76, 22}},
+                  {"stop", {94, 22}},     {"add", {116, 22}}, {"delete", {135, 22}}};
+    for (const auto& g : glyphs) EXPECT_TRUE(near(shot.pixelColor(bar + g.at), ink)) << g.what;
+    // Between the glyphs the bar's face.
+    EXPECT_FALSE(near(shot.pixelColor(bar + QPoint(58, 8)), ink));
+    // The mute button shows imgMute, the speaker with sound, at (3, 2).
+    const QImage speaker = pagewright::shell::PictureStore().item(QStringLiteral("imgMute")).picture.toImage();
+    const QPoint at = bar + QPoint(145 + 3, 12 + 2);
+    const QColor clear = speaker.pixelColor(0, 0);
+    int compared = 0, equal = 0;
+    for (int y = 0; y < speaker.height(); ++y)
+        for (int x = 0; x < speaker.width(); ++x) {
+            if (speaker.pixelColor(x, y) == clear) continue;
+            ++compared;
+            if (near(shot.pixelColor(at + QPoint(x, y)), speaker.pixelColor(x, y))) ++equal;
+        }
+    ASSERT_GT(compared, 10);
+    EXPECT_GE(equal * 10, compared * 9);
+}
