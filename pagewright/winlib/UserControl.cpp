@@ -243,8 +243,12 @@ uint32_t UserControl::hDC()
 
 void UserControl::setBackgroundTransparent(bool transparent)
 {
+    if (transparent == transparent_) return;
     transparent_ = transparent;
-    if (const std::shared_ptr<window::WidgetHost> h = host()) h->setShowsParent(transparent);
+    if (const std::shared_ptr<window::WidgetHost> h = host()) {
+        h->setShowsParent(transparent);
+        Refresh();  // the new background shows at once
+    }
 }
 
 void UserControl::Refresh()

@@ -181,6 +181,7 @@ bool WidgetHost::setShowsParent(bool showsParent)
     if (showsParent == showsParent_) return true;
     showsParent_ = showsParent;
     widget_->setAttribute(Qt::WA_OpaquePaintEvent, !showsParent);
+    if (showsParent) widget_->setAutoFillBackground(false);
     if (showsParent)
         clearUntouched();
     else if (gfx::SurfacePtr s = surface()) {
@@ -316,6 +317,10 @@ bool WidgetHost::handleEvent(QEvent* e)
             p.drawImage(r.topLeft(), image, r);
             return true;
         }
+        case QEvent::PaletteChange:
+            // A child that shows its parent never fills its background.
+            if (showsParent_ && widget_) widget_->setAutoFillBackground(false);
+            return false;
         case QEvent::Leave: noteMouseLeave(); return true;
         case QEvent::Hide:
         case QEvent::WindowDeactivate:

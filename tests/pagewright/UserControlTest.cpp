@@ -304,6 +304,58 @@ TEST_F(UserControlTest, MouseInItsOwnScaleThroughTheHitTest)
     EXPECT_EQ(p->calls, QStringList({"Down 1 10,4", "Up 1 10,4", "Click", "Down 2 150,60"}));
 }
 
+TEST_F(UserControlTest, ADoubleClickAndACustomPointer)
+{
+    const Ref<Probe> p = make();
+    p->Move(0, 0, pw::Variant(40), pw::Variant(30));
+    p->calls.clear();
+    driver.doubleClick(*p->host(), pw::window::input::Button::Left, QPoint(10, 4));
+    EXPECT_EQ(p->calls, QStringList({"Down 1 10,4", "Up 1 10,4", "Click", "DblClick", "Up 1 10,4"}));
+
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(Qt::red);
+    p->SetMouseIcon(pw::Picture::fromImage(icon));
+    p->LetMousePointer(99);
+    EXPECT_EQ(p->widget()->cursor().shape(), Qt::BitmapCursor);
+    p->LetMousePointer(2);
+    EXPECT_EQ(p->widget()->cursor().shape(), Qt::CrossCursor);
+}
+
+TEST_F(UserControlTest, TheBackgroundChangesShowAtOnce)
+{
+    const Ref<Probe> p = make();
+    p->Move(10, 10, pw::Variant(40), pw::Variant(30));
+    p->LetBackColor(0x00FF00);
+    p->setBackgroundTransparent(true);
+    EXPECT_EQ(shown().pixel(20, 20), qRgb(255, 0, 0));
+    p->setBackgroundTransparent(false);
+    EXPECT_EQ(shown().pixel(20, 20), qRgb(0, 255, 0));
+    // A top-level window has no parent to show.
+    const auto topLevel = pw::window::WidgetHost::create("Top", QSize(10, 10));
+    EXPECT_FALSE(topLevel->setShowsParent(true));
+    EXPECT_FALSE(topLevel->showsParent());
+    topLevel->destroy();
+}
+
+TEST_F(UserControlTest, TheContainerEndingItsWidgetTerminatesItOnce)
+{
+    const auto box = pw::refCast<pw::controls::PictureBox>(
+        pw::controls::ControlRegistry::create("VB.PictureBox", container->widget(), "inner"));
+    ASSERT_TRUE(box);
+    const auto p = pw::refCast<Probe>(
+        pw::controls::ControlRegistry::create("PagewrightTest.ucProbe", box->widget(), "Player9"));
+    ASSERT_TRUE(p);
+    p->calls.clear();
+    delete box->widget();  // the container's own end takes its children
+    EXPECT_TRUE(p->detached());
+    EXPECT_EQ(p->calls, QStringList({"Terminate"}));
+    p->Refresh();
+    p->Remove();
+    EXPECT_FALSE(p->SetTimer(1, 50));
+    EXPECT_EQ(p->hWnd(), 0);
+    EXPECT_EQ(p->calls, QStringList({"Terminate"}));
+}
+
 TEST_F(UserControlTest, TimersTickThroughTheWindow)
 {
     const Ref<Probe> p = make();
@@ -479,6 +531,19 @@ TEST_F(UserControlTest, AsynchronousReadsOverHttp)
             EXPECT_EQ(p->calls, QStringList({"Failed Movie"}));
             EXPECT_EQ(p->statuses.back(), 404);
         }
+    }
+
+    // A control let go while its read runs: nothing arrives, nothing breaks.
+    {
+        QTcpServer silent;  // takes the connection and never answers
+        ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+        Ref<Probe> gone = make("Player3");
+        gone->AsyncRead(QString("http://127.0.0.1:%1/slow.swf").arg(silent.serverPort()), "Movie");
+        gone->AsyncRead(http.url("a.swf"), "Other");
+        made.pop_back();
+        gone->Remove();
+        gone.reset();
+        QTest::qWait(50);
     }
 
     // A body past the cap fails; a cancel raises nothing.
