@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <memory>
 
 namespace {
 
@@ -26,17 +27,30 @@ bool showsSoon(RandrPeer& randr, const std::string& size)
     return randr.shown() == size;
 }
 
+// A 1024 × 768 virtual display at 24 bits whose output takes the modes a
+// test adds; skipped where Xvfb or RandR 1.2 is missing.
+class DisplayMode : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty())
+            GTEST_SKIP() << "Xvfb is not installed (tools/setup-debian.sh installs it)";
+        display_ = std::make_unique<winlibtest::VirtualDisplay>(24, QStringLiteral("1024x768"));
+        ASSERT_FALSE(display_->name().isEmpty()) << "Xvfb did not start";
+        randr_ = std::make_unique<RandrPeer>(display_->name());
+        if (!randr_->ready()) GTEST_SKIP() << "this X server has no RandR 1.2 output to add modes to";
+    }
+    testsupport::ScopedWidgetApp app_;
+    std::unique_ptr<winlibtest::VirtualDisplay> display_;
+    std::unique_ptr<RandrPeer> randr_;
+};
+
 }  // namespace
 
-TEST(DisplayMode, SwitchesThroughRandrAndBackOnAVirtualDisplay)
+TEST_F(DisplayMode, SwitchesThroughRandrAndBackOnAVirtualDisplay)
 {
-    testsupport::ScopedWidgetApp app;
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty())
-        GTEST_SKIP() << "Xvfb is not installed (tools/setup-debian.sh installs it)";
-    winlibtest::VirtualDisplay display(24, QStringLiteral("1024x768"));
-    ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
-    RandrPeer randr(display.name());
-    if (!randr.ready()) GTEST_SKIP() << "this X server has no RandR 1.2 output to add modes to";
+    const winlibtest::VirtualDisplay& display = *display_;
+    RandrPeer& randr = *randr_;
     // 800 × 600 twice, at two rates: both listed; the switch takes the one at
     // the rate found at the start (60, as the server's own mode reports none).
     ASSERT_TRUE(randr.addMode(800, 600, 75));
@@ -63,15 +77,10 @@ TEST(DisplayMode, SwitchesThroughRandrAndBackOnAVirtualDisplay)
 
 // A program that switched the mode and then crashed, or was killed, leaves
 // the screen as it found it: the display guard puts the mode back.
-TEST(DisplayMode, ACrashOrAKillPutsTheModeBack)
+TEST_F(DisplayMode, ACrashOrAKillPutsTheModeBack)
 {
-    testsupport::ScopedWidgetApp app;
-    if (QStandardPaths::findExecutable("Xvfb").isEmpty())
-        GTEST_SKIP() << "Xvfb is not installed (tools/setup-debian.sh installs it)";
-    winlibtest::VirtualDisplay display(24, QStringLiteral("1024x768"));
-    ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
-    RandrPeer randr(display.name());
-    if (!randr.ready()) GTEST_SKIP() << "this X server has no RandR 1.2 output to add modes to";
+    const winlibtest::VirtualDisplay& display = *display_;
+    RandrPeer& randr = *randr_;
     ASSERT_TRUE(randr.addMode(800, 600, 60));
     for (const char* end : {"crash", "kill"}) {
         SCOPED_TRACE(end);

@@ -176,12 +176,35 @@ pw::Variant pair(const QString& a, const QString& b)
     return pw::Variant(pw::Array::fromList({pw::Variant(a), pw::Variant(b)}, pw::vt::String));
 }
 
+// The server's half of the login exchange for one password, as the host
+// holds it.
+struct ScramServer {
+    explicit ScramServer(const QString& password) : verifiers(keelbase::scram::makeVerifiers(password, salt, 4096)) {}
+    // The answer to LogInBegin.
+    pw::Variant begin(const QString& clientFirst)
+    {
+        const auto first = keelbase::scram::parseClientFirst(clientFirst);
+        if (!first) return pair("bad", "");
+        exchange = std::make_unique<keelbase::scram::ServerExchange>(*first, salt, 4096);
+        return pair("", exchange->serverFirst());
+    }
+    // The honest server-final message for LogInEnd's argument ("" for a
+    // proof that fails).
+    QString finish(const QString& clientFinal)
+    {
+        return exchange->finish(clientFinal, verifiers->storedKey, verifiers->serverKey).value_or(QString());
+    }
+
+    QByteArray salt = keelbase::scram::randomBytes(16);
+    decltype(keelbase::scram::makeVerifiers(QString(), QByteArray(), 0)) verifiers;
+    std::unique_ptr<keelbase::scram::ServerExchange> exchange;
+};
+
 TEST(Login, ADishonestPeerIsRefusedAndNeverSeesThePassword)
 {
     const QString password = QStringLiteral("sécret-pw");
-    const QByteArray salt = keelbase::scram::randomBytes(16);
-    const auto verifiers = keelbase::scram::makeVerifiers(password, salt, 4096);
-    ASSERT_TRUE(verifiers);
+    ScramServer server(password);
+    ASSERT_TRUE(server.verifiers);
     const struct {
         const char* name;
         // the answer to LogInEnd, given the honest server-final message
@@ -197,18 +220,9 @@ TEST(Login, ADishonestPeerIsRefusedAndNeverSeesThePassword)
     frmLogin::setPortForTests(peer.port);
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        std::unique_ptr<keelbase::scram::ServerExchange> server;
         peer.manager->answer = [&](const QString& member, const QString& argument) -> pw::Variant {
-            if (member == u"LogInBegin") {
-                const auto first = keelbase::scram::parseClientFirst(argument);
-                if (!first) return pair("bad", "");
-                server = std::make_unique<keelbase::scram::ServerExchange>(*first, salt, 4096);
-                return pair("", server->serverFirst());
-            }
-            if (member == u"LogInEnd") {
-                const auto honest = server->finish(argument, verifiers->storedKey, verifiers->serverKey);
-                return r.end(honest.value_or(QString()));
-            }
+            if (member == u"LogInBegin") return server.begin(argument);
+            if (member == u"LogInEnd") return r.end(server.finish(argument));
             return pw::Variant(QString());
         };
         f.shown->messages.clear();
@@ -231,21 +245,13 @@ TEST(Login, ADishonestPeerIsRefusedAndNeverSeesThePassword)
 TEST(Login, AFailingStartPageShowsItsTextAndLeavesTheButtonDisabled)
 {
     const QString password = QStringLiteral("pw of alice");
-    const QByteArray salt = keelbase::scram::randomBytes(16);
-    const auto verifiers = keelbase::scram::makeVerifiers(password, salt, 4096);
-    ASSERT_TRUE(verifiers);
+    ScramServer server(password);
+    ASSERT_TRUE(server.verifiers);
     ScriptedPeer peer;
     peer.manager->ticket = QStringLiteral("ScriptedTicket1");
-    std::unique_ptr<keelbase::scram::ServerExchange> server;
     peer.manager->answer = [&](const QString& member, const QString& argument) -> pw::Variant {
-        if (member == u"LogInBegin") {
-            const auto first = keelbase::scram::parseClientFirst(argument);
-            if (!first) return pair("bad", "");
-            server = std::make_unique<keelbase::scram::ServerExchange>(*first, salt, 4096);
-            return pair("", server->serverFirst());
-        }
-        if (member == u"LogInEnd")
-            return pair("", server->finish(argument, verifiers->storedKey, verifiers->serverKey).value_or(QString()));
+        if (member == u"LogInBegin") return server.begin(argument);
+        if (member == u"LogInEnd") return pair("", server.finish(argument));
         pw::raise(70, QString(), QStringLiteral("起始页面暂时读不出来"));
     };
     LoginShell f;
