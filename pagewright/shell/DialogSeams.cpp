@@ -16,12 +16,6 @@ LaterDialogs& laterDialogs()
     return hooks;
 }
 
-HostedControlMakers& hostedControlMakers()
-{
-    static HostedControlMakers makers;
-    return makers;
-}
-
 QString& explorerDragNodeKey()
 {
     static QString key;

@@ -438,10 +438,13 @@ UI::LayerRef UI::InsertPageFileAt(const LayerRef& oLy, const QString& sFile, int
 void UI::LoadPageFromFile(const LayerRef& oLyDropTo, const QString& sFile, int32_t lLeft, int32_t lTop)
 {
     const pw::Ref<UI> self(this);
-    InsertPageFileAt(oLyDropTo, sFile, lLeft, lTop);
+    const LayerRef inserted = InsertPageFileAt(oLyDropTo, sFile, lLeft, lTop);
     const pw::Ref<signalry::EventCollection> events = EventCollection();
     const bool wasRaising = events ? events->BeginRaiseEvent() : false;
-    // Players come with their kinds; until then no object has one to attach.
+    // The dropped page's hosted controls get theirs in any mode (only its
+    // own: the objects already there have theirs); its players come with
+    // the players work.
+    attachHostedControlsUnder(inserted);
     if (events) events->LetBeginRaiseEvent(wasRaising);
 }
 

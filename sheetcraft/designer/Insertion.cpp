@@ -3,6 +3,7 @@
 
 #include "sheetcraft/designer/InsertKinds.h"
 #include "sheetcraft/designer/UI.h"
+#include "sheetcraft/kinds/WsControl.h"
 
 #include "keelbase/core/FlagsOperatorStatic.h"
 #include "keelbase/core/ThreadState.h"
@@ -173,8 +174,12 @@ pw::Ref<IWSObject> CreateWsObjectByKind(int32_t lKind, int32_t lFrom, const QStr
         case 3: return createPictureObject(lFrom, sFile, oData);
         case 4: return modCreator::NewHotArea(100, 50);
         case 5: return modCreator::NewButton(100, 30);
-        // Slide shows, players and hosted controls make nothing until the
-        // library has those kinds.
+        case 16: {
+            const pw::Ref<WsControl> control = modCreator::NewWsControl(280, 20);
+            control->SetRect(0, 0, 200, 20);
+            return control;
+        }
+        // Slide shows and players make nothing until the library has those kinds.
         default: return {};
     }
 }

@@ -240,7 +240,12 @@ void UI::onLoadTick()
     ws->LetCanLayOut(true);
     ws->Layer()->Draw();
     ws->Layout();
-    // Placing the page's players and hosted controls comes with the players work.
+    // The page's hosted controls get their live controls once; the players
+    // come with the players work.
+    if (s_.editMode == qoView && !s_.playersStarted) {
+        if (s_.page && s_.page->Children()->Count() > 0) AttachHostedControls(s_.layer->Children());
+        s_.playersStarted = true;
+    }
     if (const pw::Ref<layerdeck::qoWorkArea> area = ws->WorkArea()) area->LetBeginRaiseEvent(true);
     EventCollection()->LetBeginRaiseEvent(true);
     raiseEvent("NavigateComplete", {objectArg(s_.page)});

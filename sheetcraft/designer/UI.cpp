@@ -115,6 +115,18 @@ bool UI::UseOwnUndoRedoList()
 
 void UI::UnloadPlayers()
 {
+    for (std::vector<PlacedWindow>* list : {&s_.players, &s_.controlWrappers, &s_.animationControls}) {
+        // A removal may reach the host's handlers: the list is taken whole first.
+        const std::vector<PlacedWindow> placed = std::move(*list);
+        list->clear();
+        for (const PlacedWindow& entry : placed) {
+            try {
+                if (entry.remove) entry.remove();
+            } catch (const pw::Error&) {
+                // A control already gone does not keep the others.
+            }
+        }
+    }
     s_.players.clear();
     s_.animationControls.clear();
     s_.controlWrappers.clear();

@@ -42,6 +42,7 @@
 
 namespace sheetcraft {
 
+class WsControl;
 class pRDAdd;
 class pRDDelete;
 
@@ -67,7 +68,8 @@ public:
     void LetAlignment(int32_t value) { s_.alignment = value; }
     int32_t LineAlignment() const { return s_.lineAlignment; }
     void LetLineAlignment(int32_t value) { s_.lineAlignment = value; }
-    pw::Ref<IUIHost> Host() const { return s_.host.lock(); }
+    pw::Ref<IUIHost> Host() const override { return s_.host.lock(); }
+    void LayoutArea(int32_t lLeft, int32_t lTop, int32_t lWidth, int32_t lHeight) override;
     int32_t BackColorBegin() const { return s_.backColorBegin; }
     int32_t BackColorEnd() const { return s_.backColorEnd; }
     // Store, then record the gradient anew on the work-space root (in place
@@ -126,9 +128,21 @@ public:
     // The one-shot load timer while a load waits for its tick.
     pw::Ref<keelbase::Timer> LoadTimer() const { return loadTimer_; }
     static void refuseUnplaceablePage(const pw::Ref<sheetcraft::Page>& page, const QString& source);
-    // Unloads the placed players and forgets the animation and hosted
-    // controls; the players work removes them from the host form.
+    // Takes every placed window off the host (hosted controls through the
+    // control layer's Remove) and empties the lists.
     void UnloadPlayers();
+
+    // ---- Hosted controls (HostedControls.cpp) ----
+    // The live control of a hosted-control object over its layer, or
+    // Nothing (no host surface, another kind, a ProgID no class of ours
+    // answers). Raises BeforeLoadWsControl and, once made, AfterLoadWsControl.
+    pw::Ref<pVBControl> CreateHostedControl(const LayerRef& oLayer, const pw::Ref<IWSObject>& oWsObj);
+    // The select-all hook and Caps Lock of a text or combo box's record;
+    // nothing for Nothing (a key registered before).
+    void ApplyFocusOptions(const pw::Ref<signalry::ObjectInfo>& oObjectInfo, const pw::Ref<WsControl>& oWsControl);
+    // Gives each hosted control under the layers (subtrees too) its control.
+    void AttachHostedControls(const pw::Ref<layerdeck::qoLayers>& layers);
+    void attachHostedControlsUnder(const LayerRef& layer);
 
     // ---- Drawing (Drawing.cpp) ----
     // Re-records the drawing of oLayer, or with Nothing of the page layer;

@@ -5,6 +5,9 @@
 
 #include "layerdeck/layers/qoLayer.h"
 #include "platform/Object.h"
+#include "platform/Variant.h"
+#include "platform/controls/Control.h"
+#include "sheetcraft/Api.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,10 +22,30 @@ enum qoUIAlignmentEnum : int32_t {
 };
 
 // A live window placed on the host for a layer (a player, an animation or
-// a hosted control): the layer it stands for and how to move it.
+// a hosted control): the layer it stands for, how to move it and how to
+// take it off the host when the page goes (none: nothing to remove).
 struct PlacedWindow {
     pw::Ref<layerdeck::qoLayer> layer;
     std::function<void(int32_t left, int32_t top, int32_t width, int32_t height)> move;
+    std::function<void()> remove;
+};
+
+// The wrapper of a hosted control the designer made: the control and the
+// layer it stands over.
+class SHEETCRAFT_API pVBControl : public pw::Object {
+public:
+    void Init(const pw::Ref<pw::controls::IControl>& oControl, const pw::Ref<layerdeck::qoLayer>& oLayer);
+    bool Visible() const;
+    void LetVisible(bool value);
+    // A combo box is moved without its height, which it keeps.
+    void Move(int32_t lLeft, const pw::Variant& vTop = pw::Variant::missing(),
+              const pw::Variant& vWidth = pw::Variant::missing(), const pw::Variant& vHeight = pw::Variant::missing());
+    pw::Ref<layerdeck::qoLayer> Layer() const { return layer_; }
+    pw::Ref<pw::controls::IControl> control() const { return control_; }
+
+private:
+    pw::Ref<pw::controls::IControl> control_;
+    pw::Ref<layerdeck::qoLayer> layer_;
 };
 
 }  // namespace sheetcraft

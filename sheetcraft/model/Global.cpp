@@ -5,6 +5,7 @@
 #include "sheetcraft/kinds/HotArea.h"
 #include "sheetcraft/kinds/Picture.h"
 #include "sheetcraft/kinds/Text.h"
+#include "sheetcraft/kinds/WsControl.h"
 #include "sheetcraft/model/DataStorages.h"
 #include "sheetcraft/model/IDesigner.h"
 #include "sheetcraft/model/IUIHost.h"
@@ -115,7 +116,7 @@ const Cast kCasts[] = {
     {"HotArea", asObject<&Global::CHotArea>},         {"Button", asObject<&Global::CButton>},
     {"Combination", asObject<&Global::CCombination>}, {"Text", asObject<&Global::CText>},
     {"Picture", asObject<&Global::CPicture>},         {"Page", asObject<&Global::CPage>},
-    {"WsObjects", asObject<&Global::CWsObjects>},     {"Url", asObject<&Global::CUrl>},
+    {"WsControl", asObject<&Global::CWsControl>},     {"WsObjects", asObject<&Global::CWsObjects>},     {"Url", asObject<&Global::CUrl>},
     {"SuperLink", asObject<&Global::CSuperLink>},     {"IWSObject", asObject<&Global::CIWSObject>},
     {"MockVBTextBox", asObject<&Global::CMockVBTextBox>},
     {"MockVBComboBox", asObject<&Global::CMockVBComboBox>},
@@ -134,6 +135,7 @@ pw::Ref<Combination> Global::CCombination(const pw::Variant& o) { return castTo<
 pw::Ref<Text> Global::CText(const pw::Variant& o) { return castTo<sheetcraft::Text>(o); }
 pw::Ref<Picture> Global::CPicture(const pw::Variant& o) { return castTo<sheetcraft::Picture>(o); }
 pw::Ref<Page> Global::CPage(const pw::Variant& o) { return castTo<sheetcraft::Page>(o); }
+pw::Ref<WsControl> Global::CWsControl(const pw::Variant& o) { return castTo<WsControl>(o); }
 pw::Ref<WsObjects> Global::CWsObjects(const pw::Variant& o) { return castTo<sheetcraft::WsObjects>(o); }
 pw::Ref<Url> Global::CUrl(const pw::Variant& o) { return castTo<sheetcraft::Url>(o); }
 pw::Ref<SuperLink> Global::CSuperLink(const pw::Variant& o) { return castTo<sheetcraft::SuperLink>(o); }
@@ -206,6 +208,18 @@ pw::Ref<SuperLink> Global::NewSuperLink(int32_t lAction, const QString& sUrl)
 
 pw::Ref<Url> Global::NewUrl(int32_t lSourceType, const QString& sUrl) { return modCreator::NewUrl(lSourceType, sUrl); }
 
+pw::Ref<WsControl> Global::NewWsControlFromMockActiveX(const pw::Variant& o, int32_t lWidth, int32_t lHeight)
+{
+    const pw::Ref<IMockControl> mock = o.isObject() ? pw::refCast<IMockControl>(o.toObject()) : nullptr;
+    if (!mock) pw::raise(pw::err::kTypeMismatch, QStringLiteral("Sheetcraft.Global"));
+    return modCreator::NewWsControlAround(mock, lWidth, lHeight);
+}
+
+pw::Ref<WsControl> Global::NewWsControlFromVBProgID(const QString& sProgID, int32_t lWidth, int32_t lHeight)
+{
+    return modCreator::NewWsControlFromProgID(sProgID, lWidth, lHeight);
+}
+
 pw::Ref<UIStatic> Global::UI() { return uiStatic(); }
 
 pw::Ref<Page> Global::NewPage(const QString& sGUID, const QString& sCaption, int32_t lWidth, int32_t lHeight,
@@ -231,6 +245,7 @@ const pw::MemberTable* Global::memberTable() const
                                .method("CText", member(&Global::CText))
                                .method("CPicture", member(&Global::CPicture))
                                .method("CPage", member(&Global::CPage))
+                               .method("CWsControl", member(&Global::CWsControl))
                                .method("CWsObjects", member(&Global::CWsObjects))
                                .method("CUrl", member(&Global::CUrl))
                                .method("CSuperLink", member(&Global::CSuperLink))
@@ -249,6 +264,8 @@ const pw::MemberTable* Global::memberTable() const
                                .get("Name", member(&Global::Name))
                                .method("NewSuperLink", member(&Global::NewSuperLink))
                                .method("NewUrl", member(&Global::NewUrl))
+                               .method("NewWsControlFromMockActiveX", member(&Global::NewWsControlFromMockActiveX))
+                               .method("NewWsControlFromVBProgID", member(&Global::NewWsControlFromVBProgID))
                                .method("UI", member(&Global::UI))
                                .method("NewPage", member(&Global::NewPage))
                                .method("NewPageFromFile", member(&Global::NewPageFromFile))

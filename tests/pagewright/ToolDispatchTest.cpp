@@ -29,7 +29,7 @@ struct DispatchShell : RecordingShell {
     frmPageViewer* viewer = nullptr;
 
     DispatchShell() { laterDialogs() = {}; }
-    ~DispatchShell() { laterDialogs() = {}; pagewright::shell::hostedControlMakers() = {}; }
+    ~DispatchShell() { laterDialogs() = {}; }
 
     static pw::Ref<sheetcraft::Page> framedPage(const QString& caption, const QString& password = {})
     {
@@ -62,11 +62,6 @@ TEST(ToolDispatch, EachToolReachesItsCallOnThePageWindowInFront)
 {
     DispatchShell f;
     f.open("A", true);
-    QStringList vbControls;
-    pagewright::shell::hostedControlMakers().fromVBProgID = [&](const QString& progId, int32_t, int32_t) {
-        vbControls << progId;
-        return pw::Ref<sheetcraft::IWSObject>();
-    };
     const struct {
         const char* tool;
         QStringList calls;
@@ -103,7 +98,8 @@ TEST(ToolDispatch, EachToolReachesItsCallOnThePageWindowInFront)
         {"btnWsCancelCombinate", {"ResolveCancelCombinate"}},
         {"btnWsDeleteLink", {}},
         {"btnPPHistory", {}},
-        {"btnCtlVBTextBox", {}},
+        {"btnCtlVBTextBox", {"NewWsObject2(VB.TextBox 200x30)"}},
+        {"btnCtlVBComboBox", {"NewWsObject2(VB.ComboBox 200x20)"}},
         {"btnFCompileOption", {}},
         {"nothingAtAll", {}},
     };
@@ -111,7 +107,6 @@ TEST(ToolDispatch, EachToolReachesItsCallOnThePageWindowInFront)
         f.click(row.tool);
         EXPECT_EQ(f.take(), row.calls) << row.tool;
     }
-    EXPECT_EQ(vbControls, QStringList{"VB.TextBox"});
 
     // With a selection, the single-step z-order and the link removal take
     // the selected layer.

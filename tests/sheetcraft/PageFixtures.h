@@ -8,6 +8,8 @@
 #include "sheetcraft/kinds/HotArea.h"
 #include "sheetcraft/kinds/Picture.h"
 #include "sheetcraft/kinds/Text.h"
+#include "sheetcraft/kinds/WsControl.h"
+#include "sheetcraft/model/Global.h"
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/Page.h"
 #include "sheetcraft/model/UIStatic.h"
@@ -230,6 +232,28 @@ inline pw::Ref<Page> longTextPage()
     return page;
 }
 
+// A hosted control of each snapshot class, named and set a little.
+inline pw::Ref<Page> hostedControlsPage()
+{
+    auto page = modCreator::NewPage(QStringLiteral("{HOSTED}"), QStringLiteral("hosted"), 640, 480, 0xFFFFFF);
+    page->Image()->LetGUID(QStringLiteral("{O-background}"));
+    const char* progIds[] = {"VB.TextBox",  "VB.ComboBox",    "VB.ListBox",    "VB.CommandButton",
+                             "VB.CheckBox", "VB.OptionButton", "VB.PictureBox"};
+    int32_t top = 0;
+    for (const char* progId : progIds) {
+        const pw::Ref<WsControl> control =
+            pw::makeRef<Global>()->NewWsControlFromVBProgID(QString::fromLatin1(progId), -1, -1);
+        const QString name = QString::fromLatin1(progId).mid(3).toLower();
+        control->LetControlName(name);
+        control->LetGUID(QStringLiteral("{O-%1}").arg(name));
+        control->SetRect(10, top, control->Width(), control->Height());
+        control->LetIMEMode(top % 3);
+        top += control->Height() + 5;
+        page->Children()->Add(control);
+    }
+    return page;
+}
+
 struct Fixture {
     const char* name;
     std::function<pw::Ref<Page>()> make;
@@ -238,7 +262,9 @@ struct Fixture {
 
 inline std::vector<Fixture> fixtures()
 {
-    return {{"small.pg", smallPage, false}, {"every-kind.pg", everyKindPage, true}};
+    return {{"small.pg", smallPage, false},
+            {"every-kind.pg", everyKindPage, true},
+            {"hosted-controls.pg", hostedControlsPage, false}};
 }
 
 // Writes every fixture into folder; the names written.
