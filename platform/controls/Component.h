@@ -136,6 +136,7 @@ ControlEntry componentEntry(const QString& library, const QString& className, co
     e.progId = library + u'.' + className;
     e.description = description;
     e.insertable = insertable;
+    e.componentClass = &C::staticMetaObject;
     e.make = [](QWidget* parent, const QString& name) -> Ref<IControl> {
         return makeRef<ControlExtender>(makeRef<C>(), parent, name);
     };

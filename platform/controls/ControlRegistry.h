@@ -17,6 +17,7 @@
 #include <vector>
 
 class QWidget;
+struct QMetaObject;
 
 namespace pw::controls {
 
@@ -26,6 +27,8 @@ struct ControlEntry {
     QString library;      // "VB"
     QString className;    // "TextBox"
     bool insertable = false;  // listed by the insertion dialog
+    // A component's class (its Qt class metadata); null for other controls.
+    const QMetaObject* componentClass = nullptr;
     // Makes the control, its widget a child of parent (none: a widget of
     // its own), named name. A component's entry answers its extender.
     std::function<Ref<IControl>(QWidget* parent, const QString& name)> make;

@@ -12,6 +12,7 @@
 #include "sheetcraft/model/KindRegistry.h"
 #include "sheetcraft/model/Page.h"
 #include "sheetcraft/model/SuperLink.h"
+#include "sheetcraft/snapshots/MockActiveX.h"
 #include "sheetcraft/snapshots/MockControls.h"
 #include "sheetcraft/model/UIStatic.h"
 #include "sheetcraft/model/UnDoReDoList.h"
@@ -72,6 +73,7 @@ const ClassNames kModelClasses[] = {
     {made<MockVBCheckBox>, {"MockVBCheckBox", "Sheetcraft.MockVBCheckBox"}},
     {made<MockVBOptionButton>, {"MockVBOptionButton", "Sheetcraft.MockVBOptionButton"}},
     {made<MockVBPictureBox>, {"MockVBPictureBox", "Sheetcraft.MockVBPictureBox"}},
+    {made<MockActiveX>, {"MockActiveX", "Sheetcraft.MockActiveX"}},
 };
 
 // Every accepted name and what makes its class, made once: the page reader
@@ -125,6 +127,7 @@ const Cast kCasts[] = {
     {"MockVBCheckBox", asObject<&Global::CMockVBCheckBox>},
     {"MockVBOptionButton", asObject<&Global::CMockVBOptionButton>},
     {"MockVBPictureBox", asObject<&Global::CMockVBPictureBox>},
+    {"MockActiveX", asObject<&Global::CMockActiveX>},
 };
 
 }  // namespace
@@ -147,6 +150,8 @@ pw::Ref<MockVbCommandButton> Global::CMockVbCommandButton(const pw::Variant& o) 
 pw::Ref<MockVBCheckBox> Global::CMockVBCheckBox(const pw::Variant& o) { return castTo<MockVBCheckBox>(o); }
 pw::Ref<MockVBOptionButton> Global::CMockVBOptionButton(const pw::Variant& o) { return castTo<MockVBOptionButton>(o); }
 pw::Ref<MockVBPictureBox> Global::CMockVBPictureBox(const pw::Variant& o) { return castTo<MockVBPictureBox>(o); }
+pw::Ref<MockActiveX> Global::CMockActiveX(const pw::Variant& o) { return castTo<MockActiveX>(o); }
+pw::Ref<MockActiveX> Global::NewMockActiveX() { return pw::makeRef<MockActiveX>(); }
 
 pw::Ref<pw::Object> Global::Convert(pw::Variant& oToConvert, const QString& sClassName)
 {
@@ -257,6 +262,8 @@ const pw::MemberTable* Global::memberTable() const
                                .method("CMockVBCheckBox", member(&Global::CMockVBCheckBox))
                                .method("CMockVBOptionButton", member(&Global::CMockVBOptionButton))
                                .method("CMockVBPictureBox", member(&Global::CMockVBPictureBox))
+                               .method("CMockActiveX", member(&Global::CMockActiveX))
+                               .method("NewMockActiveX", member(&Global::NewMockActiveX))
                                .method("Convert", member(&Global::Convert))
                                .method("NullInstance", member(&Global::NullInstance))
                                .method("NewInstance", member(&Global::NewInstance))

@@ -38,6 +38,7 @@ class MockVbCommandButton;
 class MockVBCheckBox;
 class MockVBOptionButton;
 class MockVBPictureBox;
+class MockActiveX;
 class Page;
 class Picture;
 class SuperLink;
@@ -70,6 +71,9 @@ public:
     pw::Ref<sheetcraft::MockVBCheckBox> CMockVBCheckBox(const pw::Variant& o);
     pw::Ref<sheetcraft::MockVBOptionButton> CMockVBOptionButton(const pw::Variant& o);
     pw::Ref<sheetcraft::MockVBPictureBox> CMockVBPictureBox(const pw::Variant& o);
+    pw::Ref<sheetcraft::MockActiveX> CMockActiveX(const pw::Variant& o);
+    // A new, empty component snapshot.
+    pw::Ref<sheetcraft::MockActiveX> NewMockActiveX();
     // The cast named by what follows the first "." (or the whole name);
     // 438 when there is no such cast.
     pw::Ref<pw::Object> Convert(pw::Variant& oToConvert, const QString& sClassName) override;

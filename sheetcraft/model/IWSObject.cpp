@@ -47,9 +47,9 @@ enum Field {
 
 pw::Ref<WsObjects> IWSObject::existingChildren() { return Children(); }
 
-void refuseFieldSeparator(const QString& text)
+void refuseFieldSeparator(const QString& text, char16_t separator)
 {
-    if (text.contains(u'|')) pw::raise(pw::err::kInvalidCall, QStringLiteral("Sheetcraft"));
+    if (text.contains(QChar(separator))) pw::raise(pw::err::kInvalidCall, QStringLiteral("Sheetcraft"));
 }
 
 WsObjectCore::WsObjectCore() { modMain::RegisterLibrary(); }

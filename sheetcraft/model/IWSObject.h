@@ -221,7 +221,8 @@ private:
     WsObjectRecord rec_;
 };
 
-// Raises 5 for a text that would break a "|"-joined record (library-internal).
-void refuseFieldSeparator(const QString& text);
+// Raises 5 for a text that would break a record joined by the separator
+// (library-internal).
+void refuseFieldSeparator(const QString& text, char16_t separator = u'|');
 
 }  // namespace sheetcraft

@@ -1,6 +1,7 @@
 #include "sheetcraft/snapshots/MockControls.h"
 
 #include "sheetcraft/model/Global.h"
+#include "sheetcraft/model/IWSObject.h"
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/PersistFields.h"
@@ -45,7 +46,7 @@ const char* const kDefaultText = "\xe6\x96\x87\xe6\x9c\xac";  // 文本
 
 QString refusingSeparator(const QString& value, char16_t separator)
 {
-    if (value.contains(QChar(separator))) pw::raise(pw::err::kInvalidCall, QStringLiteral("Sheetcraft"));
+    refuseFieldSeparator(value, separator);
     return value;
 }
 
@@ -287,12 +288,8 @@ namespace {
 // control refuses ends the copy with its error.
 void letOnControl(pw::Object& control, const QString& name, const pw::Variant& value)
 {
-    const pw::MemberTable* table = control.memberTable();
-    const pw::Member* member = table ? table->find(name) : nullptr;
-    const pw::MemberCall* let = member ? member->callFor(pw::kPropertyLet) : nullptr;
-    if (!let) pw::raise(pw::err::kMemberNotFound, QStringLiteral("Sheetcraft"));
     pw::Args args{value};
-    (*let)(control, args);
+    pw::invoke(control, name, pw::kPropertyLet, args);
 }
 
 // Kept for other parts of the program, never set on the control.

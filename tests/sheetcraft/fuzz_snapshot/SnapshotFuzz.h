@@ -1,8 +1,10 @@
 #pragma once
 // One fuzz input for the property snapshots: its first byte picks the class,
-// the rest is read as the stored text of property "0" and, as bytes, through
-// the serializer with the page library's allow-list; what reads is written
-// back.
+// the rest is read as the stored text of property "0" (for the component
+// snapshot: "0" and the lists "1" to "7", each ended by a zero byte) and, as
+// bytes, through the serializer with the page library's allow-list. What
+// reads is written back, copied onto a live control (when the process has a
+// widget application), listed in a grid and edited by name.
 
 #include <QByteArray>
 
