@@ -9,6 +9,7 @@
 #include "sheetcraft/model/PersistFields.h"
 #include "sheetcraft/model/WsObjectMembers.h"
 #include "sheetcraft/model/pPropChanges.h"
+#include "sheetcraft/snapshots/MockActiveX.h"
 
 #include "layerdeck/layers/Enums.h"
 #include "platform/Binding.h"
@@ -61,7 +62,7 @@ bool isClass(const IMockControl& mock)
     return dynamic_cast<const T*>(&mock) != nullptr;
 }
 const DefaultSize kDefaultSizes[] = {
-    {isClass<MockVBCheckBox>, 200, 25},     {isClass<MockVBComboBox>, 200, 20},
+    {isClass<MockActiveX>, 200, 150},       {isClass<MockVBCheckBox>, 200, 25},     {isClass<MockVBComboBox>, 200, 20},
     {isClass<MockVbCommandButton>, 80, 30}, {isClass<MockVBListBox>, 150, 150},
     {isClass<MockVBOptionButton>, 200, 25}, {isClass<MockVBPictureBox>, 150, 150},
     {isClass<MockVBTextBox>, 200, 30},
@@ -230,7 +231,7 @@ void WsControl::DrawOnUI(const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>& 
     normal->DrawBackGround(0, 0, -1, -1, mock_->BackColor(), append, append, append);
     QString face = QStringLiteral("Arial");
     int32_t style = 1;
-    if (dynamic_cast<MockFormControl*>(mock_.get())) {
+    if (!pw::refCast<MockActiveX>(mock_)) {
         face = snapshotProperty(*mock_, "fontname").toString();
         style = (snapshotProperty(*mock_, "FontBold").toBool() ? 1 : 0) |
                 (snapshotProperty(*mock_, "FontItalic").toBool() ? 2 : 0) |
@@ -256,6 +257,10 @@ void WsControl::PlAfterLoad(const pw::Ref<pw::Object>&, const pw::Ref<pw::Object
 {
     IPropList& grid = hooks::grid(oPl);
     if (!mock_) return;
+    if (const auto component = pw::refCast<MockActiveX>(mock_)) {
+        component->LoadToPropList(pw::Ref<IPropList>(&grid));
+        return;
+    }
     grid.SelectObject(mock_->Object());
     const pw::Ref<IPropNodes> rows = grid.Properties();
     if (!rows) pw::raise(pw::err::kObjectNotSet, QStringLiteral("IPropList.Properties"));
@@ -298,7 +303,10 @@ void WsControl::PlPropertyChanged(const pw::Ref<pw::Object>& oUI, const pw::Ref<
     layerdeck::qoLayer& layer = hooks::layer(oLy);
     IPropNode& row = hooks::node(property);
     if (!mock_) return;
-    if (hooks::isRow(row, QStringLiteral("Font"))) mock_->SetFont(rowFont(row));
+    if (const auto component = pw::refCast<MockActiveX>(mock_))
+        component->SetPropertyValue(row.Name(), row.value());
+    else if (hooks::isRow(row, QStringLiteral("Font")))
+        mock_->SetFont(rowFont(row));
     const QString name = row.Name().toLower();
     if (name == QLatin1String("backcolor") || name == QLatin1String("forecolor")) redrawAround(ui, layer);
     if (const pw::Ref<Page> page = ui.Page()) page->LetIsChanged(true);
@@ -341,7 +349,7 @@ void WsControl::PlButtonClick(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::
         if (const pw::Ref<Page> page = ui.Page()) page->LetIsChanged(true);
         return;
     }
-    if (hooks::isRow(row, QStringLiteral("Font"))) {
+    if (hooks::isRow(row, QStringLiteral("Font")) && !pw::refCast<MockActiveX>(mock_)) {
         mock_->SetFont(rowFont(row));
         redrawAround(ui, layer);
     }

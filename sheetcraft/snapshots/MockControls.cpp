@@ -394,7 +394,8 @@ const pw::MemberTable* MockFormControl::tableFor() const
 {
     // One table per class, made on first use from its field table.
     static std::mutex lock;
-    static std::vector<std::pair<const ClassInfo*, const pw::MemberTable*>> tables;
+    // Never destroyed, like the tables it points to.
+    static auto& tables = *new std::vector<std::pair<const ClassInfo*, const pw::MemberTable*>>;
     const std::lock_guard guard(lock);
     for (const auto& [info, table] : tables)
         if (info == &info_) return table;

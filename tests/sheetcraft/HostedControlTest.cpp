@@ -18,6 +18,7 @@
 #include "sheetcraft/model/PersistFields.h"
 #include "sheetcraft/model/WsObjects.h"
 #include "sheetcraft/model/modCreator.h"
+#include "sheetcraft/snapshots/MockActiveX.h"
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,14 @@ void letByName(const pw::Ref<IMockControl>& mock, const char* name, const V& val
     pw::invoke(mock->Object(), QString::fromLatin1(name), pw::kPropertyLet, {value});
 }
 
+// A component snapshot of that ProgID, with no class information and no rows.
+pw::Ref<MockActiveX> componentOf(const QString& progId)
+{
+    auto snap = pw::makeRef<Global>()->NewMockActiveX();
+    snap->Parse(progId, {}, pw::makeRef<TestGrid>());
+    return snap;
+}
+
 pw::Ref<WsControl> controlOf(const char* className)
 {
     auto control = pw::makeRef<WsControl>();
@@ -142,7 +151,7 @@ TEST(HostedControl, SetMockGivesEachClassItsDefaultSizeAndKeepsThePosition)
     const Case cases[] = {
         {"MockVBCheckBox", 200, 25},      {"MockVBComboBox", 200, 20},     {"MockVbCommandButton", 80, 30},
         {"MockVBListBox", 150, 150},      {"MockVBOptionButton", 200, 25}, {"MockVBPictureBox", 150, 150},
-        {"MockVBTextBox", 200, 30},       {nullptr, 33, 44},
+        {"MockVBTextBox", 200, 30},       {"MockActiveX", 200, 150},       {nullptr, 33, 44},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.className ? c.className : "none");
@@ -265,6 +274,13 @@ TEST(HostedControl, HostileRecordsReadToADefinedObject)
         }
     }
 
+    // A component's ProgID holding a quote and a line break reads back as it was.
+    auto odd = pw::makeRef<WsControl>();
+    odd->SetMock(componentOf(QStringLiteral("VB.TextBox\"\nEnd Sub")));
+    auto oddBack = roundTrip(odd);
+    ASSERT_TRUE(oddBack);
+    EXPECT_EQ(oddBack->ProgID(), QStringLiteral("VB.TextBox\"\nEnd Sub"));
+
     // An input mode outside the table is kept as stored and harms nothing.
     auto control = controlOf("MockVBTextBox");
     control->LetIMEMode(7);
@@ -314,19 +330,14 @@ TEST(HostedControl, EditModeDrawsThePlaceholderAndViewModeOnlyForUnknownControls
 TEST(HostedControl, AnUnknownProgIdShowsItsPlaceholderWhenShown)
 {
     testsupport::ScopedWidgetApp app;
-    // A snapshot whose ProgID no control class of ours answers.
-    class ForeignSnapshot : public EmptyMockControl {
-    public:
-        QString ProgID() override { return QStringLiteral("Foreign.Grid"); }
-        QString ToString() override { return QStringLiteral("Foreign.Grid"); }
-    };
+    // A component no control class of ours answers, as an old page may hold.
     TestDesigner view(qoView);
     auto control = pw::makeRef<WsControl>();
-    control->SetMock(pw::makeRef<ForeignSnapshot>());
+    control->SetMock(componentOf(QStringLiteral("Foreign.Grid")));
     auto layer = view.place(control, 200, 150);
     control->DrawOnUI(pw::Ref<pw::Object>(&view), layer, qoView);
-    ASSERT_EQ(normalOps(*layer).size(), 2);
-    EXPECT_EQ(normalOps(*layer)[1], QStringLiteral("10(Control: Foreign.Grid,Arial,12,1,0,0,0,1,1,200,150,-1)"));
+    EXPECT_EQ(normalOps(*layer), QStringList({QStringLiteral("4(0,0,-1,-1,16777215)"),
+                                              QStringLiteral("10(Control: ,Arial,12,1,0,0,0,1,1,200,150,-1)")}));
 }
 
 TEST(HostedControl, AComboBoxIsTwentyHighAndSizedOnlySideways)
@@ -402,6 +413,17 @@ TEST(HostedControl, TheGridListsTheSnapshotWithItsCategoriesAndOneFontRow)
     EXPECT_EQ(pictureGrid->row("Picture")->type, qoPTButton);
     EXPECT_EQ(pictureGrid->row("Picture")->category, QStringLiteral("外观"));
 
+    // A component fills the grid itself, with no font row.
+    auto component = pw::makeRef<WsControl>();
+    component->SetMock(componentOf(QStringLiteral("SnapTests.Any")));
+    auto componentGrid = pw::makeRef<MemberGrid>();
+    component->PlAfterLoad(pw::Ref<pw::Object>(&edit), edit.place(component, 200, 150), componentGrid);
+    EXPECT_FALSE(componentGrid->selected);
+    ASSERT_TRUE(componentGrid->row("Name"));
+    ASSERT_TRUE(componentGrid->row("ProgID"));
+    EXPECT_EQ(componentGrid->row("ProgID")->val.toString(), QStringLiteral("SnapTests.Any"));
+    EXPECT_FALSE(componentGrid->row("Font"));
+
     // No snapshot: nothing.
     auto none = pw::makeRef<WsControl>();
     auto emptyGrid = pw::makeRef<MemberGrid>();
@@ -444,6 +466,20 @@ TEST(HostedControl, EditsApplyToTheSnapshotAndMarkThePageWithoutUndo)
               QStringLiteral("楷体"));
     EXPECT_TRUE(pw::invoke(control->Mock()->Object(), QStringLiteral("FontBold"), pw::kPropertyGet).toBool());
     EXPECT_EQ(edit.redraws, 1);
+    EXPECT_TRUE(edit.undo.empty());
+
+    // A component's row goes to the snapshot by name.
+    auto component = pw::makeRef<WsControl>();
+    auto snap = componentOf(QStringLiteral("SnapTests.Any"));
+    component->SetMock(snap);
+    auto componentLayer = edit.place(component, 200, 150);
+    auto tag = pw::makeRef<TestNode>();
+    tag->name = QStringLiteral("Tag");
+    tag->val = V(QStringLiteral("tagged"));
+    edit.page_->LetIsChanged(false);
+    component->PlPropertyChanged(pw::Ref<pw::Object>(&edit), componentLayer, tag);
+    EXPECT_EQ(snap->Tag(), QStringLiteral("tagged"));
+    EXPECT_TRUE(edit.page_->IsChanged());
     EXPECT_TRUE(edit.undo.empty());
 }
 
@@ -665,6 +701,9 @@ TEST(HostedControlFactory, ConstructorsByProgIdAndSnapshot)
     EXPECT_EQ(unknown->Width(), 100);
     EXPECT_EQ(unknown->Height(), 30);
 
+    auto component = g->NewWsControlFromMockActiveX(V(pw::Ref<pw::Object>(g->NewMockActiveX())), -1, -1);
+    EXPECT_EQ(component->Width(), 200);
+    EXPECT_EQ(component->Height(), 150);
     auto button = g->NewWsControlFromMockActiveX(V(pw::Ref<pw::Object>(snapshotOf("MockVbCommandButton"))), -1, -1);
     EXPECT_EQ(button->Width(), 80);
     auto sized = g->NewWsControlFromMockActiveX(V(pw::Ref<pw::Object>(snapshotOf("MockVBListBox"))), 60, 70);

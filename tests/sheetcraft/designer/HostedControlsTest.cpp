@@ -4,6 +4,7 @@
 // moved with the page and removed with it; the insert kind and the form
 // source that waited for the kind.
 
+#include "../HookFixtures.h"
 #include "DesignerPages.h"
 #include "TestHost.h"
 
@@ -13,6 +14,7 @@
 #include "sheetcraft/model/Global.h"
 #include "sheetcraft/model/Url.h"
 #include "sheetcraft/model/pPropChanges.h"
+#include "sheetcraft/snapshots/MockActiveX.h"
 
 #include "layerdeck/layers/Enums.h"
 #include "layerdeck/layers/qoLayers.h"
@@ -58,16 +60,14 @@ private:
     std::shared_ptr<pw::window::WidgetHost> widgetHost_;
 };
 
-// A snapshot whose ProgID no control class of ours answers, or a hostile one.
-class ForeignSnapshot : public EmptyMockControl {
-public:
-    explicit ForeignSnapshot(QString progId) : progId_(std::move(progId)) {}
-    QString ProgID() override { return progId_; }
-    QString ToString() override { return progId_; }
-
-private:
-    QString progId_;
-};
+// A component snapshot of a ProgID no control class of ours answers, or a
+// hostile one.
+pw::Ref<MockActiveX> componentOf(const QString& progId)
+{
+    auto snap = pw::makeRef<Global>()->NewMockActiveX();
+    snap->Parse(progId, {}, pw::makeRef<sctest::TestGrid>());
+    return snap;
+}
 
 void letByName(const pw::Ref<WsControl>& control, const char* name, const pw::Variant& value)
 {
@@ -87,7 +87,7 @@ pw::Ref<WsControl> hosted(const char* progId, const QString& name, int32_t l, in
 pw::Ref<WsControl> foreign(const QString& progId, const QString& name, const QString& guid)
 {
     auto control = pw::makeRef<WsControl>();
-    control->SetMock(pw::makeRef<ForeignSnapshot>(progId));
+    control->SetMock(componentOf(progId));
     control->LetName(name);
     control->LetGUID(guid);
     control->SetRect(10, 400, 100, 30);
