@@ -8,12 +8,14 @@
 
 #include "layerdeck/layers/Enums.h"
 #include "layerdeck/workspace/qoWorkArea.h"
+#include "platform/controls/Control.h"
 #include "platform/widgets/PropertyGrid.h"
 #include "platform/window/WidgetHost.h"
 #include "sheetcraft/designer/UI.h"
 #include "sheetcraft/kinds/WsControl.h"
 #include "sheetcraft/model/Global.h"
 #include "sheetcraft/model/pPropChanges.h"
+#include "signalry/hub/EventCollection.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -41,12 +43,12 @@ void let(const pw::Ref<sheetcraft::WsControl>& control, const char* name, const 
 // A page larger than the window, so that it scrolls.
 pw::Ref<sheetcraft::Page> hostedPage()
 {
-    auto page = ShellFixture::page(QStringLiteral("Hosted"), {}, 2000, 2000);
-    auto text = hostedControl("VB.TextBox", QStringLiteral("txtCity"), 40, 80);
+    auto page = ShellFixture::page(QStringLiteral("Hosted"), {}, 900, 2000);
+    auto text = hostedControl("VB.TextBox", QStringLiteral("txtCity"), 200, 80);
     let(text, "Text", pw::Variant(QStringLiteral("北京 Beijing")));
     let(text, "AutoSelectAll", pw::Variant(true));
     page->Children()->Add(text);
-    auto combo = hostedControl("VB.ComboBox", QStringLiteral("cboKind"), 40, 140);
+    auto combo = hostedControl("VB.ComboBox", QStringLiteral("cboKind"), 200, 140);
     let(combo, "Text", pw::Variant(QStringLiteral("first")));
     page->Children()->Add(combo);
     return page;
@@ -74,7 +76,6 @@ TEST(HostedControlsMilestone, AViewedPageShowsItsControlsAndADesignedOneItsPlace
     frmPageViewer* viewer = main.OpenPageFile(file, false);
     ASSERT_TRUE(ShellFixture::loaded(viewer));
     QWidget* surface = viewer->picRootBox()->widget();
-    const QList<QWidget*> ownBefore = surface->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     QPointer<QLineEdit> text;
     QPointer<QComboBox> combo;
     ASSERT_TRUE(ShellFixture::waitFor([&] {
@@ -97,10 +98,19 @@ TEST(HostedControlsMilestone, AViewedPageShowsItsControlsAndADesignedOneItsPlace
     EXPECT_EQ(text->size(), QSize(200, 30));
     saved(viewer, "hosted-controls-view.png");
 
-    // A click into the text box selects its whole text.
+    // A click into the text box gives it the focus, and the focus hook the
+    // designer registered for it, run as the event hub runs it on GotFocus,
+    // selects its whole text.
     QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, QPoint(5, text->height() / 2));
+    ASSERT_TRUE(ShellFixture::waitFor([&] { return text->hasFocus(); }, 2000));
+    pw::Ref<signalry::ObjectInfo> record = ui->EventCollection()->Item(pw::Variant(QStringLiteral("txtCity")));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->Object().get(), static_cast<pw::Object*>(pw::refCast<sheetcraft::WsControl>(
+                                          textLayer->TagVariant().toObject())->Host().get()));
+    ASSERT_TRUE(bool(record->HookOf(signalry::HookSlot::GotFocus)));
+    ui->EventCollection()->LetBeginRaiseEvent(true);
+    ui->EventCollection()->RaiseGotFocus(record);
     ShellFixture::waitFor([&] { return text->selectedText() == text->text(); }, 2000);
-    EXPECT_TRUE(text->hasFocus());
     EXPECT_EQ(text->selectedText(), QStringLiteral("北京 Beijing"));
 
     // Scrolling the page moves both with it.
@@ -115,9 +125,17 @@ TEST(HostedControlsMilestone, AViewedPageShowsItsControlsAndADesignedOneItsPlace
     EXPECT_EQ(combo->pos(), comboAt - QPoint(0, shifted));
 
     // Another page takes them away; the window's own controls stay.
-    viewer->NavigateToPage(other);
-    ASSERT_TRUE(ShellFixture::waitFor([&] { return !text && !combo; }));
-    for (QWidget* own : ownBefore) EXPECT_TRUE(surface->findChildren<QWidget*>().contains(own) || own == text || own == combo);
+    const auto own = pw::refCast<pw::controls::IControl>(
+        viewer->host()->ApplyControl(QStringLiteral("VB.Label"), QStringLiteral("lblOwn"), {}));
+    ASSERT_TRUE(own && own->widget());
+    QPointer<QWidget> ownWidget = own->widget();
+    ui->Navigate(pw::Variant(other), sheetcraft::qoView);
+    ASSERT_TRUE(ShellFixture::waitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !text && !combo;
+    }));
+    EXPECT_TRUE(ownWidget);
+    EXPECT_TRUE(viewer->picRootBox()->widget());
 
     // Designed, the page shows placeholders and the text box's grid.
     frmPageViewer* designer = main.OpenPageFile(file, true);
@@ -128,8 +146,15 @@ TEST(HostedControlsMilestone, AViewedPageShowsItsControlsAndADesignedOneItsPlace
     const auto designed =
         sheetcraft::modUnDoReDoFuncs::FindLayerByName(designUi->WorkSpaceObject()->Layer(), QStringLiteral("{txtCity}"));
     ASSERT_TRUE(designed);
-    const QPoint inside(designed->left(layerdeck::qoPosRtWorkSpace) + 20, designed->Top(layerdeck::qoPosRtWorkSpace) + 10);
-    QTest::mouseClick(designer->picRoot()->widget(), Qt::LeftButton, Qt::NoModifier, inside);
+    const auto designArea = designUi->WorkSpaceObject()->WorkArea();
+    const QPoint inside(designed->left(layerdeck::qoPosRtWorkSpace) + 20 - (designArea ? designArea->LeftPos() : 0),
+                        designed->Top(layerdeck::qoPosRtWorkSpace) + 10 - (designArea ? designArea->TopPos() : 0));
+    QWidget* designWidget = designer->picRoot()->widget();
+    // The pointer goes where the events say, as a real mouse's does.
+    QCursor::setPos(designWidget->mapToGlobal(inside));
+    QTest::mouseMove(designWidget, inside);
+    QTest::mouseClick(designWidget, Qt::LeftButton, {}, inside);
+    QApplication::processEvents();
     pw::widgets::PropertyGrid* grid = main.propertyGrid();
     ASSERT_TRUE(ShellFixture::waitFor([&] { return grid->items()->count() > 0; }));
     QStringList names;

@@ -585,6 +585,14 @@ TEST_F(PgtoolPageTest, DumpPrintsTheDocumentedLines)
     expectSuccess(pgtool({"dump", page, "--root", other}), moved.toUtf8());
 }
 
+TEST_F(PgtoolPageTest, DumpShowsEachHostedControlsProgIdSnapshotAndInputMode)
+{
+    const QString page = path(QStringLiteral("hosted.pg"));
+    sheetcraft::modCreator::writePageFile(page, pagefix::hostedControlsPage());
+    const QString expected = QStringLiteral("EXPECTED");
+    expectSuccess(pgtool({"dump", page, "--root", root()}), expected.toUtf8());
+}
+
 TEST_F(PgtoolPageTest, DumpEscapesTextsAndNeverShowsThePassword)
 {
     auto page = pagefix::smallPage();
