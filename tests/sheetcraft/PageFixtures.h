@@ -10,6 +10,7 @@
 #include "sheetcraft/kinds/Text.h"
 #include "sheetcraft/kinds/WsControl.h"
 #include "sheetcraft/model/Global.h"
+#include "sheetcraft/snapshots/MockActiveX.h"
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/Page.h"
 #include "sheetcraft/model/UIStatic.h"
@@ -251,6 +252,13 @@ inline pw::Ref<Page> hostedControlsPage()
         top += control->Height() + 5;
         page->Children()->Add(control);
     }
+    // A component snapshot as the component-choice dialog makes it before parsing.
+    const pw::Ref<WsControl> component = pw::makeRef<Global>()->NewWsControlFromMockActiveX(
+        pw::Variant(pw::Ref<pw::Object>(pw::makeRef<Global>()->NewMockActiveX())), -1, -1);
+    component->LetControlName(QStringLiteral("component"));
+    component->LetGUID(QStringLiteral("{O-component}"));
+    component->SetRect(300, 0, 200, 150);
+    page->Children()->Add(component);
     return page;
 }
 
