@@ -7,6 +7,7 @@
 
 #include "sheetcraft/designer/UI.h"
 #include "sheetcraft/kinds/WsControl.h"
+#include "sheetcraft/snapshots/MockActiveX.h"
 #include "sheetcraft/model/Global.h"
 #include "sheetcraft/model/SuperLink.h"
 #include "sheetcraft/model/Url.h"

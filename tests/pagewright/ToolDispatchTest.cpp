@@ -122,6 +122,21 @@ TEST(ToolDispatch, EachToolReachesItsCallOnThePageWindowInFront)
 // what the tool left behind: the designer's calls (by their page), the
 // owners of the dialogs it asked, the later dialogs' hooks, the launcher,
 // the page's password, the tab it opened.
+// The control-insertion dialog's choice, a component snapshot, becomes a
+// hosted control of the component's default size; no choice inserts nothing.
+TEST(ToolDispatch, TheChosenComponentIsInsertedAtItsDefaultSize)
+{
+    DispatchShell f;
+    f.open("A", true);
+    f.click("btnCtlActiveX");
+    EXPECT_TRUE(f.take().isEmpty());
+    pagewright::shell::laterDialogs().chooseActiveX = [] {
+        return pw::Ref<pw::Object>(pw::makeRef<sheetcraft::Global>()->NewMockActiveX());
+    };
+    f.click("btnCtlActiveX");
+    EXPECT_EQ(f.take(), QStringList{"NewWsObject2( 200x150)"});
+}
+
 TEST(ToolDispatch, TheObjectToolsReachThePreviewWhileOneRunsAndTheFrontOtherwise)
 {
     DispatchShell f;

@@ -318,3 +318,21 @@ TEST(HostedControls, TheFormSourceTakesWellFormedHostedControlsOnly)
     EXPECT_FALSE(text.contains(QStringLiteral("{unnamed}")));
     EXPECT_EQ(text.count(QStringLiteral("Set This.")), 1);
 }
+
+TEST(HostedControls, TheDesignersCompareAndApplyPathRecordsNothingForAHostedControl)
+{
+    ShownDesigner d;
+    auto page = emptyPage("P", 1000, 700);
+    auto text = hosted("VB.TextBox", "txtA", 20, 30, 200, 30);
+    page->Children()->Add(text);
+    d.load(page, qoEdit);
+    const auto list = d.ui->UnDoReDoList();
+    const int32_t commands = list->Count();
+    const auto layer = d.layerOf("{txtA}");
+    ASSERT_TRUE(layer);
+    const pw::Ref<IWSObject> copy = text->Clone(true);
+    copy->SetRect(50, 60, 70, 80);
+    d.ui->ApplyWsObjectChanges(layer->Parent(), layer, text, copy, false);
+    EXPECT_EQ(list->Count(), commands);
+    EXPECT_EQ(text->Left(), 20);
+}
