@@ -7,6 +7,7 @@
 
 #include "Paired.h"
 
+#include "layerdeck/layers/qoLayers.h"
 #include "platform/controls/ControlRegistry.h"
 #include "platform/controls/Kinds.h"
 #include "platform/window/WidgetHost.h"
