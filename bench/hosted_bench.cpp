@@ -157,7 +157,7 @@ void BM_HostedControlsOfAShownPageVsWidgets(benchmark::State& state)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         },
         [&] {
-            ui->AttachHostedControls(ui->Layer()->Children());
+            ui->AttachPlayers(ui->Layer()->Children());
             window->widget()->repaint();
         },
         [&] {

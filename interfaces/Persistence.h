@@ -47,6 +47,12 @@ public:
     virtual QString ClassName() = 0;
 };
 
+// Marks a class whose record stands alone inside another object's: when its
+// own read fails while it is read nested in another record, it reads as
+// Nothing and the enclosing record goes on (its reader keeps its default).
+// Read on its own, the failure stays an error.
+class PW_PLATFORM_API IStandaloneRecord : public virtual Object {};
+
 class PW_PLATFORM_API IXMLPersistence : public virtual Object {
 public:
     static constexpr const char* kIID = "{91A19621-9C96-4632-9C75-20C672AB0604}";

@@ -170,6 +170,13 @@ MemberTable& MemberTable::get(const QString& name, MemberCall call, int32_t disp
     entry(name, dispId).get = std::move(call);
     return *this;
 }
+MemberTable& MemberTable::describe(const QString& name, const QString& text)
+{
+    std::optional<PropertyDescription>& description = entry(name, DISPID_UNKNOWN).description;
+    if (!description) description.emplace();
+    description->text = text;
+    return *this;
+}
 MemberTable& MemberTable::let(const QString& name, MemberCall call, int32_t dispId)
 {
     entry(name, dispId).let = std::move(call);
@@ -178,6 +185,13 @@ MemberTable& MemberTable::let(const QString& name, MemberCall call, int32_t disp
 MemberTable& MemberTable::set(const QString& name, MemberCall call, int32_t dispId)
 {
     entry(name, dispId).set = std::move(call);
+    return *this;
+}
+MemberTable& MemberTable::describe(const QString& name, PropertyDescription description)
+{
+    std::optional<PropertyDescription>& kept = entry(name, DISPID_UNKNOWN).description;
+    if (kept && description.text.isEmpty()) description.text = kept->text;
+    kept = std::move(description);
     return *this;
 }
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pw {
@@ -34,11 +35,31 @@ inline constexpr int32_t kDynamicDispId = 0x7FFFFFFF;
 using Args = std::vector<Variant>;
 using MemberCall = std::function<Variant(Object& self, Args& args)>;
 
+// What a property holds, for those who show and edit it (the property
+// grid), where the value alone does not tell: the choices of an
+// enumeration, a Boolean, an OLE colour, a picture or a font, and whether
+// it can be written at all.
+struct PW_PLATFORM_API PropertyDescription {
+    enum class Kind : uint8_t { Unknown, Enumeration, Boolean, OleColor, Picture, Font };
+    struct Entry {
+        QString name;
+        int32_t value = 0;
+        friend bool operator==(const Entry&, const Entry&) = default;
+    };
+    Kind kind = Kind::Unknown;
+    std::vector<Entry> entries;  // an enumeration's, in declaration order
+    bool readOnly = false;       // a let exists but refuses (a component's)
+    QString text;                // what a property browser shows; may be empty
+};
+
 struct PW_PLATFORM_API Member {
     QString name;
     int32_t dispId = DISPID_UNKNOWN;
     MemberCall method, get, let, set;
+    std::optional<PropertyDescription> description;
     const MemberCall* callFor(int kind) const;
+    // A property with a get and neither let nor set, or described so.
+    bool readOnly() const { return (description && description->readOnly) || (get && !let && !set); }
 };
 
 // A method reached by ordinal (see MemberTable::byOrdinal).
@@ -55,6 +76,11 @@ public:
     MemberTable& get(const QString& name, MemberCall call, int32_t dispId = DISPID_UNKNOWN);
     MemberTable& let(const QString& name, MemberCall call, int32_t dispId = DISPID_UNKNOWN);
     MemberTable& set(const QString& name, MemberCall call, int32_t dispId = DISPID_UNKNOWN);
+    // Describes a property (adding the name as for its accessors).
+    MemberTable& describe(const QString& name, PropertyDescription description);
+    // Sets the text a property browser shows for the member (adding the name
+    // as for its accessors), keeping any description it has.
+    MemberTable& describe(const QString& name, const QString& text);
 
     // Case-insensitive; nullptr on a miss. Both look-ups only read, so a
     // table built once serves every thread.

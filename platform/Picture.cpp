@@ -5,6 +5,7 @@
 #include "platform/graphics/GdipImage.h"
 
 #include <QBuffer>
+#include <QPainter>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -40,6 +41,16 @@ Ref<Picture> Picture::load(const QByteArray& bytes)
 {
     std::optional<QByteArray> file = unwrapHeader(bytes);
     if (!file || file->isEmpty()) return {};
+    if (auto metafile = gfx::readMetafile(*file)) {
+        QImage image = gfx::renderMetafile(*metafile, metafile->size);
+        if (image.isNull()) return {};
+        auto picture = makeRef<Picture>();
+        picture->kind_ = Metafile;
+        picture->image_ = std::move(image);
+        picture->metafile_ = std::make_shared<const gfx::Metafile>(std::move(*metafile));
+        picture->fileBytes_ = *file;
+        return picture;
+    }
     QBuffer buffer;
     buffer.setData(*file);
     buffer.open(QIODevice::ReadOnly);
@@ -116,14 +127,28 @@ Ref<Picture> Picture::fromBitmap(gfx::Handle bitmap)
     return picture;
 }
 
+QImage Picture::imageAt(QSize size) const
+{
+    if (!metafile_ || size == image_.size()) return image_;
+    QImage played = gfx::renderMetafile(*metafile_, size);
+    return played.isNull() ? image_ : played;
+}
+
 gfx::Handle Picture::handle() const
 {
     std::lock_guard lock(mutex_);
     if (!handle_ && !image_.isNull()) {
-        if (kind_ == Icon)
+        if (kind_ == Icon) {
             handle_ = gdi::createIcon(image_);
-        else
+        } else if (kind_ == Metafile) {
+            // A bitmap has no transparency: the picture on white, as on a page.
+            QImage onWhite(image_.size(), QImage::Format_RGB32);
+            onWhite.fill(Qt::white);
+            QPainter(&onWhite).drawImage(0, 0, image_);
+            handle_ = gdi::createBitmapOn(std::make_shared<gfx::Surface>(std::move(onWhite)));
+        } else {
             handle_ = gdi::createBitmapOn(std::make_shared<gfx::Surface>(image_.convertToFormat(QImage::Format_RGB32)));
+        }
     }
     return handle_;
 }

@@ -4,9 +4,11 @@
 // files, or the same behind the picture-persistence header (6C 74 00 00, a
 // 32-bit little-endian length, then the file bytes), and saves itself in
 // that header form. A picture made in memory saves as BMP, encoded when
-// first asked for. Metafiles are not read: their bytes load as nothing.
+// first asked for. EMF and WMF files load as metafile pictures: their
+// records are kept and drawn by the graphics layer's player, at their own
+// size for image() and handle(), or at any other size through imageAt().
 //
-// Kinds: a bitmap (1), or an icon (3) for ICO files. The picture owns one
+// Kinds: a bitmap (1), a metafile (2), or an icon (3) for ICO files. The picture owns one
 // GDI handle of its kind (a 32-bit bitmap or an icon in the handle table),
 // made on first use and freed with the picture's last reference, on
 // whatever thread that is. Nothing draws on a picture's bitmap: it is read
@@ -17,10 +19,12 @@
 #include "platform/SystemStream.h"
 #include "platform/graphics/DecodeAhead.h"
 #include "platform/graphics/HandleTable.h"
+#include "platform/graphics/Metafile.h"
 
 #include <QByteArray>
 #include <QImage>
 
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -50,6 +54,9 @@ public:
 
     Kind kind() const { return kind_; }
     const QImage& image() const { return image_; }
+    // The picture drawn at that size: a metafile played at it, on a
+    // transparent background; any other picture's image as it is.
+    QImage imageAt(QSize size) const;
     // The GDI bitmap or icon of the picture; 0 when it cannot be made.
     gfx::Handle handle() const;
     // The image-file bytes (BMP for a picture made in memory).
@@ -65,6 +72,7 @@ public:
 private:
     Kind kind_ = Bitmap;
     QImage image_;
+    std::shared_ptr<const gfx::Metafile> metafile_;
     mutable std::mutex mutex_;  // guards the two made on first use
     mutable QByteArray fileBytes_;
     mutable gfx::Handle handle_ = 0;

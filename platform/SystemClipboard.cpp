@@ -36,6 +36,27 @@ const QStringList& rawImageTypes()
 
 const QString kQtImageType = QStringLiteral("application/x-qt-image");
 
+// The MIME types that carry metafiles: enhanced (14) or Windows (3).
+const QStringList& metafileTypes(int32_t format)
+{
+    static const QStringList enhanced{QStringLiteral("image/emf"), QStringLiteral("image/x-emf")};
+    static const QStringList windows{QStringLiteral("image/wmf"), QStringLiteral("image/x-wmf")};
+    return format == kFormatEnhMetafile ? enhanced : windows;
+}
+
+// The first metafile of that format the data carries that reads as one.
+pw::Ref<pw::Picture> metafileOf(const QMimeData* data, int32_t format)
+{
+    for (const QString& type : metafileTypes(format)) {
+        if (!data->hasFormat(type)) continue;
+        const QByteArray bytes = data->data(type);
+        if (bytes.size() > pw::Picture::kMaxFileBytes) continue;
+        if (pw::Ref<pw::Picture> picture = pw::Picture::load(bytes); picture && picture->kind() == pw::Picture::Metafile)
+            return picture;
+    }
+    return {};
+}
+
 struct RegisteredFormats {
     std::mutex lock;
     QHash<QString, int32_t> numbers;  // lower-case name → number
@@ -136,7 +157,10 @@ bool offers(const QMimeData* data, int32_t format)
                 if (data->hasFormat(type)) return true;
             return data->hasFormat(kQtImageType);
         case kFormatMetafilePict:
-        case kFormatEnhMetafile: return false;
+        case kFormatEnhMetafile:
+            for (const QString& type : metafileTypes(format))
+                if (data->hasFormat(type)) return true;
+            return false;
         case kFormatRichText:
             for (const QString& type : richTextTypes())
                 if (data->hasFormat(type)) return true;
@@ -182,6 +206,12 @@ std::optional<QString> textOf(const QMimeData* data, int32_t format)
     return text;
 }
 
+pw::Ref<pw::Picture> metafilePictureOf(const QMimeData* data, int32_t format)
+{
+    if (!data || (format != kFormatMetafilePict && format != kFormatEnhMetafile)) return {};
+    return metafileOf(data, format);
+}
+
 pw::Ref<pw::Picture> pictureOf(const QMimeData* data)
 {
     if (!data) return {};
@@ -192,6 +222,10 @@ pw::Ref<pw::Picture> pictureOf(const QMimeData* data)
         const QImage image = decodedImage(data->data(type));
         if (!image.isNull()) return pw::Picture::fromImage(image);
     }
+    // Without a bitmap, a metafile.
+    if (!raw)
+        for (const int32_t format : {kFormatMetafilePict, kFormatEnhMetafile})
+            if (pw::Ref<pw::Picture> picture = metafilePictureOf(data, format)) return picture;
     // Qt decodes image bytes itself when asked for its in-memory image, with
     // no limit of ours: only an image it already holds is taken.
     if (raw || !data->hasFormat(kQtImageType)) return {};

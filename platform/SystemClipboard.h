@@ -6,7 +6,8 @@
 //   number          read from                                   written as
 //   1 text          "text/plain"                                "text/plain"
 //   2, 8 picture    any image the data carries (below)          "image/png"
-//   3, 14           never offered                               -
+//   3 metafile      "image/wmf", "image/x-wmf"                  -
+//   14 enhanced     "image/emf", "image/x-emf"                  -
 //   -16639 rich     "text/rtf", "application/rtf",              "text/rtf"
 //                   "text/richtext"
 //   15 file list    "text/uri-list" of local files only         -
@@ -16,6 +17,7 @@
 // travels as "application/x-sheetcraft1"); names compare without regard to
 // case.
 //
+// Metafiles become metafile pictures (Picture.h).
 // Pictures are decoded from their bytes ("image/png", "image/jpeg",
 // "image/bmp", "image/gif") by the graphics layer's decoder, within its
 // pixel limit, or taken from an image Qt holds in memory when it is within
@@ -66,7 +68,11 @@ PW_PLATFORM_API bool offers(const QMimeData* data, int32_t format);
 // when it is absent, empty, too long or (rich text) refused by the reader.
 PW_PLATFORM_API std::optional<QString> textOf(const QMimeData* data, int32_t format);
 // The picture the data carries; Nothing when none decodes within the limit.
+// A bitmap first; without one, a metafile (Windows, then enhanced).
 PW_PLATFORM_API pw::Ref<pw::Picture> pictureOf(const QMimeData* data);
+// The metafile picture the data carries in format 3 or 14; Nothing when it
+// carries none that reads.
+PW_PLATFORM_API pw::Ref<pw::Picture> metafilePictureOf(const QMimeData* data, int32_t format);
 // The local files of a "text/uri-list", in order.
 PW_PLATFORM_API QStringList localFilesOf(const QMimeData* data);
 

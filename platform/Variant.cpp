@@ -296,19 +296,19 @@ std::optional<int> digitsAt(QStringView s, qsizetype& i, int minDigits, int maxD
     return value;
 }
 
-// "H:mm[:ss]" from i to the end, as seconds of the day.
+// "H:m[:s]" (one or two digits each) from i to the end, as seconds of the day.
 std::optional<int> timeAt(QStringView s, qsizetype i)
 {
     auto h = digitsAt(s, i, 1, 2);
     if (!h || i >= s.size() || s[i] != u':') return std::nullopt;
     ++i;
-    auto m = digitsAt(s, i, 2, 2);
+    auto m = digitsAt(s, i, 1, 2);
     if (!m) return std::nullopt;
     int sec = 0;
     if (i < s.size()) {
         if (s[i] != u':') return std::nullopt;
         ++i;
-        auto ss = digitsAt(s, i, 2, 2);
+        auto ss = digitsAt(s, i, 1, 2);
         if (!ss) return std::nullopt;
         sec = *ss;
     }

@@ -400,12 +400,32 @@ namespace text {
 // ("E" or "D"), or "&H"/"&O" integers. nullopt when the text is not a number
 // or is past the double's range; a value too small for a double reads as 0.
 PW_PLATFORM_API std::optional<double> parseNumber(const QString& text);
-// Date forms "yyyy-MM-dd", "yyyy/MM/dd" (years 100 to 9999), each with an
-// optional time "H:mm[:ss]", or a time alone.
+// Date forms "yyyy-M-d", "yyyy/M/d" (years 100 to 9999, one or two digits
+// for month and day), each with an optional time "H:m[:s]" (one or two
+// digits each), or a time alone.
 PW_PLATFORM_API std::optional<Date> parseDate(QStringView text);
 inline std::optional<Date> parseDate(const QString& text) { return parseDate(QStringView(text)); }
 PW_PLATFORM_API QString formatDate(Date date);
 PW_PLATFORM_API QString formatDouble(double value, int significantDigits = 15);
+
+// The number a text begins with (Val): blanks are skipped anywhere, reading
+// stops at the first character that cannot continue the number, no number
+// reads as 0. Raises 6 for a number past the double's range.
+PW_PLATFORM_API double leadingNumber(const QString& input);
+
+// The whole-text wildcard match (Like), letter case counting: "*" any run,
+// "?" any one character, "#" one decimal digit, "[list]" one character of
+// the list (with ranges "a-z"), "[!list]" one character not in it, "[]" no
+// character at all; any other character matches itself. False for a pattern
+// with an unclosed "[".
+PW_PLATFORM_API bool wildcardMatch(const QString& text, const QString& pattern);
+
+// The interval boundaries crossed from first to second (second minus first):
+// "yyyy" years, "q" quarters, "m" months, "y" and "d" days, "w" whole weeks
+// of seven days, "ww" calendar weeks beginning on Sunday, "h" hours, "n"
+// minutes, "s" seconds. Raises 5 for another interval, 6 when the count
+// does not fit 32 bits.
+PW_PLATFORM_API int32_t dateDiff(QStringView interval, Date first, Date second);
 }  // namespace text
 
 // Round half to even, as the integer conversions do.

@@ -7,10 +7,11 @@
 #   the RTF reader with its writer and layout; RAR extraction into a private
 #   folder; the page reader with every kind's reader; pages loaded into the
 #   designer in edit and view mode; the graphics layer's
-#   image decoding; the GIF core; the SQL select-list reader; the data
+#   image decoding; the metafile player; the GIF core; the SQL select-list reader; the data
 #   layer's record-set forms, criteria, statements, connection texts and
 #   data-shape commands; the settings store's files; the single-instance
-#   hand-over reader; and long random edit sequences of the page model's
+#   hand-over reader; the publishing scan's remote listings and the project
+#   record's text; and long random edit sequences of the page model's
 #   property test.
 # Uses the test build (build-test/, the "test" preset: clang, AddressSanitizer,
 # UBSan and libFuzzer coverage), configuring and building what it needs.
@@ -31,7 +32,7 @@ build="$root/build-test"
 out="$build/fuzz"
 jobs="${FUZZ_JOBS:-$(nproc)}"
 
-targets=(package keelbase xml http engine client rtf rar page snapshot designer clipboard drop image gif pagemodel sql data settings handover)
+targets=(package keelbase xml http engine client rtf rar page snapshot designer clipboard drop remotename image metafile gif gifplayer pagemodel sql data settings handover store publish)
 if [ "${1:-}" = "--budget" ]; then
   budget="${2:?--budget needs a number of seconds}"
   # Rounds of $jobs targets share the budget; a few seconds a target go to
@@ -45,8 +46,8 @@ fi
 
 [ -f "$build/build.ninja" ] || cmake --preset test -S "$root" >/dev/null
 ninja -C "$build" package_fuzz package_fuzz_seeds keelbase_fuzz keelbase_fuzz_replay xml_fuzz xml_fuzz_replay \
-  http_fuzz http_fuzz_replay engine_fuzz engine_fuzz_replay client_fuzz client_fuzz_replay rtf_fuzz rtf_fuzz_replay rar_fuzz rar_fuzz_replay sql_fuzz sql_fuzz_replay data_fuzz data_fuzz_replay settings_fuzz settings_fuzz_replay handover_fuzz handover_fuzz_replay \
-  page_fuzz page_fuzz_replay snapshot_fuzz snapshot_fuzz_replay designer_fuzz designer_fuzz_replay clipboard_fuzz clipboard_fuzz_replay drop_fuzz drop_fuzz_replay image_fuzz image_fuzz_replay gif_fuzz gif_fuzz_replay sheetcraft_tests >/dev/null
+  http_fuzz http_fuzz_replay engine_fuzz engine_fuzz_replay client_fuzz client_fuzz_replay rtf_fuzz rtf_fuzz_replay rar_fuzz rar_fuzz_replay sql_fuzz sql_fuzz_replay data_fuzz data_fuzz_replay settings_fuzz settings_fuzz_replay handover_fuzz handover_fuzz_replay store_fuzz store_fuzz_replay publish_fuzz publish_fuzz_replay \
+  page_fuzz page_fuzz_replay snapshot_fuzz snapshot_fuzz_replay designer_fuzz designer_fuzz_replay clipboard_fuzz clipboard_fuzz_replay drop_fuzz drop_fuzz_replay remotename_fuzz remotename_fuzz_replay image_fuzz image_fuzz_replay metafile_fuzz metafile_fuzz_replay gif_fuzz gif_fuzz_replay gifplayer_fuzz gifplayer_fuzz_replay sheetcraft_tests >/dev/null
 export QT_QPA_PLATFORM=offscreen
 bin="$build/bin"
 rm -rf "$out"
@@ -105,6 +106,16 @@ fuzz_handover() {
   # A later instance's hand-over bytes: cut and huge counts, invalid UTF-8.
   replay_then_fuzz handover handover_fuzz_replay handover_fuzz "$root/tests/desktop/fuzz_handover/regressions" -max_len=1024
 }
+fuzz_store() {
+  # Store operations in a temporary root beside a sentinel folder, the
+  # store's text readers, and both halves of the login exchange.
+  replay_then_fuzz store store_fuzz_replay store_fuzz "$root/tests/filecourier/fuzz/regressions" -max_len=4096
+}
+fuzz_publish() {
+  # Hostile remote listings to the publishing scan over a users folder with
+  # links out of it, and hostile texts for the project record.
+  replay_then_fuzz publish publish_fuzz_replay publish_fuzz "$root/tests/pagewright/fuzz_publish/regressions" -max_len=4096
+}
 fuzz_sql() {
   replay_then_fuzz sql sql_fuzz_replay sql_fuzz "$root/tests/keelbase/fuzz/sql-regressions" -max_len=4096
 }
@@ -135,6 +146,10 @@ fuzz_drop() {
   # Hostile drag data offered and dropped onto a small edit-mode page.
   replay_then_fuzz drop drop_fuzz_replay drop_fuzz "$root/tests/sheetcraft/fuzz_drop/regressions" -max_len=65536
 }
+fuzz_remotename() {
+  # A remote name from page content through the check and the cache names.
+  replay_then_fuzz remotename remotename_fuzz_replay remotename_fuzz "$root/tests/sheetcraft/fuzz_remotename/regressions" -max_len=8192
+}
 fuzz_image() {
   # Qt converts and scales big pictures on its thread pool, and with those
   # threads about LeakSanitizer's tracer now and then fails ("Tracer caught
@@ -144,8 +159,14 @@ fuzz_image() {
   ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
     replay_then_fuzz image image_fuzz_replay image_fuzz "$root/tests/platform/fuzz_image/regressions" -detect_leaks=0 -max_len=65536
 }
+fuzz_metafile() {
+  replay_then_fuzz metafile metafile_fuzz_replay metafile_fuzz "$root/tests/platform/fuzz_metafile/regressions" -max_len=65536
+}
 fuzz_gif() {
   replay_then_fuzz gif gif_fuzz_replay gif_fuzz "$root/tests/paintwell/fuzz_gif/regressions" -max_len=65536
+}
+fuzz_gifplayer() {
+  replay_then_fuzz gifplayer gifplayer_fuzz_replay gifplayer_fuzz "$root/tests/media/fuzz_gifplayer/regressions" -max_len=65536
 }
 fuzz_pagemodel() {
   # Random edit sequences, each step saved and read back equal (about one

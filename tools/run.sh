@@ -75,11 +75,28 @@ echo "brushdemo drew the brush sample sheet to build/brushes.png"
 # filtered and sorted result set, the distinct notes).
 echo "shopdemo:"
 "$bin/shopdemo" --file build/shop.db --create
+# The order form: the first order written into a form of the control layer,
+# pictured to build/shop-form.png, changed and read back into the row.
+"$bin/shopdemo" --file build/shop.db --form build/shop-form.png
 
 # The program on the sample page: in its window when there is a display,
-# else the main window showing the page, saved without one.
+# else the main window showing the page, saved without one. A file named by
+# one digit in the install folder turns page transitions on, so the
+# sample's button opens its home page with one.
+touch "$bin/2"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "pagewright shows the sample page $bin/Files/sample.pg; close its window to end"
+  # The program starts with its login: the first user is added here, the
+  # password typed at the terminal (never written anywhere else).
+  if [ -z "$("$bin/pagewright-host" list)" ]; then
+    if [ -t 0 ]; then
+      echo "pagewright-host has no user yet: add \"${USER:-$(id -un)}\" (type the password twice)"
+      "$bin/pagewright-host" useradd "${USER:-$(id -un)}"
+    else
+      echo "pagewright asks for a login: first run  $bin/pagewright-host useradd NAME"
+    fi
+  fi
+  echo "pagewright shows the sample page $bin/Files/sample.pg: click \"下一页 Next\" or the hot area at the right"
+  echo "(the mouse pointer becomes a hand over it), then \"返回 Back\"; close the window to end"
   "$bin/pagewright" "$bin/Files/sample.pg"
 else
   "$bin/pagewright" "$bin/Files/sample.pg" --screenshot build/sample-window.png

@@ -12,7 +12,8 @@ packages=(
   zlib1g-dev libdeflate-dev nettle-dev libarchive-dev libsqlite3-dev libpq-dev postgresql-15 libxml2-dev libgif-dev libpng-dev liblcms2-dev
   fonts-noto-cjk fonts-liberation2
   desktop-file-utils shared-mime-info
-  libxcb1-dev xvfb
+  libxcb1-dev libxcb-randr0-dev xvfb
+  qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   nginx iputils-ping
 )
 # nginx also serves one row of the client's hostile-server tests.

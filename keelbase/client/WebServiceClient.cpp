@@ -152,6 +152,11 @@ void WebServiceClient::setReplyTimeoutMs(int32_t ms)
     if (transport_) transport_->setReplyTimeoutMs(ms);
 }
 
+QString WebServiceClient::replyHeader(const QString& name) const
+{
+    return replyHeaders_ ? replyHeaders_->Item(pw::Variant(name)) : QString();
+}
+
 void WebServiceClient::Abort()
 {
     if (pw::Ref<pXMLHTTP> transport = transport_) transport->Abort();
@@ -214,6 +219,7 @@ void WebServiceClient::InvokeRemote(Call& call)
         return;
     }
     isBusy_ = true;
+    replyHeaders_.reset();
     Failure failure;
     try {
         if (serverAddress_.compare(u"."_qs, Qt::CaseInsensitive) == 0) {
@@ -241,6 +247,7 @@ void WebServiceClient::InvokeRemote(Call& call)
                     transport_->SetRequestHeader(u"ContentLengthOrig"_qs, QString::number(original));
                     transport_->SetRequestHeader(u"RequireContentCompress"_qs, u"1"_qs);
                     if (call.isControlRequest) transport_->SetRequestHeader(u"IsApplyControl"_qs, u"1"_qs);
+                    for (const auto& [name, value] : extraHeaders_) transport_->SetRequestHeader(name, value);
                 }
                 transport_->Send(pw::Variant::fromBytes(body), !isViaHttp_);
                 if (transport_->IsAborted()) {
@@ -249,6 +256,7 @@ void WebServiceClient::InvokeRemote(Call& call)
                     if (connectionMode_ != qoHTTPConnectionKeepAlive && transport_->fSckData())
                         transport_->fSckData()->CloseIt();
                     failure = judgeStatus(false);
+                    if (isViaHttp_ && transport_->ReadyState() == 4) replyHeaders_ = transport_->responseHeaders();
                     if (failure.number == 0) failure = isViaHttp_ ? readHttpReply(call) : readSocketReply(call);
                 }
             }

@@ -176,6 +176,11 @@ public:
     int32_t replyTimeoutMs() const { return replyTimeoutMs_; }
     void setReplyTimeoutMs(int32_t ms);
     void setAllowList(std::shared_ptr<const SerialAllowList> allow) { allow_ = std::move(allow); }
+    // HTTP mode only: header fields every later request carries, and a field
+    // of the last call's reply ("" when it had none or no reply came).
+    using HeaderFields = std::vector<std::pair<QString, QString>>;
+    void setExtraRequestHeaders(HeaderFields fields) { extraHeaders_ = std::move(fields); }
+    QString replyHeader(const QString& name) const;
 
     // Friend members.
     pw::Ref<pXMLHTTP> fXMLHttp() const { return transport_; }
@@ -272,6 +277,8 @@ private:
     int32_t replyTimeoutMs_ = pXMLHTTP::kDefaultReplyTimeoutMs;
     int64_t lastFetched_ = 0;
     std::shared_ptr<const SerialAllowList> allow_ = std::make_shared<SerialAllowList>();
+    HeaderFields extraHeaders_;
+    pw::Ref<NameValueCollection> replyHeaders_;  // the last HTTP-mode reply's
 };
 
 }  // namespace keelbase

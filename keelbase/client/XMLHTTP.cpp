@@ -5,6 +5,7 @@
 #include "keelbase/runtime/AsyncInvoke.h"
 #include "keelbase/runtime/pInvoke.h"
 #include "keelbase/runtime/pMemory.h"
+#include "keelbase/storage/QoMemoryStream.h"
 #include "keelbase/storage/modByteOptFuncs.h"
 #include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
@@ -218,6 +219,14 @@ void XMLHTTP::Abort()
 pw::Variant XMLHTTP::ResponseBody()
 {
     return ReadyState() == 4 ? pw::Variant::fromBytes(request_->responseBody()) : pw::Variant();
+}
+
+pw::Variant XMLHTTP::ResponseStream()
+{
+    if (ReadyState() != 4 || request_->failed()) return pw::Variant();
+    auto stream = pw::makeRef<QoMemoryStream>();
+    stream->InitFromBytes(request_->responseBody());
+    return pw::Variant(pw::Ref<pw::Object>(stream));
 }
 
 QString XMLHTTP::ResponseText() { return ReadyState() == 4 ? request_->responseText() : QString(); }

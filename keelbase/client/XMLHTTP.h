@@ -45,6 +45,8 @@ public:
     QString getResponseHeader(const QString& name) const;
     // Why the request failed (a network error, a bound, an abort); empty otherwise.
     QString errorText() const { return transfer_.errorText(); }
+    // The request ended without a reply (a network error, a bound, an abort).
+    bool failed() const { return transfer_.failed(); }
 
 private:
     void setReadyState(int state);
@@ -73,9 +75,12 @@ public:
     // The response members answer only in ReadyState 4 (else empty, 0, Nothing).
     pw::Ref<HTTPContent> ResponseHttpContent();
     pw::Variant ResponseBody();
-    pw::Variant ResponseStream() { return pw::Variant(); }
+    // A new memory stream holding the body at position 0, one per call; the
+    // empty value before the end and for a request that failed or was aborted.
+    pw::Variant ResponseStream();
     QString ResponseText();
     pw::Ref<pw::Object> ResponsePicture();
+    // Nothing: the library has no document object to parse the body into.
     pw::Ref<pw::Object> ResponseXML() { return nullptr; }
     int32_t Status() const { return ReadyState() == 4 ? request_->status() : 0; }
     QString StatusText();

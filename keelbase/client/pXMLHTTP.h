@@ -89,6 +89,8 @@ public:
     void Reset();
     QString GetAllResponseHeaders() { return readyState_ == 4 ? allResponseHeaders_ : QString(); }
     QString GetResponseHeader(const QString& sName);
+    // The reply's header fields in ReadyState 4, else Nothing.
+    pw::Ref<NameValueCollection> responseHeaders() const { return readyState_ == 4 ? responseHeaders_ : nullptr; }
 
     // False outside ReadyState 0, for a URL the parser marks bad, and for a
     // port outside 1-65535 (which nothing may connect to truncated); over an

@@ -17,6 +17,8 @@
 #include "keelbase/core/VarTypeStatic.h"
 #include "keelbase/core/VersionStatic.h"
 #include "keelbase/core/pLibs.h"
+#include "keelbase/data/binding/ListWrappers.h"
+#include "keelbase/data/binding/qoForm.h"
 #include "keelbase/data/database/DataBaseStatic.h"
 #include "keelbase/data/database/Statements.h"
 #include "keelbase/data/database/pDataBaseLocal.h"
@@ -96,7 +98,10 @@ pw::Ref<pw::Object> Lib::NewInstance(const QString& sClassName)
     }
     // Only classes that can be stored, and the property bags, are made by name.
     pw::Ref<pw::Object> made = pw::ClassRegistry::create(Name(), className);
-    bool storable = pw::refCast<pw::IStreamPersistence>(made) || pw::refCast<pw::IProperties>(made);
+    // The form-binding wrappers are not stored but are made by name too.
+    bool storable = pw::refCast<pw::IStreamPersistence>(made) || pw::refCast<pw::IProperties>(made) ||
+                    pw::refCast<qoControl>(made) || pw::refCast<qoControls>(made) || pw::refCast<qoForm>(made) ||
+                    pw::refCast<KeyedListWindow>(made);
     return storable ? made : nullptr;
 }
 
@@ -134,6 +139,16 @@ bool Lib::IsqoProp(const pw::Variant& o) { return static_cast<bool>(CqoProp(o));
 bool Lib::IsqoProps(const pw::Variant& o) { return static_cast<bool>(CqoProps(o)); }
 bool Lib::IsqoTable(const pw::Variant& o) { return static_cast<bool>(CqoTable(o)); }
 bool Lib::IsqoTables(const pw::Variant& o) { return static_cast<bool>(CqoTables(o)); }
+pw::Ref<qoComboBox> Lib::CqoComboBox(const pw::Variant& o) { return liveObjectOf<qoComboBox>(o); }
+pw::Ref<qoControl> Lib::CqoControl(const pw::Variant& o) { return liveObjectOf<qoControl>(o); }
+pw::Ref<qoControls> Lib::CqoControls(const pw::Variant& o) { return liveObjectOf<qoControls>(o); }
+pw::Ref<qoForm> Lib::CqoForm(const pw::Variant& o) { return liveObjectOf<qoForm>(o); }
+pw::Ref<QoList> Lib::CQoList(const pw::Variant& o) { return liveObjectOf<QoList>(o); }
+bool Lib::IsqoComboBox(const pw::Variant& o) { return static_cast<bool>(CqoComboBox(o)); }
+bool Lib::IsqoControl(const pw::Variant& o) { return static_cast<bool>(CqoControl(o)); }
+bool Lib::IsqoControls(const pw::Variant& o) { return static_cast<bool>(CqoControls(o)); }
+bool Lib::IsqoForm(const pw::Variant& o) { return static_cast<bool>(CqoForm(o)); }
+bool Lib::IsQoList(const pw::Variant& o) { return static_cast<bool>(CQoList(o)); }
 
 namespace {
 QString textOrEmpty(const pw::Variant& v) { return v.isMissing() ? QString() : v.toString(); }
@@ -182,6 +197,54 @@ pw::Ref<qoTables> Lib::NewqoTables(const pw::Variant& oParent)
     auto tables = pw::makeRef<qoTables>();
     tables->fInit(liveObjectOf<pw::ILib>(oParent));
     return tables;
+}
+
+pw::Ref<qoComboBox> Lib::NewqoComboBox(int32_t hwnd, const pw::Variant& sItems, const pw::Variant& sKeys)
+{
+    auto combo = pw::makeRef<qoComboBox>();
+    combo->fInit(hwnd, textOrEmpty(sItems), textOrEmpty(sKeys));
+    return combo;
+}
+
+pw::Ref<qoComboBox> Lib::NewqoComboBoxEx(int32_t hwnd, const pw::Variant& arItems, const pw::Variant& arKeys)
+{
+    auto combo = pw::makeRef<qoComboBox>();
+    combo->fInitFrArrays(hwnd, arItems, arKeys);
+    return combo;
+}
+
+pw::Ref<QoList> Lib::NewqoList(int32_t hwnd, const pw::Variant& sItems, const pw::Variant& sKeys)
+{
+    auto list = pw::makeRef<QoList>();
+    list->fInit(hwnd, textOrEmpty(sItems), textOrEmpty(sKeys));
+    return list;
+}
+
+pw::Ref<QoList> Lib::NewqoListEx(int32_t hwnd, const pw::Variant& arItems, const pw::Variant& arKeys)
+{
+    auto list = pw::makeRef<QoList>();
+    list->fInitFrArrays(hwnd, arItems, arKeys);
+    return list;
+}
+
+pw::Ref<qoControl> Lib::NewqoControl(const pw::Variant& oCtl)
+{
+    auto wrapper = pw::makeRef<qoControl>();
+    pw::Ref<pw::Object> control = oCtl.isObject() ? oCtl.toObject() : nullptr;
+    const int32_t kind = controlKindOf(control);
+    if (kind < 0) return wrapper;
+    QString base, index;
+    splitControlName(pw::invoke(control, QStringLiteral("Name"), pw::kPropertyGet).toString(), base, index);
+    wrapper->fInit(control, kind, index, pw::Variant(base));
+    return wrapper;
+}
+
+pw::Ref<qoForm> Lib::NewqoForm(const pw::Variant& oForm)
+{
+    auto form = pw::makeRef<qoForm>();
+    pw::Ref<pw::Object> target = oForm.isObject() ? oForm.toObject() : nullptr;
+    if (isFormObject(target)) form->fInit(target);
+    return form;
 }
 
 pw::Ref<keelbase::Condition> Lib::NewCondition(const pw::Variant& sField, const pw::Variant& sFieldInDB,
@@ -588,6 +651,22 @@ const pw::MemberTable* Lib::memberTable() const
                                .method("NewqoProps", member(&Lib::NewqoProps))
                                .method("NewqoTable", member(&Lib::NewqoTable))
                                .method("NewqoTables", member(&Lib::NewqoTables))
+                               .method("NewqoComboBox", member(&Lib::NewqoComboBox))
+                               .method("NewqoComboBoxEx", member(&Lib::NewqoComboBoxEx))
+                               .method("NewqoList", member(&Lib::NewqoList))
+                               .method("NewqoListEx", member(&Lib::NewqoListEx))
+                               .method("NewqoControl", member(&Lib::NewqoControl))
+                               .method("NewqoForm", member(&Lib::NewqoForm))
+                               .method("CqoComboBox", member(&Lib::CqoComboBox))
+                               .method("CqoControl", member(&Lib::CqoControl))
+                               .method("CqoControls", member(&Lib::CqoControls))
+                               .method("CqoForm", member(&Lib::CqoForm))
+                               .method("CQoList", member(&Lib::CQoList))
+                               .method("IsqoComboBox", member(&Lib::IsqoComboBox))
+                               .method("IsqoControl", member(&Lib::IsqoControl))
+                               .method("IsqoControls", member(&Lib::IsqoControls))
+                               .method("IsqoForm", member(&Lib::IsqoForm))
+                               .method("IsQoList", member(&Lib::IsQoList))
                                .method("IsDataBase", member(&Lib::IsDataBase))
                                .method("IsDataBases", member(&Lib::IsDataBases))
                                .method("IsData", member(&Lib::IsData))

@@ -66,7 +66,12 @@ class UsableStatic;
 class VarTypeStatic;
 class VersionStatic;
 class XmlSerializerStatic;
+class QoList;
 class qoCaption;
+class qoComboBox;
+class qoControl;
+class qoControls;
+class qoForm;
 class qoProp;
 class qoPropStatic;
 class qoProps;
@@ -107,6 +112,11 @@ public:
     pw::Ref<qoProps> CqoProps(const pw::Variant& o);
     pw::Ref<keelbase::qoTable> CqoTable(const pw::Variant& o);
     pw::Ref<qoTables> CqoTables(const pw::Variant& o);
+    pw::Ref<qoComboBox> CqoComboBox(const pw::Variant& o);
+    pw::Ref<qoControl> CqoControl(const pw::Variant& o);
+    pw::Ref<qoControls> CqoControls(const pw::Variant& o);
+    pw::Ref<qoForm> CqoForm(const pw::Variant& o);
+    pw::Ref<QoList> CQoList(const pw::Variant& o);
 
     // Constructors.
     pw::Ref<keelbase::ErrInfo> NewErrInfo(const pw::Variant& sKey = pw::Variant::missing(),
@@ -187,6 +197,21 @@ public:
                                           const pw::Variant& sNameInDB = pw::Variant::missing());
     // oParent: the library descriptor (an ILib), held weakly.
     pw::Ref<qoTables> NewqoTables(const pw::Variant& oParent = pw::Variant::missing());
+    // Form binding. The list wrappers attach to the combo or list box of
+    // hwnd and load items and keys from two texts or two arrays.
+    pw::Ref<qoComboBox> NewqoComboBox(int32_t hwnd, const pw::Variant& sItems = pw::Variant::missing(),
+                                     const pw::Variant& sKeys = pw::Variant::missing());
+    pw::Ref<qoComboBox> NewqoComboBoxEx(int32_t hwnd, const pw::Variant& arItems = pw::Variant::missing(),
+                                        const pw::Variant& arKeys = pw::Variant::missing());
+    pw::Ref<QoList> NewqoList(int32_t hwnd, const pw::Variant& sItems = pw::Variant::missing(),
+                                     const pw::Variant& sKeys = pw::Variant::missing());
+    pw::Ref<QoList> NewqoListEx(int32_t hwnd, const pw::Variant& arItems = pw::Variant::missing(),
+                                const pw::Variant& arKeys = pw::Variant::missing());
+    // A control of a bindable kind, its name split into base name and
+    // index text; anything else answers the unbound wrapper.
+    pw::Ref<qoControl> NewqoControl(const pw::Variant& oCtl = pw::Variant::missing());
+    // A form's bindable controls; anything but a form an empty list.
+    pw::Ref<qoForm> NewqoForm(const pw::Variant& oForm = pw::Variant::missing());
     // With neither field given, a condition with nothing set; otherwise an
     // omitted field is the empty text.
     pw::Ref<keelbase::Condition> NewCondition(const pw::Variant& sField = pw::Variant::missing(),
@@ -307,6 +332,11 @@ public:
     bool IsqoProps(const pw::Variant& o);
     bool IsqoTable(const pw::Variant& o);
     bool IsqoTables(const pw::Variant& o);
+    bool IsqoComboBox(const pw::Variant& o);
+    bool IsqoControl(const pw::Variant& o);
+    bool IsqoControls(const pw::Variant& o);
+    bool IsqoForm(const pw::Variant& o);
+    bool IsQoList(const pw::Variant& o);
 
     // The thread's static objects.
     pw::Ref<ArrFuncsStatic> ArrFuncs();

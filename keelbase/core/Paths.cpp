@@ -213,6 +213,14 @@ bool writeFileAtomically(const QString& localPath, const QByteArray& bytes)
     return ok;
 }
 
+namespace {
+int renameBytesNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) return 0;
+    return errno;
+}
+}  // namespace
+
 NewFileResult writeNewFile(const QString& localPath, const QByteArray& bytes)
 {
     if (!isWritableTarget(localPath)) return NewFileResult::Failed;
@@ -223,11 +231,15 @@ NewFileResult writeNewFile(const QString& localPath, const QByteArray& bytes)
     const QByteArray temporary = writeTemporaryBeside(target, bytes, 0644);
     if (temporary.isEmpty()) return NewFileResult::Failed;
     // Never replaces what appeared at the target meanwhile.
-    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
-        return NewFileResult::Written;
-    const int error = errno;
+    const int error = renameBytesNoReplace(temporary, target);
+    if (error == 0) return NewFileResult::Written;
     ::unlink(temporary.constData());
     return error == EEXIST ? NewFileResult::Exists : NewFileResult::Failed;
+}
+
+int renameNoReplace(const QString& from, const QString& to)
+{
+    return renameBytesNoReplace(QFile::encodeName(from), QFile::encodeName(to));
 }
 
 namespace {

@@ -55,6 +55,11 @@ KEELBASE_API bool writeFileAtomically(const QString& localPath, const QByteArray
 enum class NewFileResult { Written, Exists, Failed };
 KEELBASE_API NewFileResult writeNewFile(const QString& localPath, const QByteArray& bytes);
 
+// Renames from to to only when nothing is at to (renameat2 with
+// RENAME_NOREPLACE): 0 when done, else the errno (EEXIST when something is
+// there, EXDEV across file systems).
+KEELBASE_API int renameNoReplace(const QString& from, const QString& to);
+
 // A temporary folder only this user can enter, ending in "/": the core's
 // "Temporary" under the main path when that one is private, else the user's
 // own under the system's temporary folder, made with mode 0700. Empty when

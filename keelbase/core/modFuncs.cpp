@@ -37,8 +37,6 @@ QString exactNumberText(const QString& text)
     return pw::text::formatDouble(leadingNumber(text));
 }
 
-bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
-
 // An object stands for its default value in value comparisons.
 pw::Variant plainValue(const pw::Variant& value)
 {
@@ -75,47 +73,6 @@ int32_t orderOfSameKind(const pw::Variant& a, const pw::Variant& b)
 }
 
 }  // namespace
-
-// The extent is found here; the platform reader converts it.
-double leadingNumber(const QString& input)
-{
-    QString s;
-    for (QChar c : input)
-        if (!isBlank(c)) s += c;
-    auto at = [&](qsizetype k) { return k < s.size() ? s[k].toUpper().unicode() : char16_t(0); };
-    auto isDigit = [](char16_t c, int radix) {
-        if (c >= u'0' && c <= u'9') return c - u'0' < radix;
-        return radix == 16 && c >= u'A' && c <= u'F';
-    };
-    qsizetype i = 0;
-    int radix = 10;
-    if (at(0) == u'&' && (at(1) == u'H' || at(1) == u'O')) {
-        radix = at(1) == u'H' ? 16 : 8;
-        i = 2;
-    } else if (at(0) == u'+' || at(0) == u'-') {
-        i = 1;
-    }
-    qsizetype digitsFrom = i;
-    while (isDigit(at(i), radix)) ++i;
-    qsizetype digits = i - digitsFrom;
-    if (radix == 10) {
-        if (at(i) == u'.')
-            for (++i; isDigit(at(i), 10); ++i) ++digits;
-        if (digits > 0 && (at(i) == u'E' || at(i) == u'D')) {
-            qsizetype e = i + 1;
-            if (at(e) == u'+' || at(e) == u'-') ++e;
-            if (isDigit(at(e), 10)) {
-                while (isDigit(at(e), 10)) ++e;
-                i = e;
-            }
-        }
-    }
-    if (digits == 0) return 0;
-    // A well-formed number the reader refuses is out of range.
-    std::optional<double> value = pw::text::parseNumber(s.left(i));
-    if (!value) pw::raise(pw::err::kOverflow);
-    return *value;
-}
 
 bool valuesEqual(const pw::Variant& first, const pw::Variant& second)
 {

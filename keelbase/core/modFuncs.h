@@ -49,10 +49,8 @@ KEELBASE_API bool FormatSqlLiteral(const pw::Variant& value, int32_t category, b
 
 KEELBASE_API QString EncodeValue(const QString& text);
 
-// The number a text begins with: blanks are skipped anywhere, reading stops
-// at the first character that cannot continue the number, no number reads
-// as 0. Raises 6 for a number past the double's range.
-KEELBASE_API double leadingNumber(const QString& input);
+// The number a text begins with (the platform's reader).
+using pw::text::leadingNumber;
 
 // The language's "=": numbers by value, texts by character codes, Empty as 0
 // or the empty text; a number never equals a text and Null equals nothing.

@@ -19,6 +19,8 @@ inline constexpr int32_t kCallableKinds = 1 | 2;
 struct MemberAllowance {
     QString member;
     int32_t kinds = kCallableKinds;
+    // The name must be sent in exactly this case (otherwise case is ignored).
+    bool exactCase = false;
 };
 using ProviderAllowList = std::vector<MemberAllowance>;
 

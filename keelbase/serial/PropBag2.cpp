@@ -525,10 +525,18 @@ struct PropBag2::Codec {
         }
         pw::Ref<pw::IProperties> handed(std::move(child));
         readChild(false);
-        if (auto* p = pw::cachedCast<pw::IStreamPersistence>(o.get()))
-            p->ReadProperties(handed);
-        else if (auto* p2 = pw::cachedCast<pw::IStreamPersistence2>(o.get()))
-            p2->ReadProperties(handed, bag.s_.extraArg);
+        try {
+            if (auto* p = pw::cachedCast<pw::IStreamPersistence>(o.get()))
+                p->ReadProperties(handed);
+            else if (auto* p2 = pw::cachedCast<pw::IStreamPersistence2>(o.get()))
+                p2->ReadProperties(handed, bag.s_.extraArg);
+        } catch (const pw::Error&) {
+            // Its unit is read through already, so the enclosing record can
+            // go on without it.
+            if (depth == 0 || !dynamic_cast<pw::IStandaloneRecord*>(o.get())) throw;
+            if (referable) list.items[position] = nullptr;
+            return {};
+        }
         return o;
     }
 };

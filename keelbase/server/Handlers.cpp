@@ -79,6 +79,21 @@ pw::Ref<HTTPContent> replyParts(const std::optional<CallError>& error, const pw:
     return content;
 }
 
+// The header fields of one HTTP-mode call, for a provider that asks.
+class HttpCallContext : public WebServiceCallContext {
+public:
+    HttpCallContext(const pw::Ref<HTTPRequest>& request, const pw::Ref<HTTPResponse>& response)
+        : request_(request), response_(response)
+    {
+    }
+    QString RequestHeader(const QString& name) const override { return request_->Headers()->Item(pw::Variant(name)); }
+    void AddReplyHeader(const QString& name, const QString& value) override { response_->AppendHeader(name, value); }
+
+private:
+    const pw::Ref<HTTPRequest>& request_;
+    const pw::Ref<HTTPResponse>& response_;
+};
+
 bool webService(const pw::Ref<HTTPRequest>& request, const pw::Ref<HTTPResponse>& response,
                 const std::function<bool()>& onWork, pSckData* connection)
 {
@@ -137,7 +152,17 @@ bool webService(const pw::Ref<HTTPRequest>& request, const pw::Ref<HTTPResponse>
             else
                 result = pw::Variant(true);
         } else if (!error) {
-            packets::CallOutcome call = packets::callProvider(service, provider, member, invokeKind, args, onWork);
+            HttpCallContext context(request, response);
+            const auto contextual = pw::refCast<IWebServiceCallContext>(provider);
+            if (contextual) contextual->LetCallContext(&context);
+            packets::CallOutcome call;
+            try {
+                call = packets::callProvider(service, provider, member, invokeKind, args, onWork);
+            } catch (...) {
+                if (contextual) contextual->LetCallContext(nullptr);
+                throw;
+            }
+            if (contextual) contextual->LetCallContext(nullptr);
             if (call.ended) return true;
             if (call.code != 0) error = CallError{call.code, call.text};
             result = call.result;

@@ -85,7 +85,9 @@ bool memberAllowed(const QString& service, const QString& member, int32_t invoke
 {
     if (member.isEmpty() || invokeKind <= 0) return false;
     for (const modFuncsForHttp::MemberAllowance& allowed : modFuncsForHttp::WebServiceAllowList(service))
-        if (allowed.member.compare(member, Qt::CaseInsensitive) == 0 && (invokeKind & ~allowed.kinds) == 0) return true;
+        if (allowed.member.compare(member, allowed.exactCase ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0 &&
+            (invokeKind & ~allowed.kinds) == 0)
+            return true;
     return false;
 }
 
@@ -121,6 +123,8 @@ Reply remoteCall(pSckData& connection, uint8_t kind, PropBag2& bag)
         } catch (const pw::Error&) {
             return codeOnly(kBadBag);
         }
+        // A socket-mode call carries no header fields.
+        if (const auto contextual = pw::refCast<IWebServiceCallContext>(provider)) contextual->LetCallContext(nullptr);
         if (peerFacing) {
             const pw::Ref<ISocketLink> socket = connection.fSocket();
             peerFacing->LetRemoteHost(connection.RemoteHost());

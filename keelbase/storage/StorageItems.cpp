@@ -15,71 +15,6 @@ namespace {
 const pw::ClassRegistration storageItemsClass{"Keelbase", "StorageItems",
                                               [] { return pw::Ref<pw::Object>(pw::makeRef<StorageItems>()); }};
 
-// One pattern element of the wildcard match; each stands for one character
-// except a star.
-struct PatternToken {
-    enum Kind { Star, Any, Digit, Set, Literal } kind;
-    QChar literal;
-    bool negated = false;
-    std::vector<std::pair<QChar, QChar>> ranges = {};  // inclusive; an empty pair list matches nothing
-
-    bool matches(QChar c) const
-    {
-        switch (kind) {
-            case Any: return true;
-            case Digit: return c >= u'0' && c <= u'9';
-            case Literal: return c == literal;
-            case Set: {
-                bool in = false;
-                for (const auto& [low, high] : ranges) in = in || (c >= low && c <= high);
-                return in != negated;
-            }
-            default: return false;
-        }
-    }
-};
-
-// nullopt for a pattern with an unclosed "[".
-std::optional<std::vector<PatternToken>> tokenize(const QString& pattern)
-{
-    std::vector<PatternToken> tokens;
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        const QChar c = pattern[i];
-        if (c == u'*')
-            tokens.push_back({PatternToken::Star, {}});
-        else if (c == u'?')
-            tokens.push_back({PatternToken::Any, {}});
-        else if (c == u'#')
-            tokens.push_back({PatternToken::Digit, {}});
-        else if (c != u'[')
-            tokens.push_back({PatternToken::Literal, c});
-        else {
-            const qsizetype close = pattern.indexOf(u']', i + 1);
-            if (close < 0) return std::nullopt;
-            QStringView list = QStringView(pattern).mid(i + 1, close - i - 1);
-            i = close;
-            // "[]" stands for no character at all.
-            if (list.isEmpty()) continue;
-            PatternToken set{PatternToken::Set, {}};
-            if (list.front() == u'!') {
-                set.negated = true;
-                list = list.mid(1);
-            }
-            for (qsizetype k = 0; k < list.size(); ++k) {
-                if (k + 2 < list.size() && list[k + 1] == u'-') {
-                    // A descending range holds nothing.
-                    if (list[k] <= list[k + 2]) set.ranges.emplace_back(list[k], list[k + 2]);
-                    k += 2;
-                } else {
-                    set.ranges.emplace_back(list[k], list[k]);
-                }
-            }
-            tokens.push_back(std::move(set));
-        }
-    }
-    return tokens;
-}
-
 // Filter's pattern: a text without "*" is looked for anywhere, and one with
 // a "*" is matched as a prefix pattern.
 QString makePattern(const QString& filter)
@@ -100,32 +35,6 @@ double filterNumber(const QString& text)
 }
 
 }  // namespace
-
-bool wildcardMatch(const QString& text, const QString& pattern)
-{
-    const std::optional<std::vector<PatternToken>> tokens = tokenize(pattern);
-    if (!tokens) return false;
-    const std::vector<PatternToken>& p = *tokens;
-    // Greedy match that backs up to the last star on a mismatch.
-    size_t at = 0, star = SIZE_MAX;
-    qsizetype t = 0, starText = 0;
-    while (t < text.size()) {
-        if (at < p.size() && p[at].kind == PatternToken::Star) {
-            star = at++;
-            starText = t;
-        } else if (at < p.size() && p[at].matches(text[t])) {
-            ++at;
-            ++t;
-        } else if (star != SIZE_MAX) {
-            at = star + 1;
-            t = ++starText;
-        } else {
-            return false;
-        }
-    }
-    while (at < p.size() && p[at].kind == PatternToken::Star) ++at;
-    return at == p.size();
-}
 
 // ---------------------------------------------------------------- look-ups
 

@@ -94,10 +94,7 @@ private:
     bool ownedByPackage_ = false;
 };
 
-// The whole-text wildcard match of Filter, letter case counting: "*" any
-// run, "?" any one character, "#" one decimal digit, "[list]" one character
-// of the list (with ranges "a-z"), "[!list]" one character not in it; any
-// other character matches itself.
-KEELBASE_API bool wildcardMatch(const QString& text, const QString& pattern);
+// The whole-text wildcard match of Filter (the platform's matcher).
+using pw::text::wildcardMatch;
 
 }  // namespace keelbase

@@ -7,7 +7,7 @@
 // token of another class, calls nothing.
 
 #include "layerdeck/Api.h"
-#include "platform/MethodTokens.h"
+#include "platform/Delegation.h"
 #include "platform/Object.h"
 #include "platform/Variant.h"
 
@@ -18,7 +18,7 @@ namespace layerdeck {
 class LAYERDECK_API DelegatorStatic : public virtual pw::Object {
 public:
     // The most params one call takes.
-    static constexpr size_t kMaxParams = 12079;
+    static constexpr size_t kMaxParams = pw::kMaxDelegatedParams;
 
     // The token of the nOrdinal-th method from the end of the object's row
     // (1 is the last); 0 when lFuncContainerPtr holds no object or the

@@ -32,6 +32,8 @@ public:
     virtual int32_t LyFocusAppearance() = 0;
     // Lays the whole visible area out again.
     virtual void Relayout() = 0;
+    // Lays out again and repaints the area of one layer.
+    virtual void Layout2(const pw::Ref<qoLayer>& oLyCaused) = 0;
     // The visible part of the work area; nothing while there is no work area.
     virtual std::optional<VisibleArea> Visible() = 0;
     // Scrolls so that the work-space rectangle shows; what the work area answers.

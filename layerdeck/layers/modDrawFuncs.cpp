@@ -6,6 +6,7 @@
 #include "platform/OleColor.h"
 #include "platform/StdFont.h"
 #include "platform/graphics/Gdi.h"
+#include "platform/graphics/GdiBlit.h"
 #include "platform/graphics/GdiDraw.h"
 
 #include <QPoint>
@@ -144,6 +145,23 @@ void DrawLabel(int32_t hdc, int32_t X, int32_t Y, const qoLabel& label, bool)
     gdi::setTextColor(dc, oldColor);
     if (old) gdi::selectObject(dc, old);
     if (turned) gdi::deleteObject(turned);
+}
+
+QSize LabelCaptionSize(const qoLabel& label)
+{
+    const gdi::Handle bits = gdi::createDIBSection(1, 1);
+    const gdi::Handle dc = gdi::createCompatibleDC();
+    const gdi::Handle oldBits = gdi::selectObject(dc, bits);
+    const pw::Ref<pw::StdFont> font = label.Font();
+    const gdi::Handle old = font ? gdi::selectObject(dc, font->handle()) : 0;
+    QRect taken;
+    gdi::drawText(dc, label.Caption(), -1, QRect(0, 0, label.Width() - 2, label.Height() - 2),
+                  turnedTextFormat(label) | gdi::DT_CALCRECT, &taken);
+    if (old) gdi::selectObject(dc, old);
+    gdi::selectObject(dc, oldBits);
+    gdi::deleteDC(dc);
+    gdi::deleteObject(bits);
+    return taken.size();
 }
 
 void Draw3DBorder(int32_t hdc, const paintwell::RECT& r, bool first, bool pressed)

@@ -8,6 +8,8 @@
 #include "paintwell/gdiplus/Records.h"
 #include "platform/graphics/Gdi.h"
 
+#include <QSize>
+
 #include <cstdint>
 
 namespace pw {
@@ -48,6 +50,10 @@ LAYERDECK_API pw::gdi::LogFont FontToLogFont(const pw::StdFont& font);
 // one line at the bottom left; 270 one line from the top left, unclipped;
 // any other turn from the top left.
 LAYERDECK_API void DrawLabel(int32_t hdc, int32_t X, int32_t Y, const qoLabel& label, bool wideText);
+// The box DrawLabel's caption takes in the label's font, without the
+// one-pixel margin around it: the label shows its whole caption when its
+// width and height are each 2 more, or larger.
+LAYERDECK_API QSize LabelCaptionSize(const qoLabel& label);
 // A one-pixel 3D border: nothing when neither flag is set, sunken when both
 // are, raised otherwise; light is the button highlight, dark the 3D dark
 // shadow.

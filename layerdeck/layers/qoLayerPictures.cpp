@@ -80,11 +80,11 @@ pw::Ref<paintwell::IImage> scaled(const pw::Ref<paintwell::IImage>& image, const
     return image->IImage_GetThumbnailImage(w, h);
 }
 
-// 2 a GDI+ image, 1 a GDI picture, 0 neither, by the name's extension.
+// 2 a GDI+ image (metafiles too), 1 a GDI picture, 0 neither, by the name's extension.
 int imageClass(const QString& name)
 {
     const QString ext = QFileInfo(name).suffix().toLower();
-    if (ext == "png" || ext == "tif" || ext == "tiff") return 2;
+    if (ext == "png" || ext == "tif" || ext == "tiff" || ext == "emf" || ext == "wmf") return 2;
     if (ext == "bmp" || ext == "jpg" || ext == "jpeg" || ext == "gif") return 1;
     return 0;
 }

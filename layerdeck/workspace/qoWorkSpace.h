@@ -183,7 +183,7 @@ public:
     void Layout(const pw::Variant& lLeft = pw::Variant::missing(), const pw::Variant& lTop = pw::Variant::missing(),
                 const pw::Variant& lWidth = pw::Variant::missing(),
                 const pw::Variant& lHeight = pw::Variant::missing());
-    void Layout2(const pw::Ref<qoLayer>& oLyCaused) { LayoutLayer(oLyCaused); }
+    void Layout2(const pw::Ref<qoLayer>& oLyCaused) override { LayoutLayer(oLyCaused); }
     void Relayout() override;
     // New surfaces of MaxH × MaxV holding the whole tree with no selection marks.
     void LayoutAndOutput(pw::Ref<paintwell::cGDIGraphics>& oOutGr, pw::Ref<paintwell::cGraphics>& oOutGrPlus);

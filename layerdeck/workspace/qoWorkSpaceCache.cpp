@@ -28,11 +28,11 @@ bool fileExists(const QString& file)
     return info.exists() && info.isFile();
 }
 
-// 2 a GDI+ image, 1 a GDI picture, 0 neither, by the extension.
+// 2 a GDI+ image (metafiles too), 1 a GDI picture, 0 neither, by the extension.
 int imageClassOf(const QString& file)
 {
     const QString ext = QFileInfo(file).suffix().toLower();
-    if (ext == "png" || ext == "tif" || ext == "tiff") return 2;
+    if (ext == "png" || ext == "tif" || ext == "tiff" || ext == "emf" || ext == "wmf") return 2;
     if (ext == "bmp" || ext == "jpg" || ext == "jpeg" || ext == "gif") return 1;
     return 0;
 }

@@ -301,10 +301,14 @@ void qoWorkSpace::DrawDragGhosts(const QPoint& offset)
         drawing->setClipping(false);
         drawing->setCompositionMode(QPainter::CompositionMode_SourceOver);
         for (const auto& ghost : s_.ghosts) drawing->fillRect(ghost.shown, kHoleColor);
-        drawing->setOpacity(kGhostAlpha / 255.0);
-        for (const auto& ghost : s_.ghosts)
-            drawing->drawImage(ghost.shown.topLeft(), pw::gdi::dcSurface(ghost.gr->Native())->image());
         drawing->restore();
+    }
+    // The blend rounds each channel to the nearest level at exactly 190 of
+    // 255; a painter's opacity of 190 / 255 blends at 189.
+    for (const auto& ghost : s_.ghosts) {
+        const QRect& g = ghost.shown;
+        pw::gdi::alphaBlend(scratch, g.x(), g.y(), g.width(), g.height(),
+                            static_cast<pw::gdi::Handle>(ghost.gr->Native()), 0, 0, g.width(), g.height(), kGhostAlpha);
     }
     const pw::Ref<qoLayer> parent = s_.firstSelectParent;
     const LayerList children = parent->Children()->snapshot();

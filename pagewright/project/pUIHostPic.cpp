@@ -113,6 +113,8 @@ pw::Ref<pw::Object> pUIHostPic::ApplyControl(const QString& sProgID, const QStri
     }
     if (!control) return {};
     if (auto windowed = pw::refCast<pw::controls::WindowedControl>(control)) windowed->LetVisible(false);
+    // Controls removed since (a page's players) are let go.
+    std::erase_if(controls_, [](const pw::Ref<pw::controls::IControl>& c) { return !c || c->detached(); });
     controls_.push_back(control);
     return control;
 }

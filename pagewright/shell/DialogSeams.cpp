@@ -1,7 +1,9 @@
 #include "pagewright/shell/DialogSeams.h"
 
 #include "pagewright/shell/FormatChange.h"
+#include "pagewright/shell/frmCompile.h"
 #include "pagewright/shell/frmPageViewer.h"
+#include "pagewright/shell/frmPublish.h"
 
 namespace pagewright::shell {
 
@@ -14,6 +16,13 @@ LaterDialogs& laterDialogs()
 {
     static LaterDialogs hooks;
     return hooks;
+}
+
+void registerProgramDialogs()
+{
+    LaterDialogs& hooks = laterDialogs();
+    if (!hooks.publish) hooks.publish = showPublishWindow;
+    if (!hooks.compile) hooks.compile = showCompileDialog;
 }
 
 QString& explorerDragNodeKey()

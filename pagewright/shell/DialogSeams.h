@@ -34,6 +34,10 @@ struct SearchRequest {
 // The text and picture format dialog, modal over a page window.
 void showFormatDialogOver(frmPageViewer* viewer, const pw::Ref<sheetcraft::IWSObject>& copy);
 
+// Packs the start page (modCompile.h) and adds the package file to the
+// main window's explorer.
+QString packIntoExplorer(const QString& startPage, const QString& target, bool highQuality);
+
 struct LaterDialogs {
     std::function<void(const SearchRequest&)> search;
     // The focus window over a page window's rectangle; noAutoPlay True
@@ -48,9 +52,11 @@ struct LaterDialogs {
     std::function<void(const pw::Ref<sheetcraft::IWSObject>&)> presentationSettings;
     // The music window: modeless from the view menu, modal in a preview.
     std::function<void(bool modal)> showMusic;
-    // Packing a start page into a package file; the answer is empty on
-    // success, else the problem's text.
-    std::function<QString(const QString& startPage, const QString& target, bool allowSaveAs)> pack;
+    // Packing a start page into a package file with the high-quality flag;
+    // the answer is empty on success, else the problem's text. The packing
+    // itself, handing the package to the main window's explorer, unless
+    // replaced.
+    std::function<QString(const QString& startPage, const QString& target, bool highQuality)> pack = packIntoExplorer;
     // The link dialog on a shallow copy of the selected object; it changes
     // the copy's link when the user confirms.
     std::function<void(const pw::Ref<sheetcraft::IWSObject>& copy)> setSuperLink;
@@ -61,6 +67,9 @@ struct LaterDialogs {
 
 // The registered hooks; each member may be empty.
 LaterDialogs& laterDialogs();
+// Registers the program's own dialogs (packing, publishing) where no
+// hook is registered yet; start-up calls it.
+void registerProgramDialogs();
 
 
 // The key of the explorer's node being dragged (empty when none); the

@@ -1,9 +1,6 @@
 #include "pagewright/shell/LoginStep.h"
 
-#include "pagewright/shell/ProgramValues.h"
-
-#include <pwd.h>
-#include <unistd.h>
+#include "pagewright/shell/frmLogin.h"
 
 namespace pagewright::shell {
 
@@ -11,25 +8,17 @@ namespace {
 
 std::shared_ptr<LoginStep>& installedStep()
 {
-    static std::shared_ptr<LoginStep> step = std::make_shared<LocalAccountLogin>();
+    static std::shared_ptr<LoginStep> step = std::make_shared<DialogLogin>();
     return step;
 }
 
 }  // namespace
 
-LoginAnswer LocalAccountLogin::run(ProgramValues& v)
-{
-    const passwd* account = ::getpwuid(::getuid());
-    v.userName = account ? QString::fromLocal8Bit(account->pw_name) : QString::number(::getuid());
-    v.startPageName.clear();
-    return LoginAnswer::LoggedIn;
-}
-
 LoginStep& loginStep() { return *installedStep(); }
 
 void setLoginStep(std::shared_ptr<LoginStep> step)
 {
-    installedStep() = step ? std::move(step) : std::make_shared<LocalAccountLogin>();
+    installedStep() = step ? std::move(step) : std::make_shared<DialogLogin>();
 }
 
 }  // namespace pagewright::shell

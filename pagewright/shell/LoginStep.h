@@ -1,9 +1,8 @@
 #pragma once
-// The login at start-up, one replaceable step. The default takes the
-// operating-system account that runs the program, asks nothing and leaves
-// the start page empty; the login dialog replaces it when it lands. No
-// account or password is built in, and nothing from the environment or the
-// command line skips a check.
+// The login at start-up, one replaceable step: the login dialog
+// (frmLogin.h) unless a test installs its own. No account or password is
+// built in, and nothing from the environment or the command line skips a
+// check.
 
 #include <QString>
 
@@ -22,12 +21,8 @@ public:
     virtual LoginAnswer run(ProgramValues& values) = 0;
 };
 
-class LocalAccountLogin : public LoginStep {
-public:
-    LoginAnswer run(ProgramValues& values) override;
-};
-
 LoginStep& loginStep();
+// Null puts the login dialog back.
 void setLoginStep(std::shared_ptr<LoginStep> step);
 
 }  // namespace pagewright::shell

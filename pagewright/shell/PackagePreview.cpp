@@ -1,6 +1,8 @@
 // Previewing a package and packing a start page, from the main window.
 
 #include "pagewright/shell/DialogSeams.h"
+#include "pagewright/shell/Seams.h"
+#include "pagewright/project/modCompile.h"
 #include "pagewright/shell/ProgramValues.h"
 #include "pagewright/shell/frmMain.h"
 #include "pagewright/shell/frmPageViewer.h"
@@ -24,7 +26,6 @@ namespace {
 
 namespace dialogs = pw::window::dialogs;
 
-const QString kStartPageKey = QStringLiteral(".pg{0F23E07F-2238-4828-B322-8B159BEB9EAE}");
 const QString kCorruptPackage = QStringLiteral("所选择的文件已损坏，或是格式不正确！预演失败！");
 
 int32_t previewOwnerOf(QWidget* widget)
@@ -99,7 +100,7 @@ void frmMain::PreviewPackage(const QString& path)
     if (!canNotSaveAs.isEmpty())
         if (const std::optional<bool> flag = packageFlagOf(canNotSaveAs))
             ab_->setToolVisible(QStringLiteral("btnWsSaveAs"), !*flag);
-    const pw::Variant bytes = store->GetItemBytes(pw::Variant(kStartPageKey));
+    const pw::Variant bytes = store->GetItemBytes(pw::Variant(project::modCompile::startPageKey()));
     const QByteArray data = bytes.isByteArray() ? bytes.toBytes() : QByteArray();
     if (data.isEmpty()) return;
     const sheetcraft::modCreator::PageFileRead read =
@@ -123,7 +124,7 @@ void frmMain::PreviewPackage(const QString& path)
         page->MarkUnlocked();
     }
     page->SetDataProvider(provider);
-    page->LetUrl(kStartPageKey);
+    page->LetUrl(project::modCompile::startPageKey());
 
     auto* preview = new frmPageViewer;
     preview->setAttribute(Qt::WA_DeleteOnClose);
@@ -136,6 +137,13 @@ void frmMain::PreviewPackage(const QString& path)
     preview->setWindowModality(Qt::ApplicationModal);
     preview->show();
     if (packagePreview_) waiting.exec();
+}
+
+QString packIntoExplorer(const QString& startPage, const QString& target, bool highQuality)
+{
+    return project::modCompile::Pack(startPage, target, highQuality, [](const QString& packageFile) {
+        if (frmMain* main = frmMain::instance(); main && main->FolderView()) main->FolderView()->AddFile(packageFile);
+    });
 }
 
 void frmMain::mFolderView_CompileFile(const QString& sFile)

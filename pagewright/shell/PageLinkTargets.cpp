@@ -20,20 +20,10 @@
 
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QHash>
 
 namespace pagewright::shell {
 
 namespace {
-
-// The package items this process wrote into the temporary folder: path to
-// item key. Only these are reused, and only for the same key (two keys may
-// make one name); any other file of such a name is replaced.
-QHash<QString, QString>& itemFilesWritten()
-{
-    static QHash<QString, QString> written;
-    return written;
-}
 
 bool isItemIndex(const QString& value)
 {
@@ -42,20 +32,6 @@ bool isItemIndex(const QString& value)
 }
 
 }  // namespace
-
-QString frmPageViewer::packageItemFile(const pw::Ref<sheetcraft::IDataStorage>& store, const QString& key)
-{
-    const QString folder = sheetcraft::modMain::GetTempFolder();
-    const QString name = sheetcraft::itemFileNameOf(key);
-    if (!store || folder.isEmpty() || name.isEmpty()) return {};
-    const QString target = folder + name;
-    if (itemFilesWritten().value(target) == key && QFileInfo(target).isFile()) return target;
-    // Written fresh (renamed over the name): a file something else put
-    // there is replaced, never opened.
-    if (!store->SaveItemToFile(pw::Variant(key), target)) return {};
-    itemFilesWritten().insert(target, key);
-    return target;
-}
 
 void frmPageViewer::EditLinkedTarget()
 {
@@ -99,17 +75,13 @@ void frmPageViewer::NavigateToPage(const QString& sUrl)
                 else if (type & sheetcraft::qoStITypePng)
                     target = folder + pw::newGuidText() + QStringLiteral(".png");
             } else if (sUrl.startsWith(u'{')) {
-                target = packageItemFile(store, sUrl);
+                target = sheetcraft::packageItemFile(store, sUrl);
                 if (target.isEmpty()) return;
                 reuse = true;
             }
             if (target.isEmpty()) return;
-            if (!reuse) {
-                // Written fresh (renamed over the name): a file something
-                // else put there is replaced, never opened.
-                if (!store->SaveItemToFile(pw::Variant(sUrl), target)) return;
-                itemFilesWritten().insert(target, sUrl);
-            }
+            // A picture item is written fresh under a new name.
+            if (!reuse && !store->SaveItemToFile(pw::Variant(sUrl), target)) return;
         }
     } else {
         return;  // a remote page's files are not opened

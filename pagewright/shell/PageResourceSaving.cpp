@@ -13,7 +13,10 @@
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/Global.h"
+#include "sheetcraft/model/ItemFiles.h"
 #include "sheetcraft/model/Page.h"
+#include "sheetcraft/model/RemoteFileGet.h"
+#include "sheetcraft/model/RemoteNames.h"
 #include "sheetcraft/model/SuperLink.h"
 #include "sheetcraft/model/UIStatic.h"
 #include "sheetcraft/model/Url.h"
@@ -24,8 +27,11 @@
 #include "platform/richtext/RtfWriter.h"
 #include "platform/window/AdoptedWidget.h"
 #include "platform/window/Dialogs.h"
+#include "platform/window/HostWindow.h"
+#include "platform/window/WidgetHost.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -127,6 +133,33 @@ void frmPageViewer::SaveSelectionAsPage()
     m_UIPrivate->ResolveSaveAsComponent(path, answer == dialogs::Answer::Yes);
 }
 
+namespace {
+
+// Whether value is a copy the page's pool fetched into its cache folder.
+bool inRemoteCache(const pw::Ref<sheetcraft::DataProvider>& provider, const QString& value)
+{
+    const pw::Ref<sheetcraft::RemoteFileGetPool> pool = provider ? provider->RemoteFileGetPool() : nullptr;
+    return pool && sheetcraft::isDirectlyInFolder(value, pool->CachePath());
+}
+
+}  // namespace
+
+QString frmPageViewer::fetchRemoteResource(const pw::Ref<sheetcraft::DataProvider>& provider, const QString& value)
+{
+    const pw::Ref<sheetcraft::RemoteFileGetPool> pool = provider ? provider->RemoteFileGetPool() : nullptr;
+    if (!pool || !sheetcraft::isRemoteNameAccepted(value)) return {};
+    // The page window waits on its own fetch with its page disabled, and
+    // enables it again on every way out.
+    const pw::window::Handle root = picRoot_ ? picRoot_->handle() : 0;
+    const bool wasDisabled = pw::window::EnableWindow(root, false);
+    const auto enable = qScopeGuard([&] {
+        if (!wasDisabled) pw::window::EnableWindow(root, true);
+    });
+    const sheetcraft::RemoteFileGetPool::Request request = pool->request(value);
+    const sheetcraft::modCreator::FetchWait fetched = sheetcraft::modCreator::awaitFetch(request.worker, request.ticket);
+    return fetched.delivered && QFileInfo(fetched.path).isFile() ? fetched.path : QString();
+}
+
 void frmPageViewer::SaveObjectResourceAs()
 {
     if (!m_UIPrivate) return;
@@ -197,6 +230,9 @@ void frmPageViewer::SaveObjectResourceAs()
                 if ((mode == sheetcraft::qoDataPvFile || mode == sheetcraft::qoDataPvQoUrl) &&
                     !(url && QFileInfo(keelbase::paths::toLocal(url->value())).isFile()))
                     return refuse(QStringLiteral("该图片资源不存在，另存失败！"));
+                // A remote page names no file of this computer but its fetched copies.
+                if (mode == sheetcraft::qoDataPvQoUrl && !inRemoteCache(provider, url->value()))
+                    return refuse(QStringLiteral("该图片资源不存在，另存失败！"));
                 resource = url;
             }
         } else if (kind == 4 || kind == 0x2000 || kind == 0x4000 || kind == 0x8000 || kind == 0x10000 ||
@@ -216,7 +252,7 @@ void frmPageViewer::SaveObjectResourceAs()
         const pw::Ref<sheetcraft::IDataStorage> store = provider->Storage();
         static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
         if (value.startsWith(u'{')) {
-            local = packageItemFile(store, value);
+            local = sheetcraft::packageItemFile(store, value);
         } else if (digits.match(value).hasMatch()) {
             pw::Variant created, modified, memo, mime, original;
             store->GetItemFileInfo(pw::Variant(value), created, modified, memo, mime, original);
@@ -230,11 +266,16 @@ void frmPageViewer::SaveObjectResourceAs()
         }
     } else if (mode == sheetcraft::qoDataPvStorage) {
         local = keelbase::paths::toLocal(value);
-    } else if (mode == sheetcraft::qoDataPvFile || value.contains(u':')) {
+    } else if (mode == sheetcraft::qoDataPvFile) {
         if (QFileInfo(keelbase::paths::toLocal(value)).isFile()) local = keelbase::paths::toLocal(value);
+    } else if (mode == sheetcraft::qoDataPvQoUrl) {
+        // A fetched copy is taken as it is; any other value is a remote name.
+        if (inRemoteCache(provider, value)) {
+            if (QFileInfo(value).isFile()) local = value;
+        } else {
+            local = fetchRemoteResource(provider, value);
+        }
     }
-    // A remote page's file would be fetched first; the remote fetch comes
-    // with its own work, so such a file is not to be had yet.
     if (local.isEmpty()) return refuse(kNoResource);
 
     dialogs::SaveRequest request;

@@ -89,6 +89,26 @@ PictureStore::PictureStore()
                      }),
         {});
     put("lbMode", {}, {240, 16, 33, 17});
+    // The explorer's shortcut arrows, laid over a file's picture at (0, 9):
+    // white boxes with a bent arrow, 7 pixels for 16-pixel pictures and 12
+    // for larger ones.
+    const auto shortcutArrow = [](int size) {
+        QPixmap picture(size, size);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing, size > 8);
+        p.setPen(QColor(0x40, 0x40, 0x40));
+        p.setBrush(Qt::white);
+        p.drawRect(0, 0, size - 1, size - 1);
+        const double u = (size - 1) / 6.0;
+        p.setPen(QPen(kInk, size > 8 ? 2.0 : 1.0));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF({QPointF(u, 5 * u), QPointF(u, 3 * u), QPointF(5 * u, u)}));
+        p.drawPolyline(QPolygonF({QPointF(3 * u, u), QPointF(5 * u, u), QPointF(5 * u, 3 * u)}));
+        return picture;
+    };
+    put("imgShortCut", shortcutArrow(7), {});
+    put("imgShortCut2", shortcutArrow(12), {});
 }
 
 }  // namespace pagewright::shell

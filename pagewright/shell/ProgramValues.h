@@ -33,9 +33,9 @@ struct ProgramValues {
 
 ProgramValues& values();
 
-// The clipboard format of a name: the same number for the same name, from
-// 0xC000 up, as the designer's format registration takes it. The MIME type
-// of a name is "application/x-pagewright-" and the name in lower case.
+// The clipboard format of a name in the platform's one table (16 bits, from
+// 0xC000 up), as the designer reads it; its MIME type is "application/x-"
+// and the name in lower case.
 int16_t registerClipboardFormat(const QString& name);
 QString clipboardMimeType(int16_t format);
 

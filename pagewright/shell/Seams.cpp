@@ -1,12 +1,16 @@
 #include "pagewright/shell/Seams.h"
 
+#include "pagewright/shell/FolderView.h"
+
 namespace pagewright::shell {
 
 namespace {
 
+std::unique_ptr<FolderView> makeProjectExplorer() { return std::make_unique<ProjectExplorer>(); }
+
 FolderViewMaker& folderViewMaker()
 {
-    static FolderViewMaker maker;
+    static FolderViewMaker maker = makeProjectExplorer;
     return maker;
 }
 
@@ -24,7 +28,10 @@ MusicWindowCloser& musicWindowCloser()
 
 }  // namespace
 
-void setFolderViewMaker(FolderViewMaker maker) { folderViewMaker() = std::move(maker); }
+void setFolderViewMaker(FolderViewMaker maker)
+{
+    folderViewMaker() = maker ? std::move(maker) : FolderViewMaker(makeProjectExplorer);
+}
 std::unique_ptr<FolderView> makeFolderView() { return folderViewMaker() ? folderViewMaker()() : nullptr; }
 
 void setNewPageDialogMaker(NewPageDialogMaker maker) { newPageDialogMaker() = std::move(maker); }

@@ -2,6 +2,8 @@
 // Narrow interfaces for work that is not built yet: each is a replaceable
 // factory or hook with a scripted fake in the tests.
 
+#include "platform/Object.h"
+
 #include <QString>
 
 #include <functional>
@@ -9,14 +11,23 @@
 
 class QTreeWidget;
 
+namespace pw::widgets {
+class CommandBar;
+}
+
 namespace pagewright::shell {
 
-// The explorer's tree over the navigator's first tab; the explorer work
-// registers its maker. Until then the tree stays empty.
-class FolderView {
+class KeyedImageList;
+
+// The explorer's tree over the navigator's first tab. The maker answers the
+// project explorer (FolderView.h) unless a test installs its own.
+class FolderView : public virtual pw::Object {
 public:
-    virtual ~FolderView() = default;
-    virtual void Init(QTreeWidget* tree, const QString& rootCaption) = 0;
+    // The tree, the main window's small pictures, the bar whose tools it
+    // answers, the root's caption, the gradient's colours (COLORREFs) and
+    // whether the tree's window is subclassed for the explorer.
+    virtual void Init(QTreeWidget* tree, KeyedImageList* images, pw::widgets::CommandBar* bar,
+                      const QString& rootCaption, int32_t gradientStart, int32_t gradientEnd, bool subclass) = 0;
     virtual void LoadPath(const QString& usersPath) = 0;
     // A file the designer made (a page saved as a new file) joins the tree.
     virtual void AddFile(const QString& sFile) {}
@@ -30,6 +41,7 @@ public:
     std::function<void(const QString&)> compileFile;
 };
 using FolderViewMaker = std::function<std::unique_ptr<FolderView>()>;
+// Null puts the project explorer back.
 void setFolderViewMaker(FolderViewMaker maker);
 std::unique_ptr<FolderView> makeFolderView();
 

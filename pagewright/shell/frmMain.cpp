@@ -211,7 +211,7 @@ void frmMain::Form_Load()
             mFolderView_OpenFile(path, design, handled);
         };
         mFolderView_->compileFile = [this](const QString& path) { mFolderView_CompileFile(path); };
-        mFolderView_->Init(tvw1_, QStringLiteral("我的文件"));
+        mFolderView_->Init(tvw1_, &imgListSmall_, ab_, QStringLiteral("我的文件"), 0xFFE7DE, 0xE7B694, true);
         mFolderView_->LoadPath(sheetcraft::uiStatic()->DataProvider()->UsersPath());
     }
     loadSteps_ << QStringLiteral("explorer");
@@ -423,7 +423,12 @@ void frmMain::Tmr2_Timer()
         pw::newGuidText(), answer.caption, answer.width, answer.height, answer.backColor);
     page->LetMemo(answer.memo);
     if (const auto background = page->Image()) background->LetBackColor(answer.backColor);
-    addPageWindow(page->GUID(), page->Caption(), page, sheetcraft::qoNew, true);
+    OpenNewPageForEditing(page);
+}
+
+frmPageViewer* frmMain::OpenNewPageForEditing(pw::Ref<sheetcraft::Page> page)
+{
+    return addPageWindow(page->GUID(), page->Caption(), page, sheetcraft::qoNew, true);
 }
 
 void frmMain::mFolderView_OpenFile(const QString& path, bool bDesign, bool& handled)

@@ -5,6 +5,7 @@
 // windows need and listens for later instances; its close asks about every
 // changed page, then shuts down and ends the process.
 
+#include "pagewright/shell/KeyedImageList.h"
 #include "pagewright/shell/PictureStore.h"
 #include "pagewright/shell/Seams.h"
 
@@ -101,6 +102,9 @@ public:
     // A page from the server at host:port, by its name there; never for editing.
     frmPageViewer* OpenRemotePage(const QString& host, int32_t port, const QString& name, bool bTabFlag);
     frmPageViewer* ShowPage(pw::Ref<sheetcraft::Page> page, bool bEdit, bool bTabFlag);
+    // Opens a new page for editing, its tab keyed by the page's GUID, its
+    // caption unchanged.
+    frmPageViewer* OpenNewPageForEditing(pw::Ref<sheetcraft::Page> page);
     void ChooseAndOpenPage();
     bool SaveCurrentPage();
     // A new page, made 100 ms later (two requests within that time give one).
@@ -139,6 +143,8 @@ public:
     QWidget* picTop() const { return picTop_; }
     QLabel* imgLogo() const { return imgLogo_; }
     QTreeWidget* tvw1() const { return tvw1_; }
+    // The small pictures of the main window's trees (16 × 16, keyed).
+    KeyedImageList& imgListSmall() { return imgListSmall_; }
     QWidget* plList() const { return plList_; }
     const PictureStore& pictures() const { return pictures_; }
     void setNavigatorVisible(bool visible);
@@ -185,6 +191,7 @@ private:
     QWidget* plList_ = nullptr;
     QTimer Tmr_, Tmr2_;
     PictureStore pictures_;
+    KeyedImageList imgListSmall_ = KeyedImageList::mainWindowSmallList();
     std::unique_ptr<shell::FolderView> mFolderView_;
     pw::widgets::PropertyGrid* grid_ = nullptr;
     pw::Ref<sheetcraft::IPropList> propList_;

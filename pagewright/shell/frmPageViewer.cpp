@@ -37,6 +37,7 @@ frmPageViewer::frmPageViewer(QWidget* parent) : QWidget(parent)
     picRoot_ = pw::window::WidgetHost::create(QStringLiteral("PictureBox"), QSize(1, 1));
     picRoot_->widget()->setParent(this);
     picRootBox_ = pw::makeRef<pw::controls::PictureBox>(picRoot_, QStringLiteral("picRoot"));
+    picRootBox_->LetOLEDropMode(1);  // drops reach the designer through its record
     picRoot_->show();
     // Form_Load.
     skinned_ = pagewright::mSkinner::AttachSkin(this) != 0;

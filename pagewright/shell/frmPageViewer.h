@@ -105,12 +105,12 @@ public:
     // (PageResourceSaving.cpp).
     void SaveSelectionAsPage();
     void SaveObjectResourceAs();
+    // The local copy of a remote page's file, fetched through the page's
+    // pool with picRoot disabled; empty for a refused name, a failed fetch
+    // or one that reached the fetch-wait limit.
+    QString fetchRemoteResource(const pw::Ref<sheetcraft::DataProvider>& provider, const QString& value);
     // The chooser's entry for a file of that extension ("jpg 图像|*.jpg").
     static QString resourceFilterOf(const QString& extension);
-    // A package item written into the private temporary folder under the
-    // name its "{key}" gives (reused when this process wrote it for the same
-    // key); empty when the key leaves no name or the write fails.
-    static QString packageItemFile(const pw::Ref<sheetcraft::IDataStorage>& store, const QString& key);
     // External editing (PageExternalEdit.cpp): the selected text as an RTF
     // file in the desktop's default application for RTF, read back as one
     // undoable change when the file changed.

@@ -9,6 +9,7 @@
 
 #include "keelbase/core/modFuncs.h"
 #include "layerdeck/layers/Global.h"
+#include "layerdeck/layers/modDrawFuncs.h"
 #include "layerdeck/layers/qoLayerMacro.h"
 #include "platform/Error.h"
 #include "platform/GuidText.h"
@@ -58,6 +59,21 @@ constexpr int32_t kFormatHandPointer = 16;
 constexpr int32_t kStyleLineX1 = 8, kStyleLineY1 = 154, kStyleLineX2 = 98, kStyleLineY2 = 154;
 // Url source types.
 constexpr int32_t kFormatFromClipboard = 1, kFormatFromAutoFile = 2, kFormatFromFile = 3;
+// The demo work space's picture box.
+constexpr QSize kPicSize(433, 233);
+
+// Captions labels take after set-up: each label's box fits all it may show.
+const QString kBackColorCaption = QStringLiteral("背景颜色");
+const QString kNoBackColorCaption = QStringLiteral("背景颜色（透明）");
+const QString kDemoEditingCaption = QStringLiteral("效果展示：按Esc键即可完成编辑");
+const QString kDemoEditedCaption = QStringLiteral("效果展示：双击下方即可完成编辑");
+const QString kFromFileCaption = QStringLiteral("来自Window目录");
+const QString kFromClipboardCaption = QStringLiteral("来自粘贴板");
+const QString kNoPictureCaption = QStringLiteral("无图片");
+// The border width the slider's thumb stands for at its left edge, and the
+// caption that shows it.
+int32_t borderWidthAt(int32_t thumbLeft) { return (thumbLeft + 5 - 8) / 10; }
+QString borderWidthCaption(int32_t width) { return QStringLiteral("边框宽度 ") + QString::number(width); }
 
 const QHash<QString, FormatTemplate>& formatTemplates()
 {
@@ -73,9 +89,9 @@ const QHash<QString, FormatTemplate>& formatTemplates()
         {QStringLiteral("btnForeColor"), {{24, 24, 35, 18}, {}}},
         {QStringLiteral("btnBackColor"), {{24, 52, 35, 18}, {}}},
         {QStringLiteral("btnBorderColor"), {{24, 80, 35, 18}, {}}},
-        {QStringLiteral("lbBdWidth"), {{8, 108, 81, 14}, QStringLiteral("边框宽度")}},
+        {QStringLiteral("lbBdWidth"), {{8, 108, 81, 14}, QStringLiteral("边框宽度"), true}},
         {QStringLiteral("imgArrow"), {{3, 123, 9, 8}, {}}},
-        {QStringLiteral("lbStyle"), {{8, 136, 81, 14}, QStringLiteral("边框样式")}},
+        {QStringLiteral("lbStyle"), {{8, 136, 81, 14}, QStringLiteral("边框样式"), true}},
         {QStringLiteral("imgArrow2"), {{64, 140, 7, 5}, {}}},
         {QStringLiteral("lbSetTransparent"), {{8, 160, 57, 16}, QStringLiteral("设置透明")}},
         {QStringLiteral("lbSetStretch"), {{72, 160, 57, 16}, QStringLiteral("自动缩放")}},
@@ -154,7 +170,7 @@ frmTextFormat::frmTextFormat(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt:
     picWin_ = pw::window::WidgetHost::create(QStringLiteral("PictureBox"), QSize(kClientWidth, kClientHeight), window_);
     picWin_->moveTo(QPoint(0, 0));
     picWin_->show();
-    pic_ = pw::window::WidgetHost::create(QStringLiteral("PictureBox"), QSize(433, 233), window_);
+    pic_ = pw::window::WidgetHost::create(QStringLiteral("PictureBox"), kPicSize, window_);
     pic_->moveTo(QPoint(8, 32));
     pic_->show();
     pic_->widget()->raise();
@@ -341,7 +357,10 @@ void frmTextFormat::closeEvent(QCloseEvent* event)
 void frmTextFormat::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
+        // Not QDialog's reject, which hides the dialog unclosed: the close
+        // button's way out, unless the key ends an edit in place.
         event->accept();
+        if (!txt_->isVisible()) closeFromFrame();
         return;
     }
     QDialog::keyPressEvent(event);
@@ -350,10 +369,12 @@ void frmTextFormat::keyPressEvent(QKeyEvent* event)
 bool frmTextFormat::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == txt_) {
-        if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+        if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
             txt_KeyUp(kFormatEscKey);
-        else if (event->type() == QEvent::FocusOut)
-            txt_LostFocus();
+            // Taken: passed on to pic, the key's release would close the dialog too.
+            return true;
+        }
+        if (event->type() == QEvent::FocusOut) txt_LostFocus();
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -502,7 +523,7 @@ void frmTextFormat::BuildFormatToolbar(bool bStyleLocked)
         bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
         bar->setIconSize(QSize(16, 16));
         bar->setParent(this);
-        bar->setGeometry(8, 32 + 233 + 4, 444, kClientHeight - (32 + 233 + 4) - 4);
+        bar->setGeometry(8, 32 + kPicSize.height() + 4, 444, kClientHeight - (32 + kPicSize.height() + 4) - 4);
         bar->raise();
     }
     ab_->recalcLayout();
@@ -545,7 +566,7 @@ void frmTextFormat::OnToolClick(const QString& sTool)
         applyColor(color);
     } else if (sTool == QLatin1String("tNone")) {
         s_.wsObj->LetBackColor(-1);
-        if (s_.lbBackColor) s_.lbBackColor->LetCaption(QStringLiteral("背景颜色（透明）"));
+        if (s_.lbBackColor) s_.lbBackColor->LetCaption(kNoBackColorCaption);
     } else if (kStyleTools.contains(sTool)) {
         const auto t = text();
         if (!t) return;
@@ -597,7 +618,7 @@ void frmTextFormat::applyColor(int32_t color)
     if (target == QLatin1String("btnBkClr")) {
         s_.wsObj->LetBackColor(color);
         recordSwatch(s_.bkClr, color);
-        if (s_.lbBackColor) s_.lbBackColor->LetCaption(QStringLiteral("背景颜色"));
+        if (s_.lbBackColor) s_.lbBackColor->LetCaption(kBackColorCaption);
     } else if (target == QLatin1String("btnBClr")) {
         s_.wsObj->LetBorderColor(color);
         recordSwatch(s_.bClr, color);
@@ -648,25 +669,50 @@ void frmTextFormat::OnToolComboChange(const QString& sTool)
 
 // ---- The layered controls ----
 
-Ref<layerdeck::qoLabel> frmTextFormat::templateLabel(const QString& control, bool inset, const QString& caption) const
+QRect frmTextFormat::fittedRect(const QString& control, const QStringList& captions)
 {
     const FormatTemplate& t = Template(control);
+    QRect r = t.rect;
+    const auto label = layerdeck::Global().NewLabel();
+    QSize need;
+    for (const QString& caption : captions) {
+        label->LetCaption(caption);
+        need = need.expandedTo(layerdeck::modDrawFuncs::LabelCaptionSize(*label) + QSize(2, 2));
+    }
+    if (need.width() > r.width()) {
+        r.setWidth(need.width());
+        if (r.right() >= kPicSize.width()) r.moveRight(kPicSize.width() - 1);
+    }
+    if (need.height() > r.height()) {
+        if (t.keepsBottom)
+            r.setTop(r.bottom() + 1 - need.height());
+        else
+            r.setHeight(need.height());
+    }
+    return r;
+}
+
+Ref<layerdeck::qoLabel> frmTextFormat::templateLabel(const QString& control, bool inset, const QString& caption,
+                                                     const QStringList& later) const
+{
+    const QRect r = fittedRect(control, QStringList{caption} + later);
     auto label = layerdeck::Global().NewLabel();
     label->LetBackColor(kFormatTemplateBack);
     label->LetForeColor(kFormatButtonText);
     label->LetBackStyle(0);
     label->Letleft(inset ? 1 : 0);
     label->LetTop(inset ? 1 : 0);
-    label->LetWidth(t.rect.width());
-    label->LetHeight(t.rect.height());
+    label->LetWidth(r.width());
+    label->LetHeight(r.height());
     label->LetCaption(caption);
     label->LetEnabled(true);
     return label;
 }
 
-Ref<qoLayer> frmTextFormat::templateLayer(const QString& name, const QString& control) const
+Ref<qoLayer> frmTextFormat::templateLayer(const QString& name, const QString& control,
+                                          const QStringList& captions) const
 {
-    const QRect r = Template(control).rect;
+    const QRect r = fittedRect(control, captions);
     auto layer = m_Ws->Layer()->AppendChild(name, r.left(), r.top(), r.width(), r.height());
     layer->LetCanGetFocus(false);
     return layer;
@@ -697,34 +743,37 @@ void frmTextFormat::BuildForeColorControls()
     recordSwatch(s_.fClr, text()->ForeColor());
     s_.btnFClr = templateLayer(QStringLiteral("btnFClr"), QStringLiteral("btnForeColor"));
     makeFormatButton(s_.btnFClr, QStringLiteral("设置字体的颜色"));
-    auto tip = templateLayer(QStringLiteral("tipFClr"), QStringLiteral("lbTipForeColor"));
-    tip->Macros(1, false)->DrawLabel(
-        templateLabel(QStringLiteral("lbTipForeColor"), false, QStringLiteral("字体颜色")));
+    const QString caption = QStringLiteral("字体颜色");
+    auto tip = templateLayer(QStringLiteral("tipFClr"), QStringLiteral("lbTipForeColor"), {caption});
+    tip->Macros(1, false)->DrawLabel(templateLabel(QStringLiteral("lbTipForeColor"), false, caption));
 }
 
 void frmTextFormat::BuildPictureSourceControls()
 {
-    // The path line.
-    auto path = templateLayer(pw::newGuidText(), QStringLiteral("lbPicDir"));
-    s_.lbPicPath = templateLabel(QStringLiteral("lbPicDir"), false, {});
+    // The path line: a path of any length, as tall as its text.
+    const QStringList pathSample = {Template(QStringLiteral("lbPicDir")).caption};
+    auto path = templateLayer(pw::newGuidText(), QStringLiteral("lbPicDir"), pathSample);
+    s_.lbPicPath = templateLabel(QStringLiteral("lbPicDir"), false, {}, pathSample);
     path->Macros(1, false)->DrawLabel(s_.lbPicPath);
     // The browse button, at the left of the colour swatch and the top of the colour button.
-    const QRect dir = Template(QStringLiteral("lbDirPic")).rect;
+    const QString browse = QStringLiteral("浏览");
+    const QRect dir = fittedRect(QStringLiteral("lbDirPic"), {browse});
     s_.dirPic =
         m_Ws->Layer()->AppendChild(pw::newGuidText(), Template(QStringLiteral("imgForeColor")).rect.left(),
                                    Template(QStringLiteral("btnForeColor")).rect.top(), dir.width(), dir.height());
     s_.dirPic->LetCanGetFocus(false);
     const auto list = s_.dirPic->Macros(1, false);
-    list->DrawLabel(templateLabel(QStringLiteral("lbDirPic"), false, QStringLiteral("浏览")));
+    list->DrawLabel(templateLabel(QStringLiteral("lbDirPic"), false, browse));
     list->DrawPicture(formatArtPicture(QStringLiteral("imgArrow3")), 32, 4, -1, -1, false, 0, kFormatWhiteMask);
     list->ActAsButton();
     // The information line, at the top of the colour button.
-    const QRect info = Template(QStringLiteral("lbTipPicInfo")).rect;
+    const QStringList infos = {kFromFileCaption, kFromClipboardCaption, kNoPictureCaption};
+    const QRect info = fittedRect(QStringLiteral("lbTipPicInfo"), infos);
     auto infoLayer =
         m_Ws->Layer()->AppendChild(pw::newGuidText(), info.left(), Template(QStringLiteral("btnForeColor")).rect.top(),
                                    info.width(), info.height());
     infoLayer->LetCanGetFocus(false);
-    s_.lbPicInfo = templateLabel(QStringLiteral("lbTipPicInfo"), false, {});
+    s_.lbPicInfo = templateLabel(QStringLiteral("lbTipPicInfo"), false, {}, infos);
     infoLayer->Macros(1, false)->DrawLabel(s_.lbPicInfo);
 }
 
@@ -734,10 +783,10 @@ void frmTextFormat::BuildBackColorControls()
     recordSwatch(s_.bkClr, s_.wsObj->BackColor());
     s_.btnBkClr = templateLayer(QStringLiteral("btnBkClr"), QStringLiteral("btnBackColor"));
     makeFormatButton(s_.btnBkClr, QStringLiteral("设置字块的背景颜色，如果选择 无，代表背景是透明的"));
-    auto tip = templateLayer(QStringLiteral("tipBkClr"), QStringLiteral("lbTipBackColor"));
-    s_.lbBackColor =
-        templateLabel(QStringLiteral("lbTipBackColor"), false,
-                      s_.wsObj->BackColor() == -1 ? QStringLiteral("背景颜色（透明）") : QStringLiteral("背景颜色"));
+    const QStringList captions = {kBackColorCaption, kNoBackColorCaption};
+    auto tip = templateLayer(QStringLiteral("tipBkClr"), QStringLiteral("lbTipBackColor"), captions);
+    s_.lbBackColor = templateLabel(QStringLiteral("lbTipBackColor"), false,
+                                   s_.wsObj->BackColor() == -1 ? kNoBackColorCaption : kBackColorCaption, captions);
     tip->Macros(1, false)->DrawLabel(s_.lbBackColor);
 }
 
@@ -747,22 +796,26 @@ void frmTextFormat::BuildBorderColorControls()
     recordSwatch(s_.bClr, s_.wsObj->BorderColor());
     s_.btnBClr = templateLayer(QStringLiteral("btnBClr"), QStringLiteral("btnBorderColor"));
     makeFormatButton(s_.btnBClr, QStringLiteral("设置字块边框颜色"));
-    auto tip = templateLayer(QStringLiteral("tipBClr"), QStringLiteral("lbTipBorderColor"));
-    tip->Macros(1, false)->DrawLabel(
-        templateLabel(QStringLiteral("lbTipBorderColor"), false, QStringLiteral("边框颜色")));
+    const QString caption = QStringLiteral("边框颜色");
+    auto tip = templateLayer(QStringLiteral("tipBClr"), QStringLiteral("lbTipBorderColor"), {caption});
+    tip->Macros(1, false)->DrawLabel(templateLabel(QStringLiteral("lbTipBorderColor"), false, caption));
 }
 
 void frmTextFormat::BuildBorderWidthSlider()
 {
-    auto width = templateLayer(QStringLiteral("BdWidth"), QStringLiteral("lbBdWidth"));
-    s_.lbBorderWidth = templateLabel(QStringLiteral("lbBdWidth"), false,
-                                     QStringLiteral("边框宽度 ") + QString::number(s_.wsObj->BorderWidth()));
+    // The thumb's right limit, and the caption of every width between.
+    const QRect arrow = Template(QStringLiteral("imgArrow")).rect;
+    const int32_t thumbRightmost = arrow.width() / 2 + 110;
+    QStringList captions;
+    for (int32_t w = 0; w <= borderWidthAt(thumbRightmost); ++w) captions << borderWidthCaption(w);
+    auto width = templateLayer(QStringLiteral("BdWidth"), QStringLiteral("lbBdWidth"), captions);
+    s_.lbBorderWidth =
+        templateLabel(QStringLiteral("lbBdWidth"), false, borderWidthCaption(s_.wsObj->BorderWidth()), captions);
     const auto list = width->Macros(1, false);
     list->DrawLabel(s_.lbBorderWidth);
     const int32_t h = width->Height();
     list->DrawLine(0, h - 1, 100, h - 1, 0, 1, 0);
 
-    const QRect arrow = Template(QStringLiteral("imgArrow")).rect;
     s_.bdArrow = m_Ws->Layer()->AppendChild(QStringLiteral("BdArrow"), arrow.left() + 10 * s_.wsObj->BorderWidth(),
                                             arrow.top(), arrow.width(), arrow.height());
     s_.bdArrow->Macros(1, false)->DrawPicture(formatArtPicture(QStringLiteral("imgArrow")), 0, 0, -1, -1, false, 0,
@@ -770,7 +823,7 @@ void frmTextFormat::BuildBorderWidthSlider()
     s_.bdArrow->LetLyFocusAppearance(0);
     s_.bdArrow->LetMoveOrientation(1);
     s_.bdArrow->LetMoveLimit(1, true, arrow.left());
-    s_.bdArrow->LetMoveLimit(1, false, arrow.width() / 2 + 110);
+    s_.bdArrow->LetMoveLimit(1, false, thumbRightmost);
     s_.bdArrow->LetDragBehavior(1);
     s_.bdArrow->LetDragDropMode(2);
     s_.bdArrow->LetMousePointer(kFormatHandPointer);
@@ -779,10 +832,11 @@ void frmTextFormat::BuildBorderWidthSlider()
 
 void frmTextFormat::BuildBorderStyleButton()
 {
-    s_.bdStyle = templateLayer(QStringLiteral("BdStyle"), QStringLiteral("lbStyle"));
-    const QRect r = Template(QStringLiteral("lbStyle")).rect, mark = Template(QStringLiteral("imgArrow2")).rect;
+    const QString caption = QStringLiteral("边框样式");
+    s_.bdStyle = templateLayer(QStringLiteral("BdStyle"), QStringLiteral("lbStyle"), {caption});
+    const QRect r = fittedRect(QStringLiteral("lbStyle"), {caption}), mark = Template(QStringLiteral("imgArrow2")).rect;
     const auto list = s_.bdStyle->Macros(1, false);
-    list->DrawLabel(templateLabel(QStringLiteral("lbStyle"), false, QStringLiteral("边框样式")));
+    list->DrawLabel(templateLabel(QStringLiteral("lbStyle"), false, caption));
     list->DrawPicture(formatArtPicture(QStringLiteral("imgArrow2")), mark.left() - r.left(), mark.top() - r.top(), -1, -1,
                       false, 0, kFormatWhiteMask);
     list->ActAsButton();
@@ -800,41 +854,46 @@ void makeFormatToggle(const Ref<qoLayer>& layer, const Ref<layerdeck::qoLabel>& 
 
 void frmTextFormat::BuildTransparentToggle()
 {
-    s_.lySetTransparent = templateLayer(QStringLiteral("LySetTransparent"), QStringLiteral("lbSetTransparent"));
-    makeFormatToggle(s_.lySetTransparent,
-                     templateLabel(QStringLiteral("lbSetTransparent"), true, QStringLiteral("设置透明")),
+    const QString caption = QStringLiteral("设置透明");
+    s_.lySetTransparent =
+        templateLayer(QStringLiteral("LySetTransparent"), QStringLiteral("lbSetTransparent"), {caption});
+    makeFormatToggle(s_.lySetTransparent, templateLabel(QStringLiteral("lbSetTransparent"), true, caption),
                      picture()->ClearMask());
 }
 
 void frmTextFormat::BuildStretchToggle()
 {
-    s_.lySetStretch = templateLayer(QStringLiteral("LySetStretch"), QStringLiteral("lbSetStretch"));
-    makeFormatToggle(s_.lySetStretch, templateLabel(QStringLiteral("lbSetStretch"), true, QStringLiteral("自动缩放")),
+    const QString caption = QStringLiteral("自动缩放");
+    s_.lySetStretch = templateLayer(QStringLiteral("LySetStretch"), QStringLiteral("lbSetStretch"), {caption});
+    makeFormatToggle(s_.lySetStretch, templateLabel(QStringLiteral("lbSetStretch"), true, caption),
                      picture()->LayoutMode() != 0);
 }
 
 void frmTextFormat::BuildTagToggle()
 {
-    s_.lySetTag = templateLayer(QStringLiteral("LySetTag"), QStringLiteral("lbSetTransparent"));
-    makeFormatToggle(s_.lySetTag, templateLabel(QStringLiteral("lbSetTransparent"), true, QStringLiteral("设置为Tag")),
-                     text()->IsTag());
+    const QString caption = QStringLiteral("设置为Tag");
+    s_.lySetTag = templateLayer(QStringLiteral("LySetTag"), QStringLiteral("lbSetTransparent"), {caption});
+    makeFormatToggle(s_.lySetTag, templateLabel(QStringLiteral("lbSetTransparent"), true, caption), text()->IsTag());
 }
 
 void frmTextFormat::BuildDemoLayers()
 {
-    auto caption = templateLayer(QStringLiteral("LyDemo"), QStringLiteral("lbDemo"));
     QString shown;
+    // A plain text's caption changes while it is edited in place.
+    QStringList later;
     if (const auto t = text()) {
         if (t->IsRichText())
             shown = s_.contentLocked ? QStringLiteral("富文本：已被锁定编辑") : QStringLiteral("富文本：暂不支持编辑");
         else
             shown = s_.contentLocked ? QStringLiteral("效果展示：已被锁定编辑")
                                      : QStringLiteral("效果展示：双击下方即可编辑");
+        if (!t->IsRichText() && !s_.contentLocked) later = {kDemoEditingCaption, kDemoEditedCaption};
     } else {
         shown = s_.contentLocked ? QStringLiteral("效果展示：已被锁定编辑")
                                  : QStringLiteral("效果展示：鼠标拖拽下方图像即可设定剪裁区域");
     }
-    s_.lbDemo = templateLabel(QStringLiteral("lbDemo"), true, shown);
+    auto caption = templateLayer(QStringLiteral("LyDemo"), QStringLiteral("lbDemo"), QStringList{shown} + later);
+    s_.lbDemo = templateLabel(QStringLiteral("lbDemo"), true, shown, later);
     caption->Macros(1, false)->DrawLabel(s_.lbDemo);
 
     s_.demo = templateLayer(QStringLiteral("Demo"), QStringLiteral("imgDemo"));
@@ -907,7 +966,7 @@ void frmTextFormat::BeginTextEdit()
 {
     const auto t = text();
     if (s_.contentLocked || !t || t->IsRichText() || txt_->isVisible() || !s_.demo) return;
-    s_.lbDemo->LetCaption(QStringLiteral("效果展示：按Esc键即可完成编辑"));
+    s_.lbDemo->LetCaption(kDemoEditingCaption);
     layoutDemo();
     txt_->setGeometry(s_.demo->left() + 1, s_.demo->Top() + 1, s_.demo->Width() - 2, s_.demo->Height() - 2);
     txt_->show();
@@ -924,7 +983,7 @@ void frmTextFormat::EndTextEdit()
     if (const auto t = text()) t->LetText(edited);
     pic_->widget()->setFocus();
     RedrawDemo();
-    if (s_.lbDemo) s_.lbDemo->LetCaption(QStringLiteral("效果展示：双击下方即可完成编辑"));
+    if (s_.lbDemo) s_.lbDemo->LetCaption(kDemoEditedCaption);
     layoutDemo();
 }
 
@@ -1002,9 +1061,9 @@ void frmTextFormat::m_Ws_MouseUp()
 void frmTextFormat::m_Ws_Draging()
 {
     if (!m_Ws || !s_.bdArrow || m_Ws->FirstSelect() != s_.bdArrow) return;
-    const int32_t width = (s_.bdArrow->left() + 5 - 8) / 10;
+    const int32_t width = borderWidthAt(s_.bdArrow->left());
     s_.wsObj->LetBorderWidth(width);
-    s_.lbBorderWidth->LetCaption(QStringLiteral("边框宽度 ") + QString::number(width));
+    s_.lbBorderWidth->LetCaption(borderWidthCaption(width));
     RedrawDemo();
 }
 
@@ -1043,7 +1102,7 @@ void frmTextFormat::PictureFromFile()
     if (s_.lbPicPath) s_.lbPicPath->LetCaption(path + name);
     s_.wsObj->Url()->SetValue(kFormatFromFile, path + name);
     if (s_.lbPicInfo)
-        s_.lbPicInfo->LetCaption(p->IsValid() ? QStringLiteral("来自Window目录") : QStringLiteral("无图片"));
+        s_.lbPicInfo->LetCaption(p->IsValid() ? kFromFileCaption : kNoPictureCaption);
     p->LetIsChanged(true);
     RedrawDemo();
     layoutDemo();
@@ -1059,7 +1118,7 @@ void frmTextFormat::PictureFromClipboard()
     const Ref<pw::Picture> found = pw::clipboard::GetPicture();
     s_.wsObj->Url()->SetValue(kFormatFromClipboard, {});
     p->SetImage(found);
-    if (s_.lbPicInfo) s_.lbPicInfo->LetCaption(found ? QStringLiteral("来自粘贴板") : QStringLiteral("无图片"));
+    if (s_.lbPicInfo) s_.lbPicInfo->LetCaption(found ? kFromClipboardCaption : kNoPictureCaption);
     p->LetIsChanged(true);
     RedrawDemo();
     layoutDemo();

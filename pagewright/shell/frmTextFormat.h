@@ -46,10 +46,13 @@ class ucShadow;
 
 namespace pagewright::shell {
 
-// One template control of pic: its rectangle and design caption.
+// One template control of pic: its rectangle and design caption; a label
+// whose box grows to fit its text grows upward when something lies under
+// it (keepsBottom), else downward.
 struct FormatTemplate {
     QRect rect;
     QString caption;
+    bool keepsBottom = false;
 };
 
 class frmTextFormat : public QDialog {
@@ -135,7 +138,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    // Esc belongs to the work spaces and the editor, not to QDialog.
+    // Esc that reaches the dialog itself closes it as its close button
+    // does; in the work spaces and the editor it is theirs.
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -155,9 +159,20 @@ private:
     void Form_Unload();
     pw::Ref<sheetcraft::Text> text() const;
     pw::Ref<sheetcraft::Picture> picture() const;
-    // A template label made transparent, at 0, 0 (or 1, 1), as a description.
-    pw::Ref<layerdeck::qoLabel> templateLabel(const QString& control, bool inset, const QString& caption) const;
-    pw::Ref<layerdeck::qoLayer> templateLayer(const QString& name, const QString& control) const;
+    // The control's template rectangle, grown where its label's captions
+    // need more (each measured in the labels' font as the label draws it):
+    // wider to the right, moved left where it would pass pic's right edge;
+    // taller as its template says.
+    static QRect fittedRect(const QString& control, const QStringList& captions);
+    // A template label made transparent, at 0, 0 (or 1, 1), as a description,
+    // as large as the control fitted to the caption and those it may show
+    // later.
+    pw::Ref<layerdeck::qoLabel> templateLabel(const QString& control, bool inset, const QString& caption,
+                                              const QStringList& later = {}) const;
+    // A layer of the control's rectangle, fitted to the captions its label
+    // shows.
+    pw::Ref<layerdeck::qoLayer> templateLayer(const QString& name, const QString& control,
+                                              const QStringList& captions = {}) const;
     void recordStyleLine(bool replace);
     void recordSwatch(const pw::Ref<layerdeck::qoLayer>& layer, int32_t color);
     void layoutDemo();

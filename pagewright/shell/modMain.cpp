@@ -2,6 +2,7 @@
 
 #include "pagewright/media/Application.h"
 #include "pagewright/media/ExeGlobal.h"
+#include "pagewright/shell/DialogSeams.h"
 #include "pagewright/shell/LoginStep.h"
 #include "pagewright/shell/ProgramValues.h"
 #include "pagewright/shell/frmMain.h"
@@ -13,6 +14,7 @@
 #include "keelbase/core/Lib.h"
 #include "keelbase/core/Paths.h"
 #include "keelbase/runtime/ClassLoader.h"
+#include "keelbase/runtime/WorkerHost.h"
 #include "keelbase/serial/SerialAllowList.h"
 #include "keelbase/serial/StreamSerializerStatic.h"
 #include "sheetcraft/model/DataProvider.h"
@@ -171,12 +173,15 @@ Started Main(const CommandLine& line)
     v.serverHost = pw::desktop::GetSetting(QStringLiteral("Pagewright"), QStringLiteral("Server"),
                                            QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
     v.fileStoreLibraryPath =
-        QDir(keelbase::modCreateObj::libraryFolder()).filePath(QStringLiteral("libfilecourier.so"));
+        QDir(keelbase::modCreateObj::libraryFolder()).filePath(QString::fromUtf16(keelbase::kFileStoreLibraryFile));
     v.dataRoot = withSlash(keelbase::paths::dataRoot(v.installFolder));
     step("paths");
     pagewright::mSkinner::SkinEnabled = true;
     step("skin");
-    if (loginStep().run(v) != LoginAnswer::LoggedIn) pagewright::modProcess::KillOwnProcess();
+    registerProgramDialogs();
+    // A screenshot run renders one local page and asks for nothing: no login.
+    if (line.screenshot.isEmpty() && loginStep().run(v) != LoginAnswer::LoggedIn)
+        pagewright::modProcess::KillOwnProcess();
     step("login");
     v.application = restoreApplication(v.dataRoot + QStringLiteral("Auto/App.qo"));
     step("state");

@@ -1,5 +1,7 @@
 #include "paintwell/gdi/cGIFViewer.h"
 
+#include "paintwell/gdi/GifFrameCopy.h"
+
 #include "paintwell/gdiplus/ValueObject.h"
 #include "paintwell/gif/GifFrameWriter.h"
 #include "platform/Binding.h"
@@ -27,37 +29,6 @@ const pw::ClassRegistration viewerClass{kLibraryName, "cGIFViewer",
 int32_t nearest(double v) { return int32_t(std::nearbyint(v)); }  // halves to even
 int32_t down(double v) { return int32_t(std::floor(v)); }
 
-// The frame's colours as an opaque image; a transparent frame's
-// transparent index takes a key colour that no other entry of its table
-// has, so that a keyed copy leaves exactly those pixels out.
-QImage frameColors(gif::FrameStrip& strip, size_t k, uint32_t& key)
-{
-    const gif::Frame& f = strip.file.frames[k];
-    QImage image(f.width, f.height, QImage::Format_RGB32);
-    if (image.isNull()) return image;
-    QRgb colors[256];
-    const gif::ColorTable& table = strip.file.tables.at(size_t(f.palette));
-    for (int i = 0; i < 256; ++i) colors[i] = 0xFF000000u | table[size_t(i)];
-    if (f.transparent) {
-        std::vector<uint32_t> used;
-        for (int i = 0; i < 256; ++i)
-            if (i != f.transparentIndex) used.push_back(table[size_t(i)] & 0xFFFFFF);
-        std::sort(used.begin(), used.end());
-        key = 0;
-        while (std::binary_search(used.begin(), used.end(), key)) ++key;  // at most 256 tries
-        colors[f.transparentIndex] = 0xFF000000u | key;
-    }
-    const gif::IndexCell cell = strip.cell(k);
-    for (int y = 0; y < f.height; ++y) {
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const uint8_t* in = cell.row(y);
-        for (int x = 0; x < f.width; ++x) out[x] = colors[in[x]];
-    }
-    return image;
-}
-
-// A COLORREF for a key colour kept as 0x00RRGGBB.
-uint32_t colorRef(uint32_t rgb) { return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF); }
 }  // namespace
 
 IGifRender::~IGifRender() = default;
@@ -196,7 +167,7 @@ int32_t cGIFViewer::frameDelay(int32_t index) const
 int32_t cGIFViewer::WindowBkgColor() const
 {
     if (!strip_ || strip_->file.tables.empty()) return 0;
-    return int32_t(colorRef(strip_->file.tables[0][strip_->file.background]));
+    return int32_t(colorRefOf(strip_->file.tables[0][strip_->file.background]));
 }
 
 int32_t cGIFViewer::Width() const { return strip_ ? strip_->file.canvasWidth : 0; }
@@ -578,21 +549,7 @@ bool cGIFViewer::paintFrame(int32_t index, int32_t target, int32_t refreshWindow
 
 void cGIFViewer::copyFrame(int32_t index, uint32_t dc, const QRect& r, bool scaled)
 {
-    if (r.width() < 1 || r.height() < 1) return;
-    const size_t k = size_t(index - 1);
-    const gif::Frame& f = strip_->file.frames[k];
-    uint32_t key = 0;
-    const QImage colors = frameColors(*strip_, k, key);
-    if (colors.isNull()) return;
-    const uint32_t source = gdi::createDcOn(std::make_shared<pw::gfx::Surface>(colors));
-    const int sw = scaled ? f.width : r.width(), sh = scaled ? f.height : r.height();
-    if (f.transparent)
-        gdi::transparentBlt(dc, r.x(), r.y(), r.width(), r.height(), source, 0, 0, sw, sh, colorRef(key));
-    else if (scaled)
-        gdi::stretchBlt(dc, r.x(), r.y(), r.width(), r.height(), source, 0, 0, sw, sh, true);
-    else
-        gdi::bitBlt(dc, r.x(), r.y(), r.width(), r.height(), source, 0, 0);
-    gdi::deleteDC(source);
+    copyFrameColors(*strip_, size_t(index - 1), dc, r, scaled);
 }
 
 // Late-bound calls.

@@ -48,7 +48,7 @@ public:
         pos_ += 3 * qsizetype(n);
     }
     // Past the sub-blocks at the position; lengths may point past the end,
-    // which the next read then finds. Each length byte says where the next
+    // which the next read then finds (skipSubBlocksToEnd stops there). Each length byte says where the next
     // one is, so the walk waits on memory at every block: the bytes a few
     // blocks ahead are asked for early (a hint that never faults).
     void skipSubBlocks()
@@ -57,6 +57,19 @@ public:
             pos_ += n;
             __builtin_prefetch(bytes_.data() + pos_ + 2048);
         }
+    }
+
+    // The same, but running out of bytes stops the walk at the end instead
+    // of failing. True when the zero length was found.
+    bool skipSubBlocksToEnd()
+    {
+        while (left() > 0) {
+            const uint8_t n = uint8_t(bytes_[pos_++]);
+            if (n == 0) return true;
+            pos_ += n;
+        }
+        pos_ = bytes_.size();
+        return false;
     }
 
 private:
@@ -87,13 +100,14 @@ void readApplication(Reader& in, GifFile& file)
 }
 
 // Graphic control extension, after its label: a new pending frame record.
-Frame readControl(Reader& in, GifFile& file, qsizetype introducer)
+Frame readControl(Reader& in, GifFile& file, qsizetype introducer, const ParseOptions& options)
 {
     Frame f;
     f.position = int32_t(introducer);
     in.byte();  // block size, not trusted
     const uint8_t packed = in.byte();
     f.disposal = (packed >> 2) & 3;
+    if (f.disposal == 3 && options.firstRestoreReadsAsNone && file.frames.empty()) f.disposal = 0;
     if (f.disposal == 3) file.restorePreviousUsed = true;
     f.delay = in.word() * 10;
     f.transparent = packed & 1;
@@ -106,7 +120,8 @@ Frame readControl(Reader& in, GifFile& file, qsizetype introducer)
 }
 
 // Image, after its separator. False when the file must fail as a whole.
-bool readImage(Reader& in, GifFile& file, Frame f, qsizetype separator, int32_t& localTables)
+bool readImage(Reader& in, GifFile& file, Frame f, qsizetype separator, int32_t& localTables,
+               const ParseOptions& options)
 {
     if (f.position == 0) f.position = int32_t(separator);
     f.separator = int32_t(separator);
@@ -118,15 +133,21 @@ bool readImage(Reader& in, GifFile& file, Frame f, qsizetype separator, int32_t&
     f.interlaced = packed & 0x40;
     if (packed & 0x80) {
         f.palette = localTables + 1;
+        const int entries = 1 << ((packed & 7) + 1);
         file.tables.resize(size_t(f.palette) + 1);
-        in.table(file.tables[size_t(f.palette)], 1 << ((packed & 7) + 1));
+        file.tableEntries.resize(size_t(f.palette) + 1);
+        in.table(file.tables[size_t(f.palette)], entries);
+        file.tableEntries[size_t(f.palette)] = entries;
         ++localTables;
     } else if (!file.hasGlobalTable) {
         return false;
     }
     f.minCodeSize = in.byte();
     f.dataStart = int32_t(in.pos());
-    in.skipSubBlocks();
+    if (options.keepFrameCutInData)
+        in.skipSubBlocksToEnd();
+    else
+        in.skipSubBlocks();
     f.dataEnd = int32_t(in.pos());
     f.blockLength = int32_t(in.pos() - separator);
     if (f.blockLength >= 3) {
@@ -139,12 +160,13 @@ bool readImage(Reader& in, GifFile& file, Frame f, qsizetype separator, int32_t&
 
 }  // namespace
 
-GifFile parseGif(QByteArrayView bytes, const Limits& limits)
+GifFile parseGif(QByteArrayView bytes, const Limits& limits, const ParseOptions& options)
 {
     GifFile file;
     if (bytes.size() < 20 || bytes.size() > limits.maxFileBytes || !isSignature(bytes.first(6))) return {};
     Reader in(bytes);
     file.tables.resize(1);
+    file.tableEntries.resize(1);
     int32_t localTables = 0;
     Frame pending;
     try {
@@ -154,6 +176,7 @@ GifFile parseGif(QByteArrayView bytes, const Limits& limits)
         in.seek(13);
         if (packed & 0x80) {
             in.table(file.tables[0], 1 << ((packed & 7) + 1));
+            file.tableEntries[0] = 1 << ((packed & 7) + 1);
             file.hasGlobalTable = true;
         }
         while (int32_t(file.frames.size()) < limits.maxFrames) {
@@ -165,11 +188,11 @@ GifFile parseGif(QByteArrayView bytes, const Limits& limits)
                 if (label == 0xFF)
                     readApplication(in, file);
                 else if (label == 0xF9)
-                    pending = readControl(in, file, at);
+                    pending = readControl(in, file, at, options);
                 else
                     in.skipSubBlocks();
             } else if (introducer == 0x2C) {
-                if (!readImage(in, file, pending, at, localTables)) return {};
+                if (!readImage(in, file, pending, at, localTables, options)) return {};
                 pending = Frame{};
             } else {
                 break;

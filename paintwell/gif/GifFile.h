@@ -22,7 +22,8 @@
 //   sub-blocks: <length> <length bytes>, repeated, ended by a length of 0.
 //
 // Running out of bytes inside a block ends the walk without an error: the
-// frames whose data sub-blocks were read whole stay. An image with no table
+// frames whose data sub-blocks were read whole stay (ParseOptions can keep
+// the last frame's cut data too). An image with no table
 // of its own in a file without a global table fails the whole file.
 //
 // Hostile input: the walk reads only inside the span; at most maxFrames
@@ -52,6 +53,18 @@ struct Limits {
     qint64 maxStripPixels = qint64(64) << 20;
 };
 
+// Where readers of GIF data differ. The defaults are the GIF viewer's.
+struct ParseOptions {
+    // A control extension's disposal of 3 (restore the previous picture),
+    // seen before any frame was accepted, reads as 0: there is nothing to
+    // restore yet.
+    bool firstRestoreReadsAsNone = false;
+    // A frame whose data sub-blocks run past the end of the bytes is kept,
+    // its data range cut at the end (the viewer drops it). Its descriptor,
+    // table and code-size byte must still be whole.
+    bool keepFrameCutInData = false;
+};
+
 struct Frame {
     int32_t left = 0;
     int32_t top = 0;
@@ -76,6 +89,8 @@ struct Frame {
 struct GifFile {
     std::vector<Frame> frames;
     std::vector<ColorTable> tables;  // 0 the global table (zero when absent)
+    // Each table's own entry count, 2 to 256; 0 for an absent global table.
+    std::vector<int32_t> tableEntries;
     int32_t canvasWidth = 0;         // largest left + width
     int32_t canvasHeight = 0;        // largest top + height
     int32_t loopCount = 0;           // 0 forever
@@ -86,7 +101,7 @@ struct GifFile {
 
 // The frames of the file; 0 frames (and an empty description) when the
 // bytes are no usable GIF.
-PAINTWELL_API GifFile parseGif(QByteArrayView bytes, const Limits& limits = {});
+PAINTWELL_API GifFile parseGif(QByteArrayView bytes, const Limits& limits = {}, const ParseOptions& options = {});
 
 PAINTWELL_API qint64 stripPixels(const GifFile& file);
 inline bool fitsStrip(const GifFile& file, const Limits& limits = {})

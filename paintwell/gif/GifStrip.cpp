@@ -24,18 +24,39 @@ FrameStrip buildFrameStrip(QByteArrayView bytes, const Limits& limits, const Fra
 void fillFrameStrip(FrameStrip& strip, QByteArrayView bytes, GifFile file, const Limits& limits,
                     const FrameDecoded& decoded)
 {
+    if (layOutFrameStrip(strip, std::move(file), limits))
+        decodeFrames(strip, bytes, 0, strip.file.frames.size(), decoded);
+}
+
+bool layOutFrameStrip(FrameStrip& strip, GifFile file, const Limits& limits, size_t frames)
+{
     strip = {};
+    if (file.frames.empty()) return false;
+    if (frames == 0 || frames > file.frames.size()) frames = file.frames.size();
+    qsizetype width = 0;
+    int32_t height = 0;
+    for (size_t k = 0; k < frames; ++k) {
+        width += file.frames[k].width;
+        height = std::max(height, file.frames[k].height);
+    }
     // Checked before anything is allocated: a few bytes may claim frames of
     // 65,535 × 65,535 pixels.
-    if (file.frames.empty() || !fitsStrip(file, limits) || stripPixels(file) == 0) return;
+    const qint64 pixels = qint64(width) * height;
+    if (pixels == 0 || pixels > limits.maxStripPixels) return false;
     strip.file = std::move(file);
-    for (const Frame& f : strip.file.frames) {
+    for (size_t k = 0; k < frames; ++k) {
         strip.cellLeft.push_back(strip.width);
-        strip.width += f.width;
-        strip.height = std::max(strip.height, f.height);
+        strip.width += strip.file.frames[k].width;
     }
-    strip.indices.assign(size_t(strip.width) * size_t(strip.height), 0);
-    for (size_t k = 0; k < strip.file.frames.size(); ++k) {
+    strip.height = height;
+    strip.indices.assign(size_t(pixels), 0);
+    return true;
+}
+
+void decodeFrames(FrameStrip& strip, QByteArrayView bytes, size_t first, size_t end, const FrameDecoded& decoded)
+{
+    end = std::min(end, strip.cellLeft.size());
+    for (size_t k = first; k < end; ++k) {
         decodeFrame(bytes, strip.file.frames[k], strip.cell(k));
         if (decoded) decoded(k + 1);
     }

@@ -43,6 +43,17 @@ PAINTWELL_API FrameStrip buildFrameStrip(QByteArrayView bytes, const Limits& lim
 PAINTWELL_API void fillFrameStrip(FrameStrip& strip, QByteArrayView bytes, GifFile file, const Limits& limits = {},
                                   const FrameDecoded& decoded = {});
 
+// The two steps of fillFrameStrip, for a caller that decodes its frames in
+// stages. Lays out and allocates (zeroed) the strip of the file's first
+// `frames` frames (all of them when 0 or more than there are), taking the
+// file; false, with the strip empty and nothing allocated, when the file
+// has no frames or the strip would pass limits.maxStripPixels or be empty.
+PAINTWELL_API bool layOutFrameStrip(FrameStrip& strip, GifFile file, const Limits& limits = {}, size_t frames = 0);
+// Decodes frames [first, end) of a strip laid out for them from the bytes
+// the file was parsed from; frames past the laid-out cells are skipped.
+PAINTWELL_API void decodeFrames(FrameStrip& strip, QByteArrayView bytes, size_t first, size_t end,
+                                const FrameDecoded& decoded = {});
+
 // A local regular file read whole, when it is at most limits.maxFileBytes;
 // nothing for a missing file, a directory, a FIFO or another special file.
 // Nothing stays open.

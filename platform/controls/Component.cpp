@@ -6,6 +6,7 @@
 #include "platform/controls/ControlEvents.h"
 
 #include <QHash>
+#include <QMetaEnum>
 #include <QMetaProperty>
 #include <QMutex>
 #include <QWidget>
@@ -69,8 +70,34 @@ QVariant toQt(const QMetaProperty& property, const Variant& value)
     }
 }
 
+// What the class metadata tells of a property beyond its value: the keys
+// of an enumeration, the OLE-colour, picture, font and Boolean types, and
+// a property that cannot be written.
+PropertyDescription describedByMetadata(const QMetaProperty& property)
+{
+    using Kind = PropertyDescription::Kind;
+    PropertyDescription d;
+    const int type = property.metaType().id();
+    if (property.isEnumType()) {
+        d.kind = Kind::Enumeration;
+        const QMetaEnum e = property.enumerator();
+        for (int i = 0; i < e.keyCount(); ++i) d.entries.push_back({QString::fromLatin1(e.key(i)), e.value(i)});
+    } else if (type == qMetaTypeId<OleColor>()) {
+        d.kind = Kind::OleColor;
+    } else if (type == qMetaTypeId<Ref<Picture>>()) {
+        d.kind = Kind::Picture;
+    } else if (type == qMetaTypeId<Ref<StdFont>>()) {
+        d.kind = Kind::Font;
+    } else if (type == QMetaType::Bool) {
+        d.kind = Kind::Boolean;
+    }
+    d.readOnly = !property.isWritable();
+    return d;
+}
+
 // The member table of a component class: one get and let per designable
-// property its own classes declare. Made once per class.
+// property its own classes declare, with its description. Made once per
+// class.
 const MemberTable* tableOf(const QMetaObject* meta)
 {
     static QMutex lock;
@@ -96,6 +123,7 @@ const MemberTable* tableOf(const QMetaObject* meta)
             if (!p.write(&c, toQt(p, args.back()))) raise(err::kInvalidPropertyValue);
             return {};
         });
+        t.describe(name, describedByMetadata(property));
     }
     const MemberTable* made = &permanentTable(std::move(t));
     tables.insert(meta, made);

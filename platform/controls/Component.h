@@ -6,7 +6,10 @@
 // DESIGNABLE, enumerations through Q_ENUM, colours as OleColor, pictures and
 // fonts as Ref<pw::Picture> and Ref<pw::StdFont>. Its member table is made
 // from its class metadata, one row per property its own classes declare
-// designable (Qt's own properties of QObject and QWidget are left out).
+// designable (Qt's own properties of QObject and QWidget are left out),
+// each described for the property grid: an enumeration with its keys and
+// values, a Boolean, an OleColor, a picture, a font, read-only when it
+// cannot be written.
 // A get reads through the metadata; a let converts with a check: a
 // property that cannot be written raises 383, a value that does not
 // convert 13; an unknown name raises 438 as for every member table.

@@ -5,6 +5,7 @@
 #include "platform/OleColor.h"
 #include "platform/Reported.h"
 #include "platform/controls/ControlEvents.h"
+#include "platform/controls/Form.h"
 #include "platform/graphics/TextSize.h"
 #include "platform/richtext/RtfReader.h"
 #include "platform/window/AdoptedWidget.h"
@@ -31,6 +32,8 @@ QHash<const QWidget*, WindowedControl*>& liveControls()
     thread_local QHash<const QWidget*, WindowedControl*> controls;
     return controls;
 }
+
+constexpr int kVkCapital = 0x14;
 
 // A focus restored by a Validate that cancelled: its moves raise nothing.
 thread_local bool restoringFocus = false;
@@ -300,6 +303,28 @@ Ref<IControl> WindowedControl::Container() const
     return w ? controlOf(w->parentWidget()) : Ref<IControl>();
 }
 
+Ref<Object> WindowedControl::Parent() const
+{
+    QWidget* w = state_->live();
+    if (!w) return {};
+    if (Ref<Form> form = Form::of(w)) return form;
+    Ref<IControl> outer;
+    for (QWidget* up = w->parentWidget(); up; up = up->parentWidget())
+        if (Ref<IControl> c = controlOf(up)) outer = c;
+    return outer;
+}
+
+QString WindowedControl::TypeName() const
+{
+    static const char* const names[] = {"PictureBox", "Label",       "TextBox",      "Frame",      "CommandButton",
+                                        "CheckBox",   "OptionButton", "ComboBox",     "ListBox",    "HScrollBar",
+                                        "VScrollBar", "Timer",        "DriveListBox", "DirListBox", "FileListBox",
+                                        "Shape",      "Line",         "Image",        "Data",       "OLE",
+                                        "VBControlExtender", "Object", "Object"};
+    const auto at = size_t(kind_);
+    return QString::fromLatin1(at < std::size(names) ? names[at] : "Object");
+}
+
 int32_t WindowedControl::Left() const { return state_->geometry.x(); }
 int32_t WindowedControl::Top() const { return state_->geometry.y(); }
 int32_t WindowedControl::Width() const { return state_->geometry.width(); }
@@ -383,6 +408,9 @@ void WindowedControl::LetFontItalic(bool value) { letFont(*state_, state_->itali
 void WindowedControl::LetFontUnderline(bool value) { letFont(*state_, state_->underline, value); }
 void WindowedControl::LetFontStrikethru(bool value) { letFont(*state_, state_->strikeout, value); }
 
+void WindowedControl::setCapsLockWish(std::optional<bool> wish) { state_->capsLockWish = wish; }
+std::optional<bool> WindowedControl::capsLockWish() const { return state_->capsLockWish; }
+
 bool WindowedControl::raiseEvent(const QString& event, Args& args)
 {
     if (detached() || !events_.sinkCount()) return false;
@@ -432,6 +460,7 @@ bool WindowedControl::ownMessage(Message& msg)
         case window::WM_KEYDOWN:
         case window::WM_KEYUP: {
             const int vk = msg.wParam;
+            if (vk == kVkCapital && msg.msg == window::WM_KEYDOWN && s.capsLockWish) s.capsLockWish = !*s.capsLockWish;
             if (vk == window::VK_TAB) return true;  // moves the focus, told to no one
             Args args{Variant(int16_t(vk)), Variant(shiftState(QGuiApplication::keyboardModifiers()))};
             raiseEvent(msg.msg == window::WM_KEYDOWN ? QStringLiteral("KeyDown") : QStringLiteral("KeyUp"), args);
@@ -450,8 +479,17 @@ bool WindowedControl::ownMessage(Message& msg)
             return true;
         }
         case window::WM_CHAR: {
-            const auto unit = char16_t(msg.wParam & 0xFFFF);
+            auto unit = char16_t(msg.wParam & 0xFFFF);
             if (unit == u'\t') return true;
+            if (s.capsLockWish) {
+                const QChar c(unit);
+                const bool upper = bool(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier) != *s.capsLockWish;
+                const QChar cased = upper ? c.toUpper() : c.toLower();
+                if (c.isLetter() && cased != c) {
+                    unit = cased.unicode();
+                    msg.wParam = unit;
+                }
+            }
             const int16_t code = keyAsciiOf(unit);
             Args args{Variant(code)};
             if (!raiseEvent(QStringLiteral("KeyPress"), args)) return true;
@@ -476,6 +514,7 @@ bool WindowedControl::ownMessage(Message& msg)
                                    : (msg.msg == window::WM_RBUTTONDOWN || msg.msg == window::WM_RBUTTONUP) ? 2
                                                                                                           : 4;
             const QPoint at(window::loWordSigned(msg.lParam), window::hiWordSigned(msg.lParam));
+            if (startAutomaticDrags(msg)) return true;
             Args args{Variant(button), Variant(shiftOfMk(msg.wParam)), Variant(float(at.x())), Variant(float(at.y()))};
             const Ref<WindowedControl> hold(this);
             raiseEvent(down ? QStringLiteral("MouseDown") : QStringLiteral("MouseUp"), args);
@@ -501,6 +540,7 @@ bool WindowedControl::ownMessage(Message& msg)
         }
         case window::WM_MOUSEMOVE: {
             const QPoint at(window::loWordSigned(msg.lParam), window::hiWordSigned(msg.lParam));
+            if (startAutomaticDrags(msg)) return true;
             Args args{Variant(buttonsOfMk(msg.wParam)), Variant(shiftOfMk(msg.wParam)), Variant(float(at.x())),
                       Variant(float(at.y()))};
             raiseEvent(QStringLiteral("MouseMove"), args);
@@ -534,6 +574,8 @@ void addCommon(MemberTable& t, bool styled)
         .get("hWnd", member<T>(&W::hWnd))
         .method("SetFocus", member<T>(&W::SetFocus))
         .get("Container", member<T>(&W::Container))
+        .get("Parent", member<T>(&W::Parent))
+        .get("TypeName", member<T>(&W::TypeName))
         .get("Left", member<T>(&W::Left))
         .let("Left", member<T>(&W::LetLeft))
         .get("Top", member<T>(&W::Top))
@@ -542,7 +584,15 @@ void addCommon(MemberTable& t, bool styled)
         .let("Width", member<T>(&W::LetWidth))
         .get("Height", member<T>(&W::Height))
         .let("Height", member<T>(&W::LetHeight))
-        .method("Move", member<T>(&W::Move));
+        .method("Move", member<T>(&W::Move))
+        .get("OLEDropMode", member<T>(&W::OLEDropMode))
+        .let("OLEDropMode", member<T>(&W::LetOLEDropMode))
+        .get("OLEDragMode", member<T>(&W::OLEDragMode))
+        .let("OLEDragMode", member<T>(&W::LetOLEDragMode))
+        .get("DragMode", member<T>(&W::DragMode))
+        .let("DragMode", member<T>(&W::LetDragMode))
+        .method("OLEDrag", member<T>(&W::OLEDrag))
+        .method("Drag", member<T>(&W::Drag));
     if (!styled) return;
     t.get("BackColor", member<T>(&W::BackColor))
         .let("BackColor", member<T>(&W::LetBackColor))

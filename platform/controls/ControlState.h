@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace pw::controls {
 
@@ -38,6 +39,13 @@ public:
     bool afterDoubleClick = false;
     // The left button went down over the control.
     bool leftDown = false;
+
+    // Caps Lock as the control's letters follow it, while set.
+    std::optional<bool> capsLockWish;
+
+    int16_t oleDropMode = 0, oleDragMode = 0, dragMode = 0;
+    // Where the left button went down, while an automatic OLE drag may start.
+    std::optional<QPoint> oleDragFrom;
 
     QWidget* live() const { return removed ? nullptr : widget.data(); }
 };

@@ -7,11 +7,13 @@
 #include "platform/controls/ControlEvents.h"
 #include "platform/controls/ControlRegistry.h"
 #include "platform/controls/ControlState.h"
+#include "platform/controls/Form.h"
 #include "platform/graphics/Surface.h"
 #include "platform/window/AdoptedWidget.h"
 #include "platform/window/WidgetHost.h"
 
 #include <QAbstractItemView>
+#include <QScopedValueRollback>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -21,6 +23,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+
+#include <functional>
+#include <limits>
 
 namespace pw::controls {
 
@@ -56,7 +61,44 @@ void checkInsertIndex(const Variant& index, int32_t count, int32_t& at)
 
 }  // namespace
 
+// Keeps a control's copy of its list's texts in step with the widget's
+// model when the list changes from outside the control (the window
+// layer's list operations): the control answers from the copy once its
+// widget is gone. ownEdit is set while the control changes the widget itself.
+// The mirror stops as the widget ends (a list widget's model resets after).
+template <class TextAt>
+void mirrorRows(QWidget* widget, QAbstractItemModel* model, QObject* context, QStringList& items, bool& ownEdit,
+                TextAt textAt, std::function<void(int at, int count, bool inserted)> alongside = {})
+{
+    QObject::connect(widget, &QObject::destroyed, context, [&ownEdit] { ownEdit = true; });
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, context, [&items, &ownEdit, textAt, alongside](const QModelIndex&, int first, int last) {
+        if (ownEdit) return;
+        for (int i = first; i <= last; ++i) items.insert(i, textAt(i));
+        if (alongside) alongside(first, last - first + 1, true);
+    });
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, context, [&items, &ownEdit, alongside](const QModelIndex&, int first, int last) {
+        if (ownEdit) return;
+        items.remove(first, last - first + 1);
+        if (alongside) alongside(first, last - first + 1, false);
+    });
+    QObject::connect(model, &QAbstractItemModel::dataChanged, context, [&items, &ownEdit, textAt](const QModelIndex& from, const QModelIndex& to) {
+        if (ownEdit) return;
+        for (int i = from.row(); i <= to.row() && i < items.size(); ++i) items[i] = textAt(i);
+    });
+    QObject::connect(model, &QAbstractItemModel::modelReset, context, [model, &items, &ownEdit, textAt, alongside] {
+        if (ownEdit) return;
+        if (alongside) alongside(0, int(items.size()), false);
+        items.clear();
+        for (int i = 0; i < model->rowCount(); ++i) items << textAt(i);
+        if (alongside) alongside(0, int(items.size()), true);
+    });
+}
+
 // ---------------------------------------------------------------- TextBox
+
+// MaxLength 0: no limit but memory (Qt's own default would cut a longer
+// text set by the program).
+constexpr int kNoTextLimit = std::numeric_limits<int>::max();
 
 struct TextBox::Data {
     QString text;
@@ -71,6 +113,7 @@ TextBox::TextBox(QWidget* parent, const QString& name)
 {
     state_->defaultBack = int32_t(0x80000005);
     state_->defaultFore = int32_t(0x80000008);
+    lineEdit()->setMaxLength(kNoTextLimit);
     QObject::connect(lineEdit(), &QLineEdit::textChanged, lineEdit(), [this](const QString& text) {
         d_->text = text;
         raiseBare(*this, "Change");
@@ -107,7 +150,7 @@ void TextBox::LetMaxLength(int32_t value)
         // Text set before stays whole: only typing stops at the limit.
         const QString keep = e->text();
         const QSignalBlocker quiet(e);
-        e->setMaxLength(value == 0 ? 32767 : value);
+        e->setMaxLength(value == 0 ? kNoTextLimit : value);
         if (e->text() != keep) e->setText(keep);
     }
 }
@@ -235,7 +278,11 @@ struct ComboBox::Data {
     int32_t listIndex = -1, selStart = 0, selLength = 0;
     int16_t style = 0;
     bool locked = false, rtl = false;
+    bool ownEdit = false;  // the control changes the widget's list itself, or the widget is gone
     std::shared_ptr<window::HostWindow> edit;
+    // The context of the mirror's connections; ends first, so no signal of
+    // a widget that outlives this record reaches it.
+    std::unique_ptr<QObject> mirror = std::make_unique<QObject>();
 };
 
 ComboBox::ComboBox(QWidget* parent, const QString& name)
@@ -256,6 +303,7 @@ ComboBox::ComboBox(QWidget* parent, const QString& name)
     });
     QObject::connect(box->view()->verticalScrollBar(), &QScrollBar::valueChanged, box,
                      [this] { raiseBare(*this, "Scroll"); });
+    mirrorRows(box, box->model(), d_->mirror.get(), d_->items, d_->ownEdit, [box](int i) { return box->itemText(i); });
     LetStyle(0);
 }
 
@@ -362,6 +410,7 @@ void ComboBox::AddItem(const QString& item, const Variant& index)
     checkInsertIndex(index, ListCount(), at);
     d_->items.insert(at, item);
     if (QComboBox* box = comboBox()) {
+        const QScopedValueRollback own(d_->ownEdit, true);
         const QString text = box->currentText();
         box->insertItem(at, item);
         // Adding an item never chooses one.
@@ -374,6 +423,7 @@ void ComboBox::RemoveItem(int32_t index)
 {
     if (index < 0 || index >= ListCount()) raise(err::kInvalidCall);
     d_->items.removeAt(index);
+    const QScopedValueRollback own(d_->ownEdit, true);
     if (QComboBox* box = comboBox()) box->removeItem(index);
 }
 
@@ -381,6 +431,7 @@ void ComboBox::Clear()
 {
     d_->items.clear();
     d_->listIndex = -1;
+    const QScopedValueRollback own(d_->ownEdit, true);
     if (QComboBox* box = comboBox()) box->clear();
 }
 
@@ -463,6 +514,10 @@ struct ListBox::Data {
     int32_t listIndex = -1;
     int16_t appearance = 1, style = 0;
     bool filling = false;  // items being made: no ItemCheck
+    bool ownEdit = false;  // the control changes the widget's list itself, or the widget is gone
+    // The context of the mirror's connections; ends first, so no signal of
+    // a widget that outlives this record reaches it.
+    std::unique_ptr<QObject> mirror = std::make_unique<QObject>();
 };
 
 ListBox::ListBox(QWidget* parent, const QString& name)
@@ -488,6 +543,13 @@ ListBox::ListBox(QWidget* parent, const QString& name)
         raiseEvent(QStringLiteral("ItemCheck"), args);
     });
     QObject::connect(list->verticalScrollBar(), &QScrollBar::valueChanged, list, [this] { raiseBare(*this, "Scroll"); });
+    mirrorRows(list, list->model(), d_->mirror.get(), d_->items, d_->ownEdit, [list](int i) { return list->item(i)->text(); },
+               [this](int at, int count, bool inserted) {
+                   if (inserted)
+                       d_->checks.insert(d_->checks.begin() + at, size_t(count), false);
+                   else
+                       d_->checks.erase(d_->checks.begin() + at, d_->checks.begin() + at + count);
+               });
 }
 
 ListBox::~ListBox() = default;
@@ -571,6 +633,7 @@ void ListBox::AddItem(const QString& item, const Variant& index)
     d_->items.insert(at, item);
     d_->checks.insert(d_->checks.begin() + at, false);
     if (QListWidget* list = listWidget()) {
+        const QScopedValueRollback own(d_->ownEdit, true);
         d_->filling = true;
         auto* row = new QListWidgetItem(item);
         if (d_->style == 1) {
@@ -587,6 +650,7 @@ void ListBox::RemoveItem(int32_t index)
     if (index < 0 || index >= ListCount()) raise(err::kInvalidCall);
     d_->items.removeAt(index);
     d_->checks.erase(d_->checks.begin() + index);
+    const QScopedValueRollback own(d_->ownEdit, true);
     if (QListWidget* list = listWidget()) delete list->takeItem(index);
 }
 
@@ -595,6 +659,7 @@ void ListBox::Clear()
     d_->items.clear();
     d_->checks.clear();
     d_->listIndex = -1;
+    const QScopedValueRollback own(d_->ownEdit, true);
     if (QListWidget* list = listWidget()) {
         list->clear();
         list->setCurrentIndex(QModelIndex());
@@ -682,6 +747,8 @@ PictureBox::~PictureBox()
 
 std::shared_ptr<window::WidgetHost> PictureBox::host() const { return detached() ? nullptr : d_->host; }
 
+Ref<Object> PictureBox::Controls() const { return controlsOf(widget()); }
+
 int16_t PictureBox::Appearance() const { return d_->appearance; }
 
 void PictureBox::LetAppearance(int16_t value)
@@ -747,7 +814,8 @@ const MemberTable* PictureBox::memberTable() const
             .set("Picture", member(&T::SetPicture))
             .let("Picture", member(&T::SetPicture))
             .get("AutoRedraw", member(&T::AutoRedraw))
-            .let("AutoRedraw", member(&T::LetAutoRedraw));
+            .let("AutoRedraw", member(&T::LetAutoRedraw))
+            .get("Controls", member(&T::Controls));
         return t;
     }());
     return &table;

@@ -87,6 +87,11 @@ public:
     void SetFocus();
     // The control the widget lives in, or Nothing (a form, a plain widget).
     Ref<IControl> Container() const;
+    // The form the control lies on (Form.h), or on a window that is no
+    // form its outermost container control; Nothing when it lies on neither.
+    Ref<Object> Parent() const;
+    // The class part of the kind's ProgID ("TextBox" for VB.TextBox).
+    virtual QString TypeName() const;
 
     int32_t Left() const;
     void LetLeft(int32_t value);
@@ -121,6 +126,37 @@ public:
     bool FontStrikethru() const;
     void LetFontStrikethru(bool value);
 
+    // Drops: 0 none, 1 the control takes OLE drags as its OLEDragOver
+    // (State 0 enter, 2 over, 1 leave) and OLEDragDrop; the Effect the
+    // handlers leave decides (0 refuses, 2 alone moves, any other copies).
+    int16_t OLEDropMode() const;
+    void LetOLEDropMode(int16_t value);
+    // 0 manual (OLEDrag), 1 automatic: a left drag over the control starts
+    // an OLE drag.
+    int16_t OLEDragMode() const;
+    void LetOLEDragMode(int16_t value);
+    // 0 manual (Drag), 1 automatic: a left press starts a manual drag.
+    int16_t DragMode() const;
+    void LetDragMode(int16_t value);
+    // An OLE drag from the control through the drag service: OLEStartDrag
+    // (AllowedEffects 0 cancels), OLEGiveFeedback per change of the
+    // proposed effect, OLESetData for a format declared without data,
+    // OLECompleteDrag with the effect performed.
+    void OLEDrag();
+    // A manual drag of the control over the program's controls: 1 (the
+    // default) begins, 2 drops where the pointer is, 0 cancels. The control
+    // under the pointer gets DragOver (State 0 enter, 2 over, 1 leave) and,
+    // when the drag drops (Drag 2 or the button's release), DragDrop.
+    void Drag(const Variant& action = Variant::missing());
+
+    // While it is set, a letter typed into the control comes out upper case
+    // exactly when Shift XOR the wish holds, as the keyboard would give it
+    // with Caps Lock in that state; Caps Lock pressed in the control flips
+    // the wish. The keyboard's own lock is never touched. The event hub
+    // sets it at GotFocus and clears it at LostFocus. Library-internal.
+    void setCapsLockWish(std::optional<bool> wish);
+    std::optional<bool> capsLockWish() const;
+
     // Raises an event of the control's table through the boundary: an
     // error that leaves a handler gives one warning line and the control
     // goes on as if no handler had answered (false). Nothing is raised
@@ -149,6 +185,11 @@ protected:
 
 private:
     friend class ControlState;
+    friend class ManualDrag;
+    // The automatic drags of a mouse message: true when one started, and
+    // the message raises nothing more.
+    bool startAutomaticDrags(const window::Message& msg);
+    static void endManualDrag(bool drop, QPoint global);
     ControlKind kind_;
     EventSource events_;
 };
@@ -276,6 +317,8 @@ public:
     // Its widget host; its backing image is the drawing surface.
     std::shared_ptr<window::WidgetHost> host() const;
     const MemberTable* memberTable() const override;
+    // The controls inside it, in the order they were made.
+    Ref<Object> Controls() const;
 
     int16_t Appearance() const;
     void LetAppearance(int16_t value);

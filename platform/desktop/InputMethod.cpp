@@ -61,34 +61,35 @@ public:
                 {inputmethod::kPlainKeyboard, QStringLiteral("English (American)"), true}};
     }
 
-    int32_t active() const override
+    int32_t active() const override { return active(inputMethodFocusWidget()); }
+    void activate(int32_t handle) override { activate(inputMethodFocusWidget(), handle); }
+
+    int32_t active(const QWidget* widget) const override
     {
-        const QWidget* focus = inputMethodFocusWidget();
-        return focus && focus->testAttribute(Qt::WA_InputMethodEnabled) && !inputMethodOffOf(focus)
+        return widget && widget->testAttribute(Qt::WA_InputMethodEnabled) && !inputMethodOffOf(widget)
                    ? inputmethod::kPlatformInputMethod
                    : inputmethod::kPlainKeyboard;
     }
 
-    void activate(int32_t handle) override
+    void activate(QWidget* widget, int32_t handle) override
     {
-        QWidget* focus = inputMethodFocusWidget();
-        if (!focus) return;
-        InputMethodOff* off = inputMethodOffOf(focus);
-        if (handle == inputmethod::kPlainKeyboard && !off && focus->testAttribute(Qt::WA_InputMethodEnabled)) {
+        if (!widget) return;
+        InputMethodOff* off = inputMethodOffOf(widget);
+        if (handle == inputmethod::kPlainKeyboard && !off && widget->testAttribute(Qt::WA_InputMethodEnabled)) {
             // Commits or drops what the input method holds before it goes.
-            QGuiApplication::inputMethod()->reset();
-            new InputMethodOff(focus, focus->inputMethodHints());
-            focus->setInputMethodHints(focus->inputMethodHints() | Qt::ImhLatinOnly);
-            focus->setAttribute(Qt::WA_InputMethodEnabled, false);
+            if (widget->hasFocus()) QGuiApplication::inputMethod()->reset();
+            new InputMethodOff(widget, widget->inputMethodHints());
+            widget->setInputMethodHints(widget->inputMethodHints() | Qt::ImhLatinOnly);
+            widget->setAttribute(Qt::WA_InputMethodEnabled, false);
         } else if (handle == inputmethod::kPlatformInputMethod && off) {
             const Qt::InputMethodHints hints = off->hints();
             delete off;
-            focus->setInputMethodHints(hints);
-            focus->setAttribute(Qt::WA_InputMethodEnabled, true);
+            widget->setInputMethodHints(hints);
+            widget->setAttribute(Qt::WA_InputMethodEnabled, true);
         } else {
             return;
         }
-        QGuiApplication::inputMethod()->update(Qt::ImEnabled | Qt::ImHints);
+        if (widget->hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImEnabled | Qt::ImHints);
     }
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // The input-method provider: the entries the keyboard can be switched
 // between (each an input method or a plain keyboard), the active entry and
-// activating one for the focused widget. Qt has no portable list of keyboard
+// activating one, for the focused widget or a given one. Qt has no portable list of keyboard
 // layouts: its provider reports the platform input method and the plain
 // keyboard "English (American)". The plain entry turns Qt's input method off
 // for the focused widget (no input-method events, Latin-only hints, the
@@ -15,6 +15,8 @@
 #include <vector>
 #include "platform/desktop/Api.h"
 
+class QWidget;
+
 namespace pw::desktop {
 
 struct InputMethodEntry {
@@ -27,9 +29,15 @@ class PW_DESKTOP_API InputMethodProvider {
 public:
     virtual ~InputMethodProvider() = default;
     virtual std::vector<InputMethodEntry> entries() const = 0;
-    // The handle of the active entry (one of the entries, or 0 for none).
+    // The handle of the active entry for the focused widget (one of the
+    // entries, or 0 for none).
     virtual int32_t active() const = 0;
     virtual void activate(int32_t handle) = 0;
+    // The same for one widget, focused or not: Qt moves its focus widget
+    // before the old one hears of its focus-out, so a control that puts its
+    // mode back then names itself.
+    virtual int32_t active(const QWidget* widget) const = 0;
+    virtual void activate(QWidget* widget, int32_t handle) = 0;
 };
 
 namespace inputmethod {

@@ -289,6 +289,16 @@ bool transparentBlt(Handle dst, int x, int y, int width, int height, Handle src,
                 [key](QRgb& d, QRgb sp) { d = (sp & 0xFFFFFFu) != key ? sp | 0xFF000000u : d; });
 }
 
+bool drawnPixelsBlt(Handle dst, int x, int y, int width, int height, Handle src, int xSrc, int ySrc, int srcWidth,
+                    int srcHeight)
+{
+    Target t(dst);
+    Source s(src);
+    if (!t || !s) return false;
+    return blit(t, s.image, x, y, width, height, xSrc, ySrc, srcWidth, srcHeight,
+                [](QRgb& d, QRgb sp) { d = (sp & 0xFF000000u) != 0 ? sp | 0xFF000000u : d; });
+}
+
 bool alphaBlend(Handle dst, int x, int y, int width, int height, Handle src, int xSrc, int ySrc, int srcWidth,
                 int srcHeight, uint8_t alpha)
 {

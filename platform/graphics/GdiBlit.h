@@ -39,6 +39,11 @@ PW_PLATFORM_API QImage::Format smoothStretchReadFormat(QImage::Format format);
 PW_PLATFORM_API void smoothStretchAhead(Handle bitmap, const std::vector<QSize>& sizes);
 PW_PLATFORM_API bool transparentBlt(Handle dst, int x, int y, int width, int height, Handle src, int xSrc, int ySrc,
                                     int srcWidth, int srcHeight, uint32_t transparent);
+// A keyed copy whose key is the source's fourth byte: the source pixels
+// whose fourth byte is 0 leave the destination as it is (a DIB section
+// that keeps its fourth bytes can so carry its own mask).
+PW_PLATFORM_API bool drawnPixelsBlt(Handle dst, int x, int y, int width, int height, Handle src, int xSrc, int ySrc,
+                                    int srcWidth, int srcHeight);
 PW_PLATFORM_API bool alphaBlend(Handle dst, int x, int y, int width, int height, Handle src, int xSrc, int ySrc,
                                 int srcWidth, int srcHeight, uint8_t alpha);
 

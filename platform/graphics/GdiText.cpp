@@ -286,7 +286,7 @@ int drawText(Handle h, const QString& text, int count, const QRect& rect, uint32
         background.addPolygon(box);
     }
     if (inked) *inked = covered.toAlignedRect();
-    if (entry.shownEmpty) return int(std::lround(textHeight));
+    if (entry.shownEmpty || (format & DT_CALCRECT)) return int(std::lround(textHeight));
 
     t.beforePainter();
     auto d = gfx::Surface::draw(t.surface, t.dc.get());

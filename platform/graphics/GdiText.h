@@ -14,6 +14,8 @@
 // unless DT_NOPREFIX. DT_END_ELLIPSIS shortens a line that does not fit
 // with "…". A count of -1 is the whole text; a larger count than the text
 // is the whole text. Answers the height of the text drawn, 0 on failure.
+// DT_CALCRECT measures only: nothing is drawn, and inked receives the box
+// the text would take.
 //
 // Fonts come from the DC's logical font record: a negative height is the
 // character height in pixels, a positive one the cell height (taken as the
@@ -37,6 +39,7 @@ constexpr uint32_t DT_BOTTOM = 0x8;
 constexpr uint32_t DT_WORDBREAK = 0x10;
 constexpr uint32_t DT_SINGLELINE = 0x20;
 constexpr uint32_t DT_NOCLIP = 0x100;
+constexpr uint32_t DT_CALCRECT = 0x400;
 constexpr uint32_t DT_NOPREFIX = 0x800;
 constexpr uint32_t DT_END_ELLIPSIS = 0x8000;
 

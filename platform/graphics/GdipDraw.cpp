@@ -457,6 +457,24 @@ std::optional<QRectF> sourcePixels(const Image& image, float x, float y, float w
     return QRectF(x * kx, y * ky, w * kx, h * ky);
 }
 
+// A metafile drawn upright is played again at the size it takes on the
+// device, so that it stays sharp; its source rectangle moves onto those
+// pixels. Turned, or very large, it is drawn from its own pixels.
+void metafileAtDrawnSize(const Image& image, const QTransform& toDevice, QImage& pixels, QRectF& source)
+{
+    if (toDevice.type() > QTransform::TxScale) return;
+    const QSize own = pixels.size();
+    const QSize drawn(int(std::lround(std::abs(toDevice.m11()) * own.width())),
+                      int(std::lround(std::abs(toDevice.m22()) * own.height())));
+    // Past 16 million pixels the picture's own pixels are scaled instead.
+    if (drawn == own || drawn.isEmpty() || qint64(drawn.width()) * drawn.height() > (qint64(1) << 24)) return;
+    QImage played = gfx::renderMetafile(*image.metafile, drawn);
+    if (played.isNull()) return;
+    const qreal kx = qreal(drawn.width()) / own.width(), ky = qreal(drawn.height()) / own.height();
+    source = QRectF(source.x() * kx, source.y() * ky, source.width() * kx, source.height() * ky);
+    pixels = std::move(played);
+}
+
 // Draws the source rectangle of the image's pixels onto its place through
 // mapping (source pixels to world units), adjusted by the attributes when
 // there are any.
@@ -467,6 +485,7 @@ Status drawMapped(Handle graphics, Image& image, const QRectF& source, const QTr
     if (!g) return Status::InvalidParameter;
     QImage pixels = pixelsOf(image);
     QRectF from = source;
+    if (image.metafile && !attributes) metafileAtDrawnSize(image, mapping * g->deviceTransform(), pixels, from);
     Status status = Status::Ok;
     if (attributes) pixels = attributes->adjusted(pixels, source, from, status);
     if (status != Status::Ok) return status;

@@ -271,12 +271,29 @@ Status decodeFrames(const QByteArray& bytes, const QByteArray& head, const char*
     return Status::Ok;
 }
 
+// A metafile: its picture drawn once at its own size for the pixel calls.
+Status decodeMetafile(const QByteArray& bytes, std::shared_ptr<Image>& out)
+{
+    auto metafile = gfx::readMetafile(bytes);
+    if (!metafile) return Status::UnknownImageFormat;
+    QImage picture = gfx::renderMetafile(*metafile, metafile->size);
+    if (picture.isNull()) return Status::OutOfMemory;
+    auto image = std::make_shared<Image>();
+    image->rawFormat = metafile->enhanced ? guid::kFormatEMF : guid::kFormatWMF;
+    image->pixelFormat = pf::k32bppPARGB;
+    image->frameDimension = guid::kFrameDimensionPage;
+    image->dpiX = metafile->dpiX;
+    image->dpiY = metafile->dpiY;
+    image->surface = std::make_shared<gfx::Surface>(std::move(picture));
+    image->metafile = std::make_shared<const gfx::Metafile>(std::move(*metafile));
+    out = std::move(image);
+    return Status::Ok;
+}
+
 Status decode(const QByteArray& bytes, std::shared_ptr<Image>& out)
 {
     const QByteArray head = bytes.left(64);
-    // Metafiles are recognised by their signatures, and refused: the layer
-    // draws no metafiles.
-    if (const Codec* codec = codecOfSignature(head); codec && !*codec->qtFormat) return Status::UnknownImageFormat;
+    if (const Codec* codec = codecOfSignature(head); codec && !*codec->qtFormat) return decodeMetafile(bytes, out);
     const char* named = singleFrameFormat(head);
     auto image = std::make_shared<Image>();
     // Common PNG files go straight into their pixels; the rest, and any
@@ -761,6 +778,13 @@ Status getImageThumbnail(Handle h, uint32_t width, uint32_t height, Handle& thum
         if (!fitsLimit(QSize(int(width), int(height)), QImage::Format_ARGB32_Premultiplied) ||
             !fitsLimit(image.surface->size(), QImage::Format_ARGB32_Premultiplied))
             return Status::OutOfMemory;
+        // A metafile's thumbnail is the picture played at that size.
+        if (image.metafile) {
+            QImage played = gfx::renderMetafile(*image.metafile, QSize(int(width), int(height)));
+            if (played.isNull()) return Status::OutOfMemory;
+            thumb = addImage(newBitmap(std::move(played), pf::k32bppPARGB));
+            return Status::Ok;
+        }
         // A thumbnail made ahead is these pixels already.
         const ThumbnailRead read = thumbnailReadOf(*image.surface);
         QImage pixels = image.surface->takeScaledAhead(read.format, int(width), int(height), read.opaque);
@@ -852,8 +876,8 @@ Status getImageRawFormat(Handle h, QUuid& format)
 
 Status getImageType(Handle h, int32_t& type)
 {
-    return withImage(h, [&](Image&) {
-        type = 1;  // bitmap: the layer reads no metafiles
+    return withImage(h, [&](Image& image) {
+        type = image.metafile ? 2 : 1;
         return Status::Ok;
     });
 }

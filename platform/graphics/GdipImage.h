@@ -14,6 +14,12 @@
 // allocated, and data too short for the asked size InvalidParameter (2)
 // before the bitmap is made.
 //
+// Metafiles (EMF, WMF placeable or in memory) are read by the layer's own
+// player (Metafile.h): an image of type 2, 32bppPARGB, whose surface holds
+// the picture at its frame's size on a transparent background, and which
+// the drawing calls play again at the size they draw it. One whose header
+// does not hold answers UnknownImageFormat (13).
+//
 // Decoding (QImageReader) reads BMP, JPEG, GIF with every frame, PNG, ICO
 // and TIFF; common PNG files are read by libpng directly, to the same
 // result (PngReader.h). A missing file answers FileNotFound (10), data no decoder reads
@@ -30,6 +36,7 @@
 #include "platform/SystemStream.h"
 #include "platform/graphics/DecodeAhead.h"
 #include "platform/graphics/GdipTypes.h"
+#include "platform/graphics/Metafile.h"
 #include "platform/graphics/Surface.h"
 
 #include <QByteArray>
@@ -62,6 +69,10 @@ public:
     QUuid rawFormat;
     float dpiX = 96, dpiY = 96;
     Ref<SystemStream> source;  // a stream it was loaded from lives as long as it
+    // A metafile: its records, played again at the size it is drawn; the
+    // surface holds it drawn at its own size (what saving and the pixel
+    // calls see).
+    std::shared_ptr<const gfx::Metafile> metafile;
     // An active LockBits: the area, its copy in the asked format, the mode.
     // While it is held the bitmap is neither drawn on nor disposed
     // (ObjectBusy), so that Scan0 stays valid and the unlock overwrites

@@ -20,6 +20,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace pw::widgets {
 
@@ -758,6 +759,53 @@ void PropertyGrid::clear()
     showDescription();
 }
 
+namespace {
+
+// The row type of a property: what its table says of it, else a guess from
+// its value.
+RowType browsedRowType(const pw::Member& member, const pw::Variant& value)
+{
+    using Kind = pw::PropertyDescription::Kind;
+    if (member.readOnly()) return RowType::Label;
+    switch (member.description ? member.description->kind : Kind::Unknown) {
+        case Kind::Enumeration: return RowType::Enum;
+        case Kind::Boolean: return RowType::Boolean;
+        case Kind::OleColor: return RowType::Color;
+        case Kind::Picture: return RowType::Picture;
+        case Kind::Font: return RowType::Font;
+        case Kind::Unknown: break;
+    }
+    if (value.type() == pw::vt::Boolean) return RowType::Boolean;
+    if (gridFontOf(value)) return RowType::Font;
+    if (gridPictureOf(value)) return RowType::Picture;
+    if (value.isObject()) return RowType::Label;
+    return RowType::String;
+}
+
+// Writes a user's edit of a browsed row to its object, and answers the
+// value the object then holds; nullopt when the object refuses it.
+std::optional<pw::Variant> writtenToObject(pw::Object& object, const QString& name, const pw::Variant& value)
+{
+    const pw::MemberTable* table = object.memberTable();
+    const pw::Member* member = table ? table->find(name) : nullptr;
+    if (!member) return std::nullopt;
+    const int kind = value.isObject() && member->set ? pw::kPropertySet : pw::kPropertyLet;
+    try {
+        pw::Args args{value};
+        pw::invoke(object, name, kind, args);
+    } catch (const pw::Error&) {
+        return std::nullopt;
+    }
+    try {
+        pw::Args none;
+        return pw::invoke(object, name, pw::kPropertyGet, none);
+    } catch (const pw::Error&) {
+        return value;
+    }
+}
+
+}  // namespace
+
 void PropertyGrid::selectObject(const pw::Ref<pw::Object>& object)
 {
     clear();
@@ -774,19 +822,17 @@ void PropertyGrid::selectObject(const pw::Ref<pw::Object>& object)
         } catch (const std::exception&) {
             continue;
         }
-        RowType type = RowType::String;
-        if (value.type() == pw::vt::Boolean)
-            type = RowType::Boolean;
-        else if (gridFontOf(value))
-            type = RowType::Font;
-        else if (gridPictureOf(value))
-            type = RowType::Picture;
-        else if (value.isObject())
-            type = RowType::Label;
+        const RowType type = browsedRowType(member, value);
         auto row = pw::makeRef<PropertyRow>();
         row->setName(member.name);
         row->setType(int32_t(type));
+        if (type == RowType::Enum)
+            for (const pw::PropertyDescription::Entry& entry : member.description->entries)
+                row->addEnum(pw::Variant(entry.value), entry.name);
         row->setValue(value);
+        row->browsed_ = object;
+        row->member_ = member.name;
+        row->setDescription(member.description ? member.description->text : QString());
         items_->add(row);
     }
 }
@@ -800,6 +846,14 @@ bool PropertyGrid::commitUserEdit(PropertyRow* row, pw::Variant value)
     if (cancel) {
         model_->rowChanged(row);
         return false;
+    }
+    if (row->browsed_) {
+        const std::optional<pw::Variant> held = writtenToObject(*row->browsed_, row->member_, value);
+        if (!held) {
+            model_->rowChanged(row);
+            return false;
+        }
+        value = *held;
     }
     row->setValue(value);
     emit valueChanged(row);

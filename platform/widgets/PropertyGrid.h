@@ -109,6 +109,10 @@ private:
 
     QString name_, category_, description_;
     pw::Variant value_;
+    // A row selectObject made: the object and the member it shows, which
+    // a user's edit is written to.
+    pw::Ref<pw::Object> browsed_;
+    QString member_;
     int32_t type_ = int32_t(RowType::String);
     std::vector<EnumEntry> enums_;
     pw::Ref<PropertyRows> children_;
@@ -134,7 +138,12 @@ public:
     const pw::Ref<PropertyRows>& items() const { return items_; }
     // Replaces the rows with the properties of an object: every member of
     // its member table with a property get that reads without raising, in
-    // table order, typed by value.
+    // table order, typed by the table's description of the property (an
+    // enumeration's entries become the row's choices; a property that
+    // cannot be written is a label), else by value. A user's edit of such
+    // a row is written to the object through the member's let (or set, for
+    // an object) before valueChanged; one the object refuses leaves the row
+    // at the object's value and raises no valueChanged.
     void selectObject(const pw::Ref<pw::Object>& object);
     // Removes every row.
     void clear();
@@ -154,8 +163,9 @@ public:
     static QString defaultCategory();
 
     // The user's edit of a row, as the editors make it: valueChanging may
-    // change the value or cancel; then the value is stored and valueChanged
-    // raised. False when cancelled.
+    // change the value or cancel; a row of a selected object's property is
+    // written to the object; then the value is stored and valueChanged
+    // raised. False when cancelled or refused.
     bool commitUserEdit(PropertyRow* row, pw::Variant value);
     void pressButton(PropertyRow* row);
 

@@ -9,6 +9,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
@@ -48,6 +49,16 @@ bool adoptedButton(Qt::MouseButton b) { return b == Qt::LeftButton || b == Qt::R
 input::Button adoptedButtonOf(Qt::MouseButton b)
 {
     return b == Qt::RightButton ? input::Button::Right : b == Qt::MiddleButton ? input::Button::Middle : input::Button::Left;
+}
+
+// The characters of the WM_CHARs that reached the own procedure; a unit set
+// to 0 on the way inserts nothing.
+QString charsReached(const std::vector<Message>& passed)
+{
+    QString chars;
+    for (const auto& m : passed)
+        if (m.msg == WM_CHAR && (m.wParam & 0xFFFF) != 0) chars += QChar(static_cast<char16_t>(m.wParam & 0xFFFF));
+    return chars;
 }
 
 bool reachedOwnProcedure(const std::vector<Message>& passed, uint32_t msg)
@@ -132,7 +143,37 @@ void AdoptedWidget::release() { destroy(); }
 int32_t AdoptedWidget::ownProcedure(const Message& msg)
 {
     if (!passing_.empty()) passing_.back()->push_back(msg);
+    // The widget paints itself here, between the two phases of WM_PAINT.
+    if (msg.msg == WM_PAINT && !paints_.empty() && !paints_.back()->painted && widget_) {
+        paints_.back()->painted = true;
+        deliver(*paints_.back()->event);
+    }
     return 0;
+}
+
+bool AdoptedWidget::paint(QEvent* e)
+{
+    PaintUnderWay under{e, false, nullptr};
+    paints_.push_back(&under);
+    struct Pop {
+        std::vector<PaintUnderWay*>& p;
+        ~Pop()
+        {
+            p.back()->painter.reset();
+            p.pop_back();
+        }
+    } pop{paints_};
+    sendMessage(WM_PAINT);
+    // Painted in the own procedure, or kept from the widget by a handler.
+    return true;
+}
+
+QPainter* AdoptedWidget::paintPainter()
+{
+    if (paints_.empty() || !paints_.back()->painted || !widget_) return nullptr;
+    PaintUnderWay& under = *paints_.back();
+    if (!under.painter) under.painter = std::make_unique<QPainter>(widget_.data());
+    return under.painter.get();
 }
 
 template <class Send>
@@ -154,6 +195,10 @@ bool AdoptedWidget::filterEvent(QEvent* e)
     const QPointer<QWidget> alive = widget_;
     bool eat = false;
     switch (e->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::DragLeave:
+        case QEvent::Drop: return dragEvent(e);
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseButtonRelease: {
@@ -196,6 +241,10 @@ bool AdoptedWidget::filterEvent(QEvent* e)
             eat = mouseReached(e, passed, {handle(), WM_MOUSEWHEEL, makeLong(mk, delta), makeLong(screen.x(), screen.y())});
             break;
         }
+        case QEvent::Paint:
+            if (!chain().names(WM_PAINT)) return false;
+            eat = paint(e);
+            break;
         case QEvent::KeyPress: eat = keyPress(e); break;
         case QEvent::InputMethod: eat = inputMethod(e); break;
         case QEvent::KeyRelease: {
@@ -247,9 +296,7 @@ bool AdoptedWidget::keyPress(QEvent* e)
         auto down = std::find_if(passed.begin(), passed.end(), [](const Message& m) { return m.msg == WM_KEYDOWN; });
         key = down == passed.end() ? 0 : down->wParam == vk ? k->key() : input::qtKey(down->wParam);
     }
-    QString chars;
-    for (const auto& m : passed)
-        if (m.msg == WM_CHAR) chars += QChar(static_cast<char16_t>(m.wParam & 0xFFFF));
+    const QString chars = charsReached(passed);
     if (key == k->key() && chars == text) return false;  // as it came
     if (!key && chars.isEmpty()) return true;           // all of it handled
     QKeyEvent rewritten(QEvent::KeyPress, key ? key : Qt::Key_unknown, k->modifiers(), chars, k->isAutoRepeat());
@@ -264,9 +311,7 @@ bool AdoptedWidget::inputMethod(QEvent* e)
     if (text.isEmpty()) return false;  // composing only: Qt's alone
     const auto passed = throughChain([&] { input::text(*this, text); });
     if (destroyed() || !widget_) return true;
-    QString chars;
-    for (const auto& m : passed)
-        if (m.msg == WM_CHAR) chars += QChar(static_cast<char16_t>(m.wParam & 0xFFFF));
+    const QString chars = charsReached(passed);
     if (chars == text) return false;  // as it came
     // The composition goes on as it was; the commit is what came through.
     QInputMethodEvent rewritten(im->preeditString(), im->attributes());
@@ -311,6 +356,15 @@ void AdoptedWidget::deliver(QEvent& rewritten)
 }
 
 QPoint AdoptedWidget::clientOrigin() const { return widget_ ? widget_->mapToGlobal(QPoint(0, 0)) : QPoint(); }
+
+void AdoptedWidget::applyAcceptDrops(bool accept)
+{
+    if (!widget_) return;
+    // Without a listener the widget takes the drops it took before (a line
+    // edit its text).
+    if (!ownDrops_) ownDrops_ = widget_->acceptDrops();
+    widget_->setAcceptDrops(accept || *ownDrops_);
+}
 
 QPoint AdoptedWidget::position() const { return widget_ ? widget_->pos() : QPoint(); }
 

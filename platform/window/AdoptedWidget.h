@@ -11,7 +11,11 @@
 // to the widget; what an entry marks handled never does; a key, character
 // (typed or an input method's commit), click, pointer move or wheel turn
 // rewritten before the widget reaches it as the rewritten input.
-// The widget paints itself: there is no backing image and no WM_PAINT. The
+// The widget paints itself: there is no backing image. Only a window whose
+// chain names WM_PAINT (watching every message does not count) hears it, once per paint of the widget: the before
+// phase runs before the widget paints, the after phase after it, with a
+// painter on the widget for that paint (paintPainter). A WM_CHAR whose
+// code an entry set to 0 inserts nothing, typed or committed. The
 // widget's destruction sends WM_DESTROY and ends the window; release()
 // ends the window and leaves the widget as it was.
 
@@ -21,8 +25,10 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QEvent;
+class QPainter;
 
 namespace pw::window {
 
@@ -41,6 +47,10 @@ public:
     void release();
 
     bool hasBackingImage() const override { return false; }
+    // During the after phase of a WM_PAINT: a painter on the widget for the
+    // paint under way, made on the first call and ended with the message.
+    // Null at any other time.
+    QPainter* paintPainter();
     QPoint clientOrigin() const override;
     QPoint position() const override;
     void startMoveWithMouse() override;
@@ -50,6 +60,9 @@ private:
     AdoptedWidget(QWidget* widget, const QString& className, std::shared_ptr<HostWindow> parent);
     bool filterEvent(QEvent* event);
     bool keyPress(QEvent* event);
+    // A paint of the widget as WM_PAINT, the widget painting in the own
+    // procedure.
+    bool paint(QEvent* event);
     // An input method's commit: WM_CHAR per UTF-16 unit; what comes through
     // is the commit the widget gets.
     bool inputMethod(QEvent* event);
@@ -79,13 +92,21 @@ private:
     void applyTitle(const QString& title) override;
     void applyOpacity(double opacity) override;
     void applyOwner(const std::shared_ptr<HostWindow>& owner) override;
+    void applyAcceptDrops(bool accept) override;
 
     QPointer<QWidget> widget_;
     std::unique_ptr<AdoptionFilter> filter_;
     // The messages of the Qt event under way that reached the own
     // procedure; one list per nested event.
     std::vector<std::vector<Message>*> passing_;
+    std::optional<bool> ownDrops_;  // the widget's own acceptDrops
     bool synthesizing_ = false;  // our own rewritten event: Qt's to handle
+    struct PaintUnderWay {
+        QEvent* event;
+        bool painted = false;
+        std::unique_ptr<QPainter> painter;
+    };
+    std::vector<PaintUnderWay*> paints_;  // innermost last
 };
 
 }  // namespace pw::window

@@ -32,15 +32,24 @@
 #include <QRegion>
 #include <QSize>
 #include <QString>
+#include <Qt>
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
+class QEvent;
+class QMimeData;
 class QScreen;
 
 namespace pw::window {
+
+// Drop effects: 1 copy, 2 move; scrolling (0x80000000) is ignored.
+// An effect becomes Qt's action: none refuses, a move alone moves, any other
+// copies.
+PW_WINDOW_API Qt::DropAction dropEffectAction(int32_t effect);
+PW_WINDOW_API int32_t dropEffectsOf(Qt::DropActions actions);
 
 class PW_WINDOW_API HostWindow : public std::enable_shared_from_this<HostWindow> {
 public:
@@ -191,6 +200,22 @@ public:
     void noteButtonsUp();
     void noteFocus(bool in);
 
+    // Qt's drags over the window's widget, turned into one report: state 0
+    // enter, 2 over, 1 leave, 3 drop; pos in client pixels; the effects the
+    // source offers (1 copy, 2 move). The listener answers the effect to
+    // take (dropEffectAction). Without a listener the window takes no drops.
+    struct DragReport {
+        int state = 0;
+        const QMimeData* data = nullptr;
+        QPoint pos;
+        Qt::MouseButtons buttons;
+        Qt::KeyboardModifiers modifiers;
+        int32_t allowedEffects = 0;
+    };
+    using DragListener = std::function<int32_t(const DragReport&)>;
+    void setDragListener(DragListener listener);
+    bool takesDrops() const { return bool(dragListener_); }
+
     static constexpr int kHoverMs = 400;
     static constexpr int kHoverSlop = 2;  // the 4 × 4 rectangle around the rest point
     static constexpr int kTimerFloorMs = 16;
@@ -237,6 +262,10 @@ protected:
     virtual void applyOpacity(double) {}
     virtual void applyOwner(const std::shared_ptr<HostWindow>&) {}
     virtual void applyEnabled(bool) {}
+    virtual void applyAcceptDrops(bool) {}
+    // Runs a drag event of the window's widget through the listener; false
+    // for any other event, and with no listener.
+    bool dragEvent(QEvent* event);
 
     std::vector<std::shared_ptr<HostWindow>> children_;
 
@@ -258,6 +287,7 @@ private:
     bool destroyed_ = false;
     ProcChain chain_;
     QHash<QString, int32_t> props_;
+    DragListener dragListener_;
     QRegion region_;
     bool showsNothing_ = false;
     QString title_;

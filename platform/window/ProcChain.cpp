@@ -136,6 +136,13 @@ bool ProcChain::setWatch(EntryId id, int when, const std::set<uint32_t>& msgs, b
 
 bool ProcChain::inService(EntryId id) const { return findEntry(id) != nullptr; }
 
+bool ProcChain::names(uint32_t msg) const
+{
+    return std::any_of(entries_.begin(), entries_.end(), [&](const std::shared_ptr<Entry>& e) {
+        return !e->ended && (e->before.count(msg) || e->after.count(msg));
+    });
+}
+
 void ProcChain::remove(EntryId id)
 {
     for (const auto& e : entries_)

@@ -66,6 +66,9 @@ public:
     int32_t callOwn(const Message& msg);
     void remove(EntryId id);
     bool inService(EntryId id) const;
+    // Whether an entry in service names msg in either phase; watching
+    // every message does not count (for messages sent only on request).
+    bool names(uint32_t msg) const;
     // Ends every entry (the window is being destroyed).
     void endAll();
     int depth() const { return depth_; }

@@ -173,10 +173,9 @@ void WidgetHost::startMoveWithMouse()
     moveGrip_ = widget_->mapFromGlobal(QCursor::pos());
 }
 
-void WidgetHost::setDragListener(DragListener listener)
+void WidgetHost::applyAcceptDrops(bool accept)
 {
-    dragListener_ = std::move(listener);
-    if (widget_) widget_->setAcceptDrops(bool(dragListener_));
+    if (widget_) widget_->setAcceptDrops(accept);
 }
 
 bool WidgetHost::handleEvent(QEvent* e)
@@ -184,25 +183,8 @@ bool WidgetHost::handleEvent(QEvent* e)
     switch (e->type()) {
         case QEvent::DragEnter:
         case QEvent::DragMove:
-        case QEvent::Drop: {
-            if (!dragListener_) return false;
-            auto* d = static_cast<QDropEvent*>(e);
-            const int state = e->type() == QEvent::DragEnter ? 0 : e->type() == QEvent::DragMove ? 2 : 3;
-            const DragListener listener = dragListener_;  // the listener may end the window
-            if (listener({state, d->mimeData(), d->position().toPoint(), d->buttons(), d->modifiers()})) {
-                d->setDropAction(Qt::CopyAction);
-                d->accept();
-            } else {
-                d->ignore();
-            }
-            return true;
-        }
-        case QEvent::DragLeave: {
-            if (!dragListener_) return false;
-            const DragListener listener = dragListener_;
-            listener({1, nullptr, {}, {}, {}});
-            return true;
-        }
+        case QEvent::DragLeave:
+        case QEvent::Drop: return dragEvent(e);
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::MouseButtonRelease: {

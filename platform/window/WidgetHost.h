@@ -17,7 +17,6 @@
 
 #include <functional>
 
-class QMimeData;
 class QScrollBar;
 class QWidget;
 
@@ -37,20 +36,6 @@ public:
     QScrollBar* scrollBar(int bar) const;
     // The host window a widget belongs to (its own, or its bars'); 0 for none.
     static Handle handleOf(const QWidget* widget);
-
-    // Qt's drags over the window, reported to one listener: state 0 enter,
-    // 2 over, 1 leave, 3 drop; pos in client pixels. The listener answers
-    // whether it takes the drop, which is then accepted as a copy whatever
-    // the source proposed. Without a listener the window takes no drops.
-    struct DragReport {
-        int state = 0;
-        const QMimeData* data = nullptr;
-        QPoint pos;
-        Qt::MouseButtons buttons;
-        Qt::KeyboardModifiers modifiers;
-    };
-    using DragListener = std::function<bool(const DragReport&)>;
-    void setDragListener(DragListener listener);
 
     QPoint clientOrigin() const override;
     QPoint position() const override;
@@ -78,13 +63,13 @@ private:
     void applyOpacity(double opacity) override;
     void applyOwner(const std::shared_ptr<HostWindow>& owner) override;
     void applyEnabled(bool enabled) override;
+    void applyAcceptDrops(bool accept) override;
 
     QPointer<HostWidget> widget_;
     QPointer<QScrollBar> hBar_, vBar_;
     int32_t lastTrack_[2] = {0, 0};
     bool moving_ = false;  // a child following the mouse
     QPoint moveGrip_;
-    DragListener dragListener_;
 };
 
 }  // namespace pw::window

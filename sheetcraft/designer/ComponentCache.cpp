@@ -8,6 +8,8 @@
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/IDataStorage.h"
 #include "sheetcraft/model/Page.h"
+#include "sheetcraft/model/RemoteFileGet.h"
+#include "sheetcraft/model/RemoteNames.h"
 #include "sheetcraft/model/Url.h"
 #include "sheetcraft/model/WsObjects.h"
 #include "sheetcraft/model/modCreator.h"
@@ -59,7 +61,8 @@ pw::Ref<Page> ComponentCache::ReadCachedComponent(int32_t i, const pw::Ref<DataP
     return page;
 }
 
-pw::Ref<Page> ComponentCache::LoadComponentPage(const QString& sUrl, const pw::Ref<DataProvider>& provider)
+pw::Ref<Page> ComponentCache::LoadComponentPage(const QString& sUrl, const pw::Ref<DataProvider>& provider,
+                                                const RemoteWaiter& wait)
 {
     if (sUrl.isEmpty() || !provider) return {};
     std::optional<QByteArray> bytes;
@@ -71,7 +74,23 @@ pw::Ref<Page> ComponentCache::LoadComponentPage(const QString& sUrl, const pw::R
                 if (data.isByteArray()) bytes = data.toBytes();
             }
             break;
-        default: break;  // remote pages come through their own reader
+        default: {
+            // Url mode: a name from page content, checked before anything is sent.
+            const pw::Ref<RemoteFileGetPool> pool = provider->RemoteFileGetPool();
+            if (!pool || !isRemoteNameAccepted(sUrl)) break;
+            modCreator::FetchWait fetched;
+            auto fetch = [&] {
+                const RemoteFileGetPool::Request request = pool->request(sUrl);
+                fetched = modCreator::awaitFetch(request.worker, request.ticket);
+            };
+            if (wait) {
+                if (!wait(fetch)) return {};
+            } else {
+                fetch();
+            }
+            if (fetched.delivered) bytes = componentPageItemBytes(fetched.path);
+            break;
+        }
     }
     if (!bytes || bytes->isEmpty()) return {};
     const pw::Ref<Page> page = modCreator::readPageBytes(*bytes, pw::Variant(pw::Ref<pw::Object>(provider))).page;

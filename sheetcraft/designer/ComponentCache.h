@@ -8,6 +8,7 @@
 // Beside it, the two walks over an instance's objects that pair them with
 // the objects of its component page.
 
+#include <functional>
 #include "sheetcraft/Api.h"
 #include "sheetcraft/model/IWSObject.h"
 
@@ -32,14 +33,19 @@ public:
     // given provider; nothing for an index out of range.
     pw::Ref<sheetcraft::Page> ReadCachedComponent(int32_t i,
                                                   const pw::Ref<sheetcraft::DataProvider>& provider) const;
+    // Runs a remote fetch's wait; false when the load is to end after it.
+    using RemoteWaiter = std::function<bool(const std::function<void()>&)>;
     // The component page sUrl names, by the provider's mode: a file's
-    // package item "Page" (File mode) or the store item of that key
-    // (Storage mode). A page read from bytes enters the cache. An empty
-    // Url, a missing file, a file that is no package or has no "Page",
-    // bytes that give no page and any other mode give nothing and leave
-    // the cache as it was.
+    // package item "Page" (File mode), the store item of that key (Storage
+    // mode), or the item "Page" of the copy the provider's pool fetches (Url
+    // mode, a name the remote-name check accepts; the fetch waits through
+    // wait). A page read from bytes enters the cache, so a remote page is
+    // fetched once. An empty Url, a missing file, a file that is no package
+    // or has no "Page", bytes that give no page and a failed fetch give
+    // nothing and leave the cache as it was.
     pw::Ref<sheetcraft::Page> LoadComponentPage(const QString& sUrl,
-                                                const pw::Ref<sheetcraft::DataProvider>& provider);
+                                                const pw::Ref<sheetcraft::DataProvider>& provider,
+                                                const RemoteWaiter& wait = {});
     void Clear();
 
     // Depth first in list order below oTree (not oTree itself): the first

@@ -50,6 +50,11 @@ void pairWithCounterpart(const pw::Ref<IWSObject>& object, const pw::Ref<IWSObje
 
 }  // namespace
 
+ComponentCache::RemoteWaiter UI::remoteWaiter()
+{
+    return [this](const std::function<void()>& fetch) { return waitForRemote(fetch); };
+}
+
 pw::Ref<layerdeck::qoLayer> UI::LoadWsObject(const pw::Ref<layerdeck::qoLayer>& parentLayer,
                                              const pw::Ref<IWSObject>& object)
 {
@@ -63,7 +68,8 @@ pw::Ref<layerdeck::qoLayer> UI::LoadWsObject(const pw::Ref<layerdeck::qoLayer>& 
     const QString urlText = url ? url->value() : QString();
     if (names && !component) {
         const int32_t i = cache.FindComponentByGuid(object->Templete());
-        component = i >= 0 ? cache.ReadCachedComponent(i, provider) : cache.LoadComponentPage(urlText, provider);
+        component = i >= 0 ? cache.ReadCachedComponent(i, provider)
+                           : (destroyHeld_ ? nullptr : cache.LoadComponentPage(urlText, provider, remoteWaiter()));
     }
     if (component) {
         // A page already being expanded, or one that would nest objects
@@ -111,7 +117,11 @@ pw::Ref<layerdeck::qoLayer> UI::InsertComponent(const pw::Ref<layerdeck::qoLayer
     int32_t i = cache.FindComponentByUrl(sUrl);
     pw::Ref<sheetcraft::Page> page;
     if (i < 0) {
-        page = cache.LoadComponentPage(sUrl, provider);
+        page = cache.LoadComponentPage(sUrl, provider, remoteWaiter());
+        if (destroyHeld_) {
+            finishHeldDestroy();
+            return {};
+        }
         i = cache.TemplateCacheCount() - 1;
     } else {
         page = cache.ReadCachedComponent(i, provider);

@@ -48,11 +48,17 @@ struct ExtensionRow {
     int32_t insertKind;
 };
 
-// Kinds the library cannot make yet (slide shows and players) keep no row
-// until they exist: their files count as any other file.
 constexpr ExtensionRow kDropExtensionRows[] = {
     {{".bmp", ".jpg", ".jpeg", ".png"}, 3},
     {{".txt", ".rtf", nullptr, nullptr}, 2},
+    {{".ppt", ".pps", ".pptx", ".ppsx"}, 6},
+    {{".gif", nullptr, nullptr, nullptr}, 13},
+    {{".doc", ".docx", nullptr, nullptr}, 7},
+    {{".xls", ".xlsx", nullptr, nullptr}, 8},
+    {{".pdf", nullptr, nullptr, nullptr}, 9},
+    {{".swf", ".flv", nullptr, nullptr}, 10},
+    {{".htm", ".html", nullptr, nullptr}, 14},
+    {{".avi", ".mpg", ".mpeg", nullptr}, 11},
     {{".pg", nullptr, nullptr, nullptr}, 15},
 };
 
@@ -325,7 +331,9 @@ void UI::onDropEvent(const QString& event, pw::Args& args)
         return;
     }
     const DropDecision d = DecideDrop(shift, x, y, data);
-    if (!d.bAccept) args[1] = int32_t(0);
+    // The designer copies what it inserts: a move would let the source
+    // delete the user's file. An effect already refused stays refused.
+    args[1] = int32_t(d.bAccept && args[1].toLong() != 0 ? 1 : 0);
     if (over) return;
     dropFileVerdicts_.clear();  // the drag is over
     if (!d.bAccept) return;
@@ -438,14 +446,9 @@ UI::LayerRef UI::InsertPageFileAt(const LayerRef& oLy, const QString& sFile, int
 void UI::LoadPageFromFile(const LayerRef& oLyDropTo, const QString& sFile, int32_t lLeft, int32_t lTop)
 {
     const pw::Ref<UI> self(this);
-    const LayerRef inserted = InsertPageFileAt(oLyDropTo, sFile, lLeft, lTop);
-    const pw::Ref<signalry::EventCollection> events = EventCollection();
-    const bool wasRaising = events ? events->BeginRaiseEvent() : false;
-    // The dropped page's hosted controls get theirs in any mode (only its
-    // own: the objects already there have theirs); its players come with
-    // the players work.
-    attachHostedControlsUnder(inserted);
-    if (events) events->LetBeginRaiseEvent(wasRaising);
+    InsertPageFileAt(oLyDropTo, sFile, lLeft, lTop);
+    // The dropped page's live components, in any mode.
+    if (oLyDropTo) AttachPlayers(oLyDropTo->Children());
 }
 
 }  // namespace sheetcraft

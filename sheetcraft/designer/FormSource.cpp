@@ -70,7 +70,9 @@ void UI::CollectNamedObjects(const pw::Ref<layerdeck::qoLayer>& oLayer, std::vec
         switch (o->GetType()) {
             case qoIWSText:
             case qoIWSPicture:
+            case qoIWSPGif:
             case qoIWSButton:
+            case qoIWSPFlash:
                 if (isFormSourceIdentifier(o->Name())) list.push_back(o);
                 break;
             case qoIWControl: {
@@ -90,6 +92,8 @@ QString UI::ControlTypeName(const pw::Ref<IWSObject>& o)
     switch (o ? o->GetType() : 0) {
         case qoIWSText: return QStringLiteral("Text");
         case qoIWSPicture: return QStringLiteral("Picture");
+        case qoIWSPGif:
+        case qoIWSPFlash: return QStringLiteral("WsPlayer");
         case qoIWSButton: return QStringLiteral("Button");
         case qoIWControl: {
             const pw::Ref<WsControl> control = hostedControlOf(o);
@@ -104,7 +108,9 @@ QString UI::ControlKindName(const pw::Ref<IWSObject>& o)
     switch (o ? o->GetType() : 0) {
         case qoIWSText: return QStringLiteral("qoIWSText");
         case qoIWSPicture: return QStringLiteral("qoIWSPicture");
+        case qoIWSPGif: return QStringLiteral("qoIWSPGif");
         case qoIWSButton: return QStringLiteral("qoIWSButton");
+        case qoIWSPFlash: return QStringLiteral("qoIWSPFlash");
         case qoIWControl: {
             const pw::Ref<WsControl> control = hostedControlOf(o);
             return control ? control->ProgID() : QString();
@@ -197,16 +203,17 @@ void UI::LoadUIForm(const pw::Ref<IUIForm>& oUIForm)
     UnloadUIForm();
     if (!oUIForm) return;
     s_.hookedUIForm = keelbase::HookedObject::GetOrCreateHookedObject(oUIForm);
+    s_.uiForm = pw::WeakRef<IUIForm>(oUIForm);
     oUIForm->Load(pw::Ref<UI>(this));
 }
 
 void UI::UnloadUIForm()
 {
-    const pw::Ref<keelbase::HookedObject> hooked = pw::refCast<keelbase::HookedObject>(s_.hookedUIForm);
+    const pw::Ref<IUIForm> form = s_.uiForm.lock();
     // Forgotten first, so that an Unload that reaches back here finds no form.
     s_.hookedUIForm = {};
-    if (!hooked) return;
-    if (const pw::Ref<IUIForm> form = pw::refCast<IUIForm>(hooked->GetObject())) form->Unload();
+    s_.uiForm = {};
+    if (form) form->Unload();
 }
 
 }  // namespace sheetcraft

@@ -9,7 +9,11 @@
 //   3             picture                      its image's
 //   4             hot area                     100 × 50
 //   5             button with icon and caption 100 × 30
-//   6–11, 13, 14, 16   kinds the library has not yet: nothing
+//   6             slide show (a presentation from a file) 280 × 260
+//   7–11, 14      word-processor, spreadsheet, PDF, Flash, video and
+//                 web-page players (the file's, from a file)  280 × 260
+//   13            GIF player (a file's, at its size)    its GIF's, else 280 × 260
+//   16            the kind the library has not yet: nothing
 //   12, 15, other      nothing
 
 #include "layerdeck/layers/qoLayer.h"

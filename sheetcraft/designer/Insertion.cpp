@@ -18,7 +18,11 @@
 #include "sheetcraft/kinds/Button.h"
 #include "sheetcraft/kinds/HotArea.h"
 #include "sheetcraft/kinds/Picture.h"
+#include "sheetcraft/kinds/SlideShow.h"
 #include "sheetcraft/kinds/Text.h"
+#include "sheetcraft/kinds/WsPlayer.h"
+#include "sheetcraft/model/Enums.h"
+#include "sheetcraft/model/Url.h"
 #include "sheetcraft/model/UIStatic.h"
 #include "sheetcraft/model/WsObjects.h"
 #include "sheetcraft/model/modCreator.h"
@@ -163,6 +167,19 @@ bool ContainerAccepts(const pw::Ref<layerdeck::qoLayer>& oLy, int32_t lKindCode)
     return AcceptsEveryKindBit(object->TypeAccept(), lKindCode);
 }
 
+namespace {
+constexpr int32_t kInsertedPlayerWidth = 280, kInsertedPlayerHeight = 260;
+
+// A player of that kind code; from a file, its Url names the file.
+pw::Ref<IWSObject> insertedPlayerRow(int32_t kindCode, int32_t lFrom, const QString& sFile)
+{
+    auto player = modCreator::NewWsPlayer(kInsertedPlayerWidth, kInsertedPlayerHeight);
+    player->Init(kindCode, QString());
+    if (lFrom == qoWOFromFile && !sFile.isEmpty()) player->Url()->SetValue(qoSrcFile, sFile);
+    return player;
+}
+}  // namespace
+
 pw::Ref<IWSObject> CreateWsObjectByKind(int32_t lKind, int32_t lFrom, const QString& sFile,
                                         const pw::Ref<pw::Object>& oData, int32_t lFormat)
 {
@@ -174,12 +191,26 @@ pw::Ref<IWSObject> CreateWsObjectByKind(int32_t lKind, int32_t lFrom, const QStr
         case 3: return createPictureObject(lFrom, sFile, oData);
         case 4: return modCreator::NewHotArea(100, 50);
         case 5: return modCreator::NewButton(100, 30);
+        case 6:
+            return lFrom == qoWOFromFile ? modCreator::NewPPTFromFile(sFile, kInsertedPlayerWidth, kInsertedPlayerHeight)
+                                         : modCreator::NewPPT(kInsertedPlayerWidth, kInsertedPlayerHeight);
+        case 7: return insertedPlayerRow(qoIWSPWord, lFrom, sFile);
+        case 8: return insertedPlayerRow(qoIWSPExcel, lFrom, sFile);
+        case 9: return insertedPlayerRow(qoIWSPPdf, lFrom, sFile);
+        case 10: return insertedPlayerRow(qoIWSPFlash, lFrom, sFile);
+        case 11: return insertedPlayerRow(qoIWSPVideo, lFrom, sFile);
+        case 13: {
+            if (lFrom == qoWOFromFile) return modCreator::NewGifPlayer(sFile);
+            auto gif = modCreator::NewWsPlayer(kInsertedPlayerWidth, kInsertedPlayerHeight);
+            gif->Init(qoIWSPGif, QString());
+            return gif;
+        }
+        case 14: return insertedPlayerRow(qoIWSPHtml, lFrom, sFile);
         case 16: {
             const pw::Ref<WsControl> control = modCreator::NewWsControl(280, 20);
             control->SetRect(0, 0, 200, 20);
             return control;
         }
-        // Slide shows and players make nothing until the library has those kinds.
         default: return {};
     }
 }

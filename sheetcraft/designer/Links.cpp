@@ -18,6 +18,7 @@
 #include "sheetcraft/model/IDataStorage.h"
 #include "sheetcraft/model/ItemFiles.h"
 #include "sheetcraft/model/Page.h"
+#include "sheetcraft/model/RemoteNames.h"
 #include "sheetcraft/model/SuperLink.h"
 #include "sheetcraft/model/Url.h"
 #include "sheetcraft/model/modCreator.h"
@@ -144,8 +145,42 @@ pw::Ref<sheetcraft::Page> UI::readLinkedPage(const QString& sUrl)
         page->LetUrl(sUrl);
         return page;
     }
-    // Pages of the remote store come with the remote page reader.
+    if (mode == qoDataPvQoUrl) {
+        // A name from page content: checked before anything is sent.
+        if (!isRemoteNameAccepted(sUrl)) return {};
+        pw::Ref<sheetcraft::Page> page;
+        if (!waitForRemote([&] { page = modCreator::readRemotePage(provider, sUrl).page; })) return {};
+        if (page) page->LetUrl(sUrl);
+        return page;
+    }
     return {};
+}
+
+bool UI::waitForRemote(const std::function<void()>& fetch)
+{
+    const pw::Ref<UI> self(this);
+    const pw::Ref<IUIHost> host = Host();
+    const auto hWnd = static_cast<pw::window::Handle>(host ? host->hwnd() : 0);
+    struct Waiting {
+        UI& ui;
+        pw::window::Handle hWnd;
+        bool wasDisabled;
+        ~Waiting()
+        {
+            --ui.remoteWaits_;
+            if (!wasDisabled) pw::window::EnableWindow(hWnd, true);
+        }
+    } waiting{*this, hWnd, pw::window::EnableWindow(hWnd, false)};
+    ++remoteWaits_;
+    fetch();
+    return !destroyHeld_;
+}
+
+void UI::finishHeldDestroy()
+{
+    if (remoteWaits_ > 0 || !destroyHeld_) return;
+    destroyHeld_ = false;
+    Destroy();
 }
 
 bool UI::passwordAnswered(sheetcraft::Page& target)
@@ -169,6 +204,10 @@ void UI::followPageLink(const QString& sUrl, bool bLogBack, const QString& sWsOb
                         int32_t lTopPos, bool bNoPassword)
 {
     const pw::Ref<sheetcraft::Page> target = readLinkedPage(sUrl);
+    if (destroyHeld_) {
+        finishHeldDestroy();
+        return;
+    }
     if (!target) return;
     if (bLogBack) {
         const pw::Ref<layerdeck::qoWorkArea> area = s_.workSpace ? s_.workSpace->WorkArea()

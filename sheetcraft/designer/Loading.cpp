@@ -9,13 +9,11 @@
 #include "layerdeck/layers/qoLayers.h"
 #include "layerdeck/workspace/qoWorkArea.h"
 #include "platform/Error.h"
-#include "platform/window/HostWindow.h"
-#include "platform/window/WidgetHost.h"
-#include "sheetcraft/designer/DropRelay.h"
 #include "sheetcraft/kinds/Picture.h"
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/Page.h"
+#include "sheetcraft/model/RemoteFileGet.h"
 #include "sheetcraft/model/pPropChanges.h"
 
 #include <algorithm>
@@ -100,7 +98,10 @@ void UI::LoadPageIntoWorkSpace(const pw::Ref<sheetcraft::Page>& page, int32_t ed
 
     raiseEvent("BeforeNavigate", {objectArg(page)});
     const HostDisabledForLoad disabled(host ? host->hwnd() : 0);
-    // Cancelling the previous page's remote fetches comes with the remote-page work.
+    // The page it leaves fetches nothing more.
+    if (s_.page)
+        if (const pw::Ref<DataProvider> left = s_.page->DataProvider(); left && left->Mode() == qoDataPvQoUrl)
+            if (const pw::Ref<RemoteFileGetPool> pool = left->RemoteFileGetPool()) pool->CancelAll();
     const TransitionPlan transition = planTransition(page, view);
 
     const bool firstLoad = !s_.workSpace;
@@ -191,15 +192,6 @@ void UI::LoadPageIntoWorkSpace(const pw::Ref<sheetcraft::Page>& page, int32_t ed
         if (host)
             if (const pw::Ref<pw::Object> surface = host->Object()) extension->Add(QStringLiteral("1"), surface);
         if (const pw::Ref<layerdeck::qoWorkArea> area = ws->WorkArea()) area->SetExtendEventSinker(extension);
-        // Qt's drags over the host window come in through the same collection.
-        if (host)
-            if (const auto window =
-                    std::dynamic_pointer_cast<pw::window::WidgetHost>(pw::window::HostWindow::find(host->hwnd())))
-                window->setDragListener([weak = pw::WeakRef<signalry::EventCollection>(extension)](
-                                            const pw::window::WidgetHost::DragReport& report) {
-                    const pw::Ref<signalry::EventCollection> events = weak.lock();
-                    return events && relayQtDrag(*events, report);
-                });
     }
     const int32_t hw = host ? host->Width() : 0, hh = host ? host->Height() : 0;
     const pw::Ref<layerdeck::qoWorkArea> area = ws->WorkArea();
@@ -224,6 +216,8 @@ void UI::LoadPageIntoWorkSpace(const pw::Ref<sheetcraft::Page>& page, int32_t ed
     });
     loadTimer_->LetInterval(firstLoad ? 1 : 2);
     loadTimer_->LetEnabled(true);
+    // A Destroy that came while a component was fetched ends the designer now.
+    finishHeldDestroy();
 }
 
 void UI::onLoadTick()
@@ -240,12 +234,7 @@ void UI::onLoadTick()
     ws->LetCanLayOut(true);
     ws->Layer()->Draw();
     ws->Layout();
-    // The page's hosted controls get their live controls once; the players
-    // come with the players work.
-    if (s_.editMode == qoView && !s_.playersStarted) {
-        if (s_.page && s_.page->Children()->Count() > 0) AttachHostedControls(s_.layer->Children());
-        s_.playersStarted = true;
-    }
+    StartPagePlayers();
     if (const pw::Ref<layerdeck::qoWorkArea> area = ws->WorkArea()) area->LetBeginRaiseEvent(true);
     EventCollection()->LetBeginRaiseEvent(true);
     raiseEvent("NavigateComplete", {objectArg(s_.page)});

@@ -8,6 +8,9 @@
 #include "platform/Error.h"
 #include "sheetcraft/designer/ContentCommands.h"
 #include "sheetcraft/kinds/Picture.h"
+#include "sheetcraft/kinds/SlideShow.h"
+#include "sheetcraft/model/DataProvider.h"
+#include "sheetcraft/model/Page.h"
 #include "sheetcraft/model/Url.h"
 
 #include <QFileInfo>
@@ -26,14 +29,27 @@ QString canonicalListedPath(const QString& path)
 }
 
 // The files an object owns on disk, its children's after its own.
-void collectOwnedFiles(const pw::Ref<IWSObject>& object, QStringList& files)
+void collectOwnedFiles(const pw::Ref<IWSObject>& object, QStringList& files, const QString& autopath)
 {
     if (!object) return;
-    if (object->GetType() == qoIWSPicture)
+    if (object->GetType() == qoIWSPicture) {
         if (const pw::Ref<Url> url = object->Url(); url && url->SourceType() == qoSrcAutoFile)
             files << url->value();
+    } else if (const pw::Ref<PPT> show = pw::refCast<PPT>(object); show && show->ImageList()->Saved()) {
+        // Both pictures of every slide, large before small.
+        const pw::Ref<cImageList> list = show->ImageList();
+        for (int32_t i = 0; i < list->Count(); ++i)
+            for (const QString& name : {list->GetImage(i), list->GetSmallImage(i)})
+                if (const QString path = slidePathIn(name, autopath); !path.isEmpty()) files << path;
+    }
     if (const pw::Ref<WsObjects> children = object->existingChildren())
-        for (int32_t i = 0; i < children->Count(); ++i) collectOwnedFiles(children->Item(i), files);
+        for (int32_t i = 0; i < children->Count(); ++i) collectOwnedFiles(children->Item(i), files, autopath);
+}
+
+QString recordedAutopathOf(const pw::Ref<Page>& page)
+{
+    const pw::Ref<DataProvider> provider = page ? page->DataProvider() : nullptr;
+    return provider ? provider->Autopath() : QString();
 }
 
 }  // namespace
@@ -134,7 +150,7 @@ UI::LayerRef UI::AppendObjectLayers(const LayerRef& parent, const pw::Ref<IWSObj
 void UI::MarkObjectFilesForDeletion(const pw::Ref<IWSObject>& object)
 {
     QStringList files;
-    collectOwnedFiles(object, files);
+    collectOwnedFiles(object, files, recordedAutopathOf(s_.page));
     const pw::Ref<keelbase::ArrayList> listed = DeletedObjectFiles();
     for (const QString& file : files) listed->Add(pw::Variant(canonicalListedPath(file)));
 }
@@ -142,7 +158,7 @@ void UI::MarkObjectFilesForDeletion(const pw::Ref<IWSObject>& object)
 void UI::UnmarkObjectFilesForDeletion(const pw::Ref<IWSObject>& object)
 {
     QStringList files;
-    collectOwnedFiles(object, files);
+    collectOwnedFiles(object, files, recordedAutopathOf(s_.page));
     const pw::Ref<keelbase::ArrayList> listed = DeletedObjectFiles();
     for (const QString& file : files) {
         const QString key = canonicalListedPath(file);
@@ -162,6 +178,8 @@ void UI::DetachObjectFiles(const pw::Ref<IWSObject>& object)
             picture->Url()->SetValue(qoSrcClipboard, QString());
             picture->SetSource(false, qoSrcClipboard, QString());
         }
+    // A pasted slide show writes its own pictures at the next save.
+    if (const pw::Ref<PPT> show = pw::refCast<PPT>(object)) show->ImageList()->LetSaved(false);
     if (const pw::Ref<WsObjects> children = object->existingChildren())
         for (int32_t i = 0; i < children->Count(); ++i) DetachObjectFiles(children->Item(i));
 }

@@ -14,6 +14,7 @@
 #include "platform/Error.h"
 #include "platform/window/Cursors.h"
 #include "platform/window/Dialogs.h"
+#include "sheetcraft/kinds/SlideShow.h"
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/UIStatic.h"
 #include "sheetcraft/model/Url.h"
@@ -69,14 +70,22 @@ QString canonicalOf(const QString& path)
     return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
 }
 
-void collectNamedFiles(const pw::Ref<WsObjects>& list, QSet<QString>& named)
+void collectNamedFiles(const pw::Ref<WsObjects>& list, QSet<QString>& named, const QString& autopath)
 {
     if (!list) return;
     for (int32_t i = 0; i < list->Count(); ++i) {
         const pw::Ref<IWSObject> o = list->Item(i);
         if (!o) continue;
         if (const pw::Ref<Url> url = o->Url(); url && !url->value().isEmpty()) named.insert(canonicalOf(url->value()));
-        collectNamedFiles(o->existingChildren(), named);
+        // A slide picture another slide show still names stays.
+        if (const pw::Ref<PPT> show = pw::refCast<PPT>(o)) {
+            const pw::Ref<cImageList> slides = show->ImageList();
+            for (int32_t s = 0; s < slides->Count(); ++s)
+                for (const QString& name : {slides->GetImage(s), slides->GetSmallImage(s)})
+                    if (const QString path = slidePathIn(name, autopath); !path.isEmpty())
+                        named.insert(canonicalOf(path));
+        }
+        collectNamedFiles(o->existingChildren(), named, autopath);
     }
 }
 
@@ -191,7 +200,7 @@ void UI::deleteRemovedObjectFiles()
     const QString autopath = provider ? provider->Autopath() : QString();
     QSet<QString> named;
     if (s_.page) {
-        collectNamedFiles(s_.page->Children(), named);
+        collectNamedFiles(s_.page->Children(), named, autopath);
         if (const pw::Ref<IWSObject> image = s_.page->Image())
             if (const pw::Ref<Url> url = image->Url(); url && !url->value().isEmpty())
                 named.insert(canonicalOf(url->value()));

@@ -1,4 +1,5 @@
 #include "sheetcraft/designer/UI.h"
+#include "sheetcraft/designer/IUIForm.h"
 
 #include "keelbase/runtime/Timer.h"
 #include "layerdeck/layers/qoLayerMacro.h"
@@ -113,28 +114,14 @@ bool UI::UseOwnUndoRedoList()
     return s_.unDoReDoList && s_.unDoReDoList != uiStatic()->UnDoReDoList();
 }
 
-void UI::UnloadPlayers()
-{
-    for (std::vector<PlacedWindow>* list : {&s_.players, &s_.controlWrappers, &s_.animationControls}) {
-        // A removal may reach the host's handlers: the list is taken whole first.
-        const std::vector<PlacedWindow> placed = std::move(*list);
-        list->clear();
-        for (const PlacedWindow& entry : placed) {
-            try {
-                if (entry.remove) entry.remove();
-            } catch (const pw::Error&) {
-                // A control already gone does not keep the others.
-            }
-        }
-    }
-    s_.players.clear();
-    s_.animationControls.clear();
-    s_.controlWrappers.clear();
-    s_.playersStarted = false;
-}
-
 void UI::Destroy()
 {
+    // A remote fetch waits in a message-pumping wait further up this
+    // thread's stack: the designer ends once that wait has returned.
+    if (remoteWaits_ > 0) {
+        destroyHeld_ = true;
+        return;
+    }
     // A late tick would run on a torn-down designer: the timer goes first.
     if (loadTimer_) {
         loadTimer_->LetEnabled(false);
@@ -200,7 +187,31 @@ const pw::MemberTable* UI::memberTable() const
                                .get("UseOwnUndoRedoList", member<P>(&P::UseOwnUndoRedoList))
                                .get("IsEditOrNew", member<P>(&P::IsEditOrNew))
                                .get("IsView", member<P>(&P::IsView))
-                               .get("IsPreplay", member<P>(&P::IsPreplay)));
+                               .get("IsPreplay", member<P>(&P::IsPreplay))
+                               .method("Navigate", member(&P::NavigateOptional))
+                               .method("FindWsObjectByName", member(&P::FindWsObjectByName))
+                               .method("OutputControlsInfo", member(&P::OutputControlsInfo))
+                               .method("LoadPageFromFile", member(&P::LoadPageFromFile))
+                               .method("LoadUIForm", member(&P::LoadUIForm))
+                               .method("UnloadUIForm", member(&P::UnloadUIForm)));
+    return &table;
+}
+
+void UI::NavigateOptional(const pw::Variant& vURL, int32_t lEditMode, const pw::Variant& sWsObjGUIDAutoSel,
+                          const pw::Variant& lLeftPos, const pw::Variant& lTopPos)
+{
+    Navigate(vURL, lEditMode, sWsObjGUIDAutoSel.isMissing() ? QString() : sWsObjGUIDAutoSel.toString(),
+             lLeftPos.isMissing() ? -1 : lLeftPos.toLong(), lTopPos.isMissing() ? -1 : lTopPos.toLong());
+}
+
+const pw::MemberTable* IUIForm::memberTable() const
+{
+    using pw::bind::member;
+    using P = IUIForm;
+    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable()
+                                                                 .get("Name", member(&P::Name))
+                                                                 .method("Load", member(&P::Load))
+                                                                 .method("Unload", member(&P::Unload)));
     return &table;
 }
 

@@ -128,21 +128,33 @@ public:
     // The one-shot load timer while a load waits for its tick.
     pw::Ref<keelbase::Timer> LoadTimer() const { return loadTimer_; }
     static void refuseUnplaceablePage(const pw::Ref<sheetcraft::Page>& page, const QString& source);
-    // Takes every placed window off the host (hosted controls through the
-    // control layer's Remove) and empties the lists.
+    // Unloads the players (in list order), terminates the animation
+    // controls, then removes every control the designer made for the page
+    // through its Remove; nothing else on the host is touched.
     void UnloadPlayers();
 
-    // ---- Hosted controls (HostedControls.cpp) ----
-    // The live control of a hosted-control object over its layer, or
-    // Nothing (no host surface, another kind, a ProgID no class of ours
+    // ---- Live components of a shown page (Players.cpp) ----
+    // Once per page, in view mode: the animation layers, then the live
+    // components and the named objects of the whole page.
+    void StartPagePlayers();
+    // Walks the layers and their subtrees: a live component for each object
+    // that has one, and the named texts, pictures, GIF and Flash players and
+    // buttons registered with the event collection (the first of a name
+    // wins). The collection's raising state is put back.
+    void AttachPlayers(const pw::Ref<layerdeck::qoLayers>& layers);
+    void CreateAnimationControl(const pw::Ref<layerdeck::qoLayer>& oLayer, const pw::Ref<IWSObject>& oWsObj);
+    void CreatePlayerForLayer(const pw::Ref<layerdeck::qoLayer>& oLayer, const pw::Ref<IWSObject>& oWsObj);
+    // The live control of a hosted-control object over its layer, wrapped,
+    // or Nothing (no host surface, another kind, a ProgID no class of ours
     // answers). Raises BeforeLoadWsControl and, once made, AfterLoadWsControl.
-    pw::Ref<pVBControl> CreateHostedControl(const LayerRef& oLayer, const pw::Ref<IWSObject>& oWsObj);
+    pw::Ref<pVBControl> CreateHostedControl(const pw::Ref<layerdeck::qoLayer>& oLayer, const pw::Ref<IWSObject>& oWsObj);
     // The select-all hook and Caps Lock of a text or combo box's record;
     // nothing for Nothing (a key registered before).
     void ApplyFocusOptions(const pw::Ref<signalry::ObjectInfo>& oObjectInfo, const pw::Ref<WsControl>& oWsControl);
-    // Gives each hosted control under the layers (subtrees too) its control.
-    void AttachHostedControls(const pw::Ref<layerdeck::qoLayers>& layers);
-    void attachHostedControlsUnder(const LayerRef& layer);
+    // The player made for the object, or Nothing.
+    pw::Ref<IWSPlayerInterface> CreatePlayer(const pw::Ref<layerdeck::qoLayer>& oLayer,
+                                             const pw::Ref<IWSObject>& oWsObj);
+    bool PlayersStarted() const { return s_.playersStarted; }
 
     // ---- Drawing (Drawing.cpp) ----
     // Re-records the drawing of oLayer, or with Nothing of the page layer;
@@ -163,6 +175,9 @@ public:
     // preview.
     void Navigate(const pw::Variant& vURL, int32_t lEditMode, const QString& sWsObjGUIDAutoSel = {},
                   int32_t lLeftPos = -1, int32_t lTopPos = -1);
+    // Navigate by name: the last three arguments may be left out.
+    void NavigateOptional(const pw::Variant& vURL, int32_t lEditMode, const pw::Variant& sWsObjGUIDAutoSel,
+                          const pw::Variant& lLeftPos, const pw::Variant& lTopPos);
     // Another page of the package the shown page came from, in view mode.
     void Preplay(const QString& sPageGUID) override;
     // The visited pages: element 0 the current position, element 1 the
@@ -406,6 +421,15 @@ private:
 
     // ---- Links (Links.cpp) ----
     pw::Ref<sheetcraft::Page> readLinkedPage(const QString& sUrl);
+    // Runs a remote fetch with the host window disabled (enabled again on
+    // every way out, unless it was disabled before) and a Destroy held back
+    // until it returns. False when a Destroy came meanwhile: the caller's
+    // load then ends, and the Destroy is carried out by the outermost entry
+    // (finishHeldDestroy).
+    bool waitForRemote(const std::function<void()>& fetch);
+    // Carries out a Destroy held back during a remote wait, once no wait runs.
+    void finishHeldDestroy();
+    ComponentCache::RemoteWaiter remoteWaiter();
     bool passwordAnswered(sheetcraft::Page& target);
     void followPageLink(const QString& sUrl, bool bLogBack, const QString& sWsObjGUID, int32_t lLeftPos,
                         int32_t lTopPos, bool bNoPassword);
@@ -453,6 +477,8 @@ private:
     int wsCookie_ = 0;
     // The one-shot load timer (m_Tmr); Nothing while no load waits.
     pw::Ref<keelbase::Timer> loadTimer_;
+    int remoteWaits_ = 0;         // remote fetch waits under way
+    bool destroyHeld_ = false;    // a Destroy came during one
     int16_t animationControlCount_ = 0;
     int32_t playerCount_ = 0;
     int32_t hostedControlCount_ = 0;

@@ -8,9 +8,12 @@
 #include "platform/Variant.h"
 #include "platform/controls/Control.h"
 #include "sheetcraft/Api.h"
+#include "sheetcraft/kinds/IWSPlayer.h"
+#include "sheetcraft/model/IAnimationControl.h"
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace sheetcraft {
 
@@ -19,15 +22,6 @@ enum qoUIAlignmentEnum : int32_t {
     qoUIAlignmentNear = 0,
     qoUIStrAlignmentCenter = 1,
     qoUIStrAlignmentFar = 2,
-};
-
-// A live window placed on the host for a layer (a player, an animation or
-// a hosted control): the layer it stands for, how to move it and how to
-// take it off the host when the page goes (none: nothing to remove).
-struct PlacedWindow {
-    pw::Ref<layerdeck::qoLayer> layer;
-    std::function<void(int32_t left, int32_t top, int32_t width, int32_t height)> move;
-    std::function<void()> remove;
 };
 
 // The wrapper of a hosted control the designer made: the control and the
@@ -46,6 +40,20 @@ public:
 private:
     pw::Ref<pw::controls::IControl> control_;
     pw::Ref<layerdeck::qoLayer> layer_;
+};
+
+// A live window placed on the host for a layer (a player, an animation or
+// a hosted control): the layer it stands for, how to move it, the typed
+// object the designer drives (a player, an animation control or a hosted
+// control's wrapper) and the controls the registry made for it, which go
+// when the page goes.
+struct PlacedWindow {
+    pw::Ref<layerdeck::qoLayer> layer;
+    std::function<void(int32_t left, int32_t top, int32_t width, int32_t height)> move;
+    pw::Ref<IWSPlayerInterface> player = {};
+    pw::Ref<IAnimationControl> animation = {};
+    pw::Ref<pVBControl> wrapper = {};
+    std::vector<pw::Ref<pw::controls::IControl>> controls = {};
 };
 
 }  // namespace sheetcraft

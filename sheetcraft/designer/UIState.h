@@ -8,6 +8,7 @@
 #include "layerdeck/workspace/qoWorkSpace.h"
 #include "platform/Object.h"
 #include "sheetcraft/designer/ComponentCache.h"
+#include "sheetcraft/designer/IUIForm.h"
 #include "sheetcraft/designer/UIPlacement.h"
 #include "sheetcraft/model/IDesigner.h"
 #include "sheetcraft/model/IUIHost.h"
@@ -50,6 +51,9 @@ struct UIState {
     int32_t popToolFlags = 0;
     std::vector<int16_t> acceptedOleFormats;
     pw::Ref<pw::Object> hookedUIForm;
+    // The loaded form itself, weakly: a form that carries another dispatch
+    // hook gets no wrapper above, and is unloaded through this.
+    pw::WeakRef<IUIForm> uiForm;
     pw::Ref<pw::Object> transitionEffect;
     bool useSkinnerForControls = false;
     int32_t alignment = 0;

@@ -98,6 +98,7 @@ Picture::Picture()
 
 Picture::~Picture()
 {
+    dropRemoteFetch();
     if (rec_.children) rec_.children->disown(this);
 }
 

@@ -4,6 +4,12 @@
 // layout, with no transparency), and stores no image: SaveIt writes an image held only in
 // memory into the provider's auto folder first.
 //
+// In a page of the remote file store (its provider in Url mode), a picture
+// whose file is not here yet shows the missing mark and fetches the file
+// through the provider's pool; when it arrives, its Url becomes the copy in
+// the cache folder and the layer is drawn again. Such a page names no local
+// file: a File value outside the cache folder shows the mark.
+//
 // Templete goes into the "|"-joined record "5", so its setter refuses a "|"
 // (error 5).
 
@@ -12,9 +18,16 @@
 #include "sheetcraft/Api.h"
 #include "sheetcraft/kinds/KindHooks.h"
 #include "sheetcraft/model/IWSObject.h"
+#include "sheetcraft/model/RemoteFileGet.h"
 #include "sheetcraft/model/SuperLink.h"
 #include "sheetcraft/model/Url.h"
 #include "sheetcraft/model/WsObjects.h"
+
+#include <memory>
+
+namespace layerdeck {
+class qoLayer;
+}
 
 namespace sheetcraft {
 
@@ -43,6 +56,10 @@ struct PictureRecord : WsObjectRecord {
     bool isChanged = false;
     int32_t typeAccept = 0;
     bool isContainer = false;
+    // The designer and layer waiting for a remote image; held weakly, so a
+    // pending picture keeps neither alive.
+    pw::WeakRef<pw::Object> pendingUI;
+    pw::WeakRef<layerdeck::qoLayer> pendingLayer;
 };
 
 class SHEETCRAFT_API Picture : public WsObjectCommon,
@@ -137,10 +154,26 @@ public:
 
     const pw::MemberTable* memberTable() const override;
 
+    // The remote fetch under way for this picture, if any (not part of the
+    // record: clones and Rebirth never copy it).
+    pw::Ref<RemoteFileGet> RemoteGet() { return fetch_.worker; }
+    bool IsFetchPending() { return bool(fetch_.ticket); }
+
 private:
     bool applySet(const pw::Ref<pPropChanges>& tPcs, bool cancel);
+    // Starts the fetch of value through the provider's pool, for oUI and layer.
+    void startRemoteFetch(DataProvider& provider, const QString& value, const pw::Ref<pw::Object>& oUI,
+                          const pw::Ref<layerdeck::qoLayer>& layer);
+    // The picture's own fetch ended (finished or cancelled).
+    void remoteFetchEnded(const FetchTicket& ticket);
+    void dropRemoteFetch();
 
     PictureRecord rec_;
+    struct {
+        pw::Ref<RemoteFileGet> worker;
+        std::shared_ptr<FetchTicket> ticket;
+        int cookie = 0;
+    } fetch_;
 };
 
 }  // namespace sheetcraft

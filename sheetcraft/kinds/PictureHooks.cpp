@@ -8,11 +8,14 @@
 #include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/IDataStorage.h"
 #include "sheetcraft/model/Page.h"
+#include "sheetcraft/model/RemoteFileGet.h"
+#include "sheetcraft/model/RemoteNames.h"
 
 #include "paintwell/gdi/cGDIBitmap.h"
 #include "paintwell/gdiplus/cImage.h"
 #include "paintwell/global/cGDIPlusGlobal.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -63,13 +66,21 @@ void Picture::DrawOnUI(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>
     const QString value = Url()->value();
     const bool fromFile = source == qoSrcAutoFile || source == qoSrcFile;
     const V item = fromFile && provider->Mode() == qoDataPvStorage ? packageItem(value) : V();
+    const bool remote = provider->Mode() == qoDataPvQoUrl;
+    bool drawable = IsValid();
+    // A remote page names no file of this computer: only a copy the fetch
+    // placed in the cache folder draws.
+    if (remote && fromFile && drawable) {
+        const pw::Ref<RemoteFileGetPool> pool = provider->RemoteFileGetPool();
+        drawable = pool && isDirectlyInFolder(value, pool->CachePath());
+    }
 
-    if (item.isEmpty() && !IsValid()) {
-        // The page background shows only its back colour. An invalid picture
-        // of a remote page fetches nothing yet: it shows the mark.
+    if (item.isEmpty() && !drawable) {
+        // The page background shows only its back colour.
         if (ui.Layer().get() == &layer) return;
         list->DrawPicture2(missingPictureMark(), b, b, std::min(innerW, kMarkWidth), std::min(innerH, kMarkHeight),
                            rec_.sourceX, rec_.sourceY, kMaskBlack, append, append, append);
+        if (remote) startRemoteFetch(*provider, value, oUI, pw::Ref<layerdeck::qoLayer>(&layer));
         return;
     }
     const int32_t mask = rec_.clearMask ? kMaskTopLeft : kMaskNone;
@@ -99,6 +110,62 @@ void Picture::DrawOnUI(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>
             break;
         default: break;
     }
+}
+
+void Picture::startRemoteFetch(DataProvider& provider, const QString& value, const pw::Ref<pw::Object>& oUI,
+                               const pw::Ref<layerdeck::qoLayer>& layer)
+{
+    if (fetch_.ticket) return;  // one fetch at a time
+    const pw::Ref<RemoteFileGetPool> pool = provider.RemoteFileGetPool();
+    if (!pool || !isRemoteNameAccepted(value)) return;
+    const RemoteFileGetPool::Request request = pool->request(value);
+    if (!request.ticket) return;
+    fetch_.worker = request.worker;
+    fetch_.ticket = request.ticket;
+    rec_.pendingUI = oUI;
+    rec_.pendingLayer = layer;
+    fetch_.cookie = request.ticket->onEnd([this](const FetchTicket& ticket) { remoteFetchEnded(ticket); });
+}
+
+void Picture::remoteFetchEnded(const FetchTicket& ticket)
+{
+    const pw::Ref<Picture> self(this);  // a redraw may let go of the picture
+    const pw::Ref<RemoteFileGet> worker = std::exchange(fetch_.worker, nullptr);
+    fetch_.ticket.reset();
+    fetch_.cookie = 0;
+    const pw::Ref<pw::Object> uiObject = rec_.pendingUI.lock();
+    const pw::Ref<layerdeck::qoLayer> layer = rec_.pendingLayer.lock();
+    rec_.pendingUI.reset();
+    rec_.pendingLayer.reset();
+    const FetchOutcome& outcome = ticket.outcome();
+    if (ticket.state() == FetchTicket::State::Finished && outcome.number == 0 && outcome.text.isEmpty() &&
+        !outcome.path.isEmpty() && QFileInfo(outcome.path).isFile()) {
+        Url()->Init(qoSrcFile, outcome.path);
+        // Only a designer that still shows this layer under its page is asked.
+        const pw::Ref<IDesigner> ui = pw::refCast<IDesigner>(uiObject);
+        if (ui && layer && ui->Layer()) {
+            bool underPage = false;
+            // By the lists that hold each layer: a layer taken out keeps its parent link.
+            for (pw::Ref<layerdeck::qoLayer> at = layer->standingParent(); at; at = at->standingParent())
+                if (at.get() == ui->Layer().get()) {
+                    underPage = true;
+                    break;
+                }
+            if (underPage) {
+                ui->RedrawLayer(layer);
+                if (const pw::Ref<layerdeck::IWorkSpace> ws = ui->WorkSpace()) ws->Layout2(layer);
+            }
+        }
+    }
+    if (worker) worker->ReleaseRef();
+}
+
+void Picture::dropRemoteFetch()
+{
+    if (!fetch_.ticket) return;
+    fetch_.ticket->forget(fetch_.cookie);
+    fetch_.ticket.reset();
+    if (const pw::Ref<RemoteFileGet> worker = std::exchange(fetch_.worker, nullptr)) worker->ReleaseRef();
 }
 
 void Picture::AfterLoad(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& oLy)

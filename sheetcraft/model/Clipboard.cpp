@@ -82,7 +82,9 @@ void Clipboard::CheckSysClipboard()
     int32_t mask = 0;
     if (clip::IsFormatAvailable(clip::kFormatText)) mask |= 1;
     if (clip::IsFormatAvailable(clip::kFormatBitmap)) mask |= 2;
-    if (clip::IsFormatAvailable(clip::kFormatDib)) mask |= 4;
+    if (clip::IsFormatAvailable(clip::kFormatDib) || clip::IsFormatAvailable(clip::kFormatMetafilePict) ||
+        clip::IsFormatAvailable(clip::kFormatEnhMetafile))
+        mask |= 4;
     if (clip::IsFormatAvailable(clip::kFormatRichText)) mask |= 8;
     switch (mask) {
         case 1:

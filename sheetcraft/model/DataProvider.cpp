@@ -2,6 +2,7 @@
 
 #include "sheetcraft/model/DataStorages.h"
 #include "sheetcraft/model/IDataStorage.h"
+#include "sheetcraft/model/RemoteFileGet.h"
 
 #include "keelbase/core/Paths.h"
 
@@ -20,6 +21,11 @@ QString DataProvider::root() { return realRoot_.endsWith(u'/') ? realRoot_ : rea
 QString DataProvider::Autopath() { return defaultPath_.isEmpty() ? QString() : root() + QStringLiteral("Auto/"); }
 
 QString DataProvider::UsersPath() { return defaultPath_.isEmpty() ? QString() : root() + QStringLiteral("Users/"); }
+
+QString DataProvider::temporaryPath()
+{
+    return defaultPath_.isEmpty() ? QString() : root() + QStringLiteral("Temporary/");
+}
 
 QString DataProvider::Path() { return defaultPath_.isEmpty() ? QString() : root() + QStringLiteral("Auto/App.qo"); }
 
@@ -63,7 +69,9 @@ bool DataProvider::LoadStorage(const QString& sFile)
     return false;
 }
 
-void DataProvider::SetRemoteFileGetPool(const pw::Ref<pw::Object>& pool)
+pw::Ref<RemoteFileGetPool> DataProvider::RemoteFileGetPool() { return pool_; }
+
+void DataProvider::SetRemoteFileGetPool(const pw::Ref<sheetcraft::RemoteFileGetPool>& pool)
 {
     pool_ = pool;
     mode_ = qoDataPvQoUrl;

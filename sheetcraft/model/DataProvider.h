@@ -18,6 +18,7 @@
 namespace sheetcraft {
 
 class IDataStorage;
+class RemoteFileGetPool;
 
 class SHEETCRAFT_API DataProvider : public virtual pw::Object {
 public:
@@ -31,9 +32,11 @@ public:
     QString Autopath();   // root + "Auto/"
     QString UsersPath();  // root + "Users/"
     QString Path();       // root + "Auto/App.qo"
-    // The fetch pool; the remote fetching defines its class, so it is held
-    // as an object here.
-    pw::Ref<pw::Object> RemoteFileGetPool() { return pool_; }
+    // Library-internal: root + "Temporary/", the folder of fetched copies
+    // of remote files (RemoteNames.h).
+    QString temporaryPath();
+    // The fetch pool of a page from the remote file store (RemoteFileGet.h).
+    pw::Ref<sheetcraft::RemoteFileGetPool> RemoteFileGetPool();
     // Closes any open store and switches to File mode; the pool stays.
     void LoadPath(const QString& sPath);
     // Opens the package item store at sFile by its extension, in any letter
@@ -46,7 +49,7 @@ public:
 
     // Library-internal: keeps the pool and switches to Url mode, leaving
     // the store and the root as they are.
-    void SetRemoteFileGetPool(const pw::Ref<pw::Object>& pool);
+    void SetRemoteFileGetPool(const pw::Ref<sheetcraft::RemoteFileGetPool>& pool);
     // Library-internal: takes an opened store, closing the old one, and
     // switches to Storage mode.
     void useOpenedStorage(const pw::Ref<IDataStorage>& opened);
@@ -59,7 +62,7 @@ private:
     QString defaultPath_;
     QString realRoot_;  // DefaultPath normalised
     pw::Ref<IDataStorage> storage_;
-    pw::Ref<pw::Object> pool_;
+    pw::Ref<sheetcraft::RemoteFileGetPool> pool_;
 };
 
 // Whether file is an automatic file of that auto folder, which only its

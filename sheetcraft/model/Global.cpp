@@ -4,8 +4,11 @@
 #include "sheetcraft/kinds/Combination.h"
 #include "sheetcraft/kinds/HotArea.h"
 #include "sheetcraft/kinds/Picture.h"
+#include "sheetcraft/kinds/SlideList.h"
+#include "sheetcraft/kinds/SlideShow.h"
 #include "sheetcraft/kinds/Text.h"
 #include "sheetcraft/kinds/WsControl.h"
+#include "sheetcraft/kinds/WsPlayer.h"
 #include "sheetcraft/model/DataStorages.h"
 #include "sheetcraft/model/IDesigner.h"
 #include "sheetcraft/model/IUIHost.h"
@@ -74,6 +77,7 @@ const ClassNames kModelClasses[] = {
     {made<MockVBOptionButton>, {"MockVBOptionButton", "Sheetcraft.MockVBOptionButton"}},
     {made<MockVBPictureBox>, {"MockVBPictureBox", "Sheetcraft.MockVBPictureBox"}},
     {made<MockActiveX>, {"MockActiveX", "Sheetcraft.MockActiveX"}},
+    {made<cImageList>, {"cImageList", "Sheetcraft.cImageList", "Sheetwork.cImageList"}},
 };
 
 // Every accepted name and what makes its class, made once: the page reader
@@ -86,7 +90,9 @@ const QHash<QString, Factory>& factoriesByName()
             const QString name = QString::fromLatin1(kind.name);
             for (const QString& accepted :
                  {name, QStringLiteral("Sheetcraft.") + name, QStringLiteral("Sheetwork.") + name})
-                found.insert(accepted, kind.make);
+                if (!kind.refusedName || accepted != QLatin1String(kind.refusedName)) found.insert(accepted, kind.make);
+            for (const char* const* also = kind.alsoMadeAs; also && *also; ++also)
+                found.insert(QString::fromLatin1(*also), kind.make);
         }
         for (const ClassNames& c : kModelClasses)
             for (const char* accepted : c.accepted) found.insert(QString::fromLatin1(accepted), c.make);
@@ -115,11 +121,20 @@ pw::Ref<pw::Object> asObject(Global& g, const pw::Variant& o)
     return pw::Ref<pw::Object>((g.*member)(o));
 }
 const Cast kCasts[] = {
-    {"HotArea", asObject<&Global::CHotArea>},         {"Button", asObject<&Global::CButton>},
-    {"Combination", asObject<&Global::CCombination>}, {"Text", asObject<&Global::CText>},
-    {"Picture", asObject<&Global::CPicture>},         {"Page", asObject<&Global::CPage>},
-    {"WsControl", asObject<&Global::CWsControl>},     {"WsObjects", asObject<&Global::CWsObjects>},     {"Url", asObject<&Global::CUrl>},
-    {"SuperLink", asObject<&Global::CSuperLink>},     {"IWSObject", asObject<&Global::CIWSObject>},
+    {"HotArea", asObject<&Global::CHotArea>},
+    {"Button", asObject<&Global::CButton>},
+    {"Combination", asObject<&Global::CCombination>},
+    {"Text", asObject<&Global::CText>},
+    {"Picture", asObject<&Global::CPicture>},
+    {"PPT", asObject<&Global::CPPT>},
+    {"cImageList", asObject<&Global::CcImageList>},
+    {"Page", asObject<&Global::CPage>},
+    {"WsPlayer", asObject<&Global::CWsPlayer>},
+    {"WsControl", asObject<&Global::CWsControl>},
+    {"WsObjects", asObject<&Global::CWsObjects>},
+    {"Url", asObject<&Global::CUrl>},
+    {"SuperLink", asObject<&Global::CSuperLink>},
+    {"IWSObject", asObject<&Global::CIWSObject>},
     {"MockVBTextBox", asObject<&Global::CMockVBTextBox>},
     {"MockVBComboBox", asObject<&Global::CMockVBComboBox>},
     {"MockVBListBox", asObject<&Global::CMockVBListBox>},
@@ -137,6 +152,10 @@ pw::Ref<Button> Global::CButton(const pw::Variant& o) { return castTo<Button>(o)
 pw::Ref<Combination> Global::CCombination(const pw::Variant& o) { return castTo<Combination>(o); }
 pw::Ref<Text> Global::CText(const pw::Variant& o) { return castTo<sheetcraft::Text>(o); }
 pw::Ref<Picture> Global::CPicture(const pw::Variant& o) { return castTo<sheetcraft::Picture>(o); }
+pw::Ref<PPT> Global::CPPT(const pw::Variant& o) { return castTo<sheetcraft::PPT>(o); }
+pw::Ref<cImageList> Global::CcImageList(const pw::Variant& o) { return castTo<sheetcraft::cImageList>(o); }
+pw::Ref<cImageList> Global::NewcImageList() { return pw::makeRef<cImageList>(); }
+pw::Ref<WsPlayer> Global::CWsPlayer(const pw::Variant& o) { return castTo<sheetcraft::WsPlayer>(o); }
 pw::Ref<Page> Global::CPage(const pw::Variant& o) { return castTo<sheetcraft::Page>(o); }
 pw::Ref<WsControl> Global::CWsControl(const pw::Variant& o) { return castTo<WsControl>(o); }
 pw::Ref<WsObjects> Global::CWsObjects(const pw::Variant& o) { return castTo<sheetcraft::WsObjects>(o); }
@@ -238,6 +257,11 @@ pw::Ref<Page> Global::NewPageFromFile(const QString& sFile, bool bWithSmallImage
     return modCreator::ReadPageFile(sFile, bWithSmallImage, oDataProvider);
 }
 
+pw::Ref<Page> Global::NewPageFromQoUrl(const QString& sHost, int32_t lPort, const QString& sFile)
+{
+    return modCreator::NewPageFromQoUrl(sHost, lPort, sFile);
+}
+
 const pw::MemberTable* Global::memberTable() const
 {
     using pw::bind::member;
@@ -249,7 +273,10 @@ const pw::MemberTable* Global::memberTable() const
                                .method("CCombination", member(&Global::CCombination))
                                .method("CText", member(&Global::CText))
                                .method("CPicture", member(&Global::CPicture))
+                               .method("CPPT", member(&Global::CPPT))
+                               .method("CcImageList", member(&Global::CcImageList))
                                .method("CPage", member(&Global::CPage))
+                               .method("CWsPlayer", member(&Global::CWsPlayer))
                                .method("CWsControl", member(&Global::CWsControl))
                                .method("CWsObjects", member(&Global::CWsObjects))
                                .method("CUrl", member(&Global::CUrl))
@@ -276,7 +303,9 @@ const pw::MemberTable* Global::memberTable() const
                                .method("UI", member(&Global::UI))
                                .method("NewPage", member(&Global::NewPage))
                                .method("NewPageFromFile", member(&Global::NewPageFromFile))
+                               .method("NewPageFromQoUrl", member(&Global::NewPageFromQoUrl))
                                .method("NewDbStorage", member(&Global::NewDbStorage))
+                               .method("NewcImageList", member(&Global::NewcImageList))
                                .method("NewDesigner", member(&Global::NewDesigner))
                                .method("NewUITransitionEffect", member(&Global::NewUITransitionEffect))
                                .method("Abount", member(&Global::Abount))
@@ -286,6 +315,9 @@ const pw::MemberTable* Global::memberTable() const
 }
 
 namespace modMain {
+
+pw::Ref<WsPlayer> AsWsPlayer(const pw::Variant& o) { return castTo<sheetcraft::WsPlayer>(o); }
+pw::Ref<PPT> AsPPT(const pw::Variant& o) { return castTo<sheetcraft::PPT>(o); }
 
 void RegisterLibrary()
 {

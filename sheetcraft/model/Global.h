@@ -41,6 +41,9 @@ class MockVBPictureBox;
 class MockActiveX;
 class Page;
 class Picture;
+class PPT;
+class WsPlayer;
+class cImageList;
 class SuperLink;
 class Text;
 class UIStatic;
@@ -58,7 +61,10 @@ public:
     pw::Ref<Combination> CCombination(const pw::Variant& o);
     pw::Ref<sheetcraft::Text> CText(const pw::Variant& o);
     pw::Ref<sheetcraft::Picture> CPicture(const pw::Variant& o);
+    pw::Ref<sheetcraft::PPT> CPPT(const pw::Variant& o);
+    pw::Ref<sheetcraft::cImageList> CcImageList(const pw::Variant& o);
     pw::Ref<sheetcraft::Page> CPage(const pw::Variant& o);
+    pw::Ref<sheetcraft::WsPlayer> CWsPlayer(const pw::Variant& o);
     pw::Ref<sheetcraft::WsControl> CWsControl(const pw::Variant& o);
     pw::Ref<sheetcraft::WsObjects> CWsObjects(const pw::Variant& o);
     pw::Ref<sheetcraft::Url> CUrl(const pw::Variant& o);
@@ -102,8 +108,12 @@ public:
     // Nothing when the file does not read as a page.
     pw::Ref<sheetcraft::Page> NewPageFromFile(const QString& sFile, bool bWithSmallImage,
                                               const pw::Variant& oDataProvider = pw::Variant::missing());
+    // The page fetched from the remote file store and read, or Nothing.
+    pw::Ref<sheetcraft::Page> NewPageFromQoUrl(const QString& sHost, int32_t lPort, const QString& sFile);
     // An SQLite item store (".pgst2"), not yet opened.
     pw::Ref<IDataStorage> NewDbStorage();
+    // A new empty slide list.
+    pw::Ref<sheetcraft::cImageList> NewcImageList();
     // A designer for that host and undo list (either may be Nothing).
     pw::Ref<IDesigner> NewDesigner(const pw::Ref<IUIHost>& oHost, const pw::Ref<UnDoReDoList>& oUnDoReDo);
     // A transition effect (the designer's UITransitionEffect) whose provider
@@ -131,6 +141,9 @@ SHEETCRAFT_API void RegisterLibrary();
 // a trailing "/"; empty when none can be had.
 SHEETCRAFT_API QString GetTempFolder();
 // The library's title: the caption of the messages it shows itself.
+// The casts of Global.CWsPlayer and Global.CPPT, for code inside the library.
+SHEETCRAFT_API pw::Ref<sheetcraft::WsPlayer> AsWsPlayer(const pw::Variant& o);
+SHEETCRAFT_API pw::Ref<sheetcraft::PPT> AsPPT(const pw::Variant& o);
 inline QString ApplicationTitle() { return QStringLiteral("Sheetcraft"); }
 }  // namespace modMain
 

@@ -41,6 +41,11 @@ struct KindEntry {
     int32_t oldLayoutCode = 0;
     // Its own fields (the common ones are every object's); may be null.
     void (*describe)(IWSObject& object, KindFields& out) = nullptr;
+    // Further names it is made under (each exactly as given; a static array
+    // ending in null, or null for none), and the one of its own three names
+    // it is not made under (null for none).
+    const char* const* alsoMadeAs = nullptr;
+    const char* refusedName = nullptr;
 };
 
 // Registers a kind while the library loads.

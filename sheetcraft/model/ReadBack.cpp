@@ -12,6 +12,8 @@
 #include "layerdeck/workspace/qoWorkSpace.h"
 #include "platform/Error.h"
 #include "sheetcraft/kinds/Picture.h"
+#include "sheetcraft/kinds/SlideShow.h"
+#include "sheetcraft/kinds/WsPlayer.h"
 #include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/IWSObject.h"
 #include "sheetcraft/model/WsObjects.h"
@@ -149,6 +151,9 @@ void bringUpToDate(const pw::Ref<pw::Object>& oUI, layerdeck::qoLayer& layer, IW
     object.LetLockMode(lock);
     if (bSaveIt && object.GetType() == qoIWSPicture)
         if (Picture* picture = dynamic_cast<Picture*>(&object)) picture->SaveIt(oUI);
+    // A slide show's pictures go into the auto folder, the record naming them.
+    if (bSaveIt && object.GetType() == qoIWSPPPT)
+        if (PPT* show = dynamic_cast<PPT*>(&object)) show->ImageList()->SaveIt(oUI);
 }
 
 void bringAllUpToDate(const pw::Ref<pw::Object>& oUI, const std::vector<TreePlan>& plans, bool bSaveIt)
@@ -178,6 +183,24 @@ pw::Ref<IWSObject> IWSObjectStatic::ReadFromLy(const pw::Ref<pw::Object>& oUI, c
     return object;
 }
 
+namespace {
+// GIF and Flash players play on an animation layer when their layer has an
+// effect mode; such a page cannot paint by itself.
+void setAnimationModes(const std::vector<TreePlan>& plans, bool& canAutoPaint)
+{
+    for (const TreePlan& p : plans) {
+        const int32_t type = p.object->GetType();
+        if (type == qoIWSPGif || type == qoIWSPFlash)
+            if (WsPlayer* player = dynamic_cast<WsPlayer*>(p.object.get())) {
+                const bool animated = p.layer->EffectMode() > 0;
+                if (animated) canAutoPaint = false;
+                player->LetAnimationMode(animated ? 1 : -1);
+            }
+        setAnimationModes(p.children, canAutoPaint);
+    }
+}
+}  // namespace
+
 void Page::ReadFromLayer(const pw::Ref<pw::Object>& oUI, const pw::Ref<layerdeck::qoLayer>& oLy)
 {
     if (!oLy) pw::raise(pw::err::kObjectNotSet, QStringLiteral("Page.ReadFromLayer"));
@@ -196,7 +219,7 @@ void Page::ReadFromLayer(const pw::Ref<pw::Object>& oUI, const pw::Ref<layerdeck
     if (const pw::Ref<layerdeck::qoWorkSpace> ws = pw::refCast<layerdeck::qoWorkSpace>(oLy->WorkSpace()))
         ws->RecalEffectMode(false);
     bringAllUpToDate(oUI, plans, true);
-    // The animation modes of GIF and Flash players come with those kinds.
+    setAnimationModes(plans, canAutoPaint);
     fillUnderTreeRule(*Children(), plans);
     rec_.canAutoPaint = canAutoPaint;
 }

@@ -3,6 +3,8 @@
 #include "sheetcraft/kinds/Button.h"
 #include "sheetcraft/kinds/HotArea.h"
 #include "sheetcraft/kinds/Picture.h"
+#include "sheetcraft/kinds/SlideShow.h"
+#include "sheetcraft/kinds/WsPlayer.h"
 #include "sheetcraft/kinds/Text.h"
 #include "sheetcraft/kinds/WsControl.h"
 #include "sheetcraft/model/DataProvider.h"
@@ -46,8 +48,6 @@ namespace {
 
 using pw::Variant;
 
-// The page GUID of the blank page that new page files are made from.
-constexpr const char16_t* kTemplateGuid = u"{37D2A9C6-CA37-4C26-8C3C-90B064C7ED56}";
 constexpr const char16_t* kPageVersion = u"1.0.0.1";
 // Text and picture files read whole are bounded; larger ones read as missing.
 constexpr qint64 kMaxReadSize = qint64(256) << 20;
@@ -225,7 +225,7 @@ bool acceptReadRoot(const pw::Ref<pw::Object>& root, const pw::Ref<DataProvider>
         return false;
     }
     page->SetDataProvider(provider);
-    if (page->GUID().compare(QString::fromUtf16(kTemplateGuid), Qt::CaseInsensitive) == 0)
+    if (page->GUID().compare(templatePageGuid(), Qt::CaseInsensitive) == 0)
         page->LetGUID(keelbase::modSysFuncs::NewGuidString());
     read.page = page;
     return true;
@@ -329,8 +329,10 @@ thread_local std::function<void()> pageWriteProbe;
 
 void setPageWriteProbe(std::function<void()> probe) { pageWriteProbe = std::move(probe); }
 
+QString templatePageGuid() { return QStringLiteral("{37D2A9C6-CA37-4C26-8C3C-90B064C7ED56}"); }
+
 PageFileWriteFailure tryWritePageFile(const QString& sFile, const pw::Ref<Page>& page,
-                                      const std::optional<QByteArray>& thumbnail)
+                                      const std::optional<QByteArray>& thumbnail, PageFileWriteMode mode)
 {
     PW_ASSERT(page, "a page to write");
     page->LetVersion(QString::fromUtf16(kPageVersion));
@@ -365,7 +367,11 @@ PageFileWriteFailure tryWritePageFile(const QString& sFile, const pw::Ref<Page>&
         if (pageWriteProbe) pageWriteProbe();
         storage->Flush();
         storage->CloseIt();
-        if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(sFile).constData()) != 0) {
+        const bool renamed =
+            mode == PageFileWriteMode::NewOnly
+                ? keelbase::paths::renameNoReplace(temporary, sFile) == 0
+                : ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(sFile).constData()) == 0;
+        if (!renamed) {
             QFile::remove(temporary);
             return PageFileWriteFailure::CannotReplace;
         }
@@ -427,6 +433,39 @@ pw::Ref<Text> NewTextFromFile(const QString& sFile, int32_t lWidth, int32_t lHei
     }
     text->SetRect(0, 0, lWidth, lHeight);
     return text;
+}
+
+pw::Ref<PPT> NewPPT(int32_t lWidth, int32_t lHeight)
+{
+    auto show = pw::makeRef<PPT>();
+    show->SetRect(0, 0, lWidth, lHeight);
+    return show;
+}
+
+pw::Ref<PPT> NewPPTFromFile(const QString& sFile, int32_t lWidth, int32_t lHeight)
+{
+    auto show = NewPPT(lWidth, lHeight);
+    show->Url()->SetValue(qoSrcFile, sFile);
+    return show;
+}
+
+pw::Ref<WsPlayer> NewWsPlayer(int32_t lWidth, int32_t lHeight)
+{
+    auto player = pw::makeRef<WsPlayer>();
+    player->SetRect(0, 0, lWidth, lHeight);
+    return player;
+}
+
+pw::Ref<WsPlayer> NewGifPlayer(const QString& sFile)
+{
+    auto player = pw::makeRef<WsPlayer>();
+    player->Init(qoIWSPGif, QString());
+    if (sFile.isEmpty()) return player;
+    const pw::Ref<pw::Picture> first = pw::Picture::loadFile(sFile);
+    if (!first || first->image().isNull()) return player;
+    player->SetRect(0, 0, first->image().width(), first->image().height());
+    player->Url()->SetValue(qoSrcFile, sFile);
+    return player;
 }
 
 pw::Ref<Picture> NewPictureFromImage(const pw::Ref<pw::Picture>& oPicture)

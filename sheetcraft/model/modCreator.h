@@ -35,10 +35,16 @@ class Picture;
 namespace sheetcraft {
 
 class Button;
+class DataProvider;
+class FetchTicket;
+class RemoteFileGet;
+class RemoteFileGetPool;
 class HotArea;
 class IMockControl;
 class Page;
 class Picture;
+class PPT;
+class WsPlayer;
 class SuperLink;
 class Text;
 class Url;
@@ -104,8 +110,59 @@ enum class PageFileWriteFailure { None, CannotCreate, CannotReplace };
 // after the items are added and before the flush; what it raises fails the
 // write as a package failure would. An empty function removes it.
 SHEETCRAFT_API void setPageWriteProbe(std::function<void()> probe);
+// NewOnly never replaces anything at sFile: the closing rename then fails
+// with CannotReplace.
+enum class PageFileWriteMode { Replace, NewOnly };
 SHEETCRAFT_API PageFileWriteFailure tryWritePageFile(const QString& sFile, const pw::Ref<sheetcraft::Page>& page,
-                                                     const std::optional<QByteArray>& thumbnail = std::nullopt);
+                                                     const std::optional<QByteArray>& thumbnail = std::nullopt,
+                                                     PageFileWriteMode mode = PageFileWriteMode::Replace);
+// The page GUID of the blank template that new page files are made from;
+// a file carrying it reads with a fresh GUID.
+SHEETCRAFT_API QString templatePageGuid();
+
+// ---- Remote pages --------------------------------------------------------
+//
+// A remote page is fetched into the cache folder (RemoteNames.h) by a fetch
+// pool (RemoteFileGet.h) and read from there. The reader waits on its own
+// fetch in the message-pumping wait (10 ms steps), so the user interface
+// stays live and other code runs meanwhile; the wait ends at the fetch-wait
+// limit, and the fetch is then cancelled.
+
+// The longest wait for one fetch, in milliseconds (60 s).
+SHEETCRAFT_API int fetchWaitLimitMs();
+// For tests: shortens the limit; 0 or less restores it.
+SHEETCRAFT_API void setFetchWaitLimitMs(int ms);
+
+// How a waited fetch ended for its waiter.
+struct FetchWait {
+    bool delivered = false;  // finished with a path (not necessarily a file)
+    QString path;
+    int32_t number = 0;
+    QString text;  // why there is no path
+};
+// Waits on the ticket of worker's fetch (10 ms steps, at most the limit);
+// at the limit the fetch is cancelled. Afterwards the worker's Clear runs.
+SHEETCRAFT_API FetchWait awaitFetch(const pw::Ref<RemoteFileGet>& worker, const std::shared_ptr<FetchTicket>& ticket);
+
+struct RemotePageRead {
+    pw::Ref<sheetcraft::Page> page;
+    int32_t number = 0;  // the fetch's error number, when that is why
+    QString reason;      // why there is no page, for the user
+};
+// The page of sFile on that server, through a new pool in a new provider
+// in Url mode; its Url is sFile.
+SHEETCRAFT_API RemotePageRead readRemotePage(const QString& sHost, int32_t lPort, const QString& sFile);
+// The same through the provider's own pool: the page shares the provider.
+// Nothing is fetched for an empty provider or one not in Url mode.
+SHEETCRAFT_API RemotePageRead readRemotePage(const pw::Ref<DataProvider>& provider, const QString& sFile);
+SHEETCRAFT_API pw::Ref<sheetcraft::Page> NewPageFromQoUrl(const QString& sHost, int32_t lPort, const QString& sFile);
+SHEETCRAFT_API pw::Ref<sheetcraft::Page> NewPageFromDataProvider(const pw::Variant& oDataProvider,
+                                                                 const QString& sFile);
+// A new pool for that server over the cache folder; its workers run the
+// file-store library's client (libraryFile, taken only from the program's
+// own library folder).
+SHEETCRAFT_API pw::Ref<RemoteFileGetPool> NewRemoteFileGetPool(const QString& libraryFile, const QString& cacheFolder,
+                                                              const QString& host, int32_t port);
 
 SHEETCRAFT_API pw::Ref<sheetcraft::Page> NewPage(const QString& sGUID, const QString& sCaption, int32_t lWidth,
                                                  int32_t lHeight, int32_t lBackColor);
@@ -123,6 +180,16 @@ SHEETCRAFT_API pw::Ref<sheetcraft::Text> NewTextFromFile(const QString& sFile, i
 SHEETCRAFT_API pw::Ref<sheetcraft::Picture> NewPictureFromImage(const pw::Ref<pw::Picture>& oPicture);
 // Url (File, sFile), sized to the image; the image itself is not kept.
 SHEETCRAFT_API pw::Ref<sheetcraft::Picture> NewPictureFromFile(const QString& sFile);
+// A slide show with the rectangle (0, 0, lWidth, lHeight).
+SHEETCRAFT_API pw::Ref<sheetcraft::PPT> NewPPT(int32_t lWidth, int32_t lHeight);
+// As NewPPT, its Url (File, sFile).
+SHEETCRAFT_API pw::Ref<sheetcraft::PPT> NewPPTFromFile(const QString& sFile, int32_t lWidth, int32_t lHeight);
+// A player with the rectangle (0, 0, lWidth, lHeight), its kind code 0
+// until WsPlayer.Init.
+SHEETCRAFT_API pw::Ref<sheetcraft::WsPlayer> NewWsPlayer(int32_t lWidth, int32_t lHeight);
+// A GIF player; a file that loads gives its size and the Url (File, sFile),
+// any other keeps the defaults and no Url.
+SHEETCRAFT_API pw::Ref<sheetcraft::WsPlayer> NewGifPlayer(const QString& sFile);
 SHEETCRAFT_API pw::Ref<sheetcraft::HotArea> NewHotArea(int32_t lWidth, int32_t lHeight);
 SHEETCRAFT_API pw::Ref<sheetcraft::Button> NewButton(int32_t lWidth, int32_t lHeight);
 // A hosted control of that rectangle with no snapshot.

@@ -107,10 +107,14 @@ bool isFixedName(const QString& name)
     return false;
 }
 
+// A property put by name: an object goes through the property's set where
+// it has one, anything else through its let.
 void setByName(pw::Object& target, const QString& name, const pw::Variant& value)
 {
+    const pw::MemberTable* table = target.memberTable();
+    const pw::Member* member = table ? table->find(name) : nullptr;
     pw::Args args{value};
-    pw::invoke(target, name, value.isObject() ? pw::kPropertySet : pw::kPropertyLet, args);
+    pw::invoke(target, name, value.isObject() && member && member->set ? pw::kPropertySet : pw::kPropertyLet, args);
 }
 
 // One list read from its stored array: the element kind must match, else
@@ -230,8 +234,10 @@ void MockActiveX::LoadToPropList(const pw::Ref<IPropList>& oPl) const
     add(QStringLiteral("Visible"), qoPTBoolean, {}, kBehaviour, pw::Variant(rec_.Visible));
     add(QStringLiteral("Tag"), qoPTString, {}, kMiscellany, pw::Variant(rec_.Tag));
     add(QStringLiteral("ToolTipText"), qoPTString, {}, kMiscellany, pw::Variant(rec_.ToolTipText));
-    add(QStringLiteral("IMEMode"), qoPTEnum, {}, kBehaviour, pw::Variant(rec_.IMEMode),
-        {{0, QStringLiteral("无控制")}, {1, QStringLiteral("英文输入")}, {2, QStringLiteral("中文输入")}});
+    std::vector<std::pair<int32_t, QString>> inputModes;
+    const std::optional<pw::PropertyDescription> modes = snapshot::descriptionOf(snapshot::Type::IMEMode);
+    for (const auto& [name, value] : modes->entries) inputModes.emplace_back(value, name);
+    add(QStringLiteral("IMEMode"), qoPTEnum, {}, kBehaviour, pw::Variant(rec_.IMEMode), inputModes);
     for (size_t i = 0; i < size_t(rec_.PropCount); ++i) {
         std::vector<std::pair<int32_t, QString>> choices;
         if (rec_.PropTypes[i] == qoPTEnum) {
@@ -446,6 +452,10 @@ const pw::MemberTable* MockActiveX::memberTable() const
             .let("ToolTipText", member(&T::LetToolTipText))
             .get("IMEMode", member(&T::IMEMode))
             .let("IMEMode", member(&T::LetIMEMode))
+            .describe("Enabled", *snapshot::descriptionOf(snapshot::Type::Boolean))
+            .describe("TabStop", *snapshot::descriptionOf(snapshot::Type::Boolean))
+            .describe("Visible", *snapshot::descriptionOf(snapshot::Type::Boolean))
+            .describe("IMEMode", *snapshot::descriptionOf(snapshot::Type::IMEMode))
             .method("Rebirth", member(&T::Rebirth))
             .method("Rebirth2", member(&T::Rebirth2))
             .method("Clone", [](pw::Object& o, pw::Args& a) {

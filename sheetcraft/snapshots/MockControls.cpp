@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 namespace sheetcraft {
 
@@ -78,6 +79,29 @@ bool isKind(const pw::Object& o)
 
 
 }  // namespace
+
+// What the property grid shows for a field's property type: the
+// enumerations with their members' names.
+std::optional<pw::PropertyDescription> snapshot::descriptionOf(Type type)
+{
+    using Kind = pw::PropertyDescription::Kind;
+    const auto enumeration = [](std::initializer_list<const char*> names) {
+        pw::PropertyDescription d{Kind::Enumeration, {}, false};
+        int32_t value = 0;
+        for (const char* name : names) d.entries.push_back({QString::fromUtf8(name), value++});
+        return d;
+    };
+    switch (type) {
+    case Type::Plain: return std::nullopt;
+    case Type::Boolean: return pw::PropertyDescription{Kind::Boolean, {}, false};
+    case Type::Colour: return pw::PropertyDescription{Kind::OleColor, {}, false};
+    case Type::IMEMode: return enumeration({"无控制", "英文输入", "中文输入"});
+    case Type::Appearance: return enumeration({"平面", "三D"});
+    case Type::CheckValue: return enumeration({"未选", "已选", "变灰"});
+    case Type::Alignment: return enumeration({"居左", "居中", "居右"});
+    }
+    return std::nullopt;
+}
 
 const pw::MemberTable* EmptyMockControl::memberTable() const
 {
@@ -394,7 +418,7 @@ const pw::MemberTable* MockFormControl::tableFor() const
 {
     // One table per class, made on first use from its field table.
     static std::mutex lock;
-    // Never destroyed, like the tables it points to.
+    // Never destroyed, as the tables it holds.
     static auto& tables = *new std::vector<std::pair<const ClassInfo*, const pw::MemberTable*>>;
     const std::lock_guard guard(lock);
     for (const auto& [info, table] : tables)
@@ -416,6 +440,8 @@ const pw::MemberTable* MockFormControl::tableFor() const
             self(o).letValue(at, a.at(a.size() - 1));
             return pw::Variant();
         });
+        if (std::optional<pw::PropertyDescription> described = snapshot::descriptionOf(info_.fields[i].type))
+            table.describe(name, std::move(*described));
         if (i == 0)
             table.get("ProgID", [self](pw::Object& o, pw::Args&) { return pw::Variant(self(o).ProgID()); });
     }

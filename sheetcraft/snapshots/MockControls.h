@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace sheetcraft {
@@ -70,6 +71,10 @@ enum class Kind : uint8_t {
 
 // Property descriptions the member table and the grid show.
 enum class Type : uint8_t { Plain, Boolean, Colour, IMEMode, Appearance, CheckValue, Alignment };
+// How the member table describes a property of that type: the four
+// enumerations with their members' names and values, the Booleans and the
+// OLE colours; nothing for a plain one.
+SHEETCRAFT_API std::optional<pw::PropertyDescription> descriptionOf(Type type);
 
 struct Field {
     const char* name;

@@ -19,9 +19,9 @@
 // errors reach the caller of the raise, that is the control, which keeps
 // them from Qt's event loop.
 //
-// Connecting each object's own events (the sinks) comes with the work on
-// sinks: a record holds its key, object and kind, and the raise entries
-// below are what the sinks call.
+// Each record is its object's sink (ObjectInfo::ConnectSink): the raise
+// entries below are what a control's sink calls, OnSinkInvoke what any
+// other object's sink calls.
 
 #include "signalry/Api.h"
 #include "signalry/args/ArgumentClasses.h"
@@ -31,17 +31,25 @@
 #include "platform/controls/Component.h"
 #include "platform/Variant.h"
 
+#include <memory>
 #include <vector>
 
 namespace signalry {
+
+class pIME;
 
 class SIGNALRY_API EventCollection : public virtual pw::IConnectable {
 public:
     EventCollection();
     ~EventCollection() override;
 
-    QString DefaultChnIMEName() const { return defaultChnIMEName_; }
-    void LetDefaultChnIMEName(const QString& value) { defaultChnIMEName_ = value; }
+    // The input method a control of IMEMode qoIMEChn gets, by its name in
+    // OutputIMENames; a name of no entry turns an input method on.
+    QString DefaultChnIMEName() const;
+    void LetDefaultChnIMEName(const QString& value);
+    // The keyboard entries' names, in order ("English (American)" for
+    // every plain keyboard).
+    void OutputIMENames(int32_t& lOutCount, std::vector<QString>& sOutNames) const;
     bool BeginRaiseEvent() const { return beginRaiseEvent_; }
     void LetBeginRaiseEvent(bool value) { beginRaiseEvent_ = value; }
 
@@ -68,6 +76,15 @@ public:
     // any other object that offers an event source (pw::IConnectable).
     // Nothing for an object without one, and for Nothing.
     pw::Ref<ObjectInfo> NewSinkForControl(const QString& key, const pw::Ref<pw::Object>& item);
+    // Disconnects a record of kind 21 or 22 from its object's events; a
+    // control's record stays connected.
+    void DetachConnectionPointSink(const pw::Ref<ObjectInfo>& record);
+    // One event of an object of kind 21 or 22, by the name it carries (its
+    // dispatch id in decimal when it carries none): the record caches the
+    // name of an id the source's table gives, the focus step runs, and with
+    // the master switch on the event is raised by name and every argument
+    // takes back what the handlers left, by its kind.
+    void OnSinkInvoke(pw::Ref<ObjectInfo>& record, int32_t dispId, const QString& event, pw::Args& args);
 
     // The raise of each event of a control, called by its sink inside the
     // control's own event with the sender the sink holds for it (a hook or
@@ -164,14 +181,15 @@ private:
     void fire(pw::Ref<ObjectInfo>& sender, const QString& name, pw::Ref<E>& e);
     void raisePlain(pw::Ref<ObjectInfo>& sender, int32_t id);
     pw::Ref<EventArgs> raiseStandard(pw::Ref<ObjectInfo>& sender, const QString& name, std::vector<pw::Variant>& args);
-    // Switches the input method and Caps Lock for "GotFocus" and
-    // "LostFocus"; the input-method work fills it, and until then it does
-    // nothing.
+    // For "GotFocus" and "LostFocus", letter case aside: switches the
+    // record's control widget to the record's input-method mode and sets its
+    // Caps Lock wish, and puts back the mode it found at LostFocus. A record
+    // whose object has no widget of the control layer changes nothing.
     void ApplyFocusInputState(const pw::Ref<ObjectInfo>& sender, const QString& name);
 
     std::vector<Entry> entries_;
     bool beginRaiseEvent_ = true;
-    QString defaultChnIMEName_;
+    std::unique_ptr<pIME> ime_;
     pw::EventSource events_;
 };
 

@@ -271,8 +271,6 @@ pw::Ref<E> EventCollection::raiseTyped(pw::Ref<ObjectInfo>& sender, int32_t id, 
     return e;
 }
 
-void EventCollection::ApplyFocusInputState(const pw::Ref<ObjectInfo>&, const QString&) {}
-
 // --- One entry per event --------------------------------------------------------
 
 void EventCollection::RaiseChange(pw::Ref<ObjectInfo>& sender) { raisePlain(sender, kChange); }

@@ -98,6 +98,8 @@ SIGNALRY_API QString hookSlotName(HookSlot slot);
 // The slot of that name without regard to case; none for any other name.
 SIGNALRY_API std::optional<HookSlot> hookSlotNamed(const QString& name);
 
+class EventCollection;
+
 class SIGNALRY_API ObjectInfo : public virtual pw::Object {
 public:
     using Hook = std::function<int32_t(pw::Ref<ObjectInfo>& sender, pw::Ref<EventArgs>& e)>;
@@ -112,6 +114,8 @@ public:
     };
 
     ObjectInfo() = default;
+    // Its end ends the connection to its control's events.
+    ~ObjectInfo() override;
 
     QString Key() const { return connection_.key; }
     pw::Ref<pw::Object> Object() const { return connection_.object; }
@@ -132,21 +136,38 @@ public:
     void SetConnectionRecord(ConnectionRecord record);
     const ConnectionRecord& GetConnectionRecord() const { return connection_; }
     void SetKind(int32_t kind) { kind_ = kind; }
+    // Connects the record, as its object's sink, to the object's event
+    // source: for a control of kinds 0 … 20 each event of the kind's row goes
+    // to the owner's raise entry, for any other object each event goes to
+    // the owner's OnSinkInvoke; this record is the sender. The owner is held
+    // weakly: once it has ended, events pass over it and the object's own
+    // event completes unchanged. Line and Shape connect to nothing.
+    void ConnectSink(EventCollection& owner);
+    // Ends the connection; no later event reaches the owner.
+    void DisconnectSink();
     // The cached name of an event id, the last hit tried first; empty text
     // for an id never added, which leaves the last hit as it was.
     QString LookupEventName(int32_t dispId);
     // Adds a pair, which becomes the last hit.
     void AddEventName(int32_t dispId, const QString& name);
 
+    // Library-internal: the input-method mode the collection found at
+    // GotFocus and puts back at LostFocus; none when it switched nothing.
+    std::optional<int32_t> SavedIMEMode() const { return savedIMEMode_; }
+    void SetSavedIMEMode(std::optional<int32_t> mode) { savedIMEMode_ = mode; }
+
     const pw::MemberTable* memberTable() const override;
 
 private:
     std::array<Hook, kHookSlotCount> hooks_;
+    pw::WeakRef<EventCollection> owner_;
+    int sinkCookie_ = 0;  // of the connection to the object's event source
     ConnectionRecord connection_;
     int32_t lastHit_ = -1;
     int32_t kind_ = qoObjVBPictureBox;
     int32_t imeMode_ = qoIMEAuto;
     bool capsLock_ = false;
+    std::optional<int32_t> savedIMEMode_;
 };
 
 }  // namespace signalry

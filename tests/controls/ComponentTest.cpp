@@ -140,6 +140,31 @@ TEST_F(Components, ItsMemberTableListsExactlyItsDesignableProperties)
     EXPECT_EQ(gauge->level(), 0);
 }
 
+TEST_F(Components, ItsTableDescribesEachPropertyFromTheClassMetadata)
+{
+    using Kind = PropertyDescription::Kind;
+    auto gauge = makeRef<TestGauge>();
+    const MemberTable& table = *gauge->memberTable();
+    const struct {
+        const char* name;
+        Kind kind;
+        bool readOnly;
+    } expected[] = {{"Caption", Kind::Unknown, false},   {"Level", Kind::Unknown, false},
+                    {"Peak", Kind::Unknown, true},       {"Needle", Kind::Enumeration, false},
+                    {"FaceColor", Kind::OleColor, false}, {"Dial", Kind::Picture, false}};
+    for (const auto& e : expected) {
+        const Member* m = table.find(QString::fromLatin1(e.name));
+        ASSERT_TRUE(m && m->description) << e.name;
+        EXPECT_EQ(m->description->kind, e.kind) << e.name;
+        EXPECT_EQ(m->readOnly(), e.readOnly) << e.name;
+    }
+    // The read-only property keeps its refusing let, so a copy by name
+    // hears 383 rather than that the name is unknown.
+    EXPECT_TRUE(table.find(QStringLiteral("Peak"))->let);
+    EXPECT_EQ(table.find(QStringLiteral("Needle"))->description->entries,
+              (std::vector<PropertyDescription::Entry>{{"Thin", 0}, {"Thick", 1}}));
+}
+
 TEST_F(Components, AnEventArrivesAsObjectEventAndWrittenValuesReachTheComponent)
 {
     auto extender = refCast<ControlExtender>(

@@ -21,6 +21,10 @@ public:
     bool IsLocked() override { return locked; }
     int32_t LyFocusAppearance() override { return appearance; }
     void Relayout() override { calls << QStringLiteral("Relayout"); }
+    void Layout2(const pw::Ref<layerdeck::qoLayer>& layer) override
+    {
+        calls << QStringLiteral("Layout2(%1)").arg(layer ? layer->Name() : QString());
+    }
     std::optional<layerdeck::VisibleArea> Visible() override { return area; }
     bool EnsureVisibleRgn(const paintwell::RECT& r) override
     {

@@ -254,6 +254,22 @@ TEST_F(WorkSpaceDragTest, GhostsGoOnACopyAndLeaveAPageOfTheHoleColourAlone)
     EXPECT_TRUE(samePixels(window(), buffer()));
 }
 
+// A ghost blends at 190 of 255, each channel to the nearest level: over the
+// hole colour, the snapshot's own back where the layer draws nothing and the
+// layer's red where it draws.
+TEST_F(WorkSpaceDragTest, AGhostBlendsAtExactly190)
+{
+    const auto bare = ws->Layer()->AppendChild3("bare", 400, 100, 60, 40);
+    bare->Macros()->DrawBackGround(0, 0, 30, -1, kRed);
+    ws->SelectLayer(bare, false);
+    driver.press(*host, Button::Left, QPoint(410, 110));
+    driver.move(*host, QPoint(460, 140));  // the ghost at (450, 130)
+    const QImage shown = window();
+    EXPECT_EQ(shown.pixel(500, 150), qRgb(149, 205, 178)) << "the snapshot's back (198, 214, 239) over the hole";
+    EXPECT_EQ(shown.pixel(460, 150), qRgb(192, 45, 0)) << "the layer's red over the hole";
+    driver.release(*host, Button::Left, QPoint(460, 140));
+}
+
 TEST_F(WorkSpaceDragTest, GuidesShowAgainstSiblingsWithEqualOrTouchingEdges)
 {
     ws->SelectLayer(a, false);

@@ -22,6 +22,7 @@ foreach(probe_header IN ITEMS
     "layering_probe_platform_to_skin|platform/skin/SkinManager.h"
     "layering_probe_platform_to_widgets|platform/widgets/KeyedTabStrip.h"
     "layering_probe_window_to_controls|platform/controls/Control.h"
+    "layering_probe_controls_to_media|platform/media/MediaPlayer.h"
     "layering_probe_serial_to_http|keelbase/http/NameValueCollection.h"
     "layering_probe_http_to_server|keelbase/server/NetHost.h"
     "layering_probe_server_to_client|keelbase/client/pXMLHTTP.h"
@@ -29,6 +30,8 @@ foreach(probe_header IN ITEMS
     "layering_probe_database_to_metadata|keelbase/data/metadata/qoProps.h"
     "layering_probe_metadata_to_query|keelbase/data/query/Condition.h"
     "layering_probe_query_to_results|keelbase/data/results/DataStatics.h"
+    "layering_probe_results_to_binding|keelbase/data/binding/qoForm.h"
+    "layering_probe_binding_to_controls|platform/controls/Form.h"
     "layering_probe_platform_to_data|platform/data/SqlTokens.h"
     "layering_probe_keelbase_to_paintwell|paintwell/gdiplus/cRect.h"
     "layering_probe_gdiplus_to_global|paintwell/global/cGDIPlusGlobal.h"
@@ -39,7 +42,11 @@ foreach(probe_header IN ITEMS
     "layering_probe_kinds_to_designer|sheetcraft/designer/UI.h"
     "layering_probe_kinds_to_skin|platform/skin/SkinManager.h"
     "layering_probe_controls_to_hub|signalry/hub/EventCollection.h"
-    "layering_probe_args_to_hub|signalry/hub/ObjectInfo.h")
+    "layering_probe_args_to_hub|signalry/hub/ObjectInfo.h"
+    "layering_probe_program_to_filecourier|filecourier/FTPClient.h"
+    "layering_probe_checkpost_to_keelbase|keelbase/core/Lib.h"
+    "layering_probe_checks_to_model|checkpost/model/Validation.h"
+    "layering_probe_tips_to_model|checkpost/model/Validation.h")
   string(REPLACE "|" ";" pair "${probe_header}")
   list(GET pair 0 probe)
   list(GET pair 1 header)

@@ -8,6 +8,8 @@
 #include "layerdeck/workspace/qoWorkSpace.h"
 #include "sheetcraft/kinds/Button.h"
 #include "sheetcraft/kinds/HotArea.h"
+#include "sheetcraft/kinds/SlideShow.h"
+#include "sheetcraft/kinds/WsPlayer.h"
 #include "sheetcraft/model/Url.h"
 
 namespace shelltest {
@@ -58,6 +60,16 @@ struct EditorShell : RecordingShell {
         button->SetRect(100, 100, 50, 20);
         button->LetGUID("{button}");
         p->Children()->Add(button);
+        auto word = sheetcraft::modCreator::NewWsPlayer(80, 40);
+        word->Init(0x4000, QString());
+        word->SetRect(200, 10, 80, 40);
+        word->LetGUID("{word-locked}");
+        word->LetLockMode(8);
+        p->Children()->Add(word);
+        auto show = sheetcraft::modCreator::NewPPT(80, 60);
+        show->SetRect(200, 60, 80, 60);
+        show->LetGUID("{show}");
+        p->Children()->Add(show);
         viewer = window->OpenPageFile(write("A.pg", p), true);
         ASSERT_TRUE(loaded(viewer));
         take();
@@ -159,6 +171,34 @@ TEST(ContentEditors, EachKindsChooserHasItsFilterAndTitleAndACancelChangesNothin
     EXPECT_TRUE(f.viewer->ChooseObjectSourceFile(slides));
     EXPECT_EQ(f.shown->opens.size(), asked);
     pagewright::shell::values().lastFileFolder.clear();
+}
+
+TEST(ContentEditors, ALockedDocumentOpensNoChooserAndASlideShowsChoiceReachesItsSettings)
+{
+    EditorShell f;
+    f.open();
+    std::vector<QString> settings;
+    laterDialogs().presentationSettings = [&](const pw::Ref<sheetcraft::IWSObject>& object) {
+        settings.push_back(object->GUID() + u' ' + object->Url()->value());
+    };
+    f.select("{word-locked}");
+    f.viewer->ObjectCommand("btnWsFormatAndContent");
+    QApplication::processEvents();
+    EXPECT_TRUE(f.shown->opens.empty());
+    EXPECT_TRUE(f.take().isEmpty());
+
+    f.select("{show}");
+    const pw::Ref<sheetcraft::Page> page = f.viewer->LoadedPage();
+    page->LetIsChanged(false);
+    f.shown->openResult.files = {f.root.path() + "/talk.ppt"};
+    f.viewer->ObjectCommand("btnWsFormatAndContent");
+    QApplication::processEvents();
+    ASSERT_EQ(f.shown->opens.size(), 1u);
+    EXPECT_EQ(f.shown->opens[0].title, QStringLiteral("选择幻灯片"));
+    EXPECT_EQ(settings, std::vector<QString>{QStringLiteral("{show} ") + f.root.path() + "/talk.ppt"});
+    EXPECT_TRUE(page->IsChanged());
+    laterDialogs().presentationSettings = {};
+    f.shown->openResult = {};
 }
 
 }  // namespace

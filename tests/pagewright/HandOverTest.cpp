@@ -53,8 +53,9 @@ TEST(HandOverTest, ASecondStartDeliversItsFileAbsoluteAndEnds)
     ASSERT_FALSE(QDir::isAbsolutePath(relative));
     for (const QString& given : {page, relative, QString()}) {
         got.clear();
-        winlibtest::ChildProcess second(QStringLiteral(PAGEWRIGHT_PATH),
-                                        given.isEmpty() ? QStringList{} : QStringList{given}, runtime.environment());
+        winlibtest::ChildProcess second(QStringLiteral(SHELL_CHILD_PATH),
+                                        given.isEmpty() ? QStringList{"program"} : QStringList{"program", given},
+                                        runtime.environment());
         EXPECT_EQ(exitCode(runUntilEnded(second)), 0) << second.standardError().toStdString();
         ShellFixture::waitFor([&] { return !got.isEmpty(); }, 2000);
         EXPECT_EQ(got, QStringList{given.isEmpty() ? QString() : page}) << given.toStdString();
@@ -74,7 +75,7 @@ TEST(HandOverTest, AFirstInstanceThatNeverReadsLetsTheSecondEnd)
         while (QLocalSocket* s = silent.nextPendingConnection()) accepted.push_back(s);
     });
     const QString page = f.write("p.pg", ShellFixture::page("P"));
-    winlibtest::ChildProcess second(QStringLiteral(PAGEWRIGHT_PATH), {page}, runtime.environment());
+    winlibtest::ChildProcess second(QStringLiteral(SHELL_CHILD_PATH), {"program", page}, runtime.environment());
     EXPECT_EQ(exitCode(runUntilEnded(second)), 0);
     EXPECT_EQ(accepted.size(), 1u);
 }
@@ -85,7 +86,7 @@ TEST(HandOverTest, ALockAndSocketLeftByAKilledInstanceDoNotBlockANewOne)
     Runtime runtime;
     const QString socket = QDir(runtime.dir.path()).filePath(kServer);
     {
-        winlibtest::ChildProcess killed(QStringLiteral(PAGEWRIGHT_PATH), {}, runtime.environment());
+        winlibtest::ChildProcess killed(QStringLiteral(SHELL_CHILD_PATH), {"program"}, runtime.environment());
         ASSERT_TRUE(ShellFixture::waitFor([&] { return QFileInfo::exists(socket); }, 20000));
         ::kill(killed.pid(), SIGKILL);
         killed.wait();
@@ -97,7 +98,7 @@ TEST(HandOverTest, ALockAndSocketLeftByAKilledInstanceDoNotBlockANewOne)
     QStringList got;
     ASSERT_TRUE(next.listen([&](const QString& text) { got << text; }));
     const QString page = f.write("p.pg", ShellFixture::page("P"));
-    winlibtest::ChildProcess second(QStringLiteral(PAGEWRIGHT_PATH), {page}, runtime.environment());
+    winlibtest::ChildProcess second(QStringLiteral(SHELL_CHILD_PATH), {"program", page}, runtime.environment());
     EXPECT_EQ(exitCode(runUntilEnded(second)), 0);
     ShellFixture::waitFor([&] { return !got.isEmpty(); }, 2000);
     EXPECT_EQ(got, QStringList{page});

@@ -98,20 +98,23 @@ TEST(HostedControlsMilestone, AViewedPageShowsItsControlsAndADesignedOneItsPlace
     EXPECT_EQ(text->size(), QSize(200, 30));
     saved(viewer, "hosted-controls-view.png");
 
-    // A click into the text box gives it the focus, and the focus hook the
-    // designer registered for it, run as the event hub runs it on GotFocus,
-    // selects its whole text.
-    QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, QPoint(5, text->height() / 2));
-    ASSERT_TRUE(ShellFixture::waitFor([&] { return text->hasFocus(); }, 2000));
+    // A click into the text box gives it the focus; its GotFocus reaches the
+    // designer's event collection through the control's sink, whose focus
+    // hook, registered by the designer, selects the whole text.
     pw::Ref<signalry::ObjectInfo> record = ui->EventCollection()->Item(pw::Variant(QStringLiteral("txtCity")));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->Object().get(), static_cast<pw::Object*>(pw::refCast<sheetcraft::WsControl>(
                                           textLayer->TagVariant().toObject())->Host().get()));
     ASSERT_TRUE(bool(record->HookOf(signalry::HookSlot::GotFocus)));
-    ui->EventCollection()->LetBeginRaiseEvent(true);
-    ui->EventCollection()->RaiseGotFocus(record);
+    QStringList heard;
+    const auto heardCookie = ui->EventCollection()->eventSource().connect(
+        [&](const QString& event, pw::Args&) { heard << event; });
+    QTest::mouseClick(text, Qt::LeftButton, Qt::NoModifier, QPoint(text->width() - 5, text->height() / 2));
+    ASSERT_TRUE(ShellFixture::waitFor([&] { return text->hasFocus(); }, 2000));
     ShellFixture::waitFor([&] { return text->selectedText() == text->text(); }, 2000);
     EXPECT_EQ(text->selectedText(), QStringLiteral("北京 Beijing"));
+    EXPECT_TRUE(heard.contains(QStringLiteral("GotFocus")));
+    ui->EventCollection()->eventSource().disconnect(heardCookie);
 
     // Scrolling the page moves both with it.
     const QPoint textAt = text->pos(), comboAt = combo->pos();

@@ -7,6 +7,8 @@
 #include "keelbase/core/ArrayList.h"
 #include "keelbase/core/Paths.h"
 #include "layerdeck/workspace/qoWorkSpace.h"
+#include "sheetcraft/model/RemoteFileGet.h"
+#include "sheetcraft/model/modCreator.h"
 #include "sheetcraft/model/DataStorages.h"
 #include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/Global.h"
@@ -111,7 +113,7 @@ TEST(LinkTargets, ARemotePageOpensNothing)
     QDir().mkpath(folder);
     f.openLinkingTo(folder);
     auto remote = pw::makeRef<sheetcraft::DataProvider>();
-    remote->SetRemoteFileGetPool(pw::makeRef<keelbase::ArrayList>());
+    remote->SetRemoteFileGetPool(sheetcraft::modCreator::NewRemoteFileGetPool(QString(), QString(), QString(), 0));
     f.viewer->LoadedPage()->SetDataProvider(remote);
     f.viewer->ObjectCommand("btnWsEditLinked");
     EXPECT_TRUE(f.launched->opened.isEmpty());

@@ -317,8 +317,8 @@ TEST(MainWindowTest, TheLoadRegistersTheClipboardFormatsAndTheWindowsHaveHandles
     frmMain& main = f.load();
     const auto& v = pagewright::shell::values();
     EXPECT_NE(v.designerClipboardFormat, v.treeDragClipboardFormat);
-    EXPECT_EQ(pagewright::shell::clipboardMimeType(v.designerClipboardFormat), "application/x-pagewright-sheetcraft1");
-    EXPECT_EQ(pagewright::shell::clipboardMimeType(v.treeDragClipboardFormat), "application/x-pagewright-sheetcraft2");
+    EXPECT_EQ(pagewright::shell::clipboardMimeType(v.designerClipboardFormat), "application/x-sheetcraft1");
+    EXPECT_EQ(pagewright::shell::clipboardMimeType(v.treeDragClipboardFormat), "application/x-sheetcraft2");
     EXPECT_EQ(pagewright::shell::registerClipboardFormat("Sheetcraft1"), v.designerClipboardFormat);
     const auto window = pw::window::AdoptedWidget::of(&main);
     ASSERT_TRUE(window);

@@ -25,7 +25,7 @@ namespace {
 
 using pagewright::shell::laterDialogs;
 
-const QString kStartKey = QStringLiteral(".pg{0F23E07F-2238-4828-B322-8B159BEB9EAE}");
+const QString kStartKey = QStringLiteral("{0F23E07F-2238-4828-B322-8B159BEB9EAE}.pg");
 
 QByteArray serialised(const pw::Ref<pw::Object>& root)
 {

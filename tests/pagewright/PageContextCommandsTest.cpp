@@ -190,7 +190,10 @@ TEST(PageContext, ACraftedChildPageLinkIsReplacedWithoutDeletingAnything)
 TEST(PageContext, AChildPageIsMadeThroughTheExplorerAndLinked)
 {
     struct Explorer final : pagewright::shell::FolderView {
-        void Init(QTreeWidget*, const QString&) override {}
+        void Init(QTreeWidget*, pagewright::shell::KeyedImageList*, pw::widgets::CommandBar*, const QString&, int32_t, int32_t,
+                  bool) override
+        {
+        }
         void LoadPath(const QString&) override {}
         bool NewPageFile(const QString& file, const QString& guid, bool open) override
         {

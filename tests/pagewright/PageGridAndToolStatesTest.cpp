@@ -318,7 +318,10 @@ TEST(ToolStates, ThePopUpBandsFollowThePopUpFlags)
 TEST(PageEvents, PopMenusLinksTagsInsertsAndNewFiles)
 {
     struct RecordingExplorer final : pagewright::shell::FolderView {
-        void Init(QTreeWidget*, const QString&) override {}
+        void Init(QTreeWidget*, pagewright::shell::KeyedImageList*, pw::widgets::CommandBar*, const QString&, int32_t, int32_t,
+                  bool) override
+        {
+        }
         void LoadPath(const QString&) override {}
         void AddFile(const QString& file) override { added << file; }
         QStringList added;
@@ -535,7 +538,7 @@ TEST(PageGridMilestone, TheSampleTitlesRowsAndPositionThenAGridEditRedrawnUndone
     main.OnToolClick(QStringLiteral("btnEUnDo"));
     QApplication::processEvents();
     EXPECT_EQ(linkUrl(), oldLink);
-    EXPECT_EQ(button->SuperLink()->Action(), sheetcraft::qoSLANewPage);
+    EXPECT_EQ(button->SuperLink()->Action(), sheetcraft::qoSLALaunchAFile);
 }
 
 }  // namespace

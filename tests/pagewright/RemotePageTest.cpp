@@ -1,16 +1,24 @@
-// Pages from a server: the project's own server on the loopback serves a
-// folder of page files, and the main window opens them by name for viewing.
+// Pages from a server: the main window opens them by name for viewing
+// through the page library's remote reader, which copies them into the
+// cache folder under the data root with the file-store library's client,
+// from a store served as "Filecourier.FTP" on a loopback server.
 
 #include "ShellFixture.h"
 
-#include "keelbase/core/Paths.h"
-#include "keelbase/server/HTTPServer.h"
-#include "keelbase/server/NetHost.h"
-#include "keelbase/server/pSckListener.h"
+#include "../filecourier/StoreRig.h"
+#include "../sheetcraft/FakeFileStore.h"
+#include "TestFiles.h"
+
+#include "keelbase/storage/CacheName.h"
 #include "pagewright/shell/ProgramValues.h"
 #include "platform/widgets/CommandBar.h"
+#include "sheetcraft/kinds/Picture.h"
+#include "sheetcraft/model/RemoteFileGet.h"
+#include "sheetcraft/model/Url.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QScopeGuard>
 #include <QTcpServer>
 
@@ -18,55 +26,24 @@ using namespace shelltest;
 
 namespace {
 
-// The server's home folder holds the pages it serves.
-struct PageServer {
-    QTemporaryDir home;
-    pw::Ref<keelbase::HTTPServer> server;
-    int32_t port = 0;
+// The store's files, as page files written by the page-file writer.
+struct PageStore {
+    storetest::StoreRig rig;
+    int32_t port = rig.port;
 
-    PageServer()
-    {
-        server = pw::refCast<keelbase::HTTPServer>(
-            keelbase::NetHost::current().AddHTTPServer(QStringLiteral("Pages"), 0, home.path(), QString()));
-        // Any free port, not the default one.
-        server->LetPort(0);
-        server->Start();
-        port = server->fListener()->LocalPort();
-    }
-    ~PageServer()
-    {
-        keelbase::NetHost& host = keelbase::NetHost::current();
-        while (!host.servers().empty()) host.RemoveServer(pw::Variant(int32_t(0)));
-    }
+    QString pathOf(const QString& name) const { return rig.root + u'/' + QString(name).replace(u'\\', u'/'); }
     QString put(const QString& name, const pw::Ref<sheetcraft::Page>& page)
     {
-        const QString path = QDir(home.path()).filePath(name);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        sheetcraft::modCreator::writePageFile(path, page);
+        QDir().mkpath(QFileInfo(pathOf(name)).absolutePath());
+        sheetcraft::modCreator::writePageFile(pathOf(name), page);
         return name;
     }
     QString putBytes(const QString& name, const QByteArray& bytes)
     {
-        QFile file(QDir(home.path()).filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        storetest::writeFile(pathOf(name), bytes);
         return name;
     }
 };
-
-// The files of the private temporary folder holding these bytes. The folder
-// is the user's, shared with every other process of the test run, so a
-// fetched copy is told apart by its content rather than by a count.
-QStringList privateCopiesOf(const QByteArray& bytes)
-{
-    const QDir folder(keelbase::paths::privateTempFolder());
-    QStringList copies;
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
-        QFile file(folder.filePath(name));
-        if (file.size() == bytes.size() && file.open(QIODevice::ReadOnly) && file.readAll() == bytes) copies << name;
-    }
-    return copies;
-}
 
 // A loopback port nothing listens on.
 int32_t closedPort()
@@ -81,14 +58,24 @@ int32_t closedPort()
 TEST(RemotePage, AServersPageOpensForViewingUnderItsRemoteName)
 {
     ShellFixture f;
-    PageServer server;
-    const QString name = server.put(QStringLiteral("目录/远程.pg"), ShellFixture::page(QStringLiteral("Remote")));
+    PageStore store;
+    // The page names a picture of the store, fetched through the page's pool.
+    auto served = ShellFixture::page(QStringLiteral("Remote"));
+    auto picture = sheetcraft::modCreator::NewPictureFromFile({});
+    picture->Url()->Init(sheetcraft::qoSrcFile, QStringLiteral("图片\\a.png"));
+    picture->SetRect(10, 10, 20, 10);
+    served->Children()->Add(picture);
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    store.putBytes(QStringLiteral("图片\\a.png"), png);
+    const QString name = store.put(QStringLiteral("目录\\远程.pg"), served);
     frmMain& main = f.load();
-    QFile served(QDir(server.home.path()).filePath(name));
-    ASSERT_TRUE(served.open(QIODevice::ReadOnly));
-    const QByteArray bytes = served.readAll();
 
-    frmPageViewer* viewer = main.OpenRemotePage(QStringLiteral("127.0.0.1"), server.port, name, true);
+    frmPageViewer* viewer = main.OpenRemotePage(QStringLiteral("127.0.0.1"), store.port, name, true);
     ASSERT_TRUE(ShellFixture::loaded(viewer)) << main.lastOpenError().toStdString();
     EXPECT_TRUE(f.shown->messages.empty());
     ASSERT_EQ(main.tabWorkArea().count(), 1);
@@ -99,24 +86,34 @@ TEST(RemotePage, AServersPageOpensForViewingUnderItsRemoteName)
     ASSERT_TRUE(page && page->DataProvider());
     EXPECT_EQ(page->Url(), name);
     EXPECT_EQ(page->DataProvider()->Mode(), sheetcraft::qoDataPvQoUrl);
+    // The copy lies in the cache folder under the data root.
+    const QString copy = keelbase::cacheName::pathIn(f.root.path() + QStringLiteral("/Temporary"),
+                                                     QStringLiteral("127.0.0.1"), store.port, name);
+    EXPECT_TRUE(QFile::exists(copy));
+    // Its picture arrives and is drawn from its copy.
+    const auto shownPicture = pw::refCast<sheetcraft::Picture>(page->Children()->Item(page->Children()->Count() - 1));
+    ASSERT_TRUE(shownPicture);
+    const QString pictureCopy = keelbase::cacheName::pathIn(f.root.path() + QStringLiteral("/Temporary"),
+                                                            QStringLiteral("127.0.0.1"), store.port,
+                                                            QStringLiteral("图片\\a.png"));
+    EXPECT_TRUE(fakestore::pumpUntil([&] { return shownPicture->Url()->value() == pictureCopy; }));
+    EXPECT_EQ(testsupport::fileBytes(pictureCopy), png);
     // A page from the server offers no design view.
     pw::widgets::Tool* preview = main.Ab().band(QStringLiteral("popFile"))->tool(QStringLiteral("btnFPreview"));
     EXPECT_EQ(preview->action()->text(), QStringLiteral("设计"));
     EXPECT_FALSE(preview->action()->isEnabled());
-    // The fetched copy is not left behind.
-    EXPECT_TRUE(privateCopiesOf(bytes).isEmpty());
 }
 
 TEST(RemotePage, AProtectedServerPageAsksForItsPassword)
 {
     ShellFixture f;
-    PageServer server;
-    const QString name = server.put(QStringLiteral("locked.pg"), ShellFixture::page("Locked", "Secret"));
+    PageStore store;
+    const QString name = store.put(QStringLiteral("locked.pg"), ShellFixture::page("Locked", "Secret"));
     frmMain& main = f.load();
     f.shown->inputAnswers = {QStringLiteral("wrong"), QStringLiteral("sEcReT")};
-    EXPECT_EQ(main.OpenRemotePage(QStringLiteral("127.0.0.1"), server.port, name, true), nullptr);
+    EXPECT_EQ(main.OpenRemotePage(QStringLiteral("127.0.0.1"), store.port, name, true), nullptr);
     EXPECT_EQ(main.tabWorkArea().count(), 0);
-    ASSERT_TRUE(ShellFixture::loaded(main.OpenRemotePage(QStringLiteral("127.0.0.1"), server.port, name, true)));
+    ASSERT_TRUE(ShellFixture::loaded(main.OpenRemotePage(QStringLiteral("127.0.0.1"), store.port, name, true)));
     ASSERT_EQ(f.shown->inputs.size(), 2u);
     EXPECT_TRUE(f.shown->inputs[0].masked);
     ASSERT_EQ(f.shown->messages.size(), 1u);
@@ -126,49 +123,47 @@ TEST(RemotePage, AProtectedServerPageAsksForItsPassword)
 TEST(RemotePage, WhatCannotBeFetchedOrReadIsToldAndOpensNothing)
 {
     ShellFixture f;
-    PageServer server;
-    const QString notAPage = server.putBytes(QStringLiteral("notes.pg"), "not a page at all");
-    const QString cut = server.putBytes(QStringLiteral("cut.pg"), QByteArray("PK\x03\x04", 4));
+    PageStore store;
+    const QString notAPage = store.putBytes(QStringLiteral("notes.pg"), "not a page at all");
+    const QString cut = store.putBytes(QStringLiteral("cut.pg"), QByteArray("PK\x03\x04", 4));
     const struct {
         const char* what;
-        QString host;
-        int32_t port;
         QString name;
+        int32_t port;
     } rows[] = {
-        {"missing page", QStringLiteral("127.0.0.1"), server.port, QStringLiteral("missing.pg")},
-        {"not a page", QStringLiteral("127.0.0.1"), server.port, notAPage},
-        {"cut page", QStringLiteral("127.0.0.1"), server.port, cut},
-        {"outside the home folder", QStringLiteral("127.0.0.1"), server.port, QStringLiteral("../../etc/passwd")},
-        {"nobody listening", QStringLiteral("127.0.0.1"), closedPort(), QStringLiteral("page.pg")},
-        {"no port", QStringLiteral("127.0.0.1"), 0, QStringLiteral("page.pg")},
-        {"no host", QString(), server.port, QStringLiteral("page.pg")},
+        {"missing page", QStringLiteral("missing.pg"), store.port},
+        {"not a page", notAPage, store.port},
+        {"cut page", cut, store.port},
+        {"outside the user's folder", QStringLiteral("..\\..\\etc\\passwd"), store.port},
+        {"a drive", QStringLiteral("C:\\page.pg"), store.port},
+        {"nobody listening", QStringLiteral("page.pg"), closedPort()},
     };
     frmMain& main = f.load();
     for (const auto& row : rows) {
         f.shown->messages.clear();
-        EXPECT_EQ(main.OpenRemotePage(row.host, row.port, row.name, true), nullptr) << row.what;
+        EXPECT_EQ(main.OpenRemotePage(QStringLiteral("127.0.0.1"), row.port, row.name, true), nullptr) << row.what;
         EXPECT_EQ(main.tabWorkArea().count(), 0) << row.what;
         ASSERT_EQ(f.shown->messages.size(), 1u) << row.what;
         EXPECT_EQ(f.shown->messages[0].title, QStringLiteral("提示")) << row.what;
         EXPECT_TRUE(f.shown->messages[0].text.contains(row.name)) << row.what;
     }
     // The window goes on: a page of the server still opens.
-    const QString good = server.put(QStringLiteral("good.pg"), ShellFixture::page("Good"));
-    EXPECT_TRUE(ShellFixture::loaded(main.OpenRemotePage(QStringLiteral("127.0.0.1"), server.port, good, true)));
+    const QString good = store.put(QStringLiteral("good.pg"), ShellFixture::page("Good"));
+    EXPECT_TRUE(ShellFixture::loaded(main.OpenRemotePage(QStringLiteral("127.0.0.1"), store.port, good, true)));
 }
 
 TEST(RemotePage, TheHomeToolOpensTheUsersStartPageFromTheServerInANewTab)
 {
     ShellFixture f;
-    PageServer server;
-    const QString home = server.put(QStringLiteral("用户/首页.pg"), ShellFixture::page(QStringLiteral("Home")));
+    PageStore store;
+    const QString home = store.put(QStringLiteral("用户\\首页.pg"), ShellFixture::page(QStringLiteral("Home")));
     frmMain& main = f.load();
     pagewright::shell::ProgramValues& values = pagewright::shell::values();
     const pagewright::shell::ProgramValues saved = values;
     const auto restore = qScopeGuard([&] { values = saved; });
     EXPECT_EQ(values.remotePagePort, 22222);
     values.serverHost = QStringLiteral("127.0.0.1");
-    values.remotePagePort = server.port;
+    values.remotePagePort = store.port;
 
     // A user without a start page: nothing to open, nothing to tell.
     values.startPageName.clear();
@@ -188,10 +183,11 @@ TEST(RemotePage, TheHomeToolOpensTheUsersStartPageFromTheServerInANewTab)
     main.OnToolClick(QStringLiteral("btnFHome"));
     EXPECT_EQ(main.tabWorkArea().count(), 2);
 
-    // A start page the server does not have is told, and opens nothing.
+    // A start page the server does not have is told with the reason, and opens nothing.
     values.startPageName = QStringLiteral("gone.pg");
     main.OnToolClick(QStringLiteral("btnFHome"));
     EXPECT_EQ(main.tabWorkArea().count(), 2);
     ASSERT_EQ(f.shown->messages.size(), 1u);
     EXPECT_TRUE(f.shown->messages[0].text.contains(QStringLiteral("gone.pg")));
+    EXPECT_TRUE(f.shown->messages[0].text.contains(QStringLiteral("不存在")));
 }

@@ -2,6 +2,9 @@
 
 #include "RecordingDesigner.h"
 
+#include "../filecourier/StoreRig.h"
+#include "TestFiles.h"
+
 #include "layerdeck/workspace/qoWorkSpace.h"
 #include "sheetcraft/kinds/HotArea.h"
 #include "sheetcraft/kinds/Picture.h"
@@ -9,6 +12,9 @@
 #include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/IDataStorage.h"
 #include "sheetcraft/model/ItemFiles.h"
+#include "keelbase/runtime/ClassLoader.h"
+#include "keelbase/runtime/WorkerHost.h"
+#include "sheetcraft/model/RemoteFileGet.h"
 #include "sheetcraft/model/SuperLink.h"
 
 #include "platform/Picture.h"
@@ -17,6 +23,9 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTimer>
 
 namespace shelltest {
 namespace {
@@ -257,3 +266,130 @@ TEST(ResourceSaving, InPreplayAPackageItemIsWrittenOnceIntoThePrivateFolder)
 
 }  // namespace
 }  // namespace shelltest
+
+using namespace shelltest;
+
+// A page from the remote file store: a linked file is fetched through the
+// page's pool with the page disabled meanwhile; a fetched picture's own copy
+// is taken as it is; names that could leave the user's folder, and files of
+// this computer, are never fetched or copied.
+struct RemoteSavingShell : SavingShell {
+    storetest::StoreRig store;  // "Filecourier.FTP" on a loopback server
+    QTemporaryDir cache;
+    pw::Ref<sheetcraft::DataProvider> provider = pw::makeRef<sheetcraft::DataProvider>();
+    std::vector<bool> pageEnabledDuringFetch;
+
+    RemoteSavingShell()
+    {
+        const QString library = QDir(keelbase::modCreateObj::libraryFolder())
+                                    .filePath(QString::fromUtf16(keelbase::kFileStoreLibraryFile));
+        provider->SetRemoteFileGetPool(
+            sheetcraft::modCreator::NewRemoteFileGetPool(library, cache.path(), u"127.0.0.1"_qs, store.port));
+    }
+    void put(const QString& name, const QByteArray& bytes)
+    {
+        storetest::writeFile(store.root + u'/' + QString(name).replace(u'\\', u'/'), bytes);
+    }
+    // A hot area linking to target, on a page in Url mode, shown and selected.
+    void showLinking(const QString& target)
+    {
+        auto hot = sheetcraft::modCreator::NewHotArea(50, 50);
+        hot->SetRect(10, 10, 50, 50);
+        hot->LetGUID("{hot}");
+        hot->SetSuperLink(sheetcraft::modCreator::NewSuperLink(2, target));
+        auto p = sheetcraft::modCreator::NewPage("{page-R}", "R", 400, 300, 0xFFFFFF);
+        p->Children()->Add(hot);
+        p->SetDataProvider(provider);
+        load();
+        viewer = window->ShowPage(p, false, true);
+        ASSERT_TRUE(ShellFixture::loaded(viewer));
+        select("{hot}");
+    }
+    void saveLinked(const QString& to)
+    {
+        shown->messages.clear();
+        shown->saves.clear();
+        shown->answers = {dialogs::Answer::No};
+        shown->saveResult.file = to;
+        QTimer::singleShot(40, [this] { pageEnabledDuringFetch.push_back(viewer->picRoot()->enabled()); });
+        viewer->ObjectCommand("btnWsSaveAs");
+    }
+};
+
+TEST(ResourceSaving, ARemotePagesLinkedFileIsFetchedAndCopied)
+{
+    RemoteSavingShell f;
+    f.put(u"docs\\manual.pdf"_qs, "%PDF-1.4 remote manual");
+    f.store.setHook([](const QString&, pw::Args&, pw::Variant&) {
+        QThread::msleep(120);  // the fetch takes a while
+        return false;
+    });
+    f.showLinking(u"docs\\manual.pdf"_qs);
+    f.saveLinked(f.root.path() + "/copy.pdf");
+    EXPECT_EQ(f.pageEnabledDuringFetch, std::vector<bool>{false});
+    EXPECT_TRUE(f.viewer->picRoot()->enabled());
+    ASSERT_EQ(f.shown->saves.size(), 1u);
+    EXPECT_EQ(f.shown->saves[0].filter, "Pdf文档|*.pdf");
+    EXPECT_EQ(testsupport::fileBytes(f.root.path() + "/copy.pdf"), "%PDF-1.4 remote manual");
+}
+
+TEST(ResourceSaving, ARemoteFetchThatFailsOrWaitsTooLongSavesNothing)
+{
+    RemoteSavingShell f;
+    f.showLinking(u"docs\\gone.pdf"_qs);
+    f.saveLinked(f.root.path() + "/copy.pdf");
+    ASSERT_EQ(f.shown->messages.size(), 2u);
+    EXPECT_EQ(f.shown->messages[1].text, "该资源不存在，另存失败！");
+    EXPECT_TRUE(f.shown->saves.empty());
+    EXPECT_TRUE(f.viewer->picRoot()->enabled());
+    // The (shortened) limit: the fetch is cancelled.
+    sheetcraft::modCreator::setFetchWaitLimitMs(150);
+    const auto restore = qScopeGuard([] { sheetcraft::modCreator::setFetchWaitLimitMs(0); });
+    f.put(u"docs\\gone.pdf"_qs, "late");
+    f.store.setHook([](const QString&, pw::Args&, pw::Variant&) {
+        QThread::msleep(1500);  // every call of the store stalls
+        return false;
+    });
+    f.saveLinked(f.root.path() + "/copy.pdf");
+    ASSERT_EQ(f.shown->messages.size(), 2u);
+    EXPECT_EQ(f.shown->messages[1].text, "该资源不存在，另存失败！");
+    EXPECT_TRUE(f.viewer->picRoot()->enabled());
+    EXPECT_FALSE(QFile::exists(f.root.path() + "/copy.pdf"));
+}
+
+TEST(ResourceSaving, ARemotePageNamesNoFileOfThisComputer)
+{
+    for (const QString& target : {u"/etc/passwd"_qs, u"..\\x.pdf"_qs}) {
+        RemoteSavingShell f;
+        f.showLinking(target);
+        f.saveLinked(f.root.path() + "/copy.pdf");
+        ASSERT_EQ(f.shown->messages.size(), 2u) << target.toStdString();
+        EXPECT_EQ(f.shown->messages[1].text, "该资源不存在，另存失败！");
+        EXPECT_TRUE(f.store.calls().empty());
+    }
+}
+
+TEST(ResourceSaving, AFetchedPictureIsCopiedFromTheCacheWithoutAFetch)
+{
+    RemoteSavingShell f;
+    const QString copy = f.provider->RemoteFileGetPool()->cacheFileOf(u"a.png"_qs);
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(copy, "PNG"));
+    auto picture = sheetcraft::modCreator::NewPictureFromFile({});
+    picture->Url()->Init(sheetcraft::qoSrcFile, copy);
+    picture->SetRect(10, 10, 20, 10);
+    picture->LetGUID("{pic}");
+    auto p = sheetcraft::modCreator::NewPage("{page-P}", "P", 400, 300, 0xFFFFFF);
+    p->Children()->Add(picture);
+    p->SetDataProvider(f.provider);
+    f.load();
+    f.viewer = f.window->ShowPage(p, false, true);
+    ASSERT_TRUE(ShellFixture::loaded(f.viewer));
+    f.select("{pic}");
+    f.shown->saveResult.file = f.root.path() + "/pic.png";
+    f.viewer->ObjectCommand("btnWsSaveAs");
+    EXPECT_TRUE(f.shown->messages.empty());
+    EXPECT_EQ(testsupport::fileBytes(f.root.path() + "/pic.png"), testsupport::fileBytes(copy));
+    EXPECT_TRUE(f.store.calls().empty());
+}

@@ -151,6 +151,8 @@ public:
         activated.push_back(handle);
         active_ = handle;
     }
+    int32_t active(const QWidget*) const override { return active_; }
+    void activate(QWidget*, int32_t handle) override { activate(handle); }
     void switchByHand(int32_t handle) { active_ = handle; }
     std::vector<int32_t> activated;
 

@@ -3,9 +3,9 @@
 // process asks, since one process has one Qt platform.
 
 #include "ChildProcess.h"
+#include "VirtualDisplay.h"
 #include "WidgetApp.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -15,34 +15,6 @@
 #include <memory>
 
 namespace {
-
-// A virtual X server on a free display, for the test's scope.
-class VirtualDisplay {
-public:
-    explicit VirtualDisplay(int depth)
-    {
-        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
-        if (xvfb.isEmpty()) return;
-        // It writes the display number it took to its standard output.
-        server_.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", QString("320x240x%1").arg(depth)});
-        if (!server_.waitForStarted(10000)) return;
-        while (!server_.canReadLine() && server_.waitForReadyRead(10000)) {
-        }
-        const QByteArray number = server_.readLine().trimmed();
-        if (!number.isEmpty()) name_ = ":" + QString::fromLatin1(number);
-    }
-    ~VirtualDisplay()
-    {
-        server_.terminate();
-        server_.waitForFinished(10000);
-    }
-    // Empty when the server did not start.
-    const QString& name() const { return name_; }
-
-private:
-    QProcess server_;
-    QString name_;
-};
 
 // What the shadow finds on that display, as the child process says.
 QByteArray shadowCapabilityOn(const QString& display)
@@ -90,7 +62,7 @@ TEST(ShadowCapability, TheQtCapabilityNeedsACompositingManagerOnX11)
     testsupport::ScopedWidgetApp app;
     if (QStandardPaths::findExecutable("Xvfb").isEmpty())
         GTEST_SKIP() << "Xvfb is not installed (tools/setup-debian.sh installs it)";
-    VirtualDisplay display(24);
+    winlibtest::VirtualDisplay display(24);
     ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
 
     EXPECT_EQ(shadowCapabilityOn(display.name()), "not layered");
@@ -109,7 +81,7 @@ TEST(ShadowCapability, AScreenOfFewerThan16BitsHasNoShadowEvenWithACompositingMa
     testsupport::ScopedWidgetApp app;
     if (QStandardPaths::findExecutable("Xvfb").isEmpty())
         GTEST_SKIP() << "Xvfb is not installed (tools/setup-debian.sh installs it)";
-    VirtualDisplay display(8);
+    winlibtest::VirtualDisplay display(8);
     ASSERT_FALSE(display.name().isEmpty()) << "Xvfb did not start";
     xcb_connection_t* manager = claimCompositingManager(display.name());
     ASSERT_TRUE(manager);

@@ -2,10 +2,17 @@
 // The program's shell in a test: a private data root, scripted dialogs, a
 // recorded process end, and small page files written on demand.
 
+#include "pagewright/shell/LoginStep.h"
 #include "pagewright/shell/ProgramValues.h"
 #include "pagewright/shell/frmMain.h"
 #include "pagewright/shell/frmPageViewer.h"
+#include "layerdeck/layers/Enums.h"
+#include "layerdeck/layers/qoLayer.h"
+#include "layerdeck/workspace/qoWorkArea.h"
+#include "layerdeck/workspace/qoWorkSpace.h"
 #include "pagewright/winlib/mSkinner.h"
+#include "platform/window/WidgetHost.h"
+#include "sheetcraft/designer/UI.h"
 
 #include "sheetcraft/kinds/Text.h"
 #include "sheetcraft/model/DataProvider.h"
@@ -85,7 +92,8 @@ public:
             const QString typed = typedNames.front();
             typedNames.pop_front();
             const std::optional<dialogs::SaveResult> confirmed =
-                dialogs::confirmSaveName(request, typed, request.filterIndex, [&](const QString& question) {
+                dialogs::confirmSaveName(request, typed, typedFilter > 0 ? typedFilter : request.filterIndex,
+                                         [&](const QString& question) {
                     return messageBox(question, request.title, dialogs::Buttons::YesNo, dialogs::Icon::Warning,
                                       request.owner) == dialogs::Answer::Yes;
                 });
@@ -111,12 +119,24 @@ public:
     dialogs::OpenResult openResult;
     dialogs::SaveResult saveResult;
     std::deque<QString> typedNames;  // full paths as the user typed them
+    int typedFilter = 0;             // the filter chosen with them (0: the request's)
     std::optional<QString> folderResult;
     std::vector<MessageShown> messages;
     std::vector<InputAsked> inputs;
     std::vector<dialogs::OpenRequest> opens;
     std::vector<dialogs::SaveRequest> saves;
     QStringList folderTitles;
+};
+
+// A login step that admits a user of the tests without asking.
+class ScriptedLogin : public pagewright::shell::LoginStep {
+public:
+    pagewright::shell::LoginAnswer run(pagewright::shell::ProgramValues& v) override
+    {
+        v.userName = QStringLiteral("tester");
+        v.startPageName.clear();
+        return pagewright::shell::LoginAnswer::LoggedIn;
+    }
 };
 
 struct ShellFixture {
@@ -136,10 +156,12 @@ struct ShellFixture {
         sheetcraft::uiStatic()->LetIsTansyVersion(false);
         dialogs::install(shown);
         frmMain::setProcessEnder([this] { ++ended; });
+        pagewright::shell::setLoginStep(std::make_shared<ScriptedLogin>());
     }
     ~ShellFixture()
     {
         window.reset();
+        pagewright::shell::setLoginStep(nullptr);
         frmMain::setProcessEnder(nullptr);
         dialogs::reset();
     }
@@ -184,5 +206,18 @@ struct ShellFixture {
         return viewer && waitFor([&] { return viewer->loadComplete(); });
     }
 };
+
+// The page window's picture of its page, where the page lies in it.
+inline QImage shownPage(frmPageViewer* viewer)
+{
+    const pw::Ref<sheetcraft::Page> page = viewer->LoadedPage();
+    const pw::Ref<layerdeck::qoLayer> layer = viewer->UserInterface()->Layer();
+    const auto space = pw::refCast<layerdeck::qoWorkSpace>(viewer->UserInterface()->WorkSpace());
+    const pw::Ref<layerdeck::qoWorkArea> area = space->WorkArea();
+    const QRect placed(layer->left(layerdeck::qoPosRtWorkSpace) - (area ? area->LeftPos() : 0),
+                       layer->Top(layerdeck::qoPosRtWorkSpace) - (area ? area->TopPos() : 0), page->Width(),
+                       page->Height());
+    return viewer->picRoot()->widget()->grab(placed).toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 }  // namespace shelltest

@@ -1,6 +1,7 @@
 // What a new user sees: the program shows the bundled sample page in a page
-// window of its main window as pgtool renders it, and a second start hands
-// its page to the running window.
+// window of its main window as pgtool renders it, its links lead to the
+// pages written beside it and back, and a second start hands its page to
+// the running window.
 
 #include "ShellFixture.h"
 
@@ -9,11 +10,22 @@
 #include "PageRender.h"
 #include "SamplePage.h"
 
+#include "keelbase/core/ArrayList.h"
+#include "layerdeck/layers/Enums.h"
 #include "layerdeck/layers/qoLayer.h"
+#include "layerdeck/layers/qoLayers.h"
 #include "layerdeck/workspace/qoWorkArea.h"
 #include "layerdeck/workspace/qoWorkSpace.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/window/WidgetHost.h"
+#include "sheetcraft/designer/UI.h"
+#include "sheetcraft/kinds/Button.h"
+#include "sheetcraft/kinds/HotArea.h"
+#include "sheetcraft/model/IWSObject.h"
+
+#include <QTest>
+
+#include <functional>
 
 #include <sys/wait.h>
 
@@ -31,6 +43,46 @@ int largestChannelDifference(const QImage& a, const QImage& b)
                 {worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
         }
     return worst;
+}
+
+// The layer that draws the loaded page's first object of kind T.
+template <class T>
+pw::Ref<layerdeck::qoLayer> layerOfFirst(frmPageViewer* viewer)
+{
+    std::vector<pw::Ref<layerdeck::qoLayer>> open{viewer->UserInterface()->Layer()};
+    while (!open.empty()) {
+        const pw::Ref<layerdeck::qoLayer> layer = open.back();
+        open.pop_back();
+        const pw::Variant tag = layer->TagVariant();
+        if (tag.isObject())
+            if (const auto object = pw::refCast<sheetcraft::IWSObject>(tag.toObject()))
+                if (pw::refCast<T>(object->Object())) return layer;
+        const auto children = layer->Children();
+        for (int i = 0; i < children->Count(); ++i) open.push_back(children->Item(pw::Variant(i)));
+    }
+    return {};
+}
+
+// A click of the left button in the middle of a layer, as the reader's hand
+// gives it to the page window.
+void clickOn(frmPageViewer* viewer, const pw::Ref<layerdeck::qoLayer>& layer)
+{
+    const auto space = pw::refCast<layerdeck::qoWorkSpace>(viewer->UserInterface()->WorkSpace());
+    const pw::Ref<layerdeck::qoWorkArea> area = space->WorkArea();
+    const QPoint middle(layer->left(layerdeck::qoPosRtWorkSpace) + layer->Width() / 2 - (area ? area->LeftPos() : 0),
+                        layer->Top(layerdeck::qoPosRtWorkSpace) + layer->Height() / 2 - (area ? area->TopPos() : 0));
+    QWidget* widget = viewer->picRoot()->widget();
+    QTest::mouseMove(widget, middle);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, middle);
+}
+
+// True once the viewer shows a page of that caption, its load finished.
+bool showsPage(frmPageViewer* viewer, const QString& caption)
+{
+    return ShellFixture::waitFor([&] {
+        const pw::Ref<sheetcraft::Page> page = viewer->LoadedPage();
+        return page && page->Caption() == caption && !viewer->UserInterface()->LoadTimer();
+    });
 }
 
 }  // namespace
@@ -81,14 +133,76 @@ TEST(ShellMilestone, ASecondStartShowsItsPageInANewTabOfTheFirst)
     main.Form_Load();
     ASSERT_TRUE(ShellFixture::waitFor([&] { return main.tabWorkArea().count() == 1; }));
 
-    winlibtest::ChildProcess later(QStringLiteral(PAGEWRIGHT_PATH), {second},
+    winlibtest::ChildProcess later(QStringLiteral(SHELL_CHILD_PATH), {"program", second},
                                    {"XDG_RUNTIME_DIR=" + runtime.path(), "QT_QPA_PLATFORM=offscreen"});
     ShellFixture::waitFor([&] { return !later.running(); }, 20000);
     ASSERT_FALSE(later.running());
     const int status = later.wait();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "; its standard error:\n"
+                                   << later.standardError().toStdString();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << later.standardError().toStdString();
     ASSERT_TRUE(ShellFixture::waitFor([&] { return main.tabWorkArea().count() == 2; }));
     EXPECT_EQ(main.tabWorkArea().selected()->caption(), "Second");
     EXPECT_TRUE(ShellFixture::loaded(main.SelectedPageWindow()));
+}
+
+// The sample's button and hot area lead to the pages written beside it, each
+// shown in the same page window as pgtool renders it, and each page's button
+// "返回 Back" leads back along the back list to the sample as it was. (The
+// renders in between leave the program's graphics layer running.)
+TEST(ShellMilestone, TheSamplesLinksShowTheirPagesAndLeadBack)
+{
+    ShellFixture f;
+    const QString sample = samplepage::writeSamplePage(f.root.path());
+    const QString users = sheetcraft::uiStatic()->DataProvider()->UsersPath();
+    frmMain& main = f.load();
+    main.resize(1600, 1200);
+    QApplication::processEvents();
+    frmPageViewer* viewer = main.OpenPageFile(sample, false);
+    ASSERT_TRUE(ShellFixture::loaded(viewer));
+    const QString sampleCaption = viewer->LoadedPage()->Caption();
+    ASSERT_EQ(viewer->UserInterface()->EditMode(), sheetcraft::qoView);
+    // A pixel of each page's title bar, left of its text.
+    const QPoint inTitle(50, 30);
+    const QImage sampleRendered =
+        pgtool::renderPage(sheetcraft::modCreator::ReadPageFile(sample, false)).convertToFormat(QImage::Format_RGB32);
+
+    struct Link {
+        const char* what;
+        std::function<pw::Ref<layerdeck::qoLayer>()> from;
+        const char* file;
+        const char* caption;
+        QRgb title;
+    };
+    const Link links[] = {
+        {"the button", [&] { return layerOfFirst<sheetcraft::Button>(viewer); }, samplepage::kNextPage,
+         samplepage::kNextCaption, qRgb(0x1F, 0x6A, 0x2F)},
+        {"the hot area", [&] { return layerOfFirst<sheetcraft::HotArea>(viewer); }, samplepage::kMorePage,
+         samplepage::kMoreCaption, qRgb(0x7A, 0x4A, 0x1F)},
+    };
+    for (const Link& link : links) {
+        SCOPED_TRACE(link.what);
+        const pw::Ref<layerdeck::qoLayer> from = link.from();
+        ASSERT_TRUE(from);
+        clickOn(viewer, from);
+        ASSERT_TRUE(showsPage(viewer, QString::fromUtf8(link.caption)));
+        EXPECT_EQ(main.tabWorkArea().count(), 1) << "followed in the same page window";
+        const QString file = users + QString::fromLatin1(link.file);
+        EXPECT_EQ(QFileInfo(viewer->LoadedPage()->Url()).absoluteFilePath(), QFileInfo(file).absoluteFilePath());
+        const QImage shown = shownPage(viewer);
+        EXPECT_EQ(shown.pixel(inTitle), link.title);
+        const QImage rendered =
+            pgtool::renderPage(sheetcraft::modCreator::ReadPageFile(file, false)).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), rendered.size());
+        EXPECT_LE(largestChannelDifference(shown, rendered), 2) << "as pgtool renders it, texts and all";
+        EXPECT_EQ(viewer->UserInterface()->LastPageUrls()->Count(), 1);
+
+        const pw::Ref<layerdeck::qoLayer> back = layerOfFirst<sheetcraft::Button>(viewer);
+        ASSERT_TRUE(back);
+        clickOn(viewer, back);
+        ASSERT_TRUE(showsPage(viewer, sampleCaption));
+        EXPECT_EQ(QFileInfo(viewer->LoadedPage()->Url()).absoluteFilePath(), QFileInfo(sample).absoluteFilePath());
+        EXPECT_LE(largestChannelDifference(shownPage(viewer), sampleRendered), 2) << "the sample as before";
+        EXPECT_EQ(viewer->UserInterface()->LastPageUrls()->Count(), 0);
+    }
 }

@@ -79,6 +79,8 @@ public:
     }
     int32_t active() const override { return 0; }
     void activate(int32_t) override {}
+    int32_t active(const QWidget*) const override { return 0; }
+    void activate(QWidget*, int32_t) override {}
 
 private:
     OrderLog& log_;
@@ -138,6 +140,19 @@ TEST(StartupTest, ARefusedLoginEndsTheProcessBeforeAnythingElse)
     const QString out = QString::fromUtf8(child.standardOutput());
     EXPECT_TRUE(out.contains("steps before the login: register library,install folder,transition effect,paths,skin\n"))
         << out.toStdString();
+    EXPECT_FALSE(out.contains("after Main")) << out.toStdString();
+}
+
+TEST(StartupTest, ClosingTheLoginDialogEndsTheProcess)
+{
+    QTemporaryDir config;
+    winlibtest::ChildProcess child(QStringLiteral(SHELL_CHILD_PATH), {QStringLiteral("unlogged")},
+                                   {"QT_QPA_PLATFORM=offscreen", "XDG_CONFIG_HOME=" + config.path()});
+    const int status = child.wait();
+    ASSERT_TRUE(WIFEXITED(status)) << child.standardError().toStdString();
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const QString out = QString::fromUtf8(child.standardOutput());
+    EXPECT_TRUE(out.contains("login shown\n")) << out.toStdString();
     EXPECT_FALSE(out.contains("after Main")) << out.toStdString();
 }
 

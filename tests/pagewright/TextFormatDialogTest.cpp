@@ -13,11 +13,14 @@
 
 #include "../../bench/RichTextFixture.h"
 
+#include "layerdeck/layers/modDrawFuncs.h"
+#include "layerdeck/layers/qoLabel.h"
 #include "layerdeck/layers/qoLayerMacro.h"
 #include "layerdeck/layers/qoLayers.h"
 #include "pagewright/shell/FormatChange.h"
 #include "paintwell/gdiplus/mGDIPlus.h"
 #include "platform/widgets/CommandBar.h"
+#include "platform/graphics/GdiText.h"
 #include "platform/window/Dialogs.h"
 #include "platform/window/Messages.h"
 #include "platform/window/WidgetHost.h"
@@ -128,6 +131,42 @@ QStringList expectLayerTable(const pw::Ref<layerdeck::qoLayer>& root, std::span<
         }
     }
     return guids;
+}
+
+// The labels of the work space whose caption is cut: its text, in the font
+// it is drawn in (measured here by the font's own metrics), does not lie
+// inside the label's box less its one-pixel margin, its layer and pic.
+QStringList cutLabels(const Ref<qoLayer>& root, QSize pic)
+{
+    QStringList cut;
+    const auto children = root->Children();
+    for (int i = 0; i < children->Count(); ++i) {
+        const auto layer = children->Item(pw::Variant(i));
+        const QRect box(layer->left(), layer->Top(), layer->Width(), layer->Height());
+        const auto list = layer->Macros(1, false);
+        for (int m = 0; m < list->Count(); ++m) {
+            if (list->GetMacro(m).Type != layerdeck::qoLyMDrawLabel) continue;
+            const auto label = pw::refCast<layerdeck::qoLabel>(list->Parmeter(m, 0).toObject());
+            if (!label || label->Caption().isEmpty()) continue;
+            QFont font = pw::gdi::qtFont(layerdeck::modDrawFuncs::FontToLogFont(*label->Font()));
+            font.setStyleStrategy(QFont::NoAntialias);
+            const QFontMetricsF metrics(font);
+            const QPoint at = box.topLeft() + QPoint(label->left() + 1, label->Top() + 1);
+            const QRect text(at, QSize(int(std::ceil(metrics.horizontalAdvance(label->Caption()))),
+                                       int(std::ceil(metrics.height()))));
+            const QRect room = QRect(at, QSize(label->Width() - 2, label->Height() - 2)) & box & QRect(QPoint(), pic);
+            if (!room.contains(text))
+                cut << QStringLiteral("\"%1\" needs %2x%3, has %4x%5 at %6,%7")
+                           .arg(label->Caption())
+                           .arg(text.width())
+                           .arg(text.height())
+                           .arg(room.width())
+                           .arg(room.height())
+                           .arg(room.left())
+                           .arg(room.top());
+        }
+    }
+    return cut;
 }
 
 class TextFormatTest : public ::testing::Test {
@@ -316,6 +355,65 @@ TEST_F(TextFormatTest, TheGrabShowsTheBandAndTheCaption)
             if (qGray(grab.pixel(x, y)) < 80) ++ink;
     EXPECT_GT(ink, 20);
     EXPECT_EQ(grab.pixelColor(8, 32), QColor(0xDE, 0xE7, 0xFF)) << "the demo's gradient start";
+}
+
+// Each label and button shows its whole caption in the program's font, in
+// every state that changes a caption: a text before, during and after an
+// edit in place, a picture from each source, with and without a back colour.
+TEST_F(TextFormatTest, EveryLabelShowsItsWholeCaption)
+{
+    auto check = [&](const char* state) {
+        SCOPED_TRACE(state);
+        const QStringList cut = cutLabels(dlg->DemoSpace()->Layer(), dlg->pic().clientSize());
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("; ")).toStdString();
+    };
+    auto t = plainText();
+    open(t);
+    check("a text with no back colour");
+    dlg->BeginTextEdit();
+    ASSERT_TRUE(dlg->txt()->isVisible());
+    check("a text edited in place");
+    dlg->txt_KeyUp(27);
+    check("a text after the edit");
+    t->LetBackColor(0xFFFFFF);
+    open(t);
+    check("a text with a back colour");
+    open(clipboardPicture(64, 48));
+    check("a picture");
+    dlg->grab().save(QCoreApplication::applicationDirPath() + QStringLiteral("/format-dialog-picture.png"));
+    dlg->PictureInfoLabel()->LetCaption(QStringLiteral("来自Window目录"));
+    check("a picture from a file");
+    dlg->PictureInfoLabel()->LetCaption(QStringLiteral("来自粘贴板"));
+    check("a picture from the clipboard");
+    auto locked = clipboardPicture(64, 48);
+    locked->LetLockMode(frmTextFormat::kLockContent);
+    open(locked);
+    check("a picture whose content is locked");
+}
+
+// Esc that reaches the dialog itself (its own focus, not a work space's or
+// the editor's) closes it as the close button does, ending the modal wait;
+// during an edit in place it only ends the edit.
+TEST_F(TextFormatTest, EscOnTheDialogItselfClosesItUnlessItEndsAnEdit)
+{
+    auto t = plainText(QStringLiteral("原文"));
+    dlg = std::make_unique<frmTextFormat>();
+    dlg->InitTextFormat(t);
+    bool editEnded = false;
+    QTimer::singleShot(0, [&] {
+        dlg->activateWindow();
+        dlg->BeginTextEdit();
+        dlg->txt()->setPlainText(QStringLiteral("新的"));
+        QTest::keyClick(dlg->txt(), Qt::Key_Escape);
+        editEnded = !dlg->txt()->isVisible() && !dlg->Unloaded();
+        dlg->setFocus();
+        QTest::keyClick(dlg.get(), Qt::Key_Escape);
+    });
+    dlg->ShowModal();
+    EXPECT_TRUE(editEnded);
+    EXPECT_EQ(t->GetText(), QStringLiteral("新的"));
+    EXPECT_TRUE(dlg->Unloaded());
+    EXPECT_FALSE(dlg->isVisible());
 }
 
 // ---- The tool bar ----
@@ -799,20 +897,22 @@ TEST_F(TextFormatTest, TheLayerTableOfAText)
     auto t = plainText();
     t->LetIsTag(true);
     open(t);
+    // Labels grown to their text in the program's font (rows of 20 pixels);
+    // the border controls upward, over their line and slider.
     const LayerRow rows[] = {{"FClr", {8, 20, 9, 25}, ""},
                 {"btnFClr", {24, 24, 35, 18}, "设置字体的颜色"},
-                {"tipFClr", {64, 24, 97, 18}, ""},
+                {"tipFClr", {64, 24, 97, 20}, ""},
                 {"BkClr", {8, 48, 9, 25}, ""},
                 {"btnBkClr", {24, 52, 35, 18}, "设置字块的背景颜色，如果选择 无，代表背景是透明的"},
-                {"tipBkClr", {64, 52, 97, 18}, ""},
+                {"tipBkClr", {64, 52, 98, 20}, ""},
                 {"BClr", {8, 76, 9, 25}, ""},
                 {"btnBClr", {24, 80, 35, 18}, "设置字块边框颜色"},
-                {"tipBClr", {64, 80, 97, 18}, ""},
-                {"BdWidth", {8, 108, 81, 14}, ""},
+                {"tipBClr", {64, 80, 97, 20}, ""},
+                {"BdWidth", {8, 102, 81, 20}, ""},
                 {"BdArrow", {3, 123, 9, 8}, ""},
-                {"BdStyle", {8, 136, 81, 14}, ""},
-                {"LySetTag", {8, 160, 57, 16}, ""},
-                {"LyDemo", {176, 2, 249, 15}, ""},
+                {"BdStyle", {8, 130, 81, 20}, ""},
+                {"LySetTag", {8, 160, 59, 20}, ""},
+                {"LyDemo", {176, 2, 249, 20}, ""},
                 {"Demo", {176, 24, 249, 200}, ""}};
     EXPECT_TRUE(expectLayerTable(dlg->DemoSpace()->Layer(), rows).isEmpty());
     EXPECT_EQ(dlg->RecordLayer(QStringLiteral("LySetTag"))->Macros(1, false)->RadioState(), 1);
@@ -826,21 +926,21 @@ TEST_F(TextFormatTest, TheLayerTableOfAPicture)
     p->LetClearMask(true);
     p->LetLayoutMode(0);
     open(p);
-    const LayerRow rows[] = {{"", {8, 2, 417, 15}, ""},
-                {"", {8, 24, 49, 16}, ""},
-                {"", {64, 24, 97, 16}, ""},
+    const LayerRow rows[] = {{"", {8, 2, 417, 20}, ""},
+                {"", {8, 24, 49, 20}, ""},
+                {"", {64, 24, 99, 20}, ""},
                 {"BkClr", {8, 48, 9, 25}, ""},
                 {"btnBkClr", {24, 52, 35, 18}, "设置字块的背景颜色，如果选择 无，代表背景是透明的"},
-                {"tipBkClr", {64, 52, 97, 18}, ""},
+                {"tipBkClr", {64, 52, 98, 20}, ""},
                 {"BClr", {8, 76, 9, 25}, ""},
                 {"btnBClr", {24, 80, 35, 18}, "设置字块边框颜色"},
-                {"tipBClr", {64, 80, 97, 18}, ""},
-                {"BdWidth", {8, 108, 81, 14}, ""},
+                {"tipBClr", {64, 80, 97, 20}, ""},
+                {"BdWidth", {8, 102, 81, 20}, ""},
                 {"BdArrow", {3, 123, 9, 8}, ""},
-                {"BdStyle", {8, 136, 81, 14}, ""},
-                {"LySetTransparent", {8, 160, 57, 16}, ""},
-                {"LySetStretch", {72, 160, 57, 16}, ""},
-                {"LyDemo", {176, 2, 249, 15}, ""},
+                {"BdStyle", {8, 130, 81, 20}, ""},
+                {"LySetTransparent", {8, 160, 57, 20}, ""},
+                {"LySetStretch", {72, 160, 57, 20}, ""},
+                {"LyDemo", {176, 2, 254, 20}, ""},
                 {"Demo", {176, 24, 249, 200}, ""}};
     const auto children = dlg->DemoSpace()->Layer()->Children();
     ASSERT_EQ(children->Count(), int(std::size(rows)));

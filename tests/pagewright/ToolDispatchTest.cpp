@@ -143,7 +143,10 @@ TEST(ToolDispatch, TheObjectToolsReachThePreviewWhileOneRunsAndTheFrontOtherwise
     auto launched = std::make_shared<testsupport::RecordingLaunchService>();
     pw::window::launcher::install(launched);
     struct Explorer final : pagewright::shell::FolderView {
-        void Init(QTreeWidget*, const QString&) override {}
+        void Init(QTreeWidget*, pagewright::shell::KeyedImageList*, pw::widgets::CommandBar*, const QString&, int32_t, int32_t,
+                  bool) override
+        {
+        }
         void LoadPath(const QString&) override {}
         bool NewPageFile(const QString&, const QString&, bool) override { return true; }
     };

@@ -5,6 +5,8 @@
 #include "SamplePage.h"
 
 #include "GuiApp.h"
+#include "paintwell/gdiplus/ModuleState.h"
+#include "paintwell/gdiplus/mGDIPlus.h"
 #include "sheetcraft/kinds/Button.h"
 #include "sheetcraft/kinds/Combination.h"
 #include "sheetcraft/kinds/HotArea.h"
@@ -123,6 +125,20 @@ TEST_F(PageRenderTest, ImageHasThePageSizeAndNoAlpha)
     EXPECT_FALSE(image.hasAlphaChannel());
     EXPECT_EQ(image.pixel(0, 0), qRgb(10, 200, 30));
     EXPECT_EQ(image.pixel(122, 44), qRgb(10, 200, 30));
+}
+
+// A program whose thread runs the graphics layer keeps it running after a
+// render; a render that started it stops it again.
+TEST_F(PageRenderTest, TheGraphicsLayerRunsAfterwardsAsItDidBefore)
+{
+    const auto running = [] { return paintwell::ModuleState::thisThread().gdiPlusToken != 0; };
+    ASSERT_FALSE(running());
+    rendered(newPage(20, 10, qRgb(1, 2, 3)));
+    EXPECT_FALSE(running());
+    ASSERT_TRUE(paintwell::mGDIPlus::StartGdiPlus());
+    rendered(newPage(20, 10, qRgb(1, 2, 3)));
+    EXPECT_TRUE(running()) << "the caller's start-up stays";
+    paintwell::mGDIPlus::StopGdiPlus();
 }
 
 TEST_F(PageRenderTest, ANewPageShowsTheBackColourItWasMadeWith)

@@ -544,6 +544,41 @@ TEST_F(PgtoolPageTest, ResaveOfEveryFixtureReadsBackEqual)
     }
 }
 
+// The players' kind word and animation mode, the slide show's own fields
+// and its slides, on their objects' lines.
+TEST_F(PgtoolPageTest, DumpPrintsTheMediaKindsFields)
+{
+    const QString page = path(QStringLiteral("media.pg"));
+    sheetcraft::modCreator::writePageFile(page, pagefix::mediaPage());
+    const QString expected =
+        QStringLiteral(
+            "page guid=\"{MEDIA}\" caption=\"media\" size=640x480 back=0x00FFFFFF quality=1 edit=1 "
+            "version=\"1.0.0.1\" memo=\"\" password=none\n"
+            "  background guid=\"{O-background}\" name=\"\" rect=0,0,640,480 back=0x00FFFFFF backAlpha=0 "
+            "border=0x00FF0000 borderAlpha=0 borderWidth=0 borderStyle=0 link=0:\"\" location=0:\"\" image=none "
+            "layout=1 mask=1 sourceRect=0,0,0,0\n"
+            "  WsPlayer guid=\"{O-gif}\" name=\"gif\" rect=10,0,100,50 back=0xFFFFFFFF backAlpha=0 border=0x00FF0000 borderAlpha=255 borderWidth=0 borderStyle=0 link=0:\"\" "
+            "location=3:\"%1media/a.gif\" player=Gif animationMode=-1\n"
+            "  WsPlayer guid=\"{O-word}\" name=\"word\" rect=10,60,100,50 back=0xFFFFFFFF backAlpha=0 border=0x00FF0000 borderAlpha=255 borderWidth=0 borderStyle=0 link=0:\"\" "
+            "location=3:\"%1media/a.doc\" player=Word animationMode=-1\n"
+            "  WsPlayer guid=\"{O-sheet}\" name=\"sheet\" rect=10,120,100,50 back=0xFFFFFFFF backAlpha=0 border=0x00FF0000 borderAlpha=255 borderWidth=0 borderStyle=0 link=0:\"\" "
+            "location=3:\"%1media/a.xls\" player=Excel animationMode=-1\n"
+            "  WsPlayer guid=\"{O-pdf}\" name=\"pdf\" rect=10,180,100,50 back=0xFFFFFFFF backAlpha=0 border=0x00FF0000 borderAlpha=255 borderWidth=0 borderStyle=0 link=0:\"\" "
+            "location=3:\"%1media/a.pdf\" player=Pdf animationMode=-1\n"
+            "  WsPlayer guid=\"{O-web}\" name=\"web\" rect=10,240,100,50 back=0xFFFFFFFF backAlpha=0 border=0x00FF0000 borderAlpha=255 borderWidth=0 borderStyle=0 link=0:\"\" "
+            "location=3:\"%1media/a.htm\" player=Html animationMode=-1\n"
+            "  WsPlayer guid=\"{O-flash}\" name=\"flash\" rect=10,300,100,50 back=0xFFFFFFFF backAlpha=0 border=0x00FF0000 borderAlpha=255 borderWidth=0 borderStyle=0 link=0:\"\" "
+            "location=3:\"%1media/a.swf\" player=Flash animationMode=1\n"
+            "  WsPlayer guid=\"{O-video}\" name=\"video\" rect=10,360,100,50 back=0xFFFFFFFF backAlpha=0 border=0x00FF0000 borderAlpha=255 borderWidth=0 borderStyle=0 link=0:\"\" "
+            "location=3:\"%1media/a.avi\" player=Video animationMode=-1\n"
+            "  PPT guid=\"{O-show}\" name=\"\" rect=300,10,280,260 back=0xFFFFFFFF backAlpha=0 "
+            "border=0x00FF0000 borderAlpha=0 borderWidth=1 borderStyle=0 link=0:\"\" location=3:\"%1media/talk.ppt\" "
+            "loaded=0 playMode=1 seconds=2 slideIds=\"11,12\" slidesShown=\"11\" current=0 "
+            "slides=11:{S11}.jpg:{S11s}.jpg:1,12:{S12}.jpg:{S12s}.jpg:0\n")
+            .arg(root() + QStringLiteral("/Users/"));
+    expectSuccess(pgtool({"dump", page, "--root", root()}), expected.toUtf8());
+}
+
 TEST_F(PgtoolPageTest, DumpPrintsTheDocumentedLines)
 {
     const QString page = path(QStringLiteral("small.pg"));

@@ -1,5 +1,5 @@
 // The sample page generator writes a page that reads back with every kind
-// it promises and pictures that decode.
+// it promises and pictures that decode, and the pages its links lead to.
 
 #include "SamplePage.h"
 
@@ -10,6 +10,8 @@
 #include "sheetcraft/kinds/Picture.h"
 #include "sheetcraft/kinds/Text.h"
 #include "sheetcraft/model/Enums.h"
+#include "sheetcraft/model/SuperLink.h"
+#include "sheetcraft/model/Url.h"
 #include "sheetcraft/model/UIStatic.h"
 #include "sheetcraft/model/modCreator.h"
 
@@ -76,6 +78,49 @@ TEST(SamplePage, ReadsBackWithEveryKindItShows)
     EXPECT_EQ(buttons, 1);
     EXPECT_EQ(groups, 1);
     EXPECT_EQ(hot, 1);
+}
+
+// The button and the hot area follow page links to the two pages written in
+// the users folder; each of those reads back with a button back.
+TEST(SamplePage, ItsLinksLeadToPagesWrittenBesideIt)
+{
+    testsupport::ScopedGuiApp app;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = samplepage::writeSamplePage(dir.path());
+    auto provider = pw::makeRef<DataProvider>();
+    provider->LoadPath(dir.path());
+    const pw::Ref<Page> page = modCreator::readPageFile(file, false, pw::Variant(provider)).page;
+    ASSERT_TRUE(page);
+    QString buttonTarget, hotTarget;
+    const pw::Ref<WsObjects> objects = page->Children();
+    for (int32_t i = 0; i < objects->Count(); ++i) {
+        const pw::Ref<IWSObject> o = objects->Item(i);
+        QString* target = pw::refCast<Button>(o) ? &buttonTarget : pw::refCast<HotArea>(o) ? &hotTarget : nullptr;
+        if (!target) continue;
+        EXPECT_EQ(o->SuperLink()->Action(), qoSLALaunchAFile);
+        *target = o->SuperLink()->Url()->value();
+    }
+    const QString users = provider->UsersPath();
+    struct Linked {
+        QString target;
+        const char* file;
+        const char* caption;
+    };
+    for (const Linked& l : {Linked{buttonTarget, samplepage::kNextPage, samplepage::kNextCaption},
+                            Linked{hotTarget, samplepage::kMorePage, samplepage::kMoreCaption}}) {
+        SCOPED_TRACE(l.file);
+        EXPECT_EQ(l.target, users + QString::fromLatin1(l.file)) << "read back in the users folder";
+        const modCreator::PageFileRead read = modCreator::readPageFile(l.target, false, pw::Variant(provider));
+        ASSERT_TRUE(read.page);
+        EXPECT_TRUE(read.damage.empty());
+        EXPECT_EQ(read.page->Caption(), QString::fromUtf8(l.caption));
+        int backs = 0;
+        const pw::Ref<WsObjects> linked = read.page->Children();
+        for (int32_t i = 0; i < linked->Count(); ++i)
+            if (const auto b = pw::refCast<Button>(linked->Item(i)); b && b->SuperLink()->Action() == qoSLAPrev) ++backs;
+        EXPECT_EQ(backs, 1);
+    }
 }
 
 }  // namespace

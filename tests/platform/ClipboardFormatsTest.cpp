@@ -1,6 +1,8 @@
 // The clipboard format table over MIME data, and the drag-data object that
 // late-bound callers reach by name.
 
+#include "MetafileWriter.h"
+
 #include "platform/Dispatch.h"
 #include "platform/DragData.h"
 #include "platform/SystemClipboard.h"
@@ -107,4 +109,51 @@ TEST(DragDataObject, IsReachedByName)
               QStringLiteral("/tmp/two"));
     EXPECT_THROW(data->Files()->Item(3), pw::Error);
     EXPECT_THROW(data->Files()->Item(0), pw::Error);
+}
+
+// Metafiles travel as image/emf or image/x-emf (14) and image/wmf or
+// image/x-wmf (3); they become metafile pictures, after any bitmap.
+TEST(ClipboardFormats, MetafilesAreOfferedAndReadAsMetafilePictures)
+{
+    const GraphicsStarted started;
+    metafiletest::EmfWriter emf(30, 20);
+    metafiletest::WmfWriter wmf(30, 20);
+    for (metafiletest::Writer* w : {static_cast<metafiletest::Writer*>(&emf), static_cast<metafiletest::Writer*>(&wmf)}) {
+        w->pen(5, 0, 0);
+        w->brush(0, metafiletest::rgb(0, 0, 255));
+        w->rectangle(0, 0, 30, 20);
+    }
+    struct Case {
+        const char* type;
+        QByteArray bytes;
+        int32_t format;
+    };
+    for (const Case& c : {Case{"image/emf", emf.bytes(), 14}, Case{"image/x-emf", emf.bytes(), 14},
+                          Case{"image/wmf", wmf.bytes(), 3}, Case{"image/x-wmf", wmf.bytes(), 3}}) {
+        SCOPED_TRACE(c.type);
+        QMimeData data;
+        data.setData(c.type, c.bytes);
+        const int32_t other = c.format == 14 ? 3 : 14;
+        EXPECT_TRUE(clip::offers(&data, c.format));
+        EXPECT_FALSE(clip::offers(&data, other));
+        EXPECT_FALSE(clip::offers(&data, 2));
+        for (const pw::Ref<pw::Picture>& picture : {clip::pictureOf(&data), clip::metafilePictureOf(&data, c.format)}) {
+            ASSERT_TRUE(picture);
+            EXPECT_EQ(picture->kind(), pw::Picture::Metafile);
+            EXPECT_EQ(picture->image().size(), QSize(30, 20));
+            EXPECT_EQ(picture->image().pixel(15, 10), qRgb(0, 0, 255));
+        }
+        EXPECT_FALSE(clip::metafilePictureOf(&data, other));
+        const pw::Variant dropped =
+            pw::invoke(pw::makeRef<pw::DragData>(&data), QStringLiteral("GetData"), pw::kMethod, {pw::Variant(c.format)});
+        ASSERT_TRUE(dropped.isObject());
+
+        // Damaged, it is offered and reads as nothing; beside a bitmap, the bitmap is taken.
+        QMimeData damaged;
+        damaged.setData(c.type, c.bytes.left(30));
+        EXPECT_TRUE(clip::offers(&damaged, c.format));
+        EXPECT_FALSE(clip::pictureOf(&damaged));
+        data.setData("image/png", formatsPng(3, 2));
+        EXPECT_EQ(clip::pictureOf(&data)->kind(), pw::Picture::Bitmap);
+    }
 }

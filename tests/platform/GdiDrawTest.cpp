@@ -571,6 +571,27 @@ TEST_F(GdiTest, DrawTextPlacesItsLinesAsDrawTextDoes)
     for (auto [x, y] : lit(pixelsOf(quiet))) ASSERT_TRUE(x < 10 && y < 10) << x << "," << y;
 }
 
+// DT_CALCRECT measures without drawing: the box is the one the same call
+// draws in, and not a pixel changes, whatever the background mode.
+TEST_F(GdiTest, DrawTextMeasuresWithoutDrawingUnderCalcRect)
+{
+    int argc = 0;
+    QGuiApplication app(argc, nullptr);
+    for (const uint32_t format : {DT_SINGLELINE, DT_SINGLELINE | DT_CENTER, uint32_t(DT_WORDBREAK)}) {
+        Handle dc = makeDc(120, 60);
+        setBkMode(dc, OPAQUE);
+        setBkColor(dc, 0xFFFFFF);
+        setTextColor(dc, 0xFFFFFF);
+        QRect measured, drawn;
+        const QString text = QStringLiteral("效果展示 Width");
+        EXPECT_GT(drawText(dc, text, -1, QRect(0, 0, 120, 60), format | DT_CALCRECT, &measured), 0);
+        EXPECT_TRUE(lit(pixelsOf(dc)).empty()) << format;
+        drawText(dc, text, -1, QRect(0, 0, 120, 60), format, &drawn);
+        EXPECT_EQ(measured, drawn) << format;
+        EXPECT_FALSE(lit(pixelsOf(dc)).empty()) << format;
+    }
+}
+
 TEST_F(GdiTest, DrawTextReadsItsRectangleAsTheBoxOfPixels)
 {
     int argc = 0;

@@ -1,5 +1,7 @@
 #include "platform/Picture.h"
 
+#include "MetafileWriter.h"
+
 #include "platform/graphics/Gdi.h"
 
 #include "PictureFiles.h"
@@ -104,7 +106,7 @@ TEST(Picture, PixelsIndexingPastTheColourTableAreBlack)
     EXPECT_EQ(picture->image().pixel(1, 0), 0xFF000000u);
 }
 
-TEST(Picture, IconFilesGiveIconPicturesAndMetafilesAreNotRead)
+TEST(Picture, IconFilesGiveIconPicturesAndMetafilesMetafilePictures)
 {
     const QByteArray ico = encodedPicture("ICO");
     ASSERT_FALSE(ico.isEmpty());
@@ -117,14 +119,37 @@ TEST(Picture, IconFilesGiveIconPicturesAndMetafilesAreNotRead)
         EXPECT_EQ(Picture::load(icon->persistedBytes())->kind(), Picture::Icon) << "the stream form keeps the kind";
     }
     EXPECT_EQ(Picture::load(encodedPicture("PNG"))->kind(), Picture::Bitmap);
-    // A placeable Windows metafile and an enhanced metafile header.
-    const QByteArray wmf = QByteArray("\xD7\xCD\xC6\x9A", 4) + QByteArray(40, '\0');
-    QByteArray emf(88, '\0');
-    emf[0] = 1;
-    emf.replace(40, 4, " EMF");
-    for (const QByteArray& metafile : {wmf, emf}) {
+    // Metafile headers without a picture (no frame, no box) are not read.
+    const QByteArray bare = QByteArray("\xD7\xCD\xC6\x9A", 4) + QByteArray(40, '\0');
+    QByteArray emptyEmf(88, '\0');
+    emptyEmf[0] = 1;
+    emptyEmf.replace(40, 4, " EMF");
+    for (const QByteArray& metafile : {bare, emptyEmf}) {
         EXPECT_FALSE(Picture::load(metafile));
         EXPECT_FALSE(Picture::load(Picture::persistedForm(metafile)));
+    }
+    // A metafile with a picture: its frame's size, its picture on white in
+    // its bitmap, played again at another size, and stored as it came.
+    metafiletest::EmfWriter emf(20, 10);
+    metafiletest::WmfWriter wmf(20, 10);
+    for (metafiletest::Writer* w : {static_cast<metafiletest::Writer*>(&emf), static_cast<metafiletest::Writer*>(&wmf)}) {
+        w->pen(5, 0, 0);
+        w->brush(0, metafiletest::rgb(255, 0, 0));
+        w->rectangle(0, 0, 10, 10);
+        for (const QByteArray& bytes : {w->bytes(), Picture::persistedForm(w->bytes())}) {
+            Ref<Picture> picture = Picture::load(bytes);
+            ASSERT_TRUE(picture);
+            EXPECT_EQ(picture->kind(), Picture::Metafile);
+            EXPECT_EQ(picture->image().size(), QSize(20, 10));
+            EXPECT_EQ(picture->fileBytes(), w->bytes());
+            const QImage onWhite = gdi::bitmapSurface(picture->handle())->image();
+            EXPECT_EQ(onWhite.pixel(5, 5), qRgb(255, 0, 0));
+            EXPECT_EQ(onWhite.pixel(15, 5), qRgb(255, 255, 255));
+            const QImage large = picture->imageAt(QSize(200, 100));
+            EXPECT_EQ(large.size(), QSize(200, 100));
+            EXPECT_EQ(large.pixel(99, 50), qRgb(255, 0, 0));
+            EXPECT_EQ(qAlpha(large.pixel(101, 50)), 0) << "its edge is sharp at the larger size";
+        }
     }
 }
 

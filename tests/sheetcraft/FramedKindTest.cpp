@@ -320,5 +320,15 @@ TEST(Kinds, ThatRaiseEventsAreRegisteredAsObjectsWithEvents)
         const pw::Ref<signalry::ObjectInfo> record = collection.Add(QString::number(collection.Count()), kind);
         ASSERT_TRUE(record);
         EXPECT_EQ(record->GetType(), signalry::qoObjOthers);
+        // Their events reach the collection by name: Click is one of its own.
+        QStringList heard;
+        const int cookie = collection.eventSource().connect([&](const QString& event, pw::Args& args) {
+            heard << (event == "EventFire" && args.size() > 1 ? "EventFire " + args[1].toString() : event);
+        });
+        dynamic_cast<KindEvents&>(*kind).RaiseClick();
+        dynamic_cast<KindEvents&>(*kind).RaiseMouseEnter();
+        dynamic_cast<KindEvents&>(*kind).RaiseMouseLeave();
+        collection.eventSource().disconnect(cookie);
+        EXPECT_EQ(heard, (QStringList{"Click", "EventFire Click", "EventFire MouseEnter", "EventFire MouseLeave"}));
     }
 }

@@ -86,6 +86,33 @@ public:
     std::vector<std::array<int32_t, 4>> layouts;
 };
 
+// Every recorded operation of the layer, list by list: "when/after" or
+// "when/before", then the type and the parameters (an object as "object").
+inline QStringList recorded(layerdeck::qoLayer& layer)
+{
+    QStringList out;
+    for (int32_t when : {1, 2, 4, 8})
+        for (bool before : {false, true}) {
+            if (!(layer.MacroStateMask() & when)) continue;
+            const auto list = layer.Macros(when, before);
+            for (int32_t i = 0; i < list->Count(); ++i) {
+                const layerdeck::MacroRecord r = list->GetMacro(i);
+                QStringList params;
+                for (int32_t p = 0; p < r.ParamCount; ++p) {
+                    const pw::Variant v = list->Parmeter(i, p);
+                    params << (v.isObject() ? (v.toObject() ? QStringLiteral("object") : QStringLiteral("nothing"))
+                                            : v.toString());
+                }
+                out << QStringLiteral("%1/%2 %3(%4)")
+                           .arg(when)
+                           .arg(before ? u"before" : u"after")
+                           .arg(r.Type)
+                           .arg(params.join(u','));
+            }
+        }
+    return out;
+}
+
 class TestNodes;
 
 class TestNode : public sheetcraft::IPropNode {

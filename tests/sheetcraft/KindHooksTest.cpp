@@ -5,6 +5,8 @@
 #include "HookFixtures.h"
 #include "SheetcraftTestSupport.h"
 
+#include "sheetcraft/model/RemoteFileGet.h"
+#include "sheetcraft/model/modCreator.h"
 #include "sheetcraft/kinds/Button.h"
 #include "sheetcraft/kinds/Combination.h"
 #include "sheetcraft/kinds/HotArea.h"
@@ -31,33 +33,6 @@ using testsupport::errorOf;
 namespace {
 
 using V = pw::Variant;
-
-// Every recorded operation of the layer, list by list: "when/after" or
-// "when/before", then the type and the parameters (an object as "object").
-QStringList recorded(qoLayer& layer)
-{
-    QStringList out;
-    for (int32_t when : {1, 2, 4, 8})
-        for (bool before : {false, true}) {
-            if (!(layer.MacroStateMask() & when)) continue;
-            const auto list = layer.Macros(when, before);
-            for (int32_t i = 0; i < list->Count(); ++i) {
-                const layerdeck::MacroRecord r = list->GetMacro(i);
-                QStringList params;
-                for (int32_t p = 0; p < r.ParamCount; ++p) {
-                    const V v = list->Parmeter(i, p);
-                    params << (v.isObject() ? (v.toObject() ? QStringLiteral("object") : QStringLiteral("nothing"))
-                                            : v.toString());
-                }
-                out << QStringLiteral("%1/%2 %3(%4)")
-                           .arg(when)
-                           .arg(before ? u"before" : u"after")
-                           .arg(r.Type)
-                           .arg(params.join(u','));
-            }
-        }
-    return out;
-}
 
 pw::Ref<Text> plainText(int32_t linkAction = 0)
 {
@@ -419,14 +394,14 @@ TEST_F(HookTest, PictureDrawsItsSourceOrTheMark)
          {u"1/after 5(object,3,3,14,16,0,0,0)"_qs}},
         {"background", [](Picture&, TestDesigner&) {}, 100, 100, {}, true},
         {"background, remote page",
-         [](Picture&, TestDesigner& d) { d.Page()->DataProvider()->SetRemoteFileGetPool(pw::makeRef<pw::Object>()); },
+         [](Picture&, TestDesigner& d) { d.Page()->DataProvider()->SetRemoteFileGetPool(sheetcraft::modCreator::NewRemoteFileGetPool(QString(), QString(), QString(), 0)); },
          100,
          100,
          {},
          true},
         {"remote page, invalid",
          [](Picture& p, TestDesigner& d) {
-             d.Page()->DataProvider()->SetRemoteFileGetPool(pw::makeRef<pw::Object>());
+             d.Page()->DataProvider()->SetRemoteFileGetPool(sheetcraft::modCreator::NewRemoteFileGetPool(QString(), QString(), QString(), 0));
              p.Url()->Init(qoSrcFile, u"rel.jpg"_qs);
          },
          40,

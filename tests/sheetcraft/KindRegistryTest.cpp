@@ -71,10 +71,16 @@ TEST(KindRegistry, EveryKindIsMadeByItsNamesAndAllowedInPages)
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(classNameOf(kind.make()), QStringLiteral("Sheetcraft.") + name);
         EXPECT_EQ(findKind(QStringLiteral("Sheetcraft.") + name), &kind);
-        for (const QString& spelled : {name, "Sheetcraft." + name, "Sheetwork." + name})
-            EXPECT_EQ(classNameOf(global.NewInstance(spelled)), QStringLiteral("Sheetcraft.") + name);
-        EXPECT_TRUE(pageAllowList().allowsClass(QStringLiteral("Sheetcraft.") + name));
-        EXPECT_TRUE(pageAllowList().allowsClass(QStringLiteral("Sheetwork.") + name));
+        for (const QString& spelled : {name, "Sheetcraft." + name, "Sheetwork." + name}) {
+            // A name the kind refuses makes nothing and no page may hold it.
+            const bool refused = kind.refusedName && spelled == QLatin1String(kind.refusedName);
+            EXPECT_EQ(classNameOf(global.NewInstance(spelled)),
+                      refused ? QString() : QStringLiteral("Sheetcraft.") + name);
+            if (spelled.contains(u'.')) EXPECT_EQ(pageAllowList().allowsClass(spelled), !refused);
+        }
+        for (const char* const* also = kind.alsoMadeAs; also && *also; ++also)
+            EXPECT_EQ(classNameOf(global.NewInstance(QString::fromLatin1(*also))),
+                      QStringLiteral("Sheetcraft.") + name);
     }
     EXPECT_FALSE(global.NewInstance(QStringLiteral("probekind")));
     EXPECT_EQ(findKind(u"Nothing"), nullptr);

@@ -7,15 +7,17 @@
 #include "sheetcraft/kinds/Combination.h"
 #include "sheetcraft/kinds/HotArea.h"
 #include "sheetcraft/kinds/Picture.h"
+#include "sheetcraft/kinds/SlideShow.h"
 #include "sheetcraft/kinds/Text.h"
 #include "sheetcraft/kinds/WsControl.h"
-#include "sheetcraft/model/Global.h"
-#include "sheetcraft/snapshots/MockActiveX.h"
+#include "sheetcraft/kinds/WsPlayer.h"
 #include "sheetcraft/model/DataProvider.h"
+#include "sheetcraft/model/Global.h"
 #include "sheetcraft/model/Page.h"
 #include "sheetcraft/model/UIStatic.h"
 #include "sheetcraft/model/Url.h"
 #include "sheetcraft/model/modCreator.h"
+#include "sheetcraft/snapshots/MockActiveX.h"
 
 #include "keelbase/core/ThreadState.h"
 #include "keelbase/serial/StreamSerializerStatic.h"
@@ -233,6 +235,45 @@ inline pw::Ref<Page> longTextPage()
     return page;
 }
 
+// The media kinds: a player of each kind code (a Flash movie on an
+// animation layer) and a slide show of two slides, one hidden.
+inline pw::Ref<Page> mediaPage()
+{
+    auto page = modCreator::NewPage(QStringLiteral("{MEDIA}"), QStringLiteral("media"), 640, 480, 0xFFFFFF);
+    page->Image()->LetGUID(QStringLiteral("{O-background}"));
+    page->LetCanAutoPaint(false);
+    struct Player {
+        int32_t kind;
+        const char* name;
+        const char* file;
+        int32_t animationMode;
+    };
+    const Player players[] = {
+        {qoIWSPGif, "gif", "media/a.gif", -1},   {qoIWSPWord, "word", "media/a.doc", -1},
+        {qoIWSPExcel, "sheet", "media/a.xls", -1}, {qoIWSPPdf, "pdf", "media/a.pdf", -1},
+        {qoIWSPHtml, "web", "media/a.htm", -1},   {qoIWSPFlash, "flash", "media/a.swf", 1},
+        {qoIWSPVideo, "video", "media/a.avi", -1},
+    };
+    int32_t top = 0;
+    for (const Player& p : players) {
+        auto o = modCreator::NewWsPlayer(100, 50);
+        o->Init(p.kind, usersPath() + QString::fromLatin1(p.file));
+        o->LetAnimationMode(p.animationMode);
+        frame(*o, QString::fromLatin1(p.name), 10, top, 100, 50);
+        page->Children()->Add(o);
+        top += 60;
+    }
+    auto show = modCreator::NewPPTFromFile(usersPath() + QStringLiteral("media/talk.ppt"), 280, 260);
+    frame(*show, QStringLiteral("show"), 300, 10, 280, 260);
+    show->LetSlideIds(QStringLiteral("11,12"));
+    show->LetSlideIDsToDisplay(QStringLiteral("11"));
+    show->ImageList()->Add(11, QStringLiteral("{S11}.jpg"), QStringLiteral("{S11s}.jpg"));
+    show->ImageList()->Add(12, QStringLiteral("{S12}.jpg"), QStringLiteral("{S12s}.jpg"));
+    show->ImageList()->SetVisible(1, false);
+    page->Children()->Add(show);
+    return page;
+}
+
 // A hosted control of each snapshot class, named and set a little.
 inline pw::Ref<Page> hostedControlsPage()
 {
@@ -272,6 +313,7 @@ inline std::vector<Fixture> fixtures()
 {
     return {{"small.pg", smallPage, false},
             {"every-kind.pg", everyKindPage, true},
+            {"media.pg", mediaPage, false},
             {"hosted-controls.pg", hostedControlsPage, false}};
 }
 

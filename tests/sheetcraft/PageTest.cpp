@@ -1,5 +1,6 @@
 #include "SheetcraftTestSupport.h"
 
+#include "sheetcraft/model/RemoteFileGet.h"
 #include "sheetcraft/kinds/Picture.h"
 #include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/IDataStorage.h"
@@ -201,7 +202,7 @@ TEST(DataProvider, ModesFollowEachOther)
 {
     auto provider = pw::makeRef<DataProvider>();
     EXPECT_EQ(provider->Mode(), qoDataPvFile);
-    auto pool = pw::Ref<pw::Object>(object());
+    auto pool = sheetcraft::modCreator::NewRemoteFileGetPool(QString(), QString(), QString(), 0);
     provider->SetRemoteFileGetPool(pool);
     EXPECT_EQ(provider->Mode(), qoDataPvQoUrl);
     provider->LoadPath(QStringLiteral("/d"));

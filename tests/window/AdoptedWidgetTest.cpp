@@ -15,6 +15,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSpinBox>
 #include <QWheelEvent>
 #include <QTest>
@@ -205,6 +206,7 @@ TEST(AdoptedWidget, AnInputMethodsCommitGoesThroughTheChain)
         {"passed on", [](Message&, bool&) {}, QString::fromUtf8("错字")},
         {"one rewritten", [](Message& m, bool&) { if (m.wParam == 0x9519) m.wParam = 'x'; }, QString::fromUtf8("x字")},
         {"all handled", [](Message&, bool& handled) { handled = true; }, QString()},
+        {"one set to 0", [](Message& m, bool&) { if (m.wParam == 0x9519) m.wParam = 0; }, QString::fromUtf8("字")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,6 +233,7 @@ TEST(AdoptedWidget, TheChainDecidesWhatTheWidgetGets)
         {"'a' rewritten to 'A'", [](Message& m, bool&) { if (m.msg == WM_CHAR && m.wParam == 'a') m.wParam = 'A'; }, "Ab"},
         {"characters handled", [](Message& m, bool& handled) { handled = m.msg == WM_CHAR; }, ""},
         {"key downs handled", [](Message& m, bool& handled) { handled = m.msg == WM_KEYDOWN; }, "ab"},
+        {"'a' set to 0", [](Message& m, bool&) { if (m.msg == WM_CHAR && m.wParam == 'a') m.wParam = 0; }, "b"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -507,4 +510,47 @@ TEST(AdoptedWidget, AHostMadeUnderAnAdoptedFormIsItsChildWindow)
     const auto inner = pw::window::WidgetHost::create(QStringLiteral("PictureBox"), QSize(10, 10), host);
     EXPECT_EQ(inner->widget()->parentWidget(), host->widget());
     EXPECT_EQ(inner->topLevel(), formWindow);
+}
+
+TEST(AdoptedWidget, PaintPhasesReachOnlyAChainThatWatchesThem)
+{
+    testsupport::ScopedWidgetApp app;
+    QWidget form;
+    form.resize(200, 80);
+    auto* watched = new QLineEdit(&form);
+    auto* plain = new QLineEdit(&form);
+    watched->setGeometry(0, 0, 100, 30);
+    plain->setGeometry(0, 40, 100, 30);
+    auto w = AdoptedWidget::adopt(watched);
+    auto p = AdoptedWidget::adopt(plain);
+
+    struct Seen {
+        bool before;
+        bool hadPainter;
+    };
+    std::vector<Seen> onWatched;
+    Subclasser paints([&](bool before, Message& m, bool&, int32_t&) {
+        if (m.msg != WM_PAINT) return;
+        QPainter* painter = w->paintPainter();
+        onWatched.push_back({before, painter != nullptr});
+        // What the after phase draws lies over the widget's own painting.
+        if (painter) painter->fillRect(QRect(2, 2, 10, 10), QColor(255, 0, 0));
+    });
+    paints.attach(w->handle());
+    paints.addMsg(w->handle(), WM_PAINT, kBefore | kAfter);
+    std::vector<uint32_t> onPlain;
+    Subclasser others([&](bool, Message& m, bool&, int32_t&) { onPlain.push_back(m.msg); });
+    others.attach(p->handle());
+    others.addMsg(p->handle(), WM_KEYDOWN, kBefore);
+
+    const QImage shot = form.grab().toImage();
+    ASSERT_EQ(onWatched.size(), 2u);
+    EXPECT_TRUE(onWatched[0].before);
+    EXPECT_FALSE(onWatched[0].hadPainter);
+    EXPECT_FALSE(onWatched[1].before);
+    EXPECT_TRUE(onWatched[1].hadPainter);
+    EXPECT_EQ(shot.pixelColor(5, 5), QColor(255, 0, 0));
+    EXPECT_NE(shot.pixelColor(5, 45), QColor(255, 0, 0));
+    EXPECT_TRUE(onPlain.empty());
+    EXPECT_EQ(w->paintPainter(), nullptr);  // no paint under way
 }

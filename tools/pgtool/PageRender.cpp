@@ -1,5 +1,6 @@
 #include "PageRender.h"
 
+#include "paintwell/gdiplus/ModuleState.h"
 #include "paintwell/gdiplus/mGDIPlus.h"
 #include "sheetcraft/designer/UI.h"
 #include "sheetcraft/model/Global.h"
@@ -93,9 +94,15 @@ QImage renderPage(const pw::Ref<sheetcraft::Page>& page, const RenderOptions& op
                        : options.edit          ? pageSize + QSize(kDesignMargin, kDesignMargin)
                                                : pageSize;
     refuse("host", host);
+    // The graphics layer runs for the drawing; a caller's thread that runs
+    // it already (a program's) keeps it running afterwards.
     struct GdiPlus {
-        GdiPlus() { paintwell::mGDIPlus::StartGdiPlus(); }
-        ~GdiPlus() { paintwell::mGDIPlus::StopGdiPlus(); }
+        const bool own =
+            paintwell::ModuleState::thisThread().gdiPlusToken == 0 && paintwell::mGDIPlus::StartGdiPlus();
+        ~GdiPlus()
+        {
+            if (own) paintwell::mGDIPlus::StopGdiPlus();
+        }
     } gdiPlus;
     return drawThroughDesigner(page, host, options.edit);
 }

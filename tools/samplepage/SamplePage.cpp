@@ -6,6 +6,7 @@
 #include "sheetcraft/kinds/HotArea.h"
 #include "sheetcraft/kinds/Picture.h"
 #include "sheetcraft/kinds/Text.h"
+#include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/SuperLink.h"
 #include "sheetcraft/model/UIStatic.h"
@@ -90,6 +91,44 @@ pw::Ref<Picture> picture(int32_t sourceType, const QString& value, QRect rect)
     p->SetRect(rect.x(), rect.y(), rect.width(), rect.height());
     return p;
 }
+
+// A button of a caption on a grey face, following link.
+pw::Ref<Button> button(const QString& caption, const pw::Ref<SuperLink>& link, QRect rect)
+{
+    auto b = pw::makeRef<Button>();
+    b->SetRect(rect.x(), rect.y(), rect.width(), rect.height());
+    b->LetBackColor(0xC0C0C0);
+    b->SetSuperLink(link);
+    auto face = text(caption, QStringLiteral("宋体"), 14, {0, 0, rect.width(), rect.height()});
+    face->LetAlignment(1);
+    face->LetLineAlignment(1);
+    b->Children()->Add(face);
+    return b;
+}
+
+// A page one link leads to: a title bar, a line of text and a button back
+// along the reader's back list. Written as file.
+void writeLinkedPage(const pw::Ref<DataProvider>& provider, const QString& file, const QString& guid,
+                     const QString& caption, const QString& title, const QString& body, int32_t titleBack)
+{
+    const pw::Ref<Page> page = modCreator::NewPage(guid, caption, kWidth, kHeight, kPageBack);
+    page->SetDataProvider(provider);
+    page->Image()->LetBackColor(kPageBack);
+    const pw::Ref<WsObjects> objects = page->Children();
+    auto heading = text(title, QStringLiteral("宋体"), 24, {40, 24, 720, 56});
+    heading->Letstyle(1);
+    heading->LetForeColor(0xFFFFFF);
+    heading->LetBackColor(titleBack);
+    heading->LetAlignment(1);
+    heading->LetLineAlignment(1);
+    objects->Add(heading);
+    auto lines = text(body, QStringLiteral("Arial"), 14, {40, 120, 720, 120});
+    lines->LetForeColor(0x404040);
+    lines->LetBackColor(0xFFFFFF);
+    objects->Add(lines);
+    objects->Add(button(QStringLiteral("返回 Back"), modCreator::NewSuperLink(qoSLAPrev, {}), {40, 280, 160, 48}));
+    modCreator::writePageFile(file, page);
+}
 }  // namespace
 
 QString writeSamplePage(const QString& root)
@@ -133,15 +172,9 @@ QString writeSamplePage(const QString& root)
     keyed->LetClearMask(true);
     objects->Add(keyed);
 
-    auto button = pw::makeRef<Button>();
-    button->SetRect(230, 250, 160, 48);
-    button->LetBackColor(0xC0C0C0);
-    button->SetSuperLink(modCreator::NewSuperLink(qoSLANewPage, QStringLiteral("next.pg")));
-    auto caption = text(QStringLiteral("下一页 Next"), QStringLiteral("宋体"), 14, {0, 0, 160, 48});
-    caption->LetAlignment(1);
-    caption->LetLineAlignment(1);
-    button->Children()->Add(caption);
-    objects->Add(button);
+    objects->Add(button(QStringLiteral("下一页 Next"),
+                        modCreator::NewSuperLink(qoSLALaunchAFile, users + QString::fromLatin1(kNextPage)),
+                        {230, 250, 160, 48}));
 
     auto group = pw::makeRef<Combination>();
     group->SetRect(420, 350, 200, 150);
@@ -150,7 +183,7 @@ QString writeSamplePage(const QString& root)
 
     auto hot = pw::makeRef<HotArea>();
     hot->SetRect(640, 350, 120, 150);
-    hot->SetSuperLink(modCreator::NewSuperLink(qoSLANewPage, QStringLiteral("more.pg")));
+    hot->SetSuperLink(modCreator::NewSuperLink(qoSLALaunchAFile, users + QString::fromLatin1(kMorePage)));
     objects->Add(hot);
 
     // A relative path that reading cannot place in the users folder stays
@@ -170,6 +203,22 @@ QString writeSamplePage(const QString& root)
                      {40, 520, 720, 40});
     note->LetForeColor(0x404040);
     objects->Add(note);
+
+    // The pages the links lead to, in the users folder beside the pictures.
+    // The program opens a page captioned "首页" (a home page) with its bars
+    // transition, so the button's page is one.
+    writeLinkedPage(provider, users + QString::fromLatin1(kNextPage),
+                    QStringLiteral("{6A0D3E52-6B7C-4C1F-9E2A-5A0F1D7B3C12}"), QString::fromUtf8(kNextCaption),
+                    QStringLiteral("第二页 · the button's page"),
+                    QStringLiteral("到达此页时播放了过渡效果。\r\nReached by the button \"下一页 Next\", with a transition. "
+                                   "\"返回 Back\" goes back along the back list."),
+                    0x2F6A1F);
+    writeLinkedPage(provider, users + QString::fromLatin1(kMorePage),
+                    QStringLiteral("{6A0D3E52-6B7C-4C1F-9E2A-5A0F1D7B3C13}"), QString::fromUtf8(kMoreCaption),
+                    QStringLiteral("第三页 · the hot area's page"),
+                    QStringLiteral("由热区链接到此页。\r\nReached by the hot area at the right of the sample page. "
+                                   "\"返回 Back\" goes back along the back list."),
+                    0x1F4A7A);
 
     const QString file = QDir(root).filePath(QString::fromLatin1(kPageFile));
     modCreator::writePageFile(file, page);

@@ -1,9 +1,10 @@
-// samplepage: writes the bundled sample page and its pictures.
+// samplepage: writes the bundled sample page, its pictures and the pages
+// its links lead to.
 //
 //   samplepage ROOT
 //
-// writes ROOT/sample.pg and its pictures under ROOT/Users/. Exit 0, or 1
-// with one line on stderr.
+// writes ROOT/sample.pg, and its pictures and linked pages under
+// ROOT/Users/. Exit 0, or 1 with one line on stderr.
 
 #include "SamplePage.h"
 

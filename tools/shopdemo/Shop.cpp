@@ -2,6 +2,7 @@
 
 #include "keelbase/core/Lib.h"
 #include "keelbase/core/modFuncs.h"
+#include "keelbase/data/binding/qoForm.h"
 #include "keelbase/data/metadata/qoCaption.h"
 #include "keelbase/data/query/Clause.h"
 #include "keelbase/data/query/QueryStatics.h"
@@ -191,6 +192,64 @@ bool ShopData::WriteToRs(const pw::Ref<pw::Object>& Rs, int32_t lProps, const QS
         if (column >= 0) rs->setValue(column, values_[size_t(at)]);
     }
     rs->Update();
+    return true;
+}
+
+std::vector<std::pair<int32_t, pw::Ref<keelbase::qoControl>>>
+ShopData::wrappersOn(const pw::Ref<pw::Object>& frm, int32_t lProps, const QString& sViewName) const
+{
+    std::vector<std::pair<int32_t, pw::Ref<keelbase::qoControl>>> out;
+    const auto form = pw::refCast<keelbase::qoForm>(frm);
+    if (!form || form->Controls()->Count() == 0) return out;
+    const pw::Ref<keelbase::qoControls> controls = form->Controls();
+    pw::Variant names, positions;
+    controls->GetCtlsInfo(sViewName, names, positions);
+    if (!names.isArray() || !names.array().isSized()) return out;
+    for (const auto& [at, prop] : selected(lProps))
+        for (int64_t i = 0; i < names.array().size(); ++i)
+            if (names.array().at(i).toString().compare(prop->Name(), Qt::CaseInsensitive) == 0) {
+                out.emplace_back(at, controls->Item(positions.array().at(i)));
+                break;
+            }
+    return out;
+}
+
+bool ShopData::WriteToQoForm(const pw::Ref<pw::Object>& frm, int32_t lProps, const QString& sViewName)
+{
+    if (!pw::refCast<keelbase::qoForm>(frm)) return false;
+    for (const auto& [at, wrapper] : wrappersOn(frm, lProps, sViewName)) {
+        const pw::Variant& v = values_[size_t(at)];
+        wrapper->LetValue(v.isNull() ? pw::Variant(QString()) : v);
+    }
+    return true;
+}
+
+bool ShopData::ReadFromQoForm(const pw::Ref<pw::Object>& frm, int32_t lProps, const QString& sViewName)
+{
+    if (!pw::refCast<keelbase::qoForm>(frm)) return false;
+    std::vector<std::pair<int32_t, pw::Variant>> read;
+    for (const auto& [at, wrapper] : wrappersOn(frm, lProps, sViewName)) {
+        const pw::Variant text = wrapper->Value();
+        const pw::Variant& now = values_[size_t(at)];
+        const int32_t dataType = props_->Item(pw::Variant(at), keelbase::qoPropsViaPosition)->DataType();
+        // The kind the value has now, else the property's own.
+        uint16_t kind = now.isEmpty() || now.isNull() ? uint16_t(pw::vt::String) : now.type();
+        if (now.isEmpty() || now.isNull()) {
+            if (dataType == 1) kind = pw::vt::Double;
+            if (dataType == 2) kind = pw::vt::Date;
+            if (dataType == 3) kind = pw::vt::Boolean;
+        }
+        if (kind != pw::vt::String && text.isString() && text.toString().trimmed().isEmpty()) {
+            read.emplace_back(at, pw::Variant::null());
+            continue;
+        }
+        try {
+            read.emplace_back(at, text.changeType(kind));
+        } catch (const pw::Error&) {
+            return false;
+        }
+    }
+    for (auto& [at, value] : read) values_[size_t(at)] = std::move(value);
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include "interfaces/Data.h"
 #include "interfaces/Library.h"
+#include "keelbase/data/binding/qoForm.h"
 #include "keelbase/data/metadata/qoProps.h"
 #include "keelbase/data/metadata/qoTable.h"
 
@@ -123,8 +124,13 @@ public:
     // Writes the columns there are and updates the row.
     bool WriteToRs(const pw::Ref<pw::Object>& Rs, int32_t lProps, const QString& sViewName, int32_t lAbsPos,
                    bool bIsOnFly) override;
-    bool ReadFromQoForm(const pw::Ref<pw::Object>&, int32_t, const QString&) override { return false; }
-    bool WriteToQoForm(const pw::Ref<pw::Object>&, int32_t, const QString&) override { return false; }
+    // A form's wrappers named by the view prefix and a property's name
+    // (a qoForm): each selected column property from or to its wrapper's
+    // Value; properties without a wrapper are left alone. Reading converts
+    // each text to the property's type first: one that does not convert
+    // answers false and changes nothing.
+    bool ReadFromQoForm(const pw::Ref<pw::Object>& frm, int32_t lProps, const QString& sViewName) override;
+    bool WriteToQoForm(const pw::Ref<pw::Object>& frm, int32_t lProps, const QString& sViewName) override;
     // An update list of the selected properties' fields and values.
     pw::Ref<pw::Object> GetUpdateSeed(int32_t lProps, const QString& sViewName) override;
 
@@ -133,6 +139,10 @@ public:
 private:
     // The selected properties that are columns, with their positions.
     std::vector<std::pair<int32_t, pw::Ref<keelbase::qoProp>>> selected(int32_t lProps) const;
+    // The form's wrapper of each selected property that has one.
+    std::vector<std::pair<int32_t, pw::Ref<keelbase::qoControl>>> wrappersOn(const pw::Ref<pw::Object>& frm,
+                                                                             int32_t lProps,
+                                                                             const QString& sViewName) const;
 
     pw::WeakRef<ShopClass> class_;
     pw::Ref<keelbase::qoProps> props_;

@@ -14,10 +14,14 @@
 // update's count; then the same through Shop's data objects: customers with
 // their orders read by one select query tree, a result set of orders
 // filtered and sorted, and the distinct notes. --create first makes the Shop
-// tables and rows there (a file is made anew).
+// tables and rows there (a file is made anew). --form OUT.png then writes
+// the first order into an order form (on Qt's offscreen platform unless
+// another is asked for), saves its picture, changes the note and the
+// customer as a user would, reads the form back and updates the row.
 
 #include "Shop.h"
 #include "ShopDatabase.h"
+#include "ShopForm.h"
 
 #include "keelbase/core/Lib.h"
 #include "keelbase/core/modFuncs.h"
@@ -29,18 +33,21 @@
 #include "keelbase/data/query/UpdateSeed.h"
 #include "platform/Error.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
 #include <QTextStream>
 
 #include <cstdio>
+#include <memory>
+#include <string_view>
 
 namespace {
 int usage()
 {
     std::fputs("usage: shopdemo [--lang 0|1|2|3|4] [--category 0|1] [--file FILE | --server S --catalog C --user U] "
-               "[--create]\n",
+               "[--create] [--form OUT.png]\n",
                stderr);
     return 2;
 }
@@ -132,11 +139,16 @@ void printQuery(QTextStream& out, const pw::Ref<shopdemo::ShopLib>& shop)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    // The order form needs widgets; it needs no display.
+    bool wantsForm = false;
+    for (int i = 1; i < argc; ++i) wantsForm = wantsForm || std::string_view(argv[i]) == "--form";
+    if (wantsForm && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app =
+        wantsForm ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
     pw::Variant lang = pw::Variant::missing();
     int category = 0;
-    QString file, server, catalog, user;
+    QString file, server, catalog, user, formPicture;
     bool create = false;
     for (qsizetype i = 0; i < args.size();) {
         const QString option = args[i];
@@ -162,11 +174,14 @@ int main(int argc, char** argv)
             catalog = value;
         else if (option == QStringLiteral("--user"))
             user = value;
+        else if (option == QStringLiteral("--form"))
+            formPicture = QFileInfo(value).absoluteFilePath();
         else
             return usage();
     }
     const bool onServer = !server.isEmpty() || !catalog.isEmpty() || !user.isEmpty();
     if ((onServer && !file.isEmpty()) || (create && !onServer && file.isEmpty())) return usage();
+    if (!formPicture.isEmpty() && !onServer && file.isEmpty()) return usage();
     const QString password = qEnvironmentVariable("PW_SHOP_PASSWORD");
     keelbase::modFuncs::LetDatabaseCategory(category);
 
@@ -204,7 +219,8 @@ int main(int argc, char** argv)
             }
             pw::Ref<pw::IDataBase> db = onServer ? lib.NewSQLServer2000(QStringLiteral("shop"), server, catalog, user, password)
                                                  : lib.NewAccess(QStringLiteral("shop"), file);
-            if (!shopdemo::printShopDatabase(out, shop, db, &error)) {
+            if (!shopdemo::printShopDatabase(out, shop, db, &error) ||
+                (!formPicture.isEmpty() && !shopdemo::runOrderForm(out, shop, db, formPicture, &error))) {
                 out.flush();
                 std::fprintf(stderr, "shopdemo: %s\n", error.toUtf8().constData());
                 return 1;

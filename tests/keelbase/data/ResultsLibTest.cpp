@@ -124,14 +124,15 @@ TEST(ResultsLib, EveryDataRowIsThere)
         "DataBase",  "DataBases",       "Datas",         "Data",         "DBOperateResult", "DBOperation",
         "DBOperations", "qoCaption",    "qoProp",        "qoProps",      "qoTable",      "qoTables",
         "GetterSeed", "GetterSeeds",    "ListValueSeed", "Sort",         "SortClause",   "SQL",
-        "UpdateSeed"};
+        "UpdateSeed", "qoComboBox",   "qoControl",     "qoControls",   "qoForm",       "QoList"};
     const char* const constructors[] = {
         "NewADOShape",   "NewAggregateSeed", "NewClause",      "NewCondition",     "NewConditionFrClause",
         "NewConditionEx", "NewConditionClause", "NewDatas",     "NewNullDatas",     "NewDBOperateResult",
         "NewDBOperation", "NewDBOperations",  "NewqoCaption",   "NewqoProp",        "NewqoProps",
         "NewqoTable",    "NewqoTables",      "NewGetterSeed",  "NewGetterSeeds",   "NewListValueSeed",
         "NewAccess",     "NewSQLServer2000", "NewSort",        "NewSortFrClause",  "NewSortEx",
-        "NewSortClause", "NewSQL",           "NewUpdateSeed"};
+        "NewSortClause", "NewSQL",           "NewUpdateSeed",  "NewqoComboBox",    "NewqoComboBoxEx",
+        "NewqoList",     "NewqoListEx",      "NewqoControl",   "NewqoForm"};
     const char* const accessors[] = {"Condition", "DataBase", "Datas", "data", "qoProp", "qoTable", "Recordset", "Sort"};
     Lib lib;
     const pw::MemberTable& table = *lib.memberTable();

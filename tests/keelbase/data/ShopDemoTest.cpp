@@ -3,6 +3,7 @@
 #include "PgCluster.h"
 #include "TestSupport.h"
 
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -172,5 +173,39 @@ TEST(ShopDemo, PrintsTheMetadataInTheLanguageGiven)
 
     // A language outside 0..4 is refused.
     EXPECT_EQ(runShopDemo({"--lang", "5"}, status), "");
+    EXPECT_EQ(status, 2);
+}
+
+// The order form: the first order written into a form of the control layer
+// and read back after a new note and another customer were chosen.
+TEST(ShopDemo, TheOrderFormWritesReadsAndUpdatesTheFirstOrder)
+{
+    testsupport::ScopedCoreApp app;
+    QTemporaryDir dir;
+    const QString file = dir.filePath("shop.db"), picture = dir.filePath("form.png");
+    int status = -1;
+    const QString output = runShopDemo({"--file", file, "--create", "--form", picture}, status);
+    EXPECT_EQ(status, 0);
+    const qsizetype form = output.indexOf("Form\n");
+    ASSERT_GE(form, 0) << output.toStdString();
+    EXPECT_EQ(output.mid(form),
+              "Form\n"
+              "  order before: 101\t1\t2008-03-01\t12.5\tchecked\n"
+              "  customer chosen by key 1: Ann\n"
+              "  fields: OrderID=101 Price=12.5 OrderDate=2008-03-01 Note=checked\n"
+              "  chose customer by key 2: O'Brien\n"
+              "  order after: 101\t2\t2008-03-01\t12.5\tchanged on the form\n");
+    QImage shot(picture);
+    EXPECT_EQ(shot.size(), QSize(360, 200));
+
+    // The database holds the change: the next run starts from it.
+    const QString again = runShopDemo({"--file", file, "--form", picture}, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(again.contains("  order before: 101\t2\t2008-03-01\t12.5\tchanged on the form\n"
+                               "  customer chosen by key 2: O'Brien\n"))
+        << again.toStdString();
+    EXPECT_TRUE(again.contains("  chose customer by key 3: Cy\n"));
+    // --form needs a database.
+    EXPECT_EQ(runShopDemo({"--form", picture}, status), "");
     EXPECT_EQ(status, 2);
 }

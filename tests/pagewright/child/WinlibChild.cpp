@@ -1,17 +1,23 @@
 // A child process for the window library's tests: it installs the exception
 // filter and faults in the way its argument names, or waits, or ends itself,
-// or tells what the drop shadow finds on the display Qt's arguments name.
+// or tells what the drop shadow finds on the display Qt's arguments name, or
+// switches that display's mode and back, telling the screen's size at each step.
 // Built without the sanitizers' checks, which would stop the faults first.
 
 #include "pagewright/winlib/mduExceptionHandler.h"
+#include "pagewright/winlib/Screen.h"
 #include "pagewright/winlib/modProcess.h"
 #include "pagewright/winlib/ucShadow.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QScreen>
 
 #include <unistd.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <iostream>
 
 namespace {
@@ -57,6 +63,38 @@ int main(int argc, char** argv)
     } else if (!std::strcmp(mode, "shadow-capability")) {
         QApplication app(argc, argv);
         std::cout << (pagewright::qtShadowCapability()->layered() ? "layered" : "not layered");
+        return 0;
+    } else if (!std::strcmp(mode, "display-mode") && argc >= 4) {
+        // display-mode WIDTH HEIGHT [-platform xcb -display :N]
+        const int width = std::atoi(argv[2]), height = std::atoi(argv[3]);
+        QApplication app(argc, argv);
+        // The size Qt's screen reports once it has heard of the change.
+        auto sizeNow = [](QSize expected) {
+            QElapsedTimer waited;
+            waited.start();
+            while (QGuiApplication::primaryScreen()->geometry().size() != expected && waited.elapsed() < 3000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            const QSize s = QGuiApplication::primaryScreen()->geometry().size();
+            return std::to_string(s.width()) + "x" + std::to_string(s.height());
+        };
+        pagewright::Screen screen;
+        const QSize old(screen.OldWidth(), screen.OldHeight());
+        std::cout << "list";
+        for (const pagewright::ScreenSizeType& s : screen.ListScreens(screen.Color()))
+            std::cout << " " << s.Width << "x" << s.Height;
+        std::cout << "\nold " << old.width() << "x" << old.height() << " rate " << screen.DisplayFrequency() << "\n";
+        std::cout << "unlisted " << (screen.SetIt(width + 1, height + 1, true) ? "switched" : "refused") << "\n";
+        const bool set = screen.SetIt(width, height, false);
+        std::cout << "set " << (set ? "switched" : "refused") << " " << sizeNow(set ? QSize(width, height) : old) << "\n";
+        screen.Restore();
+        std::cout << "restore " << sizeNow(old) << "\n";
+        screen.Restore();
+        std::cout << "again " << sizeNow(old) << "\n";
+        // Switched and left so: the application's end puts it back.
+        pagewright::Screen other;
+        std::cout << "left " << (other.SetIt(width, height, false) ? "switched" : "refused") << "\n";
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+        app.exec();
         return 0;
     } else if (!std::strcmp(mode, "kill-own")) {
         std::cout << "ending myself";  // left in the buffer: the end flushes it

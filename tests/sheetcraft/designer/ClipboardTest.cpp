@@ -3,8 +3,10 @@
 // held on the clipboard across saves.
 
 #include "DesignerEdit.h"
+#include "../../platform/MetafileWriter.h"
 
 #include "sheetcraft/designer/ContentCommands.h"
+#include "sheetcraft/kinds/SlideShow.h"
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/UIStatic.h"
 #include "sheetcraft/model/Url.h"
@@ -193,6 +195,37 @@ TEST_F(SystemClipboard, AnotherProgramsContentIsMirrored)
     offerFromElsewhere({{"image/png", clipPngBytes(5, 4)}});
     ASSERT_TRUE(clipboard->IsSysClipImage());
     EXPECT_EQ(clipboard->GetSysClipImage()->image().size(), QSize(5, 4));
+}
+
+// Another program's metafile, as image/emf or image/x-wmf, pastes as a
+// picture object holding a metafile picture.
+TEST_F(SystemClipboard, AnotherProgramsMetafilePastesAsAPicture)
+{
+    metafiletest::EmfWriter emf(30, 20);
+    metafiletest::WmfWriter wmf(30, 20);
+    for (metafiletest::Writer* w : {static_cast<metafiletest::Writer*>(&emf), static_cast<metafiletest::Writer*>(&wmf)}) {
+        w->pen(5, 0, 0);
+        w->brush(0, metafiletest::rgb(0, 128, 0));
+        w->ellipse(0, 0, 30, 20);
+    }
+    hook();
+    for (const auto& [type, bytes] : {std::pair<QString, QByteArray>{"image/emf", emf.bytes()},
+                                      std::pair<QString, QByteArray>{"image/x-wmf", wmf.bytes()}}) {
+        SCOPED_TRACE(type.toStdString());
+        copyOf({textObject("A")});
+        offerFromElsewhere({{type, bytes}});
+        ASSERT_TRUE(clipboard->IsSysClipImage());
+        ws()->ClearSelection(false);
+        ui->Paste();
+        const auto made = ws()->FirstSelect();
+        ASSERT_TRUE(made);
+        const auto picture = pw::refCast<Picture>(pw::refCast<IWSObject>(made->TagVariant().toObject()));
+        ASSERT_TRUE(picture);
+        ASSERT_TRUE(picture->Image());
+        EXPECT_EQ(picture->Image()->kind(), pw::Picture::Metafile);
+        EXPECT_EQ(picture->Image()->image().size(), QSize(30, 20));
+        EXPECT_EQ(picture->Image()->image().pixel(15, 10), qRgb(0, 128, 0));
+    }
 }
 
 TEST_F(SystemClipboard, TwoChangesInOneSecondAreBothMirrored)
@@ -403,3 +436,58 @@ TEST_F(ClipboardPictures, ACopiedPictureShowsInAnotherWindow)
 }
 
 }  // namespace
+
+// A slide show whose pictures were saved: its files are listed on delete.
+struct ClipboardSlides : ClipboardPictures {
+    QStringList slideFiles;
+    void loadWithSavedSlides(bool inGroup)
+    {
+        auto p = emptyPage(QStringLiteral("P"));
+        auto provider = pw::makeRef<DataProvider>();
+        provider->LoadPath(dir.filePath(QStringLiteral("data")));
+        p->SetDataProvider(provider);
+        auto show = modCreator::NewPPTFromFile(QStringLiteral("/d/a.ppt"), 280, 260);
+        QImage image(6, 5, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        for (int i = 0; i < 2; ++i) {
+            show->ImageList()->Add(i + 1, {}, {});
+            show->ImageList()->SetImageO(i, pw::Picture::fromImage(image));
+            show->ImageList()->SetSmallImageO(i, pw::Picture::fromImage(image));
+        }
+        show->ImageList()->saveWith(*provider);
+        slideFiles.clear();
+        for (int i = 0; i < 2; ++i)
+            slideFiles << QFileInfo(show->ImageList()->GetImage(i)).canonicalFilePath()
+                       << QFileInfo(show->ImageList()->GetSmallImage(i)).canonicalFilePath();
+        placed(show, QStringLiteral("S"), 10, 10, 280, 260);
+        if (inGroup) {
+            auto g = groupObject("G", 10, 10, 400, 300);
+            g->Children()->Add(show);
+            p->Children()->Add(g);
+        } else {
+            p->Children()->Add(show);
+        }
+        modCreator::writePageFile(dir.filePath("slides.pg"), p);
+        p->LetUrl(dir.filePath("slides.pg"));
+        load(p);
+    }
+    QStringList listedCanonical()
+    {
+        QStringList out;
+        for (const QString& f : listed()) out << QFileInfo(f).canonicalFilePath();
+        return out;
+    }
+};
+
+TEST_F(ClipboardSlides, DeletingASavedSlideShowListsBothPicturesOfEverySlide)
+{
+    for (bool inGroup : {false, true}) {
+        SCOPED_TRACE(inGroup);
+        loadWithSavedSlides(inGroup);
+        select({inGroup ? "G" : "S"});
+        ui->Delete();
+        EXPECT_EQ(listedCanonical(), slideFiles);
+        ui->UnDo();
+        EXPECT_TRUE(listed().isEmpty());
+    }
+}

@@ -10,6 +10,7 @@
 #include "sheetcraft/model/Global.h"
 
 #include "paintwell/gdiplus/mGDIPlus.h"
+#include "platform/controls/Kinds.h"
 #include "platform/window/WidgetHost.h"
 
 #include <QApplication>
@@ -33,6 +34,8 @@ namespace {
 // A designer over a shown widget host of 1000 × 700 with the page file open.
 struct DropMilestoneWindow {
     std::shared_ptr<pw::window::WidgetHost> window = pw::window::WidgetHost::create("PictureBox", QSize(1000, 700));
+    // The window's picture box takes the drops, as the page window's does.
+    pw::Ref<pw::controls::PictureBox> box = pw::makeRef<pw::controls::PictureBox>(window, QStringLiteral("picRoot"));
     pw::Ref<TestHost> host;
     pw::Ref<UnDoReDoList> list = pw::makeRef<UnDoReDoList>();
     pw::Ref<UI> ui;
@@ -43,6 +46,8 @@ struct DropMilestoneWindow {
         window->show();
         QApplication::processEvents();
         host = pw::makeRef<TestHost>(window);
+        box->LetOLEDropMode(1);
+        host->setObject(box);
         ui = pw::refCast<UI>(pw::makeRef<Global>()->NewDesigner(host, list));
         ui->eventSource().connect([this](const QString& event, pw::Args&) {
             if (event == "NavigateComplete") complete = true;

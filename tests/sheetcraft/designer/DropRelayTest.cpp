@@ -1,9 +1,11 @@
-// Qt's drags over the designer's host window reach its drop handlers.
+// Qt's drags over the page window's picture box reach the designer's drop
+// handlers: the box takes them as a control, its record under "1" of the
+// work area's extension collection hands them to the work area.
 
 #include "DesignerPages.h"
 #include "TestHost.h"
 
-#include "platform/controls/ControlRegistry.h"
+#include "platform/controls/Kinds.h"
 #include "platform/window/WidgetHost.h"
 #include "sheetcraft/designer/UI.h"
 #include "sheetcraft/model/Global.h"
@@ -24,20 +26,22 @@ using namespace designertest;
 
 namespace {
 
-// A designer in edit mode on a shown widget host, and two files to drop.
+// A designer in edit mode on a shown widget host whose picture box takes
+// drops, and two files to drop.
 struct DropFixture {
     testsupport::MessageDriver driver;
     QTemporaryDir dir;
     QString png = dir.filePath(QStringLiteral("drop.png"));
     QString exe = dir.filePath(QStringLiteral("tool.exe"));
     std::shared_ptr<pw::window::WidgetHost> window = pw::window::WidgetHost::create("PictureBox", QSize(1000, 700));
+    pw::Ref<pw::controls::PictureBox> box = pw::makeRef<pw::controls::PictureBox>(window, QStringLiteral("picRoot"));
     pw::Ref<TestHost> host;
     pw::Ref<UnDoReDoList> list = pw::makeRef<UnDoReDoList>();
     pw::Ref<UI> ui;
 
-    // surface: what the host answers as its Object, registered as "1".
-    explicit DropFixture(const pw::Ref<pw::Object>& surface = {})
+    DropFixture()
     {
+        box->LetOLEDropMode(1);
         QImage image(64, 48, QImage::Format_RGB32);
         image.fill(Qt::red);
         EXPECT_TRUE(image.save(png, "PNG"));
@@ -48,7 +52,7 @@ struct DropFixture {
         window->show();
         QApplication::processEvents();
         host = pw::makeRef<TestHost>(window);
-        host->setObject(surface);
+        host->setObject(box);  // the host's Object, registered as "1"
         ui = pw::refCast<UI>(pw::makeRef<Global>()->NewDesigner(host, list));
         auto p = emptyPage(QStringLiteral("P"));
         p->Children()->Add(textObject("A", 10, 10, 100, 50));
@@ -82,7 +86,7 @@ struct DropFixture {
 
 }  // namespace
 
-TEST(DropRelay, QtDragsOnTheHostWindowReachTheDesigner)
+TEST(DropRelay, QtDragsOnThePictureBoxReachTheDesigner)
 {
     DropFixture f;
     ASSERT_TRUE(f.window->widget()->acceptDrops());
@@ -108,9 +112,7 @@ TEST(DropRelay, QtDragsOnTheHostWindowReachTheDesigner)
 // record sees them before the designer and can refuse one.
 TEST(DropRelay, AHookOnTheSurfacesRecordCanRefuseADrop)
 {
-    const pw::Ref<pw::Object> surface = pw::controls::ControlRegistry::create("VB.PictureBox", nullptr, "picRoot");
-    ASSERT_TRUE(surface);
-    DropFixture f(surface);
+    DropFixture f;
     const auto extension =
         pw::refCast<signalry::EventCollection>(f.ui->WorkSpaceObject()->WorkArea()->ExtendEventSinker());
     ASSERT_TRUE(extension);
@@ -137,7 +139,7 @@ TEST(DropRelay, AHookOnTheSurfacesRecordCanRefuseADrop)
     record->SetHook(HookSlot::OLEDragOver, noting(0, 0));
     EXPECT_FALSE(f.dragAndDrop(f.png, QPoint(325, 225), true).first);
     EXPECT_EQ(f.objectCount(), before);
-    EXPECT_EQ(seen, QStringList{"1 OLEDragEventArgs 7 at 325,225 effect 1 state 0"});  // the enter, refused
+    EXPECT_EQ(seen, QStringList{"1 OLEDragEventArgs 7 at 325,225 effect 3 state 0"});  // the enter, refused
 
     // Without it the designer takes the drop, which passes the drop's hook.
     seen.clear();
@@ -145,7 +147,7 @@ TEST(DropRelay, AHookOnTheSurfacesRecordCanRefuseADrop)
     record->SetHook(HookSlot::OLEDragDrop, noting(-1, 0));
     EXPECT_TRUE(f.dragAndDrop(f.png, QPoint(325, 225), true).first);
     EXPECT_EQ(f.objectCount(), before + 1);
-    EXPECT_EQ(seen, QStringList{"1 OLEDragEventArgs 6 at 325,225 effect 1 state 2"});
+    EXPECT_EQ(seen, QStringList{"1 OLEDragEventArgs 6 at 325,225 effect 3 state 2"});
 
     // A hook that fails refuses the drag, and goes no further.
     record->SetHook(HookSlot::OLEDragOver, noting(-1, -1));
@@ -153,9 +155,19 @@ TEST(DropRelay, AHookOnTheSurfacesRecordCanRefuseADrop)
     EXPECT_FALSE(f.dragAndDrop(f.png, QPoint(425, 225)).first);
     EXPECT_EQ(f.objectCount(), before + 1);
 
-    // With the switch off nothing is taken.
+    // With the switch off the designer hears nothing and inserts nothing.
     record->ClearHook(HookSlot::OLEDragOver);
     extension->LetBeginRaiseEvent(false);
+    f.dragAndDrop(f.png, QPoint(425, 225));
+    EXPECT_EQ(f.objectCount(), before + 1);
+
+    // A box that takes no drops raises nothing.
+    extension->LetBeginRaiseEvent(true);
+    seen.clear();
+    record->SetHook(HookSlot::OLEDragOver, noting(-1, 0));
+    f.box->LetOLEDropMode(0);
+    EXPECT_FALSE(f.window->widget()->acceptDrops());
     EXPECT_FALSE(f.dragAndDrop(f.png, QPoint(425, 225)).first);
+    EXPECT_TRUE(seen.isEmpty());
     EXPECT_EQ(f.objectCount(), before + 1);
 }

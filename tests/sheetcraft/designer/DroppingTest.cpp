@@ -4,6 +4,11 @@
 
 #include "DesignerEdit.h"
 
+#include "sheetcraft/kinds/SlideShow.h"
+#include "sheetcraft/kinds/WsPlayer.h"
+
+#include "paintwell/gif/GifFrameWriter.h"
+
 #include "ScriptedServices.h"
 
 #include "keelbase/core/Paths.h"
@@ -18,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
 #include <QTemporaryDir>
@@ -172,7 +178,9 @@ TEST(DropTables, ExtensionsAndDataClassesGiveTheirKinds)
 {
     const std::pair<const char*, int32_t> rows[] = {
         {".bmp", 3}, {".JPG", 3}, {".jpeg", 3}, {".png", 3}, {".txt", 2}, {".Rtf", 2}, {".pg", 15},
-        {".ppt", 1}, {".gif", 1}, {".docx", 1}, {".pdf", 1}, {".html", 1}, {".mpeg", 1}, {".exe", 1}, {"", 1}};
+        {".ppt", 6}, {".PPSX", 6}, {".gif", 13}, {".doc", 7}, {".docx", 7}, {".xls", 8}, {".xlsx", 8}, {".pdf", 9},
+        {".swf", 10}, {".flv", 10}, {".htm", 14}, {".html", 14}, {".avi", 11}, {".mpg", 11}, {".mpeg", 11},
+        {".exe", 1}, {"", 1}};
     for (auto [ext, kind] : rows) EXPECT_EQ(InsertKindOfExtension(QString::fromLatin1(ext)), kind) << ext;
 
     QImage image(4, 4, QImage::Format_RGB32);
@@ -262,7 +270,7 @@ TEST_F(Dropping, DecisionsFollowTheTable)
         {"pg onto an object", filesData({pg}), kOnText, 0, true, 2},
         {"exe on the page", filesData({exe}), kOnPage, 0, false, 0},
         {"exe onto an object", filesData({exe}), kOnText, 0, true, 2},
-        {"ppt on the page", filesData({ppt}), kOnPage, 0, false, 0},
+        {"ppt on the page", filesData({ppt}), kOnPage, 0, true, 1},
         {"ppt onto an object", filesData({ppt}), kOnText, 0, true, 2},
         {"two files", filesData({newPng, exe}), kOnPage, 0, false, 0},
         {"a folder", filesData({dir.path()}), kOnText, 0, false, 0},
@@ -299,6 +307,66 @@ TEST_F(Dropping, DecisionsFollowTheTable)
     over(textData(false), kOnHotArea.x, kOnHotArea.y);
     EXPECT_EQ(ws()->FirstSelect(), layer(QStringLiteral("H")));
     EXPECT_EQ(list->Count(), 0);
+}
+
+// Presentation, document, GIF, Flash, web-page and video files: each
+// inserts its kind on the page; a PDF onto a PDF player replaces its file as
+// one change; a presentation onto a slide show is refused.
+TEST_F(Dropping, MediaFilesInsertTheirKindsAndReplaceAPlayersFile)
+{
+    auto p = emptyPage(QStringLiteral("P"), 1000, 800);
+    auto show = modCreator::NewPPTFromFile(file("old.ppt"), 200, 150);
+    p->Children()->Add(placed(show, QStringLiteral("S"), 10, 10, 200, 150));
+    auto pdf = modCreator::NewWsPlayer(200, 150);
+    pdf->Init(qoIWSPPdf, file("old.pdf"));
+    p->Children()->Add(placed(pdf, QStringLiteral("D"), 300, 10, 200, 150));
+    load(p);
+
+    const QString ppt = write("talk.ppt", "x");
+    EXPECT_EQ(over(filesData({ppt}), 100, 80), 0);
+    EXPECT_EQ(drop(filesData({ppt}), 100, 80), 0);
+    EXPECT_EQ(list->Count(), 0);
+
+    const QString newPdf = write("new.pdf", "%PDF");
+    EXPECT_EQ(drop(filesData({newPdf}), 400, 80), 1);
+    ASSERT_EQ(list->Count(), 1);
+    EXPECT_EQ(pdf->Url()->value(), newPdf);
+    list->DoIt(true);
+    EXPECT_EQ(pdf->Url()->value(), file("old.pdf"));
+
+    struct Row {
+        const char* name;
+        int32_t kind, type;
+    } rows[] = {
+        {"talk.ppt", 6, qoIWSPPPT}, {"clip.avi", 11, qoIWSPVideo}, {"a.gif", 13, qoIWSPGif},
+        {"a.swf", 10, qoIWSPFlash}, {"a.htm", 14, qoIWSPHtml},    {"a.doc", 7, qoIWSPWord},
+        {"a.xls", 8, qoIWSPExcel},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString dropped = file(QString::fromLatin1(r.name));
+        if (r.kind == 13) {
+            std::vector<uint8_t> pixels(30 * 20, 1);
+            write(QString::fromLatin1(r.name),
+                  paintwell::gif::writeOneFrameGif(paintwell::gif::IndexCell{pixels.data(), 30, 30, 20}, {}));
+        } else if (!QFileInfo::exists(dropped)) {
+            write(QString::fromLatin1(r.name), "x");
+        }
+        insertKinds.clear();
+        const int before = pageObjects();
+        EXPECT_EQ(drop(filesData({dropped}), 300, 500), 1);
+        ASSERT_EQ(pageObjects(), before + 1);
+        EXPECT_EQ(insertKinds, std::vector<int32_t>{r.kind});
+        const auto made = ws()->FirstSelect();
+        ASSERT_TRUE(made);
+        const auto object = pw::refCast<IWSObject>(made->TagVariant().toObject());
+        EXPECT_EQ(object->GetType(), r.type);
+        EXPECT_EQ(object->Url()->value(), dropped);
+        EXPECT_EQ(QSize(made->Width(), made->Height()), r.kind == 13 ? QSize(30, 20) : QSize(280, 260));
+        // One command, undone whole, so the next file lands on the page too.
+        ui->UnDo();
+        EXPECT_EQ(pageObjects(), before);
+    }
 }
 
 TEST_F(Dropping, InViewModeEveryDropIsRefused)

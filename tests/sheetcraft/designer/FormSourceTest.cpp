@@ -2,7 +2,12 @@
 // forms it loads and unloads.
 
 #include "DesignerEdit.h"
+#include "platform/Dispatch.h"
 #include "platform/SystemClipboard.h"
+#include "sheetcraft/kinds/WsPlayer.h"
+#include "sheetcraft/model/Enums.h"
+
+#include <QTemporaryDir>
 
 #include <vector>
 
@@ -115,8 +120,25 @@ TEST_F(FormSource, CollectsNamedTextsPicturesAndButtonsWalkingIntoOtherKinds)
         std::function<pw::Ref<Page>()> page;
         std::vector<FormItem> want;
     };
+    const auto player = [](int32_t kind, const QString& name, int32_t top) {
+        auto o = modCreator::NewWsPlayer(40, 40);
+        o->Init(kind, QString());
+        return placed(o, name, 10, top, 40, 40);
+    };
     const Case cases[] = {
         {"an empty page gives the whole frame", [] { return emptyPage("P"); }, {}},
+        {"named GIF and Flash players are collected; a video in a group is walked past",
+         [player] {
+             auto p = emptyPage("P");
+             p->Children()->Add(player(qoIWSPGif, "Anim", 10));
+             p->Children()->Add(player(qoIWSPFlash, "Movie", 60));
+             auto g = groupObject("G", 200, 10);
+             g->Children()->Add(player(qoIWSPVideo, "Clip", 0));
+             g->Children()->Add(textObject("Beside", 0, 50));
+             p->Children()->Add(g);
+             return p;
+         },
+         {{"Anim", "WsPlayer", "qoIWSPGif"}, {"Movie", "WsPlayer", "qoIWSPFlash"}, textItem("Beside")}},
         {"a group is walked, a button is not",
          [] {
              auto p = emptyPage("P");
@@ -251,6 +273,45 @@ TEST_F(DesignerEdit, TheDesignerNeverKeepsAFormAlive)
     EXPECT_EQ(log, QStringList({"F.Load(ui)"}));
 }
 
+// A form that already carries a dispatch hook of its own gets no hooked
+// wrapper; it is loaded and unloaded all the same, and not kept alive.
+TEST_F(DesignerEdit, AFormWithAnotherHookIsUnloaded)
+{
+    struct Plain : pw::DispatchHook {
+        int32_t idOfName(pw::Object& t, const QString& n, int32_t& id) override
+        {
+            return pw::dispatch::idOfOwnName(t, n, id);
+        }
+        int32_t call(pw::Object& t, int32_t id, int k, pw::Args& a, pw::Variant* r) override
+        {
+            return pw::dispatch::callOwn(t, id, k, a, r);
+        }
+    };
+    load();
+    QStringList log;
+    auto hooked = [&](const char* name) {
+        auto form = pw::makeRef<LoggingForm>(name, log);
+        EXPECT_TRUE(pw::dispatch::installHook(*form, std::make_shared<Plain>()));
+        return form;
+    };
+    auto first = hooked("F");
+    ui->LoadUIForm(first);
+    ui->UnloadUIForm();
+    EXPECT_EQ(log, QStringList({"F.Load(ui)", "F.Unload"}));
+
+    auto dropped = hooked("G");
+    const pw::WeakRef<LoggingForm> weak(dropped);
+    ui->LoadUIForm(dropped);
+    dropped = {};
+    EXPECT_FALSE(weak.lock()) << "the designer keeps no form alive";
+    ui->UnloadUIForm();
+
+    auto last = hooked("H");
+    ui->LoadUIForm(last);
+    ui->Destroy();
+    EXPECT_EQ(log, QStringList({"F.Load(ui)", "F.Unload", "G.Load(ui)", "H.Load(ui)", "H.Unload"}));
+}
+
 TEST_F(DesignerEdit, DestroyUnloadsTheFormBeforeAnythingElse)
 {
     load();
@@ -270,4 +331,90 @@ TEST_F(DesignerEdit, DestroyUnloadsTheFormBeforeAnythingElse)
     EXPECT_GT(commandsSeen, 0);
     ui->Destroy();
     EXPECT_EQ(log.size(), 2);
+}
+
+// What the written form source calls on the designer and a form reaches
+// them by name.
+TEST_F(FormSource, FormCodeReachesTheDesignerAndItsFormByName)
+{
+    auto p = emptyPage("P");
+    p->Children()->Add(pictureObject("Logo"));
+    load(p);
+    const pw::Ref<pw::Object> designer(ui);
+    const pw::Variant layer =
+        pw::invoke(pw::invoke(designer, "WorkSpace", pw::kPropertyGet).toObject(), "Layer", pw::kPropertyGet);
+    const pw::Variant found = pw::invoke(designer, "FindWsObjectByName", pw::kMethod,
+                                         {layer, pw::Variant(QStringLiteral("logo")), pw::Variant(int32_t(sheetcraft::qoIWAll))});
+    ASSERT_TRUE(found.isObject() && !found.isNothing());
+    EXPECT_EQ(pw::invoke(found.toObject(), "Name", pw::kPropertyGet).toString(), "Logo");
+    EXPECT_TRUE(pw::invoke(designer, "EventCollection", pw::kPropertyGet).isObject());
+
+    QStringList log;
+    const auto form = pw::makeRef<LoggingForm>("F", log);
+    EXPECT_EQ(pw::invoke(pw::Ref<pw::Object>(form), "Name", pw::kPropertyGet).toString(), "F");
+    pw::invoke(designer, "LoadUIForm", pw::kMethod, {pw::Variant(pw::Ref<pw::Object>(form))});
+    pw::invoke(designer, "UnloadUIForm", pw::kMethod);
+    EXPECT_EQ(log, QStringList({"F.Load(ui)", "F.Unload"}));
+    for (const char* member : {"Navigate", "OutputControlsInfo", "LoadPageFromFile"})
+        EXPECT_TRUE(designer->memberTable()->find(member)) << member;
+}
+
+namespace {
+
+// A form as the written form source makes one: it knows the designer only
+// by name, navigates to its page file on Load and then finds its objects.
+class ByNameForm : public IUIForm {
+public:
+    explicit ByNameForm(QString file) : file_(std::move(file)) {}
+    QString Name() override { return QStringLiteral("frmByName"); }
+    void Load(const pw::Ref<UI>& oUI) override
+    {
+        ui_ = pw::Ref<pw::Object>(oUI);
+        pw::invoke(ui_, "Navigate", pw::kMethod, {pw::Variant(file_), pw::Variant(int32_t(qoEdit))});
+    }
+    void Unload() override { unloaded = true; }
+    // The named text and the collection, by name.
+    std::pair<QString, bool> find() const
+    {
+        const pw::Variant layer =
+            pw::invoke(pw::invoke(ui_, "WorkSpace", pw::kPropertyGet).toObject(), "Layer", pw::kPropertyGet);
+        const pw::Variant found = pw::invoke(ui_, "FindWsObjectByName", pw::kMethod,
+                                             {layer, pw::Variant(QStringLiteral("lblCity")), pw::Variant(int32_t(qoIWAll))});
+        const QString name =
+            found.isObject() && !found.isNothing() ? pw::invoke(found.toObject(), "Name", pw::kPropertyGet).toString() : QString();
+        const pw::Variant events = pw::invoke(ui_, "EventCollection", pw::kPropertyGet);
+        return {name, events.isObject() && !events.isNothing()};
+    }
+    bool unloaded = false;
+
+private:
+    QString file_;
+    pw::Ref<pw::Object> ui_;
+};
+
+}  // namespace
+
+TEST_F(FormSource, AFormReachedByNameNavigatesFindsItsTextAndHearsTheCollection)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("city.pg");
+    auto p = emptyPage("P");
+    p->Children()->Add(textObject("lblCity", 10, 100));
+    sheetcraft::modCreator::writePageFile(file, p);
+    const pw::Ref<pw::Object> designer(ui);
+    const auto form = pw::makeRef<ByNameForm>(file);
+    const pw::Ref<pw::Object> asObject(form);
+    EXPECT_EQ(pw::invoke(asObject, "Name", pw::kPropertyGet).toString(), "frmByName");
+    pw::invoke(designer, "LoadUIForm", pw::kMethod, {pw::Variant(asObject)});
+    for (int i = 0; i < 200 && !events.contains("NavigateComplete"); ++i) driver.rest(10);
+    ASSERT_TRUE(events.contains("NavigateComplete"));
+    const auto [name, heard] = form->find();
+    EXPECT_EQ(name, "lblCity");
+    EXPECT_TRUE(heard);
+    pw::invoke(designer, "UnloadUIForm", pw::kMethod);
+    EXPECT_TRUE(form->unloaded);
+    for (const char* member :
+         {"Navigate", "FindWsObjectByName", "OutputControlsInfo", "LoadPageFromFile", "LoadUIForm", "UnloadUIForm"})
+        EXPECT_TRUE(designer->memberTable()->find(member)) << member;
+    for (const char* member : {"Name", "Load", "Unload"}) EXPECT_TRUE(asObject->memberTable()->find(member)) << member;
 }

@@ -5,6 +5,7 @@
 // source that waited for the kind.
 
 #include "../HookFixtures.h"
+#include "CollectionClient.h"
 #include "DesignerPages.h"
 #include "TestHost.h"
 
@@ -28,7 +29,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -196,6 +199,58 @@ TEST(HostedControls, AViewedPageGetsItsControlsRegisteredWithTheirFocusOptions)
     EXPECT_EQ(box->widget()->pos(), QPoint(layer->left(layerdeck::qoPosRtWorkSpace) - area->LeftPos(),
                                            layer->Top(layerdeck::qoPosRtWorkSpace) - area->TopPos()));
     EXPECT_EQ(cbo->widget()->height(), comboHeight);
+}
+
+TEST(HostedControls, AClickIntoAHostedTextBoxReachesFormCodeAndSelectsItsText)
+{
+    ShownDesigner d;
+    auto page = emptyPage("P", 1000, 700);
+    auto text = hosted("VB.TextBox", "txtCity", 20, 30, 200, 30);
+    letByName(text, "AutoSelectAll", pw::Variant(true));
+    letByName(text, "CapsLock", pw::Variant(true));
+    letByName(text, "Text", pw::Variant(QStringLiteral("Beijing")));
+    page->Children()->Add(text);
+    auto plain = hosted("VB.TextBox", "txtPlain", 20, 100, 200, 30);
+    letByName(plain, "Text", pw::Variant(QStringLiteral("plain")));
+    page->Children()->Add(plain);
+    d.load(page);
+    testsupport::CollectionClient client(*d.ui->EventCollection());
+
+    const auto box = d.controlOf<pw::controls::TextBox>("{txtCity}");
+    const auto other = d.controlOf<pw::controls::TextBox>("{txtPlain}");
+    ASSERT_TRUE(box && other);
+    auto* edit = qobject_cast<QLineEdit*>(box->widget());
+    auto* otherEdit = qobject_cast<QLineEdit*>(other->widget());
+    ASSERT_TRUE(edit && otherEdit);
+    auto clickInto = [](QLineEdit* into) {
+        QTest::mouseClick(into, Qt::LeftButton, Qt::NoModifier, QPoint(into->width() - 5, into->height() / 2));
+        QElapsedTimer waited;
+        waited.start();
+        while (!into->hasFocus() && waited.elapsed() < 2000) QApplication::processEvents();
+        // The hook selects once more after the click has placed the caret.
+        QApplication::processEvents();
+    };
+
+    // The click's focus reaches the collection through the control's sink:
+    // form code hears GotFocus, and the hook selects the whole text.
+    clickInto(edit);
+    ASSERT_TRUE(edit->hasFocus());
+    EXPECT_TRUE(client.lines().join(u';').contains(QStringLiteral("GotFocus#")));
+    EXPECT_TRUE(client.lines().join(u';').contains(QStringLiteral("(txtCity, GotFocusEventArgs")));
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("Beijing"));
+    EXPECT_EQ(box->capsLockWish(), std::optional<bool>(true));
+    // Typing replaces the selection, cased as the snapshot asks.
+    QTest::keyClicks(edit, QStringLiteral("ab"));
+    EXPECT_EQ(edit->text(), QStringLiteral("AB"));
+
+    // A box without AutoSelectAll keeps the caret where the click put it;
+    // the first box's wish ends with its focus.
+    client.clear();
+    clickInto(otherEdit);
+    ASSERT_TRUE(otherEdit->hasFocus());
+    EXPECT_TRUE(otherEdit->selectedText().isEmpty());
+    EXPECT_EQ(box->capsLockWish(), std::nullopt);
+    EXPECT_TRUE(client.lines().join(u';').contains(QStringLiteral("(txtPlain, GotFocusEventArgs")));
 }
 
 TEST(HostedControls, ASecondControlUnderARegisteredKeyGetsNoFocusOptions)

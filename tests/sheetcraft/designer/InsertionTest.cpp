@@ -5,6 +5,14 @@
 
 #include "sheetcraft/designer/ContentCommands.h"
 #include "sheetcraft/designer/InsertKinds.h"
+#include "sheetcraft/kinds/SlideShow.h"
+#include "sheetcraft/kinds/WsPlayer.h"
+#include "sheetcraft/model/Url.h"
+
+#include "paintwell/gif/GifFrameWriter.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 using namespace designertest;
 
@@ -69,17 +77,18 @@ TEST(InsertKinds, TheKindsThatExistMakeTheirObjects)
     EXPECT_EQ(pw::refCast<Text>(CreateWsObjectByKind(2, qoWOFromCode, {}, {}, 0))->GetText(), QStringLiteral("文本"));
     EXPECT_EQ(CreateWsObjectByKind(3, qoWOFromCode, {}, {}, 0)->GetType(), qoIWSPicture);
     EXPECT_FALSE(CreateWsObjectByKind(2, qoWOFromFile, {}, {}, 0));
-    for (int32_t kind : {6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 17, -2})
+    for (int32_t kind : {12, 15, 17, -2})
         EXPECT_FALSE(CreateWsObjectByKind(kind, qoWOFromCode, {}, {}, 0)) << kind;
 }
 
 TEST_F(Insertion, KindsNotInTheLibraryRaiseOnlyTheFirstEvent)
 {
     load();
-    EXPECT_FALSE(ui->NewWsObject(qoIWSPPPT));
+    // Every object kind has an insert kind now; insert kind 15 still makes nothing.
+    EXPECT_FALSE(ui->InsertWsObject(ui->Layer(), 10, 10, 15, qoWOFromCode, {}, {}, 0));
     ASSERT_EQ(inserts.size(), 1u);
     EXPECT_EQ(inserts[0].name, QStringLiteral("BeforeInsertObject"));
-    EXPECT_EQ(inserts[0].kind, 6);
+    EXPECT_EQ(inserts[0].kind, 15);
     EXPECT_EQ(list->Count(), 0);
 }
 
@@ -190,6 +199,54 @@ TEST_F(Insertion, InViewModeNothingIsRecorded)
     load({}, qoView);
     EXPECT_TRUE(ui->NewWsObject(qoIWSText));
     EXPECT_EQ(list->Count(), 0);
+}
+
+// Slide shows and players, from code and from a file, each one undoable
+// insertion; a GIF from a file takes its picture's size.
+TEST_F(Insertion, SlideShowsAndPlayersFromCodeAndFromAFile)
+{
+    QTemporaryDir dir;
+    const QString gif = dir.filePath(QStringLiteral("one.gif"));
+    {
+        std::vector<uint8_t> pixels(30 * 20, 1);
+        paintwell::gif::IndexCell cell{pixels.data(), 30, 30, 20};
+        paintwell::gif::ColorTable colours{};
+        QFile f(gif);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(paintwell::gif::writeOneFrameGif(cell, colours));
+    }
+    struct Case {
+        int32_t kind, type;
+        QString file;
+        QSize fromFile;
+    };
+    const Case cases[] = {
+        {6, qoIWSPPPT, "/d/talk.ppt", {280, 260}},  {7, qoIWSPWord, "/d/a.doc", {280, 260}},
+        {8, qoIWSPExcel, "/d/a.xls", {280, 260}},   {9, qoIWSPPdf, "/d/a.pdf", {280, 260}},
+        {10, qoIWSPFlash, "/d/a.swf", {280, 260}},  {11, qoIWSPVideo, "/d/a.avi", {280, 260}},
+        {13, qoIWSPGif, gif, {30, 20}},             {14, qoIWSPHtml, "/d/a.htm", {280, 260}},
+    };
+    load();
+    const int32_t atLoad = ui->Layer()->Children()->Count();
+    int32_t commands = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        for (const int32_t from : {int32_t(qoWOFromCode), int32_t(qoWOFromFile)}) {
+            const QString file = from == qoWOFromFile ? c.file : QString();
+            const auto made = ui->InsertWsObject(ui->Layer(), 20, 20, c.kind, from, file, {}, 0);
+            ASSERT_TRUE(made) << from;
+            const pw::Ref<IWSObject> object = objectOf(made);
+            EXPECT_EQ(object->GetType(), c.type);
+            const QSize size = from == qoWOFromFile ? c.fromFile : QSize(280, 260);
+            EXPECT_EQ(QSize(made->Width(), made->Height()), size);
+            EXPECT_EQ(object->Url()->value(), file);
+            if (from == qoWOFromFile) EXPECT_EQ(object->Url()->SourceType(), qoSrcFile);
+            EXPECT_EQ(list->Count(), ++commands);
+        }
+    }
+    // Each undoes on its own.
+    for (int32_t i = 0; i < commands; ++i) ui->UnDo();
+    EXPECT_EQ(ui->Layer()->Children()->Count(), atLoad);
 }
 
 TEST_F(Insertion, UndoRemovesRedoBringsBackTheSameLayer)

@@ -1,6 +1,8 @@
 #include "DesignerPages.h"
 #include "TestHost.h"
 
+#include "sheetcraft/model/RemoteFileGet.h"
+#include "sheetcraft/model/modCreator.h"
 #include "sheetcraft/designer/UI.h"
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/Global.h"
@@ -9,6 +11,7 @@
 #include "sheetcraft/model/Url.h"
 #include "sheetcraft/model/pPropChanges.h"
 
+#include "../FakeFileStore.h"
 #include "GuiApp.h"
 #include "MessageDriver.h"
 #include "ScriptedServices.h"
@@ -27,6 +30,7 @@
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -394,7 +398,7 @@ TEST_F(LinkFixture, InAPackageAPageLinkReadsTheItemAndKeepsTheProvider)
 TEST_F(LinkFixture, APlainFileLinkInRemoteModeSaysItIsNotSupportedAndFocusesTheHost)
 {
     auto provider = pw::makeRef<DataProvider>();
-    provider->SetRemoteFileGetPool(pw::makeRef<keelbase::ArrayList>());
+    provider->SetRemoteFileGetPool(sheetcraft::modCreator::NewRemoteFileGetPool(QString(), QString(), QString(), 0));
     auto page = linkPage("A", {{"F", qoSLALaunchAFile, "doc.txt"}});
     page->SetDataProvider(provider);
     show(page);
@@ -567,4 +571,100 @@ TEST_F(LinkFixture, ATargetNestedToThePageModelsLimitLoads)
     clickOn("G");
     ASSERT_EQ(shown(), "Deep");
     EXPECT_TRUE(layerOf(QStringLiteral("N%1").arg(kMaxNesting)));
+}
+
+// --- Pages of the remote file store --------------------------------------------------
+
+namespace {
+
+struct RemoteLinks : LinkFixture {
+    fakestore::Installed fake;
+    QTemporaryDir cache;
+    pw::Ref<DataProvider> provider = pw::makeRef<DataProvider>();
+    std::vector<bool> hostEnabledDuringFetch;
+
+    RemoteLinks()
+    {
+        provider->SetRemoteFileGetPool(modCreator::NewRemoteFileGetPool(QString(), cache.path(), u"h"_qs, 1));
+    }
+    void serve(const QString& name, const pw::Ref<Page>& page)
+    {
+        QTemporaryDir scratch;
+        modCreator::writePageFile(scratch.filePath("p.pg"), page);
+        fake.store().put(name, testsupport::fileBytes(scratch.filePath("p.pg")));
+    }
+    void showRemote(const pw::Ref<Page>& page)
+    {
+        page->SetDataProvider(provider);
+        show(page);
+    }
+    // Looks at the host window while the next fetch waits.
+    void watchHostDuringFetch(const QString& name)
+    {
+        fake.store().delayMs[name] = 150;
+        QTimer::singleShot(60, [this] { hostEnabledDuringFetch.push_back(host->window()->enabled()); });
+    }
+};
+
+}  // namespace
+
+TEST_F(RemoteLinks, APageLinkOpensTheFetchedPageWithTheHostDisabledMeanwhile)
+{
+    serve(u"sub\\next.pg"_qs, linkPage("Next", {}, QStringLiteral("Secret")));
+    showRemote(linkPage("A", {{"N", qoSLALaunchAFile, "sub\\next.pg"}, {"M", qoSLALaunchAFile, "sub\\gone.pg"}}));
+    // A failed fetch: the page stays, the host is enabled again.
+    watchHostDuringFetch(u"sub\\gone.pg"_qs);
+    clickOn("M");
+    EXPECT_EQ(shown(), "A");
+    EXPECT_TRUE(host->window()->enabled());
+    ASSERT_EQ(hostEnabledDuringFetch, std::vector<bool>{false});
+    // The page comes, after its password, as in File mode.
+    services.dialogs->typed = {QStringLiteral("secret")};
+    watchHostDuringFetch(u"sub\\next.pg"_qs);
+    clickOn("N");
+    ASSERT_EQ(shown(), "Next");
+    EXPECT_EQ(hostEnabledDuringFetch, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(host->window()->enabled());
+    EXPECT_EQ(services.dialogs->inputs.size(), 1u);
+    EXPECT_EQ(ui->Page()->Url(), u"sub\\next.pg"_qs);
+    EXPECT_TRUE(ui->Page()->DataProvider() == provider);
+    EXPECT_EQ(backList().size(), 1);
+}
+
+TEST_F(RemoteLinks, RefusedNamesFetchNothing)
+{
+    showRemote(linkPage("A", {{"U", qoSLALaunchAFile, "..\\x.pg"}, {"C", qoSLALaunchAFile, "C:\\x.pg"}}));
+    clickOn("U");
+    clickOn("C");
+    EXPECT_EQ(shown(), "A");
+    EXPECT_EQ(fake.store().callCount(), 0);
+    EXPECT_EQ(provider->RemoteFileGetPool()->Count(), 0);
+}
+
+TEST_F(RemoteLinks, LeavingARemotePageCancelsItsFetches)
+{
+    fake.store().put(u"slow.png"_qs, "x");
+    fake.store().blocking.insert(u"slow.png"_qs);
+    auto page = linkPage("A", {});
+    auto picture = modCreator::NewPictureFromFile({});
+    picture->Url()->Init(qoSrcFile, u"slow.png"_qs);
+    picture->SetRect(0, 0, 40, 40);
+    page->Children()->Add(picture);
+    showRemote(page);
+    ASSERT_TRUE(fake.store().awaitRunning(1));
+    show(linkPage("B", {}));
+    EXPECT_FALSE(picture->IsFetchPending());
+    for (int i = 0; i < 200 && fake.store().running.load() > 0; ++i) settle();
+    EXPECT_EQ(fake.store().running.load(), 0);
+}
+
+TEST_F(RemoteLinks, ADestroyDuringTheFetchEndsTheLinkAfterTheWait)
+{
+    serve(u"next.pg"_qs, linkPage("Next", {}));
+    showRemote(linkPage("A", {{"N", qoSLALaunchAFile, "next.pg"}}));
+    fake.store().delayMs[u"next.pg"_qs] = 150;
+    QTimer::singleShot(50, [this] { ui->Destroy(); });
+    clickOn("N");
+    EXPECT_FALSE(ui->Page());
+    EXPECT_TRUE(host->window()->enabled());
 }

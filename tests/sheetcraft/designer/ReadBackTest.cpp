@@ -5,6 +5,8 @@
 
 #include "keelbase/core/ArrayList.h"
 #include "platform/Error.h"
+#include "sheetcraft/kinds/SlideShow.h"
+#include "sheetcraft/kinds/WsPlayer.h"
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/Url.h"
 #include "sheetcraft/model/modCreator.h"
@@ -183,4 +185,45 @@ TEST(PageReadBack, AFailedReadLeavesEveryListAsItWas)
     EXPECT_EQ(f.namesOf(f.object("G1")->Children()), "a,b");
     EXPECT_EQ(f.namesOf(f.object("G2")->Children()), "c,G3");
     EXPECT_EQ(f.namesOf(f.page->Children()), "G1,G2");
+}
+
+// The read-back works the layers' effect modes out afresh: a visible layer
+// over the GIF's layer gives it one.
+TEST_F(ReadBack, AnAnimatedGifLayerStopsThePageFromPaintingByItself)
+{
+    for (const bool covered : {true, false}) {
+        SCOPED_TRACE(covered);
+        auto p = emptyPage(QStringLiteral("P"));
+        auto gif = modCreator::NewWsPlayer(40, 40);
+        gif->Init(qoIWSPGif, QString());
+        p->Children()->Add(placed(gif, QStringLiteral("g"), 10, 10, 40, 40));
+        if (covered) p->Children()->Add(textObject("over", 20, 20, 60, 30));
+        load(p);
+        page->ReadFromLayer(pw::Ref<pw::Object>(ui), ws()->Layer());
+        EXPECT_EQ(layer("g")->EffectMode() > 0, covered);
+        EXPECT_EQ(page->CanAutoPaint(), !covered);
+        EXPECT_EQ(gif->AnimationMode(), covered ? 1 : -1);
+    }
+}
+
+TEST_F(ReadBack, ASaveWritesASlideShowsPictures)
+{
+    QTemporaryDir dir;
+    auto p = emptyPage(QStringLiteral("P"));
+    auto provider = pw::makeRef<DataProvider>();
+    provider->LoadPath(dir.path() + QStringLiteral("/data"));
+    p->SetDataProvider(provider);
+    auto show = modCreator::NewPPTFromFile(QStringLiteral("/d/a.ppt"), 280, 260);
+    show->ImageList()->Add(1, {}, {});
+    QImage image(16, 12, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    show->ImageList()->SetImageO(0, pw::Picture::fromImage(image));
+    p->Children()->Add(placed(show, QStringLiteral("s"), 10, 10, 280, 260));
+    load(p);
+    readFromLy("s", false, false);
+    EXPECT_FALSE(show->ImageList()->Saved());
+    readFromLy("s", true, false);
+    EXPECT_TRUE(show->ImageList()->Saved());
+    EXPECT_TRUE(QFileInfo(show->ImageList()->GetImage(0)).isFile());
+    EXPECT_TRUE(show->ImageList()->GetImage(0).startsWith(provider->Autopath()));
 }

@@ -2,9 +2,13 @@
 // TestHost: the designer's host in tests, over a host window of the window
 // layer (a fake host, or a widget host shown offscreen). It records the
 // captions it is given, its Selected state, the window's enabled state at
-// each caption and every ApplyControl call (answering Nothing), and lets a
-// test set Width, Height, ScaleX, ScaleY and Object.
+// each caption and every ApplyControl call, and lets a test set Width,
+// Height, ScaleX, ScaleY and Object. ApplyControl makes the control through
+// the control registry inside Object's widget, hidden, as the program's
+// host does; without a widget Object it answers Nothing.
 
+#include "platform/controls/ControlRegistry.h"
+#include "platform/controls/Kinds.h"
 #include "platform/window/FakeHost.h"
 #include "platform/window/HostWindow.h"
 #include "platform/Error.h"
@@ -57,8 +61,22 @@ public:
     pw::Ref<pw::Object> ApplyControl(const QString& sProgID, const QString& sName, const QString& sAliasName) override
     {
         controlCalls_ << (sProgID + u'|' + sName + u'|' + sAliasName);
-        return {};
+        const auto box = pw::refCast<pw::controls::WindowedControl>(object_);
+        QWidget* container = box ? box->widget() : nullptr;
+        if (!container) return {};
+        pw::Ref<pw::controls::IControl> control;
+        try {
+            control = pw::controls::ControlRegistry::create(sProgID, container, sName);
+        } catch (const std::exception&) {
+            return {};
+        }
+        if (!control) return {};
+        if (auto windowed = pw::refCast<pw::controls::WindowedControl>(control)) windowed->LetVisible(false);
+        made_.push_back(control);
+        return control;
     }
+    // The controls ApplyControl made, in order.
+    const std::vector<pw::Ref<pw::controls::IControl>>& made() const { return made_; }
     QString LibName() override { return QStringLiteral("Sheetcraft"); }
 
     std::shared_ptr<pw::window::HostWindow> window() const { return window_; }
@@ -100,6 +118,7 @@ private:
     QStringList captions_;
     std::vector<bool> enabledAtCaption_;
     QStringList controlCalls_;
+    std::vector<pw::Ref<pw::controls::IControl>> made_;
     QStringList* log_ = nullptr;
 };
 

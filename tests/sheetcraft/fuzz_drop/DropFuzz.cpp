@@ -8,12 +8,20 @@
 #include "platform/DragData.h"
 #include "platform/Error.h"
 #include "platform/SystemClipboard.h"
+#include "platform/controls/Kinds.h"
+#include "platform/window/WidgetHost.h"
 #include "sheetcraft/designer/UI.h"
 #include "sheetcraft/model/Global.h"
+#include "sheetcraft/model/modCreator.h"
+#include "sheetcraft/kinds/SlideShow.h"
+#include "sheetcraft/kinds/WsPlayer.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QDropEvent>
 #include <QImage>
 #include <QMimeData>
+#include <QWidget>
 
 namespace dropfuzz {
 
@@ -24,8 +32,11 @@ const char* const kTypes[] = {"text/uri-list", "text/plain", "text/rtf", "image/
 constexpr int kTypeCount = int(sizeof(kTypes) / sizeof(kTypes[0]));
 constexpr int kRegisteredType = 5;
 
-// Window points: the page, text A, text B inside group G, the root.
-constexpr int32_t kDropPoints[][2] = {{25 + 250, 25 + 150}, {25 + 15, 25 + 15}, {25 + 75, 25 + 75}, {5, 5}};
+// Window points: the page, text A, text B inside group G, the root, the PDF
+// player, the slide show, and each of those two at its edge.
+constexpr int32_t kDropPoints[][2] = {{25 + 250, 25 + 150}, {25 + 15, 25 + 15}, {25 + 75, 25 + 75}, {5, 5},
+                                      {25 + 230, 25 + 25},  {25 + 230, 25 + 90}, {25 + 180, 25 + 5},
+                                      {25 + 279, 25 + 119}};
 
 struct DropReader {
     const uint8_t* data;
@@ -83,7 +94,13 @@ Outcome run(const uint8_t* data, size_t size)
     static const bool started = paintwell::mGDIPlus::StartGdiPlus();
     (void)started;
     testsupport::MessageDriver driver;
-    const pw::Ref<designertest::TestHost> host = designertest::TestHost::onFakeWindow(400, 300);
+    // A page window's picture box that takes drops, as the program's.
+    const auto window = pw::window::WidgetHost::create(QStringLiteral("PictureBox"), QSize(400, 300));
+    window->show();
+    const auto box = pw::makeRef<pw::controls::PictureBox>(window, QStringLiteral("picRoot"));
+    box->LetOLEDropMode(1);
+    const auto host = pw::makeRef<designertest::TestHost>(window);
+    host->setObject(box);
     const pw::Ref<UI> ui = pw::refCast<UI>(pw::makeRef<Global>()->NewDesigner(host, pw::makeRef<UnDoReDoList>()));
     ui->RegisterUserDefinedOleFormat(int16_t(pw::clipboard::registerFormat(QStringLiteral("DropFuzzExplorer"))));
     auto page = designertest::emptyPage(QStringLiteral("F"), 300, 200);
@@ -91,6 +108,12 @@ Outcome run(const uint8_t* data, size_t size)
     auto group = designertest::groupObject("G", 60, 40, 100, 80);
     group->Children()->Add(designertest::textObject("B", 5, 5, 50, 30));
     page->Children()->Add(group);
+    auto pdf = modCreator::NewWsPlayer(100, 60);
+    pdf->Init(qoIWSPPdf, QStringLiteral("/no/such/a.pdf"));
+    page->Children()->Add(designertest::placed(pdf, QStringLiteral("P"), 180, 5, 100, 40));
+    auto show = modCreator::NewPPTFromFile(QStringLiteral("/no/such/a.ppt"), 100, 60);
+    show->ImageList()->Add(1, QStringLiteral("{S1}.jpg"), QStringLiteral("{S1s}.jpg"));
+    page->Children()->Add(designertest::placed(show, QStringLiteral("S"), 180, 60, 100, 60));
     ui->LoadPage(page, qoEdit, false, {}, -1, -1);
     driver.rest(5);
     ui->WorkSpaceObject()->LetLySelectionMode(2 + (pointByte >> 7));
@@ -104,7 +127,8 @@ Outcome run(const uint8_t* data, size_t size)
         if (!type.isEmpty()) mime.setData(type, bytes);
     }
     const pw::Ref<pw::Object> dragData = pw::makeRef<pw::DragData>(&mime);
-    const auto& point = kDropPoints[pointByte & 3];
+    // Bit 5 reaches the player and the slide show.
+    const auto& point = kDropPoints[(pointByte & 3) | ((pointByte >> 3) & 4)];
     const int32_t shift = (pointByte >> 2) & 7;
     try {
         pw::Args over{pw::Variant(dragData), int32_t(1), int32_t(1), shift, point[0], point[1], int32_t(2)};
@@ -116,6 +140,19 @@ Outcome run(const uint8_t* data, size_t size)
         ui->WorkSpaceObject()->Layout();
     } catch (const pw::Error&) {
         // A clear error is a safe answer.
+    }
+    // The same data as Qt's drag events on the picture box.
+    const QPoint at(point[0], point[1]);
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    const auto modifiers = Qt::KeyboardModifiers((shift & 1) ? Qt::ShiftModifier : Qt::NoModifier);
+    QDragEnterEvent enter(at, offered, &mime, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(window->widget(), &enter);
+    QDragMoveEvent move(at, offered, &mime, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(window->widget(), &move);
+    if (move.isAccepted()) {
+        QDropEvent drop(QPointF(at), offered, &mime, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(window->widget(), &drop);
+        outcome.qtDropTaken = drop.isAccepted();
     }
     ui->Destroy();
     return outcome;
@@ -138,6 +175,11 @@ std::vector<QByteArray> seeds()
     out.push_back(QByteArray(1, 1) + dropRecord(kRegisteredType, dropUtf16(QStringLiteral("/no/digit.pg"))));
     out.push_back(QByteArray(1, 0) + dropRecord(kRegisteredType, QByteArray("2/odd")));
     out.push_back(QByteArray(1, 2) + dropRecord(1, "text") + dropRecord(3, dropImageBytes()));
+    // Onto the PDF player and the slide show.
+    out.push_back(QByteArray(1, 0x20) + dropRecord(0, "file:///tmp/other.pdf\r\n"));
+    out.push_back(QByteArray(1, 0x21) + dropRecord(0, "file:///tmp/talk.ppt\r\n"));
+    out.push_back(QByteArray(1, 0x21) + dropRecord(3, dropImageBytes()));
+    out.push_back(QByteArray(1, 0x22) + dropRecord(0, "file:///tmp/clip.avi\r\nfile:///tmp/a.gif\r\n"));
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // One fuzz input for dropping: drag data offered on drag-over and then
-// dropped onto a small edit-mode page.
+// dropped onto a small edit-mode page, raised on the work space and then
+// sent as Qt's drag events to the page window's picture box.
 //
 // Input: a point byte (0 the page, 1 a text, 2 a text inside a group,
 // 3 the root outside the page; the high bits the key state), then records
@@ -22,6 +23,7 @@ namespace dropfuzz {
 struct Outcome {
     int32_t overEffect = 0;  // Effect after the drag-over
     int32_t dropEffect = 0;  // Effect after the drop
+    bool qtDropTaken = false;  // the picture box took Qt's drop
 };
 
 Outcome run(const uint8_t* data, size_t size);

@@ -4,15 +4,17 @@
 #include "DropFuzz.h"
 
 #include "FuzzReplay.h"
-#include "GuiApp.h"
+#include "WidgetApp.h"
 
 TEST(DropFuzzReplay, SeedsAreDecided)
 {
-    const testsupport::ScopedGuiApp app;
+    const testsupport::ScopedWidgetApp app;
     const std::vector<QByteArray> seeds = dropfuzz::seeds();
     testsupport::writeSeedsForFuzzer(seeds, QStringLiteral("drop"));
     EXPECT_EQ(dropfuzz::run(seeds[0]).dropEffect, 1);  // a text on the page
+    EXPECT_TRUE(dropfuzz::run(seeds[0]).qtDropTaken);
     EXPECT_EQ(dropfuzz::run(seeds[3]).dropEffect, 0);  // the root
+    EXPECT_FALSE(dropfuzz::run(seeds[3]).qtDropTaken);
     EXPECT_EQ(dropfuzz::run(seeds[8]).overEffect, 0);  // a remote address
     EXPECT_EQ(dropfuzz::run(seeds[9]).dropEffect, 0);  // two files
     EXPECT_EQ(dropfuzz::run(seeds[12]).dropEffect, 0);  // odd bytes
@@ -21,7 +23,7 @@ TEST(DropFuzzReplay, SeedsAreDecided)
 
 TEST(DropFuzzReplay, DamagedSeedsAreSafe)
 {
-    const testsupport::ScopedGuiApp app;
+    const testsupport::ScopedWidgetApp app;
     for (const QByteArray& seed : dropfuzz::seeds()) {
         const qsizetype step = 1 + seed.size() / 12;
         for (qsizetype at = 0; at < seed.size(); at += step)
@@ -36,7 +38,7 @@ TEST(DropFuzzReplay, DamagedSeedsAreSafe)
 
 TEST(DropFuzzReplay, KeptInputsAreSafe)
 {
-    const testsupport::ScopedGuiApp app;
+    const testsupport::ScopedWidgetApp app;
     testsupport::replayKeptInputs(QStringLiteral(DROP_FUZZ_REGRESSIONS),
                                   [](const QByteArray& input) { dropfuzz::run(input); });
 }

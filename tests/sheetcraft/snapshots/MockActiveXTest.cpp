@@ -383,6 +383,7 @@ TEST(ComponentSnapshot, DamagedAndHostileStoredForms)
         {"a field of a megabyte", bagOf({{"0", pw::Variant(QString(1 << 20, u'x'))}}), 0},
         {"a lone surrogate", bagOf({{"0", pw::Variant(QString(QChar(0xD800)) + "|T")}}), 0},
     };
+    const QString fresh = pw::makeRef<MockActiveX>()->storedText();
     for (const Case& c : cases) {
         auto o = pw::makeRef<MockActiveX>();
         auto op = props(c.bag);
@@ -392,8 +393,10 @@ TEST(ComponentSnapshot, DamagedAndHostileStoredForms)
         auto grid = pw::makeRef<TestGrid>();
         o->LoadToPropList(grid);
         EXPECT_EQ(grid->rows().size(), 9u + size_t(c.count)) << c.what;
-        // Whatever was read writes a record of its own 13 fields.
+        // Whatever was read writes a record of its own 13 fields, no longer
+        // than the text it was given beside the defaults.
         EXPECT_EQ(o->storedText().count(u'|'), 12) << c.what;
+        EXPECT_LE(o->storedText().size(), textOf(c.bag, "0").size() + fresh.size()) << c.what;
     }
 }
 

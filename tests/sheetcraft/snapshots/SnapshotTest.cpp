@@ -1,6 +1,7 @@
 // The form-control snapshots: their stored form, its reading rules, the
 // family's operations and their names in the page library.
 
+#include "../PageFixtures.h"
 #include "../SheetcraftTestSupport.h"
 
 #include "ControlDriver.h"
@@ -254,8 +255,12 @@ TEST(Snapshots, HostileStoredFormsGiveTheClassesAnswers)
             auto op = props(bagOf({{"0", pw::Variant(text)}}));
             const int32_t error = errorOf([&] { readBag(o, op); });
             if (tolerant) EXPECT_EQ(error, 0) << name;
-            // Whatever was read, the snapshot writes a text of its own fields.
+            // Whatever was read, the snapshot writes a text of its own fields,
+            // and holds no more text than it was given beside its defaults.
             EXPECT_EQ(stored(o).count(separator), qsizetype(o->record().size() - 1)) << name;
+            qsizetype held = 0;
+            for (const snapshot::Value& v : o->record()) held += v.text.size();
+            EXPECT_LE(held, text.size() + 16) << name;
             EXPECT_TRUE(std::isfinite(get(o, "FontSize").toSingle())) << name;
         }
         // A value in the bag that is no text: only the combo box goes on.
@@ -532,6 +537,21 @@ TEST(PictureBoxSnapshot, PicturePathsFollowThePathRule)
     QStringList fields = stored(pw::makeRef<MockVBPictureBox>()).split(u'|');
     fields[4] = QStringLiteral("..\\..\\x.jpg");
     EXPECT_EQ(pictureOf(readWithProvider(fields.join(u'|'), provider)), QStringLiteral("..\\..\\x.jpg"));
+}
+
+TEST(PictureBoxSnapshot, ADeepCloneResolvesARelativePictureAndAShallowOneCopiesIt)
+{
+    QTemporaryDir root;
+    const pagefix::ScopedRoot scoped(root.path());
+    const QString users = uiStatic()->DataProvider()->UsersPath();
+    ASSERT_FALSE(users.isEmpty());
+    auto o = pw::makeRef<MockVBPictureBox>();
+    let(o, "Picture", pw::Variant(QStringLiteral("img\\a.jpg")));
+    auto shallow = pw::refCast<MockFormControl>(o->Clone(true));
+    auto deep = pw::refCast<MockFormControl>(o->Clone(false));
+    ASSERT_TRUE(shallow && deep);
+    EXPECT_EQ(pictureOf(shallow), QStringLiteral("img\\a.jpg"));
+    EXPECT_EQ(pictureOf(deep), users + QStringLiteral("img/a.jpg"));
 }
 
 TEST(PictureBoxSnapshot, RequiresItsFirstTenFields)

@@ -1,0 +1,73 @@
+// Playing a 5,000-record EMF (rectangles with a pen and a brush, four-point
+// polylines) at 1024 × 768, beside drawing the same calls on the GDI layer
+// directly on a bitmap of that size (Paired.h). The target: at most 1.5
+// times the direct calls.
+
+#include "MetafileWriter.h"
+#include "Paired.h"
+#include "platform/graphics/Gdi.h"
+#include "platform/graphics/GdiDraw.h"
+#include "platform/graphics/Metafile.h"
+
+#include <QPainter>
+
+namespace {
+
+constexpr int kW = 1024, kH = 768, kShapes = 2498;
+
+struct Shape {
+    int x, y;
+};
+
+std::vector<Shape> shapes()
+{
+    std::vector<Shape> out;
+    for (int i = 0; i < kShapes; ++i) out.push_back({(i * 37) % (kW - 60), (i * 53) % (kH - 40)});
+    return out;
+}
+
+QByteArray emf()
+{
+    metafiletest::EmfWriter w(kW, kH);
+    w.pen(0, 0, metafiletest::rgb(20, 40, 60));
+    w.brush(0, metafiletest::rgb(200, 100, 50));
+    for (const Shape& s : shapes()) {
+        w.rectangle(s.x, s.y, s.x + 50, s.y + 30);
+        w.polyline({{s.x, s.y}, {s.x + 40, s.y + 10}, {s.x + 20, s.y + 35}, {s.x + 55, s.y + 38}});
+    }
+    return w.bytes();
+}
+
+void BM_PlayEmf(benchmark::State& state)
+{
+    const auto metafile = pw::gfx::readMetafile(emf());
+    QImage target(kW, kH, QImage::Format_ARGB32_Premultiplied);
+    const pw::gfx::Handle bitmap = pw::gdi::createBitmap(kW, kH), dc = pw::gdi::createCompatibleDC();
+    pw::gdi::selectObject(dc, bitmap);
+    const pw::gfx::Handle pen = pw::gdi::createPen(pw::gdi::PS_SOLID, 1, 0x3C2814);
+    const pw::gfx::Handle brush = pw::gdi::createSolidBrush(0x3264C8);
+    const std::vector<Shape> all = shapes();
+    bench::runPaired(
+        state, [&] { target.fill(0); },
+        [&] {
+            QPainter painter(&target);
+            pw::gfx::playMetafile(*metafile, painter, QRectF(0, 0, kW, kH));
+        },
+        [&] {
+            pw::gdi::selectObject(dc, pen);
+            pw::gdi::selectObject(dc, brush);
+            for (const Shape& s : all) {
+                pw::gdi::rectangle(dc, s.x, s.y, s.x + 50, s.y + 30);
+                const QPoint points[] = {{s.x, s.y}, {s.x + 40, s.y + 10}, {s.x + 20, s.y + 35}, {s.x + 55, s.y + 38}};
+                pw::gdi::polyline(dc, points, 4);
+            }
+            pw::gdi::dcSurface(dc)->image();  // the drawing done, as the play's painter ends
+        });
+    pw::gdi::deleteDC(dc);
+    pw::gdi::deleteObject(bitmap);
+    pw::gdi::deleteObject(pen);
+    pw::gdi::deleteObject(brush);
+}
+PAIRED_BENCHMARK(BM_PlayEmf);
+
+}  // namespace

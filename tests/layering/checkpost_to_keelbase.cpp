@@ -1,0 +1,1 @@
+#include "keelbase/core/Lib.h"

@@ -1,0 +1,1 @@
+#include "checkpost/model/Validation.h"

@@ -1,0 +1,1 @@
+#include "filecourier/FTPClient.h"

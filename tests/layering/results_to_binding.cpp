@@ -1,0 +1,1 @@
+#include "keelbase/data/binding/qoForm.h"
