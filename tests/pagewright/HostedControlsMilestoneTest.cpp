@@ -7,10 +7,13 @@
 #include "ShellFixture.h"
 
 #include "layerdeck/layers/Enums.h"
+#include "pagewright/winlib/mSkinner.h"
 #include "layerdeck/workspace/qoWorkArea.h"
 #include "platform/controls/Control.h"
+#include "platform/skin/SkinManager.h"
 #include "platform/widgets/PropertyGrid.h"
 #include "platform/window/WidgetHost.h"
+#include "sheetcraft/designer/HostedSkin.h"
 #include "sheetcraft/designer/UI.h"
 #include "sheetcraft/kinds/WsControl.h"
 #include "sheetcraft/model/Global.h"
@@ -21,6 +24,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+
+#include <memory>
 
 using namespace shelltest;
 
@@ -167,4 +172,35 @@ TEST(HostedControlsMilestone, AViewedPageShowsItsControlsAndADesignedOneItsPlace
     EXPECT_TRUE(names.contains(QStringLiteral("AutoSelectAll")));
     EXPECT_FALSE(names.contains(QStringLiteral("FontBold")));
     saved(designer, "hosted-controls-design.png");
+}
+
+TEST(HostedControlsMilestone, HostedControlsAreSkinnedByThePageLibrarysOwnManager)
+{
+    ShellFixture f;
+    frmMain& main = f.load();
+    const QString file = f.write(QStringLiteral("Users/hosted.pg"), hostedPage());
+    const QString other = f.write(QStringLiteral("Users/other.pg"), ShellFixture::page(QStringLiteral("Other")));
+    // The program skins its own forms, as its start-up can ask.
+    pagewright::mSkinner::SkinEnabled = true;
+    const std::unique_ptr<bool, void (*)(bool*)> skinOff(&pagewright::mSkinner::SkinEnabled,
+                                                         [](bool* on) { *on = false; });
+    frmPageViewer* viewer = main.OpenPageFile(other, false);
+    ASSERT_TRUE(ShellFixture::loaded(viewer));
+    const pw::Ref<sheetcraft::UI> ui = viewer->DesignerUI();
+    ASSERT_TRUE(ui);
+    ui->LetUseSkinnerForControls(true);
+    const int32_t programCount = pagewright::mSkinner::Manager().SkinnedWindowCount();
+    const int32_t libraryCount = sheetcraft::hostedSkin::Manager().SkinnedWindowCount();
+
+    ui->Navigate(pw::Variant(file), sheetcraft::qoView);
+    QWidget* surface = viewer->picRootBox()->widget();
+    QPointer<QLineEdit> text;
+    ASSERT_TRUE(ShellFixture::waitFor([&] {
+        text = surface->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly);
+        return text && text->isVisible();
+    }));
+    EXPECT_TRUE(sheetcraft::hostedSkin::Manager().state(text));
+    EXPECT_GT(sheetcraft::hostedSkin::Manager().SkinnedWindowCount(), libraryCount);
+    EXPECT_FALSE(pagewright::mSkinner::Manager().state(text));
+    EXPECT_EQ(pagewright::mSkinner::Manager().SkinnedWindowCount(), programCount);
 }
