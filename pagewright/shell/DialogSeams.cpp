@@ -25,12 +25,6 @@ void registerProgramDialogs()
     if (!hooks.compile) hooks.compile = showCompileDialog;
 }
 
-HostedControlMakers& hostedControlMakers()
-{
-    static HostedControlMakers makers;
-    return makers;
-}
-
 QString& explorerDragNodeKey()
 {
     static QString key;

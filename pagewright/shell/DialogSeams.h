@@ -71,15 +71,6 @@ LaterDialogs& laterDialogs();
 // hook is registered yet; start-up calls it.
 void registerProgramDialogs();
 
-// The hosted-control kind's makers (a form control by ProgID, a control
-// description chosen in the insertion dialog), at a default size when
-// left and top are -1. Registered by the hosted-control work.
-struct HostedControlMakers {
-    std::function<pw::Ref<sheetcraft::IWSObject>(const QString& progId, int32_t left, int32_t top)> fromVBProgID;
-    std::function<pw::Ref<sheetcraft::IWSObject>(const pw::Ref<pw::Object>& control, int32_t left, int32_t top)>
-        fromMockActiveX;
-};
-HostedControlMakers& hostedControlMakers();
 
 // The key of the explorer's node being dragged (empty when none); the
 // explorer sets it when a drag of one of its nodes starts.

@@ -12,6 +12,8 @@
 #include "layerdeck/workspace/qoWorkSpace.h"
 #include "paintwell/gdi/cGDIGraphics.h"
 #include "sheetcraft/kinds/Text.h"
+#include "sheetcraft/kinds/WsControl.h"
+#include "sheetcraft/model/Global.h"
 #include "sheetcraft/model/Page.h"
 #include "sheetcraft/model/Url.h"
 #include "sheetcraft/model/WsObjects.h"
@@ -288,18 +290,18 @@ void frmPageViewer::PreplayToolCommand(const QString& name)
 
 void frmPageViewer::InsertVBControl(const QString& sProgID)
 {
-    const HostedControlMakers& makers = hostedControlMakers();
-    if (!m_UIPrivate || !makers.fromVBProgID) return;
-    if (const pw::Ref<sheetcraft::IWSObject> control = makers.fromVBProgID(sProgID, -1, -1))
-        m_UIPrivate->NewWsObject2(control);
+    if (!m_UIPrivate) return;
+    const pw::Ref<sheetcraft::WsControl> control =
+        pw::makeRef<sheetcraft::Global>()->NewWsControlFromVBProgID(sProgID, -1, -1);
+    m_UIPrivate->NewWsObject2(control);
 }
 
 void frmPageViewer::InsertActiveXControl(const pw::Ref<pw::Object>& oControl)
 {
-    const HostedControlMakers& makers = hostedControlMakers();
-    if (!m_UIPrivate || !makers.fromMockActiveX) return;
-    if (const pw::Ref<sheetcraft::IWSObject> control = makers.fromMockActiveX(oControl, -1, -1))
-        m_UIPrivate->NewWsObject2(control);
+    if (!m_UIPrivate) return;
+    const pw::Ref<sheetcraft::WsControl> control =
+        pw::makeRef<sheetcraft::Global>()->NewWsControlFromMockActiveX(pw::Variant(oControl), -1, -1);
+    m_UIPrivate->NewWsObject2(control);
 }
 
 void frmPageViewer::ApplyToolEdit(const QString& toolName, const QString& sOldText, const QString& sNewText)

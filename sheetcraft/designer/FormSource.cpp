@@ -6,6 +6,7 @@
 #include "keelbase/runtime/HookedObject.h"
 #include "layerdeck/layers/qoLayers.h"
 #include "platform/SystemClipboard.h"
+#include "sheetcraft/kinds/WsControl.h"
 #include "sheetcraft/model/Enums.h"
 
 #include <algorithm>
@@ -29,6 +30,19 @@ bool isFormSourceIdentifier(const QString& name)
     if (name.isEmpty() || name.size() > 255 || !name.front().isLetter()) return false;
     return std::all_of(name.begin(), name.end(),
                        [](QChar c) { return c.isLetter() || (c >= u'0' && c <= u'9') || c == u'_'; });
+}
+
+// A hosted control's ProgID becomes a type name in the source: identifiers
+// joined by ".", nothing else.
+bool isFormSourceProgId(const QString& progId)
+{
+    const QStringList parts = progId.split(u'.');
+    return std::all_of(parts.begin(), parts.end(), isFormSourceIdentifier);
+}
+
+pw::Ref<WsControl> hostedControlOf(const pw::Ref<IWSObject>& o)
+{
+    return o && o->GetType() == qoIWControl ? pw::refCast<WsControl>(o->Object()) : nullptr;
 }
 
 }  // namespace
@@ -61,6 +75,13 @@ void UI::CollectNamedObjects(const pw::Ref<layerdeck::qoLayer>& oLayer, std::vec
             case qoIWSPFlash:
                 if (isFormSourceIdentifier(o->Name())) list.push_back(o);
                 break;
+            case qoIWControl: {
+                const pw::Ref<WsControl> control = hostedControlOf(o);
+                const QString name = o->Name();
+                if (!control || !isFormSourceProgId(control->ProgID())) break;
+                if (name.isEmpty() ? !bSkipUnnamedControls : isFormSourceIdentifier(name)) list.push_back(o);
+                break;
+            }
             default: CollectNamedObjects(child, list, bSkipUnnamedControls);
         }
     }
@@ -74,6 +95,10 @@ QString UI::ControlTypeName(const pw::Ref<IWSObject>& o)
         case qoIWSPGif:
         case qoIWSPFlash: return QStringLiteral("WsPlayer");
         case qoIWSButton: return QStringLiteral("Button");
+        case qoIWControl: {
+            const pw::Ref<WsControl> control = hostedControlOf(o);
+            return control ? control->ProgID() : QString();
+        }
         default: return {};
     }
 }
@@ -86,6 +111,10 @@ QString UI::ControlKindName(const pw::Ref<IWSObject>& o)
         case qoIWSPGif: return QStringLiteral("qoIWSPGif");
         case qoIWSButton: return QStringLiteral("qoIWSButton");
         case qoIWSPFlash: return QStringLiteral("qoIWSPFlash");
+        case qoIWControl: {
+            const pw::Ref<WsControl> control = hostedControlOf(o);
+            return control ? control->ProgID() : QString();
+        }
         default: return {};
     }
 }
@@ -147,10 +176,15 @@ void UI::OutputControlsInfo()
     line(QStringLiteral("Private Sub zUI_NavigateComplete(ByVal oPage As Sheetwork.Page)"));
     line(rule);
     line(QStringLiteral("  '获得控件对象"));
-    for (const auto& o : objects)
-        line(QStringLiteral("    Set This.") + o->Name() +
-             QStringLiteral("  = zUI.FindWsObjectByName(zUI.WorkSpace.Layer,") + quote + o->Name() + quote +
-             QLatin1Char(',') + ControlKindName(o) + QLatin1Char(')'));
+    for (const auto& o : objects) {
+        const QString found = QStringLiteral("    Set This.") + o->Name() +
+                              QStringLiteral("  = zUI.FindWsObjectByName(zUI.WorkSpace.Layer,") + quote + o->Name() +
+                              quote + QLatin1Char(',');
+        if (hostedControlOf(o))
+            line(found + QStringLiteral("qoIWControl).Object.Host"));
+        else
+            line(found + ControlKindName(o) + QLatin1Char(')'));
+    }
     line(QStringLiteral("    Set zEvents = zUI.EventCollection"));
     line(QStringLiteral("End Sub"));
     line({});

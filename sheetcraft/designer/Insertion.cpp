@@ -3,6 +3,7 @@
 
 #include "sheetcraft/designer/InsertKinds.h"
 #include "sheetcraft/designer/UI.h"
+#include "sheetcraft/kinds/WsControl.h"
 
 #include "keelbase/core/FlagsOperatorStatic.h"
 #include "keelbase/core/ThreadState.h"
@@ -205,7 +206,11 @@ pw::Ref<IWSObject> CreateWsObjectByKind(int32_t lKind, int32_t lFrom, const QStr
             return gif;
         }
         case 14: return insertedPlayerRow(qoIWSPHtml, lFrom, sFile);
-        // Hosted controls make nothing until the library has that kind.
+        case 16: {
+            const pw::Ref<WsControl> control = modCreator::NewWsControl(280, 20);
+            control->SetRect(0, 0, 200, 20);
+            return control;
+        }
         default: return {};
     }
 }

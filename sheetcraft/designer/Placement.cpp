@@ -47,6 +47,11 @@ void UI::CenterPageLayer()
     s_.layer->LetTop(layerdeck::qoPosRtWorkSpace, 0);
 }
 
+void UI::LayoutArea(int32_t lLeft, int32_t lTop, int32_t lWidth, int32_t lHeight)
+{
+    if (s_.workSpace) s_.workSpace->Layout(lLeft, lTop, lWidth, lHeight);
+}
+
 void UI::RepositionPlacedWindows()
 {
     if (s_.editMode != qoView || !s_.workSpace) return;

@@ -1,18 +1,22 @@
 // The live components of a shown page: animation controls for GIF and
 // Flash objects on animation layers, players for slide shows, documents,
-// Flash movies and videos, all made through the host (and so through the
-// control registry), and the named objects registered with the event
-// collection. The designer keeps every control it made for the page and
-// removes exactly those when the page goes (UI::UnloadPlayers).
+// Flash movies and videos, and the real controls of hosted-control objects,
+// all made through the host (and so through the control registry), and the
+// named objects registered with the event collection. The designer keeps
+// every control it made for the page and removes exactly those when the
+// page goes (UI::UnloadPlayers).
 
+#include "sheetcraft/designer/HostedSkin.h"
 #include "sheetcraft/designer/UI.h"
 
+#include "layerdeck/layers/Enums.h"
 #include "layerdeck/layers/qoLayers.h"
 #include "platform/Error.h"
 #include "platform/controls/Component.h"
 #include "platform/controls/Kinds.h"
 #include "platform/media/MediaPlayer.h"
 #include "sheetcraft/kinds/VideoPlayer.h"
+#include "sheetcraft/kinds/WsControl.h"
 #include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/IWSObject.h"
 #include "sheetcraft/model/Page.h"
@@ -150,6 +154,7 @@ void UI::CreateAnimationControl(const pw::Ref<layerdeck::qoLayer>& oLayer, const
 
 void UI::CreatePlayerForLayer(const pw::Ref<layerdeck::qoLayer>& oLayer, const pw::Ref<IWSObject>& oWsObj)
 {
+    if (CreateHostedControl(oLayer, oWsObj)) return;
     const pw::Ref<IWSPlayerInterface> player = CreatePlayer(oLayer, oWsObj);
     if (!player) return;
     const pw::Ref<layerdeck::qoWorkArea> area = s_.workSpace ? s_.workSpace->WorkArea() : nullptr;
@@ -159,6 +164,90 @@ void UI::CreatePlayerForLayer(const pw::Ref<layerdeck::qoLayer>& oLayer, const p
         player->Move(pw::Variant(left), pw::Variant(top), pw::Variant(oLayer->Width()), pw::Variant(oLayer->Height()));
     });
     step([&] { player->LoadFile(pw::Ref<pw::Object>(this), oWsObj->Object(), 0, 0, 0, 0, 0); });
+}
+
+void pVBControl::Init(const pw::Ref<pw::controls::IControl>& oControl, const pw::Ref<layerdeck::qoLayer>& oLayer)
+{
+    control_ = oControl;
+    layer_ = oLayer;
+}
+
+bool pVBControl::Visible() const
+{
+    const auto windowed = pw::refCast<pw::controls::WindowedControl>(control_);
+    return windowed && windowed->Visible();
+}
+
+void pVBControl::LetVisible(bool value)
+{
+    if (const auto windowed = pw::refCast<pw::controls::WindowedControl>(control_)) windowed->LetVisible(value);
+}
+
+void pVBControl::Move(int32_t lLeft, const pw::Variant& vTop, const pw::Variant& vWidth, const pw::Variant& vHeight)
+{
+    const auto windowed = pw::refCast<pw::controls::WindowedControl>(control_);
+    if (!windowed) return;
+    const int32_t top = vTop.isMissing() ? windowed->Top() : vTop.toLong();
+    // A combo box's height is its font's: it is never set.
+    if (pw::refCast<pw::controls::ComboBox>(control_))
+        windowed->Move(lLeft, top, vWidth);
+    else
+        windowed->Move(lLeft, top, vWidth, vHeight);
+}
+
+pw::Ref<pVBControl> UI::CreateHostedControl(const pw::Ref<layerdeck::qoLayer>& oLayer, const pw::Ref<IWSObject>& oWsObj)
+{
+    const pw::Ref<IUIHost> host = Host();
+    if (!host || !host->Object() || !oLayer || !oWsObj || oWsObj->GetType() != qoIWControl) return {};
+    const pw::Ref<WsControl> object = pw::refCast<WsControl>(oWsObj->Object());
+    if (!object) return {};
+    raiseEvent("BeforeLoadWsControl", {pw::Variant(pw::Ref<pw::Object>(oLayer)), pw::Variant(pw::Ref<pw::Object>(object))});
+    ++hostedControlCount_;
+    PlacedWindow entry;
+    const pw::Ref<pw::controls::IControl> control = applyControl(
+        *host, object->ProgID(), QStringLiteral("pVBControl%1").arg(hostedControlCount_), object->Name(), entry.controls);
+    if (!control) return {};
+
+    // From here each step stands alone: one that fails leaves the next to run.
+    const auto wrapper = pw::makeRef<pVBControl>();
+    wrapper->Init(control, oLayer);
+    const pw::Ref<layerdeck::qoWorkArea> area = s_.workSpace ? s_.workSpace->WorkArea() : nullptr;
+    const int32_t left = oLayer->left(layerdeck::qoPosRtWorkSpace) - (area ? area->LeftPos() : 0);
+    const int32_t top = oLayer->Top(layerdeck::qoPosRtWorkSpace) - (area ? area->TopPos() : 0);
+    step([&] { wrapper->Move(left, top, oLayer->Width(), oLayer->Height()); });
+    const pw::Ref<signalry::EventCollection> events = EventCollection();
+    pw::Ref<signalry::ObjectInfo> record;
+    step([&] {
+        events->LetBeginRaiseEvent(false);
+        const QString key = object->Name().isEmpty() ? oLayer->Name() : object->Name();
+        record = events->Add2(key, pw::Ref<pw::Object>(control), object->IMEMode());
+    });
+    step([&] { ApplyFocusOptions(record, object); });
+    step([&] {
+        if (!s_.useSkinnerForControls || !control->widget()) return;
+        hostedSkin::SkinEnabled = true;
+        hostedSkin::AttachSkin(control->widget());
+    });
+    entry.layer = oLayer;
+    entry.wrapper = wrapper;
+    entry.move = [wrapper](int32_t left, int32_t top, int32_t width, int32_t height) {
+        wrapper->Move(left, top, width, height);
+    };
+    s_.controlWrappers.push_back(entry);
+    step([&] { object->AttachHost(pw::Ref<pw::Object>(control)); });
+    raiseEvent("AfterLoadWsControl", {pw::Variant(pw::Ref<pw::Object>(oLayer)), pw::Variant(pw::Ref<pw::Object>(object))});
+    return wrapper;
+}
+
+void UI::ApplyFocusOptions(const pw::Ref<signalry::ObjectInfo>& oObjectInfo, const pw::Ref<WsControl>& oWsControl)
+{
+    if (!oObjectInfo || !oWsControl) return;
+    const pw::Ref<IMockControl> mock = oWsControl->Mock();
+    if (!pw::refCast<MockVBTextBox>(mock) && !pw::refCast<MockVBComboBox>(mock)) return;
+    const pw::Ref<pw::Object> snapshot = mock->Object();
+    if (pw::invoke(snapshot, QStringLiteral("AutoSelectAll"), pw::kPropertyGet).toBool())
+        oObjectInfo->SetHook(signalry::HookSlot::GotFocus, &modMain::SelectAllOnFocus);
+    oObjectInfo->LetCapsLock(pw::invoke(snapshot, QStringLiteral("CapsLock"), pw::kPropertyGet).toBool());
 }
 
 pw::Ref<IWSPlayerInterface> UI::CreatePlayer(const pw::Ref<layerdeck::qoLayer>& oLayer,

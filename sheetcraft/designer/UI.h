@@ -42,6 +42,7 @@
 
 namespace sheetcraft {
 
+class WsControl;
 class pRDAdd;
 class pRDDelete;
 
@@ -67,7 +68,8 @@ public:
     void LetAlignment(int32_t value) { s_.alignment = value; }
     int32_t LineAlignment() const { return s_.lineAlignment; }
     void LetLineAlignment(int32_t value) { s_.lineAlignment = value; }
-    pw::Ref<IUIHost> Host() const { return s_.host.lock(); }
+    pw::Ref<IUIHost> Host() const override { return s_.host.lock(); }
+    void LayoutArea(int32_t lLeft, int32_t lTop, int32_t lWidth, int32_t lHeight) override;
     int32_t BackColorBegin() const { return s_.backColorBegin; }
     int32_t BackColorEnd() const { return s_.backColorEnd; }
     // Store, then record the gradient anew on the work-space root (in place
@@ -142,6 +144,13 @@ public:
     void AttachPlayers(const pw::Ref<layerdeck::qoLayers>& layers);
     void CreateAnimationControl(const pw::Ref<layerdeck::qoLayer>& oLayer, const pw::Ref<IWSObject>& oWsObj);
     void CreatePlayerForLayer(const pw::Ref<layerdeck::qoLayer>& oLayer, const pw::Ref<IWSObject>& oWsObj);
+    // The live control of a hosted-control object over its layer, wrapped,
+    // or Nothing (no host surface, another kind, a ProgID no class of ours
+    // answers). Raises BeforeLoadWsControl and, once made, AfterLoadWsControl.
+    pw::Ref<pVBControl> CreateHostedControl(const pw::Ref<layerdeck::qoLayer>& oLayer, const pw::Ref<IWSObject>& oWsObj);
+    // The select-all hook and Caps Lock of a text or combo box's record;
+    // nothing for Nothing (a key registered before).
+    void ApplyFocusOptions(const pw::Ref<signalry::ObjectInfo>& oObjectInfo, const pw::Ref<WsControl>& oWsControl);
     // The player made for the object, or Nothing.
     pw::Ref<IWSPlayerInterface> CreatePlayer(const pw::Ref<layerdeck::qoLayer>& oLayer,
                                              const pw::Ref<IWSObject>& oWsObj);

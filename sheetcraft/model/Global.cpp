@@ -7,6 +7,7 @@
 #include "sheetcraft/kinds/SlideList.h"
 #include "sheetcraft/kinds/SlideShow.h"
 #include "sheetcraft/kinds/Text.h"
+#include "sheetcraft/kinds/WsControl.h"
 #include "sheetcraft/kinds/WsPlayer.h"
 #include "sheetcraft/model/DataStorages.h"
 #include "sheetcraft/model/IDesigner.h"
@@ -129,6 +130,7 @@ const Cast kCasts[] = {
     {"cImageList", asObject<&Global::CcImageList>},
     {"Page", asObject<&Global::CPage>},
     {"WsPlayer", asObject<&Global::CWsPlayer>},
+    {"WsControl", asObject<&Global::CWsControl>},
     {"WsObjects", asObject<&Global::CWsObjects>},
     {"Url", asObject<&Global::CUrl>},
     {"SuperLink", asObject<&Global::CSuperLink>},
@@ -155,6 +157,7 @@ pw::Ref<cImageList> Global::CcImageList(const pw::Variant& o) { return castTo<sh
 pw::Ref<cImageList> Global::NewcImageList() { return pw::makeRef<cImageList>(); }
 pw::Ref<WsPlayer> Global::CWsPlayer(const pw::Variant& o) { return castTo<sheetcraft::WsPlayer>(o); }
 pw::Ref<Page> Global::CPage(const pw::Variant& o) { return castTo<sheetcraft::Page>(o); }
+pw::Ref<WsControl> Global::CWsControl(const pw::Variant& o) { return castTo<WsControl>(o); }
 pw::Ref<WsObjects> Global::CWsObjects(const pw::Variant& o) { return castTo<sheetcraft::WsObjects>(o); }
 pw::Ref<Url> Global::CUrl(const pw::Variant& o) { return castTo<sheetcraft::Url>(o); }
 pw::Ref<SuperLink> Global::CSuperLink(const pw::Variant& o) { return castTo<sheetcraft::SuperLink>(o); }
@@ -229,6 +232,18 @@ pw::Ref<SuperLink> Global::NewSuperLink(int32_t lAction, const QString& sUrl)
 
 pw::Ref<Url> Global::NewUrl(int32_t lSourceType, const QString& sUrl) { return modCreator::NewUrl(lSourceType, sUrl); }
 
+pw::Ref<WsControl> Global::NewWsControlFromMockActiveX(const pw::Variant& o, int32_t lWidth, int32_t lHeight)
+{
+    const pw::Ref<IMockControl> mock = o.isObject() ? pw::refCast<IMockControl>(o.toObject()) : nullptr;
+    if (!mock) pw::raise(pw::err::kTypeMismatch, QStringLiteral("Sheetcraft.Global"));
+    return modCreator::NewWsControlAround(mock, lWidth, lHeight);
+}
+
+pw::Ref<WsControl> Global::NewWsControlFromVBProgID(const QString& sProgID, int32_t lWidth, int32_t lHeight)
+{
+    return modCreator::NewWsControlFromProgID(sProgID, lWidth, lHeight);
+}
+
 pw::Ref<UIStatic> Global::UI() { return uiStatic(); }
 
 pw::Ref<Page> Global::NewPage(const QString& sGUID, const QString& sCaption, int32_t lWidth, int32_t lHeight,
@@ -262,6 +277,7 @@ const pw::MemberTable* Global::memberTable() const
                                .method("CcImageList", member(&Global::CcImageList))
                                .method("CPage", member(&Global::CPage))
                                .method("CWsPlayer", member(&Global::CWsPlayer))
+                               .method("CWsControl", member(&Global::CWsControl))
                                .method("CWsObjects", member(&Global::CWsObjects))
                                .method("CUrl", member(&Global::CUrl))
                                .method("CSuperLink", member(&Global::CSuperLink))
@@ -282,6 +298,8 @@ const pw::MemberTable* Global::memberTable() const
                                .get("Name", member(&Global::Name))
                                .method("NewSuperLink", member(&Global::NewSuperLink))
                                .method("NewUrl", member(&Global::NewUrl))
+                               .method("NewWsControlFromMockActiveX", member(&Global::NewWsControlFromMockActiveX))
+                               .method("NewWsControlFromVBProgID", member(&Global::NewWsControlFromVBProgID))
                                .method("UI", member(&Global::UI))
                                .method("NewPage", member(&Global::NewPage))
                                .method("NewPageFromFile", member(&Global::NewPageFromFile))

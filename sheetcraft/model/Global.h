@@ -49,6 +49,7 @@ class Text;
 class UIStatic;
 class UnDoReDoList;
 class Url;
+class WsControl;
 class WsObjects;
 
 class SHEETCRAFT_API Global : public virtual pw::ILib, public keelbase::modSerializeFuncs::ClassMakers {
@@ -64,6 +65,7 @@ public:
     pw::Ref<sheetcraft::cImageList> CcImageList(const pw::Variant& o);
     pw::Ref<sheetcraft::Page> CPage(const pw::Variant& o);
     pw::Ref<sheetcraft::WsPlayer> CWsPlayer(const pw::Variant& o);
+    pw::Ref<sheetcraft::WsControl> CWsControl(const pw::Variant& o);
     pw::Ref<sheetcraft::WsObjects> CWsObjects(const pw::Variant& o);
     pw::Ref<sheetcraft::Url> CUrl(const pw::Variant& o);
     pw::Ref<sheetcraft::SuperLink> CSuperLink(const pw::Variant& o);
@@ -93,6 +95,12 @@ public:
     // A link with that action whose Url is (File, sUrl).
     pw::Ref<sheetcraft::SuperLink> NewSuperLink(int32_t lAction, const QString& sUrl);
     pw::Ref<sheetcraft::Url> NewUrl(int32_t lSourceType, const QString& sUrl);
+    // A hosted control around the snapshot o (13 when o is none), of the
+    // snapshot's default size unless neither size is -1 (then at 0, 0).
+    pw::Ref<sheetcraft::WsControl> NewWsControlFromMockActiveX(const pw::Variant& o, int32_t lWidth, int32_t lHeight);
+    // A hosted control around a new snapshot of that form-control ProgID
+    // (exact case; a combo box is 20 high), or around none for any other.
+    pw::Ref<sheetcraft::WsControl> NewWsControlFromVBProgID(const QString& sProgID, int32_t lWidth, int32_t lHeight);
     // The process-wide settings object.
     pw::Ref<UIStatic> UI();
     pw::Ref<sheetcraft::Page> NewPage(const QString& sGUID, const QString& sCaption, int32_t lWidth, int32_t lHeight,

@@ -14,6 +14,7 @@
 
 namespace sheetcraft {
 
+class IUIHost;
 class IWSObject;
 class Page;
 
@@ -43,6 +44,12 @@ public:
     virtual void ApplyWsObjectChanges(const pw::Ref<layerdeck::qoLayer>& oLyParent,
                                       const pw::Ref<layerdeck::qoLayer>& oLy, const pw::Ref<IWSObject>& oWsObj,
                                       const pw::Ref<IWSObject>& oWsObjEdited, bool bCopyFormat) = 0;
+    // The host window the designer draws in (a chooser's owner); Nothing
+    // for a stand-in without one.
+    virtual pw::Ref<IUIHost> Host() const { return {}; }
+    // Lays out that rectangle of the work space again (work-space
+    // coordinates), as an edit that changed a layer's look asks.
+    virtual void LayoutArea(int32_t lLeft, int32_t lTop, int32_t lWidth, int32_t lHeight) {}
 };
 
 }  // namespace sheetcraft

@@ -6,6 +6,7 @@
 #include "sheetcraft/kinds/SlideShow.h"
 #include "sheetcraft/kinds/WsPlayer.h"
 #include "sheetcraft/kinds/Text.h"
+#include "sheetcraft/kinds/WsControl.h"
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/Global.h"
 #include "sheetcraft/model/Page.h"
@@ -510,6 +511,46 @@ pw::Ref<Button> NewButton(int32_t lWidth, int32_t lHeight)
     auto button = pw::makeRef<Button>();
     button->SetRect(0, 0, lWidth, lHeight);
     return button;
+}
+
+pw::Ref<WsControl> NewWsControl(int32_t lWidth, int32_t lHeight)
+{
+    auto control = pw::makeRef<WsControl>();
+    control->SetRect(0, 0, lWidth, lHeight);
+    return control;
+}
+
+pw::Ref<WsControl> NewWsControlAround(const pw::Ref<IMockControl>& mock, int32_t lWidth, int32_t lHeight)
+{
+    auto control = pw::makeRef<WsControl>();
+    control->SetMock(mock);
+    if (lWidth != -1 && lHeight != -1) control->SetRect(0, 0, lWidth, lHeight);
+    return control;
+}
+
+pw::Ref<WsControl> NewWsControlFromProgID(const QString& sProgID, int32_t lWidth, int32_t lHeight)
+{
+    struct ByProgId {
+        const char* progId;
+        pw::Ref<IMockControl> (*make)();
+    };
+    static const ByProgId kSnapshots[] = {
+        {"VB.PictureBox", [] { return pw::Ref<IMockControl>(pw::makeRef<MockVBPictureBox>()); }},
+        {"VB.TextBox", [] { return pw::Ref<IMockControl>(pw::makeRef<MockVBTextBox>()); }},
+        {"VB.ComboBox", [] { return pw::Ref<IMockControl>(pw::makeRef<MockVBComboBox>()); }},
+        {"VB.CommandButton", [] { return pw::Ref<IMockControl>(pw::makeRef<MockVbCommandButton>()); }},
+        {"VB.CheckBox", [] { return pw::Ref<IMockControl>(pw::makeRef<MockVBCheckBox>()); }},
+        {"VB.OptionButton", [] { return pw::Ref<IMockControl>(pw::makeRef<MockVBOptionButton>()); }},
+        {"VB.ListBox", [] { return pw::Ref<IMockControl>(pw::makeRef<MockVBListBox>()); }},
+    };
+    pw::Ref<IMockControl> mock;
+    for (const ByProgId& entry : kSnapshots)
+        if (sProgID == QLatin1String(entry.progId)) {
+            mock = entry.make();
+            if (sProgID == QLatin1String("VB.ComboBox")) lHeight = 20;
+            break;
+        }
+    return NewWsControlAround(mock, lWidth, lHeight);
 }
 
 QString openResultText(int32_t openResult)

@@ -40,6 +40,7 @@ class FetchTicket;
 class RemoteFileGet;
 class RemoteFileGetPool;
 class HotArea;
+class IMockControl;
 class Page;
 class Picture;
 class PPT;
@@ -47,6 +48,7 @@ class WsPlayer;
 class SuperLink;
 class Text;
 class Url;
+class WsControl;
 
 namespace modCreator {
 
@@ -190,6 +192,15 @@ SHEETCRAFT_API pw::Ref<sheetcraft::WsPlayer> NewWsPlayer(int32_t lWidth, int32_t
 SHEETCRAFT_API pw::Ref<sheetcraft::WsPlayer> NewGifPlayer(const QString& sFile);
 SHEETCRAFT_API pw::Ref<sheetcraft::HotArea> NewHotArea(int32_t lWidth, int32_t lHeight);
 SHEETCRAFT_API pw::Ref<sheetcraft::Button> NewButton(int32_t lWidth, int32_t lHeight);
+// A hosted control of that rectangle with no snapshot.
+SHEETCRAFT_API pw::Ref<sheetcraft::WsControl> NewWsControl(int32_t lWidth, int32_t lHeight);
+// A hosted control given the snapshot (its default size), then at 0, 0
+// with that size unless either is -1.
+SHEETCRAFT_API pw::Ref<sheetcraft::WsControl> NewWsControlAround(const pw::Ref<sheetcraft::IMockControl>& mock,
+                                                                 int32_t lWidth, int32_t lHeight);
+// Around a new snapshot of that form-control ProgID (exact case), else none.
+SHEETCRAFT_API pw::Ref<sheetcraft::WsControl> NewWsControlFromProgID(const QString& sProgID, int32_t lWidth,
+                                                                     int32_t lHeight);
 
 // Library-internal: whether NewPictureFromFile measures sFile as a GDI+
 // image (a name ending in ".png", any case) or as a standard picture.

@@ -42,6 +42,7 @@ foreach(probe_header IN ITEMS
     "layering_probe_layerdeck_to_keelbase|keelbase/core/Lib.h"
     "layering_probe_layers_to_workspace|layerdeck/workspace/qoWorkArea.h"
     "layering_probe_kinds_to_designer|sheetcraft/designer/UI.h"
+    "layering_probe_kinds_to_skin|platform/skin/SkinManager.h"
     "layering_probe_controls_to_hub|signalry/hub/EventCollection.h"
     "layering_probe_args_to_hub|signalry/hub/ObjectInfo.h"
     "layering_probe_program_to_filecourier|filecourier/FTPClient.h"

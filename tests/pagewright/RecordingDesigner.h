@@ -6,6 +6,8 @@
 #include "ShellFixture.h"
 
 #include "sheetcraft/designer/UI.h"
+#include "sheetcraft/kinds/WsControl.h"
+#include "sheetcraft/snapshots/MockActiveX.h"
 #include "sheetcraft/model/Global.h"
 #include "sheetcraft/model/SuperLink.h"
 #include "sheetcraft/model/Url.h"
@@ -74,9 +76,14 @@ public:
         rec(QStringLiteral("NewWsObject(%1)").arg(kind));
         return {};
     }
-    LayerRef NewWsObject2(const pw::Ref<sheetcraft::IWSObject>&) override
+    // A hosted control shows its ProgID and size.
+    LayerRef NewWsObject2(const pw::Ref<sheetcraft::IWSObject>& object) override
     {
-        rec("NewWsObject2");
+        const auto control = pw::refCast<sheetcraft::WsControl>(object);
+        if (control)
+            rec(QStringLiteral("NewWsObject2(%1 %2x%3)").arg(control->ProgID()).arg(control->Width()).arg(control->Height()));
+        else
+            rec("NewWsObject2");
         return {};
     }
     void ResolveAggregate() override { rec("ResolveAggregate"); }

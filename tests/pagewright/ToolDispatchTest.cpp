@@ -29,7 +29,7 @@ struct DispatchShell : RecordingShell {
     frmPageViewer* viewer = nullptr;
 
     DispatchShell() { laterDialogs() = {}; }
-    ~DispatchShell() { laterDialogs() = {}; pagewright::shell::hostedControlMakers() = {}; }
+    ~DispatchShell() { laterDialogs() = {}; }
 
     static pw::Ref<sheetcraft::Page> framedPage(const QString& caption, const QString& password = {})
     {
@@ -62,11 +62,6 @@ TEST(ToolDispatch, EachToolReachesItsCallOnThePageWindowInFront)
 {
     DispatchShell f;
     f.open("A", true);
-    QStringList vbControls;
-    pagewright::shell::hostedControlMakers().fromVBProgID = [&](const QString& progId, int32_t, int32_t) {
-        vbControls << progId;
-        return pw::Ref<sheetcraft::IWSObject>();
-    };
     const struct {
         const char* tool;
         QStringList calls;
@@ -103,7 +98,8 @@ TEST(ToolDispatch, EachToolReachesItsCallOnThePageWindowInFront)
         {"btnWsCancelCombinate", {"ResolveCancelCombinate"}},
         {"btnWsDeleteLink", {}},
         {"btnPPHistory", {}},
-        {"btnCtlVBTextBox", {}},
+        {"btnCtlVBTextBox", {"NewWsObject2(VB.TextBox 200x30)"}},
+        {"btnCtlVBComboBox", {"NewWsObject2(VB.ComboBox 200x20)"}},
         {"btnFCompileOption", {}},
         {"nothingAtAll", {}},
     };
@@ -111,7 +107,6 @@ TEST(ToolDispatch, EachToolReachesItsCallOnThePageWindowInFront)
         f.click(row.tool);
         EXPECT_EQ(f.take(), row.calls) << row.tool;
     }
-    EXPECT_EQ(vbControls, QStringList{"VB.TextBox"});
 
     // With a selection, the single-step z-order and the link removal take
     // the selected layer.
@@ -127,6 +122,21 @@ TEST(ToolDispatch, EachToolReachesItsCallOnThePageWindowInFront)
 // what the tool left behind: the designer's calls (by their page), the
 // owners of the dialogs it asked, the later dialogs' hooks, the launcher,
 // the page's password, the tab it opened.
+// The control-insertion dialog's choice, a component snapshot, becomes a
+// hosted control of the component's default size; no choice inserts nothing.
+TEST(ToolDispatch, TheChosenComponentIsInsertedAtItsDefaultSize)
+{
+    DispatchShell f;
+    f.open("A", true);
+    f.click("btnCtlActiveX");
+    EXPECT_TRUE(f.take().isEmpty());
+    pagewright::shell::laterDialogs().chooseActiveX = [] {
+        return pw::Ref<pw::Object>(pw::makeRef<sheetcraft::Global>()->NewMockActiveX());
+    };
+    f.click("btnCtlActiveX");
+    EXPECT_EQ(f.take(), QStringList{"NewWsObject2( 200x150)"});
+}
+
 TEST(ToolDispatch, TheObjectToolsReachThePreviewWhileOneRunsAndTheFrontOtherwise)
 {
     DispatchShell f;

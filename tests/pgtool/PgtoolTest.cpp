@@ -620,6 +620,27 @@ TEST_F(PgtoolPageTest, DumpPrintsTheDocumentedLines)
     expectSuccess(pgtool({"dump", page, "--root", other}), moved.toUtf8());
 }
 
+TEST_F(PgtoolPageTest, DumpShowsEachHostedControlsProgIdSnapshotAndInputMode)
+{
+    const QString page = path(QStringLiteral("hosted.pg"));
+    sheetcraft::modCreator::writePageFile(page, pagefix::hostedControlsPage());
+    const QString common = QStringLiteral(
+        " back=0xFFFFFFFF backAlpha=0 border=0x00FF0000 borderAlpha=255 borderWidth=0 borderStyle=0 link=0:\"\" "
+        "location=0:\"\" ");
+    const QString expected =
+        QStringLiteral("page guid=\"{HOSTED}\" caption=\"hosted\" size=640x480 back=0x00FFFFFF quality=1 edit=1 version=\"1.0.0.1\" memo=\"\" password=none\n"
+                       "  background guid=\"{O-background}\" name=\"\" rect=0,0,640,480 back=0x00FFFFFF backAlpha=0 border=0x00FF0000 borderAlpha=0 borderWidth=0 borderStyle=0 link=0:\"\" location=0:\"\" image=none layout=1 mask=1 sourceRect=0,0,0,0\n") +
+        QStringLiteral("  WsControl guid=\"{O-textbox}\" name=\"textbox\" rect=10,0,200,30") + common + QStringLiteral("progid=\"VB.TextBox\" snapshot=MockVBTextBox imemode=0\n") +
+        QStringLiteral("  WsControl guid=\"{O-combobox}\" name=\"combobox\" rect=10,35,200,20") + common + QStringLiteral("progid=\"VB.ComboBox\" snapshot=MockVBComboBox imemode=2\n") +
+        QStringLiteral("  WsControl guid=\"{O-listbox}\" name=\"listbox\" rect=10,60,150,150") + common + QStringLiteral("progid=\"VB.ListBox\" snapshot=MockVBListBox imemode=0\n") +
+        QStringLiteral("  WsControl guid=\"{O-commandbutton}\" name=\"commandbutton\" rect=10,215,80,30") + common + QStringLiteral("progid=\"VB.CommandButton\" snapshot=MockVbCommandButton imemode=0\n") +
+        QStringLiteral("  WsControl guid=\"{O-checkbox}\" name=\"checkbox\" rect=10,250,200,25") + common + QStringLiteral("progid=\"VB.CheckBox\" snapshot=MockVBCheckBox imemode=0\n") +
+        QStringLiteral("  WsControl guid=\"{O-optionbutton}\" name=\"optionbutton\" rect=10,280,200,25") + common + QStringLiteral("progid=\"VB.OptionButton\" snapshot=MockVBOptionButton imemode=0\n") +
+        QStringLiteral("  WsControl guid=\"{O-picturebox}\" name=\"picturebox\" rect=10,310,150,150") + common + QStringLiteral("progid=\"VB.PictureBox\" snapshot=MockVBPictureBox imemode=0\n") +
+        QStringLiteral("  WsControl guid=\"{O-component}\" name=\"component\" rect=300,0,200,150") + common + QStringLiteral("progid=\"\" snapshot=MockActiveX imemode=0\n");
+    expectSuccess(pgtool({"dump", page, "--root", root()}), expected.toUtf8());
+}
+
 TEST_F(PgtoolPageTest, DumpEscapesTextsAndNeverShowsThePassword)
 {
     auto page = pagefix::smallPage();

@@ -18,6 +18,8 @@
 
 #include <QMap>
 
+#include <array>
+
 #include <vector>
 
 namespace sctest {
@@ -61,6 +63,11 @@ public:
         RedrawLayer(oLy);
     }
 
+    void LayoutArea(int32_t lLeft, int32_t lTop, int32_t lWidth, int32_t lHeight) override
+    {
+        layouts.push_back({lLeft, lTop, lWidth, lHeight});
+    }
+
     // A layer of the object under the root, as the loader places it.
     pw::Ref<layerdeck::qoLayer> place(const pw::Ref<sheetcraft::IWSObject>& object, int32_t width, int32_t height)
     {
@@ -76,6 +83,7 @@ public:
     int redraws = 0;
     std::vector<pw::Ref<sheetcraft::pPropChanges>> undo;
     pw::Ref<sheetcraft::pPropChanges> lastSet;
+    std::vector<std::array<int32_t, 4>> layouts;
 };
 
 // Every recorded operation of the layer, list by list: "when/after" or

@@ -9,12 +9,15 @@
 #include "sheetcraft/kinds/Picture.h"
 #include "sheetcraft/kinds/SlideShow.h"
 #include "sheetcraft/kinds/Text.h"
+#include "sheetcraft/kinds/WsControl.h"
 #include "sheetcraft/kinds/WsPlayer.h"
 #include "sheetcraft/model/DataProvider.h"
+#include "sheetcraft/model/Global.h"
 #include "sheetcraft/model/Page.h"
 #include "sheetcraft/model/UIStatic.h"
 #include "sheetcraft/model/Url.h"
 #include "sheetcraft/model/modCreator.h"
+#include "sheetcraft/snapshots/MockActiveX.h"
 
 #include "keelbase/core/ThreadState.h"
 #include "keelbase/serial/StreamSerializerStatic.h"
@@ -271,6 +274,35 @@ inline pw::Ref<Page> mediaPage()
     return page;
 }
 
+// A hosted control of each snapshot class, named and set a little.
+inline pw::Ref<Page> hostedControlsPage()
+{
+    auto page = modCreator::NewPage(QStringLiteral("{HOSTED}"), QStringLiteral("hosted"), 640, 480, 0xFFFFFF);
+    page->Image()->LetGUID(QStringLiteral("{O-background}"));
+    const char* progIds[] = {"VB.TextBox",  "VB.ComboBox",    "VB.ListBox",    "VB.CommandButton",
+                             "VB.CheckBox", "VB.OptionButton", "VB.PictureBox"};
+    int32_t top = 0;
+    for (const char* progId : progIds) {
+        const pw::Ref<WsControl> control =
+            pw::makeRef<Global>()->NewWsControlFromVBProgID(QString::fromLatin1(progId), -1, -1);
+        const QString name = QString::fromLatin1(progId).mid(3).toLower();
+        control->LetControlName(name);
+        control->LetGUID(QStringLiteral("{O-%1}").arg(name));
+        control->SetRect(10, top, control->Width(), control->Height());
+        control->LetIMEMode(top % 3);
+        top += control->Height() + 5;
+        page->Children()->Add(control);
+    }
+    // A component snapshot as the component-choice dialog makes it before parsing.
+    const pw::Ref<WsControl> component = pw::makeRef<Global>()->NewWsControlFromMockActiveX(
+        pw::Variant(pw::Ref<pw::Object>(pw::makeRef<Global>()->NewMockActiveX())), -1, -1);
+    component->LetControlName(QStringLiteral("component"));
+    component->LetGUID(QStringLiteral("{O-component}"));
+    component->SetRect(300, 0, 200, 150);
+    page->Children()->Add(component);
+    return page;
+}
+
 struct Fixture {
     const char* name;
     std::function<pw::Ref<Page>()> make;
@@ -279,7 +311,10 @@ struct Fixture {
 
 inline std::vector<Fixture> fixtures()
 {
-    return {{"small.pg", smallPage, false}, {"every-kind.pg", everyKindPage, true}, {"media.pg", mediaPage, false}};
+    return {{"small.pg", smallPage, false},
+            {"every-kind.pg", everyKindPage, true},
+            {"media.pg", mediaPage, false},
+            {"hosted-controls.pg", hostedControlsPage, false}};
 }
 
 // Writes every fixture into folder; the names written.

@@ -67,7 +67,7 @@ TEST(InsertKinds, TheKindsThatExistMakeTheirObjects)
     };
     for (const Case c : {Case{0, qoIWSButton, 100, 40}, Case{1, qoIWSButton, 100, 40}, Case{-1, qoIWSButton, 100, 40},
                          Case{2, qoIWSText, 100, 50}, Case{4, qoIWSHotArea, 100, 50},
-                         Case{5, qoIWSButton, 100, 30}}) {
+                         Case{5, qoIWSButton, 100, 30}, Case{16, qoIWControl, 200, 20}}) {
         const pw::Ref<IWSObject> o = CreateWsObjectByKind(c.kind, qoWOFromCode, {}, {}, 0);
         ASSERT_TRUE(o) << c.kind;
         EXPECT_EQ(o->GetType(), c.type) << c.kind;
@@ -77,17 +77,18 @@ TEST(InsertKinds, TheKindsThatExistMakeTheirObjects)
     EXPECT_EQ(pw::refCast<Text>(CreateWsObjectByKind(2, qoWOFromCode, {}, {}, 0))->GetText(), QStringLiteral("文本"));
     EXPECT_EQ(CreateWsObjectByKind(3, qoWOFromCode, {}, {}, 0)->GetType(), qoIWSPicture);
     EXPECT_FALSE(CreateWsObjectByKind(2, qoWOFromFile, {}, {}, 0));
-    for (int32_t kind : {12, 15, 16, 17, -2})
+    for (int32_t kind : {12, 15, 17, -2})
         EXPECT_FALSE(CreateWsObjectByKind(kind, qoWOFromCode, {}, {}, 0)) << kind;
 }
 
 TEST_F(Insertion, KindsNotInTheLibraryRaiseOnlyTheFirstEvent)
 {
     load();
-    EXPECT_FALSE(ui->NewWsObject(qoIWControl));
+    // Every object kind has an insert kind now; insert kind 15 still makes nothing.
+    EXPECT_FALSE(ui->InsertWsObject(ui->Layer(), 10, 10, 15, qoWOFromCode, {}, {}, 0));
     ASSERT_EQ(inserts.size(), 1u);
     EXPECT_EQ(inserts[0].name, QStringLiteral("BeforeInsertObject"));
-    EXPECT_EQ(inserts[0].kind, 16);
+    EXPECT_EQ(inserts[0].kind, 15);
     EXPECT_EQ(list->Count(), 0);
 }
 

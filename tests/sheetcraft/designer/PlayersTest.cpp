@@ -20,6 +20,7 @@
 #include "sheetcraft/designer/UITransitionEffect.h"
 #include "sheetcraft/kinds/SlideShow.h"
 #include "sheetcraft/kinds/VideoPlayer.h"
+#include "sheetcraft/kinds/WsControl.h"
 #include "sheetcraft/kinds/WsPlayer.h"
 #include "sheetcraft/model/Global.h"
 #include "sheetcraft/model/IAnimationControl.h"
@@ -139,6 +140,13 @@ pw::Ref<WsPlayer> playerObject(int32_t kind, const QString& name, int32_t l, int
     o->Init(kind, file);
     o->LetAnimationMode(animationMode);
     return placed(o, name, l, t, w, h);
+}
+
+pw::Ref<WsControl> hostedTextBox(const QString& name, int32_t l, int32_t t)
+{
+    auto o = pw::makeRef<Global>()->NewWsControlFromVBProgID(QStringLiteral("VB.TextBox"), 120, 30);
+    o->LetControlName(name);
+    return placed(o, name, l, t, 120, 30);
 }
 
 struct PlayersFixture : ::testing::Test {
@@ -353,8 +361,11 @@ TEST_F(PlayersFixture, UnloadRemovesOnlyWhatTheDesignerMade)
     page->Children()->Add(playerObject(qoIWSPFlash, "F", 30, 40, 200, 100, 1));
     page->Children()->Add(playerObject(qoIWSPPdf, "D", 300, 40, 100, 100, -1, "/d/a.pdf"));
     page->Children()->Add(playerObject(qoIWSPVideo, "V", 300, 200, 100, 100, -1, "/v/a.avi"));
+    page->Children()->Add(hostedTextBox(QStringLiteral("txtNote"), 30, 300));
     show(page);
-    ASSERT_EQ(host->made().size(), 4u);
+    ASSERT_EQ(host->made().size(), 5u);
+    EXPECT_EQ(asked().last(), QStringLiteral("VB.TextBox|pVBControl1|txtNote"));
+    ASSERT_EQ(ui->ControlWrappers().size(), 1u);
     calls().clear();
     // A reload removes the page's controls; the host's own stay.
     show(emptyPage(QStringLiteral("E")));
@@ -364,9 +375,10 @@ TEST_F(PlayersFixture, UnloadRemovesOnlyWhatTheDesignerMade)
     EXPECT_FALSE(music->detached());
     EXPECT_TRUE(ui->Players().empty());
     EXPECT_TRUE(ui->AnimationControls().empty());
+    EXPECT_TRUE(ui->ControlWrappers().empty());
 
     show(page);
-    ASSERT_EQ(host->made().size(), 8u);
+    ASSERT_EQ(host->made().size(), 10u);
     ui->Destroy();
     for (const auto& control : host->made()) EXPECT_TRUE(control->detached());
     EXPECT_FALSE(title->detached());
@@ -417,11 +429,14 @@ TEST_F(PlayersFixture, ADroppedPageAttachesItsPlayersInEditMode)
     QTemporaryDir dir;
     auto dropped = emptyPage(QStringLiteral("D"), 200, 200);
     dropped->Children()->Add(playerObject(qoIWSPPdf, "Doc", 10, 10, 100, 100, -1, "/d/a.pdf"));
+    dropped->Children()->Add(hostedTextBox(QStringLiteral("txtDrop"), 10, 120));
     const QString file = dir.filePath(QStringLiteral("d.pg"));
     ASSERT_EQ(modCreator::tryWritePageFile(file, dropped), modCreator::PageFileWriteFailure::None);
     show(emptyPage(QStringLiteral("P")), qoEdit);
     ui->EventCollection()->LetBeginRaiseEvent(false);
     ui->LoadPageFromFile(ui->WorkSpaceObject()->Layer(), file, 50, 50);
-    EXPECT_EQ(asked(), QStringList({"Sheetcraft.ucWsControlPlayer|Player1|Doc"}));
+    EXPECT_EQ(asked(), QStringList({"Sheetcraft.ucWsControlPlayer|Player1|Doc", "VB.TextBox|pVBControl1|txtDrop"}));
+    EXPECT_EQ(ui->ControlWrappers().size(), 1u);
+    EXPECT_TRUE(ui->EventCollection()->Item(pw::Variant(QStringLiteral("txtDrop"))));
     EXPECT_FALSE(ui->EventCollection()->BeginRaiseEvent());
 }

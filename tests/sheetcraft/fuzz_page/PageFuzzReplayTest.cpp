@@ -14,7 +14,7 @@ using sheetcraft::modCreator::PageFileProblem;
 TEST(PageFuzzReplay, SeedsReadAsPagesOneWayEach)
 {
     const std::vector<QByteArray> seeds = pagefuzz::seeds();
-    ASSERT_EQ(seeds.size(), 6u);
+    ASSERT_EQ(seeds.size(), 8u);
     testsupport::writeSeedsForFuzzer(seeds, QStringLiteral("page"));
     // Even seeds are whole files, odd ones the bytes of "Page".
     for (size_t i = 0; i < seeds.size(); ++i) {

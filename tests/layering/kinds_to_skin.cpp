@@ -1,0 +1,1 @@
+#include "platform/skin/SkinManager.h"
