@@ -1,0 +1,267 @@
+#include "pagewright/media/DocumentView.h"
+
+#include "pagewright/media/DocumentConverter.h"
+#include "pagewright/media/SlideSource.h"
+
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfPageNavigator>
+#include <QPdfView>
+#include <QRegularExpression>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QUrl>
+
+namespace pagewright {
+
+namespace {
+
+const QString kBlank = QStringLiteral("about:blank");
+
+bool isWebAddress(const QString& target)
+{
+    return target.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           target.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+bool isWebPageFile(const QString& path)
+{
+    static const QStringList suffixes = {QStringLiteral("htm"), QStringLiteral("html"), QStringLiteral("xhtml"),
+                                         QStringLiteral("mht"), QStringLiteral("mhtml")};
+    return suffixes.contains(QFileInfo(path).suffix().toLower());
+}
+
+// A local target as a path: "file:" URLs are decoded, other texts stand.
+QString localPathOf(const QString& target)
+{
+    if (target.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) return QUrl(target).toLocalFile();
+    return target;
+}
+
+// "path#id,0,Contents": the path and the slide id.
+bool splitSlideAnchor(const QString& target, QString& path, int32_t& id)
+{
+    static const QRegularExpression anchor(QStringLiteral("^(.*)#(-?\\d{1,10}),0,Contents$"));
+    const QRegularExpressionMatch match = anchor.match(target);
+    if (!match.hasMatch()) return false;
+    bool ok = false;
+    const qlonglong value = match.captured(2).toLongLong(&ok);
+    if (!ok || value < INT32_MIN || value > INT32_MAX) return false;
+    path = match.captured(1);
+    id = int32_t(value);
+    return true;
+}
+
+}  // namespace
+
+// Paints the slide on show, fitted with its aspect kept, and steps on a click.
+class DocumentView::SlidePane : public QWidget {
+public:
+    explicit SlidePane(DocumentView* view) : QWidget(view), view_(view)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        setAutoFillBackground(false);
+    }
+    void invalidate()
+    {
+        cached_ = QImage();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        SlideSource* slides = view_->slides_;
+        if (!slides || !slides->isReady()) return;
+        if (cached_.size() != size() || cachedIndex_ != view_->slideIndex_) {
+            cached_ = slides->render(view_->slideIndex_, size());
+            cachedIndex_ = view_->slideIndex_;
+        }
+        painter.drawImage(0, 0, cached_);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton) view_->nextSlide();
+    }
+    void keyPressEvent(QKeyEvent* event) override { view_->keyPressEvent(event); }
+
+private:
+    DocumentView* view_;
+    QImage cached_;
+    int cachedIndex_ = -1;
+};
+
+DocumentView::DocumentView(QWidget* parent) : QWidget(parent)
+{
+    stack_ = new QStackedLayout(this);
+    stack_->setContentsMargins(0, 0, 0, 0);
+    blank_ = new QWidget(this);
+    blank_->setAutoFillBackground(true);
+    QPalette white = blank_->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    blank_->setPalette(white);
+    notice_ = new QLabel(this);
+    notice_->setAlignment(Qt::AlignCenter);
+    notice_->setWordWrap(true);
+    notice_->setAutoFillBackground(true);
+    notice_->setPalette(white);
+    notice_->setTextFormat(Qt::PlainText);
+    pdfView_ = new QPdfView(this);
+    pdfView_->setPageMode(QPdfView::PageMode::MultiPage);
+    pdfView_->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    slidePane_ = new SlidePane(this);
+    for (QWidget* page : {blank_, static_cast<QWidget*>(notice_), static_cast<QWidget*>(pdfView_),
+                          static_cast<QWidget*>(slidePane_)})
+        stack_->addWidget(page);
+    stack_->setCurrentWidget(blank_);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+DocumentView::~DocumentView()
+{
+    request_.reset();
+    pdfView_->setDocument(nullptr);
+}
+
+void DocumentView::setConverter(DocumentConverter* converter) { converter_ = converter; }
+
+QString DocumentView::webNoticeText(const QString& address)
+{
+    return QStringLiteral("此版本不能在页面中显示网页：") + address;
+}
+
+DocumentView::Kind DocumentView::kindOf(const QString& target)
+{
+    if (target.isEmpty() || target.compare(kBlank, Qt::CaseInsensitive) == 0) return Kind::Blank;
+    if (isWebAddress(target)) return Kind::Web;
+    QString path;
+    int32_t id = 0;
+    if (splitSlideAnchor(target, path, id)) return Kind::Slide;
+    path = localPathOf(target);
+    if (isWebPageFile(path)) return Kind::Web;
+    if (SlideSource::isPresentationFile(path)) return Kind::Slide;
+    if (QFileInfo(path).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) return Kind::Pdf;
+    return Kind::Office;
+}
+
+void DocumentView::report(const QString& url)
+{
+    QTimer::singleShot(0, request_.get(), [this, url] {
+        url_ = url;
+        emit navigateComplete(url);
+    });
+}
+
+void DocumentView::showBlank()
+{
+    stack_->setCurrentWidget(blank_);
+    pdfView_->setDocument(nullptr);
+    delete std::exchange(pdf_, nullptr);
+    delete std::exchange(slides_, nullptr);
+    slidePane_->invalidate();
+}
+
+void DocumentView::navigate(const QString& target)
+{
+    request_ = std::make_unique<QObject>();
+    kind_ = kindOf(target);
+    showBlank();
+    switch (kind_) {
+        case Kind::Blank: return report(kBlank);
+        case Kind::Web:
+            notice_->setText(webNoticeText(target));
+            stack_->setCurrentWidget(notice_);
+            return report(isWebAddress(target) ? target : QStringLiteral("file://") + localPathOf(target));
+        case Kind::Pdf: {
+            const QString path = localPathOf(target);
+            return showPdf(path, QStringLiteral("file://") + path);
+        }
+        case Kind::Office: {
+            const QString path = localPathOf(target);
+            DocumentConverter& converter = converter_ ? *converter_ : DocumentConverter::shared();
+            converter.convert(path, request_.get(), [this, path](const DocumentConverter::Result& result) {
+                if (!result.ok()) {
+                    kind_ = Kind::Blank;
+                    return report(kBlank);
+                }
+                showPdf(result.pdf, QStringLiteral("file://") + path);
+            });
+            return;
+        }
+        case Kind::Slide: {
+            QString path;
+            int32_t id = 0;
+            const bool anchored = splitSlideAnchor(target, path, id);
+            if (!anchored) path = target;
+            path = localPathOf(path);
+            slides_ = new SlideSource(this);
+            slides_->setConverter(converter_);
+            QObject* request = request_.get();
+            connect(slides_, &SlideSource::ready, request, [this, path, id, anchored] {
+                const int index = anchored ? slides_->indexOf(id) : 0;
+                slideIndex_ = index < 0 ? 0 : index;  // an id the file does not hold shows its first slide
+                slidePane_->invalidate();
+                stack_->setCurrentWidget(slidePane_);
+                const int32_t shown = slides_->ids()[size_t(slideIndex_)];
+                report(QStringLiteral("file://%1#%2,0,Contents").arg(path).arg(anchored ? id : shown));
+            });
+            connect(slides_, &SlideSource::failed, request, [this] {
+                kind_ = Kind::Blank;
+                report(kBlank);
+            });
+            slides_->load(path);
+            return;
+        }
+    }
+}
+
+void DocumentView::showPdf(const QString& file, const QString& reported)
+{
+    auto* pdf = new QPdfDocument(this);
+    if (pdf->load(file) != QPdfDocument::Error::None || pdf->pageCount() <= 0) {
+        delete pdf;
+        kind_ = Kind::Blank;
+        return report(kBlank);
+    }
+    pdf_ = pdf;
+    pdfView_->setDocument(pdf_);
+    stack_->setCurrentWidget(pdfView_);
+    report(reported);
+}
+
+void DocumentView::showPage(int page)
+{
+    if (!pdf_ || page < 0 || page >= pdf_->pageCount()) return;
+    pdfView_->pageNavigator()->jump(page, QPointF(), pdfView_->zoomFactor());
+}
+
+void DocumentView::showSlide(int index)
+{
+    if (!slides_ || !slides_->isReady() || slides_->count() == 0) return;
+    slideIndex_ = ((index % slides_->count()) + slides_->count()) % slides_->count();
+    slidePane_->invalidate();
+}
+
+void DocumentView::nextSlide() { showSlide(slideIndex_ + 1); }
+
+void DocumentView::previousSlide() { showSlide(slideIndex_ - 1); }
+
+void DocumentView::keyPressEvent(QKeyEvent* event)
+{
+    if (kind_ != Kind::Slide) return QWidget::keyPressEvent(event);
+    switch (event->key()) {
+        case Qt::Key_Right:
+        case Qt::Key_PageDown:
+        case Qt::Key_Space: nextSlide(); break;
+        case Qt::Key_Left:
+        case Qt::Key_PageUp: previousSlide(); break;
+        default: QWidget::keyPressEvent(event);
+    }
+}
+
+}  // namespace pagewright
