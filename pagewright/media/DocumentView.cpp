@@ -169,7 +169,17 @@ void DocumentView::showBlank()
 void DocumentView::navigate(const QString& target)
 {
     request_ = std::make_unique<QObject>();
-    kind_ = kindOf(target);
+    const Kind previous = std::exchange(kind_, kindOf(target));
+    QString slidePath;
+    int32_t slideId = 0;
+    // Another slide of the presentation on show: no new load.
+    if (previous == Kind::Slide && kind_ == Kind::Slide && slides_ && slides_->isReady() &&
+        splitSlideAnchor(target, slidePath, slideId) && localPathOf(slidePath) == slides_->path()) {
+        const int index = slides_->indexOf(slideId);
+        showSlide(index < 0 ? 0 : index);
+        stack_->setCurrentWidget(slidePane_);
+        return report(QStringLiteral("file://%1#%2,0,Contents").arg(slides_->path()).arg(slideId));
+    }
     showBlank();
     switch (kind_) {
         case Kind::Blank: return report(kBlank);
