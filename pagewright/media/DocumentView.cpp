@@ -247,7 +247,7 @@ void DocumentView::showPdf(const QString& file, const QString& reported)
 void DocumentView::showPage(int page)
 {
     if (!pdf_ || page < 0 || page >= pdf_->pageCount()) return;
-    pdfView_->pageNavigator()->jump(page, QPointF(), pdfView_->zoomFactor());
+    pdfView_->pageNavigator()->jump(page, QPointF(), 0);
 }
 
 void DocumentView::showSlide(int index)
