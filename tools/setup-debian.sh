@@ -14,9 +14,9 @@ packages=(
   desktop-file-utils shared-mime-info
   libxcb1-dev libxcb-randr0-dev xvfb
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
-  # PDF pages, and LibreOffice without its user interface for office and
-  # presentation files.
-  qt6-pdf-dev libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
+  # PDF pages, web pages, and LibreOffice without its user interface for
+  # office and presentation files.
+  qt6-pdf-dev qt6-webengine-dev libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   nginx iputils-ping
 )
 # nginx also serves one row of the client's hostile-server tests.

@@ -3,9 +3,9 @@
 #include "pagewright/media/DocumentConverter.h"
 #include "pagewright/media/SlideSource.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
@@ -14,6 +14,12 @@
 #include <QStackedLayout>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
 
 namespace pagewright {
 
@@ -53,6 +59,28 @@ bool splitSlideAnchor(const QString& target, QString& path, int32_t& id)
     path = match.captured(1);
     id = int32_t(value);
     return true;
+}
+
+// A page that goes nowhere but http, https and file, and opens no window.
+class GuardedPage : public QWebEnginePage {
+public:
+    GuardedPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
+    {
+        const QString scheme = url.scheme().toLower();
+        return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("file") ||
+               url.toString() == kBlank;
+    }
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+};
+
+// The URL as the players read it: fully decoded, a file as its local path.
+QString decodedUrl(const QUrl& url)
+{
+    if (url.isLocalFile()) return QStringLiteral("file://") + url.toLocalFile();
+    return QUrl::fromPercentEncoding(url.toEncoded());
 }
 
 }  // namespace
@@ -105,18 +133,11 @@ DocumentView::DocumentView(QWidget* parent) : QWidget(parent)
     QPalette white = blank_->palette();
     white.setColor(QPalette::Window, Qt::white);
     blank_->setPalette(white);
-    notice_ = new QLabel(this);
-    notice_->setAlignment(Qt::AlignCenter);
-    notice_->setWordWrap(true);
-    notice_->setAutoFillBackground(true);
-    notice_->setPalette(white);
-    notice_->setTextFormat(Qt::PlainText);
     pdfView_ = new QPdfView(this);
     pdfView_->setPageMode(QPdfView::PageMode::MultiPage);
     pdfView_->setZoomMode(QPdfView::ZoomMode::FitToWidth);
     slidePane_ = new SlidePane(this);
-    for (QWidget* page : {blank_, static_cast<QWidget*>(notice_), static_cast<QWidget*>(pdfView_),
-                          static_cast<QWidget*>(slidePane_)})
+    for (QWidget* page : {blank_, static_cast<QWidget*>(pdfView_), static_cast<QWidget*>(slidePane_)})
         stack_->addWidget(page);
     stack_->setCurrentWidget(blank_);
     setFocusPolicy(Qt::StrongFocus);
@@ -125,14 +146,44 @@ DocumentView::DocumentView(QWidget* parent) : QWidget(parent)
 DocumentView::~DocumentView()
 {
     request_.reset();
+    delete web_;  // its page before the profile
     pdfView_->setDocument(nullptr);
 }
 
 void DocumentView::setConverter(DocumentConverter* converter) { converter_ = converter; }
 
-QString DocumentView::webNoticeText(const QString& address)
+void DocumentView::prepareWebEngine()
 {
-    return QStringLiteral("此版本不能在页面中显示网页：") + address;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--disable-gpu")) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --disable-gpu").trimmed());
+}
+
+void DocumentView::showWeb(const QUrl& url)
+{
+    if (!web_) {
+        profile_ = new QWebEngineProfile(this);  // no storage name: off the record
+        QWebEngineSettings* settings = profile_->settings();
+        settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+        settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+        QObject::connect(profile_, &QWebEngineProfile::downloadRequested, this,
+                         [](QWebEngineDownloadRequest* download) { download->cancel(); });
+        web_ = new QWebEngineView(this);
+        web_->setPage(new GuardedPage(profile_, web_));
+        stack_->addWidget(web_);
+        QObject::connect(web_->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+            // A load a newer one replaced ends stopped: it reports nothing.
+            if (kind_ != Kind::Web || info.status() == QWebEngineLoadingInfo::LoadStartedStatus ||
+                info.status() == QWebEngineLoadingInfo::LoadStoppedStatus)
+                return;
+            report(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus ? decodedUrl(info.url()) : kBlank);
+        });
+    }
+    stack_->setCurrentWidget(web_);
+    web_->load(url);
 }
 
 DocumentView::Kind DocumentView::kindOf(const QString& target)
@@ -160,6 +211,7 @@ void DocumentView::report(const QString& url)
 void DocumentView::showBlank()
 {
     stack_->setCurrentWidget(blank_);
+    if (web_) web_->stop();
     pdfView_->setDocument(nullptr);
     delete std::exchange(pdf_, nullptr);
     delete std::exchange(slides_, nullptr);
@@ -184,9 +236,7 @@ void DocumentView::navigate(const QString& target)
     switch (kind_) {
         case Kind::Blank: return report(kBlank);
         case Kind::Web:
-            notice_->setText(webNoticeText(target));
-            stack_->setCurrentWidget(notice_);
-            return report(isWebAddress(target) ? target : QStringLiteral("file://") + localPathOf(target));
+            return showWeb(isWebAddress(target) ? QUrl(target) : QUrl::fromLocalFile(localPathOf(target)));
         case Kind::Pdf: {
             const QString path = localPathOf(target);
             return showPdf(path, QStringLiteral("file://") + path);

@@ -8,8 +8,10 @@
 //   - presentations, "path#id,0,Contents": one slide fitted with its
 //     aspect kept; a click, Right, Page Down or Space shows the next slide,
 //     Left or Page Up the previous one;
-//   - web pages and web addresses: a notice naming the address, since this
-//     build shows no web pages inside a page.
+//   - web pages and web addresses: a web engine view on an off-the-record
+//     profile with plugins, popups, clipboard access, downloads, local
+//     pages' reach to other files or the network, and every scheme but
+//     http, https and file refused.
 // Completions come later, on this thread, never inside navigate; a new
 // navigation drops whatever the last one still waited for.
 
@@ -19,8 +21,9 @@
 #include <cstdint>
 #include <memory>
 
-class QLabel;
 class QPdfDocument;
+class QWebEngineProfile;
+class QWebEngineView;
 class QPdfView;
 class QStackedLayout;
 
@@ -45,8 +48,11 @@ public:
     QString url() const { return url_; }
     // The kind a target is shown as.
     static Kind kindOf(const QString& target);
-    // The text of the web notice for that address.
-    static QString webNoticeText(const QString& address);
+    // The web engine view, once a web target was shown.
+    QWebEngineView* webView() const { return web_; }
+    // The program's web engine switches, before the application object:
+    // shared GL contexts and software rendering.
+    static void prepareWebEngine();
 
     // The document shown by the PDF and office kinds, once loaded.
     QPdfDocument* pdfDocument() const { return pdf_; }
@@ -71,10 +77,12 @@ private:
     void report(const QString& url);
     void showPdf(const QString& file, const QString& reported);
     void showBlank();
+    void showWeb(const QUrl& url);
 
     QStackedLayout* stack_ = nullptr;
     QWidget* blank_ = nullptr;
-    QLabel* notice_ = nullptr;
+    QWebEngineView* web_ = nullptr;
+    QWebEngineProfile* profile_ = nullptr;
     QPdfView* pdfView_ = nullptr;
     SlidePane* slidePane_ = nullptr;
     QPdfDocument* pdf_ = nullptr;

@@ -11,7 +11,6 @@
 #include "pagewright/media/SlideIdReader.h"
 #include "pagewright/media/SlideSource.h"
 
-#include <QLabel>
 #include <QPdfDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -277,13 +276,13 @@ TEST_F(Pipeline, TheViewShowsEachKindAndReportsItsUrl)
     EXPECT_EQ(go(write(u"other.odt"_qs, "y")), u"about:blank"_qs);
     EXPECT_EQ(go(root.path(u"none.pdf"_qs)), u"about:blank"_qs);
     EXPECT_EQ(go(u"about:blank"_qs), u"about:blank"_qs);
-    // Web addresses and pages: the notice.
-    EXPECT_EQ(go(u"http://example.com/a b"_qs), u"http://example.com/a b"_qs);
-    EXPECT_EQ(view.kind(), DocumentView::Kind::Web);
-    EXPECT_EQ(view.findChild<QLabel*>()->text(), u"此版本不能在页面中显示网页：http://example.com/a b"_qs);
-    const QString page = write(u"p.htm"_qs, "<p>x</p>");
-    EXPECT_EQ(go(page), u"file://"_qs + page);
-    EXPECT_EQ(view.findChild<QLabel*>()->text(), DocumentView::webNoticeText(page));
+    // Web addresses and pages go to the web engine (tests/media/web).
+    EXPECT_EQ(DocumentView::kindOf(u"http://example.com/a b"_qs), DocumentView::Kind::Web);
+    EXPECT_EQ(DocumentView::kindOf(u"HTTPS://example.com/"_qs), DocumentView::Kind::Web);
+    EXPECT_EQ(DocumentView::kindOf(root.path(u"p.HTM"_qs)), DocumentView::Kind::Web);
+    EXPECT_EQ(DocumentView::kindOf(u"file:///p/a.pdf"_qs), DocumentView::Kind::Pdf);
+    EXPECT_EQ(DocumentView::kindOf(u"/p/a.ppt#256,0,Contents"_qs), DocumentView::Kind::Slide);
+    EXPECT_EQ(DocumentView::kindOf(u"/p/a.xlsx"_qs), DocumentView::Kind::Office);
 }
 
 TEST_F(Pipeline, TheSlideKindShowsOneSlideAndSteps)
