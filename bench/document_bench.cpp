@@ -13,13 +13,13 @@
 #include "keelbase/core/ThreadState.h"
 #include "pagewright/media/DocumentConverter.h"
 #include "pagewright/media/DocumentView.h"
+#include "pagewright/media/PdfPagesView.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPdfDocument>
-#include <QPdfView>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>

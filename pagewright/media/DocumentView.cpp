@@ -1,6 +1,7 @@
 #include "pagewright/media/DocumentView.h"
 
 #include "pagewright/media/DocumentConverter.h"
+#include "pagewright/media/PdfPagesView.h"
 #include "pagewright/media/SlideSource.h"
 
 #include <QCoreApplication>
@@ -8,8 +9,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPdfDocument>
-#include <QPdfPageNavigator>
-#include <QPdfView>
 #include <QRegularExpression>
 #include <QStackedLayout>
 #include <QTimer>
@@ -133,9 +132,7 @@ DocumentView::DocumentView(QWidget* parent) : QWidget(parent)
     QPalette white = blank_->palette();
     white.setColor(QPalette::Window, Qt::white);
     blank_->setPalette(white);
-    pdfView_ = new QPdfView(this);
-    pdfView_->setPageMode(QPdfView::PageMode::MultiPage);
-    pdfView_->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    pdfView_ = new PdfPagesView(this);
     slidePane_ = new SlidePane(this);
     for (QWidget* page : {blank_, static_cast<QWidget*>(pdfView_), static_cast<QWidget*>(slidePane_)})
         stack_->addWidget(page);
@@ -297,7 +294,7 @@ void DocumentView::showPdf(const QString& file, const QString& reported)
 void DocumentView::showPage(int page)
 {
     if (!pdf_ || page < 0 || page >= pdf_->pageCount()) return;
-    pdfView_->pageNavigator()->jump(page, QPointF(), 0);
+    pdfView_->showPage(page);
 }
 
 void DocumentView::showSlide(int index)

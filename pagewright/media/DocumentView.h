@@ -3,7 +3,8 @@
 // signal carrying the URL reached, fully decoded ("file://" and the local
 // path for a file, with a slide's anchor appended; "about:blank" for a
 // blank view or a load that failed). By the target:
-//   - PDF files: the pages one under another, fitted to the width;
+//   - PDF files: the pages one under another, fitted to the width
+//     (PdfPagesView);
 //   - office documents: made into PDF by the converter, then shown so;
 //   - presentations, "path#id,0,Contents": one slide fitted with its
 //     aspect kept; a click, Right, Page Down or Space shows the next slide,
@@ -24,12 +25,12 @@
 class QPdfDocument;
 class QWebEngineProfile;
 class QWebEngineView;
-class QPdfView;
 class QStackedLayout;
 
 namespace pagewright {
 
 class DocumentConverter;
+class PdfPagesView;
 class SlideSource;
 
 class DocumentView : public QWidget {
@@ -56,7 +57,7 @@ public:
 
     // The document shown by the PDF and office kinds, once loaded.
     QPdfDocument* pdfDocument() const { return pdf_; }
-    QPdfView* pdfView() const { return pdfView_; }
+    PdfPagesView* pdfView() const { return pdfView_; }
     // Scrolls the PDF view to that page (from 0).
     void showPage(int page);
     // The slides of the slide kind.
@@ -83,7 +84,7 @@ private:
     QWidget* blank_ = nullptr;
     QWebEngineView* web_ = nullptr;
     QWebEngineProfile* profile_ = nullptr;
-    QPdfView* pdfView_ = nullptr;
+    PdfPagesView* pdfView_ = nullptr;
     SlidePane* slidePane_ = nullptr;
     QPdfDocument* pdf_ = nullptr;
     SlideSource* slides_ = nullptr;
