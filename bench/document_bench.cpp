@@ -4,10 +4,10 @@
 //      colour is on the screen), beside QPdfDocument::render of the same
 //      pages at the size the view shows them; a fresh view each pair, so
 //      nothing rendered before is reused;
-//   2. one ".odt" converted through the document converter (a fresh one
-//      each pair, so its cache answers nothing), beside the same soffice
-//      command run directly with a profile of its own. Skipped without
-//      LibreOffice.
+//   2. one flat ".odt" converted through the document converter (its
+//      content changed a little before each pair, so its cache answers
+//      nothing), beside the same soffice command run directly with a
+//      profile of its own. Skipped without LibreOffice.
 
 #include "Paired.h"
 #include "keelbase/core/ThreadState.h"
@@ -65,11 +65,9 @@ struct Files {
     ~Files() { keelbase::ThreadState::current().mainPath = saved; }
 };
 
-Files& files()
-{
-    static Files made;
-    return made;
-}
+Files* made = nullptr;  // main's, for the run
+
+Files& files() { return *made; }
 
 bool near(const QColor& a, const QColor& b)
 {
@@ -134,8 +132,16 @@ void BM_OdtConverted(benchmark::State& state)
         process.start(soffice, arguments);
         if (!process.waitForFinished(pagewright::DocumentConverter::kTimeoutMs) || process.exitCode() != 0) std::abort();
     };
+    // One converter, as the program has; a new content each pair, so its
+    // cache answers nothing.
+    pagewright::DocumentConverter converter;
+    int pair = 0;
+    auto prepare = [&] {
+        QFile text(files().odt);
+        if (!text.open(QIODevice::Append)) std::abort();
+        text.write(QByteArray("<!-- ") + QByteArray::number(++pair) + " -->\n");
+    };
     auto runOurs = [&] {
-        pagewright::DocumentConverter converter;
         bool done = false;
         converter.convert(files().odt, nullptr, [&](const pagewright::DocumentConverter::Result& result) {
             if (!result.ok()) std::abort();
@@ -145,8 +151,9 @@ void BM_OdtConverted(benchmark::State& state)
     };
     // The first run of each makes its profile: not what is measured.
     runDirectly();
+    prepare();
     runOurs();
-    bench::runPaired(state, runOurs, runDirectly);
+    bench::runPaired(state, prepare, runOurs, runDirectly);
 }
 
 }  // namespace
@@ -158,6 +165,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    Files files;
+    made = &files;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
