@@ -240,8 +240,10 @@ TEST(SourceResolution, AnotherRequestsCompletionIsIgnored)
     second.setCompletion([&](const QString& path) { secondHeard.push_back(path); });
     first.resolve(p.get(), u"a.pdf"_qs);
     ASSERT_TRUE(fakestore::pumpUntil([&] { return !firstHeard.empty(); }));
+    fakestore::pumpFor(20);
     // The idle worker the first fetch ran on serves the next request.
     ASSERT_EQ(pool->Count(), 1);
+    ASSERT_FALSE(pool->workers()[0]->IsBusy());
     second.resolve(p.get(), u"b.pdf"_qs);
     ASSERT_TRUE(fakestore::pumpUntil([&] { return !secondHeard.empty(); }));
     EXPECT_EQ(pool->Count(), 1);
