@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
@@ -141,13 +142,14 @@ void BM_OdtConverted(benchmark::State& state)
         if (!text.open(QIODevice::Append)) std::abort();
         text.write(QByteArray("<!-- ") + QByteArray::number(++pair) + " -->\n");
     };
+    // Waits in an event loop, so the wait takes no processor from soffice.
     auto runOurs = [&] {
-        bool done = false;
+        QEventLoop loop;
         converter.convert(files().odt, nullptr, [&](const pagewright::DocumentConverter::Result& result) {
             if (!result.ok()) std::abort();
-            done = true;
+            loop.quit();
         });
-        while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        loop.exec();
     };
     // The first run of each makes its profile: not what is measured.
     runDirectly();
