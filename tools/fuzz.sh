@@ -32,7 +32,7 @@ build="$root/build-test"
 out="$build/fuzz"
 jobs="${FUZZ_JOBS:-$(nproc)}"
 
-targets=(package keelbase xml http engine client rtf rar page snapshot designer clipboard drop remotename image metafile gif gifplayer musicstate pagemodel sql data settings handover store publish)
+targets=(package keelbase xml http engine client rtf rar page snapshot designer clipboard drop remotename image metafile gif gifplayer musicstate slideid pagemodel sql data settings handover store publish)
 if [ "${1:-}" = "--budget" ]; then
   budget="${2:?--budget needs a number of seconds}"
   # Rounds of $jobs targets share the budget; a few seconds a target go to
@@ -47,7 +47,7 @@ fi
 [ -f "$build/build.ninja" ] || cmake --preset test -S "$root" >/dev/null
 ninja -C "$build" package_fuzz package_fuzz_seeds keelbase_fuzz keelbase_fuzz_replay xml_fuzz xml_fuzz_replay \
   http_fuzz http_fuzz_replay engine_fuzz engine_fuzz_replay client_fuzz client_fuzz_replay rtf_fuzz rtf_fuzz_replay rar_fuzz rar_fuzz_replay sql_fuzz sql_fuzz_replay data_fuzz data_fuzz_replay settings_fuzz settings_fuzz_replay handover_fuzz handover_fuzz_replay store_fuzz store_fuzz_replay publish_fuzz publish_fuzz_replay \
-  page_fuzz page_fuzz_replay snapshot_fuzz snapshot_fuzz_replay designer_fuzz designer_fuzz_replay clipboard_fuzz clipboard_fuzz_replay drop_fuzz drop_fuzz_replay remotename_fuzz remotename_fuzz_replay image_fuzz image_fuzz_replay metafile_fuzz metafile_fuzz_replay gif_fuzz gif_fuzz_replay gifplayer_fuzz gifplayer_fuzz_replay musicstate_fuzz musicstate_fuzz_replay sheetcraft_tests >/dev/null
+  page_fuzz page_fuzz_replay snapshot_fuzz snapshot_fuzz_replay designer_fuzz designer_fuzz_replay clipboard_fuzz clipboard_fuzz_replay drop_fuzz drop_fuzz_replay remotename_fuzz remotename_fuzz_replay image_fuzz image_fuzz_replay metafile_fuzz metafile_fuzz_replay gif_fuzz gif_fuzz_replay gifplayer_fuzz gifplayer_fuzz_replay musicstate_fuzz musicstate_fuzz_replay slideid_fuzz slideid_fuzz_replay sheetcraft_tests >/dev/null
 export QT_QPA_PLATFORM=offscreen
 bin="$build/bin"
 rm -rf "$out"
@@ -170,6 +170,9 @@ fuzz_gifplayer() {
 }
 fuzz_musicstate() {
   replay_then_fuzz musicstate musicstate_fuzz_replay musicstate_fuzz "$root/tests/media/fuzz_musicstate/regressions" -max_len=16384
+}
+fuzz_slideid() {
+  replay_then_fuzz slideid slideid_fuzz_replay slideid_fuzz "$root/tests/media/fuzz_slideid/regressions" -max_len=65536
 }
 fuzz_pagemodel() {
   # Random edit sequences, each step saved and read back equal (about one

@@ -15,6 +15,9 @@ packages=(
   libxcb1-dev libxcb-randr0-dev xvfb
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   gstreamer1.0-plugins-bad timgm6mb-soundfont pulseaudio lame
+  # PDF pages, web pages, and LibreOffice without its user interface for
+  # office and presentation files.
+  qt6-pdf-dev qt6-webengine-dev libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   nginx iputils-ping
   libwmf-bin fonts-urw-base35
 )
