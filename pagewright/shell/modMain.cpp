@@ -2,6 +2,7 @@
 
 #include "pagewright/media/Application.h"
 #include "pagewright/media/ExeGlobal.h"
+#include "pagewright/media/ProgramControls.h"
 #include "pagewright/shell/DialogSeams.h"
 #include "pagewright/shell/LoginStep.h"
 #include "pagewright/shell/ProgramValues.h"
@@ -165,6 +166,7 @@ Started Main(const CommandLine& line)
     Started started;
     ProgramValues& v = values();
     pagewright::registerProgramLibrary();
+    pagewright::registerProgramControls();
     step("register library");
     v.installFolder = installFolder();
     step("install folder");

@@ -693,11 +693,7 @@ const MemberTable* ListBox::memberTable() const
 
 // ---------------------------------------------------------------- PictureBox
 
-namespace {
-
-// The widget host of a picture box under parent: a child of parent's window
-// when it has one, else a window placed in parent as the page window does.
-std::shared_ptr<window::WidgetHost> pictureHost(QWidget* parent)
+std::shared_ptr<window::WidgetHost> childWidgetHost(QWidget* parent, const QString& className)
 {
     std::shared_ptr<window::HostWindow> parentWindow = window::AdoptedWidget::of(parent);
     if (parent && !parentWindow) {
@@ -706,12 +702,10 @@ std::shared_ptr<window::WidgetHost> pictureHost(QWidget* parent)
             window::HostWindow::find(window::WidgetHost::handleOf(parent)));
         if (host && host->widget() == parent) parentWindow = host;
     }
-    auto host = window::WidgetHost::create(QStringLiteral("PictureBox"), QSize(100, 100), parentWindow);
+    auto host = window::WidgetHost::create(className, QSize(100, 100), parentWindow);
     if (parent && !parentWindow) host->widget()->setParent(parent);
     return host;
 }
-
-}  // namespace
 
 namespace {
 
@@ -730,7 +724,10 @@ struct PictureBox::Data {
     bool autoRedraw = false;
 };
 
-PictureBox::PictureBox(QWidget* parent, const QString& name) : PictureBox(pictureHost(parent), name) {}
+PictureBox::PictureBox(QWidget* parent, const QString& name)
+    : PictureBox(childWidgetHost(parent, QStringLiteral("PictureBox")), name)
+{
+}
 
 PictureBox::PictureBox(std::shared_ptr<window::WidgetHost> host, const QString& name)
     : WindowedControl(ControlKind::PictureBox, host->widget(), name), d_(std::make_unique<Data>())

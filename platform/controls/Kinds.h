@@ -51,6 +51,12 @@ namespace pw::controls {
 
 class ControlState;
 
+// A widget host of that class under parent, 100 × 100 and hidden: a child
+// window of parent's window when parent is one, else a window placed in
+// parent (as the page window's picture box is). The picture box and the
+// program's user controls stand on it.
+PW_CONTROLS_API std::shared_ptr<window::WidgetHost> childWidgetHost(QWidget* parent, const QString& className);
+
 // What every windowed control has: name, state, tab order, geometry,
 // colours and font. Fonts and colours apply where the kind shows text or
 // colour; the member table lists them only there.

@@ -188,6 +188,7 @@ void HostWindow::clientSizeChanged(QSize oldClient)
     barsChanged();
     if (client == oldClient) return;
     replaceSurface(client);
+    if (hasBackingImage()) surfaceResized(oldClient);
     sendMessage(WM_SIZE, SIZE_RESTORED, makeLong(client.width(), client.height()));
     if (destroyed_) return;
     // Only what a larger window uncovers is painted; the rest is kept.

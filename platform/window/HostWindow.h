@@ -263,6 +263,9 @@ protected:
     virtual void applyOwner(const std::shared_ptr<HostWindow>&) {}
     virtual void applyEnabled(bool) {}
     virtual void applyAcceptDrops(bool) {}
+    // The backing image took a new client size; the pixels outside the old
+    // one are the fill of an opaque surface until the host says otherwise.
+    virtual void surfaceResized(QSize /*oldClient*/) {}
     // Runs a drag event of the window's widget through the listener; false
     // for any other event, and with no listener.
     bool dragEvent(QEvent* event);

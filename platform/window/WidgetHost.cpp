@@ -21,6 +21,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstring>
+
 namespace pw::window {
 
 namespace {
@@ -173,6 +175,48 @@ void WidgetHost::startMoveWithMouse()
     moveGrip_ = widget_->mapFromGlobal(QCursor::pos());
 }
 
+bool WidgetHost::setShowsParent(bool showsParent)
+{
+    if (!widget_ || !parent()) return false;
+    if (showsParent == showsParent_) return true;
+    showsParent_ = showsParent;
+    widget_->setAttribute(Qt::WA_OpaquePaintEvent, !showsParent);
+    if (showsParent)
+        clearUntouched();
+    else if (gfx::SurfacePtr s = surface()) {
+        // Opaque again: every fourth byte back to 0xFF, as the surface keeps them.
+        gfx::Surface::Pixels px = s->pixels();
+        QImage& image = *px;
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) row[x] |= 0xFF000000u;
+        }
+    }
+    widget_->update();
+    return true;
+}
+
+void WidgetHost::clearUntouched(const QRect* rect)
+{
+    gfx::SurfacePtr s = surface();
+    if (!showsParent_ || !s) return;
+    {
+        gfx::Surface::Pixels px = s->pixels();
+        QImage& image = *px;
+        const QRect area = (rect ? *rect : image.rect()) & image.rect();
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            std::memset(image.scanLine(y) + size_t(area.left()) * 4, 0, size_t(area.width()) * 4);
+    }
+    if (widget_) widget_->update(rect ? *rect : widget_->rect());
+}
+
+void WidgetHost::surfaceResized(QSize oldClient)
+{
+    if (!showsParent_) return;
+    const QRegion uncovered = QRegion(QRect(QPoint(), clientSize())) - QRegion(QRect(QPoint(), oldClient));
+    for (const QRect& r : uncovered) clearUntouched(&r);
+}
+
 void WidgetHost::applyAcceptDrops(bool accept)
 {
     if (widget_) widget_->setAcceptDrops(accept);
@@ -260,7 +304,16 @@ bool WidgetHost::handleEvent(QEvent* e)
                 p.drawImage(r.topLeft(), layeredImage(), r);
                 return true;
             }
-            p.drawImage(r.topLeft(), surface()->image(), r);
+            const QImage image = surface()->image();
+            if (showsParent_ && image.format() == QImage::Format_RGB32) {
+                // The same bytes read as premultiplied ARGB: untouched pixels
+                // (fourth byte 0) leave what the parent painted.
+                const QImage covering(image.constBits(), image.width(), image.height(), image.bytesPerLine(),
+                                      QImage::Format_ARGB32_Premultiplied);
+                p.drawImage(r.topLeft(), covering, r);
+                return true;
+            }
+            p.drawImage(r.topLeft(), image, r);
             return true;
         }
         case QEvent::Leave: noteMouseLeave(); return true;

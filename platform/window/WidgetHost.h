@@ -41,6 +41,18 @@ public:
     QPoint position() const override;
     void startMoveWithMouse() override;
 
+    // A child whose untouched pixels show its parent. The backing image
+    // stays an opaque RGB32 surface for every DC and graphics, but its
+    // fourth bytes become coverage: they are cleared to 0 now and whenever
+    // the window grows, drawing sets them (0xFF where a DC or graphics drew,
+    // less where a translucent source was drawn over untouched pixels), and
+    // the widget paints the image as premultiplied ARGB over what its
+    // parent painted. clearUntouched clears the whole surface again. False
+    // on a top-level window (a layered window is the way there).
+    bool setShowsParent(bool showsParent);
+    bool showsParent() const { return showsParent_; }
+    void clearUntouched(const QRect* rect = nullptr);
+
 private:
     friend class HostWidget;
     WidgetHost(const QString& className, std::shared_ptr<HostWindow> parent);
@@ -64,8 +76,10 @@ private:
     void applyOwner(const std::shared_ptr<HostWindow>& owner) override;
     void applyEnabled(bool enabled) override;
     void applyAcceptDrops(bool accept) override;
+    void surfaceResized(QSize oldClient) override;
 
     QPointer<HostWidget> widget_;
+    bool showsParent_ = false;
     QPointer<QScrollBar> hBar_, vBar_;
     int32_t lastTrack_[2] = {0, 0};
     bool moving_ = false;  // a child following the mouse

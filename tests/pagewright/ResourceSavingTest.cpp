@@ -267,6 +267,8 @@ TEST(ResourceSaving, InPreplayAPackageItemIsWrittenOnceIntoThePrivateFolder)
 }  // namespace
 }  // namespace shelltest
 
+using namespace shelltest;
+
 // A page from the remote file store: a linked file is fetched through the
 // page's pool with the page disabled meanwhile; a fetched picture's own copy
 // is taken as it is; names that could leave the user's folder, and files of

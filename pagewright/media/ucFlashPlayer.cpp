@@ -1,0 +1,191 @@
+#include "pagewright/media/ucFlashPlayer.h"
+
+#include "pagewright/media/WarningPanel.h"
+
+#include "layerdeck/layers/qoLayer.h"
+#include "platform/Binding.h"
+#include "platform/window/WidgetHost.h"
+#include "sheetcraft/model/DataProvider.h"
+#include "sheetcraft/model/Enums.h"
+#include "sheetcraft/model/IDataStorage.h"
+#include "sheetcraft/model/IDesigner.h"
+#include "sheetcraft/model/IWSObject.h"
+#include "sheetcraft/model/ItemFiles.h"
+#include "sheetcraft/model/Page.h"
+#include "sheetcraft/model/Url.h"
+
+#include <QFileInfo>
+
+namespace pagewright {
+
+namespace {
+
+const pw::MemberTable& noEvents()
+{
+    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable());
+    return table;
+}
+
+int32_t providerMode(const pw::Ref<pw::Object>& oUI, pw::Ref<sheetcraft::DataProvider>& provider)
+{
+    const auto designer = pw::refCast<sheetcraft::IDesigner>(oUI);
+    const pw::Ref<sheetcraft::Page> page = designer ? designer->Page() : nullptr;
+    provider = page ? page->DataProvider() : nullptr;
+    return provider ? provider->Mode() : sheetcraft::qoDataPvFile;
+}
+
+bool isFile(const QString& path)
+{
+    const QFileInfo file(path);
+    return !path.isEmpty() && file.isAbsolute() && file.isFile();
+}
+
+// "Contains ':'" of the page's data: a drive, a scheme, or a leading separator.
+bool isAbsoluteText(const QString& s) { return s.contains(u':') || s.startsWith(u'/'); }
+
+}  // namespace
+
+FlashSource resolveFlashSource(const pw::Ref<pw::Object>& oUI, const QString& s)
+{
+    pw::Ref<sheetcraft::DataProvider> provider;
+    switch (providerMode(oUI, provider)) {
+        case sheetcraft::qoDataPvFile: return {isFile(s) ? FlashSource::Play : FlashSource::Hide, s};
+        case sheetcraft::qoDataPvStorage: {
+            if (s.isEmpty()) return {};
+            if (isAbsoluteText(s)) return isFile(s) ? FlashSource{FlashSource::Play, s} : FlashSource{};
+            const QString path = sheetcraft::packageItemFile(provider->Storage(), s);
+            return path.isEmpty() ? FlashSource{} : FlashSource{FlashSource::Play, path};
+        }
+        default: return {FlashSource::Remote, s};
+    }
+}
+
+ucFlashPlayer::ucFlashPlayer(QWidget* parent, const QString& name)
+    : UserControl(parent, name, &noEvents(), QStringLiteral("ucFlashPlayer"))
+{
+    wb_ = pw::makeRef<FlashStandIn>(widget(), QStringLiteral("Wb"));
+    // The settings the movie control is made with.
+    wb_->LetWMode(QStringLiteral("Window"));
+    wb_->LetQuality(QStringLiteral("High"));
+    wb_->LetScaleMode(2);
+    wb_->LetLoop(true);
+    wb_->LetMenu(true);
+    wb_->LetAllowNetworking(QStringLiteral("all"));
+    wb_->LetAllowFullScreen(QStringLiteral("false"));
+    Resize();
+}
+
+ucFlashPlayer::~ucFlashPlayer() { terminateOnce(); }
+
+void ucFlashPlayer::LoadFile(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& o, int32_t, int32_t, int32_t,
+                             int32_t, int32_t)
+{
+    LoadFile(oUI, pw::refCast<sheetcraft::IWSObject>(o));
+}
+
+void ucFlashPlayer::LoadFile(const pw::Ref<pw::Object>& UI, const pw::Ref<sheetcraft::IWSObject>& o)
+{
+    const pw::Ref<sheetcraft::Url> url = o ? o->Url() : nullptr;
+    const QString s = url ? url->value() : QString();
+    const FlashSource source = resolveFlashSource(UI, s);
+    switch (source.kind) {
+        case FlashSource::Play:
+            currentFile_ = source.path;
+            startMovie();
+            break;
+        case FlashSource::Hide:
+            // File mode keeps the text as the current file, existing or not.
+            if (!source.path.isEmpty()) currentFile_ = source.path;
+            showMovie(false);
+            break;
+        case FlashSource::Remote:
+            // Nothing is fetched: no fetch could lead to playback here.
+            currentFile_ = source.path;
+            wb_->showRemote(source.path);
+            showMovie(true);
+            break;
+    }
+    LetVisible(true);
+}
+
+void ucFlashPlayer::startMovie()
+{
+    showMovie(true);
+    wb_->LetMovie(currentFile_);
+    wb_->Play();
+    wb_->LetScaleMode(2);
+}
+
+void ucFlashPlayer::showMovie(bool shown)
+{
+    wb_->LetVisible(shown);
+    Refresh();
+}
+
+void ucFlashPlayer::StopPlay()
+{
+    showMovie(false);
+    wb_->StopPlay();
+    wb_->LetMovie(QString());
+}
+
+void ucFlashPlayer::Unload()
+{
+    layer_.reset();
+    StopPlay();
+}
+
+void ucFlashPlayer::Move(const pw::Variant& lLeft, const pw::Variant& lTop, const pw::Variant& lWidth,
+                         const pw::Variant& lHeight)
+{
+    UserControl::Move(lLeft.toDouble(), lTop.toDouble(), lWidth, lHeight);
+}
+
+bool ucFlashPlayer::warningShown() const { return WindowedControl::Visible() && !wb_->WindowedControl::Visible(); }
+
+QRect ucFlashPlayer::warningRect() const
+{
+    const std::shared_ptr<pw::window::WidgetHost> window = host();
+    const QSize size = window ? window->clientSize() : QSize(Width(), Height());
+    return warningPanelRect(size.width(), size.height());
+}
+
+void ucFlashPlayer::Paint()
+{
+    if (wb_->Visible()) return;
+    if (const uint32_t dc = hDC()) paintWarningPanel(dc, warningRect().topLeft(), kWarning, 24);
+}
+
+void ucFlashPlayer::Resize()
+{
+    const std::shared_ptr<pw::window::WidgetHost> window = host();
+    if (!window) return;
+    const QSize size = window->clientSize();
+    wb_->WindowedControl::Move(0, 0, pw::Variant(size.width()), pw::Variant(size.height()));
+}
+
+void ucFlashPlayer::Terminate() { showMovie(false); }
+
+const pw::MemberTable* ucFlashPlayer::memberTable() const
+{
+    using pw::bind::member;
+    using T = ucFlashPlayer;
+    static const pw::MemberTable& table = pw::permanentTable([this] {
+        pw::MemberTable t = *UserControl::memberTable();
+        t.method("LoadFile",
+                 member<T>(static_cast<void (T::*)(const pw::Ref<pw::Object>&, const pw::Ref<sheetcraft::IWSObject>&)>(
+                     &T::LoadFile)))
+            .method("StopPlay", member(&T::StopPlay))
+            .get("Url", member(&T::Url))
+            .method("Move", member<T>(static_cast<void (T::*)(const pw::Variant&, const pw::Variant&,
+                                                              const pw::Variant&, const pw::Variant&)>(&T::Move)))
+            .method("Unload", member(&T::Unload))
+            .get("Layer", member(&T::Layer))
+            .set("Layer", member(&T::SetLayer))
+            .let("Layer", member(&T::SetLayer));
+        return t;
+    }());
+    return &table;
+}
+
+}  // namespace pagewright

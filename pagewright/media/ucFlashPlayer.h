@@ -1,0 +1,82 @@
+#pragma once
+// The Flash player: the control the designer places over the layer of a
+// Flash object that is not on an animation layer ("Sheetcraft.ucFlashPlayer").
+// It resolves the object's source in LoadFile, hands the file to its movie
+// child Wb (the Flash stand-in, filling the player, above the warning
+// panel) and shows the panel, "当前Flash文件目录无效，或是文件格式无效",
+// centred, whenever Wb is hidden. It measures in pixels.
+//
+// Modes of the page's data provider:
+//   file     the source as it stands; an existing file plays, anything
+//            else (empty, a web address, a missing file) hides Wb;
+//   package  empty hides Wb; an absolute path plays when the file exists;
+//            a key is written out by the page library's item-file routine;
+//   remote   nothing is fetched: Wb shows the notice naming the movie.
+// The player makes itself visible at the end of LoadFile.
+
+#include "layerdeck/layers/qoLayer.h"
+#include "pagewright/media/FlashStandIn.h"
+#include "pagewright/winlib/UserControl.h"
+#include "sheetcraft/kinds/IWSPlayer.h"
+
+namespace sheetcraft {
+class IWSObject;
+}
+
+namespace pagewright {
+
+// Where a Flash object's source leads, for the player.
+struct FlashSource {
+    enum Kind { Hide, Play, Remote };
+    Kind kind = Hide;
+    QString path;  // the file to play, or the remote movie's text
+};
+// The Flash variant of the players' source resolution: oUI the designer, s
+// the object's Url value. The one place the player resolves a source.
+FlashSource resolveFlashSource(const pw::Ref<pw::Object>& oUI, const QString& s);
+
+class ucFlashPlayer : public UserControl, public sheetcraft::IWSPlayerInterface {
+public:
+    ucFlashPlayer(QWidget* parent, const QString& name);
+    ~ucFlashPlayer() override;
+
+    static inline const QString kWarning = QStringLiteral("当前Flash文件目录无效，或是文件格式无效");
+
+    // The player interface.
+    void LoadFile(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>& o, int32_t lhWnd, int32_t lX, int32_t Ly,
+                  int32_t lWidth, int32_t lHeight) override;
+    void Unload() override;
+    void Move(const pw::Variant& lLeft, const pw::Variant& lTop, const pw::Variant& lWidth,
+              const pw::Variant& lHeight) override;
+    bool Visible() override { return WindowedControl::Visible(); }
+    void LetVisible(bool value) override { WindowedControl::LetVisible(value); }
+    pw::Ref<layerdeck::qoLayer> Layer() override { return layer_; }
+    void SetLayer(const pw::Ref<layerdeck::qoLayer>& value) override { layer_ = value; }
+
+    // Its own members.
+    void LoadFile(const pw::Ref<pw::Object>& UI, const pw::Ref<sheetcraft::IWSObject>& o);
+    void StopPlay();
+    QString Url() const { return currentFile_; }
+
+    // The movie child, and whether the warning panel shows (Wb hidden).
+    pw::Ref<FlashStandIn> Wb() const { return wb_; }
+    bool warningShown() const;
+    QRect warningRect() const;
+
+    const pw::MemberTable* memberTable() const override;
+
+protected:
+    void Paint() override;
+    void Resize() override;
+    void Terminate() override;
+
+private:
+    void startMovie();
+    void showMovie(bool shown);
+
+    pw::Ref<FlashStandIn> wb_;
+    QString currentFile_;
+    pw::Ref<layerdeck::qoLayer> layer_;
+};
+
+}  // namespace pagewright

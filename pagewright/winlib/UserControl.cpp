@@ -1,0 +1,400 @@
+// UserControl: the window, units, ambient mode, background, handlers,
+// pointer, timers and saved properties. The asynchronous reads are in
+// UserControlRead.cpp.
+
+#include "pagewright/winlib/UserControl.h"
+
+#include "interfaces/Persistence.h"
+#include "keelbase/client/NetTransfer.h"
+#include "platform/Binding.h"
+#include "platform/Error.h"
+#include "platform/OleColor.h"
+#include "platform/Reported.h"
+#include "platform/graphics/Gdi.h"
+#include "platform/graphics/GdiDraw.h"
+#include "platform/window/Cursors.h"
+#include "platform/window/Messages.h"
+#include "platform/window/WidgetHost.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QWidget>
+
+#include <cmath>
+
+namespace pagewright {
+
+namespace window = pw::window;
+namespace gdi = pw::gdi;
+
+namespace {
+
+constexpr double kTwipsPerInch = 1440.0;
+
+int16_t shiftOf(int32_t mk)
+{
+    return int16_t(((mk & window::MK_SHIFT) ? 1 : 0) | ((mk & window::MK_CONTROL) ? 2 : 0) |
+                   ((QGuiApplication::keyboardModifiers() & Qt::AltModifier) ? 4 : 0));
+}
+
+int16_t buttonsOf(int32_t mk)
+{
+    return int16_t(((mk & window::MK_LBUTTON) ? 1 : 0) | ((mk & window::MK_RBUTTON) ? 2 : 0) |
+                   ((mk & window::MK_MBUTTON) ? 4 : 0));
+}
+
+}  // namespace
+
+// Shows, hides and the container's end of the widget, as Qt tells them.
+class UserControl::Watcher : public QObject {
+public:
+    explicit Watcher(UserControl& control) : control_(control) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (control_.ending_ || control_.terminated_) return false;
+        const pw::Ref<UserControl> hold(&control_);  // a handler may drop the last reference
+        if (e->type() == QEvent::Show)
+            pw::runReported(QStringLiteral("A user control's Show"), [&] { control_.Show(); });
+        else if (e->type() == QEvent::Hide)
+            pw::runReported(QStringLiteral("A user control's Hide"), [&] { control_.Hide(); });
+        return false;
+    }
+
+private:
+    UserControl& control_;
+};
+
+UserControl::UserControl(QWidget* parent, const QString& name, const pw::MemberTable* events, const QString& className)
+    : UserControl(pw::controls::childWidgetHost(parent, className), name, events)
+{
+}
+
+UserControl::UserControl(std::shared_ptr<window::WidgetHost> host, const QString& name, const pw::MemberTable* events)
+    : WindowedControl(pw::controls::ControlKind::ActiveX, host->widget(), name),
+      host_(std::move(host)),
+      watcher_(std::make_unique<Watcher>(*this)),
+      events_(events)
+{
+    QWidget* widget = host_->widget();
+    widget->installEventFilter(watcher_.get());
+    // The container deleting the widget ends the control's life as a control.
+    pw::WeakRef<UserControl> weak(this);
+    QObject::connect(widget, &QObject::destroyed, watcher_.get(), [weak] {
+        if (pw::Ref<UserControl> self = weak.lock())
+            if (!self->ending_) self->terminateOnce();
+    });
+}
+
+UserControl::~UserControl()
+{
+    ending_ = true;
+    watcher_.reset();  // nothing of the widget's end reaches a control being destroyed
+    for (const auto& [key, read] : reads_) endRead(*read);
+    reads_.clear();
+    if (dc_ && host_) gdi::releaseDC(host_->handle(), dc_);
+    // The host ends its window and deletes its widget; a host whose widget
+    // its container deleted has ended already.
+    if (host_ && !host_->destroyed()) host_->destroy();
+}
+
+std::shared_ptr<window::WidgetHost> UserControl::host() const
+{
+    return detached() || host_->destroyed() ? nullptr : host_;
+}
+
+void UserControl::terminateOnce()
+{
+    if (terminated_) return;
+    terminated_ = true;
+    std::vector<QString> properties;
+    for (const auto& [property, read] : reads_) properties.push_back(property);
+    for (const QString& property : properties) CancelAsyncRead(property);
+    // No hold here: a destructor may be the caller.
+    pw::runReported(QStringLiteral("A user control's Terminate"), [&] { Terminate(); });
+}
+
+void UserControl::Remove()
+{
+    const pw::Ref<UserControl> hold(this);  // a Terminate handler may drop the last reference
+    terminateOnce();
+    WindowedControl::Remove();
+}
+
+bool UserControl::RaiseEvent(const QString& event, pw::Args& args)
+{
+    if (detached() || !events_.sinkCount()) return false;
+    const pw::Ref<UserControl> hold(this);
+    const pw::Args before = args;
+    const bool ok =
+        pw::runReported(QStringLiteral("The %1 event of %2").arg(event, Name()), [&] { events_.raise(event, args); });
+    if (!ok) args = before;
+    return ok;
+}
+
+void UserControl::PropertyChanged(const QString& property)
+{
+    if (propertyChanged) propertyChanged(property);
+}
+
+// The container's side.
+
+void UserControl::Move(double left, double top, const pw::Variant& width, const pw::Variant& height)
+{
+    auto pixelsX = [&](double v) { return int32_t(std::lround(ScaleX(v, kContainer, Pixels))); };
+    auto pixelsY = [&](double v) { return int32_t(std::lround(ScaleY(v, kContainer, Pixels))); };
+    const pw::Variant w = width.isMissing() ? width : pw::Variant(pixelsX(width.toDouble()));
+    const pw::Variant h = height.isMissing() ? height : pw::Variant(pixelsY(height.toDouble()));
+    WindowedControl::Move(pixelsX(left), pixelsY(top), w, h);
+}
+
+void UserControl::ZOrder(const pw::Variant& where)
+{
+    const int32_t position = where.isMissing() ? 0 : where.toLong();
+    if (position != 0 && position != 1) pw::raise(pw::err::kInvalidPropertyValue);
+    QWidget* w = widget();
+    if (!w) return;
+    if (position == 0)
+        w->raise();
+    else
+        w->lower();
+}
+
+int32_t UserControl::ContainerHwnd() const
+{
+    const std::shared_ptr<window::WidgetHost> h = host();
+    if (!h) return 0;
+    if (const std::shared_ptr<window::HostWindow> parent = h->parent()) return int32_t(parent->handle());
+    QWidget* w = widget();
+    return w ? int32_t(window::WidgetHost::handleOf(w->parentWidget())) : 0;
+}
+
+void UserControl::setUserMode(bool userMode)
+{
+    if (userMode == userMode_) return;
+    userMode_ = userMode;
+    AmbientChanged(QStringLiteral("UserMode"));
+}
+
+// Units.
+
+double UserControl::twipsPerPixelX() const
+{
+    QWidget* w = widget();
+    const int dpi = w ? w->logicalDpiX() : 96;
+    return kTwipsPerInch / (dpi > 0 ? dpi : 96);
+}
+
+double UserControl::twipsPerPixelY() const
+{
+    QWidget* w = widget();
+    const int dpi = w ? w->logicalDpiY() : 96;
+    return kTwipsPerInch / (dpi > 0 ? dpi : 96);
+}
+
+double UserControl::ScaleX(double value, int16_t from, int16_t to) const
+{
+    auto perPixel = [&](int16_t units) {
+        if (units == kContainer) units = containerUnits_;
+        if (units == Twips) return twipsPerPixelX();
+        if (units == Pixels) return 1.0;
+        pw::raise(pw::err::kInvalidPropertyValue);
+    };
+    return value / perPixel(from) * perPixel(to);
+}
+
+double UserControl::ScaleY(double value, int16_t from, int16_t to) const
+{
+    auto perPixel = [&](int16_t units) {
+        if (units == kContainer) units = containerUnits_;
+        if (units == Twips) return twipsPerPixelY();
+        if (units == Pixels) return 1.0;
+        pw::raise(pw::err::kInvalidPropertyValue);
+    };
+    return value / perPixel(from) * perPixel(to);
+}
+
+void UserControl::LetScaleMode(int16_t mode)
+{
+    if (mode != Twips && mode != Pixels) pw::raise(pw::err::kInvalidPropertyValue);
+    scaleMode_ = ScaleUnits(mode);
+}
+
+double UserControl::ScaleWidth() const
+{
+    const std::shared_ptr<window::WidgetHost> h = host();
+    return ScaleX(h ? h->clientSize().width() : Width(), Pixels, scaleMode_);
+}
+
+double UserControl::ScaleHeight() const
+{
+    const std::shared_ptr<window::WidgetHost> h = host();
+    return ScaleY(h ? h->clientSize().height() : Height(), Pixels, scaleMode_);
+}
+
+// The surface.
+
+uint32_t UserControl::hDC()
+{
+    if (!dc_)
+        if (const std::shared_ptr<window::WidgetHost> h = host()) dc_ = gdi::getDC(h->handle());
+    return dc_;
+}
+
+void UserControl::setBackgroundTransparent(bool transparent)
+{
+    transparent_ = transparent;
+    if (const std::shared_ptr<window::WidgetHost> h = host()) h->setShowsParent(transparent);
+}
+
+void UserControl::Refresh()
+{
+    const std::shared_ptr<window::WidgetHost> h = host();
+    if (!h) return;
+    h->invalidateRect();
+    h->updateWindow();
+}
+
+void UserControl::LetMousePointer(int32_t value)
+{
+    Qt::CursorShape shape;
+    if (value != 0 && value != 99 && !window::pointerShape(value, shape)) pw::raise(pw::err::kInvalidPropertyValue);
+    mousePointer_ = value;
+    applyPointer();
+    PropertyChanged(QStringLiteral("MousePointer"));
+}
+
+void UserControl::SetMouseIcon(const pw::Ref<pw::Picture>& icon)
+{
+    mouseIcon_ = icon;
+    applyPointer();
+    PropertyChanged(QStringLiteral("MouseIcon"));
+}
+
+void UserControl::applyPointer()
+{
+    QWidget* w = widget();
+    if (!w) return;
+    Qt::CursorShape shape;
+    if (mousePointer_ == 99 && mouseIcon_ && !mouseIcon_->image().isNull())
+        w->setCursor(QCursor(QPixmap::fromImage(mouseIcon_->image())));
+    else if (window::pointerShape(mousePointer_, shape))
+        w->setCursor(QCursor(shape));
+    else
+        w->setCursor(window::classCursor(host_->className()));
+}
+
+bool UserControl::SetTimer(uint32_t id, int ms)
+{
+    const std::shared_ptr<window::WidgetHost> h = host();
+    return h && h->setTimer(id, ms);
+}
+
+bool UserControl::KillTimer(uint32_t id)
+{
+    const std::shared_ptr<window::WidgetHost> h = host();
+    return h && h->killTimer(id);
+}
+
+// Saved properties.
+
+void UserControl::InitProperties() { InitPropertiesHandler(); }
+void UserControl::ReadProperties(pw::IProperties& bag) { ReadPropertiesHandler(bag); }
+void UserControl::WriteProperties(pw::IProperties& bag) { WritePropertiesHandler(bag); }
+
+// Messages.
+
+bool UserControl::ownMessage(window::Message& msg)
+{
+    if (terminated_ || detached()) return WindowedControl::ownMessage(msg);
+    const pw::Ref<UserControl> hold(this);
+    switch (msg.msg) {
+        case window::WM_PAINT: {
+            // The area to paint starts as the background: untouched when
+            // transparent, the back colour when opaque.
+            const QRect area = host_->paintRegion().boundingRect();
+            if (transparent_) {
+                host_->clearUntouched(&area);
+            } else if (const uint32_t dc = hDC()) {
+                const uint32_t brush = gdi::createSolidBrush(pw::translateOleColor(uint32_t(BackColor())).value_or(0));
+                gdi::fillRect(dc, area.left(), area.top(), area.right() + 1, area.bottom() + 1, brush);
+                gdi::deleteObject(brush);
+            }
+            pw::runReported(QStringLiteral("A user control's Paint"), [&] { Paint(); });
+            return true;
+        }
+        case window::WM_SIZE:
+            pw::runReported(QStringLiteral("A user control's Resize"), [&] { Resize(); });
+            return true;
+        case window::WM_TIMER:
+            pw::runReported(QStringLiteral("A user control's Timer"), [&] { Timer(uint32_t(msg.wParam)); });
+            return true;
+        case window::WM_LBUTTONDOWN:
+        case window::WM_RBUTTONDOWN:
+        case window::WM_MBUTTONDOWN:
+        case window::WM_LBUTTONUP:
+        case window::WM_RBUTTONUP:
+        case window::WM_MBUTTONUP:
+        case window::WM_LBUTTONDBLCLK:
+        case window::WM_MOUSEMOVE: mouseMessage(msg); break;
+        default: break;
+    }
+    return WindowedControl::ownMessage(msg);
+}
+
+void UserControl::mouseMessage(const window::Message& msg)
+{
+    const QPoint at(window::loWordSigned(msg.lParam), window::hiWordSigned(msg.lParam));
+    const auto x = float(ScaleX(at.x(), Pixels, scaleMode_));
+    const auto y = float(ScaleY(at.y(), Pixels, scaleMode_));
+    if (HitTest(x, y) < kHitHit) return;
+    const int16_t shift = shiftOf(msg.wParam);
+    auto run = [&](const char* what, auto&& f) { pw::runReported(QString::fromLatin1(what), f); };
+    switch (msg.msg) {
+        case window::WM_MOUSEMOVE:
+            run("A user control's MouseMove", [&] { MouseMove(buttonsOf(msg.wParam), shift, x, y); });
+            return;
+        case window::WM_LBUTTONDBLCLK:
+            leftDown_ = false;
+            run("A user control's DblClick", [&] { DblClick(); });
+            return;
+        default: break;
+    }
+    const bool down =
+        msg.msg == window::WM_LBUTTONDOWN || msg.msg == window::WM_RBUTTONDOWN || msg.msg == window::WM_MBUTTONDOWN;
+    const int16_t button = (msg.msg == window::WM_LBUTTONDOWN || msg.msg == window::WM_LBUTTONUP)   ? 1
+                           : (msg.msg == window::WM_RBUTTONDOWN || msg.msg == window::WM_RBUTTONUP) ? 2
+                                                                                                    : 4;
+    if (down) {
+        if (button == 1) leftDown_ = true;
+        run("A user control's MouseDown", [&] { MouseDown(button, shift, x, y); });
+        return;
+    }
+    run("A user control's MouseUp", [&] { MouseUp(button, shift, x, y); });
+    if (button != 1) return;
+    QWidget* w = widget();
+    const bool click = leftDown_ && w && QRect(QPoint(), w->size()).contains(at);
+    leftDown_ = false;
+    if (click && !terminated_) run("A user control's Click", [&] { Click(); });
+}
+
+const pw::MemberTable* UserControl::memberTable() const
+{
+    using pw::bind::member;
+    using T = UserControl;
+    static const pw::MemberTable& table = pw::permanentTable([this] {
+        pw::MemberTable t = *WindowedControl::memberTable();
+        t.method("Move", member(&T::Move))
+            .method("ZOrder", member(&T::ZOrder))
+            .get("Extender", member(&T::Extender))
+            .get("MousePointer", member(&T::MousePointer))
+            .let("MousePointer", member(&T::LetMousePointer))
+            .get("MouseIcon", member(&T::MouseIcon))
+            .set("MouseIcon", member(&T::SetMouseIcon))
+            .method("Refresh", member(&T::Refresh));
+        return t;
+    }());
+    return &table;
+}
+
+}  // namespace pagewright
