@@ -18,12 +18,6 @@ namespace gdi = pw::gdi;
 
 namespace {
 
-const pw::MemberTable& noEvents()
-{
-    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable());
-    return table;
-}
-
 // The last part of a path or address, whichever separator it uses.
 QString lastPart(const QString& movie)
 {
@@ -37,7 +31,7 @@ QString lastPart(const QString& movie)
 }  // namespace
 
 FlashStandIn::FlashStandIn(QWidget* parent, const QString& name)
-    : UserControl(parent, name, &noEvents(), QStringLiteral("FlashStandIn"))
+    : UserControl(parent, name, noEvents(), QStringLiteral("FlashStandIn"))
 {
     setBackgroundTransparent(true);
 }

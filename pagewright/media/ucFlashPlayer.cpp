@@ -20,12 +20,6 @@ namespace pagewright {
 
 namespace {
 
-const pw::MemberTable& noEvents()
-{
-    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable());
-    return table;
-}
-
 int32_t providerMode(const pw::Ref<pw::Object>& oUI, pw::Ref<sheetcraft::DataProvider>& provider)
 {
     const auto designer = pw::refCast<sheetcraft::IDesigner>(oUI);
@@ -61,7 +55,7 @@ FlashSource resolveFlashSource(const pw::Ref<pw::Object>& oUI, const QString& s)
 }
 
 ucFlashPlayer::ucFlashPlayer(QWidget* parent, const QString& name)
-    : UserControl(parent, name, &noEvents(), QStringLiteral("ucFlashPlayer"))
+    : UserControl(parent, name, noEvents(), QStringLiteral("ucFlashPlayer"))
 {
     wb_ = pw::makeRef<FlashStandIn>(widget(), QStringLiteral("Wb"));
     // The settings the movie control is made with.

@@ -382,6 +382,12 @@ void UserControl::mouseMessage(const window::Message& msg)
     if (click && !terminated_) run("A user control's Click", [&] { Click(); });
 }
 
+const pw::MemberTable* UserControl::noEvents()
+{
+    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable());
+    return &table;
+}
+
 const pw::MemberTable* UserControl::memberTable() const
 {
     using pw::bind::member;

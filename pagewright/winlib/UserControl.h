@@ -157,6 +157,8 @@ protected:
     // derived class's event table; it must outlive the control.
     UserControl(QWidget* parent, const QString& name, const pw::MemberTable* events,
                 const QString& className = QStringLiteral("UserControl"));
+    // The event table of a control that raises no events of its own.
+    static const pw::MemberTable* noEvents();
 
     // Raises one of its events through the boundary: an error that leaves a
     // handler gives one warning line and the arguments stay as they were.
