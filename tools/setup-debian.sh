@@ -15,6 +15,7 @@ packages=(
   libxcb1-dev libxcb-randr0-dev xvfb
   qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   nginx iputils-ping
+  qt6-translations-l10n
 )
 # nginx also serves one row of the client's hostile-server tests.
 if [ "${1:-}" = "--bench" ]; then

@@ -111,7 +111,7 @@ TEST(DialogFilters, AConfirmedSaveNameFollowsTheRule)
                 return c.answer;
             });
         const QStringList expected =
-            *c.asked ? QStringList{QString::fromUtf8(c.asked) + " already exists.\nDo you want to replace it?"}
+            *c.asked ? QStringList{QString::fromUtf8(c.asked) + " 已存在。\n要替换它吗？"}
                      : QStringList();
         EXPECT_EQ(asked, expected) << trace;
         if (!*c.file) {
