@@ -16,6 +16,7 @@
 #include "platform/window/AdoptedWidget.h"
 #include "platform/window/WidgetHost.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 
@@ -78,6 +79,7 @@ void frmFocus::Init(bool holes)
     m_Ws->Attach(static_cast<int32_t>(pic_->handle()), -1, -1);
     m_Ws->Layout();
     if (!holes_) timer_ = pw::clock().start(kTickMs, [this] { Tmr_Timer(); });
+    qApp->installEventFilter(this);
 }
 
 void frmFocus::workSpaceEvent(const QString& event, pw::Args& args)
@@ -139,13 +141,24 @@ void frmFocus::Tmr_Timer()
     if (m_Ws) m_Ws->Layout();
 }
 
-void frmFocus::keyReleaseEvent(QKeyEvent* event)
+bool frmFocus::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->key() == kEscKey && !event->isAutoRepeat()) {
-        close();
-        return;
+    if (event->type() == QEvent::KeyRelease && !unloaded_) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (key->key() == kEscKey && !key->isAutoRepeat() && widget && (widget == this || isAncestorOf(widget))) {
+            Form_Unload();
+            close();
+            return true;
+        }
     }
-    QDialog::keyReleaseEvent(event);
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmFocus::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == kEscKey) return;
+    QDialog::keyPressEvent(event);
 }
 
 void frmFocus::resizeEvent(QResizeEvent* event)
@@ -166,6 +179,7 @@ void frmFocus::closeEvent(QCloseEvent* event)
 void frmFocus::Form_Unload()
 {
     unloaded_ = true;
+    qApp->removeEventFilter(this);
     if (timer_) pw::clock().stop(timer_);
     timer_ = 0;
     if (transparent_) trans_.Restore(int32_t(window_->handle()));

@@ -63,7 +63,10 @@ public:
     void Tmr_Timer();
 
 protected:
-    void keyReleaseEvent(QKeyEvent* event) override;
+    // Key preview: Esc released anywhere in the window closes it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Esc pressed is the release's: it does not reject the dialog.
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

@@ -93,8 +93,10 @@ TEST(FocusView, HolesModeCombinesDragsAndIgnoresTheWheel)
 TEST(FocusView, WipingClearsOneDiscAtRestAndAChainWhileMoving)
 {
     FocusShell f(false);
+    // Every layout draws the disc, the first one's included; a drag
+    // selection adds no hole.
     f.view->m_Ws_AfterDragSelect(10, 10, 100, 80);
-    EXPECT_TRUE(f.view->ClearArea().isEmpty());
+    EXPECT_EQ(f.view->ClearArea(), f.disc(f.mouse));
     f.tick(4);
     EXPECT_EQ(f.view->ClearArea(), f.disc(f.mouse));
     QRegion chain = f.disc(f.mouse);
