@@ -166,7 +166,7 @@ void frmNewPg::BuildLayers()
     } texts[] = {{{lbCaption.rect, CaptionLabel()}, 100}, {lbSize, 100}, {lbSize2, 200}, {lbBkColor, 200}, {lbMemo, 200}};
     for (const auto& t : texts)
         placeholderLayer(t.place)->Macros(1, false)->DrawString(t.place.caption, QStringLiteral("宋体"), 11, 0, 0, 0,
-                                                                 0, 1, 1, t.boxWidth, t.place.rect.height());
+                                                                 0, 1, 1, t.boxWidth, t.place.rect.height(), -1);
     txtCaption_->setText(caption_);
     txtWidth_->setText(QString::number(width_));
     txtHeight_->setText(QString::number(height_));

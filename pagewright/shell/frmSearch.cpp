@@ -277,9 +277,9 @@ void frmSearch::appendEntry(const SearchEntry& entry, int32_t top)
     const auto img = child(kImg);
     if (entry.thumbnail) img->Macros(1, false)->DrawPicture2(entry.thumbnail, 0, 0, kImg.width(), kImg.height(), 0, 0, -1);
     child(kCaption)->Macros(1, false)->DrawString(entry.caption, QStringLiteral("宋体"), 13, 1, 0, 0, 0, 0, 0,
-                                                  kCaption.width(), kCaption.height());
+                                                  kCaption.width(), kCaption.height(), -1);
     child(kMemo)->Macros(1, false)->DrawString(entry.memo, QStringLiteral("宋体"), 9, 0, 0, 0, 0, 0, 0, kMemo.width(),
-                                               kMemo.height());
+                                               kMemo.height(), -1);
 }
 
 std::vector<pw::Ref<qoLayer>> frmSearch::Entries() const
