@@ -164,9 +164,12 @@ void frmNewPg::BuildLayers()
         Placeholder place;
         int32_t boxWidth;
     } texts[] = {{{lbCaption.rect, CaptionLabel()}, 100}, {lbSize, 100}, {lbSize2, 200}, {lbBkColor, 200}, {lbMemo, 200}};
-    for (const auto& t : texts)
-        placeholderLayer(t.place)->Macros(1, false)->DrawString(t.place.caption, QStringLiteral("宋体"), 11, 0, 0, 0,
-                                                                 0, 1, 1, t.boxWidth, t.place.rect.height(), -1);
+    for (const auto& t : texts) {
+        // A label as wide as the text box, at (1, 1) in the layer.
+        const auto label = placeholderLabel({QRect(t.place.rect.topLeft(), QSize(t.boxWidth, t.place.rect.height())),
+                                             t.place.caption});
+        placeholderLayer(t.place)->Macros(1, false)->DrawLabel(label);
+    }
     txtCaption_->setText(caption_);
     txtWidth_->setText(QString::number(width_));
     txtHeight_->setText(QString::number(height_));
