@@ -20,6 +20,7 @@ packages=(
   qt6-pdf-dev qt6-webengine-dev libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   nginx iputils-ping
   libwmf-bin fonts-urw-base35
+  qt6-translations-l10n
 )
 # nginx also serves one row of the client's hostile-server tests; libwmf's
 # wmf2gd (which needs the URW fonts) is the metafile tests' reference

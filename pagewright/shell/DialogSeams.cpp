@@ -3,7 +3,10 @@
 #include "pagewright/shell/FormatChange.h"
 #include "pagewright/shell/frmCompile.h"
 #include "pagewright/shell/frmPageViewer.h"
+#include "pagewright/shell/frmFocus.h"
 #include "pagewright/shell/frmPublish.h"
+#include "pagewright/shell/frmSearch.h"
+#include "pagewright/shell/frmSetSuperLink.h"
 
 namespace pagewright::shell {
 
@@ -23,6 +26,14 @@ void registerProgramDialogs()
     LaterDialogs& hooks = laterDialogs();
     if (!hooks.publish) hooks.publish = showPublishWindow;
     if (!hooks.compile) hooks.compile = showCompileDialog;
+    if (!hooks.setSuperLink) hooks.setSuperLink = showSetSuperLink;
+    if (!hooks.search) hooks.search = showSearchView;
+    if (!hooks.focus)
+        hooks.focus = [](frmPageViewer* viewer, QRect placement, bool holes) {
+            // The view's own place: the page window's rectangle on the screen.
+            if (viewer) placement = QRect(viewer->mapToGlobal(QPoint(0, 0)), viewer->size());
+            showFocusView(placement, holes);
+        };
 }
 
 QString& explorerDragNodeKey()

@@ -20,13 +20,13 @@ namespace pagewright::shell {
 
 class frmPageViewer;
 
-// The search window, shown modally over a page window: its text, whether
-// it searches the full text, the list it shows (null: none) and its title
-// (empty: its own).
+// The search window, shown modally over a page window: its text, the
+// search's kind (0 tags, 1 full text, negative none), the list it shows
+// when it does not search (null: none) and its title (empty: its own).
 struct SearchRequest {
     frmPageViewer* window = nullptr;
     QString text;
-    bool fullText = false;
+    int32_t kind = -1;
     pw::Ref<keelbase::ArrayList> list;
     QString title;
 };
@@ -40,9 +40,9 @@ QString packIntoExplorer(const QString& startPage, const QString& target, bool h
 
 struct LaterDialogs {
     std::function<void(const SearchRequest&)> search;
-    // The focus window over a page window's rectangle; noAutoPlay True
-    // waits for the user.
-    std::function<void(frmPageViewer*, QRect, bool noAutoPlay)> focus;
+    // The focus view over a page window's rectangle: True its holes mode,
+    // False its wiping mode.
+    std::function<void(frmPageViewer*, QRect, bool holes)> focus;
     std::function<void()> publish;
     // The packing dialog with its start page.
     std::function<void(const QString& startPage)> compile;
@@ -67,8 +67,9 @@ struct LaterDialogs {
 
 // The registered hooks; each member may be empty.
 LaterDialogs& laterDialogs();
-// Registers the program's own dialogs (packing, publishing) where no
-// hook is registered yet; start-up calls it.
+// Registers the program's own dialogs (packing, publishing, the link
+// dialog, the search and focus views) where no hook is registered yet;
+// start-up calls it.
 void registerProgramDialogs();
 
 

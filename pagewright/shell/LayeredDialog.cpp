@@ -45,6 +45,8 @@ LayeredDialog::~LayeredDialog()
     if (!unloaded_) Form_Unload();
 }
 
+int32_t LayeredDialog::Owner() const { return static_cast<int32_t>(window_->handle()); }
+
 void LayeredDialog::BuildSurface(const QString& caption)
 {
     if (m_Ws) return;

@@ -55,6 +55,12 @@ protected:
     // The work space's events, as they arrive.
     virtual void WorkSpaceEvent(const QString& event, pw::Args& args) {}
 
+    // The form's window handle, as the owner of the choosers and message
+    // boxes it shows.
+    int32_t Owner() const;
+    // The form as a window of the window layer, for further hosts on it.
+    const std::shared_ptr<pw::window::AdoptedWidget>& adopted() const { return window_; }
+
     // The placeholder's label description, at (1, 1) in its layer.
     static pw::Ref<layerdeck::qoLabel> placeholderLabel(const Placeholder& p);
     // A child layer of the root at the placeholder's rectangle, named by a

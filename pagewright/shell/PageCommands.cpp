@@ -258,7 +258,7 @@ void frmPageViewer::PreplayToolCommand(const QString& name)
         if (dialogs.showMusic) dialogs.showMusic(true);
     } else if (name == u"btnPPHistory") {
         ui.LetStopLogHistroy(true);
-        if (dialogs.search) dialogs.search({this, QString(), true, ui.History(), QStringLiteral("历史")});
+        if (dialogs.search) dialogs.search({this, QString(), -1, ui.History(), QStringLiteral("历史")});
         ui.LetStopLogHistroy(false);
         ui.ReLogHistroy();
     } else if (name == u"btnPPSearchTags") {
@@ -270,12 +270,12 @@ void frmPageViewer::PreplayToolCommand(const QString& name)
                     const auto text = pw::refCast<sheetcraft::Text>(children->Item(i));
                     if (text && text->GetType() == 1 && text->IsTag()) tags << text->GetText();
                 }
-        if (dialogs.search) dialogs.search({this, tags.join(u' '), false, nullptr, QStringLiteral("Tag 匹配结果")});
+        if (dialogs.search) dialogs.search({this, tags.join(u' '), 0, nullptr, QStringLiteral("Tag 匹配结果")});
         ui.LetStopLogHistroy(false);
         ui.ReLogHistroy();
     } else if (name == u"btnPPSearch") {
         ui.LetStopLogHistroy(true);
-        if (dialogs.search) dialogs.search({this, QString(), true, nullptr, QString()});
+        if (dialogs.search) dialogs.search({this, QString(), -1, nullptr, QString()});
         ui.LetStopLogHistroy(false);
     } else if (name == u"btnPPFocus1") {
         if (dialogs.focus) dialogs.focus(this, geometry(), true);
@@ -414,7 +414,7 @@ void frmPageViewer::m_UI_LaunchALink(int32_t lAction)
 
 void frmPageViewer::m_UI_LaunchATag(const QString& sTag)
 {
-    if (laterDialogs().search) laterDialogs().search({this, sTag, false, nullptr, QString()});
+    if (laterDialogs().search) laterDialogs().search({this, sTag, 0, nullptr, QString()});
 }
 
 void frmPageViewer::m_UI_NewFile(const QString& sFile)

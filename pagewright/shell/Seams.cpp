@@ -1,6 +1,7 @@
 #include "pagewright/shell/Seams.h"
 
 #include "pagewright/shell/FolderView.h"
+#include "pagewright/shell/frmNewPg.h"
 
 namespace pagewright::shell {
 
@@ -14,9 +15,11 @@ FolderViewMaker& folderViewMaker()
     return maker;
 }
 
+std::unique_ptr<NewPageDialog> makePropertiesDialog() { return std::make_unique<frmNewPg>(); }
+
 NewPageDialogMaker& newPageDialogMaker()
 {
-    static NewPageDialogMaker maker;
+    static NewPageDialogMaker maker = makePropertiesDialog;
     return maker;
 }
 
@@ -34,7 +37,10 @@ void setFolderViewMaker(FolderViewMaker maker)
 }
 std::unique_ptr<FolderView> makeFolderView() { return folderViewMaker() ? folderViewMaker()() : nullptr; }
 
-void setNewPageDialogMaker(NewPageDialogMaker maker) { newPageDialogMaker() = std::move(maker); }
+void setNewPageDialogMaker(NewPageDialogMaker maker)
+{
+    newPageDialogMaker() = maker ? std::move(maker) : NewPageDialogMaker(makePropertiesDialog);
+}
 std::unique_ptr<NewPageDialog> makeNewPageDialog() { return newPageDialogMaker() ? newPageDialogMaker()() : nullptr; }
 
 void setMusicWindowCloser(MusicWindowCloser closer) { musicWindowCloser() = std::move(closer); }

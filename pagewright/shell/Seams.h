@@ -60,8 +60,8 @@ public:
     virtual NewPageAnswer Output() = 0;
 };
 using NewPageDialogMaker = std::function<std::unique_ptr<NewPageDialog>()>;
+// Null puts the page properties dialog (frmNewPg.h) back.
 void setNewPageDialogMaker(NewPageDialogMaker maker);
-// Null until the properties dialog lands or a test installs one.
 std::unique_ptr<NewPageDialog> makeNewPageDialog();
 
 // The music window: stopped, closed and unloaded when the main window

@@ -62,6 +62,14 @@ public:
     static constexpr int32_t kGradientStart = 0xFFE7DE, kGradientEnd = 0xE7B694;
     // LockMode bits.
     static constexpr int32_t kLockStyle = 4, kLockContent = 8;
+    // The colour pop-up's 40 colours (COLORREFs), shared with the page
+    // properties dialog.
+    static constexpr std::array<int32_t, 40> kPalette = {
+        0xFFFFFF, 0xC0C0FF, 0xC0E0FF, 0xC0FFFF, 0xC0FFC0, 0xFFFFC0, 0xFFC0C0, 0xFFC0FF,  //
+        0xE0E0E0, 0x8080FF, 0x80C0FF, 0x80FFFF, 0x80FF80, 0xFFFF80, 0xFF8080, 0xFF80FF,  //
+        0xC0C0C0, 0xFF,     0x80FF,   0xFFFF,   0xFF00,   0xFFFF00, 0xFF0000, 0xFF00FF,  //
+        0x808080, 0xC0,     0x40C0,   0x40C0,   0xC000,   0xC000,   0xC00000, 0xC000C0,  //
+        0x0,      0x40,     0x404080, 0x4040,   0x4000,   0x404000, 0x400000, 0x400040};
 
     explicit frmTextFormat(QWidget* parent = nullptr);
     ~frmTextFormat() override;

@@ -37,8 +37,11 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <cstdio>
+#include <memory>
 
 namespace pagewright::shell {
 
@@ -196,10 +199,40 @@ void setInstallFolderForTests(const QString& folder) { installFolderOverride() =
 
 QString handOverText(const QString& file) { return file.isEmpty() ? QString() : QFileInfo(file).absoluteFilePath(); }
 
+namespace {
+std::unique_ptr<QTranslator>& qtTranslation()
+{
+    static std::unique_ptr<QTranslator> installed;
+    return installed;
+}
+}  // namespace
+
+bool installQtTranslation(const QString& folder)
+{
+    std::unique_ptr<QTranslator>& installed = qtTranslation();
+    if (installed) return true;
+    auto translator = std::make_unique<QTranslator>();
+    const QString from = folder.isEmpty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : folder;
+    if (!translator->load(QStringLiteral("qtbase_zh_CN"), from) || !QCoreApplication::installTranslator(translator.get()))
+        return false;
+    installed = std::move(translator);
+    return true;
+}
+
+void removeQtTranslation()
+{
+    if (std::unique_ptr<QTranslator>& installed = qtTranslation()) {
+        QCoreApplication::removeTranslator(installed.get());
+        installed.reset();
+    }
+}
+
 Started Main(const CommandLine& line)
 {
     Started started;
     ProgramValues& v = values();
+    installQtTranslation();
+    step("translation");
     pagewright::registerProgramLibrary();
     pagewright::registerProgramControls();
     step("register library");

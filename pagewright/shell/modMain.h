@@ -37,6 +37,15 @@ QStringList& mainSteps();
 // Main for the command line; a refused login ends the process at once.
 Started Main(const CommandLine& line);
 
+// Qt's own texts (its choosers, the standard buttons of message and input
+// boxes) in simplified Chinese, as every text of the program is, whatever
+// the user's locale: the translation from that folder (Qt's translations
+// folder by default), once per process. False when it is not there: those
+// texts then stay English.
+bool installQtTranslation(const QString& folder = {});
+// Takes it away again (tests).
+void removeQtTranslation();
+
 // The transition effect from a library file and class; by default the page
 // library's Global.NewUITransitionEffect. Tests replace it; null restores
 // the default.

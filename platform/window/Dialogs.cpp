@@ -307,7 +307,7 @@ std::optional<SaveResult> confirmSaveName(const SaveRequest& request, const QStr
     result.file = withExtension(typed, pairExtension(parseFilter(request.filter), filterIndex));
     if (request.overwritePrompt && QFileInfo::exists(result.file)) {
         const QString question =
-            QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(result.file).fileName());
+            QStringLiteral("%1 已存在。\n要替换它吗？").arg(QFileInfo(result.file).fileName());
         if (!replace(question)) return std::nullopt;
     }
     return result;

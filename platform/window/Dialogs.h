@@ -99,7 +99,7 @@ struct SaveResult {
 // applies when the user confirms a name: the chosen pair's extension is
 // appended to a name typed without it, and when the request asks for the
 // question and a file of the final name exists, `replace` is asked
-// ("x.pgst already exists. …") and answers whether to replace it. The
+// ("x.pgst 已存在。…") and answers whether to replace it. The
 // result, or nothing after a No: the chooser then stays open.
 PW_WINDOW_API std::optional<SaveResult> confirmSaveName(const SaveRequest& request, const QString& typed,
                                                         int filterIndex,

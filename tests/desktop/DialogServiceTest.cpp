@@ -111,7 +111,7 @@ TEST(DialogFilters, AConfirmedSaveNameFollowsTheRule)
                 return c.answer;
             });
         const QStringList expected =
-            *c.asked ? QStringList{QString::fromUtf8(c.asked) + " already exists.\nDo you want to replace it?"}
+            *c.asked ? QStringList{QString::fromUtf8(c.asked) + " 已存在。\n要替换它吗？"}
                      : QStringList();
         EXPECT_EQ(asked, expected) << trace;
         if (!*c.file) {
@@ -249,7 +249,7 @@ TEST_F(DialogServiceTest, TheOverwriteQuestionIsAboutTheFinalName)
         request.folder = folder_.path();
         const dialogs::SaveResult result = dialogs::service().save(request);
         EXPECT_TRUE(script.finished()) << replace;
-        EXPECT_TRUE(question.startsWith("x.pgst already exists")) << question.toStdString();
+        EXPECT_TRUE(question.startsWith(QStringLiteral("x.pgst 已存在。"))) << question.toStdString();
         EXPECT_EQ(result.file, replace ? path("x.pgst") : QString()) << replace;
     }
 }

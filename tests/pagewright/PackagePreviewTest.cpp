@@ -9,6 +9,7 @@
 #include "pagewright/shell/Seams.h"
 
 #include "pagewright/media/Application.h"
+#include "keelbase/core/ArrayList.h"
 #include "keelbase/core/ThreadState.h"
 #include "keelbase/storage/Storage.h"
 #include "keelbase/serial/StreamSerializerStatic.h"
@@ -229,6 +230,27 @@ TEST(PackagePreview, AHandedOverPackageDuringAPreviewIsIgnoredAndToolsReachThePr
     f.expectRestored();
 }
 
+// The search tools of a preview: none, tags of the page, and the history
+// shown without a search.
+TEST(PackagePreview, TheSearchToolsPassTheirKinds)
+{
+    PreviewShell f;
+    const QString path = writePackage(f.root.path() + "/one.pgst", {std::nullopt, serialised(ShellFixture::page("Start"))});
+    QStringList asked;
+    pw::Ref<keelbase::ArrayList> history;
+    laterDialogs().search = [&](const pagewright::shell::SearchRequest& r) {
+        asked << QStringLiteral("%1 %2 %3").arg(r.kind).arg(r.title).arg(r.list ? "list" : "none");
+        if (r.list) history = r.list;
+    };
+    const Observed seen = f.preview(path, [&] {
+        for (const char* tool : {"btnPPSearch", "btnPPSearchTags", "btnPPHistory"}) f.window->OnToolClick(tool);
+    });
+    EXPECT_TRUE(seen.previewShown);
+    EXPECT_EQ(asked, (QStringList{"-1  none", "0 Tag 匹配结果 none", "-1 历史 list"}));
+    ASSERT_TRUE(history);
+    EXPECT_GE(history->Count(), 1);
+}
+
 TEST(PackagePreview, TheChooserAndPacking)
 {
     PreviewShell f;
@@ -324,7 +346,7 @@ TEST(PackagePreview, ThePackingChoosersExtensionRule)
         QStringList shown;
         for (const MessageShown& m : f.shown->messages) shown << m.text;
         QStringList expected;
-        if (!r.question.isEmpty()) expected << r.question + QStringLiteral(" already exists.\nDo you want to replace it?");
+        if (!r.question.isEmpty()) expected << r.question + QStringLiteral(" 已存在。\n要替换它吗？");
         if (!r.packed.isEmpty()) expected << QStringLiteral("打包完毕");
         EXPECT_EQ(shown.join(u'|'), expected.join(u'|'));
         if (!r.question.isEmpty()) {

@@ -352,7 +352,7 @@ TEST(PageEvents, PopMenusLinksTagsInsertsAndNewFiles)
     v->onDesignerEvent("LaunchATag", tag);
     ASSERT_EQ(searches.size(), 1u);
     EXPECT_EQ(searches[0].text, "春天");
-    EXPECT_FALSE(searches[0].fullText);
+    EXPECT_EQ(searches[0].kind, 0);
     EXPECT_EQ(searches[0].window, v);
     EXPECT_TRUE(searches[0].title.isEmpty());
 
