@@ -61,7 +61,7 @@ NetTransfer::NetTransfer() = default;
 
 NetTransfer::~NetTransfer()
 {
-    *alive_ = false;
+    alive_->alive = false;
     hooks = {};
     dropReply();
 }
@@ -207,11 +207,11 @@ void NetTransfer::onProgress()
 void NetTransfer::onFinished()
 {
     if (!reply_ || done_) return;
-    const std::shared_ptr<bool> alive = alive_;
+    const std::shared_ptr<Liveness> alive = alive_;
     onReadyRead();
-    if (!*alive || done_) return;
+    if (!alive->alive || done_) return;
     onProgress();  // bytes read after Qt's last report
-    if (!*alive || done_) return;
+    if (!alive->alive || done_) return;
     const QNetworkReply::NetworkError error = reply_->error();
     const QVariant code = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // An HTTP error status carries its body; anything else is a failure.
@@ -224,7 +224,7 @@ void NetTransfer::onFinished()
         return;
     }
     if (!headersSeen_) onHeaders();
-    if (!*alive || done_) return;
+    if (!alive->alive || done_) return;
     finish();
 }
 

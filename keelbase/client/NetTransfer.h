@@ -111,7 +111,13 @@ private:
     void dropReply();
 
     // Cleared when the transfer ends: a hook may end it from inside a call.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // A type of our own: the control block of a shared_ptr<bool> has its
+    // vtable exported by other libraries too (QtWebEngine's), and the
+    // sanitizer's type check then takes theirs for ours.
+    struct Liveness {
+        bool alive = true;
+    };
+    std::shared_ptr<Liveness> alive_ = std::make_shared<Liveness>();
     QPointer<QNetworkReply> reply_;
     std::unique_ptr<QObject> context_;
     QTimer* headerTimer_ = nullptr;

@@ -280,6 +280,7 @@ TEST_F(FlashPlayerTest, RemoteModeFetchesNothingAndNamesTheMovie)
 TEST(FlashPlayerMilestone, AFlashObjectShowsItsNoticeOnAShownPageAndGoesWithIt)
 {
     shelltest::ShellFixture f;
+    pagewright::registerProgramControls();  // as start-up does
     const QString movie = QDir(f.root.path()).filePath(QStringLiteral("intro.swf"));
     {
         QFile file(movie);

@@ -8,6 +8,7 @@
 
 #include "ShellFixture.h"
 
+#include "pagewright/media/ExeGlobal.h"
 #include "pagewright/media/frmMusic.h"
 #include "pagewright/shell/DialogSeams.h"
 #include "pagewright/shell/PictureStore.h"
@@ -85,6 +86,7 @@ TEST(MusicMilestoneTest, TheMusicBoxPlaysTwoFilesAndComesBackAfterARestart)
         FAIL() << problem.toStdString();
     }
     MusicShell f;
+    pagewright::registerProgramLibrary();  // as start-up does, so the state file reads back
     frmMain& main = f.load();
     main.OnToolClick(QStringLiteral("btnVMusicBox"));
     ASSERT_TRUE(pagewright::shell::musicWindow());

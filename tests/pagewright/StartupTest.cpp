@@ -94,9 +94,10 @@ TEST(StartupTest, MainRunsItsStepsInOrder)
     ScopedInstall install;
     ScopedFakeInstances instances;
     shell::Started first = shell::Main(shell::CommandLine{});
-    const QStringList common{
-        "register library", "install folder", "transition effect", "paths",    "skin", "music window",
-        "login",            "state",          "data root",         "edition", "screen", "instance"};
+    const QStringList common{"translation", "register library", "install folder", "transition effect",
+                             "paths",       "skin",             "music window",   "login",
+                             "state",       "data root",        "edition",        "screen",
+                             "instance"};
     EXPECT_EQ(shell::mainSteps(), common + QStringList{"main window"});
     EXPECT_TRUE(first.runLoop);
     ASSERT_TRUE(first.window);
@@ -170,7 +171,7 @@ TEST(StartupTest, ARefusedLoginEndsTheProcessBeforeAnythingElse)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const QString out = QString::fromUtf8(child.standardOutput());
     EXPECT_TRUE(out.contains(
-        "steps before the login: register library,install folder,transition effect,paths,skin,music window\n"))
+        "steps before the login: translation,register library,install folder,transition effect,paths,skin,music window\n"))
         << out.toStdString();
     EXPECT_FALSE(out.contains("after Main")) << out.toStdString();
 }

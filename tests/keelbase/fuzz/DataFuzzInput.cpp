@@ -81,7 +81,7 @@ void applyCriterion(const QString& text)
 // reads it whenever the client's text was.
 void checkStatement(const QString& text)
 {
-    pw::data::refusalOfStatement(text);
+    if (!pw::data::refusalOfStatement(text).isEmpty()) return;
     const pw::data::AdaptedStatement adapted = pw::data::adaptStatement(text, pw::data::Dialect::PostgreSQL);
     if (!adapted.error.isEmpty()) return;
     const pw::sql::Spans spans = pw::sql::scan(adapted.sql, pw::sql::Lexicon::PostgreSQL);
