@@ -4,6 +4,7 @@
 #include "platform/data/SqlTokens.h"
 #include "platform/data/StatementCheck.h"
 
+#include <utility>
 #include <vector>
 
 namespace pw::data {
@@ -172,7 +173,14 @@ AdaptedStatement adaptStatement(const QString& sqlText, Dialect dialect)
     Adapter adapter(sqlText, spans.items, dialect);
     // Most statements need nothing rewritten: they pass as they are.
     if (!adapter.changesAnything()) return {sqlText, {}};
-    return {adapter.range(0, spans.items.size()), {}};
+    // A rewrite never turns one statement into more: a text the rewrite
+    // cannot place its LIMIT in (unclosed parentheses running past the
+    // ";") is refused as the engine's own reading would refuse it.
+    QString adapted = adapter.range(0, spans.items.size());
+    const sql::Spans adaptedSpans =
+        sql::scan(adapted, dialect == Dialect::PostgreSQL ? sql::Lexicon::PostgreSQL : sql::Lexicon::Client);
+    if (QString refusal = refusalOfScanned(adapted, adaptedSpans); !refusal.isEmpty()) return {{}, refusal};
+    return {std::move(adapted), {}};
 }
 
 }  // namespace pw::data
