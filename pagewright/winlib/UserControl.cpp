@@ -382,6 +382,8 @@ void UserControl::mouseMessage(const window::Message& msg)
     if (click && !terminated_) run("A user control's Click", [&] { Click(); });
 }
 
+QObject* UserControl::watcherContext() const { return watcher_.get(); }
+
 const pw::MemberTable* UserControl::noEvents()
 {
     static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable());

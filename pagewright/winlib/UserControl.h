@@ -207,6 +207,8 @@ protected:
 
 private:
     class Watcher;
+    // The watcher as the context of queued calls (defined where it is complete).
+    QObject* watcherContext() const;
     UserControl(std::shared_ptr<pw::window::WidgetHost> host, const QString& name, const pw::MemberTable* events);
     struct Read;
     // Lets go of a read's transfer without a word to anyone.

@@ -68,7 +68,7 @@ void UserControl::AsyncRead(const QString& source, const QString& property, cons
     pw::WeakRef<UserControl> weak(this);
     // Every end comes from the event loop, after the caller's own steps.
     auto later = [this, weak, key, serial](std::optional<QByteArray> bytes, QString why, int32_t status) {
-        QTimer::singleShot(0, watcher_.get(), [weak, key, serial, bytes = std::move(bytes), why, status] {
+        QTimer::singleShot(0, watcherContext(), [weak, key, serial, bytes = std::move(bytes), why, status] {
             if (pw::Ref<UserControl> self = weak.lock()) self->finishRead(key, serial, bytes, why, status);
         });
     };

@@ -13,6 +13,7 @@
 #include "sheetcraft/kinds/KindHooks.h"
 #include "sheetcraft/model/IDesigner.h"
 #include "sheetcraft/model/WsObjectKind.h"
+#include "sheetcraft/model/pPropChanges.h"
 #include "sheetcraft/snapshots/MockControls.h"
 #include "signalry/hub/ObjectInfo.h"
 

@@ -9,6 +9,7 @@
 #include "layerdeck/layers/qoLayer.h"
 #include "platform/Object.h"
 #include "sheetcraft/Api.h"
+#include "sheetcraft/model/IUIHost.h"
 
 #include <cstdint>
 
