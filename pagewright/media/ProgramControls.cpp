@@ -1,6 +1,8 @@
 #include "pagewright/media/ProgramControls.h"
 
 #include "pagewright/media/ucFlashPlayer.h"
+#include "pagewright/media/ucPPTPlayer.h"
+#include "pagewright/media/ucWsControlPlayer.h"
 
 #include "platform/controls/ControlRegistry.h"
 
@@ -11,6 +13,10 @@ void registerProgramControls()
     static const bool registered = [] {
         pw::controls::ControlRegistry::add(userControlEntry<ucFlashPlayer>(
             QStringLiteral("Sheetcraft"), QStringLiteral("ucFlashPlayer"), QStringLiteral("Flash 播放器")));
+        pw::controls::ControlRegistry::add(userControlEntry<ucPPTPlayer>(
+            QStringLiteral("Sheetcraft"), QStringLiteral("ucPPTPlayer"), QStringLiteral("演示文稿播放器")));
+        pw::controls::ControlRegistry::add(userControlEntry<ucWsControlPlayer>(
+            QStringLiteral("Sheetcraft"), QStringLiteral("ucWsControlPlayer"), QStringLiteral("文档播放器")));
         return true;
     }();
     (void)registered;
