@@ -1,58 +1,15 @@
 #include "pagewright/media/ucFlashPlayer.h"
 
 #include "pagewright/media/WarningPanel.h"
+#include "pagewright/media/ucWsControlPlayer.h"
 
 #include "layerdeck/layers/qoLayer.h"
 #include "platform/Binding.h"
 #include "platform/window/WidgetHost.h"
-#include "sheetcraft/model/DataProvider.h"
-#include "sheetcraft/model/Enums.h"
-#include "sheetcraft/model/IDataStorage.h"
-#include "sheetcraft/model/IDesigner.h"
 #include "sheetcraft/model/IWSObject.h"
-#include "sheetcraft/model/ItemFiles.h"
-#include "sheetcraft/model/Page.h"
 #include "sheetcraft/model/Url.h"
 
-#include <QFileInfo>
-
 namespace pagewright {
-
-namespace {
-
-int32_t providerMode(const pw::Ref<pw::Object>& oUI, pw::Ref<sheetcraft::DataProvider>& provider)
-{
-    const auto designer = pw::refCast<sheetcraft::IDesigner>(oUI);
-    const pw::Ref<sheetcraft::Page> page = designer ? designer->Page() : nullptr;
-    provider = page ? page->DataProvider() : nullptr;
-    return provider ? provider->Mode() : sheetcraft::qoDataPvFile;
-}
-
-bool isFile(const QString& path)
-{
-    const QFileInfo file(path);
-    return !path.isEmpty() && file.isAbsolute() && file.isFile();
-}
-
-// "Contains ':'" of the page's data: a drive, a scheme, or a leading separator.
-bool isAbsoluteText(const QString& s) { return s.contains(u':') || s.startsWith(u'/'); }
-
-}  // namespace
-
-FlashSource resolveFlashSource(const pw::Ref<pw::Object>& oUI, const QString& s)
-{
-    pw::Ref<sheetcraft::DataProvider> provider;
-    switch (providerMode(oUI, provider)) {
-        case sheetcraft::qoDataPvFile: return {isFile(s) ? FlashSource::Play : FlashSource::Hide, s};
-        case sheetcraft::qoDataPvStorage: {
-            if (s.isEmpty()) return {};
-            if (isAbsoluteText(s)) return isFile(s) ? FlashSource{FlashSource::Play, s} : FlashSource{};
-            const QString path = sheetcraft::packageItemFile(provider->Storage(), s);
-            return path.isEmpty() ? FlashSource{} : FlashSource{FlashSource::Play, path};
-        }
-        default: return {FlashSource::Remote, s};
-    }
-}
 
 ucFlashPlayer::ucFlashPlayer(QWidget* parent, const QString& name)
     : UserControl(parent, name, noEvents(), QStringLiteral("ucFlashPlayer"))
@@ -81,22 +38,23 @@ void ucFlashPlayer::LoadFile(const pw::Ref<pw::Object>& UI, const pw::Ref<sheetc
 {
     const pw::Ref<sheetcraft::Url> url = o ? o->Url() : nullptr;
     const QString s = url ? url->value() : QString();
-    const FlashSource source = resolveFlashSource(UI, s);
-    switch (source.kind) {
-        case FlashSource::Play:
+    const sheetcraft::SourceResolution::Answer source = resolution_.resolve(providerOfDesigner(UI).get(), s);
+    using Outcome = sheetcraft::SourceResolution::Outcome;
+    switch (source.outcome) {
+        case Outcome::Show:
             currentFile_ = source.path;
             startMovie();
             break;
-        case FlashSource::Hide:
-            // File mode keeps the text as the current file, existing or not.
-            if (!source.path.isEmpty()) currentFile_ = source.path;
-            showMovie(false);
-            break;
-        case FlashSource::Remote:
+        case Outcome::Remote:
             // Nothing is fetched: no fetch could lead to playback here.
             currentFile_ = source.path;
             wb_->showRemote(source.path);
             showMovie(true);
+            break;
+        default:
+            // File mode keeps the text as the current file, existing or not.
+            if (!source.path.isEmpty()) currentFile_ = source.path;
+            showMovie(false);
             break;
     }
     LetVisible(true);

@@ -6,34 +6,22 @@
 // panel) and shows the panel, "当前Flash文件目录无效，或是文件格式无效",
 // centred, whenever Wb is hidden. It measures in pixels.
 //
-// Modes of the page's data provider:
-//   file     the source as it stands; an existing file plays, anything
-//            else (empty, a web address, a missing file) hides Wb;
-//   package  empty hides Wb; an absolute path plays when the file exists;
-//            a key is written out by the page library's item-file routine;
-//   remote   nothing is fetched: Wb shows the notice naming the movie.
+// The source is resolved by the players' shared resolution, in its Flash
+// variant (SourceResolution): in file mode only an existing file plays; in
+// remote mode nothing is fetched and Wb shows the notice naming the movie.
 // The player makes itself visible at the end of LoadFile.
 
 #include "layerdeck/layers/qoLayer.h"
 #include "pagewright/media/FlashStandIn.h"
 #include "pagewright/winlib/UserControl.h"
 #include "sheetcraft/kinds/IWSPlayer.h"
+#include "sheetcraft/model/SourceResolution.h"
 
 namespace sheetcraft {
 class IWSObject;
 }
 
 namespace pagewright {
-
-// Where a Flash object's source leads, for the player.
-struct FlashSource {
-    enum Kind { Hide, Play, Remote };
-    Kind kind = Hide;
-    QString path;  // the file to play, or the remote movie's text
-};
-// The Flash variant of the players' source resolution: oUI the designer, s
-// the object's Url value. The one place the player resolves a source.
-FlashSource resolveFlashSource(const pw::Ref<pw::Object>& oUI, const QString& s);
 
 class ucFlashPlayer : public UserControl, public sheetcraft::IWSPlayerInterface {
 public:
@@ -75,6 +63,7 @@ private:
     void showMovie(bool shown);
 
     pw::Ref<FlashStandIn> wb_;
+    sheetcraft::SourceResolution resolution_{sheetcraft::SourceResolution::Variant::Flash};
     QString currentFile_;
     pw::Ref<layerdeck::qoLayer> layer_;
 };

@@ -20,13 +20,6 @@ namespace pagewright {
 
 namespace {
 
-const pw::MemberTable& noEvents()
-{
-    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable());
-    return table;
-}
-
-
 bool isWebAddress(const QString& path)
 {
     return path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
@@ -36,7 +29,7 @@ bool isWebAddress(const QString& path)
 }  // namespace
 
 ucPPTPlayer::ucPPTPlayer(QWidget* parent, const QString& name)
-    : UserControl(parent, name, &noEvents(), QStringLiteral("ucPPTPlayer"))
+    : UserControl(parent, name, noEvents(), QStringLiteral("ucPPTPlayer"))
 {
     view_ = new DocumentView(widget());  // above the panel, visible at creation
     QObject::connect(view_, &DocumentView::navigateComplete, view_,

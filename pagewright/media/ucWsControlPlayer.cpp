@@ -13,16 +13,6 @@
 
 namespace pagewright {
 
-namespace {
-
-const pw::MemberTable& noEvents()
-{
-    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable());
-    return table;
-}
-
-}  // namespace
-
 pw::Ref<sheetcraft::DataProvider> providerOfDesigner(const pw::Ref<pw::Object>& oUI)
 {
     const pw::Ref<sheetcraft::IDesigner> ui = pw::refCast<sheetcraft::IDesigner>(oUI);
@@ -30,14 +20,14 @@ pw::Ref<sheetcraft::DataProvider> providerOfDesigner(const pw::Ref<pw::Object>& 
     return page ? page->DataProvider() : nullptr;
 }
 
-QString locationOf(const pw::Ref<sheetcraft::IWSObject>& o)
+static QString locationOf(const pw::Ref<sheetcraft::IWSObject>& o)
 {
     const pw::Ref<sheetcraft::Url> url = o ? o->Url() : nullptr;
     return url ? url->value() : QString();
 }
 
 ucWsControlPlayer::ucWsControlPlayer(QWidget* parent, const QString& name)
-    : UserControl(parent, name, &noEvents(), QStringLiteral("ucWsControlPlayer"))
+    : UserControl(parent, name, noEvents(), QStringLiteral("ucWsControlPlayer"))
 {
     view_ = new DocumentView(widget());
     view_->hide();  // shown only by the navigation check

@@ -49,7 +49,9 @@ SourceResolution::Answer SourceResolution::resolve(DataProvider* provider, const
     if (source.isEmpty()) return {Outcome::Hide, source};
     switch (mode) {
         case qoDataPvFile:
-            if (flash && !QFileInfo(source).isFile()) return {Outcome::Hide, source};
+            // A relative name would be found against whatever folder the
+            // program runs in: only an absolute path names a movie.
+            if (flash && !(QFileInfo(source).isAbsolute() && QFileInfo(source).isFile())) return {Outcome::Hide, source};
             return {Outcome::Show, source};
         case qoDataPvStorage: {
             if (isAbsoluteLocation(source)) {

@@ -29,8 +29,8 @@ inline const std::vector<QColor>& pageColours()
     return colours;
 }
 
-// A PDF of `pages` pages, page i filled with pageColours()[i % 5].
-inline bool writePdf(const QString& path, int pages, const QPageSize& size = QPageSize(QPageSize::A5))
+// A PDF of `pages` pages, page i filled with pageColours()[(first + i) % 5].
+inline bool writePdf(const QString& path, int pages, const QPageSize& size = QPageSize(QPageSize::A5), int first = 0)
 {
     QPdfWriter writer(path);
     writer.setPageSize(size);
@@ -41,7 +41,7 @@ inline bool writePdf(const QString& path, int pages, const QPageSize& size = QPa
     for (int i = 0; i < pages; ++i) {
         if (i > 0) writer.newPage();
         painter.fillRect(QRect(QPoint(), writer.pageLayout().paintRectPixels(72).size()),
-                         pageColours()[size_t(i) % pageColours().size()]);
+                         pageColours()[size_t(first + i) % pageColours().size()]);
     }
     return painter.end();
 }

@@ -112,7 +112,7 @@ struct Players : ::testing::Test {
 
 QColor colourAt(QWidget* widget, QPoint at) { return widget->grab().toImage().pixelColor(at); }
 
-bool near(const QColor& a, const QColor& b)
+bool sameColour(const QColor& a, const QColor& b)
 {
     return std::abs(a.red() - b.red()) < 30 && std::abs(a.green() - b.green()) < 30 && std::abs(a.blue() - b.blue()) < 30;
 }
@@ -159,40 +159,33 @@ TEST_F(Players, TheDocumentPlayerShowsPagesAfterTheCompletion)
     EXPECT_FALSE(player->view()->isVisibleTo(player->widget()));
     ASSERT_TRUE(completes(player->view()));
     EXPECT_TRUE(player->view()->isVisibleTo(player->widget()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return near(colourAt(player->widget(), QPoint(150, 60)), pageColours()[0]); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sameColour(colourAt(player->widget(), QPoint(150, 60)), pageColours()[0]); }, 10000));
     // An office document through the converter.
     player->Play(ui, nullptr, write(u"a.docx"_qs, "x"));
     ASSERT_TRUE(completes(player->view()));
     EXPECT_TRUE(player->view()->isVisibleTo(player->widget()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return near(colourAt(player->widget(), QPoint(150, 60)), pageColours()[0]); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sameColour(colourAt(player->widget(), QPoint(150, 60)), pageColours()[0]); }, 10000));
     // A failed conversion leaves the view hidden.
     converter.setProgram(writeStandInConverter(root.path(), pdf, u"fail"_qs));
     player->Play(ui, nullptr, write(u"b.doc"_qs, "y"));
     ASSERT_TRUE(completes(player->view()));
     EXPECT_FALSE(player->view()->isVisibleTo(player->widget()));
-    // A web address goes to the view unchanged and its completion shows it.
-    player->Play(ui, nullptr, u"http://example.com/"_qs);
-    ASSERT_TRUE(completes(player->view()));
-    EXPECT_TRUE(player->view()->isVisibleTo(player->widget()));
-    EXPECT_EQ(player->view()->kind(), DocumentView::Kind::Web);
 }
 
-TEST_F(Players, AfterStopPlayAWebPageShowsItsBlankViewAndADocumentHidesIt)
+// (Web pages, which keep their blank view shown, are in the web engine's
+// own test program.)
+TEST_F(Players, AfterStopPlayADocumentHidesItsBlankView)
 {
     const auto player = make<ucWsControlPlayer>("Sheetcraft.ucWsControlPlayer");
     ASSERT_TRUE(player);
-    for (const auto& [name, shown] : std::vector<std::pair<QString, bool>>{{u"p.htm"_qs, true}, {u"p.html"_qs, true}, {u"d.pdf"_qs, false}}) {
-        SCOPED_TRACE(name.toStdString());
-        const QString path = name.endsWith(u".pdf"_qs) ? pdf : write(name, "<p>x</p>");
-        player->Play(ui, nullptr, path);
-        ASSERT_TRUE(completes(player->view()));
-        EXPECT_TRUE(player->view()->isVisibleTo(player->widget()));
-        player->StopPlay();
-        EXPECT_FALSE(player->view()->isVisibleTo(player->widget()));
-        ASSERT_TRUE(completes(player->view()));
-        EXPECT_EQ(player->view()->url(), u"about:blank"_qs);
-        EXPECT_EQ(player->view()->isVisibleTo(player->widget()), shown);
-    }
+    player->Play(ui, nullptr, pdf);
+    ASSERT_TRUE(completes(player->view()));
+    EXPECT_TRUE(player->view()->isVisibleTo(player->widget()));
+    player->StopPlay();
+    EXPECT_FALSE(player->view()->isVisibleTo(player->widget()));
+    ASSERT_TRUE(completes(player->view()));
+    EXPECT_EQ(player->view()->url(), u"about:blank"_qs);
+    EXPECT_FALSE(player->view()->isVisibleTo(player->widget()));
 }
 
 TEST_F(Players, InPackageModeAMissingDiskPathHidesThePlayer)
@@ -327,7 +320,7 @@ TEST(PresentationPlayer, ABadSlideListShowsSlidesWithoutRaising)
     ASSERT_TRUE(writeFile(deck, "d"));
     QWidget surface;
     auto designer = pw::makeRef<sctest::TestDesigner>(sheetcraft::qoView);
-    for (const auto& [list, index] : std::vector<std::pair<QString, int>>{{QString(), 0}, {u"256,x,258"_qs, 0}, {u"x,258"_qs, 2}}) {
+    for (const auto& [list, index] : std::vector<std::pair<QString, int>>{{QString(), 0}, {u"256,x,258"_qs, 0}, {u"x,258"_qs, 2}, {u"999"_qs, 0}}) {
         SCOPED_TRACE(list.toStdString());
         const auto player = pw::refCast<ucPPTPlayer>(
             pw::controls::ControlRegistry::create(u"Sheetcraft.ucPPTPlayer"_qs, &surface, u"Player1"_qs));

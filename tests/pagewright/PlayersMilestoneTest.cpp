@@ -11,6 +11,7 @@
 
 #include "layerdeck/workspace/qoWorkSpace.h"
 #include "paintwell/gif/GifFrameWriter.h"
+#include "pagewright/media/ProgramControls.h"
 #include "pagewright/project/pUIHostPic.h"
 #include "platform/controls/ControlRegistry.h"
 #include "platform/controls/Kinds.h"
@@ -74,6 +75,7 @@ pw::Ref<pw::media::MediaPlayer> mediaPlayerIn(frmPageViewer* viewer)
 TEST(PlayersMilestone, AVideoPlaysOverItsLayerAndTheOtherKindsShowInDesign)
 {
     ShellFixture f;
+    pagewright::registerProgramControls();  // as start-up does
     const QString clip = QDir(f.root.path()).filePath(QStringLiteral("clip.avi"));
     ASSERT_TRUE(testsupport::writeMjpegAvi(clip, 64, 48, 20, 20));
     const QString gif = writeGif(QDir(f.root.path()).filePath(QStringLiteral("one.gif")));
@@ -110,9 +112,10 @@ TEST(PlayersMilestone, AVideoPlaysOverItsLayerAndTheOtherKindsShowInDesign)
     EXPECT_EQ(media->widget()->geometry(), QRect(0, 0, 199, 149));
     EXPECT_TRUE(media->Visible());
     EXPECT_EQ(media->URL(), clip);
-    // The page window's own surface holds it; nothing else was made for the page.
+    // The page window's own surface holds it; beside it only the slide
+    // show's and the PDF's players were made for the page.
     EXPECT_EQ(frame->widget()->parentWidget(), viewer->picRootBox()->widget());
-    EXPECT_EQ(ui->Players().size(), 1u);
+    EXPECT_EQ(ui->Players().size(), 3u);
 
     if (QMediaPlayer().isAvailable()) {
         QSignalSpy frames(media->videoWidget()->videoSink(), &QVideoSink::videoFrameChanged);
