@@ -214,6 +214,34 @@ TEST_F(Players, ThePresentationPlayerRaisesATypeErrorForAnotherObject)
     EXPECT_THROW(player->LoadFile(ui, pw::Ref<pw::Object>(document(pdf)), 0, 0, 0, 0, 0), pw::Error);
 }
 
+TEST_F(Players, APresentationThatDoesNotLoadShowsTheWarningPanel)
+{
+    struct Row {
+        const char* name;
+        QString source;
+        bool completes;  // whether the view reports (a web address is never sent to it)
+    };
+    const std::vector<Row> rows = {
+        {"a web address", u"http://127.0.0.1:9/deck.pptx"_qs, false},
+        {"a missing file", root.filePath(u"none.pptx"_qs), true},
+        {"a failed conversion", write(u"bad.odp"_qs, "b"), true},
+    };
+    converter.setProgram(writeStandInConverter(root.path(), pdf, u"fail"_qs));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto player = make<ucPPTPlayer>("Sheetcraft.ucPPTPlayer");
+        ASSERT_TRUE(player);
+        player->LoadFile(ui, pw::Ref<pw::Object>(show(row.source, sheetcraft::qoPPTPModeManual, u"256"_qs)), 0, 0, 0, 0, 0);
+        EXPECT_TRUE(player->Visible());
+        if (row.completes) {
+            ASSERT_TRUE(completes(player->view()));
+        }
+        EXPECT_TRUE(player->warningShown());
+        EXPECT_EQ(player->warningRect(), QRect(50, 36, 201, 129));
+        player->Remove();
+    }
+}
+
 TEST_F(Players, ManualModeShowsTheFirstIdWithNoTimer)
 {
     const auto player = make<ucPPTPlayer>("Sheetcraft.ucPPTPlayer");
