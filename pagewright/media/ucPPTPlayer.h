@@ -6,6 +6,7 @@
 // the view's completion is not its own, the view hides and the warning
 // panel beneath it shows. Driven by the designer through IWSPlayer only.
 
+#include "layerdeck/layers/qoLayer.h"
 #include "pagewright/winlib/UserControl.h"
 #include "sheetcraft/kinds/IWSPlayer.h"
 #include "sheetcraft/model/SourceResolution.h"

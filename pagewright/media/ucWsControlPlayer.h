@@ -6,6 +6,7 @@
 // completion is its own (documentNavigationCounts). Driven by the
 // designer through IWSPlayer only.
 
+#include "layerdeck/layers/qoLayer.h"
 #include "pagewright/winlib/UserControl.h"
 #include "sheetcraft/kinds/IWSPlayer.h"
 #include "sheetcraft/model/SourceResolution.h"

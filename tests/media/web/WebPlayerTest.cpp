@@ -9,6 +9,7 @@
 #include "pagewright/media/ProgramControls.h"
 #include "pagewright/media/ucWsControlPlayer.h"
 #include "platform/controls/ControlRegistry.h"
+#include "sheetcraft/model/IWSObject.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
