@@ -7,6 +7,7 @@
 #include "ShellFixture.h"
 
 #include "layerdeck/layers/qoLayer.h"
+#include "layerdeck/layers/qoLayers.h"
 #include "layerdeck/workspace/qoWorkArea.h"
 #include "layerdeck/workspace/qoWorkSpace.h"
 #include "platform/window/WidgetHost.h"
