@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace sheetcraft;
 
 namespace {
@@ -185,6 +187,71 @@ TEST_F(RemoteFetch, AtMostTwelveCallsRunAtOnceAndEveryNameEnds)
     }));
     EXPECT_LE(fake.store().maxRunning.load(), 12);
     EXPECT_EQ(poolOvers(), 20);
+}
+
+// A worker that ends idle passes its thread, client and all, to the next
+// worker of the pool; the waiting calls still go in request order.
+TEST_F(RemoteFetch, WaitingCallsGoInRequestOrderOnTheThreadsOfEndedWorkers)
+{
+    std::vector<RemoteFileGetPool::Request> requests;
+    for (int i = 0; i < 16; ++i) {
+        const QString name = QStringLiteral("o%1.png").arg(i);
+        fake.store().put(name, name.toLatin1());
+        fake.store().blocking.insert(name);
+        requests.push_back(pool->request(name));
+    }
+    ASSERT_TRUE(fake.store().awaitRunning(12));
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        // Its last requester lets go and nobody keeps the worker.
+        requests[k].worker->ReleaseRef();
+        requests[k].worker = nullptr;
+        ASSERT_TRUE(pumpUntil([&] { return fake.store().callCount() == 13 + k; }));
+        pumpFor(10);
+        std::lock_guard lock(fake.store().mutex);
+        const auto& calls = fake.store().calls;
+        EXPECT_EQ(calls[12 + k], QStringLiteral("o%1.png").arg(12 + k));
+        // The first waiting call needs a thread of its own: the ended worker
+        // still holds its thread while its end is raised. Each later one runs
+        // on the thread of the worker that ended before.
+        const auto threadOf = [&](const QString& name) {
+            return fake.store().callThreads[size_t(std::find(calls.begin(), calls.end(), name) - calls.begin())];
+        };
+        if (k > 0) EXPECT_EQ(fake.store().callThreads[12 + k], threadOf(QStringLiteral("o%1.png").arg(k - 1)));
+    }
+    for (auto& r : requests)
+        if (r.worker) r.worker->Cancel();
+    ASSERT_TRUE(pumpUntil([&] { return fake.store().running.load() == 0; }));
+    EXPECT_TRUE(requests[0].ticket->ended());
+    EXPECT_EQ(requests[0].ticket->outcome().number, kFetchAborted);
+}
+
+// A burst of names keeps no more threads than may run at once and one more,
+// and each requester gets its own name's copy. The pool's end ends them all.
+TEST_F(RemoteFetch, ABurstOfNamesRunsOnTheThreadsOfEndedWorkers)
+{
+    std::vector<std::shared_ptr<FetchTicket>> tickets;
+    for (int i = 0; i < 60; ++i) {
+        const QString name = QStringLiteral("burst\\p%1.png").arg(i);
+        fake.store().put(name, name.toUtf8());
+        fake.store().delayMs[name] = 1 + i % 3;
+        tickets.push_back(pool->request(name).ticket);
+    }
+    ASSERT_TRUE(pumpUntil([&] {
+        return std::all_of(tickets.begin(), tickets.end(), [](const auto& t) { return t->ended(); });
+    }));
+    for (const auto& ticket : tickets) {
+        EXPECT_EQ(ticket->outcome().number, 0);
+        EXPECT_EQ(ticket->outcome().path, pool->cacheFileOf(ticket->name()));
+        EXPECT_EQ(testsupport::fileBytes(ticket->outcome().path), ticket->name().toUtf8());
+    }
+    EXPECT_EQ(poolOvers(), 60);
+    EXPECT_EQ(pool->Count(), RemoteFileGetPool::kIdleLimit);
+    const std::set<Qt::HANDLE> threads(fake.store().callThreads.begin(), fake.store().callThreads.end());
+    EXPECT_LE(threads.size(), size_t(RemoteFileGetPool::kRunningFetchLimit + 1));
+    EXPECT_GT(fake.store().liveClients.load(), 0);
+    pool = nullptr;
+    EXPECT_EQ(fake.store().liveClients.load(), 0);
 }
 
 TEST_F(RemoteFetch, ReleaseRef)
