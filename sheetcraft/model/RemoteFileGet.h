@@ -20,7 +20,7 @@
 //
 // At most kRunningFetchLimit fetches of one pool run at once: a further
 // request gets a worker that reads busy and sends its call, in request
-// order, when a running fetch ends; its thread starts only then.
+// order, when a running fetch ends; it takes a thread only then.
 
 #include "platform/Connectable.h"
 #include "platform/Object.h"
