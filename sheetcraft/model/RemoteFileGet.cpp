@@ -193,10 +193,11 @@ private:
                     outcome = failedOutcome();
                 }
             }
-            {
-                std::lock_guard lock(mutex);
-                running = 0;
-            }
+            // Under the lock: a worker that finds this thread idle, and passes
+            // it on or ends, has had its end queued already, so its context
+            // is never used after it went.
+            std::lock_guard lock(mutex);
+            running = 0;
             next.ended(next.call, std::move(outcome));
         }
         std::lock_guard lock(mutex);
@@ -293,7 +294,7 @@ RemoteFileGet::~RemoteFileGet()
     thread_.reset();
     if (ticket_) ticket_->cancel();
     if (state_) {
-        state_->forget(*this);
+        if (phase_ == Phase::Waiting) state_->forget(*this);
         state_->ended(file_, *this);
         // The running call held a slot; the next waiting worker takes it.
         if (holdsSlot_) state_->release();
