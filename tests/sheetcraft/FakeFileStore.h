@@ -51,6 +51,7 @@ struct Store {
     int downloads = 0;
     std::atomic<int> running{0};
     std::atomic<int> maxRunning{0};
+    std::atomic<int> clientsMade{0};  // one for each thread of the fetch
     std::atomic<int> liveClients{0};  // made and not yet destroyed
     std::condition_variable changed;  // a call started or ended
 
@@ -75,7 +76,11 @@ struct Store {
 
 class Client : public sheetcraft::RemoteFileClient {
 public:
-    explicit Client(std::shared_ptr<Store> store) : store_(std::move(store)) { ++store_->liveClients; }
+    explicit Client(std::shared_ptr<Store> store) : store_(std::move(store))
+    {
+        ++store_->clientsMade;
+        ++store_->liveClients;
+    }
     ~Client() override { --store_->liveClients; }
 
     void start(const QString& cacheFolder, const QString&, const QString& host, int32_t port) override

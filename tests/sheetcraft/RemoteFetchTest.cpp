@@ -18,8 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 using namespace sheetcraft;
 
 namespace {
@@ -208,16 +206,14 @@ TEST_F(RemoteFetch, WaitingCallsGoInRequestOrderOnTheThreadsOfEndedWorkers)
         requests[k].worker = nullptr;
         ASSERT_TRUE(pumpUntil([&] { return fake.store().callCount() == 13 + k; }));
         pumpFor(10);
-        std::lock_guard lock(fake.store().mutex);
-        const auto& calls = fake.store().calls;
-        EXPECT_EQ(calls[12 + k], QStringLiteral("o%1.png").arg(12 + k));
+        {
+            std::lock_guard lock(fake.store().mutex);
+            EXPECT_EQ(fake.store().calls[12 + k], QStringLiteral("o%1.png").arg(12 + k));
+        }
         // The first waiting call needs a thread of its own: the ended worker
-        // still holds its thread while its end is raised. Each later one runs
-        // on the thread of the worker that ended before.
-        const auto threadOf = [&](const QString& name) {
-            return fake.store().callThreads[size_t(std::find(calls.begin(), calls.end(), name) - calls.begin())];
-        };
-        if (k > 0) EXPECT_EQ(fake.store().callThreads[12 + k], threadOf(QStringLiteral("o%1.png").arg(k - 1)));
+        // still holds its thread while its end is raised. Each later one
+        // takes the thread, client and all, of the worker that ended before.
+        EXPECT_EQ(fake.store().clientsMade.load(), 13);
     }
     for (auto& r : requests)
         if (r.worker) r.worker->Cancel();
@@ -247,8 +243,7 @@ TEST_F(RemoteFetch, ABurstOfNamesRunsOnTheThreadsOfEndedWorkers)
     }
     EXPECT_EQ(poolOvers(), 60);
     EXPECT_EQ(pool->Count(), RemoteFileGetPool::kIdleLimit);
-    const std::set<Qt::HANDLE> threads(fake.store().callThreads.begin(), fake.store().callThreads.end());
-    EXPECT_LE(threads.size(), size_t(RemoteFileGetPool::kRunningFetchLimit + 1));
+    EXPECT_LE(fake.store().clientsMade.load(), RemoteFileGetPool::kRunningFetchLimit + 1);
     EXPECT_GT(fake.store().liveClients.load(), 0);
     pool = nullptr;
     EXPECT_EQ(fake.store().liveClients.load(), 0);
