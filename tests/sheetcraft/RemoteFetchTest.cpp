@@ -322,6 +322,34 @@ TEST_F(RemoteFetch, ACancelledFetchIsNeverReported)
     EXPECT_EQ(worker->LastErrNumber(), 0);
 }
 
+TEST_F(RemoteFetch, CancelAllCancelsEveryFetchInListOrder)
+{
+    std::vector<RemoteFileGetPool::Request> requests;
+    QStringList cancelled;
+    for (int i = 0; i < 14; ++i) {
+        const QString name = QStringLiteral("c%1.png").arg(i);
+        fake.store().put(name, "c");
+        fake.store().blocking.insert(name);
+        requests.push_back(pool->request(name));
+        requests.back().ticket->onEnd([&cancelled](const FetchTicket& t) {
+            if (t.state() == FetchTicket::State::Cancelled) cancelled << t.name();
+        });
+    }
+    ASSERT_TRUE(fake.store().awaitRunning(12));
+    QStringList listed;
+    for (const auto& worker : pool->workers()) listed << worker->File();
+    pool->CancelAll();
+    // Twelve calls were under way and two waited for their turn.
+    EXPECT_EQ(cancelled, listed);
+    EXPECT_EQ(cancelled.size(), 14);
+    ASSERT_TRUE(pumpUntil([&] {
+        return std::none_of(requests.begin(), requests.end(), [](const auto& r) { return r.worker->IsBusy(); });
+    }));
+    pumpFor(20);
+    EXPECT_EQ(poolOvers(), 0);
+    EXPECT_EQ(fake.store().callCount(), 12);
+}
+
 TEST_F(RemoteFetch, RefusedNamesAndMissingClientsEndWith1005AfterGetFile)
 {
     for (const QString& name : {QString(), u"..\\x.png"_qs, u"C:\\x.png"_qs, u"a\tb.png"_qs}) {
