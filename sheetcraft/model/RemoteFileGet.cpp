@@ -9,6 +9,7 @@
 #include "platform/GuidText.h"
 #include "sheetcraft/model/RemoteNames.h"
 
+#include <QHash>
 #include <QObject>
 #include <QThread>
 
@@ -81,19 +82,39 @@ void FetchTicket::end()
     for (auto& [cookie, listener] : listeners) listener(*this);
 }
 
-// ---- The worker's thread -----------------------------------------------------
+// ---- The fetch threads -----------------------------------------------------
 
-// The thread of one worker and what it shares with it. The client lives on
-// the thread; the worker hands it one name at a time.
+// What a fetch gets when it cannot reach a client.
+static FetchOutcome failedOutcome() { return {{}, kFetchFailed, fetchFailedText()}; }
+
+// One fetch thread and its file-store client, which it makes and starts on
+// itself. It runs one call at a time for the worker that holds it; the call
+// tells the worker of its end through the job's own function, so the thread
+// is tied to no worker and an idle one can pass to another of its pool.
 struct FetchThread {
+    struct Job {
+        uint64_t call = 0;
+        QString name;
+        std::function<void(uint64_t call, FetchOutcome)> ended;  // runs on this thread
+    };
+
     std::mutex mutex;
     std::condition_variable wake;
     bool stopping = false;
-    std::optional<std::pair<uint64_t, QString>> job;
+    std::optional<Job> job;
     uint64_t running = 0;               // the call under way, 0 when none
     uint64_t abortedJob = 0;            // a job aborted before it started
     RemoteFileClient* client = nullptr;  // while it exists; for abort
     std::unique_ptr<QThread> thread;
+
+    FetchThread(const RemoteFileClientMaker& maker, const QString& key, const QString& folder, const QString& host,
+                int32_t port)
+    {
+        thread.reset(QThread::create([this, maker, key, folder, host, port] { run(maker, key, folder, host, port); }));
+        thread->setObjectName(key);
+        thread->start();
+    }
+    ~FetchThread() { stop(); }
 
     // Ends the call numbered call, only while it waits or runs.
     void abort(uint64_t call)
@@ -102,15 +123,22 @@ struct FetchThread {
         if (call == 0) return;
         if (running == call) {
             if (client) client->abort(call);
-        } else if (job && job->first == call) {
+        } else if (job && job->call == call) {
             abortedJob = call;
         }
     }
-    void post(uint64_t call, const QString& name)
+    void post(Job next)
     {
         std::lock_guard lock(mutex);
-        job.emplace(call, name);
+        job = std::move(next);
         wake.notify_one();
+    }
+    // No call waits or runs, and the client was made: another worker may
+    // take the thread as it is.
+    bool idleWithClient()
+    {
+        std::lock_guard lock(mutex);
+        return !job && running == 0 && client;
     }
     // Aborts the call under way, ends the thread and waits for it.
     void stop()
@@ -123,18 +151,71 @@ struct FetchThread {
         }
         if (thread) thread->wait();
     }
+
+private:
+    void run(const RemoteFileClientMaker& maker, const QString& key, const QString& folder, const QString& host,
+             int32_t port)
+    {
+        std::unique_ptr<RemoteFileClient> made;
+        try {
+            made = maker(key);
+            if (made) made->start(folder, QString(), host, port);
+        } catch (...) {
+            made.reset();
+        }
+        {
+            std::lock_guard lock(mutex);
+            client = made.get();
+        }
+        for (;;) {
+            Job next;
+            bool abortedBefore = false;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return stopping || job; });
+                if (stopping) break;
+                next = std::move(*job);
+                job.reset();
+                running = next.call;
+                abortedBefore = abortedJob == next.call;
+            }
+            FetchOutcome outcome;
+            if (!made) {
+                outcome = failedOutcome();
+            } else if (abortedBefore) {
+                outcome = {{}, kFetchAborted, fetchAbortedText()};
+            } else {
+                try {
+                    outcome = made->getFile(next.name, next.call);
+                } catch (const pw::Error& e) {
+                    outcome = {{}, e.number(), e.description()};
+                } catch (...) {
+                    outcome = failedOutcome();
+                }
+            }
+            // Under the lock: a worker that finds this thread idle, and passes
+            // it on or ends, has had its end queued already, so its context
+            // is never used after it went.
+            std::lock_guard lock(mutex);
+            running = 0;
+            next.ended(next.call, std::move(outcome));
+        }
+        std::lock_guard lock(mutex);
+        client = nullptr;
+    }
 };
 
-// What a fetch gets when it cannot reach a client.
-static FetchOutcome failedOutcome() { return {{}, kFetchFailed, fetchFailedText()}; }
+// ---- What the workers of one pool share -----------------------------------------
 
-// ---- The throttle -------------------------------------------------------------
-
-// The running fetches of one pool and the workers waiting for their turn;
-// it outlives the pool while a worker holds it.
-struct FetchThrottle {
+// The running fetches of one pool: how many calls run, the workers waiting
+// for their turn, the running fetches a request may join by name, and the
+// idle threads kept for the next worker. It outlives the pool while a worker
+// holds it; all of it is used on the pool's thread only.
+struct FetchPoolState {
     int running = 0;
     std::deque<pw::WeakRef<RemoteFileGet>> waiting;
+    QHash<QString, pw::WeakRef<RemoteFileGet>> joinable;
+    std::vector<std::unique_ptr<FetchThread>> spareThreads;
 
     // The worker may send its call now (a slot is taken) or waits.
     bool take(RemoteFileGet& worker)
@@ -164,6 +245,41 @@ struct FetchThrottle {
             }
         }
     }
+
+    // The running fetch of exactly this name that a request may join.
+    pw::Ref<RemoteFileGet> joinableWorker(const QString& name) const
+    {
+        const auto found = joinable.constFind(name);
+        if (found == joinable.cend()) return {};
+        pw::Ref<RemoteFileGet> worker = found->lock();
+        if (worker && worker->joinableTicket() && worker->File() == name) return worker;
+        return {};
+    }
+    // An earlier fetch of the name that may still be joined keeps its place.
+    void started(const QString& name, RemoteFileGet& worker)
+    {
+        if (!joinableWorker(name)) joinable.insert(name, pw::WeakRef<RemoteFileGet>(&worker));
+    }
+    void ended(const QString& name, const RemoteFileGet& worker)
+    {
+        const auto found = joinable.find(name);
+        if (found != joinable.end() && found->refersTo(worker)) joinable.erase(found);
+    }
+
+    std::unique_ptr<FetchThread> takeThread()
+    {
+        if (spareThreads.empty()) return {};
+        std::unique_ptr<FetchThread> thread = std::move(spareThreads.back());
+        spareThreads.pop_back();
+        return thread;
+    }
+    // Keeps an idle thread for the next worker; beyond what may run at once
+    // it ends.
+    void keepThread(std::unique_ptr<FetchThread> thread)
+    {
+        if (spareThreads.size() < size_t(RemoteFileGetPool::kRunningFetchLimit))
+            spareThreads.push_back(std::move(thread));
+    }
 };
 
 // ---- RemoteFileGet -------------------------------------------------------------
@@ -172,12 +288,16 @@ RemoteFileGet::RemoteFileGet() : events_(&eventTable()) {}
 
 RemoteFileGet::~RemoteFileGet()
 {
-    if (thread_) thread_->stop();
+    // An idle thread serves the pool's next worker; one in a call is aborted,
+    // ended and waited for.
+    if (thread_ && state_ && thread_->idleWithClient()) state_->keepThread(std::move(thread_));
+    thread_.reset();
     if (ticket_) ticket_->cancel();
-    if (throttle_) {
-        throttle_->forget(*this);
+    if (state_) {
+        if (phase_ == Phase::Waiting) state_->forget(*this);
+        state_->ended(file_, *this);
         // The running call held a slot; the next waiting worker takes it.
-        if (holdsSlot_) throttle_->release();
+        if (holdsSlot_) state_->release();
     }
     // Ends after the thread, so no end of a call is queued to it any more.
     context_.reset();
@@ -191,7 +311,7 @@ const pw::MemberTable& RemoteFileGet::eventTable()
 
 void RemoteFileGet::Init(const QString& key, const pw::Ref<RemoteFileGetPool>& pool, const QString& cacheFolder,
                          const QString& host, int32_t port, RemoteFileClientMaker maker,
-                         std::shared_ptr<FetchThrottle> throttle)
+                         std::shared_ptr<FetchPoolState> state)
 {
     key_ = key;
     pool_ = pool;
@@ -199,7 +319,7 @@ void RemoteFileGet::Init(const QString& key, const pw::Ref<RemoteFileGetPool>& p
     host_ = host;
     port_ = port;
     maker_ = std::move(maker);
-    throttle_ = throttle ? std::move(throttle) : std::make_shared<FetchThrottle>();
+    state_ = state ? std::move(state) : std::make_shared<FetchPoolState>();
     context_ = std::make_unique<QObject>();
 }
 
@@ -231,13 +351,14 @@ void RemoteFileGet::GetFile(const QString& sFile)
     static std::atomic<uint64_t> lastCall{0};  // pools of several threads number apart
     call_ = ++lastCall;
     ticket_ = std::make_shared<FetchTicket>(sFile);
+    if (!sFile.isEmpty()) state_->started(sFile, *this);
     if (!accepted) {
         phase_ = Phase::Running;
         endAtOnce(call_);
         return;
     }
     phase_ = Phase::Waiting;
-    if (throttle_->take(*this)) dispatch();
+    if (state_->take(*this)) dispatch();
 }
 
 void RemoteFileGet::endAtOnce(uint64_t call)
@@ -252,71 +373,16 @@ void RemoteFileGet::dispatch()
     if (phase_ != Phase::Waiting) return;
     phase_ = Phase::Running;
     holdsSlot_ = true;
-    if (!thread_) {
-        thread_ = std::make_unique<FetchThread>();
-        FetchThread* shared = thread_.get();
-        QObject* context = context_.get();
-        thread_->thread.reset(QThread::create([this, shared, context, maker = maker_, key = key_, folder = cachePath_,
-                                               host = host_, port = port_] {
-            std::unique_ptr<RemoteFileClient> client;
-            try {
-                client = maker(key);
-                if (client) client->start(folder, QString(), host, port);
-            } catch (...) {
-                client.reset();
-            }
-            {
-                std::lock_guard lock(shared->mutex);
-                shared->client = client.get();
-            }
-            for (;;) {
-                std::pair<uint64_t, QString> job;
-                {
-                    std::unique_lock lock(shared->mutex);
-                    shared->wake.wait(lock, [shared] { return shared->stopping || shared->job; });
-                    if (shared->stopping) break;
-                    job = std::move(*shared->job);
-                    shared->job.reset();
-                    shared->running = job.first;
-                }
-                FetchOutcome outcome;
-                bool abortedBefore = false;
-                {
-                    std::lock_guard lock(shared->mutex);
-                    abortedBefore = shared->abortedJob == job.first;
-                }
-                if (!client) {
-                    outcome = failedOutcome();
-                } else if (abortedBefore) {
-                    outcome = {{}, kFetchAborted, fetchAbortedText()};
-                } else {
-                    try {
-                        outcome = client->getFile(job.second, job.first);
-                    } catch (const pw::Error& e) {
-                        outcome = {{}, e.number(), e.description()};
-                    } catch (...) {
-                        outcome = failedOutcome();
-                    }
-                }
-                {
-                    std::lock_guard lock(shared->mutex);
-                    shared->running = 0;
-                }
-                // The context ends only after this thread, so `this` is alive
-                // whenever the queued end runs.
-                QMetaObject::invokeMethod(
-                    context, [this, call = job.first, outcome] { fetchEnded(call, outcome); },
-                    Qt::QueuedConnection);
-            }
-            {
-                std::lock_guard lock(shared->mutex);
-                shared->client = nullptr;
-            }
-        }));
-        thread_->thread->setObjectName(key_);
-        thread_->thread->start();
-    }
-    thread_->post(call_, file_);
+    if (!thread_) thread_ = state_->takeThread();
+    if (!thread_) thread_ = std::make_unique<FetchThread>(maker_, key_, cachePath_, host_, port_);
+    // The context ends only after this worker's thread is stopped or passed
+    // on idle, so `this` is alive whenever the queued end runs.
+    QObject* context = context_.get();
+    thread_->post({call_, file_, [this, context](uint64_t call, FetchOutcome outcome) {
+                       QMetaObject::invokeMethod(
+                           context, [this, call, outcome = std::move(outcome)] { fetchEnded(call, outcome); },
+                           Qt::QueuedConnection);
+                   }});
 }
 
 void RemoteFileGet::abortCall()
@@ -332,7 +398,7 @@ int32_t RemoteFileGet::ReleaseRef()
         releasedToZero_ = true;
         if (phase_ == Phase::Waiting) {
             // No call was sent: the fetch ends as an aborted one would.
-            throttle_->forget(*this);
+            state_->forget(*this);
             phase_ = Phase::Running;
             QMetaObject::invokeMethod(
                 context_.get(), [this, call = call_] { fetchEnded(call, {{}, kFetchAborted, fetchAbortedText()}); },
@@ -349,7 +415,7 @@ void RemoteFileGet::Cancel()
     if (phase_ != Phase::Waiting && phase_ != Phase::Running) return;
     std::shared_ptr<FetchTicket> ticket = ticket_;
     if (phase_ == Phase::Waiting) {
-        throttle_->forget(*this);
+        state_->forget(*this);
         becomeIdle();
     } else {
         // Idle once the aborted call (or a refused name's queued end) has
@@ -362,6 +428,7 @@ void RemoteFileGet::Cancel()
 
 void RemoteFileGet::becomeIdle()
 {
+    state_->ended(file_, *this);
     phase_ = Phase::Idle;
     count_ = 0;
     file_.clear();
@@ -397,7 +464,7 @@ void RemoteFileGet::fetchEnded(uint64_t call, FetchOutcome outcome)
 void RemoteFileGet::releaseSlot()
 {
     if (!std::exchange(holdsSlot_, false)) return;
-    throttle_->release();
+    state_->release();
 }
 
 const pw::MemberTable* RemoteFileGet::memberTable() const
@@ -434,7 +501,7 @@ void RemoteFileGetPool::Init(const QString& libraryFile, const QString& cacheFol
     host_ = host;
     port_ = port;
     maker_ = makerOverride() ? makerOverride() : fileStoreClientMaker(libraryFile);
-    throttle_ = std::make_shared<FetchThrottle>();
+    state_ = std::make_shared<FetchPoolState>();
 }
 
 QString RemoteFileGetPool::cacheFileOf(const QString& sFile) const
@@ -448,12 +515,9 @@ RemoteFileGetPool::Request RemoteFileGetPool::request(const QString& sFile)
     // A running fetch of exactly this name is joined: the store's file
     // system tells letter cases apart, and so do the cache names.
     if (!sFile.isEmpty()) {
-        for (const pw::Ref<RemoteFileGet>& worker : workers_) {
-            std::shared_ptr<FetchTicket> ticket = worker->joinableTicket();
-            if (ticket && worker->File() == sFile) {
-                worker->AddRef();
-                return {worker, ticket};
-            }
+        if (pw::Ref<RemoteFileGet> worker = state_->joinableWorker(sFile)) {
+            worker->AddRef();
+            return {worker, worker->joinableTicket()};
         }
     }
     pw::Ref<RemoteFileGet> chosen;
@@ -465,7 +529,7 @@ RemoteFileGetPool::Request RemoteFileGetPool::request(const QString& sFile)
     }
     if (!chosen) {
         chosen = pw::makeRef<RemoteFileGet>();
-        chosen->Init(pw::newGuidText(), pw::Ref<RemoteFileGetPool>(this), cachePath_, host_, port_, maker_, throttle_);
+        chosen->Init(pw::newGuidText(), pw::Ref<RemoteFileGetPool>(this), cachePath_, host_, port_, maker_, state_);
         workers_.push_back(chosen);
     }
     chosen->GetFile(sFile);
@@ -487,11 +551,9 @@ void RemoteFileGetPool::workerEnded(RemoteFileGet& worker, const QString& file, 
     pw::Args args{pw::Variant(worker.Key()), pw::Variant(file), pw::Variant(path), pw::Variant(number),
                   pw::Variant(text)};
     events_.raise(QStringLiteral("Over"), args);
-    if (workers_.size() > size_t(kIdleLimit)) {
-        std::erase_if(workers_, [&](const pw::Ref<RemoteFileGet>& w) {
-            return w->Key().compare(worker.Key(), Qt::CaseInsensitive) == 0;
-        });
-    }
+    // Keys are unique, so the worker itself is the one its key names.
+    if (workers_.size() > size_t(kIdleLimit))
+        std::erase_if(workers_, [&](const pw::Ref<RemoteFileGet>& w) { return w.get() == &worker; });
 }
 
 const pw::MemberTable* RemoteFileGetPool::memberTable() const

@@ -4,7 +4,9 @@
 // for the network.
 //
 // RemoteFileGet is one fetch worker with one thread of its own, on which
-// its file-store client runs; it fetches one file at a time. A
+// its file-store client runs; it fetches one file at a time. A worker that
+// ends idle hands its thread, client and all, to the next worker of its
+// pool that needs one, so a burst of names starts few threads. A
 // RemoteFileGetPool keeps the workers of one server and one cache folder,
 // hands a worker to each requested name and lets requests of one running
 // name share its fetch. Both live on the thread that made the pool: every
@@ -18,7 +20,7 @@
 //
 // At most kRunningFetchLimit fetches of one pool run at once: a further
 // request gets a worker that reads busy and sends its call, in request
-// order, when a running fetch ends; its thread starts only then.
+// order, when a running fetch ends; it takes a thread only then.
 
 #include "platform/Connectable.h"
 #include "platform/Object.h"
@@ -38,7 +40,7 @@ namespace sheetcraft {
 
 class RemoteFileGetPool;
 struct FetchThread;
-struct FetchThrottle;
+struct FetchPoolState;
 
 // The error of a fetch that could not start: a refused name, or a worker
 // whose client could not be made.
@@ -145,11 +147,11 @@ public:
 
     // Library-internal.
     void Init(const QString& key, const pw::Ref<RemoteFileGetPool>& pool, const QString& cacheFolder,
-              const QString& host, int32_t port, RemoteFileClientMaker maker, std::shared_ptr<FetchThrottle> throttle);
+              const QString& host, int32_t port, RemoteFileClientMaker maker, std::shared_ptr<FetchPoolState> state);
     // The ticket of the running fetch, when it is one a requester may join.
     std::shared_ptr<FetchTicket> joinableTicket() const;
     std::shared_ptr<FetchTicket> ticket() const { return ticket_; }
-    // Sends the waiting call (the throttle's turn has come).
+    // Sends the waiting call (its turn has come).
     void dispatch();
 
 private:
@@ -166,7 +168,7 @@ private:
     int32_t port_ = 0;
     pw::WeakRef<RemoteFileGetPool> pool_;
     RemoteFileClientMaker maker_;
-    std::shared_ptr<FetchThrottle> throttle_;
+    std::shared_ptr<FetchPoolState> state_;
     int32_t count_ = 0;
     QString file_;
     QString fileCache_;
@@ -223,7 +225,7 @@ private:
     QString host_;
     int32_t port_ = 0;
     RemoteFileClientMaker maker_;
-    std::shared_ptr<FetchThrottle> throttle_;
+    std::shared_ptr<FetchPoolState> state_;
     std::vector<pw::Ref<RemoteFileGet>> workers_;
     pw::EventSource events_;
 };

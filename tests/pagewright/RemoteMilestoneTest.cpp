@@ -1,30 +1,33 @@
 // The remote pages as a new user meets them: the built host serves alice's
 // folder holding the sample page and its pictures, with her start page set;
-// start-up's login step logs her in, the home tool opens her start page, and
-// the page window shows it exactly as the local sample. Opening it again asks
-// the host for each file's time and downloads nothing.
+// start-up's login step, the login dialog, logs her in, the home tool opens
+// her start page, and the page window shows it exactly as the local sample.
+// Opening it again asks the host for each file's time and downloads nothing.
 
 #include "ShellFixture.h"
 
 #include "SamplePage.h"
 
 #include "keelbase/client/RemoteCallClient.h"
-#include "keelbase/storage/Scram.h"
 #include "layerdeck/layers/Enums.h"
 #include "layerdeck/layers/qoLayer.h"
 #include "layerdeck/workspace/qoWorkArea.h"
 #include "layerdeck/workspace/qoWorkSpace.h"
 #include "pagewright/shell/LoginStep.h"
+#include "pagewright/shell/frmLogin.h"
 #include "pagewright/shell/ProgramValues.h"
 #include "platform/window/WidgetHost.h"
 #include "sheetcraft/designer/UI.h"
 
 #include <QDeadlineTimer>
 #include <QDirIterator>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 using namespace shelltest;
 
@@ -53,43 +56,6 @@ int runHost(const QStringList& args, const QByteArray& input = {})
     p.waitForFinished(60000);
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
-
-// The login as start-up runs it until the login dialog takes its place: the
-// exchange with the host's user manager, then the user's start page.
-class HostLogin : public pagewright::shell::LoginStep {
-public:
-    HostLogin(int32_t port, QString user, QString password)
-        : port_(port), user_(std::move(user)), password_(std::move(password))
-    {
-    }
-    pagewright::shell::LoginAnswer run(pagewright::shell::ProgramValues& v) override
-    {
-        auto pairOf = [](const pw::Variant& answer) {
-            QStringList out;
-            for (const pw::Variant& item : answer.array().items()) out << item.toString();
-            return out;
-        };
-        auto c = pw::makeRef<keelbase::RemoteCallClient>();
-        c->Setup(QStringLiteral("127.0.0.1"), port_, true);
-        keelbase::scram::ClientExchange exchange(user_, password_);
-        const QStringList begin =
-            pairOf(c->Call("QoUserMgrLib.dll", "UserMgr", "LogInBegin", 10.0, {exchange.clientFirst()}));
-        const auto final = begin.size() == 2 && begin[0].isEmpty() ? exchange.clientFinal(begin[1]) : std::nullopt;
-        if (!final) return pagewright::shell::LoginAnswer::Refused;
-        const QStringList end = pairOf(c->Call("QoUserMgrLib.dll", "UserMgr", "LogInEnd", 10.0, {*final}));
-        if (end.size() != 2 || !end[0].isEmpty() || !exchange.verifyServerFinal(end[1]) || !c->acceptOfferedTicket())
-            return pagewright::shell::LoginAnswer::Refused;
-        v.serverHost = QStringLiteral("127.0.0.1");
-        v.remotePagePort = port_;
-        v.userName = user_;
-        v.startPageName = c->Call("QoUserMgrLib.dll", "UserMgr", "GetStartPage", 10.0, {user_}).toString();
-        return pagewright::shell::LoginAnswer::LoggedIn;
-    }
-
-private:
-    int32_t port_;
-    QString user_, password_;
-};
 
 }  // namespace
 
@@ -134,12 +100,42 @@ TEST(RemoteMilestone, AlicesStartPageFromTheHostShowsAsTheLocalSample)
     const pagewright::shell::ProgramValues saved = values;
     const auto restore = qScopeGuard([&] {
         values = saved;
-        pagewright::shell::setLoginStep(nullptr);
         keelbase::RemoteCallClient::ClearTicket(QStringLiteral("127.0.0.1"), port);
     });
-    pagewright::shell::setLoginStep(std::make_shared<HostLogin>(port, "alice", "alice-pass-1"));
+    // Start-up's login step: the login dialog, typed into. The user's
+    // remembered name goes to a configuration folder of the test's own.
+    QTemporaryDir config;
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    const auto restoreConfig = qScopeGuard([&] {
+        pagewright::shell::frmLogin::setPortForTests(0);
+        pagewright::shell::setHostLauncher({});
+        if (oldConfig.isNull())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+    values.serverHost = QStringLiteral("127.0.0.1");
+    pagewright::shell::setLoginStep(nullptr);
+    pagewright::shell::frmLogin::setPortForTests(port);
+    // The host runs already: start-up never starts another.
+    pagewright::shell::setHostLauncher({[](const QString&, int32_t, int) { return true; }, nullptr});
+    QTimer::singleShot(0, [&] {
+        pagewright::shell::frmLogin* dialog = nullptr;
+        ShellFixture::waitFor([&] {
+            return (dialog = qobject_cast<pagewright::shell::frmLogin*>(QApplication::activeModalWidget())) != nullptr;
+        });
+        if (!dialog) return;
+        QTest::keyClicks(dialog->txtUser(), "alice");
+        QTest::keyClicks(dialog->txtPwd(), "alice-pass-1");
+        QTest::mouseClick(dialog->cmdLogin(), Qt::LeftButton);
+        if (!dialog->LoggedIn()) dialog->close();  // refused: the test fails, it does not hang
+    });
     ASSERT_EQ(pagewright::shell::loginStep().run(values), pagewright::shell::LoginAnswer::LoggedIn)
         << readLog().toStdString();
+    EXPECT_EQ(values.userName, QStringLiteral("alice"));
+    // The host serves the store on the port it serves the login on.
+    values.remotePagePort = port;
     EXPECT_EQ(values.startPageName, QString::fromLatin1(samplepage::kPageFile));
 
     frmMain& main = f.load();

@@ -51,6 +51,8 @@ struct Store {
     int downloads = 0;
     std::atomic<int> running{0};
     std::atomic<int> maxRunning{0};
+    std::atomic<int> clientsMade{0};  // one for each thread of the fetch
+    std::atomic<int> liveClients{0};  // made and not yet destroyed
     std::condition_variable changed;  // a call started or ended
 
     void put(const QString& name, const QByteArray& bytes,
@@ -74,7 +76,12 @@ struct Store {
 
 class Client : public sheetcraft::RemoteFileClient {
 public:
-    explicit Client(std::shared_ptr<Store> store) : store_(std::move(store)) {}
+    explicit Client(std::shared_ptr<Store> store) : store_(std::move(store))
+    {
+        ++store_->clientsMade;
+        ++store_->liveClients;
+    }
+    ~Client() override { --store_->liveClients; }
 
     void start(const QString& cacheFolder, const QString&, const QString& host, int32_t port) override
     {

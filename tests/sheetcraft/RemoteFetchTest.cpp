@@ -187,6 +187,68 @@ TEST_F(RemoteFetch, AtMostTwelveCallsRunAtOnceAndEveryNameEnds)
     EXPECT_EQ(poolOvers(), 20);
 }
 
+// A worker that ends idle passes its thread, client and all, to the next
+// worker of the pool; the waiting calls still go in request order.
+TEST_F(RemoteFetch, WaitingCallsGoInRequestOrderOnTheThreadsOfEndedWorkers)
+{
+    std::vector<RemoteFileGetPool::Request> requests;
+    for (int i = 0; i < 16; ++i) {
+        const QString name = QStringLiteral("o%1.png").arg(i);
+        fake.store().put(name, name.toLatin1());
+        fake.store().blocking.insert(name);
+        requests.push_back(pool->request(name));
+    }
+    ASSERT_TRUE(fake.store().awaitRunning(12));
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        // Its last requester lets go and nobody keeps the worker.
+        requests[k].worker->ReleaseRef();
+        requests[k].worker = nullptr;
+        ASSERT_TRUE(pumpUntil([&] { return fake.store().callCount() == 13 + k; }));
+        pumpFor(10);
+        {
+            std::lock_guard lock(fake.store().mutex);
+            EXPECT_EQ(fake.store().calls[12 + k], QStringLiteral("o%1.png").arg(12 + k));
+        }
+        // The first waiting call needs a thread of its own: the ended worker
+        // still holds its thread while its end is raised. Each later one
+        // takes the thread, client and all, of the worker that ended before.
+        EXPECT_EQ(fake.store().clientsMade.load(), 13);
+    }
+    for (auto& r : requests)
+        if (r.worker) r.worker->Cancel();
+    ASSERT_TRUE(pumpUntil([&] { return fake.store().running.load() == 0; }));
+    EXPECT_TRUE(requests[0].ticket->ended());
+    EXPECT_EQ(requests[0].ticket->outcome().number, kFetchAborted);
+}
+
+// A burst of names keeps no more threads than may run at once and one more,
+// and each requester gets its own name's copy. The pool's end ends them all.
+TEST_F(RemoteFetch, ABurstOfNamesRunsOnTheThreadsOfEndedWorkers)
+{
+    std::vector<std::shared_ptr<FetchTicket>> tickets;
+    for (int i = 0; i < 60; ++i) {
+        const QString name = QStringLiteral("burst\\p%1.png").arg(i);
+        fake.store().put(name, name.toUtf8());
+        fake.store().delayMs[name] = 1 + i % 3;
+        tickets.push_back(pool->request(name).ticket);
+    }
+    ASSERT_TRUE(pumpUntil([&] {
+        return std::all_of(tickets.begin(), tickets.end(), [](const auto& t) { return t->ended(); });
+    }));
+    for (const auto& ticket : tickets) {
+        EXPECT_EQ(ticket->outcome().number, 0);
+        EXPECT_EQ(ticket->outcome().path, pool->cacheFileOf(ticket->name()));
+        EXPECT_EQ(testsupport::fileBytes(ticket->outcome().path), ticket->name().toUtf8());
+    }
+    EXPECT_EQ(poolOvers(), 60);
+    EXPECT_EQ(pool->Count(), RemoteFileGetPool::kIdleLimit);
+    EXPECT_LE(fake.store().clientsMade.load(), RemoteFileGetPool::kRunningFetchLimit + 1);
+    EXPECT_GT(fake.store().liveClients.load(), 0);
+    pool = nullptr;
+    EXPECT_EQ(fake.store().liveClients.load(), 0);
+}
+
 TEST_F(RemoteFetch, ReleaseRef)
 {
     fake.store().put(u"a.png"_qs, "A");
@@ -258,6 +320,34 @@ TEST_F(RemoteFetch, ACancelledFetchIsNeverReported)
     EXPECT_EQ(poolOvers(), 1);
     EXPECT_EQ(worker->LastResult(), lastResult);
     EXPECT_EQ(worker->LastErrNumber(), 0);
+}
+
+TEST_F(RemoteFetch, CancelAllCancelsEveryFetchInListOrder)
+{
+    std::vector<RemoteFileGetPool::Request> requests;
+    QStringList cancelled;
+    for (int i = 0; i < 14; ++i) {
+        const QString name = QStringLiteral("c%1.png").arg(i);
+        fake.store().put(name, "c");
+        fake.store().blocking.insert(name);
+        requests.push_back(pool->request(name));
+        requests.back().ticket->onEnd([&cancelled](const FetchTicket& t) {
+            if (t.state() == FetchTicket::State::Cancelled) cancelled << t.name();
+        });
+    }
+    ASSERT_TRUE(fake.store().awaitRunning(12));
+    QStringList listed;
+    for (const auto& worker : pool->workers()) listed << worker->File();
+    pool->CancelAll();
+    // Twelve calls were under way and two waited for their turn.
+    EXPECT_EQ(cancelled, listed);
+    EXPECT_EQ(cancelled.size(), 14);
+    ASSERT_TRUE(pumpUntil([&] {
+        return std::none_of(requests.begin(), requests.end(), [](const auto& r) { return r.worker->IsBusy(); });
+    }));
+    pumpFor(20);
+    EXPECT_EQ(poolOvers(), 0);
+    EXPECT_EQ(fake.store().callCount(), 12);
 }
 
 TEST_F(RemoteFetch, RefusedNamesAndMissingClientsEndWith1005AfterGetFile)
