@@ -1,5 +1,6 @@
 #include "pagewright/media/ProgramControls.h"
 
+#include "pagewright/media/AnimationLayerPlayers.h"
 #include "pagewright/media/ucFlashPlayer.h"
 
 #include "platform/controls/ControlRegistry.h"
@@ -11,6 +12,11 @@ void registerProgramControls()
     static const bool registered = [] {
         pw::controls::ControlRegistry::add(userControlEntry<ucFlashPlayer>(
             QStringLiteral("Sheetcraft"), QStringLiteral("ucFlashPlayer"), QStringLiteral("Flash 播放器")));
+        // The players of animation layers.
+        pw::controls::ControlRegistry::add(
+            userControlEntry<qoGif>(QStringLiteral("Sheetcraft"), QStringLiteral("qoGif"), QStringLiteral("GIF 动画层")));
+        pw::controls::ControlRegistry::add(userControlEntry<qoFlash>(
+            QStringLiteral("Sheetcraft"), QStringLiteral("qoFlash"), QStringLiteral("Flash 动画层")));
         return true;
     }();
     (void)registered;
