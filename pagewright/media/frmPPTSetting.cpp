@@ -370,8 +370,6 @@ bool frmPPTSetting::containerShown() const { return picture_ && picture_->isVisi
 
 QWidget* frmPPTSetting::containerWidget() const { return picture_; }
 
-QWidget* frmPPTSetting::slideArea() const { return pic_ ? pic_->widget() : nullptr; }
-
 void frmPPTSetting::closeEvent(QCloseEvent* event)
 {
     if (loading_) {

@@ -89,8 +89,8 @@ public:
     QWidget* containerWidget() const;
     // The root layer's texts of the normal-state list (the loading text).
     QString statusText() const;
-    // The slide work space's host widget.
-    QWidget* slideArea() const;
+    // The slide work space's host window.
+    pw::window::WidgetHost& pic() const { return *pic_; }
 
     // The handlers, as the work space raises them (tests call them too).
     void UpdateShownSlides();
