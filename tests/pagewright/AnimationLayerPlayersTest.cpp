@@ -21,7 +21,7 @@
 #include "layerdeck/workspace/qoWorkSpace.h"
 #include "paintwell/gdi/cGDIGraphics.h"
 #include "paintwell/global/cGDIPlusGlobal.h"
-#include "paintwell/global/mGDIPlus.h"
+#include "paintwell/gdiplus/mGDIPlus.h"
 #include "platform/controls/ControlRegistry.h"
 #include "platform/controls/Kinds.h"
 #include "platform/graphics/Gdi.h"

@@ -10,6 +10,7 @@
 
 #include "../media/DocumentFixtures.h"
 #include "MessageDriver.h"
+#include "ShellFixture.h"
 #include "ScriptedServices.h"
 #include "WidgetApp.h"
 
@@ -20,12 +21,15 @@
 #include "layerdeck/workspace/qoWorkArea.h"
 #include "sheetcraft/kinds/SlideList.h"
 #include "sheetcraft/kinds/SlideShow.h"
+#include "sheetcraft/designer/UI.h"
 #include "sheetcraft/model/modCreator.h"
+#include "pagewright/shell/DialogSeams.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -343,6 +347,74 @@ TEST_F(SlideSettings, ARealPresentationWithAHiddenSlideGivesEveryThumbnailInOrde
     EXPECT_EQ(ppt->SlideIds(), "256,257,258");
     EXPECT_EQ(ppt->ImageList()->Count(), 3);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(thumbnail(d, i)->left(), 8 + 120 * i);
+}
+
+// Through the real page window: a presentation inserted from a file opens
+// the settings; closed, the page is changed and the slide show shows its
+// first slide, also after saving and opening the page again for design.
+TEST(SlideSettingsMilestone, APresentationInsertedFromAFileTakesItsSlidesAndKeepsThem)
+{
+    shelltest::ShellFixture f;
+    const QString savedMain = keelbase::ThreadState::current().mainPath;
+    keelbase::ThreadState::current().mainPath = f.root.path();
+    QDir(f.root.path()).mkdir(QStringLiteral("Temporary"));
+    pagewright::shell::laterDialogs() = {};
+    pagewright::shell::registerProgramDialogs();  // as start-up does
+    const QString pdf = f.root.filePath(QStringLiteral("pages.pdf"));
+    ASSERT_TRUE(doctest::writePdf(pdf, 3));
+    const QString savedProgram = pagewright::DocumentConverter::shared().program();
+    pagewright::DocumentConverter::shared().setProgram(doctest::writeStandInConverter(f.root.path(), pdf));
+    const QString talk = f.root.filePath(QStringLiteral("talk.ppt"));
+    doctest::writeFile(talk, "a talk");
+
+    shelltest::frmMain& main = f.load();
+    const QString file = f.write(QStringLiteral("A.pg"), shelltest::ShellFixture::page(QStringLiteral("A"), {}, 500, 400));
+    shelltest::frmPageViewer* viewer = main.OpenPageFile(file, true);
+    ASSERT_TRUE(shelltest::ShellFixture::loaded(viewer));
+    viewer->LoadedPage()->LetIsChanged(false);
+
+    // The dialog is modal: it is watched from the event loop it runs.
+    int opened = 0;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* d = qobject_cast<frmPPTSetting*>(w);
+            if (!d || !d->isVisible() || !d->loadEnded()) continue;
+            ++opened;
+            d->close();
+        }
+    });
+    watcher.start(20);
+    const pw::Ref<sheetcraft::UI> ui = viewer->UserInterface();
+    ASSERT_TRUE(ui->InsertWsObject(ui->Layer(), 20, 150, 6, sheetcraft::qoWOFromFile, talk, {}, 0));
+    watcher.stop();
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(viewer->LoadedPage()->IsChanged());
+    pw::Ref<sheetcraft::PPT> ppt;
+    const auto children = viewer->LoadedPage()->Children();
+    for (int32_t i = 0; i < children->Count(); ++i)
+        if (auto p = pw::refCast<sheetcraft::PPT>(children->Item(pw::Variant(i))->Object())) ppt = p;
+    ASSERT_TRUE(ppt);
+    EXPECT_TRUE(ppt->Loaded());
+    EXPECT_EQ(ppt->SlideIds(), "256,257,258");
+    const QPoint middle(ppt->Left() + ppt->Width() / 2, ppt->Top() + ppt->Height() / 2);
+    QApplication::processEvents();
+    const QImage before = shelltest::shownPage(viewer);
+    EXPECT_TRUE(near(before.pixel(middle), doctest::pageColours()[0])) << std::hex << before.pixel(middle);
+
+    ASSERT_TRUE(viewer->SavePage(QString()));
+    viewer->close();
+    QApplication::processEvents();
+    shelltest::frmPageViewer* again = main.OpenPageFile(file, true);
+    ASSERT_TRUE(shelltest::ShellFixture::loaded(again));
+    QApplication::processEvents();
+    const QImage after = shelltest::shownPage(again);
+    EXPECT_TRUE(near(after.pixel(middle), doctest::pageColours()[0])) << std::hex << after.pixel(middle);
+    after.save(QCoreApplication::applicationDirPath() + QStringLiteral("/presentation-reopened.png"));
+
+    pagewright::shell::laterDialogs() = {};
+    pagewright::DocumentConverter::shared().setProgram(savedProgram);
+    keelbase::ThreadState::current().mainPath = savedMain;
 }
 
 }  // namespace
