@@ -69,8 +69,9 @@ public:
     bool initialised() const { return initialised_; }
     pw::Ref<paintwell::cGDIGraphics> background() const { return background_; }
     pw::Ref<qoFore> fore() const { return fore_; }
-    // The animation child (the GIF view, or the Flash stand-in).
-    virtual pw::Ref<UserControl> animationChild() const = 0;
+    // The animation child (the GIF view, or the Flash stand-in); none
+    // while the kind's own part is not made yet.
+    virtual pw::Ref<UserControl> animationChild() const { return {}; }
     // Whether a remote fetch of this player is under way.
     bool fetching() const;
 

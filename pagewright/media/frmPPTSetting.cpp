@@ -360,7 +360,7 @@ void frmPPTSetting::KeepSettingsBarInView()
 {
     if (!playModeLayer_ || !m_Ws->WorkArea()) return;
     const int32_t left = m_Ws->WorkArea()->LeftPos();
-    const V parent(int32_t(layerdeck::qoPosRtParent));
+    const V parent = V(int32_t(layerdeck::qoPosRtParent));
     playModeLayer_->Letleft(parent, kPlayModeRect.left() + left);
     secondsLayer_->Letleft(parent, kPlayTimeRect.left() + left);
     slider_->Body()->Letleft(parent, kPlayTimeRect.left() + kPlayTimeRect.width() + left);

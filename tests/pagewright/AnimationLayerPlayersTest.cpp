@@ -261,7 +261,7 @@ TEST_F(AnimationLayersTest, LayoutsAskForBothCopiesAndALaterLayerOnlyForTheForeg
     background = p->background();
     foreground = p->fore()->surface();
     above->Macros()->DrawBackGround(0, 0, -1, -1, kRed, pw::Variant::missing(), 0);
-    ws->LayoutLayer(above);
+    ws->Layout2(above);
     EXPECT_EQ(p->background(), background) << "a layer drawn after the animation layer";
     EXPECT_NE(p->fore()->surface(), foreground);
     EXPECT_EQ(p->fore()->surface()->GetPixel(175, 25), kRed);
@@ -393,6 +393,7 @@ TEST_F(AnimationLayersTest, RemoteSourcesStartOnTheirOwnReportOnly)
         EXPECT_EQ(p->Gif()->player().FrameCount(), 0);
     }
 
+    const int calls = fake.store().callCount();
     const Ref<qoGif> first = make();
     const Ref<qoGif> second = make();
     first->Play(ui, QStringLiteral("shared.gif"));
@@ -400,7 +401,7 @@ TEST_F(AnimationLayersTest, RemoteSourcesStartOnTheirOwnReportOnly)
     EXPECT_FALSE(first->Visible()) << "nothing shows before the report";
     EXPECT_FALSE(second->Visible());
     ASSERT_TRUE(fakestore::pumpUntil([&] { return first->Visible() && second->Visible(); }));
-    EXPECT_EQ(fake.store().callCount(), 1) << "one fetch for both";
+    EXPECT_EQ(fake.store().callCount() - calls, 1) << "one fetch for both";
     EXPECT_GT(first->Gif()->player().FrameCount(), 0);
     EXPECT_GT(second->Gif()->player().FrameCount(), 0);
 }
@@ -474,6 +475,7 @@ TEST(AnimationLayerMilestone, AnAnimatedGifPlaysUnderItsTextAndGoesWithThePage)
     text->SetRect(150, 50, 120, 40);
     text->LetGUID(QStringLiteral("{over}"));
     page->Children()->Add(text);
+    page->LetCanAutoPaint(false);  // as a page window saves a page with an animation layer
     const QString file = f.write(QStringLiteral("anim.pg"), page);
     const QString other = f.write(QStringLiteral("other.pg"), shelltest::ShellFixture::page(QStringLiteral("Other")));
 

@@ -21,7 +21,9 @@
 #include "layerdeck/workspace/qoWorkArea.h"
 #include "sheetcraft/kinds/SlideList.h"
 #include "sheetcraft/kinds/SlideShow.h"
+#include "sheetcraft/designer/InsertKinds.h"
 #include "sheetcraft/designer/UI.h"
+#include "sheetcraft/model/WsObjects.h"
 #include "sheetcraft/model/modCreator.h"
 #include "pagewright/shell/DialogSeams.h"
 
@@ -393,7 +395,7 @@ TEST(SlideSettingsMilestone, APresentationInsertedFromAFileTakesItsSlidesAndKeep
     pw::Ref<sheetcraft::PPT> ppt;
     const auto children = viewer->LoadedPage()->Children();
     for (int32_t i = 0; i < children->Count(); ++i)
-        if (auto p = pw::refCast<sheetcraft::PPT>(children->Item(pw::Variant(i))->Object())) ppt = p;
+        if (auto p = pw::refCast<sheetcraft::PPT>(children->Item(i)->Object())) ppt = p;
     ASSERT_TRUE(ppt);
     EXPECT_TRUE(ppt->Loaded());
     EXPECT_EQ(ppt->SlideIds(), "256,257,258");
