@@ -50,6 +50,11 @@ frmPPTSetting::frmPPTSetting() : QDialog(nullptr, Qt::Dialog | Qt::FramelessWind
 frmPPTSetting::~frmPPTSetting()
 {
     if (loaded_) Form_Unload();
+    // The frame and its layers hold one another.
+    if (m_WsWin) {
+        if (const pw::Ref<layerdeck::qoLayer> root = m_WsWin->Layer()) root->ClearEventSinker(true);
+        m_WsWin->Detach();
+    }
 }
 
 void frmPPTSetting::SetPPT(const pw::Ref<sheetcraft::PPT>& oPPT, sheetcraft::DataProvider* provider)
@@ -379,7 +384,8 @@ void frmPPTSetting::closeEvent(QCloseEvent* event)
         return;
     }
     if (loaded_) Form_Unload();
-    QDialog::closeEvent(event);
+    event->accept();
+    done(QDialog::Rejected);  // hides the window and ends a modal showing
 }
 
 void frmPPTSetting::Form_Unload()

@@ -26,6 +26,7 @@
 #include "sheetcraft/model/WsObjects.h"
 #include "sheetcraft/model/modCreator.h"
 #include "pagewright/shell/DialogSeams.h"
+#include "pagewright/shell/PictureStore.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -74,6 +75,7 @@ protected:
         QFile::setPermissions(root.filePath("Temporary"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         keelbase::ThreadState::current().mainPath = root.path();
+        pagewright::shell::installPictureStoreSource();  // as start-up does
     }
     void TearDown() override
     {
@@ -112,10 +114,17 @@ protected:
         return QPoint(layer->left(layerdeck::qoPosRtWorkSpace) - leftPos + layer->Width() / 2,
                       layer->Top(layerdeck::qoPosRtWorkSpace) + layer->Height() / 2);
     }
+    // The hand comes over the layer, then clicks.
     void clickToggle(frmPPTSetting& d)
     {
-        const int left = d.WorkSpace()->WorkArea()->LeftPos();
-        driver.click(d.pic(), Button::Left, centreOf(d.PlayModeLayer(), left));
+        const QPoint at = centreOf(d.PlayModeLayer(), d.WorkSpace()->WorkArea()->LeftPos());
+        driver.move(d.pic(), at);
+        driver.click(d.pic(), Button::Left, at);
+    }
+    void doubleClick(frmPPTSetting& d, const Ref<layerdeck::qoLayer>& layer)
+    {
+        driver.move(d.pic(), centreOf(layer));
+        driver.doubleClick(d.pic(), Button::Left, centreOf(layer));
     }
 
     testsupport::ScopedWidgetApp app;
@@ -184,12 +193,13 @@ TEST_F(SlideSettings, DoubleClicksAndDragsSetTheShownSlides)
 {
     const auto ppt = presentation(3);
     frmPPTSetting& d = open(ppt);
-    driver.doubleClick(d.pic(), Button::Left, centreOf(thumbnail(d, 1)));
+    doubleClick(d, thumbnail(d, 1));
     EXPECT_EQ(ppt->SlideIDsToDisplay(), "256,258");
-    driver.doubleClick(d.pic(), Button::Left, centreOf(thumbnail(d, 1)));
+    doubleClick(d, thumbnail(d, 1));
     EXPECT_EQ(ppt->SlideIDsToDisplay(), "256,257,258");
 
     const QPoint from = centreOf(thumbnail(d, 2)), to = centreOf(thumbnail(d, 0));
+    driver.move(d.pic(), from);
     driver.press(d.pic(), Button::Left, from);
     for (int step = 1; step <= 8; ++step) driver.move(d.pic(), from + (to - from) * step / 8);
     driver.release(d.pic(), Button::Left, to);
@@ -201,7 +211,7 @@ TEST_F(SlideSettings, HidingEverySlideAndClosingPlaysByHand)
     const auto ppt = presentation(3);
     ppt->LetPlayMode(0);
     frmPPTSetting& d = open(ppt);
-    for (int i = 0; i < 3; ++i) driver.doubleClick(d.pic(), Button::Left, centreOf(thumbnail(d, i)));
+    for (int i = 0; i < 3; ++i) doubleClick(d, thumbnail(d, i));
     EXPECT_EQ(ppt->SlideIDsToDisplay(), "");
     EXPECT_EQ(ppt->PlayMode(), 0);
     d.close();
@@ -245,6 +255,7 @@ TEST_F(SlideSettings, TheSlidersEndsStoreOneAndFifty)
     EXPECT_EQ(textOf(d.SecondsLayer()), "页面时长：5秒");
     const auto drag = [&](int dx) {
         const QPoint from = centreOf(d.Slider()->Slider());
+        driver.move(d.pic(), from);
         driver.press(d.pic(), Button::Left, from);
         for (int step = 1; step <= 4; ++step) driver.move(d.pic(), from + QPoint(dx * step / 4, 0));
         driver.release(d.pic(), Button::Left, from + QPoint(dx, 0));
@@ -293,20 +304,23 @@ TEST_F(SlideSettings, ACloseDuringLoadingIsRefusedAndAfterItCloses)
 TEST_F(SlideSettings, AFailedLoadingLeavesTheObjectUnloaded)
 {
     const auto ppt = presentation(3);
-    const QString folder = root.filePath("deck");
+    const QString pdf = root.filePath("deck/pages.pdf");
+    // Each case's converter in a folder of its own.
+    const auto standIn = [&](const QString& name, const QString& behaviour = {}) {
+        const QString folder = root.filePath(name);
+        QDir().mkpath(folder);
+        return doctest::writeStandInConverter(folder, pdf, behaviour);
+    };
     const struct {
         const char* what;
         QString location;
         QString program;
         QString text;
     } cases[] = {
-        {"missing file", root.filePath("none.ppt"), doctest::writeStandInConverter(folder, folder + "/pages.pdf"),
-         frmPPTSetting::kNoSlides},
-        {"failed conversion", ppt->Url()->value(), doctest::writeStandInConverter(folder, folder + "/pages.pdf", "fail"),
-         frmPPTSetting::kNoSlides},
+        {"missing file", root.filePath("none.ppt"), standIn("c1"), frmPPTSetting::kNoSlides},
+        {"failed conversion", ppt->Url()->value(), standIn("c2", "fail"), frmPPTSetting::kNoSlides},
         {"no converter", ppt->Url()->value(), QString(), frmPPTSetting::kNeedsConverter},
-        {"not a presentation", root.filePath("deck/pages.pdf"),
-         doctest::writeStandInConverter(folder, folder + "/pages.pdf"), frmPPTSetting::kNoSlides},
+        {"not a presentation", pdf, standIn("c3"), frmPPTSetting::kNoSlides},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -375,6 +389,14 @@ TEST(SlideSettingsMilestone, APresentationInsertedFromAFileTakesItsSlidesAndKeep
     ASSERT_TRUE(shelltest::ShellFixture::loaded(viewer));
     viewer->LoadedPage()->LetIsChanged(false);
 
+    // The program's hook, and which object it was given.
+    pw::Ref<sheetcraft::PPT> ppt;
+    const auto hook = pagewright::shell::laterDialogs().presentationSettings;
+    ASSERT_TRUE(hook);
+    pagewright::shell::laterDialogs().presentationSettings = [&](const pw::Ref<sheetcraft::IWSObject>& object) {
+        ppt = pw::refCast<sheetcraft::PPT>(object->Object());
+        hook(object);
+    };
     // The dialog is modal: it is watched from the event loop it runs.
     int opened = 0;
     QTimer watcher;
@@ -392,10 +414,6 @@ TEST(SlideSettingsMilestone, APresentationInsertedFromAFileTakesItsSlidesAndKeep
     watcher.stop();
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(viewer->LoadedPage()->IsChanged());
-    pw::Ref<sheetcraft::PPT> ppt;
-    const auto children = viewer->LoadedPage()->Children();
-    for (int32_t i = 0; i < children->Count(); ++i)
-        if (auto p = pw::refCast<sheetcraft::PPT>(children->Item(i)->Object())) ppt = p;
     ASSERT_TRUE(ppt);
     EXPECT_TRUE(ppt->Loaded());
     EXPECT_EQ(ppt->SlideIds(), "256,257,258");
