@@ -1,5 +1,7 @@
 #include "pagewright/shell/DialogSeams.h"
 
+#include "pagewright/media/frmPPTSetting.h"
+
 #include "pagewright/shell/FormatChange.h"
 #include "pagewright/shell/frmCompile.h"
 #include "pagewright/shell/frmPageViewer.h"
@@ -7,6 +9,9 @@
 #include "pagewright/shell/frmPublish.h"
 #include "pagewright/shell/frmSearch.h"
 #include "pagewright/shell/frmSetSuperLink.h"
+
+#include "sheetcraft/model/IWSObject.h"
+#include "sheetcraft/model/UIStatic.h"
 
 namespace pagewright::shell {
 
@@ -28,6 +33,15 @@ void registerProgramDialogs()
     if (!hooks.compile) hooks.compile = showCompileDialog;
     if (!hooks.setSuperLink) hooks.setSuperLink = showSetSuperLink;
     if (!hooks.search) hooks.search = showSearchView;
+    if (!hooks.presentationSettings)
+        hooks.presentationSettings = [](const pw::Ref<sheetcraft::IWSObject>& object) {
+            const auto ppt = object ? pw::refCast<sheetcraft::PPT>(object->Object()) : nullptr;
+            if (!ppt) return;
+            // A new dialog for each opening, modal and without an owner.
+            frmPPTSetting dialog;
+            dialog.SetPPT(ppt, sheetcraft::uiStatic()->DataProvider().get());
+            dialog.ShowModal();
+        };
     if (!hooks.focus)
         hooks.focus = [](frmPageViewer* viewer, QRect placement, bool holes) {
             // The view's own place: the page window's rectangle on the screen.

@@ -395,7 +395,14 @@ void frmPageViewer::m_UI_AfterInsertObject(pw::Args& args)
     const pw::Ref<sheetcraft::IWSObject> inserted =
         args[5].isObject() ? pw::refCast<sheetcraft::IWSObject>(args[5].toObject()) : nullptr;
     if (!inserted || !inserted->Url() || inserted->Url()->value().isEmpty()) return;
-    if (laterDialogs().presentationSettings) laterDialogs().presentationSettings(inserted);
+    if (!laterDialogs().presentationSettings) return;
+    laterDialogs().presentationSettings(inserted);
+    // The dialog changed the object itself: the slide show now shows its
+    // first slide.
+    if (!m_UIPrivate) return;
+    if (const pw::Ref<sheetcraft::Page> page = m_UIPrivate->Page()) page->LetIsChanged(true);
+    m_UIPrivate->DrawLayer(nullptr);
+    if (const auto ws = pw::refCast<layerdeck::qoWorkSpace>(m_UIPrivate->WorkSpace())) ws->Layout();
 }
 
 void frmPageViewer::m_UI_LaunchALink(int32_t lAction)
