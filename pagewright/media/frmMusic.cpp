@@ -64,6 +64,8 @@ frmMusic::~frmMusic()
     if (loaded_) Form_Unload();
 }
 
+QWidget* frmMusic::Pic() const { return pic_ ? pic_->widget() : nullptr; }
+
 void frmMusic::resetSaveFailureReport() { saveFailureReported() = false; }
 
 void frmMusic::Show(const pw::Ref<Application>& app, QString* lastDialogFolder, bool modal)

@@ -59,6 +59,9 @@ public:
     pw::Ref<pw::media::MediaPlayer> Player() const { return player_; }
     pw::Ref<pw::Timer> TmrForPlayer() const { return timer_; }
     pw::Ref<cWin> Frame() const { return frame_; }
+    // The picture box the surface is drawn on and takes the mouse in; null
+    // while unloaded.
+    QWidget* Pic() const;
 
     // For tests: the next save failure shows its message again.
     static void resetSaveFailureReport();

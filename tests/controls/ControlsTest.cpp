@@ -26,6 +26,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -425,6 +426,25 @@ TEST_F(Controls, AComboBoxTellsDropDownBeforeItsListOpensAndClickOnAChoice)
     emit combo->comboBox()->activated(1);
     EXPECT_EQ(rec.names(), (QStringList{"DropDown", "Click"}));
     EXPECT_EQ(combo->ListIndex(), 1);
+}
+
+// Scrolling the open list is heard once a move, on every opening.
+TEST_F(Controls, AComboBoxHearsItsOpenListScroll)
+{
+    auto combo = make<ComboBox>(QStringLiteral("VB.ComboBox"));
+    for (int i = 0; i < 60; ++i) combo->AddItem(QStringLiteral("item %1").arg(i));
+    RecordingListener rec(combo->eventSource());
+    const auto scrolls = [&] { return int(rec.names().count(QStringLiteral("Scroll"))); };
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        combo->comboBox()->showPopup();
+        QScrollBar* bar = combo->comboBox()->view()->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        const int before = scrolls();
+        bar->setValue(opening == 0 ? bar->maximum() : 0);
+        EXPECT_EQ(scrolls(), before + 1);
+        combo->comboBox()->hidePopup();
+    }
 }
 
 TEST_F(Controls, APictureBoxWithAutoRedrawRaisesNoPaint)

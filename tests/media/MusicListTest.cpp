@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 using pagewright::cMusicList;
@@ -535,4 +537,75 @@ TEST(MusicListTest, ACloseByTheListOrALateEndOfAReplacedSourceNeverAdvances)
     f.player->backendStatus(QFileInfo(f.list->FilePaths()[1]).absoluteFilePath(), 8);
     EXPECT_EQ(f.list->playList().GetPlay(), 2);
     EXPECT_TRUE(f.timer->Enabled());
+}
+
+// The play button's radio state drives the real player: pressed plays (3),
+// released pauses (2), and stop closes (0).
+TEST(MusicListTest, PlayPauseAndStopFollowTheRealPlayersState)
+{
+    const QString problem = audiotest::SoundServer::instance().problem();
+    if (!problem.isEmpty()) {
+        if (audiotest::maySkip()) GTEST_SKIP() << problem.toStdString();
+        FAIL() << problem.toStdString();
+    }
+    ListFixture f;
+    const QString song = f.file(QStringLiteral("long.wav"), 3000);
+    f.services.dialogs->chosen.push_back(QStringList{song});
+    f.press(cMusicList::Add);
+    const auto state = [&](int32_t wanted) {
+        QElapsedTimer clock;
+        clock.start();
+        while (f.player->playState() != wanted && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return f.player->playState();
+    };
+    const auto radio = f.list->control(cMusicList::Play)->Macros(layerdeck::qoMAWNormarl, false);
+    f.list->GotFocus(f.list->row(0), {});
+    radio->LetRadioTag(1);  // the click presses the button, then its MouseUp runs
+    f.press(cMusicList::Play);
+    EXPECT_EQ(f.list->playList().GetPlay(), 0);
+    EXPECT_EQ(state(3), 3);
+    radio->LetRadioTag(0);
+    f.press(cMusicList::Play);
+    EXPECT_EQ(state(2), 2);
+    EXPECT_EQ(f.list->playList().GetPlay(), 0);
+    radio->LetRadioTag(1);
+    f.press(cMusicList::Play);
+    EXPECT_EQ(state(3), 3);
+    f.press(cMusicList::Stop);
+    EXPECT_EQ(f.player->playState(), 0);
+    EXPECT_EQ(f.list->playList().GetPlay(), -1);
+    EXPECT_FALSE(f.list->playPressed());
+}
+
+// In random mode the order is drawn again when the song in the last filled
+// row ends, and only then.
+TEST(MusicListTest, InRandomModeTheOrderIsRebuiltWhenTheLastFilledRowEnds)
+{
+    ListFixture f;
+    f.fill(4);
+    f.press(cMusicList::ModeLabel);
+    ASSERT_EQ(f.list->playList().PlayMode(), 1);
+    int relists = 0;
+    const int cookie = f.list->playList().eventSource().connect([&](const QString& event, pw::Args&) {
+        if (event == u"AfterReList") ++relists;
+    });
+    const auto end = [&](int row) {
+        f.player->backendStatus(QFileInfo(f.list->FilePaths()[row]).absoluteFilePath(), 8);
+    };
+    f.list->DblClick(f.list->row(1), 1, 1);
+    end(1);
+    EXPECT_EQ(relists, 0);
+    const int32_t next = f.list->playList().GetPlay();
+    EXPECT_GE(next, 0);
+    f.list->DblClick(f.list->row(3), 1, 1);
+    relists = 0;
+    end(3);
+    EXPECT_EQ(relists, 1);
+    // Every row still occurs once in the rebuilt order.
+    std::vector<int32_t> order = f.list->playList().order();
+    order.resize(size_t(f.list->playList().Count()));
+    std::sort(order.begin(), order.end());
+    EXPECT_EQ(order, (std::vector<int32_t>{0, 1, 2, 3}));
+    f.list->playList().eventSource().disconnect(cookie);
 }

@@ -14,10 +14,13 @@
 #include "WidgetApp.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -77,22 +80,28 @@ TEST(MusicWindowTest, AnotherWindowOfTheProgramHidesItAndSaves)
 {
     WindowFixture f;
     f.window->Show(f.state, &f.lastFolder, false);
-    QApplication::setActiveWindow(f.window.get());
-    f.settle();
-    // No window of the program active afterwards: nothing changes.
-    QApplication::setActiveWindow(nullptr);
-    f.settle();
-    EXPECT_TRUE(f.window->isVisible());
-    EXPECT_FALSE(QFileInfo::exists(f.stateFile()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
     QWidget other;
     other.show();
-    QApplication::setActiveWindow(f.window.get());
-    f.settle();
-    QApplication::setActiveWindow(&other);
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     f.settle();
     EXPECT_FALSE(f.window->isVisible());
     EXPECT_TRUE(f.window->Loaded());
     EXPECT_TRUE(QFileInfo(f.stateFile()).isFile());
+
+    // Shown again, it takes the activation back from the other window.
+    ASSERT_TRUE(QFile::remove(f.stateFile()));
+    f.window->Show(f.state, &f.lastFolder, false);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
+    EXPECT_TRUE(f.window->isVisible());
+    // Then no window of the program is active, as when another program
+    // takes the focus: nothing changes. The offscreen platform has no other
+    // program, so Qt's own "no active window" stands in for it.
+    QApplication::setActiveWindow(nullptr);
+    f.settle();
+    EXPECT_TRUE(f.window->isVisible());
+    EXPECT_FALSE(QFileInfo::exists(f.stateFile()));
 }
 
 TEST(MusicWindowTest, CloseRequestsHideThenUnloadAndQuitSavesNothing)
@@ -125,30 +134,55 @@ TEST(MusicWindowTest, EveryMouseMoveLaysTheSurfaceOut)
     WindowFixture f;
     f.window->Show(f.state, &f.lastFolder, false);
     const auto ws = f.window->WorkSpace();
-    for (int i = 1; i <= 3; ++i) {
-        pw::Args args{pw::Variant(int16_t(0)), pw::Variant(int16_t(0)), pw::Variant(int32_t(20 + i)),
-                      pw::Variant(int32_t(40))};
-        ws->eventSource().raise(QStringLiteral("MouseMove"), args);
-        EXPECT_EQ(f.window->MouseLayoutCount(), i);
+    QWidget* pic = f.window->Pic();
+    ASSERT_TRUE(pic);
+    // The work space announces each layout of its area (a layer's own
+    // layout does not raise "BeforeLayout").
+    int areaLayouts = 0;
+    const int cookie = ws->eventSource().connect([&](const QString& event, pw::Args&) {
+        if (event == u"BeforeLayout") ++areaLayouts;
+    });
+    // Over a row, along it, onto the play bar, the caption, and twice on
+    // one spot: every move lays out, changed look or not.
+    const QPoint moves[] = {{20, 40}, {21, 40}, {120, 90}, {150, 230}, {150, 230}, {60, 12}};
+    int n = 0;
+    for (const QPoint& at : moves) {
+        SCOPED_TRACE(n);
+        const int before = areaLayouts;
+        QMouseEvent move(QEvent::MouseMove, at, pic->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(pic, &move);
+        EXPECT_GE(areaLayouts, before + 1);
+        EXPECT_EQ(f.window->MouseLayoutCount(), ++n);
     }
+    ws->eventSource().disconnect(cookie);
 }
 
 TEST(MusicWindowTest, ShownModallyTheCloseButtonEndsTheWait)
 {
     WindowFixture f;
-    bool visibleInside = false;
+    bool visibleInside = false, modalInside = false;
     QTimer::singleShot(50, [&] {
         visibleInside = f.window->isVisible();
-        const auto frame = f.window->Frame();
-        frame->MouseUp(frame->CloseButton(), 1, 0, 1, 1);
+        modalInside = f.window->isModal() && QApplication::activeModalWidget() == f.window.get();
+        // A click on the caption's close button (16 × 16 at 23 from the
+        // right, 8 down), the pointer moved there first as a real mouse is.
+        QWidget* pic = f.window->Pic();
+        const QPoint close(frmMusic::kClientWidth - 15, 16);
+        QCursor::setPos(pic->mapToGlobal(close));
+        QTest::mouseMove(pic, close);
+        QTest::mouseClick(pic, Qt::LeftButton, Qt::NoModifier, close);
     });
+    // Should the click miss, the wait still ends and the test fails.
+    QTimer::singleShot(5000, f.window.get(), [&] { f.window->hide(); });
     QElapsedTimer clock;
     clock.start();
     f.window->Show(f.state, &f.lastFolder, true);
     EXPECT_TRUE(visibleInside);
+    EXPECT_TRUE(modalInside);
     EXPECT_FALSE(f.window->isVisible());
+    EXPECT_FALSE(f.window->isModal());
     EXPECT_TRUE(f.window->Loaded());
-    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_LT(clock.elapsed(), 4000);
 }
 
 TEST(MusicWindowTest, AFailedSaveIsReportedOnceAndTheWindowGoesOn)

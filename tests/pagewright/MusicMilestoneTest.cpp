@@ -18,14 +18,17 @@
 #include "layerdeck/layers/qoLayerMacro.h"
 #include "layerdeck/layers/qoLayers.h"
 #include "platform/media/MediaPlayer.h"
+#include "platform/widgets/CommandBar.h"
 
 #include "../media/AudioFiles.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QTest>
 #include <QTimer>
 
 using namespace shelltest;
@@ -119,10 +122,12 @@ TEST(MusicMilestoneTest, TheMusicBoxPlaysTwoFilesAndComesBackAfterARestart)
     f.music().WorkSpace()->Layout();
     f.music().grab().save(outputFolder() + QStringLiteral("/music-playing.png"));
 
-    // A click on the main window hides the music box and writes the state.
-    QApplication::setActiveWindow(&f.music());
-    waitFor([] { return false; }, 50);
-    QApplication::setActiveWindow(&main);
+    // The main window becoming active (as a click on it makes it) hides
+    // the music box and writes the state.
+    f.music().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.music()));
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
     ASSERT_TRUE(waitFor([&] { return !f.music().isVisible(); }, 2000));
     ASSERT_TRUE(QFileInfo(f.stateFile()).isFile());
 
@@ -165,15 +170,38 @@ TEST(MusicMilestoneTest, ShutdownStopsAndClosesThePlayerAndSaves)
 TEST(MusicMilestoneTest, ThePreviewsShowIsModalAndTheCloseButtonEndsIt)
 {
     MusicShell f;
+    frmMain& main = f.load();
+    frmPageViewer* preview = main.OpenPageFile(f.write("P.pg", ShellFixture::page("P")), false);
+    ASSERT_TRUE(ShellFixture::loaded(preview));
+    main.setPackagePreviewWindow(preview);
     bool modalInside = false;
     QTimer::singleShot(50, [&] {
-        modalInside = f.music().isVisible() && f.music().isModal();
-        f.music().Frame()->MouseUp(f.music().Frame()->CloseButton(), 1, 0, 1, 1);
+        modalInside = f.music().isVisible() && QApplication::activeModalWidget() == &f.music();
+        // A click on the caption's close button (16 × 16 at 23 from the
+        // right, 8 down), the pointer moved there first as a real mouse is.
+        QWidget* pic = f.music().Pic();
+        const QPoint close(pagewright::frmMusic::kClientWidth - 15, 16);
+        QCursor::setPos(pic->mapToGlobal(close));
+        QTest::mouseMove(pic, close);
+        QTest::mouseClick(pic, Qt::LeftButton, Qt::NoModifier, close);
     });
-    pagewright::shell::laterDialogs().showMusic(true);
+    // Should the click miss, the wait still ends and the test fails.
+    bool missed = false;
+    QTimer::singleShot(5000, &main, [&] {
+        if (!pagewright::shell::musicWindow() || !f.music().isVisible()) return;
+        missed = true;
+        f.music().hide();
+    });
+    // The preview's tool, through the main window's dispatch.
+    main.Ab().toolClicked(QStringLiteral("btnPPMusic"));
+    EXPECT_FALSE(missed);
     EXPECT_TRUE(modalInside);
+    ASSERT_TRUE(pagewright::shell::musicWindow());
     EXPECT_FALSE(f.music().isVisible());
+    EXPECT_TRUE(f.music().Loaded());
+    // The preview's show leaves the main window's flag alone.
     EXPECT_FALSE(pagewright::shell::values().application->IsMusicBoxLoaded());
+    main.setPackagePreviewWindow(nullptr);
 }
 
 TEST(MusicMilestoneTest, ThePlayBarShowsItsGlyphsAndTheSpeakerWithSound)
