@@ -4,6 +4,7 @@
 #include "pagewright/shell/frmCompile.h"
 #include "pagewright/shell/frmPageViewer.h"
 #include "pagewright/shell/frmFocus.h"
+#include "pagewright/shell/frmIncludeActiveX.h"
 #include "pagewright/shell/frmPublish.h"
 #include "pagewright/shell/frmSearch.h"
 #include "pagewright/shell/frmSetSuperLink.h"
@@ -28,6 +29,7 @@ void registerProgramDialogs()
     if (!hooks.compile) hooks.compile = showCompileDialog;
     if (!hooks.setSuperLink) hooks.setSuperLink = showSetSuperLink;
     if (!hooks.search) hooks.search = showSearchView;
+    if (!hooks.chooseActiveX) hooks.chooseActiveX = chooseActiveXControl;
     if (!hooks.focus)
         hooks.focus = [](frmPageViewer* viewer, QRect placement, bool holes) {
             // The view's own place: the page window's rectangle on the screen.
