@@ -17,6 +17,7 @@
 #include "sheetcraft/model/UnDoReDoList.h"
 #include "sheetcraft/snapshots/MockActiveX.h"
 
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -156,6 +157,9 @@ TEST(ControlInsertionDialog, ListsTheInsertableEntriesSortedAndShowsTheChosenRec
     const QString server = d.lbDir()->text();
     EXPECT_TRUE(QFileInfo(server).isAbsolute() && QFileInfo(server).exists()) << server.toStdString();
     EXPECT_EQ(records[size_t(d.FindControl("Gauge"))].ClassID, QString());
+    d.show();
+    QApplication::processEvents();
+    d.grab().save(QCoreApplication::applicationDirPath() + "/insertion-dialog.png");
 }
 
 TEST(ControlInsertionDialog, EitherTwinInsertsTheFirstRegistered)

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -124,6 +125,7 @@ TEST_F(RuleDialog, TheFormItsCaptionsAndItsLists)
     const pw::OrdinalMethod* first = d->memberTable()->byOrdinal(1);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->name, "ValidateRangePanel");
+    d->grab().save(QCoreApplication::applicationDirPath() + "/validation-dialog.png");
 }
 
 TEST_F(RuleDialog, OpensOnTheSampleRecord)
