@@ -6,6 +6,7 @@
 
 #include "platform/Object.h"
 #include "platform/controls/ControlRegistry.h"
+#include "sheetcraft/snapshots/MockActiveX.h"
 
 #include <QDialog>
 #include <QString>
@@ -20,9 +21,6 @@ class QPushButton;
 
 namespace pw::widgets {
 class PropertyGrid;
-}
-namespace sheetcraft {
-class MockActiveX;
 }
 
 namespace pagewright::shell {

@@ -13,6 +13,8 @@
 #include "platform/controls/ControlRegistry.h"
 #include "platform/widgets/CommandBar.h"
 #include "platform/widgets/PropertyGrid.h"
+#include "layerdeck/layers/qoLayers.h"
+#include "layerdeck/workspace/qoWorkSpace.h"
 #include "sheetcraft/kinds/WsControl.h"
 #include "sheetcraft/model/UnDoReDoList.h"
 #include "sheetcraft/snapshots/MockActiveX.h"
@@ -96,6 +98,9 @@ const bool registered = [] {
     ControlRegistry::add(entry<InsertFaulty>("Faulty", "Faulty gauge"));
     ControlRegistry::add(failingEntry("Broken", "Broken gauge", true));
     ControlRegistry::add(failingEntry("Hollow", "Hollow gauge", false));
+    ControlEntry long_ = entry<InsertGauge>("Long", "");
+    long_.description = QStringLiteral("zz") + QString(600, u'长');
+    ControlRegistry::add(long_);
     return true;
 }();
 
@@ -140,8 +145,10 @@ TEST(ControlInsertionDialog, ListsTheInsertableEntriesSortedAndShowsTheChosenRec
     const QStringList listed = lines(d);
     EXPECT_FALSE(listed.contains("A hidden gauge"));
     EXPECT_FALSE(listed.contains("Text box"));
+    // A long description shows whole: there is no fixed buffer to overflow.
+    const QString longOne = QStringLiteral("zz") + QString(600, u'长');
     EXPECT_EQ(listed, (QStringList{"", "able meter", "Broken gauge", "Faulty gauge", "Gauge", "Hollow gauge",
-                                   "twin gauge", "Twin Gauge", "Twin Gauge"}));
+                                   "twin gauge", "Twin Gauge", "Twin Gauge", longOne}));
     EXPECT_EQ(d.lst()->currentRow(), 0) << "the first line starts selected";
 
     // Every twin finds the first of them in registry order.
@@ -245,8 +252,20 @@ TEST(ControlInsertionDialog, TheMainWindowsToolInsertsTheChoiceAsOneUndoableStep
     frmMain& main = f.load();
     frmPageViewer* viewer = main.ShowPage(ShellFixture::page(QStringLiteral("I")), true, true);
     ASSERT_TRUE(ShellFixture::loaded(viewer));
-    const auto children = viewer->LoadedPage()->Children();
-    const int32_t before = children->Count();
+    const auto root = pw::refCast<layerdeck::qoWorkSpace>(viewer->UserInterface()->WorkSpace())->Layer();
+    const auto inserted = [&]() -> pw::Ref<sheetcraft::WsControl> {
+        std::function<pw::Ref<sheetcraft::WsControl>(const pw::Ref<layerdeck::qoLayer>&)> find =
+            [&](const pw::Ref<layerdeck::qoLayer>& layer) -> pw::Ref<sheetcraft::WsControl> {
+            if (layer->TagVariant().isObject())
+                if (auto c = pw::refCast<sheetcraft::WsControl>(layer->TagVariant().toObject())) return c;
+            const auto children = layer->Children();
+            for (int i = 0; i < children->Count(); ++i)
+                if (auto c = find(children->Item(pw::Variant(i)))) return c;
+            return {};
+        };
+        return find(root);
+    };
+    ASSERT_FALSE(inserted());
 
     bool answered = false;
     QTimer::singleShot(0, [&] {
@@ -258,22 +277,22 @@ TEST(ControlInsertionDialog, TheMainWindowsToolInsertsTheChoiceAsOneUndoableStep
     });
     main.Ab().toolClicked(QStringLiteral("btnCtlActiveX"));
     ASSERT_TRUE(answered);
-    ASSERT_EQ(children->Count(), before + 1);
-    const auto inserted = pw::refCast<sheetcraft::WsControl>(children->Item(before));
-    ASSERT_TRUE(inserted);
-    const auto snapshot = pw::refCast<sheetcraft::MockActiveX>(inserted->Mock());
+    const auto control = inserted();
+    ASSERT_TRUE(control);
+    const auto snapshot = pw::refCast<sheetcraft::MockActiveX>(control->Mock());
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->ProgID(), "InsertTests.Gauge");
     ASSERT_EQ(list->Count(), 1);
     list->DoIt(true);
-    EXPECT_EQ(children->Count(), before) << "undo takes the control back";
+    EXPECT_FALSE(inserted()) << "undo takes the control back";
 
     // Cancel inserts nothing.
     QTimer::singleShot(0, [&] {
         if (auto* d = qobject_cast<frmIncludeActiveX*>(QApplication::activeModalWidget())) d->cmdCancel()->click();
     });
     main.Ab().toolClicked(QStringLiteral("btnCtlActiveX"));
-    EXPECT_EQ(children->Count(), before);
+    EXPECT_FALSE(inserted());
+    EXPECT_EQ(list->Count(), 1) << "nothing more to undo";
     list->Clear();
 }
 

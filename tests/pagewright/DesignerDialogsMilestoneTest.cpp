@@ -130,10 +130,10 @@ TEST(DesignerDialogsMilestone, ANewProjectItsPropertiesAndALinkEachUndone)
     auto text = sheetcraft::modCreator::NewTextFromString(QStringLiteral("看这里"), false, 200, 30);
     text->SetRect(20, 20, 200, 30);
     text->LetGUID(QStringLiteral("{text-link}"));
-    viewer->UserInterface()->NewWsObject2(text);
+    ASSERT_TRUE(viewer->UserInterface()->NewWsObject2(text));
     sheetcraft::uiStatic()->UnDoReDoList()->Clear();
     const auto ws = pw::refCast<layerdeck::qoWorkSpace>(viewer->UserInterface()->WorkSpace());
-    ws->SelectLayer2(QStringLiteral("{text-link}"), true);
+    ws->SelectLayer2(text->GUID(), true);
     QApplication::processEvents();
     const QString target = f.write(QStringLiteral("目标/下一页.pg"), ShellFixture::page(QStringLiteral("下一页")));
     f.shown->openResult.files = {target};
@@ -144,7 +144,7 @@ TEST(DesignerDialogsMilestone, ANewProjectItsPropertiesAndALinkEachUndone)
         d.cmdOk()->click();
     });
     main.OnToolClick(QStringLiteral("btnWsSetLink"));
-    const auto inserted = viewer->LoadedPage()->Children()->Item(viewer->LoadedPage()->Children()->Count() - 1);
+    const auto inserted = text;
     ASSERT_TRUE(inserted->SuperLink());
     EXPECT_EQ(inserted->SuperLink()->Action(), 2);
     EXPECT_EQ(inserted->SuperLink()->Url()->value(), target);

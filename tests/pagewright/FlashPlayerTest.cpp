@@ -12,6 +12,7 @@
 
 #include "keelbase/core/ThreadState.h"
 #include "layerdeck/layers/qoLayer.h"
+#include "layerdeck/layers/qoLayers.h"
 #include "layerdeck/workspace/qoWorkSpace.h"
 #include "platform/controls/ControlRegistry.h"
 #include "sheetcraft/designer/UI.h"
