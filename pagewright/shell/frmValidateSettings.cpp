@@ -80,24 +80,24 @@ pw::Ref<pw::Object> objectOf(pw::controls::WindowedControl* control) { return pw
 frmValidateSettings::frmValidateSettings()
 {
     setWindowTitle(QStringLiteral("设置验证"));
-    setFixedSize(520, 330);
+    setFixedSize(600, 330);
     // A window before its controls, so that they are its children.
     pw::window::AdoptedWidget::adopt(this);
 
     fr_ = new QGroupBox(QStringLiteral("常规验证"), this);
-    fr_->setGeometry(8, 8, 250, 190);
+    fr_->setGeometry(8, 8, 330, 190);
     for (int i = 0; i < 12; ++i) {
         chkNormal_[size_t(i)] = new QCheckBox(QString::fromLatin1(kNormalCaptions[i]), fr_);
-        chkNormal_[size_t(i)]->setGeometry(8 + (i % 2) * 120, 20 + (i / 2) * 27, 118, 22);
+        chkNormal_[size_t(i)]->setGeometry(8 + (i % 2) * 160, 20 + (i / 2) * 27, 158, 22);
     }
     frame1_ = new QGroupBox(QStringLiteral("录入时验证"), this);
-    frame1_->setGeometry(8, 206, 250, 80);
+    frame1_->setGeometry(8, 206, 330, 80);
     for (int i = 0; i < 4; ++i) {
         chkInput_[size_t(i)] = new QCheckBox(QString::fromLatin1(kInputCaptions[i]), frame1_);
-        chkInput_[size_t(i)]->setGeometry(8 + (i % 2) * 120, 20 + (i / 2) * 27, 118, 22);
+        chkInput_[size_t(i)]->setGeometry(8 + (i % 2) * 160, 20 + (i / 2) * 27, 158, 22);
     }
     frame2_ = new QGroupBox(QStringLiteral("常规验证扩展"), this);
-    frame2_->setGeometry(266, 8, 246, 278);
+    frame2_->setGeometry(346, 8, 246, 278);
     for (int i = 0; i < 5; ++i) {
         optNormalEx_[size_t(i)] = new QRadioButton(QString::fromLatin1(kOptionCaptions[i]), frame2_);
         optNormalEx_[size_t(i)]->setGeometry(8, 20 + i * 22, 200, 20);
@@ -130,7 +130,7 @@ frmValidateSettings::frmValidateSettings()
     connect(cmbLimit2_->comboBox(), &QComboBox::activated, this, [this] { cmbLimit2_Click(); });
 
     command1_ = new QPushButton(QStringLiteral("Command1"), this);
-    command1_->setGeometry(412, 294, 100, 28);
+    command1_->setGeometry(492, 294, 100, 28);
     connect(command1_, &QPushButton::clicked, this, [this] { Command1_Click(); });
 }
 

@@ -3,6 +3,7 @@
 // and in a package preview the search view, the history and the focus
 // view. Each dialog is driven as a user would while its modal loop runs.
 
+#include "MessageDriver.h"
 #include "ShellFixture.h"
 
 #include "pagewright/project/modCompile.h"
@@ -193,7 +194,12 @@ TEST(DesignerDialogsMilestone, APackagePreviewsSearchHistoryAndFocusViews)
             saveGrab(v, "search-view.png");
             if (!v.Entries().empty()) {
                 const auto e = v.Entries().front();
-                QTest::mouseClick(v.picResult().widget(), Qt::LeftButton, {}, QPoint(e->left() + 200, e->Top() + 60));
+                {
+                    // A click through the window layer's input, as the mouse gives it.
+                    testsupport::MessageDriver driver;
+                    driver.click(v.picResult(), testsupport::MessageDriver::Button::Left,
+                                 QPoint(e->left() + 200, e->Top() + 60));
+                }
                 ShellFixture::waitFor([&] {
                     const auto p = main.PackagePreviewWindow() ? main.PackagePreviewWindow()->LoadedPage() : nullptr;
                     return p && p->Caption() == u"灯笼";
