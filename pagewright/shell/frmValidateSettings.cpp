@@ -88,7 +88,8 @@ frmValidateSettings::frmValidateSettings()
     fr_->setGeometry(8, 8, 330, 190);
     for (int i = 0; i < 12; ++i) {
         chkNormal_[size_t(i)] = new QCheckBox(QString::fromLatin1(kNormalCaptions[i]), fr_);
-        chkNormal_[size_t(i)]->setGeometry(8 + (i % 2) * 160, 20 + (i / 2) * 27, 158, 22);
+        // The longer captions are in the right column.
+        chkNormal_[size_t(i)]->setGeometry(8 + (i % 2) * 130, 20 + (i / 2) * 27, i % 2 ? 190 : 128, 22);
     }
     frame1_ = new QGroupBox(QStringLiteral("录入时验证"), this);
     frame1_->setGeometry(8, 206, 330, 80);
