@@ -163,6 +163,8 @@ void frmValidateSettings::LoadSettings(const ValidateRuleSettings& record)
         if (record.option == 0 && !record.parameters.empty()) txtMask_->LetText(record.parameters[0].toString());
     }
 
+    // A former attachment lets go of the fields before the new one takes them.
+    attachment_ = nullptr;
     checkpost::Global global;
     validations_ = global.NewValidations();
     const auto add = [&](pw::controls::WindowedControl* field, const char* tip, const char* hint, int32_t input) {
