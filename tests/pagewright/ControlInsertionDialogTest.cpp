@@ -125,7 +125,8 @@ bool testControlLeft(const frmIncludeActiveX& d)
 }
 
 struct InsertionShell : ShellFixture {
-    ~InsertionShell() { pagewright::shell::laterDialogs().chooseActiveX = nullptr; }
+    // The hooks registered on the way are the process's: none is left behind.
+    ~InsertionShell() { pagewright::shell::laterDialogs() = {}; }
 };
 
 TEST(ControlInsertionDialog, ListsTheInsertableEntriesSortedAndShowsTheChosenRecord)
