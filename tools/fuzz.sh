@@ -11,7 +11,8 @@
 #   layer's record-set forms, criteria, statements, connection texts and
 #   data-shape commands; the settings store's files; the single-instance
 #   hand-over reader; the publishing scan's remote listings and the project
-#   record's text; and long random edit sequences of the page model's
+#   record's text; the search view over hostile package item stores; and
+#   long random edit sequences of the page model's
 #   property test.
 # Uses the test build (build-test/, the "test" preset: clang, AddressSanitizer,
 # UBSan and libFuzzer coverage), configuring and building what it needs.
@@ -32,7 +33,7 @@ build="$root/build-test"
 out="$build/fuzz"
 jobs="${FUZZ_JOBS:-$(nproc)}"
 
-targets=(package keelbase xml http engine client rtf rar page snapshot designer clipboard drop remotename image metafile gif gifplayer musicstate slideid pagemodel sql data settings handover store publish)
+targets=(package keelbase xml http engine client rtf rar page snapshot designer clipboard drop remotename image metafile gif gifplayer musicstate slideid pagemodel sql data settings handover store publish search)
 if [ "${1:-}" = "--budget" ]; then
   budget="${2:?--budget needs a number of seconds}"
   # Rounds of $jobs targets share the budget; a few seconds a target go to
@@ -46,7 +47,7 @@ fi
 
 [ -f "$build/build.ninja" ] || cmake --preset test -S "$root" >/dev/null
 ninja -C "$build" package_fuzz package_fuzz_seeds keelbase_fuzz keelbase_fuzz_replay xml_fuzz xml_fuzz_replay \
-  http_fuzz http_fuzz_replay engine_fuzz engine_fuzz_replay client_fuzz client_fuzz_replay rtf_fuzz rtf_fuzz_replay rar_fuzz rar_fuzz_replay sql_fuzz sql_fuzz_replay data_fuzz data_fuzz_replay settings_fuzz settings_fuzz_replay handover_fuzz handover_fuzz_replay store_fuzz store_fuzz_replay publish_fuzz publish_fuzz_replay \
+  http_fuzz http_fuzz_replay engine_fuzz engine_fuzz_replay client_fuzz client_fuzz_replay rtf_fuzz rtf_fuzz_replay rar_fuzz rar_fuzz_replay sql_fuzz sql_fuzz_replay data_fuzz data_fuzz_replay settings_fuzz settings_fuzz_replay handover_fuzz handover_fuzz_replay store_fuzz store_fuzz_replay publish_fuzz publish_fuzz_replay search_fuzz search_fuzz_replay \
   page_fuzz page_fuzz_replay snapshot_fuzz snapshot_fuzz_replay designer_fuzz designer_fuzz_replay clipboard_fuzz clipboard_fuzz_replay drop_fuzz drop_fuzz_replay remotename_fuzz remotename_fuzz_replay image_fuzz image_fuzz_replay metafile_fuzz metafile_fuzz_replay gif_fuzz gif_fuzz_replay gifplayer_fuzz gifplayer_fuzz_replay musicstate_fuzz musicstate_fuzz_replay slideid_fuzz slideid_fuzz_replay sheetcraft_tests >/dev/null
 export QT_QPA_PLATFORM=offscreen
 bin="$build/bin"
@@ -115,6 +116,11 @@ fuzz_publish() {
   # Hostile remote listings to the publishing scan over a users folder with
   # links out of it, and hostile texts for the project record.
   replay_then_fuzz publish publish_fuzz_replay publish_fuzz "$root/tests/pagewright/fuzz_publish/regressions" -max_len=4096
+}
+fuzz_search() {
+  # A package item store of either kind: both searches and every entry's
+  # memo split and thumbnail decode.
+  replay_then_fuzz search search_fuzz_replay search_fuzz "$root/tests/pagewright/fuzz_search/regressions" -max_len=32768
 }
 fuzz_sql() {
   replay_then_fuzz sql sql_fuzz_replay sql_fuzz "$root/tests/keelbase/fuzz/sql-regressions" -max_len=4096

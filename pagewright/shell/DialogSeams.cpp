@@ -6,6 +6,7 @@
 #include "pagewright/shell/frmCompile.h"
 #include "pagewright/shell/frmPageViewer.h"
 #include "pagewright/shell/frmFocus.h"
+#include "pagewright/shell/frmIncludeActiveX.h"
 #include "pagewright/shell/frmPublish.h"
 #include "pagewright/shell/frmSearch.h"
 #include "pagewright/shell/frmSetSuperLink.h"
@@ -42,6 +43,7 @@ void registerProgramDialogs()
             dialog.SetPPT(ppt, sheetcraft::uiStatic()->DataProvider().get());
             dialog.ShowModal();
         };
+    if (!hooks.chooseActiveX) hooks.chooseActiveX = chooseActiveXControl;
     if (!hooks.focus)
         hooks.focus = [](frmPageViewer* viewer, QRect placement, bool holes) {
             // The view's own place: the page window's rectangle on the screen.

@@ -68,7 +68,7 @@ struct LaterDialogs {
 // The registered hooks; each member may be empty.
 LaterDialogs& laterDialogs();
 // Registers the program's own dialogs (packing, publishing, the link
-// dialog, the search and focus views) where no hook is registered yet;
+// dialog, the control insertion, the search and focus views) where no hook is registered yet;
 // start-up calls it.
 void registerProgramDialogs();
 

@@ -277,6 +277,9 @@ void frmPageViewer::PreplayToolCommand(const QString& name)
         ui.LetStopLogHistroy(true);
         if (dialogs.search) dialogs.search({this, QString(), -1, nullptr, QString()});
         ui.LetStopLogHistroy(false);
+        // The page an entry showed joins the history, as after the other
+        // two views.
+        ui.ReLogHistroy();
     } else if (name == u"btnPPFocus1") {
         if (dialogs.focus) dialogs.focus(this, geometry(), true);
         ui.ReLogHistroy();

@@ -137,6 +137,7 @@ public:
         rec(QStringLiteral("ApplyWsObjectChanges(%1)").arg(ly ? ly->Name() : "-"));
         lastEdited = edited;
     }
+    void Preplay(const QString& key) override { rec(QStringLiteral("Preplay(%1)").arg(key)); }
     int32_t ToolFlags() override { return designerRecord().toolFlags.value_or(UI::ToolFlags()); }
     int32_t PopToolFlags() override { return designerRecord().popToolFlags.value_or(UI::PopToolFlags()); }
 

@@ -1,10 +1,12 @@
 // The search view: the search over both kinds of item store, the entries
 // and their highlight, the history, and hostile packages.
 
+#include "RecordingDesigner.h"
 #include "ShellFixture.h"
 
 #include "pagewright/shell/frmSearch.h"
 
+#include "MessageDriver.h"
 #include "keelbase/core/ArrayList.h"
 #include "layerdeck/layers/qoLayerMacro.h"
 #include "layerdeck/layers/qoLayers.h"
@@ -202,6 +204,41 @@ TEST(SearchView, EntriesTheirRectanglesAndTheHighlight)
     const QPoint thumb = frmSearch::kResultArea.topLeft() + QPoint(8 + 5 + 50, 8 + 5 + 40);
     EXPECT_EQ(QColor(image.pixel(thumb)), QColor(Qt::green));
     image.save(QCoreApplication::applicationDirPath() + "/search-view.png");
+}
+
+// Releasing any button on an entry previews that page in the page window
+// that opened the view; the view stays open. Entries lie in the result
+// space's own coordinates, so the clicks go there.
+TEST(SearchView, AMouseUpOnAnEntryPreviewsItsPageAndTheViewStays)
+{
+    RecordingShell f;
+    f.load();
+    frmPageViewer* viewer = f.window->OpenPageFile(f.write("A.pg", ShellFixture::page("A")), false);
+    ASSERT_TRUE(ShellFixture::loaded(viewer));
+    const QString path = writeStore(f.root.path() + "/p.pgst", false, threePages());
+    ASSERT_TRUE(sheetcraft::uiStatic()->DataProvider()->LoadStorage(path));
+    f.take();
+    {
+        frmSearch view;
+        view.Init(viewer, "spring rain", 1, {}, {});
+        view.show();
+        QApplication::processEvents();
+        const auto entries = view.Entries();
+        ASSERT_EQ(entries.size(), 3u);
+        testsupport::MessageDriver driver;
+        using Button = testsupport::MessageDriver::Button;
+        const auto inside = [](const pw::Ref<layerdeck::qoLayer>& e) {
+            return QPoint(e->left() + 200, e->Top() + 60);
+        };
+        driver.click(view.picResult(), Button::Left, inside(entries[1]));
+        driver.click(view.picResult(), Button::Right, inside(entries[2]));
+        // Between the entries: no page.
+        driver.click(view.picResult(), Button::Left, QPoint(300, entries[1]->Top() - 2));
+        QApplication::processEvents();
+        EXPECT_EQ(f.take(), (QStringList{"Preplay({A}.pg)", "Preplay({C}.pg)"}));
+        EXPECT_TRUE(view.isVisible()) << "the view stays open";
+    }
+    sheetcraft::uiStatic()->DataProvider()->LoadPath(pagewright::shell::values().dataRoot);
 }
 
 TEST(SearchView, TheHistoryHighlightsItsCurrentPageAndSkipsMissingKeys)
