@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/Surface.h"
+#include "platform/window/WidgetHost.h"
 
 #include <QApplication>
 #include <QFile>
@@ -75,9 +76,18 @@ QByteArray egifOneFrame(const std::vector<GifPixelType>& px)
 
 constexpr pw::gdi::WindowId kOwner = 9301;
 
+// The players' container, a window of the window layer: each player is a
+// child window over it, transparent where it draws nothing, as on a page.
+std::shared_ptr<pw::window::WidgetHost>& container()
+{
+    static std::shared_ptr<pw::window::WidgetHost> host =
+        pw::window::WidgetHost::create(QStringLiteral("BenchContainer"), QSize(800, 600));
+    return host;
+}
+
 pw::Ref<pagewright::qoGifPlayer> loadedPlayer(const QByteArray& bytes, int width, int height, int stretch)
 {
-    auto p = pw::makeRef<pagewright::qoGifPlayer>();
+    auto p = pw::makeRef<pagewright::qoGifPlayer>(container()->widget(), QStringLiteral("Player"));
     p->setParentWindow(int32_t(kOwner));
     p->LetStretch(stretch);
     p->resize(width, height);
@@ -124,7 +134,7 @@ void BM_PlayerEncodeBesideEGif(benchmark::State& state)
     QRandomGenerator noise(7);
     for (auto& v : px) v = GifPixelType(noise.bounded(256));
     const QByteArray one = egifOneFrame(px);
-    auto p = pw::makeRef<pagewright::qoGifPlayer>();
+    auto p = pw::makeRef<pagewright::qoGifPlayer>(container()->widget(), QStringLiteral("Player"));
     p->setParentWindow(int32_t(kOwner));
     p->resize(kW, kH);
     if (!p->LoadAnimatedGIF_Array(pw::Variant::fromBytes(one))) std::abort();
@@ -171,6 +181,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    container()->destroy();
+    container().reset();
     pw::gdi::unregisterWindow(kOwner);
     pw::resetClock();
     return 0;

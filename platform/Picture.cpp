@@ -114,6 +114,15 @@ Ref<Picture> Picture::fromImage(const QImage& image)
     return picture;
 }
 
+Ref<Picture> Picture::fromImageFile(const QImage& image, const QByteArray& fileBytes)
+{
+    if (image.isNull() || fileBytes.isEmpty()) return {};
+    auto picture = makeRef<Picture>();
+    picture->image_ = image;
+    picture->fileBytes_ = fileBytes;
+    return picture;
+}
+
 Ref<Picture> Picture::fromBitmap(gfx::Handle bitmap)
 {
     const gfx::SurfacePtr surface = gdi::bitmapSurface(bitmap);

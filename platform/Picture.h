@@ -48,6 +48,10 @@ public:
                               const std::vector<QSize>& stretches);
     static constexpr qint64 kMaxFileBytes = qint64(256) << 20;
     static Ref<Picture> fromImage(const QImage& image);
+    // A bitmap picture of an image file whose image the caller already has
+    // (what load gives for those bytes), so the file is not decoded again;
+    // it saves those bytes. Nothing when either is empty.
+    static Ref<Picture> fromImageFile(const QImage& image, const QByteArray& fileBytes);
     // A bitmap picture that takes over a GDI bitmap (made by the caller and
     // selected into no DC); nothing, and the bitmap freed, when it is not one.
     static Ref<Picture> fromBitmap(gfx::Handle bitmap);

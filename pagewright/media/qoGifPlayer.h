@@ -20,12 +20,19 @@
 // keyed copy each; scaled keyed copies take the nearest pixel, scaled
 // opaque copies are smoothed.
 //
+// It is a user control (UserControl): its surface is the backing image of
+// its own child window, transparent at run time and opaque in design mode;
+// its ticks are timers of that window, its saved properties go through the
+// base's bag hooks and its remote reads through the base's asynchronous
+// read. The owner check of TimerOwner stays the control's own rule.
+//
 // Hostile data: the core's caps bound the file, the frame count and the
 // strip's pixels, and the same pixel cap bounds the composition surface.
 // Counters are 32-bit. Everything runs on the thread that made the control;
 // no tick reaches it after ClearGif or its end.
 
 #include "interfaces/Persistence.h"
+#include "pagewright/winlib/UserControl.h"
 #include "paintwell/gif/GifStrip.h"
 #include "platform/Events.h"
 #include "platform/Object.h"
@@ -41,48 +48,42 @@
 #include <memory>
 #include <vector>
 
-namespace keelbase {
-class NetTransfer;
-}
-class QUrl;
-
 namespace pagewright {
 
-class qoGifPlayer : public virtual pw::Object {
+class qoGifPlayer : public UserControl {
 public:
-    qoGifPlayer();
+    // A control under parent (none: a window of its own, hidden).
+    explicit qoGifPlayer(QWidget* parent = nullptr, const QString& name = QStringLiteral("qoGifPlayer"));
     ~qoGifPlayer() override;
 
-    // The container's side: user mode (true by default) or design mode,
-    // the window that owns the control (a window of the window layer; its
-    // timers' owner unless SetTmrOwner names another), the control's inner
-    // size in pixels, and who hears of property changes and repaints.
-    void setUserMode(bool userMode) { userMode_ = userMode; }
-    bool userMode() const { return userMode_; }
+    // The container's side, besides the base's (user mode, which the
+    // container sets with setUserMode; its units; PropertyChanged): the
+    // window whose timers' rule applies (the container's window unless set
+    // here or by SetTmrOwner), the control's inner size in pixels, and who
+    // hears of repaints.
+    bool userMode() const { return UserMode(); }
     void setParentWindow(int32_t hwnd) { parentWindow_ = hwnd; }
     // Sizes the control and runs the resize handler.
     void resize(int width, int height);
-    int innerWidth() const { return innerWidth_; }
-    int innerHeight() const { return innerHeight_; }
-    // Pixels per container unit (1 for a pixel container, 15 for twips at
-    // 96 dots per inch): ActualWidth and the mouse coordinates use it.
-    void setUnitsPerPixel(double unitsPerPixel) { unitsPerPixel_ = unitsPerPixel; }
-    std::function<void(const QString& name)> propertyChanged;
+    int innerWidth() const;
+    int innerHeight() const;
+    // A container in pixels (1) or in twips (any other value; the base
+    // takes twips per pixel from the host's dots per inch).
+    void setUnitsPerPixel(double unitsPerPixel) { setContainerUnits(unitsPerPixel == 1 ? Pixels : Twips); }
     std::function<void()> repainted;
     // The control's events, by name: Click, MouseDown, MouseUp, MouseMove,
     // LoopsEnded, FrameChanged(FrameIndex, viaTimer), RemoteLoadComplete
     // (gifWidth, gifHeight, Cancel), RemoteLoadFailure.
-    pw::EventSource& events() { return events_; }
+    pw::EventSource& events() { return eventSource(); }
 
     // The control's surface as last painted: straight alpha, transparent
     // where nothing was drawn at run time.
     QImage rendered() const;
     // A DC over the control's surface.
-    uint32_t surfaceDc() const { return surfaceDc_; }
-    // The paint handler: the surface cleared (transparent at run time,
-    // opaque in design mode), the current frame, and in design mode the
-    // dotted outline.
-    void paint();
+    uint32_t surfaceDc() { return hDC(); }
+    // Repaints now: the surface cleared (transparent at run time, opaque in
+    // design mode), the current frame, and in design mode the dotted outline.
+    void paint() { Refresh(); }
     // The show and hide handlers: hiding pauses, showing resumes a pause.
     void shown();
     void hidden();
@@ -90,7 +91,7 @@ public:
     // down. Every point of the control answers the hit test (3, "hit"), so
     // transparent pixels take the mouse too. Terminate clears everything.
     void mouseEvent(const QString& event, int16_t button, int16_t shift, int x, int y);
-    void click() { events_.raise("Click"); }
+    void click() { RaiseEvent("Click"); }
     static constexpr int32_t kHitTestHit = 3;
     int32_t hitTest(int /*x*/, int /*y*/) const { return kHitTestHit; }
     void terminate();
@@ -103,12 +104,10 @@ public:
     // RemoteLoadComplete or RemoteLoadFailure. A local file is read at once.
     // When the network fails, the last good copy of the address is loaded.
     void LoadAnimatedGIF_Remote(const QString& RemotePath);
-    // Ends the asynchronous read of that property, raising nothing.
-    void CancelAsyncRead(const QString& property);
     // The folder of the last good copies (in the user's cache folder unless
     // set), and how many it keeps.
     void setRemoteCacheFolder(const QString& folder) { remoteCache_ = folder; }
-    static constexpr int kRemoteCacheEntries = 32;
+    static constexpr int kRemoteCacheEntries = kCachedCopies;
     // The caps the loaders apply (the GIF core's by default).
     void setLimits(const paintwell::gif::Limits& limits) { limits_ = limits; }
 
@@ -144,17 +143,16 @@ public:
     int32_t steppedDelay() const { return SteppedDelay; }
     void LetSteppedDelay(int32_t value) { SteppedDelay = value < 0 ? 0 : value; }
 
-    bool enabled() const { return Enabled; }
+    bool enabled() const { return Enabled(); }
     void LetEnabled(bool value);
-    int32_t mousePointer() const { return MousePointer; }
-    void LetMousePointer(int32_t value) { MousePointer = int16_t(value); }
-    pw::Ref<pw::Picture> mouseIcon() const { return MouseIcon; }
+    int32_t mousePointer() const { return MousePointer(); }
+    pw::Ref<pw::Picture> mouseIcon() const { return MouseIcon(); }
+    // Without an icon the pointer goes back to the default.
     void SetMouseIcon(const pw::Ref<pw::Picture>& icon);
 
-    // The saved properties, through the container's bag. Stored values are
-    // outside input: they are read with the setters' rules.
-    void ReadProperties(pw::IProperties& bag);
-    void WriteProperties(pw::IProperties& bag);
+    // The saved properties go through the base's ReadProperties and
+    // WriteProperties. Stored values are outside input: they are read with
+    // the setters' rules.
 
     // Late-bound callers reach the public surface by name; Enabled also
     // by its standard dispatch id, -514.
@@ -166,7 +164,6 @@ public:
     bool SetPalette(int32_t FrameIndex, const std::vector<int32_t>& paletteEntries);
     bool CacheColorTables();
     bool RestoreColorTables(bool bReleaseCache);
-    void Refresh() { paint(); }
 
     // The engine's steps, public for the tests and the fuzz target.
     bool PaintFrame(int32_t frame, uint32_t dc);
@@ -184,6 +181,23 @@ public:
     float renderScaleX() const { return GifInfo.RenderScaleX; }
     float renderScaleY() const { return GifInfo.RenderScaleY; }
 
+protected:
+    void Paint() override;
+    void Resize() override;
+    void Show() override { shown(); }
+    void Hide() override { hidden(); }
+    void Terminate() override { terminate(); }
+    void Click() override { click(); }
+    void MouseDown(int16_t button, int16_t shift, float x, float y) override;
+    void MouseMove(int16_t button, int16_t shift, float x, float y) override;
+    void MouseUp(int16_t button, int16_t shift, float x, float y) override;
+    void AmbientChanged(const QString& name) override;
+    void ReadPropertiesHandler(pw::IProperties& bag) override;
+    void WritePropertiesHandler(pw::IProperties& bag) override;
+    void AsyncReadComplete(const QString& property, const QByteArray& bytes) override;
+    void AsyncReadFailed(const QString& property, const QString& why) override;
+    void Timer(uint32_t id) override;
+
 private:
     struct Info {
         int32_t ImageWidth = 0;
@@ -198,7 +212,6 @@ private:
     int32_t LoadGifData();
     void asyncReadComplete(const QByteArray& bytes);
     void asyncReadFailed();
-    QString cachedCopyPath(const QUrl& url) const;
     bool BuildFrameStrip(bool firstStage);
     void finishBuild();
     void completeDeferredBuild();
@@ -212,23 +225,14 @@ private:
     void fillBackground(uint32_t dc);
     void resizeHandler();
     void raiseFrameChanged(int32_t frame, bool viaTimer);
-    void notify(const QString& name);
-    void makeSurface(int width, int height);
+    void raiseMouse(const QString& event, int16_t button, int16_t shift, double x, double y);
+    void notify(const QString& name) { PropertyChanged(name); }
+    void sizeInPixels(int width, int height);
     int32_t timerOwner();
 
     // The container.
-    bool userMode_ = true;
     int32_t parentWindow_ = 0;
-    int innerWidth_ = 32;
-    int innerHeight_ = 32;
-    double unitsPerPixel_ = 1;
     bool sizingItself_ = false;
-    uint32_t surfaceDc_ = 0;
-    uint32_t surfaceBitmap_ = 0;
-    uint32_t surfaceDisplaced_ = 0;
-    pw::EventSource events_{&eventTable()};
-    std::unique_ptr<keelbase::NetTransfer> transfer_;
-    std::unique_ptr<keelbase::NetTransfer> endedTransfer_;
     QString remoteCache_;
 
     // The decoder's data.
@@ -252,9 +256,6 @@ private:
     int32_t SolidBkgColor = 0;
     bool SolidBkgColorUsed = false;
     int32_t TimerOwner = 0;
-    bool Enabled = true;
-    int16_t MousePointer = 0;
-    pw::Ref<pw::Picture> MouseIcon;
 
     // The engine's surfaces and tables.
     uint32_t CompDC = 0;
@@ -265,7 +266,8 @@ private:
     QImage disposalSave_;
     std::vector<paintwell::gif::ColorTable> PaletteCache;
     bool paletteCachePresent_ = false;
-    int timerId_ = 0;
+    // The kind of the window timer running (SetAnimationTimer's 1 or 2), or 0.
+    int timerKind_ = 0;
     // Shared with pending ticks: they run only while it is the current one.
     std::shared_ptr<int> alive_;
 };

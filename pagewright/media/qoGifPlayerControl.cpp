@@ -3,8 +3,7 @@
 
 #include "pagewright/media/qoGifPlayer.h"
 
-#include "keelbase/client/NetTransfer.h"
-
+#include "platform/window/WidgetHost.h"
 #include "platform/OleColor.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/GdiBlit.h"
@@ -25,39 +24,47 @@ constexpr uint32_t kWindowFrameColor = 0x80000006u;
 constexpr uint32_t kButtonFaceColor = 0x8000000Fu;
 }  // namespace
 
-qoGifPlayer::qoGifPlayer() { makeSurface(innerWidth_, innerHeight_); }
-
-qoGifPlayer::~qoGifPlayer()
+qoGifPlayer::qoGifPlayer(QWidget* parent, const QString& name)
+    : UserControl(parent, name, &eventTable(), QStringLiteral("qoGifPlayer"))
 {
-    terminate();
-    if (surfaceDc_) {
-        gdi::selectObject(surfaceDc_, surfaceDisplaced_);
-        gdi::deleteDC(surfaceDc_);
-    }
-    if (surfaceBitmap_) gdi::deleteObject(surfaceBitmap_);
+    // Transparent at run time, the button face in design mode.
+    LetBackColor(int32_t(kButtonFaceColor));
+    setBackgroundTransparent(UserMode());
+    sizeInPixels(32, 32);
 }
+
+qoGifPlayer::~qoGifPlayer() { terminateOnce(); }
 
 // The surface and the container.
 
-void qoGifPlayer::makeSurface(int width, int height)
+void qoGifPlayer::sizeInPixels(int width, int height)
 {
-    const uint32_t bitmap = gdi::createDIBSection(std::max(width, 1), std::max(height, 1));
-    if (!bitmap) return;
-    if (!surfaceDc_) {
-        surfaceDc_ = gdi::createCompatibleDC();
-        surfaceDisplaced_ = gdi::selectObject(surfaceDc_, bitmap);
-    } else {
-        gdi::selectObject(surfaceDc_, bitmap);
-    }
-    if (surfaceBitmap_) gdi::deleteObject(surfaceBitmap_);
-    surfaceBitmap_ = bitmap;
+    WindowedControl::Move(WindowedControl::Left(), WindowedControl::Top(), pw::Variant(std::max(width, 0)),
+                          pw::Variant(std::max(height, 0)));
+}
+
+int qoGifPlayer::innerWidth() const
+{
+    const std::shared_ptr<pw::window::WidgetHost> h = host();
+    return h ? h->clientSize().width() : 0;
+}
+
+int qoGifPlayer::innerHeight() const
+{
+    const std::shared_ptr<pw::window::WidgetHost> h = host();
+    return h ? h->clientSize().height() : 0;
 }
 
 void qoGifPlayer::resize(int width, int height)
 {
-    innerWidth_ = std::max(width, 0);
-    innerHeight_ = std::max(height, 0);
-    makeSurface(innerWidth_, innerHeight_);
+    sizingItself_ = true;
+    sizeInPixels(width, height);
+    sizingItself_ = false;
+    Resize();
+}
+
+void qoGifPlayer::Resize()
+{
     if (sizingItself_) return;
     resizeHandler();
     // A window that changed its size paints itself again.
@@ -67,47 +74,42 @@ void qoGifPlayer::resize(int width, int height)
 void qoGifPlayer::resizeHandler()
 {
     if (CurrentFrame == 0 || sizingItself_) return;
-    int w = innerWidth_, h = innerHeight_;
+    int w = innerWidth(), h = innerHeight();
     ComputeRenderSize(w, h, GifInfo.RenderScaleX, GifInfo.RenderScaleY);
     sizingItself_ = true;
-    resize(w, h);
+    sizeInPixels(w, h);
     sizingItself_ = false;
     paint();
 }
 
-QImage qoGifPlayer::rendered() const
+void qoGifPlayer::AmbientChanged(const QString& name)
 {
-    gdi::DibView view(surfaceBitmap_);
-    if (!view) return {};
-    QImage out(view.width(), view.height(), QImage::Format_ARGB32);
-    for (int y = 0; y < view.height(); ++y)
-        std::memcpy(out.scanLine(y), view.row(view.height() - 1 - y), size_t(view.width()) * 4);
-    return out.copy(0, 0, innerWidth_, innerHeight_);
+    if (name.compare(QLatin1String("UserMode"), Qt::CaseInsensitive) == 0) setBackgroundTransparent(UserMode());
 }
 
-void qoGifPlayer::paint()
+QImage qoGifPlayer::rendered() const
 {
-    gdi::DibView view(surfaceBitmap_);
-    if (view) {
-        if (userMode_) {
-            // Transparent: nothing drawn yet.
-            for (int r = 0; r < view.height(); ++r) std::memset(view.row(r), 0, size_t(view.width()) * 4);
-        } else {
-            const uint32_t brush = gdi::createSolidBrush(pw::translateOleColor(kButtonFaceColor).value_or(0));
-            gdi::fillRect(surfaceDc_, 0, 0, innerWidth_, innerHeight_, brush);
-            gdi::deleteObject(brush);
-        }
-    }
-    PaintFrame(CurrentFrame, surfaceDc_);
-    if (!userMode_) {
+    const std::shared_ptr<pw::window::WidgetHost> h = host();
+    if (!h || !h->surface()) return {};
+    // Drawn pixels have 0xFF in their fourth bytes, untouched ones 0 (all
+    // of it 0 after a clear): read as straight alpha.
+    const QImage image = h->surface()->image();
+    return QImage(image.constBits(), image.width(), image.height(), image.bytesPerLine(), QImage::Format_ARGB32)
+        .copy(0, 0, innerWidth(), innerHeight());
+}
+
+void qoGifPlayer::Paint()
+{
+    const uint32_t dc = hDC();
+    PaintFrame(CurrentFrame, dc);
+    if (!UserMode()) {
         // The design-mode outline, dotted in the window-frame colour.
-        const uint32_t pen =
-            gdi::createPen(gdi::PS_DOT, 1, pw::translateOleColor(kWindowFrameColor).value_or(0));
-        const uint32_t old = gdi::selectObject(surfaceDc_, pen);
-        const QPoint outline[] = {{0, 0}, {innerWidth_ - 1, 0}, {innerWidth_ - 1, innerHeight_ - 1},
-                                  {0, innerHeight_ - 1}, {0, 0}};
-        gdi::polyline(surfaceDc_, outline, 5);
-        gdi::selectObject(surfaceDc_, old);
+        const int w = innerWidth(), h = innerHeight();
+        const uint32_t pen = gdi::createPen(gdi::PS_DOT, 1, pw::translateOleColor(kWindowFrameColor).value_or(0));
+        const uint32_t old = gdi::selectObject(dc, pen);
+        const QPoint outline[] = {{0, 0}, {w - 1, 0}, {w - 1, h - 1}, {0, h - 1}, {0, 0}};
+        gdi::polyline(dc, outline, 5);
+        gdi::selectObject(dc, old);
         gdi::deleteObject(pen);
     }
     if (repainted) repainted();
@@ -122,9 +124,32 @@ void qoGifPlayer::hidden() { LetAction(2); }
 
 void qoGifPlayer::mouseEvent(const QString& event, int16_t button, int16_t shift, int x, int y)
 {
-    pw::Args args{pw::Variant(button), pw::Variant(shift), pw::Variant(float(std::floor(x * unitsPerPixel_))),
-                  pw::Variant(float(std::floor(y * unitsPerPixel_)))};
-    events_.raise(event, args);
+    raiseMouse(event, button, shift, ScaleX(x, Pixels, kContainer), ScaleY(y, Pixels, kContainer));
+}
+
+void qoGifPlayer::raiseMouse(const QString& event, int16_t button, int16_t shift, double x, double y)
+{
+    pw::Args args{pw::Variant(button), pw::Variant(shift), pw::Variant(float(std::floor(x))),
+                  pw::Variant(float(std::floor(y)))};
+    RaiseEvent(event, args);
+}
+
+void qoGifPlayer::MouseDown(int16_t button, int16_t shift, float x, float y)
+{
+    raiseMouse(QStringLiteral("MouseDown"), button, shift, ScaleX(x, ScaleMode(), kContainer),
+               ScaleY(y, ScaleMode(), kContainer));
+}
+
+void qoGifPlayer::MouseMove(int16_t button, int16_t shift, float x, float y)
+{
+    raiseMouse(QStringLiteral("MouseMove"), button, shift, ScaleX(x, ScaleMode(), kContainer),
+               ScaleY(y, ScaleMode(), kContainer));
+}
+
+void qoGifPlayer::MouseUp(int16_t button, int16_t shift, float x, float y)
+{
+    raiseMouse(QStringLiteral("MouseUp"), button, shift, ScaleX(x, ScaleMode(), kContainer),
+               ScaleY(y, ScaleMode(), kContainer));
 }
 
 void qoGifPlayer::terminate()
@@ -136,22 +161,24 @@ void qoGifPlayer::terminate()
 void qoGifPlayer::raiseFrameChanged(int32_t frame, bool viaTimer)
 {
     pw::Args args{pw::Variant(frame), pw::Variant(viaTimer)};
-    events_.raise("FrameChanged", args);
-}
-
-void qoGifPlayer::notify(const QString& name)
-{
-    if (propertyChanged) propertyChanged(name);
+    RaiseEvent("FrameChanged", args);
 }
 
 // Properties.
 
-int32_t qoGifPlayer::ActualWidth() const { return int32_t(std::floor(GifInfo.ImageWidth * unitsPerPixel_)); }
-int32_t qoGifPlayer::ActualHeight() const { return int32_t(std::floor(GifInfo.ImageHeight * unitsPerPixel_)); }
+int32_t qoGifPlayer::ActualWidth() const
+{
+    return int32_t(std::floor(ScaleX(GifInfo.ImageWidth, Pixels, kContainer)));
+}
+
+int32_t qoGifPlayer::ActualHeight() const
+{
+    return int32_t(std::floor(ScaleY(GifInfo.ImageHeight, Pixels, kContainer)));
+}
 
 void qoGifPlayer::SetAnimatedGIF(const pw::Ref<pw::Picture>& picture)
 {
-    if (userMode_) return;
+    if (UserMode()) return;
     GifData = picture ? picture->fileBytes() : QByteArray();
     if (LoadGifData() > 0) {
         const int32_t kept = Stretch;
@@ -209,7 +236,7 @@ void qoGifPlayer::LetMirrored(int32_t value)
     if (value == (Mirrored & 3)) return;
     const int32_t state = Action;
     LetAction(2);
-    MirrorFrames(value, !userMode_, userMode_);
+    MirrorFrames(value, !UserMode(), UserMode());
     Mirrored = value;
     if (state == 1)
         LetAction(1);
@@ -220,7 +247,7 @@ void qoGifPlayer::LetMirrored(int32_t value)
 
 void qoGifPlayer::LetAction(int32_t command)
 {
-    if (CurrentFrame == 0 || !userMode_) return;
+    if (CurrentFrame == 0 || !UserMode()) return;
     switch (command) {
         case 0:
         case 4:
@@ -259,25 +286,25 @@ void qoGifPlayer::LetDelayAnimation(int32_t value)
 void qoGifPlayer::LetOffsetX(int32_t value)
 {
     OffsetX = value;
-    if (Action != 1 || !userMode_) paint();
+    if (Action != 1 || !UserMode()) paint();
 }
 
 void qoGifPlayer::LetOffsetY(int32_t value)
 {
     OffsetY = value;
-    if (Action != 1 || !userMode_) paint();
+    if (Action != 1 || !UserMode()) paint();
 }
 
 void qoGifPlayer::LetSolidBkgColor(int32_t value)
 {
     SolidBkgColor = value;
-    if (!userMode_ && SolidBkgColorUsed) paint();
+    if (!UserMode() && SolidBkgColorUsed) paint();
 }
 
 void qoGifPlayer::LetSolidBkgColorUsed(bool value)
 {
     SolidBkgColorUsed = value;
-    if (!userMode_) paint();
+    if (!UserMode()) paint();
 }
 
 }  // namespace pagewright

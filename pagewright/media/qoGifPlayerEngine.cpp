@@ -80,7 +80,7 @@ bool qoGifPlayer::PaintFrame(int32_t frame, uint32_t dc)
     }
     ApplyDisposal(frame, false);
     BlitFrame(frame, CompDC, false, f.left, f.top, f.width, f.height);
-    BlitFrame(-frame, dc, stretching, OffsetX, OffsetY, innerWidth_, innerHeight_);
+    BlitFrame(-frame, dc, stretching, OffsetX, OffsetY, innerWidth(), innerHeight());
     if (f.disposal == 2 || f.disposal == 3) ApplyDisposal(frame, true);
     return true;
 }
@@ -111,7 +111,11 @@ void qoGifPlayer::BlitFrame(int32_t frame, uint32_t dc, bool stretching, int x, 
             gdi::bitBlt(dc, x, y, width, height, CompDC, 0, 0);
         return;
     }
-    paintwell::copyFrameColors(strip_, size_t(frame - 1), dc, QRect(x, y, width, height), stretching);
+    // Into the composition (unscaled, nothing clips it): straight into its pixels.
+    if (dc == CompDC && !stretching)
+        paintwell::writeFrameColors(strip_, size_t(frame - 1), CompBitmap, x, y);
+    else
+        paintwell::copyFrameColors(strip_, size_t(frame - 1), dc, QRect(x, y, width, height), stretching);
 }
 
 void qoGifPlayer::ApplyDisposal(int32_t frame, bool after)
@@ -206,14 +210,18 @@ void qoGifPlayer::ComputeRenderSize(int& width, int& height, float& scaleX, floa
 
 int32_t qoGifPlayer::timerOwner()
 {
-    if (TimerOwner == 0) TimerOwner = parentWindow_;
+    if (TimerOwner == 0) TimerOwner = parentWindow_ ? parentWindow_ : ContainerHwnd();
     return TimerOwner;
 }
+
+namespace {
+constexpr uint32_t kAnimationTimer = 1;
+}  // namespace
 
 bool qoGifPlayer::SetAnimationTimer(int kind)
 {
     if (kind == 0) {
-        if (timerId_) pw::clock().stop(std::exchange(timerId_, 0));
+        if (std::exchange(timerKind_, 0)) KillTimer(kAnimationTimer);
         Action = 0;
         // A stop or pause during the deferred build would leave frames 2..n
         // undecoded for good: they are decoded now, and nothing plays.
@@ -223,7 +231,7 @@ bool qoGifPlayer::SetAnimationTimer(int kind)
     if (Action == 1) return false;
     Action = 0;
     const size_t n = strip_.file.frames.size();
-    if (CurrentFrame == 0 || !userMode_ || (n < 2 && kind != 2)) return false;
+    if (CurrentFrame == 0 || !UserMode() || (n < 2 && kind != 2)) return false;
     // A start needs an owner that is a window of the window layer, and a
     // clock that can tick on this thread.
     gdi::Window window;
@@ -233,22 +241,27 @@ bool qoGifPlayer::SetAnimationTimer(int kind)
     if (kind == 1)
         interval = SteppedDelay != 0 ? SteppedDelay
                                      : std::max(strip_.file.frames[size_t(CurrentFrame - 1)].delay, MinFrameDelay);
-    if (timerId_) pw::clock().stop(std::exchange(timerId_, 0));
-    const std::weak_ptr<int> alive = alive_;
-    timerId_ = pw::clock().start(interval, [this, alive, kind] {
-        if (alive.expired()) return;
-        if (kind == 2)
-            cb_DeferredBuild();
-        else
-            cb_Callback();
-    });
+    // The control's own window ticks; each tick sets the timer again.
+    if (!SetTimer(kAnimationTimer, interval)) return false;
+    timerKind_ = kind;
     Action = 1;
     return true;
 }
 
+void qoGifPlayer::Timer(uint32_t id)
+{
+    if (id != kAnimationTimer || !timerKind_) return;
+    const int kind = std::exchange(timerKind_, 0);
+    KillTimer(kAnimationTimer);
+    if (kind == 2)
+        cb_DeferredBuild();
+    else
+        cb_Callback();
+}
+
 void qoGifPlayer::cb_Callback()
 {
-    if (timerId_) pw::clock().stop(std::exchange(timerId_, 0));
+    if (std::exchange(timerKind_, 0)) KillTimer(kAnimationTimer);
     const pw::Ref<qoGifPlayer> keep(this);  // an event handler may release the control
     const std::weak_ptr<int> alive = alive_;
     const int32_t n = FrameCount();
@@ -272,7 +285,7 @@ void qoGifPlayer::cb_Callback()
     raiseFrameChanged(old, true);
     if (alive.expired() || alive_ != alive.lock()) return;
     if (ends) {
-        events_.raise("LoopsEnded");
+        RaiseEvent("LoopsEnded");
         return;
     }
     if (Action != 1) return;  // a handler paused or stopped the animation
@@ -356,7 +369,13 @@ pw::Ref<pw::Picture> qoGifPlayer::EncodeFrameGif(int32_t frame)
 {
     const QByteArray bytes = encodedFrameBytes(frame);
     if (bytes.isEmpty()) return {};
-    return pw::Picture::load(bytes);
+    // The picture of those bytes, from the indices they were written from:
+    // what loading them gives, without decoding them again.
+    const gif::Frame& f = strip_.file.frames[size_t(frame - 1)];
+    return pw::Picture::fromImageFile(
+        paintwell::oneFrameImage(strip_.cell(size_t(frame - 1)), strip_.file.tables.at(size_t(f.palette)),
+                                 f.transparent ? std::optional<uint8_t>(f.transparentIndex) : std::nullopt),
+        bytes);
 }
 
 pw::Ref<pw::Picture> qoGifPlayer::AnimatedGIF()

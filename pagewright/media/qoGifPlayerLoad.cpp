@@ -105,7 +105,7 @@ int32_t qoGifPlayer::LoadGifData()
             } else {
                 // Frame 1 shows at once, whatever follows.
                 paint();
-                if (userMode_ && n == 1) raiseFrameChanged(1, false);
+                if (UserMode() && n == 1) raiseFrameChanged(1, false);
             }
         }
     }
@@ -149,7 +149,7 @@ bool qoGifPlayer::BuildFrameStrip(bool firstStage)
             allRestore = allRestore && f.disposal == 2;
             needsMask = needsMask || f.disposal == 2 || f.disposal == 3;
         }
-        const bool frameOneAlone = !userMode_ || n == 1;
+        const bool frameOneAlone = !UserMode() || n == 1;
         gif::GifFile file = std::move(strip_.file);
         if (!gif::layOutFrameStrip(strip_, std::move(file), limits_, frameOneAlone ? 1 : 0)) return false;
         if (!frameOneAlone && !allRestore) {
@@ -162,10 +162,10 @@ bool qoGifPlayer::BuildFrameStrip(bool firstStage)
         alive_ = std::make_shared<int>(0);
         gif::decodeFrames(strip_, GifData, 0, 1);
         CurrentFrame = 1;
-        int w = innerWidth_, h = innerHeight_;
+        int w = innerWidth(), h = innerHeight();
         ComputeRenderSize(w, h, GifInfo.RenderScaleX, GifInfo.RenderScaleY);
-        if (!userMode_ || DelayAnimation == 0 || n == 1) {
-            if (userMode_ && DelayAnimation == 0 && n > 1) gif::decodeFrames(strip_, GifData, 1, n);
+        if (!UserMode() || DelayAnimation == 0 || n == 1) {
+            if (UserMode() && DelayAnimation == 0 && n > 1) gif::decodeFrames(strip_, GifData, 1, n);
             finishBuild();
             return true;
         }
@@ -193,8 +193,8 @@ void qoGifPlayer::completeDeferredBuild()
 void qoGifPlayer::finishBuild()
 {
     deferredBuild_ = false;
-    MirrorFrames(0, !userMode_, false);
-    if (!userMode_) return;
+    MirrorFrames(0, !UserMode(), false);
+    if (!UserMode()) return;
     GifData.clear();
     GifData.squeeze();
     if (DelayAnimation & 2) {

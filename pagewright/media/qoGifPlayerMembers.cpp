@@ -40,18 +40,17 @@ int32_t inRangeOr(int32_t value, int32_t low, int32_t high, int32_t fallback)
 
 void qoGifPlayer::LetEnabled(bool value)
 {
-    Enabled = value;
+    WindowedControl::LetEnabled(value);
     notify("Enabled");
 }
 
 void qoGifPlayer::SetMouseIcon(const pw::Ref<pw::Picture>& icon)
 {
-    MouseIcon = icon;
-    if (!icon) MousePointer = 0;
-    notify("MouseIcon");
+    if (!icon) UserControl::LetMousePointer(0);
+    UserControl::SetMouseIcon(icon);
 }
 
-void qoGifPlayer::WriteProperties(pw::IProperties& bag)
+void qoGifPlayer::WritePropertiesHandler(pw::IProperties& bag)
 {
     auto write = [&](const char* name, pw::Variant value) { bag.WriteProperty(name, value); };
     write("GIF", pw::Variant::fromBytes(GifData));
@@ -60,9 +59,9 @@ void qoGifPlayer::WriteProperties(pw::IProperties& bag)
     write("Loops", pw::Variant(GifInfo.Loops));
     write("DelayLoad", pw::Variant(DelayAnimation));
     write("Mirror", pw::Variant(Mirrored & 3));
-    write("MouseIcon", MouseIcon ? pw::Variant(MouseIcon) : pw::Variant(pw::Ref<pw::Object>()));
-    write("MousePointer", pw::Variant(MousePointer));
-    write("Enabled", pw::Variant(Enabled));
+    write("MouseIcon", MouseIcon() ? pw::Variant(MouseIcon()) : pw::Variant(pw::Ref<pw::Object>()));
+    write("MousePointer", pw::Variant(int16_t(MousePointer())));
+    write("Enabled", pw::Variant(Enabled()));
     write("OffsetX", pw::Variant(OffsetX));
     write("OffsetY", pw::Variant(OffsetY));
     write("BkgFill", pw::Variant(SolidBkgColor));
@@ -70,7 +69,7 @@ void qoGifPlayer::WriteProperties(pw::IProperties& bag)
     write("StepDelay", pw::Variant(SteppedDelay));
 }
 
-void qoGifPlayer::ReadProperties(pw::IProperties& bag)
+void qoGifPlayer::ReadPropertiesHandler(pw::IProperties& bag)
 {
     try {
         const pw::Variant gif = bag.ReadProperty("GIF", pw::Variant::fromBytes(GifData));
@@ -83,14 +82,20 @@ void qoGifPlayer::ReadProperties(pw::IProperties& bag)
     const int32_t delayLoad = storedLong(bag, "DelayLoad", 1);
     DelayAnimation = inRangeOr(delayLoad == -1 ? 1 : delayLoad, 0, 3, 1);
     Mirrored = inRangeOr(storedLong(bag, "Mirror", 0), 0, 3, 0);
-    Enabled = storedBool(bag, "Enabled", true);
+    WindowedControl::LetEnabled(storedBool(bag, "Enabled", true));
+    pw::Ref<pw::Picture> icon;
     try {
-        const pw::Variant icon = bag.ReadProperty("MouseIcon", pw::Variant(pw::Ref<pw::Object>()));
-        MouseIcon = icon.isObject() ? pw::refCast<pw::Picture>(icon.toObject()) : pw::Ref<pw::Picture>();
+        const pw::Variant stored = bag.ReadProperty("MouseIcon", pw::Variant(pw::Ref<pw::Object>()));
+        if (stored.isObject()) icon = pw::refCast<pw::Picture>(stored.toObject());
     } catch (const std::exception&) {
-        MouseIcon = {};
     }
-    MousePointer = int16_t(storedLong(bag, "MousePointer", 0));
+    UserControl::SetMouseIcon(icon);
+    // A pointer the base does not know reads as the default.
+    try {
+        UserControl::LetMousePointer(storedLong(bag, "MousePointer", 0));
+    } catch (const std::exception&) {
+        UserControl::LetMousePointer(0);
+    }
     SolidBkgColor = storedLong(bag, "BkgFill", 0);
     SolidBkgColorUsed = storedBool(bag, "BkgUsed", false);
     SteppedDelay = std::max(storedLong(bag, "StepDelay", 0), 0);
@@ -178,8 +183,8 @@ const pw::MemberTable* qoGifPlayer::memberTable() const
             },
             args);
     };
-    static const pw::MemberTable& table =
-        pw::permanentTable(pw::MemberTable()
+    // The control's own members in their slot order, then the container's.
+    static const pw::MemberTable& table = pw::permanentTable(withBaseMembers(pw::MemberTable()
                                .method("SetTmrOwner", member(&P::SetTmrOwner))
                                .let("AnimatedGIF", setPicture)
                                .set("AnimatedGIF", setPicture)
@@ -254,7 +259,7 @@ const pw::MemberTable* qoGifPlayer::memberTable() const
                                .describe("SetPalette", "Sets palette entries for a selected frame")
                                .describe("Refresh", "Forces a complete repaint of a object")
                                .describe("CacheColorTables", "Have control save GIF color tables in preparation of callig SetPalette and later restoring original palette")
-                               .describe("RestoreColorTables", "Restores GIF color tables to those cached from CacheColorTables"));
+                               .describe("RestoreColorTables", "Restores GIF color tables to those cached from CacheColorTables")));
     return &table;
 }
 

@@ -98,7 +98,7 @@ bool ucFlashPlayer::warningShown() const { return WindowedControl::Visible() && 
 QRect ucFlashPlayer::warningRect() const
 {
     const std::shared_ptr<pw::window::WidgetHost> window = host();
-    const QSize size = window ? window->clientSize() : QSize(Width(), Height());
+    const QSize size = window ? window->clientSize() : QSize(WindowedControl::Width(), WindowedControl::Height());
     return warningPanelRect(size.width(), size.height());
 }
 

@@ -17,7 +17,6 @@
 #include "platform/window/WidgetHost.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QPixmap>
 #include <QWidget>
 
@@ -31,18 +30,6 @@ namespace gdi = pw::gdi;
 namespace {
 
 constexpr double kTwipsPerInch = 1440.0;
-
-int16_t shiftOf(int32_t mk)
-{
-    return int16_t(((mk & window::MK_SHIFT) ? 1 : 0) | ((mk & window::MK_CONTROL) ? 2 : 0) |
-                   ((QGuiApplication::keyboardModifiers() & Qt::AltModifier) ? 4 : 0));
-}
-
-int16_t buttonsOf(int32_t mk)
-{
-    return int16_t(((mk & window::MK_LBUTTON) ? 1 : 0) | ((mk & window::MK_RBUTTON) ? 2 : 0) |
-                   ((mk & window::MK_MBUTTON) ? 4 : 0));
-}
 
 }  // namespace
 
@@ -148,6 +135,15 @@ void UserControl::Move(double left, double top, const pw::Variant& width, const 
     WindowedControl::Move(pixelsX(left), pixelsY(top), w, h);
 }
 
+double UserControl::Left() const { return ScaleX(WindowedControl::Left(), Pixels, kContainer); }
+double UserControl::Top() const { return ScaleY(WindowedControl::Top(), Pixels, kContainer); }
+double UserControl::Width() const { return ScaleX(WindowedControl::Width(), Pixels, kContainer); }
+double UserControl::Height() const { return ScaleY(WindowedControl::Height(), Pixels, kContainer); }
+void UserControl::LetLeft(double value) { Move(value, Top()); }
+void UserControl::LetTop(double value) { Move(Left(), value); }
+void UserControl::LetWidth(double value) { Move(Left(), Top(), pw::Variant(value)); }
+void UserControl::LetHeight(double value) { Move(Left(), Top(), pw::Variant::missing(), pw::Variant(value)); }
+
 void UserControl::ZOrder(const pw::Variant& where)
 {
     const int32_t position = where.isMissing() ? 0 : where.toLong();
@@ -223,13 +219,13 @@ void UserControl::LetScaleMode(int16_t mode)
 double UserControl::ScaleWidth() const
 {
     const std::shared_ptr<window::WidgetHost> h = host();
-    return ScaleX(h ? h->clientSize().width() : Width(), Pixels, scaleMode_);
+    return ScaleX(h ? h->clientSize().width() : WindowedControl::Width(), Pixels, scaleMode_);
 }
 
 double UserControl::ScaleHeight() const
 {
     const std::shared_ptr<window::WidgetHost> h = host();
-    return ScaleY(h ? h->clientSize().height() : Height(), Pixels, scaleMode_);
+    return ScaleY(h ? h->clientSize().height() : WindowedControl::Height(), Pixels, scaleMode_);
 }
 
 // The surface.
@@ -352,11 +348,11 @@ void UserControl::mouseMessage(const window::Message& msg)
     const auto x = float(ScaleX(at.x(), Pixels, scaleMode_));
     const auto y = float(ScaleY(at.y(), Pixels, scaleMode_));
     if (HitTest(x, y) < kHitHit) return;
-    const int16_t shift = shiftOf(msg.wParam);
+    const int16_t shift = pw::controls::shiftOfMk(msg.wParam);
     auto run = [&](const char* what, auto&& f) { pw::runReported(QString::fromLatin1(what), f); };
     switch (msg.msg) {
         case window::WM_MOUSEMOVE:
-            run("A user control's MouseMove", [&] { MouseMove(buttonsOf(msg.wParam), shift, x, y); });
+            run("A user control's MouseMove", [&] { MouseMove(pw::controls::buttonsOfMk(msg.wParam), shift, x, y); });
             return;
         case window::WM_LBUTTONDBLCLK:
             leftDown_ = false;
@@ -390,6 +386,20 @@ const pw::MemberTable* UserControl::noEvents()
     return &table;
 }
 
+pw::MemberTable UserControl::withBaseMembers(pw::MemberTable own) const
+{
+    for (const pw::Member& m : UserControl::memberTable()->members()) {
+        if (own.find(m.name)) continue;
+        const int32_t id = m.dispId < 0 ? m.dispId : pw::DISPID_UNKNOWN;
+        if (m.method) own.method(m.name, m.method, id);
+        if (m.get) own.get(m.name, m.get, id);
+        if (m.let) own.let(m.name, m.let, id);
+        if (m.set) own.set(m.name, m.set, id);
+        if (m.description) own.describe(m.name, *m.description);
+    }
+    return own;
+}
+
 const pw::MemberTable* UserControl::memberTable() const
 {
     using pw::bind::member;
@@ -397,6 +407,14 @@ const pw::MemberTable* UserControl::memberTable() const
     static const pw::MemberTable& table = pw::permanentTable([this] {
         pw::MemberTable t = *WindowedControl::memberTable();
         t.method("Move", member(&T::Move))
+            .get("Left", member<T>(static_cast<double (T::*)() const>(&T::Left)))
+            .let("Left", member<T>(static_cast<void (T::*)(double)>(&T::LetLeft)))
+            .get("Top", member<T>(static_cast<double (T::*)() const>(&T::Top)))
+            .let("Top", member<T>(static_cast<void (T::*)(double)>(&T::LetTop)))
+            .get("Width", member<T>(static_cast<double (T::*)() const>(&T::Width)))
+            .let("Width", member<T>(static_cast<void (T::*)(double)>(&T::LetWidth)))
+            .get("Height", member<T>(static_cast<double (T::*)() const>(&T::Height)))
+            .let("Height", member<T>(static_cast<void (T::*)(double)>(&T::LetHeight)))
             .method("ZOrder", member(&T::ZOrder))
             .get("Extender", member(&T::Extender))
             .get("MousePointer", member(&T::MousePointer))

@@ -73,6 +73,16 @@ public:
     // height optional (missing keeps them).
     void Move(double left, double top, const pw::Variant& width = pw::Variant::missing(),
               const pw::Variant& height = pw::Variant::missing());
+    // The geometry in the container's units, as Move takes it. The control
+    // layer's own members (WindowedControl::Left ...) stay in pixels.
+    double Left() const;
+    void LetLeft(double value);
+    double Top() const;
+    void LetTop(double value);
+    double Width() const;
+    void LetWidth(double value);
+    double Height() const;
+    void LetHeight(double value);
     // 0 (or missing) brings the control to the front of its siblings, 1
     // sends it to the back; another value raises 380.
     void ZOrder(const pw::Variant& position = pw::Variant::missing());
@@ -159,6 +169,10 @@ protected:
                 const QString& className = QStringLiteral("UserControl"));
     // The event table of a control that raises no events of its own.
     static const pw::MemberTable* noEvents();
+    // A derived control's own member table followed by the base's members
+    // it does not name (they keep standard negative ids, others take the
+    // next free one), for a control whose own members keep their slots.
+    pw::MemberTable withBaseMembers(pw::MemberTable own) const;
 
     // Raises one of its events through the boundary: an error that leaves a
     // handler gives one warning line and the arguments stay as they were.

@@ -8,11 +8,26 @@
 
 namespace paintwell {
 
+namespace {
+
+// The cell's indices looked up in colors, as an image of that format.
+QImage lookedUp(const gif::IndexCell& cell, const QRgb (&colors)[256], QImage::Format format)
+{
+    QImage image(cell.width, cell.height, format);
+    if (image.isNull()) return image;
+    for (int y = 0; y < cell.height; ++y) {
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const uint8_t* in = cell.row(y);
+        for (int x = 0; x < cell.width; ++x) out[x] = colors[in[x]];
+    }
+    return image;
+}
+
+}  // namespace
+
 QImage frameColors(gif::FrameStrip& strip, size_t k, uint32_t& key)
 {
     const gif::Frame& f = strip.file.frames[k];
-    QImage image(f.width, f.height, QImage::Format_RGB32);
-    if (image.isNull()) return image;
     QRgb colors[256];
     const gif::ColorTable& table = strip.file.tables.at(size_t(f.palette));
     for (int i = 0; i < 256; ++i) colors[i] = 0xFF000000u | table[size_t(i)];
@@ -25,13 +40,45 @@ QImage frameColors(gif::FrameStrip& strip, size_t k, uint32_t& key)
         while (std::binary_search(used.begin(), used.end(), key)) ++key;  // at most 256 tries
         colors[f.transparentIndex] = 0xFF000000u | key;
     }
+    gif::IndexCell cell = strip.cell(k);
+    cell.width = f.width;
+    cell.height = f.height;
+    return lookedUp(cell, colors, QImage::Format_RGB32);
+}
+
+QImage oneFrameImage(const gif::IndexCell& cell, const gif::ColorTable& table, std::optional<uint8_t> transparentIndex)
+{
+    if (!cell.top || cell.width < 1 || cell.height < 1) return {};
+    QRgb colors[256];
+    for (int i = 0; i < 256; ++i) colors[i] = 0xFF000000u | table[size_t(i)];
+    if (transparentIndex) colors[*transparentIndex] &= 0x00FFFFFFu;
+    return lookedUp(cell, colors, transparentIndex ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+}
+
+void writeFrameColors(gif::FrameStrip& strip, size_t k, uint32_t dibSection, int x, int y)
+{
+    pw::gdi::DibView view(dibSection);
+    if (!view) return;
+    const gif::Frame& f = strip.file.frames[k];
+    const QRect r = QRect(x, y, f.width, f.height) & QRect(0, 0, view.width(), view.height());
+    if (r.isEmpty()) return;
+    QRgb colors[256];
+    const gif::ColorTable& table = strip.file.tables.at(size_t(f.palette));
+    for (int i = 0; i < 256; ++i) colors[i] = 0xFF000000u | table[size_t(i)];
     const gif::IndexCell cell = strip.cell(k);
-    for (int y = 0; y < f.height; ++y) {
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const uint8_t* in = cell.row(y);
-        for (int x = 0; x < f.width; ++x) out[x] = colors[in[x]];
+    const int H = view.height();
+    for (int row = r.top(); row <= r.bottom(); ++row) {
+        auto* out = reinterpret_cast<QRgb*>(view.row(H - 1 - row)) + r.left();
+        const uint8_t* in = cell.row(row - y) + (r.left() - x);
+        const int n = r.width();
+        if (f.transparent) {
+            const uint8_t skip = f.transparentIndex;
+            for (int i = 0; i < n; ++i)
+                if (in[i] != skip) out[i] = colors[in[i]];
+        } else {
+            for (int i = 0; i < n; ++i) out[i] = colors[in[i]];
+        }
     }
-    return image;
 }
 
 void copyFrameColors(gif::FrameStrip& strip, size_t k, uint32_t dc, const QRect& r, bool scaled)

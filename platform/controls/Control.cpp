@@ -45,6 +45,14 @@ int16_t shiftState(Qt::KeyboardModifiers mods)
                    ((mods & Qt::AltModifier) ? 4 : 0));
 }
 
+void ensureFontSubstitutions()
+{
+    static const bool done = (rtf::installFontSubstitutions(), true);
+    (void)done;
+}
+
+}  // namespace
+
 int16_t shiftOfMk(int32_t mk)
 {
     return int16_t(((mk & window::MK_SHIFT) ? 1 : 0) | ((mk & window::MK_CONTROL) ? 2 : 0) |
@@ -56,14 +64,6 @@ int16_t buttonsOfMk(int32_t mk)
     return int16_t(((mk & window::MK_LBUTTON) ? 1 : 0) | ((mk & window::MK_RBUTTON) ? 2 : 0) |
                    ((mk & window::MK_MBUTTON) ? 4 : 0));
 }
-
-void ensureFontSubstitutions()
-{
-    static const bool done = (rtf::installFontSubstitutions(), true);
-    (void)done;
-}
-
-}  // namespace
 
 // KeyAscii: a UTF-16 unit as its code page 936 code, a signed 16-bit
 // number with the lead byte high; 63 ("?") outside the code page.

@@ -57,6 +57,11 @@ class ControlState;
 // program's user controls stand on it.
 PW_CONTROLS_API std::shared_ptr<window::WidgetHost> childWidgetHost(QWidget* parent, const QString& className);
 
+// The Shift/Ctrl/Alt state (1, 2, 4) and the buttons (left 1, right 2,
+// middle 4) of a mouse message's key flags, as the mouse events carry them.
+PW_CONTROLS_API int16_t shiftOfMk(int32_t mk);
+PW_CONTROLS_API int16_t buttonsOfMk(int32_t mk);
+
 // What every windowed control has: name, state, tab order, geometry,
 // colours and font. Fonts and colours apply where the kind shows text or
 // colour; the member table lists them only there.

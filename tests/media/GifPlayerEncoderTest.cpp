@@ -85,6 +85,11 @@ TEST_F(GifPlayerTest, EncodesTheFrameOnShow)
         const pw::Ref<pw::Picture> picture = p.AnimatedGIF();
         ASSERT_TRUE(picture);
         EXPECT_EQ(picture->fileBytes(), out) << "nothing but the stream";
+        const pw::Ref<pw::Picture> loaded = pw::Picture::load(out);
+        ASSERT_TRUE(loaded);
+        EXPECT_EQ(picture->image().format(), loaded->image().format());
+        EXPECT_EQ(picture->image(), loaded->image()) << "the picture is what loading the stream gives";
+        EXPECT_EQ(picture->kind(), loaded->kind());
 
         const paintwell::gif::GifFile parsed = paintwell::gif::parseGif(out);
         ASSERT_EQ(parsed.frames.size(), 1u);

@@ -269,9 +269,10 @@ TEST_F(GifPlayerTest, TimersPerControlAndOwner)
     EXPECT_EQ(a.currentFrame(), 1);
     EXPECT_EQ(b.currentFrame(), 1) << "b plays on while a is paused";
 
-    // No owner window: nothing starts.
-    qoGifPlayer& c = make(2, 2);
-    c.setParentWindow(0);
+    // No owner window (none set, and no container): nothing starts.
+    const auto alone = pw::makeRef<qoGifPlayer>();
+    qoGifPlayer& c = *alone;
+    c.resize(2, 2);
     c.LetDelayAnimation(0);
     ASSERT_TRUE(loadBytes(c, fast));
     EXPECT_EQ(c.action(), 0);

@@ -10,6 +10,7 @@
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/HandleTable.h"
 #include "platform/graphics/Surface.h"
+#include "platform/window/WidgetHost.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -76,12 +77,17 @@ protected:
         image.fill(0xFF808080u);
         pw::gdi::registerWindow(kOwnerWindow,
                                 {std::make_shared<pw::gfx::Surface>(image), [](const QRect&) {}});
+        // The players' container: a window of the window layer, so each
+        // player is a child window that can show what lies under it.
+        container_ = pw::window::WidgetHost::create(QStringLiteral("GifPlayerContainer"), QSize(400, 300));
         live_ = pw::gfx::HandleTable::instance().liveCount();
     }
     void TearDown() override
     {
         players_.clear();
         EXPECT_EQ(pw::gfx::HandleTable::instance().liveCount(), live_) << "the player left a handle behind";
+        container_->destroy();
+        container_.reset();
         pw::gdi::unregisterWindow(kOwnerWindow);
         pw::resetClock();
     }
@@ -90,7 +96,7 @@ protected:
     // the owner window, its events and notifications recorded.
     pagewright::qoGifPlayer& make(int width = 4, int height = 4, bool userMode = true)
     {
-        auto p = pw::makeRef<pagewright::qoGifPlayer>();
+        auto p = pw::makeRef<pagewright::qoGifPlayer>(container_->widget(), QStringLiteral("GifPlayer1"));
         p->setUserMode(userMode);
         p->setParentWindow(kOwnerWindow);
         p->setRemoteCacheFolder(dir_.filePath("remote-cache"));
@@ -137,6 +143,7 @@ protected:
     QTemporaryDir dir_;
     int files_ = 0;
     std::shared_ptr<pw::ManualClock> clock_;
+    std::shared_ptr<pw::window::WidgetHost> container_;
     std::vector<pw::Ref<pagewright::qoGifPlayer>> players_;
     std::vector<Event> events_;
     std::vector<QString> notified_;

@@ -98,6 +98,8 @@ TEST_F(GifPlayerTest, AsynchronousReads)
     forget();
     qoGifPlayer& p = make();
     p.LoadAnimatedGIF_Remote("ftp://example.invalid/a.gif");
+    EXPECT_EQ(count("RemoteLoadFailure"), 0) << "every end comes from the event loop";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count("RemoteLoadFailure") > 0; }, 5000));
     EXPECT_EQ(count("RemoteLoadFailure"), 1) << "an unknown scheme";
 }
 

@@ -28,6 +28,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -202,7 +204,7 @@ TEST_F(UserControlTest, ContainerUnitsAndItsOwnScale)
     p->calls.clear();
     p->Move(150, 300, pw::Variant(900), pw::Variant(600));
     EXPECT_EQ(p->widget()->geometry(), QRect(10, 20, 60, 40));
-    EXPECT_EQ(p->Left(), 10);  // the layer's own members stay in pixels
+    EXPECT_EQ(p->Left(), 150);  // the container's units, as Move takes them
     EXPECT_EQ(p->calls, QStringList({"Resize 60x40"}));
     // Missing sizes keep them; the member table takes container units too.
     pw::Args args{pw::Variant(300), pw::Variant(0)};
@@ -216,6 +218,50 @@ TEST_F(UserControlTest, ContainerUnitsAndItsOwnScale)
     EXPECT_DOUBLE_EQ(p->ScaleY(450, UserControl::Twips, UserControl::Pixels), 30);
     EXPECT_THROW(p->LetScaleMode(2), pw::Error);
     EXPECT_THROW(p->ScaleX(1, 7, UserControl::Pixels), pw::Error);
+}
+
+TEST_F(UserControlTest, GeometryInTheContainersUnits)
+{
+    const Ref<Probe> p = make();
+    ASSERT_EQ(p->widget()->logicalDpiX(), 96);
+    // Each let, in pixels and in twips (15 a pixel at 96 dots per inch):
+    // what the widget takes in pixels, and what the four members answer.
+    struct Case {
+        const char* what;
+        UserControl::ScaleUnits units;
+        std::function<void()> let;
+        QRect pixels;
+        double left, top, width, height;
+    } cases[] = {
+        {"Move in pixels", UserControl::Pixels, [&] { p->Move(10, 20, pw::Variant(30), pw::Variant(40)); },
+         QRect(10, 20, 30, 40), 10, 20, 30, 40},
+        {"Left in pixels", UserControl::Pixels, [&] { p->LetLeft(12); }, QRect(12, 20, 30, 40), 12, 20, 30, 40},
+        {"Move in twips", UserControl::Twips, [&] { p->Move(150, 300, pw::Variant(900), pw::Variant(600)); },
+         QRect(10, 20, 60, 40), 150, 300, 900, 600},
+        {"Left in twips", UserControl::Twips, [&] { p->LetLeft(30); }, QRect(2, 20, 60, 40), 30, 300, 900, 600},
+        {"Top in twips", UserControl::Twips, [&] { p->LetTop(45); }, QRect(2, 3, 60, 40), 30, 45, 900, 600},
+        {"Width in twips", UserControl::Twips, [&] { p->LetWidth(1500); }, QRect(2, 3, 100, 40), 30, 45, 1500, 600},
+        {"Height in twips", UserControl::Twips, [&] { p->LetHeight(150); }, QRect(2, 3, 100, 10), 30, 45, 1500, 150},
+        {"Width of 22 twips rounds to a pixel", UserControl::Twips, [&] { p->LetWidth(22); }, QRect(2, 3, 1, 10), 30,
+         45, 15, 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        p->setContainerUnits(c.units);
+        c.let();
+        EXPECT_EQ(p->widget()->geometry(), c.pixels);
+        EXPECT_EQ(p->WindowedControl::Left(), c.pixels.left()) << "the control layer's members stay in pixels";
+        EXPECT_DOUBLE_EQ(p->Left(), c.left);
+        EXPECT_DOUBLE_EQ(p->Top(), c.top);
+        EXPECT_DOUBLE_EQ(p->Width(), c.width);
+        EXPECT_DOUBLE_EQ(p->Height(), c.height);
+    }
+    // Late-bound callers get the same units.
+    pw::Args none;
+    EXPECT_DOUBLE_EQ(pw::invoke(*p, "Width", pw::kPropertyGet, none).toDouble(), 15);
+    pw::Args args{pw::Variant(int32_t(300))};
+    pw::invoke(*p, "Left", pw::kPropertyLet, args);
+    EXPECT_EQ(p->widget()->x(), 20);
 }
 
 TEST_F(UserControlTest, ATransparentControlShowsItsContainerWhereItDrawsNothing)

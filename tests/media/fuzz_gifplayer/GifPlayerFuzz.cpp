@@ -6,6 +6,8 @@
 #include "paintwell/gif/GifFile.h"
 #include "paintwell/gif/GifLzw.h"
 
+#include <QApplication>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -13,9 +15,25 @@ namespace gifplayerfuzz {
 
 using namespace paintwell::gif;
 
+namespace {
+// The player is a control over a window: it needs an application, made
+// once (offscreen) and left to the exit handlers.
+void ensureApp()
+{
+    if (QCoreApplication::instance()) return;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "gifplayer";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
+}
+}  // namespace
+
 void run(const uint8_t* data, size_t size)
 {
     if (size < kSavedBytes) return;
+    ensureApp();
     auto bag = pw::makeRef<MemoryBag>();
     auto put = [&](const char* name, pw::Variant v) { bag->WriteProperty(name, v); };
     put("Delay", pw::Variant(int32_t(int8_t(data[0])) * 300));
