@@ -180,10 +180,14 @@ TEST_F(FormBinding, DropDownListTakesOnlyItsEntries)
 TEST_F(FormBinding, LookupRule)
 {
     flags();
+    add("VB.TextBox", "y");
+    add("VB.TextBox", "z");
     auto controls = bind()->Controls();
     add("VB.TextBox", "x");
     EXPECT_EQ(controls->IndexOf(Variant("CHKFLAG")), 0);
-    EXPECT_EQ(controls->Count(), 1) << "collected once";
+    EXPECT_EQ(controls->Count(), 3) << "collected once";
+    EXPECT_TRUE(controls->Contains(Variant(int32_t(2))));
+    // A position of another type finds nothing, though 2 lies in the list.
     for (Variant index : {Variant(int32_t(3)), Variant(2.0), Variant(int32_t(-1)), Variant("nope"), Variant()}) {
         EXPECT_FALSE(controls->Contains(index));
         auto unbound = controls->Item(index);
