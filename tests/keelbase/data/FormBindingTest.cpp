@@ -213,6 +213,17 @@ TEST_F(FormBinding, CtlsInfoByView)
         EXPECT_EQ(names.array().size(), 1);
         EXPECT_EQ(names.array().get(0).toString(), QStringLiteral("Name"));
         EXPECT_EQ(positions.array().get(0).toLong(), 0);
+        // What the caller does with its arrays stays its own.
+        names.editArray([](pw::Array& a) { a.set(0, Variant("changed")); });
+        positions.editArray([](pw::Array& a) { a.set(0, Variant(int32_t(7))); });
+    }
+    {
+        Variant names, positions;
+        controls->GetCtlsInfo(QStringLiteral("vwUser"), names, positions);
+        EXPECT_EQ(names.array().get(0).toString(), QStringLiteral("Name"));
+        EXPECT_EQ(positions.array().get(0).toLong(), 0);
+        controls->GetCtlsInfo(QStringLiteral("vwuser"), names, positions);
+        EXPECT_EQ(names.array().get(0).toString(), QStringLiteral("Id")) << "another view, asked after";
     }
     Variant names, positions;
     controls->GetCtlsInfo(QString(), names, positions);
