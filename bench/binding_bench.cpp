@@ -76,12 +76,13 @@ private:
         auto controls = pw::refCast<keelbase::qoForm>(frm)->Controls();
         Variant names, positions;
         controls->GetCtlsInfo(view, names, positions);
-        for (int64_t i = 0; i < names.array().size(); ++i) {
-            const QString name = names.array().at(i).toString();
+        const pw::Array& nameArray = names.array();
+        for (int64_t i = 0; i < nameArray.size(); ++i) {
+            const QString name = nameArray.items()[size_t(i)].toString();
             // "P0x": the property's name and the "x" that keeps boxes apart.
             if (name.size() < 3 || name[0] != u'P') continue;
             bool ok = false;
-            const int at = name.mid(1).chopped(1).toInt(&ok);
+            const int at = QStringView(name).sliced(1).chopped(1).toInt(&ok);
             if (ok && at >= 0 && at < kProps) out.emplace_back(at, controls->Item(positions.array().at(i)));
         }
         return out;

@@ -33,7 +33,9 @@ pw::Variant get(const pw::Ref<pw::Object>& target, const QString& name, pw::Args
 void let(const pw::Ref<pw::Object>& target, const QString& name, const pw::Variant& value)
 {
     if (!target) pw::raise(pw::err::kObjectNotSet);
-    pw::invoke(target, name, pw::kPropertyLet, {value});
+    pw::Args args;
+    args.push_back(value);
+    pw::invoke(*target, name, pw::kPropertyLet, args);
 }
 
 bool answers(const pw::Ref<pw::Object>& target, const QString& name)
@@ -159,6 +161,29 @@ pw::Variant qoControl::Value()
     }
 }
 
+int32_t qoControl::firstTextId()
+{
+    int32_t& id = record_.textId;
+    if (id == pw::DISPID_UNKNOWN && pw::dispatch::idOfName(*record_.first, QStringLiteral("Text"), id) != 0) {
+        id = pw::DISPID_UNKNOWN;
+        pw::raise(pw::err::kMemberNotFound);
+    }
+    return id;
+}
+
+pw::Variant qoControl::firstText()
+{
+    pw::Args none;
+    return pw::invoke(*record_.first, firstTextId(), pw::kPropertyGet, none);
+}
+
+void qoControl::letFirstText(const pw::Variant& value)
+{
+    pw::Args args;
+    args.push_back(value);
+    pw::invoke(*record_.first, firstTextId(), pw::kPropertyLet, args);
+}
+
 pw::Variant qoControl::readValue()
 {
     const pw::Ref<pw::Object>& c = record_.first;
@@ -168,7 +193,7 @@ pw::Variant qoControl::readValue()
         switch (record_.ctlType) {
             case kTextBox:
             case kComboBox:
-            case kMaskEdBox: return get(c, QStringLiteral("Text"));
+            case kMaskEdBox: return firstText();
             case kCheckBox:
                 if (record_.isCombineValue) return {};
                 return pw::Variant(isOne(get(c, QStringLiteral("Value"))));
@@ -212,11 +237,11 @@ void qoControl::writeValue(const pw::Variant& value)
     if (!record_.isCtlArray) {
         switch (record_.ctlType) {
             case kTextBox:
-            case kMaskEdBox: let(c, QStringLiteral("Text"), value); return;
+            case kMaskEdBox: letFirstText(value); return;
             case kComboBox: {
                 const int32_t style = get(c, QStringLiteral("Style")).toLong();
                 if (style == 0 || style == 1) {
-                    let(c, QStringLiteral("Text"), value);
+                    letFirstText(value);
                 } else if (style == 2) {
                     const auto hwnd = pw::window::Handle(get(c, QStringLiteral("hWnd")).toLong());
                     let(c, QStringLiteral("ListIndex"), pw::Variant(pw::window::list::findExact(hwnd, value.toString())));
@@ -372,6 +397,7 @@ void qoControls::fCollect(const pw::Ref<pw::Object>& form)
 {
     keys_.clear();
     items_.clear();
+    lastView_.reset();
     pw::Ref<pw::Object> controls = get(form, QStringLiteral("Controls")).toObject();
     const int32_t n = get(controls, QStringLiteral("Count")).toLong();
     for (int32_t i = 0; i < n; ++i) {
@@ -419,14 +445,18 @@ void qoControls::GetCtlsInfo(const QString& sViewName, pw::Variant& OutArrNames,
         return;
     }
     const QString prefix = sViewName.endsWith(u'_') ? sViewName : sViewName + u'_';
-    std::vector<pw::Variant> names, positions;
-    for (qsizetype i = 0; i < keys_.size(); ++i)
-        if (keys_[i].startsWith(prefix, Qt::CaseSensitive)) {
-            names.emplace_back(keys_[i].mid(prefix.size()));
-            positions.emplace_back(int32_t(i));
-        }
-    OutArrNames = pw::Variant(pw::Array::fromList(names, pw::vt::String));
-    OutArrIndeces = pw::Variant(pw::Array::fromList(positions, pw::vt::Long));
+    if (!lastView_ || lastView_->prefix != prefix) {
+        std::vector<pw::Variant> names, positions;
+        for (qsizetype i = 0; i < keys_.size(); ++i)
+            if (keys_[i].startsWith(prefix, Qt::CaseSensitive)) {
+                names.emplace_back(keys_[i].mid(prefix.size()));
+                positions.emplace_back(int32_t(i));
+            }
+        lastView_ = ViewInfo{prefix, pw::Variant(pw::Array::fromList(names, pw::vt::String)),
+                             pw::Variant(pw::Array::fromList(positions, pw::vt::Long))};
+    }
+    OutArrNames = lastView_->names;
+    OutArrIndeces = lastView_->positions;
 }
 
 QString qoControls::ToString() { return libraryText(kClassName); }

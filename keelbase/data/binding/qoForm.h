@@ -19,10 +19,12 @@
 // The user-interface thread only, unlocked.
 
 #include "interfaces/ObjectProtocol.h"
+#include "platform/Dispatch.h"
 #include "keelbase/core/Api.h"
 
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace keelbase {
@@ -44,6 +46,9 @@ struct qoControlRecord {
     bool isCtlArray = false;
     bool isCombineValue = false;
     int32_t ctlType = 0;
+    // The dispatch id of the first control's "Text", once asked for: an
+    // object's ids stay as they are while it lives.
+    int32_t textId = pw::DISPID_UNKNOWN;
 };
 
 class KEELBASE_API qoControl : public virtual pw::IObject, public virtual pw::ICloneable {
@@ -98,6 +103,10 @@ private:
     // The control a get reads: the single control, or the first member.
     pw::Ref<pw::Object> readTarget() const;
     pw::Ref<pw::Object> member(const QString& indexText) const;
+    // The first control's "Text", by its dispatch id.
+    int32_t firstTextId();
+    pw::Variant firstText();
+    void letFirstText(const pw::Variant& value);
     pw::Variant readValue();
     void writeValue(const pw::Variant& value);
     qoControlRecord record_;
@@ -134,6 +143,14 @@ private:
     int32_t lookup(const pw::Variant& index) const;
     QStringList keys_;
     std::vector<pw::Ref<qoControl>> items_;
+    // GetCtlsInfo's last answer for a view. The keys do not change once
+    // collected, and a data object that fills a form and reads it back asks
+    // for the same view each time; the arrays are shared until written.
+    struct ViewInfo {
+        QString prefix;
+        pw::Variant names, positions;
+    };
+    mutable std::optional<ViewInfo> lastView_;
 };
 
 class KEELBASE_API qoForm : public virtual pw::IObject, public virtual pw::ICloneable {

@@ -180,10 +180,14 @@ TEST_F(FormBinding, DropDownListTakesOnlyItsEntries)
 TEST_F(FormBinding, LookupRule)
 {
     flags();
+    add("VB.TextBox", "y");
+    add("VB.TextBox", "z");
     auto controls = bind()->Controls();
     add("VB.TextBox", "x");
     EXPECT_EQ(controls->IndexOf(Variant("CHKFLAG")), 0);
-    EXPECT_EQ(controls->Count(), 1) << "collected once";
+    EXPECT_EQ(controls->Count(), 3) << "collected once";
+    EXPECT_TRUE(controls->Contains(Variant(int32_t(2))));
+    // A position of another type finds nothing, though 2 lies in the list.
     for (Variant index : {Variant(int32_t(3)), Variant(2.0), Variant(int32_t(-1)), Variant("nope"), Variant()}) {
         EXPECT_FALSE(controls->Contains(index));
         auto unbound = controls->Item(index);
@@ -209,6 +213,17 @@ TEST_F(FormBinding, CtlsInfoByView)
         EXPECT_EQ(names.array().size(), 1);
         EXPECT_EQ(names.array().get(0).toString(), QStringLiteral("Name"));
         EXPECT_EQ(positions.array().get(0).toLong(), 0);
+        // What the caller does with its arrays stays its own.
+        names.editArray([](pw::Array& a) { a.set(0, Variant("changed")); });
+        positions.editArray([](pw::Array& a) { a.set(0, Variant(int32_t(7))); });
+    }
+    {
+        Variant names, positions;
+        controls->GetCtlsInfo(QStringLiteral("vwUser"), names, positions);
+        EXPECT_EQ(names.array().get(0).toString(), QStringLiteral("Name"));
+        EXPECT_EQ(positions.array().get(0).toLong(), 0);
+        controls->GetCtlsInfo(QStringLiteral("vwuser"), names, positions);
+        EXPECT_EQ(names.array().get(0).toString(), QStringLiteral("Id")) << "another view, asked after";
     }
     Variant names, positions;
     controls->GetCtlsInfo(QString(), names, positions);
@@ -383,6 +398,108 @@ TEST_F(FormBinding, HostileInput)
     std::vector<Variant> many(1000000, Variant("c"));
     keelbase::Lib().NewqoControl(Variant(pw::Ref<pw::Object>(combo)))->LoadCandidateValList(Variant(pw::Array::fromList(many)));
     EXPECT_EQ(combo->ListCount(), 1000000);
+}
+
+// Hostile input as one table: each row gives a clear answer (or the error
+// the wrappers pass on) and leaves the form's other controls as they were.
+TEST_F(FormBinding, HostileInputTable)
+{
+    keelbase::Lib lib;
+    auto kept = add<TextBox>("VB.TextBox", "txtKept");
+    kept->LetText(QStringLiteral("kept"));
+    for (int i : {0, 1, 31}) add("VB.CheckBox", QStringLiteral("chk%1").arg(i));
+    auto combo = add<ComboBox>("VB.ComboBox", "cboKept");
+    combo->AddItem(QStringLiteral("one"));
+    combo->LetListIndex(0);
+    auto bigBox = add<TextBox>("VB.TextBox", "txtBig");
+    auto many = add<ComboBox>("VB.ComboBox", "cboMany");
+    auto closed = add<ComboBox>("VB.ComboBox", "cboClosed");
+    const int32_t closedHandle = closed->hWnd();
+    closed->Remove();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto mask = bind()->Controls()->Item(Variant("chk"));
+    mask->LetIsCombineValue(true);
+    mask->LetValue(Variant(int32_t(3)));  // chk0 and chk1 ticked
+    auto tick = [&](const char* name) { return refCast<CheckBox>(controlNamed(QString::fromUtf8(name)))->Value(); };
+    auto state = [&] {
+        return QStringLiteral("%1 %2%3%4 %5/%6").arg(kept->Text()).arg(tick("chk0")).arg(tick("chk1")).arg(tick("chk31"))
+            .arg(combo->ListCount()).arg(combo->ListIndex());
+    };
+    const QString before = state();
+    auto named = [&](const QString& name) {
+        auto c = lib.NewqoControl(Variant(pw::Ref<pw::Object>(add("VB.TextBox", name))));
+        return c->baseName() + u'/' + c->indexTexts().join(u',');
+    };
+    auto answer = [](const std::function<QString()>& f) {
+        try {
+            return f();
+        } catch (const pw::Error& e) {
+            return QStringLiteral("error %1").arg(e.number());
+        }
+    };
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    auto maskAfter = [&](Variant v) {
+        mask->LetValue(v);
+        return mask->Value().toString();
+    };
+    auto loadedWithKeys = [&](Variant keys) {
+        return QString::number(lib.NewqoComboBoxEx(combo->hWnd(), Variant(pw::Array::fromList({Variant("a"), Variant("b")})),
+                                                   keys)->keys().size());
+    };
+    struct Row {
+        const char* what;
+        std::function<QString()> run;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"empty name", [&] { return named(QString()); }, "/"},
+        {"digits only", [&] { return named(QStringLiteral("12")); }, "12/"},
+        {"a letter and 300 digits", [&] { return named(QStringLiteral("t") + QString(300, u'7')); },
+         QStringLiteral("t/") + QString(300, u'7')},
+        {"Arabic-Indic digits", [&] { return named(QStringLiteral("txt١٢")); }, QStringLiteral("txt١٢/")},
+        {"dec2bin NaN", [&] { return mask->dec2bin(Variant(nan)); }, "error 6"},
+        {"dec2bin -inf", [&] { return mask->dec2bin(Variant(-inf)); }, "error 6"},
+        {"dec2bin +inf", [&] { return mask->dec2bin(Variant(inf)); }, "Too big"},
+        {"NaN into a mask", [&] { return maskAfter(Variant(nan)); }, "3"},
+        {"-inf into a mask", [&] { return maskAfter(Variant(-inf)); }, "3"},
+        {"+inf into a mask", [&] { return maskAfter(Variant(inf)); }, "3"},
+        {"2^31 into a mask", [&] { return maskAfter(Variant(2147483648.0)); }, "3"},
+        {"keys from 1", [&] { return loadedWithKeys(Variant(pw::Array::sized(pw::vt::Variant, 1, 2))); }, "0"},
+        {"keys of other bounds", [&] { return loadedWithKeys(Variant(pw::Array::sized(pw::vt::Variant, 0, 3))); }, "0"},
+        {"keys of two dimensions",
+         [&] { return loadedWithKeys(Variant(pw::Array::sized(pw::vt::Variant, {{0, 2}, {0, 1}}))); }, "0"},
+        {"a closed window", [&] {
+             auto w = lib.NewqoComboBox(closedHandle, Variant("a|b"), Variant("1|2"));
+             w->Add(QStringLiteral("x"));
+             return QStringLiteral("%1 %2").arg(w->ListCount()).arg(w->Value());
+         }, "0 "},
+        {"handle 0", [&] {
+             auto w = lib.NewqoList(0, Variant("a|b"), Variant("1|2"));
+             w->Add(QStringLiteral("x"));
+             return QStringLiteral("%1 %2").arg(w->ListCount()).arg(w->SelCount());
+         }, "0 0"},
+        {"a million candidates", [&] {
+             std::vector<Variant> items(1000000, Variant("c"));
+             lib.NewqoControl(Variant(pw::Ref<pw::Object>(many)))->LoadCandidateValList(Variant(pw::Array::fromList(items)));
+             return QString::number(many->ListCount());
+         }, "1000000"},
+        {"10 MiB into a text box", [&] {
+             const QString big(10 * 1024 * 1024, u'x');
+             auto w = lib.NewqoControl(Variant(pw::Ref<pw::Object>(bigBox)));
+             w->LetValue(Variant(big));
+             return QString::number(w->Value().toString() == big);
+         }, "1"},
+        {"bit 31 ticked in a mask", [&] {
+             refCast<CheckBox>(controlNamed("chk31"))->LetValue(1);
+             const Variant read = mask->Value();
+             refCast<CheckBox>(controlNamed("chk31"))->LetValue(0);
+             return read.isEmpty() ? QStringLiteral("Empty") : read.toString();
+         }, "Empty"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(answer(row.run), row.expected) << row.what;
+        EXPECT_EQ(state(), before) << row.what;
+    }
 }
 
 TEST(FormBindingLib, ConstructorsCastsTestsAndNames)

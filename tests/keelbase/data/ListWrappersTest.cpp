@@ -97,8 +97,10 @@ TEST_F(ListWrappers, LoadingFromArrays)
     auto longer = textArray({"1", "2", "3"});
     auto fromOne = Variant(pw::Array::sized(pw::vt::Variant, 1, 2));
     auto twoDims = Variant(pw::Array::sized(pw::vt::Variant, {{0, 2}, {0, 1}}));
-    const std::pair<Variant, Variant> refused[] = {{items, longer}, {fromOne, fromOne}, {items, twoDims},
-                                                   {twoDims, items}, {Variant("a|b"), Variant()},
+    // Keys from 1 to 1 end where the items end but start past them.
+    auto keysFromOne = Variant(pw::Array::sized(pw::vt::Variant, 1, 1));
+    const std::pair<Variant, Variant> refused[] = {{items, longer},      {fromOne, fromOne}, {items, twoDims},
+                                                   {twoDims, items},     {items, keysFromOne}, {Variant("a|b"), Variant()},
                                                    {Variant(pw::Array::sized(pw::vt::Variant, 0, 0)), Variant()}};
     for (const auto& [i, k] : refused) {
         auto w = lib.NewqoComboBoxEx(comboHandle(), i, k);
@@ -110,6 +112,34 @@ TEST_F(ListWrappers, LoadingFromArrays)
     EXPECT_EQ(keyed->keys()[0].type(), pw::vt::Long) << "array keys keep their values";
     auto generated = lib.NewqoComboBoxEx(comboHandle(), items);
     EXPECT_EQ(generated->keys().size(), 2u);
+}
+
+// Texts go to the window and come back as they are, with no code-page
+// round trip: Chinese and characters that code page 936 lacks alike.
+TEST_F(ListWrappers, TextsStayUnicode)
+{
+    const QString chinese = QStringLiteral("中文"), outside = QStringLiteral("\U00020000 ẞ 😀");
+    for (auto& w : both(QString(), QString())) {
+        SCOPED_TRACE(w->ToString().toStdString());
+        w->Add(chinese, Variant(outside));
+        w->Add(outside, Variant(chinese));
+        EXPECT_EQ(entries(*w), (QStringList{chinese, outside}));
+        EXPECT_EQ(w->IndexOf(outside), 1);
+        EXPECT_EQ(w->IndexOfLikely(QStringLiteral("\U00020000")), 1);
+        EXPECT_EQ(w->IndexOfKey(chinese), 1);
+        EXPECT_EQ(w->Key(Variant(chinese)), chinese);
+        w->LetListIndex(1);
+        EXPECT_EQ(w->Item(), outside);
+        w->LetItem(Variant(int32_t(0)), outside + chinese);
+        EXPECT_EQ(w->Item(Variant(int32_t(0))), outside + chinese);
+    }
+    auto list = lib.NewqoList(listHandle(), Variant(chinese + u'|' + outside), Variant("1|2"));
+    list->LetValue(outside);
+    EXPECT_EQ(list->Value(), outside);
+    auto edit = lib.NewqoComboBox(comboHandle(), Variant(), Variant());
+    edit->LetValue(outside + chinese);
+    EXPECT_EQ(combo->Text(), outside + chinese);
+    EXPECT_EQ(edit->Value(), outside + chinese);
 }
 
 TEST_F(ListWrappers, AddInsertRemove)

@@ -114,9 +114,8 @@ TEST(ResultsLib, AccessorsAreOnePerThread)
     });
 }
 
-// Every Lib row of the metadata, query, database and result classes, by
-// name; the form binding's (qoComboBox, qoControl, qoControls, qoForm,
-// QoList) wait for the control layer.
+// Every Lib row of the metadata, query, database, result and form-binding
+// classes, by name.
 TEST(ResultsLib, EveryDataRowIsThere)
 {
     const char* const castAndTestNames[] = {
