@@ -172,7 +172,7 @@ const pw::MemberTable* AnimationLayerPlayer::memberTable() const
 // --- the GIF view -----------------------------------------------------------
 
 GifView::GifView(QWidget* parent, const QString& name)
-    : UserControl(parent, name, noEvents(), QStringLiteral("qoGifPlayer")), player_(pw::makeRef<qoGifPlayer>())
+    : UserControl(parent, name, noEvents(), QStringLiteral("qoGifPlayer")), player_(pw::makeRef<qoGifPlayer>(widget()))
 {
     setBackgroundTransparent(true);
     player_->setParentWindow(hWnd());

@@ -148,16 +148,21 @@ TEST(MusicPlayback, TheListRunsThroughItsRowsAndRestartsAfterEachChange)
     list->Init(ws->Layer(), 10, 35, 250, 180, 20, player, timer);
     int restarts = 0;
     timer->eventSource().connect([&](const QString&, pw::Args&) { ++restarts; });
-    // The file each new playing state is of.
+    // The file each new playing state is of, and the list's place when the
+    // fourth began: the list goes on playing while the test waits.
     QStringList played;
+    int placeAtFourth = -1;
     player->eventSource().connect([&](const QString&, pw::Args&) {
         const QString name = QFileInfo(player->URL()).fileName();
-        if (player->playState() == 3 && (played.isEmpty() || played.back() != name)) played << name;
+        if (player->playState() == 3 && (played.isEmpty() || played.back() != name)) {
+            played << name;
+            if (played.size() == 4) placeAtFourth = list->playList().GetPlay();
+        }
     });
     list->DblClick(list->row(0), 1, 1);
     ASSERT_TRUE(waitFor([&] { return played.size() >= 4 && restarts >= 3; }, 20000)) << played.join(u',').toStdString();
     EXPECT_EQ(played.mid(0, 4), (QStringList{"r0.wav", "r1.wav", "r2.wav", "r0.wav"}));
-    EXPECT_EQ(list->playList().GetPlay(), 0);
+    EXPECT_EQ(placeAtFourth, 0);
     EXPECT_FALSE(timer->Enabled() && restarts == 0);
     ws->Layer()->ClearEventSinker(true);
     list->ReleasePlayer();
