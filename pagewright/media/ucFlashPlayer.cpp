@@ -6,6 +6,7 @@
 #include "layerdeck/layers/qoLayer.h"
 #include "platform/Binding.h"
 #include "platform/window/WidgetHost.h"
+#include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/IWSObject.h"
 #include "sheetcraft/model/Url.h"
 
