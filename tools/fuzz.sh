@@ -62,7 +62,8 @@ replay_then_fuzz() {
   shift 4
   local corpus="$out/$name-corpus"
   mkdir -p "$corpus"
-  PW_FUZZ_SEED_DIR="$corpus" "$bin/$replay" --gtest_brief=1 --gtest_filter='*Seeds*' >/dev/null
+  # The seeds are written by the replay's test whose name begins "Seeds".
+  PW_FUZZ_SEED_DIR="$corpus" "$bin/$replay" --gtest_brief=1 --gtest_filter='*.Seeds*' >/dev/null
   "$bin/$fuzzer" -max_total_time="$seconds" "${limits[@]}" -artifact_prefix="$out/$name-" "$@" "$corpus" "$regressions"
 }
 

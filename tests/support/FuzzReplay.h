@@ -41,10 +41,13 @@ struct SeedDamage {
     std::vector<char> replacements;
 };
 
-// Runs every seed whole, then its cuts and changed copies.
+// Runs every seed whole, then its cuts and changed copies. While
+// tools/fuzz.sh only seeds its corpora (PW_FUZZ_SEED_DIR set) nothing runs:
+// the test suite runs the copies, and seeding waited on them for minutes.
 inline void replaySeeds(const std::vector<QByteArray>& seeds, const SeedDamage& damage, const FuzzRun& run)
 {
     ASSERT_FALSE(seeds.empty());
+    if (std::getenv("PW_FUZZ_SEED_DIR")) return;
     for (const QByteArray& seed : seeds) {
         ASSERT_FALSE(seed.isEmpty());
         run(seed);
