@@ -391,9 +391,11 @@ TEST_F(AnimationLayersTest, RemoteSourcesStartOnTheirOwnReportOnly)
     ASSERT_EQ(designer->provider()->Mode(), sheetcraft::qoDataPvQoUrl);
     const Ref<pw::Object> ui(designer);
 
+    std::vector<Ref<qoGif>> failed;
     for (const QString name : {"failed.gif", "nopath.gif", "gone.gif"}) {
         SCOPED_TRACE(name.toStdString());
         const Ref<qoGif> p = make();
+        failed.push_back(p);
         p->Play(ui, name);
         EXPECT_TRUE(p->fetching());
         ASSERT_TRUE(fakestore::pumpUntil([&] { return !p->fetching(); }));
@@ -413,6 +415,10 @@ TEST_F(AnimationLayersTest, RemoteSourcesStartOnTheirOwnReportOnly)
     EXPECT_EQ(fake.store().callCount() - calls, 1) << "one fetch for both";
     EXPECT_GT(first->Gif()->player().FrameCount(), 0);
     EXPECT_GT(second->Gif()->player().FrameCount(), 0);
+    // The pool served the shared file with a worker a failed player had
+    // used: that report was not theirs.
+    fakestore::pumpFor(20);
+    for (const Ref<qoGif>& p : failed) EXPECT_FALSE(p->Visible()) << "another request's report";
 }
 
 // Remote mode through the fetch pool on its production path: the file-store
