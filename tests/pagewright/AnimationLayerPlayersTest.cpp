@@ -49,6 +49,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -686,6 +687,9 @@ TEST(AnimationLayerDesigner, TheDesignerInitialisesMovesDrawsRaisesAndPlaysThenT
         const auto host = pw::makeRef<GifHost>(window);
         const auto ui = pw::refCast<sheetcraft::UI>(pw::makeRef<sheetcraft::Global>()->NewDesigner(host, {}));
         ASSERT_TRUE(ui);
+        // Also when an assertion ends the test early: test builds stop at a
+        // designer released without its Destroy.
+        const auto destroy = qScopeGuard([&ui] { ui->Destroy(); });
 
         // A text below the GIF, the GIF on its animation layer, a text above.
         auto page = sheetcraft::modCreator::NewPage(QStringLiteral("{page-A}"), QStringLiteral("A"), 600, 400, 0xFFFFFF);
@@ -708,11 +712,9 @@ TEST(AnimationLayerDesigner, TheDesignerInitialisesMovesDrawsRaisesAndPlaysThenT
         text(QStringLiteral("Over"), {150, 50, 120, 40});
 
         ui->LoadPage(page, sheetcraft::qoView, false, {}, -1, -1);
-        const bool shown = fakestore::pumpUntil([&] { return host->player() && host->player()->Visible(); });
+        ASSERT_TRUE(fakestore::pumpUntil([&] { return host->player() && host->player()->Visible(); }))
+            << designerCalls().join(u'/').toStdString() << " asked " << host->asked.join(u'/').toStdString();
         const Ref<NotedGif> player = host->player();
-        if (!shown) ui->Destroy();
-        ASSERT_TRUE(shown) << designerCalls().join(u'/').toStdString() << " asked "
-                           << host->asked.join(u'/').toStdString();
         const Ref<layerdeck::qoLayer> layer =
             sheetcraft::modUnDoReDoFuncs::FindLayerByName(ui->WorkSpaceObject()->Layer(), QStringLiteral("{G}"));
         ASSERT_TRUE(layer);
@@ -749,7 +751,6 @@ TEST(AnimationLayerDesigner, TheDesignerInitialisesMovesDrawsRaisesAndPlaysThenT
         EXPECT_FALSE(player->initialised());
         EXPECT_FALSE(player->Layer());
         EXPECT_TRUE(ui->AnimationControls().empty());
-        ui->Destroy();
     }
     paintwell::mGDIPlus::StopGdiPlus();
 }
