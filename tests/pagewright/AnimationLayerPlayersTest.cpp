@@ -2,19 +2,25 @@
 // copies of the layers below and above an animation layer around a GIF or
 // the Flash stand-in, the colour key, when the work space asks for new
 // copies, the lifecycle, resizing, the source resolution in the three
-// provider modes, and through the real main window a GIF on an animation
-// layer of a shown page under a text.
+// provider modes (remote mode also over the file store on loopback), the
+// calls the real designer makes on a page's GIF, and through the real main
+// window a GIF on an animation layer of a shown page under a text.
 
 #include "pagewright/media/AnimationLayerPlayers.h"
 #include "pagewright/media/ProgramControls.h"
 #include "pagewright/media/qoGifPlayer.h"
 
+#include "../filecourier/StoreRig.h"
 #include "../paintwell/GifBuilder.h"
 #include "../sheetcraft/FakeFileStore.h"
+#include "../sheetcraft/designer/TestHost.h"
 #include "ShellFixture.h"
 #include "WidgetApp.h"
 
 #include "keelbase/core/ThreadState.h"
+#include "keelbase/runtime/ClassLoader.h"
+#include "keelbase/runtime/WorkerHost.h"
+#include "keelbase/storage/CacheName.h"
 #include "layerdeck/layers/qoLayer.h"
 #include "layerdeck/layers/qoLayerMacro.h"
 #include "layerdeck/workspace/qoWorkArea.h"
@@ -27,19 +33,23 @@
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/GdiDraw.h"
 #include "platform/window/WidgetHost.h"
+#include "sheetcraft/designer/UI.h"
 #include "sheetcraft/kinds/WsPlayer.h"
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/DataStorages.h"
+#include "sheetcraft/model/Global.h"
 #include "sheetcraft/model/IDataStorage.h"
 #include "sheetcraft/model/IDesigner.h"
 #include "sheetcraft/model/Page.h"
 #include "sheetcraft/model/RemoteFileGet.h"
 #include "sheetcraft/model/modCreator.h"
+#include "sheetcraft/model/pPropChanges.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -382,9 +392,11 @@ TEST_F(AnimationLayersTest, RemoteSourcesStartOnTheirOwnReportOnly)
     ASSERT_EQ(designer->provider()->Mode(), sheetcraft::qoDataPvQoUrl);
     const Ref<pw::Object> ui(designer);
 
+    std::vector<Ref<qoGif>> failed;
     for (const QString name : {"failed.gif", "nopath.gif", "gone.gif"}) {
         SCOPED_TRACE(name.toStdString());
         const Ref<qoGif> p = make();
+        failed.push_back(p);
         p->Play(ui, name);
         EXPECT_TRUE(p->fetching());
         ASSERT_TRUE(fakestore::pumpUntil([&] { return !p->fetching(); }));
@@ -404,6 +416,115 @@ TEST_F(AnimationLayersTest, RemoteSourcesStartOnTheirOwnReportOnly)
     EXPECT_EQ(fake.store().callCount() - calls, 1) << "one fetch for both";
     EXPECT_GT(first->Gif()->player().FrameCount(), 0);
     EXPECT_GT(second->Gif()->player().FrameCount(), 0);
+    // The pool served the shared file with a worker a failed player had
+    // used: that report was not theirs.
+    fakestore::pumpFor(20);
+    for (const Ref<qoGif>& p : failed) EXPECT_FALSE(p->Visible()) << "another request's report";
+}
+
+// Remote mode through the fetch pool on its production path: the file-store
+// client on the pool's worker threads, talking to a store served as
+// "Filecourier.FTP" on a loopback server of the test's own (its own folders
+// and a port the system chose). Each failing row proves, through the pool's
+// Over, that its report was the one it names.
+TEST_F(AnimationLayersTest, RemoteSourcesOverTheStoreOnLoopback)
+{
+    storetest::StoreRig store;
+    QTemporaryDir cache;
+    const QString host = QStringLiteral("127.0.0.1");
+    const QString library =
+        QDir(keelbase::modCreateObj::libraryFolder()).filePath(QString::fromUtf16(keelbase::kFileStoreLibraryFile));
+    storetest::writeFile(store.root + QStringLiteral("/shared.gif"), topRowGif(false));
+    // The cache holds gone.gif at the store's own time, so the client hands
+    // its copy out; the copy goes while the store is asked for that time.
+    storetest::writeFile(store.root + QStringLiteral("/gone.gif"), topRowGif(false), 1700000000);
+    const QString goneCopy = keelbase::cacheName::pathIn(cache.path(), host, store.port, QStringLiteral("gone.gif"));
+    storetest::writeFile(goneCopy, topRowGif(false), 1700000000);
+    store.setHook([goneCopy](const QString& member, pw::Args&, pw::Variant&) {
+        if (member == QLatin1String("GetFileLastWriteTime")) QFile::remove(goneCopy);
+        return false;
+    });
+
+    // Made after the store, so its pools go before the store stops.
+    const Ref<StandInDesigner> remote = pw::makeRef<StandInDesigner>();
+    const Ref<pw::Object> ui(remote);
+    struct Report {
+        QString file, path, text;
+    };
+    std::vector<Report> reports;
+    const auto usePool = [&](const QString& cacheFolder) {
+        const auto pool = sheetcraft::modCreator::NewRemoteFileGetPool(library, cacheFolder, host, store.port);
+        pool->eventSource().connect([&reports](const QString& event, pw::Args& args) {
+            if (event == QLatin1String("Over"))
+                reports.push_back({args[1].toString(), args[2].toString(), args[4].toString()});
+        });
+        remote->provider()->SetRemoteFileGetPool(pool);
+    };
+
+    enum class Fails { ErrorText, NoCachePath, NoCacheFile };
+    const struct {
+        Fails fails;
+        QString name;
+        QString cacheFolder;  // a folder that does not exist starts no client: no path, no error
+    } rows[] = {
+        {Fails::ErrorText, QStringLiteral("missing.gif"), cache.path()},
+        {Fails::NoCachePath, QStringLiteral("shared.gif"), cache.filePath(QStringLiteral("no such folder"))},
+        {Fails::NoCacheFile, QStringLiteral("gone.gif"), cache.path()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        usePool(row.cacheFolder);
+        ASSERT_EQ(remote->provider()->Mode(), sheetcraft::qoDataPvQoUrl);
+        reports.clear();
+        const Ref<qoGif> p = make();
+        p->Play(ui, row.name);
+        EXPECT_TRUE(p->fetching());
+        EXPECT_FALSE(p->Visible()) << "nothing shows before the report";
+        ASSERT_TRUE(fakestore::pumpUntil([&] { return !p->fetching(); }));
+        ASSERT_EQ(reports.size(), 1u);
+        const Report& r = reports[0];
+        EXPECT_EQ(r.file, row.name);
+        switch (row.fails) {
+            case Fails::ErrorText: EXPECT_FALSE(r.text.isEmpty()); break;
+            case Fails::NoCachePath:
+                EXPECT_TRUE(r.path.isEmpty());
+                EXPECT_TRUE(r.text.isEmpty());
+                break;
+            case Fails::NoCacheFile:
+                EXPECT_EQ(r.path, goneCopy);
+                EXPECT_TRUE(r.text.isEmpty());
+                EXPECT_FALSE(QFileInfo::exists(goneCopy));
+                break;
+        }
+        fakestore::pumpFor(20);
+        EXPECT_FALSE(p->Visible());
+        EXPECT_EQ(p->Gif()->player().FrameCount(), 0);
+    }
+
+    // One pool: a player whose fetch failed keeps out of the next fetch its
+    // idle worker serves, and two players on one file share one fetch.
+    usePool(cache.path());
+    const Ref<qoGif> earlier = make();
+    earlier->Play(ui, QStringLiteral("missing.gif"));
+    ASSERT_TRUE(fakestore::pumpUntil([&] { return !earlier->fetching(); }));
+    const size_t callsBefore = store.calls().size();
+    reports.clear();
+    const Ref<qoGif> first = make();
+    const Ref<qoGif> second = make();
+    first->Play(ui, QStringLiteral("shared.gif"));
+    second->Play(ui, QStringLiteral("shared.gif"));
+    EXPECT_FALSE(first->Visible()) << "nothing shows before the report";
+    EXPECT_FALSE(second->Visible());
+    ASSERT_TRUE(fakestore::pumpUntil([&] { return first->Visible() && second->Visible(); }));
+    EXPECT_GT(first->Gif()->player().FrameCount(), 0);
+    EXPECT_GT(second->Gif()->player().FrameCount(), 0);
+    ASSERT_EQ(reports.size(), 1u) << "one fetch for both";
+    const std::vector<QString> calls = store.calls();
+    EXPECT_EQ(std::vector<QString>(calls.begin() + ptrdiff_t(callsBefore), calls.end()),
+              std::vector<QString>{QStringLiteral("GetFile")});
+    fakestore::pumpFor(20);
+    EXPECT_FALSE(earlier->Visible()) << "another request's report";
+    EXPECT_EQ(earlier->Gif()->player().FrameCount(), 0);
 }
 
 TEST_F(AnimationLayersTest, TheFlashStandInShowsItsNoticeOverTheBackgroundCopy)
@@ -454,6 +575,184 @@ TEST_F(AnimationLayersTest, TheOverlayPaintsItsSurfaceThroughTheKeyAtItsOwnSize)
     EXPECT_EQ(at(image, 99, 59), rgbOf(kBlue) | 0xFF000000u);
     EXPECT_EQ(at(image, 101, 61), kBehind) << "clipped by the control";
     fore->Remove();
+}
+
+// The real designer over a page whose GIF lies on an animation layer: the
+// calls the player receives, in order, and what each finds done before it.
+QStringList& designerCalls()
+{
+    static QStringList log;
+    return log;
+}
+
+// qoGif as it stands, noting each call the designer makes and the state
+// the call finds.
+class NotedGif final : public qoGif {
+public:
+    using qoGif::qoGif;
+    ~NotedGif() override { terminateOnce(); }
+    void Initial(const Ref<layerdeck::qoWorkSpace>& oWs, const Ref<layerdeck::qoLayer>& oLy) override
+    {
+        note(QStringLiteral("Initial(%1)").arg(oLy && oLy->IsAnimationLayer() ? QStringLiteral("animation layer") : QStringLiteral("?")));
+        qoGif::Initial(oWs, oLy);
+    }
+    void Move(int32_t left, int32_t top, int32_t width, int32_t height) override
+    {
+        note(QStringLiteral("Move(%1,%2,%3,%4)").arg(left).arg(top).arg(width).arg(height));
+        qoGif::Move(left, top, width, height);
+    }
+    void Draw() override
+    {
+        note(QStringLiteral("Draw"));
+        qoGif::Draw();
+    }
+    void ZOrder() override
+    {
+        note(QStringLiteral("ZOrder"));
+        qoGif::ZOrder();
+    }
+    void play(const Ref<pw::Object>& oUI, const QString& sFile) override
+    {
+        note(QStringLiteral("play(%1)").arg(QFileInfo(sFile).fileName()));
+        qoGif::play(oUI, sFile);
+    }
+    void Terminate() override
+    {
+        note(removing_ ? QStringLiteral("Terminate on removal") : QStringLiteral("Terminate"));
+        qoGif::Terminate();
+    }
+    void Remove() override
+    {
+        note(QStringLiteral("Remove"));
+        removing_ = true;
+        qoGif::Remove();
+    }
+
+private:
+    // The call, then what it finds: initialised, a background copy, shown.
+    void note(const QString& call)
+    {
+        QString found;
+        found += initialised() ? u'i' : u'-';
+        found += background() ? u'b' : u'-';
+        found += Visible() ? u'v' : u'-';
+        designerCalls() << call + QStringLiteral(" [") + found + u']';
+    }
+    bool removing_ = false;
+};
+
+// The designer's host over a widget host shown offscreen. Its Object is
+// the picture box the page shows in (so the work space leaves painting to
+// the page window, as on a page with an animation layer); it makes the
+// GIF's player inside that box, hidden, as the program's host does.
+class GifHost : public designertest::TestHost {
+public:
+    explicit GifHost(std::shared_ptr<pw::window::WidgetHost> window)
+        : TestHost(window),
+          box_(pw::refCast<pw::controls::PictureBox>(
+              pw::controls::ControlRegistry::create("VB.PictureBox", window->widget(), "picRoot")))
+    {
+        box_->host()->resize(window->widget()->size());
+        box_->host()->show();
+        setObject(box_);
+    }
+    Ref<pw::Object> ApplyControl(const QString& sProgID, const QString& sName, const QString& sAliasName) override
+    {
+        asked << sProgID + u'|' + sName + u'|' + sAliasName;
+        if (sProgID.compare(QLatin1String("Sheetcraft.qoGif"), Qt::CaseInsensitive) != 0) return {};
+        auto player = pw::makeRef<NotedGif>(box_->widget(), sName);
+        player->LetVisible(false);
+        player_ = player;
+        return player;
+    }
+    Ref<NotedGif> player() const { return player_; }
+    QStringList asked;
+
+private:
+    Ref<pw::controls::PictureBox> box_;
+    Ref<NotedGif> player_;
+};
+
+TEST(AnimationLayerDesigner, TheDesignerInitialisesMovesDrawsRaisesAndPlaysThenTerminatesAndRemoves)
+{
+    testsupport::ScopedWidgetApp app;
+    ASSERT_TRUE(paintwell::mGDIPlus::StartGdiPlus());
+    QTemporaryDir dir;
+    const QString gifFile = writeFile(dir.filePath(QStringLiteral("anim.gif")), topRowGif(true));
+    designerCalls().clear();
+    {
+        const auto window = pw::window::WidgetHost::create("PictureBox", QSize(640, 480));
+        window->show();
+        QApplication::processEvents();
+        const auto host = pw::makeRef<GifHost>(window);
+        const auto ui = pw::refCast<sheetcraft::UI>(pw::makeRef<sheetcraft::Global>()->NewDesigner(host, {}));
+        ASSERT_TRUE(ui);
+        // Also when an assertion ends the test early: test builds stop at a
+        // designer released without its Destroy.
+        const auto destroy = qScopeGuard([&ui] { ui->Destroy(); });
+
+        // A text below the GIF, the GIF on its animation layer, a text above.
+        auto page = sheetcraft::modCreator::NewPage(QStringLiteral("{page-A}"), QStringLiteral("A"), 600, 400, 0xFFFFFF);
+        page->LetCanAutoPaint(false);  // as a page window saves a page with an animation layer
+        const auto text = [&](const QString& name, QRect r) {
+            auto t = sheetcraft::modCreator::NewTextFromString(name, false, r.width(), r.height());
+            t->LetName(name);
+            t->LetGUID(u'{' + name + u'}');
+            t->SetRect(r.x(), r.y(), r.width(), r.height());
+            page->Children()->Add(t);
+        };
+        text(QStringLiteral("Under"), {60, 90, 120, 40});
+        auto gif = sheetcraft::modCreator::NewWsPlayer(200, 100);
+        gif->Init(sheetcraft::qoIWSPGif, gifFile);
+        gif->LetAnimationMode(1);
+        gif->LetName(QStringLiteral("G"));
+        gif->LetGUID(QStringLiteral("{G}"));
+        gif->SetRect(40, 60, 200, 100);
+        page->Children()->Add(gif);
+        text(QStringLiteral("Over"), {150, 50, 120, 40});
+
+        ui->LoadPage(page, sheetcraft::qoView, false, {}, -1, -1);
+        ASSERT_TRUE(fakestore::pumpUntil([&] { return host->player() && host->player()->Visible(); }))
+            << designerCalls().join(u'/').toStdString() << " asked " << host->asked.join(u'/').toStdString();
+        const Ref<NotedGif> player = host->player();
+        const Ref<layerdeck::qoLayer> layer =
+            sheetcraft::modUnDoReDoFuncs::FindLayerByName(ui->WorkSpaceObject()->Layer(), QStringLiteral("{G}"));
+        ASSERT_TRUE(layer);
+        ASSERT_TRUE(layer->IsAnimationLayer());
+        EXPECT_EQ(host->asked, QStringList{QStringLiteral("Sheetcraft.qoGif|Lb1|G")});
+        EXPECT_EQ(layer->AnimationPlayer(), player->Object());
+        const int32_t left = layer->left(layerdeck::qoPosRtWorkSpace), top = layer->Top(layerdeck::qoPosRtWorkSpace);
+        const QStringList started = {
+            "Initial(animation layer) [---]",
+            QStringLiteral("Move(%1,%2,200,100) [i--]").arg(left - 1).arg(top - 1),
+            "Draw [i--]",
+            "ZOrder [ib-]",
+            "play(anim.gif) [ib-]",
+        };
+        EXPECT_EQ(designerCalls(), started);
+        // What the calls did: the player covers the layer, its copies were
+        // drawn by the designer's work space at the layer's size, and the
+        // GIF plays.
+        EXPECT_EQ(player->widget()->geometry(), QRect(left - 1, top - 1, 200, 100));
+        EXPECT_EQ(player->Layer(), layer);
+        ASSERT_TRUE(player->background() && player->fore()->surface());
+        EXPECT_EQ(QSize(player->background()->Width(), player->background()->Height()), QSize(200, 100));
+        EXPECT_EQ(player->background()->GetPixel(199, 99), 0xFFFFFF) << "the page below the layer";
+        EXPECT_EQ(player->fore()->surface()->GetPixel(10, 90), kKey) << "nothing above there";
+        EXPECT_EQ(player->Gif()->player().FrameCount(), 2);
+        EXPECT_EQ(ui->AnimationControls().size(), 1u);
+
+        // Another page: Terminate, then the control goes.
+        designerCalls().clear();
+        ui->LoadPage(sheetcraft::modCreator::NewPage(QStringLiteral("{page-E}"), QStringLiteral("E"), 600, 400, 0xFFFFFF),
+                     sheetcraft::qoView, false, {}, -1, -1);
+        EXPECT_EQ(designerCalls(), QStringList({"Terminate [ibv]", "Remove [-bv]", "Terminate on removal [-bv]"}));
+        EXPECT_TRUE(player->detached());
+        EXPECT_FALSE(player->initialised());
+        EXPECT_FALSE(player->Layer());
+        EXPECT_TRUE(ui->AnimationControls().empty());
+    }
+    paintwell::mGDIPlus::StopGdiPlus();
 }
 
 // Through the real main window: a page file with an animated GIF on an

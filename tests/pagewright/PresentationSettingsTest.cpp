@@ -344,6 +344,13 @@ TEST_F(SlideSettings, ACloseBeforeTheDocumentArrivesDropsTheRequest)
     frmPPTSetting& d = open(ppt, false);
     d.close();
     EXPECT_FALSE(d.isVisible());
+    // The converter answers in request order: once a later request of the
+    // same file is answered, the dialog's own would have been.
+    QObject requester;
+    bool answered = false;
+    converter.convert(
+        ppt->Url()->value(), &requester, [&](const pagewright::DocumentConverter::Result&) { answered = true; }, true);
+    ASSERT_TRUE(waitFor([&] { return answered; }));
     for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_FALSE(ppt->Loaded());
     EXPECT_EQ(d.renderedSlides(), 0);
