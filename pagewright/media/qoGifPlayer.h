@@ -266,6 +266,10 @@ private:
     QImage disposalSave_;
     std::vector<paintwell::gif::ColorTable> PaletteCache;
     bool paletteCachePresent_ = false;
+    // The last encoded frame's bytes and pixels, written again by the next
+    // encoding once the picture handed out is gone.
+    QByteArray encodedBytes_;
+    QImage encodedImage_;
     // The kind of the window timer running (SetAnimationTimer's 1 or 2), or 0.
     int timerKind_ = 0;
     // Shared with pending ticks: they run only while it is the current one.

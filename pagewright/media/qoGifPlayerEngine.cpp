@@ -361,21 +361,21 @@ QByteArray qoGifPlayer::encodedFrameBytes(int32_t frame)
 {
     if (frame < 1 || size_t(frame) > strip_.cellLeft.size()) return {};
     const gif::Frame& f = strip_.file.frames[size_t(frame - 1)];
-    return gif::writeOneFrameGif(strip_.cell(size_t(frame - 1)), strip_.file.tables.at(size_t(f.palette)),
-                                 f.transparent ? std::optional<uint8_t>(f.transparentIndex) : std::nullopt);
+    gif::writeOneFrameGif(strip_.cell(size_t(frame - 1)), strip_.file.tables.at(size_t(f.palette)),
+                          f.transparent ? std::optional<uint8_t>(f.transparentIndex) : std::nullopt, encodedBytes_);
+    return encodedBytes_;
 }
 
 pw::Ref<pw::Picture> qoGifPlayer::EncodeFrameGif(int32_t frame)
 {
-    const QByteArray bytes = encodedFrameBytes(frame);
-    if (bytes.isEmpty()) return {};
+    if (encodedFrameBytes(frame).isEmpty()) return {};
     // The picture of those bytes, from the indices they were written from:
     // what loading them gives, without decoding them again.
     const gif::Frame& f = strip_.file.frames[size_t(frame - 1)];
-    return pw::Picture::fromImageFile(
-        paintwell::oneFrameImage(strip_.cell(size_t(frame - 1)), strip_.file.tables.at(size_t(f.palette)),
-                                 f.transparent ? std::optional<uint8_t>(f.transparentIndex) : std::nullopt),
-        bytes);
+    paintwell::oneFrameImage(strip_.cell(size_t(frame - 1)), strip_.file.tables.at(size_t(f.palette)),
+                             f.transparent ? std::optional<uint8_t>(f.transparentIndex) : std::nullopt,
+                             encodedImage_);
+    return pw::Picture::fromImageFile(encodedImage_, encodedBytes_);
 }
 
 pw::Ref<pw::Picture> qoGifPlayer::AnimatedGIF()

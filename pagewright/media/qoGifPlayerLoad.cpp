@@ -136,6 +136,8 @@ void qoGifPlayer::ClearGif()
     disposalSave_ = {};
     PaletteCache.clear();
     paletteCachePresent_ = false;
+    encodedBytes_ = {};
+    encodedImage_ = {};
 }
 
 bool qoGifPlayer::BuildFrameStrip(bool firstStage)

@@ -10,16 +10,24 @@ namespace paintwell {
 
 namespace {
 
-// The cell's indices looked up in colors, as an image of that format.
-QImage lookedUp(const gif::IndexCell& cell, const QRgb (&colors)[256], QImage::Format format)
+// The cell's indices looked up in colors, as an image of that format,
+// written into image's own pixels when they fit and nothing shares them.
+void lookUp(const gif::IndexCell& cell, const QRgb (&colors)[256], QImage::Format format, QImage& image)
 {
-    QImage image(cell.width, cell.height, format);
-    if (image.isNull()) return image;
+    if (image.size() != QSize(cell.width, cell.height) || image.format() != format || !image.isDetached())
+        image = QImage(cell.width, cell.height, format);
+    if (image.isNull()) return;
     for (int y = 0; y < cell.height; ++y) {
         auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
         const uint8_t* in = cell.row(y);
         for (int x = 0; x < cell.width; ++x) out[x] = colors[in[x]];
     }
+}
+
+QImage lookedUp(const gif::IndexCell& cell, const QRgb (&colors)[256], QImage::Format format)
+{
+    QImage image;
+    lookUp(cell, colors, format, image);
     return image;
 }
 
@@ -48,11 +56,22 @@ QImage frameColors(gif::FrameStrip& strip, size_t k, uint32_t& key)
 
 QImage oneFrameImage(const gif::IndexCell& cell, const gif::ColorTable& table, std::optional<uint8_t> transparentIndex)
 {
-    if (!cell.top || cell.width < 1 || cell.height < 1) return {};
+    QImage image;
+    oneFrameImage(cell, table, transparentIndex, image);
+    return image;
+}
+
+void oneFrameImage(const gif::IndexCell& cell, const gif::ColorTable& table, std::optional<uint8_t> transparentIndex,
+                   QImage& image)
+{
+    if (!cell.top || cell.width < 1 || cell.height < 1) {
+        image = QImage();
+        return;
+    }
     QRgb colors[256];
     for (int i = 0; i < 256; ++i) colors[i] = 0xFF000000u | table[size_t(i)];
     if (transparentIndex) colors[*transparentIndex] &= 0x00FFFFFFu;
-    return lookedUp(cell, colors, transparentIndex ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    lookUp(cell, colors, transparentIndex ? QImage::Format_ARGB32 : QImage::Format_RGB32, image);
 }
 
 void writeFrameColors(gif::FrameStrip& strip, size_t k, uint32_t dibSection, int x, int y)

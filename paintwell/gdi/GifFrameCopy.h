@@ -40,6 +40,10 @@ PAINTWELL_API void writeFrameColors(gif::FrameStrip& strip, size_t k, uint32_t d
 // be made.
 PAINTWELL_API QImage oneFrameImage(const gif::IndexCell& cell, const gif::ColorTable& table,
                                    std::optional<uint8_t> transparentIndex);
+// The same image written over image, whose pixels are written again where
+// nothing else shares them and they have the size and format.
+PAINTWELL_API void oneFrameImage(const gif::IndexCell& cell, const gif::ColorTable& table,
+                                 std::optional<uint8_t> transparentIndex, QImage& image);
 
 // A COLORREF (0x00BBGGRR) of a colour kept as 0x00RRGGBB.
 inline uint32_t colorRefOf(uint32_t rgb) { return ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF); }

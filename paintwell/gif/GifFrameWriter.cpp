@@ -12,8 +12,16 @@ void appendWord(QByteArray& out, int32_t w)
 
 QByteArray writeOneFrameGif(const IndexCell& cell, const ColorTable& colors, std::optional<uint8_t> transparentIndex)
 {
-    if (!cell.top || cell.width < 1 || cell.height < 1 || cell.width > 65535 || cell.height > 65535) return {};
     QByteArray out;
+    writeOneFrameGif(cell, colors, transparentIndex, out);
+    return out;
+}
+
+void writeOneFrameGif(const IndexCell& cell, const ColorTable& colors, std::optional<uint8_t> transparentIndex,
+                      QByteArray& out)
+{
+    out.resize(0);  // the capacity stays where the buffer is not shared
+    if (!cell.top || cell.width < 1 || cell.height < 1 || cell.width > 65535 || cell.height > 65535) return;
     // The uncompressed frame and the fixed parts: codes seldom take more.
     out.reserve(qsizetype(cell.width) * cell.height + 800);
     out.append("GIF89a");
@@ -37,7 +45,6 @@ QByteArray writeOneFrameGif(const IndexCell& cell, const ColorTable& colors, std
     out.append(char(8));
     encodeFrame(cell, out);
     out.append(char(0x3B));
-    return out;
 }
 
 }  // namespace paintwell::gif

@@ -28,5 +28,9 @@ namespace paintwell::gif {
 // Empty when the cell is not 1 to 65,535 pixels on each side.
 PAINTWELL_API QByteArray writeOneFrameGif(const IndexCell& cell, const ColorTable& colors,
                                           std::optional<uint8_t> transparentIndex = std::nullopt);
+// The same bytes written over out, whose storage is written again where
+// nothing else shares it (a caller encoding often keeps one buffer).
+PAINTWELL_API void writeOneFrameGif(const IndexCell& cell, const ColorTable& colors,
+                                    std::optional<uint8_t> transparentIndex, QByteArray& out);
 
 }  // namespace paintwell::gif

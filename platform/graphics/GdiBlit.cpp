@@ -216,12 +216,16 @@ bool stretchBlt(Handle dst, int x, int y, int width, int height, Handle src, int
         // The whole picture's pass down the columns is kept with it, for
         // stretches of it to other widths at this height; taken as it is
         // now, so it counts only while the picture has its snapshot's size.
+        // The surface keeps a pass within half its own room, so one of
+        // more rows than a quarter of the picture's is never kept: that
+        // stretch is scaled in one go, without the pass's memory (a frame
+        // stretched to a larger window each time it changes).
         // A whole stretch made ahead is those pixels already.
         std::shared_ptr<const gfx::ScaledColumns> columns;
         QImage ahead;
         if (part == s.image.rect()) {
             ahead = s.surface->takeScaledAhead(read, int(w), int(h), true);
-            if (ahead.isNull()) columns = s.surface->columnsScaledTo(read, int(h));
+            if (ahead.isNull() && h * 4 <= part.height()) columns = s.surface->columnsScaledTo(read, int(h));
             if (columns && (columns->width != part.width() || columns->sourceHeight != part.height())) columns = {};
         }
         const QImage pixels = !ahead.isNull() || columns || format == read ? s.image : s.image.convertToFormat(read);

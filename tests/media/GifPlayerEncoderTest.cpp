@@ -157,3 +157,37 @@ TEST_F(GifPlayerTest, EncodesWhatTheViewerExports)
     ASSERT_TRUE(exported);
     EXPECT_EQ(p.AnimatedGIF()->fileBytes(), exported->fileBytes());
 }
+
+TEST_F(GifPlayerTest, APictureHandedOutKeepsItsFrameWhenTheNextIsEncoded)
+{
+    // Two frames of one size and format: the encoder writes the next one
+    // where the last one went once nothing holds it any more.
+    const QByteArray bytes = coloured()
+                                 .image(0, 0, gifbuild::noise(30, 20, 4, 5))
+                                 .image(0, 0, gifbuild::noise(30, 20, 4, 6))
+                                 .end();
+    qoGifPlayer& p = make(30, 20);
+    p.LetDelayAnimation(0);
+    ASSERT_TRUE(loadBytes(p, bytes));
+    // Deep copies, shared with nothing the player holds.
+    const QByteArray frameOne = QByteArray(p.encodedFrameBytes(1).constData(), p.encodedFrameBytes(1).size());
+    const QImage imageOne = pw::Picture::load(frameOne)->image().copy();
+    const QByteArray frameTwo = QByteArray(p.encodedFrameBytes(2).constData(), p.encodedFrameBytes(2).size());
+    ASSERT_NE(frameOne, frameTwo);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const pw::Ref<pw::Picture> first = p.EncodeFrameGif(1);
+        ASSERT_TRUE(first);
+        const pw::Ref<pw::Picture> second = p.EncodeFrameGif(2);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(first->fileBytes(), frameOne);
+        EXPECT_EQ(first->image(), imageOne);
+        EXPECT_EQ(second->fileBytes(), frameTwo);
+        EXPECT_EQ(second->image(), pw::Picture::load(frameTwo)->image());
+    }
+    // Released, the buffers are written again: still the frame asked for.
+    EXPECT_EQ(p.EncodeFrameGif(2)->fileBytes(), frameTwo);
+    EXPECT_EQ(p.EncodeFrameGif(1)->fileBytes(), frameOne);
+    EXPECT_EQ(p.EncodeFrameGif(1)->image(), imageOne);
+}
