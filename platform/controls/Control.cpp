@@ -6,6 +6,7 @@
 #include "platform/Reported.h"
 #include "platform/controls/ControlEvents.h"
 #include "platform/controls/Form.h"
+#include "platform/controls/StyleHold.h"
 #include "platform/graphics/TextSize.h"
 #include "platform/richtext/RtfReader.h"
 #include "platform/window/AdoptedWidget.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace pw::controls {
 
@@ -358,6 +360,15 @@ int32_t checkedColor(int32_t value)
     return value;
 }
 
+// The control's colours on its widget, or kept for the last style hold.
+void letColors(ControlState& s)
+{
+    if (s.styleHolds > 0)
+        s.colorsHeld = true;
+    else if (QWidget* w = s.live())
+        applyColors(*w, s);
+}
+
 }  // namespace
 
 int32_t WindowedControl::BackColor() const { return state_->backColor.value_or(state_->defaultBack); }
@@ -365,7 +376,7 @@ int32_t WindowedControl::BackColor() const { return state_->backColor.value_or(s
 void WindowedControl::LetBackColor(int32_t value)
 {
     state_->backColor = checkedColor(value);
-    if (QWidget* w = state_->live()) applyColors(*w, *state_);
+    letColors(*state_);
 }
 
 int32_t WindowedControl::ForeColor() const { return state_->foreColor.value_or(state_->defaultFore); }
@@ -373,7 +384,7 @@ int32_t WindowedControl::ForeColor() const { return state_->foreColor.value_or(s
 void WindowedControl::LetForeColor(int32_t value)
 {
     state_->foreColor = checkedColor(value);
-    if (QWidget* w = state_->live()) applyColors(*w, *state_);
+    letColors(*state_);
 }
 
 QString WindowedControl::FontName() const { return state_->fontName; }
@@ -390,10 +401,25 @@ void letFont(ControlState& s, T& field, const T& value)
 {
     field = value;
     s.fontSet = true;
-    if (QWidget* w = s.live()) applyFont(*w, s);
+    if (s.styleHolds > 0)
+        s.fontHeld = true;
+    else if (QWidget* w = s.live())
+        applyFont(*w, s);
 }
 
 }  // namespace
+
+StyleHold::StyleHold(WindowedControl& control) : control_(&control) { ++ControlState::of(control).styleHolds; }
+
+StyleHold::~StyleHold()
+{
+    ControlState& s = ControlState::of(*control_);
+    if (--s.styleHolds > 0) return;
+    const bool font = std::exchange(s.fontHeld, false), colors = std::exchange(s.colorsHeld, false);
+    QWidget* w = s.live();
+    if (w && font) applyFont(*w, s);
+    if (w && colors) applyColors(*w, s);
+}
 
 void WindowedControl::LetFontName(const QString& value) { letFont(*state_, state_->fontName, value); }
 

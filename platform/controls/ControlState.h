@@ -32,6 +32,9 @@ public:
     QString fontName = QStringLiteral("宋体");
     float fontSize = 9;
     bool bold = false, italic = false, underline = false, strikeout = false;
+    // Style holds open (StyleHold.h), and what they keep back.
+    int styleHolds = 0;
+    bool fontHeld = false, colorsHeld = false;
 
     // Focus as the control's events tell it: GotFocus raised, LostFocus not yet.
     bool hasFocus = false;
@@ -48,6 +51,7 @@ public:
     std::optional<QPoint> oleDragFrom;
 
     QWidget* live() const { return removed ? nullptr : widget.data(); }
+    static ControlState& of(WindowedControl& control) { return *control.state_; }
 };
 
 // The palette roles a colour of the control paints with.

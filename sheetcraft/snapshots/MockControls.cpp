@@ -11,6 +11,7 @@
 #include "platform/Error.h"
 #include "platform/controls/Kinds.h"
 #include "platform/controls/LoadPicture.h"
+#include "platform/controls/StyleHold.h"
 
 #include <charconv>
 #include <algorithm>
@@ -344,6 +345,10 @@ void MockFormControl::LoadToControl(const pw::Ref<pw::Object>& o)
     const int text = indexOf("Text"), tip = indexOf("ToolTipText");
     if (info_.separator == kBecause && text >= 0 && tip >= 0)
         std::swap(*std::find(order.begin(), order.end(), text), *std::find(order.begin(), order.end(), tip));
+    // The font and colours reach the widget once, after the copy (or as
+    // its error leaves).
+    std::optional<pw::controls::StyleHold> styleHold;
+    if (auto* windowed = dynamic_cast<pw::controls::WindowedControl*>(o.get())) styleHold.emplace(*windowed);
     for (const int at : order) {
         const Field& field = info_.fields[size_t(at)];
         const Value& v = record_[size_t(at)];

@@ -11,6 +11,7 @@
 #include "platform/controls/ControlRegistry.h"
 #include "platform/controls/Kinds.h"
 #include "platform/controls/LoadPicture.h"
+#include "platform/controls/StyleHold.h"
 #include "platform/skin/SkinKind.h"
 #include "platform/skin/SkinManager.h"
 #include "platform/window/AdoptedWidget.h"
@@ -234,6 +235,46 @@ TEST_F(Controls, TheWidgetShowsWhatWasLet)
     label->Move(5, 6, Variant(70), Variant(20));
     EXPECT_EQ(label->widget()->geometry(), QRect(5, 6, 70, 20));
     EXPECT_EQ(label->Width(), 70);
+}
+
+TEST_F(Controls, AStyleHoldKeepsFontAndColoursFromTheWidgetUntilTheLastHoldEnds)
+{
+    auto text = make<TextBox>(QStringLiteral("VB.TextBox"));
+    const QFont before = text->widget()->font();
+    const QColor baseBefore = text->widget()->palette().color(QPalette::Base);
+    {
+        StyleHold outer(*text);
+        {
+            StyleHold inner(*text);
+            text->LetFontSize(17);
+            text->LetFontBold(true);
+            text->LetBackColor(0x0000FF);  // red (BGR)
+            EXPECT_EQ(errorOf([&] { text->LetForeColor(int32_t(0x90000000)); }), err::kInvalidPropertyValue);
+            text->LetText(QStringLiteral("typed"));  // other lets go through
+        }
+        // Only the last hold lets go.
+        EXPECT_EQ(text->widget()->font(), before);
+        EXPECT_EQ(text->widget()->palette().color(QPalette::Base), baseBefore);
+        EXPECT_EQ(text->lineEdit()->text(), QStringLiteral("typed"));
+        EXPECT_FLOAT_EQ(text->FontSize(), 17);
+        EXPECT_EQ(text->BackColor(), 0x0000FF);
+    }
+    EXPECT_DOUBLE_EQ(text->widget()->font().pointSizeF(), 17);
+    EXPECT_TRUE(text->widget()->font().bold());
+    EXPECT_EQ(text->widget()->palette().color(QPalette::Base), QColor(255, 0, 0));
+    EXPECT_TRUE(text->widget()->autoFillBackground());
+
+    // A hold on a control without lets changes nothing; one on a removed
+    // control reaches no widget.
+    const QFont now = text->widget()->font();
+    { StyleHold idle(*text); }
+    EXPECT_EQ(text->widget()->font(), now);
+    {
+        StyleHold hold(*text);
+        text->LetFontSize(20);
+        text->Remove();
+    }
+    EXPECT_FLOAT_EQ(text->FontSize(), 20);
 }
 
 TEST_F(Controls, HostileValuesRaiseAndChangeNothing)

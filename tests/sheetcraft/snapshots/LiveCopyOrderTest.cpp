@@ -101,4 +101,6 @@ TEST_F(RecordedCopy, ARefusalStopsTheCopyWithTheEarlierPropertiesSet)
     EXPECT_EQ(button->Caption(), QStringLiteral("set before"));
     EXPECT_NE(button->Tag(), QStringLiteral("never"));
     EXPECT_EQ(recorder->lets.last(), QStringLiteral("TabStop"));
+    // The colour let before the refusal reached the widget all the same.
+    EXPECT_TRUE(button->widget()->autoFillBackground());
 }

@@ -7,6 +7,7 @@
 #include "ControlDriver.h"
 #include "PictureFiles.h"
 #include "WidgetApp.h"
+#include "platform/OleColor.h"
 #include "platform/controls/ControlRegistry.h"
 #include "platform/controls/Kinds.h"
 #include "sheetcraft/snapshots/MockControls.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QPalette>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -428,6 +430,11 @@ TEST_F(LiveControls, TextBoxCopiesItsPropertiesButNotItsInputSettings)
     EXPECT_EQ(box->FontName(), QStringLiteral("宋体"));
     EXPECT_FLOAT_EQ(box->FontSize(), 10.5f);
     EXPECT_EQ(box->Name(), QStringLiteral("c"));
+    // The widget shows the copied font and colours.
+    EXPECT_DOUBLE_EQ(box->widget()->font().pointSizeF(), 10.5);
+    const uint32_t face = *pw::translateOleColor(0x8000000Fu);
+    EXPECT_EQ(box->widget()->palette().color(QPalette::Base),
+              QColor(int(face & 0xFF), int((face >> 8) & 0xFF), int((face >> 16) & 0xFF)));
 }
 
 TEST_F(LiveControls, ListsAppendToTheControlsItems)
