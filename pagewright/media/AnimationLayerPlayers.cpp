@@ -8,6 +8,7 @@
 #include "paintwell/gdiplus/cGraphics.h"
 #include "paintwell/global/cGDIPlusGlobal.h"
 #include "platform/Binding.h"
+#include "platform/graphics/Gdi.h"
 #include "platform/graphics/GdiBlit.h"
 #include "platform/window/WidgetHost.h"
 #include "sheetcraft/model/IDesigner.h"
@@ -87,6 +88,13 @@ pw::Ref<paintwell::cGDIGraphics> AnimationLayerPlayer::capture(bool below)
     paintwell::cGDIPlusGlobal factory;
     const pw::Ref<paintwell::cGDIGraphics> gr = factory.NewcGDIGraphicsFromSize2(layer_->Width(), layer_->Height());
     if (!gr) return {};
+    // The same labels are drawn at every capture: the new DC draws its texts
+    // through the layouts the previous copy's DC kept, so they are shaped once.
+    if (const pw::Ref<paintwell::cGDIGraphics> previous = below ? background_ : fore_->surface()) {
+        const auto from = pw::gdi::dc(pw::gdi::Handle(previous->Native()));
+        const auto to = pw::gdi::dc(pw::gdi::Handle(gr->Native()));
+        if (from && to) to->laidText = from->laidText;
+    }
     gr->Clear(pw::Variant(kAnimationColorKey));
     pw::Ref<paintwell::cGraphics> grPlus = factory.NewcGraphicsFromHDC(gr->Native());
     if (grPlus) {
