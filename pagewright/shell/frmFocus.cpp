@@ -67,6 +67,7 @@ void frmFocus::Init(bool holes)
     transparent_ = true;
     setWindowState(windowState() | Qt::WindowMaximized);
     pic_->resize(size());
+    remakeShape();
 
     m_Ws = pw::makeRef<layerdeck::qoWorkSpace>();
     m_Ws->LetMultiSelect(true);
@@ -112,7 +113,7 @@ void frmFocus::m_Ws_MouseWheel(bool towardUser)
 void frmFocus::drawDisc(const pw::Args& args)
 {
     if (holes_ || args.size() < 2) return;
-    const QPoint mouse = mousePosition();
+    const QPoint mouse = tickMouse_ ? *tickMouse_ : mousePosition();
     paintwell::cGDIPlusGlobal factory;
     if (const auto plus = pw::refCast<paintwell::cGraphics>(args[1].toObject())) {
         const QRect box = PlusDiscBox(mouse, diameter_);
@@ -129,16 +130,31 @@ void frmFocus::drawDisc(const pw::Args& args)
 
 void frmFocus::addClear(const QRegion& area)
 {
-    const QRegion grown = clear_.united(area);
-    if (grown == clear_) return;
-    clear_ = grown;
+    if (area.subtracted(clear_).isEmpty()) return;  // a resting mouse adds nothing
+    clear_ += area;
+    // The shape loses just the new area, so a tick costs the size of its
+    // disc rather than of everything cleared so far.
+    shape_ -= area.translated(pic_->widget()->pos());
+    setMask(shape_);
+}
+
+void frmFocus::remakeShape()
+{
     // The shape: the window less the clear area, in the window's coordinates.
-    setMask(QRegion(rect()).subtracted(clear_.translated(pic_->widget()->pos())));
+    shape_ = QRegion(rect()).subtracted(clear_.translated(pic_->widget()->pos()));
+    if (!clear_.isEmpty()) setMask(shape_);
 }
 
 void frmFocus::Tmr_Timer()
 {
-    if (m_Ws) m_Ws->Layout();
+    if (!m_Ws) return;
+    // Between ticks only the new disc changes the picture: the root records
+    // nothing in this mode and the back buffer keeps what it had. So the
+    // tick lays out the disc's box alone, with the mouse read once for both.
+    tickMouse_ = mousePosition();
+    const QRect box = PlusDiscBox(*tickMouse_, diameter_);
+    m_Ws->Layout(box.x(), box.y(), box.width(), box.height());
+    tickMouse_.reset();
 }
 
 bool frmFocus::eventFilter(QObject* watched, QEvent* event)
@@ -167,7 +183,7 @@ void frmFocus::resizeEvent(QResizeEvent* event)
     if (!pic_) return;
     pic_->moveTo(QPoint(0, 0));
     pic_->resize(size());
-    if (!clear_.isEmpty()) setMask(QRegion(rect()).subtracted(clear_));
+    remakeShape();
 }
 
 void frmFocus::closeEvent(QCloseEvent* event)

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace pw::window {
 class AdoptedWidget;
@@ -74,11 +75,14 @@ private:
     void workSpaceEvent(const QString& event, pw::Args& args);
     void drawDisc(const pw::Args& args);
     void addClear(const QRegion& area);
+    void remakeShape();
     void Form_Unload();
 
     bool holes_ = true, unloaded_ = false;
     int32_t diameter_ = kStartDiameter;
     QRegion clear_;
+    QRegion shape_;  // the window less clear_, kept in step with it
+    std::optional<QPoint> tickMouse_;
     pagewright::MakeTrans trans_;
     bool transparent_ = false;
     pw::Ref<layerdeck::qoWorkSpace> m_Ws;

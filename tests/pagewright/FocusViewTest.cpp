@@ -107,8 +107,17 @@ TEST(FocusView, WipingClearsOneDiscAtRestAndAChainWhileMoving)
         EXPECT_EQ(f.view->ClearArea(), chain) << i;
         EXPECT_EQ(f.view->mask(), QRegion(f.view->rect()).subtracted(chain)) << i;
     }
+    // Every disc of the chain stays clear on the surface, and the veil
+    // between two discs stays dark.
     const QImage shown = f.view->pic().widget()->grab().toImage();
-    EXPECT_EQ(QColor(shown.pixel(f.mouse)), QColor(Qt::white));
+    for (int i = 0; i <= 3; ++i)
+        EXPECT_EQ(QColor(shown.pixel(f.mouse - QPoint(120 * i, 0))), QColor(Qt::white)) << i;
+    EXPECT_NE(QColor(shown.pixel(f.mouse - QPoint(60, 0))), QColor(Qt::white));
+    // A disc off the window changes neither the surface nor the shape.
+    const QRegion shape = f.view->mask();
+    f.mouse = QPoint(-500, -500);
+    f.tick();
+    EXPECT_EQ(f.view->mask(), shape);
 }
 
 TEST(FocusView, EscOnKeyUpAndADoubleClickCloseAndUnloadRestoresTheWindow)
