@@ -51,10 +51,11 @@ int32_t StorageItems::IndexOf(V& Index)
 {
     switch (Index.type()) {
         case pw::vt::String: {
-            const QString key = Index.toString();
-            for (int32_t i = 0; i < Count(); ++i)
-                if (state_.items[size_t(i)]->Key().compare(key, Qt::CaseInsensitive) == 0) return i;
-            return -1;
+            // Case folding matches as the case-insensitive comparison does.
+            for (; keysIndexed_ < state_.items.size(); ++keysIndexed_)
+                firstOfKey_.try_emplace(state_.items[keysIndexed_]->Key().toCaseFolded(), int32_t(keysIndexed_));
+            const auto it = firstOfKey_.find(Index.toString().toCaseFolded());
+            return it == firstOfKey_.end() ? -1 : it->second;
         }
         case pw::vt::Integer:
         case pw::vt::Long: {
@@ -75,6 +76,18 @@ bool StorageItems::Contains(const QString& sKey)
 {
     V key(sKey);
     return IndexOf(key) >= 0;
+}
+
+void StorageItems::forgetKeys()
+{
+    firstOfKey_.clear();
+    keysIndexed_ = 0;
+}
+
+void StorageItems::fSetState(const StorageItemsState& state)
+{
+    state_ = state;
+    forgetKeys();
 }
 
 void StorageItems::fSetParent(Storage* storage) { state_.parent = pw::WeakRef<Storage>(storage); }
@@ -108,12 +121,14 @@ void StorageItems::RemoveAt(int32_t Index)
             parent->RemoveStagedBytes(Index, item->fGetStart(), chunks.front().OriginalSize);
     }
     state_.items.erase(state_.items.begin() + Index);
+    forgetKeys();  // later positions moved
     if (parent) parent->MarkChanged();
 }
 
 void StorageItems::Clear()
 {
     state_.items.clear();
+    forgetKeys();
     if (ownedByPackage_)
         if (const pw::Ref<Storage> parent = state_.parent.lock()) parent->MarkChanged();
 }
@@ -171,7 +186,7 @@ bool StorageItems::Equals(V& Value) { return identityEquals(this, Value); }
 
 void StorageItems::Rebirth(pw::Ref<StorageItems>& r)
 {
-    if (r) state_ = r->state_;
+    if (r) fSetState(r->state_);
 }
 
 pw::Ref<StorageItems> StorageItems::cloned() const

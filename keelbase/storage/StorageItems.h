@@ -11,6 +11,7 @@
 #include "interfaces/ObjectProtocol.h"
 #include "keelbase/storage/StorageItem.h"
 
+#include <unordered_map>
 #include <vector>
 
 namespace keelbase {
@@ -81,7 +82,7 @@ public:
     // tests Contains first.
     int32_t fAdd(const pw::Ref<StorageItem>& item);
     const StorageItemsState& fGetState() const { return state_; }
-    void fSetState(const StorageItemsState& state) { state_ = state; }
+    void fSetState(const StorageItemsState& state);
     pw::Ref<Storage> fGetParent() { return Parent(); }
     pw::Ref<StorageItem> fItemAt(int32_t index) const { return state_.items[size_t(index)]; }
     // Marks this list as its package's own; set once, by the package.
@@ -90,8 +91,15 @@ public:
     const pw::MemberTable* memberTable() const override;
 
 private:
+    void forgetKeys();
+
     StorageItemsState state_;
     bool ownedByPackage_ = false;
+    // Case-folded key -> first position, for the items before keysIndexed_.
+    // Items appended since the last look-up by key join it then; any other
+    // change starts it anew. An item's key never changes while it is listed.
+    std::unordered_map<QString, int32_t> firstOfKey_;
+    size_t keysIndexed_ = 0;
 };
 
 // The whole-text wildcard match of Filter (the platform's matcher).

@@ -96,12 +96,12 @@ QStringList SearchPages(sheetcraft::IDataStorage* store, const QString& text, in
     std::unordered_set<QString> seen;
     const int32_t count = store->ItemsCount();
     for (int32_t i = 0; i < count; ++i) {
-        pw::Variant type, memo, category;
-        store->OutPut(pw::Variant(i), type, memo, category);
-        if (!(type.toLong() & flag)) continue;
-        const QString page = memo.toString();
-        if (seen.count(page)) continue;
-        const QString itemText = store->GetItemText(pw::Variant(i));
+        // The text of a qualifying item whose page is not found yet.
+        QString page;
+        const QString itemText = store->itemTextIf(pw::Variant(i), [&](int32_t type, const QString& memo) {
+            page = memo;
+            return (type & flag) && !seen.count(memo);
+        });
         for (const QString& word : words)
             if (itemText.contains(word, Qt::CaseInsensitive)) {
                 seen.insert(page);

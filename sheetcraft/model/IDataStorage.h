@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace sheetcraft {
 
@@ -55,6 +56,18 @@ public:
     }
     // The path of the store file.
     virtual QString Path() { return {}; }
+
+    // For walks over every item: OutPut's type and memo go to takesText
+    // (0 and an empty memo for no item), and when it answers true this gives
+    // the item's text as GetItemText does, else an empty text. A store may
+    // find the item once for both; takesText must not call the store.
+    virtual QString itemTextIf(const pw::Variant& Index,
+                               const std::function<bool(int32_t lType, const QString& sMemo)>& takesText)
+    {
+        pw::Variant type, memo, category;
+        OutPut(Index, type, memo, category);
+        return takesText(type.toLong(), memo.toString()) ? GetItemText(Index) : QString();
+    }
 };
 
 }  // namespace sheetcraft

@@ -151,6 +151,19 @@ struct pDbStorage2::Connection {
         if (rc != SQLITE_ROW) raiseSqlite(db, rc);
         return sqlite3_column_type(st, 0) == SQLITE_NULL ? fallback : sqlite3_column_int64(st, 0);
     }
+    // Reads find a row by its Index; without an index on that column a walk
+    // over all items reads the whole table once per item. Flush makes it
+    // in its transaction, so a file gets it when this store first writes
+    // it, and one without it still reads, only slower. An index changes
+    // nothing that a reader of the table sees, so a file that will not take
+    // it (its name held by a table, say) is written without it.
+    void indexTheIndexColumn()
+    {
+        const int rc = sqlite3_exec(db, "CREATE INDEX IF NOT EXISTS [PgstIndex] ON Pgst([Index])", nullptr, nullptr,
+                                    nullptr);
+        // A failure that ended the transaction ends the Flush too.
+        if (rc != SQLITE_OK && sqlite3_get_autocommit(db)) raiseSqlite(db, rc);
+    }
     // Whether the database holds Pgst with its thirteen columns in order.
     bool hasItemTable()
     {
@@ -175,6 +188,8 @@ struct pDbStorage2::Row {
     bool isText() const { return (type() & qoStITypeText) != 0; }
     QString text(int column) const { return columnText(st, column); }
     QByteArray bytes(int column) const { return columnBytes(st, column); }
+    // The item's text: a text item's own, else its bytes read in code page 936.
+    QString itemText() const { return isText() ? text(cTextData) : pw::cp936::decode(bytes(cData)); }
 };
 
 pDbStorage2::pDbStorage2() = default;
@@ -250,6 +265,7 @@ void pDbStorage2::Flush()
     Connection& c = open();
     c.exec("BEGIN IMMEDIATE");
     try {
+        c.indexTheIndexColumn();
         const int64_t next = c.single(c.prepared(c.highestIndex, "SELECT max([Index]) FROM Pgst"), -1) + 1;
         for (size_t first = 0; first < pending_.size(); first += kBatchRows) {
             const size_t count = std::min<size_t>(kBatchRows, pending_.size() - first);
@@ -377,8 +393,17 @@ Variant pDbStorage2::GetItemBytes(const Variant& Index)
 QString pDbStorage2::GetItemText(const Variant& Index)
 {
     QString text;
-    onRow(Index,
-          [&](const Row& row) { text = row.isText() ? row.text(cTextData) : pw::cp936::decode(row.bytes(cData)); });
+    onRow(Index, [&](const Row& row) { text = row.itemText(); });
+    return text;
+}
+
+QString pDbStorage2::itemTextIf(const Variant& Index, const std::function<bool(int32_t, const QString&)>& takesText)
+{
+    QString text;
+    const bool found = onRow(Index, [&](const Row& row) {
+        if (takesText(row.type(), row.text(cMemo))) text = row.itemText();
+    });
+    if (!found) takesText(0, QString());
     return text;
 }
 

@@ -49,7 +49,8 @@ public:
                  const pw::Variant& bCompress = pw::Variant::missing()) override;
     // All pending items or none: one transaction, their Index numbered on
     // from the highest stored one. On an error nothing is written and the
-    // pending items stay.
+    // pending items stay. The first Flush also gives the table an index on
+    // Index, which the reads by number use.
     void Flush() override;
     // The stored rows plus the pending items.
     int32_t ItemsCount() override;
@@ -71,6 +72,9 @@ public:
     void OutPut(const pw::Variant& Index, pw::Variant& lOutType, pw::Variant& sOutMemo,
                 pw::Variant& sOutCategory) override;
     QString Path() override { return path_; }
+    // One look-up for the type, the memo and the text.
+    QString itemTextIf(const pw::Variant& Index,
+                       const std::function<bool(int32_t lType, const QString& sMemo)>& takesText) override;
 
     // Library-internal: told the row count of each batch a Flush writes.
     void setBatchObserver(std::function<void(int32_t rows)> observer) { batchWritten_ = std::move(observer); }

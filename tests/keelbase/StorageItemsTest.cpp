@@ -78,6 +78,50 @@ TEST_F(StorageItemsTest, IndexOfTakesKeysAndIntegerPositionsOnly)
     EXPECT_TRUE(list().Contains(u"äRGER"_qs));
 }
 
+TEST_F(StorageItemsTest, KeyLookUpsFollowEveryChangeOfTheList)
+{
+    add(u"A"_qs);
+    add(u"B"_qs);
+    add(u"C"_qs);
+    const auto at = [&](const QString& key) {
+        V k(key);
+        return list().IndexOf(k);
+    };
+    EXPECT_EQ(at(u"b"_qs), 1);
+    add(u"D"_qs);  // after a look-up
+    EXPECT_EQ(at(u"d"_qs), 3);
+    EXPECT_FALSE(storage_->AddText(u"d"_qs, u"t"_qs));
+    list().Remove(u"a"_qs);
+    EXPECT_EQ(at(u"A"_qs), -1);
+    EXPECT_EQ(at(u"B"_qs), 0);
+    EXPECT_EQ(at(u"D"_qs), 2);
+    EXPECT_TRUE(storage_->AddText(u"a"_qs, u"t"_qs));
+    EXPECT_EQ(at(u"A"_qs), 3);
+    list().Clear();
+    EXPECT_EQ(at(u"b"_qs), -1);
+    add(u"B"_qs);
+    EXPECT_EQ(at(u"b"_qs), 0);
+
+    // A list of loose items may hold one key twice: the first answers, and
+    // the second once the first is gone.
+    auto loose = pw::makeRef<StorageItems>();
+    for (const QString& key : {u"Page"_qs, u"x"_qs, u"PAGE"_qs}) {
+        auto item = pw::makeRef<StorageItem>();
+        item->fInit({}, key, qoStorageItemByteArray, 0, {}, {}, {}, {}, 0, {}, {});
+        loose->fAdd(item);
+    }
+    V page(u"page"_qs);
+    EXPECT_EQ(loose->IndexOf(page), 0);
+    loose->RemoveAt(0);
+    EXPECT_EQ(loose->IndexOf(page), 1);
+    // Reborn from the package's list, it answers with that list's items.
+    pw::Ref<StorageItems> own = storage_->Items();
+    loose->Rebirth(own);
+    EXPECT_EQ(loose->IndexOf(page), -1);
+    V b(u"B"_qs);
+    EXPECT_EQ(loose->IndexOf(b), 0);
+}
+
 TEST(StorageItemsFilter, ByKeyPatterns)
 {
     // A package cannot hold both Page and page: a list of loose items can.

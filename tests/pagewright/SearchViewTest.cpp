@@ -325,18 +325,18 @@ TEST(SearchView, HostilePackagesGiveEntriesOrAnEmptyArea)
         EXPECT_TRUE(v.Entries().empty());
         EXPECT_EQ(v.ResultSpace()->Layer()->Height(), 433);
     }
-    {
-        // Both stores take time in the square of the item count (the
-        // package file's writer checks each new key against all it holds,
-        // the database store finds a row by index without an index), so
-        // the many-items case holds 10,000.
-        SCOPED_TRACE("10,000 text items");
-        std::vector<Item> items{pageItem("{A}.pg", "A|")};
-        for (int i = 0; i < 10000; ++i) items.push_back(text(i, "{A}.pg", i == 9999 ? "needle" : "hay"));
+    // Both stores add, find and read an item in time that grows slower than
+    // the item count, so a search walks a package of many items whole.
+    std::vector<Item> many{pageItem("{A}.pg", "A|")};
+    many.reserve(100001);
+    for (int i = 0; i < 100000; ++i) many.push_back(text(i, "{A}.pg", i == 99999 ? "needle" : "hay"));
+    for (const bool sqlite : {false, true}) {
+        SCOPED_TRACE(sqlite ? "100,000 text items, pgst2" : "100,000 text items, pgst");
         SearchShell f;
-        f.openPackage(false, items);
+        f.openPackage(sqlite, many);
         frmSearch& v = f.open("needle", 1);
         EXPECT_EQ(f.shown(), QStringList{"{A}.pg"});
+        EXPECT_EQ(v.Entries().size(), 1u);
     }
 }
 

@@ -420,3 +420,88 @@ TEST_F(DbStorage2Test, AStoreThatIsNotOpenRaises)
     store_->Flush();
     EXPECT_EQ(store_->GetItemText(Variant(u"k0"_s)), u"text 0"_s);
 }
+
+TEST_F(DbStorage2Test, TheFirstWriteIndexesTheIndexColumnAndLeavesTheTableAsItWas)
+{
+    openNew();
+    addTexts(3);
+    store_->Flush();
+    EXPECT_EQ(query(path(), "SELECT type, name, tbl_name FROM sqlite_master ORDER BY rootpage"),
+              (QStringList{u"table|Pgst|Pgst"_s, u"index|PgstIndex|Pgst"_s}));
+    EXPECT_EQ(query(path(), "SELECT sql FROM sqlite_master WHERE type = 'table'"),
+              QStringList{the284ByteStatement()});
+    EXPECT_EQ(query(path(), "SELECT name FROM pragma_index_info('PgstIndex')"), QStringList{u"Index"_s});
+    EXPECT_TRUE(query(path(), "EXPLAIN QUERY PLAN SELECT [TextData] FROM Pgst WHERE [Index] = 1")
+                    .join(u'\n')
+                    .contains(u"USING INDEX PgstIndex"_s));
+    // What a reader of the file checks first stays as the empty store has it.
+    const QByteArray bytes = fileBytes(path());
+    EXPECT_EQ(bytes.mid(16, 6), emptyDbStore().mid(16, 6));  // page size, versions, reserved bytes
+    EXPECT_EQ(qFromBigEndian<quint32>(bytes.constData() + 44), 1u) << "schema format";
+    EXPECT_EQ(query(path(), "PRAGMA integrity_check"), QStringList{u"ok"_s});
+
+    // A later write keeps the one index.
+    addTexts(2, 3);
+    store_->Flush();
+    EXPECT_EQ(query(path(), "SELECT count(*) FROM sqlite_master WHERE type = 'index'"), QStringList{u"1"_s});
+    auto other = newDbStorage2();
+    ASSERT_TRUE(other->OpenIt(path()));
+    EXPECT_EQ(other->GetItemText(Variant(int32_t(4))), u"text 4"_s);
+    EXPECT_EQ(other->IndexOfItem(u"k2"_s), 2);
+}
+
+TEST_F(DbStorage2Test, AStoreWithoutTheIndexReadsAndGetsItAtItsNextWrite)
+{
+    const QString plain = local(u"plain.pgst2"_s), taken = local(u"taken.pgst2"_s);
+    for (const QString& file : {plain, taken}) {
+        writeFileBytes(file, emptyDbStore());
+        ASSERT_EQ(query(file, "INSERT INTO Pgst ([Index],[Key],[Type],[TextData]) VALUES (0,'a',4,'x'),(1,'b',4,'y')"),
+                  QStringList());
+    }
+    // The index's name held by a table: the store is written without it.
+    ASSERT_EQ(query(taken, "CREATE TABLE PgstIndex (a)"), QStringList());
+    for (const QString& file : {plain, taken}) {
+        SCOPED_TRACE(file.toStdString());
+        const QByteArray before = fileBytes(file);
+        auto store = newDbStorage2();
+        ASSERT_TRUE(store->OpenIt(file));
+        EXPECT_EQ(store->ItemsCount(), 2);
+        EXPECT_EQ(store->GetItemText(Variant(int32_t(1))), u"y"_s);
+        EXPECT_EQ(fileBytes(file), before);  // reading adds nothing
+
+        store->AddText(u"c"_s, u"z"_s, qoStITypeText);
+        store->Flush();
+        EXPECT_EQ(store->GetItemText(Variant(int32_t(2))), u"z"_s);
+        EXPECT_EQ(store->GetItemText(Variant(int32_t(0))), u"x"_s);
+        store->CloseIt();
+        EXPECT_EQ(query(file, "SELECT count(*) FROM sqlite_master WHERE type = 'index'"),
+                  QStringList{file == plain ? u"1"_s : u"0"_s});
+        EXPECT_EQ(query(file, "SELECT count(*) FROM Pgst"), QStringList{u"3"_s});
+    }
+}
+
+TEST_F(DbStorage2Test, ItemTextIfAnswersAsOutPutAndGetItemTextDo)
+{
+    openNew();
+    store_->AddText(u"t"_s, u"文本"_s, qoStITypeText, Variant(u"c"_s), Variant(u"{A}.pg"_s));
+    Variant bytes = Variant::fromBytes(pw::cp936::encode(u"字节"_s));
+    store_->AddByteArray(u"b"_s, bytes, qoStITypeTag, Variant(), Variant(u"{B}.pg"_s));
+    store_->Flush();
+    const Variant indexes[] = {Variant(int32_t(0)), Variant(int32_t(1)), Variant(u"b"_s), Variant(int32_t(7)),
+                               Variant(1.5), Variant()};
+    for (const Variant& index : indexes) {
+        SCOPED_TRACE(index.toString().toStdString());
+        Variant type, memo, category;
+        store_->OutPut(index, type, memo, category);
+        for (const bool take : {false, true}) {
+            std::vector<std::pair<int32_t, QString>> seen;
+            const QString text = store_->itemTextIf(index, [&](int32_t t, const QString& m) {
+                seen.emplace_back(t, m);
+                return take;
+            });
+            EXPECT_EQ(seen, (std::vector<std::pair<int32_t, QString>>{{type.toLong(), memo.toString()}}));
+            EXPECT_EQ(text, take ? store_->GetItemText(index) : QString());
+        }
+    }
+    EXPECT_EQ(store_->itemTextIf(Variant(int32_t(1)), [](int32_t, const QString&) { return true; }), u"字节"_s);
+}
