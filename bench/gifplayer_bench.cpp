@@ -155,6 +155,7 @@ void BM_PlayerFrameBesideQMovie(benchmark::State& state)
     label.resize(800, 600);
     label.setScaledContents(true);
     label.setMovie(&movie);
+    label.show();  // a hidden label's repaint() paints nothing
     movie.setCacheMode(QMovie::CacheNone);
     movie.jumpToFrame(0);
     bench::runPaired(
