@@ -25,6 +25,7 @@
 #include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QWidget>
+#include <QWindow>
 
 #include <memory>
 #include <vector>
@@ -58,9 +59,7 @@ public:
     pw::Ref<pw::Object> Object() override { return surface_; }
     pw::Ref<pw::Object> ApplyControl(const QString& sProgID, const QString& sName, const QString&) override
     {
-        auto control = pw::controls::ControlRegistry::create(sProgID, window_->widget(), sName);
-        if (auto windowed = pw::refCast<pw::controls::WindowedControl>(control)) windowed->LetVisible(false);
-        return control;
+        return pw::controls::ControlRegistry::create(sProgID, window_->widget(), sName, false);
     }
 
 private:
@@ -144,6 +143,11 @@ void BM_HostedControlsOfAShownPageVsWidgets(benchmark::State& state)
     QWidget peerHost;
     peerHost.resize(kWidth, kHeight);
     peerHost.show();
+    // A window not yet exposed skips its repaint: the peer paints as ours does.
+    if (!pumpUntil([&] { return peerHost.windowHandle() && peerHost.windowHandle()->isExposed(); })) {
+        state.SkipWithError("the peer's window was never exposed");
+        return;
+    }
     std::vector<QWidget*> peers;
     const std::vector<Item> all = items();
 

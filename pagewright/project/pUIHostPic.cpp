@@ -107,12 +107,12 @@ pw::Ref<pw::Object> pUIHostPic::ApplyControl(const QString& sProgID, const QStri
     if (!container) return {};
     pw::Ref<pw::controls::IControl> control;
     try {
-        control = pw::controls::ControlRegistry::create(sProgID, container, sName);
+        // Hidden until the designer has placed and filled it.
+        control = pw::controls::ControlRegistry::create(sProgID, container, sName, false);
     } catch (const std::exception&) {
         return {};  // a control that cannot be made is none
     }
     if (!control) return {};
-    if (auto windowed = pw::refCast<pw::controls::WindowedControl>(control)) windowed->LetVisible(false);
     // Controls removed since (a page's players) are let go.
     std::erase_if(controls_, [](const pw::Ref<pw::controls::IControl>& c) { return !c || c->detached(); });
     controls_.push_back(control);

@@ -162,11 +162,18 @@ WindowedControl::WindowedControl(ControlKind kind, QWidget* widget, const QStrin
     // The next place in its container's tab order.
     const auto siblings = controlsIn(widget->parentWidget());
     s.tabIndex = int16_t(std::max<size_t>(siblings.size(), 1) - 1);
-    if (widget->parentWidget()) LetVisible(true);
+    if (noteHiddenBirth(*this)) {
+        s.visible = false;
+        s.bornHidden = true;
+        widget->hide();  // explicitly, so that showing its container leaves it hidden
+    } else if (widget->parentWidget()) {
+        LetVisible(true);
+    }
 }
 
 WindowedControl::~WindowedControl()
 {
+    forgetHiddenBirth(*this);  // when it ends while being made
     if (QWidget* w = state_->widget.data()) {
         liveControls().remove(w);
         delete w;
@@ -235,6 +242,7 @@ bool WindowedControl::Visible() const { return state_->visible; }
 void WindowedControl::LetVisible(bool value)
 {
     state_->visible = value;
+    state_->bornHidden = false;
     if (QWidget* w = state_->live()) {
         if (auto host = std::dynamic_pointer_cast<window::WidgetHost>(window()))
             value ? host->show() : host->hide();

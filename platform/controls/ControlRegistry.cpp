@@ -1,8 +1,12 @@
 #include "platform/controls/ControlRegistry.h"
 
+#include "platform/controls/ControlState.h"
+
 #include <QMutex>
 
 #include <deque>
+#include <utility>
+#include <vector>
 
 namespace pw::controls {
 
@@ -57,7 +61,27 @@ const ControlEntry* ControlRegistry::find(const QString& progId)
     return findLocked(r, progId);
 }
 
-Ref<IControl> ControlRegistry::create(const QString& progId, QWidget* parent, const QString& name)
+namespace {
+
+// The windowed controls made during a create that asked for its control
+// hidden; none outside one.
+thread_local std::vector<WindowedControl*>* hiddenBirths = nullptr;
+
+}  // namespace
+
+bool noteHiddenBirth(WindowedControl& control)
+{
+    if (!hiddenBirths) return false;
+    hiddenBirths->push_back(&control);
+    return true;
+}
+
+void forgetHiddenBirth(WindowedControl& control)
+{
+    if (hiddenBirths) std::erase(*hiddenBirths, &control);
+}
+
+Ref<IControl> ControlRegistry::create(const QString& progId, QWidget* parent, const QString& name, bool shown)
 {
     std::function<Ref<IControl>(QWidget*, const QString&)> make;
     {
@@ -66,7 +90,22 @@ Ref<IControl> ControlRegistry::create(const QString& progId, QWidget* parent, co
         if (const ControlEntry* e = findLocked(r, progId)) make = e->make;
     }
     if (!make) return {};
-    return make(parent, name);
+    // A control a maker makes through the registry in turn is shown as asked.
+    std::vector<WindowedControl*> births;
+    struct Restore {
+        std::vector<WindowedControl*>* outer;
+        ~Restore() { hiddenBirths = outer; }
+    } restore{std::exchange(hiddenBirths, shown ? nullptr : &births)};
+    const Ref<IControl> made = make(parent, name);
+    hiddenBirths = restore.outer;
+    // The control's parts (a frame, inner controls) show as they would
+    // have; only the control itself waits for its host.
+    const Ref<WindowedControl> self = refCast<WindowedControl>(made);
+    for (WindowedControl* part : births)
+        if (part != self.get() && ControlState::of(*part).bornHidden) part->LetVisible(true);
+    // A kind that shows itself while being made is hidden all the same.
+    if (!shown && self && !ControlState::of(*self).bornHidden) self->LetVisible(false);
+    return made;
 }
 
 std::vector<ControlEntry> ControlRegistry::entries()

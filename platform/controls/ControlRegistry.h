@@ -43,7 +43,10 @@ public:
     static const ControlEntry* find(const QString& progId);
     // The control of that ProgID made under parent and named name, or
     // Nothing for an unknown ProgID. A maker's own error passes to the caller.
-    static Ref<IControl> create(const QString& progId, QWidget* parent, const QString& name);
+    // A host that places and fills a control before showing it asks for it
+    // hidden (shown false): its widget is then shown once, when the host
+    // shows it, not at birth and again after being hidden.
+    static Ref<IControl> create(const QString& progId, QWidget* parent, const QString& name, bool shown = true);
     // Every entry, in the order they were added.
     static std::vector<ControlEntry> entries();
 };

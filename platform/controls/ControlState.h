@@ -22,6 +22,9 @@ public:
 
     QString name, tag, toolTip;
     bool enabled = true, visible = true, tabStop = true;
+    // Made hidden for a host (ControlRegistry::create) and not shown or
+    // hidden by anyone since.
+    bool bornHidden = false;
     int16_t tabIndex = 0;
     QRect geometry;
     Qt::FocusPolicy focusPolicy = Qt::StrongFocus;  // the kind's own, for TabStop True
@@ -53,6 +56,12 @@ public:
     QWidget* live() const { return removed ? nullptr : widget.data(); }
     static ControlState& of(WindowedControl& control) { return *control.state_; }
 };
+
+// While ControlRegistry::create makes a control asked for hidden: notes
+// control, made now, and answers true; it then starts hidden.
+bool noteHiddenBirth(WindowedControl& control);
+// A control that ends while being made is dropped from that note.
+void forgetHiddenBirth(WindowedControl& control);
 
 // The palette roles a colour of the control paints with.
 void applyColors(QWidget& widget, const ControlState& s);

@@ -26,6 +26,8 @@ struct MediaPlayer::Data {
     QString url;
     bool stretch = false;
     int32_t playCount = 1;
+    int32_t playsLeft = 0;        // plays after the one under way
+    bool restartPending = false;  // the next play is on its way
     int32_t volume = 50;
     int32_t playState = 0;
     // The file opened last (empty when closed); notices of others are late.
@@ -188,6 +190,26 @@ void MediaPlayer::backendStatus(const QString& source, int32_t state)
     // advances at the end must not run through unplayable files.
     if (d_->failed && (state == 8 || state == 3 || state == 9)) state = 10;
     if (state == 8 && d_->playState == 8) return;
+    // The end comes as a status and as a stop: one of them starts the next play.
+    if (state == 8 && d_->restartPending) return;
+    if (state == 8 && d_->playsLeft > 0) {
+        d_->restartPending = true;
+        // The backend stalls now and then when it seeks back from the end
+        // (its own looping does so too), so each further play opens the file
+        // afresh, once the backend has finished with the end.
+        if (d_->playCount != kEndless) --d_->playsLeft;
+        QMetaObject::invokeMethod(
+            d_->player.get(),
+            [this, source] {
+                d_->restartPending = false;
+                if (source != d_->openSource || d_->failed) return;
+                d_->player->setSource(QUrl());
+                d_->player->setSource(QUrl::fromLocalFile(source));
+                d_->player->play();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     setPlayState(state);
 }
 
@@ -211,6 +233,7 @@ void MediaPlayer::LetURL(const QString& value)
         return;
     d_->openSource = QFileInfo(value).absoluteFilePath();
     d_->failed = false;
+    d_->playsLeft = d_->playCount - 1;
     d_->player->setSource(QUrl::fromLocalFile(d_->openSource));
     setPlayState(9);
     d_->player->play();
@@ -230,6 +253,8 @@ void MediaPlayer::close()
 void MediaPlayer::play()
 {
     if (d_->openSource.isEmpty() || d_->failed) return;
+    // After the end or a stop the count starts over.
+    if (d_->playState == 8 || d_->playState == 1) d_->playsLeft = d_->playCount - 1;
     d_->player->play();
 }
 
@@ -276,7 +301,7 @@ void MediaPlayer::LetPlayCount(int32_t value)
 {
     if (value < 1) raise(err::kInvalidPropertyValue);
     d_->playCount = value;
-    d_->player->setLoops(value == kEndless ? int(QMediaPlayer::Infinite) : int(value));
+    d_->playsLeft = value - 1;
 }
 
 const MemberTable* MediaPlayer::memberTable() const

@@ -110,6 +110,31 @@ TEST_F(Controls, EveryProgIdMakesItsKindInAnyLetterCase)
     EXPECT_TRUE(ControlRegistry::find(QStringLiteral("vb.textbox")));
 }
 
+// A host that places a control before showing it asks for it hidden: it
+// stays hidden when its container shows, and shows once asked.
+TEST_F(Controls, AControlMadeHiddenWaitsForItsHost)
+{
+    for (const char* progId : {"VB.TextBox", "VB.ComboBox", "VB.ListBox", "VB.CommandButton", "VB.PictureBox"}) {
+        SCOPED_TRACE(progId);
+        driver.form().hide();
+        auto c = refCast<WindowedControl>(
+            ControlRegistry::create(QString::fromLatin1(progId), &driver.form(), QStringLiteral("hidden"), false));
+        ASSERT_TRUE(c);
+        EXPECT_FALSE(c->Visible());
+        driver.form().show();
+        EXPECT_FALSE(c->widget()->isVisible());
+        c->LetVisible(true);
+        EXPECT_TRUE(c->widget()->isVisible());
+        // The next control made as usual shows at once.
+        auto next = refCast<WindowedControl>(
+            ControlRegistry::create(QString::fromLatin1(progId), &driver.form(), QStringLiteral("shown")));
+        EXPECT_TRUE(next->Visible());
+        EXPECT_TRUE(next->widget()->isVisible());
+        c->Remove();
+        next->Remove();
+    }
+}
+
 TEST_F(Controls, RemoveHidesTheControlAndTakesItOffItsContainer)
 {
     auto c = make(QStringLiteral("VB.TextBox"));

@@ -102,11 +102,28 @@ TEST(MediaPlayer, StretchAndPlayCountMapOntoThePlayer)
     EXPECT_EQ(m.player->videoWidget()->aspectRatioMode(), Qt::KeepAspectRatio);
 
     m.player->LetPlayCount(MediaPlayer::kEndless);
-    EXPECT_EQ(m.player->mediaPlayer()->loops(), int(QMediaPlayer::Infinite));
+    EXPECT_EQ(m.player->playCount(), MediaPlayer::kEndless);
     m.player->LetPlayCount(3);
-    EXPECT_EQ(m.player->mediaPlayer()->loops(), 3);
     EXPECT_EQ(testsupport::errorOf([&] { m.player->LetPlayCount(0); }), 380);
     EXPECT_EQ(m.player->playCount(), 3);
+}
+
+// Made hidden for a host, the player waits to be shown; its frame, a part
+// of it, is shown as always.
+TEST(MediaPlayer, MadeHiddenOnlyThePlayerWaits)
+{
+    testsupport::ScopedWidgetApp app;
+    QWidget parent;
+    parent.resize(400, 300);
+    parent.show();
+    const auto player = pw::refCast<MediaPlayer>(pw::controls::ControlRegistry::create(
+        QStringLiteral("WMPlayer.OCX.7"), &parent, QStringLiteral("Player1"), false));
+    ASSERT_TRUE(player);
+    EXPECT_TRUE(player->frame()->widget()->isVisible());
+    EXPECT_FALSE(player->videoWidget()->isVisibleTo(&parent));
+    player->LetVisible(true);
+    EXPECT_TRUE(player->videoWidget()->isVisible());
+    player->Remove();
 }
 
 TEST(MediaPlayer, RemoveTakesItsFrameAlong)

@@ -99,8 +99,15 @@ TEST(MusicPlayback, PlayCountTwoPlaysTheFileTwice)
     QElapsedTimer clock;
     clock.start();
     p.player->LetURL(wav);
-    ASSERT_TRUE(waitFor([&] { return p.player->playState() == 8; }, 15000));
+    const bool ended = waitFor([&] { return p.player->playState() == 8; }, 15000);
+    std::string seen;
+    for (int32_t s : p.states) seen += std::to_string(s) + " ";
+    ASSERT_TRUE(ended) << "states " << seen << " backend " << int(p.player->mediaPlayer()->playbackState()) << "/"
+                       << int(p.player->mediaPlayer()->mediaStatus()) << " at " << p.player->mediaPlayer()->position();
     EXPECT_GE(clock.elapsed(), 900);
+    // Each play is heard starting; only the last one's end is told.
+    EXPECT_EQ(std::count(p.states.begin(), p.states.end(), 3), 2) << seen;
+    EXPECT_EQ(std::count(p.states.begin(), p.states.end(), 8), 1) << seen;
 }
 
 TEST(MusicPlayback, TheVolumeSettingMapsToPerceivedLoudness)
