@@ -114,13 +114,7 @@ void frmMusic::BuildContent()
     timer->LetEnabled(false);
     timer_ = timer;
 
-    ucShadow1_ = pw::makeRef<ucShadow>();
-    ucShadow1_->LetColor(0x942C00);
-    ucShadow1_->LetDepth(5);
-    ucShadow1_->LetFadeTime(400);
-    ucShadow1_->LetHideMove(true);
-    ucShadow1_->LetHideSize(true);
-    ucShadow1_->Attach(static_cast<QWidget*>(this));
+    ucShadow1_ = ucShadow::AttachDialogShadow(static_cast<QWidget*>(this));
 
     m_Ws = pw::makeRef<layerdeck::qoWorkSpace>();
     m_Ws->LetMultiSelect(false);

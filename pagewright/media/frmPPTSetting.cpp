@@ -100,13 +100,7 @@ void frmPPTSetting::BuildWindow()
     pic_->moveTo(QPoint(8, 32));
     pic_->show();
 
-    ucShadow1_ = pw::makeRef<ucShadow>();
-    ucShadow1_->LetColor(0x942C00);
-    ucShadow1_->LetDepth(5);
-    ucShadow1_->LetFadeTime(400);
-    ucShadow1_->LetHideMove(true);
-    ucShadow1_->LetHideSize(true);
-    ucShadow1_->Attach(static_cast<QWidget*>(this));
+    ucShadow1_ = ucShadow::AttachDialogShadow(static_cast<QWidget*>(this));
 
     // The frame.
     m_WsWin = pw::makeRef<layerdeck::qoWorkSpace>();

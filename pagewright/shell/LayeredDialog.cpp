@@ -30,13 +30,7 @@ LayeredDialog::LayeredDialog(QSize client, QWidget* parent) : QDialog(parent, Qt
     pic_->moveTo(QPoint(0, 0));
     pic_->show();
 
-    shadow_ = pw::makeRef<pagewright::ucShadow>();
-    shadow_->LetColor(0x942C00);
-    shadow_->LetDepth(5);
-    shadow_->LetFadeTime(400);
-    shadow_->LetHideMove(true);
-    shadow_->LetHideSize(true);
-    shadow_->Attach(this);
+    shadow_ = pagewright::ucShadow::AttachDialogShadow(this);
     skinned_ = pagewright::mSkinner::AttachSkin(this) != 0;
 }
 

@@ -192,13 +192,7 @@ frmTextFormat::frmTextFormat(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt:
 
     // The drop shadow, with its stored settings; inert where the desktop
     // cannot show one.
-    shadow_ = pw::makeRef<pagewright::ucShadow>();
-    shadow_->LetColor(0x942C00);
-    shadow_->LetDepth(5);
-    shadow_->LetFadeTime(400);
-    shadow_->LetHideMove(true);
-    shadow_->LetHideSize(true);
-    shadow_->Attach(this);
+    shadow_ = pagewright::ucShadow::AttachDialogShadow(this);
 }
 
 frmTextFormat::~frmTextFormat()

@@ -94,6 +94,18 @@ QRect bottomRect(const WindowPos& f, int d) { return QRect(f.x + d, f.y + f.cy, 
 
 ucShadow::ucShadow() : capability_(qtShadowCapability()), events_(&shadowEvents()) {}
 
+pw::Ref<ucShadow> ucShadow::AttachDialogShadow(QWidget* dialog)
+{
+    auto shadow = pw::makeRef<ucShadow>();
+    shadow->LetColor(0x942C00);
+    shadow->LetDepth(5);
+    shadow->LetFadeTime(400);
+    shadow->LetHideMove(true);
+    shadow->LetHideSize(true);
+    shadow->Attach(dialog);
+    return shadow;
+}
+
 ucShadow::~ucShadow()
 {
     stopTimer(quietTimer_);

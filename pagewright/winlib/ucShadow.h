@@ -103,6 +103,9 @@ public:
     void Attach(int32_t form);
     // The same on a form widget, adopted as a window when it is not one.
     void Attach(QWidget* form);
+    // The program's dialogs' shadow on dialog: 5 pixels of dark blue that
+    // fade in over 400 ms and hide while the dialog moves or is sized.
+    static pw::Ref<ucShadow> AttachDialogShadow(QWidget* dialog);
     bool inert() const { return !subclass_; }
     int32_t rightStrip() const { return right_; }
     int32_t bottomStrip() const { return bottom_; }
