@@ -114,6 +114,9 @@ void writeDirect(const QString& path)
     file.close();
     Db d(path);
     check(sqlite3_exec(d.db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK, "BEGIN");
+    // The look-up indexes the store gives a file it writes.
+    for (const char* sql : {"CREATE INDEX [PgstIndex] ON Pgst([Index])", "CREATE INDEX [PgstKey] ON Pgst([Key])"})
+        check(sqlite3_exec(d.db, sql, nullptr, nullptr, nullptr) == SQLITE_OK, sql);
     sqlite3_stmt* st = d.prepare(
         "INSERT INTO Pgst ([Index],[Key],[Type],[Category],[Memo],[IsCompressed],[Data],[TextData]) "
         "VALUES (?,?,?,'','',0,?,?)");

@@ -73,11 +73,11 @@ const char* const kExtentProperty = "pwHorizontalExtent";
 
 // Adding an entry never chooses one (Qt chooses the first entry of an empty
 // combo box) and leaves an edit window's text as it was.
-void insertKeepingSelection(QComboBox& c, int index, const QString& text)
+void insertKeepingSelection(QComboBox& c, int index, const QStringList& texts)
 {
     const int before = c.currentIndex();
     const QString shown = c.currentText();
-    c.insertItem(index, text);
+    c.insertItems(index, texts);
     if (before < 0 && c.currentIndex() >= 0) c.setCurrentIndex(-1);
     if (c.isEditable() && c.currentText() != shown) c.setEditText(shown);
 }
@@ -87,12 +87,28 @@ void insertKeepingSelection(QComboBox& c, int index, const QString& text)
 int32_t append(Handle h, const QString& t)
 {
     if (QComboBox* c = comboOf(h)) {
-        insertKeepingSelection(*c, c->count(), t);
+        insertKeepingSelection(*c, c->count(), {t});
         return c->count() - 1;
     }
     if (QListWidget* l = listOf(h)) {
         l->addItem(t);
         return l->count() - 1;
+    }
+    return -1;
+}
+
+int32_t appendAll(Handle h, const QStringList& texts)
+{
+    if (texts.isEmpty()) return -1;
+    if (QComboBox* c = comboOf(h)) {
+        const int32_t first = c->count();
+        insertKeepingSelection(*c, first, texts);
+        return first;
+    }
+    if (QListWidget* l = listOf(h)) {
+        const int32_t first = l->count();
+        l->addItems(texts);
+        return first;
     }
     return -1;
 }
@@ -103,7 +119,7 @@ int32_t insert(Handle h, int32_t index, const QString& t)
     if (index == -1) return append(h, t);
     if (index < 0 || index > n) return -1;
     if (QComboBox* c = comboOf(h)) {
-        insertKeepingSelection(*c, index, t);
+        insertKeepingSelection(*c, index, {t});
         return index;
     }
     if (QListWidget* l = listOf(h)) {

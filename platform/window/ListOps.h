@@ -15,6 +15,7 @@
 #include "platform/window/Messages.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -22,6 +23,9 @@ namespace pw::window::list {
 
 // Append an entry (CB_ADDSTRING, LB_ADDSTRING); its position, or -1.
 PW_WINDOW_API int32_t append(Handle list, const QString& text);
+// Append entries in one step, in order, as append does each; the position
+// of the first, or -1 (none given, or no list).
+PW_WINDOW_API int32_t appendAll(Handle list, const QStringList& texts);
 // Insert at a position from 0 to the count (CB_INSERTSTRING,
 // LB_INSERTSTRING); -1 appends. The position, or -1 outside the list.
 PW_WINDOW_API int32_t insert(Handle list, int32_t index, const QString& text);

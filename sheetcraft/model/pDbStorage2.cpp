@@ -151,18 +151,21 @@ struct pDbStorage2::Connection {
         if (rc != SQLITE_ROW) raiseSqlite(db, rc);
         return sqlite3_column_type(st, 0) == SQLITE_NULL ? fallback : sqlite3_column_int64(st, 0);
     }
-    // Reads find a row by its Index; without an index on that column a walk
-    // over all items reads the whole table once per item. Flush makes it
-    // in its transaction, so a file gets it when this store first writes
-    // it, and one without it still reads, only slower. An index changes
-    // nothing that a reader of the table sees, so a file that will not take
-    // it (its name held by a table, say) is written without it.
-    void indexTheIndexColumn()
+    // Reads find a row by its Index or its Key; without an index on that
+    // column a walk over all items reads the whole table once per item.
+    // Flush makes both in its transaction, so a file gets them when this
+    // store first writes it, and one without them still reads, only slower.
+    // An index changes nothing that a reader of the table sees, so a file
+    // that will not take one (its name held by a table, say) is written
+    // without it.
+    void indexTheLookUpColumns()
     {
-        const int rc = sqlite3_exec(db, "CREATE INDEX IF NOT EXISTS [PgstIndex] ON Pgst([Index])", nullptr, nullptr,
-                                    nullptr);
-        // A failure that ended the transaction ends the Flush too.
-        if (rc != SQLITE_OK && sqlite3_get_autocommit(db)) raiseSqlite(db, rc);
+        for (const char* sql : {"CREATE INDEX IF NOT EXISTS [PgstIndex] ON Pgst([Index])",
+                                "CREATE INDEX IF NOT EXISTS [PgstKey] ON Pgst([Key])"}) {
+            const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+            // A failure that ended the transaction ends the Flush too.
+            if (rc != SQLITE_OK && sqlite3_get_autocommit(db)) raiseSqlite(db, rc);
+        }
     }
     // Whether the database holds Pgst with its thirteen columns in order.
     bool hasItemTable()
@@ -265,7 +268,7 @@ void pDbStorage2::Flush()
     Connection& c = open();
     c.exec("BEGIN IMMEDIATE");
     try {
-        c.indexTheIndexColumn();
+        c.indexTheLookUpColumns();
         const int64_t next = c.single(c.prepared(c.highestIndex, "SELECT max([Index]) FROM Pgst"), -1) + 1;
         for (size_t first = 0; first < pending_.size(); first += kBatchRows) {
             const size_t count = std::min<size_t>(kBatchRows, pending_.size() - first);

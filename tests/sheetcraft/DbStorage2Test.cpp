@@ -421,29 +421,33 @@ TEST_F(DbStorage2Test, AStoreThatIsNotOpenRaises)
     EXPECT_EQ(store_->GetItemText(Variant(u"k0"_s)), u"text 0"_s);
 }
 
-TEST_F(DbStorage2Test, TheFirstWriteIndexesTheIndexColumnAndLeavesTheTableAsItWas)
+TEST_F(DbStorage2Test, TheFirstWriteIndexesTheLookUpColumnsAndLeavesTheTableAsItWas)
 {
     openNew();
     addTexts(3);
     store_->Flush();
     EXPECT_EQ(query(path(), "SELECT type, name, tbl_name FROM sqlite_master ORDER BY rootpage"),
-              (QStringList{u"table|Pgst|Pgst"_s, u"index|PgstIndex|Pgst"_s}));
+              (QStringList{u"table|Pgst|Pgst"_s, u"index|PgstIndex|Pgst"_s, u"index|PgstKey|Pgst"_s}));
     EXPECT_EQ(query(path(), "SELECT sql FROM sqlite_master WHERE type = 'table'"),
               QStringList{the284ByteStatement()});
     EXPECT_EQ(query(path(), "SELECT name FROM pragma_index_info('PgstIndex')"), QStringList{u"Index"_s});
     EXPECT_TRUE(query(path(), "EXPLAIN QUERY PLAN SELECT [TextData] FROM Pgst WHERE [Index] = 1")
                     .join(u'\n')
                     .contains(u"USING INDEX PgstIndex"_s));
+    EXPECT_EQ(query(path(), "SELECT name FROM pragma_index_info('PgstKey')"), QStringList{u"Key"_s});
+    EXPECT_TRUE(query(path(), "EXPLAIN QUERY PLAN SELECT [TextData] FROM Pgst WHERE [Key] = 'k1' LIMIT 1")
+                    .join(u'\n')
+                    .contains(u"USING INDEX PgstKey"_s));
     // What a reader of the file checks first stays as the empty store has it.
     const QByteArray bytes = fileBytes(path());
     EXPECT_EQ(bytes.mid(16, 6), emptyDbStore().mid(16, 6));  // page size, versions, reserved bytes
     EXPECT_EQ(qFromBigEndian<quint32>(bytes.constData() + 44), 1u) << "schema format";
     EXPECT_EQ(query(path(), "PRAGMA integrity_check"), QStringList{u"ok"_s});
 
-    // A later write keeps the one index.
+    // A later write keeps the two indexes.
     addTexts(2, 3);
     store_->Flush();
-    EXPECT_EQ(query(path(), "SELECT count(*) FROM sqlite_master WHERE type = 'index'"), QStringList{u"1"_s});
+    EXPECT_EQ(query(path(), "SELECT count(*) FROM sqlite_master WHERE type = 'index'"), QStringList{u"2"_s});
     auto other = newDbStorage2();
     ASSERT_TRUE(other->OpenIt(path()));
     EXPECT_EQ(other->GetItemText(Variant(int32_t(4))), u"text 4"_s);
@@ -458,7 +462,7 @@ TEST_F(DbStorage2Test, AStoreWithoutTheIndexReadsAndGetsItAtItsNextWrite)
         ASSERT_EQ(query(file, "INSERT INTO Pgst ([Index],[Key],[Type],[TextData]) VALUES (0,'a',4,'x'),(1,'b',4,'y')"),
                   QStringList());
     }
-    // The index's name held by a table: the store is written without it.
+    // The index's name held by a table: the store is written without that index; the key index is made.
     ASSERT_EQ(query(taken, "CREATE TABLE PgstIndex (a)"), QStringList());
     for (const QString& file : {plain, taken}) {
         SCOPED_TRACE(file.toStdString());
@@ -475,7 +479,7 @@ TEST_F(DbStorage2Test, AStoreWithoutTheIndexReadsAndGetsItAtItsNextWrite)
         EXPECT_EQ(store->GetItemText(Variant(int32_t(0))), u"x"_s);
         store->CloseIt();
         EXPECT_EQ(query(file, "SELECT count(*) FROM sqlite_master WHERE type = 'index'"),
-                  QStringList{file == plain ? u"1"_s : u"0"_s});
+                  QStringList{file == plain ? u"2"_s : u"1"_s});
         EXPECT_EQ(query(file, "SELECT count(*) FROM Pgst"), QStringList{u"3"_s});
     }
 }

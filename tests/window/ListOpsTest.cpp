@@ -73,6 +73,24 @@ TEST_F(ListOps, TheWidgetsShowWhatTheOperationsDid)
     EXPECT_EQ(list::text(listHandle, 0), QStringLiteral("x"));
 }
 
+TEST_F(ListOps, AppendAllAddsInOneStepAsAppendDoesEach)
+{
+    combo->setEditable(true);
+    combo->setEditText(QStringLiteral("typed"));
+    for (Handle h : {comboHandle, listHandle}) {
+        SCOPED_TRACE(h == comboHandle ? "combo box" : "list box");
+        EXPECT_EQ(list::appendAll(h, {}), -1);
+        EXPECT_EQ(list::appendAll(h, {QStringLiteral("a"), QStringLiteral("中文")}), 0);
+        EXPECT_EQ(list::appendAll(h, {QStringLiteral("c")}), 2);
+        EXPECT_EQ(list::count(h), 3);
+        EXPECT_EQ(list::text(h, 1), QStringLiteral("中文"));
+        EXPECT_EQ(list::text(h, 2), QStringLiteral("c"));
+        EXPECT_EQ(list::currentIndex(h), -1) << "adding chooses nothing";
+    }
+    EXPECT_EQ(combo->currentText(), QStringLiteral("typed"));
+    EXPECT_EQ(list::appendAll(Handle(0), {QStringLiteral("x")}), -1);
+}
+
 TEST_F(ListOps, ListBoxSelections)
 {
     listBox->addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});

@@ -85,20 +85,19 @@ void KeyedListWindow::load(const pw::Variant& itemsValue, const pw::Variant& key
         const pw::Array& keys = keysValue.array();
         // Keys must stand beside the items, place for place.
         if (keys.dims() != 1 || keys.lbound() != items->lbound() || keys.ubound() != items->ubound()) return;
-        // Converting every text first: a failure loads nothing.
-        std::vector<QString> texts;
-        for (size_t i = 0; i < n; ++i) texts.push_back(items->at(int64_t(i)).toString());
+    }
+    // Converting every text first: a failure loads nothing.
+    QStringList texts;
+    texts.reserve(qsizetype(n));
+    for (size_t i = 0; i < n; ++i) texts << items->at(int64_t(i)).toString();
+    if (keysValue.isArray()) {
+        const pw::Array& keys = keysValue.array();
         keys_.assign(keys.items().begin(), keys.items().end());
-        for (const QString& t : texts) list::append(hwnd_, t);
-        return;
+    } else {
+        keys_.clear();
+        for (size_t i = 0; i < n; ++i) keys_.emplace_back(pw::newGuidText());
     }
-    std::vector<QString> texts;
-    for (size_t i = 0; i < n; ++i) texts.push_back(items->at(int64_t(i)).toString());
-    keys_.clear();
-    for (const QString& t : texts) {
-        keys_.emplace_back(pw::newGuidText());
-        list::append(hwnd_, t);
-    }
+    list::appendAll(hwnd_, texts);
 }
 
 void KeyedListWindow::Remove(int32_t Index)

@@ -326,7 +326,10 @@ void qoControl::LoadCandidateValList(const pw::Variant& v)
     if (auto items = listOf(v)) {
         if (record_.ctlType != kComboBox || record_.isCtlArray || items->empty() || !record_.first) return;
         const auto hwnd = pw::window::Handle(get(record_.first, QStringLiteral("hWnd")).toLong());
-        for (const pw::Variant& item : *items) pw::window::list::append(hwnd, item.toString());
+        QStringList texts;
+        texts.reserve(qsizetype(items->size()));
+        for (const pw::Variant& item : *items) texts << item.toString();
+        pw::window::list::appendAll(hwnd, texts);
         return;
     }
     if (!v.isObject() || !staticInstance<UsableStatic>()->Usable(v)) return;
