@@ -50,7 +50,7 @@ public:
     // All pending items or none: one transaction, their Index numbered on
     // from the highest stored one. On an error nothing is written and the
     // pending items stay. The first Flush also gives the table an index on
-    // Index, which the reads by number use.
+    // Index and one on Key, which the reads by number and by key use.
     void Flush() override;
     // The stored rows plus the pending items.
     int32_t ItemsCount() override;
