@@ -43,8 +43,8 @@ QByteArray pngOf(const QImage& picture)
     QByteArray header(13, '\0');
     qToBigEndian(quint32(width), header.data());
     qToBigEndian(quint32(height), header.data() + 4);
-    header[8] = 8;                // bits per sample
-    header[9] = alpha ? 6 : 2;    // RGBA or RGB; deflate, adaptive filters, no interlace follow as 0
+    header[8] = 8;              // bits per sample
+    header[9] = alpha ? 6 : 2;  // RGBA or RGB; deflate, adaptive filters, no interlace follow as 0
     QByteArray file("\x89PNG\r\n\x1a\n", 8);
     file.reserve(8 + 25 + stream.size() + 12 + 12);
     appendChunk(file, "IHDR", header);

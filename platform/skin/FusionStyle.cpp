@@ -22,8 +22,8 @@ QIcon readIcon(std::initializer_list<Picture> pictures)
 {
     QIcon icon;
     for (const Picture& p : pictures) {
-        QImageReader reader(QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1.png").arg(QLatin1String(p.name)),
-                            "png");
+        QImageReader reader(
+            QStringLiteral(":/qt-project.org/styles/commonstyle/images/%1.png").arg(QLatin1String(p.name)), "png");
         reader.setAutoDetectImageFormat(false);
         const QImage image = reader.read();
         if (image.isNull()) return {};
@@ -41,21 +41,28 @@ QIcon FusionStyle::standardIcon(StandardPixmap icon, const QStyleOption* option,
     constexpr QIcon::Mode normal = QIcon::Normal;
     constexpr QIcon::State off = QIcon::Off, on = QIcon::On;
     // A desktop's icon theme answers folders and files before these.
-    const bool themed = QGuiApplication::desktopSettingsAware() && !QIcon::themeName().isEmpty();
+    if ((icon == SP_DirIcon || icon == SP_FileIcon) && QGuiApplication::desktopSettingsAware() &&
+        !QIcon::themeName().isEmpty())
+        return QProxyStyle::standardIcon(icon, option, widget);
+    const bool rtl = (option && option->direction == Qt::RightToLeft) || (!option && QGuiApplication::isRightToLeft());
+    const int key = int(icon) * 2 + (rtl && icon == SP_ToolBarHorizontalExtensionButton);
+    if (const auto at = read_.constFind(key); at != read_.cend()) return *at;
     QIcon read;
     switch (icon) {
         case SP_ToolBarHorizontalExtensionButton:
-            if ((option && option->direction == Qt::RightToLeft) || (!option && QGuiApplication::isRightToLeft()))
+            if (rtl)
                 read = readIcon({{"toolbar-ext-h-rtl-8", normal, off},
                                  {"toolbar-ext-h-rtl-16", normal, off},
                                  {"toolbar-ext-h-rtl-32", normal, off}});
             else
-                read = readIcon(
-                    {{"toolbar-ext-h-8", normal, off}, {"toolbar-ext-h-16", normal, off}, {"toolbar-ext-h-32", normal, off}});
+                read = readIcon({{"toolbar-ext-h-8", normal, off},
+                                 {"toolbar-ext-h-16", normal, off},
+                                 {"toolbar-ext-h-32", normal, off}});
             break;
         case SP_ToolBarVerticalExtensionButton:
-            read = readIcon(
-                {{"toolbar-ext-v-5", normal, off}, {"toolbar-ext-v-10", normal, off}, {"toolbar-ext-v-20", normal, off}});
+            read = readIcon({{"toolbar-ext-v-5", normal, off},
+                             {"toolbar-ext-v-10", normal, off},
+                             {"toolbar-ext-v-20", normal, off}});
             break;
         case SP_TabCloseButton:
             read = readIcon({{"standardbutton-closetab-16", normal, off},
@@ -66,20 +73,21 @@ QIcon FusionStyle::standardIcon(StandardPixmap icon, const QStyleOption* option,
                              {"standardbutton-closetab-hover-32", QIcon::Active, off}});
             break;
         case SP_DirIcon:
-            if (!themed)
-                read = readIcon({{"dirclosed-16", normal, off},
-                                 {"diropen-16", normal, on},
-                                 {"dirclosed-32", normal, off},
-                                 {"diropen-32", normal, on},
-                                 {"dirclosed-128", normal, off},
-                                 {"diropen-128", normal, on}});
+            read = readIcon({{"dirclosed-16", normal, off},
+                             {"diropen-16", normal, on},
+                             {"dirclosed-32", normal, off},
+                             {"diropen-32", normal, on},
+                             {"dirclosed-128", normal, off},
+                             {"diropen-128", normal, on}});
             break;
         case SP_FileIcon:
-            if (!themed) read = readIcon({{"file-16", normal, off}, {"file-32", normal, off}, {"file-128", normal, off}});
+            read = readIcon({{"file-16", normal, off}, {"file-32", normal, off}, {"file-128", normal, off}});
             break;
         default: break;
     }
-    return read.isNull() ? QProxyStyle::standardIcon(icon, option, widget) : read;
+    if (read.isNull()) return QProxyStyle::standardIcon(icon, option, widget);
+    read_.insert(key, read);
+    return read;
 }
 
 }  // namespace pw::skin

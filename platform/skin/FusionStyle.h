@@ -10,6 +10,8 @@
 
 #include "platform/skin/Api.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QProxyStyle>
 
 namespace pw::skin {
@@ -21,6 +23,10 @@ public:
 
     QIcon standardIcon(StandardPixmap icon, const QStyleOption* option = nullptr,
                        const QWidget* widget = nullptr) const override;
+
+private:
+    // Each icon read once: every bar asks as it is made.
+    mutable QHash<int, QIcon> read_;
 };
 
 }  // namespace pw::skin
