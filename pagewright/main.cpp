@@ -11,8 +11,10 @@
 
 #include "platform/SignalStack.h"
 #include "platform/desktop/SingleInstance.h"
+#include "platform/skin/FusionStyle.h"
 
 #include <QApplication>
+#include <QStyle>
 #include <QThread>
 
 #include <cstdio>
@@ -72,6 +74,8 @@ int main(int argc, char** argv)
     pagewright::prepareWebEngine();
     QApplication app(argc, argv);
     if (line.registerFileTypes) return pagewright::shell::registerFileTypes();
+    // The same Fusion, whose bars no longer load every image plug-in.
+    if (QApplication::style()->name() == u"fusion") QApplication::setStyle(new pw::skin::FusionStyle);
 
     pagewright::shell::Started started = pagewright::shell::Main(line);
     if (!line.screenshot.isEmpty()) {

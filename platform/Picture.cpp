@@ -55,6 +55,12 @@ Ref<Picture> Picture::load(const QByteArray& bytes)
     buffer.setData(*file);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    // Named when the signature tells: Qt's own guess asks every image-format
+    // plug-in first, which loads them all.
+    if (const char* named = gdip::qtFormatOfSignature(*file)) {
+        reader.setFormat(named);
+        reader.setAutoDetectImageFormat(false);
+    }
     const QByteArray format = reader.format().toLower();
     if (format != "bmp" && format != "jpeg" && format != "gif" && format != "png" && format != "ico") return {};
     QImage image = gdip::withEveryIndexColoured(reader.read());

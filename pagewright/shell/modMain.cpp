@@ -21,6 +21,7 @@
 #include "keelbase/runtime/WorkerHost.h"
 #include "keelbase/serial/SerialAllowList.h"
 #include "keelbase/serial/StreamSerializerStatic.h"
+#include "keelbase/storage/PngWriter.h"
 #include "sheetcraft/kinds/MediaLibrary.h"
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/Global.h"
@@ -34,7 +35,6 @@
 #include "platform/widgets/KeyedTabStrip.h"
 #include "platform/window/WidgetHost.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -327,12 +327,7 @@ int runScreenshot(const CommandLine& line, Started& started)
     QImage shot = window.grab().toImage();
     // Players exist only once their library has loaded.
     if (pw::media::IMediaPlayers* players = sheetcraft::mediaPlayers(false)) players->drawVideoFrames(window, shot);
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        shot.save(&buffer, "PNG");
-    }
+    const QByteArray png = keelbase::pngOf(shot);
     if (png.isEmpty() || !keelbase::paths::writeFileAtomically(QFileInfo(line.screenshot).absoluteFilePath(), png)) {
         errorLine(QStringLiteral("cannot write \"%1\"").arg(line.screenshot));
         return 1;

@@ -727,6 +727,12 @@ Status loadImageFromStream(const Ref<SystemStream>& stream, Handle& handle)
     return Status::Ok;
 }
 
+const char* qtFormatOfSignature(const QByteArray& head)
+{
+    const Codec* codec = codecOfSignature(head);
+    return codec && *codec->qtFormat ? codec->qtFormat : nullptr;
+}
+
 Status loadImageFromBytes(const QByteArray& bytes, Handle& handle)
 {
     PW_GDIP_STARTED();

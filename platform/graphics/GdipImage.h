@@ -86,6 +86,9 @@ public:
 };
 
 PW_PLATFORM_API std::shared_ptr<Image> findImage(Handle h);
+// Qt's name of the picture format whose signature the bytes begin with
+// ("bmp", "jpeg", "gif", "tiff", "png", "ico"), or null for any other.
+PW_PLATFORM_API const char* qtFormatOfSignature(const QByteArray& head);
 // The QImage format holding a GDI+ pixel format; Format_Invalid if unsupported.
 PW_PLATFORM_API QImage::Format qtFormatOf(int32_t pixelFormat);
 // An indexed picture whose colour table covers every index its pixels use,

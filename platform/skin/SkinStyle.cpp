@@ -1,5 +1,6 @@
 #include "platform/skin/SkinStyle.h"
 
+#include "platform/skin/FusionStyle.h"
 #include "platform/skin/SkinManager.h"
 
 #include <QComboBox>
@@ -7,7 +8,6 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
-#include <QStyleFactory>
 #include <QStyleOption>
 
 namespace pw::skin {
@@ -52,7 +52,7 @@ bool isSunkenPanel(const QStyleOptionFrame* frame)
 
 }  // namespace
 
-SkinStyle::SkinStyle(SkinManager& manager) : QProxyStyle(QStyleFactory::create("Fusion")), manager_(manager) {}
+SkinStyle::SkinStyle(SkinManager& manager) : QProxyStyle(new FusionStyle), manager_(manager) {}
 
 int SkinStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
 {

@@ -1,5 +1,5 @@
 #pragma once
-// The skin style: a proxy over Qt's Fusion style that paints the skinned
+// The skin style: a proxy over Qt's Fusion style (FusionStyle.h) that paints the skinned
 // kinds (SkinKind.h) from the skin bitmaps, reading each widget's skin
 // state from its manager; what the skin does not draw, Fusion draws.
 //

@@ -188,3 +188,28 @@ TEST(Picture, FromBitmapTakesTheBitmapOver)
     EXPECT_EQ(gfx::HandleTable::instance().liveness(bitmap), gfx::Liveness::Freed);
     EXPECT_FALSE(Picture::fromBitmap(0));
 }
+
+// In a process of its own (ctest runs each suite so): a picture whose
+// signature names its format loads that format's image plug-in alone, and
+// PNG none. (Qt's writers would load them all: the files are made by hand.)
+TEST(PictureLoading, OnlyThePicturesOwnImagePluginLoads)
+{
+    const auto mapped = [] {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+    };
+    if (mapped().contains("/imageformats/")) GTEST_SKIP() << "an image plug-in was loaded before";
+    // 2 x 1, RGB.
+    const QByteArray png("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\x00\x02\x00\x00\x00\x01\x08\x02\x00\x00\x00"
+                         "\x7b\x40\xe8\xdd\x00\x00\x00\x0dIDAT\x78\x9c\x63\xe0\x3a\x21\x07\x44\x00\x06\x6f\x01\xe1\x42"
+                         "\x5a\xbd\xd8\x00\x00\x00\x00IEND\xae\x42\x60\x82",
+                         70);
+    const Ref<Picture> read = Picture::load(png);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->image().size(), QSize(2, 1));
+    EXPECT_FALSE(mapped().contains("/imageformats/"));
+    ASSERT_TRUE(Picture::load(testsupport::kTinyGif));
+    const QByteArray after = mapped();
+    EXPECT_TRUE(after.contains("/imageformats/libqgif"));
+    EXPECT_FALSE(after.contains("/imageformats/libqtiff"));
+}
