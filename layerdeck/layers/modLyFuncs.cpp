@@ -14,11 +14,15 @@ public:
     }
 
     // Counts the siblings after `layer` in its parent's list, each that
-    // counts with its descendants; true when the walk is to stop.
+    // counts with its descendants; true when the walk is to stop. The lists
+    // are read in place: counting calls nothing that changes them, and a
+    // copy per layer made the search of a page's layers quadratic in
+    // reference counts.
     bool laterSiblingsOf(const qoLayer& layer, qoLayer& parent)
     {
-        const LayerList siblings = parent.Children()->snapshot();
-        const int32_t at = parent.Children()->positionOf(&layer);
+        const pw::Ref<qoLayers> list = parent.Children();
+        const LayerList& siblings = list->items();
+        const int32_t at = list->positionOf(&layer);
         if (at < 0) return false;
         for (size_t i = size_t(at) + 1; i < siblings.size(); ++i) {
             if (!counts(*siblings[i])) continue;
@@ -39,7 +43,8 @@ private:
     // Inside a subtree the walk never stops early.
     void descendantsOf(qoLayer& layer)
     {
-        for (const auto& child : layer.Children()->snapshot())
+        const pw::Ref<qoLayers> list = layer.Children();
+        for (const auto& child : list->items())
             if (counts(*child)) {
                 ++count;
                 descendantsOf(*child);

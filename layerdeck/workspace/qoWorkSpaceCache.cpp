@@ -22,11 +22,8 @@ namespace {
 
 const QString kWholeKey = QStringLiteral("-1,-1|0,0,-1,-1");
 
-bool fileExists(const QString& file)
-{
-    const QFileInfo info(file);
-    return info.exists() && info.isFile();
-}
+// One stat: a name that does not exist is no file either.
+bool fileExists(const QString& file) { return QFileInfo(file).isFile(); }
 
 // 2 a GDI+ image (metafiles too), 1 a GDI picture, 0 neither, by the extension.
 int imageClassOf(const QString& file)

@@ -327,7 +327,7 @@ void smoothScale(const uchar* src, qsizetype srcStride, int srcPixelBytes, int w
     const AcrossTaps laidOut(across, w, dw, srcPixelBytes);
     // One destination row at a time: the memory is one source row's.
     const size_t rowBytes = size_t(w) * size_t(srcPixelBytes);
-    std::vector<uint32_t> sums(rowBytes);
+    std::vector<uint32_t, UnsetAllocator<uint32_t>> sums(rowBytes);
     std::vector<uint16_t> column(rowBytes + 1);  // one spare: filterAcross
     for (int y = 0; y < dh; ++y) {
         filterDown(src, srcStride, rowBytes, down, y, sums.data(), column.data());
@@ -346,8 +346,9 @@ ScaledColumns scaleColumns(const uchar* src, qsizetype srcStride, int srcPixelBy
     out.pixelBytes = srcPixelBytes;
     const Taps down(h, dh);
     const size_t rowBytes = out.rowValues();
-    std::vector<uint32_t> sums(rowBytes);
+    std::vector<uint32_t, UnsetAllocator<uint32_t>> sums(rowBytes);
     out.values.resize(rowBytes * size_t(dh) + 1);  // one spare: filterAcross
+    out.values.back() = 0;
     for (int y = 0; y < dh; ++y)
         filterDown(src, srcStride, rowBytes, down, y, sums.data(), out.values.data() + rowBytes * size_t(y));
     return out;

@@ -13,6 +13,8 @@
 #include <QImage>
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace pw::gfx {
@@ -26,6 +28,26 @@ namespace pw::gfx {
 PW_PLATFORM_API void smoothScale(const uchar* src, qsizetype srcStride, int srcPixelBytes, int w, int h, uchar* dst,
                                  qsizetype dstStride, int dw, int dh, bool opaque);
 
+// Storage whose new elements are left unset, for buffers written whole
+// before they are read (a zero fill first cost as much as a tenth of a pass).
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnsetAllocator<U>;
+    };
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
 // A smooth scale in two halves, for pictures scaled to several widths at
 // one height: the source filtered down its columns to dh rows, kept, then
 // each width filtered across from them, to the pixels smoothScale writes.
@@ -33,8 +55,8 @@ struct ScaledColumns {
     int width = 0, sourceHeight = 0, pixelBytes = 4;  // the source's
     int height = 0;                                   // the destination's
     // height rows of width × pixelBytes values, 256 times the byte values,
-    // and one spare value.
-    std::vector<uint16_t> values;
+    // and one spare value (0).
+    std::vector<uint16_t, UnsetAllocator<uint16_t>> values;
 
     size_t rowValues() const { return size_t(width) * size_t(pixelBytes); }
     size_t bytes() const { return values.size() * sizeof(uint16_t); }
