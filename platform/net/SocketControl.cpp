@@ -3,6 +3,7 @@
 #include "platform/Binding.h"
 #include "platform/Error.h"
 
+#include <QAbstractEventDispatcher>
 #include <QFile>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -150,6 +151,7 @@ public:
     // Watches fd (events edge-triggered) for the watcher; false when refused.
     bool add(int fd, Watcher* watcher, uint32_t events)
     {
+        follow();
         epoll_event e{};
         e.events = events | EPOLLET;
         e.data.fd = fd;
@@ -181,6 +183,7 @@ public:
     // before it runs: one wake-up of the loop for a turn's worth of sockets.
     void defer(std::function<void()> work)
     {
+        follow();
         deferred_.push_back(std::move(work));
         if (!posted_) {
             posted_ = true;
@@ -189,11 +192,25 @@ public:
     }
 
 private:
-    Poller() : epoll_(::epoll_create1(EPOLL_CLOEXEC)), notifier_(epoll_, QSocketNotifier::Read)
+    Poller() : epoll_(::epoll_create1(EPOLL_CLOEXEC)) { follow(); }
+    ~Poller() override
     {
-        connect(&notifier_, &QSocketNotifier::activated, this, [this] { dispatch(); });
+        notifier_.reset();
+        ::close(epoll_);
     }
-    ~Poller() override { ::close(epoll_); }
+
+    // A notifier and a posted call belong to the event loop of the
+    // application that was running then: a poller outliving it (one
+    // application after another, as tests make them) moves to the next.
+    void follow()
+    {
+        QAbstractEventDispatcher* now = QAbstractEventDispatcher::instance();
+        if (dispatcher_ && now == dispatcher_) return;
+        dispatcher_ = now;
+        notifier_ = std::make_unique<QSocketNotifier>(epoll_, QSocketNotifier::Read);
+        connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { dispatch(); });
+        posted_ = false;
+    }
 
     void dispatch()
     {
@@ -221,7 +238,8 @@ private:
     }
 
     int epoll_;
-    QSocketNotifier notifier_;
+    QPointer<QAbstractEventDispatcher> dispatcher_;  // cleared as it ends
+    std::unique_ptr<QSocketNotifier> notifier_;
     std::vector<Watcher*> watchers_;
     std::vector<std::function<void()>> deferred_;
     int users_ = 0;
@@ -389,6 +407,7 @@ public:
     bool readable = false;  // the kernel may hold bytes to read
     bool writable = false;  // the kernel's send buffer may have room
     bool watchingOut = false;
+    bool peerEnded = false;  // the peer has shut its side
     bool serviceDeferred = false;
     int64_t sentTotal = 0;
     int64_t reportedTotal = 0;
@@ -460,6 +479,7 @@ public:
         closeRaised = false;
         sentTotal = reportedTotal = 0;
         readable = writable = (m == Mode::Connected);
+        peerEnded = false;
         watchingOut = (m == Mode::Connecting);
     }
 
@@ -486,6 +506,7 @@ public:
         if (mode == Mode::Listening) return acceptAll();
         if (mode != Mode::Connected) return;
         if (events & (EPOLLIN | EPOLLRDHUP | EPOLLERR | EPOLLHUP)) readable = true;
+        if (events & (EPOLLRDHUP | EPOLLHUP)) peerEnded = true;
         if (events & (EPOLLOUT | EPOLLERR | EPOLLHUP)) writable = true;
         service(true);
     }
@@ -518,7 +539,9 @@ public:
             const ssize_t n = ::read(fd, buffer, room);
             if (n > 0) {
                 inbox.append(buffer, n);
-                if (size_t(n) < room) readable = false;  // drained: the next edge tells of more
+                // Drained: the next edge tells of more, unless this one
+                // also told of the peer's end, which only a read of 0 shows.
+                if (size_t(n) < room && !peerEnded) readable = false;
             } else if (n == 0) {
                 return kPeerEnded;
             } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
