@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <deque>
 #include <unordered_map>
@@ -192,7 +193,14 @@ public:
     }
 
 private:
-    Poller() : epoll_(::epoll_create1(EPOLL_CLOEXEC)) { follow(); }
+    Poller() : epoll_(::epoll_create1(EPOLL_CLOEXEC))
+    {
+        // sendfile has no MSG_NOSIGNAL: a peer gone under a file range would
+        // end the process. An application's own handler is left alone.
+        struct sigaction now {};
+        if (::sigaction(SIGPIPE, nullptr, &now) == 0 && now.sa_handler == SIG_DFL) ::signal(SIGPIPE, SIG_IGN);
+        follow();
+    }
     ~Poller() override
     {
         notifier_.reset();
@@ -760,8 +768,9 @@ public:
         candidates.clear();
         mode = Mode::Connected;
         readable = writable = true;
+        const QPointer<SocketControlPrivate> alive(this);
         raise(QStringLiteral("Connect"));
-        deferService();  // bytes queued before the connect, or that came with it
+        if (alive) deferService();  // bytes that came with the connect
     }
 
     void lookedUp(const QHostInfo& info)
