@@ -3,66 +3,67 @@
 #include "platform/Binding.h"
 #include "platform/Error.h"
 
+#include <QAbstractEventDispatcher>
 #include <QFile>
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QPointer>
-#include <QSignalBlocker>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/sockios.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <deque>
+#include <unordered_map>
 
-#include <unordered_set>
+// The sockets are the kernel's own non-blocking descriptors, watched by one
+// edge-triggered epoll per thread under a single notifier: a connection
+// costs its accept, one epoll_ctl and its reads, writes and close, where a
+// Qt socket per connection added and removed notifiers (each a wake-up of
+// the event loop) and asked the kernel for its addresses and options.
+// Readiness is remembered per socket: it is read or written until the
+// kernel says EAGAIN (or a short count), and the next edge brings it back.
 
 namespace pw::net {
 
 namespace {
 
-// The descriptors that ConnectionRequest offers on this thread while it is raised.
-thread_local std::unordered_set<qintptr> offered;
-
 // The socket error numbers a caller may know from other socket layers.
-int32_t errorNumberOf(QAbstractSocket::SocketError error)
+int32_t errorNumberOf(int error)
 {
     switch (error) {
-        case QAbstractSocket::ConnectionRefusedError: return 10061;
-        case QAbstractSocket::HostNotFoundError: return 11001;
-        case QAbstractSocket::SocketTimeoutError: return 10060;
-        case QAbstractSocket::AddressInUseError: return 10048;
-        case QAbstractSocket::SocketAddressNotAvailableError: return 10049;
-        case QAbstractSocket::SocketAccessError: return 10013;
-        case QAbstractSocket::SocketResourceError: return 10055;
-        case QAbstractSocket::NetworkError: return 10050;
+        case ECONNREFUSED: return 10061;
+        case ETIMEDOUT: return 10060;
+        case EADDRINUSE: return 10048;
+        case EADDRNOTAVAIL: return 10049;
+        case EACCES:
+        case EPERM: return 10013;
+        case ENOMEM:
+        case ENOBUFS:
+        case EMFILE:
+        case ENFILE: return 10055;
+        case ENETDOWN:
+        case ENETUNREACH:
+        case EHOSTUNREACH: return 10050;
         default: return SocketControl::kInvalidOperation;
     }
 }
 
-// Inside a handler of a control's own signals (on this thread): a socket or
-// listener let go of there is deleted later, since Qt still uses it after
-// the signal.
-thread_local int handlerDepth = 0;
-
-void retire(QObject* o)
-{
-    if (!o) return;
-    o->disconnect();
-    if (handlerDepth > 0) {
-        o->setParent(nullptr);
-        o->deleteLater();
-    } else {
-        delete o;
-    }
-}
+QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 // Up to size bytes of the file from at, fewer only at its end.
 qsizetype readAt(int fd, char* data, qsizetype size, int64_t at)
@@ -78,64 +79,362 @@ qsizetype readAt(int fd, char* data, qsizetype size, int64_t at)
     return got;
 }
 
-}  // namespace
+bool toSockaddr(const QHostAddress& address, quint16 port, sockaddr_storage& out, socklen_t& size)
+{
+    std::memset(&out, 0, sizeof out);
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        auto* in = reinterpret_cast<sockaddr_in*>(&out);
+        in->sin_family = AF_INET;
+        in->sin_port = htons(port);
+        in->sin_addr.s_addr = htonl(address.toIPv4Address());
+        size = sizeof(sockaddr_in);
+        return true;
+    }
+    if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&out);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(port);
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::memcpy(&in6->sin6_addr, &bytes, sizeof bytes);
+        in6->sin6_scope_id = address.scopeId().toUInt();
+        size = sizeof(sockaddr_in6);
+        return true;
+    }
+    return false;
+}
 
-class SocketControlPrivate;
+int portOf(const sockaddr_storage& address)
+{
+    if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    return 0;
+}
 
-// Offers each incoming connection to its control, or closes it once the
-// control has let go.
-class Listener : public QTcpServer {
+// The port a socket is bound to.
+int localPortOf(int fd)
+{
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    return ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0 ? portOf(address) : 0;
+}
+
+// Something the thread's poller tells about its descriptor's readiness.
+class Watcher {
 public:
-    explicit Listener(SocketControlPrivate* owner) : owner_(owner) {}
-    SocketControlPrivate* owner_;
-
-protected:
-    void incomingConnection(qintptr descriptor) override;
+    virtual ~Watcher() = default;
+    virtual void ready(uint32_t events) = 0;
 };
 
-class SocketControlPrivate : public QObject {
+class Poller;
+thread_local Poller* threadPoller = nullptr;
+
+// The thread's epoll and the one notifier on it. Watchers are found by
+// descriptor: an event that outlives its socket only reaches the next
+// socket with that number as a readiness it then does not find.
+class Poller : public QObject {
+public:
+    static Poller* acquire()
+    {
+        if (!threadPoller) threadPoller = new Poller;
+        ++threadPoller->users_;
+        return threadPoller;
+    }
+    void release()
+    {
+        if (--users_ > 0) return;
+        threadPoller = nullptr;
+        if (dispatching_ > 0)
+            deleteLater();
+        else
+            delete this;
+    }
+
+    // Watches fd (events edge-triggered) for the watcher; false when refused.
+    bool add(int fd, Watcher* watcher, uint32_t events)
+    {
+        follow();
+        epoll_event e{};
+        e.events = events | EPOLLET;
+        e.data.fd = fd;
+        if (::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &e) != 0) return false;
+        if (size_t(fd) >= watchers_.size()) watchers_.resize(size_t(fd) + 64, nullptr);
+        watchers_[size_t(fd)] = watcher;
+        return true;
+    }
+    void modify(int fd, uint32_t events)
+    {
+        epoll_event e{};
+        e.events = events | EPOLLET;
+        e.data.fd = fd;
+        ::epoll_ctl(epoll_, EPOLL_CTL_MOD, fd, &e);
+    }
+    // Hands a watched descriptor to another watcher, for these events.
+    void adopt(int fd, Watcher* watcher, uint32_t events)
+    {
+        watchers_[size_t(fd)] = watcher;
+        modify(fd, events);
+    }
+    // Before the descriptor is closed (which takes it out of the epoll).
+    void remove(int fd)
+    {
+        if (size_t(fd) < watchers_.size()) watchers_[size_t(fd)] = nullptr;
+    }
+
+    // Runs work from the event loop soon, once for any number of asks
+    // before it runs: one wake-up of the loop for a turn's worth of sockets.
+    void defer(std::function<void()> work)
+    {
+        follow();
+        deferred_.push_back(std::move(work));
+        if (!posted_) {
+            posted_ = true;
+            QMetaObject::invokeMethod(this, [this] { runDeferred(); }, Qt::QueuedConnection);
+        }
+    }
+
+private:
+    Poller() : epoll_(::epoll_create1(EPOLL_CLOEXEC))
+    {
+        // sendfile has no MSG_NOSIGNAL: a peer gone under a file range would
+        // end the process. An application's own handler is left alone.
+        struct sigaction now {};
+        if (::sigaction(SIGPIPE, nullptr, &now) == 0 && now.sa_handler == SIG_DFL) ::signal(SIGPIPE, SIG_IGN);
+        follow();
+    }
+    ~Poller() override
+    {
+        notifier_.reset();
+        ::close(epoll_);
+    }
+
+    // A notifier and a posted call belong to the event loop of the
+    // application that was running then: a poller outliving it (one
+    // application after another, as tests make them) moves to the next.
+    void follow()
+    {
+        QAbstractEventDispatcher* now = QAbstractEventDispatcher::instance();
+        if (dispatcher_ && now == dispatcher_) return;
+        dispatcher_ = now;
+        notifier_ = std::make_unique<QSocketNotifier>(epoll_, QSocketNotifier::Read);
+        connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { dispatch(); });
+        posted_ = false;
+    }
+
+    void dispatch()
+    {
+        ++dispatching_;
+        epoll_event events[128];
+        const int n = ::epoll_wait(epoll_, events, 128, 0);
+        for (int i = 0; i < n; ++i) {
+            const size_t fd = size_t(events[i].data.fd);
+            if (fd < watchers_.size() && watchers_[fd]) watchers_[fd]->ready(events[i].events);
+        }
+        runDeferred();
+        --dispatching_;
+    }
+
+    void runDeferred()
+    {
+        posted_ = false;
+        ++dispatching_;
+        while (!deferred_.empty()) {
+            std::vector<std::function<void()>> now;
+            now.swap(deferred_);
+            for (auto& work : now) work();
+        }
+        --dispatching_;
+    }
+
+    int epoll_;
+    QPointer<QAbstractEventDispatcher> dispatcher_;  // cleared as it ends
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::vector<Watcher*> watchers_;
+    std::vector<std::function<void()>> deferred_;
+    int users_ = 0;
+    int dispatching_ = 0;
+    bool posted_ = false;
+};
+
+// Bytes waiting to be written to a socket, in the order given.
+struct SendQueue {
+    std::deque<QByteArray> chunks;
+    qsizetype frontAt = 0;  // how much of the first chunk went out
+    int64_t bytes = 0;
+
+    bool empty() const { return bytes == 0; }
+    void append(QByteArray data)
+    {
+        if (data.isEmpty()) return;
+        bytes += data.size();
+        chunks.push_back(std::move(data));
+    }
+    void clear()
+    {
+        chunks.clear();
+        frontAt = 0;
+        bytes = 0;
+    }
+    // Writes what the socket takes: the count, or -errno when it failed
+    // (EAGAIN when it took nothing); *full when it took less than offered.
+    int64_t writeTo(int fd, bool* full)
+    {
+        int64_t sent = 0;
+        *full = false;
+        while (!chunks.empty()) {
+            iovec parts[16];
+            int count = 0;
+            size_t offered = 0;
+            for (auto it = chunks.begin(); it != chunks.end() && count < 16; ++it, ++count) {
+                const qsizetype skip = count == 0 ? frontAt : 0;
+                parts[count].iov_base = const_cast<char*>(it->constData() + skip);
+                parts[count].iov_len = size_t(it->size() - skip);
+                offered += parts[count].iov_len;
+            }
+            msghdr message{};
+            message.msg_iov = parts;
+            message.msg_iovlen = size_t(count);
+            const ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                    *full = true;
+                    return sent > 0 ? sent : -EAGAIN;
+                }
+                return sent > 0 ? sent : -errno;
+            }
+            consume(n);
+            sent += n;
+            if (size_t(n) < offered) {
+                *full = true;
+                break;
+            }
+        }
+        return sent;
+    }
+    void consume(int64_t n)
+    {
+        bytes -= n;
+        while (n > 0) {
+            const qsizetype left = chunks.front().size() - frontAt;
+            if (n < left) {
+                frontAt += qsizetype(n);
+                return;
+            }
+            n -= left;
+            chunks.pop_front();
+            frontAt = 0;
+        }
+    }
+};
+
+// A closed connection's queued bytes going out within the linger: the
+// socket is closed once they are, or reset when the peer has not taken
+// them by then.
+class Lingerer : public QObject, public Watcher {
+public:
+    // Takes over fd, watched by the poller for its control.
+    Lingerer(Poller& poller, int fd, SendQueue queue, bool writable, int lingerMs)
+        : poller_(Poller::acquire()), fd_(fd), queue_(std::move(queue))
+    {
+        poller.adopt(fd_, this, EPOLLOUT | EPOLLRDHUP);
+        QTimer::singleShot(lingerMs, this, [this] {
+            const linger reset{1, 0};
+            ::setsockopt(fd_, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            finish();
+        });
+        if (writable) ready(EPOLLOUT);
+    }
+    ~Lingerer() override { poller_->release(); }
+
+    void ready(uint32_t events) override
+    {
+        if (fd_ < 0) return;
+        if (events & (EPOLLERR | EPOLLHUP)) return finish();
+        if (!(events & EPOLLOUT)) return;
+        bool full = false;
+        const int64_t n = queue_.writeTo(fd_, &full);
+        if ((n < 0 && n != -EAGAIN) || queue_.empty()) finish();
+    }
+
+private:
+    void finish()
+    {
+        if (fd_ < 0) return;
+        poller_->remove(fd_);
+        ::close(std::exchange(fd_, -1));
+        queue_.clear();
+        deleteLater();
+    }
+
+    Poller* poller_;
+    int fd_;
+    SendQueue queue_;
+};
+
+struct Offer {
+    sockaddr_storage peer;
+};
+
+// The connections that ConnectionRequest offers on this thread while it is
+// raised, with the peers' addresses from their accept.
+thread_local std::unordered_map<int, Offer> offered;
+
+}  // namespace
+
+class SocketControlPrivate : public QObject, public Watcher {
 public:
     explicit SocketControlPrivate(SocketControl& owner) : owner_(owner) {}
+    ~SocketControlPrivate() override
+    {
+        closeSocket();
+        if (poller) poller->release();
+    }
 
-    // Held by every handler of a signal: the control lives until it returns.
+    // Held by every raise: the control lives until it returns.
     struct Busy {
-        explicit Busy(SocketControl& control) : hold(&control) { ++handlerDepth; }
-        ~Busy()
-        {
-            hold = nullptr;
-            --handlerDepth;
-        }
+        explicit Busy(SocketControl& control) : hold(&control) {}
         Ref<SocketControl> hold;
     };
 
+    enum class Mode { Closed, Resolving, Connecting, Connected, Listening };
+
     SocketControl& owner_;
-    QPointer<QTcpSocket> socket;
-    // The socket the last connection left, unconnected and still wired.
-    QTcpSocket* spare = nullptr;
-    Listener* listener = nullptr;
+    Poller* poller = nullptr;
+    int fd = -1;
+    Mode mode = Mode::Closed;
     QString localAddress = QStringLiteral("127.0.0.1");
     int32_t localPort = 0;
+    int32_t boundPort = 0;  // the listening socket's
     QString remoteHost;
-    // The peer's address as text, kept from the accept: asked for on every request.
-    QString acceptedPeer;
+    QString peerAddress;  // the connected peer's address as text
     int32_t remotePort = 0;
-    bool closingOurselves = false;
+    int lookupId = -1;
+    QList<QHostAddress> candidates;  // addresses a connect still tries
     bool closeRaised = false;
     bool draining = false;  // bytes queued since the last SendComplete
+    bool readable = false;  // the kernel may hold bytes to read
+    bool writable = false;  // the kernel's send buffer may have room
+    bool watchingOut = false;
+    bool peerEnded = false;  // the peer has shut its side
+    bool serviceDeferred = false;
     int64_t sentTotal = 0;
+    int64_t reportedTotal = 0;
+    QByteArray inbox;
+    SendQueue outbox;
     // The rest of a file range being sent: its descriptor (ours to close),
     // where its next byte is and how many are left.
     int fileFd = -1;
     int64_t fileAt = 0;
     int64_t fileLeft = 0;
-    int32_t lingerMs = SocketControl::kCloseLingerMs;
     bool fileDirect = true;  // false once the kernel refused to copy this file itself
-    bool progressQueued = false;
     QByteArray afterFile;  // sent when the file range ends
+    int32_t lingerMs = SocketControl::kCloseLingerMs;
 
-    // Raises an event; its caller holds the control (Busy).
+    static constexpr qsizetype kReadAheadBytes = 1024 * 1024;
+
     void raise(const QString& event, Args args = {})
     {
+        Busy busy(owner_);
         try {
             owner_.events_.raise(event, args);
         } catch (const pw::Error& e) {
@@ -152,243 +451,351 @@ public:
                Variant(QStringLiteral("Winsock")), Variant(QString()), Variant(int32_t(0)), Variant(false)});
     }
 
-    // Lets go of the socket; graceful lets queued bytes go out first.
+    Poller& thePoller()
+    {
+        if (!poller) poller = Poller::acquire();
+        return *poller;
+    }
+
     void dropFile()
     {
         if (fileFd >= 0) ::close(std::exchange(fileFd, -1));
         fileLeft = 0;
     }
 
-    void dropSocket(bool graceful = false)
+    // Closes the socket now, dropping what is queued.
+    void closeSocket()
     {
+        if (lookupId >= 0) QHostInfo::abortHostLookup(std::exchange(lookupId, -1));
         dropFile();
         afterFile.clear();
-        draining = false;
-        QTcpSocket* old = socket;
-        socket.clear();
-        if (!old) return;
-        if (graceful && old->state() == QAbstractSocket::ConnectedState && old->bytesToWrite() > 0) {
-            old->disconnect(this);
-            old->setParent(nullptr);
-            QObject::connect(old, &QTcpSocket::disconnected, old, &QObject::deleteLater);
-            // A peer that never reads would hold the socket for good: past
-            // the linger it is reset, which also frees what the kernel queued.
-            QTimer::singleShot(lingerMs, old, [old] {
-                const linger reset{1, 0};
-                ::setsockopt(int(old->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-                old->abort();
-                old->deleteLater();
-            });
-            old->disconnectFromHost();
-            return;
+        outbox.clear();
+        draining = readable = writable = watchingOut = false;
+        if (fd >= 0) {
+            poller->remove(fd);
+            ::close(std::exchange(fd, -1));
         }
-        {
-            const QSignalBlocker quiet(old);
-            old->abort();
-        }
-        if (spare) {
-            old->disconnect(this);
-            retire(old);
-        } else {
-            spare = old;
-        }
+        mode = Mode::Closed;
     }
 
-    void dropListener()
+    // A fresh connection's state on the socket s.
+    void startConnection(int s, Mode m)
     {
-        if (!listener) return;
-        listener->owner_ = nullptr;
-        listener->close();
-        retire(std::exchange(listener, nullptr));
-    }
-
-    static constexpr qint64 kReadAheadBytes = 1024 * 1024;
-    // An unconnected socket with this control's event wiring: the one the
-    // last connection left (making and wiring a socket costs about as much
-    // as a small answer), else a new one.
-    QTcpSocket* freshSocket()
-    {
-        dropSocket();
-        QTcpSocket* s = std::exchange(spare, nullptr);
-        if (!s) s = wire(new QTcpSocket(this));
-        socket = s;
-        acceptedPeer.clear();
-        closingOurselves = false;
+        fd = s;
+        mode = m;
+        inbox.clear();
         closeRaised = false;
-        sentTotal = 0;
-        return s;
-    }
-
-    QTcpSocket* wire(QTcpSocket* s)
-    {
-        // Read from the kernel at most this much ahead of the owner: a busy
-        // owner then slows its peer down (TCP's window) instead of holding
-        // all that the kernel buffered for it (up to 32 MiB on Linux).
-        s->setReadBufferSize(kReadAheadBytes);
-        connect(s, &QTcpSocket::connected, this, [this] {
-            Busy busy(owner_);
-            raise(QStringLiteral("Connect"));
-        });
-        connect(s, &QTcpSocket::readyRead, this, [this] {
-            Busy busy(owner_);
-            if (socket && socket->bytesAvailable() > 0)
-                raise(QStringLiteral("DataArrival"), {Variant(int32_t(socket->bytesAvailable()))});
-        });
-        connect(s, &QTcpSocket::bytesWritten, this, [this](qint64 n) {
-            Busy busy(owner_);
-            onBytesWritten(n);
-        });
-        connect(s, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-            Busy busy(owner_);
-            if (error == QAbstractSocket::RemoteHostClosedError)
-                peerClosed();
-            else if (!closingOurselves && socket)
-                raiseError(errorNumberOf(error), socket->errorString());
-        });
-        connect(s, &QTcpSocket::disconnected, this, [this] {
-            Busy busy(owner_);
-            peerClosed();
-        });
-        return s;
+        sentTotal = reportedTotal = 0;
+        readable = writable = (m == Mode::Connected);
+        peerEnded = false;
+        watchingOut = (m == Mode::Connecting);
     }
 
     void peerClosed()
     {
-        if (closingOurselves || closeRaised) return;
+        closeSocket();
+        if (closeRaised) return;
         closeRaised = true;
         raise(QStringLiteral("Close"));
     }
 
-    // Sends the file range: while the socket's own queue is empty the kernel
-    // copies the file to the socket itself; when the socket is full, one
-    // block goes through the queue, whose drain brings us back here. At most
-    // one block is queued beyond what is in flight.
-    void feedFile()
+    // A failed read or write: the peer's reset is its close, anything else
+    // an error; the connection is over either way.
+    void failed(int error)
     {
-        if (fileFd >= 0 && socket && fileLeft > 0 && fileDirect && socket->bytesToWrite() == 0) sendDirect();
-        while (fileFd >= 0 && socket && fileLeft > 0 && socket->bytesToWrite() < SocketControl::kFileBlock) {
-            QByteArray block(qsizetype(std::min<int64_t>(fileLeft, SocketControl::kFileBlock)), Qt::Uninitialized);
-            block.truncate(readAt(fileFd, block.data(), block.size(), fileAt));
-            if (block.isEmpty()) {
-                // The file shrank under us: end the range here.
-                fileLeft = 0;
-                break;
-            }
-            fileAt += block.size();
-            fileLeft -= block.size();
-            socket->write(block);
-        }
-        if (fileFd >= 0 && fileLeft <= 0) {
-            dropFile();
-            if (socket && !afterFile.isEmpty()) socket->write(std::exchange(afterFile, {}));
-        }
+        if (error == ECONNRESET || error == EPIPE) return peerClosed();
+        closeSocket();
+        raiseError(errorNumberOf(error), errorText(error));
     }
 
-    // What the socket takes now, straight from the file. Bytes sent this way
-    // raise no bytesWritten, so their progress is raised from the event loop.
-    void sendDirect()
+    void ready(uint32_t events) override
     {
-        const int out = int(socket->socketDescriptor());
-        off_t at = off_t(fileAt);
-        int64_t sent = 0;
-        while (fileLeft > 0) {
-            const ssize_t n = ::sendfile(out, fileFd, &at, size_t(std::min<int64_t>(fileLeft, 1 << 20)));
+        if (mode == Mode::Connecting) return connecting();
+        if (mode == Mode::Listening) return acceptAll();
+        if (mode != Mode::Connected) return;
+        if (events & (EPOLLIN | EPOLLRDHUP | EPOLLERR | EPOLLHUP)) readable = true;
+        if (events & (EPOLLRDHUP | EPOLLHUP)) peerEnded = true;
+        if (events & (EPOLLOUT | EPOLLERR | EPOLLHUP)) writable = true;
+        service(true);
+    }
+
+    // Reads what waits (within the read-ahead), writes what is queued, and
+    // raises what came of it.
+    void service(bool raiseEvents)
+    {
+        const QPointer<SocketControlPrivate> alive(this);
+        const qsizetype before = inbox.size();
+        const int end = pull();
+        if (inbox.size() > before) {
+            raise(QStringLiteral("DataArrival"), {Variant(int32_t(inbox.size()))});
+            if (!alive || mode != Mode::Connected) return;
+        }
+        if (end == kPeerEnded) return peerClosed();
+        if (end != 0) return failed(end);
+        push();
+        if (raiseEvents && alive && mode == Mode::Connected) reportSent();
+    }
+
+    static constexpr int kPeerEnded = -1;
+    // Reads while the kernel has bytes and the inbox has room: 0, or
+    // kPeerEnded at the peer's end, or the error that ended the reading.
+    int pull()
+    {
+        char buffer[65536];
+        while (readable && inbox.size() < kReadAheadBytes) {
+            const size_t room = size_t(std::min<qsizetype>(sizeof buffer, kReadAheadBytes - inbox.size()));
+            const ssize_t n = ::read(fd, buffer, room);
             if (n > 0) {
-                fileLeft -= n;
-                sent += n;
+                inbox.append(buffer, n);
+                // Drained: the next edge tells of more, unless this one
+                // also told of the peer's end, which only a read of 0 shows.
+                if (size_t(n) < room && !peerEnded) readable = false;
             } else if (n == 0) {
-                fileLeft = 0;  // the file shrank under us: end the range here
+                return kPeerEnded;
+            } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                readable = false;
             } else if (errno != EINTR) {
-                // A full socket waits for the queue; anything else (a file
-                // system the kernel cannot copy from, a broken connection)
-                // is left to the queued path, which reports its own errors.
-                if (errno != EAGAIN && errno != EWOULDBLOCK) fileDirect = false;
-                break;
+                return errno;
             }
         }
-        fileAt = at;
-        sentDirectly(sent);
+        return 0;
     }
 
-    // As much of the bytes as the socket takes now, past its queue; how many.
-    qsizetype sendNow(const char* data, qsizetype size, int flags)
+    // Writes the queue, then the file range, then what waits behind it, as
+    // far as the socket takes them.
+    void push()
     {
-        qsizetype sent = 0;
-        while (sent < size) {
-            const ssize_t n = ::send(int(socket->socketDescriptor()), data + sent, size_t(size - sent),
-                                     flags | MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n > 0)
-                sent += n;
-            else if (n == 0 || errno != EINTR)
-                break;
-        }
-        sentDirectly(sent);
-        return sent;
-    }
-
-    // Bytes that went to the kernel past the socket's queue.
-    void sentDirectly(int64_t sent)
-    {
-        if (sent <= 0) return;
-        sentTotal += sent;
-        if (!progressQueued) {
-            progressQueued = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    progressQueued = false;
-                    Busy busy(owner_);
-                    onBytesWritten(0);
-                },
-                Qt::QueuedConnection);
+        while (writable && fd >= 0) {
+            if (!outbox.empty()) {
+                bool full = false;
+                const int64_t n = outbox.writeTo(fd, &full);
+                if (n > 0) sentTotal += n;
+                if (n < 0 && n != -EAGAIN) return failed(int(-n));
+                if (full) {
+                    waitForRoom();
+                    return;
+                }
+                continue;
+            }
+            if (fileFd >= 0 && fileLeft > 0) {
+                if (fileDirect ? !sendFile() : !queueFileBlock()) return;
+                continue;
+            }
+            if (fileFd >= 0) {
+                dropFile();
+                outbox.append(std::exchange(afterFile, {}));
+                continue;
+            }
+            return;
         }
     }
 
-    void onBytesWritten(qint64 n)
+    // The kernel copies the file to the socket; false when it stopped (full
+    // socket, an error handled).
+    bool sendFile()
     {
-        if (!socket) return;
-        sentTotal += n;
-        feedFile();
-        const int64_t queued = socket ? socket->bytesToWrite() + fileLeft : 0;
-        raise(QStringLiteral("SendProgress"), {Variant(int32_t(std::min<int64_t>(sentTotal, INT32_MAX))),
-                                               Variant(int32_t(std::min<int64_t>(queued, INT32_MAX)))});
-        if (draining && queued == 0 && fileFd < 0) {
+        off_t at = off_t(fileAt);
+        const ssize_t n = ::sendfile(fd, fileFd, &at, size_t(std::min<int64_t>(fileLeft, 1 << 20)));
+        if (n > 0) {
+            fileAt = at;
+            fileLeft -= n;
+            sentTotal += n;
+            return true;
+        }
+        if (n == 0) {
+            fileLeft = 0;  // the file shrank under us: end the range here
+            return true;
+        }
+        if (errno == EINTR) return true;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            waitForRoom();
+            return false;
+        }
+        if (errno == EPIPE || errno == ECONNRESET) {
+            failed(errno);
+            return false;
+        }
+        // A file system the kernel cannot copy from: the blocks go through the queue.
+        fileDirect = false;
+        return true;
+    }
+
+    bool queueFileBlock()
+    {
+        QByteArray block(qsizetype(std::min<int64_t>(fileLeft, SocketControl::kFileBlock)), Qt::Uninitialized);
+        block.truncate(readAt(fileFd, block.data(), block.size(), fileAt));
+        if (block.isEmpty()) {
+            fileLeft = 0;  // the file shrank under us: end the range here
+            return true;
+        }
+        fileAt += block.size();
+        fileLeft -= block.size();
+        outbox.append(std::move(block));
+        return true;
+    }
+
+    // The socket is full: the next edge of room brings the rest.
+    void waitForRoom()
+    {
+        writable = false;
+        if (!watchingOut) {
+            watchingOut = true;
+            poller->modify(fd, EPOLLIN | EPOLLOUT | EPOLLRDHUP);
+        }
+    }
+
+    int64_t queued() const { return outbox.bytes + fileLeft + afterFile.size(); }
+
+    void reportSent()
+    {
+        const QPointer<SocketControlPrivate> alive(this);
+        if (sentTotal != reportedTotal) {
+            reportedTotal = sentTotal;
+            raise(QStringLiteral("SendProgress"), {Variant(int32_t(std::min<int64_t>(sentTotal, INT32_MAX))),
+                                                   Variant(int32_t(std::min<int64_t>(queued(), INT32_MAX)))});
+            if (!alive) return;
+        }
+        if (draining && mode == Mode::Connected && queued() == 0 && fileFd < 0) {
             draining = false;
             raise(QStringLiteral("SendComplete"));
         }
     }
 
-    void onConnectionRequest(qintptr descriptor)
+    // The queue is written and its events raised from the event loop, once
+    // for all that this turn queued.
+    void deferService()
     {
-        Busy busy(owner_);
-        offered.insert(descriptor);
-        raise(QStringLiteral("ConnectionRequest"), {Variant(int32_t(descriptor))});
-        // Nobody took it: close it rather than leave the peer pending.
-        if (offered.erase(descriptor) > 0) ::close(int(descriptor));
+        if (serviceDeferred) return;
+        serviceDeferred = true;
+        thePoller().defer([self = QPointer<SocketControlPrivate>(this)] {
+            if (!self) return;
+            self->serviceDeferred = false;
+            if (self->mode == Mode::Connected) self->service(true);
+        });
+    }
+
+    // As much of the bytes as the socket takes now; how many.
+    qsizetype sendNow(const char* data, qsizetype size, int flags)
+    {
+        qsizetype sent = 0;
+        while (writable && sent < size) {
+            const ssize_t n = ::send(fd, data + sent, size_t(size - sent), flags | MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n > 0) {
+                sent += n;
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) waitForRoom();
+                break;  // other failures show on the deferred write
+            }
+        }
+        sentTotal += sent;
+        return sent;
+    }
+
+    void acceptAll()
+    {
+        const QPointer<SocketControlPrivate> alive(this);
+        while (alive && mode == Mode::Listening) {
+            Offer offer{};
+            socklen_t size = sizeof offer.peer;
+            const int s = ::accept4(fd, reinterpret_cast<sockaddr*>(&offer.peer), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (s < 0) {
+                if (errno == EINTR || errno == ECONNABORTED) continue;
+                if (errno != EAGAIN && errno != EWOULDBLOCK)
+                    qWarning("SocketControl: accept: %s", std::strerror(errno));
+                return;
+            }
+            offered.emplace(s, offer);
+            raise(QStringLiteral("ConnectionRequest"), {Variant(int32_t(s))});
+            // Nobody took it: close it rather than leave the peer pending.
+            if (offered.erase(s) > 0) ::close(s);
+        }
+    }
+
+    void connectNext()
+    {
+        while (!candidates.isEmpty()) {
+            const QHostAddress address = candidates.takeFirst();
+            sockaddr_storage to{};
+            socklen_t size = 0;
+            if (!toSockaddr(address, quint16(remotePort), to, size)) continue;
+            const int s = ::socket(to.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (s < 0) return connectFailed(errno);
+            if (::connect(s, reinterpret_cast<sockaddr*>(&to), size) != 0 && errno != EINPROGRESS) {
+                const int error = errno;
+                ::close(s);
+                if (candidates.isEmpty()) return connectFailed(error);
+                continue;
+            }
+            peerAddress = address.toString();
+            startConnection(s, Mode::Connecting);
+            if (!thePoller().add(s, this, EPOLLIN | EPOLLOUT | EPOLLRDHUP)) {
+                const int error = errno;
+                closeSocket();
+                return connectFailed(error);
+            }
+            return;
+        }
+        connectFailed(EADDRNOTAVAIL);
+    }
+
+    void connectFailed(int error)
+    {
+        closeSocket();
+        candidates.clear();
+        raiseError(errorNumberOf(error), errorText(error));
+    }
+
+    // A connect in progress has ended, or not yet (an event of a descriptor
+    // this one's number had before).
+    void connecting()
+    {
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, 0) != 1) return;
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
+        if (error == 0 && !(p.revents & POLLOUT)) return;
+        if (error != 0) {
+            closeSocket();
+            if (candidates.isEmpty()) {
+                raiseError(errorNumberOf(error), errorText(error));
+                return;
+            }
+            return connectNext();
+        }
+        candidates.clear();
+        mode = Mode::Connected;
+        readable = writable = true;
+        const QPointer<SocketControlPrivate> alive(this);
+        raise(QStringLiteral("Connect"));
+        if (alive) deferService();  // bytes that came with the connect
+    }
+
+    void lookedUp(const QHostInfo& info)
+    {
+        lookupId = -1;
+        if (mode != Mode::Resolving) return;
+        mode = Mode::Closed;
+        candidates = info.addresses();
+        if (info.error() != QHostInfo::NoError || candidates.isEmpty()) {
+            candidates.clear();
+            raiseError(11001, info.errorString());
+            return;
+        }
+        connectNext();
     }
 };
 
-void Listener::incomingConnection(qintptr descriptor)
-{
-    if (owner_)
-        owner_->onConnectionRequest(descriptor);
-    else
-        ::close(int(descriptor));
-}
-
 SocketControl::SocketControl() : d_(std::make_unique<SocketControlPrivate>(*this)) {}
 
-SocketControl::~SocketControl()
-{
-    d_->dropSocket();
-    d_->dropListener();
-    retire(std::exchange(d_->spare, nullptr));
-}
+SocketControl::~SocketControl() = default;
 
 int32_t SocketControl::LocalPort() const
 {
-    if (d_->listener && d_->listener->isListening()) return d_->listener->serverPort();
-    if (d_->socket && d_->socket->state() != QAbstractSocket::UnconnectedState) return d_->socket->localPort();
+    if (d_->mode == SocketControlPrivate::Mode::Listening) return d_->boundPort;
+    if (d_->fd >= 0) return localPortOf(d_->fd);
     return d_->localPort;
 }
 
@@ -405,40 +812,47 @@ void SocketControl::Listen()
     if (d_->localPort < 0 || d_->localPort > 65535)
         raise(10049, QStringLiteral("Winsock.Listen"), u"The port is out of range"_qs);
     QHostAddress address;
-    if (!address.setAddress(d_->localAddress))
+    sockaddr_storage at{};
+    socklen_t size = 0;
+    if (!address.setAddress(d_->localAddress) || !toSockaddr(address, quint16(d_->localPort), at, size))
         raise(10049, QStringLiteral("Winsock.Listen"), u"The address is not valid: "_qs + d_->localAddress);
-    auto listener = std::make_unique<Listener>(d_.get());
+    const int s = ::socket(at.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (s < 0) raise(errorNumberOf(errno), QStringLiteral("Winsock.Listen"), errorText(errno));
+    const int on = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     // A burst of peers (reconnecting as the server sheds them) must not fill
     // the kernel's queue: a newcomer's dropped SYN waits a second to retry.
-    listener->setListenBacklogSize(1024);
-    if (!listener->listen(address, quint16(d_->localPort)))
-        raise(errorNumberOf(listener->serverError()), QStringLiteral("Winsock.Listen"), listener->errorString());
-    // The pending-connection queue stays empty: incomingConnection takes each one.
-    d_->listener = listener.release();
-    d_->listener->setParent(d_.get());
+    if (::bind(s, reinterpret_cast<sockaddr*>(&at), size) != 0 || ::listen(s, 1024) != 0 ||
+        !d_->thePoller().add(s, d_.get(), EPOLLIN)) {
+        const int error = errno;
+        ::close(s);
+        raise(errorNumberOf(error), QStringLiteral("Winsock.Listen"), errorText(error));
+    }
+    d_->startConnection(s, SocketControlPrivate::Mode::Listening);
+    d_->boundPort = localPortOf(s);
 }
 
 void SocketControl::Accept(int32_t requestID)
 {
-    if (offered.erase(qintptr(requestID)) == 0)
+    const auto offer = offered.find(requestID);
+    if (offer == offered.end())
         raise(kInvalidOperation, QStringLiteral("Winsock.Accept"), u"No connection request with this identifier"_qs);
-    d_->dropListener();
-    QTcpSocket* s = d_->freshSocket();
-    if (!s->setSocketDescriptor(qintptr(requestID))) {
+    const sockaddr_storage peer = offer->second.peer;
+    offered.erase(offer);
+    d_->closeSocket();
+    if (!d_->thePoller().add(requestID, d_.get(), EPOLLIN | EPOLLRDHUP)) {
         ::close(requestID);
-        d_->dropSocket();
         raise(kInvalidOperation, QStringLiteral("Winsock.Accept"), u"The connection could not be taken over"_qs);
     }
-    d_->acceptedPeer = d_->remoteHost = s->peerAddress().toString();
-    d_->remotePort = s->peerPort();
+    d_->startConnection(requestID, SocketControlPrivate::Mode::Connected);
+    d_->peerAddress = d_->remoteHost = QHostAddress(reinterpret_cast<const sockaddr*>(&peer)).toString();
+    d_->remotePort = portOf(peer);
 }
 
 void SocketControl::ReadWaiting()
 {
-    QTcpSocket* s = d_->socket;
-    if (!s || s->state() != QAbstractSocket::ConnectedState || s->bytesAvailable() > 0) return;
-    int waiting = 0;
-    if (::ioctl(int(s->socketDescriptor()), FIONREAD, &waiting) == 0 && waiting > 0) s->waitForReadyRead(0);
+    if (d_->mode != SocketControlPrivate::Mode::Connected || !d_->inbox.isEmpty()) return;
+    d_->service(false);
 }
 
 QString SocketControl::RemoteHost() const { return d_->remoteHost; }
@@ -449,11 +863,7 @@ int32_t SocketControl::RemotePort() const { return d_->remotePort; }
 
 void SocketControl::LetRemotePort(int32_t port) { d_->remotePort = port; }
 
-QString SocketControl::RemoteHostIP() const
-{
-    if (!d_->socket) return {};
-    return d_->acceptedPeer.isEmpty() ? d_->socket->peerAddress().toString() : d_->acceptedPeer;
-}
+QString SocketControl::RemoteHostIP() const { return d_->fd >= 0 ? d_->peerAddress : QString(); }
 
 void SocketControl::Connect()
 {
@@ -461,19 +871,33 @@ void SocketControl::Connect()
         raise(kInvalidOperation, QStringLiteral("Winsock.Connect"), u"Invalid operation at current state"_qs);
     if (d_->remotePort <= 0 || d_->remotePort > 65535)
         raise(10049, QStringLiteral("Winsock.Connect"), u"The port is out of range"_qs);
-    QTcpSocket* s = d_->freshSocket();
-    s->connectToHost(d_->remoteHost, quint16(d_->remotePort));
+    d_->closeSocket();
+    d_->inbox.clear();
+    QHostAddress literal;
+    if (literal.setAddress(d_->remoteHost)) {
+        d_->candidates = {literal};
+        // Its outcome is an event, as for a name looked up first.
+        d_->mode = SocketControlPrivate::Mode::Resolving;
+        d_->thePoller().defer([self = QPointer<SocketControlPrivate>(d_.get())] {
+            if (self && self->mode == SocketControlPrivate::Mode::Resolving) {
+                self->mode = SocketControlPrivate::Mode::Closed;
+                self->connectNext();
+            }
+        });
+        return;
+    }
+    d_->mode = SocketControlPrivate::Mode::Resolving;
+    d_->lookupId = QHostInfo::lookupHost(d_->remoteHost, d_.get(),
+                                         [d = d_.get()](const QHostInfo& info) { d->lookedUp(info); });
 }
 
 int16_t SocketControl::State() const
 {
-    if (d_->listener && d_->listener->isListening()) return sckListening;
-    if (!d_->socket) return sckClosed;
-    switch (d_->socket->state()) {
-        case QAbstractSocket::HostLookupState: return sckResolvingHost;
-        case QAbstractSocket::ConnectingState: return sckConnecting;
-        case QAbstractSocket::ConnectedState: return sckConnected;
-        case QAbstractSocket::ClosingState: return sckClosing;
+    switch (d_->mode) {
+        case SocketControlPrivate::Mode::Listening: return sckListening;
+        case SocketControlPrivate::Mode::Resolving: return sckResolvingHost;
+        case SocketControlPrivate::Mode::Connecting: return sckConnecting;
+        case SocketControlPrivate::Mode::Connected: return sckConnected;
         default: return sckClosed;
     }
 }
@@ -482,14 +906,15 @@ void SocketControl::SendData(const Variant& data)
 {
     if (State() != sckConnected)
         raise(kInvalidOperation, QStringLiteral("Winsock.SendData"), u"Invalid operation at current state"_qs);
-    const QByteArray bytes = data.isByteArray() ? data.toBytes() : data.toString().toUtf8();
+    QByteArray bytes = data.isByteArray() ? data.toBytes() : data.toString().toUtf8();
     if (bytes.isEmpty()) return;
     d_->draining = true;
     // Behind a file range still being sent, the bytes wait for its end.
     if (d_->fileFd >= 0)
         d_->afterFile += bytes;
     else
-        d_->socket->write(bytes);
+        d_->outbox.append(std::move(bytes));
+    d_->deferService();
 }
 
 bool SocketControl::SendFileRange(const QString& path, int64_t offset, int64_t length)
@@ -521,68 +946,83 @@ bool SocketControl::SendFileRange(const QByteArray& head, int fd, int64_t offset
         ::close(fd);
         return false;
     }
-    QTcpSocket* s = d_->socket;
+    SocketControlPrivate& d = *d_;
     if (length <= kFileBlock) {
-        // A small range goes with its head in one write through the
-        // socket's queue: a kernel copy costs more than the bytes.
+        // A small range goes with its head in one write: a kernel copy costs
+        // more than the bytes.
         QByteArray bytes(head.size() + qsizetype(std::max<int64_t>(length, 0)), Qt::Uninitialized);
         std::memcpy(bytes.data(), head.constData(), size_t(head.size()));
         bytes.truncate(head.size() + readAt(fd, bytes.data() + head.size(), bytes.size() - head.size(), offset));
         ::close(fd);
         if (bytes.isEmpty()) return true;
-        d_->draining = true;
-        // Straight to the kernel while the queue is empty, like a large
-        // range: the queue's write notifier costs more than the bytes.
-        const qsizetype sent = s->bytesToWrite() == 0 ? d_->sendNow(bytes.constData(), bytes.size(), 0) : 0;
-        if (sent < bytes.size()) s->write(bytes.constData() + sent, bytes.size() - sent);
+        d.draining = true;
+        // Straight to the kernel while nothing waits before it.
+        const qsizetype sent = d.outbox.empty() ? d.sendNow(bytes.constData(), bytes.size(), 0) : 0;
+        if (sent < bytes.size()) d.outbox.append(bytes.mid(sent));
+        d.deferService();
         return true;
     }
-    d_->fileFd = fd;
-    d_->fileAt = offset;
-    d_->fileLeft = length;
-    d_->fileDirect = true;
-    d_->draining = true;
+    d.fileFd = fd;
+    d.fileAt = offset;
+    d.fileLeft = length;
+    d.fileDirect = true;
+    d.draining = true;
     // The head goes straight to the kernel too, held back (MSG_MORE) to
     // share its segment with the file's first bytes, which follow at once.
-    const qsizetype headSent = s->bytesToWrite() == 0 ? d_->sendNow(head.constData(), head.size(), MSG_MORE) : 0;
-    if (headSent < head.size()) s->write(head.constData() + headSent, head.size() - headSent);
-    d_->feedFile();
+    const qsizetype headSent = d.outbox.empty() ? d.sendNow(head.constData(), head.size(), MSG_MORE) : 0;
+    if (headSent < head.size()) d.outbox.append(head.mid(headSent));
+    d.push();
+    d.deferService();
     return true;
 }
 
 void SocketControl::Flush()
 {
-    QTcpSocket* s = d_->socket;
-    if (s && s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() > 0) s->flush();
+    if (d_->mode == SocketControlPrivate::Mode::Connected && !d_->outbox.empty()) {
+        d_->push();
+        if (d_->mode == SocketControlPrivate::Mode::Connected) d_->reportSent();
+    }
 }
 
-int64_t SocketControl::QueuedBytes() const
-{
-    return d_->socket ? d_->socket->bytesToWrite() + d_->afterFile.size() : 0;
-}
+int64_t SocketControl::QueuedBytes() const { return d_->outbox.bytes + d_->afterFile.size(); }
 
 int64_t SocketControl::TakenBytes() const
 {
-    QTcpSocket* s = d_->socket;
     int inKernel = 0;
-    if (!s || ::ioctl(int(s->socketDescriptor()), SIOCOUTQ, &inKernel) != 0) return d_->sentTotal;
+    if (d_->fd < 0 || d_->mode != SocketControlPrivate::Mode::Connected ||
+        ::ioctl(d_->fd, SIOCOUTQ, &inKernel) != 0)
+        return d_->sentTotal;
     return d_->sentTotal - inKernel;
 }
 
 QByteArray SocketControl::read(qsizetype maxLength)
 {
-    if (!d_->socket) return {};
-    return maxLength < 0 ? d_->socket->readAll() : d_->socket->read(maxLength);
+    QByteArray out;
+    if (maxLength < 0 || maxLength >= d_->inbox.size()) {
+        out = std::exchange(d_->inbox, {});
+    } else {
+        out = d_->inbox.left(maxLength);
+        d_->inbox.remove(0, maxLength);
+    }
+    // Reading stopped at the read-ahead bound: the kernel's bytes are not
+    // announced again, so they are fetched now that there is room.
+    if (d_->readable && d_->mode == SocketControlPrivate::Mode::Connected && !out.isEmpty()) d_->deferService();
+    return out;
 }
 
 void SocketControl::LetCloseLingerMs(int32_t ms) { d_->lingerMs = std::max(ms, 0); }
 
 void SocketControl::Close()
 {
-    d_->dropListener();
-    if (!d_->socket) return;
-    d_->closingOurselves = true;
-    d_->dropSocket(true);
+    SocketControlPrivate& d = *d_;
+    if (d.mode == SocketControlPrivate::Mode::Connected && !d.outbox.empty()) {
+        // Queued bytes go out first (a file range still being sent and what
+        // waits behind it do not): a Lingerer takes the socket and its queue.
+        const int s = std::exchange(d.fd, -1);
+        new Lingerer(*d.poller, s, std::exchange(d.outbox, {}), d.writable, d.lingerMs);
+    }
+    d.closeRaised = true;
+    d.closeSocket();
 }
 
 const MemberTable* SocketControl::memberTable() const

@@ -12,6 +12,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -436,6 +437,121 @@ TEST_F(SocketControlTest, FileRangesOfEverySizeArriveWholeWithOneSendComplete)
         EXPECT_EQ(last[0].toLong(), expected.size());
         EXPECT_EQ(last[1].toLong(), 0);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A peer's last bytes and its end may come in one go: the bytes are raised,
+// then Close, whether they came with the connect (read as it is accepted)
+// or later.
+TEST_F(SocketControlTest, BytesThenThePeersEndInOneGoRaiseDataArrivalThenClose)
+{
+    for (const bool withConnect : {true, false}) {
+        SCOPED_TRACE(withConnect);
+        Probe listener, server;
+        listener.also = [&](const QString& event, pw::Args& args) {
+            if (event != u"ConnectionRequest") return;
+            server.control->Accept(args[0].toLong());
+            server.control->ReadWaiting();
+        };
+        listener.control->LetLocalPort(0);
+        listener.control->Listen();
+        const QByteArray last(3000, 'z');
+        const int peer = connectedWith(listener.control->LocalPort(), withConnect ? last : QByteArray());
+        ASSERT_GE(peer, 0);
+        if (!withConnect) {
+            ASSERT_TRUE(waitFor([&] { return server.control->State() == SocketControl::sckConnected; }));
+            ASSERT_EQ(::send(peer, last.constData(), size_t(last.size()), 0), last.size());
+        }
+        ::close(peer);
+        ASSERT_TRUE(waitFor([&] { return server.count(u"Close"_qs) == 1; }));
+        EXPECT_EQ(server.received, last);
+        EXPECT_EQ(server.events.last(), u"Close"_qs);
+        EXPECT_EQ(server.control->State(), SocketControl::sckClosed);
+        EXPECT_EQ(server.count(u"Error"_qs), 0);
+    }
+}
+
+// A peer that resets the connection while a send fills its socket ends it
+// with Close: no Error, no SendComplete, nothing left queued.
+TEST_F(SocketControlTest, APeerThatResetsMidSendIsAClose)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(u"f.bin"_qs);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(QByteArray(16 << 20, 'f')) == 16 << 20);
+    }
+    for (const bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile);
+        Probe listener, server;
+        listener.also = [&](const QString& event, pw::Args& args) {
+            if (event == u"ConnectionRequest") server.control->Accept(args[0].toLong());
+        };
+        listener.control->LetLocalPort(0);
+        listener.control->Listen();
+        const int peer = connectedWith(listener.control->LocalPort(), {});
+        ASSERT_GE(peer, 0);
+        ASSERT_TRUE(waitFor([&] { return server.control->State() == SocketControl::sckConnected; }));
+        if (fromFile)
+            ASSERT_TRUE(server.control->SendFileRange(path, 0, 16 << 20));
+        else
+            server.control->SendData(pw::Variant::fromBytes(QByteArray(16 << 20, 'q')));
+        // The socket is full: the rest waits for room.
+        ASSERT_TRUE(waitFor([&] { return server.count(u"SendProgress"_qs) > 0; }));
+        const linger reset{1, 0};
+        ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        ::close(peer);
+        ASSERT_TRUE(waitFor([&] { return server.count(u"Close"_qs) == 1; }));
+        EXPECT_EQ(server.count(u"Error"_qs), 0);
+        EXPECT_EQ(server.count(u"SendComplete"_qs), 0);
+        EXPECT_EQ(server.control->State(), SocketControl::sckClosed);
+        EXPECT_EQ(server.control->QueuedBytes(), 0);
+    }
+}
+
+// An owner that does not read holds at most the read-ahead; as it reads,
+// the rest comes, each byte once and in order.
+TEST_F(SocketControlTest, ReadingStopsAtTheReadAheadAndGoesOnAsTheOwnerReads)
+{
+    constexpr qsizetype kReadAhead = 1 << 20;
+    QByteArray sent(5 * kReadAhead + 123, Qt::Uninitialized);
+    for (qsizetype i = 0; i < sent.size(); ++i) sent[i] = char(i % 251);
+    Probe listener;
+    // Nothing reads as bytes arrive.
+    const Ref<SocketControl> server = pw::makeRef<SocketControl>();
+    qsizetype mostWaiting = 0;
+    server->eventSource().connect([&](const QString& event, pw::Args& args) {
+        if (event == u"DataArrival") mostWaiting = std::max<qsizetype>(mostWaiting, args[0].toLong());
+    });
+    listener.also = [&](const QString& event, pw::Args& args) {
+        if (event == u"ConnectionRequest") server->Accept(args[0].toLong());
+    };
+    listener.control->LetLocalPort(0);
+    listener.control->Listen();
+    const int peer = connectedWith(listener.control->LocalPort(), {});
+    ASSERT_GE(peer, 0);
+    const auto closePeer = qScopeGuard([peer] { ::close(peer); });
+    ::fcntl(peer, F_SETFL, O_NONBLOCK);
+    qsizetype written = 0;
+    QByteArray got;
+    ASSERT_TRUE(waitFor([&] {
+        const ssize_t n = written < sent.size()
+                              ? ::send(peer, sent.constData() + written, size_t(sent.size() - written), 0)
+                              : 0;
+        if (n > 0) written += n;
+        // Read only once the peer can send no more: the kernel's buffers are full.
+        if (n < 0 && got.isEmpty()) {
+            QCoreApplication::processEvents();
+            EXPECT_LE(mostWaiting, kReadAhead);
+        }
+        if (n < 0 || written == sent.size()) got += server->read(100000);
+        return got.size() == sent.size();
+    }));
+    EXPECT_TRUE(got == sent);
+    EXPECT_LE(mostWaiting, kReadAhead);
 }
 
 }  // namespace
