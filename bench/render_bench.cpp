@@ -13,6 +13,7 @@
 #include "RenderFixture.h"
 
 #include "paintwell/gdiplus/mGDIPlus.h"
+#include "platform/MallocArena.h"
 #include "platform/window/WidgetHost.h"
 #include "sheetcraft/designer/UI.h"
 #include "sheetcraft/model/Global.h"
@@ -34,6 +35,8 @@ void startApp()
     static int argc = 1;
     static char name[] = "render_bench";
     static char* argv[] = {name, nullptr};
+    // As the program starts: the peer shares the process and its heap.
+    pw::useOneMallocArena();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Widgets for the page window's case; the render needs only the GUI part.
     static QApplication* app = QApplication::instance() ? nullptr : new QApplication(argc, argv);

@@ -9,6 +9,7 @@
 #include "pagewright/winlib/modProcess.h"
 #include "pagewright/winlib/mduExceptionHandler.h"
 
+#include "platform/MallocArena.h"
 #include "platform/SignalStack.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/skin/FusionStyle.h"
@@ -59,6 +60,7 @@ int crashForTests(int argc, char** argv, const char* kind)
 
 int main(int argc, char** argv)
 {
+    pw::useOneMallocArena();
 #ifdef PW_INTERNAL_CHECKS
     for (int i = 1; i + 1 < argc; ++i)
         if (!std::strcmp(argv[i], "--crash-for-tests")) return crashForTests(argc, argv, argv[i + 1]);

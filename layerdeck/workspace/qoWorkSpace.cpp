@@ -5,6 +5,7 @@
 #include "layerdeck/workspace/EventTable.h"
 
 #include "layerdeck/layers/Global.h"
+#include "layerdeck/layers/MacroReplay.h"
 #include "layerdeck/layers/modLyFuncs.h"
 #include "layerdeck/layers/qoLayers.h"
 #include "paintwell/global/cGDIPlusGlobal.h"
@@ -330,6 +331,13 @@ void qoWorkSpace::LayoutArea(const QRect* part)
     }
     LayoutContext ctx = layoutContext(gr, grPlus, L, T);
     const pw::Ref<qoLayer> root = s_.root;
+    // The files the walk loads (all of a page's at its first layout) decode
+    // side by side while it goes.
+    PictureLoadsAhead loads;
+    root->CollectPictureLoads(loads, toRect(clip));
+    pw::gfx::DecodeAheadBatch decoding;
+    decodePicturesAhead(decoding, this, loads);
+    decoding.start();
     root->LayoutDeeply(ctx, toRect(clip));
     if (part) {
         gr->ResetClip();
