@@ -49,8 +49,11 @@ KeyedImageList KeyedImageList::mainWindowSmallList()
         {u"按钮", QColor(0x00, 0x80, 0x80), "B"},
         {u"视频", QColor(0x20, 0x20, 0x20), "V"},
     };
-    for (const auto& row : rows)
-        list.add(QString::fromUtf16(row.key), smallSheet(row.band, QString::fromLatin1(row.letter)));
+    for (const auto& row : rows) {
+        const QColor band = row.band;
+        const QString letter = QString::fromLatin1(row.letter);
+        list.addDrawn(QString::fromUtf16(row.key), [band, letter] { return smallSheet(band, letter); });
+    }
     return list;
 }
 
@@ -63,7 +66,13 @@ int KeyedImageList::find(const QString& key) const
 
 int KeyedImageList::add(const QString& key, const QPixmap& picture)
 {
-    items_.push_back({key, picture});
+    items_.push_back({key, picture, {}});
+    return count();
+}
+
+int KeyedImageList::addDrawn(const QString& key, std::function<QPixmap()> draw)
+{
+    items_.push_back({key, QPixmap(), std::move(draw)});
     return count();
 }
 
@@ -77,7 +86,13 @@ bool KeyedImageList::remove(const QString& key)
 
 QPixmap KeyedImageList::picture(int index) const
 {
-    return index >= 1 && index <= count() ? items_[size_t(index - 1)].picture : QPixmap();
+    if (index < 1 || index > count()) return QPixmap();
+    const Item& item = items_[size_t(index - 1)];
+    if (item.draw) {
+        item.picture = item.draw();
+        item.draw = nullptr;
+    }
+    return item.picture;
 }
 
 QString KeyedImageList::key(int index) const

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace pagewright::shell {
@@ -24,6 +25,8 @@ public:
     int find(const QString& key) const;
     // Adds the picture at the end; its index.
     int add(const QString& key, const QPixmap& picture);
+    // Adds a picture drawn the first time it is asked for; its index.
+    int addDrawn(const QString& key, std::function<QPixmap()> draw);
     // Removes the first picture of that key; false when none.
     bool remove(const QString& key);
     // Null for an unknown index or key.
@@ -34,7 +37,10 @@ public:
 private:
     struct Item {
         QString key;
-        QPixmap picture;
+        // Drawn on first use: the main window's list is made at start-up,
+        // and most runs never show a picture of it.
+        mutable QPixmap picture;
+        mutable std::function<QPixmap()> draw;
     };
     QSize size_;
     std::vector<Item> items_;

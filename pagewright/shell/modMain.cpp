@@ -40,8 +40,10 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLibraryInfo>
+#include <QScreen>
 #include <QTranslator>
 
 #include <cstdio>
@@ -299,6 +301,24 @@ Started Main(const CommandLine& line)
     return started;
 }
 
+namespace {
+
+// The window as it is shown. Offscreen, the window's backing store is its
+// screen: once the posted paints are done, a copy of it holds grab()'s
+// pixels without painting the whole window a second time. On a real screen
+// another window may cover it, so the window paints itself again.
+QImage paintedImage(QWidget& window)
+{
+    QCoreApplication::sendPostedEvents();
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") && window.isVisible()) {
+        const QImage painted = window.screen()->grabWindow(window.winId()).toImage();
+        if (painted.size() == window.size() * window.devicePixelRatio()) return painted;
+    }
+    return window.grab().toImage();
+}
+
+}  // namespace
+
 int runScreenshot(const CommandLine& line, Started& started)
 {
     frmMain& window = *started.window;
@@ -324,7 +344,7 @@ int runScreenshot(const CommandLine& line, Started& started)
     }
     waited.restart();
     while (waited.elapsed() < line.waitMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QImage shot = window.grab().toImage();
+    QImage shot = paintedImage(window);
     // Players exist only once their library has loaded.
     if (pw::media::IMediaPlayers* players = sheetcraft::mediaPlayers(false)) players->drawVideoFrames(window, shot);
     const QByteArray png = keelbase::pngOf(shot);

@@ -85,6 +85,11 @@ TEST(ExplorerTree, PicturesAreKeyedByKindAndShortcutsByPath)
     }
     EXPECT_EQ(exes, 1);
     EXPECT_EQ(folders, 1);
+    // The kinds' sheets are drawn when first asked for, each with its band.
+    const QImage word = images.picture(QStringLiteral("word文档")).toImage();
+    ASSERT_EQ(word.size(), QSize(16, 16));
+    EXPECT_EQ(QColor(word.pixel(3, 14)), QColor(0x2B, 0x57, 0x9A));
+    EXPECT_EQ(images.picture(QStringLiteral("word文档")).cacheKey(), images.picture(QStringLiteral("Word文档")).cacheKey());
     // The arrow lies over a shortcut's picture at (0, 9).
     const QImage shortcut = images.picture(f.users + "one.lnk").toImage();
     const QImage arrow = f.window->pictures().item("imgShortCut").picture.toImage();
