@@ -37,7 +37,9 @@ awk -v w="$wall" -v u="$user" -v s="$sys" -v rc="$status" 'BEGIN {
 
 echo "ten slowest tests (s):"
 costs="$work/repo/build-test/Testing/Temporary/CTestCostData.txt"
-[ -f "$costs" ] && sed '/^---$/,$d' "$costs" | sort -k3 -g -r | head -n 10 | awk '{printf "  %8.1f  %s\n", $3, $1}'
+# The list is cut with awk, not head: head's early exit would end sort with
+# SIGPIPE and, under pipefail, turn a passing run's status into 141.
+[ -f "$costs" ] && sed '/^---$/,$d' "$costs" | sort -k3 -g -r | awk 'NR <= 10 {printf "  %8.1f  %s\n", $3, $1}'
 if [ "$status" -ne 0 ]; then
   echo "CI failed; the end of its log:"
   tail -n 40 "$log"
