@@ -317,6 +317,15 @@ std::optional<int> timeAt(QStringView s, qsizetype i)
 }
 }  // namespace
 
+std::optional<Date> calendarDate(int year, int month, int day, int seconds)
+{
+    // Years before 100 lie outside the calendar dates keep (see kMinDate):
+    // no date form would write them back; no form reads one past 9999.
+    const QDate date(year, month, day);
+    if (!date.isValid() || year < 100 || year > 9999 || seconds < 0 || seconds >= 86400) return std::nullopt;
+    return Date{toDays(date, seconds)};
+}
+
 std::optional<Date> parseDate(QStringView input)
 {
     // "yyyy-M-d" or "yyyy/M/d", with an optional time after blanks or a
@@ -340,11 +349,7 @@ std::optional<Date> parseDate(QStringView input)
             if (!t) return std::nullopt;
             seconds = *t;
         }
-        // Years before 100 lie outside the calendar dates keep (see
-        // kMinDate): no date form would write them back.
-        QDate date(*year, *month, *day);
-        if (!date.isValid() || *year < 100) return std::nullopt;
-        return Date{toDays(date, seconds)};
+        return calendarDate(*year, *month, *day, seconds);
     }
     if (auto t = timeAt(s, 0)) return Date{*t / 86400.0};
     return std::nullopt;

@@ -405,6 +405,9 @@ PW_PLATFORM_API std::optional<double> parseNumber(const QString& text);
 // digits each), or a time alone.
 PW_PLATFORM_API std::optional<Date> parseDate(QStringView text);
 inline std::optional<Date> parseDate(const QString& text) { return parseDate(QStringView(text)); }
+// The date parseDate reads for that day and second of the day; nullopt for
+// a day that is no date or lies outside its years.
+PW_PLATFORM_API std::optional<Date> calendarDate(int year, int month, int day, int seconds);
 PW_PLATFORM_API QString formatDate(Date date);
 PW_PLATFORM_API QString formatDouble(double value, int significantDigits = 15);
 

@@ -134,11 +134,9 @@ int32_t QoStream::ReadVariant(int32_t lType, Variant& Out, const Variant& lPos, 
         case kByteArray: break;
         default: return 0;
     }
-    std::optional<Window> w = readWindow(opt(lPos, -1), opt(lLen, -1));
-    if (!w) return 0;
-    const QByteArray read = readAt(*w);
+    const QByteArray read = ReadBytes(opt(lPos, -1), opt(lLen, -1));
     if (read.isEmpty()) return 0;
-    bytes::BytesToVariant(Variant::fromBytes(read), Out, lType, 0, static_cast<int32_t>(read.size()));
+    Out = lType == pw::vt::String ? Variant(pw::cp936::decode(read)) : Variant::fromBytes(read);
     return static_cast<int32_t>(read.size());
 }
 
@@ -182,6 +180,12 @@ int32_t QoStream::ReadString(Variant& Out, const Variant& lPos, const Variant& l
 int32_t QoStream::ReadBlock(Variant& Out, const Variant& lPos, const Variant& lLen)
 {
     return ReadVariant(kByteArray, Out, lPos, lLen);
+}
+
+QByteArray QoStream::ReadBytes(int32_t position, int32_t count)
+{
+    const std::optional<Window> w = readWindow(position, count);
+    return w ? readAt(*w) : QByteArray();
 }
 
 QString QoStream::ReadLine()
@@ -434,6 +438,8 @@ int32_t QoStream::WriteBlock(const Variant& b, const Variant& lPos, const Varian
     if (!b.isByteArray()) return 0;
     return putRange(b, lPos, lStart, lCount, false);
 }
+
+int32_t QoStream::WriteBytes(const QByteArray& bytes, int32_t position) { return putBytes(bytes, position, false); }
 
 int32_t QoStream::WriteVariant(const Variant& v, const Variant& lPos, const Variant& lStart, const Variant& lCount)
 {

@@ -72,6 +72,9 @@ public:
     int32_t ReadString(V& Out, const V& lPos = V::missing(), const V& lLen = V::missing());
     int32_t ReadLong(V& Out, const V& lPos = V::missing());
     int32_t ReadBlock(V& Out, const V& lPos = V::missing(), const V& lLen = V::missing());
+    // Library-internal: ReadBlock's bytes without a variant around them
+    // (count -1: the rest); empty when the window refuses them.
+    QByteArray ReadBytes(int32_t position, int32_t count);
 
     int32_t InsertByte(uint8_t v, const V& lPos = V::missing());
     int32_t InsertInteger(int16_t v, const V& lPos = V::missing());
@@ -98,6 +101,8 @@ public:
     int32_t WriteLong(int32_t v, const V& lPos = V::missing());
     int32_t WriteBlock(const V& b, const V& lPos = V::missing(), const V& lStart = V::missing(),
                        const V& lCount = V::missing());
+    // Library-internal: WriteBlock of a whole byte array, without a variant.
+    int32_t WriteBytes(const QByteArray& bytes, int32_t position);
 
     int32_t WriteFromStream(const pw::Ref<QoStream>& oStream, const V& lPos = V::missing(),
                             const V& lStartPos = V::missing(), const V& lLength = V::missing(),

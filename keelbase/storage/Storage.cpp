@@ -136,7 +136,7 @@ private:
     }
     void put(const QByteArray& bytes, int64_t at)
     {
-        if (file_->WriteBlock(Variant::fromBytes(bytes), int32_t(at)) != bytes.size())
+        if (file_->WriteBytes(bytes, int32_t(at)) != bytes.size())
             raiseText(kDeviceError, QStringLiteral("Cannot write a new package"));
     }
 
@@ -330,9 +330,9 @@ int32_t Storage::OpenIt2(const QString& sFile, const V& sPassword, const V& lSha
         }
     }
     clearList();
-    for (const qoStorageRecordInfoType& r : directory.Items) {
+    for (qoStorageRecordInfoType& r : directory.Items) {
         auto item = pw::makeRef<StorageItem>();
-        item->fSetRecord(r);
+        item->fSetRecord(std::move(r));
         item->fSetHelpers(compression_, crc_, withCrc);
         item->fSetEditState(qoStorageEditStored);
         item->fSetStream(stream, dataLength);
@@ -476,7 +476,7 @@ pw::Ref<StorageItem> Storage::addBytes(const QString& key, int32_t type, const Q
     if (int64_t(start) + data.size() > std::numeric_limits<int32_t>::max()) return nullptr;
     pw::Ref<StorageItem> item = newDataItem(key, type, texts);
     item->fSetStream(staging_);
-    if (!data.isEmpty()) staging_->WriteBlock(Variant::fromBytes(data), start);
+    if (!data.isEmpty()) staging_->WriteBytes(data, start);
     setNewData(*item, start, int32_t(data.size()));
     items_->fAdd(item);
     return item;
@@ -615,6 +615,7 @@ void Storage::Flush()
     qoStorageRecordsInfoType directory;
     directory.password = password_;
     directory.Count = int32_t(items.size());
+    directory.Items.reserve(items.size());
     for (const pw::Ref<StorageItem>& item : items) {
         qoStorageRecordInfoType r = item->fGetRecord();
         r.Start = out.length();
@@ -690,7 +691,7 @@ void Storage::Flush()
     for (size_t i = 0; i < items.size(); ++i) {
         StorageItem& item = *items[i];
         item.fReset();
-        item.fSetRecord(directory.Items[i]);
+        item.fSetRecord(std::move(directory.Items[i]));
         item.fSetEditState(qoStorageEditStored);
         item.fSetStream(stream_, dataEnd);
         item.fSetHelpers(compression_, crc_, withCrcCheck_);

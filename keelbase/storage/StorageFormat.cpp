@@ -296,9 +296,7 @@ bool readRange(QoStream& stream, int64_t position, int32_t length, QByteArray& o
     if (length == 0) return true;
     if (position < 0 || length < 0 || position + length > std::numeric_limits<int32_t>::max()) return false;
     try {
-        pw::Variant block;
-        if (stream.ReadBlock(block, int32_t(position), length) != length) return false;
-        out = block.toBytes();
+        out = stream.ReadBytes(int32_t(position), length);
     } catch (const pw::Error&) {
         return false;  // an I/O fault reads as no data
     }
@@ -307,9 +305,12 @@ bool readRange(QoStream& stream, int64_t position, int32_t length, QByteArray& o
 
 pw::Date dateOf(const QDateTime& moment)
 {
-    // One epoch computation for the whole system: the platform's date reader.
+    // One epoch computation for the whole system: the platform's date
+    // reader's, to the whole second as the text form keeps it.
     const QDateTime local = moment.toLocalTime();
-    return pw::text::parseDate(local.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))).value_or(pw::Date{});
+    const QDate day = local.date();
+    return pw::text::calendarDate(day.year(), day.month(), day.day(), local.time().msecsSinceStartOfDay() / 1000)
+        .value_or(pw::Date{});
 }
 
 }  // namespace keelbase::storageformat

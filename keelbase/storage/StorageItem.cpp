@@ -89,10 +89,10 @@ void StorageItem::fInit(const QString& guid, const QString& key, int32_t type, i
     record_.SecretKey = secretKey;
 }
 
-void StorageItem::fSetRecord(const qoStorageRecordInfoType& record)
+void StorageItem::fSetRecord(qoStorageRecordInfoType record)
 {
-    record_ = record;
     storedSecretKey_ = record.SecretKey;
+    record_ = std::move(record);
 }
 
 void StorageItem::fReset()

@@ -64,7 +64,7 @@ public:
                pw::Date lastModifiedDate, const QString& category, const QString& memo, int32_t flags,
                const QString& crc, const QString& secretKey);
     // Also takes the record's SecretKey as the key its chunks are stored under.
-    void fSetRecord(const qoStorageRecordInfoType& record);
+    void fSetRecord(qoStorageRecordInfoType record);
     const qoStorageRecordInfoType& fGetRecord() const { return record_; }
     void fReset();
     void fSetHelpers(const pw::Ref<Compression>& compression, const pw::Ref<CRC>& crc, bool withCrcCheck);

@@ -34,6 +34,17 @@ protected:
 
 }  // namespace
 
+TEST(StorageFormat, AMomentsDateIsItsLocalTimeToTheWholeSecond)
+{
+    const QDate day(2008, 1, 2);
+    EXPECT_EQ(storageformat::dateOf(QDateTime(day, QTime(10, 30, 15, 999))),
+              *pw::text::parseDate(u"2008-01-02 10:30:15"_qs));
+    const QDateTime utc(day, QTime(23, 59, 59), Qt::UTC);
+    EXPECT_EQ(storageformat::dateOf(utc), *pw::text::parseDate(utc.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_qs)));
+    EXPECT_EQ(storageformat::dateOf(QDateTime()), pw::Date{});
+    EXPECT_EQ(storageformat::dateOf(QDateTime(QDate(99, 12, 31), QTime(12, 0))), pw::Date{});
+}
+
 TEST(StorageFormat, DirectoryRoundTripsEveryField)
 {
     qoStorageRecordInfoType r;

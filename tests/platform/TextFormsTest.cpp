@@ -78,4 +78,21 @@ TEST(TextForms, ShortTimesAndLeadingNumbersAndPatterns)
     EXPECT_FALSE(pw::text::wildcardMatch(QStringLiteral("A"), QStringLiteral("a")));
 }
 
+TEST(TextForms, CalendarDatesAreTheDatesTheReaderReads)
+{
+    EXPECT_EQ(pw::text::calendarDate(2008, 1, 2, 10 * 3600 + 30 * 60 + 15), date("2008-01-02 10:30:15"));
+    EXPECT_EQ(pw::text::calendarDate(100, 1, 1, 0), date("0100-01-01"));
+    EXPECT_EQ(pw::text::calendarDate(9999, 12, 31, 86399), date("9999-12-31 23:59:59"));
+    EXPECT_EQ(pw::text::calendarDate(1899, 12, 30, 0), pw::Date{});
+    const struct {
+        int year, month, day, seconds;
+    } refused[] = {
+        {99, 12, 31, 0},     {10000, 1, 1, 0}, {2023, 2, 29, 0}, {2024, 13, 1, 0},
+        {2024, 1, 1, 86400}, {2024, 1, 1, -1}, {0, 0, 0, 0},
+    };
+    for (const auto& r : refused)
+        EXPECT_FALSE(pw::text::calendarDate(r.year, r.month, r.day, r.seconds))
+            << r.year << "-" << r.month << "-" << r.day << " " << r.seconds;
+}
+
 }  // namespace

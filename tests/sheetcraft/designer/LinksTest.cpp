@@ -91,24 +91,16 @@ pw::Ref<Page> linkPage(const QString& caption, std::initializer_list<Linked> lin
 }
 
 struct LinkFixture : ::testing::Test {
-    // Long runs of links use a small window and small pages: what they
-    // test is the bookkeeping, not the painting.
-    static QSize hostSize()
-    {
-        const QString name = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        return name.contains(QLatin1String("Thousand")) || name.contains(QLatin1String("Loop")) ? QSize(320, 240)
-                                                                                               : QSize(1024, 768);
-    }
-
     testsupport::ScopedGuiApp app;
     testsupport::MessageDriver driver;
     testsupport::ScopedScriptedServices services;
     QTemporaryDir dir;
-    pw::Ref<TestHost> host = TestHost::onFakeWindow(hostSize().width(), hostSize().height());
+    pw::Ref<TestHost> host;
     pw::Ref<UI> ui = pw::refCast<UI>(pw::makeRef<Global>()->NewDesigner(host, {}));
     QStringList log;
 
-    LinkFixture()
+    explicit LinkFixture(QSize hostSize = {1024, 768})
+        : host(TestHost::onFakeWindow(hostSize.width(), hostSize.height()))
     {
         ui->eventSource().connect([this](const QString& event, pw::Args& args) {
             if (event != QLatin1String("BeforeNavigate") && event != QLatin1String("NavigateComplete") &&
@@ -182,6 +174,13 @@ struct LinkFixture : ::testing::Test {
         const auto first = ui->WorkSpaceObject()->FirstSelect();
         return first ? first->Name() : QString();
     }
+};
+
+// Long runs of links use a small window and small pages: what they test is
+// the bookkeeping, not the painting. A suite of their own, so that ctest runs
+// them (most of this file's time) beside the rest.
+struct LinkRuns : LinkFixture {
+    LinkRuns() : LinkFixture({320, 240}) {}
 };
 
 }  // namespace
@@ -519,7 +518,7 @@ TEST_F(LinkFixture, RelativeDriveMissingAndNonPageLinksLoadNothing)
     (void)a;
 }
 
-TEST_F(LinkFixture, APageLinkingToItselfAThousandTimesAndBackAgainLeavesNothingBehind)
+TEST_F(LinkRuns, APageLinkingToItselfAThousandTimesAndBackAgainLeavesNothingBehind)
 {
     const QString self = path("self.pg");
     write("self.pg", linkPage("Self", {{"S", qoSLALaunchAFile, self}, {"K", qoSLAPrev, {}}}, {}, {300, 200}));
@@ -543,7 +542,7 @@ TEST_F(LinkFixture, APageLinkingToItselfAThousandTimesAndBackAgainLeavesNothingB
     EXPECT_TRUE(host->window()->enabled());
 }
 
-TEST_F(LinkFixture, ALoopBetweenTwoPagesGoesAndComesBack)
+TEST_F(LinkRuns, ALoopBetweenTwoPagesGoesAndComesBack)
 {
     const QString a = path("a.pg"), b = path("b.pg");
     write("a.pg", linkPage("A", {{"G", qoSLALaunchAFile, b}, {"K", qoSLAPrev, {}}}, {}, {300, 200}));
