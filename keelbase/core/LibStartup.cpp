@@ -1,8 +1,8 @@
 #include "keelbase/core/LibStartup.h"
 
 #include "keelbase/core/HTTPContext.h"
-#include "keelbase/core/ThreadState.h"
 #include "keelbase/core/LibArchive.h"
+#include "keelbase/core/ThreadState.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Error.h"
 

@@ -1,8 +1,8 @@
 #include "keelbase/storage/UnZipper.h"
 
+#include "keelbase/core/LibArchive.h"
 #include "keelbase/core/ObjectDefaults.h"
 #include "keelbase/storage/ExtractFolder.h"
-#include "keelbase/core/LibArchive.h"
 #include "keelbase/storage/RarHeader.h"
 #include "keelbase/storage/RarOldUnpack.h"
 #include "keelbase/storage/modSysFuncs.h"
@@ -263,12 +263,12 @@ public:
         Utf8Names names;
         archive_ = la().archive_read_new();
         if (!archive_) return rar::kNoMemory;
-        const int supported =
-            format == 4 ? la().archive_read_support_format_rar(archive_) : la().archive_read_support_format_rar5(archive_);
+        const int supported = format == 4 ? la().archive_read_support_format_rar(archive_)
+                                          : la().archive_read_support_format_rar5(archive_);
         if (supported != ARCHIVE_OK) return rar::kNotRar;
         if (format == 4) la().archive_read_set_format_option(archive_, "rar", "hdrcharset", "CP936");
         if (la().archive_read_open2(archive_, this, nullptr, &PlainArchive::readStream, &PlainArchive::skipStream,
-                                 nullptr) != ARCHIVE_OK)
+                                    nullptr) != ARCHIVE_OK)
             return la().archive_errno(archive_) == ENOMEM ? rar::kNoMemory : rar::kNotRar;
         return 0;
     }
@@ -579,8 +579,8 @@ int16_t UnZipper::Extract(const QString& sRARArchiveFile, const pw::Variant& sDe
         previousName = name;
         const std::optional<QStringList> parts = ExtractFolder::components(name);
         const auto type = la().archive_entry_filetype(entry);
-        if (!destinationOpen || !parts || la().archive_entry_is_encrypted(entry) || la().archive_entry_hardlink(entry) ||
-            (type != AE_IFREG && type != AE_IFDIR))
+        if (!destinationOpen || !parts || la().archive_entry_is_encrypted(entry) ||
+            la().archive_entry_hardlink(entry) || (type != AE_IFREG && type != AE_IFDIR))
             return errorEnd(sOutErrMessage, kEntryError);
         // A file is good only when its data is all there, of the size and CRC its header gives;
         // otherwise writeFile leaves nothing of it.

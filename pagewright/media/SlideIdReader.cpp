@@ -1,11 +1,10 @@
 #include "pagewright/media/SlideIdReader.h"
 
-#include "keelbase/serial/LibXml2.h"
 #include "keelbase/core/LibArchive.h"
+#include "keelbase/serial/LibXml2.h"
 
 #include <QFile>
 #include <QFileInfo>
-
 
 #include <charconv>
 #include <memory>
@@ -96,7 +95,8 @@ SlideIdList SlideIdReader::fromPresentationXml(const QByteArray& xml)
     QString unloaded;
     if (!keelbase::libxml2::load(&unloaded)) return {{}, unloaded};
     const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
-    std::unique_ptr<xmlDoc, DocFree> doc(x2().xmlReadMemory(xml.constData(), int(xml.size()), kEntryName, nullptr, options));
+    std::unique_ptr<xmlDoc, DocFree> doc(
+        x2().xmlReadMemory(xml.constData(), int(xml.size()), kEntryName, nullptr, options));
     if (!doc) return {{}, QStringLiteral("ppt/presentation.xml is not well-formed")};
     // Another encoding could hide the declaration from the text test above.
     if (x2().xmlGetIntSubset(doc.get())) return {{}, QStringLiteral("ppt/presentation.xml declares a DTD")};
