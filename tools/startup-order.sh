@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Writes cmake/startup-order.txt: the functions of the project's libraries
 # and program that start-up runs (pagewright showing the sample page until
-# its screenshot is written), as callgrind lists them. Optimised builds lay
-# these out together (PW_ORDER_STARTUP_CODE). Run it on an optimised build
-# configured with -DPW_ORDER_STARTUP_CODE=OFF after changes to what start-up
-# does; needs valgrind.
+# its screenshot is written, and two seconds of its rest), as callgrind
+# lists them. Optimised builds lay these out together
+# (PW_ORDER_STARTUP_CODE). Run it on an optimised build configured with
+# -DPW_ORDER_STARTUP_CODE=OFF after changes to what start-up does; needs
+# valgrind.
 #   startup-order.sh [BUILD_DIR]   (default build-bench)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -16,8 +17,16 @@ trap 'rm -rf "$work"' EXIT
 # writes it, so that its pictures load.
 mkdir -p "$bin/Files"
 page="$("$bin/samplepage" "$bin/Files")"
+# The program rests two seconds after its screenshot (--stay), so that what
+# runs once the page shows (the still copies shared) is listed too; callgrind
+# writes its counts when the program is stopped.
 valgrind --tool=callgrind --demangle=no --callgrind-out-file="$work/calls" \
-    "$bin/pagewright" "$page" --screenshot "$work/shot.png" >/dev/null 2>&1
+    "$bin/pagewright" "$page" --screenshot "$work/shot.png" --stay >/dev/null 2>&1 &
+program=$!
+for _ in $(seq 1200); do test -s "$work/shot.png" && break; sleep 0.1; done
+sleep 2
+kill -TERM "$program"
+wait "$program" || true
 test -s "$work/shot.png"
 # Callgrind names each object and function in full once, then by number.
 awk -v build="$build/" '

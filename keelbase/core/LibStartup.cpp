@@ -1,6 +1,7 @@
 #include "keelbase/core/LibStartup.h"
 
 #include "keelbase/core/HTTPContext.h"
+#include "keelbase/core/LibArchive.h"
 #include "keelbase/core/ThreadState.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Error.h"
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QtGlobal>
 
-#include <archive.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -31,9 +31,11 @@ void probeZlib()
 
 void probeArchive()
 {
-    archive* a = archive_read_new();
-    bool ok = a && archive_read_support_format_rar(a) == ARCHIVE_OK && archive_read_support_format_rar5(a) == ARCHIVE_OK;
-    if (a) archive_read_free(a);
+    const libarchive::Functions* f = libarchive::load();
+    archive* a = f ? f->archive_read_new() : nullptr;
+    const bool ok = a && f->archive_read_support_format_rar(a) == ARCHIVE_OK &&
+                    f->archive_read_support_format_rar5(a) == ARCHIVE_OK;
+    if (a) f->archive_read_free(a);
     if (!ok) qWarning("Keelbase: the archive library cannot read RAR archives; RAR extraction will fail");
 }
 

@@ -1,9 +1,8 @@
 #include "keelbase/serial/XmlDocument.h"
 
+#include "keelbase/serial/LibXml2.h"
 #include "platform/Error.h"
 
-#include <libxml/SAX2.h>
-#include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
@@ -56,6 +55,8 @@ constexpr int kChunkBytes = 256 * 1024;
 // An error quotes its line at most this many bytes to either side of the place.
 constexpr int kQuoteBytes = 40;
 
+const libxml2::Functions& x2() { return libxml2::loaded(); }
+
 struct Build {
     xmlParserCtxtPtr ctxt = nullptr;
     std::optional<ParseFailure> first;
@@ -107,7 +108,7 @@ void guarded(void* userData, F&& work)
         work(*b);
     } catch (const std::bad_alloc&) {
         b->outOfMemory = true;
-        xmlStopParser(b->ctxt);
+        x2().xmlStopParser(b->ctxt);
     }
 }
 
@@ -126,10 +127,10 @@ void onDoctype(void* userData, const xmlChar*, const xmlChar*, const xmlChar*)
 {
     auto ctxt = static_cast<xmlParserCtxtPtr>(userData);
     guarded(userData, [ctxt](Build& b) {
-        fail(b, QStringLiteral("A document type declaration is not allowed\n"), xmlSAX2GetLineNumber(ctxt),
-             xmlSAX2GetColumnNumber(ctxt));
+        fail(b, QStringLiteral("A document type declaration is not allowed\n"), x2().xmlSAX2GetLineNumber(ctxt),
+             x2().xmlSAX2GetColumnNumber(ctxt));
     });
-    xmlStopParser(ctxt);
+    x2().xmlStopParser(ctxt);
 }
 
 QString nameOf(Build& b, const xmlChar* prefix, const xmlChar* local)
@@ -242,16 +243,19 @@ private:
 
 Parsed parse(const QByteArray& bytes, Encoding encoding)
 {
-    static const bool initialised = (xmlInitParser(), true);
-    (void)initialised;
     Parsed result;
+    QString unloaded;
+    if (!libxml2::load(&unloaded)) {
+        result.failure = ParseFailure{unloaded + u'\n', 1, 1, {}};
+        return result;
+    }
     if (bytes.size() < 4) {
         result.failure = ParseFailure{QStringLiteral("Document is empty\n"), 1, 1, bytes};
         if (!bytes.isEmpty()) result.failure->message = QStringLiteral("The document is not well-formed\n");
         return result;
     }
     xmlSAXHandler sax{};
-    xmlSAXVersion(&sax, 2);
+    x2().xmlSAXVersion(&sax, 2);
     sax.startElementNs = onStart;
     sax.endElementNs = onEnd;
     sax.characters = onText;
@@ -265,14 +269,14 @@ Parsed parse(const QByteArray& bytes, Encoding encoding)
     sax.reference = nullptr;
     Build build;
     // The first four bytes tell the encoding (a byte-order mark, or "<?xm" in UTF-16 or UTF-8).
-    xmlParserCtxtPtr ctxt = xmlCreatePushParserCtxt(&sax, nullptr, bytes.constData(), 4, nullptr);
+    xmlParserCtxtPtr ctxt = x2().xmlCreatePushParserCtxt(&sax, nullptr, bytes.constData(), 4, nullptr);
     if (!ctxt) pw::raise(pw::err::kOutOfMemory);
     build.ctxt = ctxt;
     ctxt->_private = &build;
     // Never NOENT, DTDLOAD, DTDATTR, DTDVALID, XINCLUDE or HUGE.
     int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     if (encoding == Encoding::Utf8) options |= XML_PARSE_IGNORE_ENC;
-    xmlCtxtUseOptions(ctxt, options);
+    x2().xmlCtxtUseOptions(ctxt, options);
     AttributeCounter attributes;
     bool tooManyAttributes = !attributes.scan(bytes.constData(), 4);
     for (qsizetype at = 4; !tooManyAttributes && !build.first && !build.outOfMemory;) {
@@ -282,17 +286,17 @@ Parsed parse(const QByteArray& bytes, Encoding encoding)
             break;
         }
         const bool last = at + size == bytes.size();
-        xmlParseChunk(ctxt, bytes.constData() + at, size, last);
+        x2().xmlParseChunk(ctxt, bytes.constData() + at, size, last);
         if (last || ctxt->disableSAX) break;
         at += size;
     }
     if (tooManyAttributes)
         fail(build, QStringLiteral("An element has more than %1 attributes\n").arg(kMaxAttributes),
-             xmlSAX2GetLineNumber(ctxt), xmlSAX2GetColumnNumber(ctxt));
+             x2().xmlSAX2GetLineNumber(ctxt), x2().xmlSAX2GetColumnNumber(ctxt));
     const bool ok = ctxt->wellFormed && !build.first && !build.outOfMemory && build.root;
-    xmlFreeDoc(ctxt->myDoc);  // the document node SAX2 made at the start; it holds no elements
+    x2().xmlFreeDoc(ctxt->myDoc);  // the document node SAX2 made at the start; it holds no elements
     ctxt->myDoc = nullptr;
-    xmlFreeParserCtxt(ctxt);
+    x2().xmlFreeParserCtxt(ctxt);
     if (build.outOfMemory) pw::raise(pw::err::kOutOfMemory);
     if (ok) {
         result.root = std::move(build.root);

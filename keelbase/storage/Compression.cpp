@@ -233,7 +233,14 @@ public:
         // stream ends up taking: a short input goes through a scratch buffer
         // of its bound, so it is not handed on to zlib for want of room.
         const size_t bound = libdeflate_zlib_compress_bound(compressor_, n);
-        if (capacity >= bound || bound > sizeof(scratch_)) return libdeflate_zlib_compress(compressor_, in, n, out, capacity);
+        if (capacity >= bound || bound > sizeof(scratch_)) {
+            const size_t written = libdeflate_zlib_compress(compressor_, in, n, out, capacity);
+            if (n >= kKeepCompressorBelow) {
+                libdeflate_free_compressor(compressor_);
+                compressor_ = nullptr;
+            }
+            return written;
+        }
         const size_t written = libdeflate_zlib_compress(compressor_, in, n, scratch_, bound);
         if (written == 0 || written > capacity) return 0;
         std::memcpy(out, scratch_, written);
@@ -251,6 +258,11 @@ public:
     }
 
 private:
+    // The compressor (0.6 MiB at level 6) is let go after an input this
+    // large: making it again is lost in the time such an input takes, and a
+    // thread that wrote one big stream (a screenshot) does not keep it.
+    static constexpr size_t kKeepCompressorBelow = 1 << 20;
+
     libdeflate_compressor* compressor_ = nullptr;
     libdeflate_decompressor* decompressor_ = nullptr;
     int level_ = 0;

@@ -1,5 +1,6 @@
 #include "keelbase/storage/UnZipper.h"
 
+#include "keelbase/core/LibArchive.h"
 #include "keelbase/core/ObjectDefaults.h"
 #include "keelbase/storage/ExtractFolder.h"
 #include "keelbase/storage/RarHeader.h"
@@ -12,8 +13,6 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <locale.h>
 #include <sys/stat.h>
@@ -32,6 +31,8 @@ namespace {
 
 const pw::ClassRegistration unZipperClass{"Keelbase", "UnZipper",
                                           [] { return pw::Ref<pw::Object>(pw::makeRef<UnZipper>()); }};
+
+const libarchive::Functions& la() { return libarchive::loaded(); }
 
 const QString kEntryError = QStringLiteral("Unexpected end of archive");
 const QString kCrcError = QStringLiteral("CRC error in the file ");
@@ -250,7 +251,7 @@ public:
     ~PlainArchive()
     {
         Utf8Names names;
-        if (archive_) ::archive_read_free(archive_);
+        if (archive_) la().archive_read_free(archive_);
     }
     PlainArchive(const PlainArchive&) = delete;
     PlainArchive& operator=(const PlainArchive&) = delete;
@@ -258,16 +259,17 @@ public:
     // 0 when open, else an open result.
     int32_t open(int format)
     {
+        if (!libarchive::load()) return rar::kCannotOpen;
         Utf8Names names;
-        archive_ = ::archive_read_new();
+        archive_ = la().archive_read_new();
         if (!archive_) return rar::kNoMemory;
-        const int supported =
-            format == 4 ? ::archive_read_support_format_rar(archive_) : ::archive_read_support_format_rar5(archive_);
+        const int supported = format == 4 ? la().archive_read_support_format_rar(archive_)
+                                          : la().archive_read_support_format_rar5(archive_);
         if (supported != ARCHIVE_OK) return rar::kNotRar;
-        if (format == 4) ::archive_read_set_format_option(archive_, "rar", "hdrcharset", "CP936");
-        if (::archive_read_open2(archive_, this, nullptr, &PlainArchive::readStream, &PlainArchive::skipStream,
-                                 nullptr) != ARCHIVE_OK)
-            return ::archive_errno(archive_) == ENOMEM ? rar::kNoMemory : rar::kNotRar;
+        if (format == 4) la().archive_read_set_format_option(archive_, "rar", "hdrcharset", "CP936");
+        if (la().archive_read_open2(archive_, this, nullptr, &PlainArchive::readStream, &PlainArchive::skipStream,
+                                    nullptr) != ARCHIVE_OK)
+            return la().archive_errno(archive_) == ENOMEM ? rar::kNoMemory : rar::kNotRar;
         return 0;
     }
 
@@ -275,7 +277,7 @@ public:
     Next next()
     {
         Utf8Names names;
-        const int r = ::archive_read_next_header(archive_, &entry_);
+        const int r = la().archive_read_next_header(archive_, &entry_);
         if (r == ARCHIVE_EOF) return Next::End;
         return r == ARCHIVE_OK || r == ARCHIVE_WARN ? Next::Entry : Next::Failed;
     }
@@ -285,7 +287,7 @@ public:
     qint64 readData(char* buffer, qint64 capacity)
     {
         Utf8Names names;
-        return ::archive_read_data(archive_, buffer, size_t(capacity));
+        return la().archive_read_data(archive_, buffer, size_t(capacity));
     }
 
 private:
@@ -294,7 +296,7 @@ private:
         auto& me = *static_cast<PlainArchive*>(self);
         const qint64 n = me.stream_.read(me.chunk_.data(), qint64(me.chunk_.size()));
         if (n < 0) {
-            ::archive_set_error(a, errno, "Read error");
+            la().archive_set_error(a, errno, "Read error");
             return ARCHIVE_FATAL;
         }
         *buffer = me.chunk_.data();
@@ -379,12 +381,12 @@ public:
     QString entryName() const
     {
         Utf8Names names;
-        if (const char* name = ::archive_entry_pathname_utf8(entry())) return QString::fromUtf8(name);
-        const char* name = ::archive_entry_pathname(entry());
+        if (const char* name = la().archive_entry_pathname_utf8(entry())) return QString::fromUtf8(name);
+        const char* name = la().archive_entry_pathname(entry());
         return name ? QString::fromUtf8(name) : QString();
     }
 
-    int64_t entrySize() const { return ::archive_entry_size_is_set(entry()) ? ::archive_entry_size(entry()) : 0; }
+    int64_t entrySize() const { return la().archive_entry_size_is_set(entry()) ? la().archive_entry_size(entry()) : 0; }
 
 private:
     static bool fail(int32_t code, QString& message)
@@ -472,7 +474,7 @@ UnZipper::Results UnZipper::checkPast(const QString& path, const QString& passwo
     if (reader.headersLocked() && !password.isEmpty()) r.errMessage = kEntryError;
     while (reader.next() == PlainArchive::Next::Entry) {
         processPendingEvents();
-        if (::archive_entry_is_encrypted(reader.entry())) r.needPassWord = true;
+        if (la().archive_entry_is_encrypted(reader.entry())) r.needPassWord = true;
         r.totalArchiveSize = clampedAdd(r.totalArchiveSize, reader.entrySize());
         r.totalObjectsCount = clampedAdd(r.totalObjectsCount, 1);
     }
@@ -576,9 +578,9 @@ int16_t UnZipper::Extract(const QString& sRARArchiveFile, const pw::Variant& sDe
         const QString name = reader_->entryName();
         previousName = name;
         const std::optional<QStringList> parts = ExtractFolder::components(name);
-        const auto type = ::archive_entry_filetype(entry);
-        if (!destinationOpen || !parts || ::archive_entry_is_encrypted(entry) || ::archive_entry_hardlink(entry) ||
-            (type != AE_IFREG && type != AE_IFDIR))
+        const auto type = la().archive_entry_filetype(entry);
+        if (!destinationOpen || !parts || la().archive_entry_is_encrypted(entry) ||
+            la().archive_entry_hardlink(entry) || (type != AE_IFREG && type != AE_IFDIR))
             return errorEnd(sOutErrMessage, kEntryError);
         // A file is good only when its data is all there, of the size and CRC its header gives;
         // otherwise writeFile leaves nothing of it.

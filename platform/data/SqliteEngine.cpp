@@ -5,6 +5,7 @@
 // on them.
 
 #include "platform/data/Engine.h"
+#include "platform/data/LibSqlite.h"
 #include "platform/data/SqlTokens.h"
 #include "platform/data/ValueReading.h"
 
@@ -12,11 +13,11 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sqlite3.h>
-
 namespace pw::data {
 
 namespace {
+
+const libsqlite::Functions& sq() { return libsqlite::loaded(); }
 
 constexpr int kBusyTimeoutMs = 5000;
 
@@ -40,20 +41,21 @@ int32_t errorNumberOf(int code, const QString& message)
 
 QString storedText(sqlite3_stmt* statement, int column)
 {
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
-                             sqlite3_column_bytes(statement, column));
+    return QString::fromUtf8(reinterpret_cast<const char*>(sq().sqlite3_column_text(statement, column)),
+                             sq().sqlite3_column_bytes(statement, column));
 }
 
 // The value of a column as SQLite stores it.
 Variant storedValue(sqlite3_stmt* statement, int column)
 {
-    switch (sqlite3_column_type(statement, column)) {
-        case SQLITE_INTEGER: return wholeNumber(sqlite3_column_int64(statement, column));
-        case SQLITE_FLOAT: return sqlite3_column_double(statement, column);
+    switch (sq().sqlite3_column_type(statement, column)) {
+        case SQLITE_INTEGER: return wholeNumber(sq().sqlite3_column_int64(statement, column));
+        case SQLITE_FLOAT: return sq().sqlite3_column_double(statement, column);
         case SQLITE_TEXT: return storedText(statement, column);
         case SQLITE_BLOB: {
-            const void* blob = sqlite3_column_blob(statement, column);
-            return Variant::fromBytes(QByteArray(static_cast<const char*>(blob), sqlite3_column_bytes(statement, column)));
+            const void* blob = sq().sqlite3_column_blob(statement, column);
+            return Variant::fromBytes(
+                QByteArray(static_cast<const char*>(blob), sq().sqlite3_column_bytes(statement, column)));
         }
         default: return Variant::null();
     }
@@ -64,20 +66,20 @@ Variant storedValue(sqlite3_stmt* statement, int column)
 // straight from the statement (every value of a result passes here).
 Variant fieldValue(sqlite3_stmt* statement, int column, int32_t fieldType)
 {
-    const int stored = sqlite3_column_type(statement, column);
+    const int stored = sq().sqlite3_column_type(statement, column);
     switch (fieldType) {
         case ft::Integer:
             if (stored == SQLITE_INTEGER) {
-                const sqlite3_int64 v = sqlite3_column_int64(statement, column);
+                const sqlite3_int64 v = sq().sqlite3_column_int64(statement, column);
                 if (v >= INT32_MIN && v <= INT32_MAX) return int32_t(v);
             }
             break;
         case ft::BigInt:
         case ft::Numeric:
         case ft::Decimal:
-            if (stored == SQLITE_INTEGER) return Decimal::fromInt64(sqlite3_column_int64(statement, column));
+            if (stored == SQLITE_INTEGER) return Decimal::fromInt64(sq().sqlite3_column_int64(statement, column));
             if (stored == SQLITE_FLOAT) {
-                const double v = sqlite3_column_double(statement, column);
+                const double v = sq().sqlite3_column_double(statement, column);
                 try {
                     return Decimal::fromDouble(v);
                 } catch (const Error&) {
@@ -141,20 +143,23 @@ public:
                 return fail(QStringLiteral("\"%1\" is an Access database file; it must be converted to SQLite first.")
                                 .arg(path));
         }
+        QString unloaded;
+        if (!libsqlite::load(&unloaded))
+            return fail(QStringLiteral("The database file \"%1\" cannot be opened: %2.").arg(path, unloaded));
         sqlite3* db = nullptr;
-        int rc = sqlite3_open_v2(QFile::encodeName(QDir::cleanPath(path)).constData(), &db,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        int rc = sq().sqlite3_open_v2(QFile::encodeName(QDir::cleanPath(path)).constData(), &db,
+                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         if (rc == SQLITE_OK) {
-            sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-            sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-            sqlite3_busy_timeout(db, kBusyTimeoutMs);
+            sq().sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+            sq().sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+            sq().sqlite3_busy_timeout(db, kBusyTimeoutMs);
             // Reading the schema tells a database from any other file now,
             // not at the first statement.
-            rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+            rc = sq().sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
         }
         if (rc != SQLITE_OK) {
-            QString why = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-            sqlite3_close_v2(db);
+            QString why = QString::fromUtf8(db ? sq().sqlite3_errmsg(db) : sq().sqlite3_errstr(rc));
+            sq().sqlite3_close_v2(db);
             return fail(QStringLiteral("The database file \"%1\" cannot be opened: %2.").arg(path, why));
         }
         db_ = db;
@@ -165,7 +170,7 @@ public:
     {
         if (!db_) return;
         // Nothing committed is lost; what is not committed rolls back.
-        sqlite3_close_v2(db_);
+        sq().sqlite3_close_v2(db_);
         db_ = nullptr;
     }
 
@@ -176,7 +181,7 @@ protected:
         const QByteArray text = sql.toUtf8();
         sqlite3_stmt* statement = nullptr;
         const char* tail = nullptr;
-        int rc = sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &statement, &tail);
+        int rc = sq().sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &statement, &tail);
         if (rc != SQLITE_OK) return engineFailure(rc);
         if (!statement) return failure(kErrSyntax, QStringLiteral("There is no statement to run."));
         // What follows the first statement must be blanks and comments only.
@@ -186,16 +191,16 @@ protected:
         for (const sql::Span& t : sql::scan(rest).items)
             if (t.kind != sql::TokenKind::Blank && t.kind != sql::TokenKind::LineComment &&
                 t.kind != sql::TokenKind::BlockComment) {
-                sqlite3_finalize(statement);
+                sq().sqlite3_finalize(statement);
                 return failure(kErrSyntax, QStringLiteral("Only one statement runs at a time."));
             }
         for (size_t i = 0; i < values.size(); ++i)
             if ((rc = bind(statement, int(i) + 1, values[i])) != SQLITE_OK) {
-                sqlite3_finalize(statement);
+                sq().sqlite3_finalize(statement);
                 return engineFailure(rc);
             }
         StatementResult result = step(statement);
-        sqlite3_finalize(statement);
+        sq().sqlite3_finalize(statement);
         return result;
     }
 
@@ -204,42 +209,43 @@ private:
     {
         switch (value.type()) {
             case vt::Empty:
-            case vt::Null: return sqlite3_bind_null(statement, at);
-            case vt::Boolean: return sqlite3_bind_int(statement, at, value.toBool() ? 1 : 0);
+            case vt::Null: return sq().sqlite3_bind_null(statement, at);
+            case vt::Boolean: return sq().sqlite3_bind_int(statement, at, value.toBool() ? 1 : 0);
             case vt::Byte:
             case vt::Integer:
-            case vt::Long: return sqlite3_bind_int64(statement, at, value.toLong());
+            case vt::Long: return sq().sqlite3_bind_int64(statement, at, value.toLong());
             case vt::Single:
             case vt::Double:
             case vt::Currency:
-            case vt::Decimal: return sqlite3_bind_double(statement, at, value.toDouble());
+            case vt::Decimal: return sq().sqlite3_bind_double(statement, at, value.toDouble());
             case vt::Date: {
                 const QByteArray text = text::formatDate(value.toDate()).toUtf8();
-                return sqlite3_bind_text(statement, at, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+                return sq().sqlite3_bind_text(statement, at, text.constData(), int(text.size()), SQLITE_TRANSIENT);
             }
             default: break;
         }
         if (value.isByteArray()) {
             const QByteArray bytes = value.toBytes();
-            return sqlite3_bind_blob(statement, at, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            return sq().sqlite3_bind_blob(statement, at, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
         }
         const QByteArray text = value.toString().toUtf8();
-        return sqlite3_bind_text(statement, at, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        return sq().sqlite3_bind_text(statement, at, text.constData(), int(text.size()), SQLITE_TRANSIENT);
     }
 
     StatementResult engineFailure(int rc)
     {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(db_));
-        return failure(errorNumberOf(sqlite3_extended_errcode(db_) ? sqlite3_extended_errcode(db_) : rc, message), message);
+        const QString message = QString::fromUtf8(sq().sqlite3_errmsg(db_));
+        const int code = sq().sqlite3_extended_errcode(db_);
+        return failure(errorNumberOf(code ? code : rc, message), message);
     }
 
     StatementResult step(sqlite3_stmt* statement)
     {
-        const int columns = sqlite3_column_count(statement);
+        const int columns = sq().sqlite3_column_count(statement);
         std::vector<FieldInfo> fields;
         std::vector<std::vector<Variant>> rows;
         int rc;
-        while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+        while ((rc = sq().sqlite3_step(statement)) == SQLITE_ROW) {
             if (fields.empty()) fields = fieldsOf(statement, true);
             std::vector<Variant> row;
             row.reserve(size_t(columns));
@@ -253,7 +259,7 @@ private:
             if (fields.empty()) fields = fieldsOf(statement, false);
             result.rows = Recordset::fromRows(std::move(fields), std::move(rows));
         } else {
-            result.affected = sqlite3_changes64(db_);
+            result.affected = sq().sqlite3_changes64(db_);
         }
         return result;
     }
@@ -262,11 +268,11 @@ private:
     static std::vector<FieldInfo> fieldsOf(sqlite3_stmt* statement, bool onFirstRow)
     {
         std::vector<FieldInfo> fields;
-        const int columns = sqlite3_column_count(statement);
+        const int columns = sq().sqlite3_column_count(statement);
         for (int c = 0; c < columns; ++c) {
             FieldInfo f;
-            f.name = QString::fromUtf8(sqlite3_column_name(statement, c));
-            const char* declared = sqlite3_column_decltype(statement, c);
+            f.name = QString::fromUtf8(sq().sqlite3_column_name(statement, c));
+            const char* declared = sq().sqlite3_column_decltype(statement, c);
             if (declared)
                 f.type = fieldTypeOfDeclared(QString::fromUtf8(declared));
             else

@@ -3,6 +3,7 @@
 #include "keelbase/core/Paths.h"
 #include "keelbase/storage/StorageFormat.h"
 #include "platform/Cp936.h"
+#include "platform/data/LibSqlite.h"
 #include "sheetcraft/model/DataStorages.h"
 #include "sheetcraft/model/EmptyDbStore.h"
 #include "sheetcraft/model/Enums.h"
@@ -10,8 +11,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-
-#include <sqlite3.h>
 
 #include <array>
 #include <limits>
@@ -24,6 +23,8 @@ using pw::Variant;
 namespace {
 
 const char* const kSource = "pDbStorage2";
+
+const pw::data::libsqlite::Functions& sq() { return pw::data::libsqlite::loaded(); }
 
 // The columns of Pgst, in order.
 constexpr std::array<const char*, 13> kColumns = {"Index",
@@ -59,11 +60,11 @@ constexpr int kRowParameters = 10;
 [[noreturn]] void raiseSqlite(sqlite3* db, int code)
 {
     pw::raise(pw::kObjectErrorBase + code, QString::fromLatin1(kSource),
-              QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(code)));
+              QString::fromUtf8(db ? sq().sqlite3_errmsg(db) : sq().sqlite3_errstr(code)));
 }
 
 struct Finalize {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+    void operator()(sqlite3_stmt* s) const { sq().sqlite3_finalize(s); }
 };
 using Statement = std::unique_ptr<sqlite3_stmt, Finalize>;
 
@@ -72,34 +73,34 @@ struct ResetOnExit {
     sqlite3_stmt* st;
     ~ResetOnExit()
     {
-        sqlite3_reset(st);
-        sqlite3_clear_bindings(st);
+        sq().sqlite3_reset(st);
+        sq().sqlite3_clear_bindings(st);
     }
 };
 
 QString columnText(sqlite3_stmt* st, int column)
 {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-    return text ? QString::fromUtf8(text, sqlite3_column_bytes(st, column)) : QString();
+    const auto* text = reinterpret_cast<const char*>(sq().sqlite3_column_text(st, column));
+    return text ? QString::fromUtf8(text, sq().sqlite3_column_bytes(st, column)) : QString();
 }
 
 QByteArray columnBytes(sqlite3_stmt* st, int column)
 {
-    const void* data = sqlite3_column_blob(st, column);
-    return data ? QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(st, column)) : QByteArray();
+    const void* data = sq().sqlite3_column_blob(st, column);
+    return data ? QByteArray(static_cast<const char*>(data), sq().sqlite3_column_bytes(st, column)) : QByteArray();
 }
 
 // Texts go in as UTF-16 that lives until the statement has run.
 int bindText(sqlite3_stmt* st, int parameter, const QString& text)
 {
-    return sqlite3_bind_text16(st, parameter, text.utf16(), int(text.size() * sizeof(char16_t)), SQLITE_STATIC);
+    return sq().sqlite3_bind_text16(st, parameter, text.utf16(), int(text.size() * sizeof(char16_t)), SQLITE_STATIC);
 }
 
 int bindBytes(sqlite3_stmt* st, int parameter, const QByteArray& bytes)
 {
     // A zero-length blob, not NULL, for an empty array.
-    return bytes.isEmpty() ? sqlite3_bind_zeroblob(st, parameter, 0)
-                           : sqlite3_bind_blob(st, parameter, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
+    return bytes.isEmpty() ? sq().sqlite3_bind_zeroblob(st, parameter, 0)
+                           : sq().sqlite3_bind_blob(st, parameter, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
 }
 
 // A file's times in the system's one date-and-time form; the creation time
@@ -120,7 +121,7 @@ struct pDbStorage2::Connection {
         rowByIndex.reset();
         indexOfKey.reset();
         insertBatch.reset();
-        sqlite3_close_v2(db);
+        if (db) sq().sqlite3_close_v2(db);
     }
 
     // The statement in slot, prepared on first use.
@@ -132,13 +133,13 @@ struct pDbStorage2::Connection {
     sqlite3_stmt* prepare(const char* sql)
     {
         sqlite3_stmt* st = nullptr;
-        const int rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+        const int rc = sq().sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
         if (rc != SQLITE_OK) raiseSqlite(db, rc);
         return st;
     }
     void exec(const char* sql)
     {
-        const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+        const int rc = sq().sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) raiseSqlite(db, rc);
     }
     // Steps a statement that gives one row of one integer; fallback when it
@@ -146,10 +147,10 @@ struct pDbStorage2::Connection {
     int64_t single(sqlite3_stmt* st, int64_t fallback)
     {
         ResetOnExit reset{st};
-        const int rc = sqlite3_step(st);
+        const int rc = sq().sqlite3_step(st);
         if (rc == SQLITE_DONE) return fallback;
         if (rc != SQLITE_ROW) raiseSqlite(db, rc);
-        return sqlite3_column_type(st, 0) == SQLITE_NULL ? fallback : sqlite3_column_int64(st, 0);
+        return sq().sqlite3_column_type(st, 0) == SQLITE_NULL ? fallback : sq().sqlite3_column_int64(st, 0);
     }
     // Reads find a row by its Index or its Key; without an index on that
     // column a walk over all items reads the whole table once per item.
@@ -162,20 +163,20 @@ struct pDbStorage2::Connection {
     {
         for (const char* sql : {"CREATE INDEX IF NOT EXISTS [PgstIndex] ON Pgst([Index])",
                                 "CREATE INDEX IF NOT EXISTS [PgstKey] ON Pgst([Key])"}) {
-            const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+            const int rc = sq().sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
             // A failure that ended the transaction ends the Flush too.
-            if (rc != SQLITE_OK && sqlite3_get_autocommit(db)) raiseSqlite(db, rc);
+            if (rc != SQLITE_OK && sq().sqlite3_get_autocommit(db)) raiseSqlite(db, rc);
         }
     }
     // Whether the database holds Pgst with its thirteen columns in order.
     bool hasItemTable()
     {
         Statement kind(prepare("SELECT type FROM sqlite_master WHERE name = 'Pgst' COLLATE NOCASE"));
-        if (sqlite3_step(kind.get()) != SQLITE_ROW || columnText(kind.get(), 0) != u"table") return false;
+        if (sq().sqlite3_step(kind.get()) != SQLITE_ROW || columnText(kind.get(), 0) != u"table") return false;
         Statement st(prepare("SELECT name FROM pragma_table_info('Pgst')"));
         size_t n = 0;
         int rc;
-        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        while ((rc = sq().sqlite3_step(st.get())) == SQLITE_ROW) {
             if (n == kColumns.size() ||
                 columnText(st.get(), 0).compare(QLatin1String(kColumns[n]), Qt::CaseInsensitive) != 0)
                 return false;
@@ -187,7 +188,7 @@ struct pDbStorage2::Connection {
 
 struct pDbStorage2::Row {
     sqlite3_stmt* st;
-    int32_t type() const { return sqlite3_column_int(st, cType); }
+    int32_t type() const { return sq().sqlite3_column_int(st, cType); }
     bool isText() const { return (type() & qoStITypeText) != 0; }
     QString text(int column) const { return columnText(st, column); }
     QByteArray bytes(int column) const { return columnBytes(st, column); }
@@ -202,10 +203,12 @@ pDbStorage2::~pDbStorage2() = default;
 bool pDbStorage2::OpenIt(const QString& sFile)
 {
     if (sFile.isEmpty() || sFile.contains(QChar(0))) return false;
+    if (!pw::data::libsqlite::load()) return false;
     if (keelbase::paths::writeNewFile(sFile, emptyDbStore()) == keelbase::paths::NewFileResult::Failed) return false;
     auto connection = std::make_unique<Connection>();
     const QByteArray name = QFile::encodeName(sFile);
-    if (sqlite3_open_v2(name.constData(), &connection->db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return false;
+    if (sq().sqlite3_open_v2(name.constData(), &connection->db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return false;
     // The file is content: whatever its schema holds besides Pgst (triggers,
     // views, functions in defaults) never runs, and no statement may damage
     // the file's structure.
@@ -213,7 +216,7 @@ bool pDbStorage2::OpenIt(const QString& sFile)
                                         {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0},
                                         {SQLITE_DBCONFIG_ENABLE_VIEW, 0},
                                         {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0}})
-        if (sqlite3_db_config(connection->db, option, value, nullptr) != SQLITE_OK) return false;
+        if (sq().sqlite3_db_config(connection->db, option, value, nullptr) != SQLITE_OK) return false;
     try {
         if (!connection->hasItemTable()) return false;
     } catch (const pw::Error&) {
@@ -276,7 +279,7 @@ void pDbStorage2::Flush()
         }
         c.exec("COMMIT");
     } catch (...) {
-        sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sq().sqlite3_exec(c.db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
     pending_.clear();
@@ -305,16 +308,16 @@ void pDbStorage2::writeBatch(size_t first, size_t count, int64_t firstIndex)
     std::vector<QString> dates;
     contents.reserve(count);
     dates.reserve(2 * count);
-    const int maxLength = sqlite3_limit(c.db, SQLITE_LIMIT_LENGTH, -1);
+    const int maxLength = sq().sqlite3_limit(c.db, SQLITE_LIMIT_LENGTH, -1);
     const auto ok = [&](int result) {
         if (result != SQLITE_OK) raiseSqlite(c.db, result);
     };
     for (size_t i = 0; i < count; ++i) {
         const Pending& item = pending_[first + i];
         const int p = int(i) * kRowParameters;
-        ok(sqlite3_bind_int64(st, p + 1, firstIndex + int64_t(i)));
+        ok(sq().sqlite3_bind_int64(st, p + 1, firstIndex + int64_t(i)));
         ok(bindText(st, p + 2, item.key));
-        ok(sqlite3_bind_int(st, p + 3, item.type));
+        ok(sq().sqlite3_bind_int(st, p + 3, item.type));
         ok(bindText(st, p + 4, item.category));
         ok(bindText(st, p + 5, item.memo));
         switch (item.kind) {
@@ -338,7 +341,7 @@ void pDbStorage2::writeBatch(size_t first, size_t count, int64_t firstIndex)
             }
         }
     }
-    const int rc = sqlite3_step(st);
+    const int rc = sq().sqlite3_step(st);
     if (rc != SQLITE_DONE) raiseSqlite(c.db, rc);
     if (batchWritten_) batchWritten_(int32_t(count));
 }
@@ -364,20 +367,20 @@ bool pDbStorage2::onRow(const Variant& Index, const std::function<void(const Row
         case pw::vt::Integer:
         case pw::vt::Long:
             st = c.prepared(c.rowByIndex, kRowByIndex);
-            rc = sqlite3_bind_int64(st, 1, Index.toLong());
+            rc = sq().sqlite3_bind_int64(st, 1, Index.toLong());
             break;
         case pw::vt::Single:
         case pw::vt::Double:
         case pw::vt::Currency:
         case pw::vt::Decimal:
             st = c.prepared(c.rowByIndex, kRowByIndex);
-            rc = sqlite3_bind_double(st, 1, Index.toDouble());
+            rc = sq().sqlite3_bind_double(st, 1, Index.toDouble());
             break;
         default: return false;  // Empty, Null, objects, Booleans, dates, arrays
     }
     ResetOnExit reset{st};
     if (rc != SQLITE_OK) raiseSqlite(c.db, rc);
-    rc = sqlite3_step(st);
+    rc = sq().sqlite3_step(st);
     if (rc == SQLITE_DONE) return false;
     if (rc != SQLITE_ROW) raiseSqlite(c.db, rc);
     read(Row{st});

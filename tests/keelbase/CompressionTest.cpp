@@ -61,7 +61,8 @@ TEST(Compression, NoBytesLeaveTheArrayAlone)
 
 TEST(Compression, RoundTripRestoresTheBytes)
 {
-    for (int length : {1, 5000}) {
+    // After a large input the thread's compressor is made again.
+    for (int length : {1, 5000, 2 << 20, 5000}) {
         SCOPED_TRACE(length);
         auto compression = pw::makeRef<Compression>();
         const QByteArray input = sample(length);

@@ -39,7 +39,7 @@ TEST(RestingMemory, ShowingThePageLoadsNoDatabaseServerClient)
     EXPECT_FALSE(maps.contains("/libssl.so"));
 }
 
-TEST(RestingMemory, TheProgramShowingThePageLoadsNoPlayerLibrary)
+TEST(RestingMemory, TheProgramShowingThePageLoadsNoLibraryOfFirstUse)
 {
     ShellFixture f;
     const QString sample = samplepage::writeSamplePage(f.root.path());
@@ -58,5 +58,9 @@ TEST(RestingMemory, TheProgramShowingThePageLoadsNoPlayerLibrary)
     // Each comes with the first video, PDF or web page shown, with what it wraps.
     for (const char* library : {"/libpwmedia.so", "/libQt6Multimedia", "/libpulse", "/libpwpdf.so", "/libQt6Pdf",
                                 "/libpwweb.so", "/libQt6WebEngine"})
+        EXPECT_FALSE(maps.contains(library)) << library;
+    // SQLite comes with the first database file opened, libarchive and
+    // libxml2 with the first archive, presentation or XML document read.
+    for (const char* library : {"/libsqlite3.so", "/libarchive.so", "/libxml2.so"})
         EXPECT_FALSE(maps.contains(library)) << library;
 }
