@@ -978,10 +978,14 @@ bool SocketControl::SendFileRange(const QByteArray& head, int fd, int64_t offset
 
 void SocketControl::Flush()
 {
-    if (d_->mode == SocketControlPrivate::Mode::Connected && !d_->outbox.empty()) {
-        d_->push();
-        if (d_->mode == SocketControlPrivate::Mode::Connected) d_->reportSent();
-    }
+    if (d_->mode != SocketControlPrivate::Mode::Connected) return;
+    if (!d_->outbox.empty()) d_->push();
+    // Also for bytes that already went straight to the kernel: an owner
+    // that closes at SendComplete closes now, before the peer does. A peer
+    // that closes first keeps the connection's TIME_WAIT, and a client
+    // reconnecting at a high rate then spends its time looking for a free
+    // port.
+    if (d_->mode == SocketControlPrivate::Mode::Connected) d_->reportSent();
 }
 
 int64_t SocketControl::QueuedBytes() const { return d_->outbox.bytes + d_->afterFile.size(); }
