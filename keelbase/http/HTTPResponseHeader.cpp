@@ -7,6 +7,8 @@
 #include "platform/Cp936.h"
 
 #include <array>
+#include <charconv>
+#include <string>
 
 namespace keelbase {
 
@@ -115,8 +117,11 @@ HTTPResponseHeader::HTTPResponseHeader()
 
 QString HTTPResponseHeader::reasonOf(int32_t code)
 {
+    // Over the static text, uncopied: every answer asks for its reason.
     for (const Reason& r : kReasons)
-        if (r.code == code) return QString::fromUtf16(r.text);
+        if (r.code == code)
+            return QString::fromRawData(reinterpret_cast<const QChar*>(r.text),
+                                        qsizetype(std::char_traits<char16_t>::length(r.text)));
     return u"UnKnown"_qs;
 }
 
@@ -222,8 +227,13 @@ QString HTTPResponseHeader::toText()
         text += oneLine(value);
         text += u"\r\n";
     };
+    // Numbers written straight into the text, without a string of their own.
+    const auto number = [&text](int32_t n) {
+        char digits[12];
+        text += QLatin1StringView(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+    };
     text += u"HTTP/1.0 ";
-    text += QString::number(r.StatusCode);
+    number(r.StatusCode);
     text += u' ';
     text += reasonOf(r.StatusCode);
     text += u"\r\n";
@@ -238,7 +248,7 @@ QString HTTPResponseHeader::toText()
     text += u"\r\n";
     if (r.ContentLength > 0) {
         text += u"Accept-Ranges: bytes\r\nContent-Length: ";
-        text += QString::number(r.ContentLength);
+        number(r.ContentLength);
         text += u"\r\n";
     }
     text += u"Server: QoIIS/1.0\r\n";
@@ -247,14 +257,17 @@ QString HTTPResponseHeader::toText()
     return text;
 }
 
-pw::Variant HTTPResponseHeader::fToBinary(bool bCompress)
+QByteArray HTTPResponseHeader::fToBinary(bool bCompress)
 {
     QString text = toText();
-    if (!bCompress) return pw::Variant::fromBytes(pw::cp936::encode(text + u"\r\n"_qs));
+    if (!bCompress) {
+        text += u"\r\n";
+        return pw::cp936::encode(text);
+    }
     text.chop(2);
     QByteArray block = http::compressHeaderBlock(pw::cp936::encode(text));
-    if (block.isEmpty()) return pw::Variant::fromBytes(pw::cp936::encode(text + u"\r\n\r\n"_qs));
-    return pw::Variant::fromBytes(block + "\r\n\r\n");
+    if (block.isEmpty()) return pw::cp936::encode(text + u"\r\n\r\n"_qs);
+    return block + "\r\n\r\n";
 }
 
 bool HTTPResponseHeader::ParseBinary(pw::Variant& bHeaders, pw::Variant& sOutAllHeaders)

@@ -110,6 +110,18 @@ int portOf(const sockaddr_storage& address)
     return 0;
 }
 
+// A peer's address as text; an IPv4 one written directly, which costs one
+// allocation where a QHostAddress and its text cost four, per connection.
+QString addressText(const sockaddr_storage& address)
+{
+    if (address.ss_family == AF_INET) {
+        char text[INET_ADDRSTRLEN];
+        if (::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(address).sin_addr, text, sizeof text))
+            return QString::fromLatin1(text);
+    }
+    return QHostAddress(reinterpret_cast<const sockaddr*>(&address)).toString();
+}
+
 // The port a socket is bound to.
 int localPortOf(int fd)
 {
@@ -845,7 +857,7 @@ void SocketControl::Accept(int32_t requestID)
         raise(kInvalidOperation, QStringLiteral("Winsock.Accept"), u"The connection could not be taken over"_qs);
     }
     d_->startConnection(requestID, SocketControlPrivate::Mode::Connected);
-    d_->peerAddress = d_->remoteHost = QHostAddress(reinterpret_cast<const sockaddr*>(&peer)).toString();
+    d_->peerAddress = d_->remoteHost = addressText(peer);
     d_->remotePort = portOf(peer);
 }
 
