@@ -90,8 +90,8 @@ public:
     // Plain: the text and the empty line. Compressed: the compressed block
     // of the text without its last CR LF, then CR LF CR LF.
     QByteArray fToBinary(bool bCompress);
-    // The header text, each line ended by CR LF.
-    QString toText();
+    // The header's code-page-936 bytes, each line ended by CR LF, then the empty line.
+    QByteArray toBytes();
 
     bool ParseBinary(pw::Variant& bHeaders, pw::Variant& sOutAllHeaders) override;
 

@@ -340,9 +340,10 @@ void pSckData::take(QByteArray chunk)
 
 bool pSckData::startMessage()
 {
-    if (buffer_.size() == 1 && buffer_[0] == 0) return false;  // the second byte decides
+    // Read with at(): a write access would copy the bytes the array still shares with their arrival.
+    if (buffer_.size() == 1 && buffer_.at(0) == 0) return false;  // the second byte decides
     state_ = kHeader;
-    binary_ = buffer_[0] == 0 && buffer_[1] == 0;
+    binary_ = buffer_.at(0) == 0 && buffer_.at(1) == 0;
     if (binary_) {
         if (role_ == kClient)
             if (pw::Ref<ISckDataClient> o = owner()) o->fReadyState(3);
@@ -423,11 +424,11 @@ bool pSckData::readPacketHeader()
 {
     const ServerLimits lim = limits();
     if (buffer_.size() < 8) return false;
-    const auto flags = uint8_t(buffer_[3]);
+    const auto flags = uint8_t(buffer_.at(3));
     const bool compressed = flags & packets::kCompressed;
     headerLength_ = compressed ? 12 : 8;
     if (buffer_.size() < headerLength_) return false;
-    kind_ = uint8_t(buffer_[2]);
+    kind_ = uint8_t(buffer_.at(2));
     keepAlive_ = flags & packets::kKeepAlive;
     replyCompress_ = flags & packets::kCompressReply;
     original_ = compressed ? qFromLittleEndian<int32_t>(buffer_.constData() + 4) : -1;
