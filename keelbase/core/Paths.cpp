@@ -121,22 +121,51 @@ QString confinedLocal(const QString& folder, const QString& stored)
 
 namespace {
 // A peer's URL path as a clean relative path ("a/b"); empty when refused (see peerPathUnder).
+// One pass over the segments: this runs for every file a server sends.
 QString peerRelative(const QString& urlPath)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString path = utf8(QByteArray::fromPercentEncoding(urlPath.toUtf8()));
-    if (utf8.hasError()) return {};
-    if (path.startsWith(u'/') || path.startsWith(u'\\')) path.remove(0, 1);
-    if (path.startsWith(u'/') || path.startsWith(u'\\')) return {};
-    // Either slash separates; split on one after turning the other into it.
-    path.replace(u'\\', u'/');
-    QStringList kept;
-    for (const QString& segment : path.split(u'/')) {
+    QString path;
+    if (!urlPath.contains(u'%') && QtPrivate::isAscii(QStringView(urlPath))) {
+        path = urlPath;  // decodes to itself
+    } else {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        path = utf8(QByteArray::fromPercentEncoding(urlPath.toUtf8()));
+        if (utf8.hasError()) return {};
+    }
+    const QStringView rest = QStringView(path).mid(!path.isEmpty() && isSeparator(path[0]) ? 1 : 0);
+    if (!rest.isEmpty() && isSeparator(rest[0])) return {};
+    // Either slash separates.
+    QString kept;
+    kept.reserve(rest.size());
+    qsizetype start = 0;
+    while (start <= rest.size()) {
+        qsizetype end = start;
+        while (end < rest.size() && !isSeparator(rest[end])) ++end;
+        const QStringView segment = rest.mid(start, end - start);
+        start = end + 1;
         if (segment.isEmpty()) continue;
         if (segment == u"." || segment == u".." || segment.contains(QChar(0)) || segment.contains(u':')) return {};
-        kept << segment;
+        if (!kept.isEmpty()) kept += u'/';
+        kept += segment;
     }
-    return kept.join(u'/');
+    return kept;
+}
+
+// A home folder's clean form and its name for the kernel, kept for the last
+// one asked on this thread: the same folder comes with every request.
+struct HomeNames {
+    QString home, clean;
+    QByteArray encoded;
+};
+const HomeNames& homeNames(const QString& home)
+{
+    thread_local HomeNames last;
+    if (last.home != home) {
+        last.home = home;
+        last.clean = QDir::cleanPath(home);
+        last.encoded = QFile::encodeName(home);
+    }
+    return last;
 }
 
 int openForReading(const QByteArray& name) { return ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
@@ -156,7 +185,8 @@ int openPeerFileUnder(const QString& home, const QString& urlPath, QString* loca
     if (relative.isEmpty()) return -1;
     // Opened anew each time: a folder held open would miss a link on the
     // way to it changed meanwhile.
-    const Fd folder(::open(QFile::encodeName(home).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const HomeNames& names = homeNames(home);
+    const Fd folder(::open(names.encoded.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (folder.fd < 0) return -1;
     open_how how{};
     how.flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
@@ -164,7 +194,11 @@ int openPeerFileUnder(const QString& home, const QString& urlPath, QString* loca
     const QByteArray name = QFile::encodeName(relative);
     const int fd = int(::syscall(SYS_openat2, folder.fd, name.constData(), &how, sizeof how));
     if (fd >= 0 || (errno != ENOSYS && errno != EXDEV && errno != EAGAIN && errno != EPERM)) {
-        if (fd >= 0 && local) *local = QDir::cleanPath(home + u'/' + relative);
+        // relative is clean: joined to the clean folder, the whole is clean.
+        if (fd >= 0 && local)
+            *local = names.clean == u"."          ? relative
+                     : names.clean.endsWith(u'/') ? names.clean + relative
+                                                  : names.clean + u'/' + relative;
         return fd;
     }
     // Refused by the kernel (EPERM: a filter that forbids the call), not

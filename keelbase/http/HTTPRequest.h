@@ -100,7 +100,12 @@ public:
     const pw::MemberTable* memberTable() const override;
 
 private:
-    HTTPRequestHeader& header() { return *headerRef(); }
+    // Without a counted reference of its own: asked many times per request.
+    HTTPRequestHeader& header()
+    {
+        if (!record_.Header) record_.Header = pw::makeRef<HTTPRequestHeader>();
+        return *record_.Header;
+    }
     // The header field's value; empty when absent.
     QString field(const QString& name);
     // The URL path of a plain GET for a file, and the home folder (for "/"

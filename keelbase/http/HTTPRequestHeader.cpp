@@ -62,15 +62,15 @@ bool HTTPRequestHeader::ParseBinary(pw::Variant& bHeaders, pw::Variant& sOutAllH
     HTTPRequestHeaderRecord& r = record_;
     r.IsBadOne = true;
     bool compressed = false;
-    const std::optional<QStringList> lines = http::headerLines(bHeaders, sOutAllHeaders, compressed);
-    if (!lines) return false;
+    const std::optional<http::HeaderLines> block = http::headerLines(bHeaders, sOutAllHeaders, compressed);
+    if (!block) return false;
     if (compressed) r.IsCompressed = true;
 
     // The request line: method, target, " HTTP/" and a version not looked at.
-    const QString& first = lines->front();
+    const QStringView first = block->lines.front();
     const qsizetype blank = first.indexOf(u' ');
     if (blank < 0) return false;
-    const QString method = http::trimBlanks(QStringView(first).left(blank)).toUpper();
+    const QString method = http::trimBlanks(first.left(blank)).toUpper();
     int32_t methodType;
     if (method == u"GET")
         methodType = qoHTTPMethodGet;
@@ -81,7 +81,7 @@ bool HTTPRequestHeader::ParseBinary(pw::Variant& bHeaders, pw::Variant& sOutAllH
     else
         return false;
     r.HTTPMethodType = methodType;
-    const QStringView rest = QStringView(first).mid(blank + 1);
+    const QStringView rest = first.mid(blank + 1);
     const qsizetype version = rest.indexOf(u" HTTP/");
     if (version < 0) return false;
     r.url = pw::makeRef<keelbase::Uri>();
@@ -93,7 +93,7 @@ bool HTTPRequestHeader::ParseBinary(pw::Variant& bHeaders, pw::Variant& sOutAllH
 
     r.Headers = pw::makeRef<NameValueCollection>();
     const bool fieldsRead = http::forEachField(
-        *lines, [&r](const QString& name, const QString& value, const std::optional<QString>& boundary) {
+        block->lines, [&r](const QString& name, const QString& value, const std::optional<QString>& boundary) {
             if (boundary) r.ContentBoundary = *boundary;
             r.Headers->Add(name, value);
             if (isNamed(name, u"Content-Length")) {

@@ -131,7 +131,7 @@ void HTTPResponse::write(const QByteArray& bytes)
 QByteArray HTTPResponse::takePending(bool flushContentOnly, bool end, bool compressHeader)
 {
     QByteArray message;
-    if (!header().fHeadersSent() && !flushContentOnly) message = header().fToBinary(compressHeader).toBytes();
+    if (!header().fHeadersSent() && !flushContentOnly) message = header().fToBinary(compressHeader);
     if (record_.OutputStream && record_.OutputStream->Length() > 0) {
         const QByteArray content = record_.OutputStream->ToArray().toBytes();
         // Sent once: the buffer starts again empty.

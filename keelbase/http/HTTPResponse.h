@@ -125,7 +125,12 @@ public:
     const pw::MemberTable* memberTable() const override;
 
 private:
-    HTTPResponseHeader& header() { return *headerRef(); }
+    // Without a counted reference of its own: asked many times per answer.
+    HTTPResponseHeader& header()
+    {
+        if (!record_.Header) record_.Header = pw::makeRef<HTTPResponseHeader>();
+        return *record_.Header;
+    }
     bool received() { return header().UseLocation() == qoHTTPUseAtClient; }
     // Neither received nor ended.
     bool open() { return !received() && fOutputState() != 2; }

@@ -7,6 +7,9 @@
 #include "platform/Cp936.h"
 
 #include <array>
+#include <charconv>
+#include <string>
+#include <string_view>
 
 namespace keelbase {
 
@@ -115,8 +118,11 @@ HTTPResponseHeader::HTTPResponseHeader()
 
 QString HTTPResponseHeader::reasonOf(int32_t code)
 {
+    // Over the static text, uncopied: every answer asks for its reason.
     for (const Reason& r : kReasons)
-        if (r.code == code) return QString::fromUtf16(r.text);
+        if (r.code == code)
+            return QString::fromRawData(reinterpret_cast<const QChar*>(r.text),
+                                        qsizetype(std::char_traits<char16_t>::length(r.text)));
     return u"UnKnown"_qs;
 }
 
@@ -209,52 +215,96 @@ void HTTPResponseHeader::AppendHeader(const QString& sName, const QString& sValu
     if (!locked()) Headers()->Add(sName, sValue);
 }
 
-QString HTTPResponseHeader::toText()
+namespace {
+// A header's bytes, written into one buffer: this runs for every answer,
+// and a QByteArray's own appends cost several times the bytes.
+class HeaderBytes {
+public:
+    HeaderBytes() { bytes_.reserve(512); }
+    void add(std::string_view ascii) { bytes_.append(ascii); }
+    void number(int32_t n)
+    {
+        char digits[12];
+        bytes_.append(digits, std::to_chars(digits, digits + sizeof digits, n).ptr);
+    }
+    // Text in code page 936, on one line: CR and LF become blanks (no
+    // encoded character holds those bytes).
+    void text(QStringView value)
+    {
+        const size_t from = bytes_.size();
+        bytes_.resize(from + size_t(value.size()));
+        char* at = bytes_.data() + from;
+        for (const QChar c : value) {
+            const char16_t unit = c.unicode();
+            if (unit >= 0x80) {
+                bytes_.resize(from);
+                QByteArray encoded;
+                pw::cp936::encodeAppend(encoded, value);
+                encoded.replace('\r', ' ').replace('\n', ' ');
+                bytes_.append(encoded.constData(), size_t(encoded.size()));
+                return;
+            }
+            *at++ = unit == u'\r' || unit == u'\n' ? ' ' : char(unit);
+        }
+    }
+    void field(std::string_view name, QStringView value)
+    {
+        add(name);
+        add(": ");
+        text(value);
+        add("\r\n");
+    }
+    QByteArray bytes() const { return QByteArray(bytes_.data(), qsizetype(bytes_.size())); }
+
+private:
+    std::string bytes_;
+};
+}  // namespace
+
+QByteArray HTTPResponseHeader::toBytes()
 {
-    using http::oneLine;
     const HTTPResponseHeaderRecord& r = record_;
-    // Appended piece by piece into one buffer: this runs for every answer.
-    QString text;
-    text.reserve(256);
-    const auto field = [&text](QStringView name, const QString& value) {
-        text += name;
-        text += u": ";
-        text += oneLine(value);
-        text += u"\r\n";
-    };
-    text += u"HTTP/1.0 ";
-    text += QString::number(r.StatusCode);
-    text += u' ';
-    text += reasonOf(r.StatusCode);
-    text += u"\r\n";
-    if (!r.RedirectLocation.isEmpty()) field(u"Location", r.RedirectLocation);
-    text += u"Content-Type: ";
-    text += oneLine(r.ContentType);
+    HeaderBytes out;
+    out.add("HTTP/1.0 ");
+    out.number(r.StatusCode);
+    out.add(" ");
+    out.text(reasonOf(r.StatusCode));
+    out.add("\r\n");
+    if (!r.RedirectLocation.isEmpty()) out.field("Location", r.RedirectLocation);
+    out.add("Content-Type: ");
+    out.text(r.ContentType);
     if (!r.ContentBoundary.isEmpty()) {
-        text += u"; boundary=";
-        text += QStringView(http::kBoundaryDashes);
-        text += oneLine(r.ContentBoundary);
+        out.add("; boundary=");
+        out.text(http::kBoundaryDashes);
+        out.text(r.ContentBoundary);
     }
-    text += u"\r\n";
+    out.add("\r\n");
     if (r.ContentLength > 0) {
-        text += u"Accept-Ranges: bytes\r\nContent-Length: ";
-        text += QString::number(r.ContentLength);
-        text += u"\r\n";
+        out.add("Accept-Ranges: bytes\r\nContent-Length: ");
+        out.number(r.ContentLength);
+        out.add("\r\n");
     }
-    text += u"Server: QoIIS/1.0\r\n";
-    if (r.Headers)
-        for (const auto& entry : r.Headers->entries()) field(oneLine(entry->Key().toString()), entry->Value().toString());
-    return text;
+    out.add("Server: QoIIS/1.0\r\n");
+    if (r.Headers) {
+        for (const auto& entry : r.Headers->entries()) {
+            out.text(entry->Key().toString());
+            out.add(": ");
+            out.text(entry->Value().toString());
+            out.add("\r\n");
+        }
+    }
+    out.add("\r\n");
+    return out.bytes();
 }
 
-pw::Variant HTTPResponseHeader::fToBinary(bool bCompress)
+QByteArray HTTPResponseHeader::fToBinary(bool bCompress)
 {
-    QString text = toText();
-    if (!bCompress) return pw::Variant::fromBytes(pw::cp936::encode(text + u"\r\n"_qs));
-    text.chop(2);
-    QByteArray block = http::compressHeaderBlock(pw::cp936::encode(text));
-    if (block.isEmpty()) return pw::Variant::fromBytes(pw::cp936::encode(text + u"\r\n\r\n"_qs));
-    return pw::Variant::fromBytes(block + "\r\n\r\n");
+    QByteArray bytes = toBytes();
+    if (!bCompress) return bytes;
+    bytes.chop(4);
+    QByteArray block = http::compressHeaderBlock(bytes);
+    if (block.isEmpty()) return bytes.append("\r\n\r\n");
+    return block + "\r\n\r\n";
 }
 
 bool HTTPResponseHeader::ParseBinary(pw::Variant& bHeaders, pw::Variant& sOutAllHeaders)
@@ -262,12 +312,12 @@ bool HTTPResponseHeader::ParseBinary(pw::Variant& bHeaders, pw::Variant& sOutAll
     HTTPResponseHeaderRecord& r = record_;
     r.IsBadOne = true;
     bool compressed = false;
-    const std::optional<QStringList> lines = http::headerLines(bHeaders, sOutAllHeaders, compressed);
-    if (!lines) return false;
+    const std::optional<http::HeaderLines> block = http::headerLines(bHeaders, sOutAllHeaders, compressed);
+    if (!block) return false;
 
     // The status line: version, code and a reason phrase, neither of the
     // two looked at; a line without the second blank is refused.
-    const QStringView first = lines->front();
+    const QStringView first = block->lines.front();
     const qsizetype blank = first.indexOf(u' ');
     if (blank < 0) return false;
     const qsizetype second = first.indexOf(u' ', blank + 1);
@@ -278,7 +328,7 @@ bool HTTPResponseHeader::ParseBinary(pw::Variant& bHeaders, pw::Variant& sOutAll
 
     r.Headers = pw::makeRef<NameValueCollection>();
     const bool fieldsRead = http::forEachField(
-        *lines, [&r](const QString& name, const QString& value, const std::optional<QString>& boundary) {
+        block->lines, [&r](const QString& name, const QString& value, const std::optional<QString>& boundary) {
             if (boundary) r.ContentBoundary = *boundary;
             r.Headers->Add(name, value);
             if (isNamed(name, u"Location")) {

@@ -80,7 +80,7 @@ public:
     void AddHeader(const QString& sName, const QString& sValue) { AppendHeader(sName, sValue); }
     void AppendHeader(const QString& sName, const QString& sValue);
     // The header as code-page-936 bytes, ended by the empty line.
-    pw::Variant ToBinary() { return fToBinary(false); }
+    pw::Variant ToBinary() { return pw::Variant::fromBytes(fToBinary(false)); }
 
     // Library-internal, for the response.
     int32_t fUseLocation() const { return record_.UseLocation; }
@@ -89,9 +89,9 @@ public:
     void LetfHeadersSent(bool v) { record_.HeadersSent = v; }
     // Plain: the text and the empty line. Compressed: the compressed block
     // of the text without its last CR LF, then CR LF CR LF.
-    pw::Variant fToBinary(bool bCompress);
-    // The header text, each line ended by CR LF.
-    QString toText();
+    QByteArray fToBinary(bool bCompress);
+    // The header's code-page-936 bytes, each line ended by CR LF, then the empty line.
+    QByteArray toBytes();
 
     bool ParseBinary(pw::Variant& bHeaders, pw::Variant& sOutAllHeaders) override;
 

@@ -86,18 +86,19 @@ std::optional<QString> takeBoundary(QString& value)
     return boundary;
 }
 
-std::optional<QStringList> headerLines(const pw::Variant& block, pw::Variant& allText, bool& compressed)
+std::optional<HeaderLines> headerLines(const pw::Variant& block, pw::Variant& allText, bool& compressed)
 {
     const std::optional<QByteArray> bytes = readHeaderBlock(bytesOf(block), compressed);
     if (!bytes) return std::nullopt;
-    const QString text = pw::cp936::decode(*bytes);
-    allText = pw::Variant(text);
-    QStringList lines = text.split(u"\r\n"_qs);
-    if (lines.isEmpty()) return std::nullopt;
-    return lines;
+    // Views, not a string per line; a moved text keeps its characters where they are.
+    HeaderLines out{pw::cp936::decode(*bytes), {}};
+    allText = pw::Variant(out.text);
+    out.lines = QStringView(out.text).split(u"\r\n");
+    if (out.lines.isEmpty()) return std::nullopt;
+    return out;
 }
 
-bool forEachField(const QStringList& lines,
+bool forEachField(const QList<QStringView>& lines,
                   const std::function<bool(const QString&, const QString&, const std::optional<QString>&)>& visit)
 {
     for (qsizetype i = 1; i < lines.size(); ++i) {

@@ -37,9 +37,13 @@ KEELBASE_API std::optional<QByteArray> readHeaderBlock(const QByteArray& block, 
 KEELBASE_API QByteArray compressHeaderBlock(const QByteArray& text);
 
 // The lines of a header block (its text split at every CR LF; a lone CR or
-// LF stays in its line), the whole text given out through allText; nullopt
-// when the block is not readable.
-KEELBASE_API std::optional<QStringList> headerLines(const pw::Variant& block, pw::Variant& allText, bool& compressed);
+// LF stays in its line), views into the text they come with; the whole text
+// is also given out through allText. nullopt when the block is not readable.
+struct HeaderLines {
+    QString text;
+    QList<QStringView> lines;
+};
+KEELBASE_API std::optional<HeaderLines> headerLines(const pw::Variant& block, pw::Variant& allText, bool& compressed);
 
 // Blanks (not tabs) off both ends.
 KEELBASE_API QString trimBlanks(QStringView text);
@@ -58,7 +62,7 @@ KEELBASE_API std::optional<QString> takeBoundary(QString& value);
 // The field lines after the first, in order, each split as above (lines
 // without ":" skipped) with the boundary parameter of "Content-Type" taken
 // out; stops and answers false when visit does.
-KEELBASE_API bool forEachField(const QStringList& lines,
+KEELBASE_API bool forEachField(const QList<QStringView>& lines,
                                const std::function<bool(const QString& name, const QString& value,
                                                         const std::optional<QString>& boundary)>& visit);
 

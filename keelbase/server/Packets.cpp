@@ -285,8 +285,8 @@ QString localPath(const QString& home, const QString& remote)
 bool isSideFile(const QString& path)
 {
     // Without regard to case: a peer's spelling must not reach a side file on a case-folding file system.
-    return path.endsWith(QString::fromUtf16(kUploadDataSuffix), Qt::CaseInsensitive) ||
-           path.endsWith(QString::fromUtf16(kUploadSideSuffix), Qt::CaseInsensitive);
+    return path.endsWith(QStringView(kUploadDataSuffix), Qt::CaseInsensitive) ||
+           path.endsWith(QStringView(kUploadSideSuffix), Qt::CaseInsensitive);
 }
 
 QString servedPath(const QString& home, const QString& remote)

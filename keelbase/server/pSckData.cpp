@@ -16,6 +16,7 @@
 
 #include <QtEndian>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include <unistd.h>
@@ -24,6 +25,12 @@ namespace keelbase {
 
 namespace {
 bool isLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+int64_t steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // The thread's order of the moments connections begin to wait for a request.
 uint64_t nextWaitMark()
@@ -84,7 +91,7 @@ pSckData::pSckData() : timer_(std::make_unique<QTimer>())
     timer_->setSingleShot(true);
     QObject::connect(timer_.get(), &QTimer::timeout, [this] {
         pw::Ref<pSckData> self(this);
-        runReported(u"A connection's time-out"_qs, [this] { onTimeout(); });
+        runReported(u"A connection's time-out"_qs, [this] { onTimer(); });
     });
 }
 
@@ -98,10 +105,12 @@ pSckData::~pSckData()
 void pSckData::fInit(Role role, int32_t serverSlot, const pw::Ref<ISocketLink>& socket,
                      const pw::Ref<ISckDataClient>& owner, const pw::Ref<pSckListener>& list)
 {
+    ++connection_;
     role_ = role;
     serverSlot_ = serverSlot;
     owner_ = owner;
     list_ = list;
+    controlClient_ = nullptr;
     if (socket_ && sinkCookie_) socket_->eventSource().disconnect(sinkCookie_);
     socket_ = socket;
     sinkCookie_ = socket_->eventSource().connect([this](const QString& event, pw::Args& args) {
@@ -160,7 +169,7 @@ void pSckData::BackspinForServer(const pw::Ref<ISckDataClient>& owner)
     serverSlot_ = -1;
     owner_ = owner;
     list_ = {};
-    timer_->stop();
+    stopTimer();
 }
 
 void pSckData::BackspinForClient()
@@ -213,7 +222,7 @@ int64_t pSckData::attachedRoom(const ServerLimits& limits) const
 void pSckData::fRelease()
 {
     endExchange(false);
-    timer_->stop();
+    stopTimer();
     role_ = kReleased;
     serverSlot_ = -1;
     owner_ = {};
@@ -331,9 +340,10 @@ void pSckData::take(QByteArray chunk)
 
 bool pSckData::startMessage()
 {
-    if (buffer_.size() == 1 && buffer_[0] == 0) return false;  // the second byte decides
+    // Read with at(): a write access would copy the bytes the array still shares with their arrival.
+    if (buffer_.size() == 1 && buffer_.at(0) == 0) return false;  // the second byte decides
     state_ = kHeader;
-    binary_ = buffer_[0] == 0 && buffer_[1] == 0;
+    binary_ = buffer_.at(0) == 0 && buffer_.at(1) == 0;
     if (binary_) {
         if (role_ == kClient)
             if (pw::Ref<ISckDataClient> o = owner()) o->fReadyState(3);
@@ -347,9 +357,9 @@ bool pSckData::startMessage()
         link_ = pw::makeRef<ExchangeLink>(socket_, [this] {
             QMetaObject::invokeMethod(
                 timer_.get(),
-                [this, link = link_.get()] {
+                [this, link = link_.get(), connection = connection_] {
                     pw::Ref<pSckData> self(this);
-                    if (link_.get() == link) endExchange(true);
+                    if (connection_ == connection && link_.get() == link) endExchange(true);
                 },
                 Qt::QueuedConnection);
         });
@@ -414,11 +424,11 @@ bool pSckData::readPacketHeader()
 {
     const ServerLimits lim = limits();
     if (buffer_.size() < 8) return false;
-    const auto flags = uint8_t(buffer_[3]);
+    const auto flags = uint8_t(buffer_.at(3));
     const bool compressed = flags & packets::kCompressed;
     headerLength_ = compressed ? 12 : 8;
     if (buffer_.size() < headerLength_) return false;
-    kind_ = uint8_t(buffer_[2]);
+    kind_ = uint8_t(buffer_.at(2));
     keepAlive_ = flags & packets::kKeepAlive;
     replyCompress_ = flags & packets::kCompressReply;
     original_ = compressed ? qFromLittleEndian<int32_t>(buffer_.constData() + 4) : -1;
@@ -678,7 +688,7 @@ void pSckData::refuse(int32_t status)
 
 void pSckData::afterComplete()
 {
-    timer_->stop();
+    stopTimer();
     if (binary_) {
         completePacket();
     } else if (role_ == kServer) {
@@ -723,7 +733,8 @@ void pSckData::completePacket()
     armTimer(limits().replyTimeoutMs);
     QMetaObject::invokeMethod(
         timer_.get(),
-        [this, code, payload] {
+        [this, code, payload, connection = connection_] {
+            if (connection_ != connection) return;
             pw::Ref<pSckData> self(this);
             runReported(u"A packet's handler"_qs, [&] { dispatchPacket(code, payload); });
         },
@@ -795,7 +806,8 @@ void pSckData::completeServerRequest()
     // Handled from the event loop, not inside the socket's event.
     QMetaObject::invokeMethod(
         timer_.get(),
-        [this] {
+        [this, connection = connection_] {
+            if (connection_ != connection) return;
             pw::Ref<pSckData> self(this);
             runReported(u"A request's handler"_qs, [this] { dispatch(); });
             // A small answer goes out (and its exchange ends) in this same turn.
@@ -907,7 +919,7 @@ void pSckData::endExchange(bool close)
         if (role_ == kServer && inUse_) armTimer(limits().keepAliveTimeoutMs);
         return;
     }
-    timer_->stop();
+    stopTimer();
     surplus_.clear();
     pipelined_.clear();
     pipelinedBytes_ = 0;
@@ -950,7 +962,31 @@ void pSckData::messageReset()
     message_ = nullptr;
 }
 
-void pSckData::armTimer(int32_t ms) { timer_->start(std::max(ms, 0)); }
+void pSckData::armTimer(int32_t ms)
+{
+    ms = std::max(ms, 0);
+    deadline_ = steadyMs() + ms;
+    // A timer that wakes before the new deadline is left to run: it waits
+    // on for the rest when it wakes. Restarting it for every step of a
+    // request (header, reply, end) cost more than the request's parse.
+    if (timer_->isActive() && timerDue_ <= deadline_) return;
+    timer_->start(ms);
+    timerDue_ = deadline_;
+}
+
+void pSckData::stopTimer() { deadline_ = -1; }
+
+void pSckData::onTimer()
+{
+    if (deadline_ < 0) return;
+    if (const int64_t left = deadline_ - steadyMs(); left > 0) {
+        timer_->start(int32_t(std::min<int64_t>(left, INT32_MAX)));
+        timerDue_ = deadline_;
+        return;
+    }
+    deadline_ = -1;
+    onTimeout();
+}
 
 void pSckData::onTimeout()
 {

@@ -167,7 +167,10 @@ private:
     void refuse(int32_t status);
     void endExchange(bool close);
     void messageReset();
+    // The time-out ends ms from now (replacing any other); stopTimer ends it.
     void armTimer(int32_t ms);
+    void stopTimer();
+    void onTimer();
     void onTimeout();
     void onSendComplete();
     // Whether the current answer is whole (it may still be going out).
@@ -231,6 +234,13 @@ private:
     int sinkCookie_ = 0;
     // Parent of the time-out and of the queued dispatch, so neither outlives the engine.
     std::unique_ptr<QTimer> timer_;
+    // When the time-out ends (steady clock, ms; -1: none) and when the timer
+    // wakes, which may be before: it then waits on for the rest.
+    int64_t deadline_ = -1;
+    int64_t timerDue_ = 0;
+    // Counts the connections the engine has run (a listener runs its
+    // engines again): a call queued for an earlier one does nothing.
+    uint64_t connection_ = 0;
 };
 
 }  // namespace keelbase

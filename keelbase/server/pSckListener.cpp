@@ -41,7 +41,14 @@ void pSckListener::onConnectionRequest(int32_t requestID)
         if (host_->GetFreeCount() == 0) return;
     }
     pw::Ref<Winsock> socket = host_->GetSocket();
-    auto connection = pw::makeRef<pSckData>();
+    pw::Ref<pSckData> connection;
+    while (!connection && !spare_.empty()) {
+        connection = std::move(spare_.back());
+        spare_.pop_back();
+        // Only one nobody else holds (a handler that kept it, a test) is run again.
+        if (connection->refCount() != 1 || connection->IsInUse()) connection = nullptr;
+    }
+    if (!connection) connection = pw::makeRef<pSckData>();
     connection->fInit(pSckData::kServer, slot_, socket, nullptr, pw::Ref<pSckListener>(this));
     try {
         socket->Accept(requestID);
@@ -75,6 +82,7 @@ void pSckListener::removeConnection(pSckData* connection)
         const pw::Ref<pSckData> kept = *it;
         connections_.erase(it);
         if (auto socket = pw::refCast<Winsock>(kept->fSocket())) host_->GiveBackSocket(socket);
+        if (spare_.size() < kSpareEngines) spare_.push_back(kept);
         return;
     }
 }
@@ -99,6 +107,7 @@ void pSckListener::CloseIt()
     // Each connection leaves the list as it closes.
     const std::vector<pw::Ref<pSckData>> live = connections_;
     for (const pw::Ref<pSckData>& connection : live) connection->CloseIt();
+    spare_.clear();
     listening_ = false;
 }
 

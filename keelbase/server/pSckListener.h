@@ -2,7 +2,8 @@
 // The listening end of one running server: a pooled socket listening on
 // the server's port that puts every accepted connection, on a socket of its
 // own from the pool, in the charge of a new connection engine, and the list
-// of those live connections with their figures. With the pool empty the
+// of those live connections with their figures. An ended connection's
+// engine serves a later one when nothing else holds it. With the pool empty the
 // connection that has waited longest for a request header is closed to make
 // room; when every connection has sent its request, the newcomer is closed
 // at once (the socket control closes a request nobody accepts).
@@ -52,6 +53,7 @@ public:
 
 private:
     void onConnectionRequest(int32_t requestID);
+    static constexpr size_t kSpareEngines = 64;
 
     NetHost* host_ = nullptr;
     int32_t slot_ = -1;
@@ -59,6 +61,9 @@ private:
     pw::Ref<Winsock> socket_;
     int sinkCookie_ = 0;
     std::vector<pw::Ref<pSckData>> connections_;
+    // Engines of ended connections, run again for new ones: making one (its
+    // timer, its links) cost as much as reading a request.
+    std::vector<pw::Ref<pSckData>> spare_;
 };
 
 }  // namespace keelbase

@@ -1,5 +1,7 @@
 #include "keelbase/storage/MimeTable.h"
 
+#include <unordered_map>
+
 namespace keelbase {
 
 namespace {
@@ -421,10 +423,16 @@ std::span<const MimeRow> mimeTable() { return kRows; }
 
 QString mimeTypeOfExtension(const QString& extension)
 {
-    const QString key = extension.toLower();
-    for (const MimeRow& row : kRows)
-        if (key == QLatin1StringView(row.extension.data(), qsizetype(row.extension.size()))) return latin1(row.type);
-    return latin1(kDefaultMimeType);
+    // Made once: a scan of the rows and a new text for each answer cost more
+    // than a small file's whole send. The first row of an extension wins.
+    static const std::unordered_map<QString, QString> types = [] {
+        std::unordered_map<QString, QString> map;
+        for (const MimeRow& row : kRows) map.try_emplace(latin1(row.extension), latin1(row.type));
+        return map;
+    }();
+    static const QString fallback = latin1(kDefaultMimeType);
+    const auto it = types.find(extension.toLower());
+    return it == types.end() ? fallback : it->second;
 }
 
 QString mimeTypeOf(const QString& fileExt)

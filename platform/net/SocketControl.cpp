@@ -110,6 +110,18 @@ int portOf(const sockaddr_storage& address)
     return 0;
 }
 
+// A peer's address as text; an IPv4 one written directly, which costs one
+// allocation where a QHostAddress and its text cost four, per connection.
+QString addressText(const sockaddr_storage& address)
+{
+    if (address.ss_family == AF_INET) {
+        char text[INET_ADDRSTRLEN];
+        if (::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(address).sin_addr, text, sizeof text))
+            return QString::fromLatin1(text);
+    }
+    return QHostAddress(reinterpret_cast<const sockaddr*>(&address)).toString();
+}
+
 // The port a socket is bound to.
 int localPortOf(int fd)
 {
@@ -845,7 +857,7 @@ void SocketControl::Accept(int32_t requestID)
         raise(kInvalidOperation, QStringLiteral("Winsock.Accept"), u"The connection could not be taken over"_qs);
     }
     d_->startConnection(requestID, SocketControlPrivate::Mode::Connected);
-    d_->peerAddress = d_->remoteHost = QHostAddress(reinterpret_cast<const sockaddr*>(&peer)).toString();
+    d_->peerAddress = d_->remoteHost = addressText(peer);
     d_->remotePort = portOf(peer);
 }
 
@@ -978,10 +990,14 @@ bool SocketControl::SendFileRange(const QByteArray& head, int fd, int64_t offset
 
 void SocketControl::Flush()
 {
-    if (d_->mode == SocketControlPrivate::Mode::Connected && !d_->outbox.empty()) {
-        d_->push();
-        if (d_->mode == SocketControlPrivate::Mode::Connected) d_->reportSent();
-    }
+    if (d_->mode != SocketControlPrivate::Mode::Connected) return;
+    if (!d_->outbox.empty()) d_->push();
+    // Also for bytes that already went straight to the kernel: an owner
+    // that closes at SendComplete closes now, before the peer does. A peer
+    // that closes first keeps the connection's TIME_WAIT, and a client
+    // reconnecting at a high rate then spends its time looking for a free
+    // port.
+    if (d_->mode == SocketControlPrivate::Mode::Connected) d_->reportSent();
 }
 
 int64_t SocketControl::QueuedBytes() const { return d_->outbox.bytes + d_->afterFile.size(); }

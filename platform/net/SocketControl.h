@@ -86,7 +86,8 @@ public:
     // connected or while another file range is being sent.
     bool SendFileRange(const QByteArray& head, int fd, int64_t offset, int64_t length);
     // Writes the queued bytes now, as far as the connection takes them,
-    // rather than on a later turn of the event loop: SendProgress and
+    // rather than on a later turn of the event loop, and reports what went
+    // out (also what a send wrote straight to the kernel): SendProgress and
     // SendComplete may be raised before it returns.
     void Flush();
     // Bytes queued in memory that have not gone out yet (a file range's

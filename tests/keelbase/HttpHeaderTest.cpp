@@ -440,7 +440,7 @@ TEST(HTTPResponseHeader, CompressedFormRoundTrips)
     h->Headers()->SetValue("X-Pad", QString(100 - unpadded, u'p'));
     const QByteArray plain = text(h->ToBinary());
     ASSERT_EQ(plain.size() - 4, 100);
-    const QByteArray packed = text(h->fToBinary(true));
+    const QByteArray packed = h->fToBinary(true);
     EXPECT_TRUE(packed.startsWith(QByteArray("\x00\x64\x00\x00\x00", 5)));
     EXPECT_TRUE(packed.endsWith("\r\n\r\n"));
 

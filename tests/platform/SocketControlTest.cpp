@@ -439,6 +439,34 @@ TEST_F(SocketControlTest, FileRangesOfEverySizeArriveWholeWithOneSendComplete)
     }
 }
 
+// A small range goes straight to the kernel with its head; Flush then
+// reports it at once (an owner closing at SendComplete closes before the
+// peer does), and the event loop adds nothing for it.
+TEST_F(SocketControlTest, FlushReportsWhatWentStraightToTheKernel)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("k1.bin"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(1024, 'k'));
+    file.close();
+    Pair pair;
+    ASSERT_TRUE(pair.connected());
+    SocketControl& server = *pair.server.control;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(server.SendFileRange("head", fd, 0, 1024));
+    EXPECT_EQ(pair.server.count(u"SendComplete"_qs), 0);
+    server.Flush();
+    EXPECT_EQ(pair.server.count(u"SendComplete"_qs), 1);
+    ASSERT_FALSE(pair.server.events.isEmpty());
+    EXPECT_EQ(pair.server.events.last(), u"SendComplete"_qs);
+    ASSERT_TRUE(waitFor([&] { return pair.client.received.size() >= 1028; }));
+    EXPECT_EQ(pair.client.received, "head" + QByteArray(1024, 'k'));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pair.server.count(u"SendComplete"_qs), 1);
+}
+
 }  // namespace
 
 namespace {

@@ -115,7 +115,7 @@ std::vector<QByteArray> seeds()
     response->AppendHeader("Set-Cookie", "a=1");
     QByteArray plain = response->ToBinary().toBytes();
     plain.chop(4);
-    QByteArray packed = response->fToBinary(true).toBytes();
+    QByteArray packed = response->fToBinary(true);
     packed.chop(4);
     auto content = pw::makeRef<keelbase::HTTPContent>();
     content->WriteValue(pw::Variant("abc"));

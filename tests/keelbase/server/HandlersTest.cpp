@@ -166,6 +166,46 @@ TEST(Handlers, PathsNeverLeaveTheHomeFolder)
     }
 }
 
+// Each GET looks its file up anew: one rewritten, replaced, removed or made
+// a link out of the home folder between two GETs is answered as it is now.
+TEST(Handlers, AFileChangedBetweenTwoGetsIsServedAsItIsNow)
+{
+    EngineRig rig(true);
+    rig.servlet->answer = [](keelbase::HTTPRequest&, keelbase::HTTPResponse& rs) {
+        rs.LetStatusCode(404);
+        rs.EndIt();
+    };
+    QTemporaryDir outside;
+    writeFile(outside.filePath(u"secret"_qs), "SECRET");
+    const QString path = rig.home.filePath(u"k1.bin"_qs);
+    // A new connection on the rig's server for each GET.
+    const auto get = [&] {
+        auto socket = pw::makeRef<testsupport::FakeSocket>();
+        auto engine = pw::makeRef<keelbase::pSckData>();
+        engine->fInit(keelbase::pSckData::kServer, rig.server->fSlot(), socket, nullptr, nullptr);
+        socket->arrive(httpGet("/k1.bin"));
+        testsupport::settle();
+        return socket->takeSent();
+    };
+    writeFile(path, "first");
+    EXPECT_EQ(bodyOf(get()), "first");
+    writeFile(path, "again");  // in place, same size
+    EXPECT_EQ(bodyOf(get()), "again");
+    writeFile(rig.home.filePath(u"new"_qs), "replaced, longer");
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(rig.home.filePath(u"new"_qs), path));
+    const QByteArray replaced = get();
+    EXPECT_TRUE(replaced.contains("\r\nContent-Length: 16\r\n"));
+    EXPECT_EQ(bodyOf(replaced), "replaced, longer");
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_TRUE(get().startsWith("HTTP/1.0 404 "));
+    ASSERT_TRUE(QFile::link(outside.filePath(u"secret"_qs), path));
+    const QByteArray linked = get();
+    EXPECT_TRUE(linked.startsWith("HTTP/1.0 404 "));
+    EXPECT_FALSE(linked.contains("SECRET"));
+    EXPECT_EQ(rig.servlet->requests, 1);  // the link's GET, which the download declines
+}
+
 // Links that stay inside the home folder are followed, relative ones by the
 // kernel's confined lookup and absolute ones (which it refuses to follow
 // there) by the resolution it falls back to.

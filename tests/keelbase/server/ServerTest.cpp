@@ -542,6 +542,42 @@ TEST(pSckListener, ThreeClientsThreeSocketsAndCloseItEndsThemAllOnce)
     EXPECT_EQ(host.GetFreeCount(), freeAtFirst) << "a second CloseIt gives nothing back twice";
 }
 
+// An ended connection's engine serves the next connection, which starts
+// afresh: nothing of a request its peer left half-sent stays behind.
+TEST(pSckListener, AnEndedConnectionsEngineServesTheNextAsNew)
+{
+    ServerRig rig;
+    auto servlet = pw::makeRef<testsupport::RecordingServlet>();
+    std::vector<keelbase::pSckData*> engines;
+    QStringList seen;
+    servlet->answer = [&](keelbase::HTTPRequest& rq, keelbase::HTTPResponse& rs) {
+        engines.push_back(rig.server->fListener()->connections().at(0).get());
+        seen << rq.Path() + u' ' + rq.Headers()->Item(pw::Variant(u"X-Left"_qs));
+        rs.WriteString(rq.Path());
+        rs.EndIt();
+    };
+    rig.server->AddServlet(servlet);
+    rig.server->Start();
+    Ref<keelbase::pSckListener> listener = rig.server->fListener();
+    EXPECT_TRUE(fetch(rig.port(), testsupport::httpGet("/first")).endsWith("\r\n\r\n/first\r\n"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return listener->connections().empty(); }));
+    {
+        QTcpSocket half;
+        half.connectToHost(u"127.0.0.1"_qs, quint16(rig.port()));
+        ASSERT_TRUE(testsupport::waitFor([&] { return listener->connections().size() == 1; }));
+        half.write("GET /half HTTP/1.0\r\nX-Left: half\r\n");
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] { return listener->connections().at(0)->messageState() == keelbase::pSckData::kHeader; }));
+        half.abort();
+    }
+    ASSERT_TRUE(testsupport::waitFor([&] { return listener->connections().empty(); }));
+    EXPECT_TRUE(fetch(rig.port(), testsupport::httpGet("/second")).endsWith("\r\n\r\n/second\r\n"));
+    EXPECT_EQ(seen, (QStringList{u"/first "_qs, u"/second "_qs}));
+    ASSERT_EQ(engines.size(), 2u);
+    EXPECT_EQ(engines[0], engines[1]);
+    rig.server->StopIt();
+}
+
 TEST(pSckListener, ABodyGoingToAFileIsNotCountedInMemory)
 {
     ServerRig rig;
