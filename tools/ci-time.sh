@@ -31,7 +31,8 @@ status=0
 grep -E '^== [a-z-]+: [0-9]+ s$' "$log" || true
 grep -E '^Fuzzing (passed|failed)' "$log" || true
 grep -E 'tests passed|tests failed|Total Test time' "$log" || true
-read -r wall user sys <"$work/time"
+# A failed run's time file starts with "Command exited with non-zero status".
+read -r wall user sys < <(tail -n 1 "$work/time")
 awk -v w="$wall" -v u="$user" -v s="$sys" -v rc="$status" 'BEGIN {
   printf "whole run: %.0f s wall (%.1f min), %.1f CPU-minutes (%.0f s user, %.0f s system); exit %s\n", w, w / 60, (u + s) / 60, u, s, rc }'
 
