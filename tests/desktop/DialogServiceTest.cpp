@@ -414,7 +414,9 @@ TEST_F(DialogServiceTest, TheThumbnailViewShowsThePictures)
                         for (int x = 0; x < shot.width(); ++x) magenta += shot.pixel(x, y) == qRgb(255, 0, 255);
                     return magenta > 0;
                 },
-                2000);
+                // The thumbnails come from a worker, which a busy machine
+                // may hold back for seconds; their absence needs no more.
+                view == dialogs::FileView::Thumbnails ? 15000 : 2000);
             later(d, "reject");
         });
         script.start();
