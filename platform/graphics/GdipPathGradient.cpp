@@ -206,8 +206,10 @@ void shadeTriangle(QImage& out, const Shader& shader, QPointF c, const FanVertex
     const double area = crossOf(e1, e2);
     if (std::abs(area) < 1e-12) return;
     const double top = std::min({c.y(), dv1.y(), dv2.y()}) - 2, bottom = std::max({c.y(), dv1.y(), dv2.y()}) + 2;
-    const int y0 = std::max(0, int(std::ceil(top - 0.5))),
-              y1 = std::min(out.height() - 1, int(std::floor(bottom - 0.5)));
+    // Clamped before the conversion: a far-off corner lies beyond int's range.
+    const double height = out.height();
+    const int y0 = int(std::ceil(std::clamp(top - 0.5, 0.0, height))),
+              y1 = int(std::floor(std::clamp(bottom - 0.5, -1.0, height - 1)));
     const bool oneColour = v1.colour == v2.colour;
     // Clamped, the fill is cut to the boundary with anti-aliased edges:
     // the pixels along the boundary segment, a pixel further, get colours
@@ -247,17 +249,21 @@ void shadeTriangle(QImage& out, const Shader& shader, QPointF c, const FanVertex
             // Without blend, preset, focus or gamma the colour is the
             // barycentric mix of the three corners' (Gouraud shading):
             // each channel runs linearly along the row.
-            // Channels in 16.16 fixed point.
-            int32_t at[4], step[4];
+            // Channels in 16.16 fixed point, 64 bits wide and clamped far
+            // beyond a channel's range: a sliver of a triangle has huge
+            // steps, and the colour saturates all the same. A row is
+            // shorter than 2^29 pixels, so the sums stay in range.
+            constexpr double kFar = double(int64_t(1) << 32);
+            int64_t at[4], step[4];
             const double l1 = b1 + a1x * (x0 + 0.5), l2 = b2 + a2x * (x0 + 0.5);
             for (int k = 0; k < 4; ++k) {
                 const double cc = shader.centreChannels[size_t(k)], c1 = channelOf(v1.colour, k),
                              c2 = channelOf(v2.colour, k);
-                at[k] = int32_t(std::lround((cc + l1 * (c1 - cc) + l2 * (c2 - cc) + 0.5) * 65536));
-                step[k] = int32_t(std::lround((a1x * (c1 - cc) + a2x * (c2 - cc)) * 65536));
+                at[k] = std::llround(std::clamp((cc + l1 * (c1 - cc) + l2 * (c2 - cc) + 0.5) * 65536, -kFar, kFar));
+                step[k] = std::llround(std::clamp((a1x * (c1 - cc) + a2x * (c2 - cc)) * 65536, -kFar, kFar));
             }
             const bool opaque = shader.centreChannels[3] == 255 && qAlpha(v1.colour) == 255 && qAlpha(v2.colour) == 255;
-            const auto c8 = [](int32_t v) { return uint32_t(std::clamp(v >> 16, 0, 255)); };
+            const auto c8 = [](int64_t v) { return uint32_t(std::clamp<int64_t>(v >> 16, 0, 255)); };
             if (opaque) {
                 for (int x = x0; x <= x1; ++x) {
                     row[x] = 0xFF000000u | c8(at[0]) << 16 | c8(at[1]) << 8 | c8(at[2]);

@@ -26,6 +26,7 @@ using namespace pw::desktop;
 namespace dialogs = pw::window::dialogs;
 using desktoptest::later;
 using desktoptest::ModalScript;
+using desktoptest::typeFileName;
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST_F(CommonDlgTest, OpenAnswersTheFolderAndTheNames)
     for (const Case& c : cases) {
         ModalScript script;
         script.then<QFileDialog>([&](QFileDialog* d) {
-            d->findChild<QLineEdit*>("fileNameEdit")->setText(c.typed);
+            typeFileName(d, c.typed);
             later(d, "accept");
         });
         script.start();
@@ -209,7 +210,7 @@ TEST_F(CommonDlgTest, SaveAppendsTheExtensionAndTellsWhetherTheFileExists)
     for (const Case& c : cases) {
         ModalScript script;
         script.then<QFileDialog>([&](QFileDialog* d) {
-            d->selectFile(c.typed);
+            typeFileName(d, c.typed);
             later(d, "accept");
         });
         if (c.confirmed && QString(c.typed) == "old")
@@ -299,11 +300,11 @@ TEST_F(CommonDlgTest, ShowOpenFileAnswersThePathExactlyAndKeepsThePair)
 {
     ModalScript script;
     script.then<QFileDialog>([](QFileDialog* d) {
-        d->findChild<QLineEdit*>("fileNameEdit")->setText("\" c.pg\"");
+        typeFileName(d, "\" c.pg\"");
         later(d, "accept");
     });
     script.then<QFileDialog>([](QFileDialog* d) {
-        d->findChild<QLineEdit*>("fileNameEdit")->setText("\" d.pg \"");
+        typeFileName(d, "\" d.pg \"");
         later(d, "accept");
     });
     script.start();

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 
@@ -72,5 +74,13 @@ namespace desktoptest {
 // Acts after the step returns, from the dialog's own loop, so that a dialog
 // the action opens runs while the script keeps watching.
 inline void later(QObject* target, const char* slot) { QMetaObject::invokeMethod(target, slot, Qt::QueuedConnection); }
+
+// Types into the chooser's name box. QFileDialog::selectFile leaves the box
+// alone once it has the focus, which an active dialog gives it at a moment
+// of the window system's choosing.
+inline void typeFileName(QFileDialog* dialog, const QString& text)
+{
+    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(text);
+}
 
 }  // namespace desktoptest

@@ -25,6 +25,7 @@
 namespace dialogs = pw::window::dialogs;
 using desktoptest::later;
 using desktoptest::ModalScript;
+using desktoptest::typeFileName;
 
 namespace {
 
@@ -170,7 +171,7 @@ TEST_F(DialogServiceTest, TheOpenChooserShowsItsRequestAndAnswersTheChoice)
             title = d->windowTitle();
             filters = d->nameFilters();
             directory = d->directory().path();
-            d->findChild<QLineEdit*>("fileNameEdit")->setText(c.typed);
+            typeFileName(d, c.typed);
             later(d, "accept");
         });
         script.start();
@@ -212,7 +213,7 @@ TEST_F(DialogServiceTest, TheSaveChooserAppendsThePairsExtension)
 {
     ModalScript script;
     script.then<QFileDialog>([](QFileDialog* d) {
-        d->selectFile("x");
+        typeFileName(d, "x");
         later(d, "accept");
     });
     script.start();
@@ -235,7 +236,7 @@ TEST_F(DialogServiceTest, TheOverwriteQuestionIsAboutTheFinalName)
         ModalScript script;
         QString question;
         script.then<QFileDialog>([](QFileDialog* d) {
-            d->selectFile("x");
+            typeFileName(d, "x");
             later(d, "accept");
         });
         script.then<QMessageBox>([&](QMessageBox* box) {
@@ -261,8 +262,7 @@ TEST_F(DialogServiceTest, TheFolderChooserAnswersTheChosenFolder)
     QString title;
     script.then<QFileDialog>([&](QFileDialog* d) {
         title = d->windowTitle();
-        d->setDirectory(path("inner"));
-        d->selectFile(path("inner"));
+        typeFileName(d, path("inner"));
         later(d, "accept");
     });
     script.start();
