@@ -243,7 +243,8 @@ public:
                 Reader comment{emf.data + at, size};
                 comment.skip(8);
                 const uint32_t dataSize = comment.u32();
-                if (dataSize > size - 12) {
+                // The identifier and the records lie inside this record.
+                if (!comment.ok || dataSize < 4 || qint64(dataSize) > qint64(size) - 12) {
                     counts_.cut = true;
                     break;
                 }
