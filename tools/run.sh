@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds the program and its tools, and runs them on the bundled sample.
+# Any step that fails (the build, a tool, a shot not written) ends it with
+# a non-zero status.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup-debian.sh
@@ -37,6 +39,7 @@ echo "pgtool rendered the sample page $bin/Files/sample.pg to build/sample.png"
 port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
 "$bin/pwfetch" serve "$bin/Files" --port "$port" >build/pwfetch-serve.log 2>&1 &
 serve_pid=$!
+trap 'kill "$serve_pid" 2>/dev/null || true' EXIT
 for _ in $(seq 50); do grep -q ready build/pwfetch-serve.log 2>/dev/null && break; sleep 0.1; done
 names=()
 while IFS= read -r -d '' f; do names+=("$(basename "$f")"); done < <(find "$bin/Files" -maxdepth 1 -type f -print0)
@@ -47,6 +50,7 @@ rm -rf build/fetched build/fetched-resumed
 rm -rf build/fetched-url
 "$bin/pwfetch" url "http://127.0.0.1:$port/sample.pg" --to build/fetched-url
 kill "$serve_pid"
+trap - EXIT
 cmp "$bin/Files/sample.pg" build/fetched-url/sample.pg
 for name in "${names[@]}"; do
   cmp "$bin/Files/$name" "build/fetched/$name"
@@ -102,6 +106,16 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
 else
   "$bin/pagewright" "$bin/Files/sample.pg" --screenshot build/sample-window.png
   echo "pagewright showed the sample page in its window and saved it to build/sample-window.png"
+  rm -rf build/sample-shots
   bash tools/sample-shots.sh "$bin" build/sample-shots
+  # Every page of the set has its shot.
+  for page in "$bin/Files/sample.pg" "$bin"/Files/Users/*.pg; do
+    name="$(basename "$page" .pg)"
+    [ "$name" = animation ] && name=animation-1
+    if ! [ -s "build/sample-shots/$name.png" ]; then
+      echo "no shot of $page in build/sample-shots/" >&2
+      exit 1
+    fi
+  done
   echo "pagewright showed every page of the sample set and saved them to build/sample-shots/"
 fi

@@ -1,5 +1,8 @@
 #include "keelbase/storage/MimeTable.h"
 
+// std::hash<QString> lives in <QHash>.
+#include <QHash>
+
 #include <unordered_map>
 
 namespace keelbase {
