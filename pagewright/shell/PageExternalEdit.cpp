@@ -139,7 +139,15 @@ void frmPageViewer::EditRichTextInWord()
         main->setEnabled(false);
         main->setWindowTitle(caption + QStringLiteral("--正在启动外部编辑，编辑完成后，即可激活本界面....."));
     }
-    if (RunExternalEditorAndWait(file, true, caption) != 0) return tell(QStringLiteral("无法进行外部编辑！"));
+    if (RunExternalEditorAndWait(file, true, caption) != 0) {
+        // Without a program set to open the file's type (as when an office
+        // suite is installed without its desktop entries) the author is told
+        // what is missing.
+        QString message = QStringLiteral("无法进行外部编辑！");
+        if (handler.program.isEmpty())
+            message += QStringLiteral("\n原因：系统中没有设置打开此类文件（.%1）的程序。").arg(QFileInfo(file).suffix());
+        return tell(message);
+    }
     if (picRoot_) picRoot_->widget()->setFocus();
     if (lastWriteText(file) == before) return;
     pw::RichTextBox box;

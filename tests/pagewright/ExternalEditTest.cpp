@@ -180,7 +180,7 @@ TEST(ExternalEdit, AnAwkwardFileNameReachesTheEditorAsOneArgument)
     EXPECT_EQ(f.logged(), (QStringList{"--edit", path}));
 }
 
-TEST(ExternalEdit, ARunningHandlerIsRefusedAndNoHandlerCannotEdit)
+TEST(ExternalEdit, ARunningHandlerIsRefused)
 {
     EditShell f;
     f.open("plain words", false);
@@ -200,13 +200,34 @@ TEST(ExternalEdit, ARunningHandlerIsRefusedAndNoHandlerCannotEdit)
     EXPECT_EQ(f.shown->messages[0].text,
               "用户已经打开Word程序，扩展编辑不成功！\n提示：使用扩展编辑功能前，请一定预先关闭Word软件！");
     EXPECT_TRUE(f.take().isEmpty());
+}
 
-    f.setHandler({});
-    EXPECT_EQ(f.viewer->RunExternalEditorAndWait(f.desktop.filePath("x.rtf"), false, "c"), 2);
-    f.edit("change");
-    ASSERT_EQ(f.shown->messages.size(), 2u);
-    EXPECT_EQ(f.shown->messages[1].text, "无法进行外部编辑！");
-    EXPECT_TRUE(f.take().isEmpty());
+// With no program set for RTF files the message says so; a set program
+// that cannot be started gets the plain message.
+TEST(ExternalEdit, AFailedStartSaysWhenNoProgramIsSetForTheType)
+{
+    const struct {
+        const char* handlerExec;  // none for no handler
+        QString message;
+    } rows[] = {
+        {nullptr, "无法进行外部编辑！\n原因：系统中没有设置打开此类文件（.rtf）的程序。"},
+        {"/nonexistent/pw-editor %f", "无法进行外部编辑！"},
+    };
+    for (const auto& row : rows) {
+        EditShell f;
+        f.open("plain words", false);
+        if (row.handlerExec) {
+            f.addEntry("gone.desktop", row.handlerExec);
+            f.setHandler("gone.desktop");
+        } else {
+            f.setHandler({});
+        }
+        EXPECT_EQ(f.viewer->RunExternalEditorAndWait(f.desktop.filePath("x.rtf"), false, "c"), 2);
+        f.edit("change");
+        ASSERT_EQ(f.shown->messages.size(), 1u);
+        EXPECT_EQ(f.shown->messages[0].text, row.message);
+        EXPECT_TRUE(f.take().isEmpty());
+    }
 }
 
 // A launcher is followed through its links and the programs of its own
