@@ -7,6 +7,7 @@
 #include "platform/window/WidgetHost.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace pw::desktop {
@@ -51,7 +52,9 @@ constexpr uint32_t kTitleLongs = 1024;
 constexpr uint32_t kClientListLongs = 1 << 16;
 
 struct Atoms {
-    xcb_atom_t clientList = XCB_ATOM_NONE;  // none when no manager ever named it
+    // None when no manager ever named them.
+    xcb_atom_t clientListStacking = XCB_ATOM_NONE;
+    xcb_atom_t clientList = XCB_ATOM_NONE;
     xcb_atom_t netWmName = XCB_ATOM_NONE;
     xcb_atom_t utf8String = XCB_ATOM_NONE;
 };
@@ -61,29 +64,38 @@ Atoms atomsOf(xcb_connection_t* c)
     const auto intern = [c](const char* name, bool onlyIfExists) {
         return xcb_intern_atom(c, onlyIfExists, uint16_t(qstrlen(name)), name);
     };
-    const xcb_intern_atom_cookie_t asked[] = {intern("_NET_CLIENT_LIST", true), intern("_NET_WM_NAME", false),
+    const xcb_intern_atom_cookie_t asked[] = {intern("_NET_CLIENT_LIST_STACKING", true),
+                                              intern("_NET_CLIENT_LIST", true), intern("_NET_WM_NAME", false),
                                               intern("UTF8_STRING", false)};
-    xcb_atom_t found[3] = {};
-    for (int i = 0; i < 3; ++i)
+    xcb_atom_t found[4] = {};
+    for (int i = 0; i < 4; ++i)
         if (const auto r = reply(xcb_intern_atom_reply(c, asked[i], nullptr))) found[i] = r->atom;
-    return {found[0], found[1], found[2]};
+    return {found[0], found[1], found[2], found[3]};
 }
 
+// Top first, as a walk down the Z-order goes, so that of several windows
+// whose titles match, the one the user saw last (the newest, as a rule) is
+// found first: the manager's stacking list (bottom first), else its client
+// list (oldest first), else the root's children (bottom first), each read
+// backwards.
 std::vector<xcb_window_t> clientWindows(const x11::Connection& x, const Atoms& a)
 {
     xcb_connection_t* c = x.connection;
-    if (a.clientList != XCB_ATOM_NONE) {
+    for (const xcb_atom_t listed : {a.clientListStacking, a.clientList}) {
+        if (listed == XCB_ATOM_NONE) continue;
         const auto list = reply(xcb_get_property_reply(
-            c, xcb_get_property(c, 0, x.screen->root, a.clientList, XCB_ATOM_WINDOW, 0, kClientListLongs), nullptr));
+            c, xcb_get_property(c, 0, x.screen->root, listed, XCB_ATOM_WINDOW, 0, kClientListLongs), nullptr));
         if (list && list->type == XCB_ATOM_WINDOW && list->format == 32) {
             const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(list.get()));
-            return {ids, ids + xcb_get_property_value_length(list.get()) / 4};
+            return {std::make_reverse_iterator(ids + xcb_get_property_value_length(list.get()) / 4),
+                    std::make_reverse_iterator(ids)};
         }
     }
     const auto tree = reply(xcb_query_tree_reply(c, xcb_query_tree(c, x.screen->root), nullptr));
     if (!tree) return {};
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    return {children, children + xcb_query_tree_children_length(tree.get())};
+    return {std::make_reverse_iterator(children + xcb_query_tree_children_length(tree.get())),
+            std::make_reverse_iterator(children)};
 }
 
 QString textOf(const xcb_get_property_reply_t& r, xcb_atom_t utf8String)

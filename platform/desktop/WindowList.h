@@ -1,8 +1,9 @@
 #pragma once
 // The window list: the desktop's top-level windows with their titles. On
-// X11 these are every program's windows, each named by its X window id:
-// the window manager's client list (_NET_CLIENT_LIST), or the root
-// window's children where no manager keeps one; a title is _NET_WM_NAME,
+// X11 these are every program's windows, each named by its X window id, the
+// top of the Z-order first: the window manager's stacking list
+// (_NET_CLIENT_LIST_STACKING), else its client list (_NET_CLIENT_LIST,
+// newest first), else the root window's children; a title is _NET_WM_NAME,
 // else WM_NAME. Elsewhere (Wayland, offscreen) other programs' windows
 // cannot be listed, and the list holds the program's own windows in the
 // order Qt lists them: a window the window layer hosts by its handle, any

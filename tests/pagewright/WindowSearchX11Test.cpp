@@ -44,10 +44,12 @@ public:
         xcb_flush(c_);
         return w;
     }
-    void setClientList(const std::vector<xcb_window_t>& windows)
+    // A list a window manager keeps on the root, such as _NET_CLIENT_LIST.
+    void setList(const char* name, const std::vector<xcb_window_t>& windows)
     {
-        set(root_, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32, windows.data(), uint32_t(windows.size()));
+        set(root_, atom(name), XCB_ATOM_WINDOW, 32, windows.data(), uint32_t(windows.size()));
     }
+    void setClientList(const std::vector<xcb_window_t>& windows) { setList("_NET_CLIENT_LIST", windows); }
     // The property as the server holds it, with its type's name.
     std::string property(xcb_window_t w, const char* name)
     {
@@ -142,4 +144,37 @@ TEST_F(WindowSearch, TheWindowManagersClientListIsTheListSearched)
                                                                   "unmanaged: 0 \n" + "helper: " + m +
                                                                   " Managed helper\n" + "set 1\n");
     EXPECT_EQ(other.property(managed, "WM_NAME"), "string Renamed");
+}
+
+// Of two windows whose titles hold the part, the one on top of the Z-order
+// is found: the last of the manager's stacking list, else the newest of its
+// client list, else the root's topmost child.
+TEST_F(WindowSearch, TheTopmostOfTwoMatchingWindowsIsFound)
+{
+    OtherProgram& other = *other_;
+    struct Case {
+        const char* lists;            // which of the manager's lists the display has
+        bool olderRaised;             // the older window raised above the newer one
+        bool newerFound;
+    };
+    // Without a manager first: the lists stay on the root once set.
+    const Case cases[] = {{"none", false, true},
+                          {"client", false, true},
+                          {"client and stacking", false, true},
+                          {"client and stacking", true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lists) + (c.olderRaised ? ", older raised" : ""));
+        const std::string part = std::to_string(&c - cases) + "-page.rtf";
+        const xcb_window_t older = other.window("_NET_WM_NAME", other.utf8(), "Main - " + part);
+        const xcb_window_t newer = other.window("_NET_WM_NAME", other.utf8(), part + " - Editor");
+        if (std::string(c.lists) != "none") other.setClientList({older, newer});
+        if (std::string(c.lists) == "client and stacking")
+            other.setList("_NET_CLIENT_LIST_STACKING",
+                          c.olderRaised ? std::vector{newer, older} : std::vector{older, newer});
+        const xcb_window_t found = c.newerFound ? newer : older;
+        EXPECT_EQ(search("Hint", 0, {QString::fromStdString(part)}),
+                  "title of 0: \n" + part + ": " + std::to_string(found) + " " +
+                      (c.newerFound ? part + " - Editor" : "Main - " + part) + "\nset 1\n");
+        EXPECT_EQ(other.property(found, "_NET_WM_NAME"), "utf8 Hint");
+    }
 }
