@@ -4,11 +4,15 @@
 #include "SamplePage.h"
 
 #include "GuiApp.h"
+#include "WidgetApp.h"
+#include "platform/controls/ControlRegistry.h"
+#include "platform/controls/Kinds.h"
 #include "sheetcraft/kinds/Button.h"
 #include "sheetcraft/kinds/Combination.h"
 #include "sheetcraft/kinds/HotArea.h"
 #include "sheetcraft/kinds/Picture.h"
 #include "sheetcraft/kinds/Text.h"
+#include "sheetcraft/kinds/WsControl.h"
 #include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/SuperLink.h"
 #include "sheetcraft/model/Url.h"
@@ -19,6 +23,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <iterator>
 
@@ -131,6 +136,36 @@ TEST(SamplePage, ItsLinksLeadToPagesWrittenBesideIt)
         }
         EXPECT_EQ(backs, 1);
     }
+}
+
+// The form-controls page's combo box opens a list: the control the viewer
+// attaches gets entries, and keeps the text it shows.
+TEST(SamplePage, TheFormControlsPagesComboBoxHasEntries)
+{
+    testsupport::ScopedWidgetApp app;
+    QWidget form;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    samplepage::writeSamplePage(dir.path());
+    auto provider = pw::makeRef<DataProvider>();
+    provider->LoadPath(dir.path());
+    const pw::Ref<Page> page =
+        modCreator::readPageFile(provider->UsersPath() + QStringLiteral("controls.pg"), false, pw::Variant(provider))
+            .page;
+    ASSERT_TRUE(page);
+    pw::Ref<WsControl> combo;
+    for (int32_t i = 0; i < page->Children()->Count(); ++i)
+        if (auto c = pw::refCast<WsControl>(page->Children()->Item(i)); c && c->ProgID() == "VB.ComboBox") combo = c;
+    ASSERT_TRUE(combo);
+    auto live = pw::refCast<pw::controls::ComboBox>(
+        pw::controls::ControlRegistry::create(QStringLiteral("VB.ComboBox"), &form, QStringLiteral("c")));
+    ASSERT_TRUE(live);
+    combo->AttachHost(pw::Ref<pw::Object>(live));
+    QStringList entries;
+    for (int32_t i = 0; i < live->ListCount(); ++i) entries << live->List(i);
+    EXPECT_GE(entries.size(), 3) << entries.join(u'|').toStdString();
+    EXPECT_FALSE(entries.contains(QString()));
+    EXPECT_TRUE(entries.contains(live->Text())) << live->Text().toStdString();
 }
 
 }  // namespace

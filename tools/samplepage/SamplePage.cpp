@@ -26,6 +26,7 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QStringList>
 
 #include <cmath>
 #include <iterator>
@@ -167,6 +168,15 @@ pw::Ref<WsControl> hosted(const char* progId, const QString& name, const QString
     control->LetControlName(name);
     pw::invoke(control->Mock()->Object(), QStringLiteral("Text"), pw::kPropertyLet, {pw::Variant(content)});
     return placed(control, {at, QSize(control->Width(), control->Height())});
+}
+
+// A hosted combo box showing the first of the entries its list drops down.
+pw::Ref<WsControl> comboBox(const QString& name, const QStringList& entries, QPoint at)
+{
+    auto control = hosted("VB.ComboBox", name, entries.value(0), at);
+    pw::invoke(control->Mock()->Object(), QStringLiteral("List"), pw::kPropertyLet,
+               {pw::Variant(entries.join(u'|'))});
+    return control;
 }
 
 // The GIF's frames: a ball going round on a ground whose hue turns, and the
@@ -330,7 +340,10 @@ void writeLinkedPages(const pw::Ref<DataProvider>& provider, const QString& user
          {label(QStringLiteral("城市 City"), 200),
           hosted("VB.TextBox", QStringLiteral("txtCity"), QStringLiteral("北京 Beijing"), {300, 200}),
           label(QStringLiteral("类别 Kind"), 260),
-          hosted("VB.ComboBox", QStringLiteral("cboKind"), QStringLiteral("旅游 Travel"), {300, 260})}},
+          comboBox(QStringLiteral("cboKind"),
+                   {QStringLiteral("旅游 Travel"), QStringLiteral("美食 Food"), QStringLiteral("购物 Shopping"),
+                    QStringLiteral("住宿 Hotels")},
+                   {300, 260})}},
         {"music.pg", 0x1A, "背景音乐", "背景音乐 · background music",
          "在“视图”菜单中点“背景音乐”，双击列表中的 tune.wav 播放。\r\nThe view menu's \"背景音乐\" opens the music "
          "box; double-click tune.wav in its list to play it while you read the pages.",
