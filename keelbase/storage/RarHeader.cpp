@@ -1,6 +1,7 @@
 #include "keelbase/storage/RarHeader.h"
 
 #include "keelbase/storage/RarOldUnpack.h"
+#include "platform/Cp936.h"
 
 #include <QRegularExpression>
 
@@ -121,8 +122,9 @@ QByteArray rar5Header(const QByteArray& data)
 // File flags: 0x0001 continued from the previous volume, 0x0002 continued
 // in the next, 0x0004 encrypted (AES-128 from UNP_VER 29 on, the RAR 2.0
 // cipher from 20, RAR 1.5's before), 0x0010 solid (the data goes on from
-// the file before), 0x00E0 folder. UNP_VER 15, 20 and 26 data is packed
-// by the methods of RAR 1.5 and 2.x (RarOldUnpack), from 29 by RAR 3's.
+// the last packed file before), 0x00E0 folder. UNP_VER 15, 20 and 26 data
+// is packed by the methods of RAR 1.5 and 2.x (RarOldUnpack), from 29 by
+// RAR 3's.
 // End of archive flags: 0x0001 a next volume follows.
 constexpr uint16_t kSplitBefore = 0x0001, kSplitAfter = 0x0002, kPassword = 0x0004, kOldComment = 0x0008,
                    kSolidFile = 0x0010, kLarge = 0x0100, kSalt = 0x0400, kAddSize = 0x8000;
@@ -344,12 +346,13 @@ private:
 
     // A file header rewritten for libarchive: no encryption, salt, comment or
     // volume flags, and the packed size of the plain data; data we unpack is
-    // stored (and not solid).
+    // stored. Stored data is not solid, whatever its flags say (libarchive
+    // refuses files marked solid).
     static QByteArray plainFile4(const Rar4Header& h, qint64 packSize, uint32_t crc, bool unpacked)
     {
         const bool large = (h.flags & kLarge) || packSize > 0xFFFFFFFFLL;
         uint16_t flags = h.flags & ~(kSplitBefore | kSplitAfter | kPassword | kOldComment | kSalt | kLarge);
-        if (unpacked) flags &= ~kSolidFile;
+        if (unpacked || h.method == kStored) flags &= ~kSolidFile;
         flags |= kAddSize | (large ? kLarge : 0);
         QByteArray f = h.fields;
         for (int i = 0; i < 4; ++i) {
@@ -402,7 +405,7 @@ private:
     {
         const auto main = header4(kRar4Signature.size(), false);
         if (!main) {
-            a_.code = volume_.read(kRar4Signature.size(), 7).size() < 7 ? kEndOfArchive : kBadHeader;
+            a_.code = mainHeaderCut4() ? kEndOfArchive : kBadHeader;
             return;
         }
         if (main->type != 0x73 || main->raw.size() < 13) {
@@ -454,6 +457,14 @@ private:
         }
     }
 
+    // Whether the volume ends inside the main header: a cut archive, not a damaged one.
+    bool mainHeaderCut4() const
+    {
+        const qint64 at = kRar4Signature.size();
+        const QByteArray fixed = volume_.read(at, 7);
+        return fixed.size() < 7 || (uint8_t(fixed[2]) == 0x73 && at + qint64(little(fixed, 5, 2)) > volume_.size);
+    }
+
     void file4(const Rar4Header& h, std::optional<Pending>& pending)
     {
         const bool isEncrypted = h.flags & kPassword;
@@ -468,9 +479,9 @@ private:
             pending = Pending::of(h, {});
             pending->entry.encrypted = isEncrypted;
             pending->entry.readable = !isEncrypted || key;
-            if (const auto text = oldComment(h.comment)) pending->entry.comment = QString::fromUtf8(*text);
+            if (const auto text = oldComment(h.comment)) pending->entry.comment = pw::cp936::decode(*text);
             // Old methods are unpacked here; a solid file goes on from the
-            // one before, which must have been unpacked here too.
+            // last packed one before it, which must have been unpacked here too.
             if (h.version < 29 && h.method != kStored && (h.flags & 0x00E0) != 0x00E0) {
                 pending->unpackHere = true;
                 pending->solid = h.flags & kSolidFile;
@@ -506,8 +517,10 @@ private:
             unpacked.keep = p.plainSize = p.first.unpSize;
             p.pieces = {std::move(unpacked)};
         }
-        // A solid chain holds only while every file of it is unpacked here.
-        lastUnpackedHere_ = p.unpackHere && p.entry.readable && p.first.unpSize > 0;
+        // A solid file goes on from the last packed file, which must have been
+        // unpacked here; stored files between leave the unpacker as it is.
+        if (p.unpackHere || p.first.method != kStored)
+            lastUnpackedHere_ = p.unpackHere && p.entry.readable && p.first.unpSize > 0;
         p.entry.header = a_.pieces.size();
         a_.pieces.push_back(literal(a_.format == 4 ? plainFile4(p.first, p.plainSize, p.entry.crc, p.unpackHere)
                                                    : plainFile5(p.first5, p.plainSize)));
@@ -529,10 +542,10 @@ private:
         a_.packedComment.push_back(literal(rar4Block(0x7B, 0x4000, {})));
     }
 
-    // The comment of RAR 1.5/2.x main headers.
+    // The comment of RAR 1.5/2.x main headers, in code page 936 as the names are.
     void comment4(const QByteArray& block)
     {
-        if (const auto text = oldComment(block)) a_.comment = QString::fromUtf8(*text);
+        if (const auto text = oldComment(block)) a_.comment = pw::cp936::decode(*text);
     }
 
     void serviceComment4(const Rar4Header& h)
@@ -676,7 +689,7 @@ private:
         const qint64 first = kRar5Signature.size();
         std::optional<Rar5Header> main = header5(first, nullptr);
         if (!main) {
-            a_.code = volume_.read(first, 7).size() < 7 ? kEndOfArchive : kBadHeader;
+            a_.code = firstHeaderCut5() ? kEndOfArchive : kBadHeader;
             return;
         }
         std::shared_ptr<const CipherKey> headerKey;
@@ -740,6 +753,18 @@ private:
             }
             at = next;
         }
+    }
+
+    // Whether the volume ends inside the header after the signature (the
+    // main or the encryption header): a cut archive, not a damaged one.
+    bool firstHeaderCut5() const
+    {
+        const qint64 at = kRar5Signature.size();
+        const QByteArray start = volume_.read(at, 4 + 3);
+        qsizetype pos = 4;
+        uint64_t size = 0;
+        if (!readVint(start, pos, start.size(), size)) return start.size() < 4 + 3;
+        return size > 0 && size <= kMaxHeader && at + pos + qint64(size) > volume_.size;
     }
 
     // The key of encrypted data and the entry's check fields.

@@ -8,6 +8,7 @@
 #include "keelbase/storage/modSysFuncs.h"
 #include "platform/Binding.h"
 #include "platform/ClassRegistry.h"
+#include "platform/Cp936.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -405,7 +406,8 @@ private:
         return archive_->open(walk_.format) == 0;
     }
 
-    // A comment stored as an archive entry of its own, at most 16 KiB of it.
+    // A comment stored as an archive entry of its own, at most 16 KiB of it;
+    // only RAR 3.x and 4.x archives have one, in code page 936 as their names are.
     QString unpackComment()
     {
         PlainArchive comment(fds_, walk_.packedComment);
@@ -415,7 +417,7 @@ private:
         for (qint64 n = 1; n > 0 && size < kCommentLimit; size += std::max<qint64>(n, 0))
             n = comment.readData(text.data() + size, kCommentLimit - size);
         text.truncate(size);
-        return QString::fromUtf8(text);
+        return pw::cp936::decode(text);
     }
 
     static constexpr qint64 kCommentLimit = 16 * 1024;

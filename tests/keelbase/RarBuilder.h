@@ -86,9 +86,33 @@ inline QByteArray rar4File(const Entry& e)
 
 inline QByteArray rar4End() { return rar4Block(0x7B, 0x4000, {}); }
 
-inline QByteArray rar4(const std::vector<Entry>& entries, uint16_t mainFlags = 0)
+// RAR 3.x: the archive comment in a service block (HEAD_TYPE 0x7A, fields as
+// a file header's, named "CMT"), stored, before the first file.
+inline QByteArray rar4CommentBlock(const QByteArray& text)
+{
+    QByteArray f;
+    put(f, uint64_t(text.size()), 4), put(f, uint64_t(text.size()), 4), put(f, 2, 1), put(f, crc(text), 4);
+    put(f, 0x58210000, 4), put(f, 29, 1), put(f, 0x30, 1), put(f, 3, 2), put(f, 0, 4);
+    return rar4Block(0x7A, 0x8000, f + "CMT") + text;
+}
+
+// RAR 1.5/2.x: a main header (flag 0x0002) holding the archive comment in a
+// comment block (HEAD_TYPE 0x75): UNP_SIZE, UNP_VER, METHOD, COMM_CRC (low 16
+// bits of the text's CRC-32), the comment; stored, or as packed by RAR 2.x.
+inline QByteArray rar4MainWithComment(const QByteArray& text, const QByteArray& packed20 = {})
+{
+    QByteArray c;
+    put(c, uint64_t(text.size()), 2), put(c, packed20.isEmpty() ? 15 : 20, 1);
+    put(c, packed20.isEmpty() ? 0x30 : 0x33, 1), put(c, crc(text) & 0xFFFF, 2);
+    c += packed20.isEmpty() ? text : packed20;
+    return rar4Block(0x73, 0x0002, QByteArray(6, '\0') + rar4Block(0x75, 0, c));
+}
+
+// `comment`: a RAR 3.x archive comment block after the main header.
+inline QByteArray rar4(const std::vector<Entry>& entries, uint16_t mainFlags = 0, const QByteArray& comment = {})
 {
     QByteArray b = QByteArray::fromHex("526172211a0700") + rar4Main(mainFlags);
+    if (!comment.isEmpty()) b += rar4CommentBlock(comment);
     for (const Entry& e : entries) b += rar4File(e);
     return b + rar4End();
 }
@@ -117,12 +141,20 @@ inline QByteArray rar5Header(const QByteArray& data)
 // data area: data size, file flags 0x04 CRC present or 0x01 folder, unpacked
 // size, attributes, CRC, compression 0 = store, host OS 0 Windows, name
 // length, name with "/" separators), and the end of archive (type 5).
-inline QByteArray rar5(const std::vector<Entry>& entries, uint64_t archiveFlags = 0)
+// `comment`: the archive comment, UTF-8, stored in a service header (type 3,
+// named "CMT") after the main header.
+inline QByteArray rar5(const std::vector<Entry>& entries, uint64_t archiveFlags = 0, const QByteArray& comment = {})
 {
     QByteArray b = QByteArray::fromHex("526172211a070100");
     QByteArray main;
     vint(main, 1), vint(main, 0), vint(main, archiveFlags);
     b += rar5Header(main);
+    if (!comment.isEmpty()) {
+        QByteArray cmt;
+        vint(cmt, 3), vint(cmt, 0x02), vint(cmt, uint64_t(comment.size())), vint(cmt, 0);
+        vint(cmt, uint64_t(comment.size())), vint(cmt, 0), vint(cmt, 0), vint(cmt, 0), vint(cmt, 3);
+        b += rar5Header(cmt + "CMT") + comment;
+    }
     for (const Entry& e : entries) {
         QByteArray f;
         vint(f, 2), vint(f, 0x02), vint(f, packedSize(e));

@@ -181,7 +181,7 @@ TEST(RarOldUnpack, PackedEntriesExtractAndCutOnesFailAndLeaveNoFile)
 
 // A solid archive: each file's packed data goes on with the window, tables and state of the file
 // before (matches reach into it; new tables come at the end of the file before); through
-// UnZipper too, where a solid file whose predecessor was not unpacked fails.
+// UnZipper too, across stored files, where a solid file without a packed one before it fails.
 TEST(RarOldUnpack, SolidFilesGoOnFromTheFileBefore)
 {
     const QByteArray first = textLike(50000, 21);
@@ -225,14 +225,24 @@ TEST(RarOldUnpack, SolidFilesGoOnFromTheFileBefore)
         entries.push_back(e);
         from = ends[i];
     }
+    // Stored files leave the unpacker as it was: a solid file after one goes on from the packed file
+    // before it, whether the stored file is marked solid, as files of a solid archive may be, or not.
     rarbuild::Entry stored{"stored.txt", "between"};
-    std::vector<rarbuild::Entry> broken = {entries[0], stored, entries[1]};
+    rarbuild::Entry storedSolid{"stored-solid.txt", "also between"};
+    storedSolid.solid = true;
     struct Case {
         std::vector<rarbuild::Entry> entries;
         int16_t result;
         int whole;  // how many of the first entries come out
     };
-    for (const Case& c : {Case{entries, 4, 4}, Case{broken, -1, 2}}) {
+    const Case cases[] = {
+        {entries, 4, 4},
+        {{entries[0], stored, entries[1]}, 3, 3},
+        {{entries[0], storedSolid, entries[1], stored, entries[2], entries[3]}, 6, 6},
+        {{stored, entries[1]}, -1, 1},  // no packed file before it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
         QTemporaryDir dir, out;
         QFile f(dir.filePath("solid.rar"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

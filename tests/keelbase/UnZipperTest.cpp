@@ -1,3 +1,4 @@
+#include "Rar20Packer.h"
 #include "RarBuilder.h"
 #include "TestSupport.h"
 #include "keelbase/storage/UnZipper.h"
@@ -144,6 +145,8 @@ TEST_F(UnZipperTest, ArchivesThatDoNotOpenGiveTheirTextAndOnlyOnOpen)
     }
     QByteArray badCrc = three;
     badCrc[7] = char(badCrc[7] ^ 0x55);
+    const QByteArray oldComment =
+        QByteArray::fromHex("526172211a0700") + rarbuild::rar4MainWithComment("an old comment") + rarbuild::rar4End();
     struct Case {
         const char* what;
         QString path;
@@ -163,6 +166,13 @@ TEST_F(UnZipperTest, ArchivesThatDoNotOpenGiveTheirTextAndOnlyOnOpen)
         {"a cut main header", write("cut.rar", three.left(12)), "Unexpected End of Archive", false},
         {"a cut main header, RAR5", write("cut5.rar", rarbuild::rar5(kThree).left(11)), "Unexpected End of Archive",
          false},
+        // Cut after the first bytes of the main header, which tell its size: still a cut archive.
+        {"a main header cut before its last byte", write("cut1.rar", three.left(7 + 13 - 1)),
+         "Unexpected End of Archive", false},
+        {"a main header cut before its last byte, RAR5", write("cut15.rar", rarbuild::rar5(kThree).left(8 + 8 - 1)),
+         "Unexpected End of Archive", false},
+        {"a main header cut inside its comment", write("cutc.rar", oldComment.left(7 + 13 + 13 + 2)),
+         "Unexpected End of Archive", false},
         {"a wrong header CRC", write("crc.rar", badCrc), "The archive header corrupt or damaged", false},
         {"a wrong header CRC, RAR5", write("crc5.rar", rarbuild::rar5(kThree).replace(8, 1, QByteArray(1, char(0x5A)))),
          "The archive header corrupt or damaged", false},
@@ -186,6 +196,34 @@ TEST_F(UnZipperTest, ArchivesThatDoNotOpenGiveTheirTextAndOnlyOnOpen)
         EXPECT_EQ(z.ErrMessage(), c.message);
         EXPECT_EQ(log, QStringList{QStringLiteral("Open(0,%1)").arg(c.message)});
         EXPECT_FALSE(z.IsOnWork());
+    }
+}
+
+TEST_F(UnZipperTest, CommentsOfTheOldFormatAreCodePage936AndRar5CommentsUtf8)
+{
+    // "中文注释" and a second line, as code page 936 bytes and as UTF-8.
+    const QByteArray gbk = "\xD6\xD0\xCE\xC4\xD7\xA2\xCA\xCD\r\nRAR";
+    const QString text = QString::fromUtf8("中文注释\r\nRAR");
+    const std::vector<Entry> one = {{"a.txt", "hello"}};
+    const auto withMainComment = [&](const QByteArray& packed20) {
+        return QByteArray::fromHex("526172211a0700") + rarbuild::rar4MainWithComment(gbk, packed20) +
+               rarbuild::rar4File(one.front()) + rarbuild::rar4End();
+    };
+    const struct {
+        const char* what;
+        QByteArray archive;
+    } cases[] = {
+        {"RAR 1.5 main header, stored", withMainComment({})},
+        {"RAR 2.x main header, packed", withMainComment(rar20pack::Packer().pack(gbk, {{0, 0, gbk.size()}}, false))},
+        {"RAR 3.x comment block", rarbuild::rar4(one, 0, gbk)},
+        {"RAR5 comment header", rarbuild::rar5(one, 0, text.toUtf8())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        UnZipper z;
+        const CheckResult r = check(z, write("comment.rar", c.archive));
+        EXPECT_TRUE(r.ok);
+        EXPECT_EQ(r.comment, text);
     }
 }
 

@@ -82,6 +82,9 @@ std::vector<QByteArray> seeds()
     solidFirst.packed20 = solidFiles[0];
     solidSecond.packed20 = solidFiles[1];
     solidSecond.solid = true;
+    // A stored file between them, marked solid as files of a solid archive may be.
+    Entry storedBetween{"between.txt", "stored between"};
+    storedBetween.solid = true;
     const std::vector<Entry> plain = {
         {"a.txt", "hello"}, {"empty.txt", ""}, folder, {"dir\\b.bin", QByteArray(300, 'b')}};
     return {
@@ -97,6 +100,7 @@ std::vector<QByteArray> seeds()
         rarbuild::rar5Encrypted({{"a.txt", "hello"}}, "password", true),
         rarbuild::rar4({packed}),
         rarbuild::rar4({solidFirst, solidSecond}, 0x0008),
+        rarbuild::rar4({solidFirst, storedBetween, solidSecond}, 0x0008),
         // Made by RAR 1.5 (a packed comment and entry) and RAR 2.0 (entries
         // under its cipher, password "password"): tests/keelbase/rar-fixtures.
         QByteArray::fromHex(
