@@ -271,7 +271,11 @@ void frmMain::Tmr_Timer()
 
 frmPageViewer* frmMain::OpenCommandLineFile(const QString& path)
 {
-    frmPageViewer* viewer = OpenPageFile(path, false, true);
+    // A name relative to the folder the program was started in becomes
+    // absolute here: the page keeps it as its address, and the back list
+    // leads only to absolute ones.
+    const QString file = QDir::isRelativePath(path) && !path.isEmpty() ? QFileInfo(path).absoluteFilePath() : path;
+    frmPageViewer* viewer = OpenPageFile(file, false, true);
     if (editBandsAwaitPage_) {
         editBandsAwaitPage_ = false;
         if (!SelectedPageWindow()) {

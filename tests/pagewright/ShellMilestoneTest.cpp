@@ -1,7 +1,7 @@
 // What a new user sees: the program shows the bundled sample page in a page
 // window of its main window as pgtool renders it, its links lead to the
-// pages written beside it and back, and a second start hands its page to
-// the running window.
+// pages written beside it and back (on a relative start path too), and a
+// second start hands its page to the running window.
 
 #include "ShellFixture.h"
 
@@ -16,6 +16,7 @@
 #include "layerdeck/layers/qoLayers.h"
 #include "layerdeck/workspace/qoWorkArea.h"
 #include "layerdeck/workspace/qoWorkSpace.h"
+#include "pagewright/shell/CommandLine.h"
 #include "platform/desktop/SingleInstance.h"
 #include "platform/window/WidgetHost.h"
 #include "sheetcraft/designer/UI.h"
@@ -23,6 +24,8 @@
 #include "sheetcraft/kinds/HotArea.h"
 #include "sheetcraft/model/IWSObject.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTest>
 
 #include <functional>
@@ -205,5 +208,59 @@ TEST(ShellMilestone, TheSamplesLinksShowTheirPagesAndLeadBack)
         EXPECT_EQ(QFileInfo(viewer->LoadedPage()->Url()).absoluteFilePath(), QFileInfo(sample).absoluteFilePath());
         EXPECT_LE(largestChannelDifference(shownPage(viewer), sampleRendered), 2) << "the sample as before";
         EXPECT_EQ(viewer->UserInterface()->LastPageUrls()->Count(), 0);
+    }
+}
+
+// Started from a shell on a relative path (the data root's folder named from
+// its parent), as the user did: the button and the hot area lead on,
+// and "返回 Back" on each page leads back to the sample, as it does for a page
+// named by its absolute path.
+TEST(ShellMilestone, StartedOnARelativePathBackLeadsBackToTheSample)
+{
+    ShellFixture f;
+    const QString sample = samplepage::writeSamplePage(f.root.path());
+    const QFileInfo rootFolder(f.root.path());
+    const QByteArray relative = (rootFolder.fileName() + u'/' + QString::fromLatin1(samplepage::kPageFile)).toUtf8();
+    struct CurrentFolder {
+        QString before = QDir::currentPath();
+        ~CurrentFolder() { QDir::setCurrent(before); }
+    } current;
+    ASSERT_TRUE(QDir::setCurrent(rootFolder.absolutePath()));
+    const char* const argv[] = {"pagewright", relative.constData()};
+    const pagewright::shell::CommandLine line = pagewright::shell::parseCommandLine(2, argv);
+    ASSERT_TRUE(line.error.isEmpty()) << line.error.toStdString();
+    ASSERT_TRUE(QDir::isRelativePath(line.file));
+
+    frmMain& main = f.load(line.file);
+    main.resize(1600, 1200);
+    ASSERT_TRUE(ShellFixture::waitFor([&] { return main.tabWorkArea().count() == 1; }));
+    frmPageViewer* viewer = main.SelectedPageWindow();
+    ASSERT_TRUE(ShellFixture::loaded(viewer));
+    const QString sampleCaption = viewer->LoadedPage()->Caption();
+    ASSERT_EQ(viewer->UserInterface()->EditMode(), sheetcraft::qoView);
+
+    struct Link {
+        const char* what;
+        std::function<pw::Ref<layerdeck::qoLayer>()> from;
+        const char* caption;
+    };
+    const Link links[] = {
+        {"the button", [&] { return layerOfFirst<sheetcraft::Button>(viewer); }, samplepage::kNextCaption},
+        {"the hot area", [&] { return layerOfFirst<sheetcraft::HotArea>(viewer); }, samplepage::kMoreCaption},
+    };
+    for (const Link& link : links) {
+        SCOPED_TRACE(link.what);
+        const pw::Ref<layerdeck::qoLayer> from = link.from();
+        ASSERT_TRUE(from);
+        clickOn(viewer, from);
+        ASSERT_TRUE(showsPage(viewer, QString::fromUtf8(link.caption)));
+        ASSERT_EQ(viewer->UserInterface()->LastPageUrls()->Count(), 1);
+
+        const pw::Ref<layerdeck::qoLayer> back = layerOfFirst<sheetcraft::Button>(viewer);
+        ASSERT_TRUE(back);
+        clickOn(viewer, back);
+        ASSERT_TRUE(showsPage(viewer, sampleCaption)) << "still on " << viewer->LoadedPage()->Caption().toStdString();
+        EXPECT_EQ(viewer->UserInterface()->LastPageUrls()->Count(), 0);
+        EXPECT_EQ(viewer->LoadedPage()->Url(), QFileInfo(sample).absoluteFilePath());
     }
 }
