@@ -185,8 +185,11 @@ void cMusicList::Init(const LayerRef& oParent, int32_t lLeft, int32_t lTop, int3
     trackOps->DrawPicture(storeLayerPicture(QStringLiteral("imgSlideCenter2")), 1, 1, 1, -1, false, 0, -1);
     controls_[Track] = track;
 
+    // The thumb stays focusable, the layer default: the work space drags
+    // only a layer it can select (the focus handler reads rows only).
     const QRect s = storeRect(QStringLiteral("imgSlider"));
-    const auto thumb = control(QRect(s.x() - 2, s.y() - 2, s.width() + 4, s.height() + 4));
+    const auto thumb =
+        playBar_->AppendChild(pw::newGuidText(), s.x() - 2, s.y() - 2, s.width() + 4, s.height() + 4, false);
     thumb->LetLyFocusAppearance(layerdeck::qoLyFAppearanceNone);
     thumb->LetMoveOrientation(layerdeck::qoOrientationWE);
     thumb->LetMoveLimit(layerdeck::qoOrientationWE, true, s.x() - 2);
@@ -252,6 +255,12 @@ void cMusicList::PlaceSlider()
     recordFill(d);
     thumb->Letleft(pw::Variant::missing(), thumb->MoveLimit(layerdeck::qoOrientationWE, true) + d);
     ApplyVolume();
+}
+
+void cMusicList::LetVolume(int32_t value)
+{
+    volume_ = std::clamp(value, 0, 100);
+    PlaceSlider();
 }
 
 void cMusicList::Draging(const LayerRef& oSender, int32_t, int32_t)

@@ -53,6 +53,9 @@ public:
     int32_t RowCount() const { return rowCount_; }
     const QStringList& FilePaths() const { return filePaths_; }
     int32_t Volume() const { return volume_; }
+    // Kept within 0..100; a built list moves its thumb there and the
+    // player follows.
+    void LetVolume(int32_t value);
     bool IsMuted() const { return isMuted_; }
     int16_t SelectedRow() const { return selectedRow_; }
     bool IsClosingPlayer() const { return isClosingPlayer_; }

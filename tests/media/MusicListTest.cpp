@@ -145,7 +145,8 @@ TEST(MusicListTest, ANewListOnTheWindowsGeometry)
     const auto thumb = f.list->control(cMusicList::Thumb);
     EXPECT_EQ(thumb->left(), thumb->MoveLimit(layerdeck::qoOrientationWE, true));
     EXPECT_EQ(thumb->left(), 169);
-    EXPECT_FALSE(thumb->CanGetFocus());
+    // Focusable, as the work space drags only a layer it can select.
+    EXPECT_TRUE(thumb->CanGetFocus());
     EXPECT_EQ(f.player->volume(), 0);
     EXPECT_EQ(f.op(f.list->control(cMusicList::ModeLabel), 0).Params[0].Value.toString(), QStringLiteral("顺序"));
 }

@@ -4,7 +4,8 @@
 // on the main window hides the music window and writes the state, and a
 // main window started again on that state shows the same rows. Also the
 // seams' wiring: the preview's modal show, the main window's shutdown,
-// and the play bar's art as the window shows it.
+// the play bar's art as the window shows it, and the volume thumb dragged
+// with the mouse.
 
 #include "ShellFixture.h"
 
@@ -15,6 +16,8 @@
 #include "pagewright/shell/Seams.h"
 #include "pagewright/shell/modMain.h"
 
+#include "layerdeck/layers/Enums.h"
+#include "layerdeck/layers/qoLayer.h"
 #include "layerdeck/layers/qoLayerMacro.h"
 #include "layerdeck/layers/qoLayers.h"
 #include "platform/media/MediaPlayer.h"
@@ -30,6 +33,8 @@
 #include <QImage>
 #include <QTest>
 #include <QTimer>
+
+#include <cstdlib>
 
 using namespace shelltest;
 using pagewright::cMusicList;
@@ -239,4 +244,61 @@ TEST(MusicMilestoneTest, ThePlayBarShowsItsGlyphsAndTheSpeakerWithSound)
         }
     ASSERT_GT(compared, 10);
     EXPECT_GE(equal * 10, compared * 9);
+}
+
+// The volume thumb dragged with the mouse as a reader drags it: pressed in
+// its middle, moved along the track and let go. The volume follows the
+// thumb over its travel, is full past the track's end and 0 before its
+// start, and the player plays at it.
+TEST(MusicMilestoneTest, DraggingTheVolumeThumbSetsTheVolume)
+{
+    MusicShell f;
+    frmMain& main = f.load();
+    main.OnToolClick(QStringLiteral("btnVMusicBox"));
+    ASSERT_TRUE(pagewright::shell::musicWindow());
+    const pw::Ref<cMusicList> list = f.list();
+    ASSERT_TRUE(list);
+    const pw::Ref<layerdeck::qoLayer> thumb = list->control(cMusicList::Thumb);
+    ASSERT_TRUE(thumb && f.music().Player());
+    ASSERT_EQ(list->Volume(), 0);
+    const int32_t first = thumb->MoveLimit(layerdeck::qoOrientationWE, true);
+    const int32_t travel = thumb->MoveLimit(layerdeck::qoOrientationWE, false) - thumb->Width() - first;
+    ASSERT_EQ(travel % 2, 0);
+    ASSERT_GE(travel, 20);
+    QWidget* pic = f.music().Pic();
+    // The work area reads the pointer where the cursor is, as on a desktop.
+    const auto pointAt = [&](QPoint at) {
+        QCursor::setPos(pic->mapToGlobal(at));
+        QTest::mouseMove(pic, at);
+    };
+    const struct {
+        const char* what;
+        int32_t to;  // the pointer's way, from the thumb's place
+        int32_t left;
+        int32_t volume;
+    } drags[] = {
+        {"half the travel", travel / 2, travel / 2, 50},
+        {"past the end", travel + 30, travel, 100},
+        {"back past the start", -(travel + 30), 0, 0},
+    };
+    for (const auto& d : drags) {
+        SCOPED_TRACE(d.what);
+        const QPoint from(thumb->left(layerdeck::qoPosRtWorkSpace) + thumb->Width() / 2,
+                          thumb->Top(layerdeck::qoPosRtWorkSpace) + thumb->Height() / 2);
+        pointAt(from);
+        QTest::mousePress(pic, Qt::LeftButton, Qt::NoModifier, from);
+        const int step = d.to > 0 ? 3 : -3;
+        for (int moved = step; std::abs(moved) < std::abs(d.to); moved += step) pointAt(from + QPoint(moved, 0));
+        const QPoint to = from + QPoint(d.to, 0);
+        pointAt(to);
+        QTest::mouseRelease(pic, Qt::LeftButton, Qt::NoModifier, to);
+        EXPECT_EQ(thumb->left(), first + d.left);
+        EXPECT_EQ(list->Volume(), d.volume);
+        EXPECT_EQ(f.music().Player()->volume(), d.volume);
+        EXPECT_EQ(list->SelectedRow(), 0) << "the selected row is the rows' own";
+        if (d.volume == 50) {
+            f.music().WorkSpace()->Layout();
+            f.music().grab().save(outputFolder() + QStringLiteral("/music-volume.png"));
+        }
+    }
 }
