@@ -237,3 +237,24 @@ TEST_F(SampleShotsSlides, TheSlideShowShowsASlide)
     expectGround("slides", {160, 170, 480, 360},
                  {qRgb(0x1F, 0x4A, 0x7A), qRgb(0x2F, 0x6A, 0x1F), qRgb(0x7A, 0x1F, 0x4A)}, 480 * 200);
 }
+
+// The music list samplepage writes into a data root of its own plays the
+// tune at a volume one hears: a new list's 0 would leave the music box
+// silent.
+TEST(SamplePageTool, TheMusicListItWritesPlaysTheTuneAudibly)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString root = home.filePath(QStringLiteral("root"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QString output;
+    ASSERT_EQ(run(QStringLiteral(SAMPLEPAGE_PATH), {root}, env, &output), 0) << output.toStdString();
+    pagewright::registerProgramLibrary();  // as start-up does, so the state reads back
+    const pw::Ref<pagewright::Application> state =
+        pagewright::shell::restoreApplication(root + QStringLiteral("/Auto/App.qo"));
+    ASSERT_TRUE(state->MusicList());
+    ASSERT_EQ(state->MusicList()->FilePaths().value(0), QString::fromLatin1(samplepage::kTuneFile));
+    EXPECT_GT(state->MusicList()->Volume(), 0);
+    EXPECT_EQ(state->MusicList()->Volume(), samplepage::kTuneVolume);
+}

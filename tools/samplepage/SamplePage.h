@@ -35,6 +35,9 @@ inline constexpr TourStop kTour[] = {
 // The generated tune in the users folder, which the background-music list
 // holds; the sound page plays it with a picture of its waveform.
 inline constexpr const char* kTuneFile = "tune.wav";
+// The volume the music list plays it at, half the music box's scale (a new
+// list's 0 is silent).
+inline constexpr int kTuneVolume = 50;
 
 // Writes the page's pictures, media and linked pages into root's users
 // folder and the page to root/sample.pg (each atomically); returns the

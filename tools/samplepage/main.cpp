@@ -5,8 +5,8 @@
 //
 // writes ROOT/sample.pg, its pictures, media and linked pages under
 // ROOT/Users/, and the program's state ROOT/Auto/App.qo with the tune in
-// its music list unless ROOT holds a state already (a reader's own list
-// stays). Exit 0, or 1 with one line on stderr.
+// its music list, at half volume, unless ROOT holds a state already (a
+// reader's own list stays). Exit 0, or 1 with one line on stderr.
 
 #include "SamplePage.h"
 
@@ -27,6 +27,7 @@ void writeMusicList()
     if (QFileInfo::exists(sheetcraft::uiStatic()->DataProvider()->Path())) return;
     const auto state = pw::makeRef<pagewright::Application>();
     state->MusicList()->AddFiles({QString::fromLatin1(samplepage::kTuneFile)});
+    state->MusicList()->LetVolume(samplepage::kTuneVolume);
     const QString problem = state->SaveState();
     if (!problem.isEmpty()) pw::raise(pw::err::kPathFileAccess, QStringLiteral("samplepage"), problem);
 }
