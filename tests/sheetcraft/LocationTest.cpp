@@ -4,6 +4,7 @@
 
 #include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/IDataStorage.h"
+#include "sheetcraft/model/RemoteFileGet.h"
 
 #include <gtest/gtest.h>
 #include "keelbase/serial/SerialAllowList.h"

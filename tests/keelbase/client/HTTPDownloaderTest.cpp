@@ -8,6 +8,7 @@
 #include "keelbase/client/HTTPDownloader.h"
 #include "keelbase/client/NetTransfer.h"
 #include "keelbase/core/Paths.h"
+#include "keelbase/http/HttpText.h"
 #include "keelbase/http/modFuncsForHttp.h"
 #include "platform/Error.h"
 #include "platform/Picture.h"
