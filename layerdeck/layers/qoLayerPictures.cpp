@@ -2,6 +2,7 @@
 // cut and scaled once, the result kept in the record; and the nine-part
 // drawing of a texture.
 
+#include "layerdeck/layers/KeyedImage.h"
 #include "layerdeck/layers/MacroReplay.h"
 #include "layerdeck/layers/qoLayer.h"
 #include "paintwell/gdi/cGDIBitmap.h"
@@ -87,25 +88,6 @@ int imageClass(const QString& name)
     if (ext == "png" || ext == "tif" || ext == "tiff" || ext == "emf" || ext == "wmf") return 2;
     if (ext == "bmp" || ext == "jpg" || ext == "jpeg" || ext == "gif") return 1;
     return 0;
-}
-
-// A GDI+ image loaded from a file, keyed as the GDI surface keys a picture
-// (mask -2: the colour of pixel (0, 0), any other value but -1: that
-// colour): a 32-bit ARGB copy whose pixels of the key colour, compared by
-// red, green and blue, are transparent. A copy, since the work space's
-// cache shares the loaded image between records. A GDI picture, or no
-// mask, is the image itself: the GDI surface keys it as it draws.
-pw::Ref<paintwell::IImage> keyed(const pw::Ref<paintwell::IImage>& image, int32_t mask)
-{
-    if (mask == -1 || image->IImage_Version() != paintwell::qoGpVGDIPlus) return image;
-    auto copy = pw::refCast<paintwell::cImage>(
-        image->IImage_CloneSize(0, 0, image->IImage_Width(), image->IImage_Height(), paintwell::qoGpPFormat32bppARGB));
-    if (!copy || !copy->IImage_IsAvailable()) return {};
-    paintwell::cGDIPlusGlobal factory;
-    const pw::Ref<paintwell::cBitmap> bitmap = factory.NewcBitmapFromImage(copy);
-    const int32_t key = mask == -2 ? bitmap->GetPixelN(0, 0) : factory.NewcColorFromRGBColor(mask, 255)->Value();
-    bitmap->ClearMaskOrInvert(false, key, 0);
-    return copy;
 }
 
 void drawImage(const pw::Ref<paintwell::IImage>& image, MacroParam& p, paintwell::cGDIGraphics& gr,
@@ -211,6 +193,20 @@ void drawNinePart(const qoLayer& layer, const MacroValues& v, paintwell::cGDIGra
 
 }  // namespace
 
+pw::Ref<paintwell::IImage> keyedImage(const pw::Ref<paintwell::IImage>& image, int32_t mask)
+{
+    if (!image || mask == -1 || image->IImage_Version() != paintwell::qoGpVGDIPlus || !image->IImage_IsAvailable())
+        return image;
+    auto copy = pw::refCast<paintwell::cImage>(
+        image->IImage_CloneSize(0, 0, image->IImage_Width(), image->IImage_Height(), paintwell::qoGpPFormat32bppARGB));
+    if (!copy || !copy->IImage_IsAvailable()) return {};
+    paintwell::cGDIPlusGlobal factory;
+    const pw::Ref<paintwell::cBitmap> bitmap = factory.NewcBitmapFromImage(copy);
+    const int32_t key = mask == -2 ? bitmap->GetPixelN(0, 0) : factory.NewcColorFromRGBColor(mask, 255)->Value();
+    bitmap->ClearMaskOrInvert(false, key, 0);
+    return copy;
+}
+
 void collectPictureLoads(const qoLayerMacro& list, PictureLoadsAhead& loads)
 {
     for (int32_t i = 0; i < list.Count(); ++i) {
@@ -303,7 +299,7 @@ void replayPicture(const pw::Ref<IWorkSpace>& ws, const qoLayer& layer, qoLayerM
         }
         // The caller of a file cannot choose the class it loads as: its
         // mask holds for a GDI+ image too, keyed once here.
-        if (image && image->IImage_IsAvailable()) image = keyed(image, g.mask);
+        if (image && image->IImage_IsAvailable()) image = keyedImage(image, g.mask);
         if (!image || !image->IImage_IsAvailable()) {
             p.Value = pw::Variant(QString());
             list.PutMacro(index, record);

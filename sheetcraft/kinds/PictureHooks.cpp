@@ -11,6 +11,7 @@
 #include "sheetcraft/model/RemoteFileGet.h"
 #include "sheetcraft/model/RemoteNames.h"
 
+#include "layerdeck/layers/KeyedImage.h"
 #include "paintwell/gdi/cGDIBitmap.h"
 #include "paintwell/gdiplus/cImage.h"
 #include "paintwell/global/cGDIPlusGlobal.h"
@@ -40,7 +41,7 @@ V packageItem(const QString& value)
 
 // The item's image: a GDI+ image for a PNG item, a standard picture for an
 // image item, nothing for any other.
-pw::Ref<pw::Object> itemImage(IDataStorage& store, const V& item)
+pw::Ref<paintwell::IImage> itemImage(IDataStorage& store, const V& item)
 {
     const int32_t type = store.GetItemType(item);
     paintwell::cGDIPlusGlobal factory;
@@ -104,7 +105,9 @@ void Picture::DrawOnUI(const pw::Ref<pw::Object>& oUI, const pw::Ref<pw::Object>
                 // A path the reading already resolved against the package folder.
                 list->DrawIImageFromFile(value, b, b, w, h, xSrc, ySrc, mask, append, append, append);
             } else if (const pw::Ref<IDataStorage> store = provider->Storage()) {
-                if (const pw::Ref<pw::Object> image = itemImage(*store, item))
+                // The layer keys only a GDI picture it is handed; a PNG item
+                // is keyed here, as the layer keys a file it loads.
+                if (const pw::Ref<paintwell::IImage> image = layerdeck::keyedImage(itemImage(*store, item), mask))
                     list->DrawIImage(image, b, b, w, h, xSrc, ySrc, mask, append, append, append);
             }
             break;

@@ -2,6 +2,7 @@
 // rewritten references and every failure, against a small set of pages
 // written with the page library's own writer.
 
+#include "PageRender.h"
 #include "ShellFixture.h"
 
 #include "pagewright/project/modCompile.h"
@@ -330,6 +331,49 @@ TEST(Pack, TheSearchViewsReadingHolds)
     EXPECT_EQ(store->GetItemMemo(pw::Variant(page)).section(u'|', 1), "备注A");
     EXPECT_EQ(store->GetItemBytes(pw::Variant(startPageKey() + ".1")).toBytes(), "thumbA");
     store->CloseIt();
+}
+
+// A picture keyed by its top-left colour lets the page show through there
+// when its page is played from the package, whatever item type it became.
+TEST(Pack, APackedPicturesKeyColourStaysSeeThrough)
+{
+    const QRgb yellow = qRgb(255, 255, 0), key = qRgb(0, 200, 0), ink = qRgb(0, 0, 200);
+    for (const char* format : {"PNG", "BMP"}) {
+        SCOPED_TRACE(format);
+        ShellFixture f;
+        // A square of ink on a ground of the key colour.
+        QImage image(QSize(20, 20), QImage::Format_RGB32);
+        image.fill(key);
+        for (int y = 5; y < 15; ++y)
+            for (int x = 5; x < 15; ++x) image.setPixel(x, y, ink);
+        const QString file = f.root.filePath(QStringLiteral("keyed.") + QString::fromLatin1(format).toLower());
+        ASSERT_TRUE(image.save(file, format));
+        auto page = sheetcraft::modCreator::NewPage("{K}", "K", 100, 100, 0x00FFFF);
+        page->Image()->LetBackColor(0x00FFFF);
+        auto p = pw::refCast<sheetcraft::Picture>(picture(file));
+        ASSERT_TRUE(p);
+        p->SetRect(20, 20, 20, 20);
+        p->LetClearMask(true);
+        page->Children()->Add(p);
+        const QString pageFile = f.root.filePath("K.pg");
+        sheetcraft::modCreator::writePageFile(pageFile, page);
+
+        f.shown->answers.push_back(dialogs::Answer::Yes);
+        ASSERT_EQ(Pack(pageFile, f.root.filePath("k.pgst"), false), QString());
+        const auto provider = sheetcraft::uiStatic()->DataProvider();
+        ASSERT_TRUE(provider->LoadStorage(f.root.filePath("k/起始页.pgst")));
+        const pw::Variant bytes = provider->Storage()->GetItemBytes(pw::Variant(startPageKey()));
+        const auto packed = sheetcraft::modCreator::readPageBytes(bytes.toBytes(), pw::Variant(provider)).page;
+        QImage shown;
+        if (packed) shown = pgtool::renderPage(packed);
+        provider->Storage()->CloseIt();
+        provider->LoadPath(pagewright::shell::values().dataRoot);
+        ASSERT_TRUE(packed);
+        ASSERT_EQ(shown.size(), QSize(100, 100));
+        EXPECT_EQ(shown.pixel(21, 21), yellow);
+        EXPECT_EQ(shown.pixel(38, 38), yellow);
+        EXPECT_EQ(shown.pixel(30, 30), ink);
+    }
 }
 
 TEST(Pack, TheFlagsAndTheQuestion)
