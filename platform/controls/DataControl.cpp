@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace pw::controls {
 
 void addCommonMembers(MemberTable& table, bool styled);
@@ -128,7 +130,16 @@ QString DataControl::Caption() const { return d_->caption; }
 void DataControl::LetCaption(const QString& value)
 {
     d_->caption = value;
-    if (widget()) d_->label->setText(value);
+    showPlace();
+}
+
+void DataControl::showPlace()
+{
+    if (!widget()) return;
+    QString text = d_->caption;
+    if (const data::Recordset* r = d_->records.get())
+        text += QStringLiteral("  %1/%2").arg(std::max(r->AbsolutePosition(), 0)).arg(r->RecordCount());
+    d_->label->setText(text);
 }
 
 QString DataControl::DatabaseName() const { return d_->databaseName; }
@@ -153,6 +164,7 @@ void DataControl::Refresh()
     if (d_->records && !settle(Close)) return;
     d_->records.reset();
     d_->asRead.clear();
+    showPlace();
     // A text with "=" is a connection text; anything else names a file.
     data::EngineConfig config;
     QString why;
@@ -166,11 +178,12 @@ void DataControl::Refresh()
     }
     d_->engine = data::makeEngine(config.engine);
     if (!d_->engine->open(config, &why)) return error(kDataErrCannotOpen, why);
-    // The author's source runs as written; a name alone reads its table.
+    // A name alone reads its table; any other source runs only when the
+    // engine finds that it reads and nothing more.
     const QString table = tableOf(d_->recordSource);
     const bool nameAlone = !table.isEmpty() && table == d_->recordSource.trimmed();
     const data::StatementResult result =
-        d_->engine->run(nameAlone ? QStringLiteral("SELECT * FROM ") + table : d_->recordSource);
+        d_->engine->runReading(nameAlone ? QStringLiteral("SELECT * FROM ") + table : d_->recordSource);
     if (!result.succeeded || !result.rows)
         return error(result.errorNumber == data::kErrNoSuchTable ? kDataErrNoSuchTable : kDataErrStatement,
                      result.succeeded ? QStringLiteral("The record source answers no records.") : result.errorText);
@@ -208,6 +221,7 @@ void DataControl::move(Action action)
     d_->asRead.clear();
     if (!r->IsBOF() && !r->IsEOF())
         for (size_t i = 0; i < r->fieldInfos().size(); ++i) d_->asRead.push_back(r->value(int(i)));
+    showPlace();
     raiseBare(*this, "Reposition");
 }
 
@@ -254,16 +268,30 @@ bool DataControl::writeBack()
         keys.push_back(d_->asRead[i]);
     }
     values.insert(values.end(), keys.begin(), keys.end());
-    const data::StatementResult result = d_->engine->runBound(
-        QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(u", "), where.join(QStringLiteral(" AND "))),
-        values);
-    if (!result.succeeded) {
-        error(kDataErrStatement, result.errorText);
+    // Rows alike in every value read (duplicates, or columns the source
+    // leaves out) all match: the write stays only when it found exactly one.
+    data::Engine& engine = *d_->engine;
+    if (const data::StatementResult begun = engine.begin(); !begun.succeeded) {
+        error(kDataErrStatement, begun.errorText);
         return false;
     }
-    if (result.affected != 1) {
-        error(kDataErrConflict, QStringLiteral("The record was changed or removed since it was read (%1 records match).")
-                                    .arg(result.affected));
+    const data::StatementResult result = engine.runBound(
+        QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, sets.join(u", "), where.join(QStringLiteral(" AND "))),
+        values);
+    if (!result.succeeded || result.affected != 1) {
+        engine.rollback();
+        if (!result.succeeded)
+            error(kDataErrStatement, result.errorText);
+        else
+            error(kDataErrConflict,
+                  QStringLiteral("The record was changed or removed since it was read, or is not the only one of "
+                                 "its values (%1 records match); nothing was written.")
+                      .arg(result.affected));
+        return false;
+    }
+    if (const data::StatementResult committed = engine.commit(); !committed.succeeded) {
+        engine.rollback();
+        error(kDataErrStatement, committed.errorText);
         return false;
     }
     for (size_t i = 0; i < fields.size(); ++i) d_->asRead[i] = r.value(int(i));

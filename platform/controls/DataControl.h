@@ -5,23 +5,28 @@
 //
 // Refresh opens DatabaseName (a SQLite file's path, or a connection text
 // such as "Provider=SQLOLEDB.1;Data Source=…;Initial Catalog=…") and runs
-// RecordSource: a table's name reads the whole table, any other text runs
-// as the author wrote it. The record set stands on its first record and
-// Reposition follows.
+// RecordSource: a table's name reads the whole table; any other text must
+// be one statement that only reads records, as the engine itself tells
+// (Engine::runReading), else it is refused unrun. The record set stands on
+// its first record and Reposition follows. A page opens its data controls
+// once it has made its controls. The bar shows the caption and the current
+// record's place ("2/5").
 //
 // Each move asks first with Validate(Action, Save): Action 1 first,
 // 2 previous, 3 next, 4 last, 6 UpdateRecord, 10 close; a handler that
 // sets Action to 0 cancels it. Save tells whether form code changed the
 // current record's values (through Recordset.Fields); if it stays True the
 // changed fields are written back to the source's table with bound values
-// before the move, else the changes are dropped. Moving before the first
-// record stays on it, and after the last likewise. Reposition follows each
-// move.
+// before the move, else the changes are dropped. The write finds its row by
+// every value as read, in a transaction that stays only when exactly one
+// row matched. Moving before the first record stays on it, and after the
+// last likewise. Reposition follows each move.
 //
 // Failures (a database that cannot be opened, a statement the engine
-// refuses, a write that finds its record gone or changed, a write to a
-// source of more than one table) raise Error(DataErr, Response); Response
-// 1, as it comes, shows the error's text in a message box, 0 shows nothing.
+// refuses, a write that finds its record gone, changed or not alone, a
+// write to a source of more than one table) raise Error(DataErr,
+// Response); Response 1, as it comes, shows the error's text in a message
+// box, 0 shows nothing.
 
 #include "platform/controls/Kinds.h"
 
@@ -72,6 +77,7 @@ private:
     bool settle(Action action);
     bool writeBack();
     void error(int16_t number, const QString& text);
+    void showPlace();
     std::unique_ptr<Data> d_;
 };
 

@@ -25,6 +25,20 @@ StatementResult Engine::run(const QString& sql)
     return runAdapted(adapted.sql);
 }
 
+StatementResult Engine::runReading(const QString& sql)
+{
+    if (!isOpen()) return refusedStatement(kErrEngine, QStringLiteral("The connection is not open."));
+    if (QString why = sessionRefusal(); !why.isEmpty()) return refusedStatement(kErrEngine, why);
+    AdaptedStatement adapted = adaptStatement(sql, dialect());
+    if (!adapted.error.isEmpty()) return refusedStatement(kErrSyntax, adapted.error);
+    return runAdaptedReading(adapted.sql);
+}
+
+QString notReadingText(const QString& why)
+{
+    return QStringLiteral("Only a statement that reads records runs here: %1").arg(why);
+}
+
 StatementResult Engine::runBound(const QString& sql, const std::vector<Variant>& values)
 {
     if (!isOpen()) return refusedStatement(kErrEngine, QStringLiteral("The connection is not open."));

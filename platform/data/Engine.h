@@ -48,6 +48,10 @@ public:
     // themselves, dates in the program's date form, byte arrays as bytes.
     // A count of values other than the placeholders' is refused.
     StatementResult runBound(const QString& sql, const std::vector<Variant>& values);
+    // The same for a statement that may only read: one that answers no
+    // records, or that the engine tells would write, is refused before it
+    // runs, with kErrEngine and a text that says so.
+    StatementResult runReading(const QString& sql);
     StatementResult begin() { return runAdapted(QStringLiteral("BEGIN")); }
     StatementResult commit() { return runAdapted(QStringLiteral("COMMIT")); }
     StatementResult rollback() { return runAdapted(QStringLiteral("ROLLBACK")); }
@@ -56,12 +60,18 @@ protected:
     // Runs one statement already in the engine's dialect, binding values
     // to its placeholders in order ("?" for SQLite, "$n" for PostgreSQL).
     virtual StatementResult runAdapted(const QString& sql, const std::vector<Variant>& values = {}) = 0;
+    // Runs one statement already in the engine's dialect only when the
+    // engine's own means show that it only reads (runReading).
+    virtual StatementResult runAdaptedReading(const QString& sql) = 0;
     // Why the session cannot take a client's statement now; empty when it
     // can. Asked before every run; the transaction calls still go.
     virtual QString sessionRefusal() const { return {}; }
 };
 
 PW_DATA_API std::unique_ptr<Engine> makeEngine(EngineKind kind);
+
+// The text of runReading's refusal, followed by why.
+PW_DATA_API QString notReadingText(const QString& why);
 
 // The field a column of a declared type (SQLite's names; PostgreSQL's map to
 // them) gives, and the value read into that field's kind.

@@ -16,6 +16,10 @@ struct Functions {
     decltype(&::PQparameterStatus) PQparameterStatus;
     decltype(&::PQfinish) PQfinish;
     decltype(&::PQexecParams) PQexecParams;
+    decltype(&::PQprepare) PQprepare;
+    decltype(&::PQdescribePrepared) PQdescribePrepared;
+    decltype(&::PQexecPrepared) PQexecPrepared;
+    decltype(&::PQtransactionStatus) PQtransactionStatus;
     decltype(&::PQresultStatus) PQresultStatus;
     decltype(&::PQcmdTuples) PQcmdTuples;
     decltype(&::PQresultErrorField) PQresultErrorField;

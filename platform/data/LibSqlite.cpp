@@ -21,6 +21,7 @@ void bindAll(pw::LibraryBinder& b, Functions& f)
     b.bind(f.sqlite3_extended_errcode, "sqlite3_extended_errcode");
     b.bind(f.sqlite3_prepare_v2, "sqlite3_prepare_v2");
     b.bind(f.sqlite3_prepare_v3, "sqlite3_prepare_v3");
+    b.bind(f.sqlite3_stmt_readonly, "sqlite3_stmt_readonly");
     b.bind(f.sqlite3_step, "sqlite3_step");
     b.bind(f.sqlite3_reset, "sqlite3_reset");
     b.bind(f.sqlite3_finalize, "sqlite3_finalize");

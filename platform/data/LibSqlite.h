@@ -25,6 +25,7 @@ struct Functions {
     decltype(&::sqlite3_extended_errcode) sqlite3_extended_errcode;
     decltype(&::sqlite3_prepare_v2) sqlite3_prepare_v2;
     decltype(&::sqlite3_prepare_v3) sqlite3_prepare_v3;
+    decltype(&::sqlite3_stmt_readonly) sqlite3_stmt_readonly;
     decltype(&::sqlite3_step) sqlite3_step;
     decltype(&::sqlite3_reset) sqlite3_reset;
     decltype(&::sqlite3_finalize) sqlite3_finalize;

@@ -230,12 +230,7 @@ protected:
 
     StatementResult runAdapted(const QString& sql, const std::vector<Variant>& values) override
     {
-        StatementResult out;
-        if (!conn_) {
-            out.errorNumber = kErrEngine;
-            out.errorText = QStringLiteral("The connection is not open.");
-            return out;
-        }
+        if (!conn_) return failed(kErrEngine, QStringLiteral("The connection is not open."));
         const QByteArray text = sql.toUtf8();
         // Every value goes as text for the server to read in its column's
         // type, bytes in binary form; Null as no value.
@@ -258,28 +253,78 @@ protected:
             params[i] = held[i].constData();
             lengths[i] = int(held[i].size());
         }
-        Result result(pq().PQexecParams(conn_, text.constData(), int(values.size()), nullptr, params.data(),
-                                        lengths.data(), formats.data(), 0));
+        return outcomeOf(Result(pq().PQexecParams(conn_, text.constData(), int(values.size()), nullptr, params.data(),
+                                                  lengths.data(), formats.data(), 0)));
+    }
+
+    // The server keeps the statement from writing: it runs in a read-only
+    // transaction, rolled back after it, and only when the server describes
+    // it as answering rows.
+    StatementResult runAdaptedReading(const QString& sql) override
+    {
+        if (!conn_) return failed(kErrEngine, QStringLiteral("The connection is not open."));
+        // Inside an open transaction the read-only one would not begin.
+        if (pq().PQtransactionStatus(conn_) != PQTRANS_IDLE)
+            return failed(kErrEngine, notReadingText(QStringLiteral("a transaction is open on the connection.")));
+        const StatementResult begun = runAdapted(QStringLiteral("START TRANSACTION READ ONLY"), {});
+        if (!begun.succeeded) return begun;
+        StatementResult out = readingStatement(sql.toUtf8());
+        runAdapted(QStringLiteral("ROLLBACK"), {});
+        return out;
+    }
+
+private:
+    static StatementResult failed(int32_t number, const QString& text)
+    {
+        StatementResult out;
+        out.errorNumber = number;
+        out.errorText = text;
+        return out;
+    }
+
+    // The result as the engine answers it; sqlState, when given, takes a
+    // failure's state.
+    StatementResult outcomeOf(Result result, QByteArray* sqlState = nullptr)
+    {
+        StatementResult out;
         switch (result ? pq().PQresultStatus(result.get()) : PGRES_FATAL_ERROR) {
             case PGRES_TUPLES_OK: out.rows = rowsOf(result.get()); break;
             case PGRES_COMMAND_OK: out.affected = QByteArray(pq().PQcmdTuples(result.get())).toLongLong(); break;
-            case PGRES_EMPTY_QUERY:
-                out.errorNumber = kErrSyntax;
-                out.errorText = QStringLiteral("There is no statement to run.");
-                return out;
-            default:
-                out.errorNumber = errorNumberOfState(
-                    result ? QByteArray(pq().PQresultErrorField(result.get(), PG_DIAG_SQLSTATE)) : QByteArray());
+            case PGRES_EMPTY_QUERY: return failed(kErrSyntax, QStringLiteral("There is no statement to run."));
+            default: {
+                const QByteArray state =
+                    result ? QByteArray(pq().PQresultErrorField(result.get(), PG_DIAG_SQLSTATE)) : QByteArray();
+                if (sqlState) *sqlState = state;
+                out.errorNumber = errorNumberOfState(state);
                 out.errorText =
                     QString::fromUtf8(result ? pq().PQresultErrorMessage(result.get()) : pq().PQerrorMessage(conn_))
                         .trimmed();
                 return out;
+            }
         }
         out.succeeded = true;
         return out;
     }
 
-private:
+    // The unnamed statement, prepared and described before it runs.
+    StatementResult readingStatement(const QByteArray& text)
+    {
+        const QString noRecords = notReadingText(QStringLiteral("this one answers no records."));
+        StatementResult prepared = outcomeOf(Result(pq().PQprepare(conn_, "", text.constData(), 0, nullptr)));
+        if (!prepared.succeeded) return prepared;
+        Result described(pq().PQdescribePrepared(conn_, ""));
+        if (!described || pq().PQresultStatus(described.get()) != PGRES_COMMAND_OK)
+            return outcomeOf(std::move(described));
+        if (pq().PQnfields(described.get()) == 0) return failed(kErrEngine, noRecords);
+        QByteArray state;
+        StatementResult out =
+            outcomeOf(Result(pq().PQexecPrepared(conn_, "", 0, nullptr, nullptr, nullptr, 0)), &state);
+        // A write the read-only transaction stopped.
+        if (state == "25006") return failed(kErrEngine, notReadingText(out.errorText));
+        if (out.succeeded && !out.rows) return failed(kErrEngine, noRecords);
+        return out;
+    }
+
     static Ref<Recordset> rowsOf(PGresult* result)
     {
         const int columns = pq().PQnfields(result), count = pq().PQntuples(result);

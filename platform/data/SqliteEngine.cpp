@@ -177,11 +177,50 @@ public:
 protected:
     StatementResult runAdapted(const QString& sql, const std::vector<Variant>& values) override
     {
+        sqlite3_stmt* statement = nullptr;
+        if (StatementResult refused = prepareOne(sql, &statement); !statement) return refused;
+        int rc;
+        for (size_t i = 0; i < values.size(); ++i)
+            if ((rc = bind(statement, int(i) + 1, values[i])) != SQLITE_OK) {
+                sq().sqlite3_finalize(statement);
+                return engineFailure(rc);
+            }
+        StatementResult result = step(statement);
+        sq().sqlite3_finalize(statement);
+        return result;
+    }
+
+    // SQLite tells from the prepared statement whether it writes the
+    // database; it runs only when it does not and answers columns.
+    StatementResult runAdaptedReading(const QString& sql) override
+    {
+        sqlite3_stmt* statement = nullptr;
+        if (StatementResult refused = prepareOne(sql, &statement); !statement) return refused;
+        QString why;
+        if (!sq().sqlite3_stmt_readonly(statement))
+            why = QStringLiteral("this one could change the database.");
+        else if (sq().sqlite3_column_count(statement) == 0)
+            why = QStringLiteral("this one answers no records.");
+        if (!why.isEmpty()) {
+            sq().sqlite3_finalize(statement);
+            return failure(kErrEngine, notReadingText(why));
+        }
+        StatementResult result = step(statement);
+        sq().sqlite3_finalize(statement);
+        return result;
+    }
+
+private:
+    // Prepares the text's one statement into *statement; null, with the
+    // failure answered, when it cannot be prepared or holds more than one.
+    StatementResult prepareOne(const QString& sql, sqlite3_stmt** out)
+    {
+        *out = nullptr;
         if (!db_) return failure(kErrEngine, QStringLiteral("The connection is not open."));
         const QByteArray text = sql.toUtf8();
         sqlite3_stmt* statement = nullptr;
         const char* tail = nullptr;
-        int rc = sq().sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &statement, &tail);
+        const int rc = sq().sqlite3_prepare_v2(db_, text.constData(), int(text.size()), &statement, &tail);
         if (rc != SQLITE_OK) return engineFailure(rc);
         if (!statement) return failure(kErrSyntax, QStringLiteral("There is no statement to run."));
         // What follows the first statement must be blanks and comments only.
@@ -194,17 +233,10 @@ protected:
                 sq().sqlite3_finalize(statement);
                 return failure(kErrSyntax, QStringLiteral("Only one statement runs at a time."));
             }
-        for (size_t i = 0; i < values.size(); ++i)
-            if ((rc = bind(statement, int(i) + 1, values[i])) != SQLITE_OK) {
-                sq().sqlite3_finalize(statement);
-                return engineFailure(rc);
-            }
-        StatementResult result = step(statement);
-        sq().sqlite3_finalize(statement);
-        return result;
+        *out = statement;
+        return {};
     }
 
-private:
     static int bind(sqlite3_stmt* statement, int at, const Variant& value)
     {
         switch (value.type()) {

@@ -13,6 +13,7 @@
 #include "layerdeck/layers/qoLayers.h"
 #include "platform/Error.h"
 #include "platform/controls/Component.h"
+#include "platform/controls/DataControl.h"
 #include "platform/controls/Kinds.h"
 #include "platform/media/MediaPlayer.h"
 #include "sheetcraft/kinds/VideoPlayer.h"
@@ -76,6 +77,15 @@ pw::Ref<pw::controls::IControl> applyControl(IUIHost& host, const QString& progI
     return control;
 }
 
+// The page's data controls open their records once all its controls are
+// made and its code hears events, as a form's do when it loads.
+void openDataControls(const std::vector<PlacedWindow>& wrappers)
+{
+    for (const PlacedWindow& entry : wrappers)
+        for (const pw::Ref<pw::controls::IControl>& control : entry.controls)
+            if (const auto data = pw::refCast<pw::controls::DataControl>(control)) step([&] { data->Refresh(); });
+}
+
 }  // namespace
 
 void UI::StartPagePlayers()
@@ -87,6 +97,7 @@ void UI::StartPagePlayers()
         s_.workSpace->RecalEffectMode(true);
         AttachPlayers(s_.layer->Children());
         EventCollection()->LetBeginRaiseEvent(true);
+        openDataControls(s_.controlWrappers);
     }
     s_.playersStarted = true;
 }

@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -366,20 +367,37 @@ protected:
         data->LetRecordSource(QStringLiteral("people"));
     }
     QString name() const { return data->Recordset()->value(1).toString(); }
+    void exec(const char* sql)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(database).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        sqlite3_close(db);
+    }
+    void answerErrorsQuietly()
+    {
+        client.answer([](const QString& event, pw::Ref<signalry::ObjectInfo>&, pw::Ref<signalry::EventArgs>& e) {
+            if (auto err = pw::refCast<signalry::ErrorEventArgs>(e); err && event == "Error") err->LetResponse(0);
+        });
+    }
+    QString barText() const { return data->widget()->findChild<QLabel*>()->text(); }
     void press(DataControl::Action action)
     {
         auto* button = data->widget()->findChild<QToolButton*>(QStringLiteral("move%1").arg(int(action)));
         ASSERT_TRUE(button->isVisible());  // shown with the bar, not a turn of the loop later
         QTest::mouseClick(button, Qt::LeftButton);
     }
-    // The names as the database holds them now.
-    QStringList stored()
+    // The names as the database holds them now (or what another reading
+    // source answers, its first column).
+    QStringList stored(const QString& source = QStringLiteral("SELECT name FROM people ORDER BY id"))
     {
         auto check = pw::makeRef<DataControl>(nullptr, QStringLiteral("check"));
         check->LetDatabaseName(database);
-        check->LetRecordSource(QStringLiteral("SELECT name FROM people ORDER BY id"));
+        check->LetRecordSource(source);
         check->Refresh();
         QStringList out;
+        EXPECT_TRUE(check->Recordset()) << source.toStdString();
+        if (!check->Recordset()) return out;
         for (auto rows = check->Recordset(); !rows->IsEOF(); rows->MoveNext()) out << rows->value(0).toString();
         return out;
     }
@@ -476,6 +494,85 @@ TEST_F(DataControlOnSqlite, FailuresRaiseErrorWithTheirNumbers)
     data->UpdateRecord();
     EXPECT_EQ(heard().last(), QStringLiteral("Error(dat, ErrorEventArgs[%1, 1])").arg(kDataErrReadOnly));
     EXPECT_EQ(stored(), (QStringList{"Ann", "Bo", "Cy"}));
+}
+
+// Rows alike in every value the source reads (duplicates, or rows that
+// differ only in a column it leaves out) all match the write: none of them
+// changes, and the conflict is raised.
+TEST_F(DataControlOnSqlite, AnEditOfRowsAlikeWritesNothingAndRaisesTheConflict)
+{
+    exec("INSERT INTO people VALUES (2, 'Bo'), (4, 'Cy');");
+    answerErrorsQuietly();
+    const QStringList before{"Ann", "Bo", "Bo", "Cy", "Cy"};
+    ASSERT_EQ(stored(), before);
+    struct Row {
+        const char* source;
+        int at;  // the record edited, from 0
+    };
+    for (const Row& row : {Row{"SELECT * FROM people ORDER BY id", 1}, Row{"SELECT name FROM people ORDER BY id", 3}}) {
+        SCOPED_TRACE(row.source);
+        // A control of its own each: the refused edit stays in its record.
+        const QString name = QStringLiteral("dat%1").arg(row.at);
+        auto control = place<DataControl>("VB.Data", name, {10, 40, 300, 24});
+        control->LetDatabaseName(database);
+        control->LetRecordSource(QString::fromLatin1(row.source));
+        control->Refresh();
+        ASSERT_TRUE(control->Recordset());
+        control->Recordset()->Move(row.at);
+        control->move(DataControl::Cancel);  // lands there, as read
+        const auto field = int32_t(control->Recordset()->fieldInfos().size()) - 1;
+        control->Recordset()->GetFields()->Item(pw::Variant(field))->SetValue(pw::Variant(QStringLiteral("Zed")));
+        client.clear();
+        control->UpdateRecord();
+        EXPECT_EQ(heard().last(), QStringLiteral("Error(%1, ErrorEventArgs[%2, 1])").arg(name).arg(kDataErrConflict));
+        EXPECT_EQ(stored(), before);
+    }
+}
+
+// A saved source may only read: a statement that would write, or answers
+// no records, is refused before it runs, and the database stays as it was.
+TEST_F(DataControlOnSqlite, ASourceThatWouldWriteIsRefusedUnrun)
+{
+    answerErrorsQuietly();
+    const QStringList before{"Ann", "Bo", "Cy"};
+    for (const char* source :
+         {"DELETE FROM people", "UPDATE people SET name = 'X' RETURNING id", "INSERT INTO people VALUES (9, 'X') RETURNING id",
+          "WITH gone AS (SELECT 1) DELETE FROM people", "CREATE TABLE copied AS SELECT * FROM people",
+          "DROP TABLE people", "PRAGMA user_version = 7", "BEGIN IMMEDIATE", "SAVEPOINT here",
+          "EXPLAIN DELETE FROM people"}) {
+        SCOPED_TRACE(source);
+        data->LetRecordSource(QString::fromLatin1(source));
+        client.clear();
+        data->Refresh();
+        EXPECT_FALSE(data->Recordset());
+        EXPECT_EQ(heard(), QStringList{QStringLiteral("Error(dat, ErrorEventArgs[%1, 1])").arg(kDataErrStatement)});
+        EXPECT_EQ(stored(), before);
+        EXPECT_EQ(stored(QStringLiteral("PRAGMA user_version")), QStringList{"0"});
+        EXPECT_EQ(stored(QStringLiteral("SELECT count(*) FROM sqlite_schema")), QStringList{"1"});
+    }
+    // Reading sources of every kind still read.
+    for (const char* source : {"people", "SELECT name FROM people WHERE id > 1", "VALUES (1), (2)",
+                               "WITH n AS (SELECT name FROM people) SELECT * FROM n"}) {
+        SCOPED_TRACE(source);
+        data->LetRecordSource(QString::fromLatin1(source));
+        data->Refresh();
+        EXPECT_TRUE(data->Recordset());
+    }
+}
+
+TEST_F(DataControlOnSqlite, TheBarShowsTheCaptionAndTheRecordsPlace)
+{
+    data->LetCaption(QStringLiteral("人员"));
+    EXPECT_EQ(barText(), QStringLiteral("人员"));
+    data->Refresh();
+    EXPECT_EQ(barText(), QStringLiteral("人员  1/3"));
+    press(DataControl::Next);
+    EXPECT_EQ(barText(), QStringLiteral("人员  2/3"));
+    press(DataControl::Last);
+    EXPECT_EQ(barText(), QStringLiteral("人员  3/3"));
+    data->LetRecordSource(QStringLiteral("SELECT * FROM people WHERE id > 9"));
+    data->Refresh();
+    EXPECT_EQ(barText(), QStringLiteral("人员  0/0"));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The designer's hosted controls: in view mode each hosted-control object
 // gets the real control of the control layer over its layer, registered
 // with the event collection with its focus options, skinned when asked,
-// moved with the page and removed with it; the insert kind and the form
-// source that waited for the kind.
+// moved with the page and removed with it; a data control opens its
+// records as the page shows; the insert kind and the form source that
+// waited for the kind.
 
 #include "../HookFixtures.h"
 #include "CollectionClient.h"
@@ -22,16 +23,21 @@
 #include "layerdeck/workspace/qoWorkArea.h"
 #include "platform/SystemClipboard.h"
 #include "platform/controls/ControlRegistry.h"
+#include "platform/controls/DataControl.h"
 #include "platform/controls/Kinds.h"
+#include "platform/data/Engine.h"
 #include "platform/skin/SkinManager.h"
 #include "platform/window/WidgetHost.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -321,6 +327,59 @@ TEST(HostedControls, AReloadAndDestroyRemoveOnlyTheHostedControls)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(c);
     EXPECT_TRUE(own);
+}
+
+// A data control saved on a page opens its records when the page shows,
+// as on a form that loads: its bar names the caption and the record's
+// place, and its buttons move.
+TEST(HostedControls, ADataControlOnAViewedPageOpensItsRecords)
+{
+    QTemporaryDir dir;
+    const QString database = dir.filePath("people.db");
+    {
+        QFile empty(database);  // an empty file is an empty database
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    {
+        auto engine = pw::data::makeEngine(pw::data::EngineKind::SQLite);
+        pw::data::EngineConfig config;
+        config.dataSource = database;
+        QString why;
+        ASSERT_TRUE(engine->open(config, &why)) << why.toStdString();
+        for (const char* sql : {"CREATE TABLE people (id INTEGER, name TEXT)", "INSERT INTO people VALUES (1, 'Ann'), (2, 'Bo')"})
+            ASSERT_TRUE(engine->run(QString::fromLatin1(sql)).succeeded) << sql;
+    }
+    // The snapshot as the designer records it from a live control.
+    auto snap = pw::makeRef<Global>()->NewMockActiveX();
+    auto grid = pw::makeRef<sctest::TestGrid>();
+    for (const auto& [name, value] : {std::pair{"DatabaseName", database}, std::pair{"RecordSource", QString("people")},
+                                      std::pair{"Caption", QString("人员")}})
+        grid->rows().push_back(pw::refCast<sctest::TestNode>(
+            grid->NewPropNode(QString::fromLatin1(name), 0, {}, {}, pw::Variant(value))));
+    auto probe = pw::makeRef<pw::controls::DataControl>(nullptr, QStringLiteral("probe"));
+    snap->Parse(QStringLiteral("VB.Data"), pw::Ref<pw::Object>(probe), grid);
+    probe->Remove();
+    auto object = pw::makeRef<WsControl>();
+    object->SetMock(snap);
+    object->LetName(QStringLiteral("datPeople"));
+    object->LetGUID(QStringLiteral("{dat}"));
+    object->SetRect(20, 30, 300, 24);
+
+    ShownDesigner d;
+    auto page = emptyPage("P", 1000, 700);
+    page->Children()->Add(object);
+    d.load(page);
+    const auto data = d.controlOf<pw::controls::DataControl>("{dat}");
+    ASSERT_TRUE(data);
+    ASSERT_TRUE(data->Recordset());
+    EXPECT_EQ(data->Recordset()->value(1).toString(), QStringLiteral("Ann"));
+    const QLabel* bar = data->widget()->findChild<QLabel*>();
+    EXPECT_EQ(bar->text(), QStringLiteral("人员  1/2"));
+    auto* next = data->widget()->findChild<QToolButton*>(QStringLiteral("move%1").arg(int(pw::controls::DataControl::Next)));
+    ASSERT_TRUE(next && next->isVisible());
+    QTest::mouseClick(next, Qt::LeftButton);
+    EXPECT_EQ(data->Recordset()->value(1).toString(), QStringLiteral("Bo"));
+    EXPECT_EQ(bar->text(), QStringLiteral("人员  2/2"));
 }
 
 TEST(HostedControls, EditModeMakesNoControlsAndShowsPlaceholders)
