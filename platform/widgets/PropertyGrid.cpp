@@ -32,6 +32,9 @@ constexpr int32_t kErrInvalidCall = 5;
 constexpr int32_t kErrSubscript = 9;
 constexpr int32_t kErrNoObject = 91;
 
+// The name column's width before it fits its names, and the least it takes.
+constexpr int kNameColumnWidth = 110;
+
 QString gridTextOf(const pw::Variant& value)
 {
     try {
@@ -695,7 +698,7 @@ PropertyGrid::PropertyGrid(QWidget* parent) : QWidget(parent), items_(pw::makeRe
                            QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     view_->setUniformRowHeights(true);
     view_->header()->setSectionResizeMode(0, QHeaderView::Interactive);
-    view_->header()->resizeSection(0, 110);
+    view_->header()->resizeSection(0, kNameColumnWidth);
     view_->header()->setStretchLastSection(true);
     column->addWidget(view_, 1);
     description_ = new QLabel(this);
@@ -708,13 +711,16 @@ PropertyGrid::PropertyGrid(QWidget* parent) : QWidget(parent), items_(pw::makeRe
 
     // Category rows span both columns and open as they appear.
     connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
+        fitNameColumnLater();
         if (parent.isValid()) return;
         for (int r = first; r <= last; ++r) {
             view_->setFirstColumnSpanned(r, QModelIndex(), true);
             view_->expand(model_->index(r, 0));
         }
     });
+    connect(model_, &QAbstractItemModel::dataChanged, this, [this] { fitNameColumnLater(); });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        fitNameColumnLater();
         for (int r = 0; r < model_->rowCount(); ++r) {
             view_->setFirstColumnSpanned(r, QModelIndex(), true);
             view_->expand(model_->index(r, 0));
@@ -730,6 +736,31 @@ PropertyGrid::~PropertyGrid()
     delete view_;
     delete model_;
     items_->attach(nullptr);
+}
+
+void PropertyGrid::fitNameColumnLater()
+{
+    // Rows come one by one as a grid fills: the column is fitted once after.
+    if (fitPending_) return;
+    fitPending_ = true;
+    QMetaObject::invokeMethod(this, [this] { fitNameColumn(); }, Qt::QueuedConnection);
+}
+
+void PropertyGrid::fitNameColumn()
+{
+    // Names are read whole, but the values keep at least half the grid.
+    fitPending_ = false;
+    const int most = std::max(kNameColumnWidth, view_->viewport()->width() / 2);
+    // The tree's measure counts each row's indentation and skips the
+    // categories, which span both columns; it is public on the base.
+    const int wanted = static_cast<QAbstractItemView*>(view_)->sizeHintForColumn(0);
+    view_->header()->resizeSection(0, std::clamp(wanted, kNameColumnWidth, most));
+}
+
+void PropertyGrid::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitNameColumnLater();
 }
 
 QString PropertyGrid::defaultCategory() { return QStringLiteral("杂项"); }

@@ -1,8 +1,9 @@
 #pragma once
 // The property grid: a tree of rows shown by category, a name and a value
-// column, and the selected row's description under the tree. Rows are
-// counted objects that exist before they are added to the grid or to
-// another row's children; changes made through a row show at once.
+// column, and the selected row's description under the tree. The name
+// column fits the longest name, up to half the grid; the user may drag it.
+// Rows are counted objects that exist before they are added to the grid or
+// to another row's children; changes made through a row show at once.
 //
 // Each row type has its own editor. Colours, fonts and picture files are
 // asked for through choosers the owner gives the grid. The three events
@@ -24,6 +25,7 @@
 #include <vector>
 
 class QLabel;
+class QResizeEvent;
 class QTreeView;
 
 namespace pw::widgets {
@@ -174,14 +176,22 @@ signals:
     void valueChanged(pw::widgets::PropertyRow* row);
     void buttonClicked(pw::widgets::PropertyRow* row);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void showDescription();
+    // Sizes the name column to its longest shown name; rows added or
+    // renamed, and a resize, ask for it once events are next handled.
+    void fitNameColumn();
+    void fitNameColumnLater();
 
     pw::Ref<PropertyRows> items_;
     PropertyGridModel* model_ = nullptr;
     QTreeView* view_ = nullptr;
     QLabel* description_ = nullptr;
     PropertyGridChoosers choosers_;
+    bool fitPending_ = false;
 };
 
 }  // namespace pw::widgets

@@ -9,6 +9,7 @@
 
 #include "WidgetApp.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -434,4 +435,39 @@ TEST(PropertyGrid, TheHeaderMeasuresCaptionsInItsOwnFontAndLooksAsATreeViewsOwn)
     EXPECT_EQ(ours->sectionSizeHint(0), expected.width());
     EXPECT_LT(ours->sectionSizeHint(0), qtHeader.sectionSizeHint(0));
     ours->setModel(f.grid.view()->model());
+}
+
+// Names are read whole: the name column is as wide as the longest shown
+// name needs, never under its first width and never over half the grid.
+TEST(PropertyGrid, TheNameColumnFitsTheLongestNameUpToHalfTheGrid)
+{
+    enum Fit { First, Fits, Half };
+    const struct {
+        const char* longest;
+        Fit fit;
+    } cases[] = {{"Tag", First}, {"FontStrikethruUnderline", Fits}, {"OLEDropModeAndAVeryLongNameIndeedThatGoesOn", Half}};
+    for (const auto& c : cases) {
+        GridFixture f;
+        f.grid.resize(400, 300);
+        f.grid.items()->add(makeRow("Name", RowType::String, pw::Variant(QStringLiteral("x")), "杂项"));
+        auto longest = makeRow(QString::fromUtf8(c.longest), RowType::Boolean, pw::Variant(true), "外观");
+        f.grid.items()->add(longest);
+        QApplication::processEvents();
+        QTreeView* view = f.grid.view();
+        const int width = view->header()->sectionSize(0);
+        const int half = view->viewport()->width() / 2;
+        ASSERT_GT(half, 110);
+        // The item view's text stands inside a margin on each side.
+        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const int needed = view->fontMetrics().horizontalAdvance(QString::fromUtf8(c.longest)) + 2 * margin;
+        const int cell = view->visualRect(f.grid.indexOf(longest.get(), 0)).width();
+        switch (c.fit) {
+            case First: EXPECT_EQ(width, 110) << c.longest; break;
+            case Fits:
+                EXPECT_GE(cell, needed) << c.longest;
+                EXPECT_LT(width, half) << c.longest;
+                break;
+            case Half: EXPECT_EQ(width, half) << c.longest; break;
+        }
+    }
 }
