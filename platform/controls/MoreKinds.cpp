@@ -14,10 +14,14 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStorageInfo>
+#include <QStyle>
+#include <qdrawutil.h>
 
 namespace pw::controls {
 
@@ -70,13 +74,48 @@ QPen borderPen(int16_t style, int32_t color, int16_t width)
 
 // ---------------------------------------------------------------- Frame
 
+namespace {
+
+// A frame as forms draw one: an etched border whose top runs through the
+// middle of the caption and is broken under it (Qt's styles may put the
+// caption in a band above the border instead). BorderStyle 0 (flat) draws
+// the caption alone.
+class FrameBox final : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QFontMetrics metrics = fontMetrics();
+        const int pad = 2;
+        // Padded on both sides, an "&" marking the access key not counted.
+        QRect caption;
+        if (!title().isEmpty())
+            caption = QRect(metrics.averageCharWidth(), 0, metrics.size(Qt::TextShowMnemonic, title()).width() + 2 * pad,
+                            metrics.height());
+        if (!isFlat()) {
+            p.save();
+            p.setClipRegion(QRegion(rect()).subtracted(QRegion(caption)));
+            qDrawShadeRect(&p, rect().adjusted(0, metrics.height() / 2, 0, 0), palette(), true, 1, 0);
+            p.restore();
+        }
+        if (!caption.isEmpty())
+            style()->drawItemText(&p, caption, Qt::AlignCenter | Qt::TextShowMnemonic, palette(), isEnabled(), title(),
+                                  QPalette::WindowText);
+    }
+};
+
+}  // namespace
+
 struct Frame::Data {
     QString caption;
     int16_t borderStyle = 1;
 };
 
 Frame::Frame(QWidget* parent, const QString& name)
-    : WindowedControl(ControlKind::Frame, new QGroupBox(parent), name), d_(std::make_unique<Data>())
+    : WindowedControl(ControlKind::Frame, new FrameBox(parent), name), d_(std::make_unique<Data>())
 {
     widget()->setFocusPolicy(Qt::NoFocus);
 }

@@ -11,6 +11,7 @@
 #include "platform/controls/ControlRegistry.h"
 #include "platform/controls/Kinds.h"
 #include "platform/controls/LoadPicture.h"
+#include "platform/controls/MoreKinds.h"
 #include "platform/controls/StyleHold.h"
 #include "platform/skin/SkinKind.h"
 #include "platform/skin/SkinManager.h"
@@ -31,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -752,4 +754,46 @@ TEST_F(Controls, ACheckBoxListTellsItemCheckAndEscapeClicksTheCancelButton)
     text->SetFocus();
     QTest::keyClick(text->widget(), Qt::Key_Escape);
     EXPECT_EQ(fromCancel.names(), QStringList{"Click"});
+}
+
+// A frame's caption stands in its top border, as a group box's does: the
+// border runs through the caption's middle and is broken under it.
+TEST_F(Controls, AFramesCaptionStandsInItsTopBorder)
+{
+    for (const bool bordered : {true, false}) {
+        auto frame = make<Frame>(QStringLiteral("VB.Frame"));
+        frame->LetBackColor(0xFFFFFF);
+        frame->LetForeColor(0);
+        frame->LetCaption(QStringLiteral("Cap"));
+        frame->LetBorderStyle(bordered ? 1 : 0);
+        frame->Move(0, 0, Variant(200), Variant(100));
+        const QImage shot = frame->widget()->grab().toImage();
+        ASSERT_EQ(shot.size(), QSize(200, 100));
+        const int captionEnd = frame->widget()->fontMetrics().horizontalAdvance(QStringLiteral("Cap")) + 20;
+        // The caption's rows: those with dark pixels where the caption stands.
+        int textTop = -1, textBottom = -1, textLeft = captionEnd;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < captionEnd; ++x)
+                if (qGray(shot.pixel(x, y)) < 100) {
+                    if (textTop < 0) textTop = y;
+                    textBottom = y;
+                    textLeft = std::min(textLeft, x);
+                }
+        ASSERT_GE(textTop, 0) << "the caption is drawn";
+        EXPECT_LT(textBottom, shot.height() / 2);
+        // The top border, right of the caption.
+        int line = -1;
+        for (int y = 0; y < shot.height() && line < 0; ++y)
+            if (qGray(shot.pixel(150, y)) < 250) line = y;
+        if (!bordered) {
+            EXPECT_EQ(line, -1) << "no border";
+            continue;
+        }
+        EXPECT_GT(line, textTop);
+        EXPECT_LT(line, textBottom);
+        // It runs left of the caption and breaks just before it.
+        EXPECT_LT(qGray(shot.pixel(1, line)), 250);
+        ASSERT_GE(textLeft, 3);
+        EXPECT_GT(qGray(shot.pixel(textLeft - 2, line)), 240);
+    }
 }
