@@ -4,8 +4,9 @@
     check-doc-paths.py [ROOT]
 
 Reads README.md and every other Markdown file of the tree (build folders
-aside). A name is taken for a path of the tree when it stands in backquotes
-or as a link's target and its first part is a top-level entry of the tree
+aside). A link's target is a path from the document's own folder. A name in
+backquotes is taken for a path of the tree when its first part is a
+top-level entry of the tree
 (`tools/run.sh`, `keelbase/storage/`), or, for a document beside its code,
 an entry of the document's own folder (`model/Page.h` in sheetcraft/). A
 name without its extension stands for the files of that stem (a class's
@@ -35,15 +36,21 @@ def documents(root):
 
 
 def names_in(text):
+    """Yields (line number, name, whether the name is a link's target)."""
     for number, line in enumerate(text.splitlines(), 1):
-        for pattern in (CODE_SPAN, LINK_TARGET):
-            for match in pattern.finditer(line):
-                yield number, match.group(1)
+        for match in CODE_SPAN.finditer(line):
+            yield number, match.group(1), False
+        for match in LINK_TARGET.finditer(line):
+            yield number, match.group(1), True
 
 
-def base_for(name, document, root):
+def base_for(name, is_link, document, root):
     """The folder a name is relative to, or None when it is no path of the tree."""
-    if "/" not in name or PLACEHOLDER.search(name) or "://" in name or name.startswith("/"):
+    if PLACEHOLDER.search(name) or ":" in name or name.startswith("/"):
+        return None
+    if is_link:
+        return document.parent
+    if "/" not in name:
         return None
     first = name.split("/", 1)[0]
     if first in MADE_FOLDERS:
@@ -66,8 +73,8 @@ def main():
     root = root.resolve()
     missing = 0
     for document in documents(root):
-        for number, name in names_in(document.read_text(encoding="utf-8")):
-            base = base_for(name, document, root)
+        for number, name, is_link in names_in(document.read_text(encoding="utf-8")):
+            base = base_for(name, is_link, document, root)
             if base is not None and not exists(base / name):
                 print(f"{document.relative_to(root)}:{number}: no such file or folder: {name}")
                 missing += 1

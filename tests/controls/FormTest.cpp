@@ -10,6 +10,9 @@
 #include "platform/controls/Form.h"
 #include "platform/controls/Kinds.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPointer>
 #include <gtest/gtest.h>
 
