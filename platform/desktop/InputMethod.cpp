@@ -100,9 +100,13 @@ public:
 // The keyboard's groups on X11: one entry each, plain when the group is a
 // Latin one; activating an entry locks its group for the whole server, and
 // a plain one also turns a running input-method framework's engine off.
-// The widget does not matter: the group is the keyboard's. The groups are
-// read once (reading the keymap takes several round trips), so a keymap
-// changed later is not seen.
+// The framework's input methods follow the groups, none of them plain:
+// activating one makes it the engine the focused program types with, and
+// while one types it is the active entry. The widget does not matter: the
+// group is the keyboard's, and the framework's engine belongs to the
+// program it last saw focused. Groups and input methods are read once (the
+// keymap takes several round trips, the framework several calls), so a
+// keymap, framework or input method changed later is not seen.
 class XkbInputMethods final : public InputMethodProvider {
 public:
     std::vector<InputMethodEntry> entries() const override
@@ -111,16 +115,29 @@ public:
         const std::vector<xkb::Group>& all = groups();
         for (size_t g = 0; g < all.size(); ++g)
             out.push_back({inputmethod::kFirstKeyboardGroup + int32_t(g), all[g].name, all[g].latin});
+        const std::vector<imframework::Engine>& framework = engines();
+        for (size_t e = 0; e < framework.size(); ++e)
+            out.push_back({inputmethod::kFirstFrameworkEngine + int32_t(e), framework[e].name, false});
         return out;
     }
 
     int32_t active() const override
     {
+        if (const std::vector<imframework::Engine>& framework = engines(); !framework.empty()) {
+            const QString typing = imframework::activeEngine();
+            for (size_t e = 0; e < framework.size(); ++e)
+                if (framework[e].id == typing) return inputmethod::kFirstFrameworkEngine + int32_t(e);
+        }
         const int group = xkb::lockedGroup();
         return group < 0 ? 0 : inputmethod::kFirstKeyboardGroup + group;
     }
     void activate(int32_t handle) override
     {
+        const std::vector<imframework::Engine>& framework = engines();
+        if (const int engine = handle - inputmethod::kFirstFrameworkEngine; engine >= 0 && engine < int(framework.size())) {
+            imframework::activateEngine(framework[size_t(engine)].id);
+            return;
+        }
         const int group = handle - inputmethod::kFirstKeyboardGroup;
         const std::vector<xkb::Group>& all = groups();
         if (group < 0 || group >= int(all.size())) return;
@@ -130,13 +147,28 @@ public:
     int32_t active(const QWidget*) const override { return active(); }
     void activate(QWidget*, int32_t handle) override { activate(handle); }
 
+    void setOpen(QWidget* widget, bool open) override
+    {
+        if (engines().empty()) return InputMethodProvider::setOpen(widget, open);
+        if (open)
+            imframework::turnEngineOn();
+        else
+            imframework::turnEngineOff();
+    }
+
 private:
     const std::vector<xkb::Group>& groups() const
     {
         if (!groups_) groups_ = xkb::groups();
         return *groups_;
     }
+    const std::vector<imframework::Engine>& engines() const
+    {
+        if (!engines_) engines_ = imframework::engines();
+        return *engines_;
+    }
     mutable std::optional<std::vector<xkb::Group>> groups_;
+    mutable std::optional<std::vector<imframework::Engine>> engines_;
 };
 
 std::shared_ptr<InputMethodProvider>& installedInputMethods()
@@ -146,6 +178,15 @@ std::shared_ptr<InputMethodProvider>& installedInputMethods()
 }
 
 }  // namespace
+
+void InputMethodProvider::setOpen(QWidget* widget, bool open)
+{
+    for (const InputMethodEntry& entry : entries())
+        if (entry.plain != open) {
+            activate(widget, entry.handle);
+            return;
+        }
+}
 
 namespace inputmethod {
 

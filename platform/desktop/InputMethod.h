@@ -2,17 +2,21 @@
 // The input-method provider: the entries the keyboard can be switched
 // between (each an input method or a plain keyboard), the active entry and
 // activating one, for the focused widget or a given one. On X11 with XKB
-// the entries are the keyboard's groups (read once per process), a Latin
-// group being a plain keyboard; activating one locks that group for the whole server, and a
-// plain one also turns the engine of a running input-method framework off
-// (platform/desktop/InputMethodFramework.h). Elsewhere (Wayland, offscreen)
-// Qt has no portable list of keyboard layouts: its provider reports the
-// platform input method and the plain keyboard "English (American)". The
-// plain entry turns Qt's input method off for the focused widget (no
-// input-method events, Latin-only hints, the platform input method reset);
-// the other turns it on again where the plain entry turned it off, and
-// nothing is switched for the whole desktop. Tests install a fake provider.
-// The provider belongs to the user-interface thread.
+// the entries are the keyboard's groups, a Latin group being a plain
+// keyboard, then the input methods of a running input-method framework
+// (platform/desktop/InputMethodFramework.h), all read once per process;
+// activating a group locks it for the whole server, and a plain one also
+// turns the framework's engine off; activating an input method makes it the
+// framework's engine for the focused program, and turning the input method
+// on or off turns that engine on (the one last used) or off. Elsewhere
+// (Wayland, offscreen) Qt has no portable list of keyboard layouts: its
+// provider reports the platform input method and the plain keyboard
+// "English (American)". The plain entry turns Qt's input method off for the
+// focused widget (no input-method events, Latin-only hints, the platform
+// input method reset); the other turns it on again where the plain entry
+// turned it off, and nothing is switched for the whole desktop. Tests
+// install a fake provider. The provider belongs to the user-interface
+// thread.
 
 #include <QString>
 #include <cstdint>
@@ -43,6 +47,10 @@ public:
     // mode back then names itself.
     virtual int32_t active(const QWidget* widget) const = 0;
     virtual void activate(QWidget* widget, int32_t handle) = 0;
+    // Turns the input method on (open) or off for that widget. By default:
+    // activates the first entry that is an input method (open) or a plain
+    // keyboard, when there is one.
+    virtual void setOpen(QWidget* widget, bool open);
 };
 
 namespace inputmethod {
@@ -50,8 +58,10 @@ namespace inputmethod {
 // The Qt provider's entries.
 inline constexpr int32_t kPlatformInputMethod = 1;
 inline constexpr int32_t kPlainKeyboard = 2;
-// The XKB provider's entry of group g is kFirstKeyboardGroup + g.
+// The XKB provider's entry of group g is kFirstKeyboardGroup + g, that of
+// the input-method framework's input method e kFirstFrameworkEngine + e.
 inline constexpr int32_t kFirstKeyboardGroup = 0x100;
+inline constexpr int32_t kFirstFrameworkEngine = 0x200;
 
 // The XKB provider on X11, else Qt's, is in use until a test installs another.
 PW_DESKTOP_API void install(std::shared_ptr<InputMethodProvider> provider);

@@ -1,6 +1,7 @@
 // The input method and Caps Lock a registered control asks for while it has
-// the focus. On X11 both are the keyboard's own: the provider locks a
-// keyboard group, and Caps Lock is the server's lock, switched at GotFocus
+// the focus. On X11 both are the desktop's: the provider locks a keyboard
+// group or switches the engine of the input-method framework beside it, and
+// Caps Lock is the server's lock, switched at GotFocus
 // when it differs from the wish and put back at LostFocus. Elsewhere the
 // switching acts on the control's own widget only: the input method through
 // the provider's per-widget calls, Caps Lock as the control layer's wish for
@@ -81,11 +82,7 @@ void pIME::OutputIMENames(int32_t& lOutCount, std::vector<QString>& sOutNames) c
 
 void pIME::SetOpenStatus(QWidget* widget, bool open)
 {
-    for (const auto& entry : m_Layouts)
-        if (entry.plain != open) {
-            ActivateLayout(widget, entry.handle);
-            return;
-        }
+    if (const auto provider = pw::desktop::inputmethod::provider()) provider->setOpen(widget, open);
 }
 
 void pIME::ActivateLayout(QWidget* widget, int32_t handle)

@@ -34,8 +34,8 @@ public:
     void OutputIMENames(int32_t& lOutCount, std::vector<QString>& sOutNames) const;
 
 private:
-    // Turns an input method on (open) or off for the widget: the first entry
-    // of that kind, when there is one.
+    // Turns an input method on (open) or off for the widget, as the
+    // provider does.
     void SetOpenStatus(QWidget* widget, bool open);
     void ActivateLayout(QWidget* widget, int32_t handle);
 

@@ -21,7 +21,8 @@ namespace winlibtest {
 
 class ChildProcess {
 public:
-    // extraEnvironment: "NAME=value" entries added to the test's own.
+    // extraEnvironment: "NAME=value" entries added to the test's own, in
+    // place of the test's own of that name.
     // withInput: the child's standard input is a pipe the test closes.
     ChildProcess(const QString& program, const QStringList& arguments, const QStringList& extraEnvironment = {},
                  bool withInput = false)
@@ -33,7 +34,15 @@ public:
         argv.push_back(nullptr);
 
         std::vector<QByteArray> envBytes;
-        for (char** e = environ; *e; ++e) envBytes.emplace_back(*e);
+        // The first of two entries of one name is the one a program reads.
+        const auto overridden = [&extraEnvironment](const char* entry) {
+            const QString name = QString::fromLocal8Bit(entry).section(QLatin1Char('='), 0, 0) + QLatin1Char('=');
+            for (const QString& e : extraEnvironment)
+                if (e.startsWith(name)) return true;
+            return false;
+        };
+        for (char** e = environ; *e; ++e)
+            if (!overridden(*e)) envBytes.emplace_back(*e);
         for (const QString& e : extraEnvironment) envBytes.push_back(e.toUtf8());
         std::vector<char*> envp;
         for (QByteArray& e : envBytes) envp.push_back(e.data());

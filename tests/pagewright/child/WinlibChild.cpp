@@ -3,7 +3,8 @@
 // or tells what the drop shadow finds on the display Qt's arguments name, or
 // switches that display's mode and back, telling the screen's size at each step,
 // or switches it and faults or waits to be killed, or searches that display's
-// windows by title.
+// windows by title, or switches the keyboard and the input methods of a
+// running Fcitx 5, telling what each switch left.
 // Built without the sanitizers' checks, which would stop the faults first.
 
 #include "pagewright/winlib/mduExceptionHandler.h"
@@ -23,6 +24,8 @@
 #include "../XServerPeer.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QElapsedTimer>
 #include <QScreen>
 #include <QWidget>
@@ -40,6 +43,35 @@ volatile int childZero = 0;
 // Not a constant, so the division is done by the divide instruction.
 volatile int childDividend = 7;
 volatile int childSink = 0;
+
+// Fcitx 5's controller on the session bus, through a connection of the
+// child's own, beside the program's.
+class FcitxPeer {
+public:
+    FcitxPeer() : bus_(QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), "fcitx-peer")) {}
+    ~FcitxPeer() { QDBusConnection::disconnectFromBus("fcitx-peer"); }
+
+    // "2 pinyin": whether the focused program's engine is on (2) or off (1),
+    // or no program is served (0), and the input method it types with.
+    std::string now() { return ask("State") + " " + ask("CurrentInputMethod"); }
+    bool serving() { return ask("State") != "0" && ask("State").rfind("error", 0) != 0; }
+    // What the user does by hand.
+    void pick(const QString& id) { ask("SetCurrentIM", {id}); }
+    void turnOff() { ask("Deactivate"); }
+
+private:
+    std::string ask(const char* method, const QVariantList& arguments = {})
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall("org.fcitx.Fcitx5", "/controller",
+                                                           "org.fcitx.Fcitx.Controller1", method);
+        call.setArguments(arguments);
+        call.setAutoStartService(false);
+        const QDBusMessage answer = bus_.call(call, QDBus::Block, 30000);
+        if (answer.type() != QDBusMessage::ReplyMessage) return "error " + answer.errorName().toStdString();
+        return answer.arguments().isEmpty() ? "" : answer.arguments().constFirst().toString().toStdString();
+    }
+    QDBusConnection bus_;
+};
 
 }  // namespace
 
@@ -155,6 +187,68 @@ int main(int argc, char** argv)
             std::cout << "wants " << wanted << ": focused " << peer.capsLocked();
             text->raiseEvent("LostFocus", none);
             std::cout << ", left " << peer.capsLocked() << "\n";
+        }
+        return 0;
+    } else if (!std::strcmp(mode, "framework") && argc >= 3) {
+        // framework [-platform xcb -display :N], with Fcitx 5 running on the
+        // session bus and the input context Qt's arguments name.
+        QApplication app(argc, argv);
+        FcitxPeer fcitx;
+        QWidget form;
+        auto text = pw::refCast<pw::controls::WindowedControl>(
+            pw::controls::ControlRegistry::create("VB.TextBox", &form, "t"));
+        form.show();
+        form.activateWindow();
+        text->widget()->setFocus();
+        // Fcitx 5 switches the engine of the program it last saw focused.
+        QElapsedTimer waited;
+        waited.start();
+        while (!fcitx.serving() && waited.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (!fcitx.serving()) {
+            std::cerr << "Fcitx 5 never saw the program focused: " << fcitx.now() << "\n";
+            return 1;
+        }
+        for (const pw::desktop::InputMethodEntry& e : pw::desktop::inputmethod::provider()->entries())
+            std::cout << "entry " << e.name.toStdString() << (e.plain ? " plain" : " not plain") << "\n";
+
+        fcitx.turnOff();
+        pagewright::IME ime;
+        ime.SetIMEToEn();
+        std::cout << "off, to plain: " << fcitx.now();
+        ime.RollBack();
+        std::cout << ", back: " << fcitx.now() << "\n";
+        fcitx.pick("shuangpin");
+        ime.SetIMEToEn();
+        std::cout << "shuangpin, to plain: " << fcitx.now();
+        fcitx.pick("pinyin");
+        ime.RollBack();
+        std::cout << ", pinyin picked, back: " << fcitx.now() << "\n";
+
+        signalry::EventCollection events;
+        const pw::Ref<signalry::ObjectInfo> record = events.Add("t", text);
+        struct Case {
+            int32_t wish;
+            const char* defaultName;
+            const char* typing;  // the engine on when the control gets the focus, none when off
+        };
+        const Case cases[] = {{signalry::qoIMEChn, "shuangpin", nullptr},
+                              {signalry::qoIMEChn, "", nullptr},
+                              {signalry::qoIMEEn, "", "shuangpin"},
+                              {signalry::qoIMEEn, "", "pinyin"},
+                              {signalry::qoIMEChn, "Pinyin", "shuangpin"}};
+        pw::Args none;
+        for (const Case& c : cases) {
+            events.LetDefaultChnIMEName(QString::fromUtf8(c.defaultName));
+            if (c.typing)
+                fcitx.pick(QString::fromUtf8(c.typing));
+            else
+                fcitx.turnOff();
+            record->LetIMEMode(c.wish);
+            std::cout << "wants " << c.wish << " named '" << c.defaultName << "' over " << fcitx.now();
+            text->raiseEvent("GotFocus", none);
+            std::cout << ": focused " << fcitx.now();
+            text->raiseEvent("LostFocus", none);
+            std::cout << ", left " << fcitx.now() << "\n";
         }
         return 0;
     } else if (!std::strcmp(mode, "kill-own")) {
