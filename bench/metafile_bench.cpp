@@ -4,11 +4,14 @@
 // records beside the same calls on the GDI+ layer; and EMF+ fills with
 // hatch, texture and path gradient brushes, under region clips, with
 // relative points and objects continued over records, beside the same
-// calls. The target: at most 1.5 times the direct calls.
+// calls; and a picture recorded at 300 DPI (4727 × 3103 pixels) loaded and
+// drawn at a page object's size beside that drawing alone, its own size
+// never drawn. The target: at most 1.5 times the direct calls.
 
 #include "EmfPlusWriter.h"
 #include "MetafileWriter.h"
 #include "Paired.h"
+#include "platform/Picture.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/GdiDraw.h"
 #include "platform/graphics/Metafile.h"
@@ -74,6 +77,28 @@ void BM_PlayEmf(benchmark::State& state)
     pw::gdi::deleteObject(brush);
 }
 PAIRED_BENCHMARK(BM_PlayEmf);
+
+// The same shapes in a window onto a page recorded at 300 DPI, loaded as a
+// picture and drawn at a page object's size, beside the drawing at that
+// size alone.
+void BM_LoadPageAtObjectSize(benchmark::State& state)
+{
+    metafiletest::EmfWriter w(4727, 3103);
+    w.referenceDevice(QSize(3000, 3000), QSize(254, 254));
+    w.window(kW, kH);
+    w.pen(0, 0, metafiletest::rgb(20, 40, 60));
+    w.brush(0, metafiletest::rgb(200, 100, 50));
+    for (const Shape& s : shapes()) {
+        w.rectangle(s.x, s.y, s.x + 50, s.y + 30);
+        w.polyline({{s.x, s.y}, {s.x + 40, s.y + 10}, {s.x + 20, s.y + 35}, {s.x + 55, s.y + 38}});
+    }
+    const QByteArray bytes = w.bytes();
+    const QSize onPage(800, 525);
+    bench::runPaired(
+        state, [] {}, [&] { benchmark::DoNotOptimize(pw::Picture::load(bytes)->imageAt(onPage)); },
+        [&] { benchmark::DoNotOptimize(pw::gfx::renderMetafile(*pw::gfx::readMetafile(bytes), onPage)); });
+}
+PAIRED_BENCHMARK(BM_LoadPageAtObjectSize);
 
 // The EMF+ drawing: a pen and a brush in the object table, then filled
 // rectangles, rectangle outlines and four-point lines.

@@ -42,11 +42,10 @@ Ref<Picture> Picture::load(const QByteArray& bytes)
     std::optional<QByteArray> file = unwrapHeader(bytes);
     if (!file || file->isEmpty()) return {};
     if (auto metafile = gfx::readMetafile(*file)) {
-        QImage image = gfx::renderMetafile(*metafile, metafile->size);
-        if (image.isNull()) return {};
+        // Drawn at its own size only when that is asked for (image()): a
+        // picture drawn at another size costs that size alone.
         auto picture = makeRef<Picture>();
         picture->kind_ = Metafile;
-        picture->image_ = std::move(image);
         picture->metafile_ = std::make_shared<const gfx::Metafile>(std::move(*metafile));
         picture->fileBytes_ = *file;
         return picture;
@@ -142,27 +141,36 @@ Ref<Picture> Picture::fromBitmap(gfx::Handle bitmap)
     return picture;
 }
 
+const QImage& Picture::image() const
+{
+    if (metafile_) std::call_once(drawn_, [this] { image_ = gfx::renderMetafile(*metafile_, metafile_->size); });
+    return image_;
+}
+
 QImage Picture::imageAt(QSize size) const
 {
-    if (!metafile_ || size == image_.size()) return image_;
+    if (!metafile_) return image_;
+    if (size == metafile_->size) return image();
     QImage played = gfx::renderMetafile(*metafile_, size);
-    return played.isNull() ? image_ : played;
+    return played.isNull() ? image() : played;
 }
 
 gfx::Handle Picture::handle() const
 {
+    const QImage& picture = image();
     std::lock_guard lock(mutex_);
-    if (!handle_ && !image_.isNull()) {
+    if (!handle_ && !picture.isNull()) {
         if (kind_ == Icon) {
-            handle_ = gdi::createIcon(image_);
+            handle_ = gdi::createIcon(picture);
         } else if (kind_ == Metafile) {
             // A bitmap has no transparency: the picture on white, as on a page.
-            QImage onWhite(image_.size(), QImage::Format_RGB32);
+            QImage onWhite(picture.size(), QImage::Format_RGB32);
             onWhite.fill(Qt::white);
-            QPainter(&onWhite).drawImage(0, 0, image_);
+            QPainter(&onWhite).drawImage(0, 0, picture);
             handle_ = gdi::createBitmapOn(std::make_shared<gfx::Surface>(std::move(onWhite)));
         } else {
-            handle_ = gdi::createBitmapOn(std::make_shared<gfx::Surface>(image_.convertToFormat(QImage::Format_RGB32)));
+            handle_ =
+                gdi::createBitmapOn(std::make_shared<gfx::Surface>(picture.convertToFormat(QImage::Format_RGB32)));
         }
     }
     return handle_;
@@ -171,6 +179,7 @@ gfx::Handle Picture::handle() const
 QByteArray Picture::fileBytes() const
 {
     std::lock_guard lock(mutex_);
+    // A metafile picture always has its file's bytes.
     if (fileBytes_.isEmpty() && !image_.isNull()) {
         QBuffer buffer(&fileBytes_);
         buffer.open(QIODevice::WriteOnly);

@@ -6,7 +6,8 @@
 // that header form. A picture made in memory saves as BMP, encoded when
 // first asked for. EMF and WMF files load as metafile pictures: their
 // records are kept and drawn by the graphics layer's player, at their own
-// size for image() and handle(), or at any other size through imageAt().
+// size for image() and handle() (when first asked for), or at any other
+// size through imageAt().
 //
 // Kinds: a bitmap (1), a metafile (2), or an icon (3) for ICO files. The picture owns one
 // GDI handle of its kind (a 32-bit bitmap or an icon in the handle table),
@@ -57,7 +58,9 @@ public:
     static Ref<Picture> fromBitmap(gfx::Handle bitmap);
 
     Kind kind() const { return kind_; }
-    const QImage& image() const { return image_; }
+    // The picture at its own size; a metafile's is played when first asked
+    // for (null when it cannot be made).
+    const QImage& image() const;
     // The picture drawn at that size: a metafile played at it, on a
     // transparent background; any other picture's image as it is.
     QImage imageAt(QSize size) const;
@@ -75,7 +78,8 @@ public:
 
 private:
     Kind kind_ = Bitmap;
-    QImage image_;
+    mutable QImage image_;  // a metafile's made once, by image()
+    mutable std::once_flag drawn_;
     std::shared_ptr<const gfx::Metafile> metafile_;
     mutable std::mutex mutex_;  // guards the two made on first use
     mutable QByteArray fileBytes_;

@@ -321,10 +321,12 @@ private:
     QTransform base() const
     {
         const QRectF& f = m_.frame;
-        // EMF+ device units are pixels at the header's resolution; the
-        // frame is pixels at the EMF reference device's.
-        const double kx = dpiX_ > 0 ? m_.dpiX / dpiX_ : 1, ky = dpiY_ > 0 ? m_.dpiY / dpiY_ : 1;
-        return QTransform::fromScale(kx, ky) * QTransform::fromTranslate(-f.x(), -f.y()) *
+        // EMF+ device units are the reference device's pixels, those of the
+        // EMF records beside them and of the frame: the two kinds of record
+        // line up, and the drawing fills the frame, whatever the reference
+        // device's size in millimetres says. The EMF+ header's resolution
+        // sizes the page units only (applyTransform).
+        return QTransform::fromTranslate(-f.x(), -f.y()) *
                QTransform::fromScale(pixels_.width() / f.width(), pixels_.height() / f.height());
     }
 

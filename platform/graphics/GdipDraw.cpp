@@ -463,22 +463,25 @@ std::optional<QRectF> sourcePixels(const Image& image, float x, float y, float w
     return QRectF(x * kx, y * ky, w * kx, h * ky);
 }
 
-// A metafile drawn upright is played again at the size it takes on the
-// device, so that it stays sharp; its source rectangle moves onto those
-// pixels. Turned, or very large, it is drawn from its own pixels.
-void metafileAtDrawnSize(const Image& image, const QTransform& toDevice, QImage& pixels, QRectF& source)
+// A metafile is played again at the size it takes on the device, turned
+// or not, so that it stays sharp and costs that size only; its source
+// rectangle moves onto those pixels. Null when its own pixels are drawn
+// instead: at its own size, in perspective, or when the drawn size is
+// past 16 million pixels and larger than its own.
+QImage metafileAtDrawnSize(const Image& image, const QTransform& toDevice, QRectF& source)
 {
-    if (toDevice.type() > QTransform::TxScale) return;
-    const QSize own = pixels.size();
-    const QSize drawn(int(std::lround(std::abs(toDevice.m11()) * own.width())),
-                      int(std::lround(std::abs(toDevice.m22()) * own.height())));
-    // Past 16 million pixels the picture's own pixels are scaled instead.
-    if (drawn == own || drawn.isEmpty() || qint64(drawn.width()) * drawn.height() > (qint64(1) << 24)) return;
+    if (toDevice.type() == QTransform::TxProject) return {};
+    const QSize own = image.surface->size();
+    const QSize drawn(int(std::lround(std::min(std::hypot(toDevice.m11(), toDevice.m12()) * own.width(), 1e9))),
+                      int(std::lround(std::min(std::hypot(toDevice.m21(), toDevice.m22()) * own.height(), 1e9))));
+    if (drawn == own || drawn.isEmpty() || own.isEmpty()) return {};
+    const qint64 drawnPixels = qint64(drawn.width()) * drawn.height();
+    if (drawnPixels > (qint64(1) << 24) && drawnPixels >= qint64(own.width()) * own.height()) return {};
     QImage played = gfx::renderMetafile(*image.metafile, drawn);
-    if (played.isNull()) return;
+    if (played.isNull()) return {};
     const qreal kx = qreal(drawn.width()) / own.width(), ky = qreal(drawn.height()) / own.height();
     source = QRectF(source.x() * kx, source.y() * ky, source.width() * kx, source.height() * ky);
-    pixels = std::move(played);
+    return played;
 }
 
 // Draws the source rectangle of the image's pixels onto its place through
@@ -489,9 +492,10 @@ Status drawMapped(Handle graphics, Image& image, const QRectF& source, const QTr
 {
     auto g = findGraphics(graphics);
     if (!g) return Status::InvalidParameter;
-    QImage pixels = pixelsOf(image);
     QRectF from = source;
-    if (image.metafile && !attributes) metafileAtDrawnSize(image, mapping * g->deviceTransform(), pixels, from);
+    QImage pixels;
+    if (image.metafile && !attributes) pixels = metafileAtDrawnSize(image, mapping * g->deviceTransform(), from);
+    if (pixels.isNull()) pixels = pixelsOf(image);
     Status status = Status::Ok;
     if (attributes) pixels = attributes->adjusted(pixels, source, from, status);
     if (status != Status::Ok) return status;

@@ -271,21 +271,23 @@ Status decodeFrames(const QByteArray& bytes, const QByteArray& head, const char*
     return Status::Ok;
 }
 
-// A metafile: its picture drawn once at its own size for the pixel calls.
+// A metafile: its picture drawn at its own size for the pixel calls when
+// they first ask, not when it loads (drawn, it is played at the drawn size).
 Status decodeMetafile(const QByteArray& bytes, std::shared_ptr<Image>& out)
 {
-    auto metafile = gfx::readMetafile(bytes);
-    if (!metafile) return Status::UnknownImageFormat;
-    QImage picture = gfx::renderMetafile(*metafile, metafile->size);
-    if (picture.isNull()) return Status::OutOfMemory;
+    auto read = gfx::readMetafile(bytes);
+    if (!read) return Status::UnknownImageFormat;
+    auto metafile = std::make_shared<const gfx::Metafile>(std::move(*read));
     auto image = std::make_shared<Image>();
     image->rawFormat = metafile->enhanced ? guid::kFormatEMF : guid::kFormatWMF;
     image->pixelFormat = pf::k32bppPARGB;
     image->frameDimension = guid::kFrameDimensionPage;
-    image->dpiX = metafile->dpiX;
-    image->dpiY = metafile->dpiY;
-    image->surface = std::make_shared<gfx::Surface>(std::move(picture));
-    image->metafile = std::make_shared<const gfx::Metafile>(std::move(*metafile));
+    image->dpiX = float(metafile->dpiX * metafile->sizeScale);
+    image->dpiY = float(metafile->dpiY * metafile->sizeScale);
+    image->surface = std::make_shared<gfx::Surface>(metafile->size, QImage::Format_ARGB32_Premultiplied, [metafile] {
+        return gfx::renderMetafile(*metafile, metafile->size);
+    });
+    image->metafile = std::move(metafile);
     out = std::move(image);
     return Status::Ok;
 }
@@ -697,7 +699,9 @@ void loadImageFromFileAhead(gfx::DecodeAheadBatch& batch, const QString& fileNam
 {
     batch.add(imageFileAheadKey(fileName), fileName, [fileName, thumbnails] {
         DecodedImageFile decoded = decodeImageFile(fileName);
-        if (decoded.status == Status::Ok) {
+        // A metafile's thumbnails are played at their size, never scaled
+        // from its own pixels, which are not even made.
+        if (decoded.status == Status::Ok && !decoded.image->metafile) {
             gfx::Surface& surface = *decoded.image->surface;
             const QSize own = surface.size();
             const ThumbnailRead read = thumbnailReadOf(surface);
@@ -750,7 +754,7 @@ Status cloneImage(Handle h, Handle& clone)
     return withImage(h, [&](Image& image) {
         auto copy = std::make_shared<Image>(image);
         copy->lock.reset();
-        copy->surface = std::make_shared<gfx::Surface>(image.surface->image());  // copied on its first write
+        copy->surface = image.surface->copy();  // copied on its first write
         clone = addImage(std::move(copy));
         return Status::Ok;
     });

@@ -16,9 +16,10 @@
 //
 // Metafiles (EMF, WMF placeable or in memory) are read by the layer's own
 // player (Metafile.h): an image of type 2, 32bppPARGB, whose surface holds
-// the picture at its frame's size on a transparent background, and which
-// the drawing calls play again at the size they draw it. One whose header
-// does not hold answers UnknownImageFormat (13).
+// the picture at its own size on a transparent background, drawn when its
+// pixels are first asked for, and which the drawing calls and thumbnails
+// play again at the size they draw it. One whose header does not hold
+// answers UnknownImageFormat (13).
 //
 // Decoding (QImageReader) reads BMP, JPEG, GIF with every frame, PNG, ICO
 // and TIFF; common PNG files are read by libpng directly, to the same
@@ -71,7 +72,7 @@ public:
     Ref<SystemStream> source;  // a stream it was loaded from lives as long as it
     // A metafile: its records, played again at the size it is drawn; the
     // surface holds it drawn at its own size (what saving and the pixel
-    // calls see).
+    // calls see), made when first asked for.
     std::shared_ptr<const gfx::Metafile> metafile;
     // An active LockBits: the area, its copy in the asked format, the mode.
     // While it is held the bitmap is neither drawn on nor disposed

@@ -668,7 +668,6 @@ Status drawDriverString(Handle graphics, const QString& text, int32_t length, Ha
     if (!g || !brush || (matrixHandle && !matrix) || flags < 0 || flags > 15 || positions.empty() ||
         call.check(fontHandle, 0, text, length) != Status::Ok)
         return Status::InvalidParameter;
-    if (flags & driverflag::kVertical) return Status::NotImplemented;
     const qreal k = g->pagePixels();
     const QRawFont raw = QRawFont::fromFont(call.font->qtFont(k));
     QList<quint32> glyphs;
@@ -681,10 +680,14 @@ Status drawDriverString(Handle graphics, const QString& text, int32_t length, Ha
     if (!advance && positions.size() < size_t(glyphs.size())) return Status::InvalidParameter;
     QList<QPointF> at;
     QPointF pen(positions[0].X * k, positions[0].Y * k);
-    const QList<QPointF> advances = advance ? raw.advancesForGlyphIndexes(glyphs) : QList<QPointF>();
+    // Vertical glyphs stand upright one below the other, each a line of
+    // the font lower (the font has no vertical advances of its own).
+    const bool vertical = flags & driverflag::kVertical;
+    const QList<QPointF> advances = advance && !vertical ? raw.advancesForGlyphIndexes(glyphs) : QList<QPointF>();
+    const QPointF down(0, raw.ascent() + raw.descent());
     for (qsizetype i = 0; i < glyphs.size(); ++i) {
         at.push_back(advance ? pen : QPointF(positions[size_t(i)].X * k, positions[size_t(i)].Y * k));
-        if (advance) pen += advances[i];
+        if (advance) pen += vertical ? down : advances[i];
     }
     QGlyphRun run;
     run.setRawFont(raw);

@@ -164,8 +164,8 @@ PW_PLATFORM_API Status measureString(Handle graphics, const QString& text, int32
 // Driver-string options.
 namespace driverflag {
 constexpr int32_t kCmapLookup = 1;       // the text is characters, not glyph indices
-constexpr int32_t kVertical = 2;         // not supported: answers NotImplemented
-constexpr int32_t kRealizedAdvance = 4;  // one position, the glyphs' own advances after it
+constexpr int32_t kVertical = 2;         // upright glyphs one below the other
+constexpr int32_t kRealizedAdvance = 4;  // one position, the glyphs' own advances after it (vertical: a line each)
 constexpr int32_t kLimitSubpixel = 8;
 }  // namespace driverflag
 // Glyphs at positions (baseline origins, world units): one position per

@@ -9,13 +9,17 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRawFont>
 #include <QRegion>
 #include <QtEndian>
 
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace pw::gfx {
@@ -91,17 +95,29 @@ QRgb colourOf(uint32_t colorRef) { return qRgb(colorRef & 0xFF, (colorRef >> 8) 
 constexpr uint32_t kEmfSignature = 0x464D4520;
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr int kWmfSetWindowOrg = 0x020B, kWmfSetWindowExt = 0x020C;
-// The largest picture at its own resolution: it is drawn at that size when
-// it loads, and a hostile header must not make that cost seconds. A poster
-// of A0 at 96 DPI is 14 million pixels.
+// Lengths of lines and glyphs in the frame's pixels are held to this.
 constexpr int kMaxSide = 16384;
-constexpr double kMaxPixels = double(1 << 24);
+// The frame in reference-device pixels: regions are made scan line by scan
+// line in them, so a side of the frame bounds that work. A0 at 2400 DPI is
+// 80,000 pixels across.
+constexpr double kMaxFrameSide = double(1 << 18), kMaxFrameReach = double(1 << 28);
+// The picture at its own size (what the pixel calls and a picture's own
+// image show) stays within the pixel limit every picture keeps; one larger
+// at its reference resolution has its own size at the finest resolution
+// within that limit. Drawn at any other size it costs that size only.
+constexpr double kMaxOwnSide = 4.0 * kMaxSide, kMaxOwnPixels = double(gdip::kMaxPixelBytes / 4);
 
+// The own size of a frame of width × height pixels; false when the frame
+// is less than a pixel either way.
 bool sizeFromFrame(Metafile& m, double width, double height)
 {
-    const double w = std::round(width), h = std::round(height);
-    if (!(w >= 1 && h >= 1 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels)) return false;
-    m.size = QSize(int(w), int(h));
+    if (!(std::round(width) >= 1 && std::round(height) >= 1)) return false;
+    const double k =
+        std::min({1.0, kMaxOwnSide / width, kMaxOwnSide / height, std::sqrt(kMaxOwnPixels / (width * height))});
+    // Rounded down when scaled: rounded up it could pass the limit again.
+    const double lift = k < 1 ? 0 : 0.5;
+    m.size = QSize(std::max(1, int(std::floor(width * k + lift))), std::max(1, int(std::floor(height * k + lift))));
+    m.sizeScale = k;
     return true;
 }
 
@@ -125,10 +141,14 @@ std::optional<Metafile> readEmf(const QByteArray& bytes)
     }
     // The frame in reference-device pixels: 0.01 mm at the device's resolution.
     const double kx = m.dpiX / 2540.0, ky = m.dpiY / 2540.0;
-    if (!sizeFromFrame(m, (double(right) - left) * kx, (double(bottom) - top) * ky)) return std::nullopt;
+    const double width = (double(right) - left) * kx, height = (double(bottom) - top) * ky;
+    if (!(width <= kMaxFrameSide && height <= kMaxFrameSide && std::abs(left * kx) <= kMaxFrameReach &&
+          std::abs(top * ky) <= kMaxFrameReach) ||
+        !sizeFromFrame(m, width, height))
+        return std::nullopt;
     // Whole pixels: 0.01 mm rarely lands on one, and a frame a fraction off
     // would move every line of the picture by a row at its own size.
-    m.frame = QRectF(std::round(left * kx), std::round(top * ky), m.size.width(), m.size.height());
+    m.frame = QRectF(std::round(left * kx), std::round(top * ky), std::round(width), std::round(height));
     return m;
 }
 
@@ -260,6 +280,38 @@ std::optional<Object> stockObject(uint32_t index)
 constexpr int kMmText = 1, kMmIsotropic = 7, kMmAnisotropic = 8;
 constexpr uint32_t kTaUpdateCp = 1, kTaRight = 2, kTaCenter = 6, kTaBottom = 8, kTaBaseline = 24;
 constexpr uint32_t kEtoOpaque = 2, kEtoClipped = 4;
+constexpr uint8_t kSymbolCharset = 2;
+
+// What a byte of the Symbol font stands for: Greek letters, signs of
+// mathematics, arrows and the pieces of large brackets; 0 for a byte that
+// stands for none (or a piece no character names).
+char16_t symbolFontCharacter(uint8_t byte)
+{
+    // 0x20–0x7E: ASCII but for these.
+    static constexpr std::pair<uint8_t, char16_t> kAscii[] = {
+        {0x22, u'∀'}, {0x24, u'∃'}, {0x27, u'∋'}, {0x2A, u'∗'}, {0x2D, u'−'}, {0x40, u'≅'}, {0x41, u'Α'}, {0x42, u'Β'},
+        {0x43, u'Χ'}, {0x44, u'Δ'}, {0x45, u'Ε'}, {0x46, u'Φ'}, {0x47, u'Γ'}, {0x48, u'Η'}, {0x49, u'Ι'}, {0x4A, u'ϑ'},
+        {0x4B, u'Κ'}, {0x4C, u'Λ'}, {0x4D, u'Μ'}, {0x4E, u'Ν'}, {0x4F, u'Ο'}, {0x50, u'Π'}, {0x51, u'Θ'}, {0x52, u'Ρ'},
+        {0x53, u'Σ'}, {0x54, u'Τ'}, {0x55, u'Υ'}, {0x56, u'ς'}, {0x57, u'Ω'}, {0x58, u'Ξ'}, {0x59, u'Ψ'}, {0x5A, u'Ζ'},
+        {0x5C, u'∴'}, {0x5E, u'⊥'}, {0x60, 0},    {0x61, u'α'}, {0x62, u'β'}, {0x63, u'χ'}, {0x64, u'δ'}, {0x65, u'ε'},
+        {0x66, u'φ'}, {0x67, u'γ'}, {0x68, u'η'}, {0x69, u'ι'}, {0x6A, u'ϕ'}, {0x6B, u'κ'}, {0x6C, u'λ'}, {0x6D, u'μ'},
+        {0x6E, u'ν'}, {0x6F, u'ο'}, {0x70, u'π'}, {0x71, u'θ'}, {0x72, u'ρ'}, {0x73, u'σ'}, {0x74, u'τ'}, {0x75, u'υ'},
+        {0x76, u'ϖ'}, {0x77, u'ω'}, {0x78, u'ξ'}, {0x79, u'ψ'}, {0x7A, u'ζ'}, {0x7E, u'∼'},
+    };
+    // 0xA0–0xFE in order.
+    static constexpr char16_t kHigh[] =
+        u"€ϒ′≤⁄∞ƒ♣♦♥♠↔←↑→↓°±″≥×∝∂•÷≠≡≈…⏐⎯↵"
+        u"ℵℑℜ℘⊗⊕∅∩∪⊃⊇⊄⊂⊆∈∉∠∇®©™∏√⋅¬∧∨⇔⇐⇑⇒⇓"
+        u"◊⟨®©™∑⎛⎜⎝⎡⎢⎣⎧⎨⎩⎪\0⟩∫⌠⎮⌡⎞⎟⎠⎤⎥⎦⎫⎬⎭";
+    if (byte >= 0x20 && byte <= 0x7E) {
+        for (const auto& [from, to] : kAscii)
+            if (from == byte) return to;
+        return byte;
+    }
+    static_assert(std::size(kHigh) == 0xFF - 0xA0 + 1);
+    if (byte < 0xA0 || byte == 0xFF) return 0;
+    return kHigh[byte - 0xA0];
+}
 constexpr int kR2Black = 1, kR2Nop = 11, kR2XorPen = 7, kR2White = 16;
 constexpr uint32_t kMaxRegionRects = 16384;
 constexpr qsizetype kMaxTextChars = 4096;
@@ -575,6 +627,22 @@ private:
         draw(path, true, true);
     }
 
+    // One pixel of the painter's device, whatever the mapping: the one
+    // under the reference pixel the point falls on (rounded, as GDI maps
+    // points), not a logical unit's square, which a zoomed-out mapping
+    // makes smaller than a pixel.
+    void onePixel(QPointF logical, QRgb colour)
+    {
+        const QPointF reference = toDevice().map(logical);
+        const QPointF at = base_.map(QPointF(std::round(reference.x()) + 0.5, std::round(reference.y()) + 0.5));
+        if (!std::isfinite(at.x()) || !std::isfinite(at.y())) return;
+        applyClip();
+        p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p_->setTransform(QTransform());  // the clip stays where it was set
+        p_->fillRect(QRectF(std::floor(at.x()), std::floor(at.y()), 1, 1), QColor(colour));
+        p_->setTransform(base_);
+    }
+
     void fillDevice(const QRectF& device, QRgb colour)
     {
         applyClip();
@@ -588,7 +656,7 @@ private:
               const std::vector<double>& dx)
     {
         // More characters than any picture shows on one line are not laid out.
-        const QString text = given.left(kMaxTextChars);
+        QString text = given.left(kMaxTextChars);
         applyClip();
         const QTransform t = toDevice();
         const bool updatesPosition = s_.textAlign & kTaUpdateCp;
@@ -603,6 +671,7 @@ private:
         // whole, and laying it out costs far more than the picture.
         const double tallest = 2.0 * std::max(m_.frame.width(), m_.frame.height());
         font.setPixelSize(int(std::clamp(height, 1.0, std::min(tallest, double(kMaxSide)))));
+        if (logFont.charSet == kSymbolCharset) text = symbolText(text, font, logFont.faceName);
         const QFontMetricsF metrics(font);
         const double scaleX = std::hypot(t.m11(), t.m21());
         std::vector<double> advances;
@@ -649,8 +718,31 @@ private:
 
     QString decodeAnsi(const QByteArray& bytes) const
     {
-        // The system's code page (936) unless the font names a Western set.
-        return s_.font.font.charSet == 0 ? QString::fromLatin1(bytes) : pw::cp936::decode(bytes);
+        // The system's code page (936) unless the font names a Western set,
+        // or a symbol font, whose bytes are its glyphs (symbolText).
+        const uint8_t set = s_.font.font.charSet;
+        return set == 0 || set == kSymbolCharset ? QString::fromLatin1(bytes) : pw::cp936::decode(bytes);
+    }
+
+    // Text in a symbol font, byte for byte in the font's symbol range
+    // (U+F000 + byte), as such a font expects. Where the font drawn with
+    // lacks one (the named font is not installed, and the fallback has no
+    // symbol range), a character of the Symbol font becomes the character
+    // it stands for; other symbol fonts' stay in the symbol range.
+    static QString symbolText(QString text, const QFont& font, const QString& face)
+    {
+        const bool symbolFace = face.trimmed().compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0;
+        std::optional<QRawFont> raw;
+        for (QChar& c : text) {
+            const char16_t code = c.unicode();
+            if (code < 0x20 || code > 0xFF) continue;
+            c = QChar(char16_t(0xF000 + code));
+            if (!symbolFace) continue;
+            if (!raw) raw = QRawFont::fromFont(font);
+            if (!raw->supportsCharacter(c))
+                if (const char16_t meant = symbolFontCharacter(uint8_t(code))) c = QChar(meant);
+        }
+        return text;
     }
 
     // A device-independent bitmap as a picture; null when it does not
@@ -703,17 +795,26 @@ private:
             destination.height() == 0)
             return;
         applyClip();
-        switch (rop) {
-            case 0x008800C6: p_->setCompositionMode(QPainter::RasterOp_SourceAndDestination); break;
-            case 0x00EE0086: p_->setCompositionMode(QPainter::RasterOp_SourceOrDestination); break;
-            case 0x00660046: p_->setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
-            default: p_->setCompositionMode(QPainter::CompositionMode_SourceOver); break;
-        }
         const QTransform onto =
             QTransform::fromTranslate(-source.x(), -source.y()) *
             QTransform::fromScale(destination.width() / source.width(), destination.height() / source.height()) *
             QTransform::fromTranslate(destination.x(), destination.y()) * toDevice();
         p_->setTransform(onto * base_);
+        QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+        switch (rop) {
+            case 0x008800C6: mode = QPainter::RasterOp_SourceAndDestination; break;
+            case 0x00EE0086: mode = QPainter::RasterOp_SourceOrDestination; break;
+            case 0x00660046: mode = QPainter::RasterOp_SourceXorDestination; break;
+            default: break;
+        }
+        if (mode != QPainter::CompositionMode_SourceOver) {
+            // These read the device, which they take to be a white page: where
+            // the page under the blit is still transparent it becomes white
+            // first. A page not drawn on elsewhere stays transparent there.
+            p_->setCompositionMode(QPainter::CompositionMode_DestinationOver);
+            p_->fillRect(source, Qt::white);
+        }
+        p_->setCompositionMode(mode);
         p_->drawImage(source, picture, source);
         p_->setTransform(base_);
         p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -960,13 +1061,10 @@ private:
             case 115:  // layout
                 return true;
             case 14: return true;  // end, handled by the loop
-            case 15: {             // one pixel
+            case 15:               // one pixel
                 if (!need(20)) return false;
-                applyClip();
-                p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
-                p_->fillRect(toDevice().mapRect(QRectF(r.i32(8), r.i32(12), 1, 1)), QColor(colourOf(r.u32(16))));
+                onePixel(QPointF(r.i32(8), r.i32(12)), colourOf(r.u32(16)));
                 return true;
-            }
             case 17: s_.mapMode = std::clamp(r.i32(8), 1, 8); return need(12);
             case 18: s_.opaqueBack = r.u32(8) == 2; return need(12);
             case 19: s_.winding = r.u32(8) == 2; return need(12);
@@ -1416,9 +1514,7 @@ private:
                 return true;
             case 0x041F:  // one pixel
                 if (!need(4)) return false;
-                applyClip();
-                p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
-                p_->fillRect(toDevice().mapRect(QRectF(w.point(2), QSizeF(1, 1))), QColor(colourOf(w.dword(0))));
+                onePixel(w.point(2), colourOf(w.dword(0)));
                 return true;
             case 0x061D:  // pattern blit: rop, height, width, y, x
                 if (!need(6)) return false;

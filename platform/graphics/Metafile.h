@@ -20,7 +20,9 @@
 // Every offset and count is checked against the bytes present before
 // anything is read or allocated. A header that does not hold is refused
 // (readMetafile answers nothing); a record that does not hold ends the play,
-// with what came before it drawn.
+// with what came before it drawn. A metafile's resolution says nothing of
+// the memory it needs: it is drawn at the size asked, and that size alone
+// is held to the pixel limit.
 
 #include "platform/Api.h"
 
@@ -42,8 +44,12 @@ struct Metafile {
     // The picture's frame in the units the records reach after their own
     // mapping: reference-device pixels for EMF, logical units for WMF.
     QRectF frame;
-    QSize size;  // in pixels at the resolution below
-    float dpiX = 96, dpiY = 96;
+    // The picture's own size: the frame in pixels at the resolution below,
+    // or, where that passes the pixel limit every picture keeps, at the
+    // finest resolution within it (sizeScale the ratio, else 1).
+    QSize size;
+    double sizeScale = 1;
+    float dpiX = 96, dpiY = 96;  // the reference device's (96 for WMF)
     int handles = 0;  // slots of the object table
 };
 

@@ -45,12 +45,36 @@ Surface::Surface(QImage image, AsGiven) : image_(std::move(image)) {}
 
 Surface::Surface(QSize size, QRgb fill) : blank_(true), blankSize_(size), blankFill_(fill | 0xFF000000u) {}
 
+Surface::Surface(QSize size, QImage::Format format, std::function<QImage()> make)
+    : blank_(true), blankSize_(size), blankFormat_(format), maker_(std::move(make))
+{
+}
+
 void Surface::makePixels()
 {
     if (!blank_) return;
     blank_ = false;
+    if (maker_) {
+        image_ = std::exchange(maker_, {})();
+        if (image_.size() == blankSize_ && image_.format() == blankFormat_) return;
+        // Pixels of the size and format promised, whatever the maker gave.
+        image_ = QImage(blankSize_, blankFormat_);
+        image_.fill(0);
+        makeOpaque(image_);
+        return;
+    }
     image_ = QImage(blankSize_, QImage::Format_RGB32);
     image_.fill(blankFill_);
+}
+
+std::shared_ptr<Surface> Surface::copy()
+{
+    std::lock_guard lock(mutex_);
+    if (blank_ && maker_) return std::make_shared<Surface>(blankSize_, blankFormat_, maker_);
+    if (blank_) return std::make_shared<Surface>(blankSize_, blankFill_);
+    flush();
+    lendPixels();
+    return std::make_shared<Surface>(image_);
 }
 
 Surface::~Surface()
@@ -277,6 +301,7 @@ void Surface::replace(QImage image)
     flush();
     image_ = std::move(image);
     blank_ = false;
+    maker_ = {};
     lentTo_ = {};
     lentToMany_ = false;
     dropDerived();
@@ -289,11 +314,12 @@ bool Surface::exchangeOpaque(QImage& image)
 {
     std::lock_guard lock(mutex_);
     const QSize current = blank_ ? blankSize_ : image_.size();
-    const QImage::Format format = blank_ ? QImage::Format_RGB32 : image_.format();
+    const QImage::Format format = blank_ ? blankFormat_ : image_.format();
     if (format != QImage::Format_RGB32 || image.format() != QImage::Format_RGB32 || image.size() != current)
         return false;
     flush();
     blank_ = false;
+    maker_ = {};
     image_.swap(image);
     lentTo_ = {};
     lentToMany_ = false;
@@ -321,7 +347,7 @@ void Surface::resize(QSize size, QRgb fill)
 {
     std::lock_guard lock(mutex_);
     const QRgb opaque = fill | 0xFF000000u;
-    if (blank_ && opaque == blankFill_) {
+    if (blank_ && !maker_ && opaque == blankFill_) {
         blankSize_ = size;
         return;
     }
@@ -350,7 +376,7 @@ QSize Surface::size() const
 QImage::Format Surface::format() const
 {
     std::lock_guard lock(mutex_);
-    return blank_ ? QImage::Format_RGB32 : image_.format();
+    return blank_ ? blankFormat_ : image_.format();
 }
 
 void Surface::lendPixels()

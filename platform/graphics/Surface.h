@@ -32,6 +32,7 @@
 
 #include <QImage>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -53,6 +54,11 @@ public:
     // are made when it is first drawn on, written or read: a window that
     // nothing draws on never allocates them.
     Surface(QSize size, QRgb fill);
+    // A surface of that size and format whose pixels make gives when they
+    // are first drawn on, written or read (a picture drawn only when it is
+    // needed); make runs once, holding the surface, and what it gives that
+    // is not of the size and format becomes pixels of 0.
+    Surface(QSize size, QImage::Format format, std::function<QImage()> make);
     ~Surface();
     Surface(const Surface&) = delete;
     Surface& operator=(const Surface&) = delete;
@@ -104,6 +110,9 @@ public:
 
     // A snapshot of what was drawn, safe to keep and to read on any thread.
     QImage image();
+    // A new surface holding these pixels as a snapshot; while they are not
+    // made yet, one that makes them the same way when first needed.
+    std::shared_ptr<Surface> copy();
     // A snapshot in that format. The converted copy is kept until the pixels
     // change, so a picture scaled to many sizes is converted once.
     QImage imageIn(QImage::Format format);
@@ -165,10 +174,12 @@ private:
     mutable std::recursive_mutex mutex_;
     QImage image_;
     // The pixels not made yet: image_ is null, and is blankSize_ of
-    // blankFill_ once made.
+    // blankFill_ once made, or what maker_ makes.
     bool blank_ = false;
     QSize blankSize_;
     QRgb blankFill_ = 0;
+    QImage::Format blankFormat_ = QImage::Format_RGB32;
+    std::function<QImage()> maker_;
     // The premultiplied copy a straight image is drawn on; current while it
     // equals the image premultiplied, pixel for pixel.
     QImage canvas_;

@@ -56,3 +56,44 @@ TEST(MetafilePage, APagePictureThatIsAMetafileIsDrawnAtItsSize)
         EXPECT_EQ(shown.pixel(150, 100), qRgb(0, 0, 255));
     }
 }
+
+// A page recorded at a printer's resolution (A4 across at 1200 DPI, 14031 ×
+// 9921 pixels at its own) as a page picture: loaded, and drawn whole at the
+// picture's size, at that size's cost.
+TEST(MetafilePage, APageRecordedAtAPrintersResolutionIsDrawnWholeAtThePicturesSize)
+{
+    testsupport::ScopedWidgetApp app;
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const pw::Ref<sheetcraft::DataProvider> provider = sheetcraft::uiStatic()->DataProvider();
+    provider->LoadPath(root.path());
+    constexpr int w = 14031, h = 9921;
+    metafiletest::EmfWriter emf(w, h);
+    emf.referenceDevice(QSize(12000, 12000), QSize(254, 254));
+    emf.pen(5, 0, 0);
+    emf.brush(0, metafiletest::rgb(0, 0, 255));
+    emf.rectangle(0, 0, w / 2, h / 2);
+    emf.brush(0, metafiletest::rgb(255, 0, 0));
+    emf.rectangle(w / 2, h / 2, w, h);
+    const QString file = root.filePath(u"a4.emf"_qs);
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(emf.bytes());
+    }
+    const pw::Ref<sheetcraft::Page> page = sheetcraft::modCreator::NewPage(
+        QStringLiteral("{0B7E5A31-2C4D-4E8F-9A1B-3C5D7E9F1A2B}"), QStringLiteral("a4"), 300, 200, 0xFFFFFF);
+    page->SetDataProvider(provider);
+    auto picture = pw::makeRef<sheetcraft::Picture>();
+    picture->Url()->Init(sheetcraft::qoSrcFile, file);
+    picture->SetRect(10, 10, 280, 180);
+    picture->LetClearMask(false);
+    page->Children()->Add(picture);
+    const QImage shown = pgtool::renderPage(page);
+    ASSERT_EQ(shown.size(), QSize(300, 200));
+    EXPECT_EQ(shown.pixel(5, 5), qRgb(255, 255, 255));
+    EXPECT_EQ(shown.pixel(10 + 70, 10 + 45), qRgb(0, 0, 255));
+    EXPECT_EQ(shown.pixel(10 + 210, 10 + 135), qRgb(255, 0, 0));
+    EXPECT_EQ(shown.pixel(10 + 279, 10 + 179), qRgb(255, 0, 0)) << "the frame reaches the picture's far corner";
+    EXPECT_EQ(shown.pixel(10 + 210, 10 + 45), qRgb(255, 255, 255));
+}

@@ -442,5 +442,72 @@ TEST_F(GdipTest, HostileEmfPlusRecordsAreSkipped)
     EXPECT_FALSE(played(nested).isNull());
 }
 
+// EMF+ device units are the reference device's pixels, as are the EMF
+// records' beside them: a chart whose EMF+ box is its frame less 5-pixel
+// margins fills its frame so, and covers the same box drawn by GDI, on a
+// reference device whose millimetres give another resolution than the
+// EMF+ header's 96 DPI.
+TEST_F(GdipTest, EmfPlusDrawingLinesUpWithItsFrameAndItsEmfRecords)
+{
+    testsupport::ScopedGuiApp app;
+    constexpr int w = 200, h = 150;
+    EmfPlusWriter writer(w, h);
+    writer.emf().referenceDevice(QSize(1280, 1024), QSize(308, 308));  // 105.6 × 84.4 DPI
+    writer.gdiRectangle(QRect(5, 5, w - 10, h - 10), metafiletest::rgb(0, 255, 0));
+    writer.fillRectColour(kRed, {5, 5, w - 10, h - 10});
+    const auto metafile = pw::gfx::readMetafile(writer.bytes());
+    ASSERT_TRUE(metafile);
+    ASSERT_EQ(metafile->size, QSize(w, h));
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        pw::gfx::PlayCounts counts;
+        const QImage picture =
+            pw::gfx::renderMetafile(*metafile, metafile->size * scale, &counts).convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(counts.skipped, 0);
+        for (const QPoint inside : {QPoint(6, 6), QPoint(w - 6, 6), QPoint(6, h - 6), QPoint(w - 6, h - 6)})
+            EXPECT_EQ(picture.pixel(inside * scale), qRgb(255, 0, 0)) << inside.x() << "," << inside.y();
+        for (const QPoint margin : {QPoint(2, 2), QPoint(w - 2, h / 2), QPoint(w / 2, h - 2)})
+            EXPECT_EQ(qAlpha(picture.pixel(margin * scale)), 0) << margin.x() << "," << margin.y();
+        int green = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) green += qGreen(picture.pixel(x, y)) > 128;
+        EXPECT_EQ(green, 0) << "GDI's box shows beside the EMF+ one";
+    }
+}
+
+// A vertical driver string stands its glyphs one below the other, each a
+// line of the font lower, from its first position (the record holds one a
+// glyph; with realized advances the others are not read).
+TEST_F(GdipTest, VerticalDriverStringsStandTheirGlyphsOneBelowTheOther)
+{
+    testsupport::ScopedGuiApp app;
+    using namespace pw::gdip::driverflag;
+    EmfPlusWriter writer(kWidth, kHeight);
+    writer.font(9, u"DejaVu Sans"_qs, 16);
+    writer.drawDriverString(9, 0xFF000000, u"HHH"_qs, {{50, 20}, {0, 0}, {100, 80}},
+                            kCmapLookup | kVertical | kRealizedAdvance);
+    pw::gfx::PlayCounts counts;
+    const QImage picture = played(writer.bytes(), &counts);
+    EXPECT_EQ(counts.skipped, 0);
+    QRect ink;
+    int runs = 0;
+    bool inRun = false;
+    for (int y = 0; y < picture.height(); ++y) {
+        bool row = false;
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(picture.pixel(x, y)) > 128) {
+                row = true;
+                ink |= QRect(x, y, 1, 1);
+            }
+        runs += row && !inRun;
+        inRun = row;
+    }
+    EXPECT_EQ(runs, 3) << "three glyphs apart from one another";
+    EXPECT_NEAR(ink.left(), 50, 3);
+    EXPECT_LT(ink.width(), 16) << "one glyph wide";
+    EXPECT_LT(ink.top(), 20) << "the first on the line of its position";
+    EXPECT_GT(ink.bottom(), 20 + 2 * 16) << "the last two lines lower";
+}
+
 }  // namespace
 }  // namespace emfplustest

@@ -329,8 +329,13 @@ public:
     }
     void drawDriverString(int font, ARGB colour, const QString& text, const std::vector<PointF>& at) override
     {
-        // brush (a colour), options (look-up), no matrix, count, characters, positions
-        QByteArray data = words({colour, 1, 0, uint32_t(text.size())});
+        drawDriverString(font, colour, text, at, pw::gdip::driverflag::kCmapLookup);
+    }
+    // With the options given (pw::gdip::driverflag): one position, or one a character.
+    void drawDriverString(int font, ARGB colour, const QString& text, const std::vector<PointF>& at, int options)
+    {
+        // brush (a colour), options, no matrix, count, characters, positions
+        QByteArray data = words({colour, uint32_t(options), 0, uint32_t(text.size())});
         for (QChar c : text) put16(data, c.unicode());
         for (const PointF& p : at) data += floats({p.X, p.Y});
         record(0x4036, uint16_t(0x8000 | font), data);

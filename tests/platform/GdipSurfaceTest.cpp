@@ -415,6 +415,55 @@ TEST_F(GdipTest, ABlankSurfaceShowsItsColourToEveryFirstUse)
     }
 }
 
+// A surface whose pixels are made when needed (a metafile's own-size
+// picture) makes them once, at the first use of its pixels: its size, its
+// format and a copy taken before then do not make them, and the copy makes
+// its own the same way. Pixels of another size than promised become 0.
+TEST_F(GdipTest, ASurfaceMadeWhenNeededMakesItsPixelsAtTheirFirstUse)
+{
+    const QSize size(5, 4);
+    const auto format = QImage::Format_ARGB32_Premultiplied;
+    QImage picture(size, format);
+    picture.fill(qRgb(10, 200, 30));
+    int made = 0;
+    auto maker = [&] {
+        ++made;
+        return picture;
+    };
+    const std::function<void(const gfx::SurfacePtr&)> firstUses[] = {
+        [](const gfx::SurfacePtr& s) { s->image(); },
+        [](const gfx::SurfacePtr& s) { s->pixels(); },
+        [](const gfx::SurfacePtr& s) {
+            QRgb value = 0;
+            EXPECT_TRUE(s->pixel(1, 1, value));
+        },
+        [](const gfx::SurfacePtr& s) { gfx::Surface::draw(s, nullptr); },
+    };
+    for (const auto& use : firstUses) {
+        made = 0;
+        auto surface = std::make_shared<gfx::Surface>(size, format, maker);
+        EXPECT_EQ(surface->size(), size);
+        EXPECT_EQ(surface->format(), format);
+        const gfx::SurfacePtr early = surface->copy();
+        EXPECT_EQ(made, 0);
+        use(surface);
+        EXPECT_EQ(made, 1);
+        EXPECT_EQ(surface->image(), picture);
+        EXPECT_EQ(made, 1) << "made once";
+        EXPECT_EQ(early->image(), picture);
+        EXPECT_EQ(made, 2) << "the copy made its own";
+    }
+    // Drawn on, then copied: the copy has the drawing.
+    auto surface = std::make_shared<gfx::Surface>(size, format, maker);
+    surface->setPixel(0, 0, qRgb(255, 0, 0));
+    EXPECT_EQ(surface->copy()->image().pixel(0, 0), qRgb(255, 0, 0));
+    auto wrong = std::make_shared<gfx::Surface>(size, format, [] { return QImage(2, 2, QImage::Format_RGB32); });
+    const QImage zeros = wrong->image();
+    EXPECT_EQ(zeros.size(), size);
+    EXPECT_EQ(zeros.format(), format);
+    EXPECT_EQ(zeros.pixel(4, 3), 0u);
+}
+
 TEST_F(GdipTest, AResizedSurfaceKeepsThePixelsBothSizesShare)
 {
     const QRgb white = qRgb(255, 255, 255);

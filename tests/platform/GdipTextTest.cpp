@@ -324,9 +324,15 @@ TEST_F(GdipTest, DriverStringsDrawGlyphsAtTheirPositions)
         << "fewer positions than glyphs";
     EXPECT_EQ(gdip::drawDriverString(c.graphics, QStringLiteral("I"), -1, t.font, t.brush, {}, cmap, 0),
               Status::InvalidParameter);
-    EXPECT_EQ(gdip::drawDriverString(c.graphics, QStringLiteral("I"), -1, t.font, t.brush, apart,
-                                     cmap | gdip::driverflag::kVertical, 0),
-              Status::NotImplemented);
+    // Vertical, the glyphs of a run stand one below the other.
+    Canvas column(60, 200);
+    ASSERT_EQ(gdip::drawDriverString(column.graphics, QStringLiteral("II"), -1, t.font, t.brush, std::span(apart, 1),
+                                     cmap | gdip::driverflag::kVertical | gdip::driverflag::kRealizedAdvance, 0),
+              Status::Ok);
+    const QRect stood = inkOf(column, 60, 200);
+    EXPECT_NEAR(stood.left(), 10, 4);
+    EXPECT_LT(stood.width(), 15);
+    EXPECT_GT(stood.height(), inkOf(c, 200, 60).height() * 3 / 2);
 }
 
 

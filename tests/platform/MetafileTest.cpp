@@ -1,12 +1,14 @@
 // Metafile pictures: EMF and WMF files written record by record, played
 // at two sizes and probed, and the WMF ones beside libwmf's rendering; the
-// same files as images of the graphics layer; and hostile files, which
-// give an error or part of their picture.
+// same files as images of the graphics layer; hostile files, which give an
+// error or part of their picture; pages recorded at printers' resolutions,
+// raster-operation blits, pixels and symbol-font text.
 
 #include "GdipTestSupport.h"
 #include "GuiApp.h"
 #include "MetafileWriter.h"
 
+#include "platform/Picture.h"
 #include "platform/graphics/Metafile.h"
 
 #include <QFile>
@@ -15,6 +17,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -459,5 +462,231 @@ TEST_F(GdipTest, HostileMetafilesGiveAnErrorOrPartOfTheirPicture)
         EXPECT_EQ(first, 0xFFFF0000) << "the good records before the bad one";
         EXPECT_EQ(second == 0xFFFF0000, c.secondDrawn);
         pw::gdip::disposeImage(image);
+    }
+}
+
+namespace {
+
+// A page of paper recorded at a printer's resolution: its frame in
+// millimetres, the picture in pixels at dpi, a blue box in its top left
+// eighth and a red one in its bottom right quarter.
+QByteArray paperPage(QSize millimetres, int dpi)
+{
+    const int w = int(std::lround(millimetres.width() / 25.4 * dpi)),
+              h = int(std::lround(millimetres.height() / 25.4 * dpi));
+    EmfWriter emf(w, h);
+    emf.referenceDevice(QSize(dpi * 10, dpi * 10), QSize(254, 254));
+    emf.pen(5, 0, 0);
+    emf.brush(0, kBlue);
+    emf.rectangle(0, 0, w / 4, h / 4);
+    emf.brush(0, kRed);
+    emf.rectangle(w / 2, h / 2, w, h);
+    return emf.bytes();
+}
+
+// The paper page at a page object's size: the frame fills it, whatever
+// the page's own resolution.
+void expectPaperPage(const QImage& drawn, const char* how)
+{
+    SCOPED_TRACE(how);
+    ASSERT_FALSE(drawn.isNull());
+    const int w = drawn.width(), h = drawn.height();
+    EXPECT_EQ(drawn.pixel(w / 8, h / 8), qRgb(0, 0, 255));
+    EXPECT_EQ(drawn.pixel(3 * w / 4, 3 * h / 4), qRgb(255, 0, 0));
+    EXPECT_EQ(drawn.pixel(w - 1, h - 1), qRgb(255, 0, 0)) << "the frame reaches the far corner";
+    EXPECT_NE(drawn.pixel(w / 2 - 3, h / 2 - 3), qRgb(255, 0, 0));
+    EXPECT_NE(drawn.pixel(w / 4 + 3, h / 8), qRgb(0, 0, 255));
+}
+
+}  // namespace
+
+// A metafile's resolution says nothing of what drawing it costs: an A4 page
+// recorded at 1200 DPI loads as a picture and as an image and draws its
+// whole frame at a page object's size, and an A3 page at 2400 DPI, past the
+// pixel limit at its own resolution, takes its own size within that limit.
+TEST_F(GdipTest, MetafilesOfAnyResolutionDrawAtTheSizeAsked)
+{
+    using namespace pw;
+    const QSize onPage(1123, 794);  // A4 across at 96 DPI
+    struct Case {
+        const char* name;
+        QSize millimetres;
+        int dpi;
+        QSize own;  // at its own resolution
+    };
+    for (const Case& c : {Case{"A4 at 1200 DPI", {297, 210}, 1200, {14031, 9921}},
+                          Case{"A3 at 2400 DPI", {420, 297}, 2400, {39685, 28063}}}) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = paperPage(c.millimetres, c.dpi);
+        const auto metafile = gfx::readMetafile(bytes);
+        ASSERT_TRUE(metafile);
+        EXPECT_EQ(metafile->frame.size(), QSizeF(c.own));
+        // Its own size is within the limit every picture keeps, its shape kept.
+        EXPECT_LE(qint64(metafile->size.width()) * metafile->size.height() * 4, gdip::kMaxPixelBytes);
+        EXPECT_NEAR(double(metafile->size.width()) / metafile->size.height(), double(c.own.width()) / c.own.height(),
+                    1e-3);
+        if (qint64(c.own.width()) * c.own.height() * 4 <= gdip::kMaxPixelBytes) EXPECT_EQ(metafile->size, c.own);
+
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = folder.filePath(u"page.emf"_qs);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        const Ref<Picture> picture = Picture::loadFile(path);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->kind(), Picture::Metafile);
+        expectPaperPage(picture->imageAt(onPage), "a picture at a page object's size");
+
+        // As an image (what a page's picture objects load): its size and
+        // resolution those of its own size; its thumbnail and a draw at
+        // the page object's size show the whole frame.
+        gfx::Handle image = 0;
+        ASSERT_EQ(gdip::loadImageFromBytes(bytes, image), Status::Ok);
+        uint32_t width = 0, height = 0;
+        float dpi = 0;
+        gdip::getImageWidth(image, width);
+        gdip::getImageHeight(image, height);
+        gdip::getImageHorizontalResolution(image, dpi);
+        EXPECT_EQ(QSize(int(width), int(height)), metafile->size);
+        EXPECT_NEAR(width / dpi * 25.4, c.millimetres.width(), 0.5) << "its size in millimetres";
+        gfx::Handle thumb = 0;
+        ASSERT_EQ(gdip::getImageThumbnail(image, uint32_t(onPage.width()), uint32_t(onPage.height()), thumb),
+                  Status::Ok);
+        expectPaperPage(gdip::findImage(thumb)->surface->image(), "a thumbnail at a page object's size");
+        gdip::disposeImage(thumb);
+        gdiptest::Canvas canvas(onPage.width(), onPage.height());
+        ASSERT_EQ(gdip::drawImageRect(canvas.graphics, image, 0, 0, float(onPage.width()), float(onPage.height())),
+                  Status::Ok);
+        expectPaperPage(gdip::findImage(canvas.image)->surface->image().convertToFormat(QImage::Format_RGB32),
+                        "drawn at a page object's size");
+        gdip::disposeImage(image);
+    }
+}
+
+// Raster operations that read the device take it to be a white page: a
+// bitmap ANDed, ORed or XORed onto the picture's transparent page shows as
+// on white, and the page where nothing is drawn stays transparent.
+TEST_F(GdipTest, RasterOperationBlitsDrawAsOnAWhitePage)
+{
+    QImage square(4, 4, QImage::Format_RGB32);
+    square.fill(Qt::white);
+    for (int y = 1; y < 3; ++y)
+        for (int x = 1; x < 3; ++x) square.setPixel(x, y, qRgb(255, 0, 0));
+    struct Case {
+        const char* name;
+        uint32_t rop;
+        QRgb onWhite, onRed;  // the bitmap's white and red pixels as drawn
+    };
+    const Case cases[] = {
+        {"AND (SRCAND)", 0x008800C6, qRgb(255, 255, 255), qRgb(255, 0, 0)},
+        {"OR (SRCPAINT)", 0x00EE0086, qRgb(255, 255, 255), qRgb(255, 255, 255)},
+        {"XOR (SRCINVERT)", 0x00660046, qRgb(0, 0, 0), qRgb(0, 255, 255)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmfWriter emf(kWidth, kHeight);
+        emf.stretchDib(20, 20, 40, 40, square, c.rop);
+        const pw::Ref<pw::Picture> picture = pw::Picture::load(emf.bytes());
+        ASSERT_TRUE(picture);
+        for (const double scale : {1.0, 2.5}) {
+            const QImage drawn = picture->imageAt(QSize(int(kWidth * scale), int(kHeight * scale)));
+            ASSERT_FALSE(drawn.isNull());
+            auto at = [&](int x, int y) { return drawn.pixel(int(x * scale), int(y * scale)); };
+            EXPECT_EQ(at(22, 22), c.onWhite) << "the bitmap's white";
+            EXPECT_EQ(at(40, 40), c.onRed) << "the bitmap's red";
+            EXPECT_EQ(qAlpha(at(10, 10)), 0) << "the page beside it";
+            EXPECT_EQ(qAlpha(at(70, 40)), 0);
+        }
+    }
+}
+
+// SetPixelV sets one pixel of the device whatever the mapping: a hundred
+// points of a window ten times larger than the picture are a hundred pixels
+// at its own size and at any other.
+TEST_F(GdipTest, APixelIsOneDevicePixelAtAnyMapping)
+{
+    for (auto& [format, writer] : writers()) {
+        SCOPED_TRACE(format);
+        writer->window(1000, 1000);
+        for (int j = 0; j < 10; ++j)
+            for (int i = 0; i < 10; ++i) writer->pixel(100 * i + 50, 100 * j + 50, kGreen);
+        const auto metafile = pw::gfx::readMetafile(writer->bytes());
+        ASSERT_TRUE(metafile);
+        for (const double scale : {1.0, 2.5}) {
+            const QImage drawn = pw::gfx::renderMetafile(*metafile, QSize(int(kWidth * scale), int(kHeight * scale)));
+            ASSERT_FALSE(drawn.isNull());
+            int set = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    if (qAlpha(drawn.pixel(x, y)) != 0) {
+                        EXPECT_EQ(drawn.pixel(x, y), qRgb(0, 255, 0));
+                        ++set;
+                    }
+            EXPECT_EQ(set, 100) << "at " << scale;
+            // The points fall on the pixels under them: the tenth point of
+            // each row at 95 of the picture's 100 pixels across.
+            EXPECT_EQ(drawn.pixel(int(95.5 * scale), int(76.5 * scale)), qRgb(0, 255, 0));
+        }
+    }
+}
+
+// Text in a symbol font (character set 2) is its bytes, each the font's
+// glyph of that byte; with no Symbol font installed, Symbol's bytes show
+// the Greek letters and signs they stand for, as the same text written in
+// Unicode shows them. Another symbol font's bytes (Wingdings') stay in the
+// symbol range, never Latin letters.
+TEST_F(GdipTest, SymbolFontTextShowsWhatItsBytesStandFor)
+{
+    testsupport::ScopedGuiApp app;
+    auto unicode = [](const QString& face, const QString& text) {
+        EmfWriter emf(kWidth, kHeight);
+        emf.font(-30, face);
+        emf.textColour(kBlue);
+        emf.transparentText();
+        QByteArray utf16;
+        for (QChar ch : text) metafiletest::put16(utf16, ch.unicode());
+        emf.textRecord(84, 5, 20, uint32_t(text.size()), utf16);
+        return pw::gfx::renderMetafile(*pw::gfx::readMetafile(emf.bytes()), QSize(kWidth, kHeight));
+    };
+    auto inked = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) count += qAlpha(image.pixel(x, y)) != 0;
+        return count;
+    };
+    struct Case {
+        const char* name;
+        QString face;
+        QByteArray bytes;
+        QString meant;
+    };
+    const Case cases[] = {
+        {"Symbol", u"Symbol"_qs, QByteArray("\x61\x62\xE5\xA3\x44"), u"αβ∑≤Δ"_qs},
+        {"Wingdings", u"Wingdings"_qs, QByteArray("J\xFC"), u"\uF04A\uF0FC"_qs},
+    };
+    for (const Case& c : cases) {
+        const QImage expected = unicode(c.face, c.meant);
+        ASSERT_GT(inked(expected), 50);
+        EXPECT_NE(expected, unicode(c.face, QString::fromLatin1(c.bytes))) << c.name << ": not its bytes as Latin";
+        for (int kind = 0; kind < 3; ++kind) {
+            SCOPED_TRACE(std::string(c.name) + (kind == 0 ? ", EMF ANSI" : kind == 1 ? ", EMF wide" : ", WMF"));
+            EmfWriter emf(kWidth, kHeight);
+            WmfWriter wmf(kWidth, kHeight);
+            Writer& w = kind == 2 ? static_cast<Writer&>(wmf) : emf;
+            w.charSet(2);
+            w.font(-30, c.face);
+            w.textColour(kBlue);
+            w.transparentText();
+            if (kind == 0)
+                emf.ansiText(5, 20, c.bytes);
+            else
+                w.text(5, 20, c.bytes);
+            const auto metafile = pw::gfx::readMetafile(w.bytes());
+            ASSERT_TRUE(metafile);
+            EXPECT_EQ(pw::gfx::renderMetafile(*metafile, QSize(kWidth, kHeight)), expected);
+        }
     }
 }

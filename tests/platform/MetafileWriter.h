@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QtEndian>
 
@@ -54,7 +55,7 @@ public:
     virtual ~Writer() = default;
     virtual void pen(int style, int width, uint32_t colour) = 0;
     virtual void brush(int style, uint32_t colour) = 0;  // 0 solid, 1 none
-    virtual void font(int height, const QString& face) = 0;
+    virtual void font(int height, const QString& face) = 0;  // in the character set last set
     virtual void textColour(uint32_t colour) = 0;
     virtual void transparentText() = 0;
     virtual void rectangle(int l, int t, int r, int b) = 0;
@@ -67,7 +68,13 @@ public:
     virtual void window(int width, int height) = 0;
     virtual void save() = 0;
     virtual void restore(int which) = 0;
+    virtual void pixel(int x, int y, uint32_t colour) = 0;  // SetPixelV
     virtual QByteArray bytes() const = 0;
+    // The character set of the fonts made after (0 Western, 2 symbol, 134 Chinese).
+    void charSet(uint8_t set) { charSet_ = set; }
+
+protected:
+    uint8_t charSet_ = 0;
 };
 
 class EmfWriter : public Writer {
@@ -101,7 +108,9 @@ public:
     {
         QByteArray logFont;
         for (int32_t v : {height, 0, 0, 0, 400}) put32(logFont, uint32_t(v));
-        logFont += QByteArray(8, '\0');
+        QByteArray flags(8, '\0');
+        flags[3] = char(charSet_);
+        logFont += flags;
         for (int i = 0; i < 32; ++i) put16(logFont, i < face.size() ? face[i].unicode() : 0);
         record(82, {next_}, logFont);
         record(37, {next_++});
@@ -120,25 +129,34 @@ public:
     {
         QByteArray string;
         for (char c : latin1) put16(string, uint8_t(c));
+        textRecord(84, x, y, uint32_t(latin1.size()), string);
+    }
+    // The bytes as they are (ExtTextOutA), in the font's character set.
+    void ansiText(int x, int y, const QByteArray& bytes) { textRecord(83, x, y, uint32_t(bytes.size()), bytes); }
+    void textRecord(uint32_t type, int x, int y, uint32_t count, const QByteArray& string)
+    {
         // bounds, graphics mode, scales, reference, count, string offset, options, rectangle, advances offset
         QByteArray head;
-        for (uint32_t v :
-             {0u, 0u, 0u, 0u, 1u, 0u, 0u, u(x), u(y), uint32_t(latin1.size()), 76u, 0u, 0u, 0u, 0u, 0u, 0u})
-            put32(head, v);
+        for (uint32_t v : {0u, 0u, 0u, 0u, 1u, 0u, 0u, u(x), u(y), count, 76u, 0u, 0u, 0u, 0u, 0u, 0u}) put32(head, v);
         QByteArray body = head + string;
         while (body.size() % 4) body += '\0';
-        put32(records_, 84);
+        put32(records_, type);
         put32(records_, uint32_t(body.size() + 8));
         records_ += body;
         ++count_;
     }
     void stretchDib(int x, int y, int w, int h, const QImage& picture) override
     {
+        stretchDib(x, y, w, h, picture, 0x00CC0020);
+    }
+    // By a raster operation (0x00CC0020 copies).
+    void stretchDib(int x, int y, int w, int h, const QImage& picture, uint32_t rop)
+    {
         auto [info, bits] = dibOf(picture);
         const uint32_t infoAt = 80, bitsAt = 80 + uint32_t(info.size());
         record(81,
                {0, 0, 0, 0, u(x), u(y), 0, 0, uint32_t(picture.width()), uint32_t(picture.height()), infoAt,
-                uint32_t(info.size()), bitsAt, uint32_t(bits.size()), 0, 0x00CC0020, u(w), u(h)},
+                uint32_t(info.size()), bitsAt, uint32_t(bits.size()), 0, rop, u(w), u(h)},
                info + bits);
     }
     void intersectClip(int l, int t, int r, int b) override { record(30, {u(l), u(t), u(r), u(b)}); }
@@ -150,9 +168,23 @@ public:
     }
     void save() override { record(33, {}); }
     void restore(int which) override { record(34, {u(which)}); }
+    void pixel(int x, int y, uint32_t colour) override { record(15, {u(x), u(y), colour}); }
 
-    uint32_t frameRight() const { return uint32_t(width_ * 2540 / 96.0 + 0.5); }
-    uint32_t frameBottom() const { return uint32_t(height_ * 2540 / 96.0 + 0.5); }
+    // The reference device: its size in pixels and in millimetres (by
+    // default 96 DPI). The picture's width and height are its pixels.
+    void referenceDevice(QSize pixels, QSize millimetres)
+    {
+        devicePixels_ = pixels;
+        deviceMillimetres_ = millimetres;
+    }
+    uint32_t frameRight() const
+    {
+        return uint32_t(double(width_) * deviceMillimetres_.width() * 100 / devicePixels_.width() + 0.5);
+    }
+    uint32_t frameBottom() const
+    {
+        return uint32_t(double(height_) * deviceMillimetres_.height() * 100 / devicePixels_.height() + 0.5);
+    }
 
     // The header, the records, the end record. recordCount replaces the
     // count the header gives.
@@ -168,7 +200,10 @@ public:
         put32(out, uint32_t(recordCount));
         put16(out, uint16_t(next_ + 1));
         put16(out, 0);
-        for (uint32_t v : {0u, 0u, 0u, 960u, 960u, 254u, 254u}) put32(out, v);
+        for (uint32_t v : {0u, 0u, 0u}) put32(out, v);
+        for (int v :
+             {devicePixels_.width(), devicePixels_.height(), deviceMillimetres_.width(), deviceMillimetres_.height()})
+            put32(out, uint32_t(v));
         out += records_;
         for (uint32_t v : {14u, 20u, 0u, 16u, 20u}) put32(out, v);
         return out;
@@ -178,6 +213,7 @@ public:
 private:
     static uint32_t u(int v) { return uint32_t(v); }
     int width_, height_;
+    QSize devicePixels_{960, 960}, deviceMillimetres_{254, 254};
     QByteArray records_;
     int count_ = 0;
     uint32_t next_ = 1;
@@ -224,6 +260,7 @@ public:
     void font(int height, const QString& face) override
     {
         QByteArray tail(8, '\0');
+        tail[3] = char(charSet_);
         QByteArray name = face.toLatin1().left(31);
         name.resize(32, '\0');
         record(0x02FB, {int16_t(height), 0, 0, 0, 400}, tail + name);
@@ -267,6 +304,11 @@ public:
     }
     void save() override { record(0x001E, {}); }
     void restore(int which) override { record(0x0127, {s(which)}); }
+    void pixel(int x, int y, uint32_t colour) override
+    {
+        auto [lo, hi] = split(colour);
+        record(0x041F, {lo, hi, s(y), s(x)});
+    }
 
     QByteArray bytes() const override
     {

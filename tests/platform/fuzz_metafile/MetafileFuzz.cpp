@@ -7,6 +7,7 @@
 #include "platform/graphics/GdipDraw.h"
 #include "platform/graphics/GdipGraphics.h"
 #include "platform/graphics/GdipImage.h"
+#include "platform/graphics/GdipText.h"
 #include "platform/graphics/Metafile.h"
 #include "platform/graphics/Startup.h"
 
@@ -168,6 +169,33 @@ std::vector<QByteArray> seeds()
         plus.fillPolygon(1, {{30, 0}, {63, 10}, {40, 40}});
         plus.drawLines(0, {{0, 47}, {63, 0}, {100, 47}}, false);
         plus.drawBeziers(0, {{0, 0}, {10, 40}, {50, -5}, {63, 47}});
+        out.push_back(plus.bytes());
+    }
+    // A page at a printer's resolution: raster-operation blits, pixels at a
+    // zoomed-out mapping, symbol-font text; and EMF+ drawing on a reference
+    // device of other millimetres, with a vertical driver string.
+    {
+        EmfWriter page(1400, 990);
+        page.referenceDevice(QSize(12000, 12000), QSize(254, 254));
+        page.stretchDib(100, 100, 600, 400, dib, 0x008800C6);
+        page.stretchDib(500, 300, 600, 400, dib, 0x00660046);
+        page.window(4000, 4000);
+        for (int i = 0; i < 4; ++i) page.pixel(100 + 900 * i, 200 * i, rgb(255, 0, 0));
+        page.charSet(2);
+        page.font(-300, QStringLiteral("Symbol"));
+        page.ansiText(100, 2000, QByteArray("a\xE5\xA3", 3));
+        page.charSet(0);
+        page.font(-300, QStringLiteral("DejaVu Sans"));
+        page.text(100, 3000, "Text");
+        out.push_back(page.bytes());
+        EmfPlusWriter plus(64, 48);
+        plus.emf().referenceDevice(QSize(1280, 1024), QSize(308, 308));
+        plus.font(0, QStringLiteral("DejaVu Sans"), 9);
+        plus.drawDriverString(
+            0, 0xFF000000, QStringLiteral("ab"), {{3, 10}, {3, 20}},
+            gdip::driverflag::kCmapLookup | gdip::driverflag::kVertical | gdip::driverflag::kRealizedAdvance);
+        plus.gdiRectangle(QRect(5, 5, 54, 38), rgb(0, 200, 0));
+        plus.fillRectColour(0x80FF0000, {5, 5, 54, 38});
         out.push_back(plus.bytes());
     }
     return out;
