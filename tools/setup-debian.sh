@@ -21,10 +21,12 @@ packages=(
   nginx iputils-ping openssl
   libwmf-bin fonts-urw-base35
   qt6-translations-l10n
+  fcitx5 fcitx5-chinese-addons
 )
 # nginx also serves one row of the client's hostile-server tests; libwmf's
 # wmf2gd (which needs the URW fonts) is the metafile tests' reference
-# rendering of WMF files.
+# rendering of WMF files. Fcitx 5 with its Chinese input methods is the
+# input-method framework the X11 input-method test switches.
 if [ "${1:-}" = "--bench" ]; then
   packages+=(wrk curl)
 fi
