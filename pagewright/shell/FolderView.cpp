@@ -25,12 +25,18 @@
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <optional>
 
 namespace pagewright::shell {
 
@@ -99,6 +105,14 @@ QPixmap desktopPicture(const QString& path, bool isFolder, int size)
     return picture;
 }
 
+// A folder's device and inode, which tell a link back to an ancestor.
+std::optional<std::pair<dev_t, ino_t>> folderIdentity(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+    return std::pair<dev_t, ino_t>{info.st_dev, info.st_ino};
+}
+
 }  // namespace
 
 ProjectExplorer::ProjectExplorer() = default;
@@ -106,6 +120,7 @@ ProjectExplorer::ProjectExplorer() = default;
 ProjectExplorer::~ProjectExplorer()
 {
     if (subclassedWindow_) modSubClass::UnsubclassWindow(subclassedWindow_);
+    watcher_.reset();
     events_.reset();
     if (tree_) {
         tree_->viewport()->setAutoFillBackground(true);
@@ -153,6 +168,9 @@ void ProjectExplorer::Init(QTreeWidget* tree, KeyedImageList* images, pw::widget
     if (bar_)
         QObject::connect(bar_, &pw::widgets::CommandBar::toolClicked, events_.get(),
                          [this](const QString& name) { OnToolClick(name); });
+    watcher_ = std::make_unique<QFileSystemWatcher>();
+    QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, events_.get(),
+                     [this](const QString& path) { FolderChanged(path); });
     painted_ = subclass;
     if (subclass) {
         // The tree's items lie over the backdrop; its own background is left out.
@@ -198,8 +216,11 @@ void ProjectExplorer::LoadPath(const QString& sPath)
     root->setExpanded(true);
     tree_->setCurrentItem(root);
     walk_.clear();
+    // Watched before it is read: nothing that changes meanwhile is missed.
+    watchFolder(sPath);
     LoadFolder(sPath, root);
     rootPath_ = sPath;
+    watchTree();
 }
 
 void ProjectExplorer::LoadFolder(const QString& path, QTreeWidgetItem* node)
@@ -207,11 +228,9 @@ void ProjectExplorer::LoadFolder(const QString& path, QTreeWidgetItem* node)
     if (!sheetcraft::uiStatic()->IsInDebugMode() && project::isHelpCenterPath(path, usersFolder())) return;
     // A folder met again on the walk from the root (a link back to an
     // ancestor) is shown without children.
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return;
-    const std::pair<dev_t, ino_t> identity{info.st_dev, info.st_ino};
-    if (std::find(walk_.begin(), walk_.end(), identity) != walk_.end()) return;
-    walk_.push_back(identity);
+    const auto identity = folderIdentity(path);
+    if (!identity || std::find(walk_.begin(), walk_.end(), *identity) != walk_.end()) return;
+    walk_.push_back(*identity);
     project::FolderListing& listing = project::folderListing();
     QStringList folders = listing.folders(path);
     for (qsizetype i = 0; i < folders.size(); ++i)
@@ -249,8 +268,74 @@ QTreeWidgetItem* ProjectExplorer::AddNodeEx(const QString& path, QTreeWidgetItem
     } else {
         relative->addChild(node);
     }
-    if (isFolder) LoadFolder(path, node);
+    if (isFolder) {
+        watchFolder(path);
+        LoadFolder(path, node);
+    }
     return node;
+}
+
+void ProjectExplorer::watchFolder(const QString& path)
+{
+    if (watcher_ && !watcher_->directories().contains(path)) watcher_->addPath(path);
+}
+
+void ProjectExplorer::watchTree()
+{
+    if (!watcher_ || !tree_) return;
+    QSet<QString> shown;
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it)
+        if (const NodeInfo info = GetNodeInfo(*it); info.Type == kRootNode || info.Type == kFolderNode)
+            shown.insert(info.Path);
+    const QStringList watched = watcher_->directories();
+    QStringList stale;
+    for (const QString& path : watched)
+        if (!shown.contains(path)) stale << path;
+    if (!stale.isEmpty()) watcher_->removePaths(stale);
+    // A renamed folder's nodes carry new paths; the old ones went above.
+    const QSet<QString> kept(watched.begin(), watched.end());
+    for (const QString& path : shown)
+        if (!kept.contains(path) && QFileInfo(path).isDir()) watcher_->addPath(path);
+}
+
+void ProjectExplorer::FolderChanged(const QString& path)
+{
+    QTreeWidgetItem* node = nullptr;
+    if (tree_)
+        for (QTreeWidgetItemIterator it(tree_); *it && !node; ++it)
+            if (const NodeInfo info = GetNodeInfo(*it);
+                (info.Type == kRootNode || info.Type == kFolderNode) && info.Path == path)
+                node = *it;
+    // A folder gone from disk leaves with its parent's change.
+    if (node && QFileInfo(path).isDir()) {
+        project::FolderListing& listing = project::folderListing();
+        const QStringList folders = listing.folders(path);
+        const QStringList files = listing.files(path);
+        QSet<QString> folderNames, fileNames;
+        for (const QString& f : folders) folderNames.insert(project::lastComponent(f));
+        for (const QString& f : files) fileNames.insert(project::lastComponent(f));
+        QSet<QString> shownFolders, shownFiles;
+        for (QTreeWidgetItem* child : ChildNodes(node)) {
+            const NodeInfo info = GetNodeInfo(child);
+            const QString name = project::lastComponent(info.Path);
+            const bool folder = info.Type == kFolderNode;
+            if (!(folder ? folderNames : fileNames).contains(name))
+                removeNode(child);
+            else
+                (folder ? shownFolders : shownFiles).insert(name);
+        }
+        // New folders are read whole; a link back to an ancestor stops there.
+        walk_.clear();
+        for (QTreeWidgetItem* n = node; n; n = n->parent())
+            if (const auto identity = folderIdentity(GetNodeInfo(n).Path)) walk_.push_back(*identity);
+        for (const QString& f : folders)
+            if (!shownFolders.contains(project::lastComponent(f))) addFolderNode(f, node, true);
+        walk_.clear();
+        for (const QString& f : files)
+            if (!shownFiles.contains(project::lastComponent(f))) AddNode(f, node, 4, false);
+        ReapplyCutMark();
+    }
+    watchTree();
 }
 
 bool ProjectExplorer::IsShortcut(const QString& text) { return text.contains(QStringLiteral("lnk"), Qt::CaseInsensitive); }

@@ -10,7 +10,9 @@
 // Everything it remembers of a node is on the node: a GUID key, the text,
 // the tag (the type digit and the full local path) and the key of its
 // picture in the main window's small list. The tree is read whole when it
-// loads and changes only through the explorer.
+// loads; afterwards each shown folder is watched, and what appears in it or
+// leaves it, by the program's own saves or from outside, appears in or
+// leaves the tree.
 
 #include "pagewright/project/ExplorerNodes.h"
 #include "pagewright/shell/Seams.h"
@@ -33,6 +35,7 @@
 #include <vector>
 
 class QDropEvent;
+class QFileSystemWatcher;
 class QMimeData;
 class QPainter;
 class QTreeWidgetItem;
@@ -134,6 +137,12 @@ public:
 private:
     friend class ExplorerEvents;
     void LoadFolder(const QString& path, QTreeWidgetItem* node);
+    void watchFolder(const QString& path);
+    // The watched folders made the tree's folders again.
+    void watchTree();
+    // A watched folder changed on disk: its node gains the items new there
+    // and loses those gone; the nodes that stay keep their state.
+    void FolderChanged(const QString& path);
     QString AddIcon(const QString& path, bool isFolder, const QString& key);
     void setNodeImage(QTreeWidgetItem* node, const QString& key);
     const QIcon& iconOf(const QString& key);
@@ -176,6 +185,7 @@ private:
     // The folders on the walk from the root (device, inode).
     std::vector<std::pair<dev_t, ino_t>> walk_;
     QHash<QString, QIcon> icons_;
+    std::unique_ptr<QFileSystemWatcher> watcher_;
     std::unique_ptr<ExplorerEvents> events_;
     pw::Ref<pw::Object> treeControl_;
 };

@@ -148,6 +148,41 @@ TEST(ExplorerTree, RefreshingDropsWhatIsGoneAndRebuildsTheRoot)
     EXPECT_EQ(ExplorerShell::texts(root), (QStringList{"d", "e.pg"}));
 }
 
+TEST(ExplorerTree, TheTreeFollowsItsFoldersOnDiskAndKeepsTheNodesThatStay)
+{
+    ExplorerShell f;
+    f.file("a.pg");
+    f.file("d/b.pg");
+    f.file("gone/x.txt");
+    f.load();
+    QTreeWidgetItem* d = f.node("d");
+    ASSERT_TRUE(d);
+    d->setExpanded(true);
+    // From outside: a file, a folder holding a file, a file and a folder removed.
+    f.file("new.txt");
+    f.file("d/e/in.pg");
+    QFile::remove(f.users + "a.pg");
+    QDir(f.users + "gone").removeRecursively();
+    ASSERT_TRUE(ShellFixture::waitFor(
+        [&] { return f.node("new.txt") && f.node("d/e/in.pg") && !f.node("a.pg") && !f.node("gone"); }));
+    EXPECT_EQ(f.node("d"), d);
+    EXPECT_TRUE(d->isExpanded());
+    EXPECT_EQ(ExplorerShell::texts(f.rootNode()), (QStringList{"d", "new.txt"}));
+    EXPECT_EQ(ExplorerShell::texts(d), (QStringList{"e", "b.pg"}));
+    // A folder renamed outside is followed under its new name.
+    ASSERT_TRUE(QDir().rename(f.users + "d/e", f.users + "d/f"));
+    ASSERT_TRUE(ShellFixture::waitFor([&] { return f.node("d/f/in.pg") && !f.node("d/e"); }));
+    f.file("d/f/later.pg");
+    ASSERT_TRUE(ShellFixture::waitFor([&] { return f.node("d/f/later.pg"); }));
+    // The program's own save of a page.
+    pagewright::shell::frmPageViewer* viewer = f.window->OpenNewPageForEditing(ShellFixture::page("saved"));
+    ASSERT_TRUE(viewer);
+    viewer->SavePage(f.users + "d/saved.pg");
+    ASSERT_TRUE(QFileInfo(f.users + "d/saved.pg").isFile());
+    ASSERT_TRUE(ShellFixture::waitFor([&] { return f.node("d/saved.pg"); }));
+    EXPECT_EQ(ExplorerShell::texts(d), (QStringList{"f", "b.pg", "saved.pg"}));
+}
+
 TEST(ExplorerTree, EveryTagIsATypeDigitAndThePathOnDisk)
 {
     ExplorerShell f;
