@@ -37,7 +37,7 @@ AnimationLayerPlayer::AnimationLayerPlayer(QWidget* parent, const QString& name,
     LetScaleMode(Twips);
     // A remote completion: an empty path (a failed fetch) changes nothing.
     source_->setCompletion([this](const QString& path) {
-        if (!path.isEmpty()) startAnimation(path);
+        if (!path.isEmpty()) startAnimation(path, true);
     });
 }
 
@@ -129,7 +129,7 @@ void AnimationLayerPlayer::Play(const pw::Ref<pw::Object>& oUI, const QString& s
 {
     const sheetcraft::SourceResolution::Answer answer = source_->resolve(animationProvider(oUI), sFile);
     switch (answer.outcome) {
-        case sheetcraft::SourceResolution::Outcome::Show: startAnimation(answer.path); break;
+        case sheetcraft::SourceResolution::Outcome::Show: startAnimation(answer.path, false); break;
         case sheetcraft::SourceResolution::Outcome::Hide: LetVisible(false); break;
         default: break;  // a fetch reports later
     }
@@ -246,7 +246,7 @@ void qoGif::initialChild()
     gif_->player().LetStretch(2);
 }
 
-void qoGif::startAnimation(const QString& path)
+void qoGif::startAnimation(const QString& path, bool)
 {
     LetVisible(true);
     gif_->player().LoadAnimatedGIF_File(path);
@@ -262,6 +262,7 @@ qoFlash::qoFlash(QWidget* parent, const QString& name) : AnimationLayerPlayer(pa
     // The settings the movie control is made with.
     flash_->LetQuality(QStringLiteral("High"));
     flash_->LetScaleMode(0);
+    flash_->LetPlaying(true);
     flash_->LetLoop(true);
     flash_->LetMenu(true);
     flash_->LetAllowNetworking(QStringLiteral("all"));
@@ -290,10 +291,13 @@ void qoFlash::backgroundCaptured()
     flash_->setBackdrop(picture);
 }
 
-void qoFlash::startAnimation(const QString& path)
+void qoFlash::startAnimation(const QString& path, bool fetched)
 {
     flash_->LetPlaying(true);
-    flash_->LetMovie(path);
+    if (fetched)
+        flash_->playFetched(path);
+    else
+        flash_->LetMovie(path);
     LetVisible(true);
 }
 

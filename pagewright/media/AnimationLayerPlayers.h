@@ -88,7 +88,8 @@ protected:
 
     // The kind's own steps.
     virtual void initialChild() = 0;
-    virtual void startAnimation(const QString& path) = 0;
+    // fetched: the path is the local copy of a fetched file.
+    virtual void startAnimation(const QString& path, bool fetched) = 0;
     // A new background copy was captured.
     virtual void backgroundCaptured() {}
 
@@ -134,7 +135,7 @@ public:
 
 protected:
     void initialChild() override;
-    void startAnimation(const QString& path) override;
+    void startAnimation(const QString& path, bool fetched) override;
 
 private:
     pw::Ref<GifView> gif_;
@@ -149,7 +150,7 @@ public:
 
 protected:
     void initialChild() override;
-    void startAnimation(const QString& path) override;
+    void startAnimation(const QString& path, bool fetched) override;
     // The movie's transparent areas show the copy of the page below: the
     // copy (its key colour made transparent) goes behind the movie.
     void backgroundCaptured() override;

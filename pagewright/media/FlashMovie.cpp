@@ -105,13 +105,19 @@ web::FlashSettings FlashMovie::runtimeSettings() const
     s.autoplay = playing_;
     s.loop = loop_;
     s.allowFullScreen = allowFullScreen_.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    s.fetched = fetched_;
     return s;
 }
 
-void FlashMovie::LetMovie(const QString& movie)
+void FlashMovie::LetMovie(const QString& movie) { load(movie, false); }
+
+void FlashMovie::playFetched(const QString& copy) { load(copy, true); }
+
+void FlashMovie::load(const QString& movie, bool fetched)
 {
     movie_ = movie;
     remote_ = false;
+    fetched_ = fetched;
     const bool plays = isLocalMovie(movie) && unavailable().isEmpty();
     if (plays && !view_) {
         if (web::IWebContent* content = webContent()) {

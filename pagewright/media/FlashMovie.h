@@ -7,6 +7,10 @@
 // Loop has no counterpart in the runtime: without it the movie is served
 // with a stop on its last frame.
 //
+// The movie reads the files of its folder or reaches the network, as its
+// UseNetwork bit says, never both; a fetched one (playFetched) keeps the
+// network's rules (web/FlashFiles.h, flashReach).
+//
 // A movie that names an existing local file plays; when the runtime cannot
 // run (its folder is missing, or the engine is refused as root) the control
 // paints a notice saying why, naming the file, centred. A movie that names
@@ -44,6 +48,9 @@ public:
 
     QString Movie() const { return movie_; }
     void LetMovie(const QString& movie);
+    // The local copy of a movie fetched from the network, played under the
+    // network's rules: it reads no local file but itself (FlashView).
+    void playFetched(const QString& copy);
     // A movie of the remote store being fetched: the notice names it.
     void showRemote(const QString& movie);
     void Play();
@@ -89,6 +96,7 @@ protected:
     void Terminate() override { setLoading(false); }
 
 private:
+    void load(const QString& movie, bool fetched);
     void setLoading(bool loading);
     void awaitFirstFrame();
 
@@ -99,6 +107,7 @@ private:
     QImage backdrop_;
     QString movie_;
     bool remote_ = false;
+    bool fetched_ = false;
     bool playing_ = false;
     int32_t scaleMode_ = 0;
     QString wmode_ = QStringLiteral("Window");

@@ -8,6 +8,7 @@
 #include "platform/Binding.h"
 #include "platform/window/WidgetHost.h"
 #include "sheetcraft/model/DataProvider.h"
+#include "sheetcraft/model/Enums.h"
 #include "sheetcraft/model/IWSObject.h"
 #include "sheetcraft/model/Url.h"
 
@@ -33,7 +34,7 @@ ucFlashPlayer::ucFlashPlayer(QWidget* parent, const QString& name)
             return showMovie(false);
         }
         currentFile_ = path;
-        startMovie();
+        startMovie(true);
     });
     Resize();
 }
@@ -50,7 +51,9 @@ void ucFlashPlayer::LoadFile(const pw::Ref<pw::Object>& UI, const pw::Ref<sheetc
 {
     const pw::Ref<sheetcraft::Url> url = o ? o->Url() : nullptr;
     const QString s = url ? url->value() : QString();
-    const sheetcraft::SourceResolution::Answer source = resolution_.resolve(providerOfDesigner(UI).get(), s);
+    const pw::Ref<sheetcraft::DataProvider> provider = providerOfDesigner(UI);
+    const bool fileMode = !provider || provider->Mode() == sheetcraft::qoDataPvFile;
+    const sheetcraft::SourceResolution::Answer source = resolution_.resolve(provider.get(), s);
     using Outcome = sheetcraft::SourceResolution::Outcome;
     switch (source.outcome) {
         case Outcome::Show:
@@ -64,18 +67,22 @@ void ucFlashPlayer::LoadFile(const pw::Ref<pw::Object>& UI, const pw::Ref<sheetc
             showMovie(true);
             break;
         default:
-            // File mode keeps the text as the current file, existing or not.
-            if (!source.path.isEmpty()) currentFile_ = source.path;
+            // File mode keeps the text as the current file, existing or not,
+            // an empty one included.
+            if (fileMode) currentFile_ = s;
             showMovie(false);
             break;
     }
     LetVisible(true);
 }
 
-void ucFlashPlayer::startMovie()
+void ucFlashPlayer::startMovie(bool fetched)
 {
     showMovie(true);
-    wb_->LetMovie(currentFile_);
+    if (fetched)
+        wb_->playFetched(currentFile_);
+    else
+        wb_->LetMovie(currentFile_);
     wb_->Play();
     wb_->LetScaleMode(2);
 }

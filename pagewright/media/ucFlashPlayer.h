@@ -61,7 +61,8 @@ protected:
     void Terminate() override;
 
 private:
-    void startMovie();
+    // fetched: the current file is the local copy of a fetched movie.
+    void startMovie(bool fetched = false);
     void showMovie(bool shown);
 
     pw::Ref<FlashMovie> wb_;

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <zlib.h>
+
 namespace pagewright::web {
 
 namespace {
@@ -24,7 +26,57 @@ QString confined(const QString& folder, const QString& name)
     return resolved;
 }
 
+// The first bytes a zlib stream unpacks to (fewer when it ends or breaks).
+QByteArray inflatedStart(const QByteArray& packed, qsizetype wanted)
+{
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return {};
+    QByteArray out(wanted, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
+    z.avail_in = uInt(packed.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(wanted);
+    while (z.avail_out > 0 && z.avail_in > 0 && inflate(&z, Z_SYNC_FLUSH) == Z_OK) {
+    }
+    out.truncate(wanted - qsizetype(z.avail_out));
+    inflateEnd(&z);
+    return out;
+}
+
 }  // namespace
+
+bool movieUsesNetwork(const QByteArray& head)
+{
+    if (head.size() < 9 || head.mid(1, 2) != "WS") return false;
+    // The file from offset 8 on, uncompressed: the stage's RECT, frame
+    // rate and count, then the first tag.
+    const QByteArray body = head[0] == 'F'   ? head.mid(8)
+                            : head[0] == 'C' ? inflatedStart(head.mid(8), 64)
+                                             : QByteArray();
+    if (body.isEmpty()) return false;
+    const int bits = uint8_t(body[0]) >> 3;
+    const qsizetype at = (5 + 4 * bits + 7) / 8 + 4;
+    if (at + 2 > body.size()) return false;
+    const uint16_t tag = uint16_t(uint8_t(body[at]) | uint8_t(body[at + 1]) << 8);
+    if (tag >> 6 != 69) return false;
+    qsizetype start = at + 2, size = tag & 0x3F;
+    if (size == 0x3F) {  // a long length: the flags follow it
+        if (start + 4 > body.size()) return false;
+        size = qsizetype(uint8_t(body[start])) | qsizetype(uint8_t(body[start + 1])) << 8 |
+               qsizetype(uint8_t(body[start + 2])) << 16 | qsizetype(uint8_t(body[start + 3])) << 24;
+        start += 4;
+    }
+    return size > 0 && start < body.size() && (uint8_t(body[start]) & 0x01) != 0;
+}
+
+FlashReach flashReach(bool usesNetwork, bool fetched, const QString& allowNetworking)
+{
+    const QString narrowed = allowNetworking.toLower();
+    FlashReach reach;
+    reach.network = (fetched || usesNetwork) && narrowed == u"all";
+    reach.folder = !fetched && !usesNetwork && narrowed != u"none";
+    return reach;
+}
 
 QString flashFileFor(const QString& part, const FlashFolders& folders)
 {

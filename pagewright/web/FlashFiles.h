@@ -6,6 +6,8 @@
 // its resolved path (links followed) lies inside its folder, it is a
 // regular file and it is not larger than kLargestFile; a name with a
 // backslash, a NUL or a ".." segment (after decoding) is refused at once.
+// Which files of the movie's folder a view asks for besides its movie is
+// the view's to decide, by flashReach below.
 
 #include <QString>
 #include <QUrl>
@@ -27,6 +29,26 @@ __attribute__((visibility("default"))) QString flashFileFor(const QString& part,
 // The content type a served file goes out with (.wasm as application/wasm,
 // which the runtime's streaming compile needs).
 __attribute__((visibility("default"))) QByteArray flashContentType(const QString& path);
+
+// Whether a movie asks for the network: the UseNetwork bit (0x01 of the
+// first byte) of its FileAttributes tag (code 69), the first of its tags.
+// Read from the head of the file (its first kFlashHead bytes are enough);
+// false for a movie without the tag or the bit, an LZMA ("ZWS") movie, and
+// anything that is not a movie.
+inline constexpr qsizetype kFlashHead = 4096;
+__attribute__((visibility("default"))) bool movieUsesNetwork(const QByteArray& head);
+
+// Where a movie's view reaches besides the movie itself and the runtime.
+struct FlashReach {
+    bool folder = false;   // the other files of the movie's folder
+    bool network = false;  // http and https addresses
+};
+// A local movie reads its folder or reaches the network, never both, as
+// its UseNetwork bit says; a movie fetched from the network keeps the
+// network's rules and reads no local file. AllowNetworking only narrows:
+// "internal" takes the network away, "none" the folder as well.
+__attribute__((visibility("default"))) FlashReach flashReach(bool usesNetwork, bool fetched,
+                                                             const QString& allowNetworking);
 
 // A movie that stops on its last frame instead of looping: the actions
 // "stop" are added to the main timeline's last frame. An uncompressed

@@ -64,39 +64,49 @@ public:
             page->open(QIODevice::ReadOnly);
             return job->reply("text/html", page);
         }
-        const QString path = flashFileFor(part, view->folders());
+        // Besides the movie, the folder's files only for a movie that reads
+        // its folder.
+        const bool movie = part == QStringLiteral("movie/") + view->movieName();
+        const bool runtime = part.startsWith(QLatin1String("runtime/"));
+        const bool mayRead = movie || runtime || view->reach().folder;
+        const QString path = mayRead ? flashFileFor(part, view->folders()) : QString();
         QFile* file = path.isEmpty() ? nullptr : openServed(path, job);
-        if (!file) return job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        if (!movie && !runtime) view->report(url, file != nullptr);
+        if (!file)
+            return job->fail(mayRead ? QWebEngineUrlRequestJob::UrlNotFound : QWebEngineUrlRequestJob::RequestDenied);
         // Without looping the movie itself goes out with a stop on its last
         // frame, the one setting the runtime has no counterpart of.
-        if (!view->settings().loop && part == QStringLiteral("movie/") + view->movieName()) {
-            auto* movie = new QBuffer(job);
-            movie->setData(stoppedAtLastFrame(file->readAll()));
-            movie->open(QIODevice::ReadOnly);
-            return job->reply(flashContentType(path), movie);
+        if (!view->settings().loop && movie) {
+            auto* stopped = new QBuffer(job);
+            stopped->setData(stoppedAtLastFrame(file->readAll()));
+            stopped->open(QIODevice::ReadOnly);
+            return job->reply(flashContentType(path), stopped);
         }
         job->reply(flashContentType(path), file);
     }
 };
 
-// Requests out of a view: its own scheme always; the web only when the
-// movie's networking is "all".
+// Requests out of a view: its own scheme under its own host (the scheme
+// handler decides on the files); the web only when the movie reaches it.
 class FlashRequestGuard : public QWebEngineUrlRequestInterceptor {
 public:
-    explicit FlashRequestGuard(const FlashSettings* settings, QObject* parent)
-        : QWebEngineUrlRequestInterceptor(parent), settings_(settings)
+    explicit FlashRequestGuard(FlashMovieView* view, QObject* parent)
+        : QWebEngineUrlRequestInterceptor(parent), view_(view)
     {
     }
     void interceptRequest(QWebEngineUrlRequestInfo& info) override
     {
-        const QString scheme = info.requestUrl().scheme();
-        if (scheme == QLatin1String(kFlashScheme)) return;
+        const QUrl url = info.requestUrl();
+        const QString scheme = url.scheme();
+        if (scheme == QLatin1String(kFlashScheme) && url.host() == view_->host()) return;
         const bool web = scheme == QLatin1String("http") || scheme == QLatin1String("https");
-        info.block(!(web && settings_->allowNetworking == QLatin1String("all")));
+        const bool let = web && view_->reach().network;
+        info.block(!let);
+        view_->report(url, let);
     }
 
 private:
-    const FlashSettings* settings_;
+    FlashMovieView* view_;
 };
 
 // The one off-the-record profile of the Flash views, with the scheme.
@@ -146,7 +156,7 @@ FlashMovieView::FlashMovieView(QWidget* parent, const QString& runtimeFolder) : 
     folders_.runtime = runtimeFolder;
     views().insert(host_, this);
     auto* page = new FlashPage(flashProfile(), this);
-    page->setUrlRequestInterceptor(new FlashRequestGuard(&settings_, page));
+    page->setUrlRequestInterceptor(new FlashRequestGuard(this, page));
     page->setBackgroundColor(Qt::transparent);
     setPage(page);
     setContextMenuPolicy(Qt::NoContextMenu);  // the runtime's own menu, when the movie allows it
@@ -169,6 +179,10 @@ void FlashMovieView::load(const QString& moviePath, const FlashSettings& setting
 {
     settings_ = settings;
     ready_ = false;
+    QFile head(moviePath);
+    const bool usesNetwork =
+        !moviePath.isEmpty() && head.open(QIODevice::ReadOnly) && movieUsesNetwork(head.read(kFlashHead));
+    reach_ = flashReach(usesNetwork, settings.fetched, settings.allowNetworking);
     const QFileInfo movie(moviePath);
     folders_.movie = moviePath.isEmpty() ? QString() : movie.absolutePath();
     movieName_ = moviePath.isEmpty() ? QString() : movie.fileName();
@@ -187,6 +201,9 @@ QByteArray FlashMovieView::playerPage() const
     const QString movieUrl = QString::fromUtf8(movie.toEncoded());
     const QJsonObject config{
         {QStringLiteral("url"), movieUrl},
+        // Relative addresses in the movie name files beside it, as in a
+        // player of its own, not beside this page.
+        {QStringLiteral("base"), QStringLiteral("movie/")},
         {QStringLiteral("autoplay"), settings_.autoplay ? QStringLiteral("on") : QStringLiteral("off")},
         {QStringLiteral("scale"), settings_.scale},
         {QStringLiteral("forceScale"), true},
@@ -246,6 +263,11 @@ QByteArray FlashMovieView::playerPage() const
         "  backdrop: (d) => { document.body.style.background = d ? 'url(' + d + ') 0 0/100% 100% no-repeat' : 'transparent'; } };\n"
         "</script></body></html>";
     return page;
+}
+
+void FlashMovieView::report(const QUrl& url, bool let) const
+{
+    if (reached) reached(url, let);
 }
 
 void FlashMovieView::call(const QString& script)

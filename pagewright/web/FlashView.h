@@ -2,7 +2,9 @@
 // A Flash movie in the runtime (see WebContent.h): a web view whose page,
 // runtime files and movie come through the Flash scheme from this view's
 // two folders only. Its page is made here from the settings; the view
-// talks to the runtime's player through a few page functions.
+// talks to the runtime's player through a few page functions. What else
+// the movie reaches (its folder or the network) is read from the movie's
+// head when it loads.
 
 #include "FlashFiles.h"
 #include "WebContent.h"
@@ -27,6 +29,9 @@ public:
     const FlashSettings& settings() const { return settings_; }
     QString movieName() const { return movieName_; }
     QString host() const { return host_; }
+    const FlashReach& reach() const { return reach_; }
+    // Tells `reached` of a request past the player, runtime and movie.
+    void report(const QUrl& url, bool let) const;
 
 private:
     void call(const QString& script);
@@ -35,6 +40,7 @@ private:
     FlashFolders folders_;
     QString movieName_;
     FlashSettings settings_;
+    FlashReach reach_;
     QByteArray backdrop_;  // a PNG, or empty
     bool ready_ = false;
 };

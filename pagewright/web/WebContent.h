@@ -42,10 +42,14 @@ struct FlashSettings {
     bool autoplay = true;
     bool loop = true;  // false: the movie stops on its last frame
     bool allowFullScreen = false;
+    // The movie is the local copy of one fetched from the network: it
+    // keeps the network's rules, whatever it says of itself.
+    bool fetched = false;
 };
 
 // One movie in the Flash runtime. The view reaches the runtime's folder and
-// the movie's folder only, through the library's own URL scheme.
+// the movie through the library's own URL scheme, and besides them either
+// the movie's folder or the network, never both (FlashFiles.h, flashReach).
 class FlashView {
 public:
     virtual ~FlashView() = default;
@@ -59,6 +63,9 @@ public:
     virtual void setBackdrop(const QImage& picture) = 0;
     // The movie loaded (ok) or could not be read by the runtime.
     std::function<void(bool ok)> loaded;
+    // Each request of the page past its player, runtime and movie: the
+    // address and whether it was let through (watched by tests).
+    std::function<void(const QUrl& url, bool let)> reached;
 };
 
 class __attribute__((visibility("default"))) IWebContent : public virtual pw::Object {

@@ -9,6 +9,7 @@
 #include "pagewright/media/AnimationLayerPlayers.h"
 #include "pagewright/media/ProgramControls.h"
 #include "pagewright/media/qoGifPlayer.h"
+#include "pagewright/web/WebContent.h"
 
 #include "../filecourier/StoreRig.h"
 #include "../paintwell/GifBuilder.h"
@@ -421,6 +422,14 @@ TEST_F(AnimationLayersTest, RemoteSourcesStartOnTheirOwnReportOnly)
     // used: that report was not theirs.
     fakestore::pumpFor(20);
     for (const Ref<qoGif>& p : failed) EXPECT_FALSE(p->Visible()) << "another request's report";
+
+    // A fetched movie plays from its copy under the network's rules.
+    fake.store().put(QStringLiteral("show.swf"), QByteArray("FWS"));
+    const Ref<qoFlash> movie = make<qoFlash>("Sheetcraft.qoFlash");
+    movie->Play(ui, QStringLiteral("show.swf"));
+    ASSERT_TRUE(fakestore::pumpUntil([&] { return movie->Visible(); }));
+    EXPECT_TRUE(movie->Flash()->Movie().startsWith(cache.path()));
+    EXPECT_TRUE(movie->Flash()->runtimeSettings().fetched);
 }
 
 // Remote mode through the fetch pool on its production path: the file-store
@@ -533,10 +542,13 @@ TEST_F(AnimationLayersTest, TheFlashMovieShowsItsNoticeOverTheBackgroundCopy)
     const QString movie = writeFile(dir.filePath("intro.swf"), "FWS");
     const Ref<qoFlash> p = make<qoFlash>("Sheetcraft.qoFlash");
     EXPECT_EQ(p->Flash()->WMode(), "Transparent");
+    EXPECT_TRUE(p->Flash()->Playing()) << "made with automatic start on";
+    EXPECT_TRUE(p->Flash()->runtimeSettings().autoplay);
     p->Play(Ref<pw::Object>(designer), movie);
     ASSERT_TRUE(p->Visible());
     EXPECT_TRUE(p->Flash()->Playing());
     EXPECT_EQ(p->Flash()->Movie(), movie);
+    EXPECT_FALSE(p->Flash()->runtimeSettings().fetched) << "a local movie keeps the local rules";
     EXPECT_EQ(p->Flash()->notice(), pagewright::FlashMovie::kNotice + "intro.swf");
     const QImage image = shown();
     EXPECT_EQ(at(image, 125, 95), rgbOf(kRed) | 0xFF000000u) << "the copy below, around the notice";

@@ -152,6 +152,19 @@ TEST_F(FlashPlayerTest, FileModeSourcesPlayOrShowTheWarning)
     }
 }
 
+// In file mode the text given becomes the current file, an empty one as
+// much as any: the previous movie's file is not kept.
+TEST_F(FlashPlayerTest, FileModeTakesEachSourceAsTheCurrentFileAnEmptyOneToo)
+{
+    const Ref<ucFlashPlayer> p = make();
+    for (const QString& source : {movie, QString(), dir.filePath("none.swf"), movie, QString()}) {
+        SCOPED_TRACE(source.toStdString());
+        p->LoadFile(Ref<pw::Object>(designer), flash(source), 0, 0, 0, 0, 0);
+        EXPECT_EQ(p->Url(), source);
+        EXPECT_EQ(p->warningShown(), source != movie);
+    }
+}
+
 TEST_F(FlashPlayerTest, StopTerminationAndLayout)
 {
     const Ref<ucFlashPlayer> p = make();
@@ -259,9 +272,12 @@ TEST_F(FlashPlayerTest, PackageModeWritesAKeyOnceAndKeepsItInsideThePrivateFolde
     EXPECT_TRUE(p->Wb()->Movie().startsWith(folder));
     EXPECT_FALSE(QFileInfo::exists(temp.root() + "/evil"));
 
-    // Empty and a missing absolute path hide the movie; an existing one plays.
+    // Empty and a missing absolute path hide the movie, keeping the current
+    // file; an existing one plays.
+    const QString before = p->Url();
     p->LoadFile(ui, flash(""), 0, 0, 0, 0, 0);
     EXPECT_TRUE(p->warningShown());
+    EXPECT_EQ(p->Url(), before);
     p->LoadFile(ui, flash(dir.filePath("none.swf")), 0, 0, 0, 0, 0);
     EXPECT_TRUE(p->warningShown());
     p->LoadFile(ui, flash(movie), 0, 0, 0, 0, 0);

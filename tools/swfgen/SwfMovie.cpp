@@ -148,6 +148,11 @@ QByteArray write(const Movie& movie)
     const QList<QColor> colors = movie.frameColors.isEmpty() ? defaultColors() : movie.frameColors;
     const QRect area = shapeRect(movie);
     QByteArray tags;
+    if (movie.useNetwork.has_value()) {
+        QByteArray attributes(4, '\0');
+        attributes[0] = char(*movie.useNetwork ? 0x01 : 0x00);
+        tag(tags, 69, attributes);
+    }
     if (!movie.transparent) tag(tags, 9, QByteArray(reinterpret_cast<const char*>(kStageColor), 3));
     for (int i = 0; i < colors.size(); ++i) tag(tags, 2, defineShape(uint16_t(i + 1), area, colors[i]));
     for (int i = 0; i < colors.size(); ++i) {
@@ -159,6 +164,18 @@ QByteArray write(const Movie& movie)
         place.append(depth);
         putU16(place, uint16_t(i + 1));
         tag(tags, 26, place);
+        if (i == 0 && !movie.loads.isEmpty()) {
+            QByteArray actions;
+            for (int level = 1; level <= movie.loads.size(); ++level) {
+                const QByteArray body =
+                    movie.loads[level - 1].toUtf8() + '\0' + QStringLiteral("_level%1").arg(level).toUtf8() + '\0';
+                actions.append(char(0x83));  // GetURL: the address, then the target
+                putU16(actions, uint16_t(body.size()));
+                actions.append(body);
+            }
+            actions.append(char(0x00));  // end
+            tag(tags, 12, actions);
+        }
         if (i == movie.stopFrame) {
             QByteArray actions;
             actions.append(char(0x81));  // GotoFrame, 2 bytes: the frame from 0

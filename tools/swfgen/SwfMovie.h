@@ -17,16 +17,21 @@
 //   +4      var   tags, each: u16 (code << 6 | length, or 0x3F and a u32
 //                 length after it), then its body
 //
-// Tags used: SetBackgroundColor (9, RGB; left out for a transparent
-// stage), DefineShape (2, one solid fill, straight edges), RemoveObject2
-// (28, depth), PlaceObject2 (26, flags 0x02 = character, depth, id),
-// DoAction (12, action records ending in 0), ShowFrame (1), End (0).
+// Tags used: FileAttributes (69, first, only when asked: 4 bytes, bit 0x01
+// of the first is UseNetwork), SetBackgroundColor (9, RGB; left out for a
+// transparent stage), DefineShape (2, one solid fill, straight edges),
+// RemoveObject2 (28, depth), PlaceObject2 (26, flags 0x02 = character,
+// depth, id), DoAction (12, action records ending in 0: GetURL 0x83 with
+// two NUL-ended texts, GotoFrame 0x81, Stop 0x07), ShowFrame (1), End (0).
 
 #include <QByteArray>
 #include <QColor>
 #include <QList>
 #include <QRect>
 #include <QSize>
+#include <QStringList>
+
+#include <optional>
 
 namespace swfgen {
 
@@ -38,6 +43,10 @@ struct Movie {
     // Frame (from 0) whose actions go to `gotoFrame` and stop there; -1 none.
     int stopFrame = -1;
     int gotoFrame = 0;
+    // A FileAttributes tag with this UseNetwork bit; none when unset.
+    std::optional<bool> useNetwork;
+    // Addresses the first frame loads into levels 1, 2, … (loadMovieNum).
+    QStringList loads;
 };
 
 // Red, green, blue, yellow: far apart for pixel probes.

@@ -3,7 +3,9 @@
 // frames change over time, StopPlay freezes it and Play resumes it; a
 // transparent movie shows its backdrop through, and on an animation layer
 // the layer below; a missing runtime or a refused engine is a notice, not
-// a blank; a movie on the remote store plays after its fetch.
+// a blank; a movie on the remote store plays after its fetch; a movie reads
+// its own folder or reaches the network, as its UseNetwork bit says, never
+// both, and a fetched one keeps the network's rules.
 
 #include "pagewright/media/AnimationLayerPlayers.h"
 #include "pagewright/media/FlashMovie.h"
@@ -34,9 +36,14 @@
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
+
+#include <map>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -147,6 +154,71 @@ TEST(FlashFiles, AMovieThatDoesNotLoopStopsOnItsLastFrame)
     for (const QByteArray& other : {plain.left(plain.size() - 3), QByteArray("ZWS\x0a"), QByteArray("not a movie"),
                                     packed.left(packed.size() - 5), QByteArray()})
         EXPECT_EQ(web::stoppedAtLastFrame(other), other);
+}
+
+// The UseNetwork bit of the FileAttributes tag, read from the movie's head.
+TEST(FlashFiles, TheUseNetworkBitIsReadFromTheMoviesHead)
+{
+    auto movie = [](std::optional<bool> useNetwork) {
+        swfgen::Movie m;
+        m.useNetwork = useNetwork;
+        return swfgen::write(m);
+    };
+    auto packed = [](const QByteArray& plain) {
+        QByteArray out = plain.left(8) + qCompress(plain.mid(8)).mid(4);
+        out[0] = 'C';
+        return out;
+    };
+    // The tag with a long length form: the flags follow the four bytes.
+    QByteArray longForm = movie(true);
+    const qsizetype tagAt = longForm.indexOf(QByteArray("\x44\x11\x01", 3));
+    ASSERT_GT(tagAt, 0);
+    longForm.replace(tagAt, 2, QByteArray("\x7f\x11\x04\x00\x00\x00", 6));
+    QByteArray lzma = movie(true);
+    lzma[0] = 'Z';
+    const struct {
+        const char* name;
+        QByteArray head;
+        bool uses;
+    } rows[] = {
+        {"no tag", movie(std::nullopt), false},
+        {"bit off", movie(false), false},
+        {"bit on", movie(true), true},
+        {"bit on, zlib", packed(movie(true)), true},
+        {"bit off, zlib", packed(movie(false)), false},
+        {"bit on, long length", longForm, true},
+        {"bit on, LZMA", lzma, false},
+        {"cut before the flags", movie(true).left(tagAt + 2), false},
+        {"zlib cut short", packed(movie(true)).left(12), false},
+        {"not a movie", QByteArray("not a movie at all"), false},
+        {"empty", QByteArray(), false},
+    };
+    for (const auto& row : rows) EXPECT_EQ(web::movieUsesNetwork(row.head), row.uses) << row.name;
+}
+
+// A local movie reads its folder or reaches the network, as its bit says;
+// a fetched one keeps the network's rules; AllowNetworking only narrows.
+TEST(FlashFiles, AMovieReachesItsFolderOrTheNetworkNeverBoth)
+{
+    const struct {
+        bool usesNetwork, fetched;
+        const char* allowNetworking;
+        bool folder, network;
+    } rows[] = {
+        {false, false, "all", true, false},      {true, false, "all", false, true},
+        {false, true, "all", false, true},       {true, true, "all", false, true},
+        {false, false, "internal", true, false}, {true, false, "internal", false, false},
+        {false, true, "internal", false, false}, {false, false, "none", false, false},
+        {true, false, "none", false, false},     {false, true, "none", false, false},
+        {true, false, "ALL", false, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.usesNetwork << r.fetched << r.allowNetworking);
+        const web::FlashReach reach = web::flashReach(r.usesNetwork, r.fetched, QString::fromLatin1(r.allowNetworking));
+        EXPECT_EQ(reach.folder, r.folder);
+        EXPECT_EQ(reach.network, r.network);
+        EXPECT_FALSE(reach.folder && reach.network);
+    }
 }
 
 TEST_F(FlashMovieTest, FramesChangeStopPlayFreezesAndPlayResumes)
@@ -379,6 +451,7 @@ TEST(FlashRemote, AMovieOnTheStorePlaysAfterItsFetch)
     EXPECT_TRUE(QTest::qWaitFor([&] { return surface.grab().toImage().pixelColor(80, 60) == QColor(0, 0, 255); }, 60000))
         << "the fetched movie plays";
     EXPECT_TRUE(player->Url().startsWith(cache.path())) << "from the local copy";
+    EXPECT_TRUE(player->Wb()->runtimeSettings().fetched) << "under the network's rules";
     player->Remove();
 }
 
@@ -418,4 +491,97 @@ TEST(FlashProgram, AScreenshotShowsThePagesMovie)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) blue += image.pixelColor(x, y) == QColor(0, 0, 255);
     EXPECT_GT(blue, 100 * 80) << "the movie's frame fills most of its object";
+}
+
+namespace {
+
+// A web server of the test's own on loopback: it counts the requests it
+// gets and answers each with nothing found.
+class CountingServer {
+public:
+    CountingServer()
+    {
+        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->canReadLine()) return;
+                    ++requests;
+                    socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+    }
+    QString address(const QString& path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path);
+    }
+    quint16 port() const { return server_.serverPort(); }
+    int requests = 0;
+
+private:
+    QTcpServer server_;
+};
+
+}  // namespace
+
+// A movie whose first frame loads a neighbour of its folder and a movie on
+// the network: without the UseNetwork bit the neighbour comes and the
+// network is never asked; with it, the other way round; a fetched movie
+// keeps the network's rules whatever its bit says.
+TEST(FlashReach, AMovieReadsItsFolderOrReachesTheNetworkAsItsBitSays)
+{
+    QTemporaryDir dir;
+    CountingServer server;
+    swfgen::Movie neighbour;
+    neighbour.frameColors = {QColor(0, 0, 255)};
+    ASSERT_TRUE(writeFile(dir.filePath("neighbour.swf"), swfgen::write(neighbour)));
+    const struct {
+        const char* name;
+        std::optional<bool> useNetwork;
+        bool fetched;
+        bool folder, network;
+    } rows[] = {
+        {"no attributes", std::nullopt, false, true, false},
+        {"bit off", false, false, true, false},
+        {"bit on", true, false, false, true},
+        {"fetched, bit off", false, true, false, true},
+    };
+    QWidget surface;
+    surface.resize(400, 300);
+    surface.show();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int before = server.requests;
+        swfgen::Movie m;
+        m.useNetwork = row.useNetwork;
+        m.loads = {QStringLiteral("neighbour.swf"), server.address(QStringLiteral("/far.swf"))};
+        const QString path = dir.filePath(QStringLiteral("reach%1.swf").arg(before));
+        ASSERT_TRUE(writeFile(path, swfgen::write(m)));
+        auto movie = pw::makeRef<FlashMovie>(&surface, QStringLiteral("Wb"));
+        movie->Move(0, 0, pw::Variant(160), pw::Variant(120));
+        movie->LetVisible(true);
+        movie->LetPlaying(true);
+        if (row.fetched)
+            movie->playFetched(path);
+        else
+            movie->LetMovie(path);
+        ASSERT_TRUE(movie->view());
+        std::optional<bool> folder, network;
+        movie->view()->reached = [&](const QUrl& url, bool let) {
+            if (url.path().endsWith(QLatin1String("/neighbour.swf"))) folder = let;
+            if (url.port() == server.port()) network = let;
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return folder && network; }, 60000)) << "both tries were decided";
+        EXPECT_EQ(*folder, row.folder);
+        EXPECT_EQ(*network, row.network);
+        if (row.network)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return server.requests > before; }, 60000)) << "the request went out";
+        else
+            EXPECT_EQ(server.requests, before) << "nothing went out";
+        movie->view()->reached = nullptr;
+        movie->Remove();
+    }
 }
