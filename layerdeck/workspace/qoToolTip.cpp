@@ -10,6 +10,7 @@
 #include "platform/graphics/GdiDraw.h"
 #include "platform/graphics/GdiText.h"
 #include "platform/graphics/TextLayout.h"
+#include "platform/window/Compositor.h"
 #include "platform/window/FakeHost.h"
 #include "platform/window/Messages.h"
 #include "platform/window/WidgetHost.h"
@@ -33,6 +34,10 @@ namespace {
 constexpr uint32_t kHostTimerId = 1;
 constexpr int kTail = pw::gfx::kBalloonStem;
 constexpr int kTransparent = 1;  // background mode
+// The drop shadow: soft black strips, as deep and as translucent as the
+// program's dialogs' shadow.
+constexpr int kShadowDepth = 5;
+constexpr uint8_t kShadowAlpha = 120;
 
 std::shared_ptr<HostWindow> windowOf(int32_t hWnd) { return hWnd ? HostWindow::find(uint32_t(hWnd)) : nullptr; }
 
@@ -162,6 +167,7 @@ void qoToolTip::watch(pw::window::Message& msg, bool&)
     using namespace pw::window;
     if (tip_ && msg.hWnd == tip_->handle() && msg.msg == WM_DESTROY) {
         alive_ = false;
+        destroyShadow();
         return;
     }
     if (msg.hWnd != uint32_t(host_)) return;
@@ -225,7 +231,48 @@ void qoToolTip::stopHostTimer()
 // elsewhere counts as the tip window's end.
 void qoToolTip::destroyTip()
 {
+    destroyShadow();
     if (auto tip = std::exchange(tip_, nullptr)) tip->destroy();
+}
+
+void qoToolTip::destroyShadow()
+{
+    for (const std::shared_ptr<HostWindow>& strip : std::exchange(shadowStrips_, {}))
+        if (strip) strip->destroy();
+}
+
+// Two layered strips along the tip's right and bottom edges, owned by it,
+// click-through, never activated; fake ones beside a fake tip.
+void qoToolTip::showShadow(const HostWindow& tip, bool fake)
+{
+    pw::window::WindowPos place;
+    const QPoint at = tip.position();
+    const QSize size = tip.windowSize();
+    place.x = at.x();
+    place.y = at.y();
+    place.cx = size.width();
+    place.cy = size.height();
+    namespace shadowmap = pw::window::shadowmap;
+    for (const bool right : {true, false}) {
+        const QRect r = right ? shadowmap::rightRect(place, kShadowDepth) : shadowmap::bottomRect(place, kShadowDepth);
+        if (r.isEmpty()) continue;
+        std::shared_ptr<HostWindow> strip;
+        if (fake) {
+            strip = pw::window::FakeHost::create(QStringLiteral("qoToolTipShadow"), r.size(), r.topLeft());
+        } else {
+            auto widgetStrip = pw::window::WidgetHost::create(
+                QStringLiteral("qoToolTipShadow"), r.size(), nullptr,
+                Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput);
+            widgetStrip->widget()->setAttribute(Qt::WA_TranslucentBackground);
+            widgetStrip->widget()->setAttribute(Qt::WA_ShowWithoutActivating);
+            strip = widgetStrip;
+        }
+        if (!strip) continue;
+        strip->setOwner(tip.handle());
+        strip->updateLayered(shadowmap::strip(right, r.width(), r.height(), 0, true, false), r.topLeft(), kShadowAlpha);
+        strip->show();
+        shadowStrips_.push_back(strip);
+    }
 }
 
 void qoToolTip::ShowTipWindow()
@@ -278,7 +325,7 @@ void qoToolTip::ShowTipWindow()
         const uint32_t old = gdi::selectObject(screenDc, bitmap);
         ComposeTip(screenDc, bitmap, W, H);
         tip->setRegion(BuildTipShape(W, boxH_, tx_, ty_, balloon));
-        tip->show();
+        showTip(*tip);
         if (const uint32_t windowDc = gdi::getDC(tip->handle())) {
             gdi::bitBlt(windowDc, 0, 0, W, H, screenDc, 0, 0);
             gdi::releaseDC(tip->handle(), windowDc);
@@ -286,13 +333,22 @@ void qoToolTip::ShowTipWindow()
         gdi::selectObject(screenDc, old);
     } else {
         tip->setRegion(BuildTipShape(W, boxH_, tx_, ty_, balloon));
-        tip->show();
+        showTip(*tip);
     }
     if (bitmap) gdi::deleteObject(bitmap);
     if (screenDc) gdi::deleteDC(screenDc);
 
     if (hooker_ && hooker_->attach(tip->handle()))
         hooker_->addMsg(tip->handle(), pw::window::WM_DESTROY, pw::window::kBefore);
+}
+
+// The tip shows over its shadow: where the desktop shows translucent
+// windows (a fake tip's always), when Shadow is set.
+void qoToolTip::showTip(HostWindow& tip)
+{
+    const bool fake = dynamic_cast<pw::window::FakeHost*>(&tip) != nullptr;
+    if (shadow_ && (fake || pw::window::desktopComposites())) showShadow(tip, fake);
+    tip.show();
 }
 
 QRegion qoToolTip::BuildTipShape(int32_t W, int32_t h, int32_t tx, int32_t ty, bool balloon)

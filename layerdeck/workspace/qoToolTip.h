@@ -11,9 +11,12 @@
 // click, and each of those closes restores the default settings.
 //
 // The tip window is a widget host when the host is one, else a fake host
-// (headless). Texts are drawn as Unicode. Shadow is kept but the shadow is
-// left to the desktop; the icon kind only reserves its square. Everything
-// runs on the host window's thread.
+// (headless). Texts are drawn as Unicode. With Shadow set the tip casts a
+// drop shadow as the program's dialogs do: two translucent strips along its
+// right and bottom edges (the window layer's shadowmap), where the desktop
+// shows translucent windows (a fake tip always gets fake ones). The icon
+// kind only reserves its square. Everything runs on the host window's
+// thread.
 
 #include "layerdeck/Api.h"
 #include "platform/Object.h"
@@ -27,6 +30,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace layerdeck {
 
@@ -83,6 +87,8 @@ public:
     int32_t boxHeight() const { return boxH_; }
     int32_t tailX() const { return tx_; }
     int32_t tailY() const { return ty_; }
+    // The drop shadow's strips while the tip shows one (right, then bottom).
+    const std::vector<std::shared_ptr<pw::window::HostWindow>>& shadowStrips() const { return shadowStrips_; }
 
     // The window shape of a box W × h with tail offsets tx, ty: the
     // balloon's region, or an empty region for the rectangle style.
@@ -100,6 +106,9 @@ private:
     void onHostTimer();
     void stopHostTimer();
     void destroyTip();
+    void destroyShadow();
+    void showTip(pw::window::HostWindow& tip);
+    void showShadow(const pw::window::HostWindow& tip, bool fake);
     void ShowTipWindow();
     // Paints the tip into the off-screen DC (W × H, its DIB section
     // selected) and blends it by the opacity.
@@ -119,6 +128,7 @@ private:
     std::unique_ptr<pw::window::Subclasser> hooker_;
     int32_t host_ = 0;
     std::shared_ptr<pw::window::HostWindow> tip_;  // the window lives while held
+    std::vector<std::shared_ptr<pw::window::HostWindow>> shadowStrips_;
     QPoint cursor_, lastCursor_;
     int32_t ticks_ = 0;
     bool timerOn_ = false;  // the host timer runs

@@ -1,7 +1,7 @@
 #pragma once
-// The dialogs of later works as the commands call them: each a replaceable
-// hook, registered by the work that builds the dialog (tests install
-// scripted fakes). A hook not registered yet makes its command do nothing.
+// The dialogs as the commands call them: each a replaceable hook, the
+// program's own registered at start-up (registerProgramDialogs; tests
+// install scripted fakes). A hook left empty makes its command do nothing.
 
 #include "platform/Object.h"
 

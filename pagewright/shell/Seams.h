@@ -1,6 +1,8 @@
 #pragma once
-// Narrow interfaces for work that is not built yet: each is a replaceable
-// factory or hook with a scripted fake in the tests.
+// Narrow interfaces between the main window and the explorer, the page
+// properties dialog and the music window: each a replaceable factory or
+// hook, the program's own unless a test installs a scripted fake (the
+// music window's closer is registered at start-up).
 
 #include "platform/Object.h"
 

@@ -98,8 +98,8 @@ void frmPageViewer::LoadPageIntoViewer(pw::Ref<sheetcraft::Page>& oPage, int32_t
     history->Add(pw::Variant(oPage->GUID() + QStringLiteral(".pg")));
     m_UIPrivate->SetHistory(history);
     m_Screen = std::make_unique<pagewright::Screen>();
-    // The display mode is never changed on this platform: the page shows at
-    // its own size, centred.
+    // The display switches to the page's size where the desktop lets it
+    // (RandR on X11); elsewhere the page shows at its own size, centred.
     m_Screen->SetIt(oPage->Width(), oPage->Height(), false);
     placePicRoot();
 }

@@ -23,6 +23,7 @@
 #include "platform/Connectable.h"
 #include "platform/Events.h"
 #include "platform/OwnerThread.h"
+#include "platform/window/Compositor.h"
 #include "platform/window/Messages.h"
 
 #include <QImage>
@@ -54,18 +55,8 @@ public:
 // corner rounding.
 std::shared_ptr<ShadowCapability> qtShadowCapability();
 
-// The strips' pixels, rows counted from the bottom (row 0 is the bottom
-// row), column 0 next to the form.
-namespace shadowmap {
-int rightAlpha(int x, int y, int w, int h, bool soft);
-int bottomAlpha(int x, int y, int w, int h, bool soft);
-// The clear outer top corner of the right strip.
-bool lunaClear(int x, int y, int w, int h);
-// The strip as a premultiplied image (top row first, as images are).
-QImage strip(bool right, int w, int h, uint32_t colorref, bool soft, bool luna);
-QRect rightRect(const pw::window::WindowPos& form, int depth);
-QRect bottomRect(const pw::window::WindowPos& form, int depth);
-}  // namespace shadowmap
+// The strips' pixels and places (the window layer's, Compositor.h).
+namespace shadowmap = pw::window::shadowmap;
 
 class ucShadow : public iSubclass, public virtual pw::IConnectable {
 public:

@@ -8,6 +8,7 @@
 #include "sheetcraft/model/Url.h"
 
 #include "platform/Binding.h"
+#include "platform/ClassRegistry.h"
 #include "platform/OleColor.h"
 #include "platform/graphics/TextSize.h"
 #include "platform/Error.h"
@@ -107,9 +108,31 @@ std::optional<pw::PropertyDescription> snapshot::descriptionOf(Type type)
     return std::nullopt;
 }
 
+namespace {
+const pw::ClassRegistration emptyMockClass{"Sheetcraft", "IMockControl",
+                                           [] { return pw::Ref<pw::Object>(pw::makeRef<EmptyMockControl>()); }};
+}  // namespace
+
 const pw::MemberTable* EmptyMockControl::memberTable() const
 {
-    static const pw::MemberTable& table = pw::permanentTable(pw::MemberTable());
+    using pw::bind::member;
+    using T = EmptyMockControl;
+    static const pw::MemberTable& table = pw::permanentTable(
+        pw::MemberTable()
+            .get("ProgID", member(&T::ProgID))
+            .method("ToString", member(&T::ToString))
+            .get("Name", member(&T::Name))
+            .let("Name", member(&T::LetName))
+            .method("SetFont", member(&T::SetFont))
+            .get("BackColor", member(&T::BackColor))
+            .get("ForeColor", member(&T::ForeColor))
+            .method("LoadToControl", member(&T::LoadToControl))
+            .get("Object", member(&T::Object))
+            .method("Rebirth", member(&T::Rebirth))
+            .method("Rebirth2", member(&T::Rebirth2))
+            .method("Clone", [](pw::Object&, pw::Args&) { return pw::Variant(pw::Ref<pw::Object>()); })
+            .get("IMEMode", member(&T::IMEMode))
+            .let("IMEMode", member(&T::LetIMEMode)));
     return &table;
 }
 

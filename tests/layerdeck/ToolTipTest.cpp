@@ -415,6 +415,53 @@ TEST_F(ToolTipTest, AClickBeforeTheTipShowsCancelsItAndItCanShowLater)
     EXPECT_NE(tip->tipWindow(), 0);
 }
 
+// With Shadow set the tip casts a drop shadow: two translucent strips along
+// its right and bottom edges, fading outwards, owned by it and gone with
+// it; without it, none.
+TEST_F(ToolTipTest, ShadowCastsStripsAlongTheRightAndBottomEdges)
+{
+    for (const bool shadow : {true, false}) {
+        SCOPED_TRACE(shadow);
+        tip->LetShadow(shadow);  // each close restores the default, off
+        arm();
+        restAt(QPoint(50, 200));
+        const auto window = tipWindow();
+        ASSERT_TRUE(window);
+        const std::vector<std::shared_ptr<HostWindow>> strips = tip->shadowStrips();
+        if (!shadow) {
+            EXPECT_TRUE(strips.empty());
+            leave();
+            continue;
+        }
+        ASSERT_EQ(strips.size(), 2u);
+        const QPoint at = window->position();
+        const QSize size = window->windowSize();
+        const struct {
+            QRect place;
+            QPoint inner, outer;  // a pixel next to the tip, one farther out
+        } wanted[] = {
+            {QRect(at + QPoint(size.width(), 5), QSize(5, size.height())), {0, size.height() / 2}, {4, size.height() / 2}},
+            {QRect(at + QPoint(5, size.height()), QSize(size.width() - 5, 5)), {size.width() / 2, 0}, {size.width() / 2, 4}},
+        };
+        for (size_t i = 0; i < 2; ++i) {
+            const std::shared_ptr<HostWindow>& strip = strips[i];
+            EXPECT_EQ(QRect(strip->position(), strip->windowSize()), wanted[i].place) << i;
+            EXPECT_TRUE(strip->visible());
+            EXPECT_EQ(strip->owner(), window->handle());
+            ASSERT_TRUE(strip->layered());
+            EXPECT_EQ(strip->layeredAlpha(), 120);
+            const QImage image = strip->layeredImage();
+            EXPECT_GT(image.pixelColor(wanted[i].inner).alpha(), image.pixelColor(wanted[i].outer).alpha()) << i;
+            EXPECT_EQ(image.pixelColor(wanted[i].inner).black(), 255) << "black";
+        }
+        const pw::window::Handle first = strips[0]->handle(), second = strips[1]->handle();
+        leave();
+        EXPECT_FALSE(HostWindow::find(first));
+        EXPECT_FALSE(HostWindow::find(second));
+        EXPECT_TRUE(tip->shadowStrips().empty());
+    }
+}
+
 TEST_F(ToolTipTest, DestroyingTheTipWindowEndsTheTooltip)
 {
     arm();

@@ -1,5 +1,6 @@
 // The thread's HTTP context: the server registry with its ten slots, the
-// look-ups by position and name, the totals and the MIME rule.
+// look-ups by position and name, the totals and the MIME rule; a server's
+// lists reached by name through its member table.
 
 #include "ServerTestSupport.h"
 
@@ -148,6 +149,44 @@ TEST(HTTPContext, ValueProtocolCopiesAndResetsItsFourFields)
     }
     // The protocol answers by name too.
     EXPECT_EQ(pw::invoke(source, u"ToString"_qs, pw::kMethod).toString(), u"Keelbase.HTTPContext"_qs);
+}
+
+class QuietListener : public keelbase::IHTTPServerEventListener {
+public:
+    void BeforeStart() override {}
+    void Starting() override {}
+    void Started() override {}
+    void BeforeStop() override {}
+    void Stopping() override {}
+    void Stopped() override {}
+};
+
+// Form code adds, finds and removes listeners and servlets by name.
+TEST(HTTPServerMembers, ListenersAndServletsByName)
+{
+    const Ref<HTTPServer> server = pw::makeRef<HTTPServer>();
+    const Ref<pw::Object> object(server);
+    auto call = [&](const char* name, const Variant& argument) {
+        return pw::invoke(object, QString::fromLatin1(name), pw::kMethod, {argument});
+    };
+    const auto listener = pw::makeRef<QuietListener>();
+    call("AddEventListener", Variant(Ref<pw::Object>(listener)));
+    call("AddEventListener", Variant(Ref<pw::Object>(listener)));
+    EXPECT_EQ(server->GetEventListeners().array().size(), 2);
+    call("RemoveEventListener", Variant(Ref<pw::Object>(listener)));
+    EXPECT_EQ(server->GetEventListeners().array().size(), 1);
+
+    const auto first = pw::makeRef<testsupport::RecordingServlet>(u"First"_qs);
+    const auto second = pw::makeRef<testsupport::RecordingServlet>(u"Second"_qs);
+    call("AddServlet", Variant(Ref<pw::Object>(first)));
+    call("AddServlet", Variant(Ref<pw::Object>(second)));
+    EXPECT_EQ(server->GetServletCount(), 2);
+    EXPECT_EQ(call("GetServlet", Variant(u"second"_qs)).toObject(), Ref<pw::Object>(second));
+    EXPECT_EQ(call("GetServlet", Variant(int32_t(0))).toObject(), Ref<pw::Object>(first));
+    EXPECT_FALSE(call("GetServlet", Variant(u"none"_qs)).toObject());
+    call("RemoveServlet", Variant(Ref<pw::Object>(first)));
+    EXPECT_EQ(server->GetServletCount(), 1);
+    EXPECT_EQ(server->GetServlet(Variant(int32_t(0))), second);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include "ControlDriver.h"
 #include "PictureFiles.h"
 #include "WidgetApp.h"
+#include "platform/ClassRegistry.h"
+#include "platform/Dispatch.h"
 #include "platform/OleColor.h"
 #include "platform/controls/ControlRegistry.h"
 #include "platform/controls/Kinds.h"
@@ -507,6 +509,26 @@ TEST(Snapshots, NamesCastsAndTheSerializer)
         ASSERT_TRUE(back) << name;
         EXPECT_EQ(back->record(), o->record());
     }
+}
+
+// The interface's own class is made by its name, and each of its members
+// does nothing, by name as well.
+TEST(Snapshots, TheInterfacesOwnClassIsMadeByItsNameAndDoesNothing)
+{
+    const pw::Ref<pw::Object> made = pw::ClassRegistry::create(QStringLiteral("Sheetcraft.IMockControl"));
+    const auto bare = pw::refCast<IMockControl>(made);
+    ASSERT_TRUE(bare);
+    EXPECT_FALSE(pw::refCast<MockFormControl>(made)) << "no snapshot class";
+    auto get = [&](const char* name) { return pw::invoke(made, QString::fromLatin1(name), pw::kPropertyGet); };
+    EXPECT_EQ(get("ProgID").toString(), QString());
+    EXPECT_EQ(get("Name").toString(), QString());
+    EXPECT_EQ(get("BackColor").toLong(), 0);
+    EXPECT_EQ(get("IMEMode").toLong(), 0);
+    EXPECT_FALSE(get("Object").toObject());
+    pw::invoke(made, QStringLiteral("Name"), pw::kPropertyLet, {pw::Variant(QStringLiteral("n"))});
+    EXPECT_EQ(bare->Name(), QString());
+    EXPECT_EQ(pw::invoke(made, QStringLiteral("ToString"), pw::kMethod).toString(), QString());
+    EXPECT_FALSE(pw::invoke(made, QStringLiteral("Clone"), pw::kMethod).toObject());
 }
 
 namespace {
