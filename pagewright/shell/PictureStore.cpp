@@ -38,6 +38,17 @@ QPixmap flatStorePicture(QSize size, QColor fill)
     return drawnPicture(size, [&](QPainter& p, QRect r) { p.fillRect(r, fill); });
 }
 
+// A slider's thumb: a flat block whose corners keep the light ground. The
+// slider keys its thumb by the top-left colour, so a block filled to its
+// corner would not show at all.
+QPixmap thumbPicture(QSize size)
+{
+    return drawnPicture(size, [](QPainter& p, QRect r) {
+        p.fillRect(r.adjusted(1, 0, -1, 0), kInk);
+        p.fillRect(r.adjusted(0, 1, 0, -1), kInk);
+    });
+}
+
 }  // namespace
 
 PictureStore::PictureStore()
@@ -57,8 +68,8 @@ PictureStore::PictureStore()
     put("imgSlide", flatStorePicture({51, 5}, kInk), {170, 19, 51, 5});
     put("imgSlideCenter", flatStorePicture({49, 3}, kLight.darker(120)), {171, 20, 49, 3});
     put("imgSlideCenter2", flatStorePicture({49, 3}, kInk.lighter(150)), {171, 20, 49, 3});
-    put("imgSlider", flatStorePicture({6, 10}, kInk), {171, 16, 6, 10});
-    put("imgSlider2", flatStorePicture({8, 12}, kInk), {});
+    put("imgSlider", thumbPicture({6, 10}), {171, 16, 6, 10});
+    put("imgSlider2", thumbPicture({8, 12}), {});
     // The music window: places without pictures, then its small pictures.
     // The play bar carries the six buttons' glyphs at their places; the
     // button entries themselves hold only those places.

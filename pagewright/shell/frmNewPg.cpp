@@ -6,12 +6,15 @@
 #include "pagewright/shell/frmTextFormat.h"
 #include "pagewright/winlib/Screen.h"
 
+#include "layerdeck/layers/modDrawFuncs.h"
+#include "layerdeck/layers/qoLabel.h"
 #include "layerdeck/layers/qoLayer.h"
 #include "layerdeck/layers/qoLayerMacro.h"
 #include "platform/Variant.h"
 #include "platform/desktop/Settings.h"
 #include "platform/desktop/cCommonDlg.h"
 #include "platform/Picture.h"
+#include "platform/StdFont.h"
 #include "platform/widgets/CommandBar.h"
 #include "platform/window/AdoptedWidget.h"
 #include "platform/window/Dialogs.h"
@@ -36,15 +39,28 @@ const QString kPropertiesTipTitle = QStringLiteral("提示");
 constexpr int32_t kWhite = 0xFFFFFF;
 constexpr int32_t kInfoIcon = 2;
 
-const Placeholder lbCaption{{16, 32, 89, 17}, QStringLiteral("标        题：")};
-const Placeholder lbSize{{16, 56, 89, 17}, QStringLiteral("尺寸（像素）：")};
+// The static texts are a line of their font tall, with the labels'
+// margins, so that no text is cut at its foot.
+constexpr int kTextHeight = 20;
+const Placeholder lbCaption{{16, 32, 89, kTextHeight}, QStringLiteral("标        题：")};
+const Placeholder lbSize{{16, 56, 89, kTextHeight}, QStringLiteral("尺寸（像素）：")};
 const QRect lbSlide{104, 56, 57, 17};
-const QRect lbSizeInfo{160, 56, 113, 17};
-const Placeholder lbSize2{{104, 76, 169, 17}, QStringLiteral("宽：          高：")};
-const Placeholder lbBkColor{{16, 102, 89, 17}, QStringLiteral("背   景   色：")};
+// From the slider's end to the dialog's right edge: the longest sizes
+// still show whole.
+const QRect lbSizeInfo{160, 56, 126, kTextHeight};
+const QRect txtWidthRect{128, 76, 57, 20};
+const QRect txtHeightRect{210, 76, 57, 20};
+// The size boxes' captions, each just before its box: two full-width
+// characters of the dialog's font and the label's margins.
+QRect captionBefore(const QRect& box) { return {box.left() - 26, box.top(), 26, kTextHeight}; }
+const Placeholder lbWidth{captionBefore(txtWidthRect), QStringLiteral("宽：")};
+const Placeholder lbHeight{captionBefore(txtHeightRect), QStringLiteral("高：")};
+// The size label's font size, and the smallest a long size is set in.
+constexpr double kSizeInfoPoints = 9, kSmallestSizeInfoPoints = 6;
+const Placeholder lbBkColor{{16, 102, 89, kTextHeight}, QStringLiteral("背   景   色：")};
 const QRect btnBkgColor{104, 102, 35, 18};
 const QRect imgBkgColor{144, 98, 9, 25};
-const Placeholder lbMemo{{16, 128, 89, 17}, QStringLiteral("备        注：")};
+const Placeholder lbMemo{{16, 128, 89, kTextHeight}, QStringLiteral("备        注：")};
 const QString kProjectCaptionLabel = QStringLiteral("项 目  名 称");
 
 QString sizeText(const QString& prefix, int32_t width, int32_t height)
@@ -69,10 +85,10 @@ frmNewPg::frmNewPg(QWidget* parent) : LayeredDialog(QSize(kClientWidth, kClientH
     txtCaption_->setGeometry(104, 32, 169, 20);
     txtWidth_ = new QLineEdit(this);
     txtWidth_->setObjectName(QStringLiteral("txtWidth"));
-    txtWidth_->setGeometry(128, 76, 57, 20);
+    txtWidth_->setGeometry(txtWidthRect);
     txtHeight_ = new QLineEdit(this);
     txtHeight_->setObjectName(QStringLiteral("txtHeight"));
-    txtHeight_->setGeometry(210, 76, 57, 20);
+    txtHeight_->setGeometry(txtHeightRect);
     txtMemo_ = new QPlainTextEdit(this);
     txtMemo_->setObjectName(QStringLiteral("txtMemo"));
     txtMemo_->setGeometry(104, 128, 169, 60);
@@ -163,7 +179,12 @@ void frmNewPg::BuildLayers()
     const struct {
         Placeholder place;
         int32_t boxWidth;
-    } texts[] = {{{lbCaption.rect, CaptionLabel()}, 100}, {lbSize, 100}, {lbSize2, 200}, {lbBkColor, 200}, {lbMemo, 200}};
+    } texts[] = {{{lbCaption.rect, CaptionLabel()}, 100},
+                 {lbSize, 100},
+                 {lbWidth, lbWidth.rect.width()},
+                 {lbHeight, lbHeight.rect.width()},
+                 {lbBkColor, 200},
+                 {lbMemo, 200}};
     for (const auto& t : texts) {
         // A label as wide as the text box, at (1, 1) in the layer.
         const auto label = placeholderLabel({QRect(t.place.rect.topLeft(), QSize(t.boxWidth, t.place.rect.height())),
@@ -216,6 +237,12 @@ void frmNewPg::showSize(int32_t width, int32_t height, bool listed)
 {
     lbSizeInfo_->LetCaption(
         sizeText(listed ? QStringLiteral("系统尺寸:") : QStringLiteral("自定义尺寸:"), width, height));
+    // A long size is set smaller rather than cut off at the label's edge.
+    const pw::Ref<pw::StdFont> font = lbSizeInfo_->Font();
+    font->LetSize(kSizeInfoPoints);
+    while (font->Size() > kSmallestSizeInfoPoints &&
+           layerdeck::modDrawFuncs::LabelCaptionSize(*lbSizeInfo_).width() > lbSizeInfo_->Width() - 2)
+        font->LetSize(font->Size() - 1);
 }
 
 void frmNewPg::recordSwatch()

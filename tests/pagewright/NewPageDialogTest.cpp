@@ -4,12 +4,16 @@
 
 #include "ShellFixture.h"
 
+#include "CutLabels.h"
 #include "MessageDriver.h"
 
+#include "pagewright/shell/PictureStore.h"
 #include "pagewright/shell/Seams.h"
 #include "pagewright/shell/frmNewPg.h"
 
+#include "layerdeck/layers/qoLabel.h"
 #include "layerdeck/layers/qoLayerMacro.h"
+#include "platform/StdFont.h"
 #include "platform/desktop/DisplayModes.h"
 #include "platform/desktop/Settings.h"
 #include "platform/widgets/CommandBar.h"
@@ -20,6 +24,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <tuple>
 
 namespace shelltest {
 namespace newpagedialog {
@@ -52,6 +58,7 @@ struct NewPageShell : ShellFixture {
     {
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         pw::desktop::displaymodes::install(std::make_shared<FakeModes>(std::move(modes)));
+        pagewright::shell::installPictureStoreSource();  // as start-up does
     }
     ~NewPageShell()
     {
@@ -336,6 +343,78 @@ TEST(NewPageDialog, TheCaptionBoxFirstAndSelectedEnterChecksEscCancels)
     QTest::keyClick(d.txtCaption(), Qt::Key_Escape);
     EXPECT_TRUE(d.isHidden());
     EXPECT_FALSE(d.Accepted());
+}
+
+// The slider's thumb shows where it lies, and dragging it to the left end
+// chooses the first listed size, which OK answers.
+TEST(NewPageDialog, TheThumbShowsAndDraggingItChoosesASize)
+{
+    NewPageShell f(kWithout1024);
+    frmNewPg& d = f.open(true, false);
+    const auto thumb = d.Slider()->Slider();
+    // The thumb's picture lies at (2, 1) of its layer, 6 x 10.
+    const QPoint centre(thumb->left(1) + 5, thumb->Top(1) + 6);
+    EXPECT_EQ(QColor(d.pic().widget()->grab().toImage().pixel(centre)), QColor(0x1F, 0x4E, 0x8C));
+
+    testsupport::MessageDriver driver;
+    driver.move(d.pic(), centre);
+    driver.press(d.pic(), testsupport::MessageDriver::Button::Left, centre);
+    for (int step = 1; step <= 4; ++step) driver.move(d.pic(), centre - QPoint(20 * step, 0));
+    driver.release(d.pic(), testsupport::MessageDriver::Button::Left, centre - QPoint(80, 0));
+    EXPECT_EQ(d.Slider()->Value(), 0);
+    EXPECT_EQ(d.SizeLabel()->Caption(), "系统尺寸:1280×1024");
+    EXPECT_EQ(d.txtWidth()->text(), "1280");
+    EXPECT_EQ(d.txtHeight()->text(), "1024");
+    d.cmdOk()->click();
+    EXPECT_EQ(d.Answer().width, 1280);
+    EXPECT_EQ(d.Answer().height, 1024);
+}
+
+// Every text of the dialog shows whole, the size label with the longest
+// sizes too (in a smaller font only where its own does not fit), and each
+// size box has its caption in the room just before it.
+TEST(NewPageDialog, EveryTextShowsWholeAndEachSizeBoxHasItsCaption)
+{
+    const struct {
+        int32_t width, height;
+        const char* label;
+        bool ownFont;
+    } cases[] = {{1024, 768, "自定义尺寸:1024×768", true},
+                 {1280, 1024, "系统尺寸:1280×1024", true},
+                 {2999, 9999, "自定义尺寸:2999×9999", false},
+                 {32767, 32767, "自定义尺寸:32767×32767", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        NewPageShell f(kWithout1024);
+        frmNewPg& d = f.open(false, true, "Page", c.width, c.height, 0);
+        EXPECT_EQ(d.SizeLabel()->Caption(), c.label);
+        EXPECT_EQ(d.SizeLabel()->Font()->Size() == 9, c.ownFont);
+        const QStringList cut = labelfit::cutLabels(d.WorkSpace()->Layer(), d.pic().clientSize());
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(u'\n').toStdString();
+    }
+
+    NewPageShell f;
+    frmNewPg& d = f.open(true, false);
+    const auto children = d.WorkSpace()->Layer()->Children();
+    for (const auto& [caption, box, before] :
+         {std::tuple{"宽：", d.txtWidth(), QRect()}, std::tuple{"高：", d.txtHeight(), d.txtWidth()->geometry()}}) {
+        SCOPED_TRACE(caption);
+        QRect at;
+        for (int i = 0; i < children->Count(); ++i) {
+            const auto layer = children->Item(pw::Variant(i));
+            const auto list = layer->Macros(1, false);
+            if (list->Count() == 0 || list->GetMacro(0).Type != layerdeck::qoLyMDrawLabel) continue;
+            const auto label = pw::refCast<layerdeck::qoLabel>(list->Parmeter(0, 0).toObject());
+            if (label && label->Caption() == QString::fromUtf8(caption))
+                at = QRect(layer->left(), layer->Top(), layer->Width(), layer->Height());
+        }
+        ASSERT_FALSE(at.isNull());
+        // Its text (inside a one-pixel margin) ends where the box begins,
+        // on the box's row, and no other box covers it.
+        EXPECT_EQ(at.right(), box->geometry().left() - 1);
+        EXPECT_EQ(at.top(), box->geometry().top());
+        if (!before.isNull()) EXPECT_LT(before.right(), at.left() + 1);
+    }
 }
 
 TEST(NewPageDialog, ThePicture)
