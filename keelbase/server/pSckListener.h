@@ -4,9 +4,10 @@
 // own from the pool, in the charge of a new connection engine, and the list
 // of those live connections with their figures. An ended connection's
 // engine serves a later one when nothing else holds it. With the pool empty the
-// connection that has waited longest for a request header is closed to make
-// room; when every connection has sent its request, the newcomer is closed
-// at once (the socket control closes a request nobody accepts).
+// connection that has waited longest without a request in progress (idle, or
+// its header not whole) is closed to make room; when every connection is
+// busy with a request, the newcomer is closed at once (the socket control
+// closes a request nobody accepts).
 
 #include "keelbase/core/Api.h"
 #include "keelbase/server/Winsock.h"
@@ -53,6 +54,9 @@ public:
 
 private:
     void onConnectionRequest(int32_t requestID);
+    // Frees a socket by closing the connection that has waited longest
+    // without a request in progress; false when every one is busy.
+    bool makeRoom();
     static constexpr size_t kSpareEngines = 64;
 
     NetHost* host_ = nullptr;

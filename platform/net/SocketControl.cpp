@@ -705,10 +705,20 @@ public:
         return sent;
     }
 
+    // Connections accepted in one turn of the event loop at most: peers
+    // that keep the kernel's queue full (a flood, reconnecting as they are
+    // shed) must not hold up the connections already accepted.
+    static constexpr int kAcceptsPerTurn = 64;
+
     void acceptAll()
     {
         const QPointer<SocketControlPrivate> alive(this);
-        while (alive && mode == Mode::Listening) {
+        for (int taken = 0; alive && mode == Mode::Listening; ++taken) {
+            if (taken == kAcceptsPerTurn) {
+                // The rest on a later turn: the poller tells of the queue again.
+                poller->modify(fd, EPOLLIN);
+                return;
+            }
             Offer offer{};
             socklen_t size = sizeof offer.peer;
             const int s = ::accept4(fd, reinterpret_cast<sockaddr*>(&offer.peer), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -864,6 +874,9 @@ void SocketControl::Accept(int32_t requestID)
 void SocketControl::ReadWaiting()
 {
     if (d_->mode != SocketControlPrivate::Mode::Connected || !d_->inbox.isEmpty()) return;
+    // The kernel is asked even when no edge has told of bytes: the edge
+    // may still wait in the poller behind the event being handled.
+    d_->readable = true;
     d_->service(false);
 }
 

@@ -60,7 +60,8 @@ public:
     // kInvalidOperation for an identifier no request offers now.
     void Accept(int32_t requestID);
     // Raises DataArrival at once for bytes that already wait (a request sent
-    // right behind its connect) rather than on a later turn of the event loop.
+    // right behind its connect, or since the last read) rather than on a
+    // later turn of the event loop.
     void ReadWaiting();
 
     QString RemoteHost() const;

@@ -17,6 +17,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -301,6 +304,82 @@ TEST_F(SocketControlTest, ConnectionAfterConnectionWithWhatCameWithTheConnectRea
         EXPECT_FALSE(server.events.contains(u"Close"_qs));
         EXPECT_FALSE(server.events.contains(u"Error"_qs));
     }
+}
+
+// Bytes that came after the accept, their readiness still queued behind a
+// newcomer's request, are read when asked for while that request is handled.
+TEST_F(SocketControlTest, ReadWaitingReadsBytesWhoseReadinessIsStillQueued)
+{
+    Probe listener, server;
+    Ref<SocketControl> newcomer = pw::makeRef<SocketControl>();
+    QByteArray atNewcomer = "(not asked)";
+    listener.also = [&](const QString& event, pw::Args& args) {
+        if (event != u"ConnectionRequest") return;
+        if (server.control->State() == SocketControl::sckClosed) {
+            server.control->Accept(args[0].toLong());
+            server.control->ReadWaiting();
+            return;
+        }
+        server.control->ReadWaiting();
+        atNewcomer = server.received;
+        newcomer->Accept(args[0].toLong());
+    };
+    listener.control->LetLocalPort(0);
+    listener.control->Listen();
+    const int first = connectedWith(listener.control->LocalPort(), {});
+    ASSERT_GE(first, 0);
+    const auto closeFirst = qScopeGuard([first] { ::close(first); });
+    ASSERT_TRUE(waitFor([&] { return server.control->State() == SocketControl::sckConnected; }));
+    EXPECT_TRUE(server.received.isEmpty());
+    // Both while the loop waits: the newcomer is offered first.
+    const int second = connectedWith(listener.control->LocalPort(), {});
+    ASSERT_GE(second, 0);
+    const auto closeSecond = qScopeGuard([second] { ::close(second); });
+    ASSERT_EQ(::send(first, "late", 4, 0), 4);
+    ASSERT_TRUE(waitFor([&] { return newcomer->State() == SocketControl::sckConnected; }));
+    EXPECT_EQ(atNewcomer, QByteArray("late"));
+}
+
+// Peers that keep the listening socket's queue full do not hold up the
+// connections already accepted: a turn of the event loop takes a bounded
+// number of requests, the accepted connection's bytes are read, and the
+// rest of the requests follow.
+TEST_F(SocketControlTest, ABurstOfRequestsLetsAnAcceptedConnectionReadBetween)
+{
+    constexpr int kBurst = 150;
+    Probe listener, server;
+    std::vector<Ref<SocketControl>> accepted;
+    int requests = 0, requestsAtData = -1;
+    listener.also = [&](const QString& event, pw::Args& args) {
+        if (event != u"ConnectionRequest") return;
+        ++requests;
+        Ref<SocketControl> control = server.control;
+        if (server.control->State() != SocketControl::sckClosed) {
+            control = pw::makeRef<SocketControl>();
+            accepted.push_back(control);
+        }
+        control->Accept(args[0].toLong());
+    };
+    server.also = [&](const QString& event, pw::Args&) {
+        if (event == u"DataArrival" && requestsAtData < 0) requestsAtData = requests;
+    };
+    listener.control->LetLocalPort(0);
+    listener.control->Listen();
+    std::vector<int> peers;
+    const auto closePeers = qScopeGuard([&] {
+        for (int fd : peers) ::close(fd);
+    });
+    peers.push_back(connectedWith(listener.control->LocalPort(), {}));
+    ASSERT_TRUE(waitFor([&] { return server.control->State() == SocketControl::sckConnected; }));
+    // The burst, then the first peer's bytes, while the loop waits.
+    for (int i = 0; i < kBurst; ++i) peers.push_back(connectedWith(listener.control->LocalPort(), {}));
+    ASSERT_TRUE(std::all_of(peers.begin(), peers.end(), [](int fd) { return fd >= 0; }));
+    ASSERT_EQ(::send(peers[0], "hello", 5, 0), 5);
+    ASSERT_TRUE(waitFor([&] { return requests == kBurst + 1 && server.received == "hello"; }));
+    EXPECT_GT(requestsAtData, 1);
+    EXPECT_LT(requestsAtData, kBurst + 1);
+    EXPECT_TRUE(std::all_of(accepted.begin(), accepted.end(),
+                            [](const Ref<SocketControl>& c) { return c->State() == SocketControl::sckConnected; }));
 }
 
 TEST_F(SocketControlTest, RefusedConnectionRaisesError)

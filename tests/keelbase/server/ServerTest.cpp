@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <set>
@@ -288,6 +289,76 @@ TEST(HTTPServer, ARequestThatCameWithItsConnectIsNotShedForNewcomersBehindIt)
     EXPECT_TRUE(reply.startsWith("HTTP/1.0 200 ")) << reply.toStdString();
     EXPECT_TRUE(reply.endsWith("ok\r\n"));
     for (const Ref<keelbase::Winsock>& socket : taken) host.GiveBackSocket(socket);
+}
+
+// Reads what came on a blocking loopback connection until the server closed it.
+QByteArray readToEnd(int fd)
+{
+    QByteArray reply;
+    testsupport::waitFor([&] {
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) reply.append(buffer, n);
+        return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    });
+    return reply;
+}
+
+// A client accepted before its request came is the oldest waiting
+// connection once newer ones arrive; when its request is in by the time a
+// newcomer needs its socket, it is read and served, and the newcomer that
+// waits longest after it makes room instead. Half a header still makes room.
+TEST(HTTPServer, ARequestThatCameAfterItsAcceptIsReadBeforeItsConnectionIsShed)
+{
+    struct Case {
+        const char* sent;
+        bool served;
+    };
+    for (const Case& c : {Case{"GET / HTTP/1.0\r\n\r\n", true}, Case{"GET / HT", false}}) {
+        SCOPED_TRACE(c.sent);
+        ServerRig rig;
+        rig.server->AddServlet(pw::makeRef<testsupport::RecordingServlet>());
+        rig.server->Start();
+        NetHost& host = NetHost::current();
+        std::vector<Ref<keelbase::Winsock>> taken;
+        while (host.GetFreeCount() > 2) taken.push_back(host.GetSocket());
+        const auto giveBack = qScopeGuard([&] {
+            for (const Ref<keelbase::Winsock>& socket : taken) host.GiveBackSocket(socket);
+        });
+        std::vector<int> peers;
+        const auto closePeers = qScopeGuard([&] {
+            for (int fd : peers) ::close(fd);
+        });
+        const auto accepted = [&](size_t n) {
+            return testsupport::waitFor([&] { return rig.server->fListener()->connections().size() == n; });
+        };
+        const int idle = connectedBehindTheLoop(rig.port());
+        peers.push_back(idle);
+        ASSERT_TRUE(accepted(1));
+        const int client = connectedBehindTheLoop(rig.port());
+        peers.push_back(client);
+        ASSERT_TRUE(accepted(2));
+        ASSERT_EQ(host.GetFreeCount(), 0);
+        // Two newcomers, then the client's request, all in one turn of the
+        // server's loop: the newcomers are offered first.
+        const int first = connectedBehindTheLoop(rig.port());
+        const int second = connectedBehindTheLoop(rig.port());
+        peers.push_back(first);
+        peers.push_back(second);
+        ASSERT_TRUE(idle >= 0 && client >= 0 && first >= 0 && second >= 0);
+        ASSERT_EQ(::send(client, c.sent, std::strlen(c.sent), 0), ssize_t(std::strlen(c.sent)));
+        const QByteArray reply = readToEnd(client);
+        if (c.served) {
+            EXPECT_TRUE(reply.startsWith("HTTP/1.0 200 ")) << reply.toStdString();
+            EXPECT_TRUE(reply.endsWith("ok\r\n"));
+            // The first newcomer, waiting longest after the client, made room for the second.
+            EXPECT_TRUE(readToEnd(first).isEmpty());
+        } else {
+            EXPECT_TRUE(reply.isEmpty());
+        }
+        EXPECT_TRUE(readToEnd(idle).isEmpty());
+        EXPECT_TRUE(accepted(c.served ? 1 : 2));
+    }
 }
 
 // One budget for all the server's connections: a body reserves its whole
