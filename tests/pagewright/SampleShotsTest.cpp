@@ -10,6 +10,7 @@
 
 #include "SamplePage.h"
 
+#include "pagewright/media/Application.h"
 #include "pagewright/media/ExeGlobal.h"
 #include "pagewright/media/cMusicList.h"
 #include "pagewright/shell/modMain.h"

@@ -6,6 +6,7 @@
 #include "DesignerPages.h"
 #include "TestHost.h"
 
+#include "layerdeck/layers/qoLayers.h"
 #include "sheetcraft/designer/UI.h"
 #include "sheetcraft/model/Global.h"
 

@@ -7,6 +7,7 @@
 
 #include "platform/controls/Kinds.h"
 #include "platform/window/WidgetHost.h"
+#include "layerdeck/layers/qoLayers.h"
 #include "sheetcraft/designer/UI.h"
 #include "sheetcraft/model/Global.h"
 

@@ -19,6 +19,7 @@
 #include "sheetcraft/model/ChildPages.h"
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/SuperLink.h"
+#include "sheetcraft/model/UIStatic.h"
 #include "sheetcraft/model/Url.h"
 
 #include <QDir>
