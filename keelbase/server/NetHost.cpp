@@ -7,6 +7,7 @@
 #include "keelbase/runtime/Reported.h"
 #include "keelbase/server/HTTPServer.h"
 #include "keelbase/server/pSckData.h"
+#include "keelbase/server/pSckListener.h"
 #include "platform/ClassRegistry.h"
 #include "platform/Error.h"
 
@@ -100,6 +101,36 @@ void NetHost::GiveBackSocket(const pw::Ref<Winsock>& socket)
     if (!socket) return;
     socket->Close();
     free_.push_back(socket);
+}
+
+bool NetHost::makeRoom()
+{
+    while (const pw::Ref<pSckData> idlest = longestWaiting()) {
+        // Its request may have come since it was last read, its readiness
+        // still waiting behind this turn's accepts: what came is read first,
+        // and a connection it makes busy is passed over.
+        if (const auto socket = pw::refCast<Winsock>(idlest->fSocket())) socket->ReadWaiting();
+        // The read ended it: its peer had left, or its header was refused.
+        if (!free_.empty()) return true;
+        const pSckData::MessageState state = idlest->messageState();
+        if (state == pSckData::kIdle || state == pSckData::kHeader) {
+            idlest->CloseIt();
+            break;
+        }
+    }
+    return !free_.empty();
+}
+
+pw::Ref<pSckData> NetHost::longestWaiting() const
+{
+    // A client's own connections are on no server's list.
+    pw::Ref<pSckData> found;
+    for (const pw::Ref<HTTPServer>& server : servers_) {
+        const pw::Ref<pSckListener> listener = server->fListener();
+        const pw::Ref<pSckData> c = listener ? listener->longestWaiting() : nullptr;
+        if (c && (!found || c->waitingSince() < found->waitingSince())) found = c;
+    }
+    return found;
 }
 
 pw::Ref<pw::Object> NetHost::AddHTTPServer(const QString& name, int32_t port, const QString& homePath,

@@ -8,7 +8,9 @@
 // The pool is made once (InitialSocketsPool, or 50 controls on the first
 // GetSocket), its controls named "Socket1", "Socket2", ... in creation order.
 // GetSocket takes from the front and the back of the free list in turn;
-// GiveBackSocket closes a control and appends it.
+// GiveBackSocket closes a control and appends it. Every server and client of
+// the thread shares it, so room for a server's newcomer is made among all
+// the servers' connections (makeRoom).
 //
 // It also keeps the thread's server registry: the servers in the order they
 // were added, each in one of ten slots that it keeps while registered.
@@ -24,6 +26,7 @@
 namespace keelbase {
 
 class HTTPServer;
+class pSckData;
 
 class KEELBASE_API NetHost : public IHTTPHost {
 public:
@@ -48,6 +51,12 @@ public:
     pw::Ref<Winsock> GetSocket();
     // Closes the control and puts it back; Nothing does nothing.
     void GiveBackSocket(const pw::Ref<Winsock>& socket);
+    // With the pool empty, frees a socket for a server's newcomer by closing
+    // the connection, of any server on the thread, that has waited longest
+    // without a whole request header (idle, or its header unfinished). A
+    // client's own connections and those busy with a request are never
+    // closed. False when no socket could be freed.
+    bool makeRoom();
 
     // The limits of connections without a server.
     ServerLimits& defaultLimits() { return defaultLimits_; }
@@ -74,6 +83,9 @@ public:
     static int32_t indexIn(const QStringList& names, const pw::Variant& index);
 
 private:
+    // The servers' connection that has waited longest without a whole request header; Nothing for none.
+    pw::Ref<pSckData> longestWaiting() const;
+
     bool poolMade_ = false;
     bool pickFirst_ = false;
     std::deque<pw::Ref<Winsock>> free_;

@@ -32,11 +32,11 @@ void pSckListener::Listen()
 
 void pSckListener::onConnectionRequest(int32_t requestID)
 {
-    // With the pool empty, the connection that has waited longest without
-    // a request in progress makes room: slow and idle peers cannot keep a
-    // newer client out. With none such nobody accepts, and the socket
-    // control closes the request.
-    if (host_->GetFreeCount() == 0 && !makeRoom()) return;
+    // With the pool empty, the connection of any server on the thread that
+    // has waited longest without a request in progress makes room: slow and
+    // idle peers cannot keep a newer client out, of this server or another.
+    // With none such nobody accepts, and the socket control closes the request.
+    if (host_->GetFreeCount() == 0 && !host_->makeRoom()) return;
     pw::Ref<Winsock> socket = host_->GetSocket();
     pw::Ref<pSckData> connection;
     while (!connection && !spare_.empty()) {
@@ -59,24 +59,6 @@ void pSckListener::onConnectionRequest(int32_t requestID)
     // event loop, and a connection with its request whole is never the one
     // shed for a newcomer, even when many arrive at once.
     socket->ReadWaiting();
-}
-
-bool pSckListener::makeRoom()
-{
-    while (const pw::Ref<pSckData> idlest = longestWaiting()) {
-        // Its request may have come since it was last read, its readiness
-        // still waiting behind this turn's accepts: what came is read first,
-        // and a connection it makes busy is passed over.
-        if (const auto socket = pw::refCast<Winsock>(idlest->fSocket())) socket->ReadWaiting();
-        // The read ended it: its peer had left, or its header was refused.
-        if (host_->GetFreeCount() > 0) return true;
-        const pSckData::MessageState state = idlest->messageState();
-        if (state == pSckData::kIdle || state == pSckData::kHeader) {
-            idlest->CloseIt();
-            break;
-        }
-    }
-    return host_->GetFreeCount() > 0;
 }
 
 pw::Ref<pSckData> pSckListener::longestWaiting() const

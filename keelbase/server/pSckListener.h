@@ -3,11 +3,10 @@
 // the server's port that puts every accepted connection, on a socket of its
 // own from the pool, in the charge of a new connection engine, and the list
 // of those live connections with their figures. An ended connection's
-// engine serves a later one when nothing else holds it. With the pool empty the
-// connection that has waited longest without a request in progress (idle, or
-// its header not whole) is closed to make room; when every connection is
-// busy with a request, the newcomer is closed at once (the socket control
-// closes a request nobody accepts).
+// engine serves a later one when nothing else holds it. With the pool empty
+// the host makes room among the connections of all the thread's servers
+// (NetHost::makeRoom); when it cannot, the newcomer is closed at once (the
+// socket control closes a request nobody accepts).
 
 #include "keelbase/core/Api.h"
 #include "keelbase/server/Winsock.h"
@@ -54,9 +53,6 @@ public:
 
 private:
     void onConnectionRequest(int32_t requestID);
-    // Frees a socket by closing the connection that has waited longest
-    // without a request in progress; false when every one is busy.
-    bool makeRoom();
     static constexpr size_t kSpareEngines = 64;
 
     NetHost* host_ = nullptr;

@@ -844,7 +844,7 @@ void SocketControl::Listen()
     ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     // A burst of peers (reconnecting as the server sheds them) must not fill
     // the kernel's queue: a newcomer's dropped SYN waits a second to retry.
-    if (::bind(s, reinterpret_cast<sockaddr*>(&at), size) != 0 || ::listen(s, 1024) != 0 ||
+    if (::bind(s, reinterpret_cast<sockaddr*>(&at), size) != 0 || ::listen(s, kListenBacklog) != 0 ||
         !d_->thePoller().add(s, d_.get(), EPOLLIN)) {
         const int error = errno;
         ::close(s);

@@ -41,6 +41,9 @@ public:
     // The error raised by an operation at a state that does not allow it.
     static constexpr int32_t kInvalidOperation = 40020;
     static constexpr int32_t kFileBlock = 64 * 1024;
+    // The kernel's queue of connections not yet accepted that Listen asks
+    // for (the system's net.core.somaxconn may cut it).
+    static constexpr int kListenBacklog = 1024;
 
     SocketControl();
     ~SocketControl() override;

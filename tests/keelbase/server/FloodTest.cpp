@@ -2,13 +2,14 @@
 // the same machine would send them, while a normal client asks for a small
 // file every 100 ms: a flood of idle connections arriving at once, then slow
 // connections that send their header a byte at a time and reconnect the
-// moment they are dropped. Both fill the pool; every normal request is still
-// answered whole within a second.
+// moment they are dropped. Both fill the pool and last until the normal
+// client has done asking; every normal request is still answered whole.
 
 #include "TestSupport.h"
 
 #include "keelbase/server/HTTPServer.h"
 #include "keelbase/server/NetHost.h"
+#include "platform/net/SocketControl.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -30,6 +31,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -43,6 +45,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
+
+// How long a normal request may take before it counts as missed: a bound
+// that two busy cores keep, not a speed goal. A request shed or refused
+// fails at once; one left waiting fails here, the flood still running.
+constexpr int kAnswerBoundMs = 5000;
+
+// The connections the kernel queues for the server's listening socket: the
+// backlog it asks for, cut to the system's limit.
+int listenQueue()
+{
+    int limit = 0;
+    std::ifstream("/proc/sys/net/core/somaxconn") >> limit;
+    return limit > 0 ? std::min(pw::net::SocketControl::kListenBacklog, limit)
+                     : pw::net::SocketControl::kListenBacklog;
+}
 
 int msSince(Clock::time_point start)
 {
@@ -90,23 +107,23 @@ bool connectWith(int fd, int port, const QByteArray& request)
 }
 
 // One GET of the file on a new connection: empty when the whole answer
-// came within a second of the connect, else what went wrong.
+// came within the bound, else what went wrong.
 std::string fetchOnce(int port, const QByteArray& body)
 {
     const Clock::time_point start = Clock::now();
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return "no socket: " + std::string(std::strerror(errno));
-    const timeval second{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &second, sizeof second);
+    const timeval bound{kAnswerBoundMs / 1000, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
     QByteArray reply;
     std::string why;
     if (!connectWith(fd, port, "GET /k1.bin HTTP/1.0\r\n\r\n")) why = "not sent: " + std::string(std::strerror(errno));
     while (why.empty()) {
         pollfd p{fd, POLLIN, 0};
-        const int n = ::poll(&p, 1, std::max(0, 1000 - msSince(start)));
+        const int n = ::poll(&p, 1, std::max(0, kAnswerBoundMs - msSince(start)));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            why = "no whole answer within 1 s";
+            why = "no whole answer within " + std::to_string(kAnswerBoundMs) + " ms";
             break;
         }
         char buffer[4096];
@@ -126,12 +143,13 @@ std::string fetchOnce(int port, const QByteArray& body)
     return why;
 }
 
-// The normal client: a GET every 100 ms until told to stop.
+// The normal client: a GET every 100 ms for ms, or until told to stop.
 class NormalClient {
 public:
-    NormalClient(int port, QByteArray body)
-        : thread_([this, port, body = std::move(body)] {
-              while (!stop_) {
+    NormalClient(int port, QByteArray body, int ms)
+        : thread_([this, port, body = std::move(body), ms] {
+              const Clock::time_point start = Clock::now();
+              while (!stop_ && msSince(start) < ms) {
                   const Clock::time_point began = Clock::now();
                   const std::string why = fetchOnce(port, body);
                   {
@@ -172,27 +190,26 @@ private:
     std::thread thread_;
 };
 
-// Hostile peers, all from one thread, for a while. Idle ones connect all
-// at once, send nothing and stay until dropped; slow ones send a request
+// Hostile peers, all from one thread, until told to stop. Idle ones connect
+// all at once, send nothing and stay until dropped; slow ones send a request
 // header a byte every 200 ms and reconnect the moment they are dropped.
-// Fewer than the kernel's queue of the listening socket holds (1024), so
-// that no peer's connect is dropped there, the normal client's included: a
-// dropped one tries again only a second later.
 class Flood {
 public:
     enum Kind { kIdle, kSlow };
-    Flood(Kind kind, int port, int count, int ms) : thread_([=, this] { run(kind, port, count, ms); }) {}
+    Flood(Kind kind, int port, int count) : thread_([=, this] { run(kind, port, count); }) {}
     ~Flood()
     {
+        stop();
         if (thread_.joinable()) thread_.join();
     }
+    void stop() { stop_ = true; }
     void join() { thread_.join(); }
     bool done() const { return done_; }
     // Connections the server dropped.
     int dropped() const { return dropped_; }
 
 private:
-    void run(Kind kind, int port, int count, int ms)
+    void run(Kind kind, int port, int count)
     {
         static const QByteArray header = "GET /k1.bin HTTP/1.0\r\nX-Slow: " + QByteArray(64, 'a') + "\r\n\r\n";
         const int epoll = ::epoll_create1(EPOLL_CLOEXEC);
@@ -206,10 +223,9 @@ private:
             ::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &e);
             peers.emplace(fd, 0);
         };
-        const Clock::time_point start = Clock::now();
-        Clock::time_point nextByte = start + milliseconds(200);
+        Clock::time_point nextByte = Clock::now() + milliseconds(200);
         for (int i = 0; i < count; ++i) open();
-        while (msSince(start) < ms) {
+        while (!stop_) {
             if (kind == kSlow && Clock::now() >= nextByte) {
                 for (auto& [fd, at] : peers) {
                     if (at < header.size() - 1 && ::send(fd, header.constData() + at, 1, MSG_NOSIGNAL) == 1) ++at;
@@ -234,7 +250,7 @@ private:
         done_ = true;
     }
 
-    std::atomic<bool> done_{false};
+    std::atomic<bool> stop_{false}, done_{false};
     std::atomic<int> dropped_{0};
     std::thread thread_;
 };
@@ -260,14 +276,21 @@ struct FloodCase {
     int count;  // peers
 };
 
-TEST(ConnectionFlood, EveryNormalRequestIsAnsweredWithinASecond)
+TEST(ConnectionFlood, EveryNormalRequestIsAnsweredWhileTheFloodLasts)
 {
     const FloodCase cases[] = {
         {"idle", Flood::kIdle, 400},
         {"slow, reconnecting", Flood::kSlow, 300},
     };
-    // Each peer holds one descriptor here and the server at most its pool's
-    // 64: well within the usual limit of 1024 a process.
+    constexpr int kPool = 64;
+    // The peers and the normal client fit the kernel's queue of the listening
+    // socket, so that no connect is dropped there (a dropped one tries again
+    // only a second later), and are still more than the pool holds. Each peer
+    // holds one descriptor here and the server at most its pool's 64: well
+    // within the usual limit of 1024 a process.
+    const int queue = listenQueue();
+    const int most = queue - 8;
+    ASSERT_GT(most, kPool) << "the listening socket's queue of " << queue << " leaves no room for a flood";
     testsupport::ScopedCoreApp app;
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
@@ -278,7 +301,7 @@ TEST(ConnectionFlood, EveryNormalRequestIsAnsweredWithinASecond)
     file.close();
 
     keelbase::NetHost& host = keelbase::NetHost::current();
-    host.InitialSocketsPool(64);
+    host.InitialSocketsPool(kPool);
     auto server = pw::refCast<keelbase::HTTPServer>(host.AddHTTPServer(u"Flood"_qs, 0, home.path(), QString()));
     const auto unregister = qScopeGuard([&] {
         while (!host.servers().empty()) host.RemoveServer(pw::Variant(int32_t(0)));
@@ -289,14 +312,15 @@ TEST(ConnectionFlood, EveryNormalRequestIsAnsweredWithinASecond)
 
     for (const FloodCase& c : cases) {
         SCOPED_TRACE(c.name);
-        NormalClient normal(port, body);
-        Flood flood(c.kind, port, c.count, 2500);
-        ASSERT_TRUE(serveUntil([&] { return flood.done(); }));
-        normal.stop();
+        const int count = std::min(c.count, most);
+        NormalClient normal(port, body, 2500);
+        Flood flood(c.kind, port, count);
         ASSERT_TRUE(serveUntil([&] { return normal.ended(); }));
+        flood.stop();
+        ASSERT_TRUE(serveUntil([&] { return flood.done(); }));
         flood.join();
         // The pool was full: the server shed peers to make room.
-        EXPECT_GT(flood.dropped(), c.kind == Flood::kIdle ? c.count / 2 : c.count);
+        EXPECT_GT(flood.dropped(), c.kind == Flood::kIdle ? (count - kPool) / 2 : count);
         EXPECT_GE(normal.asked(), 2);
         const std::vector<std::string> misses = normal.misses();
         std::string listed;

@@ -3,6 +3,7 @@
 
 #include "ServerTestSupport.h"
 
+#include "keelbase/client/pXMLHTTP.h"
 #include "keelbase/server/pSckListener.h"
 #include "platform/Error.h"
 
@@ -62,6 +63,30 @@ struct ServerRig {
         while (!host.servers().empty()) host.RemoveServer(pw::Variant(int32_t(0)));
     }
     int32_t port() { return server->fListener()->LocalPort(); }
+    // Starts the server with one servlet that answers "ok".
+    void startAnswering()
+    {
+        server->AddServlet(pw::makeRef<testsupport::RecordingServlet>());
+        server->Start();
+    }
+};
+
+// Sockets of the thread's pool held as a client would hold them, given back at the end.
+struct PoolTaken {
+    NetHost& host = NetHost::current();
+    std::vector<Ref<keelbase::Winsock>> sockets;
+    explicit PoolTaken(int32_t left) { takeUntil(left); }
+    ~PoolTaken() { giveBack(); }
+    // Takes sockets until left are free.
+    void takeUntil(int32_t left)
+    {
+        while (host.GetFreeCount() > left) sockets.push_back(host.GetSocket());
+    }
+    void giveBack()
+    {
+        for (const Ref<keelbase::Winsock>& socket : sockets) host.GiveBackSocket(socket);
+        sockets.clear();
+    }
 };
 
 // Sends the request on a new loopback connection and answers what came back until the server closed.
@@ -178,8 +203,7 @@ TEST(HTTPServer, WithThePoolEmptyAFurtherClientIsClosedAndOthersGoOn)
     rig.server->Start();
     NetHost& host = NetHost::current();
     // All but one socket taken: one connection gets it, the next finds none.
-    std::vector<Ref<keelbase::Winsock>> taken;
-    while (host.GetFreeCount() > 1) taken.push_back(host.GetSocket());
+    PoolTaken taken(1);
     QTcpSocket held;
     held.connectToHost(u"127.0.0.1"_qs, quint16(rig.port()));
     ASSERT_TRUE(testsupport::waitFor([&] { return rig.server->fListener()->connections().size() == 1; }));
@@ -196,7 +220,7 @@ TEST(HTTPServer, WithThePoolEmptyAFurtherClientIsClosedAndOthersGoOn)
         reply += held.readAll();
         return reply.endsWith("ok\r\n");
     }));
-    for (const Ref<keelbase::Winsock>& socket : taken) host.GiveBackSocket(socket);
+    taken.giveBack();
     const int32_t freeBeforeStop = host.GetFreeCount();
     rig.server->StopIt();
     EXPECT_GE(host.GetFreeCount(), freeBeforeStop + 1);
@@ -208,11 +232,9 @@ TEST(HTTPServer, WithThePoolEmptyAFurtherClientIsClosedAndOthersGoOn)
 TEST(HTTPServer, WithThePoolFullOfSlowPeersANewClientIsServed)
 {
     ServerRig rig;
-    rig.server->AddServlet(pw::makeRef<testsupport::RecordingServlet>());
-    rig.server->Start();
+    rig.startAnswering();
     NetHost& host = NetHost::current();
-    std::vector<Ref<keelbase::Winsock>> taken;
-    while (host.GetFreeCount() > 2) taken.push_back(host.GetSocket());
+    PoolTaken taken(2);
     QTcpSocket idle, slow;
     idle.connectToHost(u"127.0.0.1"_qs, quint16(rig.port()));
     ASSERT_TRUE(testsupport::waitFor([&] { return rig.server->fListener()->connections().size() == 1; }));
@@ -236,7 +258,6 @@ TEST(HTTPServer, WithThePoolFullOfSlowPeersANewClientIsServed)
         reply += slow.readAll();
         return reply.endsWith("ok\r\n");
     }));
-    for (const Ref<keelbase::Winsock>& socket : taken) host.GiveBackSocket(socket);
 }
 
 // A blocking loopback connection made without the event loop: the kernel
@@ -262,11 +283,8 @@ int connectedBehindTheLoop(int32_t port)
 TEST(HTTPServer, ARequestThatCameWithItsConnectIsNotShedForNewcomersBehindIt)
 {
     ServerRig rig;
-    rig.server->AddServlet(pw::makeRef<testsupport::RecordingServlet>());
-    rig.server->Start();
-    NetHost& host = NetHost::current();
-    std::vector<Ref<keelbase::Winsock>> taken;
-    while (host.GetFreeCount() > 2) taken.push_back(host.GetSocket());
+    rig.startAnswering();
+    PoolTaken taken(2);
     std::vector<int> peers;
     const auto closePeers = qScopeGuard([&] {
         for (int fd : peers) ::close(fd);
@@ -288,7 +306,6 @@ TEST(HTTPServer, ARequestThatCameWithItsConnectIsNotShedForNewcomersBehindIt)
     }));
     EXPECT_TRUE(reply.startsWith("HTTP/1.0 200 ")) << reply.toStdString();
     EXPECT_TRUE(reply.endsWith("ok\r\n"));
-    for (const Ref<keelbase::Winsock>& socket : taken) host.GiveBackSocket(socket);
 }
 
 // Reads what came on a blocking loopback connection until the server closed it.
@@ -317,14 +334,9 @@ TEST(HTTPServer, ARequestThatCameAfterItsAcceptIsReadBeforeItsConnectionIsShed)
     for (const Case& c : {Case{"GET / HTTP/1.0\r\n\r\n", true}, Case{"GET / HT", false}}) {
         SCOPED_TRACE(c.sent);
         ServerRig rig;
-        rig.server->AddServlet(pw::makeRef<testsupport::RecordingServlet>());
-        rig.server->Start();
+        rig.startAnswering();
         NetHost& host = NetHost::current();
-        std::vector<Ref<keelbase::Winsock>> taken;
-        while (host.GetFreeCount() > 2) taken.push_back(host.GetSocket());
-        const auto giveBack = qScopeGuard([&] {
-            for (const Ref<keelbase::Winsock>& socket : taken) host.GiveBackSocket(socket);
-        });
+        PoolTaken taken(2);
         std::vector<int> peers;
         const auto closePeers = qScopeGuard([&] {
             for (int fd : peers) ::close(fd);
@@ -359,6 +371,78 @@ TEST(HTTPServer, ARequestThatCameAfterItsAcceptIsReadBeforeItsConnectionIsShed)
         EXPECT_TRUE(readToEnd(idle).isEmpty());
         EXPECT_TRUE(accepted(c.served ? 1 : 2));
     }
+}
+
+// The pool is the thread's, shared by all its servers: idle connections to
+// one server that fill it do not shut out another server on the same
+// thread, whose newcomers shed the flood's longest-waiting connection.
+TEST(HTTPServer, AFloodOfIdleConnectionsToOneServerDoesNotShutOutAnotherOnTheSameThread)
+{
+    ServerRig rig;
+    rig.startAnswering();
+    NetHost& host = NetHost::current();
+    const auto other = pw::refCast<HTTPServer>(host.AddHTTPServer(u"Other"_qs, 0, QString(), QString()));
+    other->LetPort(0);
+    other->AddServlet(pw::makeRef<testsupport::RecordingServlet>());
+    other->Start();
+    std::vector<int> peers;
+    const auto closePeers = qScopeGuard([&] {
+        for (int fd : peers) ::close(fd);
+    });
+    // More idle peers than the pool has room for.
+    const int flood = host.GetFreeCount() + 16;
+    for (int i = 0; i < flood; ++i) peers.push_back(connectedBehindTheLoop(rig.port()));
+    ASSERT_TRUE(std::all_of(peers.begin(), peers.end(), [](int fd) { return fd >= 0; }));
+    constexpr int kRequests = 20;
+    int answered = 0;
+    for (int i = 0; i < kRequests; ++i) {
+        // One more idle peer takes the socket the last answer gave back: the pool is full again.
+        peers.push_back(connectedBehindTheLoop(rig.port()));
+        ASSERT_GE(peers.back(), 0);
+        ASSERT_TRUE(testsupport::waitFor([&] { return host.GetFreeCount() == 0; }));
+        if (fetch(other->fListener()->LocalPort(), testsupport::httpGet("/")).endsWith("ok\r\n")) ++answered;
+    }
+    EXPECT_EQ(answered, kRequests);
+    EXPECT_TRUE(other->fListener()->connections().empty());
+}
+
+// A client's own outgoing connection is never shed: a server's newcomer
+// sheds the server's idle connection although the client's has waited
+// longer, and with none left is closed at once; the client's request goes on.
+TEST(HTTPServer, AClientsOwnConnectionIsNotShedForAServersNewcomer)
+{
+    ServerRig rig;
+    rig.startAnswering();
+    QTcpServer peer;  // answers the client only when the test says
+    ASSERT_TRUE(peer.listen(QHostAddress::LocalHost));
+    auto client = pw::makeRef<keelbase::pXMLHTTP>();
+    ASSERT_TRUE(client->OpenIt(keelbase::pXMLHTTP::kGet, u"http://127.0.0.1:%1/x"_qs.arg(peer.serverPort()), true));
+    client->Send();
+    QTcpSocket* asked = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        if (!asked) asked = peer.nextPendingConnection();
+        return asked && asked->bytesAvailable() > 0;
+    }));
+    PoolTaken taken(1);
+    std::vector<int> peers;
+    const auto closePeers = qScopeGuard([&] {
+        for (int fd : peers) ::close(fd);
+    });
+    const int idle = connectedBehindTheLoop(rig.port());
+    peers.push_back(idle);
+    ASSERT_GE(idle, 0);
+    ASSERT_TRUE(testsupport::waitFor([&] { return rig.server->fListener()->connections().size() == 1; }));
+    ASSERT_EQ(taken.host.GetFreeCount(), 0);
+    EXPECT_TRUE(fetch(rig.port(), testsupport::httpGet("/")).endsWith("ok\r\n"));
+    EXPECT_TRUE(testsupport::waitFor([&] { return rig.server->fListener()->connections().empty(); }));
+    // The pool full again with none of the server's connections: nothing may be shed.
+    taken.takeUntil(0);
+    EXPECT_EQ(fetch(rig.port(), testsupport::httpGet("/")), QByteArray());
+    EXPECT_TRUE(client->IsConnected());
+    asked->write("HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\nhi");
+    ASSERT_TRUE(testsupport::waitFor([&] { return client->ReadyState() == 4; }));
+    EXPECT_EQ(client->Status(), 200);
+    EXPECT_EQ(client->ResponseText(), u"hi"_qs);
 }
 
 // One budget for all the server's connections: a body reserves its whole
