@@ -209,9 +209,9 @@ PAIRED_BENCHMARK(bagReadByName);
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "PeakMemory.h"
+
 #include <libxml/parser.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -254,54 +254,14 @@ void libxml2ParseFile()
     xmlFreeDoc(doc);
 }
 
-// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
-long statusKiB(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(field)) return line.mid(line.indexOf(':') + 1).trimmed().split(' ')[0].toLong();
-    return -1;
-}
-
-// The growth of the resident set at its peak while run runs in a forked
-// child, in MiB; -1 when the run failed. The child resets its peak first.
-double peakMiB(void (*run)())
-{
-    int fds[2];
-    if (pipe(fds) != 0) return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        if (clear.open(QIODevice::WriteOnly)) clear.write("5");
-        clear.close();
-        const long start = statusKiB("VmRSS");
-        long growth = -1;
-        try {
-            run();
-            growth = statusKiB("VmHWM") - start;
-        } catch (...) {
-        }
-        (void)!write(fds[1], &growth, sizeof growth);
-        _exit(0);
-    }
-    close(fds[1]);
-    long growth = -1;
-    if (child < 0 || read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
-    close(fds[0]);
-    int status = 0;
-    if (child > 0) waitpid(child, &status, 0);
-    return growth < 0 ? -1 : double(growth) / 1024;
-}
-
 void xmlDeserializeFile(benchmark::State& state)
 {
     if (xmlFile().isEmpty()) return state.SkipWithError("no file");
     const double fileMiB = double(QFileInfo(xmlFile()).size()) / (1 << 20);
     // Once, before any run has left freed memory resident: a child writing into
     // pages it shares with the parent does not grow its resident set.
-    static const double oursPeak = peakMiB(deserializeXmlFile);
-    static const double peerPeak = peakMiB(libxml2ParseFile);
+    static const double oursPeak = bench::peakMiB(deserializeXmlFile);
+    static const double peerPeak = bench::peakMiB(libxml2ParseFile);
     bench::runPaired(state, deserializeXmlFile, libxml2ParseFile);
     state.counters["file_MiB"] = fileMiB;
     state.counters["peak_MiB"] = oursPeak;

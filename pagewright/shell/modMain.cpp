@@ -27,6 +27,7 @@
 #include "sheetcraft/model/Global.h"
 #include "sheetcraft/model/UIStatic.h"
 
+#include "platform/data/Engine.h"
 #include "platform/desktop/FileAssociations.h"
 #include "platform/desktop/Settings.h"
 #include "platform/desktop/cCommonDlg.h"
@@ -46,6 +47,7 @@
 #include <QScreen>
 #include <QTranslator>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -206,6 +208,26 @@ void setInstallFolderForTests(const QString& folder) { installFolderOverride() =
 QString handOverText(const QString& file) { return file.isEmpty() ? QString() : QFileInfo(file).absoluteFilePath(); }
 
 namespace {
+// What a page's record sources may cost, from the settings "Pagewright" /
+// "Data": "TimeLimit" and "PageBudget" in milliseconds, "RowLimit" in rows;
+// a missing value, or one that is not a positive whole number, keeps the
+// default.
+pw::data::RecordSourceLimits dataLimitsFromSettings()
+{
+    auto setting = [](const QString& key, qint64 fallback) {
+        bool ok = false;
+        const qint64 value = pw::desktop::GetSetting(QStringLiteral("Pagewright"), QStringLiteral("Data"), key)
+                                 .trimmed()
+                                 .toLongLong(&ok);
+        return ok && value > 0 ? value : fallback;
+    };
+    pw::data::RecordSourceLimits limits;
+    limits.timeLimit = std::chrono::milliseconds(setting(QStringLiteral("TimeLimit"), limits.timeLimit.count()));
+    limits.rowLimit = setting(QStringLiteral("RowLimit"), limits.rowLimit);
+    limits.pageBudget = std::chrono::milliseconds(setting(QStringLiteral("PageBudget"), limits.pageBudget.count()));
+    return limits;
+}
+
 std::unique_ptr<QTranslator>& qtTranslation()
 {
     static std::unique_ptr<QTranslator> installed;
@@ -250,6 +272,7 @@ Started Main(const CommandLine& line)
     step("transition effect");
     v.serverHost = pw::desktop::GetSetting(QStringLiteral("Pagewright"), QStringLiteral("Server"),
                                            QStringLiteral("Host"), QStringLiteral("127.0.0.1"));
+    pw::data::setRecordSourceLimits(dataLimitsFromSettings());
     v.fileStoreLibraryPath =
         QDir(keelbase::modCreateObj::libraryFolder()).filePath(QString::fromUtf16(keelbase::kFileStoreLibraryFile));
     v.dataRoot = withSlash(keelbase::paths::dataRoot(v.installFolder));

@@ -1,6 +1,7 @@
 #include "platform/controls/DataControl.h"
 
 #include "platform/Binding.h"
+#include "platform/Error.h"
 #include "platform/controls/ControlRegistry.h"
 #include "platform/controls/ControlState.h"
 #include "platform/data/Engine.h"
@@ -13,6 +14,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <chrono>
 
 namespace pw::controls {
 
@@ -67,6 +69,16 @@ QString tableOf(const QString& source)
 }
 
 QString quotedName(const QString& name) { return u'"' + QString(name).replace(u'"', QStringLiteral("\"\"")) + u'"'; }
+
+// The control's number for an engine's or a record set's error.
+int16_t dataErrOf(int32_t number)
+{
+    switch (number) {
+        case data::kErrNoSuchTable: return kDataErrNoSuchTable;
+        case data::kErrLimitReached: return kDataErrLimit;
+        default: return kDataErrStatement;
+    }
+}
 
 }  // namespace
 
@@ -137,8 +149,16 @@ void DataControl::showPlace()
 {
     if (!widget()) return;
     QString text = d_->caption;
-    if (const data::Recordset* r = d_->records.get())
-        text += QStringLiteral("  %1/%2").arg(std::max(r->AbsolutePosition(), 0)).arg(r->RecordCount());
+    if (const data::Recordset* r = d_->records.get()) {
+        // The count only when known: counting would read the whole source.
+        const qsizetype count = r->knownRecordCount();
+        QString place = QStringLiteral("?");
+        try {
+            place = QString::number(std::max(r->AbsolutePosition(), 0));
+        } catch (const Error&) {
+        }
+        text += QStringLiteral("  %1/%2").arg(place, count >= 0 ? QString::number(count) : QStringLiteral("?"));
+    }
     d_->label->setText(text);
 }
 
@@ -159,12 +179,38 @@ void DataControl::error(int16_t number, const QString& text)
                                               window::dialogs::Icon::Critical, hWnd());
 }
 
-void DataControl::Refresh()
+template <class Step>
+bool DataControl::reading(Step&& step)
 {
-    if (d_->records && !settle(Close)) return;
+    try {
+        step();
+        return true;
+    } catch (const Error& e) {
+        error(dataErrOf(e.number()), e.description());
+        return false;
+    }
+}
+
+void DataControl::Refresh() { openWithin(QDeadlineTimer(QDeadlineTimer::Forever)); }
+
+void DataControl::openWithin(const QDeadlineTimer& budget)
+{
+    bool settled = true;
+    if (d_->records && !reading([&] { settled = settle(Close); })) return;
+    if (!settled) return;
     d_->records.reset();
     d_->asRead.clear();
     showPlace();
+    if (budget.hasExpired())
+        return error(kDataErrLimit, QStringLiteral("The page's time for opening its record sources ran out before "
+                                                   "this one's turn; Refresh opens it."));
+    // The opening takes no longer than the page has left.
+    const data::RecordSourceLimits limits = data::recordSourceLimits();
+    std::chrono::milliseconds opening = limits.timeLimit;
+    if (!budget.isForever()) {
+        const std::chrono::milliseconds left(std::max<qint64>(1, budget.remainingTime()));
+        opening = opening.count() > 0 ? std::min(opening, left) : left;
+    }
     // A text with "=" is a connection text; anything else names a file.
     data::EngineConfig config;
     QString why;
@@ -177,6 +223,8 @@ void DataControl::Refresh()
         config.dataSource = d_->databaseName.isEmpty() ? QString() : QFileInfo(d_->databaseName).absoluteFilePath();
     }
     d_->engine = data::makeEngine(config.engine);
+    d_->engine->setTimeLimit(opening);
+    d_->engine->setRowLimit(limits.rowLimit);
     if (!d_->engine->open(config, &why)) return error(kDataErrCannotOpen, why);
     // A name alone reads its table; any other source runs only when the
     // engine finds that it reads and nothing more.
@@ -184,17 +232,17 @@ void DataControl::Refresh()
     const bool nameAlone = !table.isEmpty() && table == d_->recordSource.trimmed();
     const data::StatementResult result =
         d_->engine->runReading(nameAlone ? QStringLiteral("SELECT * FROM ") + table : d_->recordSource);
+    d_->engine->setTimeLimit(limits.timeLimit);
     if (!result.succeeded || !result.rows)
-        return error(result.errorNumber == data::kErrNoSuchTable ? kDataErrNoSuchTable : kDataErrStatement,
+        return error(dataErrOf(result.errorNumber),
                      result.succeeded ? QStringLiteral("The record source answers no records.") : result.errorText);
     d_->records = result.rows;
-    if (d_->records->RecordCount() > 0) d_->records->MoveFirst();
     move(Action::Cancel);
 }
 
 void DataControl::UpdateRecord()
 {
-    if (d_->records) settle(Update);
+    if (d_->records) reading([&] { settle(Update); });
 }
 
 void DataControl::move(Action action)
@@ -202,8 +250,16 @@ void DataControl::move(Action action)
     data::Recordset* r = d_->records.get();
     if (!r) return;
     // Cancel here is the first landing after Refresh: nothing to ask.
-    if (action != Cancel && !settle(action)) return;
-    if (r->RecordCount() > 0) {
+    bool settled = true;
+    if (action != Cancel && !reading([&] { settled = settle(action); })) return;
+    if (!settled) return;
+    Variant before;
+    if (!reading([&] {
+            if (!r->IsBOF() && !r->IsEOF()) before = r->Bookmark();
+        }))
+        return;
+    const bool moved = reading([&] {
+        if (r->knownRecordCount() == 0) return;
         switch (action) {
             case First: r->MoveFirst(); break;
             case Last: r->MoveLast(); break;
@@ -217,10 +273,21 @@ void DataControl::move(Action action)
                 break;
             default: break;
         }
+    });
+    if (!moved) {
+        // Stopped at a limit: back to the record it left, as read.
+        try {
+            if (!before.isEmpty()) r->SetBookmark(before);
+        } catch (const Error&) {
+        }
+        showPlace();
+        return;
     }
-    d_->asRead.clear();
-    if (!r->IsBOF() && !r->IsEOF())
-        for (size_t i = 0; i < r->fieldInfos().size(); ++i) d_->asRead.push_back(r->value(int(i)));
+    reading([&] {
+        d_->asRead.clear();
+        if (!r->IsBOF() && !r->IsEOF())
+            for (size_t i = 0; i < r->fieldInfos().size(); ++i) d_->asRead.push_back(r->value(int(i)));
+    });
     showPlace();
     raiseBare(*this, "Reposition");
 }
@@ -272,7 +339,7 @@ bool DataControl::writeBack()
     // leaves out) all match: the write stays only when it found exactly one.
     data::Engine& engine = *d_->engine;
     if (const data::StatementResult begun = engine.begin(); !begun.succeeded) {
-        error(kDataErrStatement, begun.errorText);
+        error(dataErrOf(begun.errorNumber), begun.errorText);
         return false;
     }
     const data::StatementResult result = engine.runBound(
@@ -281,7 +348,7 @@ bool DataControl::writeBack()
     if (!result.succeeded || result.affected != 1) {
         engine.rollback();
         if (!result.succeeded)
-            error(kDataErrStatement, result.errorText);
+            error(dataErrOf(result.errorNumber), result.errorText);
         else
             error(kDataErrConflict,
                   QStringLiteral("The record was changed or removed since it was read, or is not the only one of "
@@ -291,7 +358,7 @@ bool DataControl::writeBack()
     }
     if (const data::StatementResult committed = engine.commit(); !committed.succeeded) {
         engine.rollback();
-        error(kDataErrStatement, committed.errorText);
+        error(dataErrOf(committed.errorNumber), committed.errorText);
         return false;
     }
     for (size_t i = 0; i < fields.size(); ++i) d_->asRead[i] = r.value(int(i));

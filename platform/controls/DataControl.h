@@ -7,10 +7,15 @@
 // such as "Provider=SQLOLEDB.1;Data Source=…;Initial Catalog=…") and runs
 // RecordSource: a table's name reads the whole table; any other text must
 // be one statement that only reads records, as the engine itself tells
-// (Engine::runReading), else it is refused unrun. The record set stands on
-// its first record and Reposition follows. A page opens its data controls
-// once it has made its controls. The bar shows the caption and the current
-// record's place ("2/5").
+// (Engine::runReading), else it is refused. The record set stands on its
+// first record as soon as the engine gives it, and Reposition follows. It
+// reads its rows as it moves (Recordset::fromSource): every statement and
+// every move stops at the time limit of the record-source limits
+// (data::recordSourceLimits), and what needs every row at their row limit.
+// A page opens its data controls once it has made its controls, all of
+// them within the page budget (openWithin). The bar shows the caption and
+// the current record's place ("2/5", or "2/?" while the count is not yet
+// known).
 //
 // Each move asks first with Validate(Action, Save): Action 1 first,
 // 2 previous, 3 next, 4 last, 6 UpdateRecord, 10 close; a handler that
@@ -24,11 +29,14 @@
 //
 // Failures (a database that cannot be opened, a statement the engine
 // refuses, a write that finds its record gone, changed or not alone, a
-// write to a source of more than one table) raise Error(DataErr,
-// Response); Response 1, as it comes, shows the error's text in a message
-// box, 0 shows nothing.
+// write to a source of more than one table, a limit reached) raise
+// Error(DataErr, Response); Response 1, as it comes, shows the error's text
+// in a message box, 0 shows nothing. A move stopped at a limit leaves the
+// record where it was.
 
 #include "platform/controls/Kinds.h"
+
+#include <QDeadlineTimer>
 
 namespace pw::data {
 class Recordset;
@@ -42,6 +50,8 @@ inline constexpr int16_t kDataErrReadOnly = 3027;
 inline constexpr int16_t kDataErrStatement = 3146;
 inline constexpr int16_t kDataErrNoSuchTable = 3078;
 inline constexpr int16_t kDataErrConflict = 3197;
+// A time limit, the row limit or the page budget reached.
+inline constexpr int16_t kDataErrLimit = 3035;
 
 class PW_CONTROLS_API DataControl : public WindowedControl {
 public:
@@ -63,6 +73,9 @@ public:
     // Nothing until Refresh opened one.
     Ref<data::Recordset> Recordset() const;
     void Refresh();
+    // Refresh as a page shows: the opening ends by the budget's deadline,
+    // and with the budget spent it is refused unrun with kDataErrLimit.
+    void openWithin(const QDeadlineTimer& budget);
     // Writes the current record's changes, as a move would, staying on it.
     void UpdateRecord();
     // A move of the buttons (First, Previous, Next, Last).
@@ -77,6 +90,10 @@ private:
     bool settle(Action action);
     bool writeBack();
     void error(int16_t number, const QString& text);
+    // Runs a step that reads from the record set; what it raises takes the
+    // error path, and false is answered.
+    template <class Step>
+    bool reading(Step&& step);
     void showPlace();
     std::unique_ptr<Data> d_;
 };

@@ -25,5 +25,9 @@ inline constexpr int32_t kErrObjectOpen = 3705;
 // A value that the field cannot hold (a Null in a field that takes none, a
 // text where a number belongs).
 inline constexpr int32_t kErrFieldValue = 3421;
+// Stopped at a limit: a statement or a move past its time limit, or a
+// move that needs every row of a source that has more than the row limit.
+// Nothing of the stopped work remains.
+inline constexpr int32_t kErrLimitReached = static_cast<int32_t>(0x80040E31u);
 
 }  // namespace pw::data

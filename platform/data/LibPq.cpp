@@ -13,10 +13,10 @@ void bindAll(pw::LibraryBinder& b, Functions& f)
     b.bind(f.PQerrorMessage, "PQerrorMessage");
     b.bind(f.PQparameterStatus, "PQparameterStatus");
     b.bind(f.PQfinish, "PQfinish");
+    b.bind(f.PQexec, "PQexec");
     b.bind(f.PQexecParams, "PQexecParams");
     b.bind(f.PQprepare, "PQprepare");
     b.bind(f.PQdescribePrepared, "PQdescribePrepared");
-    b.bind(f.PQexecPrepared, "PQexecPrepared");
     b.bind(f.PQtransactionStatus, "PQtransactionStatus");
     b.bind(f.PQresultStatus, "PQresultStatus");
     b.bind(f.PQcmdTuples, "PQcmdTuples");

@@ -15,10 +15,10 @@ struct Functions {
     decltype(&::PQerrorMessage) PQerrorMessage;
     decltype(&::PQparameterStatus) PQparameterStatus;
     decltype(&::PQfinish) PQfinish;
+    decltype(&::PQexec) PQexec;
     decltype(&::PQexecParams) PQexecParams;
     decltype(&::PQprepare) PQprepare;
     decltype(&::PQdescribePrepared) PQdescribePrepared;
-    decltype(&::PQexecPrepared) PQexecPrepared;
     decltype(&::PQtransactionStatus) PQtransactionStatus;
     decltype(&::PQresultStatus) PQresultStatus;
     decltype(&::PQcmdTuples) PQcmdTuples;

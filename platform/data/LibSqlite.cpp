@@ -12,6 +12,8 @@ void bindAll(pw::LibraryBinder& b, Functions& f)
     b.bind(f.sqlite3_close_v2, "sqlite3_close_v2");
     b.bind(f.sqlite3_db_config, "sqlite3_db_config");
     b.bind(f.sqlite3_busy_timeout, "sqlite3_busy_timeout");
+    b.bind(f.sqlite3_progress_handler, "sqlite3_progress_handler");
+    b.bind(f.sqlite3_set_authorizer, "sqlite3_set_authorizer");
     b.bind(f.sqlite3_limit, "sqlite3_limit");
     b.bind(f.sqlite3_exec, "sqlite3_exec");
     b.bind(f.sqlite3_get_autocommit, "sqlite3_get_autocommit");

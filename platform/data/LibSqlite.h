@@ -16,6 +16,8 @@ struct Functions {
     decltype(&::sqlite3_close_v2) sqlite3_close_v2;
     decltype(&::sqlite3_db_config) sqlite3_db_config;
     decltype(&::sqlite3_busy_timeout) sqlite3_busy_timeout;
+    decltype(&::sqlite3_progress_handler) sqlite3_progress_handler;
+    decltype(&::sqlite3_set_authorizer) sqlite3_set_authorizer;
     decltype(&::sqlite3_limit) sqlite3_limit;
     decltype(&::sqlite3_exec) sqlite3_exec;
     decltype(&::sqlite3_get_autocommit) sqlite3_get_autocommit;

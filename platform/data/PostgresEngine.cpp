@@ -2,14 +2,28 @@
 // parameters go to libpq as separate keywords and values, never as one
 // conninfo text made from values. Each statement goes through the extended
 // protocol, which the server refuses for a text holding two commands, and
-// its results are read by column type.
+// its results are read by column type. Every statement runs under the
+// engine's time limit (the server's statement_timeout).
+//
+// A reading statement (runReading) runs in a read-only transaction. One
+// that a cursor can read (a SELECT, VALUES or TABLE, with or without WITH)
+// is declared as one, which refuses data-modifying WITH clauses before
+// anything runs, and is fetched as its record set moves; the transaction
+// stays open until the rows are all read, the record set goes, or another
+// statement comes (the cursor is then declared again and moved to where it
+// stood when it next fetches). Any other statement that answers rows (SHOW,
+// EXPLAIN) runs whole in the read-only transaction, where the server
+// refuses a write.
 
 #include "platform/data/Engine.h"
 #include "platform/data/LibPq.h"
 #include "platform/data/ValueReading.h"
 
+#include "platform/Error.h"
+
 #include <QDebug>
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 
@@ -117,8 +131,12 @@ Variant valueOf(const char* text, int length, Oid type)
     return valueForField(QString::fromUtf8(text, length), fieldTypeOfPg(type));
 }
 
+// The server's state for a statement its statement_timeout cancelled.
+constexpr const char* kCancelledState = "57014";
+
 int32_t errorNumberOfState(const QByteArray& sqlState)
 {
+    if (sqlState == kCancelledState) return kErrLimitReached;
     if (sqlState.startsWith("23")) return kErrConstraint;
     if (sqlState == "42P01") return kErrNoSuchTable;
     if (sqlState == "42601" || sqlState == "42703" || sqlState.startsWith("42")) return kErrSyntax;
@@ -148,6 +166,44 @@ struct ResultDeleter {
     void operator()(PGresult* r) const { pq().PQclear(r); }
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+// The fields of a result, or of a described statement.
+std::vector<FieldInfo> fieldsOf(const PGresult* result)
+{
+    std::vector<FieldInfo> fields;
+    for (int c = 0; c < pq().PQnfields(result); ++c) {
+        FieldInfo f;
+        f.name = QString::fromUtf8(pq().PQfname(result, c));
+        f.type = fieldTypeOfPg(pq().PQftype(result, c));
+        fields.push_back(std::move(f));
+    }
+    return fields;
+}
+
+// A result's rows, each value in its column's kind.
+void appendRows(const PGresult* result, std::vector<std::vector<Variant>>& rows)
+{
+    const int columns = pq().PQnfields(result), count = pq().PQntuples(result);
+    rows.reserve(rows.size() + size_t(count));
+    for (int r = 0; r < count; ++r) {
+        std::vector<Variant> row;
+        row.reserve(size_t(columns));
+        for (int c = 0; c < columns; ++c)
+            row.push_back(pq().PQgetisnull(result, r, c) ? Variant::null()
+                                                         : valueOf(pq().PQgetvalue(result, r, c),
+                                                                   pq().PQgetlength(result, r, c), pq().PQftype(result, c)));
+        rows.push_back(std::move(row));
+    }
+}
+
+// The statement_timeout for a deadline: whole milliseconds, at least one;
+// 0 (none) for no deadline.
+qint64 timeoutOf(const QDeadlineTimer& deadline)
+{
+    return deadline.isForever() ? 0 : std::max<qint64>(1, deadline.remainingTime());
+}
+
+constexpr const char* kCursorName = "pw_records";
 
 class PostgresEngine final : public Engine {
 public:
@@ -179,8 +235,12 @@ public:
         add("dbname", dbname);
         add("user", user);  // empty: libpq's default user, never an implied "sa"
         add("password", password);
+        // A time limit shortens the wait for the server too (libpq waits
+        // at least 2 s).
+        const qint64 limitMs = timeLimit().count();
         const QByteArray encoding("UTF8"), options("-c DateStyle=ISO,YMD -c standard_conforming_strings=on"),
-            timeout("10"), application("pagewright");
+            timeout(QByteArray::number(limitMs > 0 ? std::clamp<qint64>((limitMs + 999) / 1000, 2, 10) : 10)),
+            application("pagewright");
         add("client_encoding", encoding);
         add("options", options);
         add("connect_timeout", timeout);
@@ -206,12 +266,15 @@ public:
         }
         pq().PQsetNoticeReceiver(conn, &warnOfServerNotice, nullptr);
         conn_ = conn;
+        sessionTimeout_ = 0;  // the server's default
         return true;
     }
 
     void close() override
     {
         if (!conn_) return;
+        reader_ = nullptr;
+        cutOffCursors();
         // Ending the session rolls back whatever is not committed.
         pq().PQfinish(conn_);
         conn_ = nullptr;
@@ -231,6 +294,8 @@ protected:
     StatementResult runAdapted(const QString& sql, const std::vector<Variant>& values) override
     {
         if (!conn_) return failed(kErrEngine, QStringLiteral("The connection is not open."));
+        parkReader();
+        if (StatementResult set = keepTimeout(); !set.succeeded) return set;
         const QByteArray text = sql.toUtf8();
         // Every value goes as text for the server to read in its column's
         // type, bytes in binary form; Null as no value.
@@ -263,17 +328,137 @@ protected:
     StatementResult runAdaptedReading(const QString& sql) override
     {
         if (!conn_) return failed(kErrEngine, QStringLiteral("The connection is not open."));
+        parkReader();
         // Inside an open transaction the read-only one would not begin.
         if (pq().PQtransactionStatus(conn_) != PQTRANS_IDLE)
             return failed(kErrEngine, notReadingText(QStringLiteral("a transaction is open on the connection.")));
-        const StatementResult begun = runAdapted(QStringLiteral("START TRANSACTION READ ONLY"), {});
+        if (StatementResult set = keepTimeout(); !set.succeeded) return set;
+        const StatementResult begun = exec("START TRANSACTION READ ONLY");
         if (!begun.succeeded) return begun;
         StatementResult out = readingStatement(sql.toUtf8());
-        runAdapted(QStringLiteral("ROLLBACK"), {});
+        if (!reader_ && pq().PQtransactionStatus(conn_) != PQTRANS_IDLE) exec("ROLLBACK");
         return out;
     }
 
+    void timeLimitChanged() override
+    {
+        if (conn_ && pq().PQtransactionStatus(conn_) == PQTRANS_IDLE) keepTimeout();
+    }
+
 private:
+    // A cursor over a reading statement, declared in the read-only
+    // transaction and fetched as the record set asks.
+    class RowCursor final : public Cursor {
+    public:
+        RowCursor(PostgresEngine& engine, QByteArray text) : Cursor(engine), text_(std::move(text))
+        {
+            engine.reader_ = this;
+        }
+        ~RowCursor() override { park(); }
+        bool atEnd() const override { return ended_; }
+        void restart() override
+        {
+            park();
+            given_ = 0;
+            ended_ = false;
+        }
+        void cutOff() override
+        {
+            // The connection's end ends the transaction.
+            Cursor::cutOff();
+        }
+        // Ends its transaction, keeping its place for the next fetch.
+        void park()
+        {
+            auto* engine = static_cast<PostgresEngine*>(engine_);
+            if (engine && engine->reader_ == this) {
+                engine->reader_ = nullptr;
+                engine->exec("ROLLBACK");
+            }
+        }
+
+        qsizetype fetch(qsizetype count, const QDeadlineTimer& deadline, std::vector<std::vector<Variant>>* out) override
+        {
+            checkConnected();
+            if (ended_ || count <= 0) return 0;
+            auto& engine = static_cast<PostgresEngine&>(*engine_);
+            if (deadline.hasExpired()) fail(failed(kErrLimitReached, timeLimitText(timeLimit())));
+            const QByteArray timeout = "SET LOCAL statement_timeout = " + QByteArray::number(timeoutOf(deadline)) + "; ";
+            if (engine.reader_ != this) {
+                engine.parkReader();
+                if (StatementResult begun = engine.exec("START TRANSACTION READ ONLY"); !begun.succeeded)
+                    fail(begun);
+                engine.reader_ = this;
+                if (StatementResult declared = engine.exec(declaration(text_)); !declared.succeeded)
+                    fail(declared);
+                if (given_ > 0) {
+                    const StatementResult moved = engine.outcomeOf(Result(pq().PQexec(
+                        engine.conn_, timeout + "MOVE FORWARD " + QByteArray::number(given_) + " FROM " + kCursorName)));
+                    if (!moved.succeeded) fail(moved);
+                }
+            }
+            const QByteArray command = timeout + (out ? "FETCH FORWARD " : "MOVE FORWARD ") + QByteArray::number(count) +
+                                       " FROM " + kCursorName;
+            Result result(pq().PQexec(engine.conn_, command.constData()));
+            const ExecStatusType status = result ? pq().PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+            if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) fail(engine.outcomeOf(std::move(result)));
+            qsizetype given = 0;
+            if (out) {
+                given = pq().PQntuples(result.get());
+                appendRows(result.get(), *out);
+            } else {
+                given = QByteArray(pq().PQcmdTuples(result.get())).toLongLong();
+            }
+            given_ += given;
+            if (given < count) {
+                ended_ = true;
+                park();
+            }
+            return given;
+        }
+
+    private:
+        // Ends the transaction (a failed statement has spoilt it) and raises.
+        [[noreturn]] void fail(const StatementResult& failure)
+        {
+            park();
+            raise(failure.errorNumber, kDataSource, failure.errorText);
+        }
+        QByteArray text_;
+        qsizetype given_ = 0;
+        bool ended_ = false;
+    };
+
+    static QByteArray declaration(const QByteArray& text)
+    {
+        return QByteArray("DECLARE ") + kCursorName + " NO SCROLL CURSOR FOR " + text;
+    }
+
+    // One statement of the engine's own, on the extended protocol.
+    StatementResult exec(const QByteArray& text)
+    {
+        return outcomeOf(Result(pq().PQexecParams(conn_, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0)));
+    }
+
+    // A statement of another kind ends a reading cursor's transaction first.
+    void parkReader()
+    {
+        if (reader_) reader_->park();
+    }
+
+    // The session's statement_timeout made the time limit's, outside a
+    // transaction (a setting made inside one would end with it).
+    StatementResult keepTimeout()
+    {
+        StatementResult done;
+        done.succeeded = true;
+        const qint64 wanted = timeLimit().count();
+        if (wanted == sessionTimeout_ || pq().PQtransactionStatus(conn_) != PQTRANS_IDLE) return done;
+        StatementResult set = exec("SET statement_timeout = " + QByteArray::number(wanted));
+        if (set.succeeded) sessionTimeout_ = wanted;
+        return set;
+    }
+
     static StatementResult failed(int32_t number, const QString& text)
     {
         StatementResult out;
@@ -297,8 +482,10 @@ private:
                 if (sqlState) *sqlState = state;
                 out.errorNumber = errorNumberOfState(state);
                 out.errorText =
-                    QString::fromUtf8(result ? pq().PQresultErrorMessage(result.get()) : pq().PQerrorMessage(conn_))
-                        .trimmed();
+                    out.errorNumber == kErrLimitReached
+                        ? timeLimitText(timeLimit())
+                        : QString::fromUtf8(result ? pq().PQresultErrorMessage(result.get()) : pq().PQerrorMessage(conn_))
+                              .trimmed();
                 return out;
             }
         }
@@ -316,9 +503,23 @@ private:
         if (!described || pq().PQresultStatus(described.get()) != PGRES_COMMAND_OK)
             return outcomeOf(std::move(described));
         if (pq().PQnfields(described.get()) == 0) return failed(kErrEngine, noRecords);
+        // A statement a cursor can read is read as one; the savepoint takes
+        // back a declaration the server will not make of any other.
+        if (const StatementResult saved = exec("SAVEPOINT pw_declare"); !saved.succeeded) return saved;
         QByteArray state;
-        StatementResult out =
-            outcomeOf(Result(pq().PQexecPrepared(conn_, "", 0, nullptr, nullptr, nullptr, 0)), &state);
+        const StatementResult declared = outcomeOf(
+            Result(pq().PQexecParams(conn_, declaration(text).constData(), 0, nullptr, nullptr, nullptr, nullptr, 0)),
+            &state);
+        if (declared.succeeded)
+            return cursorResult(fieldsOf(described.get()), std::make_unique<RowCursor>(*this, text));
+        // A data-modifying WITH, or a locking clause, in a read-only transaction.
+        if (state == "0A000" || state == "25006") return failed(kErrEngine, notReadingText(declared.errorText));
+        if (state != "42601") return declared;
+        if (const StatementResult back = exec("ROLLBACK TO SAVEPOINT pw_declare"); !back.succeeded) return back;
+        // Run from its text: the engine's own statements took the unnamed slot.
+        state.clear();
+        StatementResult out = outcomeOf(
+            Result(pq().PQexecParams(conn_, text.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0)), &state);
         // A write the read-only transaction stopped.
         if (state == "25006") return failed(kErrEngine, notReadingText(out.errorText));
         if (out.succeeded && !out.rows) return failed(kErrEngine, noRecords);
@@ -327,28 +528,14 @@ private:
 
     static Ref<Recordset> rowsOf(PGresult* result)
     {
-        const int columns = pq().PQnfields(result), count = pq().PQntuples(result);
-        std::vector<FieldInfo> fields;
-        for (int c = 0; c < columns; ++c) {
-            FieldInfo f;
-            f.name = QString::fromUtf8(pq().PQfname(result, c));
-            f.type = fieldTypeOfPg(pq().PQftype(result, c));
-            fields.push_back(std::move(f));
-        }
-        std::vector<std::vector<Variant>> rows(static_cast<size_t>(count));
-        for (int r = 0; r < count; ++r) {
-            auto& row = rows[size_t(r)];
-            row.reserve(size_t(columns));
-            for (int c = 0; c < columns; ++c)
-                row.push_back(pq().PQgetisnull(result, r, c)
-                                  ? Variant::null()
-                                  : valueOf(pq().PQgetvalue(result, r, c), pq().PQgetlength(result, r, c),
-                                            pq().PQftype(result, c)));
-        }
-        return Recordset::fromRows(std::move(fields), std::move(rows));
+        std::vector<std::vector<Variant>> rows;
+        appendRows(result, rows);
+        return Recordset::fromRows(fieldsOf(result), std::move(rows));
     }
 
     PGconn* conn_ = nullptr;
+    RowCursor* reader_ = nullptr;  // the cursor whose transaction is open
+    qint64 sessionTimeout_ = 0;    // the session's statement_timeout, in ms
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/data/SqlTokens.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace pw::data {
@@ -101,6 +102,19 @@ Ref<Recordset> Recordset::fromRows(FieldList fields, std::vector<std::vector<Var
     return rs;
 }
 
+Ref<Recordset> Recordset::fromSource(std::vector<FieldInfo> fields, std::unique_ptr<RowSource> source,
+                                     qsizetype rowLimit)
+{
+    PW_ASSERT(source, "a row source");
+    auto rs = makeRef<Recordset>();
+    rs->fields_ = std::make_shared<const std::vector<FieldInfo>>(std::move(fields));
+    rs->source_ = std::move(source);
+    rs->rowLimit_ = rowLimit;
+    rs->open_ = true;
+    rs->readMore(rs->moveDeadline(), false);
+    return rs;
+}
+
 Ref<Recordset> Recordset::load(SystemStream& stream) { return RecordsetForm::read(stream); }
 
 void Recordset::appendField(FieldInfo field)
@@ -117,6 +131,7 @@ void Recordset::appendField(FieldInfo field)
 std::vector<std::vector<Variant>> Recordset::rowsInView() const
 {
     checkThread();
+    holdAll();
     std::vector<std::vector<Variant>> out;
     out.reserve(view_.size());
     for (size_t index : view_) out.push_back(rows_[index].cells);
@@ -126,6 +141,7 @@ std::vector<std::vector<Variant>> Recordset::rowsInView() const
 std::vector<std::vector<Variant>> Recordset::takeRowsInView()
 {
     checkThread();
+    holdAll();
     std::vector<std::vector<Variant>> out;
     out.reserve(view_.size());
     for (size_t index : view_) out.push_back(std::move(rows_[index].cells));
@@ -147,6 +163,141 @@ void Recordset::setValue(int field, const Variant& value)
     checkThread();
     checkCurrent();
     currentRow().cells.at(field) = coerced(fields_->at(size_t(field)), value);
+    noteChange();
+}
+
+qsizetype Recordset::knownRecordCount() const { return endPosition(); }
+
+// ---------------------------------------------------------------- reading from a source
+
+QDeadlineTimer Recordset::moveDeadline() const
+{
+    const std::chrono::milliseconds limit = source_ ? source_->timeLimit() : std::chrono::milliseconds(0);
+    return limit.count() > 0 ? QDeadlineTimer(limit) : QDeadlineTimer(QDeadlineTimer::Forever);
+}
+
+void Recordset::raiseRowLimit() const
+{
+    raiseData(kErrLimitReached, QStringLiteral("The record source has more than %1 rows, the most that are read to "
+                                               "count them, reach the last or hold them all.")
+                                    .arg(rowLimit_));
+}
+
+bool Recordset::readMore(const QDeadlineTimer& deadline, bool keepAll) const
+{
+    std::vector<std::vector<Variant>> got;
+    const qsizetype count = source_->fetch(kFetchRows, deadline, &got);
+    for (std::vector<Variant>& cells : got) {
+        PW_ASSERT(cells.size() == fields_->size(), "a row with a value per field");
+        if (auto changed = changed_.find(sourceAt_); changed != changed_.end()) cells = changed->second;
+        rows_.push_back(Row{double(sourceAt_ + 1), std::move(cells)});
+        ++sourceAt_;
+    }
+    if (source_->atEnd()) total_ = sourceAt_;
+    if (!keepAll && static_cast<qsizetype>(rows_.size()) > kWindowRows) {
+        const qsizetype drop = static_cast<qsizetype>(rows_.size()) - kWindowRows;
+        rows_.erase(rows_.begin(), rows_.begin() + drop);
+        windowStart_ += drop;
+    }
+    if (windowStart_ == 0 && windowEnd() == total_) settleRows();
+    return count > 0;
+}
+
+void Recordset::settleRows() const
+{
+    source_.reset();
+    windowStart_ = sourceAt_ = 0;
+    total_ = -1;
+    changed_.clear();
+    nextBookmark_ = double(rows_.size() + 1);
+    view_.resize(rows_.size());
+    std::iota(view_.begin(), view_.end(), size_t(0));
+}
+
+void Recordset::passOver(qsizetype count, const QDeadlineTimer& deadline) const
+{
+    while (count > 0 && !source_->atEnd()) {
+        const qsizetype passed = source_->fetch(count, deadline, nullptr);
+        sourceAt_ += passed;
+        count -= passed;
+        if (passed == 0) break;
+    }
+    if (source_->atEnd()) total_ = sourceAt_;
+}
+
+void Recordset::restartSource() const
+{
+    source_->restart();
+    sourceAt_ = 0;
+}
+
+bool Recordset::reach(qsizetype position, const QDeadlineTimer& deadline) const
+{
+    if (!source_) return position >= 0 && position < static_cast<qsizetype>(view_.size());
+    if (position >= windowStart_ && position < windowEnd()) return true;
+    if (position < 0 || (total_ >= 0 && position >= total_)) return false;
+    if (position < windowStart_ || sourceAt_ != windowEnd() || position >= windowEnd() + kWindowRows) {
+        // A window of its own from half a window before the row, so that
+        // steps back from it read nothing again.
+        const qsizetype start = std::max<qsizetype>(0, position - kWindowRows / 2);
+        if (sourceAt_ > start) restartSource();
+        rows_.clear();
+        windowStart_ = sourceAt_;
+        passOver(start - sourceAt_, deadline);
+        windowStart_ = sourceAt_;
+        if (total_ >= 0 && position >= total_) return false;
+    }
+    while (source_ && position >= windowEnd())
+        if (!readMore(deadline, false)) break;
+    return position >= windowStart_ && position < windowEnd();
+}
+
+qsizetype Recordset::countAll(const QDeadlineTimer& deadline) const
+{
+    if (!source_) return static_cast<qsizetype>(view_.size());
+    // Rows after the window are counted, not kept.
+    if (total_ < 0 && rowLimit_ > 0) passOver(rowLimit_ + 1 - sourceAt_, deadline);
+    while (total_ < 0 && rowLimit_ <= 0) passOver(kWindowRows, deadline);
+    if (total_ < 0 || (rowLimit_ > 0 && total_ > rowLimit_)) raiseRowLimit();
+    return total_;
+}
+
+void Recordset::holdAll() const
+{
+    if (!source_) return;
+    const QDeadlineTimer deadline = moveDeadline();
+    try {
+        if (windowStart_ != 0 || sourceAt_ != windowEnd()) {
+            restartSource();
+            rows_.clear();
+            windowStart_ = 0;
+        }
+        while (source_) {
+            if (rowLimit_ > 0 && sourceAt_ > rowLimit_) raiseRowLimit();
+            if (!readMore(deadline, true) && source_) break;
+        }
+    } catch (...) {
+        // What was read past the window is let go.
+        if (source_ && static_cast<qsizetype>(rows_.size()) > kWindowRows) {
+            const qsizetype drop = static_cast<qsizetype>(rows_.size()) - kWindowRows;
+            rows_.erase(rows_.begin(), rows_.begin() + drop);
+            windowStart_ += drop;
+        }
+        throw;
+    }
+    PW_ASSERT(!source_, "a source gives a row or ends");
+}
+
+void Recordset::noteChange()
+{
+    if (source_) changed_[pos_] = currentRow().cells;
+}
+
+Recordset::Row& Recordset::rowAt(qsizetype position) const
+{
+    if (source_ && !reach(position)) raiseNoCurrentRecord();
+    if (source_) return rows_[static_cast<size_t>(position - windowStart_)];
+    return rows_[view_[static_cast<size_t>(position)]];
 }
 
 // ---------------------------------------------------------------- checks
@@ -175,7 +326,7 @@ void Recordset::checkCurrent() const
 int32_t Recordset::RecordCount() const
 {
     checkOpen();
-    return static_cast<int32_t>(view_.size());
+    return static_cast<int32_t>(std::min<qsizetype>(countAll(moveDeadline()), INT32_MAX));
 }
 
 bool Recordset::IsBOF() const
@@ -199,7 +350,7 @@ int32_t Recordset::State() const
 int32_t Recordset::AbsolutePosition() const
 {
     checkOpen();
-    if (view_.empty()) return kPosUnknown;
+    if (!source_ && view_.empty()) return kPosUnknown;
     if (pos_ < 0) return kPosBOF;
     if (afterLast()) return kPosEOF;
     return static_cast<int32_t>(pos_ + 1);
@@ -208,7 +359,7 @@ int32_t Recordset::AbsolutePosition() const
 void Recordset::SetAbsolutePosition(int32_t position)
 {
     checkOpen();
-    if (position < 1 || position > static_cast<int64_t>(view_.size()))
+    if (position < 1 || !reach(position - 1))
         raiseData(kErrBadArguments, QStringLiteral("Position %1 is outside the record set.").arg(position));
     pos_ = position - 1;
 }
@@ -233,6 +384,12 @@ qsizetype Recordset::positionOfBookmark(const Variant& bookmark) const
     } catch (const Error&) {
         raiseData(kErrBadArguments, QStringLiteral("Not a bookmark of this record set."));
     }
+    // A source's rows are bookmarked by their place in it.
+    if (source_) {
+        if (wanted >= 1 && wanted < 9e15 && std::floor(wanted) == wanted && reach(qsizetype(wanted) - 1))
+            return qsizetype(wanted) - 1;
+        raiseData(kErrBadArguments, QStringLiteral("Not a bookmark of this record set."));
+    }
     for (size_t i = 0; i < view_.size(); ++i)
         if (rows_[view_[i]].bookmark == wanted) return static_cast<qsizetype>(i);
     raiseData(kErrBadArguments, QStringLiteral("Not a bookmark of this record set."));
@@ -245,7 +402,7 @@ qsizetype Recordset::positionOf(const Variant& start) const
         switch (start.toLong()) {
             case kStartCurrent: return pos_;
             case kStartFirst: return 0;
-            case kStartLast: return static_cast<qsizetype>(view_.size()) - 1;
+            case kStartLast: return countAll(moveDeadline()) - 1;
             default: raiseData(kErrBadArguments, QStringLiteral("Not a start position: %1.").arg(start.toLong()));
         }
     }
@@ -257,9 +414,11 @@ void Recordset::Move(int32_t count, const Variant& start)
     checkOpen();
     bool fromCurrent = start.isMissing() || start.isEmpty() || (isStartCode(start) && start.toLong() == kStartCurrent);
     if (fromCurrent && ((beforeFirst() && count <= 0) || (afterLast() && count >= 0))) raiseNoCurrentRecord();
-    qsizetype size = static_cast<qsizetype>(view_.size());
-    qsizetype target = positionOf(start) + count;
-    pos_ = std::clamp<qsizetype>(target, -1, size);
+    const qsizetype target = positionOf(start) + count;
+    if (target < 0)
+        pos_ = -1;
+    else
+        pos_ = reach(target) ? target : endPosition();
 }
 
 void Recordset::MoveFirst()
@@ -271,6 +430,20 @@ void Recordset::MoveFirst()
 void Recordset::MoveLast()
 {
     checkOpen();
+    if (source_) {
+        // Read on to the end, keeping the last window.
+        const QDeadlineTimer deadline = moveDeadline();
+        while (source_ && total_ < 0 && sourceAt_ == windowEnd()) {
+            if (rowLimit_ > 0 && sourceAt_ > rowLimit_) raiseRowLimit();
+            if (!readMore(deadline, false)) break;
+        }
+        if (source_) {
+            const qsizetype last = countAll(deadline) - 1;
+            reach(last, deadline);
+            pos_ = last;
+            return;
+        }
+    }
     pos_ = view_.empty() ? 0 : static_cast<qsizetype>(view_.size()) - 1;
 }
 
@@ -294,16 +467,20 @@ void Recordset::Find(const QString& criterion, const Variant& skip, const Varian
     Criterion parsed = Criterion::parse(criterion);
     std::vector<int> columns = resolve(parsed);
     int32_t step = intOr(direction, kSearchForward) == kSearchBackward ? -1 : 1;
-    qsizetype size = static_cast<qsizetype>(view_.size());
+    const QDeadlineTimer deadline = moveDeadline();
     qsizetype from = positionOf(start);
     if (from < 0 && step > 0) from = 0;
-    if (from >= size && step < 0) from = size - 1;
-    for (qsizetype i = from + qsizetype(intOr(skip, 0)) * step; i >= 0 && i < size; i += step)
-        if (passes(parsed, columns, rows_[view_[static_cast<size_t>(i)]])) {
+    if (from >= 0 && step < 0 && !reach(from, deadline)) from = countAll(deadline) - 1;
+    qsizetype looked = 0;
+    for (qsizetype i = from + qsizetype(intOr(skip, 0)) * step; i >= 0 && reach(i, deadline); i += step) {
+        // A search of a source may read every row: within the row limit.
+        if (source_ && rowLimit_ > 0 && ++looked > rowLimit_) raiseRowLimit();
+        if (passes(parsed, columns, rowAt(i))) {
             pos_ = i;
             return;
         }
-    pos_ = step > 0 ? size : -1;
+    }
+    pos_ = step > 0 ? endPosition() : -1;
 }
 
 // ---------------------------------------------------------------- view
@@ -363,6 +540,11 @@ void Recordset::SetFilter(const Variant& filter)
         raiseData(kErrBadArguments, QStringLiteral("A filter is a criterion, an array of bookmarks, or 0."));
     }
     bool none = !criterion && !filter.isArray();
+    if (source_ && none) {
+        pos_ = 0;
+        return;
+    }
+    holdAll();
     filter_ = none ? Variant(int32_t(0)) : filter;
     filterCriterion_ = std::move(criterion);
     filterColumns_ = std::move(columns);
@@ -406,6 +588,12 @@ void Recordset::SetSort(const QString& sort)
         }
     }
     if (any) endKey();
+    if (source_ && keys.empty()) {
+        sort_ = sort;
+        pos_ = 0;
+        return;
+    }
+    holdAll();
     sort_ = sort;
     sortKeys_ = std::move(keys);
     rebuildView();
@@ -453,11 +641,13 @@ void Recordset::assign(const Variant& fieldList, const Variant& values)
         converted.emplace_back(index, coerced((*fields_)[static_cast<size_t>(index)], given[i]));
     }
     for (auto& [index, value] : converted) currentRow().cells[static_cast<size_t>(index)] = std::move(value);
+    noteChange();
 }
 
 void Recordset::AddNew(const Variant& fieldList, const Variant& values)
 {
     checkOpen();
+    holdAll();
     qsizetype before = pos_;
     rows_.push_back(newRow());
     view_.push_back(rows_.size() - 1);
@@ -484,6 +674,7 @@ void Recordset::Delete(const Variant& affect)
     checkCurrent();
     if (intOr(affect, 1) != 1)
         raiseData(kErrBadArguments, QStringLiteral("Only the current record can be deleted."));
+    holdAll();
     size_t gone = view_[static_cast<size_t>(pos_)];
     rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(gone));
     view_.erase(view_.begin() + pos_);
@@ -494,9 +685,9 @@ void Recordset::Delete(const Variant& affect)
 Variant Recordset::GetRows(const Variant& count, const Variant& start, const Variant& fields)
 {
     checkOpen();
-    qsizetype from = positionOf(start);
-    qsizetype size = static_cast<qsizetype>(view_.size());
-    if (from < 0 || from >= size) raiseNoCurrentRecord();
+    const QDeadlineTimer deadline = moveDeadline();
+    const qsizetype from = positionOf(start);
+    if (from < 0 || !reach(from, deadline)) raiseNoCurrentRecord();
     std::vector<int> columns;
     if (fields.isMissing() || fields.isEmpty()) {
         columns.resize(fields_->size());
@@ -506,14 +697,19 @@ Variant Recordset::GetRows(const Variant& count, const Variant& start, const Var
     } else {
         columns.push_back(fieldIndexOf(fields));
     }
-    int32_t wanted = intOr(count, -1);
-    qsizetype rowsRead = wanted < 0 ? size - from : std::min<qsizetype>(wanted, size - from);
+    const int32_t wanted = intOr(count, -1);
+    const qsizetype rowsRead =
+        wanted >= 0 && (wanted == 0 || reach(from + wanted - 1, deadline)) ? wanted : countAll(deadline) - from;
+    // The array holds every row asked for: from a source, no more than the row limit.
+    if (source_ && rowLimit_ > 0 && rowsRead > rowLimit_) raiseRowLimit();
     Array out = Array::sized(vt::Variant, {ArrayBound{0, static_cast<int32_t>(columns.size())},
                                            ArrayBound{0, static_cast<int32_t>(rowsRead)}});
     int64_t at = 0;  // the first index varies fastest
-    for (qsizetype r = 0; r < rowsRead; ++r)
-        for (int column : columns)
-            out.setAt(at++, rows_[view_[static_cast<size_t>(from + r)]].cells[static_cast<size_t>(column)]);
+    for (qsizetype r = 0; r < rowsRead; ++r) {
+        if (!reach(from + r, deadline)) raiseNoCurrentRecord();
+        const Row& row = rowAt(from + r);
+        for (int column : columns) out.setAt(at++, row.cells[static_cast<size_t>(column)]);
+    }
     pos_ = from + rowsRead;
     return Variant(std::move(out));
 }
@@ -547,6 +743,10 @@ void Recordset::Close()
 {
     checkOpen();
     open_ = false;
+    source_.reset();
+    windowStart_ = sourceAt_ = 0;
+    total_ = -1;
+    changed_.clear();
     rows_.clear();
     view_.clear();
     filter_ = Variant(int32_t(0));
@@ -560,6 +760,7 @@ void Recordset::Close()
 void Recordset::Save(SystemStream& stream)
 {
     checkThread();
+    holdAll();
     std::vector<const std::vector<Variant>*> rows;
     if (open_)
         for (size_t index : view_) rows.push_back(&rows_[index].cells);

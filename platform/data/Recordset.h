@@ -5,6 +5,17 @@
 // nothing of the connection that filled it, so it outlives it, and changes
 // made to it never reach a database: writes go through statements.
 //
+// A record set read from a row source (an engine's reading statement)
+// holds a window of at most kWindowRows rows and reads more as the cursor
+// moves; rows behind the window are read again from the first when the
+// cursor goes back to them. Each row's place in the source is its
+// bookmark. What needs every row (RecordCount, MoveLast, a filter, a sort,
+// a change of rows, the rows in view) reads on to the end, and stops with
+// kErrLimitReached past the row limit or the source's time limit. A filter,
+// a sort and a change of rows read every row into the record set, which
+// then holds them all as one filled from rows does; so does a source whose
+// rows all fit the first window.
+//
 // The cursor stands on a row of the view, or before the first (BOF) or
 // after the last (EOF); an empty view is at both. The view is the rows that
 // pass the filter, in sort order. Every row keeps the bookmark it was given
@@ -22,8 +33,11 @@
 #include "platform/data/Api.h"
 #include "platform/data/Criterion.h"
 
+#include <QDeadlineTimer>
 #include <QString>
 
+#include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -82,6 +96,30 @@ struct PW_DATA_API FieldInfo {
 
 class Fields;
 
+// Rows of a record set read from a source: the most it holds at once, and
+// how many it asks the source for at a time.
+inline constexpr qsizetype kWindowRows = 1000;
+inline constexpr qsizetype kFetchRows = 250;
+
+// Where a record set's rows come from as it moves: an engine's statement.
+class PW_DATA_API RowSource {
+public:
+    virtual ~RowSource() = default;
+    // Up to count rows after the ones given so far, appended to *out, or
+    // passed over when out is null; answers how many. Fewer come only at
+    // the end (atEnd) or, at least one, when the deadline passed between
+    // rows. Raises kErrLimitReached when the deadline passes before the
+    // first, and the engine's failure as its own error.
+    virtual qsizetype fetch(qsizetype count, const QDeadlineTimer& deadline, std::vector<std::vector<Variant>>* out) = 0;
+    // True once the rows given are all there are.
+    virtual bool atEnd() const = 0;
+    // The next fetch gives the first row again: the statement runs anew.
+    virtual void restart() = 0;
+    // How long one move of the record set may wait on the source; zero for
+    // no limit.
+    virtual std::chrono::milliseconds timeLimit() const = 0;
+};
+
 class PW_DATA_API Recordset : public IPersistStream {
 public:
     Recordset() = default;
@@ -94,10 +132,20 @@ public:
     // appended later gives this one a list of its own).
     using FieldList = std::shared_ptr<const std::vector<FieldInfo>>;
     static Ref<Recordset> fromRows(FieldList fields, std::vector<std::vector<Variant>> rows);
+    // An open record set over a source's rows, the first ones read and the
+    // cursor on the first. rowLimit bounds what needs every row (0: no
+    // bound). Raises what the source's first fetch raises.
+    static Ref<Recordset> fromSource(std::vector<FieldInfo> fields, std::unique_ptr<RowSource> source,
+                                     qsizetype rowLimit);
     // Reads our binary form from the stream's position, leaving the position
     // after it. Raises 3709 for bytes that are not one, or are cut.
     static Ref<Recordset> load(SystemStream& stream);
     const std::vector<FieldInfo>& fieldInfos() const { return *fields_; }
+    // The count of records in view when it is known without reading on;
+    // -1 while a source has rows not yet read.
+    qsizetype knownRecordCount() const;
+    // Rows held now (the window's size, for a record set read from a source).
+    qsizetype rowsHeld() const { return static_cast<qsizetype>(rows_.size()); }
     const FieldList& sharedFieldInfos() const { return fields_; }
     // -1 when no field has the name (case ignored).
     int fieldIndex(const QString& name) const;
@@ -109,7 +157,7 @@ public:
     // raise.
     const Variant& valueRef(int field) const
     {
-        if (!open_ || beforeFirst() || afterLast() || !owner_.isCurrent()) checkCurrent();
+        if (!open_ || !holdsCurrent() || !owner_.isCurrent()) checkCurrent();
         return currentRow().cells.at(static_cast<size_t>(field));
     }
     // Converts to the field's kind; raises 3421 when it cannot hold the value.
@@ -187,13 +235,47 @@ private:
     void checkThread() const;
     void checkOpen() const;
     void checkCurrent() const;
-    bool beforeFirst() const { return pos_ < 0 || view_.empty(); }
-    bool afterLast() const { return pos_ >= static_cast<qsizetype>(view_.size()); }
-    Row& currentRow() const { return rows_[view_[static_cast<size_t>(pos_)]]; }
+    bool beforeFirst() const { return pos_ < 0 || (!source_ && view_.empty()); }
+    // Reads on from a source to learn whether the position holds a row.
+    bool afterLast() const { return source_ ? !reach(pos_) : pos_ >= static_cast<qsizetype>(view_.size()); }
+    // The cursor stands on a row held now.
+    bool holdsCurrent() const
+    {
+        return source_ ? pos_ >= windowStart_ && pos_ < windowEnd()
+                       : pos_ >= 0 && pos_ < static_cast<qsizetype>(view_.size());
+    }
+    Row& currentRow() const { return rowAt(pos_); }
+    // The row at a view position (read from the source when it is not held);
+    // the position must hold one.
+    Row& rowAt(qsizetype position) const;
     // The view position a start code or bookmark names; -1 for BOF.
     qsizetype positionOf(const Variant& start) const;
     qsizetype positionOfBookmark(const Variant& bookmark) const;
     void rebuildView();
+
+    // ---- Reading from a source
+    qsizetype windowEnd() const { return windowStart_ + static_cast<qsizetype>(rows_.size()); }
+    QDeadlineTimer moveDeadline() const;
+    // Makes the row at position held when the source has it; false past
+    // the end.
+    bool reach(qsizetype position, const QDeadlineTimer& deadline) const;
+    bool reach(qsizetype position) const { return reach(position, moveDeadline()); }
+    // One fetch into the window (keepAll: nothing dropped in front); false
+    // when no row came.
+    bool readMore(const QDeadlineTimer& deadline, bool keepAll) const;
+    void passOver(qsizetype count, const QDeadlineTimer& deadline) const;
+    void restartSource() const;
+    // The count of rows, read to the end within the row limit.
+    qsizetype countAll(const QDeadlineTimer& deadline) const;
+    // Every row read into the record set, which then holds them all.
+    void holdAll() const;
+    // The source has given every row and all are held: read no more.
+    void settleRows() const;
+    // The position after the last row.
+    qsizetype endPosition() const { return source_ ? total_ : static_cast<qsizetype>(view_.size()); }
+    [[noreturn]] void raiseRowLimit() const;
+    // Keeps a change of a row read from a source for when it is read again.
+    void noteChange();
     // Field positions of a criterion's names; raises 3265 for an unknown one.
     std::vector<int> resolve(const Criterion& criterion) const;
     bool passes(const Criterion& criterion, const std::vector<int>& columns, const Row& row) const;
@@ -206,9 +288,16 @@ private:
     static FieldList noFields();
     FieldList fields_ = noFields();
     mutable std::vector<Row> rows_;
-    std::vector<size_t> view_;  // indexes into rows_
-    qsizetype pos_ = 0;
-    double nextBookmark_ = 1;
+    mutable std::vector<size_t> view_;  // indexes into rows_; unused while a source is read
+    qsizetype pos_ = 0;  // the view position, or the source's row number while one is read
+    // The source of rows still to read; none once every row is held.
+    mutable std::unique_ptr<RowSource> source_;
+    mutable qsizetype windowStart_ = 0;  // the source's row number of rows_[0]
+    mutable qsizetype sourceAt_ = 0;     // the row number the source gives next
+    mutable qsizetype total_ = -1;       // the source's count of rows, once known
+    qsizetype rowLimit_ = 0;
+    mutable std::map<qsizetype, std::vector<Variant>> changed_;  // changed rows of a source, by row number
+    mutable double nextBookmark_ = 1;
     Variant filter_ = Variant(int32_t(0));
     std::optional<Criterion> filterCriterion_;
     std::vector<int> filterColumns_;

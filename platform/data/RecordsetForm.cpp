@@ -120,6 +120,7 @@ public:
     static void putChapter(FormWriter& writer, const Recordset& child, int depth)
     {
         std::vector<const std::vector<Variant>*> rows;
+        child.holdAll();
         if (child.open_)
             for (size_t index : child.view_) rows.push_back(&child.rows_[index].cells);
         writer.putSet(child.open_, *child.fields_, rows, depth + 1);

@@ -15,6 +15,7 @@
 #include "platform/controls/Component.h"
 #include "platform/controls/DataControl.h"
 #include "platform/controls/Kinds.h"
+#include "platform/data/Engine.h"
 #include "platform/media/MediaPlayer.h"
 #include "sheetcraft/kinds/VideoPlayer.h"
 #include "sheetcraft/kinds/WsControl.h"
@@ -22,6 +23,8 @@
 #include "sheetcraft/model/IWSObject.h"
 #include "sheetcraft/model/Page.h"
 #include "sheetcraft/model/Url.h"
+
+#include <QDeadlineTimer>
 
 namespace sheetcraft {
 
@@ -78,12 +81,17 @@ pw::Ref<pw::controls::IControl> applyControl(IUIHost& host, const QString& progI
 }
 
 // The page's data controls open their records once all its controls are
-// made and its code hears events, as a form's do when it loads.
+// made and its code hears events, as a form's do when it loads. They share
+// one budget of time, so that however many the page has, it shows and
+// answers input within it; a control whose turn comes after it is spent
+// takes its error path unrun.
 void openDataControls(const std::vector<PlacedWindow>& wrappers)
 {
+    const QDeadlineTimer budget(pw::data::recordSourceLimits().pageBudget);
     for (const PlacedWindow& entry : wrappers)
         for (const pw::Ref<pw::controls::IControl>& control : entry.controls)
-            if (const auto data = pw::refCast<pw::controls::DataControl>(control)) step([&] { data->Refresh(); });
+            if (const auto data = pw::refCast<pw::controls::DataControl>(control))
+                step([&] { data->openWithin(budget); });
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "../HookFixtures.h"
 #include "CollectionClient.h"
 #include "DesignerPages.h"
+#include "ScriptedServices.h"
 #include "TestHost.h"
 
 #include "sheetcraft/designer/HostedSkin.h"
@@ -41,6 +42,10 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <initializer_list>
+#include <utility>
 
 using namespace designertest;
 
@@ -91,6 +96,45 @@ pw::Ref<WsControl> hosted(const char* progId, const QString& name, int32_t l, in
     control->LetGUID(guid.isEmpty() ? QStringLiteral("{%1}").arg(name) : guid);
     control->SetRect(l, t, w, h);
     return control;
+}
+
+// A data control saved on a page, its snapshot as the designer records it
+// from a live control.
+pw::Ref<WsControl> savedDataControl(const QString& guid, int32_t top,
+                                    std::initializer_list<std::pair<const char*, QString>> properties)
+{
+    auto snap = pw::makeRef<Global>()->NewMockActiveX();
+    auto grid = pw::makeRef<sctest::TestGrid>();
+    for (const auto& [name, value] : properties)
+        grid->rows().push_back(pw::refCast<sctest::TestNode>(
+            grid->NewPropNode(QString::fromLatin1(name), 0, {}, {}, pw::Variant(value))));
+    auto probe = pw::makeRef<pw::controls::DataControl>(nullptr, QStringLiteral("probe"));
+    snap->Parse(QStringLiteral("VB.Data"), pw::Ref<pw::Object>(probe), grid);
+    probe->Remove();
+    auto object = pw::makeRef<WsControl>();
+    object->SetMock(snap);
+    object->LetName(QStringLiteral("dat") + QString(guid).remove(u'{').remove(u'}'));
+    object->LetGUID(guid);
+    object->SetRect(20, top, 300, 24);
+    return object;
+}
+
+// A SQLite file holding the table people: (1, 'Ann'), (2, 'Bo').
+QString peopleDatabase(const QTemporaryDir& dir)
+{
+    const QString database = dir.filePath("people.db");
+    {
+        QFile empty(database);  // an empty file is an empty database
+        EXPECT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    auto engine = pw::data::makeEngine(pw::data::EngineKind::SQLite);
+    pw::data::EngineConfig config;
+    config.dataSource = database;
+    QString why;
+    EXPECT_TRUE(engine->open(config, &why)) << why.toStdString();
+    for (const char* sql : {"CREATE TABLE people (id INTEGER, name TEXT)", "INSERT INTO people VALUES (1, 'Ann'), (2, 'Bo')"})
+        EXPECT_TRUE(engine->run(QString::fromLatin1(sql)).succeeded) << sql;
+    return database;
 }
 
 pw::Ref<WsControl> foreign(const QString& progId, const QString& name, const QString& guid)
@@ -335,39 +379,13 @@ TEST(HostedControls, AReloadAndDestroyRemoveOnlyTheHostedControls)
 TEST(HostedControls, ADataControlOnAViewedPageOpensItsRecords)
 {
     QTemporaryDir dir;
-    const QString database = dir.filePath("people.db");
-    {
-        QFile empty(database);  // an empty file is an empty database
-        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
-    }
-    {
-        auto engine = pw::data::makeEngine(pw::data::EngineKind::SQLite);
-        pw::data::EngineConfig config;
-        config.dataSource = database;
-        QString why;
-        ASSERT_TRUE(engine->open(config, &why)) << why.toStdString();
-        for (const char* sql : {"CREATE TABLE people (id INTEGER, name TEXT)", "INSERT INTO people VALUES (1, 'Ann'), (2, 'Bo')"})
-            ASSERT_TRUE(engine->run(QString::fromLatin1(sql)).succeeded) << sql;
-    }
-    // The snapshot as the designer records it from a live control.
-    auto snap = pw::makeRef<Global>()->NewMockActiveX();
-    auto grid = pw::makeRef<sctest::TestGrid>();
-    for (const auto& [name, value] : {std::pair{"DatabaseName", database}, std::pair{"RecordSource", QString("people")},
-                                      std::pair{"Caption", QString("人员")}})
-        grid->rows().push_back(pw::refCast<sctest::TestNode>(
-            grid->NewPropNode(QString::fromLatin1(name), 0, {}, {}, pw::Variant(value))));
-    auto probe = pw::makeRef<pw::controls::DataControl>(nullptr, QStringLiteral("probe"));
-    snap->Parse(QStringLiteral("VB.Data"), pw::Ref<pw::Object>(probe), grid);
-    probe->Remove();
-    auto object = pw::makeRef<WsControl>();
-    object->SetMock(snap);
-    object->LetName(QStringLiteral("datPeople"));
-    object->LetGUID(QStringLiteral("{dat}"));
-    object->SetRect(20, 30, 300, 24);
-
+    const QString database = peopleDatabase(dir);
+    ASSERT_FALSE(::testing::Test::HasFailure());
     ShownDesigner d;
     auto page = emptyPage("P", 1000, 700);
-    page->Children()->Add(object);
+    page->Children()->Add(savedDataControl(
+        QStringLiteral("{dat}"), 30,
+        {{"DatabaseName", database}, {"RecordSource", QStringLiteral("people")}, {"Caption", QStringLiteral("人员")}}));
     d.load(page);
     const auto data = d.controlOf<pw::controls::DataControl>("{dat}");
     ASSERT_TRUE(data);
@@ -380,6 +398,44 @@ TEST(HostedControls, ADataControlOnAViewedPageOpensItsRecords)
     QTest::mouseClick(next, Qt::LeftButton);
     EXPECT_EQ(data->Recordset()->value(1).toString(), QStringLiteral("Bo"));
     EXPECT_EQ(bar->text(), QStringLiteral("人员  2/2"));
+}
+
+// Three data controls whose sources would each take a time limit of 10 s:
+// the page shows within its budget of 300 ms, the first control stopped
+// when the budget ends and the others refused unrun, each by its error.
+TEST(HostedControls, APagesDataControlsOpenWithinThePageBudget)
+{
+    QTemporaryDir dir;
+    const QString database = peopleDatabase(dir);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+    const pw::data::RecordSourceLimits before = pw::data::recordSourceLimits();
+    pw::data::RecordSourceLimits limits = before;
+    limits.timeLimit = std::chrono::seconds(10);
+    limits.pageBudget = std::chrono::milliseconds(300);
+    pw::data::setRecordSourceLimits(limits);
+    testsupport::ScopedScriptedServices services;
+    const QString slow = QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) "
+                                        "SELECT x FROM c ORDER BY x DESC");
+    ShownDesigner d;
+    auto page = emptyPage("P", 1000, 700);
+    const QStringList guids{"{d1}", "{d2}", "{d3}"};
+    for (int i = 0; i < guids.size(); ++i)
+        page->Children()->Add(
+            savedDataControl(guids[i], 30 + 40 * i, {{"DatabaseName", database}, {"RecordSource", slow}}));
+    QElapsedTimer clock;
+    clock.start();
+    d.load(page);
+    // Well under one control's time limit, let alone the three's.
+    EXPECT_LT(clock.elapsed(), limits.timeLimit.count());
+    pw::data::setRecordSourceLimits(before);
+    for (const QString& guid : guids) {
+        const auto data = d.controlOf<pw::controls::DataControl>(guid);
+        ASSERT_TRUE(data) << guid.toStdString();
+        EXPECT_FALSE(data->Recordset()) << guid.toStdString();
+    }
+    ASSERT_EQ(services.dialogs->boxes.size(), 3u);
+    EXPECT_TRUE(services.dialogs->boxes[0].text.contains(QStringLiteral("time limit")));
+    for (size_t i = 1; i < 3; ++i) EXPECT_TRUE(services.dialogs->boxes[i].text.contains(QStringLiteral("ran out")));
 }
 
 TEST(HostedControls, EditModeMakesNoControlsAndShowsPlaceholders)
