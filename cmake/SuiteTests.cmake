@@ -2,7 +2,12 @@
 # cases (a suite of more than BATCH cases is split), run in one process with
 # a filter that names each case. Run after the program is built.
 #   cmake -D PROGRAM=<path> -D NAME=<name> -D OUTPUT=<file> -D BATCH=<n>
-#         [-D FIXTURES=<fixture>] -P SuiteTests.cmake
+#         -D RESULTS=<folder> -D SKIPPED_EXIT=<status> [-D FIXTURES=<fixture>]
+#         -P SuiteTests.cmake
+# Each test writes gtest's XML results into RESULTS (a file named after the
+# test, for tools/test-skips.py) and ends with SKIPPED_EXIT when a case
+# skipped and none failed (tests/support/SkipStatus.h), which ctest shows as
+# a skipped test.
 #
 # A process per case started each of the sanitizer build's programs over
 # three thousand times: loading and relocating the instrumented libraries
@@ -45,8 +50,12 @@ macro(flush_suite)
       if(parts GREATER 1)
         string(APPEND test "#${part}")
       endif()
-      string(APPEND content "add_test([==[${test}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n")
-      string(APPEND content "set_tests_properties([==[${test}]==] PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen TIMEOUT 900")
+      string(MAKE_C_IDENTIFIER "${test}" results)
+      string(APPEND content "add_test([==[${test}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==]"
+                            " [==[--gtest_output=xml:${RESULTS}/${results}.xml]==])\n")
+      string(APPEND content "set_tests_properties([==[${test}]==] PROPERTIES"
+                            " ENVIRONMENT [==[QT_QPA_PLATFORM=offscreen;PW_SKIPPED_EXIT=${SKIPPED_EXIT}]==]"
+                            " SKIP_RETURN_CODE ${SKIPPED_EXIT} TIMEOUT 900")
       if(FIXTURES)
         string(APPEND content " FIXTURES_REQUIRED ${FIXTURES}")
       endif()
@@ -61,8 +70,9 @@ foreach(line IN LISTS lines)
       list(APPEND cases "${CMAKE_MATCH_1}")
     endif()
   elseif(line MATCHES "^([^ ]+)\\.$")
+    set(next "${CMAKE_MATCH_1}")  # before the flush, whose string commands reset the match
     flush_suite()
-    set(suite "${CMAKE_MATCH_1}")
+    set(suite "${next}")
     set(cases "")
   endif()
 endforeach()

@@ -16,23 +16,32 @@ build folders are not paths of the tree. Prints each missing name with its
 document and line, and exits 1 when there is one.
 """
 
+import os
 import pathlib
 import re
 import sys
 
 CODE_SPAN = re.compile(r"`([^`\s]+)`")
 LINK_TARGET = re.compile(r"\]\(([^)\s#]+)(?:#[^)]*)?\)")
-PLACEHOLDER = re.compile(r"[*…<>$~{}|]")
+PLACEHOLDER = re.compile(r"[*…<>$~{}|=(@\"]")
 # Folders that hold what a build or a run makes, not the tree's own files.
 MADE_FOLDERS = ("build", "build-test", "build-tsan", "build-bench", "build-plain")
+# First parts of names the documents give of what lies outside the tree:
+# the program's data root and its folders, a build's or an install's
+# folders, MIME types, names inside a presentation file and an icon theme,
+# a date's form, and folders each fuzz target or tool has of its own.
+OUTSIDE = ("Files", "Users", "Auto", "Temporary", "ROOT", "bin", "lib", "sample-shots", "pagewright-host",
+           "image", "ppt", "apps", "yyyy", "regressions")
 
 
 def documents(root):
-    for path in sorted(root.rglob("*.md")):
-        parts = path.relative_to(root).parts
-        if parts[0].startswith(("build", ".")) or "node_modules" in parts:
-            continue
-        yield path
+    """The Markdown files of the tree, build and hidden folders aside (not walked)."""
+    found = []
+    for folder, subfolders, files in os.walk(root):
+        subfolders[:] = [name for name in subfolders
+                         if not name.startswith(("build", ".")) and name != "node_modules"]
+        found += [pathlib.Path(folder) / name for name in files if name.endswith(".md")]
+    return sorted(found)
 
 
 def names_in(text):
@@ -42,6 +51,15 @@ def names_in(text):
             yield number, match.group(1), False
         for match in LINK_TARGET.finditer(line):
             yield number, match.group(1), True
+
+
+def library_folders(document, root):
+    """The folders of the library a document of docs/ is about, innermost first."""
+    if document.parent != root / "docs":
+        return []
+    parts = document.stem.split("-")
+    folders = [root.joinpath(*parts[:n]) for n in range(len(parts), 0, -1)]
+    return [folder for folder in folders if folder.is_dir()]
 
 
 def base_for(name, is_link, document, root):
@@ -57,11 +75,11 @@ def base_for(name, is_link, document, root):
         return None
     if first in (".", ".."):
         return document.parent
-    if document.parent != root and (document.parent / first).exists():
-        return document.parent
-    if (root / first).exists():
-        return root
-    return None
+    own = [document.parent] if document.parent != root else []
+    for base in own + library_folders(document, root) + [root]:
+        if (base / first).exists():
+            return base
+    return None if first in OUTSIDE else root
 
 
 def exists(path):

@@ -7,7 +7,8 @@
 #   the RTF reader with its writer and layout; RAR extraction into a private
 #   folder; the page reader with every kind's reader; pages loaded into the
 #   designer in edit and view mode; the graphics layer's
-#   image decoding; the metafile player; the GIF core; the SQL select-list reader; the data
+#   image decoding; the metafile player; the GIF core; the Flash movie's
+#   header and its stopped copy; the SQL select-list reader; the data
 #   layer's record-set forms, criteria, statements, connection texts and
 #   data-shape commands; the settings store's files; the single-instance
 #   hand-over reader; the publishing scan's remote listings and the project
@@ -25,15 +26,16 @@
 #   tools/fuzz.sh --budget SECONDS   the whole run takes about SECONDS of wall
 #                                    time, whatever the number of targets and
 #                                    cores (the test command uses this)
-# FUZZ_JOBS sets how many targets run at once (default: the cores there are).
+# FUZZ_JOBS sets how many targets run at once (default: the cores there are);
+# PW_BUILD_DIR another build folder of the "test" preset (default build-test/).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$root/build-test"
+build="${PW_BUILD_DIR:-$root/build-test}"
 out="$build/fuzz"
 jobs="${FUZZ_JOBS:-$(nproc)}"
 
-targets=(package keelbase xml http engine client rtf rar page snapshot designer clipboard drop remotename image metafile gif gifplayer musicstate slideid pagemodel sql data settings handover store publish search)
+targets=(package keelbase xml http engine client rtf rar page snapshot designer clipboard drop remotename image metafile gif gifplayer musicstate slideid movie pagemodel sql data settings handover store publish search)
 if [ "${1:-}" = "--budget" ]; then
   budget="${2:?--budget needs a number of seconds}"
   # Rounds of $jobs targets share the budget; a few seconds a target go to
@@ -45,10 +47,10 @@ else
   seconds="${1:-60}"
 fi
 
-[ -f "$build/build.ninja" ] || cmake --preset test -S "$root" >/dev/null
+[ -f "$build/build.ninja" ] || cmake --preset test -S "$root" -B "$build" >/dev/null
 ninja -C "$build" package_fuzz package_fuzz_seeds keelbase_fuzz keelbase_fuzz_replay xml_fuzz xml_fuzz_replay \
   http_fuzz http_fuzz_replay engine_fuzz engine_fuzz_replay client_fuzz client_fuzz_replay rtf_fuzz rtf_fuzz_replay rar_fuzz rar_fuzz_replay sql_fuzz sql_fuzz_replay data_fuzz data_fuzz_replay settings_fuzz settings_fuzz_replay handover_fuzz handover_fuzz_replay store_fuzz store_fuzz_replay publish_fuzz publish_fuzz_replay search_fuzz search_fuzz_replay \
-  page_fuzz page_fuzz_replay snapshot_fuzz snapshot_fuzz_replay designer_fuzz designer_fuzz_replay clipboard_fuzz clipboard_fuzz_replay drop_fuzz drop_fuzz_replay remotename_fuzz remotename_fuzz_replay image_fuzz image_fuzz_replay metafile_fuzz metafile_fuzz_replay gif_fuzz gif_fuzz_replay gifplayer_fuzz gifplayer_fuzz_replay musicstate_fuzz musicstate_fuzz_replay slideid_fuzz slideid_fuzz_replay sheetcraft_tests >/dev/null
+  page_fuzz page_fuzz_replay snapshot_fuzz snapshot_fuzz_replay designer_fuzz designer_fuzz_replay clipboard_fuzz clipboard_fuzz_replay drop_fuzz drop_fuzz_replay remotename_fuzz remotename_fuzz_replay image_fuzz image_fuzz_replay metafile_fuzz metafile_fuzz_replay gif_fuzz gif_fuzz_replay gifplayer_fuzz gifplayer_fuzz_replay musicstate_fuzz musicstate_fuzz_replay slideid_fuzz slideid_fuzz_replay movie_fuzz movie_fuzz_replay sheetcraft_tests >/dev/null
 export QT_QPA_PLATFORM=offscreen
 bin="$build/bin"
 rm -rf "$out"
@@ -183,6 +185,10 @@ fuzz_musicstate() {
 }
 fuzz_slideid() {
   replay_then_fuzz slideid slideid_fuzz_replay slideid_fuzz "$root/tests/media/fuzz_slideid/regressions" -max_len=65536
+}
+fuzz_movie() {
+  # A Flash movie's head for the UseNetwork bit, and its stopped copy.
+  replay_then_fuzz movie movie_fuzz_replay movie_fuzz "$root/tests/media/fuzz_movie/regressions" -max_len=8192
 }
 fuzz_pagemodel() {
   # Random edit sequences, each step saved and read back equal (about one

@@ -3,9 +3,12 @@
 # build-test/: clang with AddressSanitizer, UndefinedBehaviorSanitizer and the
 # fuzzer's coverage, a unity build), fuzzes the hostile-input readers side by
 # side within a fixed budget and then runs every test, also when a fuzz
-# target failed; the output ends with ctest's summary, followed only by the
-# failed fuzz targets if any. Each stage before the tests prints its wall time.
+# target failed; the output ends with ctest's summary, the list of skipped
+# test cases with their reasons (tools/test-skips.py) and the failed fuzz
+# targets if any. Each stage before the tests prints its wall time.
 #   PW_FUZZ_BUDGET  seconds of wall time for the fuzz stage (default 180)
+#   CI=true         a skipped case fails the command unless
+#                   tests/expected-skips.txt names it with its reason
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,7 +33,9 @@ bash tools/fuzz.sh --budget "${PW_FUZZ_BUDGET:-180}" || fuzz_status=$?
 stage fuzz
 
 tests_status=0
+rm -rf build-test/test-results
 (cd build-test && ctest --output-on-failure -j "$(nproc)" --timeout 300) || tests_status=$?
+python3 tools/test-skips.py build-test/test-results tests/expected-skips.txt || tests_status=1
 if [ "$fuzz_status" -ne 0 ]; then
   echo "The fuzz stage failed (exit $fuzz_status):"
   sed 's/^/  /' build-test/fuzz/failed.txt 2>/dev/null || echo "  see the fuzz stage's output above"

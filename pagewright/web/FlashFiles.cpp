@@ -94,7 +94,7 @@ QByteArray stoppedAtLastFrame(const QByteArray& movie)
                uint32_t(uint8_t(b[at + 3])) << 24;
     };
     const uint32_t length = u32(movie, 4);
-    if (length < 8 || length > kLargest) return movie;
+    if (length <= 8 || length > kLargest) return movie;  // the stage RECT at 8 must be there
     QByteArray swf;
     if (movie[0] == 'C') {
         // qUncompress takes the expected size first, big-endian.

@@ -84,7 +84,7 @@ struct Fixture {
     const char* archive;
     bool encrypted;         // needs a password
     bool headersEncrypted;  // lists nothing without it
-    bool wrongPasswordShows;  // false: only empty files, which hold nothing to check a password by
+    bool wrongPasswordShows;  // false: no password, or only empty files, which hold nothing to check it by
 };
 
 const Fixture kFixturesTable[] = {
@@ -137,18 +137,27 @@ TEST_P(UnZipperFixtureTest, ListsAndExtractsAsTheIndependentListSays)
     }
 }
 
-TEST_P(UnZipperFixtureTest, AWrongPasswordIsTheEntryErrorAndLeavesNoFile)
+TEST_P(UnZipperFixtureTest, AWrongPasswordIsTheEntryErrorUnlessNothingIsGuarded)
 {
     const Fixture& f = GetParam();
-    if (!f.wrongPasswordShows) GTEST_SKIP() << "nothing in it tells a wrong password";
+    const Expected e = readFixtureList(f.archive);
     QTemporaryDir out;
     UnZipper z;
     Variant message;
-    EXPECT_EQ(z.Extract(kRarFixtureDir + "/" + f.archive, Variant(out.path() + "/"), Variant(QStringLiteral("wrong")),
-                        message),
-              -1);
-    EXPECT_EQ(message.toString(), kFixtureEntryError);
-    EXPECT_EQ(fixtureFilesBelow(out.path()), QStringList());
+    const int16_t extracted = z.Extract(kRarFixtureDir + "/" + f.archive, Variant(out.path() + "/"),
+                                        Variant(QStringLiteral("wrong")), message);
+    if (f.wrongPasswordShows) {
+        EXPECT_EQ(extracted, -1);
+        EXPECT_EQ(message.toString(), kFixtureEntryError);
+        EXPECT_EQ(fixtureFilesBelow(out.path()), QStringList());
+    } else {
+        // No password, or only empty files: every file comes out as with the right one.
+        QStringList names;
+        for (const ExpectedFile& file : e.files) names << file.name;
+        names.sort();
+        EXPECT_EQ(extracted, int16_t(e.files.size())) << message.toString().toStdString();
+        EXPECT_EQ(fixtureFilesBelow(out.path()), names);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, UnZipperFixtureTest, ::testing::ValuesIn(kFixturesTable),

@@ -15,6 +15,8 @@
 #include <QThread>
 #include <QtEndian>
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <csignal>
 #include <sys/wait.h>
@@ -103,8 +105,6 @@ inline bool makeMp3(const QString& wav, const QString& mp3)
     return p.waitForFinished(30000) && p.exitCode() == 0 && QFile::exists(mp3);
 }
 
-// Whether the sound tests may skip: only outside CI.
-inline bool maySkip() { return qgetenv("CI") != "true"; }
 
 // A sound server for the process: the user's when one answers, else a
 // private PulseAudio with a null output, started (without Qt, so that it
@@ -167,3 +167,11 @@ private:
 };
 
 }  // namespace audiotest
+
+// Skips the test when sound cannot play here, with the reason; under CI=true
+// the test command fails on the skip unless tests/expected-skips.txt names it.
+#define REQUIRE_SOUND()                                                                            \
+    do {                                                                                           \
+        const QString problem = audiotest::SoundServer::instance().problem();                      \
+        if (!problem.isEmpty()) GTEST_SKIP() << problem.toStdString();                             \
+    } while (0)

@@ -561,11 +561,7 @@ TEST(MusicListTest, ACloseByTheListOrALateEndOfAReplacedSourceNeverAdvances)
 // released pauses (2), and stop closes (0).
 TEST(MusicListTest, PlayPauseAndStopFollowTheRealPlayersState)
 {
-    const QString problem = audiotest::SoundServer::instance().problem();
-    if (!problem.isEmpty()) {
-        if (audiotest::maySkip()) GTEST_SKIP() << problem.toStdString();
-        FAIL() << problem.toStdString();
-    }
+    REQUIRE_SOUND();
     ListFixture f;
     const QString song = f.file(QStringLiteral("long.wav"), 3000);
     f.services.dialogs->chosen.push_back(QStringList{song});

@@ -88,11 +88,7 @@ QString outputFolder()
 
 TEST(MusicMilestoneTest, TheMusicBoxPlaysTwoFilesAndComesBackAfterARestart)
 {
-    const QString problem = audiotest::SoundServer::instance().problem();
-    if (!problem.isEmpty()) {
-        if (audiotest::maySkip()) GTEST_SKIP() << problem.toStdString();
-        FAIL() << problem.toStdString();
-    }
+    REQUIRE_SOUND();
     MusicShell f;
     pagewright::registerProgramLibrary();  // as start-up does, so the state file reads back
     frmMain& main = f.load();

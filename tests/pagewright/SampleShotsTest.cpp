@@ -239,10 +239,10 @@ TEST_F(SampleShotsSlides, TheSlideShowShowsASlide)
                  {qRgb(0x1F, 0x4A, 0x7A), qRgb(0x2F, 0x6A, 0x1F), qRgb(0x7A, 0x1F, 0x4A)}, 480 * 200);
 }
 
-// The music list samplepage writes into a data root of its own plays the
-// tune at a volume one hears: a new list's 0 would leave the music box
-// silent.
-TEST(SamplePageTool, TheMusicListItWritesPlaysTheTuneAudibly)
+// The music list samplepage writes into a data root of its own holds the
+// tune at the sample's volume, above 0: a new list's 0 would leave the
+// music box silent.
+TEST(SamplePageTool, TheMusicListItWritesHoldsTheTuneAtAVolumeAbove0)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());

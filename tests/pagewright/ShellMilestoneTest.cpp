@@ -28,8 +28,6 @@
 #include <QFileInfo>
 #include <QTest>
 
-#include <functional>
-
 #include <sys/wait.h>
 
 using namespace shelltest;
@@ -88,6 +86,31 @@ bool showsPage(frmPageViewer* viewer, const QString& caption)
         return page && page->Caption() == caption && !viewer->UserInterface()->LoadTimer();
     });
 }
+
+// Clicks the layer and waits until the viewer shows the page of that caption.
+void follow(frmPageViewer* viewer, const pw::Ref<layerdeck::qoLayer>& layer, const QString& caption)
+{
+    ASSERT_TRUE(layer);
+    clickOn(viewer, layer);
+    ASSERT_TRUE(showsPage(viewer, caption))
+        << "still on " << (viewer->LoadedPage() ? viewer->LoadedPage()->Caption().toStdString() : "no page");
+}
+
+// The sample's links: the layer clicked, the page it leads to, that page's
+// caption and a pixel of its title bar.
+struct SampleLink {
+    const char* what;
+    pw::Ref<layerdeck::qoLayer> (*from)(frmPageViewer*);
+    const char* file;
+    const char* caption;
+    QRgb title;
+};
+const SampleLink kSampleLinks[] = {
+    {"the button", layerOfFirst<sheetcraft::Button>, samplepage::kNextPage, samplepage::kNextCaption,
+     qRgb(0x1F, 0x6A, 0x2F)},
+    {"the hot area", layerOfFirst<sheetcraft::HotArea>, samplepage::kMorePage, samplepage::kMoreCaption,
+     qRgb(0x7A, 0x4A, 0x1F)},
+};
 
 }  // namespace
 
@@ -171,25 +194,9 @@ TEST(ShellMilestone, TheSamplesLinksShowTheirPagesAndLeadBack)
     const QImage sampleRendered =
         pgtool::renderPage(sheetcraft::modCreator::ReadPageFile(sample, false)).convertToFormat(QImage::Format_RGB32);
 
-    struct Link {
-        const char* what;
-        std::function<pw::Ref<layerdeck::qoLayer>()> from;
-        const char* file;
-        const char* caption;
-        QRgb title;
-    };
-    const Link links[] = {
-        {"the button", [&] { return layerOfFirst<sheetcraft::Button>(viewer); }, samplepage::kNextPage,
-         samplepage::kNextCaption, qRgb(0x1F, 0x6A, 0x2F)},
-        {"the hot area", [&] { return layerOfFirst<sheetcraft::HotArea>(viewer); }, samplepage::kMorePage,
-         samplepage::kMoreCaption, qRgb(0x7A, 0x4A, 0x1F)},
-    };
-    for (const Link& link : links) {
+    for (const SampleLink& link : kSampleLinks) {
         SCOPED_TRACE(link.what);
-        const pw::Ref<layerdeck::qoLayer> from = link.from();
-        ASSERT_TRUE(from);
-        clickOn(viewer, from);
-        ASSERT_TRUE(showsPage(viewer, QString::fromUtf8(link.caption)));
+        ASSERT_NO_FATAL_FAILURE(follow(viewer, link.from(viewer), QString::fromUtf8(link.caption)));
         EXPECT_EQ(main.tabWorkArea().count(), 1) << "followed in the same page window";
         const QString file = users + QString::fromLatin1(link.file);
         EXPECT_EQ(QFileInfo(viewer->LoadedPage()->Url()).absoluteFilePath(), QFileInfo(file).absoluteFilePath());
@@ -201,10 +208,7 @@ TEST(ShellMilestone, TheSamplesLinksShowTheirPagesAndLeadBack)
         EXPECT_LE(largestChannelDifference(shown, rendered), 2) << "as pgtool renders it, texts and all";
         EXPECT_EQ(viewer->UserInterface()->LastPageUrls()->Count(), 1);
 
-        const pw::Ref<layerdeck::qoLayer> back = layerOfFirst<sheetcraft::Button>(viewer);
-        ASSERT_TRUE(back);
-        clickOn(viewer, back);
-        ASSERT_TRUE(showsPage(viewer, sampleCaption));
+        ASSERT_NO_FATAL_FAILURE(follow(viewer, layerOfFirst<sheetcraft::Button>(viewer), sampleCaption));
         EXPECT_EQ(QFileInfo(viewer->LoadedPage()->Url()).absoluteFilePath(), QFileInfo(sample).absoluteFilePath());
         EXPECT_LE(largestChannelDifference(shownPage(viewer), sampleRendered), 2) << "the sample as before";
         EXPECT_EQ(viewer->UserInterface()->LastPageUrls()->Count(), 0);
@@ -239,27 +243,12 @@ TEST(ShellMilestone, StartedOnARelativePathBackLeadsBackToTheSample)
     const QString sampleCaption = viewer->LoadedPage()->Caption();
     ASSERT_EQ(viewer->UserInterface()->EditMode(), sheetcraft::qoView);
 
-    struct Link {
-        const char* what;
-        std::function<pw::Ref<layerdeck::qoLayer>()> from;
-        const char* caption;
-    };
-    const Link links[] = {
-        {"the button", [&] { return layerOfFirst<sheetcraft::Button>(viewer); }, samplepage::kNextCaption},
-        {"the hot area", [&] { return layerOfFirst<sheetcraft::HotArea>(viewer); }, samplepage::kMoreCaption},
-    };
-    for (const Link& link : links) {
+    for (const SampleLink& link : kSampleLinks) {
         SCOPED_TRACE(link.what);
-        const pw::Ref<layerdeck::qoLayer> from = link.from();
-        ASSERT_TRUE(from);
-        clickOn(viewer, from);
-        ASSERT_TRUE(showsPage(viewer, QString::fromUtf8(link.caption)));
+        ASSERT_NO_FATAL_FAILURE(follow(viewer, link.from(viewer), QString::fromUtf8(link.caption)));
         ASSERT_EQ(viewer->UserInterface()->LastPageUrls()->Count(), 1);
 
-        const pw::Ref<layerdeck::qoLayer> back = layerOfFirst<sheetcraft::Button>(viewer);
-        ASSERT_TRUE(back);
-        clickOn(viewer, back);
-        ASSERT_TRUE(showsPage(viewer, sampleCaption)) << "still on " << viewer->LoadedPage()->Caption().toStdString();
+        ASSERT_NO_FATAL_FAILURE(follow(viewer, layerOfFirst<sheetcraft::Button>(viewer), sampleCaption));
         EXPECT_EQ(viewer->UserInterface()->LastPageUrls()->Count(), 0);
         EXPECT_EQ(viewer->LoadedPage()->Url(), QFileInfo(sample).absoluteFilePath());
     }

@@ -3,6 +3,7 @@
 // file, opens no window, and goes to no scheme but http, https and file).
 
 #include "DocumentFixtures.h"
+#include "SkipStatus.h"
 
 #include "pagewright/media/DocumentView.h"
 #include "pagewright/media/WebLibrary.h"
@@ -111,5 +112,5 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    return testsupport::runAllTests();
 }
