@@ -151,8 +151,15 @@ QImage Picture::imageAt(QSize size) const
 {
     if (!metafile_) return image_;
     if (size == metafile_->size) return image();
+    {
+        std::lock_guard lock(mutex_);
+        if (shown_.size() == size) return shown_;
+    }
     QImage played = gfx::renderMetafile(*metafile_, size);
-    return played.isNull() ? image() : played;
+    if (played.isNull()) return image();
+    std::lock_guard lock(mutex_);
+    shown_ = played;
+    return played;
 }
 
 gfx::Handle Picture::handle() const

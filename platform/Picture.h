@@ -6,8 +6,9 @@
 // that header form. A picture made in memory saves as BMP, encoded when
 // first asked for. EMF and WMF files load as metafile pictures: their
 // records are kept and drawn by the graphics layer's player, at their own
-// size for image() and handle() (when first asked for), or at any other
-// size through imageAt().
+// size for image() and handle() (when first asked for), or at the size
+// they are shown through imageAt(). Their size (size()) comes from the
+// header: learning it draws nothing.
 //
 // Kinds: a bitmap (1), a metafile (2), or an icon (3) for ICO files. The picture owns one
 // GDI handle of its kind (a 32-bit bitmap or an icon in the handle table),
@@ -58,11 +59,14 @@ public:
     static Ref<Picture> fromBitmap(gfx::Handle bitmap);
 
     Kind kind() const { return kind_; }
+    // The picture's own size, nothing drawn: a metafile's from its header.
+    QSize size() const { return metafile_ ? metafile_->size : image_.size(); }
     // The picture at its own size; a metafile's is played when first asked
     // for (null when it cannot be made).
     const QImage& image() const;
     // The picture drawn at that size: a metafile played at it, on a
-    // transparent background; any other picture's image as it is.
+    // transparent background, and kept for the next call at that size (one
+    // size kept); any other picture's image as it is.
     QImage imageAt(QSize size) const;
     // The GDI bitmap or icon of the picture; 0 when it cannot be made.
     gfx::Handle handle() const;
@@ -80,8 +84,9 @@ private:
     Kind kind_ = Bitmap;
     mutable QImage image_;  // a metafile's made once, by image()
     mutable std::once_flag drawn_;
+    mutable QImage shown_;  // a metafile's at the size last asked of imageAt, other than its own
     std::shared_ptr<const gfx::Metafile> metafile_;
-    mutable std::mutex mutex_;  // guards the two made on first use
+    mutable std::mutex mutex_;  // guards the two made on first use, and shown_
     mutable QByteArray fileBytes_;
     mutable gfx::Handle handle_ = 0;
 };

@@ -9,8 +9,10 @@
 #include "platform/ClassRegistry.h"
 #include "platform/graphics/GdiBlit.h"
 #include "platform/graphics/GdiDraw.h"
+#include "platform/graphics/Surface.h"
 
 #include <QBuffer>
+#include <QPainter>
 #include <QSaveFile>
 #include <QtEndian>
 
@@ -49,7 +51,7 @@ int32_t cGDIBitmap::CreateFromPicture(const pw::Ref<pw::Picture>& oPic, const pw
 {
     Dispose();
     if (!oPic) return status_ = kError;
-    const QSize size = oPic->image().size();
+    const QSize size = oPic->size();
     const int32_t x = optionalArg(X, 0), y = optionalArg(Y, 0);
     int32_t w = optionalArg(Width, -1), h = optionalArg(Height, -1);
     if (w == -1) w = size.width();
@@ -171,7 +173,7 @@ int32_t cGDIBitmap::Height()
         status_ = kError;
         return 0;
     }
-    return picture_->image().height();
+    return picture_->size().height();
 }
 
 int32_t cGDIBitmap::Width()
@@ -180,7 +182,7 @@ int32_t cGDIBitmap::Width()
         status_ = kError;
         return 0;
     }
-    return picture_->image().width();
+    return picture_->size().width();
 }
 
 pw::Ref<cGDIBitmap> cGDIBitmap::CloneSize(int32_t X, int32_t Y, int32_t Width, int32_t Height, const pw::Variant&)
@@ -197,6 +199,22 @@ pw::Ref<cGDIBitmap> cGDIBitmap::GetThumbnailImage(int32_t thumbWidth, int32_t th
 {
     auto thumb = pw::makeRef<cGDIBitmap>();
     if (!picture_) return thumb;
+    const uint32_t bitmap = gdi::createBitmap(thumbWidth, thumbHeight);
+    if (!bitmap) {
+        thumb->CreateFromPicture(nullptr);
+        return thumb;
+    }
+    if (picture_->kind() == pw::Picture::Metafile) {
+        // Played at the thumbnail's size, on white as its own bitmap is
+        // (which is the picture drawn at its own size).
+        if (const auto drawing = pw::gfx::Surface::draw(gdi::bitmapSurface(bitmap), this)) {
+            const QRect all(0, 0, thumbWidth, thumbHeight);
+            drawing->fillRect(all, Qt::white);
+            drawing->drawImage(all, picture_->imageAt(all.size()));
+        }
+        thumb->CreateFromPicture(pw::Picture::fromBitmap(bitmap));
+        return thumb;
+    }
     // A bitmap is read where it lies: copying a large picture would cost
     // more than scaling it. An icon is drawn onto a bitmap first.
     // The thumbnail is scaled straight onto its own bitmap.
@@ -204,11 +222,6 @@ pw::Ref<cGDIBitmap> cGDIBitmap::GetThumbnailImage(int32_t thumbWidth, int32_t th
     pw::gfx::SurfacePtr pixels = gdi::bitmapSurface(picture_->handle());
     if (!pixels && drawn.CreateFromImage(picture_) == kOk) pixels = gdi::dcSurface(uint32_t(drawn.Native()));
     const QSize size = pixels ? pixels->size() : QSize();
-    const uint32_t bitmap = gdi::createBitmap(thumbWidth, thumbHeight);
-    if (!bitmap) {
-        thumb->CreateFromPicture(nullptr);
-        return thumb;
-    }
     const uint32_t source = gdi::createDcOn(pixels), target = gdi::createDcOn(gdi::bitmapSurface(bitmap));
     gdi::stretchBlt(target, 0, 0, thumbWidth, thumbHeight, source, 0, 0, size.width(), size.height(), true);
     gdi::deleteDC(source);

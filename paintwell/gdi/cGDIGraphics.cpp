@@ -162,8 +162,8 @@ int32_t cGDIGraphics::CreateFromImage(const pw::Ref<pw::Picture>& oPic, const pw
     // An icon has no bitmap header; its own size stands in for it.
     gdi::BitmapInfo bm{0, 0, 0, 0, 0};
     if (!gdi::getObject(oPic->handle(), bm)) {
-        bm.width = oPic->image().width();
-        bm.height = oPic->image().height();
+        bm.width = oPic->size().width();
+        bm.height = oPic->size().height();
     }
     const int32_t w = optionalArg(Width, -1), h = optionalArg(Height, -1);
     if (CreateFromSize(w == -1 ? bm.width : w, h == -1 ? bm.height : h) != kOk) return keep(kError);
@@ -592,9 +592,12 @@ int32_t cGDIGraphics::DrawImage(const pw::Ref<pw::Picture>& picSource, int32_t x
                                 const pw::Variant& Width, const pw::Variant& Height, const pw::Variant& xSrc,
                                 const pw::Variant& ySrc, const pw::Variant& clrMask, const pw::Variant& hPal)
 {
-    if (!picSource || !picSource->handle()) return keep(kError);
+    // Only a bitmap is drawn here, so only a bitmap's handle is made: a
+    // metafile's would be its picture drawn at its own size, for nothing.
+    const bool bitmap = picSource && picSource->kind() == pw::Picture::Bitmap;
+    if (!picSource || (bitmap ? !picSource->handle() : picSource->size().isEmpty())) return keep(kError);
     if (!info_.hdc) return status_;  // not created: the status stays
-    if (picSource->kind() != pw::Picture::Bitmap) return keep(kOk);
+    if (!bitmap) return keep(kOk);
     return DrawBitmapHandle(int32_t(picSource->handle()), xDest, yDest, optionalArg(Width, -1), optionalArg(Height, -1),
                             optionalArg(xSrc, 0), optionalArg(ySrc, 0), optionalArg(clrMask, -1), optionalArg(hPal, 0));
 }

@@ -1137,8 +1137,8 @@ void Image::SetPicture(const Ref<pw::Picture>& value)
 {
     d_->picture = value;
     // Without Stretch the control takes the picture's size.
-    if (value && !d_->stretch) Move(Left(), Top(), Variant(int32_t(value->image().width())),
-                                    Variant(int32_t(value->image().height())));
+    if (value && !d_->stretch) Move(Left(), Top(), Variant(int32_t(value->size().width())),
+                                    Variant(int32_t(value->size().height())));
     if (QWidget* w = widget()) w->update();
 }
 
@@ -1152,12 +1152,15 @@ void Image::LetStretch(bool value)
 
 void Image::paintOn(QWidget& widget) const
 {
-    if (!d_->picture || d_->picture->image().isNull()) return;
+    if (!d_->picture) return;
+    // Drawn at the size it is shown: a metafile is played at that size.
+    const QImage shown = d_->picture->imageAt(d_->stretch ? widget.size() : d_->picture->size());
+    if (shown.isNull()) return;
     QPainter p(&widget);
     if (d_->stretch)
-        p.drawImage(widget.rect(), d_->picture->image());
+        p.drawImage(widget.rect(), shown);
     else
-        p.drawImage(QPoint(), d_->picture->image());
+        p.drawImage(QPoint(), shown);
 }
 
 const MemberTable* Image::memberTable() const

@@ -23,7 +23,7 @@ Ref<Picture> LoadPicture(const QString& localPath)
     if (!S_ISREG(st.st_mode) || ::access(QFile::encodeName(localPath).constData(), R_OK) != 0)
         raise(err::kPathFileAccess);
     Ref<Picture> picture = Picture::loadFile(localPath);
-    if (!picture || picture->image().isNull()) raise(kErrInvalidPicture, {}, QStringLiteral("Invalid picture"));
+    if (!picture || picture->size().isEmpty()) raise(kErrInvalidPicture, {}, QStringLiteral("Invalid picture"));
     return picture;
 }
 

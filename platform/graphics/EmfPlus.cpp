@@ -268,8 +268,6 @@ public:
         return image ? image->surface->image() : QImage();
     }
     const PlayCounts& counts() const { return counts_; }
-    bool dual() const { return dual_; }
-    bool unknownMet() const { return unknown_; }
 
 private:
     // An EMF record GDI draws between EMF+ records, onto the bitmap in
@@ -290,19 +288,17 @@ private:
             const uint32_t size = head.u32(), dataSize = head.u32();
             if (size < 12 || size % 4 || qint64(size) > r.size - r.at || dataSize > size - 12) {
                 counts_.cut = true;
-                unknown_ = true;
                 ended_ = true;
                 return;
             }
             Reader data{r.data + r.at + 12, dataSize};
             if (type != 0x4008) abandonPending();
             inGdiSection_ = false;  // until a GetDC record says otherwise
+            // A record that does not hold costs itself only.
             if (record(type, flags, data) && data.ok)
                 ++counts_.played;
-            else {
+            else
                 ++counts_.skipped;
-                unknown_ = true;
-            }
             r.at += size;
         }
     }
@@ -411,12 +407,16 @@ private:
     //                 preset or blend, focus scales (count 2, x, y), by the flags
     //   linear gradient:
     //        8    4 flags: 0x02 transform, 0x04 preset colours,
-    //                 0x08 horizontal blend, 0x80 gamma (others not read)
+    //                 0x08 horizontal blend, 0x10 vertical blend,
+    //                 0x80 gamma (others not read)
     //       12    4 wrap mode
     //       16   16 rectangle (RectF)
     //       32    8 start and end ARGB, then 8 reserved
     //       48    … transform (24), preset (count, positions, colours) or
-    //                 blend (count, positions, factors), by the flags
+    //                 blend (count, positions, factors): the horizontal,
+    //                 then the vertical, by the flags. The gradient runs
+    //                 one way: it takes the horizontal blend, else the
+    //                 vertical one.
     Handle readBrush(Reader& r)
     {
         r.u32();
@@ -444,7 +444,7 @@ private:
         const RectF rect = rectOf(r, false);
         const uint32_t start = r.u32(), end = r.u32();
         r.skip(8);
-        if (!r.ok || (flags & ~uint32_t(0x02 | 0x04 | 0x08 | 0x80)) || wrap < 0 || wrap > 3) return 0;
+        if (!r.ok || (flags & ~uint32_t(0x02 | 0x04 | 0x08 | 0x10 | 0x80)) || wrap < 0 || wrap > 3) return 0;
         if (gdip::createLineBrushFromRect(rect, start, end, 0, gdip::WrapMode(wrap), brush) != Status::Ok) return 0;
         const bool good = (!(flags & 0x02) || readTransform(r, brush, gdip::setLineTransform)) &&
                           readBlend(r, flags, brush, gdip::setLinePresetBlend, gdip::setLineBlend);
@@ -470,19 +470,27 @@ private:
                set(brush, matrix_) == Status::Ok;
     }
 
-    // A gradient's preset colours (0x04) or blend factors (0x08): count,
-    // positions, then colours or factors.
+    // A gradient's preset colours (0x04) or blend factors (0x08, 0x10):
+    // each block a count, positions, then colours or factors. The first
+    // block is set; a vertical one after a horizontal one is read past.
     template <class SetPreset, class SetBlend>
     bool readBlend(Reader& r, uint32_t flags, Handle brush, SetPreset setPreset, SetBlend setBlend)
     {
-        if (!(flags & (0x04 | 0x08))) return true;
-        const uint32_t count = r.u32();
-        if (!r.holds(count, 8)) return false;
-        std::vector<float> positions, values;
-        std::vector<gdip::ARGB> colours;
-        for (uint32_t i = 0; i < count; ++i) positions.push_back(r.f32());
-        for (uint32_t i = 0; i < count; ++i) flags & 0x04 ? void(colours.push_back(r.u32())) : void(values.push_back(r.f32()));
-        return r.ok && (flags & 0x04 ? setPreset(brush, colours, positions) : setBlend(brush, values, positions)) == Status::Ok;
+        const bool preset = flags & 0x04;
+        const int blocks = preset ? 1 : int(bool(flags & 0x08)) + int(bool(flags & 0x10));
+        for (int block = 0; block < blocks; ++block) {
+            const uint32_t count = r.u32();
+            if (!r.holds(count, 8)) return false;
+            std::vector<float> positions, values;
+            std::vector<gdip::ARGB> colours;
+            for (uint32_t i = 0; i < count; ++i) positions.push_back(r.f32());
+            for (uint32_t i = 0; i < count; ++i) preset ? colours.push_back(r.u32()) : values.push_back(r.f32());
+            if (!r.ok) return false;
+            if (block == 0 &&
+                (preset ? setPreset(brush, colours, positions) : setBlend(brush, values, positions)) != Status::Ok)
+                return false;
+        }
+        return true;
     }
 
     Handle readTexture(Reader& r)
@@ -852,7 +860,6 @@ private:
         if (!pending_) return;
         pending_.reset();
         ++counts_.skipped;
-        unknown_ = true;
     }
 
     bool readObject(uint32_t id, Slot kind, Reader& r)
@@ -945,7 +952,7 @@ private:
     // or 4 16-bit integers under C; points 2 floats, or 2 16-bit integers):
     //
     //   TYPE   RECORD                 FLAGS                          DATA
-    //   4001   header                 0x0001 dual                    version, flags, DPI x, DPI y
+    //   4001   header                 0x0001 dual (not needed)       version, flags, DPI x, DPI y
     //   4002   end of file            —                              —
     //   4003   comment                —                              (not read)
     //   4004   GetDC                  —                              — (the EMF records after it drawn)
@@ -975,8 +982,9 @@ private:
     //                                                                [matrix]
     //   401D   rendering origin       —                              x, y
     //   401E   anti-alias mode        0 on, 1–7 smoothing mode       —
-    //   401F–  text hint, contrast,   the value                      —
-    //   4024   interpolation, pixel offset, compositing mode and quality
+    //   401F–  text hint, contrast,   the value (contrast: gamma     —
+    //   4024   interpolation, pixel   × 1000, 1000–2200)
+    //          offset, compositing mode and quality
     //   4025   save                   —                              stack index
     //   4026   restore                —                              stack index
     //   4027   begin container        0–7 unit                       destination, source (floats), stack index
@@ -994,18 +1002,19 @@ private:
     //   4033   clip path              8–11 mode, 0–7 path            —
     //   4034   clip region            8–11 mode, 0–7 region          —
     //   4035   offset clip            —                              dx, dy (floats)
+    //   4038   serializable object    —                              effect GUID (16), size, parameters
+    //                                                                (read past; no effect applied)
     // Points under P are offsets from the point before (EmfPlusPointR).
     bool record(uint16_t type, uint16_t flags, Reader& r)
     {
         const bool compressed = flags & 0x4000;
         const Handle g = graphics_;
         switch (type) {
-            case 0x4001: {  // header: version, flags, DPI x, DPI y; record flag 1: dual
+            case 0x4001: {  // header: version, flags, DPI x, DPI y
                 r.u32();
                 r.u32();
                 dpiX_ = r.u32(), dpiY_ = r.u32();
                 if (!r.ok || dpiX_ == 0 || dpiY_ == 0 || dpiX_ > 100000 || dpiY_ > 100000) return false;
-                dual_ = flags & 1;
                 applyTransform();
                 return true;
             }
@@ -1158,7 +1167,11 @@ private:
             }
             case 0x401E: return drawn(gdip::setSmoothingMode(g, (flags >> 1) & 0x7F));  // bit 0: anti-alias
             case 0x401F: return drawn(gdip::setTextRenderingHint(g, flags & 0xFF));
-            case 0x4020: return drawn(gdip::setTextContrast(g, flags & 0xFFF));
+            case 0x4020: {  // text contrast: gamma × 1000, 1000–2200 for the layer's contrast 0–12
+                const uint32_t gamma = flags & 0xFFF;
+                if (gamma < 1000 || gamma > 2200) return false;
+                return drawn(gdip::setTextContrast(g, (gamma - 1000 + 50) / 100));
+            }
             case 0x4021: return drawn(gdip::setInterpolationMode(g, flags & 0xFF));
             case 0x4022: return drawn(gdip::setPixelOffsetMode(g, flags & 0xFF));
             case 0x4023: return drawn(gdip::setCompositingMode(g, flags & 0xFF));
@@ -1217,6 +1230,12 @@ private:
                 const float dx = r.f32(), dy = r.f32();
                 return r.ok && drawn(gdip::translateClip(g, dx, dy));
             }
+            case 0x4038: {  // serializable object: an image effect's identifier and parameters, for the next image
+                r.skip(16);
+                const uint32_t size = r.u32();
+                r.skip(size);
+                return r.ok;  // held for nothing: no effect is applied
+            }
             default: return false;
         }
     }
@@ -1237,7 +1256,7 @@ private:
     std::map<uint32_t, std::pair<uint32_t, State>> saved_;
     State s_;
     double dpiX_ = 96, dpiY_ = 96;
-    bool dual_ = false, unknown_ = false, ended_ = false;
+    bool ended_ = false;
     PlayCounts counts_;
 };
 
@@ -1279,7 +1298,7 @@ std::optional<PlayCounts> playEmfPlus(const Metafile& m, QPainter& painter, cons
     EmfPlusPlayer player(m, pixels);
     const bool made = player.run();
     --depth;
-    if (!made || (player.dual() && player.unknownMet())) return std::nullopt;
+    if (!made) return std::nullopt;
     const QImage picture = player.picture();
     painter.save();
     if (upright) {

@@ -6,10 +6,10 @@
 // from its EMF+ records onto a bitmap of the drawn size, through the
 // layer's graphics, brushes, pens, paths, regions, fonts, string formats
 // and images, with the EMF records after each GetDC record drawn in turn
-// by the EMF player; the bitmap then goes onto the painter. A dual file
-// (one that carries its picture as EMF records too) whose EMF+ records the
-// player cannot all read is drawn from its EMF records instead; an
-// EMF+-only file skips (and counts) what it cannot read.
+// by the EMF player; the bitmap then goes onto the painter. A record the
+// player cannot read is skipped (and counted), costing that record only;
+// a dual file (one that carries its picture as EMF records too, often only
+// comments) is drawn from its EMF+ records all the same.
 
 #include "platform/graphics/Metafile.h"
 
@@ -23,8 +23,8 @@ namespace pw::gfx {
 // Whether the metafile's drawing is in EMF+ records.
 bool hasEmfPlus(const Metafile& metafile);
 
-// The EMF+ play onto the painter; nothing (and nothing drawn) when a dual
-// file should be drawn from its EMF records instead.
+// The EMF+ play onto the painter; nothing (and nothing drawn) when its
+// bitmap cannot be made, and the EMF records are drawn instead.
 std::optional<PlayCounts> playEmfPlus(const Metafile& metafile, QPainter& painter, const QRectF& target);
 
 // The EMF records an EMF+ file leaves to GDI (those after a GetDC record,

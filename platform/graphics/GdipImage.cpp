@@ -383,6 +383,10 @@ QImage::Format qtFormatOf(int32_t format)
         case pf::k1bppIndexed: return QImage::Format_Mono;
         case pf::k4bppIndexed:
         case pf::k8bppIndexed: return QImage::Format_Indexed8;
+        // Both little-endian 16-bit words: grey 0–65535; RGB555 blue in
+        // bits 0–4, green 5–9, red 10–14.
+        case pf::k16bppGrayScale: return QImage::Format_Grayscale16;
+        case pf::k16bppRGB555: return QImage::Format_RGB555;
         case pf::k24bppRGB: return QImage::Format_BGR888;
         case pf::k32bppRGB: return QImage::Format_RGB32;
         case pf::k32bppARGB: return QImage::Format_ARGB32;

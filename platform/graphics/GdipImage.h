@@ -4,7 +4,8 @@
 //   24bppRGB ↔ Format_BGR888, 32bppRGB ↔ Format_RGB32,
 //   32bppARGB ↔ Format_ARGB32 (straight: SetPixel then GetPixel is exact),
 //   32bppPARGB ↔ Format_ARGB32_Premultiplied, 8bppIndexed ↔ Format_Indexed8,
-//   1bppIndexed ↔ Format_Mono, 4bppIndexed emulated on Format_Indexed8.
+//   1bppIndexed ↔ Format_Mono, 4bppIndexed emulated on Format_Indexed8,
+//   16bppGrayScale ↔ Format_Grayscale16, 16bppRGB555 ↔ Format_RGB555.
 // Any other pixel format answers NotImplemented (6).
 //
 // Every pixel buffer the layer makes (bitmaps by size or from data, DIBs,

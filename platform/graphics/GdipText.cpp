@@ -38,17 +38,18 @@ Handle addFamily(const QString& name, const QString& qtFamily)
 
 qreal Font::pixelSize(qreal pagePixels) const { return emSize * (unit == Unit::World ? pagePixels : unitSize(unit)); }
 
-QFont Font::qtFont(qreal pagePixels) const
+QFont Font::qtFont(qreal pagePixels, qreal scale) const
 {
     std::lock_guard lock(made_.mutex);
-    if (made_.pagePixels == pagePixels) return made_.font;
+    if (made_.pagePixels == pagePixels && made_.scale == scale) return made_.font;
     QFont f(family ? family->qtFamily : QString());
-    f.setPixelSize(std::max(1, gfx::roundedTextPixels(pixelSize(pagePixels))));
+    f.setPixelSize(std::max(1, gfx::roundedTextPixels(pixelSize(pagePixels) * scale)));
     f.setBold(style & 1);
     f.setItalic(style & 2);
     f.setUnderline(style & 4);
     f.setStrikeOut(style & 8);
     made_.pagePixels = pagePixels;
+    made_.scale = scale;
     made_.font = f;
     return f;
 }
@@ -578,13 +579,29 @@ struct TextCall {
     }
 };
 
-// Sets the painter to draw text in page pixels with the brush's colour:
-// a font keeps its pixel size whatever the page unit; the world transform
-// still applies (then extra, when given).
-QTransform textTransform(Graphics& g, QPainter& p, const Brush& brush, Status& status, const QTransform& extra = {})
+// Text is laid out at the size it shows: the scale the world transform
+// (after extra, a matrix in world units) gives it goes into the font's
+// size before that is rounded to whole pixels, and into the layout's
+// pixels, and out of the painter's transform. So a font of less than a
+// pixel that the world enlarges shows at its own size, not a whole pixel
+// enlarged. The font stays within the largest size; the painter
+// enlarges past it.
+qreal shownScale(const Graphics& g, const Font& font, const QTransform& extra = {})
+{
+    const qreal scale = std::sqrt(std::abs((extra * g.world).determinant()));
+    if (!std::isfinite(scale) || scale <= 0) return 1;
+    const qreal pixels = font.pixelSize(g.pagePixels());
+    return pixels * scale > gfx::kMaxTextSize ? gfx::kMaxTextSize / pixels : scale;
+}
+
+// Sets the painter to draw text laid out at k pixels a world unit (the
+// page's pixels times the shown scale) with the brush's colour: a font
+// keeps its pixel size whatever the page unit; the world transform still
+// applies (then extra, when given).
+QTransform textTransform(Graphics& g, QPainter& p, const Brush& brush, qreal k, Status& status,
+                         const QTransform& extra = {})
 {
     status = Status::Ok;
-    const qreal k = g.pagePixels();
     const QTransform toWorld = extra * QTransform::fromScale(1 / k, 1 / k);
     const QTransform transform = toWorld * g.deviceTransform();
     if (brush.isSolid()) {
@@ -628,12 +645,13 @@ Status drawString(Handle graphics, const QString& text, int32_t length, Handle f
     Status status;
     auto p = g->begin(status);
     if (!p) return status;
-    const QTransform transform = textTransform(*g, *p, *brush, status);
+    const qreal scale = shownScale(*g, *call.font), k = g->pagePixels() * scale;
+    const QTransform transform = textTransform(*g, *p, *brush, k, status);
     if (status != Status::Ok) return status;
-    const qreal k = g->pagePixels();
     const QRectF box(layoutRect.X * k, layoutRect.Y * k, layoutRect.Width * k, layoutRect.Height * k);
     const gfx::TextOptions options = textOptions(call.format.get(), k);
-    QRectF covered = gfx::drawText(*p, call.text, call.font->qtFont(k), box, options, g->lastLayout).box;
+    QRectF covered =
+        gfx::drawText(*p, call.text, call.font->qtFont(g->pagePixels(), scale), box, options, g->lastLayout).box;
     if (!(options.flags & gfx::textflag::kNoClip) && box.width() > 0 && box.height() > 0) covered &= box;
     if (g->onWindow) g->drawn(transform.mapRect(covered));
     return Status::Ok;
@@ -646,10 +664,11 @@ Status measureString(Handle graphics, const QString& text, int32_t length, Handl
     auto g = findGraphics(graphics);
     TextCall call;
     if (!g || call.check(fontHandle, formatHandle, text, length) != Status::Ok) return Status::InvalidParameter;
-    const qreal k = g->pagePixels();
+    // Measured as drawn.
+    const qreal scale = shownScale(*g, *call.font), k = g->pagePixels() * scale;
     const QRectF box(layoutRect.X * k, layoutRect.Y * k, layoutRect.Width * k, layoutRect.Height * k);
-    const gfx::TextExtent extent =
-        gfx::measureText(call.text, call.font->qtFont(k), box, textOptions(call.format.get(), k));
+    const gfx::TextExtent extent = gfx::measureText(call.text, call.font->qtFont(g->pagePixels(), scale), box,
+                                                    textOptions(call.format.get(), k));
     boundingBox = {float(extent.box.x() / k), float(extent.box.y() / k), float(extent.box.width() / k),
                    float(extent.box.height() / k)};
     if (codepointsFitted) *codepointsFitted = extent.codepointsFitted;
@@ -668,8 +687,8 @@ Status drawDriverString(Handle graphics, const QString& text, int32_t length, Ha
     if (!g || !brush || (matrixHandle && !matrix) || flags < 0 || flags > 15 || positions.empty() ||
         call.check(fontHandle, 0, text, length) != Status::Ok)
         return Status::InvalidParameter;
-    const qreal k = g->pagePixels();
-    const QRawFont raw = QRawFont::fromFont(call.font->qtFont(k));
+    const qreal scale = shownScale(*g, *call.font, matrix ? matrix->m : QTransform()), k = g->pagePixels() * scale;
+    const QRawFont raw = QRawFont::fromFont(call.font->qtFont(g->pagePixels(), scale));
     QList<quint32> glyphs;
     if (flags & driverflag::kCmapLookup) {
         glyphs = raw.glyphIndexesForString(call.text);
@@ -696,10 +715,10 @@ Status drawDriverString(Handle graphics, const QString& text, int32_t length, Ha
     Status status;
     auto p = g->begin(status);
     if (!p) return status;
-    // The matrix works in world units, the glyphs in page pixels.
+    // The matrix works in world units, the glyphs in layout pixels (k a world unit).
     const QTransform extra =
         matrix ? QTransform::fromScale(1 / k, 1 / k) * matrix->m * QTransform::fromScale(k, k) : QTransform();
-    const QTransform transform = textTransform(*g, *p, *brush, status, extra);
+    const QTransform transform = textTransform(*g, *p, *brush, k, status, extra);
     if (status != Status::Ok) return status;
     p->drawGlyphRun(QPointF(0, 0), run);
     if (g->onWindow) g->drawn(transform.mapRect(run.boundingRect()));

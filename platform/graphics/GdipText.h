@@ -37,14 +37,16 @@ public:
     // scales with the page transform (pagePixels per unit), the others
     // have their own size at 96 DPI.
     qreal pixelSize(qreal pagePixels) const;
-    // Kept from the last call, so that Qt finds its font engine again
-    // instead of matching the family anew on every drawing call.
-    QFont qtFont(qreal pagePixels) const;
+    // At scale times that size, rounded to whole pixels there (scale: what
+    // the world transform makes of it). Kept from the last call, so that
+    // Qt finds its font engine again instead of matching the family anew
+    // on every drawing call.
+    QFont qtFont(qreal pagePixels, qreal scale = 1) const;
 
 private:
     struct Made {
         std::mutex mutex;
-        qreal pagePixels = -1;
+        qreal pagePixels = -1, scale = -1;
         QFont font;
         Made() = default;
         Made(const Made&) {}  // a copy makes its own

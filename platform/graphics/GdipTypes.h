@@ -22,6 +22,8 @@ namespace pf {
 constexpr int32_t k1bppIndexed = 0x00030101;
 constexpr int32_t k4bppIndexed = 0x00030402;
 constexpr int32_t k8bppIndexed = 0x00030803;
+constexpr int32_t k16bppGrayScale = 0x00101004;
+constexpr int32_t k16bppRGB555 = 0x00021005;
 constexpr int32_t k24bppRGB = 0x00021808;
 constexpr int32_t k32bppRGB = 0x00022009;
 constexpr int32_t k32bppARGB = 0x0026200A;

@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QRawFont>
 #include <QRegion>
+#include <QStringList>
 #include <QtEndian>
 
 #include <array>
@@ -107,17 +108,30 @@ constexpr double kMaxFrameSide = double(1 << 18), kMaxFrameReach = double(1 << 2
 // within that limit. Drawn at any other size it costs that size only.
 constexpr double kMaxOwnSide = 4.0 * kMaxSide, kMaxOwnPixels = double(gdip::kMaxPixelBytes / 4);
 
+// A length in whole pixels: the one rounding of the frame and the own size.
+double wholePixels(double length) { return std::round(length); }
+
+// Whether a picture of that size is drawn: renderMetafile's check, and the
+// one every own size is made to pass.
+bool drawableSize(QSize size)
+{
+    return !size.isEmpty() && size.width() <= kMaxOwnSide && size.height() <= kMaxOwnSide &&
+           qint64(size.width()) * size.height() <= qint64(kMaxOwnPixels);
+}
+
 // The own size of a frame of width × height pixels; false when the frame
 // is less than a pixel either way.
 bool sizeFromFrame(Metafile& m, double width, double height)
 {
-    if (!(std::round(width) >= 1 && std::round(height) >= 1)) return false;
-    const double k =
-        std::min({1.0, kMaxOwnSide / width, kMaxOwnSide / height, std::sqrt(kMaxOwnPixels / (width * height))});
-    // Rounded down when scaled: rounded up it could pass the limit again.
-    const double lift = k < 1 ? 0 : 0.5;
-    m.size = QSize(std::max(1, int(std::floor(width * k + lift))), std::max(1, int(std::floor(height * k + lift))));
-    m.sizeScale = k;
+    if (!(wholePixels(width) >= 1 && wholePixels(height) >= 1)) return false;
+    m.size = QSize(int(wholePixels(width)), int(wholePixels(height)));
+    m.sizeScale = 1;
+    if (drawableSize(m.size)) return true;
+    // Past the limit once rounded: scaled, then rounded down, which keeps
+    // it within (each side at most its share, so their product too).
+    const double k = std::min({kMaxOwnSide / width, kMaxOwnSide / height, std::sqrt(kMaxOwnPixels / (width * height))});
+    m.size = QSize(std::max(1, int(std::floor(width * k))), std::max(1, int(std::floor(height * k))));
+    m.sizeScale = std::min(1.0, k);
     return true;
 }
 
@@ -148,7 +162,7 @@ std::optional<Metafile> readEmf(const QByteArray& bytes)
         return std::nullopt;
     // Whole pixels: 0.01 mm rarely lands on one, and a frame a fraction off
     // would move every line of the picture by a row at its own size.
-    m.frame = QRectF(std::round(left * kx), std::round(top * ky), std::round(width), std::round(height));
+    m.frame = QRectF(wholePixels(left * kx), wholePixels(top * ky), wholePixels(width), wholePixels(height));
     return m;
 }
 
@@ -312,6 +326,87 @@ char16_t symbolFontCharacter(uint8_t byte)
     if (byte < 0xA0 || byte == 0xFF) return 0;
     return kHigh[byte - 0xA0];
 }
+
+// What a byte of Wingdings, Wingdings 2, Wingdings 3 or Webdings stands
+// for: the character Unicode has for its glyph (most since Unicode 7.0).
+// A row of each table is 16 bytes from the one its comment gives; \0 is a
+// byte that stands for none (Wingdings' 0xFF, a logo; the bytes the others
+// leave empty: 0x7F, and Wingdings 2 past 0xF9, Wingdings 3 past 0xF0).
+constexpr char32_t kWingdings[] =
+    U" 🖉✂✁👓🕭🕮🕯🕿✆🖂🖃📪📫📬📭"  // 20
+    U"🗀🗁🗎🗏🗐🗄⌛🖮🖰🖲🖳🖴🖫🖬✇✍"  // 30
+    U"🖎✌🖏👍👎☜☞☝☟🖐☺😐☹💣🕱🏳"  // 40
+    U"🏱✈☼🌢❄🕆✞🕈✠✡☪☯🕉☸♈♉"  // 50
+    U"♊♋♌♍♎♏♐♑♒♓🙰🙵⚫🔾◼🞏"  // 60
+    U"🞐❑❒🞟⧫◆❖⬩⌧⮹⌘🏵🏶🙶🙷▯"  // 70
+    U"🄋➀➁➂➃➄➅➆➇➈➉🄌➊➋➌➍"  // 80
+    U"➎➏➐➑➒➓🙢🙠🙡🙣🙞🙜🙝🙟∙•"  // 90
+    U"⬝⭘🞆🞈🞊🞋🔿▪🞎🟁🟅★🟋🟏🟓🟑"  // A0
+    U"⯐⌖⯎⯏⯑✪✰🕐🕑🕒🕓🕔🕕🕖🕗🕘"  // B0
+    U"🕙🕚🕛⮰⮱⮲⮳⮴⮵⮶⮷🙪🙫🙕🙔🙗"  // C0
+    U"🙖🙐🙑🙒🙓⌫⌦⮘⮚⮙⮛⮈⮊⮉⮋🡨"  // D0
+    U"🡪🡩🡫🡬🡭🡯🡮🡸🡺🡹🡻🡼🡽🡿🡾⇦"  // E0
+    U"⇨⇧⇩⬄⇳⬁⬀⬃⬂🢬🢭🗶✓🗷🗹\0";  // F0
+constexpr char32_t kWingdings2[] =
+    U" 🖊🖋🖌🖍✄✀🕾🕽🗅🗆🗇🗈🗉🗊🗋"  // 20
+    U"🗌🗍📋🗑🗔🖵🖶🖷🖸🖭🖯🖱🖒🖓🖘🖙"  // 30
+    U"🖚🖛👈👉🖜🖝🖞🖟🖠🖡👆👇🖢🖣🖑🗴"  // 40
+    U"🗸🗵☑⮽☒⮾⮿🛇⦸🙱🙴🙲🙳‽🙹🙺"  // 50
+    U"🙻🙦🙤🙥🙧🙚🙘🙙🙛⓪①②③④⑤⑥"  // 60
+    U"⑦⑧⑨⑩⓿❶❷❸❹❺❻❼❽❾❿\0"  // 70
+    U"☉🌕☽☾⸿✝🕇🕜🕝🕞🕟🕠🕡🕢🕣🕤"  // 80
+    U"🕥🕦🕧🙨🙩⋅🞄⦁●○🞅🞇🞉⊙⦿🞌"  // 90
+    U"🞍◾■□🞑🞒🞓🞔▣🞕🞖🞗🞘⬩⬥◇"  // A0
+    U"🞚◈🞛🞜🞝🞞⬪⬧◊🞠◖◗⯊⯋⯀⯁"  // B0
+    U"⬟⯂⬣⬢⯃⯄🞡🞢🞣🞤🞥🞦🞧🞨🞩🞪"  // C0
+    U"🞫🞬🞭🞮🞯🞰🞱🞲🞳🞴🞵🞶🞷🞸🞹🞺"  // D0
+    U"🞻🞼🞽🞾🞿🟀🟂🟄🟆🟉🟊✶🟌🟎🟐🟒"  // E0
+    U"✹🟃🟇✯🟍🟔⯌⯍※⁂\0\0\0\0\0\0";  // F0
+constexpr char32_t kWingdings3[] =
+    U" ⭠⭢⭡⭣⭦⭧⭩⭨⭰⭲⭱⭳⭶⭸⭻"  // 20
+    U"⭽⭤⭥⭪⭬⭫⭭⭍⮠⮡⮢⮣⮤⮥⮦⮧"  // 30
+    U"⮐⮑⮒⮓⮀⮃⭾⭿⮄⮆⮅⮇⮏⮍⮎⮌"  // 40
+    U"⭮⭯⎋⌤⌃⌥␣⍽⇪⮸🢠🢡🢢🢣🢤🢥"  // 50
+    U"🢦🢧🢨🢩🢪🢫🡐🡒🡑🡓🡔🡕🡗🡖🡘🡙"  // 60
+    U"▲▼△▽◀▶◁▷◣◢◤◥🞀🞂🞁\0"  // 70
+    U"🞃⯅⯆⯇⯈⮜⮞⮝⮟🠐🠒🠑🠓🠔🠖🠕"  // 80
+    U"🠗🠘🠚🠙🠛🠜🠞🠝🠟🠀🠂🠁🠃🠄🠆🠅"  // 90
+    U"🠇🠈🠊🠉🠋🠠🠢🠤🠦🠨🠪🠬🢜🢝🢞🢟"  // A0
+    U"🠮🠰🠲🠴🠶🠸🠺🠹🠻🢘🢚🢙🢛🠼🠾🠽"  // B0
+    U"🠿🡀🡂🡁🡃🡄🡆🡅🡇⮨⮩⮪⮫⮬⮭⮮"  // C0
+    U"⮯🡠🡢🡡🡣🡤🡥🡧🡦🡰🡲🡱🡳🡴🡵🡷"  // D0
+    U"🡶🢀🢂🢁🢃🢄🢅🢇🢆🢐🢒🢑🢓🢔🢖🢕"  // E0
+    U"🢗\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0";  // F0
+constexpr char32_t kWebdings[] =
+    U" 🕷🕸🕲🕶🏆🎖🖇🗨🗩🗰🗱🌶🎗🙾🙼"  // 20
+    U"🗕🗖🗗⏴⏵⏶⏷⏪⏩⏮⏭⏸⏹⏺🗚🗳"  // 30
+    U"🛠🏗🏘🏙🏚🏜🏭🏛🏠🏖🏝🛣🔍🏔👁👂"  // 40
+    U"🏞🏕🛤🏟🛳🕬🕫🕨🔈🎔🎕🗬🙽🗭🗪🗫"  // 50
+    U"⮔✔🚲⬜🛡📦🛱⬛🚑🛈🛩🛰🟈🕴⬤🛥"  // 60
+    U"🚔🗘🗙❓🛲🚇🚍⛳⦸⊖🚭🗮⏐🗯🗲\0"  // 70
+    U"🚹🚺🛉🛊🚼👽🏋⛷🏂🏌🏊🏄🏍🏎🚘🗠"  // 80
+    U"🛢💰🏷💳👪🗡🗢🗣✯🖄🖅🖃🖆🖹🖺🖻"  // 90
+    U"🕵🕰🖽🖾📋🗒🗓🕮📚🗞🗟🗃🗂🖼🎭🎜"  // A0
+    U"🎘🎙🎧💿🎞📷🎟🎬📽📹📾📻🎚🎛📺💻"  // B0
+    U"🖥🖦🖧🕹🎮🕻🕼📟🖁🖀🖨🖩🖿🖪🗜🔒"  // C0
+    U"🔓🗝📥📤🕳🌣🌤🌥🌦☁🌨🌧🌩🌪🌬🌫"  // D0
+    U"🌜🌡🛋🛏🍽🍸🛎🛍Ⓟ♿🛆🖈🎓🗤🗥🗦"  // E0
+    U"🗧🛪🐿🐦🐟🐕🐈🙬🙮🙭🙯🗺🌍🌏🌎🕊";  // F0
+
+// What a byte of a symbol font stands for, by the font's name (Symbol and
+// the four above); 0 for none, and for any other font.
+char32_t symbolFaceCharacter(const QString& face, uint8_t byte)
+{
+    static constexpr std::pair<const char*, const char32_t*> kFaces[] = {
+        {"Wingdings", kWingdings}, {"Wingdings 2", kWingdings2}, {"Wingdings 3", kWingdings3}, {"Webdings", kWebdings}};
+    static_assert(std::size(kWingdings) == 0xFF - 0x20 + 2 && std::size(kWingdings2) == std::size(kWingdings) &&
+                  std::size(kWingdings3) == std::size(kWingdings) && std::size(kWebdings) == std::size(kWingdings));
+    const QString name = face.trimmed();
+    if (name.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0) return symbolFontCharacter(byte);
+    for (const auto& [known, codes] : kFaces)
+        if (byte >= 0x20 && name.compare(QLatin1String(known), Qt::CaseInsensitive) == 0) return codes[byte - 0x20];
+    return 0;
+}
 constexpr int kR2Black = 1, kR2Nop = 11, kR2XorPen = 7, kR2White = 16;
 constexpr uint32_t kMaxRegionRects = 16384;
 constexpr qsizetype kMaxTextChars = 4096;
@@ -473,11 +568,24 @@ private:
     {
         const Object& pen = s_.pen;
         QPen q(ropColour(pen.colour));
+        // The width in the frame's pixels (the painter's units), and in the
+        // painter's device pixels.
+        const double width = pen.width * deviceScale(), shown = width * std::sqrt(std::abs(base_.determinant()));
         if (pen.width <= 0) {
             q.setWidth(0);  // one pixel at any size
+        } else if (!(shown >= 1)) {
+            // Thinner than a device pixel: one pixel wide, its colour's
+            // alpha scaled by the share of the pixel the line covers (but
+            // under XOR, where alpha means nothing).
+            q.setWidth(0);
+            if (shown > 0 && s_.rop2 != kR2XorPen) {
+                QColor colour = q.color();
+                colour.setAlphaF(float(colour.alphaF() * shown));
+                q.setColor(colour);
+            }
         } else {
             // No line is wider than the largest picture is high.
-            q.setWidthF(std::clamp(pen.width * deviceScale(), 1.0, double(kMaxSide)));
+            q.setWidthF(std::min(width, double(kMaxSide)));
             q.setCapStyle(Qt::RoundCap);
             q.setJoinStyle(Qt::RoundJoin);
         }
@@ -671,13 +779,20 @@ private:
         // whole, and laying it out costs far more than the picture.
         const double tallest = 2.0 * std::max(m_.frame.width(), m_.frame.height());
         font.setPixelSize(int(std::clamp(height, 1.0, std::min(tallest, double(kMaxSide)))));
-        if (logFont.charSet == kSymbolCharset) text = symbolText(text, font, logFont.faceName);
+        // One string a character given, as the advances count them.
+        QStringList cells;
+        if (logFont.charSet == kSymbolCharset) {
+            cells = symbolText(text, font, logFont.faceName);
+            text = cells.join(QString());
+        } else {
+            for (const QChar c : text) cells.push_back(QString(c));
+        }
         const QFontMetricsF metrics(font);
         const double scaleX = std::hypot(t.m11(), t.m21());
         std::vector<double> advances;
         double width = 0;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const double advance = size_t(i) < dx.size() ? dx[size_t(i)] * scaleX : metrics.horizontalAdvance(text[i]);
+        for (qsizetype i = 0; i < cells.size(); ++i) {
+            const double advance = size_t(i) < dx.size() ? dx[size_t(i)] * scaleX : metrics.horizontalAdvance(cells[i]);
             advances.push_back(advance);
             width += advance;
         }
@@ -694,10 +809,12 @@ private:
         else if (s_.textAlign & kTaBottom)
             baseline = -metrics.descent();
         p_->save();
+        // The clip box is in logical units, as the opaque box: set before
+        // the painter moves into the text's own frame.
+        if (box && (options & kEtoClipped)) p_->setClipRect(t.mapRect(box->normalized()), Qt::IntersectClip);
         QTransform turn = QTransform::fromTranslate(at.x(), at.y());
         if (logFont.escapement) turn.rotate(-(logFont.escapement / 10.0));
         p_->setTransform(turn * base_);
-        if (box && (options & kEtoClipped)) p_->setClipRect(t.mapRect(box->normalized()), Qt::IntersectClip);
         if (s_.opaqueBack)
             p_->fillRect(QRectF(x, baseline - metrics.ascent(), width, metrics.height()), QColor(s_.backColour));
         p_->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -706,8 +823,8 @@ private:
         if (dx.empty()) {
             p_->drawText(QPointF(x, baseline), text);
         } else {
-            for (qsizetype i = 0; i < text.size(); ++i) {
-                p_->drawText(QPointF(x, baseline), QString(text[i]));
+            for (qsizetype i = 0; i < cells.size(); ++i) {
+                p_->drawText(QPointF(x, baseline), cells[i]);
                 x += advances[size_t(i)];
             }
         }
@@ -724,25 +841,29 @@ private:
         return set == 0 || set == kSymbolCharset ? QString::fromLatin1(bytes) : pw::cp936::decode(bytes);
     }
 
-    // Text in a symbol font, byte for byte in the font's symbol range
-    // (U+F000 + byte), as such a font expects. Where the font drawn with
-    // lacks one (the named font is not installed, and the fallback has no
-    // symbol range), a character of the Symbol font becomes the character
-    // it stands for; other symbol fonts' stay in the symbol range.
-    static QString symbolText(QString text, const QFont& font, const QString& face)
+    // Text in a symbol font, one string a character: byte for byte in the
+    // font's symbol range (U+F000 + byte), as such a font expects. Where
+    // the font drawn with lacks one (the named font is not installed, and
+    // the fallback has no symbol range), a byte of Symbol, Wingdings (2, 3)
+    // or Webdings becomes the character it stands for (symbolFaceCharacter);
+    // other symbol fonts' stay in the symbol range.
+    static QStringList symbolText(const QString& text, const QFont& font, const QString& face)
     {
-        const bool symbolFace = face.trimmed().compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0;
         std::optional<QRawFont> raw;
-        for (QChar& c : text) {
+        QStringList cells;
+        for (const QChar c : text) {
             const char16_t code = c.unicode();
-            if (code < 0x20 || code > 0xFF) continue;
-            c = QChar(char16_t(0xF000 + code));
-            if (!symbolFace) continue;
-            if (!raw) raw = QRawFont::fromFont(font);
-            if (!raw->supportsCharacter(c))
-                if (const char16_t meant = symbolFontCharacter(uint8_t(code))) c = QChar(meant);
+            if (code < 0x20 || code > 0xFF) {
+                cells.push_back(QString(c));
+                continue;
+            }
+            const QChar inRange(char16_t(0xF000 + code));
+            char32_t meant = symbolFaceCharacter(face, uint8_t(code));
+            if (meant && !raw) raw = QRawFont::fromFont(font);
+            if (meant && raw->supportsCharacter(inRange)) meant = 0;
+            cells.push_back(meant ? QString::fromUcs4(&meant, 1) : QString(inRange));
         }
-        return text;
+        return cells;
     }
 
     // A device-independent bitmap as a picture; null when it does not
@@ -1780,9 +1901,7 @@ const PlayCounts& EmfGdiSection::counts() const { return held_->player.counts();
 
 QImage renderMetafile(const Metafile& metafile, QSize size, PlayCounts* counts)
 {
-    if (size.isEmpty() || size.width() > 4 * kMaxSide || size.height() > 4 * kMaxSide ||
-        qint64(size.width()) * size.height() * 4 > gdip::kMaxPixelBytes)
-        return {};
+    if (!drawableSize(size)) return {};
     QImage picture(size, QImage::Format_ARGB32_Premultiplied);
     if (picture.isNull()) return {};
     picture.fill(0);

@@ -44,9 +44,11 @@ struct Metafile {
     // The picture's frame in the units the records reach after their own
     // mapping: reference-device pixels for EMF, logical units for WMF.
     QRectF frame;
-    // The picture's own size: the frame in pixels at the resolution below,
-    // or, where that passes the pixel limit every picture keeps, at the
-    // finest resolution within it (sizeScale the ratio, else 1).
+    // The picture's own size, read from the header: the frame in whole
+    // pixels at the resolution below, or, where that size fails the check
+    // renderMetafile makes of every size (the pixel limit every picture
+    // keeps), at the finest resolution within it, rounded down (sizeScale
+    // the ratio, else 1). renderMetafile always draws at this size.
     QSize size;
     double sizeScale = 1;
     float dpiX = 96, dpiY = 96;  // the reference device's (96 for WMF)

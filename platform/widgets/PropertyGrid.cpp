@@ -394,8 +394,8 @@ QString PropertyRow::displayText() const
             const int kind = std::clamp(int(picture->kind()), 0, 3);
             return QStringLiteral("%1 %2×%3")
                 .arg(QLatin1String(kinds[kind]))
-                .arg(picture->image().width())
-                .arg(picture->image().height());
+                .arg(picture->size().width())
+                .arg(picture->size().height());
         }
         return value_.isNothing() ? QString() : QStringLiteral("(Object)");
     }

@@ -391,7 +391,7 @@ void UI::onDropEvent(const QString& event, pw::Args& args)
                 const pw::Variant image = pw::invoke(data, QStringLiteral("GetData"), pw::kMethod, {d.lFormat});
                 const pw::Ref<pw::Picture> got =
                     image.isObject() ? pw::refCast<pw::Picture>(image.toObject()) : pw::Ref<pw::Picture>();
-                if (got && !got->image().isNull()) {
+                if (got && !got->size().isEmpty()) {
                     picture->SetImage(got);
                     copy->Url()->SetValue(qoSrcClipboard, QString());
                     picture->MarkChanged(true);

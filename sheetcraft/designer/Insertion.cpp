@@ -81,7 +81,7 @@ pw::Ref<pw::Picture> droppedPicture(const pw::Ref<pw::Object>& oData)
         try {
             const pw::Variant v = dragData(oData, format);
             const pw::Ref<pw::Picture> picture = v.isObject() ? pw::refCast<pw::Picture>(v.toObject()) : nullptr;
-            if (picture && !picture->image().isNull() && picture->image().width() != 0) return picture;
+            if (picture && !picture->size().isEmpty()) return picture;
         } catch (const pw::Error&) {
         }
     }

@@ -39,9 +39,8 @@ void describePicture(IWSObject& object, KindFields& out)
 {
     auto& picture = dynamic_cast<Picture&>(object);
     const pw::Ref<pw::Picture> image = picture.Image();
-    const bool drawn = image && !image->image().isNull();
-    out.plain("image",
-              drawn ? joined({image->image().width(), image->image().height()}, u'x') : QStringLiteral("none"));
+    const QSize size = image ? image->size() : QSize();
+    out.plain("image", size.isEmpty() ? QStringLiteral("none") : joined({size.width(), size.height()}, u'x'));
     out.integer("layout", picture.LayoutMode());
     out.flag("mask", picture.ClearMask());
     out.plain("sourceRect",
@@ -112,10 +111,11 @@ void Picture::SetImage(const pw::Ref<pw::Picture>& value)
 {
     rec_.sourceWidth = rec_.sourceHeight = 0;
     rec_.image = value;
-    // Every platform picture is a bitmap; its pixel size is the source size.
-    if (value && !value->image().isNull()) {
-        rec_.sourceWidth = value->image().width();
-        rec_.sourceHeight = value->image().height();
+    // The picture's own pixel size is the source size (a metafile's from
+    // its header, nothing drawn).
+    if (value && !value->size().isEmpty()) {
+        rec_.sourceWidth = value->size().width();
+        rec_.sourceHeight = value->size().height();
     }
 }
 

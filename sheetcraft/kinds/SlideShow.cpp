@@ -210,9 +210,11 @@ void PPT::DrawOnUI(const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>& oLy, i
     const pw::Ref<pw::Picture> first = ImageList()->GetImageO(0);
     pw::Ref<pw::Picture> thumbnail;
     int32_t tw = 0, th = 0;
-    if (first && !first->image().isNull() && w > 0 && h > 0 && w <= INT32_MAX && h <= INT32_MAX) {
-        thumbnail = pw::Picture::fromImage(
-            first->image().scaled(int(w), int(h), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    if (first && !first->size().isEmpty() && w > 0 && h > 0 && w <= INT32_MAX && h <= INT32_MAX) {
+        // A metafile is played at the size shown; a bitmap is scaled to it.
+        thumbnail =
+            pw::Picture::fromImage(first->imageAt(QSize(int(w), int(h)))
+                                       .scaled(int(w), int(h), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         tw = int32_t(w);
         th = int32_t(h);
     }

@@ -158,9 +158,11 @@ void WsPlayer::DrawOnUI(const pw::Ref<pw::Object>&, const pw::Ref<pw::Object>& o
     const int32_t w = layer.Width(), h = layer.Height();
     if (type == qoIWSPGif && !file.isEmpty() && namesLocalFile(file) && QFileInfo(file).isFile() && w > 2 && h > 2) {
         // The first frame, scaled into the layer inside a one-pixel margin.
-        if (const pw::Ref<pw::Picture> gif = pw::Picture::loadFile(file); gif && !gif->image().isNull()) {
-            const auto frame = pw::Picture::fromImage(
-                gif->image().scaled(w - 2, h - 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        if (const pw::Ref<pw::Picture> gif = pw::Picture::loadFile(file); gif && !gif->size().isEmpty()) {
+            // A metafile is played at the size shown; a bitmap is scaled to it.
+            const auto frame =
+                pw::Picture::fromImage(gif->imageAt(QSize(w - 2, h - 2))
+                                           .scaled(w - 2, h - 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
             list->DrawPicture2(frame, 1, 1, w - 2, h - 2, 0, 0, kPlayerMaskTopLeft, append, append, append);
         }
     }

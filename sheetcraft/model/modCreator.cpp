@@ -462,8 +462,8 @@ pw::Ref<WsPlayer> NewGifPlayer(const QString& sFile)
     player->Init(qoIWSPGif, QString());
     if (sFile.isEmpty()) return player;
     const pw::Ref<pw::Picture> first = pw::Picture::loadFile(sFile);
-    if (!first || first->image().isNull()) return player;
-    player->SetRect(0, 0, first->image().width(), first->image().height());
+    if (!first || first->size().isEmpty()) return player;
+    player->SetRect(0, 0, first->size().width(), first->size().height());
     player->Url()->SetValue(qoSrcFile, sFile);
     return player;
 }
@@ -473,7 +473,7 @@ pw::Ref<Picture> NewPictureFromImage(const pw::Ref<pw::Picture>& oPicture)
     auto picture = pw::makeRef<Picture>();
     if (!oPicture) return picture;
     picture->SetImage(oPicture);
-    if (!oPicture->image().isNull()) picture->SetRect(0, 0, oPicture->image().width(), oPicture->image().height());
+    if (const QSize size = oPicture->size(); !size.isEmpty()) picture->SetRect(0, 0, size.width(), size.height());
     picture->Url()->LetSourceType(qoSrcClipboard);
     return picture;
 }
@@ -492,7 +492,7 @@ pw::Ref<Picture> NewPictureFromFile(const QString& sFile)
         if (!size.isValid()) size = reader.read().size();
     } else if (const std::optional<QByteArray> bytes = keelbase::paths::readRegularFile(sFile, kMaxReadSize)) {
         // The standard picture loader, as the clipboard and page files use it.
-        if (const pw::Ref<pw::Picture> loaded = pw::Picture::load(*bytes)) size = loaded->image().size();
+        if (const pw::Ref<pw::Picture> loaded = pw::Picture::load(*bytes)) size = loaded->size();
     }
     picture->Url()->SetValue(qoSrcFile, sFile);
     picture->SetRect(0, 0, std::max(size.width(), 0), std::max(size.height(), 0));

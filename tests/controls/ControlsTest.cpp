@@ -1,6 +1,9 @@
+#include "../platform/MetafileWriter.h"
 #include "ControlDriver.h"
+#include "MemoryGrowth.h"
 #include "RecordingListener.h"
 #include "PictureFiles.h"
+#include "TestFiles.h"
 #include "WidgetApp.h"
 
 #include "platform/Clock.h"
@@ -665,6 +668,33 @@ TEST_F(Controls, LoadPictureLoadsPicturesAndRefusesWhatIsNoPicture)
         EXPECT_FALSE(loaded);
     }
     EXPECT_FALSE(LoadPicture(QString()));
+}
+
+// A metafile's size comes from its header: a small EMF claiming 16384 ×
+// 16384 pixels at 1200 DPI loads for the cost of its bytes, and a stretched
+// image control draws it at the control's size.
+TEST_F(Controls, LoadPictureSizesAMetafileWithoutDrawingIt)
+{
+    constexpr qint64 kBound = qint64(32) << 20;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("giant.emf"));
+    testsupport::writeFileBytes(path, metafiletest::claimedGiantEmf());
+    auto image = make<Image>(QStringLiteral("VB.Image"));
+    image->LetStretch(true);
+    image->Move(0, 0, Variant(64), Variant(64));
+
+    const testsupport::MemoryGrowth growth;
+    const Ref<Picture> picture = LoadPicture(path);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->size(), QSize(metafiletest::kClaimedSide, metafiletest::kClaimedSide));
+    EXPECT_TRUE(growth.under(kBound)) << "loaded";
+    image->SetPicture(picture);
+    const QImage shot = image->widget()->grab().toImage();
+    ASSERT_EQ(shot.size(), QSize(64, 64));
+    EXPECT_EQ(shot.pixel(16, 16), qRgb(0, 0, 255));
+    EXPECT_EQ(shot.pixel(48, 48), qRgb(255, 0, 0));
+    EXPECT_TRUE(growth.under(kBound)) << "drawn at the control's size";
 }
 
 TEST_F(Controls, TheSkinSkinsEachKindAndDetachedLeavesThePixelsAsTheyWere)

@@ -2,6 +2,8 @@
 // files, picture copies and exports, the GDI picture class and its
 // factories, the label bag and the standard font.
 
+#include "../platform/MetafileWriter.h"
+#include "MemoryGrowth.h"
 #include "PictureFiles.h"
 #include "WrapperTestSupport.h"
 #include "paintwell/gdi/cGDIBitmap.h"
@@ -370,6 +372,25 @@ TEST_F(GdiPictureTest, CutsThumbnailsAndTheCommonInterface)
     EXPECT_TRUE(pw::refCast<cGDIBitmap>(fromBytes));
     EXPECT_TRUE(fromBytes->IImage_IsAvailable());
     EXPECT_EQ(gdiImage->IImage_GetThumbnailImage(2, 2)->IImage_Width(), 2);
+}
+
+// A metafile picture's thumbnail is the picture played at the thumbnail's
+// size on white, as its bitmap is, never drawn at its own size first (a
+// frame claiming 16384 × 16384 pixels: a gigabyte).
+TEST_F(GdiPictureTest, AMetafilesThumbnailIsPlayedAtItsSize)
+{
+    const Ref<Picture> pic = Picture::load(metafiletest::claimedGiantEmf());
+    ASSERT_TRUE(pic);
+    auto metafile = g.NewcGDIBitmapFromPicture(pic);
+    EXPECT_EQ(metafile->Width(), metafiletest::kClaimedSide);
+    const testsupport::MemoryGrowth growth;
+    auto thumb = metafile->GetThumbnailImage(64, 32);
+    ASSERT_EQ(thumb->GetLastStatus(), 0);
+    EXPECT_EQ(thumb->Width(), 64);
+    EXPECT_EQ(thumb->GetPixel(16, 8), colorRef(qRgb(0, 0, 255)));
+    EXPECT_EQ(thumb->GetPixel(48, 24), colorRef(qRgb(255, 0, 0)));
+    EXPECT_EQ(thumb->GetPixel(48, 8), colorRef(qRgb(255, 255, 255))) << "on white";
+    EXPECT_TRUE(growth.under(qint64(32) << 20));
 }
 
 TEST_F(GdiPictureTest, PicturesFreeTheirHandlesAndMembersLeaveNoHandleBehind)

@@ -269,9 +269,10 @@ TEST_F(GdipTest, EmfPlusFamiliesDrawAsTheLayerDrawsThem)
     }
 }
 
-// A dual file carries its picture twice: the EMF+ side is drawn, unless
-// one of its records is one the player cannot read.
-TEST_F(GdipTest, ADualFileDrawsItsEmfPlusSideOrElseItsEmfSide)
+// A dual file carries its picture twice: the EMF+ side is drawn, also
+// when one of its records is one the player cannot read (that record is
+// skipped).
+TEST_F(GdipTest, ADualFileDrawsItsEmfPlusSideNotItsEmfSide)
 {
     testsupport::ScopedGuiApp app;
     const auto plusSide = [](PlusScript& s) { s.fillRectColour(kRed, {10, 10, 60, 40}); };
@@ -287,9 +288,11 @@ TEST_F(GdipTest, ADualFileDrawsItsEmfPlusSideOrElseItsEmfSide)
     const QImage plus = played(dual(false));
     expectAlike(plus, direct(plusSide));
     EXPECT_EQ(plus.pixel(5, 5), 0u) << "the EMF side is not drawn";
-    const QImage emf = played(dual(true));
-    EXPECT_EQ(emf.pixel(5, 5), qRgb(0, 255, 0));
-    EXPECT_EQ(emf.pixel(30, 30), qRgb(0, 255, 0));
+    pw::gfx::PlayCounts skipping;
+    const QImage past = played(dual(true), &skipping);
+    expectAlike(past, direct(plusSide));
+    EXPECT_EQ(past.pixel(5, 5), 0u) << "the EMF side is not drawn";
+    EXPECT_EQ(skipping.skipped, 1);
     // The EMF records after a GetDC record are GDI's share of the drawing:
     // drawn in turn, while the EMF side of the EMF+ records is not.
     const auto withGdi = [](PlusScript& s) {
@@ -314,6 +317,116 @@ TEST_F(GdipTest, ADualFileDrawsItsEmfPlusSideOrElseItsEmfSide)
     pw::gfx::PlayCounts counts;
     expectAlike(played(only.bytes(), &counts), direct(plusSide));
     EXPECT_EQ(counts.skipped, 1);
+}
+
+// A dual file whose EMF side holds nothing but the comments fills its page
+// from its EMF+ records whatever comes before the fill: each kind of
+// record the player once refused, now read, and one it cannot read,
+// which costs that record only.
+TEST_F(GdipTest, ADualFileFillsItsPageWhateverRecordsComeBeforeTheFill)
+{
+    testsupport::ScopedGuiApp app;
+    using W = EmfPlusWriter;
+    const RectF page{0, 0, kWidth, kHeight};
+    // A bitmap of two 16-bit pixels in slot 1, drawn over the page.
+    auto twoPixels = [page](int32_t format, uint16_t left, uint16_t right) {
+        return [=](W& w) {
+            w.fillRectColour(kGreen, page);
+            QByteArray data = W::words({W::kVersion, 1, 2, 1, 4, uint32_t(format), 0});
+            metafiletest::put16(data, left);
+            metafiletest::put16(data, right);
+            w.record(0x4008, W::objectFlags(1, 5), data);
+            w.drawImage(1, {0, 0, 2, 1}, page);
+        };
+    };
+    // A linear gradient from red to blue across the page, with the blend
+    // blocks its flags name, filling the page.
+    auto gradient = [page](uint32_t flags, const QByteArray& blocks) {
+        return [=](W& w) {
+            w.record(0x4008, W::objectFlags(1, 1),
+                     W::words({W::kVersion, 4, flags, 0}) + W::rectData(page) + W::words({kRed, kBlue, 0, 0}) + blocks);
+            w.fillRects(1, {page});
+        };
+    };
+    const QByteArray startColour = W::words({2}) + W::floats({0, 1, 0, 0});  // blend factors 0: red all across
+    const QByteArray endColour = W::words({2}) + W::floats({0, 1, 1, 1});    // 1: blue all across
+    auto before = [page](std::function<void(W&)> write) {
+        return [=](W& w) {
+            write(w);
+            w.fillRectColour(kGreen, page);
+        };
+    };
+    // An image effect (a blur: radius 5, edges not expanded) for the next image.
+    const QByteArray blur = QByteArray::fromHex("a4803c6343182b489ef2be2834c5fdd4") + W::words({8}) +
+                            W::floats({5}) + W::words({0});
+    const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), blue = qRgb(0, 0, 255);
+    struct Case {
+        const char* name;
+        std::function<void(W&)> write;
+        QRgb left, right;
+        int skipped = 0;
+    };
+    const Case cases[] = {
+        {"text contrast 1000 (gamma 1.0)", before([](W& w) { w.record(0x4020, 0x03E8, {}); }), green, green},
+        {"text contrast 2200 (gamma 2.2)", before([](W& w) { w.record(0x4020, 0x0898, {}); }), green, green},
+        {"a 16-bit RGB555 bitmap", twoPixels(pw::gdip::pf::k16bppRGB555, 0x7C00, 0x001F), red, blue},
+        {"a 16-bit grey bitmap", twoPixels(pw::gdip::pf::k16bppGrayScale, 0xFFFF, 0x0000), qRgb(255, 255, 255),
+         qRgb(0, 0, 0)},
+        {"an image effect", before([blur](W& w) { w.record(0x4038, 0, blur); }), green, green},
+        {"a gradient with vertical blend factors", gradient(0x10, startColour), red, red},
+        {"a gradient with both blends: the horizontal taken", gradient(0x18, startColour + endColour), red, red},
+        {"an unknown record", before([](W& w) { w.record(0x40F0, 0, W::words({1, 2})); }), green, green, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        W writer(kWidth, kHeight, true);
+        c.write(writer);
+        pw::gfx::PlayCounts counts;
+        const QImage picture = played(writer.bytes(), &counts);
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(counts.skipped, c.skipped);
+        EXPECT_FALSE(counts.cut);
+        EXPECT_EQ(inked(picture), kWidth * kHeight) << "the whole page";
+        EXPECT_EQ(picture.pixel(15, kHeight / 2), c.left);
+        EXPECT_EQ(picture.pixel(kWidth - 15, kHeight / 2), c.right);
+    }
+}
+
+// Text in a World-unit font smaller than a pixel, which the world
+// transform enlarges, shows at its own size: an em of 0.12 under a world
+// scale of 100 is 12 pixels, not a whole pixel made a hundred.
+TEST_F(GdipTest, ATinyFontTheWorldEnlargesShowsAtItsSize)
+{
+    testsupport::ScopedGuiApp app;
+    using W = EmfPlusWriter;
+    using namespace pw::gdip::driverflag;
+    for (const bool driver : {true, false}) {
+        SCOPED_TRACE(driver ? "driver string" : "string");
+        W writer(kWidth, kHeight);
+        writer.pageTransform(Unit::Pixel, 1);
+        writer.scale(100, 100);
+        // version, em size, unit (world), style, reserved, name length, name
+        const QString family = u"DejaVu Sans"_qs;
+        QByteArray font = W::words({W::kVersion}) + W::floats({0.12f}) + W::words({0, 0, 0, uint32_t(family.size())});
+        for (QChar c : family) metafiletest::put16(font, c.unicode());
+        writer.record(0x4008, W::objectFlags(9, 6), font);
+        if (driver)
+            writer.drawDriverString(9, 0xFF000000, u"AB"_qs, {{0.2f, 0.5f}, {0, 0}}, kCmapLookup | kRealizedAdvance);
+        else
+            writer.drawString(9, 0xFF000000, u"AB"_qs, {0.2f, 0.3f, 1, 0.5f});
+        pw::gfx::PlayCounts counts;
+        const QImage picture = played(writer.bytes(), &counts);
+        EXPECT_EQ(counts.skipped, 0);
+        QRect ink;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (qAlpha(picture.pixel(x, y)) > 128) ink |= QRect(x, y, 1, 1);
+        // Capitals of a 12-pixel font: about 9 pixels tall, two of them about 16 wide.
+        EXPECT_GE(ink.height(), 6);
+        EXPECT_LE(ink.height(), 14);
+        EXPECT_GE(ink.width(), 10);
+        EXPECT_LE(ink.width(), 24);
+    }
 }
 
 // Hostile records: out-of-range slots, counts past the bytes, cut

@@ -292,6 +292,8 @@ TEST_F(GdipTest, PixelFormatsMapOntoQImageFormatsOfTheSameLayout)
         {pf::k1bppIndexed, QImage::Format_Mono},
         {pf::k4bppIndexed, QImage::Format_Indexed8},
         {pf::k8bppIndexed, QImage::Format_Indexed8},
+        {pf::k16bppGrayScale, QImage::Format_Grayscale16},
+        {pf::k16bppRGB555, QImage::Format_RGB555},
         {pf::k24bppRGB, QImage::Format_BGR888},
         {pf::k32bppRGB, QImage::Format_RGB32},
         {pf::k32bppARGB, QImage::Format_ARGB32},
@@ -307,7 +309,7 @@ TEST_F(GdipTest, PixelFormatsMapOntoQImageFormatsOfTheSameLayout)
         gdip::disposeImage(h);
     }
     Handle h = 7;
-    EXPECT_EQ(gdip::createBitmapFromScan0(3, 2, 0, 0x00021005 /* 16bppRGB555 */, {}, h), Status::NotImplemented);
+    EXPECT_EQ(gdip::createBitmapFromScan0(3, 2, 0, 0x00021006 /* 16bppRGB565 */, {}, h), Status::NotImplemented);
     EXPECT_EQ(gdip::createBitmapFromScan0(0, 2, 0, pf::k32bppARGB, {}, h), Status::InvalidParameter);
     EXPECT_EQ(h, 0u);
 }

@@ -6,7 +6,9 @@
 
 #include "GdipTestSupport.h"
 #include "GuiApp.h"
+#include "MemoryGrowth.h"
 #include "MetafileWriter.h"
+#include "TestFiles.h"
 
 #include "platform/Picture.h"
 #include "platform/graphics/Metafile.h"
@@ -566,6 +568,82 @@ TEST_F(GdipTest, MetafilesOfAnyResolutionDrawAtTheSizeAsked)
     }
 }
 
+// A metafile's size comes from its header: a small EMF claiming 16384 ×
+// 16384 pixels at 1200 DPI (a gigabyte at its own size) is sized as a
+// picture and as an image for the cost of its bytes, then drawn at the
+// size it is shown, and kept at that size.
+TEST_F(GdipTest, AMetafileIsSizedFromItsHeaderAndDrawnAtTheSizeShown)
+{
+    using namespace pw;
+    constexpr qint64 kBound = qint64(32) << 20;
+    constexpr int kSide = metafiletest::kClaimedSide;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(u"giant.emf"_qs);
+    testsupport::writeFileBytes(path, metafiletest::claimedGiantEmf());
+
+    const testsupport::MemoryGrowth growth;
+    const Ref<Picture> picture = Picture::loadFile(path);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->size(), QSize(kSide, kSide));
+    gfx::Handle image = 0;
+    ASSERT_EQ(gdip::loadImageFromFile(path, image), Status::Ok);
+    uint32_t width = 0, height = 0;
+    gdip::getImageWidth(image, width);
+    gdip::getImageHeight(image, height);
+    EXPECT_EQ(QSize(int(width), int(height)), QSize(kSide, kSide));
+    EXPECT_TRUE(growth.under(kBound)) << "sized";
+
+    const QImage shown = picture->imageAt(QSize(64, 64));
+    ASSERT_EQ(shown.size(), QSize(64, 64));
+    EXPECT_EQ(shown.pixel(16, 16), qRgb(0, 0, 255));
+    EXPECT_EQ(shown.pixel(48, 48), qRgb(255, 0, 0));
+    EXPECT_EQ(picture->imageAt(QSize(64, 64)).cacheKey(), shown.cacheKey()) << "kept at the size shown";
+    gdiptest::Canvas canvas(64, 64);
+    ASSERT_EQ(gdip::drawImageRect(canvas.graphics, image, 0, 0, 64, 64), Status::Ok);
+    EXPECT_EQ(canvas.pixel(16, 16), 0xFF0000FFu);
+    EXPECT_EQ(canvas.pixel(48, 48), 0xFFFF0000u);
+    EXPECT_TRUE(growth.under(kBound)) << "drawn at the size shown";
+    gdip::disposeImage(image);
+}
+
+// A frame of 16384.5 × 16383.5 pixels is a row past the pixel limit once
+// rounded: its own size, rounded as the drawing rounds, is within the limit
+// and the picture draws at exactly that size (EMF, and WMF with the
+// placeable header: both read as one size, and the drawing's check is the
+// same for both, so one drawing, of a gigabyte, stands for the two).
+TEST_F(GdipTest, AFrameHalfAPixelPastTheLimitDrawsAtTheSizeItReadsAs)
+{
+    using namespace pw;
+    // EMF at 1270 DPI: 0.01 mm is half a pixel. WMF at 192 units per inch: a unit is half a pixel.
+    // A small square at the middle: filling the whole page would only cost time.
+    EmfWriter emf(16385, 16384);
+    emf.referenceDevice(QSize(12700, 12700), QSize(254, 254));
+    emf.frame(32769, 32767);
+    emf.pen(5, 0, 0);
+    emf.brush(0, kRed);
+    emf.rectangle(8000, 8000, 8400, 8400);
+    WmfWriter wmf(0, 0);
+    wmf.box(-16384, -16384, 16385, 16383, 192);
+    wmf.pen(5, 0, 0);
+    wmf.brush(0, kRed);
+    wmf.rectangle(-400, -400, 400, 400);
+    for (const auto& [writer, name] : {std::pair<Writer*, const char*>{&emf, "EMF"}, {&wmf, "WMF"}}) {
+        SCOPED_TRACE(name);
+        const auto metafile = gfx::readMetafile(writer->bytes());
+        ASSERT_TRUE(metafile);
+        EXPECT_EQ(metafile->size, QSize(16384, 16383));
+        const Ref<Picture> picture = Picture::load(writer->bytes());
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->size(), metafile->size);
+        if (writer != &emf) continue;
+        const QImage& drawn = picture->image();
+        ASSERT_EQ(drawn.size(), metafile->size) << "drawn at the size it reads as";
+        EXPECT_EQ(drawn.pixel(8192, 8192), qRgb(255, 0, 0));
+        EXPECT_EQ(qAlpha(drawn.pixel(100, 100)), 0);
+    }
+}
+
 // Raster operations that read the device take it to be a white page: a
 // bitmap ANDed, ORed or XORed onto the picture's transparent page shows as
 // on white, and the page where nothing is drawn stays transparent.
@@ -634,9 +712,10 @@ TEST_F(GdipTest, APixelIsOneDevicePixelAtAnyMapping)
 }
 
 // Text in a symbol font (character set 2) is its bytes, each the font's
-// glyph of that byte; with no Symbol font installed, Symbol's bytes show
-// the Greek letters and signs they stand for, as the same text written in
-// Unicode shows them. Another symbol font's bytes (Wingdings') stay in the
+// glyph of that byte; with the font not installed, the bytes of Symbol,
+// Wingdings, Wingdings 2, Wingdings 3 and Webdings show the letters, signs,
+// check marks, circled digits and arrows they stand for, as the same text
+// written in Unicode shows them. Another symbol font's bytes stay in the
 // symbol range, never Latin letters.
 TEST_F(GdipTest, SymbolFontTextShowsWhatItsBytesStandFor)
 {
@@ -665,7 +744,11 @@ TEST_F(GdipTest, SymbolFontTextShowsWhatItsBytesStandFor)
     };
     const Case cases[] = {
         {"Symbol", u"Symbol"_qs, QByteArray("\x61\x62\xE5\xA3\x44"), u"αβ∑≤Δ"_qs},
-        {"Wingdings", u"Wingdings"_qs, QByteArray("J\xFC"), u"\uF04A\uF0FC"_qs},
+        {"Wingdings", u"Wingdings"_qs, QByteArray("J\xFC\x51"), u"☺✓✈"_qs},
+        {"Wingdings 2", u"Wingdings 2"_qs, QByteArray("\x6A\x6B\x52"), u"①②☑"_qs},
+        {"Wingdings 3", u"Wingdings 3"_qs, QByteArray("\x70\x71"), u"▲▼"_qs},
+        {"Webdings", u"Webdings"_qs, QByteArray("\x61\x6E"), u"✔⬤"_qs},
+        {"another symbol font", u"Marlett"_qs, QByteArray("ab"), u"\uF061\uF062"_qs},
     };
     for (const Case& c : cases) {
         const QImage expected = unicode(c.face, c.meant);
@@ -687,6 +770,75 @@ TEST_F(GdipTest, SymbolFontTextShowsWhatItsBytesStandFor)
             const auto metafile = pw::gfx::readMetafile(w.bytes());
             ASSERT_TRUE(metafile);
             EXPECT_EQ(pw::gfx::renderMetafile(*metafile, QSize(kWidth, kHeight)), expected);
+        }
+    }
+}
+
+// ETO_CLIPPED clips text to its rectangle, which is in logical units as
+// the reference point is: a rectangle around the whole text shows all of
+// it, one around its first letter only that.
+TEST_F(GdipTest, ClippedTextShowsWithinItsRectangle)
+{
+    testsupport::ScopedGuiApp app;
+    constexpr int width = 520, height = 160;
+    auto drawn = [](uint32_t options, const QRect& clip) {
+        EmfWriter emf(width, height);
+        emf.font(-30, u"DejaVu Sans"_qs);
+        emf.textColour(kBlue);
+        emf.transparentText();
+        emf.record(22, {24});  // text alignment: the baseline
+        QByteArray text;
+        for (char c : QByteArray("ABC")) metafiletest::put16(text, uint8_t(c));
+        // bounds, graphics mode, scales, reference (200, 100), count, string
+        // offset, options, rectangle, advances offset
+        const auto u = [](int v) { return uint32_t(v); };
+        emf.record(84,
+                   {0, 0, 0, 0, 1, 0, 0, 200, 100, 3, 76, options, u(clip.left()), u(clip.top()), u(clip.right()),
+                    u(clip.bottom()), 0},
+                   text);
+        return pw::gfx::renderMetafile(*pw::gfx::readMetafile(emf.bytes()), QSize(width, height));
+    };
+    auto inked = [](const QImage& image, int fromX = 0) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = fromX; x < image.width(); ++x) count += qAlpha(image.pixel(x, y)) != 0;
+        return count;
+    };
+    constexpr uint32_t kClipped = 4;
+    const QImage plain = drawn(0, QRect(QPoint(0, 0), QPoint(0, 0)));
+    ASSERT_GT(inked(plain), 100);
+    EXPECT_EQ(drawn(kClipped, QRect(QPoint(190, 50), QPoint(500, 110))), plain);
+    const QImage first = drawn(kClipped, QRect(QPoint(190, 50), QPoint(215, 110)));
+    EXPECT_GT(inked(first), 20) << "the first letter shows";
+    EXPECT_LT(inked(first), inked(plain) / 2);
+    EXPECT_EQ(inked(first, 215), 0) << "nothing past the rectangle";
+}
+
+// A pen narrower than a device pixel draws one pixel wide at the share
+// of the pixel it covers: a pen of one unit of a window twice the
+// picture's size is half a pixel, drawn at half its colour's alpha; drawn
+// twice as large, it is a whole pixel at its full colour.
+TEST_F(GdipTest, APenThinnerThanAPixelDrawsAtItsCoverage)
+{
+    for (auto& [format, writer] : writers()) {
+        SCOPED_TRACE(format);
+        writer->window(2 * kWidth, 2 * kHeight);
+        writer->pen(0, 1, 0);
+        writer->polyline({{20, 81}, {180, 81}});
+        const auto metafile = pw::gfx::readMetafile(writer->bytes());
+        ASSERT_TRUE(metafile);
+        for (const int scale : {1, 2}) {
+            SCOPED_TRACE(scale);
+            const QImage drawn = pw::gfx::renderMetafile(*metafile, QSize(kWidth * scale, kHeight * scale));
+            ASSERT_FALSE(drawn.isNull());
+            int rows = 0, alpha = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                if (const int a = qAlpha(drawn.pixel(50 * scale, y))) {
+                    ++rows;
+                    alpha = std::max(alpha, a);
+                }
+            EXPECT_EQ(rows, 1) << "one pixel wide";
+            EXPECT_NEAR(alpha, scale == 1 ? 128 : 255, 2) << "the share of the pixel covered";
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QtEndian>
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <utility>
@@ -177,12 +178,17 @@ public:
         devicePixels_ = pixels;
         deviceMillimetres_ = millimetres;
     }
+    // The frame's far corner in 0.01 mm, as given rather than from the
+    // picture's pixels.
+    void frame(uint32_t right, uint32_t bottom) { frame_ = QSize(int(right), int(bottom)); }
     uint32_t frameRight() const
     {
+        if (!frame_.isEmpty()) return uint32_t(frame_.width());
         return uint32_t(double(width_) * deviceMillimetres_.width() * 100 / devicePixels_.width() + 0.5);
     }
     uint32_t frameBottom() const
     {
+        if (!frame_.isEmpty()) return uint32_t(frame_.height());
         return uint32_t(double(height_) * deviceMillimetres_.height() * 100 / devicePixels_.height() + 0.5);
     }
 
@@ -214,13 +220,15 @@ private:
     static uint32_t u(int v) { return uint32_t(v); }
     int width_, height_;
     QSize devicePixels_{960, 960}, deviceMillimetres_{254, 254};
+    QSize frame_;
     QByteArray records_;
     int count_ = 0;
     uint32_t next_ = 1;
 };
 
-// A placeable WMF whose box is the picture in pixels at 96 units per inch,
-// or, without it, a memory metafile that sets its window first.
+// A placeable WMF whose box is the picture in pixels at 96 units per inch
+// (or as box() gives it), or, without it, a memory metafile that sets its
+// window first.
 class WmfWriter : public Writer {
 public:
     WmfWriter(int width, int height, bool placeable = true) : width_(width), height_(height), placeable_(placeable)
@@ -241,6 +249,13 @@ public:
         put16(records_, function);
         records_ += body;
         largest_ = std::max<uint32_t>(largest_, uint32_t(3 + body.size() / 2));
+    }
+
+    // The placeable header's box in logical units, and their units per inch.
+    void box(int16_t left, int16_t top, int16_t right, int16_t bottom, uint16_t unitsPerInch)
+    {
+        box_ = {left, top, right, bottom};
+        unitsPerInch_ = unitsPerInch;
     }
 
     static std::pair<int16_t, int16_t> split(uint32_t v) { return {int16_t(v & 0xFFFF), int16_t(v >> 16)}; }
@@ -316,9 +331,9 @@ public:
         if (placeable_) {
             QByteArray head;
             put32(head, 0x9AC6CDD7);
-            for (uint16_t v :
-                 {uint16_t(0), uint16_t(0), uint16_t(0), uint16_t(width_), uint16_t(height_), uint16_t(96)})
-                put16(head, v);
+            put16(head, 0);
+            for (int16_t v : box_) put16(head, uint16_t(v));
+            put16(head, unitsPerInch_);
             put32(head, 0);
             uint16_t check = 0;
             for (int i = 0; i < 20; i += 2) check ^= qFromLittleEndian<uint16_t>(head.constData() + i);
@@ -341,9 +356,30 @@ private:
     static int16_t s(int v) { return int16_t(v); }
     int width_, height_;
     bool placeable_;
+    std::array<int16_t, 4> box_{0, 0, int16_t(width_), int16_t(height_)};
+    uint16_t unitsPerInch_ = 96;
     QByteArray records_;
     int16_t slot_ = 0;
     uint32_t largest_ = 3;
 };
+
+// A page of w × h pixels recorded at dpi: blue on its top-left quarter,
+// red on its bottom-right one, nothing elsewhere.
+inline QByteArray quartersEmf(int w, int h, int dpi)
+{
+    EmfWriter emf(w, h);
+    emf.referenceDevice(QSize(dpi * 10, dpi * 10), QSize(254, 254));
+    emf.pen(5, 0, 0);
+    emf.brush(0, rgb(0, 0, 255));
+    emf.rectangle(0, 0, w / 2, h / 2);
+    emf.brush(0, rgb(255, 0, 0));
+    emf.rectangle(w / 2, h / 2, w, h);
+    return emf.bytes();
+}
+
+// A small EMF whose frame claims 16384 × 16384 pixels at 1200 DPI, a
+// gigabyte at its own size.
+constexpr int kClaimedSide = 16384;
+inline QByteArray claimedGiantEmf() { return quartersEmf(kClaimedSide, kClaimedSide, 1200); }
 
 }  // namespace metafiletest

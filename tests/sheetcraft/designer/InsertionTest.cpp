@@ -1,7 +1,10 @@
 // Inserting objects: the insert kinds, where a new object lands, the three
 // insert events and the undo of an insertion.
 
+#include "../../platform/MetafileWriter.h"
 #include "DesignerEdit.h"
+#include "MemoryGrowth.h"
+#include "TestFiles.h"
 
 #include "sheetcraft/designer/ContentCommands.h"
 #include "sheetcraft/designer/InsertKinds.h"
@@ -10,8 +13,10 @@
 #include "sheetcraft/model/Url.h"
 
 #include "paintwell/gif/GifFrameWriter.h"
+#include "platform/DragData.h"
 
 #include <QFile>
+#include <QMimeData>
 #include <QTemporaryDir>
 
 using namespace designertest;
@@ -247,6 +252,46 @@ TEST_F(Insertion, SlideShowsAndPlayersFromCodeAndFromAFile)
     // Each undoes on its own.
     for (int32_t i = 0; i < commands; ++i) ui->UnDo();
     EXPECT_EQ(ui->Layer()->Children()->Count(), atLoad);
+}
+
+// A metafile picture is inserted at the size its header gives, nothing
+// drawn until its layer is, at the size it is shown: a small EMF claiming
+// 16384 × 16384 pixels at 1200 DPI (a gigabyte at its own size), from a
+// file and dropped, is made at that size and, shown at 280 × 180 (as an
+// insert handler may set it), costs that size.
+TEST_F(Insertion, AMetafileIsSizedFromItsHeaderAndDrawnAtTheSizeShown)
+{
+    constexpr qint64 kBound = qint64(32) << 20;
+    constexpr int kSide = metafiletest::kClaimedSide;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("giant.emf"));
+    const QByteArray bytes = metafiletest::claimedGiantEmf();
+    testsupport::writeFileBytes(file, bytes);
+    QMimeData dropped;
+    dropped.setData(QStringLiteral("image/emf"), bytes);
+    const pw::Ref<pw::DragData> data = pw::makeRef<pw::DragData>(&dropped);
+    QSize made;
+    handler = [&made](const QString& event, pw::Args& args) {
+        if (event != QLatin1String("InsertObject")) return;
+        const auto object = pw::refCast<IWSObject>(args[5].toObject());
+        made = QSize(object->Width(), object->Height());
+        object->LetWidth(280);
+        object->LetHeight(180);
+    };
+    load();
+    for (const int32_t from : {int32_t(qoWOFromFile), int32_t(qoWOFromOleDrag)}) {
+        SCOPED_TRACE(from);
+        made = QSize();
+        const testsupport::MemoryGrowth growth;
+        const auto shown = ui->InsertWsObject(ui->Layer(), 20, 20, 3, from, from == qoWOFromFile ? file : QString(),
+                                              pw::Ref<pw::Object>(data), 0);
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(objectOf(shown)->GetType(), qoIWSPicture);
+        EXPECT_EQ(made, QSize(kSide, kSide)) << "made at its own size";
+        EXPECT_EQ(QSize(shown->Width(), shown->Height()), QSize(280, 180));
+        EXPECT_TRUE(growth.under(kBound));
+    }
 }
 
 TEST_F(Insertion, UndoRemovesRedoBringsBackTheSameLayer)
