@@ -527,7 +527,9 @@ TEST_F(GdipTest, MetafilesOfAnyResolutionDrawAtTheSizeAsked)
         EXPECT_LE(qint64(metafile->size.width()) * metafile->size.height() * 4, gdip::kMaxPixelBytes);
         EXPECT_NEAR(double(metafile->size.width()) / metafile->size.height(), double(c.own.width()) / c.own.height(),
                     1e-3);
-        if (qint64(c.own.width()) * c.own.height() * 4 <= gdip::kMaxPixelBytes) EXPECT_EQ(metafile->size, c.own);
+        if (qint64(c.own.width()) * c.own.height() * 4 <= gdip::kMaxPixelBytes) {
+            EXPECT_EQ(metafile->size, c.own);
+        }
 
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
