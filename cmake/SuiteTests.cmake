@@ -1,19 +1,26 @@
-# Writes the ctest file of one test program: one test for each suite of its
-# cases (a suite of more than BATCH cases is split), run in one process with
-# a filter that names each case. Run after the program is built.
+# Writes the ctest file of one test program: its suites, in the order the
+# program lists them, gathered into tests of at most BATCH cases (whole
+# suites side by side; a suite of more than BATCH cases is split), each run
+# in one process with a filter that names each case. Run after the program
+# is built.
 #   cmake -D PROGRAM=<path> -D NAME=<name> -D OUTPUT=<file> -D BATCH=<n>
 #         -D RESULTS=<folder> -D SKIPPED_EXIT=<status> [-D FIXTURES=<fixture>]
 #         -P SuiteTests.cmake
-# Each test writes gtest's XML results into RESULTS (a file named after the
-# test, for tools/test-skips.py) and ends with SKIPPED_EXIT when a case
-# skipped and none failed (tests/support/SkipStatus.h), which ctest shows as
-# a skipped test.
+# A test is named "<program>:<Suite>" after its first suite, with "+<n>"
+# when n more suites follow it, or "<program>:<Suite>#<n>" for the n-th part
+# of a split suite; `ctest -N -V` shows each test's filter, and the
+# program's --gtest_filter runs one suite or case. Each test writes gtest's
+# XML results into RESULTS (a file named after its first suite, for
+# tools/test-skips.py) and ends with SKIPPED_EXIT when a case skipped and
+# none failed (tests/support/SkipStatus.h), which ctest shows as a skipped
+# test.
 #
-# A process per case started each of the sanitizer build's programs over
-# three thousand times: loading and relocating the instrumented libraries
-# and the leak check at exit cost about a second a start, more than most
-# cases themselves. A suite shares its fixture and its set-up, so its cases
-# run together as they do when a developer runs the suite by hand.
+# Starting one of the sanitizer build's programs costs about a second of
+# processor time (the dynamic loader relocating the instrumented libraries,
+# the page faults of their data and the leak check at exit), more than most
+# suites' cases themselves: a process per suite spent most of the test
+# stage starting programs. No case relies on what another left behind, so
+# suites share a process as they do when a developer runs the whole program.
 
 execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${PROGRAM} --gtest_list_tests
                 OUTPUT_VARIABLE listing RESULT_VARIABLE result TIMEOUT 120)
@@ -28,12 +35,51 @@ string(REPLACE ";" "" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 
 set(content "")
+
+# Adds one test: NAME:<label>, running the cases of <filter> (a gtest filter
+# of "Suite.Case" names joined by ":"), its results in <results>.xml.
+function(add_suite_test label filter results)
+  set(test "${NAME}:${label}")
+  string(MAKE_C_IDENTIFIER "${NAME}:${results}" file)
+  string(CONCAT text "add_test([==[${test}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==]"
+                     " [==[--gtest_output=xml:${RESULTS}/${file}.xml]==])\n")
+  string(APPEND text "set_tests_properties([==[${test}]==] PROPERTIES"
+                     " ENVIRONMENT [==[QT_QPA_PLATFORM=offscreen;PW_SKIPPED_EXIT=${SKIPPED_EXIT}]==]"
+                     " SKIP_RETURN_CODE ${SKIPPED_EXIT} TIMEOUT 900")
+  if(FIXTURES)
+    string(APPEND text " FIXTURES_REQUIRED ${FIXTURES}")
+  endif()
+  string(APPEND content "${text})\n")
+  set(content "${content}" PARENT_SCOPE)
+endfunction()
+
+# The suites gathered so far: their names and their cases' filter.
+set(group_suites "")
+set(group_filter "")
+set(group_count 0)
+macro(flush_group)
+  if(group_count GREATER 0)
+    list(GET group_suites 0 first)
+    list(LENGTH group_suites others)
+    math(EXPR others "${others} - 1")
+    set(label "${first}")
+    if(others GREATER 0)
+      string(APPEND label "+${others}")
+    endif()
+    add_suite_test("${label}" "${group_filter}" "${first}")
+  endif()
+  set(group_suites "")
+  set(group_filter "")
+  set(group_count 0)
+endmacro()
+
 set(suite "")
 set(cases "")
-macro(flush_suite)
+macro(take_suite)
   list(LENGTH cases count)
-  if(count GREATER 0)
-    math(EXPR parts "(${count} + ${BATCH} - 1) / ${BATCH}")
+  if(count GREATER BATCH)
+    # Too many for one test: in parts of BATCH cases, alone.
+    flush_group()
     set(part 0)
     while(count GREATER 0)
       math(EXPR part "${part} + 1")
@@ -46,21 +92,22 @@ macro(flush_suite)
         math(EXPR count "${count} - 1")
       endwhile()
       string(SUBSTRING "${filter}" 1 -1 filter)
-      set(test "${NAME}:${suite}")
-      if(parts GREATER 1)
-        string(APPEND test "#${part}")
-      endif()
-      string(MAKE_C_IDENTIFIER "${test}" results)
-      string(APPEND content "add_test([==[${test}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==]"
-                            " [==[--gtest_output=xml:${RESULTS}/${results}.xml]==])\n")
-      string(APPEND content "set_tests_properties([==[${test}]==] PROPERTIES"
-                            " ENVIRONMENT [==[QT_QPA_PLATFORM=offscreen;PW_SKIPPED_EXIT=${SKIPPED_EXIT}]==]"
-                            " SKIP_RETURN_CODE ${SKIPPED_EXIT} TIMEOUT 900")
-      if(FIXTURES)
-        string(APPEND content " FIXTURES_REQUIRED ${FIXTURES}")
-      endif()
-      string(APPEND content ")\n")
+      add_suite_test("${suite}#${part}" "${filter}" "${suite}#${part}")
     endwhile()
+  elseif(count GREATER 0)
+    math(EXPR together "${group_count} + ${count}")
+    if(together GREATER BATCH)
+      flush_group()
+    endif()
+    list(APPEND group_suites "${suite}")
+    foreach(one IN LISTS cases)
+      if(group_filter STREQUAL "")
+        set(group_filter "${suite}.${one}")
+      else()
+        string(APPEND group_filter ":${suite}.${one}")
+      endif()
+    endforeach()
+    math(EXPR group_count "${group_count} + ${count}")
   endif()
 endmacro()
 
@@ -70,12 +117,13 @@ foreach(line IN LISTS lines)
       list(APPEND cases "${CMAKE_MATCH_1}")
     endif()
   elseif(line MATCHES "^([^ ]+)\\.$")
-    set(next "${CMAKE_MATCH_1}")  # before the flush, whose string commands reset the match
-    flush_suite()
+    set(next "${CMAKE_MATCH_1}")  # before taking the suite, whose string commands reset the match
+    take_suite()
     set(suite "${next}")
     set(cases "")
   endif()
 endforeach()
-flush_suite()
+take_suite()
+flush_group()
 
 file(WRITE "${OUTPUT}" "${content}")

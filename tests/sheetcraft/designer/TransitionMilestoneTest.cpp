@@ -117,6 +117,9 @@ TEST(DesignerTransitionMilestone, LinksPlayTheEffectBetweenPagesAndARefusedPassw
     ui->Navigate(pw::Variant(a), qoView);
     std::vector<Seen> looks;
     ASSERT_TRUE(watchLoad("A", looks));
+    // The effect's warm-up call finishes in its own time (late on a busy
+    // machine): wait for it, so that only the link's calls count below.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.contains("finish Dummy"); }, 30000));
     ui->SetTransitionEffect(effect);
     effect->DoBarsMove(5, 1, 30, 1, true);
     ASSERT_TRUE(look(shown()).a);
