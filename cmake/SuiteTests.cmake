@@ -5,7 +5,8 @@
 # is built.
 #   cmake -D PROGRAM=<path> -D NAME=<name> -D OUTPUT=<file> -D BATCH=<n>
 #         -D RESULTS=<folder> -D SKIPPED_EXIT=<status> [-D FIXTURES=<fixture>]
-#         -P SuiteTests.cmake
+#         [-D ALONE=<Suite>,<Suite>…] -P SuiteTests.cmake
+# A suite ALONE names is never gathered with another.
 # A test is named "<program>:<Suite>" after its first suite, with "+<n>"
 # when n more suites follow it, or "<program>:<Suite>#<n>" for the n-th part
 # of a split suite; `ctest -N -V` shows each test's filter, and the
@@ -21,6 +22,8 @@
 # suites' cases themselves: a process per suite spent most of the test
 # stage starting programs. No case relies on what another left behind, so
 # suites share a process as they do when a developer runs the whole program.
+
+cmake_policy(SET CMP0057 NEW)  # if(... IN_LIST ...) in a script
 
 execute_process(COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen ${PROGRAM} --gtest_list_tests
                 OUTPUT_VARIABLE listing RESULT_VARIABLE result TIMEOUT 120)
@@ -73,10 +76,14 @@ macro(flush_group)
   set(group_count 0)
 endmacro()
 
+string(REPLACE "," ";" alone "${ALONE}")
 set(suite "")
 set(cases "")
 macro(take_suite)
   list(LENGTH cases count)
+  if(count GREATER 0 AND suite IN_LIST alone)
+    flush_group()
+  endif()
   if(count GREATER BATCH)
     # Too many for one test: in parts of BATCH cases, alone.
     flush_group()
@@ -108,6 +115,9 @@ macro(take_suite)
       endif()
     endforeach()
     math(EXPR group_count "${group_count} + ${count}")
+  endif()
+  if(count GREATER 0 AND suite IN_LIST alone)
+    flush_group()
   endif()
 endmacro()
 

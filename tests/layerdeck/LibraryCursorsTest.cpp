@@ -45,7 +45,8 @@ QStringList cursorFiles()
 
 }  // namespace
 
-// Runs in a process of its own under ctest, before anything loads the cursors.
+// Runs in a process of its own under ctest (ALONE in this folder's
+// CMakeLists.txt), before anything loads the cursors.
 TEST(LibraryCursors, BeforeLoadTheTenValuesShowTheArrow)
 {
     testsupport::ScopedGuiApp app;

@@ -189,9 +189,10 @@ TEST(Picture, FromBitmapTakesTheBitmapOver)
     EXPECT_FALSE(Picture::fromBitmap(0));
 }
 
-// In a process of its own (ctest runs each suite so): a picture whose
-// signature names its format loads that format's image plug-in alone, and
-// PNG none. (Qt's writers would load them all: the files are made by hand.)
+// In a process of its own (ALONE in this folder's CMakeLists.txt): a
+// picture whose signature names its format loads that format's image
+// plug-in alone, and PNG none. (Qt's writers would load them all: the
+// files are made by hand.)
 TEST(PictureLoading, OnlyThePicturesOwnImagePluginLoads)
 {
     const auto mapped = [] {

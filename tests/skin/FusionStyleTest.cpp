@@ -52,8 +52,8 @@ TEST(FusionStyleIcons, SameAsFusion)
     }
 }
 
-// In a process of its own (ctest runs each suite so): nothing before has
-// read a picture.
+// In a process of its own (ALONE in this folder's CMakeLists.txt): nothing
+// before has read a picture.
 TEST(FusionStyleLoading, IconsLoadNoImagePlugin)
 {
     testsupport::ScopedWidgetApp app;
