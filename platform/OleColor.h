@@ -31,6 +31,8 @@
 
 #include "platform/Api.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <optional>
 
@@ -41,5 +43,9 @@ PW_PLATFORM_API std::optional<uint32_t> translateOleColor(uint32_t oleColor);
 
 // The COLORREF of system colour index (0..30); nullopt for another index.
 PW_PLATFORM_API std::optional<uint32_t> systemColor(int32_t index);
+
+// The name a colour editor shows for an OLE colour that is a system colour
+// ("按钮表面" for 0x8000000F); empty for any other value.
+PW_PLATFORM_API QString systemColorName(uint32_t oleColor);
 
 }  // namespace pw

@@ -21,12 +21,14 @@ packages=(
   nginx iputils-ping openssl
   libwmf-bin fonts-urw-base35
   qt6-translations-l10n
-  fcitx5 fcitx5-chinese-addons
+  fcitx5 fcitx5-chinese-addons fcitx5-frontend-qt6 xdotool
 )
 # nginx also serves one row of the client's hostile-server tests; libwmf's
 # wmf2gd (which needs the URW fonts) is the metafile tests' reference
 # rendering of WMF files. Fcitx 5 with its Chinese input methods is the
-# input-method framework the X11 input-method test switches.
+# input-method framework the X11 input-method tests switch; its Qt 6 input
+# context is how the program types with it. xdotool types and clicks in the
+# test that uses the program as a person would.
 if [ "${1:-}" = "--bench" ]; then
   packages+=(wrk curl)
 fi

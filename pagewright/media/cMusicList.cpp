@@ -32,6 +32,8 @@ const QString kListFace = QStringLiteral("宋体");
 
 // The row's operations in its normal list.
 enum RowOp { kOpSelectedFill, kOpSelectedFrame, kOpHoverFill, kOpText, kOpMarker };
+// The play button's operations: its two glyphs, one of them shown, then its radio look.
+enum PlayOp { kOpPlayGlyph, kOpPauseGlyph };
 
 QString usersFolder()
 {
@@ -157,9 +159,13 @@ void cMusicList::Init(const LayerRef& oParent, int32_t lLeft, int32_t lTop, int3
                    {Stop, "imgStop", false}, {Add, "imgAdd", false},  {Del, "imgDel", false}};
     for (const auto& b : buttons) {
         const auto layer = control(storeRect(QString::fromLatin1(b.entry)));
-        if (b.radio)
-            layer->Macros(layerdeck::qoMAWNormarl, false)->ActAsRadioButton();
-        else
+        if (b.radio) {
+            const auto ops = layer->Macros(layerdeck::qoMAWNormarl, false);
+            ops->DrawPicture(storeLayerPicture(QStringLiteral("imgPlayGlyph")), 12, 8, -1, -1, false, 0, -2);
+            ops->DrawPicture(storeLayerPicture(QStringLiteral("imgPauseGlyph")), 11, 9, -1, -1, false, 0, -2);
+            ops->ActAsRadioButton();
+            ops->DisableMacro(kOpPauseGlyph);
+        } else
             layer->Macros(layerdeck::qoMAWNormarl, false)->ActAsButton();
         layer->SetEventSinker(sink);
         controls_[b.which] = layer;
@@ -332,6 +338,14 @@ void cMusicList::layoutAll()
 
 void cMusicList::BeforeLayout(const LayerRef& oSender, const GdiRef&, const PlusRef&, int32_t&)
 {
+    if (oSender && controls_[Play] && oSender.get() == controls_[Play].get()) {
+        // Pressed while the music plays: the button offers to pause it.
+        const auto ops = oSender->Macros(layerdeck::qoMAWNormarl, false);
+        const bool playing = ops->RadioTag() != 0;
+        ops->EnableMacro(playing ? kOpPauseGlyph : kOpPlayGlyph);
+        ops->DisableMacro(playing ? kOpPlayGlyph : kOpPauseGlyph);
+        return;
+    }
     if (!isRow(oSender)) return;
     const int32_t i = oSender->Index();
     const auto ops = oSender->Macros(layerdeck::qoMAWNormarl, false);

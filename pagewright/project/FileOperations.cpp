@@ -7,7 +7,6 @@
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,10 +21,12 @@ std::function<int(const QString&, const QString&)>& renamer()
     return rename;
 }
 
-QString systemError(int error, const QString& path)
+QString failed(const QString& path, const QString& why)
 {
-    return QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error)));
+    return QStringLiteral("%1：%2").arg(QDir::toNativeSeparators(path), why);
 }
+
+QString systemError(int error, const QString& path) { return failed(path, systemErrorText(error)); }
 
 // Copies the bytes of an open file into a new temporary file beside the
 // target; the temporary's name, or empty with the error set.
@@ -79,7 +80,7 @@ QString copyFile(const QString& from, const QString& to, bool overwrite)
     struct stat info {};
     if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(in);
-        return systemError(EINVAL, from) + QStringLiteral(" (not a regular file)");
+        return failed(from, QStringLiteral("不是普通文件"));
     }
     ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
     const QByteArray target = QFile::encodeName(to);
@@ -158,8 +159,7 @@ QString moveToTrash(const QString& path)
 {
     QString inTrash;
     const bool moved = QFile::moveToTrash(path, &inTrash);
-    const QString refused = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(path));
-    if (!moved) return refused.arg(QStringLiteral("the trash cannot take it"));
+    if (!moved) return failed(path, QStringLiteral("无法放入回收站"));
     if (QDir::isAbsolutePath(inTrash)) return {};
     // Qt moves the item below the working folder when it cannot make the
     // trash ("files/NAME", its record in "info/NAME.trashinfo"): it comes
@@ -170,7 +170,33 @@ QString moveToTrash(const QString& path)
         QDir().rmdir(QStringLiteral("files"));
         QDir().rmdir(QStringLiteral("info"));
     }
-    return refused.arg(QStringLiteral("the trash cannot be made"));
+    return failed(path, QStringLiteral("无法建立回收站"));
+}
+
+QString systemErrorText(int error)
+{
+    switch (error) {
+        case ENOENT: return QStringLiteral("文件或文件夹不存在");
+        case EACCES:
+        case EPERM: return QStringLiteral("没有访问权限");
+        case EEXIST: return QStringLiteral("已有同名的文件或文件夹");
+        case ENOSPC: return QStringLiteral("磁盘空间不足");
+        case EDQUOT: return QStringLiteral("超出了磁盘配额");
+        case EROFS: return QStringLiteral("磁盘是只读的");
+        case ENOTDIR: return QStringLiteral("路径中有一项不是文件夹");
+        case EISDIR: return QStringLiteral("它是一个文件夹");
+        case ENOTEMPTY: return QStringLiteral("文件夹不是空的");
+        case ENAMETOOLONG: return QStringLiteral("名称太长");
+        case EBUSY:
+        case ETXTBSY: return QStringLiteral("文件正在使用中");
+        case ELOOP: return QStringLiteral("链接嵌套太多");
+        case EMFILE:
+        case ENFILE: return QStringLiteral("打开的文件太多");
+        case EXDEV: return QStringLiteral("不能跨磁盘移动");
+        case EIO: return QStringLiteral("读写磁盘出错");
+        case EINVAL: return QStringLiteral("操作无效");
+        default: return QStringLiteral("系统错误 %1").arg(error);
+    }
 }
 
 bool isSameOrInside(const QString& path, const QString& folder)

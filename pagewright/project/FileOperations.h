@@ -1,6 +1,6 @@
 #pragma once
 // The explorer's file operations, without a shell: each answers an empty
-// text when done, else the system's description of what failed. Nothing
+// text when done, else the path and what failed, for the user. Nothing
 // is ever half done where it can be avoided: a copy over a file writes a
 // temporary file beside it and renames it into place; a rename never
 // replaces what exists; a move across file systems removes the source only
@@ -28,6 +28,9 @@ QString rename(const QString& from, const QString& to);
 QString move(const QString& from, const QString& to);
 // Moved to the freedesktop trash.
 QString moveToTrash(const QString& path);
+
+// What the system's error number means, in the program's words.
+QString systemErrorText(int error);
 
 // Whether path is folder itself or lies below it, links resolved.
 bool isSameOrInside(const QString& path, const QString& folder);

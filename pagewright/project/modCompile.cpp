@@ -3,6 +3,8 @@
 
 #include "pagewright/project/modCompile.h"
 
+#include "pagewright/project/FileOperations.h"
+
 #include "keelbase/core/Paths.h"
 #include "platform/Error.h"
 #include "platform/GuidText.h"
@@ -32,7 +34,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace pagewright::project::modCompile {
 
@@ -293,13 +294,11 @@ private:
     bool kept_ = false;
 };
 
-QString packSystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
 // mkdir of one folder (its parent must exist); the system's reason on failure.
 QString makeFolder(const QString& path)
 {
     if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0) return {};
-    return packSystemError(errno);
+    return fileops::systemErrorText(errno);
 }
 
 }  // namespace

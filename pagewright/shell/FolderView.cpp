@@ -22,6 +22,7 @@
 #include "platform/window/LinkLauncher.h"
 #include "platform/window/Messages.h"
 
+#include <QAbstractItemModel>
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
@@ -31,7 +32,6 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 
 #include <sys/stat.h>
 
@@ -113,6 +113,51 @@ std::optional<std::pair<dev_t, ino_t>> folderIdentity(const QString& path)
     return std::pair<dev_t, ino_t>{info.st_dev, info.st_ino};
 }
 
+// The folders of a node and of its ancestors.
+std::vector<std::pair<dev_t, ino_t>> walkTo(const QTreeWidgetItem* node)
+{
+    std::vector<std::pair<dev_t, ino_t>> walk;
+    for (; node; node = node->parent())
+        if (const auto identity = folderIdentity(ProjectExplorer::GetNodeInfo(node).Path)) walk.push_back(*identity);
+    return walk;
+}
+
+// A folder's items in the order a load shows them: the sub-folders (the
+// touch folder first), then the files; true for a folder.
+std::vector<std::pair<QString, bool>> shownItems(const QString& path)
+{
+    project::FolderListing& listing = project::folderListing();
+    QStringList folders = listing.folders(path);
+    for (qsizetype i = 0; i < folders.size(); ++i)
+        if (project::lastComponent(folders[i]) == QStringLiteral("触摸查询项目")) {
+            folders.swapItemsAt(0, i);
+            break;
+        }
+    std::vector<std::pair<QString, bool>> items;
+    for (const QString& folder : folders) items.emplace_back(folder, true);
+    for (const QString& file : listing.files(path)) items.emplace_back(file, false);
+    return items;
+}
+
+// A child's kind and name, which a listing and the nodes share.
+QString itemKey(bool isFolder, const QString& path) { return (isFolder ? u'1' : u'2') + project::lastComponent(path); }
+
+// The model index of a node: the tree hands out none of its items.
+QModelIndex indexOfNode(QTreeWidget* tree, QTreeWidgetItem* node)
+{
+    if (!node) return {};
+    QTreeWidgetItem* parent = node->parent();
+    const int row = parent ? parent->indexOfChild(node) : tree->indexOfTopLevelItem(node);
+    return tree->model()->index(row, 0, indexOfNode(tree, parent));
+}
+
+bool isWithin(const QTreeWidgetItem* node, const QTreeWidgetItem* ancestor)
+{
+    for (; node; node = node->parent())
+        if (node == ancestor) return true;
+    return false;
+}
+
 }  // namespace
 
 ProjectExplorer::ProjectExplorer() = default;
@@ -171,6 +216,14 @@ void ProjectExplorer::Init(QTreeWidget* tree, KeyedImageList* images, pw::widget
     watcher_ = std::make_unique<QFileSystemWatcher>();
     QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, events_.get(),
                      [this](const QString& path) { FolderChanged(path); });
+    QObject::connect(tree_, &QTreeWidget::itemExpanded, events_.get(),
+                     [this](QTreeWidgetItem* node) { FolderOpened(node); });
+    QObject::connect(tree_, &QTreeWidget::itemCollapsed, events_.get(),
+                     [this](QTreeWidgetItem* node) { FolderClosed(node); });
+    // Nodes removed, with whatever they had open, let go of their folders.
+    const auto dropGone = [this] { unwatchIf([](const QTreeWidgetItem*) { return false; }); };
+    QObject::connect(tree_->model(), &QAbstractItemModel::rowsRemoved, events_.get(), dropGone);
+    QObject::connect(tree_->model(), &QAbstractItemModel::modelReset, events_.get(), dropGone);
     painted_ = subclass;
     if (subclass) {
         // The tree's items lie over the backdrop; its own background is left out.
@@ -213,14 +266,14 @@ void ProjectExplorer::LoadPath(const QString& sPath)
     setNodeImage(root, image);
     tree_->addTopLevelItem(root);
     rootKey_ = root->data(0, kKeyRole).toString();
+    // Watched before it is read, so that nothing changing meanwhile is
+    // missed, and for as long as it is the root.
+    if (const auto id = folderIdentity(sPath)) addWatchedNode(root, *id);
     root->setExpanded(true);
     tree_->setCurrentItem(root);
     walk_.clear();
-    // Watched before it is read: nothing that changes meanwhile is missed.
-    watchFolder(sPath);
     LoadFolder(sPath, root);
     rootPath_ = sPath;
-    watchTree();
 }
 
 void ProjectExplorer::LoadFolder(const QString& path, QTreeWidgetItem* node)
@@ -231,15 +284,7 @@ void ProjectExplorer::LoadFolder(const QString& path, QTreeWidgetItem* node)
     const auto identity = folderIdentity(path);
     if (!identity || std::find(walk_.begin(), walk_.end(), *identity) != walk_.end()) return;
     walk_.push_back(*identity);
-    project::FolderListing& listing = project::folderListing();
-    QStringList folders = listing.folders(path);
-    for (qsizetype i = 0; i < folders.size(); ++i)
-        if (project::lastComponent(folders[i]) == QStringLiteral("触摸查询项目")) {
-            folders.swapItemsAt(0, i);
-            break;
-        }
-    for (const QString& folder : folders) AddNode(folder, node, 4, true);
-    for (const QString& file : listing.files(path)) AddNode(file, node, 4, false);
+    for (const auto& [item, isFolder] : shownItems(path)) AddNode(item, node, 4, isFolder);
     walk_.pop_back();
 }
 
@@ -269,73 +314,190 @@ QTreeWidgetItem* ProjectExplorer::AddNodeEx(const QString& path, QTreeWidgetItem
         relative->addChild(node);
     }
     if (isFolder) {
-        watchFolder(path);
+        // Shut, a folder may gain items unseen: it can always be opened.
+        node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
         LoadFolder(path, node);
     }
     return node;
 }
 
-void ProjectExplorer::watchFolder(const QString& path)
+QStringList ProjectExplorer::watchedFolders() const { return watcher_ ? watcher_->directories() : QStringList(); }
+
+bool ProjectExplorer::isShownOpen(const QTreeWidgetItem* node) const
 {
-    if (watcher_ && !watcher_->directories().contains(path)) watcher_->addPath(path);
+    if (GetNodeInfo(node).Type == kRootNode) return true;
+    for (; node; node = node->parent())
+        if (!node->isExpanded()) return false;
+    return true;
 }
 
-void ProjectExplorer::watchTree()
+void ProjectExplorer::FolderOpened(QTreeWidgetItem* node)
 {
-    if (!watcher_ || !tree_) return;
-    QSet<QString> shown;
-    for (QTreeWidgetItemIterator it(tree_); *it; ++it)
-        if (const NodeInfo info = GetNodeInfo(*it); info.Type == kRootNode || info.Type == kFolderNode)
-            shown.insert(info.Path);
-    const QStringList watched = watcher_->directories();
-    QStringList stale;
-    for (const QString& path : watched)
-        if (!shown.contains(path)) stale << path;
-    if (!stale.isEmpty()) watcher_->removePaths(stale);
-    // A renamed folder's nodes carry new paths; the old ones went above.
-    const QSet<QString> kept(watched.begin(), watched.end());
-    for (const QString& path : shown)
-        if (!kept.contains(path) && QFileInfo(path).isDir()) watcher_->addPath(path);
+    const int32_t type = GetNodeInfo(node).Type;
+    if ((type != kRootNode && type != kFolderNode) || !isShownOpen(node)) return;
+    // Read again, it has followed its open sub-folders itself; watched all
+    // along (the root), its open sub-folders were not.
+    if (watchNode(node)) return;
+    for (QTreeWidgetItem* child : ChildNodes(node))
+        if (child->isExpanded()) FolderOpened(child);
+}
+
+void ProjectExplorer::FolderClosed(QTreeWidgetItem* node)
+{
+    unwatchIf([node](const QTreeWidgetItem* n) { return GetNodeInfo(n).Type != kRootNode && isWithin(n, node); });
+}
+
+bool ProjectExplorer::watchNode(QTreeWidgetItem* node)
+{
+    const NodeInfo info = GetNodeInfo(node);
+    const auto id = folderIdentity(info.Path);
+    if (!watcher_ || !id || (info.Type != kRootNode && info.Type != kFolderNode)) return false;
+    if (const auto it = openFolders_.find(*id); it != openFolders_.end())
+        for (const auto& [n, index] : it->second.nodes)
+            if (n == node && index.isValid()) return false;
+    // Watched as another folder: the path shows a new one now.
+    unwatchIf([node](const QTreeWidgetItem* n) { return n == node; });
+    // A link back to a folder above shows no children.
+    const auto above = walkTo(node->parent());
+    if (std::find(above.begin(), above.end(), *id) != above.end()) return false;
+    addWatchedNode(node, *id);
+    ReadFolderAgain(node);
+    return true;
+}
+
+void ProjectExplorer::addWatchedNode(QTreeWidgetItem* node, const FolderId& id)
+{
+    OpenFolder& folder = openFolders_[id];
+    folder.nodes.emplace_back(node, QPersistentModelIndex(indexOfNode(tree_, node)));
+    watchFolder(folder, id, GetNodeInfo(node).Path);
+}
+
+void ProjectExplorer::watchFolder(OpenFolder& folder, const FolderId& id, const QString& path)
+{
+    if (!watcher_ || !folder.watched.isEmpty()) return;
+    // One watch a folder, however many links lead to it.
+    const QString watched = QFileInfo(path).canonicalFilePath();
+    if (watched.isEmpty()) return;
+    // The path named another folder, renamed since (a watch follows its
+    // folder, not the name): that one is watched again under its own path.
+    if (const auto other = watchedIds_.constFind(watched); other != watchedIds_.cend() && *other != id) {
+        const FolderId renamed = *other;
+        const auto it = openFolders_.find(renamed);
+        if (it != openFolders_.end()) {
+            forgetWatch(it->second);
+            // A node whose path leads here now waits for its own change.
+            for (const auto& [node, index] : it->second.nodes)
+                if (const QString nodePath = GetNodeInfo(node).Path;
+                    index.isValid() && QFileInfo(nodePath).canonicalFilePath() != watched) {
+                    watchFolder(it->second, renamed, nodePath);
+                    break;
+                }
+        } else {
+            watchedIds_.remove(watched);
+            if (watcher_->directories().contains(watched)) watcher_->removePath(watched);
+        }
+    }
+    // Past the system's limit of watches the watcher refuses: the folder
+    // then shows what it held when it was read.
+    if (watcher_->directories().contains(watched) || watcher_->addPath(watched)) {
+        folder.watched = watched;
+        watchedIds_.insert(watched, id);
+    }
+}
+
+void ProjectExplorer::forgetWatch(OpenFolder& folder)
+{
+    if (folder.watched.isEmpty()) return;
+    watchedIds_.remove(folder.watched);
+    if (watcher_ && watcher_->directories().contains(folder.watched)) watcher_->removePath(folder.watched);
+    folder.watched.clear();
+}
+
+void ProjectExplorer::unwatchIf(const std::function<bool(const QTreeWidgetItem*)>& done)
+{
+    for (auto it = openFolders_.begin(); it != openFolders_.end();) {
+        std::erase_if(it->second.nodes, [&](const auto& n) { return !n.second.isValid() || done(n.first); });
+        if (!it->second.nodes.empty()) {
+            ++it;
+            continue;
+        }
+        forgetWatch(it->second);
+        it = openFolders_.erase(it);
+    }
 }
 
 void ProjectExplorer::FolderChanged(const QString& path)
 {
-    QTreeWidgetItem* node = nullptr;
-    if (tree_)
-        for (QTreeWidgetItemIterator it(tree_); *it && !node; ++it)
-            if (const NodeInfo info = GetNodeInfo(*it);
-                (info.Type == kRootNode || info.Type == kFolderNode) && info.Path == path)
-                node = *it;
-    // A folder gone from disk leaves with its parent's change.
-    if (node && QFileInfo(path).isDir()) {
-        project::FolderListing& listing = project::folderListing();
-        const QStringList folders = listing.folders(path);
-        const QStringList files = listing.files(path);
-        QSet<QString> folderNames, fileNames;
-        for (const QString& f : folders) folderNames.insert(project::lastComponent(f));
-        for (const QString& f : files) fileNames.insert(project::lastComponent(f));
-        QSet<QString> shownFolders, shownFiles;
-        for (QTreeWidgetItem* child : ChildNodes(node)) {
-            const NodeInfo info = GetNodeInfo(child);
-            const QString name = project::lastComponent(info.Path);
-            const bool folder = info.Type == kFolderNode;
-            if (!(folder ? folderNames : fileNames).contains(name))
-                removeNode(child);
-            else
-                (folder ? shownFolders : shownFiles).insert(name);
+    const auto known = watchedIds_.constFind(path);
+    if (known == watchedIds_.cend()) return;
+    const FolderId id = *known;
+    auto it = openFolders_.find(id);
+    if (it == openFolders_.end()) return;
+    // The watcher lets go of a folder removed or moved; while nodes still
+    // show it, it is watched again below.
+    if (watcher_ && !watcher_->directories().contains(path)) forgetWatch(it->second);
+    const auto nodes = it->second.nodes;
+    for (const auto& entry : nodes) {
+        QTreeWidgetItem* node = entry.first;
+        if (!entry.second.isValid()) continue;
+        if (folderIdentity(GetNodeInfo(node).Path) == id) {
+            ReadFolderAgain(node);
+            continue;
         }
-        // New folders are read whole; a link back to an ancestor stops there.
-        walk_.clear();
-        for (QTreeWidgetItem* n = node; n; n = n->parent())
-            if (const auto identity = folderIdentity(GetNodeInfo(n).Path)) walk_.push_back(*identity);
-        for (const QString& f : folders)
-            if (!shownFolders.contains(project::lastComponent(f))) addFolderNode(f, node, true);
-        walk_.clear();
-        for (const QString& f : files)
-            if (!shownFiles.contains(project::lastComponent(f))) AddNode(f, node, 4, false);
-        ReapplyCutMark();
+        // The path shows another folder now, or none: a folder gone leaves
+        // with its parent's change.
+        unwatchIf([node](const QTreeWidgetItem* n) { return n == node; });
+        if (isShownOpen(node)) watchNode(node);
     }
-    watchTree();
+    it = openFolders_.find(id);
+    if (it == openFolders_.end()) return;
+    for (const auto& [node, index] : it->second.nodes)
+        if (index.isValid()) {
+            watchFolder(it->second, id, GetNodeInfo(node).Path);
+            break;
+        }
+}
+
+void ProjectExplorer::ReadFolderAgain(QTreeWidgetItem* node)
+{
+    const QString path = GetNodeInfo(node).Path;
+    if (!sheetcraft::uiStatic()->IsInDebugMode() && project::isHelpCenterPath(path, usersFolder())) return;
+    // A folder gone from disk leaves with its parent's change.
+    if (!QFileInfo(path).isDir()) return;
+    const auto items = shownItems(path);
+    QSet<QString> listed;
+    for (const auto& [item, isFolder] : items) listed.insert(itemKey(isFolder, item));
+    // The children that stay, in their order, and where each stands.
+    std::vector<QTreeWidgetItem*> staying;
+    QHash<QString, size_t> place;
+    for (QTreeWidgetItem* child : ChildNodes(node)) {
+        const NodeInfo info = GetNodeInfo(child);
+        const QString key = itemKey(info.Type == kFolderNode, info.Path);
+        if (!listed.contains(key)) {
+            removeNode(child);
+            continue;
+        }
+        if (!place.contains(key)) place.insert(key, staying.size());
+        staying.push_back(child);
+    }
+    // A new item goes before the first staying child listed after it.
+    walk_ = walkTo(node);
+    size_t next = 0;
+    for (const auto& [item, isFolder] : items) {
+        if (const auto at = place.constFind(itemKey(isFolder, item)); at != place.cend()) {
+            next = std::max(next, *at + 1);
+            continue;
+        }
+        if (next < staying.size())
+            AddNode(item, staying[next], 3, isFolder);
+        else
+            AddNode(item, node, 4, isFolder);
+    }
+    walk_.clear();
+    // An open sub-folder replaced on disk is watched and read as the new one.
+    for (QTreeWidgetItem* child : staying)
+        if (GetNodeInfo(child).Type == kFolderNode && child->isExpanded() && isShownOpen(child)) watchNode(child);
+    if (clipboardMode_ != 0 && clipboardItem_.Path.startsWith(project::withSlash(path))) ReapplyCutMark();
 }
 
 bool ProjectExplorer::IsShortcut(const QString& text) { return text.contains(QStringLiteral("lnk"), Qt::CaseInsensitive); }

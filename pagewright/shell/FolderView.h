@@ -10,9 +10,10 @@
 // Everything it remembers of a node is on the node: a GUID key, the text,
 // the tag (the type digit and the full local path) and the key of its
 // picture in the main window's small list. The tree is read whole when it
-// loads; afterwards each shown folder is watched, and what appears in it or
-// leaves it, by the program's own saves or from outside, appears in or
-// leaves the tree.
+// loads; afterwards the root and each folder shown open are watched, and
+// what appears in one or leaves it, by the program's own saves or from
+// outside, takes its place in the tree or leaves it, under every node that
+// shows that folder. A folder is read again when it opens.
 
 #include "pagewright/project/ExplorerNodes.h"
 #include "pagewright/shell/Seams.h"
@@ -24,12 +25,14 @@
 
 #include <QHash>
 #include <QIcon>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTreeWidget>
 
 #include <sys/types.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -132,17 +135,43 @@ public:
     void PaintBackdrop(QPainter& painter, QSize size);
 
     QTreeWidget* tree() const { return tree_; }
+    // The folders the watcher is given.
+    QStringList watchedFolders() const;
     const pw::MemberTable* memberTable() const override;
 
 private:
     friend class ExplorerEvents;
+    // A folder on disk: device and inode.
+    using FolderId = std::pair<dev_t, ino_t>;
+    // The nodes shown open on one folder (more than one through links) and
+    // the path its watch was given.
+    struct OpenFolder {
+        QString watched;
+        std::vector<std::pair<QTreeWidgetItem*, QPersistentModelIndex>> nodes;
+    };
     void LoadFolder(const QString& path, QTreeWidgetItem* node);
-    void watchFolder(const QString& path);
-    // The watched folders made the tree's folders again.
-    void watchTree();
-    // A watched folder changed on disk: its node gains the items new there
-    // and loses those gone; the nodes that stay keep their state.
+    // A watched folder changed on disk: each node showing it is read again.
     void FolderChanged(const QString& path);
+    // The node's children made the folder's items again: the new ones at
+    // their place in the order of a load, the gone ones removed, the rest
+    // untouched.
+    void ReadFolderAgain(QTreeWidgetItem* node);
+    // A node opened: it and the open folders below it are watched and, when
+    // they were not, read again. A node shut: they are no longer watched
+    // (the root always is).
+    void FolderOpened(QTreeWidgetItem* node);
+    void FolderClosed(QTreeWidgetItem* node);
+    // Watches the node's folder and reads it again; false when it was
+    // watched already or shows no children.
+    bool watchNode(QTreeWidgetItem* node);
+    void addWatchedNode(QTreeWidgetItem* node, const FolderId& id);
+    // The watch of a folder, unless it has one.
+    void watchFolder(OpenFolder& folder, const FolderId& id, const QString& path);
+    void forgetWatch(OpenFolder& folder);
+    // The nodes gone from the tree, and those done says, let go of their
+    // folders; a folder no node shows is no longer watched.
+    void unwatchIf(const std::function<bool(const QTreeWidgetItem*)>& done);
+    bool isShownOpen(const QTreeWidgetItem* node) const;
     QString AddIcon(const QString& path, bool isFolder, const QString& key);
     void setNodeImage(QTreeWidgetItem* node, const QString& key);
     const QIcon& iconOf(const QString& key);
@@ -182,8 +211,10 @@ private:
     QString draggingTag_;
     QPoint pressedAt_;
     bool pressed_ = false;
-    // The folders on the walk from the root (device, inode).
-    std::vector<std::pair<dev_t, ino_t>> walk_;
+    // The folders on the walk from the root.
+    std::vector<FolderId> walk_;
+    std::map<FolderId, OpenFolder> openFolders_;
+    QHash<QString, FolderId> watchedIds_;
     QHash<QString, QIcon> icons_;
     std::unique_ptr<QFileSystemWatcher> watcher_;
     std::unique_ptr<ExplorerEvents> events_;

@@ -388,7 +388,12 @@ QWidget* ProjectExplorer::ShowProperties(const QString& path, int32_t owner)
         kind = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension).comment();
         size = info.size();
     }
-    const QLocale locale;
+    // Sizes and times the Chinese way, whatever the system's locale.
+    const QLocale locale(QLocale::Chinese, QLocale::China);
+    const auto time = [&](const QDateTime& when) {
+        return locale.toString(when.date(), QLocale::LongFormat) + QStringLiteral("，") +
+               when.time().toString(QStringLiteral("HH:mm:ss"));
+    };
     const auto row = [&](const char16_t* label, const QString& value) {
         auto* text = new QLabel(value, dialog);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -398,8 +403,8 @@ QWidget* ProjectExplorer::ShowProperties(const QString& path, int32_t owner)
     row(u"类型：", kind);
     row(u"位置：", QDir::toNativeSeparators(project::folderOf(path)));
     row(u"大小：", QStringLiteral("%1 (%2 字节)").arg(locale.formattedDataSize(size)).arg(size));
-    row(u"修改时间：", locale.toString(info.lastModified(), QLocale::LongFormat));
-    row(u"访问时间：", locale.toString(info.lastRead(), QLocale::LongFormat));
+    row(u"修改时间：", time(info.lastModified()));
+    row(u"访问时间：", time(info.lastRead()));
     const QFile::Permissions p = info.permissions();
     QString rights;
     for (const auto& [bit, letter] : {std::pair{QFile::ReadOwner, 'r'}, {QFile::WriteOwner, 'w'}, {QFile::ExeOwner, 'x'},

@@ -65,8 +65,16 @@ bool isRegularFile(const QString& path)
 ExplorerEvents::ExplorerEvents(ProjectExplorer& explorer) : explorer_(explorer)
 {
     QTreeWidget* tree = explorer_.tree();
-    tree->installEventFilter(this);
     tree->viewport()->installEventFilter(this);
+    // The label editor is the tree's own: the focus moving into it or back
+    // is not the tree's focus coming or going, else the end of a rename
+    // would take the plain keyboard for the user's own.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        QTreeWidget* tree = explorer_.tree();
+        if (!tree) return;
+        const auto inTree = [tree](const QWidget* w) { return w && (w == tree || tree->isAncestorOf(w)); };
+        if (inTree(old) != inTree(now)) explorer_.FocusChanged(inTree(now));
+    });
     connect(tree, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { explorer_.NodeClick(item); });
     connect(tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { explorer_.DblClick(item); });
     connect(tree->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
@@ -85,21 +93,13 @@ ExplorerEvents::ExplorerEvents(ProjectExplorer& explorer) : explorer_(explorer)
 
 ExplorerEvents::~ExplorerEvents()
 {
-    if (QTreeWidget* tree = explorer_.tree()) {
-        tree->removeEventFilter(this);
-        tree->viewport()->removeEventFilter(this);
-    }
+    if (QTreeWidget* tree = explorer_.tree()) tree->viewport()->removeEventFilter(this);
 }
 
 bool ExplorerEvents::eventFilter(QObject* watched, QEvent* event)
 {
     QTreeWidget* tree = explorer_.tree();
     if (!tree) return false;
-    if (watched == tree) {
-        if (event->type() == QEvent::FocusIn) explorer_.FocusChanged(true);
-        if (event->type() == QEvent::FocusOut) explorer_.FocusChanged(false);
-        return false;
-    }
     if (watched != tree->viewport()) return false;
     switch (event->type()) {
         case QEvent::Paint:

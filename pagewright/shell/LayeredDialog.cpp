@@ -19,13 +19,6 @@ LayeredDialog::LayeredDialog(QSize client, QWidget* parent) : QDialog(parent, Qt
 {
     setFixedSize(client);
     window_ = pw::window::AdoptedWidget::adopt(this);
-    // The frame's close button posts WM_CLOSE: the form's own close.
-    const auto id = window_->chain().add([this](bool before, pw::window::Message& m, bool& handled, int32_t&) {
-        if (!before || m.msg != pw::window::WM_CLOSE) return;
-        handled = true;
-        close();
-    });
-    window_->chain().watch(id, pw::window::WM_CLOSE, pw::window::kBefore);
     pic_ = pw::window::WidgetHost::create(QStringLiteral("PictureBox"), client, window_);
     pic_->moveTo(QPoint(0, 0));
     pic_->show();

@@ -128,18 +128,23 @@ void frmPageViewer::EditRichTextInWord()
     struct Waiting {
         frmMain* main;
         QString caption;
-        ~Waiting()
+        void end()
         {
             if (!main) return;
             main->setEnabled(true);
             main->setWindowTitle(caption);
+            main = nullptr;
         }
+        ~Waiting() { end(); }
     } waiting{main, caption};
     if (main) {
         main->setEnabled(false);
         main->setWindowTitle(caption + QStringLiteral("--正在启动外部编辑，编辑完成后，即可激活本界面....."));
     }
-    if (RunExternalEditorAndWait(file, true, caption) != 0) {
+    const int32_t ran = RunExternalEditorAndWait(file, true, caption);
+    // The edit is over: the window has its own title back before anything is told.
+    waiting.end();
+    if (ran != 0) {
         // Without a program set to open the file's type (as when an office
         // suite is installed without its desktop entries) the author is told
         // what is missing.

@@ -89,11 +89,11 @@ PictureStore::PictureStore()
             // Previous (3, 12, 20, 20): a bar and a left triangle.
             p.drawRect(7, 17, 2, 10);
             triangle(10, 17, 8, 10, false);
-            // Play/pause (24, 4, 36, 36): a ring with a right triangle.
+            // Play/pause (24, 4, 36, 36): a ring; the button draws in it
+            // what a click does (imgPlayGlyph, imgPauseGlyph).
             p.setBrush(Qt::NoBrush);
             p.drawEllipse(QRect(26, 6, 32, 32));
             p.setBrush(kInk);
-            triangle(37, 13, 13, 18, true);
             // Next (62, 12, 20, 20).
             triangle(66, 17, 8, 10, true);
             p.drawRect(75, 17, 2, 10);
@@ -108,6 +108,21 @@ PictureStore::PictureStore()
         {});
     put("imgPrev", {}, {3, 12, 20, 20});
     put("imgPlay", {}, {24, 4, 36, 36});
+    // In the play button's ring: a right triangle while nothing plays or
+    // the music is paused, two bars while it plays. Each keeps the light
+    // face at its corner, which is its transparent colour.
+    put("imgPlayGlyph", drawnPicture({16, 21}, [](QPainter& p, QRect) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(kInk);
+            p.setBrush(kInk);
+            p.drawPolygon(QPolygon({QPoint(1, 1), QPoint(14, 10), QPoint(1, 19)}));
+        }),
+        {});
+    put("imgPauseGlyph", drawnPicture({14, 18}, [](QPainter& p, QRect) {
+            p.fillRect(1, 1, 4, 16, kInk);
+            p.fillRect(9, 1, 4, 16, kInk);
+        }),
+        {});
     put("imgNext", {}, {62, 12, 20, 20});
     put("imgStop", {}, {84, 12, 20, 20});
     put("imgAdd", {}, {106, 12, 20, 20});

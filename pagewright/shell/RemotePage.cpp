@@ -21,7 +21,7 @@ frmPageViewer* frmMain::OpenRemotePage(const QString& host, int32_t port, const 
     }
     if (!read.page) {
         reportOpenFailure(
-            QStringLiteral("cannot open \"%1\" from %2:%3: %4").arg(name, host).arg(port).arg(read.reason));
+            QStringLiteral("无法从 %2:%3 打开页面“%1”：%4").arg(name, host).arg(port).arg(read.reason));
         return nullptr;
     }
     return ShowPage(read.page, false, bTabFlag);

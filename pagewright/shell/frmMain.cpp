@@ -8,6 +8,7 @@
 #include "pagewright/winlib/mduExceptionHandler.h"
 #include "pagewright/winlib/modProcess.h"
 
+#include "layerdeck/layers/Global.h"
 #include "layerdeck/workspace/qoWorkSpace.h"
 #include "paintwell/gdiplus/mGDIPlus.h"
 #include "sheetcraft/model/DataProvider.h"
@@ -23,12 +24,15 @@
 #include "platform/widgets/KeyedTabStrip.h"
 #include "platform/window/AdoptedWidget.h"
 #include "platform/window/Dialogs.h"
+#include "platform/window/WidgetHost.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -105,6 +109,8 @@ frmMain::frmMain(const QString& commandLineFile, pw::desktop::instance::Instance
 
 frmMain::~frmMain()
 {
+    // An edit field losing the focus as the window goes reports to no one.
+    if (ab_) ab_->disconnect(this);
     // Page windows end before the bar and the tabs they talk to.
     if (tabWorkArea_) tabWorkArea_->clear();
     if (skinned_) pagewright::mSkinner::DetachSkin(this);
@@ -122,6 +128,7 @@ void frmMain::buildWindow()
     connect(ab_, &pw::widgets::CommandBar::toolClicked, this, &frmMain::OnToolClick);
     connect(ab_, &pw::widgets::CommandBar::toolFocusIn, this, &frmMain::OnToolEditFocus);
     connect(ab_, &pw::widgets::CommandBar::toolFocusOut, this, &frmMain::OnToolEditFocusOut);
+    buildEditKeys();
 
     auto* central = new QWidget(this);
     auto* column = new QVBoxLayout(central);
@@ -180,8 +187,8 @@ void frmMain::Form_Load()
 
     pagewright::mduExceptionHandler::InstallExceptionFilter();
     loadSteps_ << QStringLiteral("exception filter");
-    // The layer library has no start-up of its own; drawing needs the
-    // graphics layer's.
+    // The layer library's cursors, which its layers' pointers show.
+    layerdeck::Global().Load();
     loadSteps_ << QStringLiteral("layer library");
     paintwell::mGDIPlus::StartGdiPlus();
     loadSteps_ << QStringLiteral("graphics");
@@ -314,7 +321,7 @@ frmPageViewer* frmMain::OpenPageFile(const QString& path, bool bEdit, bool bTabF
     }
     if (!read.page) {
         reportOpenFailure(
-            QStringLiteral("cannot read \"%1\" as a page: %2").arg(path, sheetcraft::modCreator::problemText(read)));
+            QStringLiteral("无法将“%1”作为页面打开：%2").arg(path, sheetcraft::modCreator::problemText(read)));
         return nullptr;
     }
     return ShowPage(read.page, bEdit, bTabFlag);
@@ -369,7 +376,7 @@ frmPageViewer* frmMain::addPageWindow(const QString& key, const QString& caption
         viewer->LoadPageIntoViewer(page, mode, false, QString(), -1, -1);
     } catch (const pw::Error& e) {
         tabWorkArea_->remove(key);
-        reportOpenFailure(QStringLiteral("cannot show \"%1\": %2").arg(page->Caption(), e.description()));
+        reportOpenFailure(QStringLiteral("无法显示页面“%1”：%2").arg(page->Caption(), e.description()));
         return nullptr;
     }
     // The designer captions its host as it loads; the opener's caption
@@ -382,8 +389,42 @@ frmPageViewer* frmMain::addPageWindow(const QString& key, const QString& caption
     // A tab added while another is current changes the selection only now;
     // the first tab was current from the start, so its bands are fitted here.
     if (tabWorkArea_->count() == 1) tabWorkArea_SelectedTabChanged(nullptr, tab);
+    if (mode != sheetcraft::qoView) bindEditKeys(*viewer);
     viewer->setFocus();
     return viewer;
+}
+
+void frmMain::buildEditKeys()
+{
+    const struct {
+        const char16_t* tool;
+        QKeySequence::StandardKey key;
+    } keys[] = {
+        {u"btnEDel", QKeySequence::Delete},  {u"btnESelAll", QKeySequence::SelectAll},
+        {u"btnEUnDo", QKeySequence::Undo},   {u"btnEReDo", QKeySequence::Redo},
+        {u"btnECopy", QKeySequence::Copy},   {u"btnECut", QKeySequence::Cut},
+        {u"btnEPaste", QKeySequence::Paste},
+    };
+    for (const auto& row : keys) {
+        auto* action = new QAction(this);
+        const QString tool = QString::fromUtf16(row.tool);
+        action->setObjectName(tool + QStringLiteral("Key"));
+        action->setShortcuts(row.key);
+        // Only while the page window or its surface holds the focus: a text
+        // box or control on it keeps its own keys.
+        action->setShortcutContext(Qt::WidgetShortcut);
+        connect(action, &QAction::triggered, this, [this, tool] { OnToolClick(tool); });
+        editKeys_.push_back(action);
+    }
+}
+
+void frmMain::bindEditKeys(frmPageViewer& viewer)
+{
+    QWidget* surface = viewer.picRoot() ? viewer.picRoot()->widget() : nullptr;
+    for (QAction* action : editKeys_) {
+        viewer.addAction(action);
+        if (surface) surface->addAction(action);
+    }
 }
 
 void frmMain::ChooseAndOpenPage()
@@ -514,6 +555,9 @@ void frmMain::tabWorkArea_SelectedTabChanged(pw::widgets::KeyedTab* previous, pw
         }
     }
     ShowEditBands(now != nullptr, editable, providerMode);
+    // Another tab may have hidden the format band's fields or filled them
+    // for its own page: they show this page's selection again.
+    if (editable) now->ApplyToolFlags();
 }
 
 void frmMain::UnDoReDo(bool bUnDo)

@@ -20,7 +20,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
+class QAction;
 class QLabel;
 class QMimeData;
 class QSplitter;
@@ -178,10 +180,15 @@ private:
     void reportOpenFailure(const QString& text);
     frmPageViewer* addPageWindow(const QString& key, const QString& caption, pw::Ref<sheetcraft::Page>& page,
                                  int32_t mode, bool bTabFlag);
+    // The edit menu's commands on the platform's keys, in a page window
+    // that designs its page.
+    void buildEditKeys();
+    void bindEditKeys(frmPageViewer& viewer);
 
     QString commandLineFile_;
     pw::desktop::instance::InstanceChannel* channel_;
     pw::widgets::CommandBar* ab_ = nullptr;
+    std::vector<QAction*> editKeys_;
     QWidget* picTop_ = nullptr;
     QLabel* imgLogo_ = nullptr;
     QSplitter* split_ = nullptr;

@@ -131,8 +131,13 @@ bool frmPageViewer::PromptSaveIfChanged()
     const pw::Ref<sheetcraft::Page> page = m_UIPrivate->Page();
     if (!page || !page->IsChanged()) return true;
     const auto owner = pw::window::AdoptedWidget::of(this);
+    // Closing the program asks about each changed page: the question names
+    // the page, by its caption or else its file.
+    QString name = page->Caption();
+    if (name.isEmpty()) name = QFileInfo(page->Url()).fileName();
+    const QString question = QStringLiteral("当前文件已经改变，是否保存!");
     const pw::window::dialogs::Answer answer = pw::window::dialogs::service().messageBox(
-        QStringLiteral("当前文件已经改变，是否保存!"), QStringLiteral("提示保存"),
+        name.isEmpty() ? question : QStringLiteral("页面“%1”：\n").arg(name) + question, QStringLiteral("提示保存"),
         pw::window::dialogs::Buttons::YesNoCancel, pw::window::dialogs::Icon::Question,
         owner ? int32_t(owner->handle()) : -1);
     if (answer == pw::window::dialogs::Answer::No) return true;

@@ -21,7 +21,6 @@
 #include "platform/widgets/CommandBar.h"
 #include "platform/window/AdoptedWidget.h"
 #include "platform/window/Dialogs.h"
-#include "platform/window/Messages.h"
 #include "platform/window/WidgetHost.h"
 #include "sheetcraft/model/DataProvider.h"
 #include "sheetcraft/model/UIStatic.h"
@@ -159,13 +158,6 @@ frmTextFormat::frmTextFormat(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt:
 {
     setFixedSize(kClientWidth, kClientHeight);
     window_ = pw::window::AdoptedWidget::adopt(this);
-    // The frame's close button posts WM_CLOSE: the form's own close handling.
-    const auto id = window_->chain().add([this](bool before, pw::window::Message& m, bool& handled, int32_t&) {
-        if (!before || m.msg != pw::window::WM_CLOSE) return;
-        handled = true;
-        closeFromFrame();
-    });
-    window_->chain().watch(id, pw::window::WM_CLOSE, pw::window::kBefore);
 
     picWin_ = pw::window::WidgetHost::create(QStringLiteral("PictureBox"), QSize(kClientWidth, kClientHeight), window_);
     picWin_->moveTo(QPoint(0, 0));

@@ -628,10 +628,14 @@ void addCommon(MemberTable& t, bool styled)
         .method("OLEDrag", member<T>(&W::OLEDrag))
         .method("Drag", member<T>(&W::Drag));
     if (!styled) return;
+    // The colours are OLE colours, which a property browser edits as such.
+    const PropertyDescription oleColor{PropertyDescription::Kind::OleColor, {}, false, {}};
     t.get("BackColor", member<T>(&W::BackColor))
         .let("BackColor", member<T>(&W::LetBackColor))
+        .describe("BackColor", oleColor)
         .get("ForeColor", member<T>(&W::ForeColor))
         .let("ForeColor", member<T>(&W::LetForeColor))
+        .describe("ForeColor", oleColor)
         .get("FontName", member<T>(&W::FontName))
         .let("FontName", member<T>(&W::LetFontName))
         .get("FontSize", member<T>(&W::FontSize))

@@ -24,7 +24,7 @@ namespace pw::controls {
 
 struct ControlEntry {
     QString progId;       // "VB.TextBox"
-    QString description;  // shown by the insertion dialog
+    QString description;  // shown by the insertion dialog, in the program's language
     QString library;      // "VB"
     QString className;    // "TextBox"
     bool insertable = false;  // listed by the insertion dialog
@@ -56,7 +56,7 @@ public:
 // The entry marked insertable: the insertion dialog lists it by its
 // description, with its icon. Each kind that makes sense on a page says so
 // in its one registration:
-//   ControlRegistry::add(insertable(windowedEntry<TextBox>("TextBox", "Text box"), tileIcon(u"ab", 0x2E7D32)));
+//   ControlRegistry::add(insertable(windowedEntry<TextBox>("TextBox", "文本框"), tileIcon(u"ab", 0x2E7D32)));
 PW_CONTROLS_API ControlEntry insertable(ControlEntry entry, std::function<QIcon()> icon);
 // An icon drawn when first asked for (the application is up by then): a
 // short glyph in white on a rounded tile of that colour (0xRRGGBB).

@@ -389,7 +389,7 @@ const MemberTable* DataControl::memberTable() const
 
 void registerDataKind()
 {
-    ControlRegistry::add(insertable(windowedEntry<DataControl>("Data", "Data control"), tileIcon(QStringLiteral("⇆"), 0x00695C)));
+    ControlRegistry::add(insertable(windowedEntry<DataControl>("Data", "数据控件"), tileIcon(QStringLiteral("⇆"), 0x00695C)));
 }
 
 }  // namespace pw::controls

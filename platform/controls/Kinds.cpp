@@ -1254,18 +1254,18 @@ void registerMoreKinds();
 void registerLayerKinds()
 {
     // The kinds that make sense on a page are insertable, each in its one line.
-    ControlRegistry::add(insertable(windowedEntry<TextBox>("TextBox", "Text box"), tileIcon(QStringLiteral("ab"), 0x2E7D32)));
-    ControlRegistry::add(insertable(windowedEntry<ComboBox>("ComboBox", "Combo box"), tileIcon(QStringLiteral("▾"), 0x00838F)));
-    ControlRegistry::add(insertable(windowedEntry<ListBox>("ListBox", "List box"), tileIcon(QStringLiteral("≡"), 0x1565C0)));
-    ControlRegistry::add(insertable(windowedEntry<PictureBox>("PictureBox", "Picture box"), tileIcon(QStringLiteral("▣"), 0x6A1B9A)));
+    ControlRegistry::add(insertable(windowedEntry<TextBox>("TextBox", "文本框"), tileIcon(QStringLiteral("ab"), 0x2E7D32)));
+    ControlRegistry::add(insertable(windowedEntry<ComboBox>("ComboBox", "组合框"), tileIcon(QStringLiteral("▾"), 0x00838F)));
+    ControlRegistry::add(insertable(windowedEntry<ListBox>("ListBox", "列表框"), tileIcon(QStringLiteral("≡"), 0x1565C0)));
+    ControlRegistry::add(insertable(windowedEntry<PictureBox>("PictureBox", "图片框"), tileIcon(QStringLiteral("▣"), 0x6A1B9A)));
     ControlRegistry::add(
-        insertable(windowedEntry<CommandButton>("CommandButton", "Command button"), tileIcon(QStringLiteral("▭"), 0x455A64)));
-    ControlRegistry::add(insertable(windowedEntry<CheckBox>("CheckBox", "Check box"), tileIcon(QStringLiteral("✓"), 0x558B2F)));
+        insertable(windowedEntry<CommandButton>("CommandButton", "命令按钮"), tileIcon(QStringLiteral("▭"), 0x455A64)));
+    ControlRegistry::add(insertable(windowedEntry<CheckBox>("CheckBox", "复选框"), tileIcon(QStringLiteral("✓"), 0x558B2F)));
     ControlRegistry::add(
-        insertable(windowedEntry<OptionButton>("OptionButton", "Option button"), tileIcon(QStringLiteral("◉"), 0xEF6C00)));
-    ControlRegistry::add(insertable(windowedEntry<Label>("Label", "Label"), tileIcon(QStringLiteral("A"), 0x5D4037)));
-    ControlRegistry::add(insertable(windowedEntry<Image>("Image", "Image"), tileIcon(QStringLiteral("◩"), 0xAD1457)));
-    ControlRegistry::add(layerEntry("Timer", "Timer", [](QWidget*, const QString& name) -> Ref<IControl> {
+        insertable(windowedEntry<OptionButton>("OptionButton", "单选按钮"), tileIcon(QStringLiteral("◉"), 0xEF6C00)));
+    ControlRegistry::add(insertable(windowedEntry<Label>("Label", "标签"), tileIcon(QStringLiteral("A"), 0x5D4037)));
+    ControlRegistry::add(insertable(windowedEntry<Image>("Image", "图像"), tileIcon(QStringLiteral("◩"), 0xAD1457)));
+    ControlRegistry::add(layerEntry("Timer", "计时器", [](QWidget*, const QString& name) -> Ref<IControl> {
         return makeRef<TimerControl>(name);
     }));
     registerMoreKinds();

@@ -893,10 +893,10 @@ void registerDataKind();
 
 void registerMoreKinds()
 {
-    ControlRegistry::add(insertable(windowedEntry<Frame>("Frame", "Frame"), tileIcon(QStringLiteral("▢"), 0x37474F)));
+    ControlRegistry::add(insertable(windowedEntry<Frame>("Frame", "框架"), tileIcon(QStringLiteral("▢"), 0x37474F)));
     for (const auto& [className, description, orientation, glyph] :
-         {std::tuple{"HScrollBar", "Horizontal scroll bar", Qt::Horizontal, "↔"},
-          std::tuple{"VScrollBar", "Vertical scroll bar", Qt::Vertical, "↕"}}) {
+         {std::tuple{"HScrollBar", "水平滚动条", Qt::Horizontal, "↔"},
+          std::tuple{"VScrollBar", "垂直滚动条", Qt::Vertical, "↕"}}) {
         const Qt::Orientation o = orientation;
         ControlEntry entry = layerEntry(className, description, [o](QWidget* parent, const QString& name) -> Ref<IControl> {
             return makeRef<ScrollBar>(o, parent, name);
@@ -904,13 +904,13 @@ void registerMoreKinds()
         ControlRegistry::add(insertable(std::move(entry), tileIcon(QString::fromUtf8(glyph), 0x0277BD)));
     }
     ControlRegistry::add(
-        insertable(windowedEntry<DriveListBox>("DriveListBox", "Drive list box"), tileIcon(QStringLiteral("◫"), 0x4E342E)));
+        insertable(windowedEntry<DriveListBox>("DriveListBox", "驱动器列表框"), tileIcon(QStringLiteral("◫"), 0x4E342E)));
     ControlRegistry::add(
-        insertable(windowedEntry<DirListBox>("DirListBox", "Folder list box"), tileIcon(QStringLiteral("▥"), 0xF9A825)));
+        insertable(windowedEntry<DirListBox>("DirListBox", "文件夹列表框"), tileIcon(QStringLiteral("▥"), 0xF9A825)));
     ControlRegistry::add(
-        insertable(windowedEntry<FileListBox>("FileListBox", "File list box"), tileIcon(QStringLiteral("▤"), 0x546E7A)));
-    ControlRegistry::add(insertable(windowedEntry<Shape>("Shape", "Shape"), tileIcon(QStringLiteral("◯"), 0x7B1FA2)));
-    ControlRegistry::add(insertable(windowedEntry<Line>("Line", "Line"), tileIcon(QStringLiteral("╱"), 0x424242)));
+        insertable(windowedEntry<FileListBox>("FileListBox", "文件列表框"), tileIcon(QStringLiteral("▤"), 0x546E7A)));
+    ControlRegistry::add(insertable(windowedEntry<Shape>("Shape", "形状"), tileIcon(QStringLiteral("◯"), 0x7B1FA2)));
+    ControlRegistry::add(insertable(windowedEntry<Line>("Line", "直线"), tileIcon(QStringLiteral("╱"), 0x424242)));
     registerDataKind();
 }
 

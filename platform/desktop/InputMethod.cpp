@@ -3,11 +3,15 @@
 #include "platform/desktop/XkbKeyboard.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodQueryEvent>
 #include <QWidget>
+#include <QWindow>
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace pw::desktop {
 
@@ -107,6 +111,13 @@ public:
 // program it last saw focused. Groups and input methods are read once (the
 // keymap takes several round trips, the framework several calls), so a
 // keymap, framework or input method changed later is not seen.
+//
+// The framework hears which of our windows has the focus from Qt's input
+// context, and only once Qt has made that window its focus window: right
+// after a pop-up closed it still serves the pop-up's own input context. A
+// switch of its engine asked while the focus widget's window is not Qt's
+// focus window waits until it is and runs after Qt's input context has told
+// the framework so; a later switch replaces it.
 class XkbInputMethods final : public InputMethodProvider {
 public:
     std::vector<InputMethodEntry> entries() const override
@@ -135,14 +146,14 @@ public:
     {
         const std::vector<imframework::Engine>& framework = engines();
         if (const int engine = handle - inputmethod::kFirstFrameworkEngine; engine >= 0 && engine < int(framework.size())) {
-            imframework::activateEngine(framework[size_t(engine)].id);
+            toFramework([id = framework[size_t(engine)].id] { imframework::activateEngine(id); });
             return;
         }
         const int group = handle - inputmethod::kFirstKeyboardGroup;
         const std::vector<xkb::Group>& all = groups();
         if (group < 0 || group >= int(all.size())) return;
         xkb::lockGroup(group);
-        if (all[size_t(group)].latin) imframework::turnEngineOff();
+        if (all[size_t(group)].latin) toFramework(imframework::turnEngineOff);
     }
     int32_t active(const QWidget*) const override { return active(); }
     void activate(QWidget*, int32_t handle) override { activate(handle); }
@@ -150,13 +161,38 @@ public:
     void setOpen(QWidget* widget, bool open) override
     {
         if (engines().empty()) return InputMethodProvider::setOpen(widget, open);
-        if (open)
-            imframework::turnEngineOn();
-        else
-            imframework::turnEngineOff();
+        toFramework(open ? imframework::turnEngineOn : imframework::turnEngineOff);
     }
 
 private:
+    // Whether the framework serves the window of the focus widget, as far
+    // as Qt can tell: it is Qt's focus window. With no focus widget there is
+    // nothing to wait for.
+    static bool frameworkServesFocus()
+    {
+        const QWidget* focus = inputMethodFocusWidget();
+        return !focus || focus->window()->windowHandle() == QGuiApplication::focusWindow();
+    }
+
+    void toFramework(std::function<void()> call)
+    {
+        pending_ = nullptr;
+        if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || frameworkServesFocus()) return call();
+        pending_ = std::move(call);
+        if (watching_) return;
+        watching_ = true;
+        QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, qGuiApp, [this] {
+            // Queued: Qt's input context tells the framework of the window
+            // while Qt handles the change.
+            QMetaObject::invokeMethod(
+                qGuiApp,
+                [this] {
+                    if (pending_ && frameworkServesFocus()) std::exchange(pending_, nullptr)();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
     const std::vector<xkb::Group>& groups() const
     {
         if (!groups_) groups_ = xkb::groups();
@@ -169,6 +205,8 @@ private:
     }
     mutable std::optional<std::vector<xkb::Group>> groups_;
     mutable std::optional<std::vector<imframework::Engine>> engines_;
+    std::function<void()> pending_;
+    bool watching_ = false;
 };
 
 std::shared_ptr<InputMethodProvider>& installedInputMethods()

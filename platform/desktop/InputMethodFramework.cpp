@@ -48,11 +48,14 @@ bool answered(const QDBusMessage& m, QLatin1StringView signature)
     return m.type() == QDBusMessage::ReplyMessage && m.signature() == signature;
 }
 
+// No session bus, or no one owns the framework's name. Any other answer,
+// an error too, comes from a framework that runs.
 bool notRunning(const QDBusMessage& m)
 {
-    return m.type() != QDBusMessage::ErrorMessage ||
-           m.errorName() == QLatin1StringView("org.freedesktop.DBus.Error.ServiceUnknown") ||
-           m.errorName() == QLatin1StringView("org.freedesktop.DBus.Error.NameHasNoOwner");
+    if (m.type() == QDBusMessage::InvalidMessage) return true;
+    return m.type() == QDBusMessage::ErrorMessage &&
+           (m.errorName() == QLatin1StringView("org.freedesktop.DBus.Error.ServiceUnknown") ||
+            m.errorName() == QLatin1StringView("org.freedesktop.DBus.Error.NameHasNoOwner"));
 }
 
 QString text(const QDBusMessage& m) { return m.arguments().constFirst().toString(); }

@@ -2,17 +2,21 @@
 
 #include "platform/Dispatch.h"
 #include "platform/Error.h"
+#include "platform/OleColor.h"
 #include "platform/Picture.h"
 
 #include <QAbstractItemModel>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QStyleOptionHeaderV2>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QToolTip>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -32,8 +36,10 @@ constexpr int32_t kErrInvalidCall = 5;
 constexpr int32_t kErrSubscript = 9;
 constexpr int32_t kErrNoObject = 91;
 
-// The name column's width before it fits its names, and the least it takes.
+// The name column's width before it fits its names, and the least it takes;
+// fitting, it takes at most two thirds of the grid, the values the rest.
 constexpr int kNameColumnWidth = 110;
+constexpr int kNameColumnShare = 3;  // the values keep a third
 
 QString gridTextOf(const pw::Variant& value)
 {
@@ -65,10 +71,16 @@ pw::Ref<pw::Picture> gridPictureOf(const pw::Variant& value)
     return value.isObject() ? pw::refCast<pw::Picture>(value.toObject()) : pw::Ref<pw::Picture>();
 }
 
-// A 32-bit colour number (0x00BBGGRR) as a Qt colour.
-QColor gridColorOf(int32_t bgr)
+// The 32-bit colour number (0x00BBGGRR) a colour row's value stands for:
+// a system colour's own colour, else its low three bytes.
+int32_t gridShownColor(int32_t color)
 {
-    const auto v = uint32_t(bgr);
+    return int32_t(pw::translateOleColor(uint32_t(color)).value_or(uint32_t(color) & 0xFFFFFFu));
+}
+
+QColor gridColorOf(int32_t color)
+{
+    const auto v = uint32_t(gridShownColor(color));
     return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
 }
 
@@ -90,9 +102,12 @@ public:
     PropertyGrid* grid() const { return grid_; }
     const std::vector<Category>& categories() const { return categories_; }
 
+    // A group goes by its text without blanks at either end: " 杂项", as
+    // some rows write it to come first, and the default "杂项" are one.
     static QString categoryOf(const PropertyRow* row)
     {
-        return row->category().isEmpty() ? PropertyGrid::defaultCategory() : row->category();
+        const QString category = row->category().trimmed();
+        return category.isEmpty() ? PropertyGrid::defaultCategory() : category;
     }
     int categoryPosition(const QString& name) const
     {
@@ -409,8 +424,11 @@ QString PropertyRow::displayText() const
                 if (gridSameValue(entry.value, value_)) return entry.description;
             break;
         case RowType::Color:
-            if (value_.isNumber())
+            if (value_.isNumber()) {
+                const QString system = pw::systemColorName(uint32_t(value_.toLong()));
+                if (!system.isEmpty()) return system;
                 return QStringLiteral("&H%1&").arg(uint32_t(value_.toLong()), 8, 16, QLatin1Char('0')).toUpper();
+            }
             break;
         default: break;
     }
@@ -572,8 +590,11 @@ private:
             case RowType::Button: grid_->pressButton(row.get()); return;
             case RowType::Color: {
                 if (!ask.color || !row->value().isNumber()) return;
-                const std::optional<int32_t> chosen = ask.color(row->value().toLong());
-                if (!chosen) return;
+                // The colour shown, answered unchanged, leaves the value as
+                // it is: a system colour stays one.
+                const int32_t shown = gridShownColor(row->value().toLong());
+                const std::optional<int32_t> chosen = ask.color(shown);
+                if (!chosen || *chosen == shown) return;
                 value = pw::Variant(*chosen);
                 break;
             }
@@ -629,6 +650,23 @@ public:
     void setModelData(QWidget* widget, QAbstractItemModel* model, const QModelIndex& index) const override
     {
         if (const QStyledItemDelegate* editor = editorFor(index)) editor->setModelData(widget, model, index);
+    }
+    // A name or a value cut by its column is read whole in its tool tip.
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (event->type() == QEvent::ToolTip && grid_->rowAt(index)) {
+            QStyleOptionViewItem shown = option;
+            initStyleOption(&shown, index);
+            const QStyle* style = view->style();
+            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+            const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &shown, view);
+            if (shown.fontMetrics.horizontalAdvance(shown.text) > text.width() - 2 * margin) {
+                QToolTip::showText(event->globalPos(), shown.text, view->viewport(), option.rect);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
     }
 
 private:
@@ -697,9 +735,21 @@ PropertyGrid::PropertyGrid(QWidget* parent) : QWidget(parent), items_(pw::makeRe
     view_->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::SelectedClicked |
                            QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     view_->setUniformRowHeights(true);
-    view_->header()->setSectionResizeMode(0, QHeaderView::Interactive);
-    view_->header()->resizeSection(0, kNameColumnWidth);
-    view_->header()->setStretchLastSection(true);
+    QHeaderView* header = view_->header();
+    header->setSectionResizeMode(0, QHeaderView::Interactive);
+    fitting_ = true;
+    header->resizeSection(0, kNameColumnWidth);
+    fitting_ = false;
+    // The values take what the names leave. A stretched column keeps its
+    // width from before the stretch as its least, so it starts at the
+    // least any column takes.
+    header->setStretchLastSection(false);
+    header->resizeSection(1, header->minimumSectionSize());
+    header->setStretchLastSection(true);
+    // A width the user gives the name column is kept from then on.
+    connect(header, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (section == 0 && !fitting_) draggedNameWidth_ = size;
+    });
     column->addWidget(view_, 1);
     description_ = new QLabel(this);
     description_->setObjectName(QStringLiteral("description"));
@@ -748,13 +798,16 @@ void PropertyGrid::fitNameColumnLater()
 
 void PropertyGrid::fitNameColumn()
 {
-    // Names are read whole, but the values keep at least half the grid.
+    // Names are read whole, but the values keep a share of the grid.
     fitPending_ = false;
-    const int most = std::max(kNameColumnWidth, view_->viewport()->width() / 2);
+    if (draggedNameWidth_) return;
+    const int most = std::max(kNameColumnWidth, view_->viewport()->width() * (kNameColumnShare - 1) / kNameColumnShare);
     // The tree's measure counts each row's indentation and skips the
     // categories, which span both columns; it is public on the base.
     const int wanted = static_cast<QAbstractItemView*>(view_)->sizeHintForColumn(0);
+    fitting_ = true;
     view_->header()->resizeSection(0, std::clamp(wanted, kNameColumnWidth, most));
+    fitting_ = false;
 }
 
 void PropertyGrid::resizeEvent(QResizeEvent* event)
@@ -774,7 +827,7 @@ QModelIndex PropertyGrid::indexOf(const PropertyRow* row, int column) const { re
 
 QModelIndex PropertyGrid::categoryIndex(const QString& category) const
 {
-    const int c = model_->categoryPosition(category);
+    const int c = model_->categoryPosition(category.trimmed());
     return c < 0 ? QModelIndex() : model_->index(c, 0);
 }
 

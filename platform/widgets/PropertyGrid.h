@@ -1,7 +1,9 @@
 #pragma once
 // The property grid: a tree of rows shown by category, a name and a value
 // column, and the selected row's description under the tree. The name
-// column fits the longest name, up to half the grid; the user may drag it.
+// column fits the longest name, up to two thirds of the grid, and the
+// values take the rest; once the user drags it, it keeps the user's width.
+// A name or value cut by its column shows whole in its tool tip.
 // Rows are counted objects that exist before they are added to the grid or
 // to another row's children; changes made through a row show at once.
 //
@@ -40,7 +42,7 @@ enum class RowType : int32_t {
     Label = 1,        // read-only
     Enum = 2,         // one of the row's entries, picked by its description
     Boolean = 3,      // True or False
-    Color = 4,        // a 32-bit colour number (0x00BBGGRR), asked for
+    Color = 4,        // a 32-bit colour number (0x00BBGGRR) or system colour, asked for
     StringCombo = 5,  // free text or one of the entries
     Picture = 6,      // a pw::Picture, from a picture file
     Font = 7,         // a pw::StdFont, asked for
@@ -123,7 +125,9 @@ private:
 };
 
 // How the grid asks for values it cannot take from the keyboard. An
-// unanswered chooser (empty, null, nullopt) changes nothing.
+// unanswered chooser (empty, null, nullopt) changes nothing. The colour
+// chooser is given the colour shown (0x00BBGGRR, a system colour as the
+// colour it stands for); its answer is stored unless it is that colour.
 struct PW_WIDGETS_API PropertyGridChoosers {
     std::function<std::optional<int32_t>(int32_t initial)> color;
     std::function<pw::Ref<pw::StdFont>(const pw::Ref<pw::StdFont>& initial)> font;
@@ -159,9 +163,11 @@ public:
     PropertyRow* rowAt(const QModelIndex& index) const;
     // The view index of a shown row's value column (invalid when not shown).
     QModelIndex indexOf(const PropertyRow* row, int column = 1) const;
-    // The view index of a category row.
+    // The view index of a category row (surrounding blanks ignored).
     QModelIndex categoryIndex(const QString& category) const;
-    // The text a category row shows for rows with no category.
+    // The text a category row shows for rows with no category. A category
+    // row shows its text without surrounding blanks, and rows whose
+    // categories differ only in those blanks share it.
     static QString defaultCategory();
 
     // The user's edit of a row, as the editors make it: valueChanging may
@@ -181,8 +187,9 @@ protected:
 
 private:
     void showDescription();
-    // Sizes the name column to its longest shown name; rows added or
-    // renamed, and a resize, ask for it once events are next handled.
+    // Sizes the name column to its longest shown name, unless the user has
+    // dragged it; rows added or renamed, and a resize, ask for it once
+    // events are next handled.
     void fitNameColumn();
     void fitNameColumnLater();
 
@@ -192,6 +199,8 @@ private:
     QLabel* description_ = nullptr;
     PropertyGridChoosers choosers_;
     bool fitPending_ = false;
+    bool fitting_ = false;                 // the grid itself sizes the name column
+    std::optional<int> draggedNameWidth_;  // the user's width for it
 };
 
 }  // namespace pw::widgets

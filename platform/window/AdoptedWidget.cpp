@@ -2,6 +2,7 @@
 
 #include "platform/Reported.h"
 #include "platform/window/Input.h"
+#include "platform/window/Messages.h"
 #include "platform/window/WidgetHost.h"
 
 #include <QApplication>
@@ -148,6 +149,9 @@ int32_t AdoptedWidget::ownProcedure(const Message& msg)
         paints_.back()->painted = true;
         deliver(*paints_.back()->event);
     }
+    // A close request no handler took closes the widget, through its own
+    // close handling, which may refuse.
+    if (msg.msg == WM_CLOSE && widget_) widget_->close();
     return 0;
 }
 

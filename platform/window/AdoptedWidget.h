@@ -15,7 +15,9 @@
 // chain names WM_PAINT (watching every message does not count) hears it, once per paint of the widget: the before
 // phase runs before the widget paints, the after phase after it, with a
 // painter on the widget for that paint (paintPainter). A WM_CHAR whose
-// code an entry set to 0 inserts nothing, typed or committed. The
+// code an entry set to 0 inserts nothing, typed or committed. A WM_CLOSE,
+// sent or posted, that reaches the own procedure closes the widget
+// (QWidget::close, so its close handling may refuse). The
 // widget's destruction sends WM_DESTROY and ends the window; release()
 // ends the window and leaves the widget as it was.
 

@@ -19,6 +19,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPainter>
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace pw::window::dialogs {
@@ -185,7 +186,7 @@ public:
         if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
         QCheckBox* readOnly = nullptr;
         if (request.showReadOnly) {
-            readOnly = new QCheckBox(QStringLiteral("Open as read-only"), &dialog);
+            readOnly = new QCheckBox(QStringLiteral("以只读方式打开"), &dialog);
             readOnly->setChecked(request.readOnly);
             if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
                 grid->addWidget(readOnly, grid->rowCount(), 0, 1, -1);
@@ -280,13 +281,39 @@ std::vector<FilterPair> parseFilter(const QString& filter)
     return pairs;
 }
 
+namespace {
+
+// The description's text before its last parentheses when these list the
+// pair's own patterns (in any case, order and separation); otherwise the
+// whole description and a blank.
+QString textBeforeOwnPatterns(const QString& description, const QStringList& patterns)
+{
+    static const QRegularExpression shown(QStringLiteral("^(.*)\\(([^()]*)\\)\\s*$"));
+    static const QRegularExpression separators(QStringLiteral("[;,\\s]+"));
+    const auto key = [](QStringList list) {
+        for (QString& s : list) s = s.toLower();
+        list.sort();
+        list.removeDuplicates();
+        return list;
+    };
+    const QRegularExpressionMatch m = shown.match(description);
+    if (m.hasMatch() && !patterns.isEmpty() &&
+        key(m.captured(2).split(separators, Qt::SkipEmptyParts)) == key(patterns))
+        return m.captured(1);
+    return description + u' ';
+}
+
+}  // namespace
+
 QStringList qtNameFilters(const std::vector<FilterPair>& pairs)
 {
     QStringList filters;
     for (const FilterPair& p : pairs) {
-        const QString patterns = p.patterns.split(u';', Qt::SkipEmptyParts).join(u' ');
-        // Qt reads the patterns from the last parentheses of a filter.
-        filters << QStringLiteral("%1 (%2)").arg(p.description, patterns);
+        const QStringList patterns = p.patterns.split(u';', Qt::SkipEmptyParts);
+        // Qt reads the patterns, blank-separated, from the last parentheses
+        // of a filter; a description that shows them already is not given
+        // them a second time.
+        filters << QStringLiteral("%1(%2)").arg(textBeforeOwnPatterns(p.description, patterns), patterns.join(u' '));
     }
     return filters;
 }

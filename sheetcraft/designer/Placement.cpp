@@ -4,9 +4,12 @@
 #include "sheetcraft/designer/UI.h"
 
 #include "layerdeck/layers/Enums.h"
+#include "layerdeck/layers/qoLayer.h"
 #include "layerdeck/workspace/qoWorkArea.h"
 #include "platform/Variant.h"
 #include "sheetcraft/model/Page.h"
+
+#include <QRect>
 
 #include <cmath>
 
@@ -16,6 +19,14 @@ namespace {
 
 constexpr int32_t kRootMargin = 300;
 constexpr int32_t kScrollBarAllowance = 17;
+
+// The root's size and the page layer's place, what sizing to the page may change.
+QRect placementOf(const pw::Ref<layerdeck::qoLayer>& root, const pw::Ref<layerdeck::qoLayer>& page)
+{
+    if (!root || !page) return {};
+    return {page->left(layerdeck::qoPosRtWorkSpace), page->Top(layerdeck::qoPosRtWorkSpace), root->Width(),
+            root->Height()};
+}
 
 }  // namespace
 
@@ -76,7 +87,21 @@ void UI::RepositionPlacedWindows()
 void UI::onWorkSpaceEvent(const QString& event)
 {
     if (event == QLatin1String("Resize")) {
+        const pw::Ref<UI> self(this);  // the area's and the work space's listeners run inside
+        const pw::Ref<layerdeck::qoWorkSpace> ws = s_.workSpace;
+        const pw::Ref<layerdeck::qoLayer> root = ws ? ws->Layer() : pw::Ref<layerdeck::qoLayer>();
+        const QRect before = placementOf(root, s_.layer);
         SizeWorkSpaceToPage();
+        if (!root) return;
+        // Designed, the area scrolls over the whole root, as a load sizes it;
+        // a new size lays the area out again.
+        const pw::Ref<layerdeck::qoWorkArea> area = ws->WorkArea();
+        const bool resized =
+            s_.editMode != qoView && area && (area->MaxH() != root->Width() || area->MaxV() != root->Height());
+        if (resized) area->SetSize(root->Width(), root->Height());
+        // The work space laid the area out before it told us: a root or a
+        // page layer changed here reaches the screen only with another layout.
+        if (!resized && placementOf(root, s_.layer) != before) ws->Layout();
         RepositionPlacedWindows();
     } else if (event == QLatin1String("AfterAreaShift") || event == QLatin1String("EndScroll")) {
         RepositionPlacedWindows();

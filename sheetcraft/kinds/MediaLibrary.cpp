@@ -24,7 +24,7 @@ const pw::controls::ControlRegistration registration(pw::controls::insertable([]
     e.progId = QStringLiteral("WMPlayer.OCX.7");
     e.library = QStringLiteral("WMPlayer");
     e.className = QStringLiteral("OCX");
-    e.description = QStringLiteral("Media player");
+    e.description = QStringLiteral("媒体播放器");
     e.make = [](QWidget* parent, const QString& name) -> pw::Ref<pw::controls::IControl> {
         return newMediaPlayer(parent, name);
     };

@@ -553,30 +553,55 @@ pw::Ref<WsControl> NewWsControlFromProgID(const QString& sProgID, int32_t lWidth
     return NewWsControlAround(mock, lWidth, lHeight);
 }
 
-QString openResultText(int32_t openResult)
+namespace {
+
+// One reason in both wordings.
+struct Reason {
+    const char16_t* program;
+    const char* tool;
+    QString in(Wording wording) const
+    {
+        return wording == Wording::Tool ? QString::fromLatin1(tool) : QString::fromUtf16(program);
+    }
+};
+
+constexpr Reason kUnreadable{u"无法读取", "it cannot be read"};
+
+}  // namespace
+
+QString openResultText(int32_t openResult, Wording wording)
 {
     switch (openResult) {
-        case keelbase::kOpenAlreadyOpenOrOlder: return QStringLiteral("its format version is older than version 06");
-        case keelbase::kOpenNewerVersion: return QStringLiteral("its format version is newer than version 06");
-        case keelbase::kOpenNotPackage: return QStringLiteral("it is not a package file");
-        case keelbase::kOpenDirectoryCut: return QStringLiteral("its directory ends before its record is complete");
-        case keelbase::kOpenRefused: return QStringLiteral("the file cannot be opened, or the password differs");
-        default: return QStringLiteral("it cannot be read");
+        case keelbase::kOpenAlreadyOpenOrOlder:
+            return Reason{u"文件格式的版本早于 06 版", "its format version is older than version 06"}.in(wording);
+        case keelbase::kOpenNewerVersion:
+            return Reason{u"文件格式的版本新于 06 版", "its format version is newer than version 06"}.in(wording);
+        case keelbase::kOpenNotPackage:
+            return Reason{u"文件格式不对，它不是超文本文档", "it is not a package file"}.in(wording);
+        case keelbase::kOpenDirectoryCut:
+            return Reason{u"文件的目录不完整，文件已损坏", "its directory ends before its record is complete"}.in(wording);
+        case keelbase::kOpenRefused:
+            return Reason{u"文件打不开，或密码不对", "the file cannot be opened, or the password differs"}.in(wording);
+        default: return kUnreadable.in(wording);
     }
 }
 
-QString problemText(const PageFileRead& read)
+QString problemText(const PageFileRead& read, Wording wording)
 {
     switch (read.problem) {
-        case PageFileProblem::NotAFile: return QStringLiteral("it is not a regular file");
-        case PageFileProblem::PackageRefused: return openResultText(read.openResult);
-        case PageFileProblem::NoPageItem: return QStringLiteral("the package has no item \"Page\"");
+        case PageFileProblem::NotAFile: return Reason{u"文件不存在，或不是普通文件", "it is not a regular file"}.in(wording);
+        case PageFileProblem::PackageRefused: return openResultText(read.openResult, wording);
+        case PageFileProblem::NoPageItem:
+            return Reason{u"文件中没有页面", "the package has no item \"Page\""}.in(wording);
         case PageFileProblem::NotAPropertyBag:
-            return QStringLiteral("its item \"Page\" is empty, damaged or names a class pages cannot hold");
-        case PageFileProblem::NotAPage: return QStringLiteral("its item \"Page\" holds no page");
+            return Reason{u"文件中的页面为空、已损坏，或含有页面不能容纳的对象",
+                          "its item \"Page\" is empty, damaged or names a class pages cannot hold"}
+                .in(wording);
+        case PageFileProblem::NotAPage:
+            return Reason{u"文件中存的不是页面", "its item \"Page\" holds no page"}.in(wording);
         case PageFileProblem::None: break;
     }
-    return QStringLiteral("it cannot be read");
+    return kUnreadable.in(wording);
 }
 
 }  // namespace sheetcraft::modCreator

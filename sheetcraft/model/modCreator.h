@@ -82,10 +82,13 @@ struct PageFileRead {
 // numbered error.
 SHEETCRAFT_API PageFileRead readPageBytes(const QByteArray& bytes,
                                           const pw::Variant& oDataProvider = pw::Variant::missing());
-// Why a package did not open, for the user: one line for an open result.
-SHEETCRAFT_API QString openResultText(int32_t openResult);
-// Why the reader gave no page, for the user: one line.
-SHEETCRAFT_API QString problemText(const PageFileRead& read);
+// Whose words a reason is given in: the program's windows speak Chinese,
+// the command-line tools English.
+enum class Wording { Program, Tool };
+// Why a package did not open: one line for an open result.
+SHEETCRAFT_API QString openResultText(int32_t openResult, Wording wording = Wording::Program);
+// Why the reader gave no page: one line.
+SHEETCRAFT_API QString problemText(const PageFileRead& read, Wording wording = Wording::Program);
 // The reader with its reason; never raises a numbered error.
 SHEETCRAFT_API PageFileRead readPageFile(const QString& sFile, bool bWithSmallImage,
                                          const pw::Variant& oDataProvider = pw::Variant::missing());

@@ -49,6 +49,14 @@ TEST(DialogFilters, ConversionAndTheExtensionRule)
         {"All files|*.*", {"All files (*.*)"}, 1, ""},
         {"Pictures|*.png;*.jpg", {"Pictures (*.png *.jpg)"}, 1, ".png"},
         {"Notes 12:30 (a:b)|*.txt", {"Notes 12:30 (a:b) (*.txt)"}, 1, ".txt"},
+        // A description that shows its patterns already keeps them once, in
+        // the form Qt reads them from.
+        {"超文本文档 (*.pg)|*.pg", {QStringLiteral("超文本文档 (*.pg)")}, 1, ".pg"},
+        {"Web页面(*.htm;*.html)|*.htm;*.html", {QStringLiteral("Web页面(*.htm *.html)")}, 1, ".htm"},
+        {"视频(*.Avi;*.Mpg;*.Mpeg)|*.Avi;*.Mpg;*.Mpeg", {QStringLiteral("视频(*.Avi *.Mpg *.Mpeg)")}, 1, ".Avi"},
+        {"Pictures (*.JPG *.png)|*.png;*.jpg", {"Pictures (*.png *.jpg)"}, 1, ".png"},
+        {"页面文件(.pg)|*.pg", {QStringLiteral("页面文件(.pg) (*.pg)")}, 1, ".pg"},
+        {"Pictures (*.png)|*.png;*.jpg", {"Pictures (*.png) (*.png *.jpg)"}, 1, ".png"},
         {"", {}, 1, ""},
         {"Pages|*.pg", {"Pages (*.pg)"}, 2, ""},
         {"Pages|*.pg", {"Pages (*.pg)"}, 0, ""},

@@ -26,6 +26,7 @@ inline void installTestStore()
         {"imgSlide", {{51, 5}, {170, 19, 51, 5}}}, {"imgSlideCenter", {{49, 3}, {171, 20, 49, 3}}},
         {"imgSlideCenter2", {{49, 3}, {171, 20, 49, 3}}}, {"imgSlider", {{6, 10}, {171, 16, 6, 10}}},
         {"imgSlider2", {{8, 12}, {}}},             {"lbMode", {{}, {240, 16, 33, 17}}},
+        {"imgPlayGlyph", {{16, 21}, {}}},          {"imgPauseGlyph", {{14, 18}, {}}},
     };
     pagewright::setStorePictureSource([](const QString& name) {
         const auto e = entries.value(name);

@@ -374,10 +374,9 @@ TEST(ControlInsertionDialog, TheInsertMenuInsertsTheGifPlayerWhichPlaysOnTheSave
     EXPECT_EQ(controls->action()->menu(), main.Ab().band(QStringLiteral("popInsertControls"))->menu());
 
     // Each listed once, with its icon.
-    const char* const kComponents[] = {"GIF 动画播放器", "Media player",   "演示文稿播放器", "文档播放器",
-                                       "Flash 播放器",   "Text box",       "Combo box",      "List box",
-                                       "Picture box",    "Command button", "Check box",      "Option button",
-                                       "Label",          "Image"};
+    const char* const kComponents[] = {"GIF 动画播放器", "媒体播放器", "演示文稿播放器", "文档播放器", "Flash 播放器",
+                                       "文本框",         "组合框",     "列表框",         "图片框",     "命令按钮",
+                                       "复选框",         "单选按钮",   "标签",           "图像"};
     QStringList listed;
     bool answered = false;
     QTimer::singleShot(0, [&] {
@@ -386,8 +385,8 @@ TEST(ControlInsertionDialog, TheInsertMenuInsertsTheGifPlayerWhichPlaysOnTheSave
         for (int i = 0; i < d->lst()->count(); ++i) listed << d->lst()->item(i)->text();
         for (const char* component : kComponents) {
             const auto found = d->lst()->findItems(QString::fromUtf8(component), Qt::MatchExactly);
-            ASSERT_EQ(found.size(), 1) << component;
-            EXPECT_FALSE(found.front()->icon().isNull()) << component;
+            EXPECT_EQ(found.size(), 1) << component;  // not ASSERT: the dialog must still close
+            if (!found.isEmpty()) EXPECT_FALSE(found.front()->icon().isNull()) << component;
         }
         d->grab().save(QCoreApplication::applicationDirPath() + "/insertion-dialog-program.png");
         chooseLine(*d, QStringLiteral("GIF 动画播放器"));
@@ -398,7 +397,7 @@ TEST(ControlInsertionDialog, TheInsertMenuInsertsTheGifPlayerWhichPlaysOnTheSave
     ASSERT_TRUE(answered);
     // What has no place on a page is not offered: the timer, the players of
     // animation layers, which need their layer.
-    for (const char* other : {"Timer", "GIF 动画层", "Flash 动画层"})
+    for (const char* other : {"计时器", "GIF 动画层", "Flash 动画层"})
         EXPECT_FALSE(listed.contains(QString::fromUtf8(other))) << other;
 
     // The author gives it a GIF of three frames (red, green, blue), as the

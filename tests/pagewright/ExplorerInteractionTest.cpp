@@ -362,21 +362,45 @@ public:
     int32_t active_ = 11;
 };
 
+// The tree's focus as the user moves it: coming in, the plain keyboard;
+// going out, the user's own input method again. A rename types with the
+// user's own and takes the plain keyboard again when it ends. The label
+// editor is the tree's own: the focus going into it and back is not the
+// tree's, so after a rename, ended by Enter or by the focus leaving, the
+// user's own comes back when the focus has left the tree.
 TEST(ExplorerInteraction, FocusSwitchesToThePlainKeyboardAndBack)
 {
     auto methods = std::make_shared<RecordingInputMethods>();
     pw::desktop::inputmethod::install(methods);
-    {
+    for (const bool byEnter : {true, false}) {
+        SCOPED_TRACE(byEnter ? "ended by Enter" : "ended by the focus leaving");
         ExplorerShell f;
+        f.file("a.pg");
         pagewright::shell::values().application = pw::makeRef<pagewright::Application>();
         f.load();
+        QLineEdit text(f.window.get());
+        text.show();
+        f.window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(f.window.get()));
+        text.setFocus();
         methods->activated.clear();
-        QFocusEvent in(QEvent::FocusIn);
-        QApplication::sendEvent(&f.tree(), &in);
-        EXPECT_EQ(methods->activated, std::vector<int32_t>{12});
-        QFocusEvent out(QEvent::FocusOut);
-        QApplication::sendEvent(&f.tree(), &out);
+        f.tree().setFocus();
+        text.setFocus();
         EXPECT_EQ(methods->activated, (std::vector<int32_t>{12, 11}));
+
+        methods->activated.clear();
+        f.tree().setFocus();
+        f.clickOn(f.node("a.pg"), "btnFPRename");
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(editor && editor != &text);
+        editor->setText("b");
+        if (byEnter) {
+            QTest::keyClick(editor, Qt::Key_Return);
+            QApplication::processEvents();
+        }
+        text.setFocus();
+        EXPECT_TRUE(f.node("b.pg"));
+        EXPECT_EQ(methods->activated, (std::vector<int32_t>{12, 11, 12, 11}));
         pagewright::shell::values().application = nullptr;
     }
     pw::desktop::inputmethod::reset();

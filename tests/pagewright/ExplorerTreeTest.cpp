@@ -172,6 +172,8 @@ TEST(ExplorerTree, TheTreeFollowsItsFoldersOnDiskAndKeepsTheNodesThatStay)
     // A folder renamed outside is followed under its new name.
     ASSERT_TRUE(QDir().rename(f.users + "d/e", f.users + "d/f"));
     ASSERT_TRUE(ShellFixture::waitFor([&] { return f.node("d/f/in.pg") && !f.node("d/e"); }));
+    // A folder is followed while it is open.
+    f.node("d/f")->setExpanded(true);
     f.file("d/f/later.pg");
     ASSERT_TRUE(ShellFixture::waitFor([&] { return f.node("d/f/later.pg"); }));
     // The program's own save of a page.

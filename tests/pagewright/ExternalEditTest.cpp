@@ -203,7 +203,8 @@ TEST(ExternalEdit, ARunningHandlerIsRefused)
 }
 
 // With no program set for RTF files the message says so; a set program
-// that cannot be started gets the plain message.
+// that cannot be started gets the plain message. The main window has its
+// own title back, and takes input again, while the message is up.
 TEST(ExternalEdit, AFailedStartSaysWhenNoProgramIsSetForTheType)
 {
     const struct {
@@ -223,9 +224,17 @@ TEST(ExternalEdit, AFailedStartSaysWhenNoProgramIsSetForTheType)
             f.setHandler({});
         }
         EXPECT_EQ(f.viewer->RunExternalEditorAndWait(f.desktop.filePath("x.rtf"), false, "c"), 2);
+        QStringList titles;
+        bool enabled = false;
+        f.shown->whileShown = [&](const MessageShown&) {
+            titles << f.window->windowTitle();
+            enabled = f.window->isEnabled();
+        };
         f.edit("change");
         ASSERT_EQ(f.shown->messages.size(), 1u);
         EXPECT_EQ(f.shown->messages[0].text, row.message);
+        EXPECT_EQ(titles, QStringList{"Pagewright"});
+        EXPECT_TRUE(enabled);
         EXPECT_TRUE(f.take().isEmpty());
     }
 }

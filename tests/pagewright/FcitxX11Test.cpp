@@ -2,8 +2,9 @@
 // methods, on a virtual X server (Xvfb) and a private session bus, in a home
 // folder of the test's own. A child switches (one process has one Qt
 // platform; its Qt talks to Fcitx 5 through Qt's IBus input context, which
-// Fcitx 5 serves on that bus) and tells after each step what Fcitx 5 reports
-// through a connection of the child's own.
+// Fcitx 5 serves on that bus, or through Fcitx 5's own Qt input context)
+// and tells after each step what Fcitx 5 reports through a connection of
+// the child's own.
 
 #include "ChildProcess.h"
 #include "VirtualDisplay.h"
@@ -17,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -97,7 +99,8 @@ protected:
         ASSERT_TRUE(writeConfig(home_.filePath("bus.conf"), QString::fromLatin1(kBusConfig).arg(runtime)));
         ASSERT_TRUE(writeConfig(home_.filePath("config/fcitx5/profile"), QString::fromLatin1(kProfile)));
 
-        display_ = std::make_unique<winlibtest::VirtualDisplay>(24);
+        // Room for the program's main window.
+        display_ = std::make_unique<winlibtest::VirtualDisplay>(24, QStringLiteral("1280x1024"));
         ASSERT_FALSE(display_->name().isEmpty()) << "Xvfb did not start";
 
         bus_.start("dbus-daemon", {"--config-file=" + home_.filePath("bus.conf"), "--nofork", "--nopidfile",
@@ -127,9 +130,11 @@ protected:
         fcitx_.setProcessEnvironment(fcitxEnvironment);
         fcitx_.setProcessChannelMode(QProcess::MergedChannels);
         fcitx_.setStandardOutputFile(home_.filePath("fcitx5.log"));
-        // The X connection, the controller, the IBus service Qt talks to, the
-        // keyboard layouts and the Chinese input methods; nothing shown.
-        fcitx_.start("fcitx5", {"--disable=all", "--enable=xcb,dbus,ibusfrontend,keyboard,pinyin,punctuation"});
+        // The X connection, the controller, the services of Fcitx 5's own Qt
+        // input context and of Qt's IBus one, the keyboard layouts and the
+        // Chinese input methods; nothing shown.
+        fcitx_.start("fcitx5", {"--disable=all",
+                                "--enable=xcb,dbus,dbusfrontend,ibusfrontend,keyboard,pinyin,punctuation"});
         ASSERT_TRUE(fcitx_.waitForStarted(10000));
 
         // Ready once its controller answers.
@@ -168,11 +173,12 @@ protected:
         return call;
     }
 
-    std::string runChild()
+    // The child's report; inputContext: the environment that picks Qt's
+    // input context.
+    std::string runChild(const QString& program, const QString& mode, const QStringList& inputContext)
     {
-        winlibtest::ChildProcess child(
-            WINLIB_CHILD_PATH, {"framework", "-platform", "xcb", "-display", display_->name()},
-            environment_ + QStringList{"QT_IM_MODULE=ibus", "IBUS_USE_PORTAL=1", "ASAN_OPTIONS=detect_leaks=0"});
+        winlibtest::ChildProcess child(program, {mode, "-platform", "xcb", "-display", display_->name()},
+                                       environment_ + inputContext + QStringList{"ASAN_OPTIONS=detect_leaks=0"});
         QElapsedTimer waited;
         waited.start();
         while (child.running() && waited.elapsed() < 180000) QThread::msleep(20);
@@ -201,7 +207,7 @@ protected:
 // mode found: off, or on with the user's own engine.
 TEST_F(FcitxX11, ChineseInputMethodsAreSwitchedOnAndOffAndComeBack)
 {
-    EXPECT_EQ(runChild(),
+    EXPECT_EQ(runChild(WINLIB_CHILD_PATH, "framework", {"QT_IM_MODULE=ibus", "IBUS_USE_PORTAL=1"}),
               "entry English (US) plain\n"
               "entry Pinyin not plain\n"
               "entry Shuangpin not plain\n"
@@ -212,4 +218,24 @@ TEST_F(FcitxX11, ChineseInputMethodsAreSwitchedOnAndOffAndComeBack)
               "wants 1 named '' over 2 shuangpin: focused 1 keyboard-us, left 2 shuangpin\n"
               "wants 1 named '' over 2 pinyin: focused 1 keyboard-us, left 2 pinyin\n"
               "wants 2 named 'Pinyin' over 2 shuangpin: focused 2 shuangpin, left 2 shuangpin\n");
+}
+
+// The user types Pinyin in a page's text box, renames a file in the
+// explorer from its pop-up band (typing its name with Pinyin on again) and
+// comes back to the text box: Pinyin is on there again, as it is after a
+// visit of the explorer without a rename. Keys and clicks go through the X
+// server, and the program types through Fcitx 5's own Qt input context.
+TEST_F(FcitxX11, PinyinOnBeforeARenameInTheExplorerIsOnAfterIt)
+{
+    const QString plugin = QLibraryInfo::path(QLibraryInfo::PluginsPath) +
+                           "/platforminputcontexts/libfcitx5platforminputcontextplugin.so";
+    if (!QFileInfo::exists(plugin))
+        GTEST_SKIP() << "fcitx5-frontend-qt6 is not installed (tools/setup-debian.sh installs it)";
+    if (QStandardPaths::findExecutable("xdotool").isEmpty())
+        GTEST_SKIP() << "xdotool is not installed (tools/setup-debian.sh installs it)";
+    EXPECT_EQ(runChild(SHELL_CHILD_PATH, "explorer-rename", {"QT_IM_MODULE=fcitx"}),
+              "text box: 好\n"
+              "explorer: 1 keyboard-us\n"
+              "renamed to: 好.txt, 1 keyboard-us\n"
+              "text box: 好好\n");
 }

@@ -51,10 +51,9 @@ protected:
     }
 
     // The child's report; the test's events run meanwhile.
-    QString runChild(const QStringList& environment)
+    QString runChild(const QStringList& environment, const QString& mode = QStringLiteral("keyboard"))
     {
-        winlibtest::ChildProcess child(WINLIB_CHILD_PATH,
-                                       {"keyboard", "-platform", "xcb", "-display", display_->name()},
+        winlibtest::ChildProcess child(WINLIB_CHILD_PATH, {mode, "-platform", "xcb", "-display", display_->name()},
                                        environment + QStringList{"ASAN_OPTIONS=detect_leaks=0"});
         QElapsedTimer waited;
         waited.start();
@@ -80,6 +79,64 @@ public:
     int deactivated = 0;
 public slots:
     void Deactivate() { ++deactivated; }
+    int Deactivations() { return deactivated; }
+};
+
+// Fcitx 4's input-method object, counting what it is asked.
+class FakeFcitx4 : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.fcitx.Fcitx.InputMethod")
+public:
+    int inactivated = 0;
+public slots:
+    void InactivateIM() { ++inactivated; }
+};
+
+// A private session bus with a stand-in Fcitx 5 and a stand-in Fcitx 4 on
+// it, for a test's scope.
+class StandIns {
+public:
+    StandIns()
+    {
+        bus_.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
+        if (!bus_.waitForStarted(10000)) return;
+        while (!bus_.canReadLine() && bus_.waitForReadyRead(10000)) {
+        }
+        address_ = QString::fromUtf8(bus_.readLine().trimmed());
+        if (address_.isEmpty()) return;
+        QDBusConnection five = QDBusConnection::connectToBus(address_, "fcitx5-stand-in");
+        QDBusConnection four = QDBusConnection::connectToBus(address_, "fcitx4-stand-in");
+        ready_ = five.registerObject("/controller", &fcitx5, QDBusConnection::ExportAllSlots) &&
+                 five.registerService("org.fcitx.Fcitx5") &&
+                 four.registerObject("/inputmethod", &fcitx4, QDBusConnection::ExportAllSlots) &&
+                 four.registerService("org.fcitx.Fcitx");
+    }
+    ~StandIns()
+    {
+        QDBusConnection::disconnectFromBus("fcitx5-stand-in");
+        QDBusConnection::disconnectFromBus("fcitx4-stand-in");
+        bus_.terminate();
+        bus_.waitForFinished(10000);
+    }
+    bool ready() const { return ready_; }
+    QString environment() const { return "DBUS_SESSION_BUS_ADDRESS=" + address_; }
+    // Runs the test's events until Fcitx 5 was asked to turn off, or a
+    // bounded wait has passed.
+    void waitForDeactivate()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (fcitx5.deactivated == 0 && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    FakeFcitx fcitx5;
+    FakeFcitx4 fcitx4;
+
+private:
+    QProcess bus_;
+    QString address_;
+    bool ready_ = false;
 };
 
 }  // namespace
@@ -90,36 +147,33 @@ TEST_F(KeyboardX11, GroupsAndCapsLockAreTheServersAndComeBack)
     EXPECT_EQ(runChild({"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"}), kKeyboardReport);
 }
 
+// Fcitx 5 answers the switch to the plain group: it is the framework that
+// runs, so Fcitx 4 is not asked as well.
 TEST_F(KeyboardX11, SwitchingToThePlainGroupTurnsFcitxOff)
 {
     if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
         GTEST_SKIP() << "dbus-daemon is not installed (tools/setup-debian.sh installs it)";
-    QProcess bus;
-    bus.start("dbus-daemon", {"--session", "--nofork", "--nopidfile", "--print-address=1"});
-    ASSERT_TRUE(bus.waitForStarted(10000));
-    while (!bus.canReadLine() && bus.waitForReadyRead(10000)) {
-    }
-    const QString address = QString::fromUtf8(bus.readLine().trimmed());
-    ASSERT_FALSE(address.isEmpty());
-    {
-        QDBusConnection connection = QDBusConnection::connectToBus(address, "fcitx-stand-in");
-        ASSERT_TRUE(connection.isConnected());
-        FakeFcitx fcitx;
-        ASSERT_TRUE(connection.registerObject("/controller", &fcitx, QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(connection.registerService("org.fcitx.Fcitx5"));
+    StandIns standIns;
+    ASSERT_TRUE(standIns.ready());
+    EXPECT_EQ(runChild({standIns.environment()}), kKeyboardReport);
+    // Asked once: by the switch to the plain group, not by the way back.
+    standIns.waitForDeactivate();
+    EXPECT_EQ(standIns.fcitx5.deactivated, 1);
+    EXPECT_EQ(standIns.fcitx4.inactivated, 0);
+}
 
-        EXPECT_EQ(runChild({"DBUS_SESSION_BUS_ADDRESS=" + address}), kKeyboardReport);
-        // Asked once: by the switch to the plain group, not by the way back.
-        QElapsedTimer waited;
-        waited.start();
-        while (fcitx.deactivated == 0 && waited.elapsed() < 10000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        EXPECT_EQ(fcitx.deactivated, 1);
-        connection.unregisterService("org.fcitx.Fcitx5");
-    }
-    QDBusConnection::disconnectFromBus("fcitx-stand-in");
-    bus.terminate();
-    bus.waitForFinished(10000);
+// Right after a pop-up band closed, Fcitx still serves the band's input
+// context: the switch waits until the window with the focus widget has the
+// focus again.
+TEST_F(KeyboardX11, ASwitchAskedAsAPopUpClosesWaitsForTheWindowsFocus)
+{
+    if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not installed (tools/setup-debian.sh installs it)";
+    StandIns standIns;
+    ASSERT_TRUE(standIns.ready());
+    EXPECT_EQ(runChild({standIns.environment()}, QStringLiteral("keyboard-popup")).toStdString(),
+              "asked as the band closed: 0 turned off\n"
+              "with the window focused again: 1 turned off\n");
 }
 
 #include "KeyboardX11Test.moc"

@@ -269,6 +269,8 @@ TEST(MainWindowTest, ThePictureStoreHoldsThePinnedSizes)
         {"picPlayBar", {427, 39}, {0, 0, 427, 39}},
         {"imgPrev", {}, {3, 12, 20, 20}},
         {"imgPlay", {}, {24, 4, 36, 36}},
+        {"imgPlayGlyph", {16, 21}, {0, 0, 16, 21}},
+        {"imgPauseGlyph", {14, 18}, {0, 0, 14, 18}},
         {"imgNext", {}, {62, 12, 20, 20}},
         {"imgStop", {}, {84, 12, 20, 20}},
         {"imgAdd", {}, {106, 12, 20, 20}},

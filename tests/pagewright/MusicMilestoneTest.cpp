@@ -35,6 +35,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <string>
 
 using namespace shelltest;
 using pagewright::cMusicList;
@@ -240,6 +241,69 @@ TEST(MusicMilestoneTest, ThePlayBarShowsItsGlyphsAndTheSpeakerWithSound)
         }
     ASSERT_GT(compared, 10);
     EXPECT_GE(equal * 10, compared * 9);
+}
+
+// The play button shows what it does next, clicked as a reader clicks it:
+// the play triangle while nothing plays or the music is paused, the pause
+// bars while it plays.
+TEST(MusicMilestoneTest, ThePlayButtonShowsPauseWhilePlayingAndPlayOtherwise)
+{
+    MusicShell f;
+    frmMain& main = f.load();
+    main.OnToolClick(QStringLiteral("btnVMusicBox"));
+    ASSERT_TRUE(pagewright::shell::musicWindow());
+    const QString users = sheetcraft::uiStatic()->DataProvider()->UsersPath();
+    QDir().mkpath(users);
+    const QString tune = users + QStringLiteral("tune.wav");
+    ASSERT_TRUE(audiotest::writeWav(tune, 400));
+    f.shown->openResult.files = QStringList{tune};
+    f.press(cMusicList::Add);
+    ASSERT_EQ(f.rowText(0), QStringLiteral("1.tune.wav"));
+
+    QWidget* pic = f.music().Pic();
+    const auto click = [&](cMusicList::Control c) {
+        const pw::Ref<layerdeck::qoLayer> layer = f.list()->control(c);
+        const QPoint at(layer->left(layerdeck::qoPosRtWorkSpace) + layer->Width() / 2,
+                        layer->Top(layerdeck::qoPosRtWorkSpace) + layer->Height() / 2);
+        QCursor::setPos(pic->mapToGlobal(at));
+        QTest::mouseMove(pic, at);
+        QTest::mousePress(pic, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(pic, Qt::LeftButton, Qt::NoModifier, at);
+    };
+    const QColor ink(0x1F, 0x4E, 0x8C);
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 60;
+    };
+    // The ring's centre is inked by the triangle and lies between the bars;
+    // a point up right of it lies on the right bar, above the triangle.
+    const auto glyph = [&] {
+        f.music().WorkSpace()->Layout();
+        const QImage shot = f.music().grab().toImage();
+        const QPoint bar(10, 215);
+        const bool centre = near(shot.pixelColor(bar + QPoint(42, 22)), ink);
+        const bool upRight = near(shot.pixelColor(bar + QPoint(46, 15)), ink);
+        return centre && !upRight ? std::string("play") : !centre && upRight ? std::string("pause") : std::string("?");
+    };
+    const struct {
+        const char* what;
+        int click;  // a control of the list, or -1 for none
+        bool pressed;
+        const char* shows;
+    } steps[] = {
+        {"nothing played yet", -1, false, "play"},
+        {"play", cMusicList::Play, true, "pause"},
+        {"pause", cMusicList::Play, false, "play"},
+        {"play again", cMusicList::Play, true, "pause"},
+        {"stop", cMusicList::Stop, false, "play"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.click >= 0) click(cMusicList::Control(s.click));
+        EXPECT_EQ(f.list()->playPressed(), s.pressed);
+        EXPECT_EQ(glyph(), s.shows);
+        if (s.click == cMusicList::Play && s.pressed)
+            f.music().grab().save(outputFolder() + QStringLiteral("/music-pause-glyph.png"));
+    }
 }
 
 // The volume thumb dragged with the mouse as a reader drags it: pressed in

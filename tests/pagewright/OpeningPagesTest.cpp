@@ -279,11 +279,34 @@ TEST(OpeningPagesTest, ATabCloseOfAChangedPageCanBeCancelled)
         const QString key = main.tabWorkArea().selected()->key();
         main.tabWorkArea().close(key);
         ASSERT_EQ(f.shown->messages.size(), 1u);
-        EXPECT_EQ(f.shown->messages[0].text, "当前文件已经改变，是否保存!");
+        EXPECT_EQ(f.shown->messages[0].text, "页面“Changed”：\n当前文件已经改变，是否保存!");
         EXPECT_EQ(f.shown->messages[0].title, "提示保存");
         EXPECT_EQ(f.shown->messages[0].buttons, dialogs::Buttons::YesNoCancel);
         EXPECT_EQ(main.tabWorkArea().contains(key), c.kept);
     }
+}
+
+// Closing the program asks about each changed page by its name, so that
+// the answers cannot be mixed up.
+TEST(OpeningPagesTest, TheSaveQuestionNamesThePageItAsksAbout)
+{
+    ShellFixture f;
+    frmMain& main = f.load();
+    for (const char* caption : {"首页", "第二页"}) {
+        frmPageViewer* viewer = main.ShowPage(ShellFixture::page(QString::fromUtf8(caption)), true, true);
+        ASSERT_TRUE(ShellFixture::loaded(viewer));
+        viewer->LoadedPage()->LetIsChanged(true);
+    }
+    f.shown->answers = {dialogs::Answer::No, dialogs::Answer::No};
+    main.OnToolClick(QStringLiteral("btnFExit"));
+    EXPECT_EQ(f.ended, 1);
+    QStringList asked;
+    for (const MessageShown& m : f.shown->messages) {
+        EXPECT_EQ(m.title, "提示保存");
+        asked << m.text;
+    }
+    asked.sort();
+    EXPECT_EQ(asked, QStringList({"页面“第二页”：\n当前文件已经改变，是否保存!", "页面“首页”：\n当前文件已经改变，是否保存!"}));
 }
 
 TEST(OpeningPagesTest, ATabCloseOfAnUnchangedOrViewedPageAsksNothing)

@@ -380,7 +380,7 @@ TEST(PageEvents, PopMenusLinksTagsInsertsAndNewFiles)
     QApplication::processEvents();
     EXPECT_EQ(f.ended, 0);
     ASSERT_FALSE(f.shown->messages.empty());
-    EXPECT_EQ(f.shown->messages.back().text, "当前文件已经改变，是否保存!");
+    EXPECT_EQ(f.shown->messages.back().text, "页面“A”：\n当前文件已经改变，是否保存!");
 }
 
 }  // namespace

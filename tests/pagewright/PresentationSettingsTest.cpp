@@ -30,7 +30,9 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QThread>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -454,6 +456,79 @@ TEST(SlideSettingsMilestone, APresentationInsertedFromAFileTakesItsSlidesAndKeep
     pagewright::shell::laterDialogs() = {};
     pagewright::DocumentConverter::shared().setProgram(savedProgram);
     keelbase::ThreadState::current().mainPath = savedMain;
+}
+
+}  // namespace
+
+namespace {
+
+// The real window under QTest's mouse, with no driver standing in for the
+// desktop: a click on the close button the frame draws in its caption band.
+class SlideSettingsWindow : public ::testing::Test {
+protected:
+    void SetUp() override { pagewright::shell::installPictureStoreSource(); }
+    // A location that does not open: loading ends at once and the window
+    // may be closed.
+    frmPPTSetting& open()
+    {
+        dialog = std::make_unique<frmPPTSetting>();
+        dialog->SetPPT(sheetcraft::modCreator::NewPPTFromFile(root.filePath("none.ppt"), 280, 260));
+        dialog->Load();
+        EXPECT_TRUE(waitFor([&] { return dialog->loadEnded(); }));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        return *dialog;
+    }
+    // The pointer goes to the window's point and clicks there, on whatever
+    // child lies under it, as a real mouse does.
+    static void clickAt(QWidget& window, QPoint at)
+    {
+        QWidget* target = window.childAt(at);
+        if (!target) target = &window;
+        const QPoint local = target->mapFrom(&window, at);
+        QCursor::setPos(target->mapToGlobal(local));
+        QTest::mouseMove(target, local);
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, local);
+    }
+    static QPoint closeButton() { return QPoint(frmPPTSetting::kClientWidth - 15, 16); }
+
+    testsupport::ScopedWidgetApp app;
+    testsupport::ScopedScriptedServices services;
+    QTemporaryDir root;
+    std::unique_ptr<frmPPTSetting> dialog;
+};
+
+TEST_F(SlideSettingsWindow, TheDrawnCloseButtonClosesTheWindow)
+{
+    const struct {
+        const char* what;
+        QPoint dragged;  // the caption band pressed and dragged by this much first
+        QPoint moved;    // then the window moved by this much, as a window manager would
+    } cases[] = {
+        {"where it opened", {}, {}},
+        {"after a drag on its caption", {60, 40}, {}},
+        {"after moving it", {60, 40}, {60, 40}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        frmPPTSetting& d = open();
+        ASSERT_TRUE(d.isVisible());
+        if (!c.dragged.isNull()) {
+            const QPoint caption(100, 12);
+            QWidget* band = d.childAt(caption);
+            ASSERT_TRUE(band);
+            const QPoint from = band->mapFrom(&d, caption);
+            QCursor::setPos(band->mapToGlobal(from));
+            QTest::mouseMove(band, from);
+            QTest::mousePress(band, Qt::LeftButton, Qt::NoModifier, from);
+            QCursor::setPos(band->mapToGlobal(from + c.dragged));
+            QTest::mouseMove(band, from + c.dragged);
+            QTest::mouseRelease(band, Qt::LeftButton, Qt::NoModifier, from + c.dragged);
+        }
+        if (!c.moved.isNull()) d.move(d.pos() + c.moved);
+        QApplication::processEvents();
+        clickAt(d, closeButton());
+        EXPECT_TRUE(waitFor([&] { return !d.isVisible(); }, 5000));
+    }
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <memory>
 
 namespace shelltest {
@@ -61,6 +62,7 @@ public:
                                int32_t owner) override
     {
         messages.push_back({text, title, buttons, icon, owner});
+        if (whileShown) whileShown(messages.back());
         if (answers.empty()) return buttons == dialogs::Buttons::Ok ? dialogs::Answer::Ok : dialogs::Answer::Cancel;
         const dialogs::Answer a = answers.front();
         answers.pop_front();
@@ -106,15 +108,18 @@ public:
         folderTitles << title;
         return folderResult;
     }
-    dialogs::ColorResult color(QRgb, const std::array<QRgb, 16>& custom, int32_t) override
+    dialogs::ColorResult color(QRgb initial, const std::array<QRgb, 16>& custom, int32_t) override
     {
         dialogs::ColorResult r;
         r.custom = custom;
+        if (colorAnswer) r.color = colorAnswer(initial);
         return r;
     }
     pw::Ref<pw::StdFont> font(const pw::Ref<pw::StdFont>&, int32_t) override { return {}; }
 
     std::deque<dialogs::Answer> answers;
+    // The colour chooser's answer to the colour it is shown; cancelled without one.
+    std::function<std::optional<QRgb>(QRgb)> colorAnswer;
     std::deque<std::optional<QString>> inputAnswers;
     dialogs::OpenResult openResult;
     dialogs::SaveResult saveResult;
@@ -122,6 +127,8 @@ public:
     int typedFilter = 0;             // the filter chosen with them (0: the request's)
     std::optional<QString> folderResult;
     std::vector<MessageShown> messages;
+    // Runs while a message box is up, as the user would look at the windows.
+    std::function<void(const MessageShown&)> whileShown;
     std::vector<InputAsked> inputs;
     std::vector<dialogs::OpenRequest> opens;
     std::vector<dialogs::SaveRequest> saves;

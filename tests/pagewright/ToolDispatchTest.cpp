@@ -344,7 +344,7 @@ TEST(ToolDispatch, PublishCompileAndTheWayOut)
     f.click("btnFExit");
     EXPECT_EQ(f.ended, 0);
     ASSERT_EQ(f.shown->messages.size(), 1u);
-    EXPECT_EQ(f.shown->messages[0].text, "当前文件已经改变，是否保存!");
+    EXPECT_EQ(f.shown->messages[0].text, "页面“X”：\n当前文件已经改变，是否保存!");
     f.shown->answers = {dialogs::Answer::No};
     f.click("btnFExit");
     EXPECT_EQ(f.ended, 1);

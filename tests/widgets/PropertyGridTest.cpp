@@ -438,14 +438,16 @@ TEST(PropertyGrid, TheHeaderMeasuresCaptionsInItsOwnFontAndLooksAsATreeViewsOwn)
 }
 
 // Names are read whole: the name column is as wide as the longest shown
-// name needs, never under its first width and never over half the grid.
-TEST(PropertyGrid, TheNameColumnFitsTheLongestNameUpToHalfTheGrid)
+// name needs, never under its first width and never over two thirds of the
+// grid, and the values take the rest.
+TEST(PropertyGrid, TheNameColumnFitsTheLongestNameUpToTwoThirdsOfTheGrid)
 {
-    enum Fit { First, Fits, Half };
+    enum Fit { First, Fits, Most };
     const struct {
         const char* longest;
         Fit fit;
-    } cases[] = {{"Tag", First}, {"FontStrikethruUnderline", Fits}, {"OLEDropModeAndAVeryLongNameIndeedThatGoesOn", Half}};
+    } cases[] = {
+        {"Tag", First}, {"FontStrikethruUnderline", Fits}, {"OLEDropModeAndAVeryLongNameIndeedThatGoesOn", Most}};
     for (const auto& c : cases) {
         GridFixture f;
         f.grid.resize(400, 300);
@@ -455,8 +457,8 @@ TEST(PropertyGrid, TheNameColumnFitsTheLongestNameUpToHalfTheGrid)
         QApplication::processEvents();
         QTreeView* view = f.grid.view();
         const int width = view->header()->sectionSize(0);
-        const int half = view->viewport()->width() / 2;
-        ASSERT_GT(half, 110);
+        const int most = view->viewport()->width() * 2 / 3;
+        ASSERT_GT(most, 110);
         // The item view's text stands inside a margin on each side.
         const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
         const int needed = view->fontMetrics().horizontalAdvance(QString::fromUtf8(c.longest)) + 2 * margin;
@@ -465,9 +467,67 @@ TEST(PropertyGrid, TheNameColumnFitsTheLongestNameUpToHalfTheGrid)
             case First: EXPECT_EQ(width, 110) << c.longest; break;
             case Fits:
                 EXPECT_GE(cell, needed) << c.longest;
-                EXPECT_LT(width, half) << c.longest;
+                EXPECT_LT(width, most) << c.longest;
                 break;
-            case Half: EXPECT_EQ(width, half) << c.longest; break;
+            case Most: EXPECT_EQ(width, most) << c.longest; break;
         }
+        EXPECT_EQ(width + view->header()->sectionSize(1), view->viewport()->width()) << c.longest;
     }
+}
+
+// A system colour shows by name over the colour it stands for, any other
+// colour by number over its own; the chooser starts from the colour shown,
+// and answered with it the row keeps its number.
+TEST(PropertyGrid, AColourRowShowsASystemColourByNameAndKeepsItsNumber)
+{
+    const struct {
+        uint32_t value;
+        const char* shown;
+        QColor swatch;
+    } cases[] = {
+        {0x8000000Fu, "按钮表面", QColor(0xD4, 0xD0, 0xC8)},
+        {0x80000005u, "窗口背景", QColor(0xFF, 0xFF, 0xFF)},
+        {0x80000018u, "工具提示背景", QColor(0xFF, 0xFF, 0xE1)},
+        {0x000000FFu, "&H000000FF&", QColor(0xFF, 0, 0)},
+        {0x800000FFu, "&H800000FF&", QColor(0xFF, 0, 0)},  // no such system colour
+    };
+    for (const auto& c : cases) {
+        GridFixture f;
+        int32_t asked = -1;
+        PropertyGridChoosers choosers;
+        choosers.color = [&](int32_t initial) -> std::optional<int32_t> { return asked = initial; };
+        f.grid.setChoosers(choosers);
+        auto row = makeRow("颜色", RowType::Color, pw::Variant(int32_t(c.value)));
+        f.grid.items()->add(row);
+        const QModelIndex at = f.grid.indexOf(row.get());
+        EXPECT_EQ(at.data().toString(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(at.data(Qt::DecorationRole).value<QColor>(), c.swatch) << c.shown;
+
+        QWidget* editor = f.openEditor(row.get());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->findChild<QLabel*>("value")->text(), QString::fromUtf8(c.shown));
+        QTest::mouseClick(editor->findChild<QToolButton*>("choose"), Qt::LeftButton);
+        EXPECT_EQ(asked, int32_t(c.swatch.red() | c.swatch.green() << 8 | c.swatch.blue() << 16)) << c.shown;
+        EXPECT_EQ(uint32_t(row->value().toLong()), c.value) << c.shown;
+        EXPECT_EQ(f.changing, 0) << c.shown;
+    }
+}
+
+// Categories that differ only in blanks about them are one group, shown
+// without the blanks; the rows keep the categories they were given.
+TEST(PropertyGrid, CategoriesDifferingOnlyInBlanksAreOneGroup)
+{
+    GridFixture f;
+    f.grid.items()->add(makeRow("Name", RowType::String, pw::Variant(QStringLiteral("a")), QStringLiteral(" 杂项")));
+    f.grid.items()->add(makeRow("Enabled", RowType::Boolean, pw::Variant(true), QStringLiteral(" 行为")));
+    f.grid.items()->add(makeRow("Shape", RowType::String, pw::Variant(QStringLiteral("b"))));
+    f.grid.items()->add(makeRow("Visible", RowType::Boolean, pw::Variant(true), QStringLiteral("行为")));
+    const QAbstractItemModel* m = f.grid.view()->model();
+    ASSERT_EQ(m->rowCount(), 2);
+    EXPECT_EQ(m->index(0, 0).data().toString(), "杂项");
+    EXPECT_EQ(m->index(1, 0).data().toString(), "行为");
+    EXPECT_EQ(f.shown(0, 1, 0), "Shape");
+    EXPECT_EQ(f.shown(1, 1, 0), "Visible");
+    EXPECT_EQ(f.grid.items()->item(0)->category(), " 杂项");
+    EXPECT_EQ(f.grid.categoryIndex(" 行为"), m->index(1, 0));
 }

@@ -11,6 +11,8 @@
 #include "platform/window/WidgetHost.h"
 #include "platform/window/cSelfSubClasser.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -553,4 +555,39 @@ TEST(AdoptedWidget, PaintPhasesReachOnlyAChainThatWatchesThem)
     EXPECT_NE(shot.pixelColor(5, 45), QColor(255, 0, 0));
     EXPECT_TRUE(onPlain.empty());
     EXPECT_EQ(w->paintPainter(), nullptr);  // no paint under way
+}
+
+// A close request (the layered frame's close button posts one to its form)
+// closes the form through its own close handling, unless a handler takes it.
+TEST(AdoptedWidget, APostedCloseClosesTheWidgetUnlessRefusedOrTaken)
+{
+    testsupport::ScopedWidgetApp app;
+    // A form whose close handling may refuse, as a form's query-unload does.
+    struct Form : QDialog {
+        bool refuse = false;
+        void closeEvent(QCloseEvent* e) override { e->setAccepted(!refuse); }
+    };
+    const struct {
+        const char* what;
+        bool refuse, taken;
+        bool open;
+    } cases[] = {
+        {"nothing in the way", false, false, false},
+        {"its close handling refuses", true, false, true},
+        {"a handler takes the message", false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Form form;
+        form.refuse = c.refuse;
+        form.show();
+        auto adopted = AdoptedWidget::adopt(&form);
+        Subclasser sub([&](bool, Message& m, bool& handled, int32_t&) { handled = c.taken && m.msg == WM_CLOSE; });
+        sub.attach(adopted->handle());
+        sub.addMsg(adopted->handle(), WM_CLOSE, kBefore);
+        adopted->postMessage(WM_CLOSE);
+        EXPECT_TRUE(form.isVisible()) << "posted, not sent";
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(form.isVisible(), c.open);
+    }
 }

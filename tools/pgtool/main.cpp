@@ -339,8 +339,10 @@ int pageCommand(const Args& args, int argc, char** argv)
             read.problem == sheetcraft::modCreator::PageFileProblem::PackageRefused ? read.openResult : kFailed;
         const QString why =
             read.problem == sheetcraft::modCreator::PageFileProblem::PackageRefused
-                ? QStringLiteral("%1 (result %2)").arg(sheetcraft::modCreator::problemText(read)).arg(read.openResult)
-                : sheetcraft::modCreator::problemText(read);
+                ? QStringLiteral("%1 (result %2)")
+                      .arg(sheetcraft::modCreator::problemText(read, sheetcraft::modCreator::Wording::Tool))
+                      .arg(read.openResult)
+                : sheetcraft::modCreator::problemText(read, sheetcraft::modCreator::Wording::Tool);
         fail(QStringLiteral("cannot read %1 as a page: %2").arg(shown(path), why), status);
     }
     // What the page read without, one escaped line each; the page itself read.
@@ -389,7 +391,7 @@ int run(int argc, char** argv)
     const int32_t opened = storage->OpenIt(path, optionalText(args.option("--password")));
     if (opened != keelbase::kOpenOk)
         fail(QStringLiteral("cannot open %1: %2 (result %3)")
-                 .arg(shown(path), sheetcraft::modCreator::openResultText(opened))
+                 .arg(shown(path), sheetcraft::modCreator::openResultText(opened, sheetcraft::modCreator::Wording::Tool))
                  .arg(opened),
              opened);
     try {

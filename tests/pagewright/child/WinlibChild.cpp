@@ -4,7 +4,7 @@
 // switches that display's mode and back, telling the screen's size at each step,
 // or switches it and faults or waits to be killed, or searches that display's
 // windows by title, or switches the keyboard and the input methods of a
-// running Fcitx 5, telling what each switch left.
+// running Fcitx 5 (or a stand-in), telling what each switch left.
 // Built without the sanitizers' checks, which would stop the faults first.
 
 #include "pagewright/winlib/mduExceptionHandler.h"
@@ -21,12 +21,15 @@
 #include "platform/controls/Kinds.h"
 #include "platform/desktop/InputMethod.h"
 
+#include "FcitxPeer.h"
 #include "../XServerPeer.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
 #include <QScreen>
 #include <QWidget>
 
@@ -34,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <iostream>
 
@@ -43,35 +47,6 @@ volatile int childZero = 0;
 // Not a constant, so the division is done by the divide instruction.
 volatile int childDividend = 7;
 volatile int childSink = 0;
-
-// Fcitx 5's controller on the session bus, through a connection of the
-// child's own, beside the program's.
-class FcitxPeer {
-public:
-    FcitxPeer() : bus_(QDBusConnection::connectToBus(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), "fcitx-peer")) {}
-    ~FcitxPeer() { QDBusConnection::disconnectFromBus("fcitx-peer"); }
-
-    // "2 pinyin": whether the focused program's engine is on (2) or off (1),
-    // or no program is served (0), and the input method it types with.
-    std::string now() { return ask("State") + " " + ask("CurrentInputMethod"); }
-    bool serving() { return ask("State") != "0" && ask("State").rfind("error", 0) != 0; }
-    // What the user does by hand.
-    void pick(const QString& id) { ask("SetCurrentIM", {id}); }
-    void turnOff() { ask("Deactivate"); }
-
-private:
-    std::string ask(const char* method, const QVariantList& arguments = {})
-    {
-        QDBusMessage call = QDBusMessage::createMethodCall("org.fcitx.Fcitx5", "/controller",
-                                                           "org.fcitx.Fcitx.Controller1", method);
-        call.setArguments(arguments);
-        call.setAutoStartService(false);
-        const QDBusMessage answer = bus_.call(call, QDBus::Block, 30000);
-        if (answer.type() != QDBusMessage::ReplyMessage) return "error " + answer.errorName().toStdString();
-        return answer.arguments().isEmpty() ? "" : answer.arguments().constFirst().toString().toStdString();
-    }
-    QDBusConnection bus_;
-};
 
 }  // namespace
 
@@ -160,6 +135,38 @@ int main(int argc, char** argv)
             std::cout << "set " << pagewright::modEnumWins::SetWindowTitle(found, QString::fromUtf8(argv[2])) << "\n";
         }
         return 0;
+    } else if (!std::strcmp(mode, "keyboard-popup") && argc >= 3) {
+        // keyboard-popup [-platform xcb -display :N], with a stand-in Fcitx 5
+        // on the session bus counting its Deactivate calls: the switch to the
+        // plain group asked as a pop-up band closes over a focused field.
+        QApplication app(argc, argv);
+        const auto waitUntil = [](const std::function<bool()>& done) {
+            QElapsedTimer waited;
+            waited.start();
+            while (!done() && waited.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        };
+        const auto turnedOff = [] {
+            const QDBusMessage answer = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+                "org.fcitx.Fcitx5", "/controller", "org.fcitx.Fcitx.Controller1", "Deactivations"));
+            return answer.arguments().value(0).toInt();
+        };
+        QWidget form;
+        auto* field = new QLineEdit(&form);
+        form.show();
+        form.activateWindow();
+        field->setFocus();
+        waitUntil([&] { return QGuiApplication::focusWindow() == form.windowHandle() && field->hasFocus(); });
+        QMenu band(&form);
+        band.addAction(QStringLiteral("重命名"));
+        band.popup(form.mapToGlobal(QPoint(10, 10)));
+        waitUntil([&] { return QGuiApplication::focusWindow() == band.windowHandle(); });
+        band.hide();
+        pw::desktop::inputmethod::provider()->activate(pw::desktop::inputmethod::kFirstKeyboardGroup);
+        std::cout << "asked as the band closed: " << turnedOff() << " turned off\n";
+        waitUntil([&] { return QGuiApplication::focusWindow() == form.windowHandle(); });
+        QCoreApplication::sendPostedEvents();
+        std::cout << "with the window focused again: " << turnedOff() << " turned off\n";
+        return 0;
     } else if (!std::strcmp(mode, "keyboard") && argc >= 3) {
         // keyboard [-platform xcb -display :N], the display last.
         winlibtest::XServerPeer peer(argv[argc - 1]);
@@ -193,7 +200,7 @@ int main(int argc, char** argv)
         // framework [-platform xcb -display :N], with Fcitx 5 running on the
         // session bus and the input context Qt's arguments name.
         QApplication app(argc, argv);
-        FcitxPeer fcitx;
+        winlibtest::FcitxPeer fcitx;
         QWidget form;
         auto text = pw::refCast<pw::controls::WindowedControl>(
             pw::controls::ControlRegistry::create("VB.TextBox", &form, "t"));
