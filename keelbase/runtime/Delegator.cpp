@@ -26,13 +26,13 @@ pw::Variant copyOf(const pw::Variant& v)
     }
 }
 
-// UBound as the language answers it: 13 for a non-array, 9 when never sized.
+}  // namespace
+
 int32_t upperBoundOf(const pw::Variant& list)
 {
     if (!list.isArray()) pw::raise(pw::err::kTypeMismatch);
     return list.array().ubound();
 }
-}  // namespace
 
 int32_t modThreadingEx::GetMethodAddress(const pw::Ref<pw::Object>& object, int32_t ordinal)
 {

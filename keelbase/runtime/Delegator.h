@@ -38,6 +38,10 @@ KEELBASE_API pw::Args ArgumentCopies(pw::Variant& args);
 KEELBASE_API int32_t CallMethodByAddress(const pw::Variant& vObject, int32_t lAddress, pw::Variant& args);
 }  // namespace modDelegate
 
+// UBound of an argument list as the language answers it: 13 for a non-array,
+// 9 when never sized.
+int32_t upperBoundOf(const pw::Variant& list);
+
 // Lib.Delegator: the address look-up and the call for clients.
 class KEELBASE_API DelegatorStatic : public StaticClass {
 public:

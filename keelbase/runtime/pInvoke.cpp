@@ -7,13 +7,6 @@
 namespace keelbase {
 
 namespace {
-// UBound as the language answers it: 13 for a non-array, 9 when never sized.
-int32_t upperBoundOf(const pw::Variant& list)
-{
-    if (!list.isArray()) pw::raise(pw::err::kTypeMismatch);
-    return list.array().ubound();
-}
-
 // A new list 0..upper bound of the elements of list, in order or last first.
 pw::Variant copyOfList(const pw::Variant& list, bool reversed)
 {

@@ -22,7 +22,7 @@ pw::MemberCall fourLongs(bool (*test)(int32_t, int32_t, int32_t, int32_t))
 }
 
 // Attach's sizes are optional (-1: the client's).
-pw::Variant attachCall(pw::Object& self, pw::Args& args)
+pw::Variant attachSpaceCall(pw::Object& self, pw::Args& args)
 {
     if (args.empty() || args.size() > 3)
         throw pw::ArgumentError(pw::err::kWrongArgumentCount, {}, pw::standardErrorText(pw::err::kWrongArgumentCount));
@@ -117,7 +117,7 @@ const pw::MemberTable* qoWorkSpace::memberTable() const
                                .get("LayerMouseDown", member(&P::LayerMouseDown))
                                .get("MouseLayer", member(&P::MouseLayer))
                                .get("Picture", member(&P::Picture))
-                               .method("Attach", attachCall)
+                               .method("Attach", attachSpaceCall)
                                .method("Detach", member(&P::Detach))
                                .method("DestroyGraphics", member(&P::DestroyGraphics))
                                .method("Layout", member(&P::Layout))

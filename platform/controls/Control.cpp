@@ -360,13 +360,13 @@ void WindowedControl::Move(int32_t left, int32_t top, const Variant& width, cons
     }
 }
 
-namespace {
-
 int32_t checkedColor(int32_t value)
 {
     if (!translateOleColor(uint32_t(value))) raise(err::kInvalidPropertyValue);
     return value;
 }
+
+namespace {
 
 // The control's colours on its widget, or kept for the last style hold.
 void letColors(ControlState& s)

@@ -71,6 +71,8 @@ void applyFont(QWidget& widget, const ControlState& s);
 
 // Raises 380 outside low … high.
 void checkRange(int32_t value, int32_t low, int32_t high);
+// An OLE colour a let may store; one that names no colour raises 380.
+int32_t checkedColor(int32_t value);
 // Raises an event without arguments.
 void raiseBare(WindowedControl& c, const char* event);
 // The colour an OLE colour names (white for none).

@@ -1,7 +1,6 @@
 #include "platform/controls/MoreKinds.h"
 
 #include "platform/Binding.h"
-#include "platform/OleColor.h"
 #include "platform/Reported.h"
 #include "platform/controls/ControlRegistry.h"
 #include "platform/controls/ControlState.h"
@@ -33,13 +32,6 @@ using bind::member;
 
 constexpr int32_t kErrDeviceUnavailable = 68;
 constexpr int32_t kErrPathNotFound = 76;
-
-// An OLE colour a let may store; one that names no colour raises 380.
-int32_t checkedColor(int32_t value)
-{
-    if (!translateOleColor(uint32_t(value))) raise(err::kInvalidPropertyValue);
-    return value;
-}
 
 void repaint(WindowedControl& c)
 {

@@ -52,8 +52,6 @@ Status getOf(Handle h, int32_t Graphics::*field, int32_t& value)
     });
 }
 
-bool validMode(CombineMode mode) { return int32_t(mode) >= 0 && int32_t(mode) <= 5; }
-
 Handle addGraphics(std::shared_ptr<Graphics> g) { return table().add(Kind::Graphics, std::move(g)); }
 }  // namespace
 

@@ -12,8 +12,6 @@ namespace pw::gdip {
 using gfx::Kind;
 
 namespace {
-bool validMode(CombineMode mode) { return int32_t(mode) >= 0 && int32_t(mode) <= 5; }
-
 template <class F>
 Status withRegion(Handle h, F&& f)
 {

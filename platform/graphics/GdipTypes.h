@@ -32,6 +32,8 @@ constexpr int32_t k32bppPARGB = 0x000E200B;
 
 enum class Unit : int32_t { World = 0, Display = 1, Pixel = 2, Point = 3, Inch = 4, Document = 5, Millimeter = 6 };
 enum class CombineMode : int32_t { Replace = 0, Intersect = 1, Union = 2, Xor = 3, Exclude = 4, Complement = 5 };
+// A mode a caller passed is one of the six above.
+inline bool validMode(CombineMode mode) { return int32_t(mode) >= 0 && int32_t(mode) <= 5; }
 enum class MatrixOrder : int32_t { Prepend = 0, Append = 1 };
 enum class WrapMode : int32_t { Tile = 0, TileFlipX = 1, TileFlipY = 2, TileFlipXY = 3, Clamp = 4 };
 

@@ -30,13 +30,13 @@ uLongf capacityFor(int32_t n)
     return uLongf(whole);
 }
 
-struct Result {
+struct ZlibResult {
     int status = 0;
     QByteArray bytes;
 };
 
 // compress2 with the capacity CompressByteArray gives it.
-Result viaCompress2(const QByteArray& input, int level)
+ZlibResult viaCompress2(const QByteArray& input, int level)
 {
     auto* compress2Function = &::compress2;
     uLongf length = capacityFor(int32_t(input.size()));
@@ -46,7 +46,7 @@ Result viaCompress2(const QByteArray& input, int level)
     return {status, status == Z_OK ? out.left(qsizetype(length)) : QByteArray()};
 }
 
-Result viaObject(Compression& compression, const QByteArray& input, int level)
+ZlibResult viaObject(Compression& compression, const QByteArray& input, int level)
 {
     pw::Variant data = pw::Variant::fromBytes(input);
     const int status = compression.CompressByteArray(data, level);
@@ -102,7 +102,7 @@ TEST(CompressionZlib, StreamsInflateWithZlibAtEveryLevel)
                 const QByteArray& input = all[i];
                 SCOPED_TRACE(testing::Message() << "level " << level << " size " << input.size());
                 ASSERT_EQ(viaCompress2(input, level).status, Z_OK);
-                const Result got = viaObject(*compression, input, level);
+                const ZlibResult got = viaObject(*compression, input, level);
                 EXPECT_EQ(got.status, Z_OK);
                 EXPECT_EQ(compression->CompressedSize(), got.bytes.size());
                 EXPECT_LE(got.bytes.size(), qsizetype(capacityFor(int32_t(input.size()))));
@@ -150,7 +150,7 @@ TEST(CompressionZlib, EveryThreadGivesTheSameBytes)
 namespace {
 
 // uncompress into a buffer of the capacity DecompressByteArray gives it.
-Result viaUncompress(const QByteArray& stream, uLongf capacity)
+ZlibResult viaUncompress(const QByteArray& stream, uLongf capacity)
 {
     auto* uncompressFunction = &::uncompress;
     uLongf length = capacity;
@@ -200,7 +200,7 @@ TEST(CompressionZlib, InflateAnswersAsUncompress)
     auto compression = pw::makeRef<Compression>();
     for (const InflateCase& c : inflateCases()) {
         SCOPED_TRACE(c.name);
-        const Result expected = viaUncompress(c.stream, capacityFor(c.origSize));
+        const ZlibResult expected = viaUncompress(c.stream, capacityFor(c.origSize));
         pw::Variant data = pw::Variant::fromBytes(c.stream);
         EXPECT_EQ(compression->DecompressByteArray(data, c.origSize), expected.status);
         const QByteArray got = data.toBytes();

@@ -11,17 +11,17 @@ using pw::Variant;
 using testsupport::errorOf;
 
 namespace {
-struct Call {
+struct LoggedCall {
     QString method;
     pw::Args args;
 };
-using CallLog = std::shared_ptr<std::vector<Call>>;
+using CallLog = std::shared_ptr<std::vector<LoggedCall>>;
 
 // Methods A, B and C in this order. Each logs its arguments and then
 // overwrites every one of them, as a callee may.
 class Abc : public virtual pw::Object {
 public:
-    explicit Abc(CallLog log = std::make_shared<std::vector<Call>>()) : log_(std::move(log)) {}
+    explicit Abc(CallLog log = std::make_shared<std::vector<LoggedCall>>()) : log_(std::move(log)) {}
     const CallLog& log() const { return log_; }
     const pw::MemberTable* memberTable() const override
     {
@@ -70,7 +70,7 @@ Variant list(std::vector<Variant> items) { return toVariantArray(items); }
 QStringList methodsCalled(const CallLog& log)
 {
     QStringList names;
-    for (const Call& c : *log) names << c.method;
+    for (const LoggedCall& c : *log) names << c.method;
     return names;
 }
 }  // namespace
@@ -268,7 +268,7 @@ TEST(DelegatorTest, AByNameDelegateCallsWithArgumentsInTheirOrder)
 
 TEST(DelegatorTest, DelegatesNeverKeepTheirTargetAlive)
 {
-    auto log = std::make_shared<std::vector<Call>>();
+    auto log = std::make_shared<std::vector<LoggedCall>>();
     auto abc = pw::makeRef<Abc>(log);
     pw::WeakRef<Abc> watch(abc);
     Variant empty = noArguments();

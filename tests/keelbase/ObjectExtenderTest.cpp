@@ -7,7 +7,7 @@ using pw::Variant;
 using testsupport::errorOf;
 
 namespace {
-class Plain : public virtual pw::Object {};
+class PlainObject : public virtual pw::Object {};
 
 class Source : public pw::IConnectable {
 public:
@@ -70,7 +70,7 @@ TEST(ObjectExtenderTest, ASecondAttachDetachesTheFirst)
     EXPECT_EQ(first->eventSource().sinkCount(), 0);
 
     // Nothing to connect to: False, and detached from the one before.
-    EXPECT_FALSE(w.extender->Attach(pw::Ref<pw::Object>(pw::makeRef<Plain>())));
+    EXPECT_FALSE(w.extender->Attach(pw::Ref<pw::Object>(pw::makeRef<PlainObject>())));
     EXPECT_EQ(second->eventSource().sinkCount(), 0);
     EXPECT_FALSE(w.extender->Attach(nullptr));
     second->fire({Variant("second")});

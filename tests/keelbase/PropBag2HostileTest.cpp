@@ -43,10 +43,10 @@ QByteArray chain(int levels, int base)
     return prefix + head + le32(end) + tail;
 }
 
-const QByteArray kHeader = hex("51 6F 01 01 00");
+const QByteArray kBagHeader = hex("51 6F 01 01 00");
 
 // One entry named "" holding the value bytes that follow its type field.
-QByteArray entry(const char* typeAndValue) { return kHeader + hex("00 01 00 00") + hex(typeAndValue); }
+QByteArray entry(const char* typeAndValue) { return kBagHeader + hex("00 01 00 00") + hex(typeAndValue); }
 
 int32_t readError(const QByteArray& contents, const SerialAllowList* allow = nullptr)
 {
@@ -75,11 +75,11 @@ TEST_F(PropBag2HostileTest, DamagedContentsRaiseTheMalformedError)
         QByteArray contents;
     };
     const Case cases[] = {
-        {"largest entry count", kHeader + hex("02 FF FF FF 7F")},
-        {"negative entry count", kHeader + hex("01 FF FF")},
-        {"count tag 3", kHeader + hex("03 01")},
-        {"name longer than the contents", kHeader + hex("00 01 02 FF FF FF 7F 61")},
-        {"negative name length", kHeader + hex("00 01 01 FE FF")},
+        {"largest entry count", kBagHeader + hex("02 FF FF FF 7F")},
+        {"negative entry count", kBagHeader + hex("01 FF FF")},
+        {"count tag 3", kBagHeader + hex("03 01")},
+        {"name longer than the contents", kBagHeader + hex("00 01 02 FF FF FF 7F 61")},
+        {"negative name length", kBagHeader + hex("00 01 01 FE FF")},
         {"text value cut short", entry("08 00 05 61 62")},
         {"Long cut short", entry("03 01 02")},
         {"Decimal scale past 28", entry("0E 0E 00 1D 00 00 00 00 00 00 00 00 00 00 00 00 00")},
@@ -114,7 +114,7 @@ TEST_F(PropBag2HostileTest, DamagedContentsRaiseTheMalformedError)
         {"nested length past the end offset", entry("09 02 00 03 61 2E 62 17 00 00 00 00 05 00 00")},
         {"end offset past the nested contents", entry("09 02 00 03 61 2E 62 19 00 00 00 00 02 00 00 00")},
         {"stream record past the end", entry("09 08") + QByteArray(16, '\0') + le32(1000)},
-        {"objects nested past the cap", kHeader + chain(257, 5)},
+        {"objects nested past the cap", kBagHeader + chain(257, 5)},
         {"cut-short header", hex("51 6F 01")},
     };
     for (const Case& c : cases) {
@@ -128,7 +128,7 @@ TEST_F(PropBag2HostileTest, DamagedContentsRaiseTheMalformedError)
 
 TEST_F(PropBag2HostileTest, LimitsAreInclusive)
 {
-    EXPECT_EQ(readError(kHeader + chain(256, 5), &allow_), 0);
+    EXPECT_EQ(readError(kBagHeader + chain(256, 5), &allow_), 0);
     EXPECT_EQ(readError(entry("FF 0A 20 01 00 02 FF FF 00 00 00 00")), 0);  // 65536 byteless Errors
     EXPECT_EQ(readError(entry("FF 03 20 3C 00 80 00 04 00 00 00 00 00 00 00 00 00 00 00") + QByteArray(60 * 8, '\0')),
               0);  // 60 empty dimensions

@@ -9,6 +9,8 @@
 #include "keelbase/serial/PropBag2.h"
 #include "keelbase/serial/StandardObjects.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 #include <QByteArray>
 #include <QString>
@@ -30,7 +32,7 @@ pw::Ref<pw::Object> make()
     return o;
 }
 
-inline QByteArray hex(const char* text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+using testsupport::hex;
 inline QByteArray bytesOf(const pw::Variant& v) { return v.isByteArray() ? v.toBytes() : QByteArray(); }
 inline pw::Variant bytesVariant(const QByteArray& b) { return pw::Variant::fromBytes(b); }
 

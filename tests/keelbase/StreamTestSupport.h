@@ -14,7 +14,7 @@ namespace streamtest {
 
 inline constexpr uint16_t kByteArray = pw::vt::Array | pw::vt::Byte;
 
-inline QByteArray hex(const char* digits) { return QByteArray::fromHex(digits); }
+using testsupport::hex;
 
 // The content without moving the position.
 inline QByteArray contentOf(keelbase::QoStream& s)

@@ -36,7 +36,7 @@ constexpr uint32_t kRed = 0x0000FF, kBlue = 0xFF0000, kGreen = 0x00FF00;
 
 // A point of the picture in its own pixels, and what it must show there:
 // a colour, or nothing drawn (transparent).
-struct Probe {
+struct PixelProbe {
     double x, y;
     std::optional<QRgb> colour;
 };
@@ -44,7 +44,7 @@ struct Probe {
 struct DrawnPicture {
     const char* name;
     std::function<void(Writer&)> script;
-    std::vector<Probe> probes;
+    std::vector<PixelProbe> probes;
 };
 
 QImage dibPicture()
@@ -128,9 +128,9 @@ const std::vector<DrawnPicture>& pictures()
 }
 
 // Every probe at that scale of the picture.
-void expectProbes(const QImage& image, double scale, const std::vector<Probe>& probes)
+void expectProbes(const QImage& image, double scale, const std::vector<PixelProbe>& probes)
 {
-    for (const Probe& p : probes) {
+    for (const PixelProbe& p : probes) {
         const int x = int(p.x * scale), y = int(p.y * scale);
         const QRgb seen = image.pixel(x, y);
         if (p.colour)
@@ -240,7 +240,7 @@ TEST_F(GdipTest, WmfPicturesAgreeWithLibwmf)
             << apart << " of " << ours.width() * ours.height() << " pixels apart";
         // Every coloured probe shows its colour in libwmf's picture too.
         const double scale = double(reference.width()) / kWidth;
-        for (const Probe& p : picture.probes) {
+        for (const PixelProbe& p : picture.probes) {
             if (!p.colour) continue;
             const QRgb seen = reference.pixel(int(p.x * scale), int(p.y * scale));
             EXPECT_LE(std::abs(qRed(seen) - qRed(*p.colour)) + std::abs(qGreen(seen) - qGreen(*p.colour)) +

@@ -23,7 +23,7 @@
 #include <gtest/gtest.h>
 
 using namespace sheetcraft;
-using Variant = SourceResolution::Variant;
+using SourceKind = SourceResolution::Variant;
 using Outcome = SourceResolution::Outcome;
 
 namespace {
@@ -96,9 +96,9 @@ struct SourceFixture : ::testing::Test {
     pw::Ref<RemoteFileGetPool> pool_;
 };
 
-const char* variantName(Variant v)
+const char* variantName(SourceKind v)
 {
-    return v == Variant::Document ? "document" : v == Variant::Flash ? "flash" : "animation";
+    return v == SourceKind::Document ? "document" : v == SourceKind::Flash ? "flash" : "animation";
 }
 
 }  // namespace
@@ -131,13 +131,13 @@ TEST_F(SourceFixture, OneTableOverModesAndVariants)
         {qoDataPvQoUrl, u"r.pdf"_qs, Outcome::Fetching, Outcome::Fetching, Outcome::Fetching, u"r.pdf"_qs},
     };
     for (const Row& row : rows) {
-        for (const Variant variant : {Variant::Document, Variant::Flash, Variant::Animation}) {
+        for (const SourceKind variant : {SourceKind::Document, SourceKind::Flash, SourceKind::Animation}) {
             SCOPED_TRACE(QStringLiteral("mode %1, %2, \"%3\"")
                              .arg(row.mode)
                              .arg(QLatin1String(variantName(variant)), row.source)
                              .toStdString());
-            const Outcome expected = variant == Variant::Document ? row.document
-                                     : variant == Variant::Flash  ? row.flash
+            const Outcome expected = variant == SourceKind::Document ? row.document
+                                     : variant == SourceKind::Flash  ? row.flash
                                                                   : row.animation;
             SourceResolution resolution(variant);
             const pw::Ref<DataProvider> p = provider(row.mode);
@@ -152,7 +152,7 @@ TEST_F(SourceFixture, OneTableOverModesAndVariants)
 TEST_F(SourceFixture, AKeyIsExtractedOnceAndReusedWithinItsPackage)
 {
     const pw::Ref<DataProvider> p = provider(qoDataPvStorage);
-    SourceResolution first(Variant::Document), second(Variant::Flash);
+    SourceResolution first(SourceKind::Document), second(SourceKind::Flash);
     const QString written = first.resolve(p.get(), u"{k}.pdf"_qs).path;
     ASSERT_EQ(written, root.folder() + QStringLiteral("/{k}.pdf"));
     EXPECT_EQ(contentOf(written), QByteArray("first {k}.pdf"));
@@ -166,7 +166,7 @@ TEST_F(SourceFixture, AKeyIsExtractedOnceAndReusedWithinItsPackage)
 
     // The same key of another package gets its own file.
     const pw::Ref<DataProvider> other = provider(qoDataPvStorage, secondPackage);
-    const QString beside = SourceResolution(Variant::Animation).resolve(other.get(), u"{k}.pdf"_qs).path;
+    const QString beside = SourceResolution(SourceKind::Animation).resolve(other.get(), u"{k}.pdf"_qs).path;
     ASSERT_FALSE(beside.isEmpty());
     EXPECT_NE(beside, written);
     EXPECT_EQ(contentOf(beside), QByteArray("second {k}.pdf"));
@@ -184,7 +184,7 @@ TEST(SourceResolution, AKeyCannotLeaveThePrivateFolder)
     const QString folder = QFileInfo(root.folder()).canonicalFilePath() + u'/';
     for (const QString key : {"..\\..\\evil", "{a/b}"}) {
         SCOPED_TRACE(key.toStdString());
-        const SourceResolution::Answer answer = SourceResolution(Variant::Document).resolve(p.get(), key);
+        const SourceResolution::Answer answer = SourceResolution(SourceKind::Document).resolve(p.get(), key);
         ASSERT_EQ(int(answer.outcome), int(Outcome::Show));
         EXPECT_TRUE(QFileInfo(answer.path).canonicalFilePath().startsWith(folder)) << answer.path.toStdString();
         EXPECT_EQ(QFileInfo(answer.path).canonicalPath() + u'/', folder);
@@ -207,7 +207,7 @@ TEST_F(SourceFixture, ARemoteFetchCompletesWithItsCopyOrNothing)
     const pw::Ref<DataProvider> p = provider(qoDataPvQoUrl);
     for (const QString name : {"good.pdf", "failed.pdf", "nopath.pdf", "gone.pdf"}) {
         SCOPED_TRACE(name.toStdString());
-        SourceResolution resolution(Variant::Document);
+        SourceResolution resolution(SourceKind::Document);
         std::vector<QString> heard;
         resolution.setCompletion([&](const QString& path) { heard.push_back(path); });
         ASSERT_EQ(int(resolution.resolve(p.get(), name).outcome), int(Outcome::Fetching));
@@ -234,7 +234,7 @@ TEST(SourceResolution, AnotherRequestsCompletionIsIgnored)
     const pw::Ref<RemoteFileGetPool> pool = modCreator::NewRemoteFileGetPool(QString(), cache.path(), u"h"_qs, 1);
     auto p = pw::makeRef<DataProvider>();
     p->SetRemoteFileGetPool(pool);
-    SourceResolution first(Variant::Document), second(Variant::Document);
+    SourceResolution first(SourceKind::Document), second(SourceKind::Document);
     std::vector<QString> firstHeard, secondHeard;
     first.setCompletion([&](const QString& path) { firstHeard.push_back(path); });
     second.setCompletion([&](const QString& path) { secondHeard.push_back(path); });
@@ -259,7 +259,7 @@ TEST_F(SourceFixture, TwoPlayersOnOneRemoteFileShareOneFetchAndBothStart)
     fake.store().put(u"shared.pdf"_qs, "s");
     fake.store().delayMs[u"shared.pdf"_qs] = 50;
     const pw::Ref<DataProvider> p = provider(qoDataPvQoUrl);
-    SourceResolution first(Variant::Document), second(Variant::Animation);
+    SourceResolution first(SourceKind::Document), second(SourceKind::Animation);
     QString firstPath, secondPath;
     first.setCompletion([&](const QString& path) { firstPath = path; });
     second.setCompletion([&](const QString& path) { secondPath = path; });
@@ -278,11 +278,11 @@ TEST_F(SourceFixture, ACancelledOrReplacedFetchNeverCompletes)
     const pw::Ref<DataProvider> p = provider(qoDataPvQoUrl);
     std::vector<QString> heard;
     {
-        SourceResolution gone(Variant::Document);
+        SourceResolution gone(SourceKind::Document);
         gone.setCompletion([&](const QString& path) { heard.push_back(path); });
         gone.resolve(p.get(), u"slow.pdf"_qs);
     }
-    SourceResolution replaced(Variant::Document);
+    SourceResolution replaced(SourceKind::Document);
     replaced.setCompletion([&](const QString& path) { heard.push_back(path); });
     replaced.resolve(p.get(), u"slow.pdf"_qs);
     replaced.resolve(p.get(), u"next.pdf"_qs);

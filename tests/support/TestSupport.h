@@ -4,6 +4,7 @@
 #include "platform/Error.h"
 
 #include <gtest/gtest.h>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,9 @@
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace testsupport {
+
+// Bytes from hex digits; blanks between them are skipped.
+inline QByteArray hex(const char* digits) { return QByteArray::fromHex(digits); }
 
 // The number of the pw::Error that f raises, 0 when it raises none.
 inline int32_t errorOf(const std::function<void()>& f)
